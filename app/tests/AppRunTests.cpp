@@ -1423,6 +1423,71 @@ double WhiteShareOfThePage(const DumpedFrame& frame)
 }
 } // namespace
 
+namespace
+{
+// Whether the frame's pixel at (x, y) is within the tolerance of the colour in each channel.
+bool PixelNear(const DumpedFrame& frame, uint32_t x, uint32_t y, const int (&colour)[3], int tolerance = 12)
+{
+    const uint8_t* pixel = frame.pixels.data() + (size_t(y) * frame.width + x) * 4;
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(pixel[c]) - colour[c]) > tolerance)
+            return false;
+    return true;
+}
+
+// What a frame of the shipped shelf run shows. The shelf is told by its cream wall and the upper
+// plank's brown at two spots the row leaves free; the last picture's frame holds its picture at
+// (1168, 918) to (1680, 1302) pixels, and the video panel its screen at (384, 408) to (1664,
+// 1128).
+enum class ShelfFrame
+{
+    kShelf,
+    kEditor,
+    kVideo,
+    kOther
+};
+
+constexpr uint32_t kCoverLeft = 1168, kCoverTop = 918, kCoverWidth = 512, kCoverHeight = 384;
+constexpr uint32_t kScreenLeft = 384, kScreenTop = 408, kScreenWidth = 1280, kScreenHeight = 720;
+
+// The share of a grid of points over a rectangle of the frame whose colours are within 24 of the
+// same points of a picture stretched over the rectangle (a 5 % margin left out at each edge).
+double MatchedShare(const DumpedFrame& frame, uint32_t left, uint32_t top, uint32_t width, uint32_t height, const DumpedFrame& picture)
+{
+    if (frame.pixels.empty() || picture.pixels.empty())
+        return 0.0;
+    constexpr int kColumns = 40, kRows = 30;
+    size_t matched = 0;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column)
+        {
+            const double u = 0.05 + 0.9 * (column + 0.5) / kColumns, v = 0.05 + 0.9 * (row + 0.5) / kRows;
+            const uint8_t* shown = frame.pixels.data() + (size_t(top + uint32_t(v * height)) * frame.width + left + uint32_t(u * width)) * 4;
+            const uint8_t* wanted = picture.pixels.data() + (size_t(v * picture.height) * picture.width + size_t(u * picture.width)) * 4;
+            bool near = true;
+            for (int c = 0; c < 3; ++c)
+                near = near && std::abs(int(shown[c]) - int(wanted[c])) <= 24;
+            matched += near ? 1 : 0;
+        }
+    return double(matched) / double(kColumns * kRows);
+}
+
+ShelfFrame ClassifyShelfFrame(const DumpedFrame& frame, const DumpedFrame& still)
+{
+    static const int kWall[3] = {0xFC, 0xEB, 0xD9};
+    static const int kPlank[3] = {0xD9, 0xA0, 0x66};
+    if (frame.width != 2048 || frame.height != 1536)
+        return ShelfFrame::kOther;
+    if (WhiteShareOfThePage(frame) > 0.9)
+        return ShelfFrame::kEditor;
+    if (MatchedShare(frame, kScreenLeft, kScreenTop, kScreenWidth, kScreenHeight, still) > 0.95)
+        return ShelfFrame::kVideo;
+    if (PixelNear(frame, 1032, 290, kWall) && PixelNear(frame, 1500, 290, kWall) && PixelNear(frame, 1032, 690, kPlank) && PixelNear(frame, 40, 1480, kWall))
+        return ShelfFrame::kShelf;
+    return ShelfFrame::kOther;
+}
+} // namespace
+
 // The shipped start-up scene, then the shipped editor (with the shelf its way back opens), on the
 // tablet, every frame dumped, the drawing demonstration already seen twice: a finger draws a red
 // stroke on page 1, taps next (a blank page 2), then previous (page 1's picture again); under the
@@ -1554,7 +1619,7 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     stored.erase(std::remove_if(stored.begin(), stored.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }), stored.end());
     EXPECT_NE(std::string::npos, stored.find("<key>PictureBookSavedBookNum_0_Saved</key><integer>1</integer>")) << stored;
     // The editor's white page is gone: the shelf is on.
-    EXPECT_GT(0.05, WhiteShareOfThePage(frameAt(shelfShown)));
+    EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(frameAt(shelfShown), DumpedFrame(VZ_CONTENT_FOLDER "/Art/Videos/Clip1Still.png")));
 }
 
 namespace
@@ -1569,15 +1634,6 @@ enum class SplashFrame
     kClear,
     kOther
 };
-
-bool PixelNear(const DumpedFrame& frame, uint32_t x, uint32_t y, const int (&colour)[3], int tolerance = 12)
-{
-    const uint8_t* pixel = frame.pixels.data() + (size_t(y) * frame.width + x) * 4;
-    for (int c = 0; c < 3; ++c)
-        if (std::abs(int(pixel[c]) - colour[c]) > tolerance)
-            return false;
-    return true;
-}
 
 SplashFrame ClassifySplashFrame(const DumpedFrame& frame)
 {
@@ -1656,7 +1712,8 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
 // only, with the shelf's bubble, state and caption; an unreadable book keeping its placeholder;
 // the buttons when the build fails; the first live shelf winning; a saved item opening the
 // editor, after which the earlier scene's shelf and video player give way to new ones; back from
-// the editor the capture and the stored scroll position; the new-book button's marker.
+// the editor the capture and the stored scroll position; a sample item's cover and marker; the
+// new-book button's marker.
 TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
 {
     const AppFixtureBundle bundle("Shelf", "", {false, true});
@@ -1681,6 +1738,7 @@ TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
                   "WithoutAShelfTheCaptionKeepsItsText",
                   "AShelfAndAVideoPlayerFromAnEarlierSceneNeverBlockNewOnes",
                   "BackFromTheEditorTheShelfShowsTheCaptureAtTheStoredX",
+                  "ASampleItemShowsItsFirstPageAndStoresItsMarkerAndPath",
                   "TheNewBookButtonStoresItsMarkerAndWhereTheShelfWas"},
                  run.output);
     EXPECT_NE(std::string::npos, run.output.find("The book's cover could not be read and stays a placeholder: PictureBookSavedBookNum_1: "))
@@ -1757,60 +1815,6 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
     }
 }
 
-namespace
-{
-// What a frame of the shipped shelf run shows. The shelf is told by its cream wall and the upper
-// plank's brown at two spots the row leaves free; the last picture's frame holds its picture at
-// (1168, 918) to (1680, 1302) pixels, and the video panel its screen at (384, 408) to (1664,
-// 1128).
-enum class ShelfFrame
-{
-    kShelf,
-    kEditor,
-    kVideo,
-    kOther
-};
-
-constexpr uint32_t kCoverLeft = 1168, kCoverTop = 918, kCoverWidth = 512, kCoverHeight = 384;
-constexpr uint32_t kScreenLeft = 384, kScreenTop = 408, kScreenWidth = 1280, kScreenHeight = 720;
-
-// The share of a grid of points over a rectangle of the frame whose colours are within 24 of the
-// same points of a picture stretched over the rectangle (a 5 % margin left out at each edge).
-double MatchedShare(const DumpedFrame& frame, uint32_t left, uint32_t top, uint32_t width, uint32_t height, const DumpedFrame& picture)
-{
-    if (frame.pixels.empty() || picture.pixels.empty())
-        return 0.0;
-    constexpr int kColumns = 40, kRows = 30;
-    size_t matched = 0;
-    for (int row = 0; row < kRows; ++row)
-        for (int column = 0; column < kColumns; ++column)
-        {
-            const double u = 0.05 + 0.9 * (column + 0.5) / kColumns, v = 0.05 + 0.9 * (row + 0.5) / kRows;
-            const uint8_t* shown = frame.pixels.data() + (size_t(top + uint32_t(v * height)) * frame.width + left + uint32_t(u * width)) * 4;
-            const uint8_t* wanted = picture.pixels.data() + (size_t(v * picture.height) * picture.width + size_t(u * picture.width)) * 4;
-            bool near = true;
-            for (int c = 0; c < 3; ++c)
-                near = near && std::abs(int(shown[c]) - int(wanted[c])) <= 24;
-            matched += near ? 1 : 0;
-        }
-    return double(matched) / double(kColumns * kRows);
-}
-
-ShelfFrame ClassifyShelfFrame(const DumpedFrame& frame, const DumpedFrame& still)
-{
-    static const int kWall[3] = {0xFC, 0xEB, 0xD9};
-    static const int kPlank[3] = {0xD9, 0xA0, 0x66};
-    if (frame.width != 2048 || frame.height != 1536)
-        return ShelfFrame::kOther;
-    if (WhiteShareOfThePage(frame) > 0.9)
-        return ShelfFrame::kEditor;
-    if (MatchedShare(frame, kScreenLeft, kScreenTop, kScreenWidth, kScreenHeight, still) > 0.95)
-        return ShelfFrame::kVideo;
-    if (PixelNear(frame, 1032, 290, kWall) && PixelNear(frame, 1500, 290, kWall) && PixelNear(frame, 1032, 690, kPlank) && PixelNear(frame, 40, 1480, kWall))
-        return ShelfFrame::kShelf;
-    return ShelfFrame::kOther;
-}
-} // namespace
 
 // The shipped start-up, shelf and editor scenes with the shipped settings on the tablet, every
 // frame dumped: the shelf's last picture is blank at first; the new-book button opens the editor,

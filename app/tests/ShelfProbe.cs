@@ -18,6 +18,7 @@ namespace PictureBookTests
     // that opens the editor.
     public class ShelfProbe : MonoBehaviour
     {
+        const string SampleBook = "Samples/TwoPages";
         Sprite m_Placeholder;
         AnimatedCharacterSwitcher m_Switcher;
         GameObject m_Backdrop;
@@ -201,6 +202,23 @@ namespace PictureBookTests
                    First(Expect(!SharedAppState.ReturnFromEditor, "the return flag stays set"),
                          Expect(cover != null && cover.texture == PageSnapshotCapture.Instance.thirdSlot, "the cover is not the third capture slot"),
                          Expect(Same(back.content.localPosition, new Vector3(-300f, 0, 0)), "the content is at " + Text(back.content.localPosition))));
+            // A sample item named by its resource's path shows the sample's first page and stores
+            // its marker and path.
+            Button sample = NewButton(SampleBook, back.content);
+            sample.gameObject.SetActive(false);
+            SampleBookShelfItem sampleItem = sample.gameObject.AddComponent<SampleBookShelfItem>();
+            sampleItem.button = sample;
+            sampleItem.coverImage = sample.GetComponent<ImageGraphic>();
+            sampleItem.coverImage.sprite = m_Placeholder;
+            sample.gameObject.SetActive(true);
+            yield return null;
+            sample.onClick.Invoke();
+            Sprite sampleCover = sampleItem.coverImage.sprite;
+            Report("ASampleItemShowsItsFirstPageAndStoresItsMarkerAndPath",
+                   First(Expect(sampleCover != null && sampleCover != m_Placeholder && sampleItem.bookText != null, "the sample's cover was not loaded"),
+                         Expect(PlayerPrefs.GetString(SharedAppState.BookSourceKey) == SharedAppState.SampleBookMarker, "the source is " +
+                                                                                                                      PlayerPrefs.GetString(SharedAppState.BookSourceKey)),
+                         Expect(PlayerPrefs.GetString(SharedAppState.CurrentBookKey) == SampleBook, "the book is " + PlayerPrefs.GetString(SharedAppState.CurrentBookKey))));
             Button newBook = NewButton("NewBook", back.content);
             newBook.gameObject.SetActive(false);
             newBook.gameObject.AddComponent<NewBookButton>().button = newBook;
