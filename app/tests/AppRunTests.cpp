@@ -1482,7 +1482,8 @@ ShelfFrame ClassifyShelfFrame(const DumpedFrame& frame, const DumpedFrame& still
         return ShelfFrame::kEditor;
     if (MatchedShare(frame, kScreenLeft, kScreenTop, kScreenWidth, kScreenHeight, still) > 0.95)
         return ShelfFrame::kVideo;
-    if (PixelNear(frame, 1032, 290, kWall) && PixelNear(frame, 1500, 290, kWall) && PixelNear(frame, 1032, 690, kPlank) && PixelNear(frame, 40, 1480, kWall))
+    if (PixelNear(frame, 1032, 290, kWall) && PixelNear(frame, 1500, 290, kWall) && PixelNear(frame, 1032, 690, kPlank) &&
+        PixelNear(frame, 40, 1480, kWall))
         return ShelfFrame::kShelf;
     return ShelfFrame::kOther;
 }
@@ -1815,7 +1816,6 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
     }
 }
 
-
 // The shipped start-up, shelf and editor scenes with the shipped settings on the tablet, every
 // frame dumped: the shelf's last picture is blank at first; the new-book button opens the editor,
 // whose back button leads to the shelf again, now with the screen captured when the book was
@@ -1828,8 +1828,8 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndShowsTh
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
     // The new-book button is the row's first item, the editor's back button and the shelf's video
     // button are in the top corners, the close button at the panel's top right (points).
-    const std::string script = "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(13.5, 832, 204) +
-                               "t=15 quit\n";
+    const std::string script =
+        "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(13.5, 832, 204) + "t=15 quit\n";
     const std::filesystem::path frames = bundle.path / "frames";
     const TestProcessRun run = RunApp(bundle, script, 1500, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
@@ -1857,35 +1857,32 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndShowsTh
         Shown shown;
         switch (ClassifyShelfFrame(*frame, still))
         {
-        case ShelfFrame::kEditor:
-            if (snapshot == nullptr && lastShelf != nullptr)
-                snapshot = std::move(lastShelf);
-            shown = kEditor;
-            break;
-        case ShelfFrame::kVideo:
-            shown = kVideo;
-            break;
-        case ShelfFrame::kShelf:
-            if (snapshot == nullptr)
-            {
-                static const int kWhite[3] = {0xFF, 0xFF, 0xFF};
-                const bool blank = PixelNear(*frame, kCoverLeft + 60, kCoverTop + 60, kWhite, 4) &&
-                                   PixelNear(*frame, kCoverLeft + kCoverWidth / 2, kCoverTop + kCoverHeight / 2, kWhite, 4) &&
-                                   PixelNear(*frame, kCoverLeft + kCoverWidth - 60, kCoverTop + kCoverHeight - 60, kWhite, 4);
-                shown = blank ? kBlankCover : kOtherCover;
-                if (blank && firstBlank.empty())
-                    firstBlank = name;
-                if (blank)
-                    lastShelf = std::move(frame);
-            }
-            else
-            {
-                const double share = MatchedShare(*frame, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *snapshot);
-                shown = share > 0.85 ? kSnapshotCover : kOtherCover;
-            }
-            break;
-        default:
-            continue;
+            case ShelfFrame::kEditor:
+                if (snapshot == nullptr && lastShelf != nullptr)
+                    snapshot = std::move(lastShelf);
+                shown = kEditor;
+                break;
+            case ShelfFrame::kVideo: shown = kVideo; break;
+            case ShelfFrame::kShelf:
+                if (snapshot == nullptr)
+                {
+                    static const int kWhite[3] = {0xFF, 0xFF, 0xFF};
+                    const bool blank = PixelNear(*frame, kCoverLeft + 60, kCoverTop + 60, kWhite, 4) &&
+                                       PixelNear(*frame, kCoverLeft + kCoverWidth / 2, kCoverTop + kCoverHeight / 2, kWhite, 4) &&
+                                       PixelNear(*frame, kCoverLeft + kCoverWidth - 60, kCoverTop + kCoverHeight - 60, kWhite, 4);
+                    shown = blank ? kBlankCover : kOtherCover;
+                    if (blank && firstBlank.empty())
+                        firstBlank = name;
+                    if (blank)
+                        lastShelf = std::move(frame);
+                }
+                else
+                {
+                    const double share = MatchedShare(*frame, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *snapshot);
+                    shown = share > 0.85 ? kSnapshotCover : kOtherCover;
+                }
+                break;
+            default: continue;
         }
         if (runs.empty() || runs.back().first != shown)
             runs.emplace_back(shown, 0);

@@ -277,10 +277,11 @@ public:
                 return true;
             }
             reason = skin ? FormatToString("no object of %s has the id '%s' and no built-in resource of the field's class has that name",
-                                           m_ResolvingIn->GetPath().c_str(), id)
-                 : expected == &Shader::GetClassTypeStatic()
-                     ? FormatToString("no object of %s has the id '%s' and no content shader has that name", m_ResolvingIn->GetPath().c_str(), id)
-                     : FormatToString("no object of %s has the id '%s'", m_ResolvingIn->GetPath().c_str(), id);
+                                           m_ResolvingIn->GetPath().c_str(),
+                                           id)
+                     : expected == &Shader::GetClassTypeStatic()
+                         ? FormatToString("no object of %s has the id '%s' and no content shader has that name", m_ResolvingIn->GetPath().c_str(), id)
+                         : FormatToString("no object of %s has the id '%s'", m_ResolvingIn->GetPath().c_str(), id);
             return false;
         }
         const PlannedObject& object = m_Objects[planned->second];

@@ -1517,7 +1517,8 @@ TEST(BuiltAppDataProcess, EveryAppSceneLoadsWithItsScriptsCameraAndReferences)
                 // Every text has a font to draw with: one without draws nothing.
                 if (klass != nullptr && std::strcmp(ScriptingClassGetName(klass), "Text") == 0)
                 {
-                    EXPECT_NE(nullptr, FieldValue(FieldValue(behaviour->GetInstance(), "m_FontData"), "m_Font")) << behaviour->GetGameObject()->GetName();
+                    EXPECT_NE(nullptr, FieldValue(FieldValue(behaviour->GetInstance(), "m_FontData"), "m_Font"))
+                        << behaviour->GetGameObject()->GetName();
                 }
             }
             // Sprite renderers draw: each has a material with a shader.
