@@ -7,14 +7,19 @@ namespace PictureBook
 {
     // An animated character in the user interface: an animator plays sprite animations on a
     // hidden sprite renderer, and each frame the renderer's sprite is copied into a UI image. The
-    // character pops out of a point to its anchor and back in with the tween kit.
+    // character pops out of a point to its anchor and back in with the tween kit. A scene whose
+    // engine adds no animator keeps the character's own picture, unanimated.
     public class AnimatedCharacterSwitcher : MonoBehaviour
     {
         public const string KindA = "Wave";
         public const string KindB = "Point";
         public const string KindC = "Jump";
         public const string IdleState = "Idle";
+        public const string ShelfState = "PointAtShelf";
+        public const string ShelfBubblePath = "Characters/ShelfHintBubble";
+        public const string ShelfCaption = "Tap the green plus to make a new book!";
         public const string PopInMessage = "The character goes back in.";
+        const string kWhat = "the animated character";
         const float kPopDuration = 0.5f;
 
         public static AnimatedCharacterSwitcher Instance;
@@ -42,7 +47,7 @@ namespace PictureBook
             spriteRenderer = gameObject.AddComponent<SpriteRenderer>();
             spriteRenderer.enabled = false;
             animator = gameObject.AddComponent<Animator>();
-            animator.runtimeAnimatorController = controllerA;
+            OptionalAnimator.SetController(animator, controllerA, kWhat);
         }
 
         void Update()
@@ -52,19 +57,26 @@ namespace PictureBook
 
         public void MirrorSprite()
         {
-            if (playing && animator.runtimeAnimatorController != null)
+            if (playing && OptionalAnimator.HasController(animator))
                 characterImage.sprite = spriteRenderer.sprite;
         }
 
         public void PlayFromPoint(string characterName, string kind, float x, float y, float z)
         {
-            animator.runtimeAnimatorController = ControllerFor(kind);
+            OptionalAnimator.SetController(animator, ControllerFor(kind), kWhat);
             ShowCharacter();
             characterImage.enabled = true;
             playing = true;
+            // On the shelf the character points at it, with the shelf's own bubble.
+            if (BookShelf.Instance != null)
+            {
+                if (characterName == BookShelf.HintCharacter)
+                    bubbleImage.sprite = Resources.Load(ShelfBubblePath, typeof(Sprite)) as Sprite;
+                stateName = ShelfState;
+            }
             bubbleImage.gameObject.SetActive(true);
             StartCoroutine(PopOut(new Vector3(x, y, z)));
-            animator.Play(stateName, -1, float.NegativeInfinity);
+            OptionalAnimator.Play(animator, stateName, -1, float.NegativeInfinity, kWhat);
         }
 
         public void PlayIdle(string characterName)
@@ -73,7 +85,14 @@ namespace PictureBook
             bubbleImage.gameObject.SetActive(false);
             characterImage.enabled = true;
             playing = true;
-            animator.Play(IdleState, -1, float.NegativeInfinity);
+            OptionalAnimator.Play(animator, IdleState, -1, float.NegativeInfinity, kWhat);
+        }
+
+        public void ShowCaption()
+        {
+            if (BookShelf.Instance != null)
+                caption.text = ShelfCaption;
+            bubbleImage.gameObject.SetActive(true);
         }
 
         // Back into the point after the capture's shared two-second wait.

@@ -34,6 +34,20 @@ namespace PictureBook
                 animator.Play(state, layer, normalizedTime);
         }
 
+        public static void SetController(Animator animator, RuntimeAnimatorController controller, string what)
+        {
+            if (ReferenceEquals(animator, null))
+                Debug.LogWarning(MissingText + what);
+            else
+                animator.runtimeAnimatorController = controller;
+        }
+
+        // Whether the animator is there and has a controller to animate with; false without one.
+        public static bool HasController(Animator animator)
+        {
+            return !ReferenceEquals(animator, null) && animator.runtimeAnimatorController != null;
+        }
+
         public static void SetSpeed(Animator animator, float speed, string what)
         {
             if (ReferenceEquals(animator, null))

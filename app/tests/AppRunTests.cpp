@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1355,6 +1356,20 @@ std::string TapAt(double time, int x, int y)
     return "t=" + std::to_string(time) + " touch-down" + at + "t=" + std::to_string(time + 0.1) + " touch-up" + at;
 }
 
+// The shell command that turns a fixture's content into the shipped settings with only the named
+// shipped scenes, in that build order (the fixture's own settings and probe objects go).
+std::string ShippedScenesOnly(const std::vector<std::string>& scenes)
+{
+    std::string copies, list;
+    for (const std::string& scene : scenes)
+    {
+        copies += " '" VZ_CONTENT_FOLDER "/Scenes/" + scene + ".json'";
+        list += std::string(list.empty() ? "" : ", ") + "\\\"Scenes/" + scene + ".json\\\"";
+    }
+    return "cp '" VZ_CONTENT_FOLDER "/Settings.json' . && rm -f ProbeObjects.txt && mkdir Scenes && cp" + copies +
+           " Scenes/ && sed -i \"s#\\\"scenes\\\": \\\\[[^]]*\\\\]#\\\"scenes\\\": [" + list + "]#\" Settings.json";
+}
+
 // The pixels of the page's area (608 x 456 points about (0, 40) from the centre) on a tablet frame
 // that show the red of the stroke, and those of them farther than `reach` pixels from the
 // stroke's line (points from the top left).
@@ -1421,6 +1436,72 @@ std::vector<bool> PageNumberInk(const DumpedFrame& frame)
 }
 } // namespace
 
+namespace
+{
+// Whether the frame's pixel at (x, y) is within the tolerance of the colour in each channel.
+bool PixelNear(const DumpedFrame& frame, uint32_t x, uint32_t y, const int (&colour)[3], int tolerance = 12)
+{
+    const uint8_t* pixel = frame.pixels.data() + (size_t(y) * frame.width + x) * 4;
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(pixel[c]) - colour[c]) > tolerance)
+            return false;
+    return true;
+}
+
+// What a frame of the shipped shelf run shows. The shelf is told by its cream wall and the upper
+// plank's brown at two spots the row leaves free; the last picture's frame holds its picture at
+// (1168, 918) to (1680, 1302) pixels, and the video panel its screen at (384, 408) to (1664,
+// 1128).
+enum class ShelfFrame
+{
+    kShelf,
+    kEditor,
+    kVideo,
+    kOther
+};
+
+constexpr uint32_t kCoverLeft = 1168, kCoverTop = 918, kCoverWidth = 512, kCoverHeight = 384;
+constexpr uint32_t kScreenLeft = 384, kScreenTop = 408, kScreenWidth = 1280, kScreenHeight = 720;
+
+// The share of a grid of points over a rectangle of the frame whose colours are within 24 of the
+// same points of a picture stretched over the rectangle (a 5 % margin left out at each edge).
+double MatchedShare(const DumpedFrame& frame, uint32_t left, uint32_t top, uint32_t width, uint32_t height, const DumpedFrame& picture)
+{
+    if (frame.pixels.empty() || picture.pixels.empty())
+        return 0.0;
+    constexpr int kColumns = 40, kRows = 30;
+    size_t matched = 0;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column)
+        {
+            const double u = 0.05 + 0.9 * (column + 0.5) / kColumns, v = 0.05 + 0.9 * (row + 0.5) / kRows;
+            const uint8_t* shown = frame.pixels.data() + (size_t(top + uint32_t(v * height)) * frame.width + left + uint32_t(u * width)) * 4;
+            const uint8_t* wanted = picture.pixels.data() + (size_t(v * picture.height) * picture.width + size_t(u * picture.width)) * 4;
+            bool near = true;
+            for (int c = 0; c < 3; ++c)
+                near = near && std::abs(int(shown[c]) - int(wanted[c])) <= 24;
+            matched += near ? 1 : 0;
+        }
+    return double(matched) / double(kColumns * kRows);
+}
+
+ShelfFrame ClassifyShelfFrame(const DumpedFrame& frame, const DumpedFrame& still)
+{
+    static const int kWall[3] = {0xFC, 0xEB, 0xD9};
+    static const int kPlank[3] = {0xD9, 0xA0, 0x66};
+    if (frame.width != 2048 || frame.height != 1536)
+        return ShelfFrame::kOther;
+    if (WhiteShareOfThePage(frame) > 0.9)
+        return ShelfFrame::kEditor;
+    if (MatchedShare(frame, kScreenLeft, kScreenTop, kScreenWidth, kScreenHeight, still) > 0.95)
+        return ShelfFrame::kVideo;
+    if (PixelNear(frame, 1032, 290, kWall) && PixelNear(frame, 1500, 290, kWall) && PixelNear(frame, 1032, 690, kPlank) &&
+        PixelNear(frame, 40, 1480, kWall))
+        return ShelfFrame::kShelf;
+    return ShelfFrame::kOther;
+}
+} // namespace
+
 // The shipped start-up scene, then the shipped editor (with the shelf its way back opens), on the
 // tablet, every frame dumped, the drawing demonstration already seen twice: a finger draws a red
 // stroke on page 1, taps next (a blank page 2), then previous (page 1's picture again); under the
@@ -1429,11 +1510,7 @@ std::vector<bool> PageNumberInk(const DumpedFrame& frame)
 // writes book 0 with both pages and its saved flag, and the book's playback leads into the shelf.
 TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButtons)
 {
-    const std::string shippedScenes =
-        "cp '" VZ_CONTENT_FOLDER "/Settings.json' . && rm ProbeObjects.txt && mkdir Scenes && "
-        "cp '" VZ_CONTENT_FOLDER "/Scenes/Boot.json' '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' '" VZ_CONTENT_FOLDER "/Scenes/Shelf.json' Scenes/ && "
-        "sed -i 's#\"scenes\": \\[[^]]*\\]#\"scenes\": [\"Scenes/Boot.json\", \"Scenes/Editor.json\", \"Scenes/Shelf.json\"]#' Settings.json";
-    const AppFixtureBundle bundle("ShippedEditor", shippedScenes);
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
     ASSERT_TRUE(bundle.built);
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
 
@@ -1562,7 +1639,7 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     stored.erase(std::remove_if(stored.begin(), stored.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }), stored.end());
     EXPECT_NE(std::string::npos, stored.find("<key>PictureBookSavedBookNum_0_Saved</key><integer>1</integer>")) << stored;
     // The editor's white page is gone: the shelf is on.
-    EXPECT_GT(0.05, WhiteShareOfThePage(frameAt(shelfShown)));
+    EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(frameAt(shelfShown), DumpedFrame(VZ_CONTENT_FOLDER "/Art/Videos/Clip1Still.png")));
 }
 
 namespace
@@ -1577,15 +1654,6 @@ enum class SplashFrame
     kClear,
     kOther
 };
-
-bool PixelNear(const DumpedFrame& frame, uint32_t x, uint32_t y, const int (&colour)[3], int tolerance = 12)
-{
-    const uint8_t* pixel = frame.pixels.data() + (size_t(y) * frame.width + x) * 4;
-    for (int c = 0; c < 3; ++c)
-        if (std::abs(int(pixel[c]) - colour[c]) > tolerance)
-            return false;
-    return true;
-}
 
 SplashFrame ClassifySplashFrame(const DumpedFrame& frame)
 {
@@ -1661,12 +1729,14 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
 // The book shelf on shelves its probe builds, the character's animator calls going to the
 // recording rows: saved books newest first, each five places before the end; the hidden item
 // when no book is on the shelf; the ring size on every start; the hint on the first two starts
-// only; an unreadable book keeping its placeholder; the buttons when the build fails; the first
-// live shelf winning; a saved item opening the editor; back from the editor the capture and
-// the stored scroll position; the new-book button's marker.
+// only, with the shelf's bubble, state and caption; an unreadable book keeping its placeholder;
+// the buttons when the build fails; the first live shelf winning; a saved item opening the
+// editor, after which the earlier scene's shelf and video player give way to new ones; back from
+// the editor the capture and the stored scroll position; a sample item's cover and marker; the
+// new-book button's marker.
 TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
 {
-    const AppFixtureBundle bundle("Shelf");
+    const AppFixtureBundle bundle("Shelf", "", {false, true});
     ASSERT_TRUE(bundle.built);
     const TestProcessRun run = RunApp(bundle, "t=20 quit\n", 900, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
@@ -1676,6 +1746,8 @@ TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
                   "EveryShelfStartWritesTheRingSize",
                   "AnUnreadableBookKeepsThePlaceholderAndTheOthersLoad",
                   "TheCharacterPointsOnStart1",
+                  "OnTheShelfTheCharacterPointsWithTheShelfsBubble",
+                  "OnTheShelfTheCharacterShowsTheShelfsCaption",
                   "TheNextNumberZeroGivesOneHiddenItemForTheDirector",
                   "TheCharacterPointsOnStart2",
                   "ANextNumberWithNoFlaggedBookGivesTheHiddenItem",
@@ -1683,7 +1755,10 @@ TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
                   "TheCharacterPointsOnStart3Not",
                   "TheButtonsWorkWhenTheShelfCannotBeBuilt",
                   "ASavedItemStoresItsBookAndOpensTheEditor",
+                  "WithoutAShelfTheCaptionKeepsItsText",
+                  "AShelfAndAVideoPlayerFromAnEarlierSceneNeverBlockNewOnes",
                   "BackFromTheEditorTheShelfShowsTheCaptureAtTheStoredX",
+                  "ASampleItemShowsItsFirstPageAndStoresItsMarkerAndPath",
                   "TheNewBookButtonStoresItsMarkerAndWhereTheShelfWas"},
                  run.output);
     EXPECT_NE(std::string::npos, run.output.find("The book's cover could not be read and stays a placeholder: PictureBookSavedBookNum_1: "))
@@ -1758,4 +1833,94 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
             EXPECT_LT(screen, 1.1) << run.output;
         }
     }
+}
+
+// The shipped start-up, shelf and editor scenes with the shipped settings on the tablet, every
+// frame dumped: the shelf's last picture is blank at first; the new-book button opens the editor,
+// whose back button leads to the shelf again, now with the screen captured when the book was
+// opened as its last picture; the video button shows the second clip's still over the dimmed
+// shelf (the scene has no video player), and the close button hides it.
+TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndShowsTheClipsStill)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Shelf", "Editor"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+    // The new-book button is the row's first item, the editor's back button and the shelf's video
+    // button are in the top corners, the close button at the panel's top right (points).
+    const std::string script =
+        "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(13.5, 832, 204) + "t=15 quit\n";
+    const std::filesystem::path frames = bundle.path / "frames";
+    const TestProcessRun run = RunApp(bundle, script, 1500, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "There is no video player in the scene; the clip's still is shown.\n")) << run.output;
+
+    const DumpedFrame still(VZ_CONTENT_FOLDER "/Art/Videos/Clip1Still.png");
+    ASSERT_EQ(640u, still.width);
+    // The runs of what the frames show; the shelf's frames before the editor and after it by
+    // what its last picture holds: blank white, or the last shelf frame before the editor.
+    enum Shown
+    {
+        kBlankCover,
+        kSnapshotCover,
+        kOtherCover,
+        kEditor,
+        kVideo
+    };
+    std::vector<std::pair<Shown, size_t>> runs;
+    std::unique_ptr<DumpedFrame> lastShelf, snapshot;
+    std::string firstBlank;
+    for (const std::string& name : DumpedFrameNames(frames))
+    {
+        auto frame = std::make_unique<DumpedFrame>(frames / name);
+        Shown shown;
+        switch (ClassifyShelfFrame(*frame, still))
+        {
+            case ShelfFrame::kEditor:
+                if (snapshot == nullptr && lastShelf != nullptr)
+                    snapshot = std::move(lastShelf);
+                shown = kEditor;
+                break;
+            case ShelfFrame::kVideo: shown = kVideo; break;
+            case ShelfFrame::kShelf:
+                if (snapshot == nullptr)
+                {
+                    static const int kWhite[3] = {0xFF, 0xFF, 0xFF};
+                    const bool blank = PixelNear(*frame, kCoverLeft + 60, kCoverTop + 60, kWhite, 4) &&
+                                       PixelNear(*frame, kCoverLeft + kCoverWidth / 2, kCoverTop + kCoverHeight / 2, kWhite, 4) &&
+                                       PixelNear(*frame, kCoverLeft + kCoverWidth - 60, kCoverTop + kCoverHeight - 60, kWhite, 4);
+                    shown = blank ? kBlankCover : kOtherCover;
+                    if (blank && firstBlank.empty())
+                        firstBlank = name;
+                    if (blank)
+                        lastShelf = std::move(frame);
+                }
+                else
+                {
+                    const double share = MatchedShare(*frame, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *snapshot);
+                    shown = share > 0.85 ? kSnapshotCover : kOtherCover;
+                }
+                break;
+            default: continue;
+        }
+        if (runs.empty() || runs.back().first != shown)
+            runs.emplace_back(shown, 0);
+        ++runs.back().second;
+    }
+    ASSERT_NE(nullptr, snapshot) << run.output;
+    std::vector<Shown> order;
+    for (const auto& shownRun : runs)
+        order.push_back(shownRun.first);
+    // Before the tap the shelf with its blank picture (no other shelf frame), then the editor
+    // for over two seconds, then the shelf with the snapshot from its very first frame, the still
+    // for over a second, and the shelf with its snapshot to the end.
+    const std::vector<Shown> expected = {kBlankCover, kEditor, kSnapshotCover, kVideo, kSnapshotCover};
+    ASSERT_EQ(expected, order) << run.output;
+    EXPECT_LT(size_t(2 * kTabletFramesPerSecond), runs[0].second);
+    EXPECT_LT(size_t(2 * kTabletFramesPerSecond), runs[1].second);
+    EXPECT_LT(size_t(1 * kTabletFramesPerSecond), runs[3].second);
+    EXPECT_LT(size_t(kTabletFramesPerSecond / 2), runs[4].second);
+    // The blank picture is no snapshot of the shelf: the comparison tells them apart.
+    const DumpedFrame blankShelf(frames / firstBlank);
+    EXPECT_GT(0.5, MatchedShare(blankShelf, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *snapshot));
 }

@@ -13,10 +13,12 @@ namespace PictureBookTests
 {
     // The book shelf on shelves the probe builds: the saved items' order and places, the hidden
     // item, the ring size, the character's hint on the first two starts, a cover that cannot be
-    // read, the buttons when the build fails, the first shelf and video player that win, and a
-    // saved item that opens the editor.
+    // read, the buttons when the build fails, the first shelf and video player that win (also
+    // across a scene change), the character's shelf bubble, state and caption, and a saved item
+    // that opens the editor.
     public class ShelfProbe : MonoBehaviour
     {
+        const string SampleBook = "Samples/TwoPages";
         Sprite m_Placeholder;
         AnimatedCharacterSwitcher m_Switcher;
         GameObject m_Backdrop;
@@ -108,6 +110,7 @@ namespace PictureBookTests
             CheckSavedItems(first);
             foreach (object step in CheckHint("1", true))
                 yield return step;
+            CheckShelfCharacter();
 
             // Start 2: no book below next 0; the first shelf's scene has gone (destroyed), so the
             // new shelf is the instance.
@@ -170,6 +173,19 @@ namespace PictureBookTests
             Report("ASavedItemStoresItsBookAndOpensTheEditor",
                    First(stored, Expect(SceneManager.GetActiveScene().name == AppScenes.Editor, "the scene is " + SceneManager.GetActiveScene().name)));
 
+            // The shelf and the video player of the scene that has gone read as none; new ones in
+            // the editor's scene take their places. Without a shelf the caption keeps its text.
+            bool shelfGone = BookShelf.Instance == null && !ReferenceEquals(BookShelf.Instance, null);
+            bool videoGone = VideoClipPlayer.Instance == null && !ReferenceEquals(VideoClipPlayer.Instance, null);
+            GameObject videoHost = Ui("VideoAfterLoad", null);
+            videoHost.SetActive(false);
+            VideoClipPlayer laterVideo = videoHost.AddComponent<VideoClipPlayer>();
+            videoHost.SetActive(true);
+            m_Switcher.caption.text = "before";
+            m_Switcher.ShowCaption();
+            Report("WithoutAShelfTheCaptionKeepsItsText",
+                   Expect(m_Switcher.caption.text == "before" && m_Switcher.bubbleImage.gameObject.activeSelf, "the caption is " + m_Switcher.caption.text));
+
             // Back from the editor, in the editor's scene: the shelf restores the scroll position
             // and shows the third capture slot as its cover; then the new-book button.
             SharedAppState.ReturnFromEditor = true;
@@ -177,11 +193,32 @@ namespace PictureBookTests
             BookShelf back = NewShelf("Shelf6", true);
             back.gameObject.SetActive(true);
             yield return null;
+            Report("AShelfAndAVideoPlayerFromAnEarlierSceneNeverBlockNewOnes",
+                   First(Expect(shelfGone && videoGone, "the earlier scene's shelf or video player is still live"),
+                         Expect(BookShelf.Instance == back, "the shelf instance is " + BookShelf.Instance),
+                         Expect(VideoClipPlayer.Instance == laterVideo, "the video player instance is " + VideoClipPlayer.Instance)));
             Sprite cover = back.coverImage.sprite;
             Report("BackFromTheEditorTheShelfShowsTheCaptureAtTheStoredX",
                    First(Expect(!SharedAppState.ReturnFromEditor, "the return flag stays set"),
                          Expect(cover != null && cover.texture == PageSnapshotCapture.Instance.thirdSlot, "the cover is not the third capture slot"),
                          Expect(Same(back.content.localPosition, new Vector3(-300f, 0, 0)), "the content is at " + Text(back.content.localPosition))));
+            // A sample item named by its resource's path shows the sample's first page and stores
+            // its marker and path.
+            Button sample = NewButton(SampleBook, back.content);
+            sample.gameObject.SetActive(false);
+            SampleBookShelfItem sampleItem = sample.gameObject.AddComponent<SampleBookShelfItem>();
+            sampleItem.button = sample;
+            sampleItem.coverImage = sample.GetComponent<ImageGraphic>();
+            sampleItem.coverImage.sprite = m_Placeholder;
+            sample.gameObject.SetActive(true);
+            yield return null;
+            sample.onClick.Invoke();
+            Sprite sampleCover = sampleItem.coverImage.sprite;
+            Report("ASampleItemShowsItsFirstPageAndStoresItsMarkerAndPath",
+                   First(Expect(sampleCover != null && sampleCover != m_Placeholder && sampleItem.bookText != null, "the sample's cover was not loaded"),
+                         Expect(PlayerPrefs.GetString(SharedAppState.BookSourceKey) == SharedAppState.SampleBookMarker, "the source is " +
+                                                                                                                      PlayerPrefs.GetString(SharedAppState.BookSourceKey)),
+                         Expect(PlayerPrefs.GetString(SharedAppState.CurrentBookKey) == SampleBook, "the book is " + PlayerPrefs.GetString(SharedAppState.CurrentBookKey))));
             Button newBook = NewButton("NewBook", back.content);
             newBook.gameObject.SetActive(false);
             newBook.gameObject.AddComponent<NewBookButton>().button = newBook;
@@ -196,8 +233,8 @@ namespace PictureBookTests
             Note("shelf done");
         }
 
-        // The director, the capture, the character and a video player without a video player
-        // component, kept across the editor's load.
+        // The director, the capture and the character, kept across the editor's load, and a video
+        // player without a video player component, which goes with the probe's first scene.
         void MakeHelpers()
         {
             GameObject app = new GameObject("App");
@@ -205,6 +242,7 @@ namespace PictureBookTests
             app.AddComponent<MenuTweenDirector>();
             app.AddComponent<PageSnapshotCapture>();
             GameObject host = new GameObject("CharacterHost");
+            Object.DontDestroyOnLoad(host);
             host.SetActive(false);
             m_Switcher = host.AddComponent<AnimatedCharacterSwitcher>();
             m_Switcher.controllerA = new RecordedController();
@@ -212,11 +250,15 @@ namespace PictureBookTests
             m_Switcher.controllerC = new RecordedController();
             m_Switcher.defaultController = new RecordedController();
             GameObject character = Ui("Character", null);
+            Object.DontDestroyOnLoad(character);
             character.SetActive(false);
             m_Switcher.characterObject = character;
             m_Switcher.characterImage = Ui("Picture", character.transform).AddComponent<ImageGraphic>();
             m_Switcher.bubbleImage = Ui("Bubble", character.transform).AddComponent<ImageGraphic>();
-            m_Switcher.anchor = Ui("Anchor", null).transform;
+            m_Switcher.caption = Ui("Caption", m_Switcher.bubbleImage.transform).AddComponent<Text>();
+            GameObject anchor = Ui("Anchor", null);
+            Object.DontDestroyOnLoad(anchor);
+            m_Switcher.anchor = anchor.transform;
             host.SetActive(true);
             m_Switcher.animator = new Animator();
             GameObject videoHost = Ui("Video", null);
@@ -227,6 +269,21 @@ namespace PictureBookTests
             video.videoPanel = Ui("Panel", null);
             video.screen = Ui("Screen", null).AddComponent<RawImage>();
             videoHost.SetActive(true);
+        }
+
+        // On the shelf the character's bubble is the shelf's own, it plays the shelf's state, and
+        // its caption is the shelf's.
+        void CheckShelfCharacter()
+        {
+            Sprite bubble = Resources.Load(AnimatedCharacterSwitcher.ShelfBubblePath, typeof(Sprite)) as Sprite;
+            Report("OnTheShelfTheCharacterPointsWithTheShelfsBubble",
+                   First(Expect(bubble != null && m_Switcher.bubbleImage.sprite == bubble, "the bubble is " + m_Switcher.bubbleImage.sprite),
+                         Expect(m_Switcher.stateName == AnimatedCharacterSwitcher.ShelfState, "the state is " + m_Switcher.stateName)));
+            m_Switcher.bubbleImage.gameObject.SetActive(false);
+            m_Switcher.ShowCaption();
+            Report("OnTheShelfTheCharacterShowsTheShelfsCaption",
+                   Expect(m_Switcher.caption.text == AnimatedCharacterSwitcher.ShelfCaption && m_Switcher.bubbleImage.gameObject.activeSelf,
+                          "the caption is " + m_Switcher.caption.text));
         }
 
         void CheckSavedItems(BookShelf shelf)

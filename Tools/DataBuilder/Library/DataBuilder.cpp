@@ -262,31 +262,24 @@ public:
         const ClassType* expected = ReferencedClass(referenceType);
         const ContentObject* target = m_ResolvingIn->FindObject(id);
         const auto planned = target != nullptr ? m_PlannedByContent.find(target) : m_PlannedByContent.end();
-        // A field names a built-in resource by its row name when no object has that id: any of the
-        // built-in skin's fields, and a content field that holds one class (a text's "Arial.ttf").
-        const bool fromSkin = m_ResolvingIn == m_BuiltinSkinSource;
-        if (planned == m_PlannedByContent.end() && (fromSkin || expected != nullptr))
-            if (const PlannedObject* row = FindBuiltinRow(id, expected))
-            {
-                out = row->id;
-                return true;
-            }
-        if (planned == m_PlannedByContent.end() && fromSkin)
-        {
-            reason = FormatToString(
-                "no object of %s has the id '%s' and no built-in resource of the field's class has that name", m_ResolvingIn->GetPath().c_str(), id);
-            return false;
-        }
         if (planned == m_PlannedByContent.end())
         {
+            const bool skin = m_ResolvingIn == m_BuiltinSkinSource;
             // A shader field names one of the content's shaders by its shader name.
-            const PlannedObject* shader = expected == &Shader::GetClassTypeStatic() ? FindContentShader(id) : nullptr;
-            if (shader != nullptr)
+            const PlannedObject* named = !skin && expected == &Shader::GetClassTypeStatic() ? FindContentShader(id) : nullptr;
+            // A field names a built-in resource of its class by the resource's row name (a text's
+            // font "Arial.ttf"); the built-in skin's fields name any built-in resource so.
+            if (named == nullptr && (expected != nullptr || skin))
+                named = FindBuiltinRow(id, expected);
+            if (named != nullptr)
             {
-                out = shader->id;
+                out = named->id;
                 return true;
             }
-            reason = expected == &Shader::GetClassTypeStatic()
+            reason = skin ? FormatToString("no object of %s has the id '%s' and no built-in resource of the field's class has that name",
+                                           m_ResolvingIn->GetPath().c_str(),
+                                           id)
+                     : expected == &Shader::GetClassTypeStatic()
                          ? FormatToString("no object of %s has the id '%s' and no content shader has that name", m_ResolvingIn->GetPath().c_str(), id)
                          : FormatToString("no object of %s has the id '%s'", m_ResolvingIn->GetPath().c_str(), id);
             return false;

@@ -1391,6 +1391,24 @@ struct RequiredReference
 const RequiredReference kRequiredReferences[] = {
     {0, "App", "PageSnapshotCapture", "anchorTransform"},
     {0, "App", "PageSnapshotCapture", "exportDoneObject"},
+    {3, "Shelf", "BookShelf", "content"},
+    {3, "Shelf", "BookShelf", "savedItemTemplate"},
+    {3, "Shelf", "BookShelf", "coverImage"},
+    {3, "Shelf", "BookShelf", "firstButton"},
+    {3, "Shelf", "BookShelf", "secondButton"},
+    {3, "Shelf", "BookShelf", "shownObject"},
+    {3, "Shelf", "BookShelf", "tweenTarget"},
+    {3, "NewBook", "NewBookButton", "button"},
+    {3, "SavedBook", "SavedBookShelfItem", "button"},
+    {3, "SavedBook", "SavedBookShelfItem", "coverImage"},
+    {3, "CharacterSwitcher", "AnimatedCharacterSwitcher", "characterImage"},
+    {3, "CharacterSwitcher", "AnimatedCharacterSwitcher", "characterObject"},
+    {3, "CharacterSwitcher", "AnimatedCharacterSwitcher", "bubbleImage"},
+    {3, "CharacterSwitcher", "AnimatedCharacterSwitcher", "caption"},
+    {3, "CharacterSwitcher", "AnimatedCharacterSwitcher", "anchor"},
+    {3, "Video", "VideoClipPlayer", "videoPanel"},
+    {3, "Video", "VideoClipPlayer", "screen"},
+    {3, "Video", "VideoClipPlayer", "backdrop"},
     {4, "PageEditor", "PageEditorScreen", "busyOverlay"},
     {4, "PageEditor", "PageEditorScreen", "loadingOverlay"},
     {4, "PageEditor", "PageEditorScreen", "saveOverlay"},
@@ -1492,6 +1510,8 @@ TEST(BuiltAppDataProcess, EveryAppSceneLoadsWithItsScriptsCameraAndReferences)
     const Material* spriteMaterial = PPtr<Material>(GetGraphicsSettings().GetDefaultSpriteMaterial(0)).Get();
     ASSERT_NE(nullptr, spriteMaterial);
     EXPECT_NE(kInstanceIDNone, spriteMaterial->GetShaderInstanceID());
+    // The built-in resources, which the scenes' texts name their font in, where the player finds them.
+    GetPersistentManager()->SetPathRemap(serialized_file::kDefaultResourcesPath, core::string((folder + "/vuzad default resources").c_str()));
     for (int level = 0; level < kAppSceneCount; ++level)
     {
         const std::string scene = "level" + std::to_string(level);
@@ -1504,7 +1524,14 @@ TEST(BuiltAppDataProcess, EveryAppSceneLoadsWithItsScriptsCameraAndReferences)
         {
             if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(object))
             {
-                EXPECT_NE(nullptr, behaviour->GetScriptReference().GetScriptClass()) << behaviour->GetName();
+                ScriptingClassPtr klass = behaviour->GetScriptReference().GetScriptClass();
+                EXPECT_NE(nullptr, klass) << behaviour->GetName();
+                // Every text has a font to draw with: one without draws nothing.
+                if (klass != nullptr && std::strcmp(ScriptingClassGetName(klass), "Text") == 0)
+                {
+                    EXPECT_NE(nullptr, FieldValue(FieldValue(behaviour->GetInstance(), "m_FontData"), "m_Font"))
+                        << behaviour->GetGameObject()->GetName();
+                }
             }
             // Sprite renderers draw: each has a material with a shader.
             if (SpriteRenderer* sprite = dynamic_cast<SpriteRenderer*>(object))
