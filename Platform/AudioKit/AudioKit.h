@@ -36,6 +36,7 @@ enum : FMOD_RESULT
     FMOD_ERR_MEMORY = 43,          // an allocation failed
     FMOD_ERR_NOTREADY = 54,        // a sound still opening
     FMOD_ERR_PLUGIN_MISSING = 60,  // an output or DSP handle that names nothing registered
+    FMOD_ERR_OUTPUT_DRIVERINIT = 60, // the same code from setDriver: the chosen driver could not be started
     FMOD_ERR_UNSUPPORTED = 80,     // an operation this kit does not offer
     FMOD_ERR_CALLBACK_FAILED = 81, // a user callback answered an error
     FMOD_RESULT_TEXT_COUNT = 96,   // codes 0 to 95 have a text of their own
@@ -605,6 +606,10 @@ void VuzadAudioKitSetDrivers(const VuzadAudioKitDriver* drivers, int count);
 // (1 << mode) are set. Process-wide.
 void VuzadAudioKitRefuseSampleRate(int rate);
 void VuzadAudioKitRefuseSpeakerModes(unsigned int modeMask);
+// Tests: setDriver of a driver whose bit (1 << index) is set switches to it but cannot start it
+// (the output is silent until another driver is chosen) and answers FMOD_ERR_OUTPUT_DRIVERINIT.
+// Process-wide.
+void VuzadAudioKitFailDrivers(unsigned int driverMask);
 // Tests: the system's next update raises its system callback with type 0, the device list changed.
 void VuzadAudioKitRaiseDeviceListChanged(FMOD::System* system);
 

@@ -22,6 +22,7 @@ std::vector<VuzadAudioKitDriver> s_FakeDrivers;
 std::vector<std::string> s_FakeDriverNames;
 std::atomic<int> s_RefusedRate{0};
 std::atomic<unsigned int> s_RefusedSpeakerModes{0};
+std::atomic<unsigned int> s_FailedDrivers{0};
 
 // The fake driver id, or false (the output's own driver) when the list is empty.
 bool FakeDriver(int id, VuzadAudioKitDriver& driver, int* count = nullptr)
@@ -390,6 +391,11 @@ void VuzadAudioKitRefuseSpeakerModes(unsigned int modeMask)
     s_RefusedSpeakerModes = modeMask;
 }
 
+void VuzadAudioKitFailDrivers(unsigned int driverMask)
+{
+    s_FailedDrivers = driverMask;
+}
+
 void VuzadAudioKitRaiseDeviceListChanged(FMOD::System* system)
 {
     SystemImpl* impl = Impl(system);
@@ -601,6 +607,8 @@ FMOD_RESULT FMOD::System::setDriver(int driver)
     if (driver < -1 || driver >= count)
         return FMOD_ERR_INVALID_PARAM;
     system->m_Driver = driver < 0 ? 0 : driver;
+    if (system->m_Driver < 32 && (s_FailedDrivers & (1u << unsigned(system->m_Driver))) != 0)
+        return FMOD_ERR_OUTPUT_DRIVERINIT;
     return FMOD_OK;
 }
 

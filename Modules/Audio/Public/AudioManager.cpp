@@ -778,7 +778,7 @@ bool AudioManager::SelectOutputDeviceByGUID(const uint8_t* guid)
             std::memcpy(m_CurrentOutputDevice, guid, 16);
             return true;
         }
-        if (result == FMOD_ERR_PLUGIN_MISSING)
+        if (result == FMOD_ERR_OUTPUT_DRIVERINIT)
         {
             m_System->setDriver(current);
             return false;
