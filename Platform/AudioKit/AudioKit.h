@@ -610,8 +610,17 @@ void VuzadAudioKitRefuseSpeakerModes(unsigned int modeMask);
 // (the output is silent until another driver is chosen) and answers FMOD_ERR_OUTPUT_DRIVERINIT.
 // Process-wide.
 void VuzadAudioKitFailDrivers(unsigned int driverMask);
+// Tests: the next count playSound calls of ready sounds answer FMOD_ERR_NOTREADY, as a kit whose
+// streaming is overloaded does. Process-wide.
+void VuzadAudioKitDeferPlays(int count);
 // Tests: the system's next update raises its system callback with type 0, the device list changed.
 void VuzadAudioKitRaiseDeviceListChanged(FMOD::System* system);
+
+// Tests: every channel setter call (set3D..., setMute, setPosition, setDelay, setVolume and the
+// rest) is told to the recorder as text, e.g. "setDelay(1, 0, 4800)", on the calling thread, before
+// the call takes effect. Null stops recording. Process-wide.
+typedef void (*VuzadAudioKitChannelCallRecorder)(void* user, const char* call);
+void VuzadAudioKitRecordChannelCalls(VuzadAudioKitChannelCallRecorder recorder, void* user);
 
 // The kit reads at most this many bytes per call of a user sound's PCM read callback.
 constexpr unsigned int kVuzadAudioKitMaxPCMRead = 16384;

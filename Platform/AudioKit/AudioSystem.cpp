@@ -23,6 +23,7 @@ std::vector<std::string> s_FakeDriverNames;
 std::atomic<int> s_RefusedRate{0};
 std::atomic<unsigned int> s_RefusedSpeakerModes{0};
 std::atomic<unsigned int> s_FailedDrivers{0};
+std::atomic<int> s_DeferredPlays{0};
 
 // The fake driver id, or false (the output's own driver) when the list is empty.
 bool FakeDriver(int id, VuzadAudioKitDriver& driver, int* count = nullptr)
@@ -394,6 +395,11 @@ void VuzadAudioKitRefuseSpeakerModes(unsigned int modeMask)
 void VuzadAudioKitFailDrivers(unsigned int driverMask)
 {
     s_FailedDrivers = driverMask;
+}
+
+void VuzadAudioKitDeferPlays(int count)
+{
+    s_DeferredPlays = std::max(count, 0);
 }
 
 void VuzadAudioKitRaiseDeviceListChanged(FMOD::System* system)
@@ -1010,6 +1016,9 @@ FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX channelid, FMOD::Sound* so
     const int state = impl->m_OpenState;
     if (state != FMOD_OPENSTATE_READY)
         return state == FMOD_OPENSTATE_ERROR ? impl->m_OpenResult : FMOD_ERR_NOTREADY;
+    for (int deferred = s_DeferredPlays.load(); deferred > 0;)
+        if (s_DeferredPlays.compare_exchange_weak(deferred, deferred - 1))
+            return FMOD_ERR_NOTREADY;
     // A stream has one reading position: it plays on one channel at a time.
     if (impl->m_Streaming && impl->m_PlayingChannels > 0)
         return FMOD_ERR_CHANNEL_ALLOC;

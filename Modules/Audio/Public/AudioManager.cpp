@@ -1,6 +1,8 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include <algorithm>
 #include <cstring>
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -195,6 +197,7 @@ AudioManager::AudioManager(MemLabelId label)
     , m_AccumulatedPauseTicks(0)
     , m_PauseStartTicks(0)
     , m_KitDefaultDSPBufferLength(0)
+    , m_SoundManager(nullptr)
     , m_ConfigurationChanged(false)
     , m_DeviceWasChanged(false)
     , m_ResetRequested(false)
@@ -442,6 +445,8 @@ bool AudioManager::StartSoundSystem(int32_t outputType)
     m_ActiveConfiguration.dspBufferSize = m_DSPBufferSize;
     m_ActiveConfiguration.virtualVoiceCount = m_VirtualVoiceCount;
     m_ActiveConfiguration.realVoiceCount = m_RealVoiceCount;
+    if (m_SoundManager == nullptr)
+        m_SoundManager = VZ_NEW(SoundManager, kMemAudio)();
     return true;
 }
 
@@ -583,6 +588,13 @@ void AudioManager::ShutdownSoundSystem()
         m_MasterDSP->release();
     m_MasterDSP = nullptr;
     m_MasterGroup = nullptr;
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    FindObjectsOfType<AudioClip>(clips);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReleaseSound();
+    if (m_SoundManager != nullptr)
+        VZ_DELETE(m_SoundManager, kMemAudio);
+    m_SoundManager = nullptr;
     m_System->close();
 }
 
@@ -592,6 +604,10 @@ void AudioManager::RestartSoundSystem()
         return;
     ShutdownSoundSystem();
     StartSoundSystem(FMOD_OUTPUTTYPE_AUTODETECT);
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    FindObjectsOfType<AudioClip>(clips);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReloadFromDisk();
     m_ConfigurationChanged = true;
     ReportConfigurationChange();
 }
@@ -733,6 +749,8 @@ void AudioManager::Update()
         RestartSoundSystem();
     }
     ReportConfigurationChange();
+    if (m_SoundManager != nullptr)
+        m_SoundManager->Update();
 }
 
 void AudioManager::SetRequestedOutputDevice(const uint8_t (&guid)[16])

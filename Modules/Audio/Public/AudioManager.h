@@ -21,6 +21,7 @@ class OutputRecorder;
 struct FMOD_DSP_DESCRIPTION;
 
 class AudioManager;
+class SoundManager;
 
 // The kit's file callbacks over the engine's file accessor: open (by absolute path, read-only),
 // close, read and seek, with the kit's result codes.
@@ -163,6 +164,8 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     FMOD::ChannelGroup* GetChannelGroupNoFXIgnoreVolume() const { return m_ChannelGroupNoFXIgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroupNoFXUseVolume() const { return m_ChannelGroupNoFXUseVolume; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // Made as the last step of a successful start-up, deleted before the system closes.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     const AudioHostState& GetHostState() const { return m_HostState; }
     const core::string& GetLastErrorText() const { return m_LastErrorText; }
     int32_t GetLastErrorCode() const { return m_LastErrorCode; }
@@ -224,6 +227,7 @@ private:
     uint64_t m_AccumulatedPauseTicks;
     uint64_t m_PauseStartTicks;
     int32_t m_KitDefaultDSPBufferLength;
+    SoundManager* m_SoundManager;
 
     bool m_DisableAudio;
     bool m_VirtualizeEffects;

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <new>
 #include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -201,6 +202,8 @@ void CleanupModule(void*)
 const ClassBinding kAudioClasses[] = {
     {"AudioBehaviour", &AudioBehaviour::RegisterClass},
     {"AudioManager", &AudioManager::RegisterClass},
+    {"SampleClip", &SampleClip::RegisterClass},
+    {"AudioClip", &AudioClip::RegisterClass},
 };
 
 const ModuleBinding kAudioModules[] = {
