@@ -532,7 +532,7 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
           "--host-dump=",  "--host-device=", "--host-lang=",    "--host-gles-max=", "--host-window-scale=",  "--host-auto-dismiss-alerts",
           "resign-active", "become-active",  "background",      "foreground",       "memory-warning",        "quit",
           "open-url",      "alert-press",    "touch-down",      "screenshot",       "load-scene NAME|INDEX", "key INPUT",
-          "text \"TEXT\"", "keyboard-done",  "keyboard-cancel", "accel X Y Z"})
+          "text \"TEXT\"", "keyboard-done",  "keyboard-cancel", "accel X Y Z",      "audio-devices-changed"})
         EXPECT_NE(std::string::npos, run.output.find(item)) << item;
     EXPECT_NE(std::string::npos, run.output.find("--host-audio=PATH.wav|sdl")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("applicationDidFinishLaunching")) << run.output;
@@ -1541,6 +1541,22 @@ TEST(PlayerProgram, TheDemoRunChangesScenePausesOnceKeepsItsPreferencesAndQuits)
     const PlistValue* pauses = stored.Find("BookKeeper.Pauses");
     ASSERT_NE(nullptr, pauses);
     EXPECT_EQ(1, pauses->GetIntValue());
+}
+
+// A change of the host's audio output devices while the default device plays: the sound system
+// selects the default driver again and reports the change once, to a script's handler of the
+// audio settings' event, with device-was-changed true; a later frame reports nothing more.
+TEST(PlayerProgram, AnAudioDeviceChangeReachesAScriptsConfigurationHandlerOnceAsADeviceChange)
+{
+    const FixtureBundle bundle("AudioDevices");
+    ASSERT_TRUE(bundle.built);
+    const std::string script = bundle.Write("devices.txt", "t=3.0 audio-devices-changed\nt=4.0 quit\n");
+    const TestProcessRun run =
+        RunDemoProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ("", MissingInOrder(run.output, {"audio configuration reader ready\n", "audio configuration changed True\n"})) << run.output;
+    EXPECT_EQ(1, Occurrences(run.output, "audio configuration changed ")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Default audio device was changed")) << run.output;
 }
 
 // The default run of ./run.sh on the app's built content: the start-up scene opens its next scene

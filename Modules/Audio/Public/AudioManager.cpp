@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cstring>
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -120,6 +123,17 @@ bool CheckKitCall(FMOD_RESULT result, const char* call, int line)
 }
 #define VZ_KIT_CHECK(call) CheckKitCall((call), #call, __LINE__)
 
+// Each script component's filter that has been made.
+template<typename Operation>
+void ForEachScriptFilter(Operation operation)
+{
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    FindObjectsOfType<MonoBehaviour>(behaviours);
+    for (Object* behaviour : behaviours)
+        if (AudioCustomFilter* filter = static_cast<MonoBehaviour*>(behaviour)->GetAudioFilter())
+            operation(*filter);
+}
+
 uint64_t ClockOf(FMOD::System* system)
 {
     unsigned int hi = 0;
@@ -179,6 +193,7 @@ int32_t audiofile::Seek(void* handle, unsigned int position, void*)
 AudioManager::AudioManager(MemLabelId label)
     : GlobalGameManager(label)
     , m_Observers(kMemDynamicArray)
+    , m_ScriptSampleBuffers(nullptr)
     , m_AppliedVolume(1.0f)
     , m_IsPaused(false)
     , m_IsPlayerPaused(false)
@@ -209,8 +224,10 @@ AudioManager::AudioManager(MemLabelId label)
     , m_Recorder(nullptr)
     , m_AutomaticOutputType(FMOD_OUTPUTTYPE_AUTODETECT)
 {
+    m_ListenerMatrix.SetIdentity();
     Reset();
     SetAudioManagerAccess(this);
+    GlobalCallbacks::Get().audioConfigurationChanged.Register(&AudioManager::RefreshScriptSampleBuffers);
 }
 
 AudioManager::~AudioManager()
@@ -228,8 +245,13 @@ void AudioManager::Teardown()
     if (m_MasterDSPDescription != nullptr)
         VZ_FREE(kMemAudio, m_MasterDSPDescription);
     m_MasterDSPDescription = nullptr;
+    if (m_ScriptSampleBuffers != nullptr)
+        VZ_DELETE(m_ScriptSampleBuffers, kMemAudio);
+    m_ScriptSampleBuffers = nullptr;
     m_ActiveSources.clear();
     m_PendingSources.clear();
+    m_Listeners.clear();
+    GlobalCallbacks::Get().audioConfigurationChanged.Unregister(&AudioManager::RefreshScriptSampleBuffers);
     if (GetAudioManagerAccess() == this)
         SetAudioManagerAccess(nullptr);
     Super::Teardown();
@@ -577,6 +599,13 @@ void AudioManager::ShutdownSoundSystem()
     if (m_Recorder != nullptr)
         m_Recorder->release();
     m_Recorder = nullptr;
+    ForEachScriptFilter([](AudioCustomFilter& filter) {
+        bool bypass = false;
+        if (FMOD::DSP* dsp = filter.GetDSP(); dsp != nullptr && dsp->getBypass(&bypass) == FMOD_OK)
+            filter.m_SavedBypassState = bypass;
+    });
+    for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
+        ReleaseAudioListenerFilters(*node->GetOwner());
     for (FMOD::ChannelGroup** group :
          {&m_ChannelGroupFXIgnoreVolume, &m_ChannelGroupNoFXIgnoreVolume, &m_ChannelGroupFXUseVolume, &m_ChannelGroupNoFXUseVolume})
     {
@@ -608,6 +637,12 @@ void AudioManager::RestartSoundSystem()
     FindObjectsOfType<AudioClip>(clips);
     for (Object* clip : clips)
         static_cast<AudioClip*>(clip)->ReloadFromDisk();
+    for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
+        ApplyAudioListenerFilters(*node->GetOwner());
+    ForEachScriptFilter([](AudioCustomFilter& filter) {
+        if (FMOD::DSP* dsp = filter.GetOrCreateDSP())
+            dsp->setBypass(filter.m_SavedBypassState);
+    });
     m_ConfigurationChanged = true;
     ReportConfigurationChange();
 }
@@ -634,6 +669,48 @@ uint32_t AudioManager::GetDSPBufferLength() const
     if (m_System == nullptr || m_System->getDSPBufferSize(&length, &count) != FMOD_OK)
         return 0;
     return length;
+}
+
+void AudioManager::AddListener(AudioListener* listener)
+{
+    m_Listeners.push_front(listener->m_ManagerNode);
+}
+
+void AudioManager::RemoveListener(AudioListener* listener)
+{
+    listener->m_ManagerNode.RemoveFromList();
+}
+
+void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward,
+                                  const Matrix4x4f&)
+{
+    if (m_System == nullptr)
+        return;
+    const FMOD_VECTOR pos = {position.x, position.y, position.z};
+    const FMOD_VECTOR vel = {velocity.x, velocity.y, velocity.z};
+    const FMOD_VECTOR fwd = {forward.x, forward.y, forward.z};
+    const FMOD_VECTOR upward = {up.x, up.y, up.z};
+    VZ_KIT_CHECK(m_System->set3DListenerAttributes(0, &pos, &vel, &fwd, &upward));
+    if (ListNode<AudioListener>* first = m_Listeners.first())
+        m_ListenerMatrix = first->GetOwner()->GetWorldToLocalMatrix();
+}
+
+ScriptSampleBuffers& AudioManager::GetScriptSampleBuffers()
+{
+    if (m_ScriptSampleBuffers == nullptr)
+        m_ScriptSampleBuffers = VZ_NEW(ScriptSampleBuffers, kMemAudio)();
+    return *m_ScriptSampleBuffers;
+}
+
+void AudioManager::RefreshScriptSampleBuffers()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    if (manager->m_ScriptSampleBuffers == nullptr)
+        manager->GetScriptSampleBuffers();
+    else
+        manager->m_ScriptSampleBuffers->Reallocate();
 }
 
 void AudioManager::AddSoundSystemObserver(SoundSystemObserver* observer)
@@ -730,6 +807,8 @@ void AudioManager::FixedUpdate()
 {
     if (m_System == nullptr)
         return;
+    for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
+        node->GetOwner()->FixedUpdate();
     for (AudioSourceEntry* source : m_ActiveSources)
         source->FixedUpdate();
 }
@@ -739,6 +818,8 @@ void AudioManager::Update()
     if (m_System == nullptr)
         return;
     StartPendingSources();
+    for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
+        node->GetOwner()->Update();
     for (AudioSourceEntry* source : m_ActiveSources)
         source->Update();
     m_HostState.sampleRate = GetOutputSampleRate();
@@ -853,6 +934,11 @@ void AudioManager::ReportConfigurationChange()
 void AudioManager::RegisterClass(const ClassRegistration& row)
 {
     RegisterClassType(MakeObjectClassRegistration<AudioManager>(row, false));
+}
+
+AudioManager& GetAudioManager()
+{
+    return *GetAudioManagerPtr();
 }
 
 AudioManager* GetAudioManagerPtr()
