@@ -10,6 +10,7 @@
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioManagerTestSupport.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/AudioKit/AudioKit.h"
@@ -24,7 +25,7 @@ namespace
 constexpr FMOD_MODE kSample = 0x52 | FMOD_CREATESAMPLE;
 constexpr FMOD_MODE kLoadingSample = kSample | FMOD_NONBLOCKING;
 
-class SoundLayerTest : public testing::Test
+class SoundLayerTest : public ManualClockAudioTest
 {
 protected:
     void SetUp() override
@@ -35,11 +36,7 @@ protected:
             CreateAsyncReadManager();
             m_MadeReadManager = true;
         }
-        m_Manager = static_cast<AudioManager*>(Object::Produce(nullptr, &AudioManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
-        ASSERT_NE(nullptr, m_Manager);
-        m_Manager->SetAutomaticOutputType(FMOD_OUTPUTTYPE_MANUALCLOCK);
-        SetManagerPtrInTable(kAudioManagerSlot, m_Manager);
-        m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+        ManualClockAudioTest::SetUp();
         ASSERT_NE(nullptr, GetSoundManager());
         m_Folder = std::filesystem::temp_directory_path() / ("vz-sound-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Folder);
@@ -56,9 +53,7 @@ protected:
         VuzadAudioKitDeferPlays(0);
         for (AudioClip* clip : m_Clips)
             DestroySingleObject(clip);
-        SetManagerPtrInTable(kAudioManagerSlot, nullptr);
-        DestroySingleObject(m_Manager);
-        EXPECT_EQ(0, VuzadAudioKitLiveObjectCount());
+        ManualClockAudioTest::TearDown();
         if (m_MadeReadManager)
             DestroyAsyncReadManager();
         std::filesystem::remove_all(m_Folder);
@@ -115,7 +110,6 @@ protected:
         return false;
     }
 
-    AudioManager* m_Manager = nullptr;
     bool m_MadeReadManager = false;
     std::filesystem::path m_Folder;
     std::vector<uint8_t> m_Tone;
