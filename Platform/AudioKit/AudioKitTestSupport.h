@@ -45,12 +45,12 @@ inline std::vector<uint8_t> WaveBytes(const std::vector<float>& samples, int cha
     return out;
 }
 
-// Ogg Vorbis bytes of the samples (libvorbisenc, quality 0.6; its users link it).
-inline std::vector<uint8_t> OggBytes(const std::vector<float>& samples, int channels, int rate)
+// Ogg Vorbis bytes of the samples (libvorbisenc at the quality, -0.1 to 1; its users link it).
+inline std::vector<uint8_t> OggBytes(const std::vector<float>& samples, int channels, int rate, float quality = 0.6f)
 {
     vorbis_info info;
     vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, channels, rate, 0.6f);
+    vorbis_encode_init_vbr(&info, channels, rate, quality);
     vorbis_comment comment;
     vorbis_comment_init(&comment);
     vorbis_dsp_state dsp;
@@ -77,9 +77,10 @@ inline std::vector<uint8_t> OggBytes(const std::vector<float>& samples, int chan
     ogg_stream_packetin(&stream, &headerCode);
     flush(true);
     const size_t frames = samples.size() / size_t(channels);
-    for (size_t at = 0; at <= frames; at += 4096)
+    // Chunks of 4096 frames, then an empty one that ends the stream.
+    for (size_t at = 0;; at += 4096)
     {
-        const size_t count = std::min<size_t>(4096, frames - at);
+        const size_t count = at < frames ? std::min<size_t>(4096, frames - at) : 0;
         if (count > 0)
         {
             float** buffer = vorbis_analysis_buffer(&dsp, int(count));
