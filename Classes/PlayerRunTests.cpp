@@ -1559,6 +1559,33 @@ TEST(PlayerProgram, AnAudioDeviceChangeReachesAScriptsConfigurationHandlerOnceAs
     EXPECT_EQ(std::string::npos, run.output.find("Default audio device was changed")) << run.output;
 }
 
+// Two script filters on the listener's object, in component order one that writes 0.25 into
+// every sample and one that negates its block: the listener chains the second at the head, after
+// the first, so the rendered output is -0.25 once the scene runs (the reverse order would give
+// 0.25); the stereo mix of 1024-frame blocks hands the scripts 2048 floats and 2 channels.
+TEST(PlayerProgram, ScriptFiltersOnTheListenerProcessTheMixInComponentOrder)
+{
+    const FixtureBundle bundle("AudioFilters");
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder home;
+    const std::string wave = (home.path / "filters.wav").string();
+    const std::string script = bundle.Write("filters.txt", "t=4.0 quit\n");
+    const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
+                                              bundle.path.string() + "' --host-script=" + script);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1, Occurrences(run.output, "filter block 2048 floats 2 channels\n")) << run.output;
+    std::ifstream in(wave, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 44u + 48000u * 8u);
+    std::vector<float> samples((bytes.size() - 44) / 4);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
+    // Silence until the listener joins, then the filtered mix to the end.
+    const auto first = std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; });
+    ASSERT_NE(samples.end(), first);
+    EXPECT_EQ(samples.end(), std::find_if(first, samples.end(), [](float v) { return v != -0.25f; }));
+    EXPECT_GT(samples.end() - first, 48000 * 2 / 2) << "at least half a second of filtered sound";
+}
+
 // The default run of ./run.sh on the app's built content: the start-up scene opens its next scene
 // two seconds in (the single-mode load unloads the start-up scene's files), one trip to the
 // background and back, the quit; nothing is reported but the engine's own start-up lines.

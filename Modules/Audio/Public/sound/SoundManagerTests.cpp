@@ -463,3 +463,25 @@ TEST_F(SoundLayerTest, AClipPlaysItsResourceAnswersItsStoredLengthAndSetsNoDelay
     const std::vector<float> out = Render(4);
     EXPECT_GT(audiotest::Rms(out.data(), out.size() / 2, 2), 0.1);
 }
+
+TEST_F(SoundLayerTest, AShutdownReleasesEveryClipsSoundAndARestartStartsAFreshSoundManager)
+{
+    AudioClip* clip = Clip();
+    clip->m_Resource = FirstTone();
+    clip->m_Channels = 1;
+    clip->AwakeFromLoad(kAwakeFromLoadDefault);
+    SoundChannel channel = clip->CreateChannel(false, 0);
+    ASSERT_TRUE(channel.IsValid());
+    const int kitObjectsPlaying = VuzadAudioKitLiveObjectCount();
+    m_Manager->ShutdownSoundSystem();
+    EXPECT_EQ(SoundHandle::kUnloaded, clip->GetLoadState());
+    EXPECT_FALSE(channel.IsValid());
+    EXPECT_EQ(nullptr, m_Manager->GetSoundManager());
+    m_Manager->RestartSoundSystem();
+    ASSERT_NE(nullptr, GetSoundManager());
+    // The clip is no stored asset: it opens its sound again when it next plays.
+    EXPECT_EQ(SoundHandle::kUnloaded, clip->GetLoadState());
+    SoundChannel again = clip->CreateChannel(false, 0);
+    EXPECT_TRUE(again.IsValid());
+    EXPECT_EQ(kitObjectsPlaying, VuzadAudioKitLiveObjectCount());
+}
