@@ -6,15 +6,25 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 
+// A new manager whose automatic output is the manual clock, in the manager table; its sound
+// system not started yet.
+inline AudioManager* ProduceManualClockAudioManager()
+{
+    AudioManager* manager = static_cast<AudioManager*>(Object::Produce(nullptr, &AudioManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    if (manager == nullptr)
+        return nullptr;
+    manager->SetAutomaticOutputType(FMOD_OUTPUTTYPE_MANUALCLOCK);
+    SetManagerPtrInTable(kAudioManagerSlot, manager);
+    return manager;
+}
+
 class ManualClockAudioTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_Manager = static_cast<AudioManager*>(Object::Produce(nullptr, &AudioManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+        m_Manager = ProduceManualClockAudioManager();
         ASSERT_NE(nullptr, m_Manager);
-        m_Manager->SetAutomaticOutputType(FMOD_OUTPUTTYPE_MANUALCLOCK);
-        SetManagerPtrInTable(kAudioManagerSlot, m_Manager);
         m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
         ASSERT_NE(nullptr, m_Manager->GetSoundSystem());
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioManagerTestSupport.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -24,10 +25,8 @@ class AudioManagerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Manager = static_cast<AudioManager*>(Object::Produce(nullptr, &AudioManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+        m_Manager = ProduceManualClockAudioManager();
         ASSERT_NE(nullptr, m_Manager);
-        m_Manager->SetAutomaticOutputType(FMOD_OUTPUTTYPE_MANUALCLOCK);
-        SetManagerPtrInTable(kAudioManagerSlot, m_Manager);
     }
     void TearDown() override
     {

@@ -116,25 +116,20 @@ void Buffer::Apply(FMOD::Channel* channel)
         VZ_AUDIO_CHECK(channel->setReverbProperties(&reverbproperties));
         pendingB &= uint16_t(~kB_Reverb);
     }
-    uint32_t* const delayhi = delayHi;
-    uint32_t* const delaylo = delayLo;
-    if (pendingA & (kA_DelayHi0 << FMOD_DELAYTYPE_DSPCLOCK_START))
+    // The three clock delays in type order, each with its own call text.
+    static const char* const kDelayCalls[FMOD_DELAYTYPE_MAX] = {
+        nullptr,
+        "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, delayhi[FMOD_DELAYTYPE_DSPCLOCK_START], delaylo[FMOD_DELAYTYPE_DSPCLOCK_START])",
+        "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, delayhi[FMOD_DELAYTYPE_DSPCLOCK_END], delaylo[FMOD_DELAYTYPE_DSPCLOCK_END])",
+        "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_PAUSE, delayhi[FMOD_DELAYTYPE_DSPCLOCK_PAUSE], delaylo[FMOD_DELAYTYPE_DSPCLOCK_PAUSE])",
+    };
+    for (int type = FMOD_DELAYTYPE_DSPCLOCK_START; type < FMOD_DELAYTYPE_MAX; ++type)
     {
-        VZ_AUDIO_CHECK(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, delayhi[FMOD_DELAYTYPE_DSPCLOCK_START], delaylo[FMOD_DELAYTYPE_DSPCLOCK_START]));
-        pendingA &= uint16_t(~(kA_DelayHi0 << FMOD_DELAYTYPE_DSPCLOCK_START));
-        pendingB &= uint16_t(~(kB_DelayLo0 << FMOD_DELAYTYPE_DSPCLOCK_START));
-    }
-    if (pendingA & (kA_DelayHi0 << FMOD_DELAYTYPE_DSPCLOCK_END))
-    {
-        VZ_AUDIO_CHECK(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, delayhi[FMOD_DELAYTYPE_DSPCLOCK_END], delaylo[FMOD_DELAYTYPE_DSPCLOCK_END]));
-        pendingA &= uint16_t(~(kA_DelayHi0 << FMOD_DELAYTYPE_DSPCLOCK_END));
-        pendingB &= uint16_t(~(kB_DelayLo0 << FMOD_DELAYTYPE_DSPCLOCK_END));
-    }
-    if (pendingA & (kA_DelayHi0 << FMOD_DELAYTYPE_DSPCLOCK_PAUSE))
-    {
-        VZ_AUDIO_CHECK(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_PAUSE, delayhi[FMOD_DELAYTYPE_DSPCLOCK_PAUSE], delaylo[FMOD_DELAYTYPE_DSPCLOCK_PAUSE]));
-        pendingA &= uint16_t(~(kA_DelayHi0 << FMOD_DELAYTYPE_DSPCLOCK_PAUSE));
-        pendingB &= uint16_t(~(kB_DelayLo0 << FMOD_DELAYTYPE_DSPCLOCK_PAUSE));
+        if ((pendingA & (kA_DelayHi0 << type)) == 0)
+            continue;
+        CheckAudioKitResult(channel->setDelay(FMOD_DELAYTYPE(type), delayHi[type], delayLo[type]), VZ_REPORT_UNIT, __LINE__, kDelayCalls[type]);
+        pendingA &= uint16_t(~(kA_DelayHi0 << type));
+        pendingB &= uint16_t(~(kB_DelayLo0 << type));
     }
     if (pendingA & kA_Position)
     {

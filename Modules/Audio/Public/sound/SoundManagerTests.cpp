@@ -485,3 +485,28 @@ TEST_F(SoundLayerTest, AShutdownReleasesEveryClipsSoundAndARestartStartsAFreshSo
     EXPECT_TRUE(again.IsValid());
     EXPECT_EQ(kitObjectsPlaying, VuzadAudioKitLiveObjectCount());
 }
+
+TEST_F(SoundLayerTest, ASecondPlaybackOfAPlayingStreamOpensAnotherInstanceInItsRingAndItsEndReleasesTheClipsHandle)
+{
+    AudioClip* clip = Clip();
+    clip->m_Resource = FirstTone();
+    clip->m_Channels = 1;
+    clip->m_Length = 2.0f;
+    clip->m_LoadType = SampleClip::kStreaming;
+    ASSERT_EQ(1u, clip->GetInstanceFlags());
+    SoundChannel first = clip->CreateChannel(false, 0);
+    ASSERT_TRUE(first.IsValid());
+    SoundHandle::Instance* firstSound = clip->GetSound().GetInstance();
+    ASSERT_NE(nullptr, firstSound);
+    Sounds().Update();
+    SoundChannel second = clip->CreateChannel(false, 0);
+    ASSERT_TRUE(second.IsValid());
+    SoundHandle::Instance* secondSound = clip->GetSound().GetInstance();
+    EXPECT_NE(firstSound, secondSound);
+    EXPECT_EQ(firstSound, secondSound->GetRingNext());
+    EXPECT_EQ(secondSound, firstSound->GetRingNext());
+    // The stream's playback ends: the clip lets go of that stream, so the next one reopens it.
+    second->Stop();
+    EXPECT_FALSE(clip->GetSound().IsValid());
+    EXPECT_TRUE(first.IsValid());
+}
