@@ -663,7 +663,13 @@ FMOD_RESULT FMOD::Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
 
 FMOD_RESULT FMOD::Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
 {
-    RecordChannelCall("set3DAttributes(%g %g %g, %g %g %g)", pos != nullptr ? double(pos->x) : 0.0, pos != nullptr ? double(pos->y) : 0.0, pos != nullptr ? double(pos->z) : 0.0, vel != nullptr ? double(vel->x) : 0.0, vel != nullptr ? double(vel->y) : 0.0, vel != nullptr ? double(vel->z) : 0.0);
+    RecordChannelCall("set3DAttributes(%g %g %g, %g %g %g)",
+                      pos != nullptr ? double(pos->x) : 0.0,
+                      pos != nullptr ? double(pos->y) : 0.0,
+                      pos != nullptr ? double(pos->z) : 0.0,
+                      vel != nullptr ? double(vel->x) : 0.0,
+                      vel != nullptr ? double(vel->y) : 0.0,
+                      vel != nullptr ? double(vel->z) : 0.0);
     LiveChannel channel(this);
     if (channel.impl == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
@@ -731,7 +737,10 @@ FMOD_RESULT FMOD::Channel::set3DConeSettings(float insideconeangle, float outsid
 
 FMOD_RESULT FMOD::Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
 {
-    RecordChannelCall("set3DConeOrientation(%g %g %g)", orientation != nullptr ? double(orientation->x) : 0.0, orientation != nullptr ? double(orientation->y) : 0.0, orientation != nullptr ? double(orientation->z) : 0.0);
+    RecordChannelCall("set3DConeOrientation(%g %g %g)",
+                      orientation != nullptr ? double(orientation->x) : 0.0,
+                      orientation != nullptr ? double(orientation->y) : 0.0,
+                      orientation != nullptr ? double(orientation->z) : 0.0);
     LiveChannel channel(this);
     if (channel.impl == nullptr)
         return FMOD_ERR_INVALID_HANDLE;

@@ -26,20 +26,20 @@ enum : FMOD_RESULT
     FMOD_ERR_FILE_BAD = 19,      // a file that cannot be read or whose data is cut short
     FMOD_ERR_FILE_EOF = 22,      // a read that ended before the bytes asked for
     FMOD_ERR_FILE_NOTFOUND = 23,
-    FMOD_ERR_FORMAT = 25,          // data of a kind the kit does not decode
-    FMOD_ERR_NO_OBJECT = 33,       // a callback without the object it works on
-    FMOD_ERR_INVALID_HANDLE = 36,  // a channel that no longer plays, a released object
-    FMOD_ERR_INVALID_PARAM = 37,   // an argument out of range or missing
-    FMOD_ERR_INITIALIZED = 38,     // a call that is only allowed before init
-    FMOD_ERR_OUTPUT_INIT = 40,     // the chosen output could not be started
-    FMOD_ERR_UNINITIALIZED = 41,   // a call that needs init first
-    FMOD_ERR_MEMORY = 43,          // an allocation failed
-    FMOD_ERR_NOTREADY = 54,        // a sound still opening
-    FMOD_ERR_PLUGIN_MISSING = 60,  // an output or DSP handle that names nothing registered
+    FMOD_ERR_FORMAT = 25,            // data of a kind the kit does not decode
+    FMOD_ERR_NO_OBJECT = 33,         // a callback without the object it works on
+    FMOD_ERR_INVALID_HANDLE = 36,    // a channel that no longer plays, a released object
+    FMOD_ERR_INVALID_PARAM = 37,     // an argument out of range or missing
+    FMOD_ERR_INITIALIZED = 38,       // a call that is only allowed before init
+    FMOD_ERR_OUTPUT_INIT = 40,       // the chosen output could not be started
+    FMOD_ERR_UNINITIALIZED = 41,     // a call that needs init first
+    FMOD_ERR_MEMORY = 43,            // an allocation failed
+    FMOD_ERR_NOTREADY = 54,          // a sound still opening
+    FMOD_ERR_PLUGIN_MISSING = 60,    // an output or DSP handle that names nothing registered
     FMOD_ERR_OUTPUT_DRIVERINIT = 60, // the same code from setDriver: the chosen driver could not be started
-    FMOD_ERR_UNSUPPORTED = 80,     // an operation this kit does not offer
-    FMOD_ERR_CALLBACK_FAILED = 81, // a user callback answered an error
-    FMOD_RESULT_TEXT_COUNT = 96,   // codes 0 to 95 have a text of their own
+    FMOD_ERR_UNSUPPORTED = 80,       // an operation this kit does not offer
+    FMOD_ERR_CALLBACK_FAILED = 81,   // a user callback answered an error
+    FMOD_RESULT_TEXT_COUNT = 96,     // codes 0 to 95 have a text of their own
 };
 // The text of a result code; "Unknown error." for codes outside 0 to 95.
 const char* FMOD_ErrorString(FMOD_RESULT result);

@@ -15,7 +15,6 @@
 
 using namespace audiotest;
 
-
 namespace
 {
 // A folder of its own for a test's files, removed afterwards.

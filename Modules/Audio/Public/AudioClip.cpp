@@ -172,9 +172,10 @@ bool AudioClip::UnloadSoundData()
         return true;
     const SoundHandle::LoadState state = m_Sound.GetLoadState();
     if (m_Sound.IsValid() && state != SoundHandle::kLoaded && state != SoundHandle::kFailed)
-        WarningStringObject("Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts may be doing "
-                            "too many dynamic load/unload operations which will negatively affect performance.",
-                            GetInstanceID());
+        WarningStringObject(
+            "Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts may be doing "
+            "too many dynamic load/unload operations which will negatively affect performance.",
+            GetInstanceID());
     SoundManager* manager = GetSoundManager();
     if (manager == nullptr)
         return true;

@@ -230,10 +230,11 @@ void ApplyAudioListenerFilters(AudioListener& listener)
             continue;
         if (filter->m_AttachedSource != nullptr)
         {
-            WarningStringObject("GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated "
-                                "separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener "
-                                "at a time. In this case it was attached to the AudioSource firstly, so it remains connected to that.",
-                                listener.GetInstanceID());
+            WarningStringObject(
+                "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated "
+                "separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener "
+                "at a time. In this case it was attached to the AudioSource firstly, so it remains connected to that.",
+                listener.GetInstanceID());
             continue;
         }
         filter->m_AttachedListener = &listener;

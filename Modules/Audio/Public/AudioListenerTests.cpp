@@ -26,8 +26,11 @@ void AudioTestRigidbody::RegisterClass(const ClassRegistration& row)
 
 namespace
 {
-StaticInitCleanupRegistration s_RigidbodyRegistration([](void*) { AudioTestRigidbody::RegisterClass({"AudioTests", "AudioTestRigidbody", 54, ""}); },
-                                                      nullptr, 1);
+StaticInitCleanupRegistration s_RigidbodyRegistration(
+    [](void*) {
+        AudioTestRigidbody::RegisterClass({"AudioTests", "AudioTestRigidbody", 54, ""});
+    },
+    nullptr, 1);
 
 class AudioListenerTest : public ManualClockAudioTest
 {

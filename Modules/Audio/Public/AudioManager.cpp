@@ -681,8 +681,7 @@ void AudioManager::RemoveListener(AudioListener* listener)
     listener->m_ManagerNode.RemoveFromList();
 }
 
-void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward,
-                                  const Matrix4x4f&)
+void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward, const Matrix4x4f&)
 {
     if (m_System == nullptr)
         return;

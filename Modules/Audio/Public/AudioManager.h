@@ -147,7 +147,8 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     void RemoveListener(AudioListener* listener);
     List<AudioListener>& GetListeners() { return m_Listeners; }
     // The kit's listener 0 and the cached matrix of the first listener.
-    void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward, const Matrix4x4f& worldToLocal);
+    void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward,
+                        const Matrix4x4f& worldToLocal);
     const Matrix4x4f& GetListenerMatrix() const { return m_ListenerMatrix; }
     // The script sample buffers, made on first use.
     ScriptSampleBuffers& GetScriptSampleBuffers();

@@ -10,7 +10,8 @@
 // system not started yet.
 inline AudioManager* ProduceManualClockAudioManager()
 {
-    AudioManager* manager = static_cast<AudioManager*>(Object::Produce(nullptr, &AudioManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    AudioManager* manager =
+        static_cast<AudioManager*>(Object::Produce(nullptr, &AudioManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
     if (manager == nullptr)
         return nullptr;
     manager->SetAutomaticOutputType(FMOD_OUTPUTTYPE_MANUALCLOCK);

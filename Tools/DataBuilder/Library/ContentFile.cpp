@@ -206,8 +206,8 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
                 if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kScriptKey) != 0 && strcmp(key, kFieldsKey) != 0 &&
                     strcmp(key, kPathKey) != 0 && strcmp(key, kPictureKey) != 0 && strcmp(key, kSoundKey) != 0)
                 {
-                    ReportError(&object, key,
-                                "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\", \"picture\", \"sound\")");
+                    ReportError(
+                        &object, key, "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\", \"picture\", \"sound\")");
                     return false;
                 }
             }

@@ -796,8 +796,8 @@ private:
             }
             if (!FileExists(ContentPath(content.sound.c_str())))
             {
-                file.ReportError(&content, kSoundKey,
-                                 FormatToString("the sound file %s is missing", ContentPath(content.sound.c_str()).c_str()).c_str());
+                file.ReportError(
+                    &content, kSoundKey, FormatToString("the sound file %s is missing", ContentPath(content.sound.c_str()).c_str()).c_str());
                 return false;
             }
             m_Sounds.push_back(m_Objects.size() - 1);
@@ -1120,7 +1120,8 @@ private:
             const PlannedObject& planned = m_Objects[index];
             OutputFile& resource = ResourceFileOf(*planned.file);
             core::string error;
-            if (!BuildSoundClip(static_cast<AudioClip&>(*planned.object), ContentPath(planned.content->sound.c_str()), resource.name, resource.bytes, error))
+            if (!BuildSoundClip(
+                    static_cast<AudioClip&>(*planned.object), ContentPath(planned.content->sound.c_str()), resource.name, resource.bytes, error))
             {
                 planned.source->ReportError(planned.content, kSoundKey, error.c_str());
                 return false;

@@ -5,16 +5,15 @@
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
-
 typedef SoundChannelInstance::ParameterBuffer Buffer;
 
 // Passes a value to the attached kit channel through the call check, answering its result.
-#define VZ_CHANNEL_CALL(call)                                                   \
-    do                                                                          \
-    {                                                                           \
-        const FMOD_RESULT result = (call);                                      \
-        CheckAudioKitResult(result, VZ_REPORT_UNIT, __LINE__, #call);           \
-        return result;                                                          \
+#define VZ_CHANNEL_CALL(call)                                                                                                                        \
+    do                                                                                                                                               \
+    {                                                                                                                                                \
+        const FMOD_RESULT result = (call);                                                                                                           \
+        CheckAudioKitResult(result, VZ_REPORT_UNIT, __LINE__, #call);                                                                                \
+        return result;                                                                                                                               \
     } while (0)
 
 // ---- Handles ------------------------------------------------------------------------------
@@ -237,7 +236,6 @@ FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const 
         return FMOD_OK;
     VZ_CHANNEL_CALL(m_FMODChannel->set3DAttributes(pos, vel));
 }
-
 
 FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float minDist, float maxDist)
 {

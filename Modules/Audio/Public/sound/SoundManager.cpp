@@ -16,7 +16,6 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Crc32.h"
 
-
 namespace
 {
 std::atomic<int32_t> s_SoundIDCounter{0};
@@ -76,8 +75,13 @@ void BankReadDone(AsyncReadCommand& command, int32_t status)
         }
         if (result != FMOD_OK)
         {
-            ReportFormatted(VZ_REPORT_UNIT, __LINE__, kModeError, 0, "Error: Cannot create FMOD::Sound instance for resource %s, (%s).",
-                            read->command.path.c_str(), FMOD_ErrorString(result));
+            ReportFormatted(VZ_REPORT_UNIT,
+                            __LINE__,
+                            kModeError,
+                            0,
+                            "Error: Cannot create FMOD::Sound instance for resource %s, (%s).",
+                            read->command.path.c_str(),
+                            FMOD_ErrorString(result));
             instance->m_LoadState = SoundHandle::kFailed;
         }
         else
@@ -103,7 +107,8 @@ void StartFailureReport(FMOD_RESULT result, SampleClip* clip)
 {
     const char* text = FMOD_ErrorString(result);
     if (result == FMOD_ERR_NOTREADY)
-        ReportFormatted(VZ_REPORT_UNIT, __LINE__, kModeWarning, ClipInstanceID(clip), "Streaming system overload -- deferring playback. FMOD Error: %s", text);
+        ReportFormatted(
+            VZ_REPORT_UNIT, __LINE__, kModeWarning, ClipInstanceID(clip), "Streaming system overload -- deferring playback. FMOD Error: %s", text);
     else if (result == FMOD_ERR_CHANNEL_ALLOC)
         ReportWithClip(kModeWarning, clip, "Ran out of virtual channels. Sound will not be played.");
     else
@@ -547,8 +552,8 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** out, const char* nameOrData, F
         defaultInfo.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
         exinfo = &defaultInfo;
     }
-    SoundHandle::Instance* instance =
-        VZ_NEW(SoundHandle::Instance, kMemAudio)(clip, mode, (mode & FMOD_NONBLOCKING) != 0 ? SoundHandle::kLoadingFSB : SoundHandle::kLoadingSubSound);
+    SoundHandle::Instance* instance = VZ_NEW(SoundHandle::Instance, kMemAudio)(
+        clip, mode, (mode & FMOD_NONBLOCKING) != 0 ? SoundHandle::kLoadingFSB : SoundHandle::kLoadingSubSound);
     exinfo->userdata = &instance->m_UserData;
     *out = instance;
 
@@ -624,7 +629,12 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** out, const char* nameOrData, F
     }
     if (result != FMOD_OK)
     {
-        ReportFormatted(VZ_REPORT_UNIT, __LINE__, kModeError, 0, "Error: Cannot create FMOD::Sound instance for resource %s, (%s)", nameOrData,
+        ReportFormatted(VZ_REPORT_UNIT,
+                        __LINE__,
+                        kModeError,
+                        0,
+                        "Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
+                        nameOrData,
                         FMOD_ErrorString(result));
         VZ_DELETE(instance, kMemAudio);
         *out = nullptr;
@@ -703,8 +713,8 @@ SoundHandle SoundManager::GetHandleFromFMODSound(SoundHandle::Instance* instance
     return IntegrateFMODSound(instance, StreamedResource(), flags, -1, SoundHandle::kLoadingFSB);
 }
 
-FMOD_RESULT SoundManager::CreateSoundInternal(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, SoundHandle& out, uint32_t flags,
-                                              SampleClip* clip)
+FMOD_RESULT SoundManager::CreateSoundInternal(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, SoundHandle& out,
+                                              uint32_t flags, SampleClip* clip)
 {
     VZ_SOUND_MAIN_THREAD();
     SoundHandle::Instance* instance = nullptr;

@@ -183,7 +183,8 @@ TEST_F(SoundLayerTest, AChannelAskedForWhileLoadingWaitsAndStartsInTheFirstUpdat
     EXPECT_TRUE(playing);
     EXPECT_NEAR(500.0f, sound->GetLengthMS(), 1.0f);
     const std::vector<float> out = Render(8);
-    EXPECT_GT(audiotest::Goertzel(out.data(), out.size() / 2, 2, 440.0, audiotest::kRate), 100.0 * audiotest::Goertzel(out.data(), out.size() / 2, 2, 880.0, audiotest::kRate));
+    EXPECT_GT(audiotest::Goertzel(out.data(), out.size() / 2, 2, 440.0, audiotest::kRate),
+              100.0 * audiotest::Goertzel(out.data(), out.size() / 2, 2, 880.0, audiotest::kRate));
 }
 
 TEST_F(SoundLayerTest, AFailedLoadNeverStartsItsPendingChannelAndStopsItWithTheSound)
@@ -426,8 +427,16 @@ TEST(AudioClipTypes, URLExtensionsGiveTheKitsSoundTypes)
         const char* url;
         int32_t type;
         bool nonMPEG;
-    } cases[] = {{"http://x/a.MP3", 13, false}, {"b.mod", 12, true}, {"c.OGG", 14, true}, {"d.wav", 20, true}, {"e.it", 10, true},
-                 {"f.xm", 21, true},           {"g.s3m", 17, true}, {"h.mp2", 13, false}, {"noextension", 0, false}, {"dir.v2/file", 0, false}};
+    } cases[] = {{"http://x/a.MP3", 13, false},
+                 {"b.mod", 12, true},
+                 {"c.OGG", 14, true},
+                 {"d.wav", 20, true},
+                 {"e.it", 10, true},
+                 {"f.xm", 21, true},
+                 {"g.s3m", 17, true},
+                 {"h.mp2", 13, false},
+                 {"noextension", 0, false},
+                 {"dir.v2/file", 0, false}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(c.type, GetAudioTypeFromExtension(c.url)) << c.url;
