@@ -35,6 +35,7 @@ SampleClip::SampleClip(MemLabelId label)
 
 SampleClip::~SampleClip()
 {
+    m_ModifiedNode.RemoveFromList();
     DropWeakBlock();
 }
 

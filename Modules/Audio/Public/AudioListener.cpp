@@ -44,7 +44,10 @@ AudioListener::AudioListener(MemLabelId label)
     m_WorldToLocal.SetIdentity();
 }
 
-AudioListener::~AudioListener() = default;
+AudioListener::~AudioListener()
+{
+    m_ManagerNode.RemoveFromList();
+}
 
 void AudioListener::DecidePhase()
 {

@@ -599,10 +599,13 @@ void AudioManager::ShutdownSoundSystem()
     if (m_Recorder != nullptr)
         m_Recorder->release();
     m_Recorder = nullptr;
+    // Each filter remembers its bypass and lets go of its unit now: closing the system frees every
+    // unit, and a filter on no listener would otherwise keep a unit that is gone.
     ForEachScriptFilter([](AudioCustomFilter& filter) {
         bool bypass = false;
         if (FMOD::DSP* dsp = filter.GetDSP(); dsp != nullptr && dsp->getBypass(&bypass) == FMOD_OK)
             filter.m_SavedBypassState = bypass;
+        filter.Cleanup();
     });
     for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
         ReleaseAudioListenerFilters(*node->GetOwner());
