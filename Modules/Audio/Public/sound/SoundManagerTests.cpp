@@ -16,6 +16,7 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
@@ -518,4 +519,23 @@ TEST_F(SoundLayerTest, ASecondPlaybackOfAPlayingStreamOpensAnotherInstanceInItsR
     second->Stop();
     EXPECT_FALSE(clip->GetSound().IsValid());
     EXPECT_TRUE(first.IsValid());
+}
+
+TEST_F(SoundLayerTest, LeavingPlayModeUnloadsClipsLoadedAgainstTheirSettingAndTakesPreloadedOnesOffTheList)
+{
+    AudioClip* onDemand = Clip();
+    onDemand->m_Resource = FirstTone();
+    onDemand->m_PreloadAudioData = false;
+    onDemand->LoadSoundData();
+    ASSERT_EQ(SoundHandle::kLoaded, onDemand->GetLoadState());
+    AudioClip* preloaded = Clip();
+    preloaded->m_Resource = Resource(m_Tone.size(), m_Other.size());
+    preloaded->AwakeFromLoad(kAwakeFromLoadDefault);
+    preloaded->UnloadSoundData();
+    EXPECT_EQ(SoundHandle::kUnloaded, preloaded->GetLoadState());
+    EXPECT_EQ(2u, Sounds().GetModifiedClips().size());
+    GlobalCallbacks::Get().exitPlayMode.Invoke();
+    EXPECT_TRUE(Sounds().GetModifiedClips().empty());
+    EXPECT_EQ(SoundHandle::kUnloaded, onDemand->GetLoadState());
+    EXPECT_EQ(0u, Sounds().GetLoadedCount());
 }
