@@ -532,7 +532,7 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
           "--host-dump=",  "--host-device=", "--host-lang=",    "--host-gles-max=", "--host-window-scale=",  "--host-auto-dismiss-alerts",
           "resign-active", "become-active",  "background",      "foreground",       "memory-warning",        "quit",
           "open-url",      "alert-press",    "touch-down",      "screenshot",       "load-scene NAME|INDEX", "key INPUT",
-          "text \"TEXT\"", "keyboard-done",  "keyboard-cancel", "accel X Y Z"})
+          "text \"TEXT\"", "keyboard-done",  "keyboard-cancel", "accel X Y Z",      "audio-devices-changed"})
         EXPECT_NE(std::string::npos, run.output.find(item)) << item;
     EXPECT_NE(std::string::npos, run.output.find("--host-audio=PATH.wav|sdl")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("applicationDidFinishLaunching")) << run.output;
@@ -1574,6 +1574,49 @@ TEST(PlayerProgram, TheDemoRunChangesScenePausesOnceKeepsItsPreferencesAndQuits)
     const PlistValue* pauses = stored.Find("BookKeeper.Pauses");
     ASSERT_NE(nullptr, pauses);
     EXPECT_EQ(1, pauses->GetIntValue());
+}
+
+// A change of the host's audio output devices while the default device plays: the sound system
+// selects the default driver again and reports the change once, to a script's handler of the
+// audio settings' event, with device-was-changed true; a later frame reports nothing more.
+TEST(PlayerProgram, AnAudioDeviceChangeReachesAScriptsConfigurationHandlerOnceAsADeviceChange)
+{
+    const FixtureBundle bundle("AudioDevices");
+    ASSERT_TRUE(bundle.built);
+    const std::string script = bundle.Write("devices.txt", "t=3.0 audio-devices-changed\nt=4.0 quit\n");
+    const TestProcessRun run =
+        RunDemoProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ("", MissingInOrder(run.output, {"audio configuration reader ready\n", "audio configuration changed True\n"})) << run.output;
+    EXPECT_EQ(1, Occurrences(run.output, "audio configuration changed ")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Default audio device was changed")) << run.output;
+}
+
+// Two script filters on the listener's object, in component order one that writes 0.25 into
+// every sample and one that negates its block: the listener chains the second at the head, after
+// the first, so the rendered output is -0.25 once the scene runs (the reverse order would give
+// 0.25); the stereo mix of 1024-frame blocks hands the scripts 2048 floats and 2 channels.
+TEST(PlayerProgram, ScriptFiltersOnTheListenerProcessTheMixInComponentOrder)
+{
+    const FixtureBundle bundle("AudioFilters");
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder home;
+    const std::string wave = (home.path / "filters.wav").string();
+    const std::string script = bundle.Write("filters.txt", "t=4.0 quit\n");
+    const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
+                                              bundle.path.string() + "' --host-script=" + script);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1, Occurrences(run.output, "filter block 2048 floats 2 channels\n")) << run.output;
+    std::ifstream in(wave, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 44u + 48000u * 8u);
+    std::vector<float> samples((bytes.size() - 44) / 4);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
+    // Silence until the listener joins, then the filtered mix to the end.
+    const auto first = std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; });
+    ASSERT_NE(samples.end(), first);
+    EXPECT_EQ(samples.end(), std::find_if(first, samples.end(), [](float v) { return v != -0.25f; }));
+    EXPECT_GT(samples.end() - first, 48000 * 2 / 2) << "at least half a second of filtered sound";
 }
 
 // The default run of ./run.sh on the app's built content: the start-up scene opens its next scene

@@ -57,6 +57,8 @@ const char kUsage[] = "Usage: VuzadPlayer [host options] [engine options]\n"
                       "  keyboard-done, keyboard-cancel\n"
                       "                              the on-screen keyboard's done or cancel button\n"
                       "  accel X Y Z                 the accelerometer's sample, in g\n"
+                      "  audio-devices-changed       the host's audio output devices changed (the sound system follows\n"
+                      "                              its device and reports the configuration change)\n"
                       "Engine options are the engine's own, \"-name\" words (e.g. -batchmode).\n";
 
 // The host options no host can honour, and arguments that look like host options but are none

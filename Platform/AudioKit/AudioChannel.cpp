@@ -2,6 +2,8 @@
 // interpolation, with volume, mute, pan, 3D pan and spread, delays on the DSP clock and loops.
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include "Platform/AudioKit/AudioKitInternal.h"
 
@@ -380,6 +382,22 @@ void ChannelImpl::Render(float* out, unsigned int frames, uint64_t blockStart, f
 
 namespace
 {
+VuzadAudioKitChannelCallRecorder s_ChannelCallRecorder = nullptr;
+void* s_ChannelCallRecorderUser = nullptr;
+
+// Tells the test recorder of a channel setter call, formatted.
+__attribute__((format(printf, 1, 2))) void RecordChannelCall(const char* format, ...)
+{
+    if (s_ChannelCallRecorder == nullptr)
+        return;
+    char text[160];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    s_ChannelCallRecorder(s_ChannelCallRecorderUser, text);
+}
+
 // The channel when it plays, with the system locked; null (FMOD_ERR_INVALID_HANDLE) when not.
 struct LiveChannel
 {
@@ -433,6 +451,7 @@ FMOD_RESULT FMOD::Channel::stop()
 
 FMOD_RESULT FMOD::Channel::setPaused(bool paused)
 {
+    RecordChannelCall("setPaused(%d)", int(paused));
     return SetChannelValue(this, &ChannelImpl::m_Paused, paused);
 }
 
@@ -443,6 +462,7 @@ FMOD_RESULT FMOD::Channel::getPaused(bool* paused)
 
 FMOD_RESULT FMOD::Channel::setVolume(float volume)
 {
+    RecordChannelCall("setVolume(%g)", double(volume));
     if (!IsFinite(volume))
         return FMOD_ERR_INVALID_PARAM;
     return SetChannelValue(this, &ChannelImpl::m_Volume, std::clamp(volume, 0.0f, 1.0f));
@@ -455,6 +475,7 @@ FMOD_RESULT FMOD::Channel::getVolume(float* volume)
 
 FMOD_RESULT FMOD::Channel::setFrequency(float frequency)
 {
+    RecordChannelCall("setFrequency(%g)", double(frequency));
     if (!IsFinite(frequency))
         return FMOD_ERR_INVALID_PARAM;
     return SetChannelValue(this, &ChannelImpl::m_Frequency, std::max(frequency, 0.0f));
@@ -467,6 +488,7 @@ FMOD_RESULT FMOD::Channel::getFrequency(float* frequency)
 
 FMOD_RESULT FMOD::Channel::setPan(float pan)
 {
+    RecordChannelCall("setPan(%g)", double(pan));
     if (!IsFinite(pan))
         return FMOD_ERR_INVALID_PARAM;
     return SetChannelValue(this, &ChannelImpl::m_Pan, std::clamp(pan, -1.0f, 1.0f));
@@ -479,6 +501,7 @@ FMOD_RESULT FMOD::Channel::getPan(float* pan)
 
 FMOD_RESULT FMOD::Channel::setMute(bool mute)
 {
+    RecordChannelCall("setMute(%d)", int(mute));
     return SetChannelValue(this, &ChannelImpl::m_Mute, mute);
 }
 
@@ -489,6 +512,7 @@ FMOD_RESULT FMOD::Channel::getMute(bool* mute)
 
 FMOD_RESULT FMOD::Channel::setPriority(int priority)
 {
+    RecordChannelCall("setPriority(%d)", priority);
     if (priority < 0 || priority > 256)
         return FMOD_ERR_INVALID_PARAM;
     return SetChannelValue(this, &ChannelImpl::m_Priority, priority);
@@ -501,6 +525,7 @@ FMOD_RESULT FMOD::Channel::getPriority(int* priority)
 
 FMOD_RESULT FMOD::Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, unsigned int delaylo)
 {
+    RecordChannelCall("setDelay(%d, %u, %u)", int(delaytype), delayhi, delaylo);
     LiveChannel channel(this);
     if (channel.impl == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
@@ -527,6 +552,7 @@ FMOD_RESULT FMOD::Channel::getDelay(FMOD_DELAYTYPE delaytype, unsigned int* dela
 
 FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 {
+    RecordChannelCall("setPosition(%u, %u)", position, postype);
     LiveChannel channel(this);
     if (channel.impl == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
@@ -577,6 +603,7 @@ FMOD_RESULT FMOD::Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT pos
 
 FMOD_RESULT FMOD::Channel::setMode(FMOD_MODE mode)
 {
+    RecordChannelCall("setMode(0x%x)", mode);
     LiveChannel channel(this);
     if (channel.impl == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
@@ -609,6 +636,7 @@ FMOD_RESULT FMOD::Channel::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT l
 
 FMOD_RESULT FMOD::Channel::setChannelGroup(FMOD::ChannelGroup* channelgroup)
 {
+    RecordChannelCall("setChannelGroup(%s)", channelgroup != nullptr ? "group" : "null");
     LiveChannel channel(this);
     if (channel.impl == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
@@ -629,11 +657,19 @@ FMOD_RESULT FMOD::Channel::getChannelGroup(FMOD::ChannelGroup** channelgroup)
 
 FMOD_RESULT FMOD::Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
 {
+    RecordChannelCall("setCallback(%s)", callback != nullptr ? "callback" : "null");
     return SetChannelValue(this, &ChannelImpl::m_Callback, callback);
 }
 
 FMOD_RESULT FMOD::Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
 {
+    RecordChannelCall("set3DAttributes(%g %g %g, %g %g %g)",
+                      pos != nullptr ? double(pos->x) : 0.0,
+                      pos != nullptr ? double(pos->y) : 0.0,
+                      pos != nullptr ? double(pos->z) : 0.0,
+                      vel != nullptr ? double(vel->x) : 0.0,
+                      vel != nullptr ? double(vel->y) : 0.0,
+                      vel != nullptr ? double(vel->z) : 0.0);
     LiveChannel channel(this);
     if (channel.impl == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
@@ -658,6 +694,7 @@ FMOD_RESULT FMOD::Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
 
 FMOD_RESULT FMOD::Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 {
+    RecordChannelCall("set3DMinMaxDistance(%g, %g)", double(mindistance), double(maxdistance));
     LiveChannel channel(this);
     if (channel.impl == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
@@ -670,6 +707,7 @@ FMOD_RESULT FMOD::Channel::set3DMinMaxDistance(float mindistance, float maxdista
 
 FMOD_RESULT FMOD::Channel::set3DSpread(float angle)
 {
+    RecordChannelCall("set3DSpread(%g)", double(angle));
     if (!(angle >= 0.0f && angle <= 360.0f))
         return FMOD_ERR_INVALID_PARAM;
     return SetChannelValue(this, &ChannelImpl::m_Spread, angle);
@@ -677,6 +715,7 @@ FMOD_RESULT FMOD::Channel::set3DSpread(float angle)
 
 FMOD_RESULT FMOD::Channel::set3DPanLevel(float level)
 {
+    RecordChannelCall("set3DPanLevel(%g)", double(level));
     if (!(level >= 0.0f && level <= 1.0f))
         return FMOD_ERR_INVALID_PARAM;
     return SetChannelValue(this, &ChannelImpl::m_PanLevel, level);
@@ -686,6 +725,7 @@ FMOD_RESULT FMOD::Channel::set3DPanLevel(float level)
 // it uses, so the settings are only checked.
 FMOD_RESULT FMOD::Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
 {
+    RecordChannelCall("set3DConeSettings(%g, %g, %g)", double(insideconeangle), double(outsideconeangle), double(outsidevolume));
     LiveChannel channel(this);
     if (channel.impl == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
@@ -697,6 +737,10 @@ FMOD_RESULT FMOD::Channel::set3DConeSettings(float insideconeangle, float outsid
 
 FMOD_RESULT FMOD::Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
 {
+    RecordChannelCall("set3DConeOrientation(%g %g %g)",
+                      orientation != nullptr ? double(orientation->x) : 0.0,
+                      orientation != nullptr ? double(orientation->y) : 0.0,
+                      orientation != nullptr ? double(orientation->z) : 0.0);
     LiveChannel channel(this);
     if (channel.impl == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
@@ -705,6 +749,7 @@ FMOD_RESULT FMOD::Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
 
 FMOD_RESULT FMOD::Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties)
 {
+    RecordChannelCall("setReverbProperties(%d, %d)", properties != nullptr ? properties->direct : 0, properties != nullptr ? properties->room : 0);
     LiveChannel channel(this);
     if (channel.impl == nullptr)
         return FMOD_ERR_INVALID_HANDLE;
@@ -792,4 +837,10 @@ FMOD_RESULT FMOD::Channel::getSystemObject(FMOD::System** system)
         return FMOD_ERR_INVALID_PARAM;
     *system = Impl(this)->m_System;
     return FMOD_OK;
+}
+
+void VuzadAudioKitRecordChannelCalls(VuzadAudioKitChannelCallRecorder recorder, void* user)
+{
+    s_ChannelCallRecorder = recorder;
+    s_ChannelCallRecorderUser = user;
 }

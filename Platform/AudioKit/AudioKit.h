@@ -26,19 +26,20 @@ enum : FMOD_RESULT
     FMOD_ERR_FILE_BAD = 19,      // a file that cannot be read or whose data is cut short
     FMOD_ERR_FILE_EOF = 22,      // a read that ended before the bytes asked for
     FMOD_ERR_FILE_NOTFOUND = 23,
-    FMOD_ERR_FORMAT = 25,          // data of a kind the kit does not decode
-    FMOD_ERR_NO_OBJECT = 33,       // a callback without the object it works on
-    FMOD_ERR_INVALID_HANDLE = 36,  // a channel that no longer plays, a released object
-    FMOD_ERR_INVALID_PARAM = 37,   // an argument out of range or missing
-    FMOD_ERR_INITIALIZED = 38,     // a call that is only allowed before init
-    FMOD_ERR_OUTPUT_INIT = 40,     // the chosen output could not be started
-    FMOD_ERR_UNINITIALIZED = 41,   // a call that needs init first
-    FMOD_ERR_MEMORY = 43,          // an allocation failed
-    FMOD_ERR_NOTREADY = 54,        // a sound still opening
-    FMOD_ERR_PLUGIN_MISSING = 60,  // an output or DSP handle that names nothing registered
-    FMOD_ERR_UNSUPPORTED = 80,     // an operation this kit does not offer
-    FMOD_ERR_CALLBACK_FAILED = 81, // a user callback answered an error
-    FMOD_RESULT_TEXT_COUNT = 96,   // codes 0 to 95 have a text of their own
+    FMOD_ERR_FORMAT = 25,            // data of a kind the kit does not decode
+    FMOD_ERR_NO_OBJECT = 33,         // a callback without the object it works on
+    FMOD_ERR_INVALID_HANDLE = 36,    // a channel that no longer plays, a released object
+    FMOD_ERR_INVALID_PARAM = 37,     // an argument out of range or missing
+    FMOD_ERR_INITIALIZED = 38,       // a call that is only allowed before init
+    FMOD_ERR_OUTPUT_INIT = 40,       // the chosen output could not be started
+    FMOD_ERR_UNINITIALIZED = 41,     // a call that needs init first
+    FMOD_ERR_MEMORY = 43,            // an allocation failed
+    FMOD_ERR_NOTREADY = 54,          // a sound still opening
+    FMOD_ERR_PLUGIN_MISSING = 60,    // an output or DSP handle that names nothing registered
+    FMOD_ERR_OUTPUT_DRIVERINIT = 60, // the same code from setDriver: the chosen driver could not be started
+    FMOD_ERR_UNSUPPORTED = 80,       // an operation this kit does not offer
+    FMOD_ERR_CALLBACK_FAILED = 81,   // a user callback answered an error
+    FMOD_RESULT_TEXT_COUNT = 96,     // codes 0 to 95 have a text of their own
 };
 // The text of a result code; "Unknown error." for codes outside 0 to 95.
 const char* FMOD_ErrorString(FMOD_RESULT result);
@@ -605,8 +606,21 @@ void VuzadAudioKitSetDrivers(const VuzadAudioKitDriver* drivers, int count);
 // (1 << mode) are set. Process-wide.
 void VuzadAudioKitRefuseSampleRate(int rate);
 void VuzadAudioKitRefuseSpeakerModes(unsigned int modeMask);
+// Tests: setDriver of a driver whose bit (1 << index) is set switches to it but cannot start it
+// (the output is silent until another driver is chosen) and answers FMOD_ERR_OUTPUT_DRIVERINIT.
+// Process-wide.
+void VuzadAudioKitFailDrivers(unsigned int driverMask);
+// Tests: the next count playSound calls of ready sounds answer FMOD_ERR_NOTREADY, as a kit whose
+// streaming is overloaded does. Process-wide.
+void VuzadAudioKitDeferPlays(int count);
 // Tests: the system's next update raises its system callback with type 0, the device list changed.
 void VuzadAudioKitRaiseDeviceListChanged(FMOD::System* system);
+
+// Tests: every channel setter call (set3D..., setMute, setPosition, setDelay, setVolume and the
+// rest) is told to the recorder as text, e.g. "setDelay(1, 0, 4800)", on the calling thread, before
+// the call takes effect. Null stops recording. Process-wide.
+typedef void (*VuzadAudioKitChannelCallRecorder)(void* user, const char* call);
+void VuzadAudioKitRecordChannelCalls(VuzadAudioKitChannelCallRecorder recorder, void* user);
 
 // The kit reads at most this many bytes per call of a user sound's PCM read callback.
 constexpr unsigned int kVuzadAudioKitMaxPCMRead = 16384;

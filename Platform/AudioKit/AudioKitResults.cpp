@@ -64,7 +64,7 @@ const char* const kResultTexts[FMOD_RESULT_TEXT_COUNT] = {
     "Audio kit error 57 (not raised by this kit).",                                   // 57
     "Audio kit error 58 (not raised by this kit).",                                   // 58
     "Audio kit error 59 (not raised by this kit).",                                   // 59
-    "The handle names no registered output or DSP unit.",                             // 60
+    "Error initializing output device, or a handle names no registered unit.",        // 60
     "Audio kit error 61 (not raised by this kit).",                                   // 61
     "Audio kit error 62 (not raised by this kit).",                                   // 62
     "Audio kit error 63 (not raised by this kit).",                                   // 63

@@ -2,7 +2,6 @@
 // WAV file) and comparing samples.
 #include "Platform/AudioKit/AudioKit.h"
 #include <gtest/gtest.h>
-#include <vorbis/vorbisenc.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,71 +14,6 @@
 #include "Platform/Host/Host.h"
 
 using namespace audiotest;
-
-std::vector<uint8_t> audiotest::OggBytes(const std::vector<float>& samples, int channels, int rate)
-{
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, channels, rate, 0.6f);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    std::vector<uint8_t> out;
-    ogg_page page;
-    auto flush = [&](bool all) {
-        while (all ? ogg_stream_flush(&stream, &page) != 0 : ogg_stream_pageout(&stream, &page) != 0)
-        {
-            out.insert(out.end(), page.header, page.header + page.header_len);
-            out.insert(out.end(), page.body, page.body + page.body_len);
-        }
-    };
-    ogg_packet header;
-    ogg_packet headerComment;
-    ogg_packet headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    flush(true);
-    const size_t frames = samples.size() / size_t(channels);
-    for (size_t at = 0; at <= frames; at += 4096)
-    {
-        const size_t count = std::min<size_t>(4096, frames - at);
-        if (count > 0)
-        {
-            float** buffer = vorbis_analysis_buffer(&dsp, int(count));
-            for (size_t f = 0; f < count; ++f)
-                for (int c = 0; c < channels; ++c)
-                    buffer[c][f] = samples[(at + f) * size_t(channels) + size_t(c)];
-        }
-        vorbis_analysis_wrote(&dsp, int(count));
-        while (vorbis_analysis_blockout(&dsp, &block) == 1)
-        {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0)
-            {
-                ogg_stream_packetin(&stream, &packet);
-                flush(false);
-            }
-        }
-        if (count == 0)
-            break;
-    }
-    flush(true);
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
-}
 
 namespace
 {

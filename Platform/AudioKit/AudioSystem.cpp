@@ -22,6 +22,8 @@ std::vector<VuzadAudioKitDriver> s_FakeDrivers;
 std::vector<std::string> s_FakeDriverNames;
 std::atomic<int> s_RefusedRate{0};
 std::atomic<unsigned int> s_RefusedSpeakerModes{0};
+std::atomic<unsigned int> s_FailedDrivers{0};
+std::atomic<int> s_DeferredPlays{0};
 
 // The fake driver id, or false (the output's own driver) when the list is empty.
 bool FakeDriver(int id, VuzadAudioKitDriver& driver, int* count = nullptr)
@@ -390,6 +392,16 @@ void VuzadAudioKitRefuseSpeakerModes(unsigned int modeMask)
     s_RefusedSpeakerModes = modeMask;
 }
 
+void VuzadAudioKitFailDrivers(unsigned int driverMask)
+{
+    s_FailedDrivers = driverMask;
+}
+
+void VuzadAudioKitDeferPlays(int count)
+{
+    s_DeferredPlays = std::max(count, 0);
+}
+
 void VuzadAudioKitRaiseDeviceListChanged(FMOD::System* system)
 {
     SystemImpl* impl = Impl(system);
@@ -601,6 +613,8 @@ FMOD_RESULT FMOD::System::setDriver(int driver)
     if (driver < -1 || driver >= count)
         return FMOD_ERR_INVALID_PARAM;
     system->m_Driver = driver < 0 ? 0 : driver;
+    if (system->m_Driver < 32 && (s_FailedDrivers & (1u << unsigned(system->m_Driver))) != 0)
+        return FMOD_ERR_OUTPUT_DRIVERINIT;
     return FMOD_OK;
 }
 
@@ -1002,6 +1016,9 @@ FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX channelid, FMOD::Sound* so
     const int state = impl->m_OpenState;
     if (state != FMOD_OPENSTATE_READY)
         return state == FMOD_OPENSTATE_ERROR ? impl->m_OpenResult : FMOD_ERR_NOTREADY;
+    for (int deferred = s_DeferredPlays.load(); deferred > 0;)
+        if (s_DeferredPlays.compare_exchange_weak(deferred, deferred - 1))
+            return FMOD_ERR_NOTREADY;
     // A stream has one reading position: it plays on one channel at a time.
     if (impl->m_Streaming && impl->m_PlayingChannels > 0)
         return FMOD_ERR_CHANNEL_ALLOC;

@@ -13,6 +13,7 @@
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
+#include "Platform/AudioKit/AudioKit.h"
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/HostScript.h"
 #include "Platform/UIKit/Log.h"
@@ -351,6 +352,17 @@ void RegisterSceneScriptLines()
     RegisterHostScriptLineKind("load-scene",
                                {[](const std::vector<std::string>& arguments) { return arguments.size() == 1; },
                                 [](const HostScriptLine& line) { EngineLoadScene(line.arguments[0].c_str()); }});
+}
+
+void RegisterAudioScriptLines()
+{
+    RegisterHostScriptLineKind("audio-devices-changed",
+                               {[](const std::vector<std::string>& arguments) { return arguments.empty(); },
+                                [](const HostScriptLine&) {
+                                    AudioManagerAccess* audio = GetAudioManagerAccess();
+                                    if (FMOD::System* system = audio != nullptr ? audio->GetSoundSystem() : nullptr)
+                                        VuzadAudioKitRaiseDeviceListChanged(system);
+                                }});
 }
 
 void EngineFrameEntry()

@@ -43,6 +43,10 @@ void EngineLoadFirstScene();
 bool EngineLoadScene(const char* nameOrIndex);
 // Registers the host-script line "load-scene NAME|INDEX", which runs EngineLoadScene.
 void RegisterSceneScriptLines();
+// Registers the host-script line "audio-devices-changed": the host's list of audio output devices
+// changed, which the running sound system's kit reports at its next update (nothing while no
+// sound system runs).
+void RegisterAudioScriptLines();
 
 // ---- Frames and life cycle --------------------------------------------------------------------
 

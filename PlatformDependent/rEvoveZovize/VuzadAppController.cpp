@@ -42,6 +42,7 @@ void VuzadAppController::Register()
     RegisterApplicationDelegateClass(kClassName, [] { return std::make_unique<VuzadAppController>(); });
     RegisterDisplayScriptLines();
     RegisterSceneScriptLines();
+    RegisterAudioScriptLines();
 }
 
 VuzadAppController* VuzadAppController::Get()

@@ -69,6 +69,8 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     // The audio module's filter feeding "OnAudioFilterRead", created when the module exists, the
     // script has the method and the game object is active; null otherwise.
     AudioCustomFilter* GetOrCreateAudioFilter();
+    // The filter when it has been created; null otherwise.
+    AudioCustomFilter* GetAudioFilter() const { return m_AudioFilter; }
     // Bypassing touches only an existing filter; not bypassing creates it when it can be.
     void SetAudioFilterBypass(bool bypass);
 

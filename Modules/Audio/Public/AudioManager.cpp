@@ -1,6 +1,11 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include <algorithm>
 #include <cstring>
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -118,6 +123,17 @@ bool CheckKitCall(FMOD_RESULT result, const char* call, int line)
 }
 #define VZ_KIT_CHECK(call) CheckKitCall((call), #call, __LINE__)
 
+// Each script component's filter that has been made.
+template<typename Operation>
+void ForEachScriptFilter(Operation operation)
+{
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    FindObjectsOfType<MonoBehaviour>(behaviours);
+    for (Object* behaviour : behaviours)
+        if (AudioCustomFilter* filter = static_cast<MonoBehaviour*>(behaviour)->GetAudioFilter())
+            operation(*filter);
+}
+
 uint64_t ClockOf(FMOD::System* system)
 {
     unsigned int hi = 0;
@@ -177,6 +193,7 @@ int32_t audiofile::Seek(void* handle, unsigned int position, void*)
 AudioManager::AudioManager(MemLabelId label)
     : GlobalGameManager(label)
     , m_Observers(kMemDynamicArray)
+    , m_ScriptSampleBuffers(nullptr)
     , m_AppliedVolume(1.0f)
     , m_IsPaused(false)
     , m_IsPlayerPaused(false)
@@ -195,6 +212,7 @@ AudioManager::AudioManager(MemLabelId label)
     , m_AccumulatedPauseTicks(0)
     , m_PauseStartTicks(0)
     , m_KitDefaultDSPBufferLength(0)
+    , m_SoundManager(nullptr)
     , m_ConfigurationChanged(false)
     , m_DeviceWasChanged(false)
     , m_ResetRequested(false)
@@ -206,8 +224,10 @@ AudioManager::AudioManager(MemLabelId label)
     , m_Recorder(nullptr)
     , m_AutomaticOutputType(FMOD_OUTPUTTYPE_AUTODETECT)
 {
+    m_ListenerMatrix.SetIdentity();
     Reset();
     SetAudioManagerAccess(this);
+    GlobalCallbacks::Get().audioConfigurationChanged.Register(&AudioManager::RefreshScriptSampleBuffers);
 }
 
 AudioManager::~AudioManager()
@@ -225,8 +245,13 @@ void AudioManager::Teardown()
     if (m_MasterDSPDescription != nullptr)
         VZ_FREE(kMemAudio, m_MasterDSPDescription);
     m_MasterDSPDescription = nullptr;
+    if (m_ScriptSampleBuffers != nullptr)
+        VZ_DELETE(m_ScriptSampleBuffers, kMemAudio);
+    m_ScriptSampleBuffers = nullptr;
     m_ActiveSources.clear();
     m_PendingSources.clear();
+    m_Listeners.clear();
+    GlobalCallbacks::Get().audioConfigurationChanged.Unregister(&AudioManager::RefreshScriptSampleBuffers);
     if (GetAudioManagerAccess() == this)
         SetAudioManagerAccess(nullptr);
     Super::Teardown();
@@ -442,6 +467,8 @@ bool AudioManager::StartSoundSystem(int32_t outputType)
     m_ActiveConfiguration.dspBufferSize = m_DSPBufferSize;
     m_ActiveConfiguration.virtualVoiceCount = m_VirtualVoiceCount;
     m_ActiveConfiguration.realVoiceCount = m_RealVoiceCount;
+    if (m_SoundManager == nullptr)
+        m_SoundManager = VZ_NEW(SoundManager, kMemAudio)();
     return true;
 }
 
@@ -572,6 +599,16 @@ void AudioManager::ShutdownSoundSystem()
     if (m_Recorder != nullptr)
         m_Recorder->release();
     m_Recorder = nullptr;
+    // Each filter remembers its bypass and lets go of its unit now: closing the system frees every
+    // unit, and a filter on no listener would otherwise keep a unit that is gone.
+    ForEachScriptFilter([](AudioCustomFilter& filter) {
+        bool bypass = false;
+        if (FMOD::DSP* dsp = filter.GetDSP(); dsp != nullptr && dsp->getBypass(&bypass) == FMOD_OK)
+            filter.m_SavedBypassState = bypass;
+        filter.Cleanup();
+    });
+    for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
+        ReleaseAudioListenerFilters(*node->GetOwner());
     for (FMOD::ChannelGroup** group :
          {&m_ChannelGroupFXIgnoreVolume, &m_ChannelGroupNoFXIgnoreVolume, &m_ChannelGroupFXUseVolume, &m_ChannelGroupNoFXUseVolume})
     {
@@ -583,6 +620,13 @@ void AudioManager::ShutdownSoundSystem()
         m_MasterDSP->release();
     m_MasterDSP = nullptr;
     m_MasterGroup = nullptr;
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    FindObjectsOfType<AudioClip>(clips);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReleaseSound();
+    if (m_SoundManager != nullptr)
+        VZ_DELETE(m_SoundManager, kMemAudio);
+    m_SoundManager = nullptr;
     m_System->close();
 }
 
@@ -592,6 +636,16 @@ void AudioManager::RestartSoundSystem()
         return;
     ShutdownSoundSystem();
     StartSoundSystem(FMOD_OUTPUTTYPE_AUTODETECT);
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    FindObjectsOfType<AudioClip>(clips);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReloadFromDisk();
+    for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
+        ApplyAudioListenerFilters(*node->GetOwner());
+    ForEachScriptFilter([](AudioCustomFilter& filter) {
+        if (FMOD::DSP* dsp = filter.GetOrCreateDSP())
+            dsp->setBypass(filter.m_SavedBypassState);
+    });
     m_ConfigurationChanged = true;
     ReportConfigurationChange();
 }
@@ -618,6 +672,47 @@ uint32_t AudioManager::GetDSPBufferLength() const
     if (m_System == nullptr || m_System->getDSPBufferSize(&length, &count) != FMOD_OK)
         return 0;
     return length;
+}
+
+void AudioManager::AddListener(AudioListener* listener)
+{
+    m_Listeners.push_front(listener->m_ManagerNode);
+}
+
+void AudioManager::RemoveListener(AudioListener* listener)
+{
+    listener->m_ManagerNode.RemoveFromList();
+}
+
+void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward, const Matrix4x4f&)
+{
+    if (m_System == nullptr)
+        return;
+    const FMOD_VECTOR pos = {position.x, position.y, position.z};
+    const FMOD_VECTOR vel = {velocity.x, velocity.y, velocity.z};
+    const FMOD_VECTOR fwd = {forward.x, forward.y, forward.z};
+    const FMOD_VECTOR upward = {up.x, up.y, up.z};
+    VZ_KIT_CHECK(m_System->set3DListenerAttributes(0, &pos, &vel, &fwd, &upward));
+    if (ListNode<AudioListener>* first = m_Listeners.first())
+        m_ListenerMatrix = first->GetOwner()->GetWorldToLocalMatrix();
+}
+
+ScriptSampleBuffers& AudioManager::GetScriptSampleBuffers()
+{
+    if (m_ScriptSampleBuffers == nullptr)
+        m_ScriptSampleBuffers = VZ_NEW(ScriptSampleBuffers, kMemAudio)();
+    return *m_ScriptSampleBuffers;
+}
+
+void AudioManager::RefreshScriptSampleBuffers()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    if (manager->m_ScriptSampleBuffers == nullptr)
+        manager->GetScriptSampleBuffers();
+    else
+        manager->m_ScriptSampleBuffers->Reallocate();
 }
 
 void AudioManager::AddSoundSystemObserver(SoundSystemObserver* observer)
@@ -714,6 +809,8 @@ void AudioManager::FixedUpdate()
 {
     if (m_System == nullptr)
         return;
+    for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
+        node->GetOwner()->FixedUpdate();
     for (AudioSourceEntry* source : m_ActiveSources)
         source->FixedUpdate();
 }
@@ -723,6 +820,8 @@ void AudioManager::Update()
     if (m_System == nullptr)
         return;
     StartPendingSources();
+    for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
+        node->GetOwner()->Update();
     for (AudioSourceEntry* source : m_ActiveSources)
         source->Update();
     m_HostState.sampleRate = GetOutputSampleRate();
@@ -733,6 +832,8 @@ void AudioManager::Update()
         RestartSoundSystem();
     }
     ReportConfigurationChange();
+    if (m_SoundManager != nullptr)
+        m_SoundManager->Update();
 }
 
 void AudioManager::SetRequestedOutputDevice(const uint8_t (&guid)[16])
@@ -778,7 +879,7 @@ bool AudioManager::SelectOutputDeviceByGUID(const uint8_t* guid)
             std::memcpy(m_CurrentOutputDevice, guid, 16);
             return true;
         }
-        if (result == FMOD_ERR_PLUGIN_MISSING)
+        if (result == FMOD_ERR_OUTPUT_DRIVERINIT)
         {
             m_System->setDriver(current);
             return false;
@@ -835,6 +936,11 @@ void AudioManager::ReportConfigurationChange()
 void AudioManager::RegisterClass(const ClassRegistration& row)
 {
     RegisterClassType(MakeObjectClassRegistration<AudioManager>(row, false));
+}
+
+AudioManager& GetAudioManager()
+{
+    return *GetAudioManagerPtr();
 }
 
 AudioManager* GetAudioManagerPtr()

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ListNode.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -21,6 +24,9 @@ class OutputRecorder;
 struct FMOD_DSP_DESCRIPTION;
 
 class AudioManager;
+class AudioListener;
+class ScriptSampleBuffers;
+class SoundManager;
 
 // The kit's file callbacks over the engine's file accessor: open (by absolute path, read-only),
 // close, read and seek, with the kit's result codes.
@@ -135,6 +141,18 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     void RemoveSource(AudioSourceEntry* source);
     const dynamic_array<AudioSourceEntry*>& GetActiveSources() const { return m_ActiveSources; }
 
+    // Listeners: the newest at the front; its world-to-local matrix is the one the listener
+    // matrix cache holds.
+    void AddListener(AudioListener* listener);
+    void RemoveListener(AudioListener* listener);
+    List<AudioListener>& GetListeners() { return m_Listeners; }
+    // The kit's listener 0 and the cached matrix of the first listener.
+    void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward,
+                        const Matrix4x4f& worldToLocal);
+    const Matrix4x4f& GetListenerMatrix() const { return m_ListenerMatrix; }
+    // The script sample buffers, made on first use.
+    ScriptSampleBuffers& GetScriptSampleBuffers();
+
     void AddSoundSystemObserver(SoundSystemObserver* observer);
     void RemoveSoundSystemObserver(SoundSystemObserver* observer);
 
@@ -159,10 +177,14 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     // Kit objects and state.
     FMOD::ChannelGroup* GetMasterGroup() const { return m_MasterGroup; }
     FMOD::ChannelGroup* GetChannelGroupFXIgnoreVolume() const { return m_ChannelGroupFXIgnoreVolume; }
+    FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroupFXIgnoreVolume; }
+    FMOD::System* GetFMODSystem() const { return m_System; }
     FMOD::ChannelGroup* GetChannelGroupFXUseVolume() const { return m_ChannelGroupFXUseVolume; }
     FMOD::ChannelGroup* GetChannelGroupNoFXIgnoreVolume() const { return m_ChannelGroupNoFXIgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroupNoFXUseVolume() const { return m_ChannelGroupNoFXUseVolume; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // Made as the last step of a successful start-up, deleted before the system closes.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     const AudioHostState& GetHostState() const { return m_HostState; }
     const core::string& GetLastErrorText() const { return m_LastErrorText; }
     int32_t GetLastErrorCode() const { return m_LastErrorCode; }
@@ -180,10 +202,15 @@ private:
     // Stores the kit's error and logs "%s: \"%s\" (%d)"; false.
     bool FailStep(const char* message, int32_t result);
     void ApplyPauseStates();
+    // The engine event the manager joined: the script sample buffers exist and follow the kit's format.
+    static void RefreshScriptSampleBuffers();
     void StartPendingSources();
     int32_t OutputTypeFor(int32_t outputType) const;
 
     dynamic_array<SoundSystemObserver*> m_Observers;
+    List<AudioListener> m_Listeners;
+    Matrix4x4f m_ListenerMatrix;
+    ScriptSampleBuffers* m_ScriptSampleBuffers;
     float m_Volume;
     float m_AppliedVolume;
     float m_RolloffScale;
@@ -224,6 +251,7 @@ private:
     uint64_t m_AccumulatedPauseTicks;
     uint64_t m_PauseStartTicks;
     int32_t m_KitDefaultDSPBufferLength;
+    SoundManager* m_SoundManager;
 
     bool m_DisableAudio;
     bool m_VirtualizeEffects;
@@ -245,6 +273,8 @@ private:
 
 // The manager of the manager table, or null (audio is absent).
 AudioManager* GetAudioManagerPtr();
+// The manager, which must exist.
+AudioManager& GetAudioManager();
 
 template<typename TransferFunction>
 void AudioManager::Transfer(TransferFunction& transfer)

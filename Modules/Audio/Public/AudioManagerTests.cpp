@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioManagerTestSupport.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -24,10 +25,8 @@ class AudioManagerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Manager = static_cast<AudioManager*>(Object::Produce(nullptr, &AudioManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+        m_Manager = ProduceManualClockAudioManager();
         ASSERT_NE(nullptr, m_Manager);
-        m_Manager->SetAutomaticOutputType(FMOD_OUTPUTTYPE_MANUALCLOCK);
-        SetManagerPtrInTable(kAudioManagerSlot, m_Manager);
     }
     void TearDown() override
     {
@@ -38,6 +37,7 @@ protected:
         VuzadAudioKitRefuseSampleRate(0);
         VuzadAudioKitRefuseSpeakerModes(0);
         VuzadAudioKitFailOutputs(0);
+        VuzadAudioKitFailDrivers(0);
     }
     AudioManager* Fresh()
     {
@@ -403,6 +403,27 @@ TEST_F(AudioManagerTest, SelectingADeviceByGUIDSwitchesOnceAndTheGUIDInUseReport
     VuzadAudioKitRaiseDeviceListChanged(m_Manager->GetSoundSystem());
     m_Manager->Update();
     int driver = -1;
+    m_Manager->GetSoundSystem()->getDriver(&driver);
+    EXPECT_EQ(1, driver);
+}
+
+TEST_F(AudioManagerTest, ADriverThatCannotStartGivesTheDeviceBackToThePreviousDriverAndReportsNothing)
+{
+    VuzadAudioKitSetDrivers(kTwoDrivers, 2);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    ReportRecorder recorder;
+    VuzadAudioKitFailDrivers(1u << 1);
+    uint8_t headphones[16];
+    std::memcpy(headphones, &kTwoDrivers[1].guid, 16);
+    EXPECT_FALSE(m_Manager->SelectOutputDeviceByGUID(headphones));
+    int driver = -1;
+    m_Manager->GetSoundSystem()->getDriver(&driver);
+    EXPECT_EQ(0, driver);
+    m_Manager->Update();
+    EXPECT_EQ(0, recorder.reports);
+    // Once the driver starts again, the same GUID selects it.
+    VuzadAudioKitFailDrivers(0);
+    EXPECT_TRUE(m_Manager->SelectOutputDeviceByGUID(headphones));
     m_Manager->GetSoundSystem()->getDriver(&driver);
     EXPECT_EQ(1, driver);
 }

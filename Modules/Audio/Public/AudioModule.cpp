@@ -3,6 +3,10 @@
 #include <iterator>
 #include <new>
 #include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -28,6 +32,11 @@ FMOD::System* GetSoundSystem()
 FMOD::DSP* ToKitDSP(AudioDSP& dsp)
 {
     return reinterpret_cast<FMOD::DSP*>(&dsp);
+}
+
+AudioDSP* ToAudioDSP(FMOD::DSP* dsp)
+{
+    return reinterpret_cast<AudioDSP*>(dsp);
 }
 
 // A web-camera device entry: its name first.
@@ -63,8 +72,8 @@ void ForEachVideoTexture(Operation operation)
 }
 
 // The operations of the parts this system does not have yet keep the neutral answers: no clip
-// class streams from a download, no script filter (and so no filter DSP) is made, the
-// sample-provider registry is empty; the three further operations do nothing.
+// class streams from a download, the sample-provider registry is empty; the three further
+// operations do nothing.
 class AudioModule final : public NeutralAudioModule
 {
 public:
@@ -144,6 +153,20 @@ public:
     {
         ForEachVideoTexture([](VideoTexture& texture) { texture.Resume(); });
     }
+    AudioDSP* GetOrCreateFilterDSP(AudioCustomFilter& filter) override { return ToAudioDSP(filter.GetOrCreateDSP()); }
+    AudioCustomFilter* CreateCustomFilter(Object& behaviour) override
+    {
+        if (!behaviour.Is<MonoBehaviour>())
+            return nullptr;
+        return VZ_NEW(AudioCustomFilter, kMemAudio)(&static_cast<MonoBehaviour&>(behaviour));
+    }
+    void DestroyCustomFilter(AudioCustomFilter* filter) override
+    {
+        if (filter != nullptr)
+            VZ_DELETE(filter, kMemAudio);
+    }
+    AudioDSP* GetFilterDSP(AudioCustomFilter& filter) override { return ToAudioDSP(filter.GetDSP()); }
+    bool IsURLTypeSupported(const char* url) override { return IsKnownNonMPEGAudioURL(url); }
     void SetDSPBypass(AudioDSP& dsp, bool bypass) override { VZ_AUDIO_CHECK(ToKitDSP(dsp)->setBypass(bypass)); }
     void ApplyManagerSettings(int32_t awakeMode) override
     {
@@ -201,6 +224,9 @@ void CleanupModule(void*)
 const ClassBinding kAudioClasses[] = {
     {"AudioBehaviour", &AudioBehaviour::RegisterClass},
     {"AudioManager", &AudioManager::RegisterClass},
+    {"SampleClip", &SampleClip::RegisterClass},
+    {"AudioClip", &AudioClip::RegisterClass},
+    {"AudioListener", &AudioListener::RegisterClass},
 };
 
 const ModuleBinding kAudioModules[] = {

@@ -18,3 +18,13 @@ float LowpassCutoffFromLevel(float level);
 void SetLowpassCutoff(FMOD::DSP* lowpass, float cutoff);
 // 1 - (1 - a)^(1 / b) with a fast base-2 logarithm and power; 1 when b <= 0.
 float ExponentialApproach(float a, float b);
+
+// The high and low 32-bit words of a 64-bit DSP clock value.
+inline uint32_t Vuzad_HiWord(uint64_t value)
+{
+    return uint32_t(value >> 32);
+}
+inline uint32_t Vuzad_LoWord(uint64_t value)
+{
+    return uint32_t(value & 0xFFFFFFFFu);
+}

@@ -14,9 +14,11 @@ const char kFieldsKey[] = "fields";
 const char kPathKey[] = "path";
 const char kScriptKey[] = "script";
 const char kPictureKey[] = "picture";
+const char kSoundKey[] = "sound";
 const char kScriptHostClass[] = "MonoBehaviour";
-// The class of a picture's object.
+// The classes of a picture's and a sound's object.
 const char kPictureClass[] = "Texture2D";
+const char kSoundClass[] = "AudioClip";
 }
 
 bool ReadWholeFile(const core::string& path, core::string& text)
@@ -148,8 +150,19 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
                 return false;
             if (!optionalString(kPictureKey, "a picture is named by its file's path in the content folder", object.picture))
                 return false;
+            if (!optionalString(kSoundKey, "a sound is named by its file's path in the content folder", object.sound))
+                return false;
             const auto className = entry.FindMember(kClassKey);
-            if (!object.picture.empty())
+            if (!object.sound.empty())
+            {
+                if (className != entry.MemberEnd() || entry.HasMember(kScriptKey) || !object.picture.empty())
+                {
+                    ReportError(&object, kSoundKey, "a sound's object has only \"id\", \"sound\", \"path\" and the clip's \"fields\"");
+                    return false;
+                }
+                object.className = kSoundClass;
+            }
+            else if (!object.picture.empty())
             {
                 if (className != entry.MemberEnd() || entry.HasMember(kFieldsKey) || entry.HasMember(kScriptKey))
                 {
@@ -191,9 +204,10 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
             {
                 const char* key = member->name.GetString();
                 if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kScriptKey) != 0 && strcmp(key, kFieldsKey) != 0 &&
-                    strcmp(key, kPathKey) != 0 && strcmp(key, kPictureKey) != 0)
+                    strcmp(key, kPathKey) != 0 && strcmp(key, kPictureKey) != 0 && strcmp(key, kSoundKey) != 0)
                 {
-                    ReportError(&object, key, "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\", \"picture\")");
+                    ReportError(
+                        &object, key, "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\", \"picture\", \"sound\")");
                     return false;
                 }
             }

@@ -4,7 +4,9 @@
 // engine class, "script": for a "MonoBehaviour", the script class it runs ("Namespace.Class",
 // nested classes as "Namespace.Outer/Inner"), "path": the load path of a Resources asset, "fields":
 // optional object of serialized fields}, or, for a picture of the content, {"id", "picture": the
-// picture file's path in the content folder, "path"} (a Texture2D, see PictureContent.h). Loading
+// picture file's path in the content folder, "path"} (a Texture2D, see PictureContent.h), or, for a
+// sound of the content, {"id", "sound": the sound file's path in the content folder, "path",
+// "fields"} (an AudioClip, see SoundContent.h). Loading
 // checks this shape; every problem is reported naming the file, the object and the field.
 #include <rapidjson/fwd.h>
 #include <cstddef>
@@ -26,6 +28,7 @@ struct ContentObject
     core::string path;                        // a Resources asset's load path; empty when none
     const rapidjson::Value* fields = nullptr; // null when none are authored
     core::string picture;                     // a picture's file; empty when the object is none
+    core::string sound;                       // a sound's file; empty when the object is none
     bool derived = false;                     // made by the builder from an authored object
     // The list holding the object and its place in it.
     const char* list = "";

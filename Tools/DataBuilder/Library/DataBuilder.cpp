@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
@@ -44,6 +45,7 @@
 #include "Tools/DataBuilder/Library/OutputFiles.h"
 #include "Tools/DataBuilder/Library/PictureAtlas.h"
 #include "Tools/DataBuilder/Library/PictureContent.h"
+#include "Tools/DataBuilder/Library/SoundContent.h"
 #include "Tools/DataBuilder/Library/PictureFile.h"
 #include "Tools/DataBuilder/Library/ShaderContent.h"
 #include "Tools/DataBuilder/Library/TransferStreams.h"
@@ -81,6 +83,7 @@ const char kBuiltinSkinFile[] = "BuiltinSkin/GameSkin.json";
 const char kBuiltinSkinScript[] = "VuzadEngine.GUISkin";
 constexpr int64_t kBuiltinSkinRow = 11000;
 const char kPictureKey[] = "picture";
+const char kSoundKey[] = "sound";
 // The ids of the objects made from a picture and of an atlas's: "<id>/Sprite", "Atlas/<name>"
 // and its page "Atlas/<name>/Page".
 const char kSpriteIDSuffix[] = "/Sprite";
@@ -242,7 +245,7 @@ public:
             return false;
         ListPreloadedAssets();
         if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages() || !BuildPictures() ||
-            !BuildMeshes())
+            !BuildSounds() || !BuildMeshes())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
@@ -754,6 +757,11 @@ private:
                     source.ReportError(&object, kPictureKey, "a picture is an asset: it belongs in the \"assets\" list");
                     return false;
                 }
+                if (!object.sound.empty() && !isAsset)
+                {
+                    source.ReportError(&object, kSoundKey, "a sound is an asset: it belongs in the \"assets\" list");
+                    return false;
+                }
                 // Each project-wide manager is made once, from the settings.
                 if (ManagerSlotOf(object.className.c_str()) != kGlobalManagerSlotCount)
                 {
@@ -775,6 +783,22 @@ private:
     {
         if (!Plan(file, content, pathID++, into))
             return false;
+        if (!content.sound.empty())
+        {
+            if (const char* fault = SoundNameFault(content.sound))
+            {
+                file.ReportError(&content, kSoundKey, fault);
+                return false;
+            }
+            if (!FileExists(ContentPath(content.sound.c_str())))
+            {
+                file.ReportError(
+                    &content, kSoundKey, FormatToString("the sound file %s is missing", ContentPath(content.sound.c_str()).c_str()).c_str());
+                return false;
+            }
+            m_Sounds.push_back(m_Objects.size() - 1);
+            return true;
+        }
         if (content.picture.empty())
             return true;
         if (const char* fault = PictureNameFault(content.picture))
@@ -1066,18 +1090,38 @@ private:
                 return false;
             if (!m_Options.resourceFiles)
                 continue;
-            const PlannedFile& file = *planned.file;
-            const core::string name = (file.outputName.empty() ? file.name : file.outputName) + kResourceFileExtension;
-            OutputFile* resource = nullptr;
-            for (OutputFile& candidate : m_ResourceFiles)
-                if (candidate.name == name)
-                    resource = &candidate;
-            if (resource == nullptr)
+            OutputFile& resource = ResourceFileOf(*planned.file);
+            MoveImageToResourceFile(*planned.object, resource.name, resource.bytes);
+        }
+        return true;
+    }
+
+    // The resource file beside the output file ("<file>.resS"), made on first use.
+    OutputFile& ResourceFileOf(const PlannedFile& file)
+    {
+        const core::string name = (file.outputName.empty() ? file.name : file.outputName) + kResourceFileExtension;
+        for (OutputFile& candidate : m_ResourceFiles)
+            if (candidate.name == name)
+                return candidate;
+        OutputFile& resource = m_ResourceFiles.emplace_back();
+        resource.name = name;
+        return resource;
+    }
+
+    // Each sound's clip from its file, its bytes in the resource file beside the clip's file.
+    bool BuildSounds()
+    {
+        for (size_t index : m_Sounds)
+        {
+            const PlannedObject& planned = m_Objects[index];
+            OutputFile& resource = ResourceFileOf(*planned.file);
+            core::string error;
+            if (!BuildSoundClip(
+                    static_cast<AudioClip&>(*planned.object), ContentPath(planned.content->sound.c_str()), resource.name, resource.bytes, error))
             {
-                resource = &m_ResourceFiles.emplace_back();
-                resource->name = name;
+                planned.source->ReportError(planned.content, kSoundKey, error.c_str());
+                return false;
             }
-            MoveImageToResourceFile(*planned.object, name, resource->bytes);
         }
         return true;
     }
@@ -1259,6 +1303,8 @@ private:
     std::vector<BuiltinMeshContent> m_MeshContents;
     std::map<size_t, ShaderPlatformBlocks> m_ShaderBlocks;
     std::deque<PlannedPicture> m_Pictures;
+    // The planned objects that are sounds' clips.
+    dynamic_array<size_t> m_Sounds{kMemTempAlloc};
     // The resource files of the serialized files, in the order their first image was built.
     dynamic_array<OutputFile> m_ResourceFiles{kMemTempAlloc};
     std::deque<PlannedAtlas> m_Atlases;

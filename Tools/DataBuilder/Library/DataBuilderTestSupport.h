@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Testing/TestProcess.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"

@@ -1,0 +1,125 @@
+#pragma once
+// Audio clips: the asset that holds one sound's format, how its data loads (decompressed on load,
+// compressed in memory, streamed) and the handle to the kit sound made from it. SampleClip owns
+// the fields and the handle; AudioClip is the serialized asset over it.
+#include <cstdint>
+#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+class SoundChannel;
+
+class SampleClip : public NamedObject
+{
+    VZ_DECLARE_OBJECT_CLASS(SampleClip, NamedObject)
+
+    enum LoadType : int32_t
+    {
+        kDecompressOnLoad = 0,
+        kCompressedInMemory = 1,
+        kStreaming = 2,
+    };
+
+    explicit SampleClip(MemLabelId label);
+    ~SampleClip() override;
+
+    // Only the named part.
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+    }
+
+    SoundHandle::LoadState GetLoadState() const { return m_Sound.GetLoadState(); }
+    // Asked by the sound manager before the managed domain unloads.
+    virtual void OnBeforeDomainUnload() {}
+    // Releases the clip's handle when it refers to the same sound.
+    void ReleaseSoundIfSame(const SoundHandle& sound);
+
+    WeakPtr<SampleClip> GetWeakPtr() const { return WeakPtr<SampleClip>(m_WeakBlock); }
+    const StreamedResource& GetResource() const { return m_Resource; }
+    int32_t GetClipID() const { return m_ClipID; }
+    const SoundHandle& GetSound() const { return m_Sound; }
+
+    int32_t m_Frequency = 0;
+    int32_t m_Channels = 0;
+    int32_t m_BitsPerSample = 0;
+    bool m_IsTrackerFormat = false;
+    bool m_Ambisonic = false;
+    float m_Length = 0.0f;
+    int32_t m_LoadType = kDecompressOnLoad;
+    SoundHandle m_Sound;
+    int32_t m_SubsoundIndex = 0;
+    bool m_PreloadAudioData = true;
+    bool m_LoadInBackground = false;
+    bool m_Legacy3D = false;
+    StreamedResource m_Resource;
+    int32_t m_CompressionFormat = 0;
+    ListNode<SampleClip> m_ModifiedNode;
+
+protected:
+    // Clears the weak block's target and drops the clip's reference (once).
+    void DropWeakBlock();
+
+private:
+    WeakPtr<SampleClip>::SharedData* m_WeakBlock;
+    int32_t m_ClipID;
+};
+
+// The kit's sound type of a URL's extension (compared in lower case): ogg 14, mp2/mp3 13, wav 20,
+// it 10, xm 21, s3m 17, mod 12, anything else 0.
+int32_t GetAudioTypeFromExtension(const char* url);
+// A type other than none and MPEG.
+bool IsKnownNonMPEGAudioURL(const char* url);
+
+class AudioClip : public SampleClip
+{
+    VZ_DECLARE_OBJECT_CLASS(AudioClip, SampleClip)
+    VZ_DECLARE_OBJECT_SERIALIZE()
+
+    explicit AudioClip(MemLabelId label);
+    ~AudioClip() override;
+
+    void Teardown() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    FMOD_MODE GetFMODMode() const;
+    uint32_t GetInstanceFlags() const;
+    void LoadFromResource();
+    bool LoadSoundData();
+    bool UnloadSoundData();
+    // A channel of the clip's sound, delayed to startTime on the DSP clock when it is not 0.
+    SoundChannel CreateChannel(bool paused, uint64_t startTime);
+    float GetLength() const;
+    int32_t GetCompressionFormat() const { return m_CompressionFormat; }
+    void ReleaseSound();
+    bool ReloadSound();
+    SoundHandle CreateSound();
+    // Leaves the modified-clip list and reads the clip again from its file when it is stored.
+    void ReloadFromDisk();
+};
+
+template<typename TransferFunction>
+void AudioClip::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.Transfer(m_LoadType, "m_LoadType");
+    transfer.Transfer(m_Channels, "m_Channels");
+    transfer.Transfer(m_Frequency, "m_Frequency");
+    transfer.Transfer(m_BitsPerSample, "m_BitsPerSample");
+    transfer.Transfer(m_Length, "m_Length");
+    transfer.Transfer(m_IsTrackerFormat, "m_IsTrackerFormat");
+    transfer.Transfer(m_Ambisonic, "m_Ambisonic");
+    transfer.Align();
+    transfer.Transfer(m_SubsoundIndex, "m_SubsoundIndex");
+    transfer.Transfer(m_PreloadAudioData, "m_PreloadAudioData");
+    transfer.Transfer(m_LoadInBackground, "m_LoadInBackground");
+    transfer.Transfer(m_Legacy3D, "m_Legacy3D");
+    transfer.Align();
+    transfer.Transfer(m_Resource, "m_Resource");
+    transfer.Transfer(m_CompressionFormat, "m_CompressionFormat");
+    transfer.Align();
+}
