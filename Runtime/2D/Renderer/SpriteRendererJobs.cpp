@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include "Runtime/2D/Common/SpriteDrawHelpers.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Allocator/BatchAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -64,7 +65,7 @@ bool GetSourceLayout(const SharedMeshData& mesh, SourceLayout& layout)
 uint64_t TransformFlags(const SpriteNodeData& data)
 {
     const uint32_t flags = kTransformWriteColor | (data.flipX ? kTransformMirrorX : 0u) | (data.flipY ? kTransformMirrorY : 0u);
-    return uint64_t(flags) | (uint64_t(ColorRGBA32(data.color).GetUInt32()) << 32);
+    return uint64_t(flags) | (uint64_t(ConvertToActiveColorSpaceRGBA32(data.color).GetUInt32()) << 32);
 }
 
 // The shader sees a white renderer colour and no flip: both are in the vertices.
@@ -90,7 +91,7 @@ void ApplyNodeProperties(GfxDevice& device, const RenderNode& node, int32_t subs
 void SetMaskStencil(GfxDevice& device, int32_t interaction)
 {
     if (const DeviceStencilState* state = SpriteRenderer::GetMaskStencilState(interaction))
-        device.SetStencilState(state, 1);
+        SetMaskInteractionStencilState(device, state);
 }
 
 // The requested channels with every channel between the lowest and highest requested colour or
