@@ -160,9 +160,9 @@ TEST_F(RenderNodeTest, MaterialsResolveAndMissingSlotsDrawWithTheDefault)
     fallbackData->Release();
 }
 
-// Job preparers may only take renderers whose named materials are all loaded and built: an
+// Job preparers may only take renderers whose named materials are all loaded and up to date: an
 // unloaded ID makes the renderer wait for the main thread, an empty slot does not, and a material
-// whose shared data is not built yet is not ready until it is.
+// whose keywords changed since its shared data was built is not ready until it is rebuilt.
 TEST_F(RenderNodeTest, ReadinessNeedsEveryNamedMaterialLoadedAndBuilt)
 {
     Material* own = MakeMaterial(2000, MakeShader());
@@ -173,7 +173,8 @@ TEST_F(RenderNodeTest, ReadinessNeedsEveryNamedMaterialLoadedAndBuilt)
         bool ready;
     };
     renderer.m_Materials = {own->GetInstanceID()};
-    EXPECT_FALSE(BaseRenderer::AreMaterialsReady(renderer)) << "not built yet";
+    own->EnableKeyword("FADE");
+    EXPECT_FALSE(BaseRenderer::AreMaterialsReady(renderer)) << "keywords changed";
     own->AcquireSharedMaterialData()->Release();
     const Case cases[] = {
         {{}, true},
@@ -189,11 +190,12 @@ TEST_F(RenderNodeTest, ReadinessNeedsEveryNamedMaterialLoadedAndBuilt)
     }
 }
 
-// Filled off the main thread, a slot whose material is not built gets no shared data (a worker
-// builds nothing); the same slot filled on the main thread is built and taken.
-TEST_F(RenderNodeTest, AWorkerLeavesAMaterialThatIsNotBuiltEmpty)
+// Filled off the main thread, a slot whose material is not ready gets no shared data (a worker
+// rebuilds nothing); the same slot filled on the main thread is brought up to date and taken.
+TEST_F(RenderNodeTest, AWorkerLeavesAMaterialThatIsNotReadyEmpty)
 {
     Material* own = MakeMaterial(2000, MakeShader());
+    own->EnableKeyword("FADE");
     TestRenderer renderer;
     renderer.m_Materials = {own->GetInstanceID()};
     RenderNode node;
