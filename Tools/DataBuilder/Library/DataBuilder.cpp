@@ -283,6 +283,13 @@ public:
                 out = shader->id;
                 return true;
             }
+            // Otherwise a field may name a built-in resource of its class by its row name
+            // ("Quad.fbx" for a mesh field).
+            if (const PlannedObject* row = expected != nullptr ? FindBuiltinRow(id, expected) : nullptr)
+            {
+                out = row->id;
+                return true;
+            }
             reason = expected == &Shader::GetClassTypeStatic()
                          ? FormatToString("no object of %s has the id '%s' and no content shader has that name", m_ResolvingIn->GetPath().c_str(), id)
                          : FormatToString("no object of %s has the id '%s'", m_ResolvingIn->GetPath().c_str(), id);
