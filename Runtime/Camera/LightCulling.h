@@ -115,7 +115,7 @@ struct VisibleLight
 struct ActiveLight
 {
     CullingLight light;
-    float brightness = 0.0f; // the luminance; for a fading light times its fade
+    float brightness = 0.0f;      // the luminance; for a fading light times its fade
     float intensityFactor = 1.0f; // the fade of a fading light
     Sphere rangeSphere{Vector3f(0, 0, 0), 0.0f};
     AABB bounds = AABB::zero;

@@ -54,8 +54,8 @@ ColorRGBA32 ConvertToActiveColorSpaceRGBA32(const ColorRGBAf& color)
     return ColorRGBA32(ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a));
 }
 
-bool GetTextureRectPixelBounds(int32_t textureWidth, int32_t textureHeight, float x, float y, float width, float height, int32_t& xMin,
-                               int32_t& yMin, int32_t& xMax, int32_t& yMax)
+bool GetTextureRectPixelBounds(int32_t textureWidth, int32_t textureHeight, float x, float y, float width, float height, int32_t& xMin, int32_t& yMin,
+                               int32_t& xMax, int32_t& yMax)
 {
     xMin = int32_t(std::floor(x));
     yMin = int32_t(std::floor(y));

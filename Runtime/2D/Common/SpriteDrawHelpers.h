@@ -25,5 +25,5 @@ ColorRGBA32 ConvertToActiveColorSpaceRGBA32(const ColorRGBAf& color);
 // The rectangle {x, y, width, height} in whole pixels: floor of the near edges, ceiling of the far
 // ones, the far ones then limited to the texture. True when it lies outside the texture (a near
 // edge below 0, or a far edge more than one pixel past the texture).
-bool GetTextureRectPixelBounds(int32_t textureWidth, int32_t textureHeight, float x, float y, float width, float height, int32_t& xMin,
-                               int32_t& yMin, int32_t& xMax, int32_t& yMax);
+bool GetTextureRectPixelBounds(int32_t textureWidth, int32_t textureHeight, float x, float y, float width, float height, int32_t& xMin, int32_t& yMin,
+                               int32_t& xMax, int32_t& yMax);

@@ -119,7 +119,8 @@ void FillSH(ForwardLightsBlock& block, SphericalHarmonicsL2& sh, const ForwardLi
     {
         for (int32_t i = 0; i < kSphericalHarmonicsShaderVectorCount; ++i)
         {
-            const int32_t index = properties->FindPropertyIndex(FastPropertyName(kSphericalHarmonicsShaderPropertyNames[i]).index, kShaderPropertyVector);
+            const int32_t index =
+                properties->FindPropertyIndex(FastPropertyName(kSphericalHarmonicsShaderPropertyNames[i]).index, kShaderPropertyVector);
             block.sh[i] = index >= 0 ? properties->GetVectorByIndex(index) : kSphericalHarmonicsShaderDefaults[i];
         }
         return;

@@ -20,8 +20,8 @@ bool Near(float a, float b)
 bool ObjectLightData::SameLights(const ObjectLightData& other) const
 {
     return hasMainLight == other.hasMainLight && additionalPixelLights == other.additionalPixelLights && vertexLights == other.vertexLights &&
-           probesOn == other.probesOn && lightsKey == other.lightsKey && Near(lastLightFade, other.lastLightFade) && Near(mainLightFactor, other.mainLightFactor) &&
-           mainLightColor == other.mainLightColor;
+           probesOn == other.probesOn && lightsKey == other.lightsKey && Near(lastLightFade, other.lastLightFade) &&
+           Near(mainLightFactor, other.mainLightFactor) && mainLightColor == other.mainLightColor;
 }
 
 void NoForwardLights::SetupObjectLights(const RenderLoopContext&, const RenderNode&, uint32_t, uint8_t, int32_t, ObjectLightData& out)

@@ -1596,7 +1596,8 @@ protected:
         m_Shaders.push_back(shader);
         return shader;
     }
-    Light& AddLight(int32_t type, const Vector3f& position, const ColorRGBAf& color, float range, const Quaternionf& rotation = Quaternionf(0, 0, 0, 1))
+    Light& AddLight(int32_t type, const Vector3f& position, const ColorRGBAf& color, float range,
+                    const Quaternionf& rotation = Quaternionf(0, 0, 0, 1))
     {
         Light& light = m_Objects.Add<Light>("light", position);
         light.GetGameObject()->QueryTransform()->SetRotation(rotation);
