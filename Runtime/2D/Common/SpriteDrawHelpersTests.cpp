@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "Runtime/2D/Common/SpriteDrawHelpers.h"
+#include "Runtime/2D/Common/SpriteRenderData.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
@@ -134,4 +135,25 @@ TEST(SpriteDrawHelpers, TextureRectPixelBoundsAndTheOutsideRule)
         EXPECT_EQ(c.xMax, xMax);
         EXPECT_EQ(c.yMax, yMax);
     }
+}
+
+// Sprite geometry keeps positions and first texture coordinates only, in streams of their own;
+// the index bytes are 2 per index, reserved exactly when short and kept when the count shrinks.
+TEST(SpriteDrawHelpers, SpriteGeometryIsSizedWithPositionsAndUVsInTheirOwnStreams)
+{
+    SharedMeshData* mesh = SharedMeshData::Create(kMemDefault);
+    mesh->m_VertexData.Resize(3, (1u << kVertexAttrPosition) | (1u << kVertexAttrColor), 0, kSingleStreamOrder, kDefaultChannelFormats);
+    SpriteRenderData::SetVertexCount(*mesh, 4);
+    const VertexData& vertices = mesh->m_VertexData;
+    EXPECT_EQ(4u, vertices.GetVertexCount());
+    EXPECT_EQ((1u << kVertexAttrPosition) | (1u << kVertexAttrTexCoord0), vertices.GetChannelMask());
+    EXPECT_EQ(0, vertices.GetChannel(kVertexAttrPosition).stream);
+    EXPECT_EQ(1, vertices.GetChannel(kVertexAttrTexCoord0).stream);
+    SpriteRenderData::SetIndexCount(*mesh, 6);
+    EXPECT_EQ(12u, mesh->m_IndexBuffer.size());
+    EXPECT_EQ(12u, mesh->m_IndexBuffer.capacity());
+    SpriteRenderData::SetIndexCount(*mesh, 3);
+    EXPECT_EQ(6u, mesh->m_IndexBuffer.size());
+    EXPECT_EQ(12u, mesh->m_IndexBuffer.capacity());
+    mesh->Release();
 }

@@ -17,7 +17,8 @@ void SpriteRenderData::SetVertexCount(SharedMeshData& mesh, uint32_t count)
 {
     VertexData& vertices = mesh.m_VertexData;
     const uint32_t current = vertices.GetChannelMask();
-    vertices.Resize(count, kSpriteMeshChannels & ~current, current & ~kSpriteMeshChannels, kSingleStreamOrder, kDefaultChannelFormats);
+    // Positions (stream 0) and texture coordinates (stream 1) in separate streams.
+    vertices.Resize(count, kSpriteMeshChannels & ~current, current & ~kSpriteMeshChannels, kSplitStreamOrder, kDefaultChannelFormats);
 }
 
 void SpriteRenderData::SetIndexCount(SharedMeshData& mesh, uint32_t indexCount)
