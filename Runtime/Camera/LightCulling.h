@@ -47,7 +47,8 @@ struct CullingLight
     Sphere customBoundingSphere{Vector3f(0, 0, 0), 0.0f}; // in the light's local space
     InstanceID instanceID = kInstanceIDNone;
     bool hasCookie = false;
-    // The light's shared record, held by the lights' source from one query to the next.
+    // The light's shared record, held by the lights' source from one query to the next and by the
+    // shared render data of a cull that lists it.
     const SharedLightData* sharedLight = nullptr;
 
     Vector3f GetPosition() const { return Vector3f(matrix[12], matrix[13], matrix[14]); }
