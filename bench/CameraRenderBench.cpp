@@ -16,8 +16,8 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
-#include "bench/BenchEngineTypes.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchRenderingEngine.h"
 #include "bench/MemoryGfxDevice.h"
 
 namespace
@@ -117,13 +117,7 @@ BENCHMARK(BM_CameraFrame_PlainClears);
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv, [] {
-        ExecuteStaticInitializations();
-        RegisterEngineLibraries();
-        RegisterGfxDeviceClasses();
-        RegisterAllClasses();
-        InitializeBenchEngineTypes();
-        InitializeJobSystem();
-        CreateGlobalPassContext();
+        InitializeBenchRenderingEngine();
         SetScreenSizeQuery(&ScreenSize);
     });
 }

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <random>
 #include <vector>
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/Culling/PerObjectLightCulling.h"
 #include "Runtime/Camera/Lighting/ForwardLightsBlock.h"
 #include "Runtime/Camera/Lighting/Light.h"
@@ -23,18 +23,14 @@
 #include "Runtime/Camera/RenderLoops/ForwardLights.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
-#include "bench/BenchEngineTypes.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchRenderingEngine.h"
 
 namespace
 {
@@ -44,41 +40,13 @@ constexpr int32_t kQuadCount = kQuadColumns * kQuadRows;
 constexpr int32_t kRendererCount = 10000;
 constexpr int32_t kLightsPerRenderer = 8;
 
-bool ScreenSize(int32_t& width, int32_t& height)
-{
-    width = 256;
-    height = 256;
-    return true;
-}
-
-template<typename T>
-T& Produce()
-{
-    return *static_cast<T*>(Object::Produce(nullptr, &T::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-}
-
-template<typename T>
-T& AddObject(const Vector3f& position, std::vector<GameObject*>& made)
-{
-    GameObject& gameObject = Produce<GameObject>();
-    Transform& transform = Produce<Transform>();
-    gameObject.AddComponentInternal(transform);
-    gameObject.Activate();
-    transform.SetPosition(position);
-    T& component = Produce<T>();
-    component.Reset();
-    gameObject.AddComponentInternal(component);
-    component.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
-    made.push_back(&gameObject);
-    return component;
-}
-
 // The camera at the origin looking down +z at a wall of quads 20 units away, the lights between.
-struct LitScene
+struct LitScene : CameraTestObjects
 {
     LitScene()
         : shader(std::vector<std::vector<const char*>>{{"FORWARDBASE", "FORWARDADD"}})
     {
+        Begin();
         previousQuality = GetManagerPtrFromTable(kQualitySettingsSlot);
         quality = &Produce<QualitySettings>();
         quality->m_QualitySettings.clear();
@@ -96,7 +64,7 @@ struct LitScene
         mesh->SetIndices(indices, 6, 0, kPrimitiveTopologyTriangles, true, 0);
         material = Material::CreateMaterial(shader.Get(), 0);
 
-        Camera& camera = AddObject<Camera>(Vector3f(0, 0, 0), made);
+        Camera& camera = AddObject<Camera>(Vector3f(0, 0, 0));
         camera.SetClearFlags(2);
         camera.SetHDR(false);
         camera.SetFar(100.0f);
@@ -104,18 +72,18 @@ struct LitScene
             for (int32_t x = 0; x < kQuadColumns; ++x)
             {
                 MeshRenderer& renderer =
-                    AddObject<MeshRenderer>(Vector3f((float(x) - kQuadColumns / 2) * 0.5f, (float(y) - kQuadRows / 2) * 0.5f, 20.0f), made);
+                    AddObject<MeshRenderer>(Vector3f((float(x) - kQuadColumns / 2) * 0.5f, (float(y) - kQuadRows / 2) * 0.5f, 20.0f));
                 renderer.SetMaterialCount(1);
                 renderer.SetMaterial(material->GetInstanceID(), 0);
                 renderer.SetSharedMesh(mesh->GetInstanceID());
                 renderer.UpdateTransformInfo();
             }
-        Light& sun = AddObject<Light>(Vector3f(0, 0, 0), made);
+        Light& sun = AddObject<Light>(Vector3f(0, 0, 0));
         sun.GetWritableSharedLightData().m_Type = kLightDirectional;
         sun.Precalc();
         for (int32_t i = 0; i < 4; ++i)
         {
-            Light& point = AddObject<Light>(Vector3f(float(i % 2) * 4.0f - 2.0f, float(i / 2) * 4.0f - 2.0f, 12.0f), made);
+            Light& point = AddObject<Light>(Vector3f(float(i % 2) * 4.0f - 2.0f, float(i / 2) * 4.0f - 2.0f, 12.0f));
             point.GetWritableSharedLightData().m_Type = kLightPoint;
             point.SetRange(40.0f);
             point.Precalc();
@@ -123,21 +91,24 @@ struct LitScene
     }
     ~LitScene()
     {
-        for (GameObject* gameObject : made)
-            gameObject->Deactivate(0);
-        for (GameObject* gameObject : made)
-        {
-            std::vector<Vuzad::Component*> components;
-            for (const ComponentPair& pair : gameObject->GetComponentPairs())
-                components.push_back(pair.component);
-            for (Vuzad::Component* component : components)
-                DestroySingleObject(component);
-            DestroySingleObject(gameObject);
-        }
+        End();
         DestroySingleObject(material);
         DestroySingleObject(mesh);
         SetManagerPtrInTable(kQualitySettingsSlot, previousQuality);
         DestroySingleObject(quality);
+    }
+
+    // A component of its own game object at the position, awake and active.
+    template<typename T>
+    T& AddObject(const Vector3f& position)
+    {
+        GameObject& gameObject = NewGameObject("");
+        TransformOf(gameObject).SetPosition(position);
+        T& component = AddComponent<T>(gameObject);
+        component.Reset();
+        component.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+        gameObject.Activate();
+        return component;
     }
 
     renderloop_test::TestShader shader;
@@ -145,7 +116,6 @@ struct LitScene
     Material* material = nullptr;
     QualitySettings* quality = nullptr;
     Object* previousQuality = nullptr;
-    std::vector<GameObject*> made;
 };
 
 void RenderFrames(benchmark::State& state, bool lit)
@@ -284,13 +254,7 @@ BENCHMARK(BM_Blocks_PlainListCopy)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv, [] {
-        ExecuteStaticInitializations();
-        RegisterEngineLibraries();
-        RegisterGfxDeviceClasses();
-        RegisterAllClasses();
-        InitializeBenchEngineTypes();
-        InitializeJobSystem();
-        CreateGlobalPassContext();
-        SetScreenSizeQuery(&ScreenSize);
+        InitializeBenchRenderingEngine();
+        SetScreenSizeQuery(&CameraTestObjects::TestScreenSize);
     });
 }
