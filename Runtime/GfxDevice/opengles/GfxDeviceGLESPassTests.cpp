@@ -1629,6 +1629,21 @@ TEST_F(LitRenderGLESTest, LightsBeyondThePixelBudgetBecomeVertexLights)
     ExpectNear(expected, Centre());
 }
 
+// Three point lights over a budget of two, each 5 from the pixel at N·L 0.8, in one colour
+// channel each: green (range 9) and red (range 10) are per-pixel, blue (range 8) a vertex light.
+// Red, the second per-pixel light, fades: its additive pass draws it at the fade f and the base
+// pass's first vertex light at 1 - f, so every channel reads its whole light, 0.8 / (1 + 25 · 25
+// / r²), whatever f is (one of the two parts alone, or both in full, would not).
+TEST_F(LitRenderGLESTest, AFadingPixelLightIsSplitBetweenItsPassAndAVertexLight)
+{
+    AddLight(kLightPoint, Vector3f(0, 3, 0), ColorRGBAf(1, 0, 0, 1), 10.0f);
+    AddLight(kLightPoint, Vector3f(0, -3, 0), ColorRGBAf(0, 1, 0, 1), 9.0f);
+    AddLight(kLightPoint, Vector3f(3, 0, 0), ColorRGBAf(0, 0, 1, 1), 8.0f);
+    SetPixelLightCount(2);
+    const float expected[3] = {0.8f / (1.0f + 625.0f / 100.0f), 0.8f / (1.0f + 625.0f / 81.0f), 0.8f / (1.0f + 625.0f / 64.0f)};
+    ExpectNear(expected, Centre());
+}
+
 // ------------------------------------------------------------------------------------------
 // Sprite renderers drawn through their render nodes as a render loop does: the node's matrix on
 // the device, the pass, then the node's draw callback. The projection shows 100 pixels per unit,
