@@ -948,6 +948,21 @@ TEST(PlayerProgram, ACamerasScriptImageEffectsRunInComponentOrder)
     }
 }
 
+// The "Lights" fixture: a camera before the built-in quad (normal towards it) of a lit material,
+// under a directional light of colour (0, 1, 1) at N·L 0.8 and a red point light of range 10 five
+// units from the quad's centre, also at N·L 0.8. The centre pixel is the directional light's 0.8
+// (204 in green and blue) plus the point light's additive pass: 0.8 · 1 / (1 + 25 · 25 / 100) of
+// red, 28.
+TEST(PlayerProgram, ALitQuadShowsItsMainLightAndThePointLightsAdditivePass)
+{
+    const DumpedFrame frame = LastFrame("Lights");
+    ASSERT_FALSE(frame.pixels.empty());
+    const uint8_t* centre = frame.pixels.data() + ((size_t(frame.height) / 2) * frame.width + frame.width / 2) * 4;
+    const int expected[3] = {28, 204, 204};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(expected[c], int(centre[c]), 2) << "channel " << c;
+}
+
 // An overlay canvas covered by one image of (40, 160, 220): drawn by the player's frame through
 // the content's UI shader, every pixel of the screen is that colour.
 TEST(PlayerProgram, ASolidColourOverlayCanvasCoversTheScreenPixelForPixel)

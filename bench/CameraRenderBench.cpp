@@ -17,8 +17,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "bench/BenchEngineTypes.h"
-#include "bench/BenchRenderingEngine.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchRenderingEngine.h"
 #include "bench/MemoryGfxDevice.h"
 
 namespace

@@ -40,15 +40,10 @@ inline void SetBuiltinKeyword(ShaderPassContext& context, int32_t keyword, bool 
         context.keywords.Disable(keyword);
 }
 
-inline void SetShaderVector(ShaderPassContext& context, const FastPropertyName& name, const Vector4f& value)
-{
-    context.properties.SetVector(name.index, value, 0);
-}
-
-inline void SetShaderMatrix(ShaderPassContext& context, const FastPropertyName& name, const Matrix4x4f& value)
-{
-    context.properties.SetMatrix(name.index, value, 0);
-}
+// Passes read built-in names from the built-in values only: a built-in vector or matrix is also
+// written there (matrices into the main-thread device's built-in state).
+void SetShaderVector(ShaderPassContext& context, const FastPropertyName& name, const Vector4f& value);
+void SetShaderMatrix(ShaderPassContext& context, const FastPropertyName& name, const Matrix4x4f& value);
 
 // The texture with its dimension (2 for 2D).
 inline void SetShaderTexture(ShaderPassContext& context, const FastPropertyName& name, TextureID texture, int32_t dimension)

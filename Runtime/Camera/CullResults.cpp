@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/BatchRendererGroup.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
 SharedRenderData::SharedRenderData(MemLabelId label)
@@ -18,6 +19,9 @@ SharedRenderData::SharedRenderData(MemLabelId label)
 SharedRenderData::~SharedRenderData()
 {
     CompleteJobFence(m_PerObjectLightFence);
+    for (const ActiveLight& light : activeLights.lights)
+        if (light.light.sharedLight != nullptr)
+            const_cast<SharedLightData*>(light.light.sharedLight)->Release();
 }
 
 const PerObjectLightLists& SharedRenderData::GetPerObjectLights()
@@ -106,6 +110,10 @@ SharedRenderData& CullResults::GetSharedRenderData()
     if (m_PerObjectLightCulling)
     {
         shared.activeLights.lights = m_ActiveLights.lights;
+        // The render loops read the lights' records until the shared data goes.
+        for (const ActiveLight& light : shared.activeLights.lights)
+            if (light.light.sharedLight != nullptr)
+                const_cast<SharedLightData*>(light.light.sharedLight)->AddRef();
         std::copy(std::begin(m_ActiveLights.sectionSizes), std::end(m_ActiveLights.sectionSizes), shared.activeLights.sectionSizes);
         shared.activeLights.mainLightIndex = m_ActiveLights.mainLightIndex;
         PerObjectLightSetup setup;

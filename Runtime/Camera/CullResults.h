@@ -31,7 +31,8 @@ public:
     RenderNodeQueue nodes;
     RenderNodeQueue secondNodes;
     dynamic_array<VisibleLight> visibleLights;
-    // The lights the per-object lists index, and the lists of the first queue's nodes.
+    // The lights the per-object lists index (each light's shared record held while this lives),
+    // and the lists of the first queue's nodes.
     ActiveLights activeLights;
     // Waits for the per-object passes first.
     const PerObjectLightLists& GetPerObjectLights();

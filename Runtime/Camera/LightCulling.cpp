@@ -225,7 +225,8 @@ void GroupActiveLights(CullResults& cull, const CullResults::LightCullingData& d
                        *candidate.light,
                        Luminance(*candidate.light) * fade,
                        candidate.sphere,
-                       AABB(candidate.sphere.m_Center, Vector3f(r, r, r)));
+                       AABB(candidate.sphere.m_Center, Vector3f(r, r, r)),
+                       fade);
         };
         for (int32_t index : cull.m_OffscreenLightIndices)
             add(index, 1.0f);
@@ -287,11 +288,13 @@ void ActiveLights::Clear()
     mainLightIndex = -1;
 }
 
-void ActiveLights::Add(Section section, const CullingLight& light, float brightness, const Sphere& rangeSphere, const AABB& bounds)
+void ActiveLights::Add(Section section, const CullingLight& light, float brightness, const Sphere& rangeSphere, const AABB& bounds,
+                       float intensityFactor)
 {
     ActiveLight& entry = lights.emplace_back();
     entry.light = light;
     entry.brightness = brightness;
+    entry.intensityFactor = intensityFactor;
     entry.rangeSphere = rangeSphere;
     entry.bounds = bounds;
     ++sectionSizes[section];

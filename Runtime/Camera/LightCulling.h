@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class CullResults;
+class SharedLightData;
 
 // What culling reads of one light.
 struct CullingLight
@@ -45,6 +46,10 @@ struct CullingLight
     bool hasCustomBoundingSphere = false;
     Sphere customBoundingSphere{Vector3f(0, 0, 0), 0.0f}; // in the light's local space
     InstanceID instanceID = kInstanceIDNone;
+    bool hasCookie = false;
+    // The light's shared record, held by the lights' source from one query to the next and by the
+    // shared render data of a cull that lists it.
+    const SharedLightData* sharedLight = nullptr;
 
     Vector3f GetPosition() const { return Vector3f(matrix[12], matrix[13], matrix[14]); }
     // intensity × (0.3 red + 0.59 green + 0.11 blue).
@@ -111,7 +116,8 @@ struct VisibleLight
 struct ActiveLight
 {
     CullingLight light;
-    float brightness = 0.0f; // the luminance; for a fading light times its fade
+    float brightness = 0.0f;      // the luminance; for a fading light times its fade
+    float intensityFactor = 1.0f; // the fade of a fading light
     Sphere rangeSphere{Vector3f(0, 0, 0), 0.0f};
     AABB bounds = AABB::zero;
 };
@@ -145,7 +151,8 @@ struct ActiveLights
 
     void Clear();
     // Appends a light to the last section (sections are filled in order).
-    void Add(Section section, const CullingLight& light, float brightness, const Sphere& rangeSphere, const AABB& bounds);
+    void Add(Section section, const CullingLight& light, float brightness, const Sphere& rangeSphere, const AABB& bounds,
+             float intensityFactor = 1.0f);
 };
 
 // The visible part of the sphere on screen per eye (0..1 in both axes, bit e set) from its box

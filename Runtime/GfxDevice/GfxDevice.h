@@ -647,6 +647,8 @@ public:
         m_State.builtinMatrices[which] = matrix;
         m_State.builtinsChanged = true;
     }
+    // After a write of the built-in shader values that the device does not see.
+    void MarkBuiltinsChanged() { m_State.builtinsChanged = true; }
     void SetFrustumPlanes(const Plane planes[6])
     {
         for (int i = 0; i < 6; ++i)

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -283,7 +284,10 @@ void BaseRenderer::FlattenMaterials(const BaseRenderer& renderer, PageBumpAlloca
         Material* material = object != nullptr && object->Is<Material>() ? static_cast<Material*>(object) : nullptr;
         if (material != nullptr)
         {
-            node.materials[i] = {material->AcquireSharedMaterialData(), material->GetCustomRenderQueue()};
+            // Off the main thread only ready data is taken (a worker may not build it); the main
+            // thread builds what is not ready yet.
+            SharedMaterialData* data = CurrentThreadIsMainThread() ? material->AcquireSharedMaterialData() : material->TryAcquireSharedMaterialData();
+            node.materials[i] = {data, material->GetCustomRenderQueue()};
             continue;
         }
         Material* fallback = GetDefaultRenderNodeMaterial();
@@ -295,10 +299,19 @@ bool BaseRenderer::AreMaterialsReady(const BaseRenderer& renderer)
 {
     for (int32_t i = 0; i < renderer.GetMaterialCount(); ++i)
     {
-        Object* object = FindRegisteredObject(renderer.GetMaterial(i));
+        const InstanceID id = renderer.GetMaterial(i);
+        Object* object = FindRegisteredObject(id);
+        // An unloaded material would have to be loaded: only the main thread may do that.
+        if (object == nullptr && id != kInstanceIDNone)
+            return false;
         if (object != nullptr && object->Is<Material>() && !static_cast<Material*>(object)->IsSharedMaterialDataReady())
             return false;
     }
+    return true;
+}
+
+bool RendererMaterialsAlwaysReady(const BaseRenderer&)
+{
     return true;
 }
 

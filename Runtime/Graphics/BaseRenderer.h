@@ -239,6 +239,10 @@ void SetCurrentCameraCullingQuery(CurrentCameraCullingQuery query);
 void SetDefaultRenderNodeMaterial(Material* material);
 Material* GetDefaultRenderNodeMaterial();
 
+class BaseRenderer;
+// The readiness test of renderer kinds whose materials need no check: always ready.
+bool RendererMaterialsAlwaysReady(const BaseRenderer& renderer);
+
 class BaseRenderer
 {
 public:
@@ -302,8 +306,8 @@ public:
                                  RenderNode& node);
     static void ClearProbeData(RenderNode& node);
     static void FlattenMaterials(const BaseRenderer& renderer, PageBumpAllocator& allocator, RenderNode& node);
-    // False while a material of the renderer has shared data that is not ready (job preparers
-    // leave such nodes to the main thread).
+    // False while a material of the renderer has shared data that is not ready, or a slot names
+    // an object that is not loaded (job preparers leave such nodes to the main thread).
     static bool AreMaterialsReady(const BaseRenderer& renderer);
 
 protected:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <thread>
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/Camera/LightProbeLookup.h"
@@ -7,6 +8,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
@@ -21,15 +23,26 @@ protected:
     void TearDown() override
     {
         SetDefaultRenderNodeMaterial(nullptr);
-        for (Object* object : m_Objects)
-            DestroySingleObject(object);
+        // Last made first: materials go before their shaders.
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroySingleObject(*it);
     }
-    Material* MakeMaterial(int32_t queue)
+    Material* MakeMaterial(int32_t queue, Shader* shader = nullptr)
     {
-        Material* material = Material::CreateMaterial(nullptr, 0);
+        Material* material = Material::CreateMaterial(shader, 0);
         material->SetCustomRenderQueue(queue);
         m_Objects.push_back(material);
         return material;
+    }
+    // A shader without subshaders: enough for a material to build its shared data.
+    Shader* MakeShader()
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(nullptr, &Shader::GetClassTypeStatic(), kInstanceIDNone, kMemShader, kCreateDefault));
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        shader->SetShaderImpl(impl);
+        impl->PostLoad(shader);
+        m_Objects.push_back(shader);
+        return shader;
     }
     RenderNode Flatten(const TestRenderer& renderer)
     {
@@ -145,6 +158,81 @@ TEST_F(RenderNodeTest, MaterialsResolveAndMissingSlotsDrawWithTheDefault)
     EXPECT_EQ(2, fallbackData->GetRefCount());
     ownData->Release();
     fallbackData->Release();
+}
+
+// Job preparers may only take renderers whose named materials are all loaded and up to date: an
+// unloaded ID makes the renderer wait for the main thread, an empty slot does not, and a material
+// whose keywords changed since its shared data was built is not ready until it is rebuilt.
+TEST_F(RenderNodeTest, ReadinessNeedsEveryNamedMaterialLoadedAndBuilt)
+{
+    Material* own = MakeMaterial(2000, MakeShader());
+    TestRenderer renderer;
+    struct Case
+    {
+        std::vector<InstanceID> slots;
+        bool ready;
+    };
+    renderer.m_Materials = {own->GetInstanceID()};
+    own->EnableKeyword("FADE");
+    EXPECT_FALSE(BaseRenderer::AreMaterialsReady(renderer)) << "keywords changed";
+    own->AcquireSharedMaterialData()->Release();
+    const Case cases[] = {
+        {{}, true},
+        {{own->GetInstanceID()}, true},
+        {{own->GetInstanceID(), kInstanceIDNone}, true},
+        {{own->GetInstanceID(), 987654321}, false},
+        {{kInstanceIDNone, kInstanceIDNone}, true},
+    };
+    for (const Case& c : cases)
+    {
+        renderer.m_Materials = c.slots;
+        EXPECT_EQ(c.ready, BaseRenderer::AreMaterialsReady(renderer)) << c.slots.size() << " slots";
+    }
+}
+
+// Filled off the main thread, a slot whose material is not ready gets no shared data (a worker
+// rebuilds nothing); the same slot filled on the main thread is brought up to date and taken.
+TEST_F(RenderNodeTest, AWorkerLeavesAMaterialThatIsNotReadyEmpty)
+{
+    Material* own = MakeMaterial(2000, MakeShader());
+    own->EnableKeyword("FADE");
+    TestRenderer renderer;
+    renderer.m_Materials = {own->GetInstanceID()};
+    RenderNode node;
+    std::thread([&] { node = Flatten(renderer); }).join();
+    ASSERT_EQ(1, node.materialCount);
+    EXPECT_EQ(nullptr, node.materials[0].sharedData);
+    EXPECT_EQ(2000, node.materials[0].customRenderQueue);
+    RenderNode main = Flatten(renderer);
+    ASSERT_NE(nullptr, main.materials[0].sharedData);
+    EXPECT_TRUE(own->IsSharedMaterialDataReady());
+    main.materials[0].sharedData->Release();
+}
+
+// Material lists come from the frame's pages, 16 bytes an entry: 2049 entries (32784 bytes) take a
+// page of exactly that size; 10 entries go on the current page while it has room, else on a new
+// page of 32768 bytes.
+TEST_F(RenderNodeTest, MaterialListsTakePagesOfTheirSizeOrTheDefault)
+{
+    TestRenderer big;
+    big.m_Materials.assign(2049, kInstanceIDNone);
+    RenderNode node = Flatten(big);
+    EXPECT_EQ(2049, node.materialCount);
+    EXPECT_EQ(32784u, m_Allocator.GetCapacity());
+    EXPECT_EQ(32784u, m_Allocator.GetUsed());
+
+    m_Allocator.NewPage(32768);
+    TestRenderer small;
+    small.m_Materials.assign(10, kInstanceIDNone);
+    Flatten(small);
+    EXPECT_EQ(32768u, m_Allocator.GetCapacity());
+    EXPECT_EQ(160u, m_Allocator.GetUsed());
+    m_Allocator.Allocate(32768 - 160 - 80);
+    const void* page = m_Allocator.Allocate(0);
+    RenderNode moved = Flatten(small);
+    EXPECT_EQ(32768u, m_Allocator.GetCapacity());
+    EXPECT_EQ(160u, m_Allocator.GetUsed());
+    EXPECT_NE(page, moved.materials);
 }
 
 TEST_F(RenderNodeTest, CustomPropsAreSingleUpToOneEntryAndAnArrayFromTwo)

@@ -13,16 +13,19 @@ bool SpriteChannelHoldsFloats(const VertexData& vertices, int32_t channel, uint3
     return info.IsValid() && info.format == kChannelFormatFloat && info.GetDimension() >= floats;
 }
 
-void ResizeSpriteVertices(SharedMeshData& mesh, uint32_t count)
+void SpriteRenderData::SetVertexCount(SharedMeshData& mesh, uint32_t count)
 {
     VertexData& vertices = mesh.m_VertexData;
     const uint32_t current = vertices.GetChannelMask();
-    vertices.Resize(count, kSpriteMeshChannels & ~current, current & ~kSpriteMeshChannels, kSingleStreamOrder, kDefaultChannelFormats);
+    // Positions (stream 0) and texture coordinates (stream 1) in separate streams.
+    vertices.Resize(count, kSpriteMeshChannels & ~current, current & ~kSpriteMeshChannels, kSplitStreamOrder, kDefaultChannelFormats);
 }
 
-void ResizeSpriteIndices(SharedMeshData& mesh, uint32_t indexCount)
+void SpriteRenderData::SetIndexCount(SharedMeshData& mesh, uint32_t indexCount)
 {
-    mesh.m_IndexBuffer.resize_initialized(size_t(indexCount) * 2, uint8_t(0));
+    const size_t bytes = size_t(indexCount) * 2;
+    mesh.m_IndexBuffer.reserve(bytes);
+    mesh.m_IndexBuffer.resize_uninitialized(bytes);
 }
 
 SharedMeshData* CopySharedMeshData(const SharedMeshData& source)
@@ -103,8 +106,8 @@ void SpriteRenderData::GenerateFullRectMesh(const Rectf& rect, const Vector2f& o
 {
     uvTransform = Vector4f(pixelsPerUnit, rect.x + rect.width / 2 + offset.x, pixelsPerUnit, rect.y + rect.height / 2 + offset.y);
     SharedMeshData* mesh = AcquireWritableMeshData();
-    ResizeSpriteVertices(*mesh, 4);
-    ResizeSpriteIndices(*mesh, 6);
+    SpriteRenderData::SetVertexCount(*mesh, 4);
+    SpriteRenderData::SetIndexCount(*mesh, 6);
     const float hx = rect.width / 2, hy = rect.height / 2;
     const float corners[4][2] = {{-hx, hy}, {hx, hy}, {-hx, -hy}, {hx, -hy}};
     const VertexData& vertices = mesh->m_VertexData;

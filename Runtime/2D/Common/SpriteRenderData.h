@@ -42,10 +42,6 @@ struct SecondarySpriteTexture
     void Transfer(TransferFunction& transfer);
 };
 
-// Resizes the block's vertices to count with exactly the position and first texture-coordinate
-// channels, and its index bytes to 2 x indexCount.
-void ResizeSpriteVertices(SharedMeshData& mesh, uint32_t count);
-void ResizeSpriteIndices(SharedMeshData& mesh, uint32_t indexCount);
 // Whether the channel is there with elements of at least the given number of floats: a loaded
 // mesh may lay a channel out in another format or with fewer components.
 bool SpriteChannelHoldsFloats(const VertexData& vertices, int32_t channel, uint32_t floats);
@@ -58,6 +54,12 @@ public:
     static constexpr const char* kSerializedTypeName = "SpriteRenderData";
 
     explicit SpriteRenderData(MemLabelId label);
+
+    // Every builder of sprite geometry sizes the mesh block with these before writing it: its
+    // vertices to count with exactly the position and first texture-coordinate channels, and its
+    // index bytes to 2 x indexCount (reserved exactly when short; new bytes are not initialised).
+    static void SetVertexCount(SharedMeshData& mesh, uint32_t count);
+    static void SetIndexCount(SharedMeshData& mesh, uint32_t indexCount);
     // Shares the source's mesh block (one more reference); buffers are not copied.
     SpriteRenderData(const SpriteRenderData& source);
     SpriteRenderData& operator=(const SpriteRenderData&) = delete;

@@ -40,8 +40,8 @@ void UpgradeVersion1Mesh(SharedMeshData& mesh, const std::vector<SpriteVertex>& 
     if (vertices.empty() || indices.empty())
         return;
     const uint32_t count = static_cast<uint32_t>(vertices.size());
-    ResizeSpriteVertices(mesh, count);
-    ResizeSpriteIndices(mesh, static_cast<uint32_t>(indices.size()));
+    SpriteRenderData::SetVertexCount(mesh, count);
+    SpriteRenderData::SetIndexCount(mesh, static_cast<uint32_t>(indices.size()));
     std::memcpy(mesh.m_IndexBuffer.data(), indices.data(), indices.size() * 2);
     for (uint32_t i = 0; i < count; ++i)
     {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 #include "Platform/Tess2/Tesselator.h"
+#include "Runtime/2D/Common/SpriteDrawHelpers.h"
 #include "Runtime/2D/Common/SpriteRenderData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -701,7 +702,7 @@ void WriteMesh(const std::vector<std::vector<Vector2f>>& contours, SharedMeshDat
             v = Vector2f(std::floor(v.x + 0.5f), std::floor(v.y + 0.5f));
     if (!indices.empty())
     {
-        ResizeSpriteVertices(mesh, uint32_t(vertices.size()));
+        SpriteRenderData::SetVertexCount(mesh, uint32_t(vertices.size()));
         for (size_t i = 0; i < vertices.size(); ++i)
         {
             const Vector3f position((vertices[i].x - E) / request.pixelsPerUnit, (vertices[i].y - G) / request.pixelsPerUnit, 0.0f);
@@ -709,7 +710,7 @@ void WriteMesh(const std::vector<std::vector<Vector2f>>& contours, SharedMeshDat
             std::memset(mesh.m_VertexData.GetChannelPointer(kVertexAttrTexCoord0, uint32_t(i)), 0, sizeof(Vector2f));
         }
         std::reverse(indices.begin(), indices.end());
-        ResizeSpriteIndices(mesh, uint32_t(indices.size()));
+        SpriteRenderData::SetIndexCount(mesh, uint32_t(indices.size()));
         std::memcpy(mesh.m_IndexBuffer.data(), indices.data(), indices.size() * 2);
     }
     SubMesh subMesh;
@@ -726,11 +727,9 @@ void GenerateSpriteOutline(Texture2D& texture, const SpriteOutlineRequest& reque
 {
     const Rectf& rect = request.rect;
     const int32_t textureWidth = texture.GetDataWidth(), textureHeight = texture.GetDataHeight();
-    const int32_t x0 = int32_t(std::floor(rect.x)), y0 = int32_t(std::floor(rect.y));
-    const int32_t right = int32_t(std::ceil(rect.x + rect.width)), top = int32_t(std::ceil(rect.y + rect.height));
-    if (x0 < 0 || y0 < 0 || right > textureWidth + 1 || top > textureHeight + 1)
+    int32_t x0, y0, x1, y1;
+    if (GetTextureRectPixelBounds(textureWidth, textureHeight, rect.x, rect.y, rect.width, rect.height, x0, y0, x1, y1))
         return;
-    const int32_t x1 = std::min(right, textureWidth), y1 = std::min(top, textureHeight);
     const int32_t w = x1 - x0, h = y1 - y0;
     if (w <= 0 || h <= 0)
         return;

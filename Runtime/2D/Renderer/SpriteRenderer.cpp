@@ -1,4 +1,5 @@
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/2D/Common/SpriteDrawHelpers.h"
 #include "Runtime/2D/Renderer/SpriteRendererAnimationBinding.h"
 
 #include <cmath>
@@ -52,23 +53,10 @@ void UnlistTiledRenderData(SpriteRenderData* data)
 
 void CreateMaskStencilStates()
 {
-    GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
+    if (GetGfxDevice() == nullptr)
         return;
     for (int32_t interaction = 0; interaction < 3; ++interaction)
-    {
-        // Tests against the reference with less-or-equal (inside) or greater (outside), keeping
-        // the stored values.
-        StencilStateDesc desc;
-        if (interaction != 0)
-        {
-            desc.enabled = 1;
-            desc.readMask = 0xFF;
-            desc.writeMask = 0;
-            desc.front.func = desc.back.func = interaction == 1 ? 4 : 5;
-        }
-        s_MaskStencilStates[interaction] = device->CreateStencilState(desc);
-    }
+        s_MaskStencilStates[interaction] = CreateMaskInteractionStencilState(interaction);
 }
 
 void ReleaseDeviceResources()

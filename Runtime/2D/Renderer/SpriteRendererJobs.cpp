@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include "Runtime/2D/Common/SpriteDrawHelpers.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Allocator/BatchAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -39,13 +40,14 @@ VertexDeclaration* DrawnDeclaration(GfxDevice& device)
     return device.GetVertexDeclaration(layout);
 }
 
-// Where a mesh's positions and first texture coordinates are; false for a layout the copy cannot
-// read (both must be floats in one stream).
+// Where a mesh's positions and first texture coordinates are, each with its stream's stride; false
+// for a layout the copy cannot read (both must be floats).
 struct SourceLayout
 {
     const uint8_t* positions;
     const uint8_t* uvs;
-    uint32_t stride;
+    uint32_t positionStride;
+    uint32_t uvStride;
 };
 bool GetSourceLayout(const SharedMeshData& mesh, SourceLayout& layout)
 {
@@ -53,18 +55,19 @@ bool GetSourceLayout(const SharedMeshData& mesh, SourceLayout& layout)
     const ChannelInfo& position = vertices.GetChannel(kVertexAttrPosition);
     const ChannelInfo& uv = vertices.GetChannel(kVertexAttrTexCoord0);
     if (position.format != kChannelFormatFloat || position.GetDimension() != 3 || uv.format != kChannelFormatFloat || uv.GetDimension() != 2 ||
-        position.stream != uv.stream || vertices.GetDataPtr() == nullptr)
+        vertices.GetDataPtr() == nullptr)
         return false;
     layout.positions = vertices.GetChannelPointer(kVertexAttrPosition, 0);
     layout.uvs = vertices.GetChannelPointer(kVertexAttrTexCoord0, 0);
-    layout.stride = vertices.GetStream(position.stream).stride;
+    layout.positionStride = vertices.GetStream(position.stream).stride;
+    layout.uvStride = vertices.GetStream(uv.stream).stride;
     return true;
 }
 
 uint64_t TransformFlags(const SpriteNodeData& data)
 {
     const uint32_t flags = kTransformWriteColor | (data.flipX ? kTransformMirrorX : 0u) | (data.flipY ? kTransformMirrorY : 0u);
-    return uint64_t(flags) | (uint64_t(ColorRGBA32(data.color).GetUInt32()) << 32);
+    return uint64_t(flags) | (uint64_t(ConvertToActiveColorSpaceRGBA32(data.color).GetUInt32()) << 32);
 }
 
 // The shader sees a white renderer colour and no flip: both are in the vertices.
@@ -90,7 +93,7 @@ void ApplyNodeProperties(GfxDevice& device, const RenderNode& node, int32_t subs
 void SetMaskStencil(GfxDevice& device, int32_t interaction)
 {
     if (const DeviceStencilState* state = SpriteRenderer::GetMaskStencilState(interaction))
-        device.SetStencilState(state, 1);
+        SetMaskInteractionStencilState(device, state);
 }
 
 // The requested channels with every channel between the lowest and highest requested colour or
@@ -118,7 +121,8 @@ struct SpriteBatchEntry
     Matrix4x4f matrix;
     const uint8_t* positions;
     const uint8_t* uvs;
-    uint32_t stride;
+    uint32_t positionStride;
+    uint32_t uvStride;
     const uint16_t* indices;
     uint32_t vertexCount;
     uint32_t indexCount;
@@ -155,8 +159,15 @@ void RunSpriteBatchJob(void* data, unsigned index)
         const SpriteBatchEntry& sprite = job.sprites[s];
         for (uint32_t i = 0; i < sprite.indexCount; ++i)
             indices[i] = uint16_t(sprite.indices[i] + offset);
-        TransformVerticesStrided(
-            vertices, sprite.matrix, sprite.vertexCount, sprite.positions, sprite.stride, sprite.uvs, sprite.stride, 8, sprite.flagsAndColor);
+        TransformVerticesStrided(vertices,
+                                 sprite.matrix,
+                                 sprite.vertexCount,
+                                 sprite.positions,
+                                 sprite.positionStride,
+                                 sprite.uvs,
+                                 sprite.uvStride,
+                                 8,
+                                 sprite.flagsAndColor);
         indices += sprite.indexCount;
         vertices += size_t(sprite.vertexCount) * kDrawnStride;
         offset += sprite.vertexCount;
@@ -370,9 +381,9 @@ void DrawSpriteNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channe
                              kMatrix4x4Identity,
                              vertexCount,
                              source.positions,
-                             source.stride,
+                             source.positionStride,
                              source.uvs,
-                             source.stride,
+                             source.uvStride,
                              8,
                              TransformFlags(*data));
     vbo->ReleaseChunk(vertexCount, indexCount);
@@ -458,7 +469,8 @@ SpriteBatchStats DrawSpriteBatchJobs(const RenderNode* nodes, const uint32_t* no
                                      node.worldMatrix,
                                      source.positions,
                                      source.uvs,
-                                     source.stride,
+                                     source.positionStride,
+                                     source.uvStride,
                                      reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data()),
                                      v,
                                      i};

@@ -375,7 +375,7 @@ TEST_F(SpriteRendererTest, LargeSpritesDrawAloneAndANewMaskInteractionEndsASubRu
     Sprite& large = MakeSprite(&Make(4, 4, kTexFormatRGBA32), Rectf(0, 0, 100, 100), Vector2f(0.5f, 0.5f));
     SpriteRenderData& rd = large.GetRenderData();
     SharedMeshData* mesh = rd.AcquireWritableMeshData();
-    ResizeSpriteVertices(*mesh, 301);
+    SpriteRenderData::SetVertexCount(*mesh, 301);
     mesh->Release();
     SpriteRenderer& a = NewRenderer();
     SpriteRenderer& b = NewRenderer();

@@ -160,8 +160,8 @@ int32_t SpriteTiling::Generate(SharedMeshData* mesh, const Vector2f& size, int32
                       "Cannot generate 9 slice most likely because the size is too big. Requires %d vertices and %d indices",
                       int(vertexCount),
                       int(indexCount));
-        ResizeSpriteVertices(*mesh, 4);
-        ResizeSpriteIndices(*mesh, 6);
+        SpriteRenderData::SetVertexCount(*mesh, 4);
+        SpriteRenderData::SetIndexCount(*mesh, 6);
         const VertexData& vertices = mesh->m_VertexData;
         WriteVertex(vertices, 0, origin.x, origin.y, uvMin.x, uvMin.y);
         WriteVertex(vertices, 1, origin.x, origin.y + size.y, uvMin.x, uvMax.y);
@@ -184,8 +184,8 @@ int32_t SpriteTiling::Generate(SharedMeshData* mesh, const Vector2f& size, int32
     jobData.adaptive = adaptive;
     jobData.sectionCount = sectionCount;
     jobData.mesh = mesh;
-    ResizeSpriteVertices(*mesh, vertexCount);
-    ResizeSpriteIndices(*mesh, indexCount);
+    SpriteRenderData::SetVertexCount(*mesh, vertexCount);
+    SpriteRenderData::SetIndexCount(*mesh, indexCount);
     return 1;
 }
 

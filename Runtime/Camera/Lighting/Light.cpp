@@ -4,6 +4,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/LightAnimationBinding.h"
 #include "Runtime/Camera/Lighting/LightCullingSource.h"
+#include "Runtime/Camera/Lighting/LitForwardLights.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/Texture.h"
@@ -76,10 +77,12 @@ void Light::InitializeClass()
     InitializeLightAnimationBinding();
     SetLightColorRefresh(&RefreshLightColors);
     InstallLightCullingSource();
+    InstallLitForwardLights();
 }
 
 void Light::CleanupClass()
 {
+    RemoveLitForwardLights();
     RemoveLightCullingSource();
     SetLightColorRefresh(nullptr);
     CleanupLightAnimationBinding();

@@ -7,8 +7,17 @@
 
 namespace
 {
-// Rebuilt by each query; culling reads it until its jobs are done.
+// Rebuilt by each query; culling reads it until its jobs are done, and the render loops read the
+// shared records until the next query (each held by one reference meanwhile).
 RuntimeStatic<dynamic_array<CullingLight>> s_CullingLights(kMemRenderer, 16, "Lights", "CullingLights");
+
+void ReleaseHeldRecords()
+{
+    for (const CullingLight& light : *s_CullingLights)
+        if (light.sharedLight != nullptr)
+            const_cast<SharedLightData*>(light.sharedLight)->Release();
+    s_CullingLights->clear();
+}
 
 void FillCullingLight(const Light& light, CullingLight& record)
 {
@@ -32,12 +41,15 @@ void FillCullingLight(const Light& light, CullingLight& record)
     const Vector4f& sphere = data.m_BoundingSphereOverride;
     record.customBoundingSphere = Sphere(Vector3f(sphere.x, sphere.y, sphere.z), sphere.w);
     record.instanceID = light.GetInstanceID();
+    record.hasCookie = data.m_HasCookie;
+    const_cast<SharedLightData&>(data).AddRef();
+    record.sharedLight = &data;
 }
 
 void QueryLights(const CullingLight*& lights, int32_t& count)
 {
     LightManager* manager = GetLightManagerPtr();
-    s_CullingLights->clear();
+    ReleaseHeldRecords();
     if (manager != nullptr)
     {
         manager->UpdateChangedLights();
@@ -56,6 +68,7 @@ void InstallLightCullingSource()
 void RemoveLightCullingSource()
 {
     SetCullingLightsQuery(nullptr);
+    ReleaseHeldRecords();
     s_CullingLights->free_storage();
 }
 

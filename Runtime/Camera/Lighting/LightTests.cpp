@@ -728,6 +728,18 @@ TEST_F(LightTest, CullingSeesTheListedLights)
     EXPECT_TRUE(lights[1].bakedOnly);
     EXPECT_FALSE(IsLightActiveForCulling(lights[1], ~0u));
 
+    // Each listed record is held until the next query: a change meanwhile leaves the one culling
+    // saw as it was, and the next query lists the new one.
+    const SharedLightData* held = lights[0].sharedLight;
+    ASSERT_EQ(&point.GetSharedLightData(), held);
+    EXPECT_EQ(2, held->GetRefCount());
+    point.SetIntensity(3.0f);
+    EXPECT_NE(held, &point.GetSharedLightData());
+    EXPECT_EQ(2.0f, held->m_Intensity);
+    GetCullingLights(lights, count);
+    EXPECT_EQ(&point.GetSharedLightData(), lights[0].sharedLight);
+    EXPECT_EQ(2, point.GetSharedLightData().GetRefCount());
+
     // The light constants read the same record.
     LightShaderData shading;
     FillLightShaderData(point.GetSharedLightData(), shading);

@@ -20,13 +20,18 @@ bool Near(float a, float b)
 bool ObjectLightData::SameLights(const ObjectLightData& other) const
 {
     return hasMainLight == other.hasMainLight && additionalPixelLights == other.additionalPixelLights && vertexLights == other.vertexLights &&
-           probesOn == other.probesOn && Near(lastLightFade, other.lastLightFade) && Near(mainLightFactor, other.mainLightFactor) &&
-           mainLightColor == other.mainLightColor;
+           probesOn == other.probesOn && lightsKey == other.lightsKey && Near(lastLightFade, other.lastLightFade) &&
+           Near(mainLightFactor, other.mainLightFactor) && mainLightColor == other.mainLightColor;
 }
 
-void NoForwardLights::SetupObjectLights(const RenderNode&, uint8_t, int32_t, ObjectLightData& out)
+void NoForwardLights::SetupObjectLights(const RenderLoopContext&, const RenderNode&, uint32_t, uint8_t, int32_t, ObjectLightData& out)
 {
     out = ObjectLightData();
+}
+
+void NoForwardLights::SetupAdditiveLight(const ObjectLightData&, int32_t, ShaderPassContext& context)
+{
+    SetupNoLights(context);
 }
 
 void NoForwardLights::SetupForwardBaseLights(const ObjectLightData&, ShaderPassContext& context)
@@ -53,7 +58,7 @@ DirectionalForwardLight::DirectionalForwardLight(const ColorRGBAf& color, const 
 {
 }
 
-void DirectionalForwardLight::SetupObjectLights(const RenderNode&, uint8_t, int32_t, ObjectLightData& out)
+void DirectionalForwardLight::SetupObjectLights(const RenderLoopContext&, const RenderNode&, uint32_t, uint8_t, int32_t, ObjectLightData& out)
 {
     out = ObjectLightData();
     out.hasMainLight = true;

@@ -214,6 +214,8 @@ void RenderChunk(const ForwardShaderRenderLoop& loop, const ForwardDrawItem* fir
             }
             else if (lightMode == kPassForwardBase)
                 forwardLights.SetupForwardBaseLights(objectLights, passContext);
+            else if (isAdd)
+                forwardLights.SetupAdditiveLight(objectLights, item->GetLightSlot(), passContext);
             else
                 forwardLights.SetupNoLights(passContext);
             const bool multiPass = (item->flags & ForwardDrawItem::kMultiPass) != 0;
@@ -317,6 +319,7 @@ void BuildForwardDrawItems(RenderLoopContext& context, dynamic_array<RenderObjec
     const bool softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
     const int32_t pixelLights = vertexLitMode || quality == nullptr ? 0 : quality->GetCurrent().pixelLightCount;
     IForwardLights& forwardLights = GetForwardLights();
+    forwardLights.BeginObjects(context);
     lights.resize_initialized(objects.size());
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -332,7 +335,7 @@ void BuildForwardDrawItems(RenderLoopContext& context, dynamic_array<RenderObjec
         if (!vertexLit)
             flags |= uint8_t((subShader.m_HasForwardAddPass ? 0 : kLightingNoAdditionalPass) |
                              (subShader.m_ForwardBaseOnlyDirectional ? kLightingOnlyDirectional : 0));
-        forwardLights.SetupObjectLights(node, flags, pixelLights, lights[i]);
+        forwardLights.SetupObjectLights(context, node, object.nodeIndex, flags, pixelLights, lights[i]);
         const bool additional = lights[i].additionalPixelLights > 0;
         int32_t applicable = 0;
         for (int32_t p = 0; p < subShader.GetPassCount() && applicable < 2; ++p)
@@ -357,7 +360,11 @@ void BuildForwardDrawItems(RenderLoopContext& context, dynamic_array<RenderObjec
                 itemFlags |= ForwardDrawItem::kGrabPass;
                 grabPass = true;
             }
-            items.push_back({&pass, uint32_t(i), itemFlags});
+            // An additive pass draws once per extra per-pixel light.
+            const int32_t passLights =
+                lightMode == kPassForwardAdd ? std::min<int32_t>(lights[i].additionalPixelLights, ForwardDrawItem::kMaxLightSlots) : 1;
+            for (int32_t light = 0; light < passLights; ++light)
+                items.push_back({&pass, uint32_t(i), itemFlags | (uint32_t(light) << ForwardDrawItem::kLightSlotShift)});
             first = false;
         }
     }

@@ -83,7 +83,10 @@ int32_t CompareState(const ForwardSortContext& context, const ForwardDrawItem& i
         if ((order = Ascending(CanvasBatchOrder(nb), CanvasBatchOrder(na))) != 0)
             return order;
     }
-    return Ascending(ia.objectIndex, ib.objectIndex);
+    if ((order = Ascending(ia.objectIndex, ib.objectIndex)) != 0)
+        return order;
+    // An object's additive passes in the order of its lights.
+    return Ascending(ia.GetLightSlot(), ib.GetLightSlot());
 }
 
 int32_t CompareLayerAndQueue(const RenderObjectData& a, const RenderObjectData& b)

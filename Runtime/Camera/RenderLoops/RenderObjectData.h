@@ -53,6 +53,9 @@ struct ForwardDrawItem
         kFirstPass = 1u << 24,
         kMultiPass = 1u << 25,
         kGrabPass = 1u << 26,
+        // Additive passes: which of the object's extra per-pixel lights the item draws.
+        kLightSlotShift = 27,
+        kMaxLightSlots = 32,
     };
 
     ShaderPass* pass;
@@ -61,4 +64,5 @@ struct ForwardDrawItem
 
     uint32_t GetPassIndex() const { return flags & kPassIndexMask; }
     uint32_t GetLightMode() const { return (flags & kLightModeMask) >> kLightModeShift; }
+    int32_t GetLightSlot() const { return int32_t(flags >> kLightSlotShift); }
 };

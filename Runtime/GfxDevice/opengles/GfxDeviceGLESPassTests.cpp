@@ -20,6 +20,11 @@
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/LightShaderConstants.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -56,6 +61,7 @@
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -1476,6 +1482,198 @@ TEST_F(RenderLoopGLESTest, ASixPassSkyboxDrawsEachPassOnItsOwnFace)
     }
     if (ownContext)
         DestroyGlobalPassContext();
+}
+
+// ------------------------------------------------------------------------------------------
+// Lit forward rendering: a white quad facing the camera (normal (0, 0, -1)) at z 4, drawn by a
+// camera's cull and render with a lit shader of a base pass (main directional light and up to four
+// vertex lights) and an additive pass (one more light each), under Light components. The quad's
+// centre pixel is the point (0, 0, 4).
+
+namespace
+{
+// The player's lights fixture's lit program: the base pass's main directional light and vertex
+// lights, and with POINT the additive pass of a point light.
+constexpr char kLitProgramPath[] = "../../Classes/Fixtures/Lights/Shaders/Lit.glsl";
+
+constexpr int32_t kPointKeyword = 3;
+constexpr int32_t kVertexLightOnKeyword = 21;
+
+class LitRenderGLESTest : public RenderLoopGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopGLESTest::SetUp();
+        m_PreviousQuality = GetManagerPtrFromTable(kQualitySettingsSlot);
+        m_Quality = renderer_test::Produce<QualitySettings>();
+        m_Quality->m_QualitySettings.clear();
+        m_Quality->m_QualitySettings.push_back(GetDefaultQualityLevel(0));
+        m_Quality->m_CurrentQuality = 0;
+        SetManagerPtrInTable(kQualitySettingsSlot, m_Quality);
+        SetPixelLightCount(4);
+        m_Lit = NewLitShader();
+        AddQuad(4.0f, ColorRGBAf(1, 1, 1, 1), 2000, m_Lit);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInTable(kQualitySettingsSlot, m_PreviousQuality);
+        DestroySingleObject(m_Quality);
+        RenderLoopGLESTest::TearDown();
+    }
+    void SetPixelLightCount(int32_t count) { m_Quality->m_QualitySettings[0].pixelLightCount = count; }
+    // The base pass (with and without vertex lights) and the additive pass of point lights, adding
+    // what it draws.
+    Shader* NewLitShader()
+    {
+        Shader* shader = renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        for (const char* mode : {"FORWARDBASE", "FORWARDADD"})
+        {
+            const bool additive = std::strcmp(mode, "FORWARDADD") == 0;
+            ShaderProgram* program = new ShaderProgram(additive ? 1 : 2, kShaderStageVertex, 0);
+            for (bool vertexLights : {false, true})
+            {
+                if (additive && vertexLights)
+                    continue;
+                const std::string text = ReadContentShader("Version.glsl") + (additive ? "#define POINT 1\n" : "") +
+                                         (vertexLights ? "#define VERTEXLIGHT_ON 1\n" : "") + ReadContentShader(kLitProgramPath);
+                ShaderKeywordSet keywords;
+                if (vertexLights)
+                    keywords.Enable(kVertexLightOnKeyword);
+                if (additive)
+                    keywords.Enable(kPointKeyword);
+                ShaderSubProgram* variant =
+                    new ShaderSubProgram("Test/Lit", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), keywords, {});
+                variant->m_UsedVertexChannels = 0x3;
+                program->AddVariant(variant);
+            }
+            ShaderPass* pass = new ShaderPass(*m_Pass);
+            pass->SetProgram(kShaderStageVertex, program);
+            program->Release();
+            ShaderPassState::Blend& blend = pass->m_State.rtBlend[0];
+            blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
+            blend.destBlend.value = blend.destBlendAlpha.value = additive ? 1 : 0;
+            pass->SetTag(GetShaderTagIDs().lightMode, GetShaderTagID(mode));
+            pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+            subShader->AddPass(pass);
+        }
+        impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts = {subShader->GetPassCount()};
+        shader->SetShaderImpl(impl);
+        impl->PostLoad(shader);
+        m_Shaders.push_back(shader);
+        return shader;
+    }
+    Light& AddLight(int32_t type, const Vector3f& position, const ColorRGBAf& color, float range,
+                    const Quaternionf& rotation = Quaternionf(0, 0, 0, 1))
+    {
+        Light& light = m_Objects.Add<Light>("light", position);
+        light.GetGameObject()->QueryTransform()->SetRotation(rotation);
+        SharedLightData& data = light.GetWritableSharedLightData();
+        data.m_Type = type;
+        data.m_Color = color;
+        data.m_Intensity = 1.0f;
+        data.m_Range = range;
+        light.Precalc();
+        light.OnTransformChanged();
+        return light;
+    }
+    // The directional light whose direction towards the light makes N·L 0.8 with the quad's normal:
+    // forward (0.6, 0, 0.8), a turn about y.
+    Light& AddSun(const ColorRGBAf& color)
+    {
+        const float half = 0.5f * std::atan2(0.6f, 0.8f);
+        return AddLight(kLightDirectional, Vector3f(0, 0, 0), color, 10.0f, Quaternionf(0, std::sin(half), 0, std::cos(half)));
+    }
+    // The camera's cull with its lights, its render, and the centre pixel read back.
+    std::vector<uint8_t> Centre()
+    {
+        CullResults results;
+        m_Camera->Cull(results, 0);
+        m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        return Pixel(image, kSize / 2, kSize / 2);
+    }
+    static void ExpectNear(const float expected[3], const std::vector<uint8_t>& pixel)
+    {
+        ASSERT_EQ(4u, pixel.size());
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(expected[c] * 255.0f, float(pixel[c]), 2.0f) << "channel " << c;
+    }
+
+    QualitySettings* m_Quality = nullptr;
+    Object* m_PreviousQuality = nullptr;
+    Shader* m_Lit = nullptr;
+};
+}
+
+// The white quad at N·L 0.8 to a directional light of colour (0, 1, 1) reads 0.8 of it.
+TEST_F(LitRenderGLESTest, ADirectionalMainLightLightsTheQuadByNDotL)
+{
+    AddSun(ColorRGBAf(0, 1, 1, 1));
+    const float expected[3] = {0.0f, 0.8f, 0.8f};
+    ExpectNear(expected, Centre());
+}
+
+// A red point light 5 away (N·L 0.8 towards it) adds red · 0.8 · ComputeLightFalloff(25 / r²) in
+// its additive pass; outside its range (4.5) the base value stays. With a pixel light budget of 0
+// the same light lights the quad as a vertex light of the base pass, by 1 / (1 + 25 d² / r²).
+TEST_F(LitRenderGLESTest, APointLightAddsItsFalloffInAnAdditivePassOrAsAVertexLight)
+{
+    AddSun(ColorRGBAf(0, 1, 1, 1));
+    struct Case
+    {
+        const char* what;
+        float range;
+        int32_t pixelLights;
+        float red;
+    };
+    const Case cases[] = {
+        {"additive pass, range 10", 10.0f, 4, 0.8f * ComputeLightFalloff(25.0f / 100.0f)},
+        {"additive pass, range 7", 7.0f, 4, 0.8f * ComputeLightFalloff(25.0f / 49.0f)},
+        {"out of range", 4.5f, 4, 0.0f},
+        {"vertex light, range 10", 10.0f, 0, 0.8f / (1.0f + 25.0f * 25.0f / 100.0f)},
+    };
+    Light* point = nullptr;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (point == nullptr)
+            point = &AddLight(kLightPoint, Vector3f(0, 3, 0), ColorRGBAf(1, 0, 0, 1), c.range);
+        point->SetRange(c.range);
+        SetPixelLightCount(c.pixelLights);
+        const float expected[3] = {c.red, 0.8f, 0.8f};
+        ExpectNear(expected, Centre());
+    }
+}
+
+// Two red point lights over the budget of one: the first draws in its additive pass, the second as
+// a vertex light; both reach the pixel.
+TEST_F(LitRenderGLESTest, LightsBeyondThePixelBudgetBecomeVertexLights)
+{
+    AddLight(kLightPoint, Vector3f(0, 3, 0), ColorRGBAf(1, 0, 0, 1), 10.0f);
+    AddLight(kLightPoint, Vector3f(0, -3, 0), ColorRGBAf(0, 0, 1, 1), 9.0f);
+    SetPixelLightCount(1);
+    const float expected[3] = {0.8f * ComputeLightFalloff(0.25f), 0.0f, 0.8f / (1.0f + 25.0f * 25.0f / 81.0f)};
+    ExpectNear(expected, Centre());
+}
+
+// Three point lights over a budget of two, each 5 from the pixel at N·L 0.8, in one colour
+// channel each: green (range 9) and red (range 10) are per-pixel, blue (range 8) a vertex light.
+// Red, the second per-pixel light, fades: its additive pass draws it at the fade f and the base
+// pass's first vertex light at 1 - f, so every channel reads its whole light, 0.8 / (1 + 25 · 25
+// / r²), whatever f is (one of the two parts alone, or both in full, would not).
+TEST_F(LitRenderGLESTest, AFadingPixelLightIsSplitBetweenItsPassAndAVertexLight)
+{
+    AddLight(kLightPoint, Vector3f(0, 3, 0), ColorRGBAf(1, 0, 0, 1), 10.0f);
+    AddLight(kLightPoint, Vector3f(0, -3, 0), ColorRGBAf(0, 1, 0, 1), 9.0f);
+    AddLight(kLightPoint, Vector3f(3, 0, 0), ColorRGBAf(0, 0, 1, 1), 8.0f);
+    SetPixelLightCount(2);
+    const float expected[3] = {0.8f / (1.0f + 625.0f / 100.0f), 0.8f / (1.0f + 625.0f / 81.0f), 0.8f / (1.0f + 625.0f / 64.0f)};
+    ExpectNear(expected, Centre());
 }
 
 // ------------------------------------------------------------------------------------------

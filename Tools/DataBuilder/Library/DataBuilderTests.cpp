@@ -405,6 +405,41 @@ TEST(DataBuilder, ReferencesIntoAnotherFileGoThroughItsExternals)
     }
 }
 
+// A reference field may name a built-in resource of its class by its row name: a mesh filter's
+// mesh "Quad.fbx" builds; a name that is no built-in mesh, or a built-in of another class, is
+// reported with the file, the object and the field.
+TEST(DataBuilder, ReferenceFieldsNameBuiltinResourcesByTheirRowNames)
+{
+    const struct
+    {
+        const char* mesh;
+        int exitCode;
+    } cases[] = {{"Quad.fbx", 0}, {"Cube.fbx", 0}, {"Nope.fbx", 1}, {"Soft.psd", 1}};
+    const std::string meshes = vfs_test::ReadWholeFile(std::string(VZ_CONTENT_FOLDER) + "/Meshes.json");
+    ASSERT_FALSE(meshes.empty());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mesh);
+        vfs_test::TempDirectory dir;
+        mkdir((dir / "Content").c_str(), 0755);
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Meshes.json", meshes));
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Settings.json",
+                                             std::string(R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": ["Scene.json"]}}]})")));
+        ASSERT_TRUE(vfs_test::WriteWholeFile(
+            dir / "Content/Scene.json",
+            std::string(R"({"objects": [{"id": "Q", "class": "GameObject", "fields": {"m_Name": "Q", "m_Component": [{"component": "Q/Filter"}]}},
+                                        {"id": "Q/Filter", "class": "MeshFilter", "fields": {"m_GameObject": "Q", "m_Mesh": ")") +
+                c.mesh + "\"}}]}"));
+        const BuilderRun run = Build(dir / "Content", dir / "Data");
+        EXPECT_EQ(c.exitCode, run.exitCode) << run.output;
+        if (c.exitCode != 0)
+        {
+            EXPECT_NE(std::string::npos, run.output.find(std::string("object 'Q/Filter' of class MeshFilter, field 'm_Mesh': no object of ")))
+                << run.output;
+        }
+    }
+}
+
 TEST(DataBuilder, ResourcesAreListedUnderTheirLoweredPathsInAuthoredOrderWithWhatTheyReach)
 {
     vfs_test::TempDirectory dir;
