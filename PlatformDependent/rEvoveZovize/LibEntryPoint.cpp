@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/TLS/TLSModule.h"
@@ -197,6 +198,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterGfxDeviceLibrary();
     RegisterAudioLibrary();
     RegisterTerrainLibrary();
+    RegisterAnimationLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterIMGUILibrary();
