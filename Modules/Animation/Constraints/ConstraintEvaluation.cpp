@@ -439,7 +439,9 @@ void EvaluateConstraintsJob(ConstraintJobBatch* batch, unsigned rangeIndex)
 
 void ConstraintJobBatch::PrepareOutputs()
 {
+    localResults.clear();
     localResults.resize_initialized(records.size(), ConstraintResult());
+    writeMasks.clear();
     writeMasks.resize_initialized(records.size(), 0);
     rangeCount = SplitWorkIntoJobRanges(ranges, int32_t(records.size()), 1);
 }
