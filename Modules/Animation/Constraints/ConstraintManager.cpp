@@ -55,15 +55,20 @@ void ForEachEvaluableConstraint(GameObject& gameObject, Add add)
 
 typedef hash_set<ConstraintComponent*> ConstraintSet;
 
-// The constraints of the game object and of everything below it; a game object inactive in the
-// hierarchy contributes none of its own, but its children are still visited.
-void CollectBelow(Transform& transform, ConstraintSet& out)
+// The number of constraints on the game objects below the transform; a game object inactive in
+// the hierarchy contributes none of its own, but its children are still visited. The walk meets
+// every game object once, so no constraint is counted twice.
+int32_t CountConstraintsBelow(const Transform& transform)
 {
-    GameObject* gameObject = transform.GetGameObject();
-    if (gameObject != nullptr && gameObject->IsActive())
-        ForEachEvaluableConstraint(*gameObject, [&](ConstraintComponent& c) { out.insert(&c); });
+    int32_t count = 0;
     for (Transform* child : transform.GetChildren())
-        CollectBelow(*child, out);
+    {
+        GameObject* gameObject = child->GetGameObject();
+        if (gameObject != nullptr && gameObject->IsActive())
+            ForEachEvaluableConstraint(*gameObject, [&](ConstraintComponent&) { ++count; });
+        count += CountConstraintsBelow(*child);
+    }
+    return count;
 }
 
 // The constraints a constraint depends on: those on its sources' game objects and their active
@@ -143,32 +148,23 @@ void ConstraintManager::Update()
     for (size_t i = 0; i < count; ++i)
         indexOf[collected[i].constraint] = i;
 
-    // Descendant count: every constraint below a constrained game object runs before it.
+    // Descendant count: a constraint runs before every constraint below its game object.
     dynamic_array<int32_t> baseKeys(kMemTempAlloc);
     baseKeys.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
     {
-        ConstraintSet below(kMemTempAlloc);
-        for (size_t i = 0; i < count; ++i)
-        {
-            below.clear();
-            below.reserve(count);
-            GameObject* own = collected[i].constraint->GetGameObject();
-            CollectBelow(*own->QueryTransform(), below);
-            for (ConstraintComponent* member : below)
-                if (member->GetGameObject() != own)
-                    ++collected[i].key;
-            baseKeys[i] = collected[i].key;
-        }
+        collected[i].key += CountConstraintsBelow(*collected[i].constraint->GetGameObject()->QueryTransform());
+        baseKeys[i] = collected[i].key;
     }
 
-    // Dependents: whatever a constraint depends on runs before it.
+    // Dependents: whatever a constraint depends on runs before it. Each constraint's set starts
+    // empty and grows with what it holds: sized for every collected constraint, making and
+    // clearing it once per constraint would cost the square of their number.
     {
-        ConstraintSet dependencies(kMemTempAlloc);
         dynamic_array<ConstraintComponent*> pending(kMemTempAlloc);
         for (size_t i = 0; i < count; ++i)
         {
-            dependencies.clear();
-            dependencies.reserve(count);
+            ConstraintSet dependencies(kMemTempAlloc);
             CollectDependencies(*collected[i].constraint, dependencies, pending);
             for (ConstraintComponent* member : dependencies)
             {
