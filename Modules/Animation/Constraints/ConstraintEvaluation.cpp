@@ -188,8 +188,7 @@ void WriteRest(const ConstraintJobData& record, ConstraintResult& result, int32_
             result.rotation = Store(QuaternionFromEulerDegrees(record.restRotation));
             writeMask = kConstraintWritePosition | kConstraintWriteRotation;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -303,22 +302,14 @@ F WorldUpDirection(const ConstraintJobData& record, F origin)
     F up;
     switch (record.worldUpType)
     {
-        case 1:
-            up = (record.worldUpObject.hierarchy != nullptr ? WorldPosition(record.worldUpObject) : F::Splat(0.0f)) - origin;
-            break;
+        case 1: up = (record.worldUpObject.hierarchy != nullptr ? WorldPosition(record.worldUpObject) : F::Splat(0.0f)) - origin; break;
         case 2:
             up = zezazor::math::Rotate(record.worldUpObject.hierarchy != nullptr ? WorldRotation(record.worldUpObject) : kIdentity,
                                        Load(record.worldUpVector));
             break;
-        case 3:
-            up = Load(record.worldUpVector);
-            break;
-        case 4:
-            up = F::Splat(0.0f);
-            break;
-        default:
-            up = F::Set(0.0f, 1.0f, 0.0f, 0.0f);
-            break;
+        case 3: up = Load(record.worldUpVector); break;
+        case 4: up = F::Splat(0.0f); break;
+        default: up = F::Set(0.0f, 1.0f, 0.0f, 0.0f); break;
     }
     return NormalizeOrZero3(up);
 }
@@ -409,23 +400,12 @@ void EvaluateConstraintRecord(const ConstraintJobData& record, ConstraintResult&
 
     switch (record.kind)
     {
-        case kPositionConstraintKind:
-            EvaluatePosition(record, w, result, writeMask);
-            break;
-        case kRotationConstraintKind:
-            EvaluateRotation(record, w, result, writeMask);
-            break;
-        case kScaleConstraintKind:
-            EvaluateScale(record, rawSum, result, writeMask);
-            break;
-        case kParentConstraintKind:
-            EvaluateParent(record, w, result, writeMask);
-            break;
-        case kAimConstraintKind:
-            EvaluateAim(record, w, result, writeMask);
-            break;
-        default:
-            break;
+        case kPositionConstraintKind: EvaluatePosition(record, w, result, writeMask); break;
+        case kRotationConstraintKind: EvaluateRotation(record, w, result, writeMask); break;
+        case kScaleConstraintKind: EvaluateScale(record, rawSum, result, writeMask); break;
+        case kParentConstraintKind: EvaluateParent(record, w, result, writeMask); break;
+        case kAimConstraintKind: EvaluateAim(record, w, result, writeMask); break;
+        default: break;
     }
 }
 

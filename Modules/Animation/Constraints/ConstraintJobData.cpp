@@ -182,15 +182,9 @@ bool GatherConstraint(ConstraintJobData& record, ConstraintComponent& constraint
 {
     switch (constraint.GetConstraintClass())
     {
-        case kPositionConstraintClass:
-            GatherPositionConstraint(record, constraint);
-            return true;
-        case kRotationConstraintClass:
-            GatherRotationConstraint(record, constraint);
-            return true;
-        case kScaleConstraintClass:
-            GatherScaleConstraint(record, constraint);
-            return true;
+        case kPositionConstraintClass: GatherPositionConstraint(record, constraint); return true;
+        case kRotationConstraintClass: GatherRotationConstraint(record, constraint); return true;
+        case kScaleConstraintClass: GatherScaleConstraint(record, constraint); return true;
         case kAimConstraintClass:
             if (const AimConstraintValues* values = constraint.GetAimValues())
             {
@@ -212,7 +206,6 @@ bool GatherConstraint(ConstraintJobData& record, ConstraintComponent& constraint
                 return true;
             }
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }

@@ -248,7 +248,8 @@ void WriteBackConstraintResult(const ConstraintJobBatch& batch, size_t index)
 
     const uint64_t own = (positionChanged ? hierarchy.translationSystems : 0) | (rotationChanged ? hierarchy.rotationSystems : 0) |
                          (scaleChanged ? hierarchy.scaleSystems : 0);
-    const uint64_t below = own | (rotationChanged || scaleChanged ? hierarchy.translationSystems : 0) | (scaleChanged ? hierarchy.rotationSystems : 0);
+    const uint64_t below =
+        own | (rotationChanged || scaleChanged ? hierarchy.translationSystems : 0) | (scaleChanged ? hierarchy.rotationSystems : 0);
     hierarchy.MarkSubtreeChanged(slot, own | hierarchy.directChangeSystems, below);
     GetTransformChangeDispatch().QueueTransformAccess(record.target);
 }

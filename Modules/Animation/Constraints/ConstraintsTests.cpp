@@ -34,14 +34,14 @@ Vector3f Rotated(const zezazor::math::float4& q, const Vector3f& v)
     return RotateVectorByQuat(Quaternionf(q.x, q.y, q.z, q.w), v);
 }
 
-#define EXPECT_VECTOR_NEAR(expected, actual, tolerance)                                                                                       \
-    do                                                                                                                                         \
-    {                                                                                                                                          \
-        const Vector3f e_ = (expected);                                                                                                        \
-        const auto a_ = (actual);                                                                                                              \
-        EXPECT_NEAR(e_.x, a_.x, tolerance);                                                                                                    \
-        EXPECT_NEAR(e_.y, a_.y, tolerance);                                                                                                    \
-        EXPECT_NEAR(e_.z, a_.z, tolerance);                                                                                                    \
+#define EXPECT_VECTOR_NEAR(expected, actual, tolerance)                                                                                              \
+    do                                                                                                                                               \
+    {                                                                                                                                                \
+        const Vector3f e_ = (expected);                                                                                                              \
+        const auto a_ = (actual);                                                                                                                    \
+        EXPECT_NEAR(e_.x, a_.x, tolerance);                                                                                                          \
+        EXPECT_NEAR(e_.y, a_.y, tolerance);                                                                                                          \
+        EXPECT_NEAR(e_.z, a_.z, tolerance);                                                                                                          \
     } while (0)
 
 class ConstraintTest : public SceneGraphTest
@@ -97,9 +97,14 @@ TEST_F(ConstraintTest, TheWeightIsClampedToZeroToOneExceptInModeTwoAndForLookAt)
         float recorded;
     };
     const Case cases[] = {
-        {kPositionConstraintClass, 2, 0.3f, 1.0f},  {kPositionConstraintClass, 2, 0.0f, 1.0f}, {kRotationConstraintClass, 0, 1.7f, 1.0f},
-        {kScaleConstraintClass, 0, -0.2f, 0.0f},    {kParentConstraintClass, 0, kNaN, 0.0f},   {kAimConstraintClass, 3, 0.4f, 0.4f},
-        {kLookAtConstraintClass, 0, 1.7f, 1.7f},    {kLookAtConstraintClass, 2, 0.3f, 0.3f},
+        {kPositionConstraintClass, 2, 0.3f, 1.0f},
+        {kPositionConstraintClass, 2, 0.0f, 1.0f},
+        {kRotationConstraintClass, 0, 1.7f, 1.0f},
+        {kScaleConstraintClass, 0, -0.2f, 0.0f},
+        {kParentConstraintClass, 0, kNaN, 0.0f},
+        {kAimConstraintClass, 3, 0.4f, 0.4f},
+        {kLookAtConstraintClass, 0, 1.7f, 1.7f},
+        {kLookAtConstraintClass, 2, 0.3f, 0.3f},
     };
     GameObject& source = Place("Source", Vector3f(0.0f, 0.0f, 0.0f));
     for (const Case& c : cases)
@@ -147,10 +152,14 @@ TEST_F(ConstraintTest, TheModeAndSettingsChooseRestOffsetAndAxes)
         int32_t axes;
     };
     const Case cases[] = {
-        {kPositionConstraintClass, true, 0, true, true, 5},  {kPositionConstraintClass, false, 0, true, false, 7},
-        {kPositionConstraintClass, false, 3, false, true, 7}, {kPositionConstraintClass, true, 2, false, false, 7},
-        {kRotationConstraintClass, false, 0, true, false, 7}, {kScaleConstraintClass, false, 0, true, false, 7},
-        {kScaleConstraintClass, true, 1, false, false, 7},    {kLookAtConstraintClass, false, 0, false, false, 7},
+        {kPositionConstraintClass, true, 0, true, true, 5},
+        {kPositionConstraintClass, false, 0, true, false, 7},
+        {kPositionConstraintClass, false, 3, false, true, 7},
+        {kPositionConstraintClass, true, 2, false, false, 7},
+        {kRotationConstraintClass, false, 0, true, false, 7},
+        {kScaleConstraintClass, false, 0, true, false, 7},
+        {kScaleConstraintClass, true, 1, false, false, 7},
+        {kLookAtConstraintClass, false, 0, false, false, 7},
         {kLookAtConstraintClass, true, 0, true, true, 7},
     };
     GameObject& source = Place("Source", Vector3f(0.0f, 0.0f, 0.0f));
@@ -396,7 +405,12 @@ TEST_F(ConstraintTest, AimTurnsTheAimAxisOntoTheTargetWithTheUpAxisTowardWorldUp
         Vector3f upTo;
     };
     const Case cases[] = {
-        {"straight ahead along +x", Vector3f(0.0f, 1.0f, 0.0f), 0, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)},
+        {"straight ahead along +x",
+         Vector3f(0.0f, 1.0f, 0.0f),
+         0,
+         Vector3f(0.0f, 0.0f, 0.0f),
+         Vector3f(1.0f, 0.0f, 0.0f),
+         Vector3f(0.0f, 1.0f, 0.0f)},
         // The twist needed is a half turn: taken about the aim direction, the aim stays on +x.
         {"half-turn twist", Vector3f(0.0f, -1.0f, 0.0f), 0, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)},
         {"world up (0, 0, -1)", Vector3f(0.0f, 1.0f, 0.0f), 3, Vector3f(0.0f, 0.0f, -1.0f), Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, -1.0f)},
