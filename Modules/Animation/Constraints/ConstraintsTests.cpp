@@ -70,6 +70,12 @@ protected:
         return constraint;
     }
 
+    // The same on a new game object "Target" at the origin.
+    TestConstraint& ConstrainNewTarget(ConstraintClass constraintClass)
+    {
+        return Constrain(Place("Target", Vector3f(0.0f, 0.0f, 0.0f)), constraintClass);
+    }
+
     struct Evaluated
     {
         ConstraintResult result;
@@ -109,7 +115,7 @@ TEST_F(ConstraintTest, TheWeightIsClampedToZeroToOneExceptInModeTwoAndForLookAt)
     GameObject& source = Place("Source", Vector3f(0.0f, 0.0f, 0.0f));
     for (const Case& c : cases)
     {
-        TestConstraint& constraint = Constrain(Place("Target", Vector3f(0.0f, 0.0f, 0.0f)), c.constraintClass);
+        TestConstraint& constraint = ConstrainNewTarget(c.constraintClass);
         constraint.AddSource(&TransformOf(source), 1.0f);
         constraint.evaluationMode = c.mode;
         constraint.weight = c.weight;
@@ -123,7 +129,7 @@ TEST_F(ConstraintTest, UnresolvedSourcesAreSkippedAndSourceWeightsAreKeptAsStore
 {
     GameObject& first = Place("First", Vector3f(1.0f, 0.0f, 0.0f));
     GameObject& third = Place("Third", Vector3f(3.0f, 0.0f, 0.0f));
-    TestConstraint& constraint = Constrain(Place("Target", Vector3f(0.0f, 0.0f, 0.0f)), kPositionConstraintClass);
+    TestConstraint& constraint = ConstrainNewTarget(kPositionConstraintClass);
     constraint.AddSource(&TransformOf(first), 3.0f);
     constraint.AddSource(nullptr, 0.5f);
     constraint.AddSource(&TransformOf(third), 0.25f);
@@ -165,7 +171,7 @@ TEST_F(ConstraintTest, TheModeAndSettingsChooseRestOffsetAndAxes)
     GameObject& source = Place("Source", Vector3f(0.0f, 0.0f, 0.0f));
     for (const Case& c : cases)
     {
-        TestConstraint& constraint = Constrain(Place("Target", Vector3f(0.0f, 0.0f, 0.0f)), c.constraintClass);
+        TestConstraint& constraint = ConstrainNewTarget(c.constraintClass);
         constraint.AddSource(&TransformOf(source), 1.0f);
         constraint.storedSettings = c.stored;
         constraint.evaluationMode = c.mode;
@@ -204,7 +210,7 @@ TEST_F(ConstraintTest, AParentConstraintSplitsItsAxisByteAndEachSourceKeepsItsOw
 {
     GameObject& first = Place("First", Vector3f(0.0f, 0.0f, 0.0f));
     GameObject& third = Place("Third", Vector3f(0.0f, 0.0f, 0.0f));
-    TestConstraint& constraint = Constrain(Place("Target", Vector3f(0.0f, 0.0f, 0.0f)), kParentConstraintClass);
+    TestConstraint& constraint = ConstrainNewTarget(kParentConstraintClass);
     constraint.AddSource(&TransformOf(first), 1.0f);
     constraint.AddSource(nullptr, 1.0f);
     constraint.AddSource(&TransformOf(third), 1.0f);
@@ -330,7 +336,7 @@ TEST_F(ConstraintTest, ARotationSourceInTheOppositeHemisphereIsNegatedBeforeBlen
     GameObject& b = Place("B", Vector3f(0.0f, 0.0f, 0.0f));
     TransformOf(a).SetLocalRotation(q);
     TransformOf(b).SetLocalRotation(-q);
-    TestConstraint& constraint = Constrain(Place("Target", Vector3f(0.0f, 0.0f, 0.0f)), kRotationConstraintClass);
+    TestConstraint& constraint = ConstrainNewTarget(kRotationConstraintClass);
     constraint.AddSource(&TransformOf(a), 1.0f);
     constraint.AddSource(&TransformOf(b), 1.0f);
     const Evaluated out = Evaluate(constraint);
@@ -359,7 +365,7 @@ TEST_F(ConstraintTest, ScaleIsTheWeightedGeometricMeanAndAnOffsetSignSurvivesOnl
     };
     for (const Case& c : cases)
     {
-        TestConstraint& constraint = Constrain(Place("Target", Vector3f(0.0f, 0.0f, 0.0f)), kScaleConstraintClass);
+        TestConstraint& constraint = ConstrainNewTarget(kScaleConstraintClass);
         for (float s : c.scales)
         {
             GameObject& source = Place("Source", Vector3f(0.0f, 0.0f, 0.0f));
@@ -376,7 +382,7 @@ TEST_F(ConstraintTest, ScaleIsTheWeightedGeometricMeanAndAnOffsetSignSurvivesOnl
 
 TEST_F(ConstraintTest, AKindOutsideTheSixWritesNothing)
 {
-    TestConstraint& constraint = Constrain(Place("Target", Vector3f(0.0f, 0.0f, 0.0f)), kPositionConstraintClass);
+    TestConstraint& constraint = ConstrainNewTarget(kPositionConstraintClass);
     constraint.AddSource(&TransformOf(Place("Source", Vector3f(1.0f, 0.0f, 0.0f))), 1.0f);
     ConstraintJobData record;
     GatherPositionConstraint(record, constraint);
@@ -420,7 +426,7 @@ TEST_F(ConstraintTest, AimTurnsTheAimAxisOntoTheTargetWithTheUpAxisTowardWorldUp
     GameObject& source = Place("Source", Vector3f(5.0f, 0.0f, 0.0f));
     for (const Case& c : cases)
     {
-        TestConstraint& constraint = Constrain(Place("Target", Vector3f(0.0f, 0.0f, 0.0f)), kAimConstraintClass);
+        TestConstraint& constraint = ConstrainNewTarget(kAimConstraintClass);
         constraint.AddSource(&TransformOf(source), 1.0f);
         constraint.aim.aimVector = Vector3f(0.0f, 0.0f, 1.0f);
         constraint.aim.upVector = c.up;
@@ -437,7 +443,7 @@ TEST_F(ConstraintTest, AnAimWithAZeroUpVectorOrATargetOnItselfIsTheIdentity)
 {
     for (const bool zeroUp : {true, false})
     {
-        TestConstraint& constraint = Constrain(Place("Target", Vector3f(0.0f, 0.0f, 0.0f)), kAimConstraintClass);
+        TestConstraint& constraint = ConstrainNewTarget(kAimConstraintClass);
         constraint.AddSource(&TransformOf(Place("Source", zeroUp ? Vector3f(5.0f, 0.0f, 0.0f) : Vector3f(0.0f, 0.0f, 0.0f))), 1.0f);
         constraint.aim.upVector = zeroUp ? Vector3f(0.0f, 0.0f, 0.0f) : Vector3f(0.0f, 1.0f, 0.0f);
         const Evaluated out = Evaluate(constraint);
@@ -456,6 +462,30 @@ TEST_F(ConstraintTest, OppositeDirectionsTurnHalfwayAboutAPerpendicularAxis)
     EXPECT_EQ(float4(0.0f, -1.0f, 0.0f, 0.0f), half);
     const float4 zero = ConstraintFromToRotation(float4(0.0f, 0.0f, 0.0f, 0.0f), float4(1.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_FALSE(std::isfinite(zero.x) && std::isfinite(zero.w));
+}
+
+TEST_F(ConstraintTest, ALookAtConstraintEvaluatesAsTheAimConstraintWithItsValues)
+{
+    GameObject& source = Place("Source", Vector3f(3.0f, 1.0f, -2.0f));
+    GameObject& up = Place("Up", Vector3f(0.0f, 0.0f, 4.0f));
+    for (const bool useObject : {false, true})
+    {
+        TestConstraint& lookAt = ConstrainNewTarget(kLookAtConstraintClass);
+        TestConstraint& aim = ConstrainNewTarget(kAimConstraintClass);
+        for (TestConstraint* constraint : {&lookAt, &aim})
+        {
+            constraint->AddSource(&TransformOf(source), 1.0f);
+            constraint->aim.upVector = Vector3f(0.0f, 1.0f, 0.0f);
+            constraint->aim.worldUpObject = &TransformOf(up);
+        }
+        lookAt.aim.useWorldUpObject = useObject;
+        aim.aim.aimVector = Vector3f(0.0f, 0.0f, 1.0f);
+        aim.aim.worldUpType = useObject ? 1 : 0;
+        const Evaluated fromLookAt = Evaluate(lookAt);
+        const Evaluated fromAim = Evaluate(aim);
+        EXPECT_EQ(fromAim.mask, fromLookAt.mask);
+        EXPECT_EQ(fromAim.result.rotation, fromLookAt.result.rotation) << useObject;
+    }
 }
 
 TEST_F(ConstraintTest, AParentConstraintPutsTheTargetAtItsSourcesPoseInItsParentsSpace)
@@ -483,7 +513,7 @@ TEST_F(ConstraintTest, AParentConstraintPutsTheTargetAtItsSourcesPoseInItsParent
 
 TEST_F(ConstraintTest, AParentConstraintAveragesSourcesWithTheirOffsetsApplied)
 {
-    TestConstraint& constraint = Constrain(Place("Target", Vector3f(0.0f, 0.0f, 0.0f)), kParentConstraintClass);
+    TestConstraint& constraint = ConstrainNewTarget(kParentConstraintClass);
     for (float x : {0.0f, 2.0f})
     {
         constraint.AddSource(&TransformOf(Place("Source", Vector3f(x, 0.0f, 0.0f))), 1.0f);
@@ -515,6 +545,17 @@ TEST_F(ConstraintManagerTest, WithoutEvaluableConstraintsNoJobIsScheduled)
     Run();
     EXPECT_EQ(before, Jobs());
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), TransformOf(*off.GetGameObject()).GetLocalPosition());
+}
+
+TEST_F(ConstraintManagerTest, AConstraintWhoseSourcesAllFailToResolveIsCollectedAndWritesItsRest)
+{
+    TestConstraint& constraint = ConstrainNewTarget(kPositionConstraintClass);
+    constraint.AddSource(nullptr, 1.0f);
+    constraint.m_RestValue = Vector3f(1.0f, 2.0f, 3.0f);
+    const uint64_t before = Jobs();
+    Run();
+    EXPECT_EQ(before + 1, Jobs());
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), TransformOf(*constraint.GetGameObject()).GetLocalPosition());
 }
 
 TEST_F(ConstraintManagerTest, AConstraintThatMovesAnothersSourceRunsFirst)
