@@ -63,6 +63,9 @@ GatherSettings GatherCommon(ConstraintJobData& record, ConstraintComponent& cons
     else
         record.weight = std::isnan(weight) ? 0.0f : (weight < 0.0f ? 0.0f : (weight > 1.0f ? 1.0f : weight));
     record.translationAxes = record.rotationAxes = record.scaleAxes = 0;
+    record.aimVector = record.upVector = record.worldUpVector = float4();
+    record.worldUpObject = TransformAccess();
+    record.worldUpType = 0;
 
     record.target = AccessOf(*constraint.GetGameObject()->QueryTransform());
     record.sourceTransforms.clear();

@@ -58,7 +58,7 @@ struct AimConstraintValues
 
 // The common base of the constraint components. A derived class answers the operations below
 // and says which of the six classes it is; the gathering reads the rest, offset and axis values
-// directly. The manager reaches a constraint through managerNode, which the component registers
+// directly. The manager reaches a constraint through m_ManagerNode, which the component registers
 // with the constraint manager while it is enabled and active.
 class ConstraintComponent : public Behaviour
 {
@@ -84,7 +84,7 @@ class ConstraintComponent : public Behaviour
     Vector3f m_OffsetValue = Vector3f(0.0f, 0.0f, 0.0f);
     // Bits 0-2 the driven axes (x, y, z); for the parent class bits 3-5 the rotation axes.
     uint8_t m_AxisSettings = 7;
-    ManagerListNode managerNode{this};
+    ManagerListNode m_ManagerNode{this};
 };
 
 // The axis masks of a constraint's settings byte: the translation (or only) axes, and the parent

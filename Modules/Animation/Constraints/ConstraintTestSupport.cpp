@@ -13,7 +13,7 @@ void TestConstraint::RegisterClass(const ClassRegistration& row)
 
 void TestConstraint::AddToManager()
 {
-    GetConstraintManager().Register(managerNode, 0);
+    GetConstraintManager().Register(m_ManagerNode, 0);
 }
 
 void TestConstraint::AddSource(Transform* transform, float sourceWeight)

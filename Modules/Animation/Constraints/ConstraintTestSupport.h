@@ -26,7 +26,7 @@ class TestConstraint : public ConstraintComponent
     }
 
     void AddToManager() override;
-    void RemoveFromManager() override { managerNode.Unlink(); }
+    void RemoveFromManager() override { m_ManagerNode.Unlink(); }
 
     // Appends a source entry (null: a reference that does not resolve).
     void AddSource(Transform* transform, float sourceWeight);
