@@ -41,6 +41,8 @@ struct ConstraintJobBatch
 void EvaluateConstraintsJob(ConstraintJobBatch* batch, unsigned rangeIndex);
 // One record into its result and write mask.
 void EvaluateConstraintRecord(const ConstraintJobData& record, ConstraintResult& result, int32_t& writeMask);
+// The same on plain floats with exact reciprocals and square roots: the reference of the above.
+void EvaluateConstraintRecordScalar(const ConstraintJobData& record, ConstraintResult& result, int32_t& writeMask);
 
 // The shortest-arc rotation turning direction from into direction to (x, y, z, w). A zero
 // direction gives a non-finite result, which the callers' final normalisation turns into the

@@ -523,6 +523,49 @@ TEST_F(ConstraintTest, AParentConstraintAveragesSourcesWithTheirOffsetsApplied)
     EXPECT_VECTOR_NEAR(Vector3f(1.0f, 1.0f, 0.0f), Evaluate(constraint).result.position, 1e-5f);
 }
 
+TEST_F(ConstraintTest, TheSimdEvaluationAgreesWithItsScalarReferenceForEveryKind)
+{
+    GameObject& parent = Place("Parent", Vector3f(1.0f, -2.0f, 0.5f));
+    TransformOf(parent).SetLocalRotation(AxisAngle(Vector3f(0.6f, 0.0f, 0.8f), 40.0f));
+    TransformOf(parent).SetLocalScale(Vector3f(1.5f, -2.0f, 0.5f));
+    std::vector<Transform*> sources;
+    for (int k = 0; k < 3; ++k)
+    {
+        GameObject& source = Place("Source", Vector3f(float(k) - 1.0f, 2.0f * float(k), 3.0f), k == 1 ? &parent : nullptr);
+        TransformOf(source).SetLocalRotation(AxisAngle(Vector3f(0.0f, 0.8f, 0.6f), 25.0f * float(k + 1)));
+        TransformOf(source).SetLocalScale(Vector3f(1.0f + float(k), 0.5f, 3.0f));
+        sources.push_back(&TransformOf(source));
+    }
+    for (int c = 0; c < kConstraintClassCount; ++c)
+    {
+        TestConstraint& constraint = Constrain(Place("Target", Vector3f(0.3f, 0.2f, 0.1f), &parent), ConstraintClass(c));
+        for (size_t k = 0; k < sources.size(); ++k)
+        {
+            constraint.AddSource(sources[k], 0.5f + float(k));
+            constraint.parent.translationOffsets.push_back(Vector3f(0.0f, float(k), 1.0f));
+            constraint.parent.rotationOffsets.push_back(Vector3f(10.0f * float(k), 5.0f, 0.0f));
+        }
+        constraint.weight = 0.75f;
+        constraint.m_AxisSettings = 0x3F;
+        constraint.m_RestValue = Vector3f(10.0f, 20.0f, 5.0f);
+        constraint.m_OffsetValue = Vector3f(2.0f, 1.5f, 0.5f);
+        constraint.aim.worldUpType = 2;
+        constraint.aim.worldUpObject = sources[2];
+        ConstraintJobData record;
+        ASSERT_TRUE(GatherConstraint(record, constraint));
+        ConstraintResult simd, scalar;
+        int32_t simdMask = 0, scalarMask = 0;
+        EvaluateConstraintRecord(record, simd, simdMask);
+        EvaluateConstraintRecordScalar(record, scalar, scalarMask);
+        EXPECT_EQ(scalarMask, simdMask) << c;
+        EXPECT_NE(0, simdMask) << c;
+        const float* a = &simd.position.x;
+        const float* b = &scalar.position.x;
+        for (int i = 0; i < 12; ++i)
+            EXPECT_NEAR(b[i], a[i], 1e-4f * (1.0f + std::fabs(b[i]))) << "class " << c << " component " << i;
+    }
+}
+
 // ---- The manager -----------------------------------------------------------------------------
 
 class ConstraintManagerTest : public ConstraintTest
