@@ -2,7 +2,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/TLS/TLSModule.h"
@@ -12,6 +11,7 @@
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
+#include "Modules/Animation/Constraints/ConstraintManager.h"
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/HostScript.h"
 #include "Platform/UIKit/Log.h"
@@ -198,12 +198,12 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterGfxDeviceLibrary();
     RegisterAudioLibrary();
     RegisterTerrainLibrary();
-    RegisterAnimationLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterIMGUILibrary();
     RegisterNetworkingLibrary();
     RegisterAnalyticsLibrary();
+    RegisterConstraintManager();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");

@@ -254,6 +254,12 @@ void WriteBackConstraintResult(const ConstraintJobBatch& batch, size_t index)
     GetTransformChangeDispatch().QueueTransformAccess(record.target);
 }
 
+void RegisterConstraintManager()
+{
+    // Referring to the static is enough: the start-up list creates the manager.
+    (void)s_ConstraintManager.GetIfCreated();
+}
+
 ConstraintManager& GetConstraintManager()
 {
     return *s_ConstraintManager.Get();

@@ -31,6 +31,9 @@ private:
     uint64_t m_ScheduledJobCount = 0;
 };
 
+// The player's start calls it: it links the manager, which the start-up list makes, into the program.
+void RegisterConstraintManager();
+
 // The process's manager (label "Animation", made by the start-up list, order 0).
 ConstraintManager& GetConstraintManager();
 ConstraintManager* GetConstraintManagerIfCreated();
