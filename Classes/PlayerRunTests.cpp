@@ -55,7 +55,13 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Modules/Animation/Constraints/ConstraintManager.h"
+#include "Modules/Animation/Constraints/ConstraintTestSupport.h"
 #include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Misc/ModuleRegistry.h"
@@ -97,6 +103,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -2031,6 +2039,7 @@ const char* const kLifeCycle[] = {"TheFirstSceneLoadsAsynchronouslyUnderPreloadi
                                   "FocusNotifiesOnlyOnAChangeOrWhenForced",
                                   "ResigningPausesWithOneDeferredMessageAndAScriptsPauseSurvivesReactivation",
                                   "AQuitTheScriptsRefuseLeavesThePlayerRunning",
+                                  "TheConstraintManagersStepEvaluatesASceneConstraintInEveryFrame",
                                   "TheCleanupQuitsDestroysEverythingAndStopsTheThreads"};
 size_t s_LifeCycleStepsRun = 0;
 bool s_LifeCycleInterrupted = false;
@@ -3177,6 +3186,49 @@ TEST_F(PlayerRun, AQuitTheScriptsRefuseLeavesThePlayerRunning)
     EXPECT_NE(nullptr, FindGameObject("Keeper"));
     Frame(0.02);
     EXPECT_EQ(1, Count(Entries(TakeJournal()), "Update"));
+}
+
+// The build registers no constraint class: this process registers the test-only constraint
+// component (before the classes are numbered), so that a scene can hold one constraint.
+void RegisterConstraintClassesOfTheTests(void*)
+{
+    RegisterConstraintTestClasses();
+}
+StaticInitCleanupRegistration s_ConstraintTestClasses(&RegisterConstraintClassesOfTheTests, nullptr, 1);
+
+// A game object of the running scene following a moving source through one position
+// constraint: every loop frame's step "PreLateUpdate/ConstraintManagerUpdate" schedules the
+// manager's job, which puts the follower at the source's place of that frame.
+TEST_F(PlayerRun, TheConstraintManagersStepEvaluatesASceneConstraintInEveryFrame)
+{
+    if (!TakeLifeCycleStep())
+        GTEST_SKIP() << OutOfLifeCycleOrder();
+    ASSERT_NE(nullptr, GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep("PreLateUpdate/ConstraintManagerUpdate")]);
+    ConstraintManager* manager = GetConstraintManagerIfCreated();
+    ASSERT_NE(nullptr, manager);
+    const char* const transformOnly[] = {"Transform", nullptr};
+    GameObject& source = CreateGameObjectWithComponents("ConstraintSource", transformOnly);
+    GameObject& follower = CreateGameObjectWithComponents("ConstraintFollower", transformOnly);
+    TestConstraint* constraint = static_cast<TestConstraint*>(AddComponent(follower, TestConstraint::GetClassTypeStatic()));
+    ASSERT_NE(nullptr, constraint);
+    constraint->AddSource(source.QueryTransform(), 1.0f);
+    for (int frame = 1; frame <= 4; ++frame)
+    {
+        const Vector3f place(float(frame), 2.0f * float(frame), 0.0f);
+        source.QueryTransform()->SetPosition(place);
+        const uint64_t jobsBefore = manager->GetScheduledJobCount();
+        Frame(0.02);
+        EXPECT_EQ(jobsBefore + 1, manager->GetScheduledJobCount()) << frame;
+        EXPECT_EQ(place, follower.QueryTransform()->GetPosition()) << frame;
+    }
+    TakeJournal();
+    DestroyObjectNow(&follower);
+    DestroyObjectNow(&source);
+    // Without a constraint the step runs and schedules nothing.
+    const uint64_t jobsBefore = manager->GetScheduledJobCount();
+    Frame(0.02);
+    EXPECT_EQ(jobsBefore, manager->GetScheduledJobCount());
+    TakeJournal();
 }
 
 // What the managed Application heard by the time the quit went ahead.

@@ -1,5 +1,6 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationLibrary.h"
+#include "Modules/Animation/Constraints/ConstraintManager.h"
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -298,4 +299,5 @@ const ClassBinding kAnimationClasses[] = {
 void RegisterAnimationLibrary()
 {
     AddClassBindings(kAnimationClasses, std::size(kAnimationClasses));
+    RegisterConstraintManager();
 }

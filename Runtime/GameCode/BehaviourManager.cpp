@@ -53,16 +53,16 @@ public:
     SafeListWalk(const SafeListWalk&) = delete;
     SafeListWalk& operator=(const SafeListWalk&) = delete;
 
-    // Calls Operation on the behaviour of every callable slot of the main list, in order.
-    template<BehaviourOperation Operation>
-    void CallAll()
+    // Calls call with the behaviour of every callable slot of the main list, in order.
+    template<typename Call>
+    void CallAll(Call call)
     {
         for (uint32_t i = 0; i < m_End; ++i)
         {
             // The array is read afresh each time: a registration made by a call may have moved it.
             const Slot& slot = m_Queue.slots[i];
             if (IsCallable(slot)) [[likely]]
-                (slot.behaviour->*Operation)();
+                call(*slot.behaviour);
             else
                 ++m_Skipped;
         }
@@ -156,23 +156,34 @@ void BaseBehaviourManager::MergeAddedLists()
         entry.second.merged = entry.second.size;
 }
 
-template<BaseBehaviourManager::BehaviourOperation Operation>
-void BaseBehaviourManager::RunPass()
+template<typename Call>
+void BaseBehaviourManager::WalkAll(Call call)
 {
-    ManagedTempMemScope scope;
-    MergeAddedLists();
     ++m_PassDepth;
     // Entries inserted during the pass are visited too; their main lists stay empty until the
     // next merge.
     for (auto& entry : m_Queues)
     {
         SafeListWalk walk(entry.second);
-        walk.CallAll<Operation>();
+        walk.CallAll(call);
         // Nothing else walks this queue now, so its unlinked slots may go.
         if (m_PassDepth == 1 && walk.MostlySkipped())
             Repack(entry.second, entry.second.capacity, true);
     }
     --m_PassDepth;
+}
+
+template<BaseBehaviourManager::BehaviourOperation Operation>
+void BaseBehaviourManager::RunPass()
+{
+    ManagedTempMemScope scope;
+    MergeAddedLists();
+    WalkAll([](Behaviour& behaviour) { (behaviour.*Operation)(); });
+}
+
+void BaseBehaviourManager::WalkBehaviours(BehaviourVisitor visit, void* userData)
+{
+    WalkAll([visit, userData](Behaviour& behaviour) { visit(behaviour, userData); });
 }
 
 void BehaviourManager::Update()

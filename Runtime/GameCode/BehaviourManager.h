@@ -41,6 +41,10 @@ protected:
     // scope. A template, so that each pass makes a plain virtual call.
     template<BehaviourOperation Operation>
     void RunPass();
+    // The same walk for a manager that does more with each behaviour than one call: visit gets
+    // every behaviour of the main lists, in ascending queue index (without merging first).
+    typedef void (*BehaviourVisitor)(Behaviour& behaviour, void* userData);
+    void WalkBehaviours(BehaviourVisitor visit, void* userData);
 
 private:
     // A node's place in its queue, with the node's behaviour at hand for the pass.
@@ -57,6 +61,8 @@ private:
         uint32_t merged = 0;
     };
     class SafeListWalk;
+    template<typename Call>
+    void WalkAll(Call call);
 
     // Room for one more slot in a full array: unlinked slots are dropped first when no pass is
     // walking (slot indices must stay put while one is); the array doubles when that leaves it
