@@ -95,6 +95,28 @@ AnimationClip::~AnimationClip()
     ClearMuscleClip();
 }
 
+void Motion::Teardown()
+{
+    m_UserList.Clear();
+    m_DependentList.NotifyDestroyedAndClear();
+}
+
+void NotifyMotionUsers(Motion& motion, const MessageIdentifier& message)
+{
+    motion.GetUserList().SendMessage(message);
+}
+
+void NotifyMotionUsers(Motion& motion, const MessageIdentifier& message, const MessageData& data)
+{
+    motion.GetUserList().SendMessage(message, data);
+}
+
+void AnimationClip::Teardown()
+{
+    NotifyMotionUsers(*this, kDidDeleteMotion, MessageData(kDidDeleteMotion.parameterType, static_cast<Object*>(this)));
+    Motion::Teardown();
+}
+
 bool AnimationClip::HasHumanoidMotion() const
 {
     return m_MuscleClip != nullptr && m_MuscleClip->HasHumanoidCurves();
@@ -108,6 +130,7 @@ void AnimationClip::SetMuscleClip(ClipMuscleConstant* muscleClip, uint32_t size)
 
 void AnimationClip::ClearMuscleClip()
 {
+    GetDependentList().Notify(kAnimationDependentDataReleased);
     m_Allocator.Reset();
     m_MuscleClip = nullptr;
     m_MuscleClipSize = 0;
