@@ -37,12 +37,17 @@ struct GenericBinding
     void Transfer(TransferFunction& transfer);
 };
 
-// A curve bound to one target: the object, the property index in the binding, the binding.
+// A curve bound to one target: the object (the component, script component or game object), the
+// address of the value inside it (none for custom and active-flag bindings), the kind of value
+// stored there (the animation module's binding kinds; a custom kind for the binding's adaptor),
+// the property index an adaptor keeps, and the adaptor.
 struct BoundCurve
 {
     Object* targetObject = nullptr;
     int32_t bindIndex = -1;
     const IAnimationBinding* customBinding = nullptr;
+    void* targetPtr = nullptr;
+    int32_t targetType = 0;
 };
 
 // A binding of a class's animated properties, in the order of its eight operations.
