@@ -1,5 +1,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationLibrary.h"
+#include "Modules/Animation/AnimationModuleRegistration.h"
+#include "Modules/Animation/RuntimeAnimatorController.h"
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -315,10 +317,12 @@ namespace
 const ClassBinding kAnimationClasses[] = {
     {"Motion", &Motion::RegisterClass},
     {"AnimationClip", &AnimationClip::RegisterClass},
+    {"RuntimeAnimatorController", &RuntimeAnimatorController::RegisterClass},
 };
 }
 
 void RegisterAnimationLibrary()
 {
     AddClassBindings(kAnimationClasses, std::size(kAnimationClasses));
+    AddAnimationModuleBindings();
 }

@@ -78,7 +78,7 @@ ScriptingFieldPtr FindManagedField(ScriptingClassPtr klass, const dynamic_array<
     {
         if (klass == nullptr)
             break;
-        ScriptingFieldPtr inner = ScriptingClassGetField(klass, name);
+        ScriptingFieldPtr inner = FindManagedFieldInHierarchy(klass, name);
         if (inner == nullptr)
             break;
         field = inner;
@@ -263,6 +263,14 @@ bool StoreIfChanged(void* address, T value)
 }
 }
 
+ScriptingFieldPtr FindManagedFieldInHierarchy(ScriptingClassPtr klass, const char* name)
+{
+    for (; klass != nullptr; klass = ScriptingClassGetParent(klass))
+        if (ScriptingFieldPtr field = ScriptingClassGetField(klass, name))
+            return field;
+    return nullptr;
+}
+
 uint32_t AnimationNameHash(const char* text)
 {
     return Crc32::Finish(ContinueHash(Crc32::Begin(), text));
@@ -284,7 +292,7 @@ const ClassType* GetAnimationBoolTag()
 GenericAnimationBindingCache::GenericAnimationBindingCache()
     : m_Registrations(kMemDynamicArray)
     , m_Adaptors(size_t(kBindCustomKindCount), nullptr, kMemDynamicArray)
-    , m_NativeTables(size_t(GetTypeManager().GetRuntimeTypes().count), nullptr, kMemDynamicArray)
+    , m_NativeTables(size_t(IsTypeManagerCreated() ? GetTypeManager().GetRuntimeTypes().count : 0), nullptr, kMemDynamicArray)
     , m_ScriptTables(kMemDynamicArray)
     , m_IsActiveHash(AnimationNameHash("m_IsActive"))
 {
@@ -333,7 +341,7 @@ void GenericAnimationBindingCache::CreateGenericBinding(const core::string& path
     {
         MonoScript* asset = PPtr<MonoScript>(script).Get();
         ScriptingClassPtr klass = asset != nullptr ? asset->GetScriptClass() : nullptr;
-        ScriptingFieldPtr field = klass != nullptr ? ScriptingClassGetField(klass, attribute.c_str()) : nullptr;
+        ScriptingFieldPtr field = klass != nullptr ? FindManagedFieldInHierarchy(klass, attribute.c_str()) : nullptr;
         outBinding.isIntCurve = FieldIsEnum(field) ? 1 : 0;
     }
 

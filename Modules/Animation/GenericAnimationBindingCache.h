@@ -46,6 +46,9 @@ struct ClassBindingTable
     ClassBindingRecord* records;
 };
 
+// The field of the managed class or of its nearest base that has it; null when none has.
+ScriptingFieldPtr FindManagedFieldInHierarchy(ScriptingClassPtr klass, const char* name);
+
 // The CRC-32 of a text, as paths and attributes are hashed.
 uint32_t AnimationNameHash(const char* text);
 

@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/InstanceID.h"
 
 class Object;
 class IAnimationBinding;
+class AnimatedPropertyEvaluator;
 struct AnimatorSkinningRequest;
 
 // A curve's identity as the animation system generates it from a property path: the hashed
@@ -85,4 +87,10 @@ public:
     // frees the request (Runtime/Graphics/Mesh/MeshSkinning.h); null when the module has none.
     typedef void (*SkinningCallback)(AnimatorSkinningRequest* request);
     virtual SkinningCallback GetSkinningCallback() const { return nullptr; }
+
+    // An evaluator that writes the object's animated properties into the managed target; null
+    // unless the object is an animation clip. Freed with DestroyAnimatedPropertyEvaluator, which
+    // also sets the pointer to null.
+    virtual AnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(Object& object, ScriptingObjectPtr target) { return nullptr; }
+    virtual void DestroyAnimatedPropertyEvaluator(AnimatedPropertyEvaluator** evaluator) {}
 };
