@@ -9,7 +9,7 @@
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
-#include "Runtime/Serialize/TypeTreeCache.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeGenerator.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Crc32.h"
 
@@ -136,10 +136,15 @@ bool MakeRecord(const TypeTreeIterator& node, uint32_t hash, const dynamic_array
 
 // Walks the target's type tree below the root, depth first, with the running attribute hash of
 // each node (nested names joined with "."), and keeps the records in one labelled block.
-ClassBindingTable* BuildClassBindingTable(Object& target, const ClassType& type, ScriptingClassPtr managedClass)
+ClassBindingTable* BuildClassBindingTable(Object& target, const ClassType& type, ScriptingClassPtr managedClass, ScriptingObjectPtr instance)
 {
+    // The managed instance is the generator's second region, so that its fields carry offsets
+    // (bit 31 set) inside it.
     TypeTree tree;
-    TypeTreeCache::GetTypeTree(&target, 0, tree);
+    TypeTreeGenerator generator(tree, 0, &target, target.GetClassType()->size);
+    if (instance != nullptr)
+        generator.SetSecondaryRegion(instance, ScriptingClassGetInstanceSize(managedClass));
+    target.VirtualRedirectTransfer(generator);
     dynamic_array<ClassBindingRecord> records(kMemTempAlloc);
     // The running hash state and the field name of each open level.
     dynamic_array<uint32_t> states(kMemTempAlloc);
@@ -425,7 +430,7 @@ const ClassType* GenericAnimationBindingCache::BindNative(const GenericBinding& 
         m_NativeTables.resize_initialized(classCount, nullptr);
     ClassBindingTable*& table = m_NativeTables[type.runtimeTypeIndex];
     if (table == nullptr)
-        table = BuildClassBindingTable(*component, type, nullptr);
+        table = BuildClassBindingTable(*component, type, nullptr, nullptr);
     return BindFromTable(*table, binding, *component, component, bound);
 }
 
@@ -444,7 +449,7 @@ const ClassType* GenericAnimationBindingCache::BindScript(const GenericBinding& 
             table = candidate;
     if (table == nullptr)
     {
-        table = BuildClassBindingTable(*behaviour, MonoBehaviour::GetClassTypeStatic(), klass);
+        table = BuildClassBindingTable(*behaviour, MonoBehaviour::GetClassTypeStatic(), klass, instance);
         m_ScriptTables.push_back(table);
     }
     return BindFromTable(*table, binding, *behaviour, instance, bound);
