@@ -123,30 +123,6 @@ bool SameScriptClass(const GenericBinding& a, const GenericBinding& b)
            ma->GetScriptClassName() == mb->GetScriptClassName();
 }
 
-struct GenericBindingHash
-{
-    uint32_t operator()(const GenericBinding& b) const
-    {
-        uint32_t h = b.path * 0x9E3779B1u;
-        h ^= ChannelOf(b.attribute) + 0x7F4A7C15u + (h << 6) + (h >> 2);
-        h ^= uint32_t(b.typeID) + 0x165667B1u + (h << 6) + (h >> 2);
-        h ^= uint32_t(b.isPPtrCurve) + (h << 6) + (h >> 2);
-        return h;
-    }
-};
-
-struct GenericBindingEqual
-{
-    bool operator()(const GenericBinding& a, const GenericBinding& b) const
-    {
-        if (a.path != b.path || ChannelOf(a.attribute) != ChannelOf(b.attribute) || a.typeID != b.typeID || a.isPPtrCurve != b.isPPtrCurve)
-            return false;
-        if (a.customType != b.customType && !(IsRotationAttribute(a.attribute) && IsRotationAttribute(b.attribute)))
-            return false;
-        return SameScriptClass(a, b);
-    }
-};
-
 bool GenericBindingLess(const GenericBinding& a, const GenericBinding& b)
 {
     const bool ta = IsTransformBinding(a), tb = IsTransformBinding(b);
@@ -202,6 +178,24 @@ int16_t* NewMap(size_t count, int16_t fill, RuntimeBaseAllocator& allocator)
     std::fill(map, map + count, fill);
     return map;
 }
+}
+
+uint32_t GenericBindingHash::operator()(const GenericBinding& b) const
+{
+    uint32_t h = b.path * 0x9E3779B1u;
+    h ^= ChannelOf(b.attribute) + 0x7F4A7C15u + (h << 6) + (h >> 2);
+    h ^= uint32_t(b.typeID) + 0x165667B1u + (h << 6) + (h >> 2);
+    h ^= uint32_t(b.isPPtrCurve) + (h << 6) + (h >> 2);
+    return h;
+}
+
+bool GenericBindingEqual::operator()(const GenericBinding& a, const GenericBinding& b) const
+{
+    if (a.path != b.path || ChannelOf(a.attribute) != ChannelOf(b.attribute) || a.typeID != b.typeID || a.isPPtrCurve != b.isPPtrCurve)
+        return false;
+    if (a.customType != b.customType && !(IsRotationAttribute(a.attribute) && IsRotationAttribute(b.attribute)))
+        return false;
+    return SameScriptClass(a, b);
 }
 
 int32_t GetTransformCurveCount(const GenericBinding& binding)

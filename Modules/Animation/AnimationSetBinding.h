@@ -77,6 +77,18 @@ enum TransformBindingChannel : uint32_t
     kBindTransformEuler = 4,
 };
 
+// The identity of a binding within a set: same path, same channel (quaternion and Euler rotation
+// count as one), class, custom type (not compared between rotations), object-reference flag,
+// and script (equal, or two scripts of the same class).
+struct GenericBindingHash
+{
+    uint32_t operator()(const GenericBinding& binding) const;
+};
+struct GenericBindingEqual
+{
+    bool operator()(const GenericBinding& a, const GenericBinding& b) const;
+};
+
 // 3 curves for a position, Euler or scale binding of a transform, 4 for a quaternion, else 1.
 int32_t GetTransformCurveCount(const GenericBinding& binding);
 
