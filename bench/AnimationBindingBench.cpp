@@ -47,9 +47,10 @@ std::vector<GenericBinding> ShuffledKeys()
     return order;
 }
 
-void BM_BindingUnionLookup(benchmark::State& state)
+// Fills the map with every key, then looks each up once per iteration in shuffled order.
+template<typename Map>
+void LookUpEveryKey(benchmark::State& state, Map& map)
 {
-    hash_map<GenericBinding, uint32_t, GenericBindingHash, GenericBindingEqual> map(kMemTempAlloc);
     for (size_t i = 0; i < Keys().size(); ++i)
         map.insert(std::make_pair(Keys()[i], uint32_t(i)));
     const std::vector<GenericBinding> order = ShuffledKeys();
@@ -63,20 +64,16 @@ void BM_BindingUnionLookup(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(order.size()));
 }
 
+void BM_BindingUnionLookup(benchmark::State& state)
+{
+    hash_map<GenericBinding, uint32_t, GenericBindingHash, GenericBindingEqual> map(kMemTempAlloc);
+    LookUpEveryKey(state, map);
+}
+
 void BM_StdUnorderedMapLookup(benchmark::State& state)
 {
     std::unordered_map<GenericBinding, uint32_t, GenericBindingHash, GenericBindingEqual> map;
-    for (size_t i = 0; i < Keys().size(); ++i)
-        map.emplace(Keys()[i], uint32_t(i));
-    const std::vector<GenericBinding> order = ShuffledKeys();
-    for (auto _ : state)
-    {
-        uint64_t sum = 0;
-        for (const GenericBinding& key : order)
-            sum += map.find(key)->second;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(order.size()));
+    LookUpEveryKey(state, map);
 }
 }
 

@@ -365,12 +365,27 @@ void GenericAnimationBindingCache::CreateGenericBinding(const core::string& path
 
 const ClassType* GenericAnimationBindingCache::BindGeneric(const GenericBinding& binding, Transform& target, BoundCurve& bound)
 {
+    return Bind(binding, target, bound, false);
+}
+
+const ClassType* GenericAnimationBindingCache::BindPPtrGeneric(const GenericBinding& binding, Transform& target, BoundCurve& bound)
+{
+    return Bind(binding, target, bound, true);
+}
+
+const ClassType* GenericAnimationBindingCache::Bind(const GenericBinding& binding, Transform& target, BoundCurve& bound, bool objectReference)
+{
     GameObject* gameObject = target.GetGameObject();
     const ClassType* type = FindClassTypeByClassID(binding.typeID);
     if (gameObject == nullptr || type == nullptr)
         return nullptr;
     if (binding.customType != 0)
         return BindCustom(binding, *type, *gameObject, bound);
+    if (IsScriptClass(*type))
+        return BindScript(binding, *gameObject, bound);
+    // Object references are bound on script fields only.
+    if (objectReference)
+        return nullptr;
     if (type == &GameObject::GetClassTypeStatic())
     {
         // The root's own active flag is never animated.
@@ -384,22 +399,7 @@ const ClassType* GenericAnimationBindingCache::BindGeneric(const GenericBinding&
     }
     if (type == AnimatorClass())
         return GetAnimationFloatTag();
-    if (IsScriptClass(*type))
-        return BindScript(binding, *gameObject, bound);
     return BindNative(binding, *type, *gameObject, bound);
-}
-
-const ClassType* GenericAnimationBindingCache::BindPPtrGeneric(const GenericBinding& binding, Transform& target, BoundCurve& bound)
-{
-    GameObject* gameObject = target.GetGameObject();
-    const ClassType* type = FindClassTypeByClassID(binding.typeID);
-    if (gameObject == nullptr || type == nullptr)
-        return nullptr;
-    if (binding.customType != 0)
-        return BindCustom(binding, *type, *gameObject, bound);
-    if (IsScriptClass(*type))
-        return BindScript(binding, *gameObject, bound);
-    return nullptr;
 }
 
 const ClassType* GenericAnimationBindingCache::BindCustom(const GenericBinding& binding, const ClassType& type, GameObject& gameObject, BoundCurve& bound)

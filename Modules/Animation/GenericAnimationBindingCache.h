@@ -90,6 +90,7 @@ private:
         int32_t kind;
     };
 
+    const ClassType* Bind(const GenericBinding& binding, Transform& target, BoundCurve& bound, bool objectReference);
     const ClassType* BindCustom(const GenericBinding& binding, const ClassType& type, GameObject& gameObject, BoundCurve& bound);
     const ClassType* BindNative(const GenericBinding& binding, const ClassType& type, GameObject& gameObject, BoundCurve& bound);
     const ClassType* BindScript(const GenericBinding& binding, GameObject& gameObject, BoundCurve& bound);
