@@ -7,7 +7,6 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -26,9 +25,8 @@ void AnimationModuleScriptCacheCallback(MonoScriptCache* entry)
 {
     if (entry == nullptr || entry->klass == nullptr)
         return;
-    const AnimationScriptingClasses& classes = GetAnimationScriptingClasses();
-    ScriptingClassPtr behaviour = classes.Class(kAnimation_StateMachineBehaviour);
-    ScriptingClassPtr shared = classes.Class(kAnimation_SharedBetweenAnimatorsAttribute);
+    ScriptingClassPtr behaviour = AnimationModuleScriptingClass("VuzadEngine", "StateMachineBehaviour");
+    ScriptingClassPtr shared = AnimationModuleScriptingClass("VuzadEngine", "SharedBetweenAnimatorsAttribute");
     entry->isStateMachineBehaviour = behaviour != nullptr && ScriptingClassIsSubclassOf(entry->klass, behaviour) ? 1 : 0;
     entry->sharedBetweenAnimators = shared != nullptr && ScriptingClassHasAttribute(entry->klass, shared) ? 1 : 0;
 }

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeGenerator.h"
@@ -58,7 +58,7 @@ int32_t NodeKind(const TypeTreeIterator& node)
 
 ScriptingClassPtr NotKeyableAttributeClass()
 {
-    return GetAnimationScriptingClasses().Class(kAnimation_NotKeyableAttribute);
+    return AnimationModuleScriptingClass("VuzadEngine.Animations", "NotKeyableAttribute");
 }
 
 bool IsNotKeyable(ScriptingFieldPtr field)
@@ -266,6 +266,11 @@ bool StoreIfChanged(void* address, T value)
     stored = value;
     return true;
 }
+}
+
+ScriptingClassPtr AnimationModuleScriptingClass(const char* nameSpace, const char* name)
+{
+    return GetScriptingClassByName("VuzadEngine.AnimationModule.dll", nameSpace, name);
 }
 
 ScriptingFieldPtr FindManagedFieldInHierarchy(ScriptingClassPtr klass, const char* name)

@@ -46,6 +46,10 @@ struct ClassBindingTable
     ClassBindingRecord* records;
 };
 
+// A class of the animation module's managed assembly, "VuzadEngine.AnimationModule.dll"; null
+// when missing (silently).
+ScriptingClassPtr AnimationModuleScriptingClass(const char* nameSpace, const char* name);
+
 // The field of the managed class or of its nearest base that has it; null when none has.
 ScriptingFieldPtr FindManagedFieldInHierarchy(ScriptingClassPtr klass, const char* name);
 
