@@ -58,8 +58,7 @@ void ShutdownCallback(void*)
 }
 
 StaticInitCleanupRegistration s_BindingCacheRegistration([](void*) { InitializeGenericAnimationBindingCache(); },
-                                                         [](void*) { CleanupGenericAnimationBindingCache(); },
-                                                         0);
+                                                         [](void*) { CleanupGenericAnimationBindingCache(); }, 0);
 }
 
 void RegisterModule_Animation()

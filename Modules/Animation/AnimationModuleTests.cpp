@@ -96,8 +96,7 @@ StaticInitCleanupRegistration s_ModuleTestClasses(
         TestController::RegisterClass({"Tests", "TestController", 1999016904, ""});
         ControllerUserRecorder::RegisterClass({"Tests", "ControllerUserRecorder", 1999016905, ""});
     },
-    nullptr,
-    1);
+    nullptr, 1);
 
 // Starts the module for one test and shuts it down after.
 struct ScopedAnimationModule

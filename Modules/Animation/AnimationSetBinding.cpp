@@ -38,8 +38,14 @@ void DestroyAnimationSet(AnimationSet* set, RuntimeBaseAllocator& allocator)
     for (uint32_t i = 0; i < set->m_ClipCount; ++i)
     {
         ClipBindings& maps = set->m_ClipConstant[i].m_Bindings;
-        for (int16_t* map : {maps.m_PositionIndex, maps.m_QuaternionIndex, maps.m_EulerIndex, maps.m_RotationOrder, maps.m_ScaleIndex,
-                             maps.m_FloatIndex, maps.m_IntIndex, maps.m_IntIsObjectTable})
+        for (int16_t* map : {maps.m_PositionIndex,
+                             maps.m_QuaternionIndex,
+                             maps.m_EulerIndex,
+                             maps.m_RotationOrder,
+                             maps.m_ScaleIndex,
+                             maps.m_FloatIndex,
+                             maps.m_IntIndex,
+                             maps.m_IntIsObjectTable})
             if (map != nullptr)
                 allocator.Deallocate(map);
     }
@@ -99,14 +105,10 @@ int32_t ChannelGroup(uint32_t attribute)
 {
     switch (ChannelOf(attribute))
     {
-        case kBindTransformPosition:
-            return 0;
-        case kBindTransformRotation:
-            return 1;
-        case kBindTransformScale:
-            return 2;
-        default:
-            return 3;
+        case kBindTransformPosition: return 0;
+        case kBindTransformRotation: return 1;
+        case kBindTransformScale: return 2;
+        default: return 3;
     }
 }
 
@@ -206,12 +208,9 @@ int32_t GetTransformCurveCount(const GenericBinding& binding)
     {
         case kBindTransformPosition:
         case kBindTransformScale:
-        case kBindTransformEuler:
-            return 3;
-        case kBindTransformRotation:
-            return 4;
-        default:
-            return 1;
+        case kBindTransformEuler: return 3;
+        case kBindTransformRotation: return 4;
+        default: return 1;
     }
 }
 
@@ -232,7 +231,8 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationClip* const* cli
         if (muscle == nullptr)
             continue;
         const AnimationClipBindingConstant& constant = clip->m_ClipBindingConstant;
-        record.m_Bindings.m_ObjectTable = constant.pptrCurveMapping.empty() ? nullptr : reinterpret_cast<const uint8_t*>(constant.pptrCurveMapping.data());
+        record.m_Bindings.m_ObjectTable =
+            constant.pptrCurveMapping.empty() ? nullptr : reinterpret_cast<const uint8_t*>(constant.pptrCurveMapping.data());
         set->m_HasRootMotion = set->m_HasRootMotion || HasMotionOrRootCurves(*muscle);
 
         const zezazor::animation::Clip* curves = muscle->m_Clip.Get();
@@ -298,9 +298,7 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationClip* const* cli
                     entry.kind = kSetScale;
                     entry.index = scales++;
                     break;
-                default:
-                    entry.kind = kSetUnbound;
-                    break;
+                default: entry.kind = kSetUnbound; break;
             }
             transforms.push_back(TransformBindingKey{binding.path, binding.attribute});
             if (entry.state == kAnimated)
@@ -359,9 +357,7 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationClip* const* cli
             const SetEntry& entry = entries[lookup.find(binding)->second];
             switch (entry.kind)
             {
-                case kSetPosition:
-                    maps.m_PositionIndex[entry.index] = int16_t(c);
-                    break;
+                case kSetPosition: maps.m_PositionIndex[entry.index] = int16_t(c); break;
                 case kSetRotation:
                     if (binding.attribute == kBindTransformEuler)
                     {
@@ -371,19 +367,14 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationClip* const* cli
                     else
                         maps.m_QuaternionIndex[entry.index] = int16_t(c);
                     break;
-                case kSetScale:
-                    maps.m_ScaleIndex[entry.index] = int16_t(c);
-                    break;
-                case kSetFloat:
-                    maps.m_FloatIndex[entry.index] = int16_t(c);
-                    break;
+                case kSetScale: maps.m_ScaleIndex[entry.index] = int16_t(c); break;
+                case kSetFloat: maps.m_FloatIndex[entry.index] = int16_t(c); break;
                 case kSetInteger:
                     maps.m_IntIndex[entry.index] = int16_t(c);
                     if (binding.isPPtrCurve != 0)
                         maps.m_IntIsObjectTable[entry.index] = 1;
                     break;
-                default:
-                    break;
+                default: break;
             }
             if (entry.state == kAnimated)
                 needed = c + n;
@@ -413,7 +404,8 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationClip* const* cli
         const SetEntry& entry = entries[e];
         if (!IsTransformBinding(entry.binding))
             continue;
-        out[v++] = ValueConstant{entry.binding.path, entry.kind == kSetUnbound ? uint32_t(zezazor::animation::kNoValueType) : uint32_t(entry.kind),
+        out[v++] = ValueConstant{entry.binding.path,
+                                 entry.kind == kSetUnbound ? uint32_t(zezazor::animation::kNoValueType) : uint32_t(entry.kind),
                                  uint32_t(entry.index < 0 ? 0 : entry.index)};
     }
     set->m_DynamicFullValuesConstant = values;
@@ -455,8 +447,10 @@ void DestroyAnimationSetBindings(AnimationSetBindings* bindings, RuntimeBaseAllo
 {
     if (bindings == nullptr)
         return;
-    for (void* block : {static_cast<void*>(bindings->genericBindings), static_cast<void*>(bindings->genericIntBindings),
-                        static_cast<void*>(bindings->genericPPtrBindings), static_cast<void*>(bindings->transformBindings),
+    for (void* block : {static_cast<void*>(bindings->genericBindings),
+                        static_cast<void*>(bindings->genericIntBindings),
+                        static_cast<void*>(bindings->genericPPtrBindings),
+                        static_cast<void*>(bindings->transformBindings),
                         static_cast<void*>(bindings->constantCurveValues)})
         if (block != nullptr)
             allocator.Deallocate(block);

@@ -144,7 +144,8 @@ TEST_F(AnimationSetBindingTest, ATransformValueConstantWithinAMillionthInEveryCl
     for (const Case& c : cases)
     {
         // The scale of "B" is animated in both clips, after the constant position of "A".
-        ClipHandle first = MakeClip({TransformChannel("A", kBindTransformPosition), TransformChannel("B", kBindTransformScale)}, 0, 0, {1, 2, 3, 1, 1, 1});
+        ClipHandle first =
+            MakeClip({TransformChannel("A", kBindTransformPosition), TransformChannel("B", kBindTransformScale)}, 0, 0, {1, 2, 3, 1, 1, 1});
         first->m_ClipBindingConstant.genericBindings[1] = Float("B", "speed");
         first->GetMuscleClip()->m_Clip->m_StreamedClip.curveCount = 0;
         ClipHandle second = c.secondStreamed != 0 ? MakeClip({TransformChannel("A", kBindTransformPosition)}, c.secondStreamed, 0, {})

@@ -326,10 +326,9 @@ void GenericAnimationBindingCache::RegisterIAnimationBinding(const ClassType& ty
         return;
     }
     // A class's module takes its adaptor back at its clean-up: its registration goes too.
-    m_Registrations.erase(std::remove_if(m_Registrations.begin(),
-                                         m_Registrations.end(),
-                                         [&](const Registration& r) { return r.type == &type && r.kind == kind; }),
-                          m_Registrations.end());
+    m_Registrations.erase(
+        std::remove_if(m_Registrations.begin(), m_Registrations.end(), [&](const Registration& r) { return r.type == &type && r.kind == kind; }),
+        m_Registrations.end());
 }
 
 IAnimationBinding* GenericAnimationBindingCache::GetIAnimationBinding(int32_t kind) const
@@ -407,7 +406,8 @@ const ClassType* GenericAnimationBindingCache::Bind(const GenericBinding& bindin
     return BindNative(binding, *type, *gameObject, bound);
 }
 
-const ClassType* GenericAnimationBindingCache::BindCustom(const GenericBinding& binding, const ClassType& type, GameObject& gameObject, BoundCurve& bound)
+const ClassType* GenericAnimationBindingCache::BindCustom(const GenericBinding& binding, const ClassType& type, GameObject& gameObject,
+                                                          BoundCurve& bound)
 {
     Object* target = IsScriptClass(type) ? static_cast<Object*>(FindScriptComponent(gameObject, binding.script.GetInstanceID()))
                                          : static_cast<Object*>(gameObject.FindComponentOfType(type));
@@ -425,7 +425,8 @@ const ClassType* GenericAnimationBindingCache::BindCustom(const GenericBinding& 
     return tag;
 }
 
-const ClassType* GenericAnimationBindingCache::BindNative(const GenericBinding& binding, const ClassType& type, GameObject& gameObject, BoundCurve& bound)
+const ClassType* GenericAnimationBindingCache::BindNative(const GenericBinding& binding, const ClassType& type, GameObject& gameObject,
+                                                          BoundCurve& bound)
 {
     Vuzad::Component* component = gameObject.FindComponentOfType(type);
     if (component == nullptr || !type.HasRuntimeTypeIndex())
@@ -523,17 +524,12 @@ float GetBoundCurveFloatValue(const BoundCurve& bound)
 {
     switch (bound.targetType)
     {
-        case kBindFloat:
-            return *static_cast<const float*>(bound.targetPtr);
-        case kBindFloatToBool:
-            return *static_cast<const uint8_t*>(bound.targetPtr) != 0 ? 1.0f : 0.0f;
-        case kBindGameObjectActive:
-            return static_cast<GameObject*>(bound.targetObject)->IsActive() ? 1.0f : 0.0f;
+        case kBindFloat: return *static_cast<const float*>(bound.targetPtr);
+        case kBindFloatToBool: return *static_cast<const uint8_t*>(bound.targetPtr) != 0 ? 1.0f : 0.0f;
+        case kBindGameObjectActive: return static_cast<GameObject*>(bound.targetObject)->IsActive() ? 1.0f : 0.0f;
         case kBindFloatToInt:
-        case kBindDiscreteInt:
-            return float(*static_cast<const int32_t*>(bound.targetPtr));
-        default:
-            return bound.customBinding != nullptr ? bound.customBinding->GetFloatValue(bound) : 0.0f;
+        case kBindDiscreteInt: return float(*static_cast<const int32_t*>(bound.targetPtr));
+        default: return bound.customBinding != nullptr ? bound.customBinding->GetFloatValue(bound) : 0.0f;
     }
 }
 
@@ -541,16 +537,11 @@ bool SetBoundCurveFloatValue(const BoundCurve& bound, float value)
 {
     switch (bound.targetType)
     {
-        case kBindFloatToBool:
-            return StoreIfChanged<uint8_t>(bound.targetPtr, IsBeyondThreshold(value) ? 1 : 0);
-        case kBindFloat:
-            return StoreIfChanged<float>(bound.targetPtr, value);
+        case kBindFloatToBool: return StoreIfChanged<uint8_t>(bound.targetPtr, IsBeyondThreshold(value) ? 1 : 0);
+        case kBindFloat: return StoreIfChanged<float>(bound.targetPtr, value);
         case kBindFloatToInt:
-        case kBindDiscreteInt:
-            return StoreIfChanged<int32_t>(bound.targetPtr, RoundToInt(value));
-        case kBindGameObjectActive:
-            static_cast<GameObject*>(bound.targetObject)->SetActive(IsBeyondThreshold(value));
-            return false;
+        case kBindDiscreteInt: return StoreIfChanged<int32_t>(bound.targetPtr, RoundToInt(value));
+        case kBindGameObjectActive: static_cast<GameObject*>(bound.targetObject)->SetActive(IsBeyondThreshold(value)); return false;
         default:
             if (bound.customBinding != nullptr)
                 bound.customBinding->SetFloatValue(bound, value);

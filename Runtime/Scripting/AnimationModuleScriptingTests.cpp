@@ -65,8 +65,8 @@ protected:
     GenericBinding Binding(const char* attribute, bool pptr = false)
     {
         GenericBinding binding;
-        cache.CreateGenericBinding(core::string("Child"), MonoBehaviour::GetClassTypeStatic(), script->GetInstanceID(), core::string(attribute), pptr,
-                                   binding);
+        cache.CreateGenericBinding(
+            core::string("Child"), MonoBehaviour::GetClassTypeStatic(), script->GetInstanceID(), core::string(attribute), pptr, binding);
         return binding;
     }
     template<typename T>
