@@ -1,6 +1,8 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationLibrary.h"
+#include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Animation/Constraints/ConstraintManager.h"
+#include "Modules/Animation/RuntimeAnimatorController.h"
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -96,6 +98,28 @@ AnimationClip::~AnimationClip()
     ClearMuscleClip();
 }
 
+void Motion::Teardown()
+{
+    m_UserList.Clear();
+    m_DependentList.NotifyDestroyedAndClear();
+}
+
+void NotifyMotionUsers(Motion& motion, const MessageIdentifier& message)
+{
+    motion.GetUserList().SendMessage(message);
+}
+
+void NotifyMotionUsers(Motion& motion, const MessageIdentifier& message, const MessageData& data)
+{
+    motion.GetUserList().SendMessage(message, data);
+}
+
+void AnimationClip::Teardown()
+{
+    NotifyMotionUsers(*this, kDidDeleteMotion, MessageData(kDidDeleteMotion.parameterType, static_cast<Object*>(this)));
+    Motion::Teardown();
+}
+
 bool AnimationClip::HasHumanoidMotion() const
 {
     return m_MuscleClip != nullptr && m_MuscleClip->HasHumanoidCurves();
@@ -109,6 +133,7 @@ void AnimationClip::SetMuscleClip(ClipMuscleConstant* muscleClip, uint32_t size)
 
 void AnimationClip::ClearMuscleClip()
 {
+    GetDependentList().Notify(kAnimationDependentDataReleased);
     m_Allocator.Reset();
     m_MuscleClip = nullptr;
     m_MuscleClipSize = 0;
@@ -293,11 +318,13 @@ namespace
 const ClassBinding kAnimationClasses[] = {
     {"Motion", &Motion::RegisterClass},
     {"AnimationClip", &AnimationClip::RegisterClass},
+    {"RuntimeAnimatorController", &RuntimeAnimatorController::RegisterClass},
 };
 }
 
 void RegisterAnimationLibrary()
 {
     AddClassBindings(kAnimationClasses, std::size(kAnimationClasses));
+    AddAnimationModuleBindings();
     RegisterConstraintManager();
 }

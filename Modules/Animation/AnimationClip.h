@@ -10,11 +10,13 @@
 // version 5 the clip is legacy exactly when its stored "m_AnimationType" (1 when absent) is 1.
 #include <cstdint>
 #include "Modules/Animation/AnimationClipBindingConstant.h"
+#include "Modules/Animation/AnimationDependentList.h"
 #include "Modules/Animation/AnimationCurveRecords.h"
 #include "Modules/Animation/ClipMuscleConstant.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
 
@@ -45,19 +47,41 @@ struct AnimationEvent
     }
 };
 
-// The base of everything an animator plays. Its stored fields are the named object's.
+// The base of everything an animator plays. Its stored fields are the named object's. It keeps
+// two links to the objects that use it: the two-way user list (animators and controllers link
+// themselves into it and receive its messages) and the dependent list of objects that cache data
+// derived from it.
 class Motion : public NamedObject
 {
     VZ_DECLARE_OBJECT_CLASS(Motion, NamedObject)
 
     explicit Motion(MemLabelId label)
         : NamedObject(label)
+        , m_UserList(this, kMemDynamicArray)
     {
     }
 
+    // Unlinks every user, then empties the dependent list, telling each dependant of the
+    // destruction.
+    void Teardown() override;
+
     virtual bool HasHumanoidMotion() const = 0;
     virtual bool IsLegacyClip() const = 0;
+
+    // Links another object's user list with the motion's (both sides).
+    void AddUser(UserList& user) { m_UserList.AddUser(user); }
+    UserList& GetUserList() { return m_UserList; }
+    AnimationDependentList& GetDependentList() { return m_DependentList; }
+
+private:
+    AnimationDependentList m_DependentList;
+    UserList m_UserList;
 };
+
+// Sends the message (with the data as its parameter) to every object linked in the motion's user
+// list, the last link first.
+void NotifyMotionUsers(Motion& motion, const MessageIdentifier& message);
+void NotifyMotionUsers(Motion& motion, const MessageIdentifier& message, const MessageData& data);
 
 class AnimationClip : public Motion
 {
@@ -73,6 +97,8 @@ public:
 
     explicit AnimationClip(MemLabelId label);
     ~AnimationClip() override;
+    // Sends "OnDidDeleteMotion" with the clip to its users, then the motion's teardown.
+    void Teardown() override;
 
     // With a compiled muscle clip: whether it animates a humanoid slot. Without one the float
     // curves would be asked, through the human model's curve slot table, which this build does
@@ -87,7 +113,8 @@ public:
     uint32_t GetMuscleClipSize() const { return m_MuscleClipSize; }
     // Installs a muscle clip that lives in GetAllocator(), with the byte size of its blob image.
     void SetMuscleClip(zezazor::animation::ClipMuscleConstant* muscleClip, uint32_t size);
-    // Frees every block of the clip's allocator: no muscle clip, size 0, no bindings.
+    // Frees every block of the clip's allocator: no muscle clip, size 0, no bindings. The
+    // dependants hear first that the compiled data is released.
     void ClearMuscleClip();
     zezazor::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
 

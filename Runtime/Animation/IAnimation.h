@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/InstanceID.h"
 
 class Object;
 class IAnimationBinding;
+class AnimatedPropertyEvaluator;
 struct AnimatorSkinningRequest;
 
 // A curve's identity as the animation system generates it from a property path: the hashed
@@ -37,12 +39,17 @@ struct GenericBinding
     void Transfer(TransferFunction& transfer);
 };
 
-// A curve bound to one target: the object, the property index in the binding, the binding.
+// A curve bound to one target: the object (the component, script component or game object), the
+// address of the value inside it (none for custom and active-flag bindings), the kind of value
+// stored there (the animation module's binding kinds; a custom kind for the binding's adaptor),
+// the property index an adaptor keeps, and the adaptor.
 struct BoundCurve
 {
     Object* targetObject = nullptr;
     int32_t bindIndex = -1;
     const IAnimationBinding* customBinding = nullptr;
+    void* targetPtr = nullptr;
+    int32_t targetType = 0;
 };
 
 // A binding of a class's animated properties, in the order of its eight operations.
@@ -80,4 +87,10 @@ public:
     // frees the request (Runtime/Graphics/Mesh/MeshSkinning.h); null when the module has none.
     typedef void (*SkinningCallback)(AnimatorSkinningRequest* request);
     virtual SkinningCallback GetSkinningCallback() const { return nullptr; }
+
+    // An evaluator that writes the object's animated properties into the managed target; null
+    // unless the object is an animation clip. Freed with DestroyAnimatedPropertyEvaluator, which
+    // also sets the pointer to null.
+    virtual AnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(Object& object, ScriptingObjectPtr target) { return nullptr; }
+    virtual void DestroyAnimatedPropertyEvaluator(AnimatedPropertyEvaluator** evaluator) {}
 };

@@ -47,7 +47,6 @@ const ClassBinding kPlayerClasses[] = {
 const ModuleBinding kPlayerModules[] = {
     {"", &RegisterEmptyModule},
     {"Core", &RegisterModule_Core},
-    {"Animation", &RegisterModule_Animation},
     {"ParticleSystem", &RegisterModule_ParticleSystem},
     {"Physics", &RegisterModule_Physics},
     {"Physics2D", &RegisterModule_Physics2D},

@@ -231,6 +231,12 @@ const char* HandFingerName(int32_t finger)
     return kFingerNames[finger];
 }
 
+const char* HandPhalanxName(int32_t phalanx)
+{
+    static const char* const kNames[3] = {"Proximal", "Intermediate", "Distal"};
+    return kNames[phalanx];
+}
+
 const char* HandFingerMuscleName(int32_t muscle)
 {
     static const char* const kNames[4] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};

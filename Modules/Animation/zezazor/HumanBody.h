@@ -73,6 +73,8 @@ int32_t ParentHumanBone(int32_t bone);
 // "Thumb" … "Little" for fingers 0-4 and "1 Stretched", "Spread", "2 Stretched", "3 Stretched"
 // for a finger's muscles 0-3; no bound checks.
 const char* HandFingerName(int32_t finger);
+// "Proximal", "Intermediate", "Distal" for phalanges 0-2; no bound checks.
+const char* HandPhalanxName(int32_t phalanx);
 const char* HandFingerMuscleName(int32_t muscle);
 // Writes the local rotation of every mapped finger bone from the hand pose's finger values
 // (finger f owns values 4f to 4f + 3: first stretch, spread, second stretch, third stretch).

@@ -1,0 +1,50 @@
+using VuzadEngine;
+using VuzadEngine.Animations;
+
+namespace ScriptingTests
+{
+    public enum AnimatedMode
+    {
+        Idle,
+        Walk,
+    }
+
+    [System.Serializable]
+    public struct AnimatedPoint
+    {
+        public float x;
+        public float y;
+    }
+
+    // The fields the animation binding cache binds on a script, and those it leaves alone.
+    public class AnimatedFieldsScript : MonoBehaviour
+    {
+        public float speed;
+        public int count;
+        public bool flag;
+        public AnimatedMode mode;
+        public AnimatedPoint point;
+        [NotKeyable] public AnimatedPoint locked;
+        [NotKeyable] public float hidden;
+        public Transform target;
+        public MonoBehaviour otherScript;
+    }
+
+    // A plain managed object whose fields an animated-property evaluator drives.
+    public class AnimatedProperties
+    {
+        public float weight;
+        public bool visible;
+        public AnimatedPoint point;
+        public int count;
+    }
+
+    public class PlainStateBehaviour : StateMachineBehaviour
+    {
+    }
+
+    [SharedBetweenAnimators]
+    public class SharedStateBehaviour : StateMachineBehaviour
+    {
+    }
+}
