@@ -27,6 +27,7 @@
 #include "Runtime/Graphics/TextureBindings.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -39,6 +40,7 @@ const ClassBinding kGfxDeviceClasses[] = {
     {"Shader", &Shader::RegisterClass},
     {"Material", &Material::RegisterClass},
     {"ScriptMapper", &ScriptMapper::RegisterClass},
+    {"ComputeShader", &ComputeShader::RegisterClass},
 };
 
 const ClassBinding kSettingsClasses[] = {
