@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/TextureArrays.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -21,6 +22,14 @@ AsyncGPUReadbackBuffer* s_FirstBuffer = nullptr;
 void LogError(const core::string& message)
 {
     ErrorString(message.c_str());
+}
+
+// The texture's own graphics format; volumes and arrays keep theirs beside their pixels.
+uint32_t SourceFormat(const Texture& texture)
+{
+    if (const auto* elements = dynamic_cast<const TextureElementBase*>(&texture))
+        return elements->GetFormat();
+    return GetTextureGraphicsFormat(texture);
 }
 
 bool IsCPUImageFormat(uint32_t graphicsFormat)
@@ -55,7 +64,7 @@ uint32_t ValidateTextureReadback(const Texture* texture, uint32_t mip, uint32_t 
         LogError("AsyncGPUReadback - TextureID is invalid");
         return 0;
     }
-    const uint32_t source = GetTextureGraphicsFormat(*texture);
+    const uint32_t source = SourceFormat(*texture);
     if (IsCompressedFormat(source))
     {
         LogError(Format("AsyncGPUReadback - The source format %s (%d) is a compressed format which is not supported by async read back",
@@ -266,7 +275,7 @@ int32_t AsyncGPUReadbackBuffer::RequestComputeBuffer(const ComputeBuffer* buffer
 
 int32_t AsyncGPUReadbackBuffer::RequestTexture(const Texture* texture, uint32_t mip)
 {
-    return RequestTexture(texture, mip, texture != nullptr ? GetTextureGraphicsFormat(*texture) : 0);
+    return RequestTexture(texture, mip, texture != nullptr ? SourceFormat(*texture) : 0);
 }
 
 int32_t AsyncGPUReadbackBuffer::RequestTexture(const Texture* texture, uint32_t mip, uint32_t destinationFormat)
