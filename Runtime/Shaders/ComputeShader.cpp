@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -721,7 +722,11 @@ bool ComputeShader::PrepareDispatch(int32_t kernel, const ShaderPropertySheet* s
         offsets[j] = m_CBOffsets[j];
         sizes[j] = m_CBSizes[j];
     }
-    const ShaderPropertySheet& source = sheet != nullptr ? *sheet : GetGlobalPassContext().properties;
+    // Without a sheet the global properties serve (none before graphics start-up).
+    std::optional<ShaderPropertySheet> noProperties;
+    if (sheet == nullptr && !HasGlobalPassContext())
+        noProperties.emplace();
+    const ShaderPropertySheet& source = sheet != nullptr ? *sheet : (noProperties ? *noProperties : GetGlobalPassContext().properties);
     uint32_t replaced = 0;
     const ComputeShaderVariant& variant = m_Variants[size_t(m_VariantIndex)];
     for (int32_t j = 0; j < m_CBCount; ++j)
@@ -938,3 +943,13 @@ void ComputeBuffer::CopyCount(ComputeBuffer* source, ComputeBuffer* destination,
     if ((source->m_Type & 0x6u) != 0)
         GetGfxDevice()->CopyComputeBufferCount(source->m_Buffer, destination->m_Buffer, destinationOffset);
 }
+
+// The records' transfers for the stored-form kinds, for writers and readers outside this unit.
+#define VZ_COMPUTE_RECORD_TRANSFERS(RECORD)                                                                                                          \
+    template void RECORD::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);                                                                       \
+    template void RECORD::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);                                                                         \
+    template void RECORD::Transfer<SafeBinaryRead>(SafeBinaryRead&);                                                                                 \
+    template void RECORD::Transfer<TypeTreeGenerator>(TypeTreeGenerator&);
+VZ_COMPUTE_RECORD_TRANSFERS(ComputeShaderVariant)
+VZ_COMPUTE_RECORD_TRANSFERS(ComputeShaderKernel)
+#undef VZ_COMPUTE_RECORD_TRANSFERS
