@@ -450,6 +450,21 @@ bool IsAsyncUploadFinished(void* request, uint64_t ticket)
 const AsyncUploadHooks kAsyncUploadHooks = {&GetAsyncUploadTicket, &IsAsyncUploadFinished, &ApplyAsyncUploadQualitySettings};
 }
 
+namespace
+{
+void WarmUpPreloadedShadersOfSettings()
+{
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmUpPreloadedShaders();
+}
+} // namespace
+
+void RegisterPreloadedShaderWarmUp()
+{
+    if (!GlobalCallbacks::beforeFirstSceneLoad.IsRegistered(&WarmUpPreloadedShadersOfSettings))
+        GlobalCallbacks::beforeFirstSceneLoad.Register(&WarmUpPreloadedShadersOfSettings);
+}
+
 bool InitializeEngineGraphics()
 {
     if (s_GraphicsInitialized)
@@ -463,7 +478,10 @@ bool InitializeEngineGraphics()
     RenderSettings::SetBuiltinTextureLookup(&FindBuiltinTextureID);
     Shader::GetErrorShader();
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+    {
+        RegisterPreloadedShaderWarmUp();
         settings->SelectPlatformShaderDefines();
+    }
     SetShaderTimeSource(&ShaderTimes);
     SetAsyncUploadHooks(&kAsyncUploadHooks);
     s_GraphicsInitialized = true;
