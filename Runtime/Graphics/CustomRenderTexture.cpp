@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/ImageFilterBlit.h"
@@ -85,12 +86,10 @@ int32_t ComputeMaterialHash(Material* material)
         InstanceID shader;
         uint32_t properties;
     } key{material->GetShaderInstanceID(), data->properties.ComputeHash()};
-    XXH32_state_t* state = XXH32_createState();
-    XXH32_reset(state, 0x8F37154Bu);
-    XXH32_update(state, &key, sizeof(key));
-    XXH32_update(state, &data->keywords, sizeof(data->keywords));
-    const uint32_t hash = XXH32_digest(state);
-    XXH32_freeState(state);
+    uint8_t bytes[sizeof(key) + sizeof(data->keywords)];
+    std::memcpy(bytes, &key, sizeof(key));
+    std::memcpy(bytes + sizeof(key), &data->keywords, sizeof(data->keywords));
+    const uint32_t hash = XXH32(bytes, sizeof(bytes), 0x8F37154Bu);
     data->Release();
     return int32_t(hash);
 }
@@ -264,6 +263,9 @@ void CustomRenderTexture::RebuildDependencies()
     {
         if (source == nullptr)
             continue;
+        // The material's texture properties: its saved values and the built sheet's textures.
+        for (const auto& [name, env] : source->GetSavedProperties().m_TexEnvs)
+            depend(AsCustom(static_cast<Texture*>(env.m_Texture)));
         SharedMaterialData* data = source->AcquireSharedMaterialData();
         if (data == nullptr)
             continue;
