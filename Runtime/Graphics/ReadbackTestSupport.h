@@ -16,6 +16,7 @@ public:
     };
 
     TextureID CreateTextureID() override { return TextureID(++m_LastTextureID); }
+    void FreeTextureID(TextureID) override {}
     GfxAsyncReadbackData* CreateAsyncReadbackData() override { return new Record(); }
     void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override { delete static_cast<Record*>(data); }
     void RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequest& request) override
