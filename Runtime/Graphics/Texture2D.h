@@ -147,6 +147,14 @@ class Texture2D : public Texture
     bool ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY, uint32_t flags);
     // Incremented by every writing pixel operation.
     int32_t GetUpdateCount() const { return m_UpdateCount; }
+    // Texture streaming: the stored switch and priority, and the texture's index in the streaming
+    // manager (-1 when not registered).
+    bool GetStreamingMipmaps() const { return m_StreamingMipmaps; }
+    void SetStreamingMipmaps(bool streaming) { m_StreamingMipmaps = streaming; }
+    int32_t GetStreamingMipmapsPriority() const { return m_StreamingMipmapsPriority; }
+    void SetStreamingMipmapsPriority(int32_t priority) { m_StreamingMipmapsPriority = priority; }
+    int32_t GetStreamingSlot() const { return m_StreamingSlot; }
+    void SetStreamingSlot(int32_t slot) { m_StreamingSlot = slot; }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
