@@ -28,6 +28,7 @@
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/ComputeShaderBindings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -127,6 +128,7 @@ void AddGfxDeviceInternalCallBindings()
 {
     AddGraphicsFormatBindings();
     AddShaderPropertyBindings();
+    AddComputeShaderBindings();
     AddMaterialBindings();
     AddGLBindings();
     AddGraphicsScriptBindings();

@@ -183,9 +183,6 @@ public:
     void SetBufferParam(int32_t kernel, int32_t nameID, GfxBuffer* buffer) override;
     void DispatchComputeShader(int32_t kernel, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
 
-    // Installs the built-in compute shader lookup (built-in resources by path).
-    static void InstallBuiltinLookup();
-
 private:
     void BuildComputeKernels();
     void ReleaseComputeKernels();
