@@ -103,7 +103,10 @@ void MipLoopOnMainThread(benchmark::State& state)
             for (uint32_t e = 0; e < (renderer.countAndFlags & StreamingRendererRecord::kCountMask); ++e)
             {
                 const StreamingTextureReference& entry = data->entries[size_t(renderer.firstEntry) + e];
-                const float value = s < 0.000001f ? 0.0f : 0.5f * std::log2(s * data->textures[size_t(entry.texture)].texelCount / (entry.uvMetric * renderer.areaScale * k));
+                const float value =
+                    s < 0.000001f
+                        ? 0.0f
+                        : 0.5f * std::log2(s * data->textures[size_t(entry.texture)].texelCount / (entry.uvMetric * renderer.areaScale * k));
                 const int32_t mip = std::max(0, std::min(4, int32_t(std::floor(value))));
                 mips[size_t(entry.texture)] = uint8_t(std::min<int32_t>(mips[size_t(entry.texture)], mip));
             }

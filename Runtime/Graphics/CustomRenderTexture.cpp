@@ -185,7 +185,7 @@ void CustomRenderTexture::BuildUpdateZones()
         const float y = pixels ? zone.center.y / height : zone.center.y;
         const float r = std::sqrt(zone.size.x * zone.size.x + zone.size.y * zone.size.y) * 0.5f;
         const float dx = pixels ? width : 1.0f, dy = pixels ? height : 1.0f;
-        const bool right = x + r > 1, left = x - r < 0, top = y + r > 1, bottom = y - r < 0;
+        const bool right = x + r > 1, left = x - r<0, top = y + r> 1, bottom = y - r < 0;
         const auto copy = [&](float ox, float oy) {
             AddZone(Vector3f(zone.center.x + ox, zone.center.y + oy, zone.center.z), zone.size, zone.rotation, zone.pass, zone.swap, id);
         };
@@ -410,7 +410,8 @@ void CustomRenderTextureManager::Initialize(CustomRenderTexture& texture, int32_
     {
         m_BlitMaterial->SetColor(Names().color, texture.m_InitColor);
         m_BlitMaterial->SetTexture(Names().mainTex, PPtr<Texture>(initTexture));
-        ImageFilterBlit::BlitWithMaterial(GetGlobalPassContext(), initTexture, target, slice, *m_BlitMaterial, 0, 0, face, Vector2f(1, 1), Vector2f(0, 0));
+        ImageFilterBlit::BlitWithMaterial(
+            GetGlobalPassContext(), initTexture, target, slice, *m_BlitMaterial, 0, 0, face, Vector2f(1, 1), Vector2f(0, 0));
     }
 }
 

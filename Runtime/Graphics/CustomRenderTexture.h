@@ -58,7 +58,7 @@ public:
     int32_t m_InitSource = 0; // 1: from the initialisation material
     PPtr<Material> m_InitMaterial;
     int32_t m_InitMaterialHash = 0;
-    int32_t m_InitMode = 0;   // 1: on every update
+    int32_t m_InitMode = 0; // 1: on every update
     ColorRGBAf m_InitColor{1, 1, 1, 1};
     PPtr<Texture> m_InitTexture;
     int32_t m_UpdateMode = 0; // 1: every update period

@@ -50,8 +50,8 @@ TEST(PreloadedShaderWarmUp, EachListedCollectionWarmsUpOnceWhenTheFirstSceneStar
 
     RecordingGfxDevice device;
     SetGfxDevice(&device);
-    GraphicsSettings* settings =
-        static_cast<GraphicsSettings*>(Object::Produce(nullptr, &GraphicsSettings::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    GraphicsSettings* settings = static_cast<GraphicsSettings*>(
+        Object::Produce(nullptr, &GraphicsSettings::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     Object* previous = GetManagerPtrFromTable(kGraphicsSettingsSlot);
     SetManagerPtrInTable(kGraphicsSettingsSlot, settings);
     // Listed twice, already warmed up, and a reference that resolves to nothing.

@@ -679,13 +679,14 @@ bool ComputeShader::ValidateKernelInputs(int32_t kernel)
         if (runtime.uavTextures[i].m_ID == 0)
             return notSet(r.name);
         if (r.texDimension != -1 && r.texDimension != runtime.uavDimensions[i])
-            return fail(Format("Compute shader (%s): Property (%s) at kernel index (%i) has mismatching output texture dimension (expected %d, got %d)",
-                               GetName(),
-                               NameText(r.name),
-                               kernel,
-                               r.texDimension,
-                               runtime.uavDimensions[i]),
-                        0);
+            return fail(
+                Format("Compute shader (%s): Property (%s) at kernel index (%i) has mismatching output texture dimension (expected %d, got %d)",
+                       GetName(),
+                       NameText(r.name),
+                       kernel,
+                       r.texDimension,
+                       runtime.uavDimensions[i]),
+                0);
     }
     return true;
 }
@@ -752,7 +753,8 @@ bool ComputeShader::PrepareDispatch(int32_t kernel, const ShaderPropertySheet* s
 
     GfxComputeTextureBinding textures[ComputeKernelRuntime::kMaxTextures];
     for (int32_t i = 0; i < runtime.textureCount; ++i)
-        textures[i] = GfxComputeTextureBinding{runtime.textureIDs[i], runtime.textureBindPoints[i], runtime.textureSamplerBindPoints[i], runtime.textureDimensions[i]};
+        textures[i] = GfxComputeTextureBinding{
+            runtime.textureIDs[i], runtime.textureBindPoints[i], runtime.textureSamplerBindPoints[i], runtime.textureDimensions[i]};
     GfxComputeBufferBinding buffers[ComputeKernelRuntime::kMaxBuffers];
     for (int32_t i = 0; i < runtime.bufferCount; ++i)
         buffers[i] = GfxComputeBufferBinding{runtime.buffers[i] != nullptr ? runtime.buffers[i]->GetBufferID() : 0, runtime.bufferBindPoints[i]};

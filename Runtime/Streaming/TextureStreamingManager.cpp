@@ -27,7 +27,8 @@ uint64_t TextureMemory(const Texture2D& texture)
     const uint32_t format = GetUncrunchedTextureFormat(uint32_t(texture.GetStoredTextureFormat()));
     uint64_t total = 0;
     for (int32_t m = 0; m < texture.GetMipmapCount(); ++m)
-        total += uint64_t(std::max(CalculateImageSize(std::max(texture.GetDataWidth() >> m, 1), std::max(texture.GetDataHeight() >> m, 1), format), 0));
+        total +=
+            uint64_t(std::max(CalculateImageSize(std::max(texture.GetDataWidth() >> m, 1), std::max(texture.GetDataHeight() >> m, 1), format), 0));
     return total;
 }
 
@@ -171,7 +172,8 @@ void RunTextureStreamingJob(TextureStreamingJobParameters& p)
             results.textures[size_t(t)].sortKey = (uint32_t(127 - int32_t(record.priority)) << 24) | distance;
             order.push_back(t);
         }
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return results.textures[size_t(a)].sortKey < results.textures[size_t(b)].sortKey; });
+    std::stable_sort(
+        order.begin(), order.end(), [&](int32_t a, int32_t b) { return results.textures[size_t(a)].sortKey < results.textures[size_t(b)].sortKey; });
     if (p.forceReduction || total > p.budget)
     {
         int32_t lowest = 127, highest = -128;
@@ -396,7 +398,8 @@ void TextureStreamingManager::UnregisterTexture(Texture2D& texture)
     m_Dirty = true;
 }
 
-int32_t TextureStreamingManager::AddRenderer(const AABB& bounds, float areaScale, const std::vector<std::pair<Texture2D*, float>>& references, bool active)
+int32_t TextureStreamingManager::AddRenderer(const AABB& bounds, float areaScale, const std::vector<std::pair<Texture2D*, float>>& references,
+                                             bool active)
 {
     TextureStreamingData& data = MutableData();
     StreamingRendererRecord renderer;
@@ -521,7 +524,11 @@ void TextureStreamingManager::Update()
             m_BudgetedMips[t] = m_Results->textures[t].budgetedMip;
         }
         if (m_Results->renderersPerSlice != m_RenderersPerFrame)
-            m_Results->Prepare(int32_t(count), int32_t(data.renderers.size()), m_RenderersPerFrame, m_MaxFileIORequests, m_CoarsestLevel,
+            m_Results->Prepare(int32_t(count),
+                               int32_t(data.renderers.size()),
+                               m_RenderersPerFrame,
+                               m_MaxFileIORequests,
+                               m_CoarsestLevel,
                                Texture::GetMasterTextureLimit());
         IssueLoads();
         const int32_t slices = m_Results->SliceCount();
@@ -531,7 +538,11 @@ void TextureStreamingManager::Update()
         {
             for (size_t t = 0; t < count; ++t)
                 data.inUse[t] = data.textures[t].texelCount >= 0.0f ? 1 : 0;
-            m_Results->Prepare(int32_t(count), int32_t(data.renderers.size()), m_RenderersPerFrame, m_MaxFileIORequests, m_CoarsestLevel,
+            m_Results->Prepare(int32_t(count),
+                               int32_t(data.renderers.size()),
+                               m_RenderersPerFrame,
+                               m_MaxFileIORequests,
+                               m_CoarsestLevel,
                                Texture::GetMasterTextureLimit());
             if (m_SliceCounter >= m_Results->SliceCount())
                 m_SliceCounter = 0;
@@ -583,12 +594,16 @@ bool TextureStreamingManager::IsStreaming(const Texture2D& texture) const
 
 uint8_t TextureStreamingManager::GetDesiredMip(const Texture2D& texture) const
 {
-    return IsStreaming(texture) && size_t(texture.GetStreamingSlot()) < m_Results->textures.size() ? m_Results->textures[size_t(texture.GetStreamingSlot())].desiredMip : 0;
+    return IsStreaming(texture) && size_t(texture.GetStreamingSlot()) < m_Results->textures.size()
+               ? m_Results->textures[size_t(texture.GetStreamingSlot())].desiredMip
+               : 0;
 }
 
 uint8_t TextureStreamingManager::GetBudgetedMip(const Texture2D& texture) const
 {
-    return IsStreaming(texture) && size_t(texture.GetStreamingSlot()) < m_Results->textures.size() ? m_Results->textures[size_t(texture.GetStreamingSlot())].budgetedMip : 0;
+    return IsStreaming(texture) && size_t(texture.GetStreamingSlot()) < m_Results->textures.size()
+               ? m_Results->textures[size_t(texture.GetStreamingSlot())].budgetedMip
+               : 0;
 }
 
 uint8_t TextureStreamingManager::GetLoadedMip(const Texture2D& texture) const
