@@ -954,4 +954,5 @@ void ComputeBuffer::CopyCount(ComputeBuffer* source, ComputeBuffer* destination,
     template void RECORD::Transfer<TypeTreeGenerator>(TypeTreeGenerator&);
 VZ_COMPUTE_RECORD_TRANSFERS(ComputeShaderVariant)
 VZ_COMPUTE_RECORD_TRANSFERS(ComputeShaderKernel)
+VZ_COMPUTE_RECORD_TRANSFERS(ComputeShaderResource)
 #undef VZ_COMPUTE_RECORD_TRANSFERS

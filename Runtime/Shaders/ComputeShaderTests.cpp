@@ -111,6 +111,23 @@ protected:
 };
 
 using Strings = std::vector<std::string>;
+
+// A resource as an older writer stored it: without its generated name.
+struct ResourceWithoutGeneratedName
+{
+    static constexpr const char* kSerializedTypeName = "ComputeShaderResource";
+    core::string name = "_Input";
+    int32_t bindPoint = 3, samplerBindPoint = -1, texDimension = 2;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+        transfer.Transfer(bindPoint, "bindPoint");
+        transfer.Transfer(samplerBindPoint, "samplerBindPoint");
+        transfer.Transfer(texDimension, "texDimension");
+    }
+};
 } // namespace
 
 TEST_F(ComputeShaderTest, DispatchGroupCountsMustLieBetweenOneAnd65535)
@@ -312,4 +329,16 @@ TEST_F(ComputeShaderTest, AKernelStartsWithItsPaddedNameAndKeepsThreeGroupSizes)
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), read.code);
     EXPECT_EQ(64u, read.threadGroupSize[0]);
     EXPECT_EQ(1u, read.threadGroupSize[2]);
+}
+
+TEST_F(ComputeShaderTest, AResourceStoredWithoutItsGeneratedNameReadsItAsNone)
+{
+    ResourceWithoutGeneratedName old;
+    const serialize_test::StoredForm form = serialize_test::Store(old);
+    ComputeShaderResource read; // a new record: every field -1
+    serialize_test::ReadTolerantly(form, read);
+    EXPECT_EQ(FastPropertyName("_Input").index, read.name.index);
+    EXPECT_EQ(-1, read.generatedName.index) << "the absent field keeps its default";
+    EXPECT_EQ(3, read.bindPoint);
+    EXPECT_EQ(2, read.texDimension);
 }
