@@ -43,6 +43,9 @@ public:
     void UpdateComputeResources(const GfxComputeResources& resources) override { m_TextureCount = resources.textureCount; }
     void DispatchComputeProgram(GfxComputeProgram*, uint32_t x, uint32_t y, uint32_t z) override { m_Dispatches.push_back({x, y, z}); }
 
+    int32_t GetDeviceLevel() const override { return m_Level; }
+
+    int32_t m_Level = 0;
     std::vector<std::string> m_ProgramNames;
     int m_Programs[64] = {};
     std::vector<uint32_t> m_Uploads;
@@ -258,21 +261,26 @@ TEST_F(ComputeShaderTest, WithoutAVariantForTheRunningRendererEveryKernelLookupF
 TEST_F(ComputeShaderTest, OpenGLVariantsAreChosenByLevelWithinTheirFamily)
 {
     m_Device.SetRenderer(kGfxRendererOpenGLES3x);
-    ComputeShader& shader = MakeTestTexture<ComputeShader>(m_Objects);
-    for (int32_t level : {2, 3, 7})
+    struct Case
     {
-        ComputeShaderVariant variant;
-        variant.targetRenderer = kGfxRendererOpenGLES3x;
-        variant.targetLevel = level;
-        shader.GetVariants().push_back(variant);
+        int32_t deviceLevel, chosenLevel;
+        size_t variants;
+    };
+    // Exact level first, else the highest lower level of the family (1-5 or 6-13), else a new empty one.
+    for (const Case& c : {Case{5, 3, 3}, Case{3, 3, 3}, Case{7, 7, 3}, Case{9, 7, 3}, Case{1, 1, 4}})
+    {
+        m_Device.m_Level = c.deviceLevel;
+        ComputeShader& shader = MakeTestTexture<ComputeShader>(m_Objects);
+        for (int32_t level : {2, 3, 7})
+        {
+            ComputeShaderVariant variant;
+            variant.targetRenderer = kGfxRendererOpenGLES3x;
+            variant.targetLevel = level;
+            shader.GetVariants().push_back(variant);
+        }
+        EXPECT_EQ(c.chosenLevel, shader.FindComputeVariant().targetLevel) << c.deviceLevel;
+        EXPECT_EQ(c.variants, shader.GetVariants().size()) << c.deviceLevel;
     }
-    // The recording device answers its base level; the best lower level of its family wins.
-    const int32_t deviceLevel = m_Device.GetDeviceLevel();
-    ComputeShaderVariant& chosen = shader.FindComputeVariant();
-    if (deviceLevel > 3 && deviceLevel <= 5)
-        EXPECT_EQ(3, chosen.targetLevel);
-    else
-        EXPECT_EQ(deviceLevel, chosen.targetLevel);
 }
 
 TEST_F(ComputeShaderTest, ComputeBufferTargetsFollowTheTypeBits)
