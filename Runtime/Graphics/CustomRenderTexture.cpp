@@ -557,16 +557,29 @@ CustomRenderTextureManager* GetCustomRenderTextureManager()
     return s_Manager;
 }
 
+namespace
+{
+void RecreateCustomRenderTextureResources(uint32_t)
+{
+    if (s_Manager != nullptr)
+        s_Manager->OnDeviceRecreated();
+}
+} // namespace
+
 void CreateCustomRenderTextureManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = VZ_NEW(CustomRenderTextureManager, kMemDefault)();
+    if (s_Manager != nullptr)
+        return;
+    s_Manager = VZ_NEW(CustomRenderTextureManager, kMemDefault)();
+    GetGfxDeviceRecreateCallbacks().Register(&RecreateCustomRenderTextureResources);
 }
 
 void DestroyCustomRenderTextureManager()
 {
-    if (s_Manager != nullptr)
-        DeleteObjectWithLabel(s_Manager, kMemDefault);
+    if (s_Manager == nullptr)
+        return;
+    GetGfxDeviceRecreateCallbacks().Unregister(&RecreateCustomRenderTextureResources);
+    DeleteObjectWithLabel(s_Manager, kMemDefault);
     s_Manager = nullptr;
 }
 

@@ -220,3 +220,23 @@ TEST_F(CustomRenderTextureTest, ACubeDrawsTheFacesOfItsMaskAndNoMaterialDrawsNot
     EXPECT_EQ(2, bare.m_UpdateCount) << "the count rises without a material too";
     EXPECT_TRUE(m_Manager.m_Triggered.empty());
 }
+
+TEST_F(CustomRenderTextureTest, ARecreatedDeviceInitialisesAndUpdatesEveryTextureAgain)
+{
+    CreateCustomRenderTextureManager();
+    CustomRenderTextureManager& manager = *GetCustomRenderTextureManager();
+    CustomRenderTexture& texture = Make(16, 16);
+    Material* material = MakeMaterial();
+    texture.m_Material = PPtr<Material>(material);
+    manager.m_All.push_back(&texture);
+    RecreateGpuResources(0);
+    EXPECT_EQ(std::vector<CustomRenderTexture*>{&texture}, manager.m_PendingInitialization);
+    EXPECT_EQ(std::vector<CustomRenderTexture*>{&texture}, manager.m_Triggered);
+    manager.Update(false, 1, 0.0f);
+    // The triggered update, and one more for the material the zero arrays changed.
+    EXPECT_EQ(2, texture.m_UpdateCount);
+    EXPECT_TRUE(manager.m_PendingInitialization.empty());
+    EXPECT_TRUE(manager.m_Triggered.empty());
+    DestroyCustomRenderTextureManager();
+    EXPECT_EQ(nullptr, GetCustomRenderTextureManager());
+}
