@@ -164,3 +164,26 @@ TEST_F(TextureStreamingTest, TwelveHundredRenderersFormThreeSlicesRefreshedInTur
     EXPECT_EQ(3, m_Manager.GetSliceCount());
     EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 0}), slices);
 }
+
+TEST_F(TextureStreamingTest, ABudgetOfZeroRestoresTheMasterLimitAFewLoadsAtATime)
+{
+    Texture2D& a = Make(64, true);
+    Texture2D& b = Make(64, true);
+    Texture2D& c = Make(64, true);
+    for (Texture2D* texture : {&a, &b, &c})
+        EXPECT_EQ(2, m_Manager.GetLoadedMip(*texture)) << "new textures start at the coarsest level while streaming works";
+    m_Manager.SetMaxFileIORequests(2);
+    m_Manager.SetMemoryBudget(0.0f);
+    m_Manager.Update();
+    EXPECT_EQ(2u, s_Requests.size());
+    EXPECT_EQ(2, m_Manager.GetLoadsInFlight());
+    m_Manager.Update();
+    ASSERT_EQ(3u, s_Requests.size()) << "the finished loads make room for the third";
+    for (const auto& [texture, mip] : s_Requests)
+        EXPECT_EQ(Texture::GetMasterTextureLimit(), mip);
+    m_Manager.Update();
+    for (Texture2D* texture : {&a, &b, &c})
+        EXPECT_EQ(0, m_Manager.GetLoadedMip(*texture));
+    m_Manager.Update();
+    EXPECT_EQ(3u, s_Requests.size()) << "nothing more once every texture is back";
+}
