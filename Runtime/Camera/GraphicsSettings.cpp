@@ -1,4 +1,5 @@
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramManager.h"
 #include <type_traits>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -116,6 +117,26 @@ BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int32_t type)
         case kBuiltinShaderLightHalo: return m_LightHalo;
         case kBuiltinShaderLensFlare: return m_LensFlare;
         default: return m_Deferred;
+    }
+}
+
+namespace
+{
+GraphicsSettings::CollectionLookup s_CollectionLookup = nullptr;
+}
+
+void GraphicsSettings::SetCollectionLookup(CollectionLookup lookup)
+{
+    s_CollectionLookup = lookup;
+}
+
+void GraphicsSettings::WarmUpPreloadedShaders()
+{
+    for (const PPtr<ShaderVariantCollection>& entry : m_PreloadedShaders)
+    {
+        ShaderVariantCollection* collection = s_CollectionLookup != nullptr ? s_CollectionLookup(entry.GetInstanceID()) : nullptr;
+        if (collection != nullptr)
+            collection->WarmUp(false);
     }
 }
 

@@ -122,6 +122,14 @@ class GraphicsSettings : public GlobalGameManager
     // Copies the first defines entry of the running device's shader compiler platform (the
     // current entry stays when none matches) and returns that platform.
     uint32_t SelectPlatformShaderDefines();
+    // Warms each preloaded collection up, in order, without forcing (one already warmed up stays
+    // as it is); references that do not resolve are passed over.
+    void WarmUpPreloadedShaders();
+    dynamic_array<PPtr<ShaderVariantCollection>>& GetPreloadedShaders() { return m_PreloadedShaders; }
+    // Collections are not objects of their own yet: the references resolve through this lookup
+    // (none by default).
+    typedef ShaderVariantCollection* (*CollectionLookup)(InstanceID id);
+    static void SetCollectionLookup(CollectionLookup lookup);
     const PlatformShaderDefines& GetCurrentPlatformShaderDefines() const { return m_CurrentPlatformDefines; }
     // Kind 0: the sprites' default material (no pipeline supplies one here); any other kind 0.
     InstanceID GetDefaultSpriteMaterial(int32_t kind) const;

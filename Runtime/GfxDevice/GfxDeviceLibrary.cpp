@@ -27,6 +27,8 @@
 #include "Runtime/Graphics/TextureBindings.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/ComputeShaderBindings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -39,6 +41,7 @@ const ClassBinding kGfxDeviceClasses[] = {
     {"Shader", &Shader::RegisterClass},
     {"Material", &Material::RegisterClass},
     {"ScriptMapper", &ScriptMapper::RegisterClass},
+    {"ComputeShader", &ComputeShader::RegisterClass},
 };
 
 const ClassBinding kSettingsClasses[] = {
@@ -125,6 +128,7 @@ void AddGfxDeviceInternalCallBindings()
 {
     AddGraphicsFormatBindings();
     AddShaderPropertyBindings();
+    AddComputeShaderBindings();
     AddMaterialBindings();
     AddGLBindings();
     AddGraphicsScriptBindings();

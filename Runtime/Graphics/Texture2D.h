@@ -149,6 +149,14 @@ class Texture2D : public Texture
     int32_t GetUpdateCount() const { return m_UpdateCount; }
     // Marks the contents changed by a writer outside the texture (a command-buffer copy or blit).
     void IncrementUpdateCount() { ++m_UpdateCount; }
+    // Texture streaming: the stored switch and priority, and the texture's index in the streaming
+    // manager (-1 when not registered).
+    bool GetStreamingMipmaps() const { return m_StreamingMipmaps; }
+    void SetStreamingMipmaps(bool streaming) { m_StreamingMipmaps = streaming; }
+    int32_t GetStreamingMipmapsPriority() const { return m_StreamingMipmapsPriority; }
+    void SetStreamingMipmapsPriority(int32_t priority) { m_StreamingMipmapsPriority = priority; }
+    int32_t GetStreamingSlot() const { return m_StreamingSlot; }
+    void SetStreamingSlot(int32_t slot) { m_StreamingSlot = slot; }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -60,6 +60,8 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/PassApplication.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -422,6 +424,18 @@ Shader* FindBuiltinShader(const char* path)
     return found != nullptr && found->Is<Shader>() ? static_cast<Shader*>(found) : nullptr;
 }
 
+// The built-in compute shaders GPU skinning and blend shapes dispatch; null (looked up again on
+// the next call) for a path the built-in resources do not list.
+BuiltinComputeShader* FindBuiltinComputeShader(const char* path)
+{
+    const core::string name(path, kMemString);
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    if (resources.GetResourceInstanceID(&ComputeShader::GetClassTypeStatic(), name) == kInstanceIDNone)
+        return nullptr;
+    Object* found = resources.GetResource(&ComputeShader::GetClassTypeStatic(), name);
+    return found != nullptr && found->Is<ComputeShader>() ? static_cast<ComputeShader*>(found) : nullptr;
+}
+
 // The built-in 2D textures the render settings name, by instance ID (nothing is loaded).
 InstanceID FindBuiltinTextureID(const char* name)
 {
@@ -450,6 +464,21 @@ bool IsAsyncUploadFinished(void* request, uint64_t ticket)
 const AsyncUploadHooks kAsyncUploadHooks = {&GetAsyncUploadTicket, &IsAsyncUploadFinished, &ApplyAsyncUploadQualitySettings};
 }
 
+namespace
+{
+void WarmUpPreloadedShadersOfSettings()
+{
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmUpPreloadedShaders();
+}
+} // namespace
+
+void RegisterPreloadedShaderWarmUp()
+{
+    if (!GlobalCallbacks::beforeFirstSceneLoad.IsRegistered(&WarmUpPreloadedShadersOfSettings))
+        GlobalCallbacks::beforeFirstSceneLoad.Register(&WarmUpPreloadedShadersOfSettings);
+}
+
 bool InitializeEngineGraphics()
 {
     if (s_GraphicsInitialized)
@@ -460,10 +489,14 @@ bool InitializeEngineGraphics()
     CreateGlobalPassContext();
     InitializeBuiltinResources();
     Shader::SetBuiltinShaderLookup(&FindBuiltinShader);
+    SetBuiltinComputeShaderLookup(&FindBuiltinComputeShader);
     RenderSettings::SetBuiltinTextureLookup(&FindBuiltinTextureID);
     Shader::GetErrorShader();
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+    {
+        RegisterPreloadedShaderWarmUp();
         settings->SelectPlatformShaderDefines();
+    }
     SetShaderTimeSource(&ShaderTimes);
     SetAsyncUploadHooks(&kAsyncUploadHooks);
     s_GraphicsInitialized = true;
@@ -619,6 +652,9 @@ void CleanupEngineGraphics()
 {
     if (!s_GraphicsInitialized)
         return;
+    // The built-in compute shaders found so far go with the built-in resources.
+    SetBuiltinComputeShaderLookup(nullptr);
+    ResetBuiltinComputeShaders();
     GetBuiltinResourceManager().DestroyAllResources();
     BuiltinTextures::Release();
     SetShaderTimeSource(nullptr);

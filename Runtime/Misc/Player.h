@@ -55,6 +55,9 @@ bool InitializeEngineNoGraphics();
 bool PlayerInitEngineGraphics();
 // Once; later calls return true at once and print nothing.
 bool InitializeEngineGraphics();
+// Registers (once) the warm-up of the graphics settings' preloaded shader collections for the
+// moment the first scene starts loading.
+void RegisterPreloadedShaderWarmUp();
 
 // The first scene of the build settings: the queued load operation (one reference for the
 // caller) when asynchronous, else null once the scene is in.

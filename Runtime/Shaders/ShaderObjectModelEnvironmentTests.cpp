@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/Material.h"
@@ -32,7 +33,11 @@ public:
         // textures cameras and image filters hand on are real there too, over the engine's
         // texture class under an id beside the stand-ins'.
         if (FindClassTypeByClassID(27) == nullptr)
+        {
             RegisterTextureClasses();
+            // Not in the player's class table: the tests register it.
+            CustomRenderTexture::RegisterClass({"Core", "CustomRenderTexture", 86, ""});
+        }
         else
         {
             Texture::RegisterClass({"Core", "Texture", kTextureBesideStandInsID, ""});

@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -590,4 +591,37 @@ TEST_F(ImageFilterBlitGLESTest, TheEffectChainRunsInOrderThroughTemporariesAndCo
     RenderTexture::SetActive(nullptr);
     GetRenderBufferManager().ReleaseAll();
     RenderBufferManager::Destroy();
+}
+
+// A custom render texture's zone drawn with the content's zone shader: cleared to its
+// initialisation colour, then the left half filled by its one user zone.
+TEST_F(ImageFilterBlitGLESTest, ACustomRenderTextureZoneIsDrawnWithTheContentsUpdateShader)
+{
+    Shader* shader = AddShader("Tests/ZoneColor", {{ReadContentShader("CustomRenderTexture/ZoneColor.glsl"), 0}});
+    Material* material = Keep(Material::CreateMaterial(shader, 0));
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    CustomRenderTexture* texture = Keep(VZ_NEW(CustomRenderTexture, kMemBaseObject)(kMemBaseObject));
+    texture->AllocateAndRegisterInstanceID();
+    texture->Reset();
+    texture->SetWidth(kTexels);
+    texture->SetHeight(kTexels);
+    texture->SetDepthFormat(0);
+    texture->AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+    texture->m_Material = PPtr<Material>(material);
+    texture->m_InitColor = ColorRGBAf(0, 0, 1, 1);
+    CustomRenderTextureUpdateZone zone;
+    zone.center = Vector3f(0.25f, 0.5f, 0.5f);
+    zone.size = Vector3f(0.5f, 1.0f, 1.0f);
+    texture->m_UpdateZones.push_back(zone);
+
+    CustomRenderTextureManager manager;
+    manager.m_All.push_back(texture);
+    manager.TriggerInitialization(texture);
+    manager.TriggerUpdate(texture, 1);
+    manager.Update(false, 1, 0.0f);
+    const std::vector<Pixel> pixels = Read(texture);
+    for (int32_t y = 0; y < kTexels; ++y)
+        for (int32_t x = 0; x < kTexels; ++x)
+            EXPECT_EQ(x < kTexels / 2 ? (Pixel{255, 0, 0, 255}) : (Pixel{0, 0, 255, 255}), pixels[size_t(y * kTexels + x)]) << x << "," << y;
+    EXPECT_EQ(1, texture->m_UpdateCount);
 }
