@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Core/Containers/String.h"
+#include <deque>
+#include <utility>
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Threads/Mutex.h"
 
 class JobQueue;
 
@@ -24,8 +27,9 @@ struct DispatchConfig
     std::vector<int32_t> retryDelaysSeconds;
 };
 
-// One worker thread "CloudJob.Worker 0" with a 32 KB stack and priority 1; its jobs run in the
-// order they were scheduled.
+// One worker thread "CloudJob.Worker 0" with a 32 KB stack and priority 1. Its jobs run one at a
+// time in the order they were scheduled: they wait in a list of their own that one job of the
+// queue drains.
 class CloudJobScheduler
 {
 public:
@@ -37,6 +41,11 @@ public:
     bool IsInitialized() const { return m_Initialized; }
 
 private:
+    static void DrainJob(void* scheduler);
+
     bool m_Initialized = false;
     JobQueue* m_Queue = nullptr;
+    Mutex m_Lock;
+    std::deque<std::pair<JobFunc, void*>> m_Jobs;
+    bool m_Draining = false;
 };

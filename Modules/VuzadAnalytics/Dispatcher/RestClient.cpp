@@ -72,20 +72,18 @@ void WebRequestDownloadHandler::OnCompleteContent()
     m_Lock.Lock();
     m_Complete = true;
     SetDone();
-    RestDownloader* sink = m_Detached ? nullptr : m_Sink;
+    if (!m_Detached && m_Sink != nullptr)
+        m_Sink->Success();
     m_Lock.Unlock();
-    if (sink != nullptr)
-        sink->Success();
 }
 
 void WebRequestDownloadHandler::OnAbort()
 {
     DownloadHandler::OnAbort();
     m_Lock.Lock();
-    RestDownloader* sink = m_Detached ? nullptr : m_Sink;
+    if (!m_Detached && m_Sink != nullptr)
+        m_Sink->Failure();
     m_Lock.Unlock();
-    if (sink != nullptr)
-        sink->Failure();
 }
 
 float WebRequestDownloadHandler::GetProgress() const
@@ -228,6 +226,13 @@ void WebRequestRestClient::Abort()
     if (m_Request != nullptr && !m_Request->IsDone())
         m_Request->Abort();
     Release();
+}
+
+void WebRequestRestClient::AbortRequest()
+{
+    if (VuzadWebRequest* request = m_Request)
+        if (!request->IsDone())
+            request->Abort();
 }
 
 uint32_t WebRequestRestClient::ResponseCode()

@@ -13,6 +13,7 @@
 #include "Runtime/Threads/Mutex.h"
 
 class VuzadWebRequest;
+class FileAccessor;
 
 namespace VuzadEngine
 {
@@ -111,6 +112,8 @@ public:
     int32_t SendPOST();
     bool IsDone() const;
     void Abort();
+    // Aborts a request in progress and keeps it (safe from another thread than the sender's).
+    void AbortRequest();
     uint32_t ResponseCode();
 
 private:
@@ -156,7 +159,7 @@ private:
     bool m_Opened = false;
     bool m_OpenFailed = false;
     core::string m_Path;
-    class FileAccessor* m_File = nullptr;
+    ::FileAccessor* m_File = nullptr;
     std::atomic<uint64_t> m_ContentLength{0};
     uint64_t m_BytesWritten = 0;
 };
