@@ -420,6 +420,11 @@ bool DataDispatcher::NextName(core::string& name)
     {
         m_PastPhase = 1;
         m_Past = EventContainer::List(m_ArchiveFolder);
+        // A container the queue closed before this listing is in the recent list already; it
+        // goes from there, once.
+        m_Past.erase(std::remove_if(m_Past.begin(), m_Past.end(),
+                                    [&](const core::string& listed) { return std::find(m_Recent.begin(), m_Recent.end(), listed) != m_Recent.end(); }),
+                     m_Past.end());
         m_Stats.foundPastContainers = static_cast<uint32_t>(m_Past.size());
         m_PastCursor = 0;
     }

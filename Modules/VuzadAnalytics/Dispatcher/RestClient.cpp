@@ -126,7 +126,9 @@ void WebRequestRestClient::SetRequestHeader(const core::string& name, const core
 
 const HeaderList& WebRequestRestClient::ResponseHeaders()
 {
-    if (!m_ResponseHeadersRead && m_Request != nullptr && m_Request->IsDone())
+    // The headers are complete once the request has ended, or its sink has the whole body (the
+    // sink hears of the end before the request reports it).
+    if (!m_ResponseHeadersRead && m_Request != nullptr && (m_Request->IsDone() || (m_Sink != nullptr && m_Sink->IsDone())))
     {
         if (const StatusHelper* response = m_Request->GetLastResponse())
             for (const HeaderEntry& entry : response->GetHeaders().GetEntries())
