@@ -3,6 +3,7 @@
 #include "Modules/VuzadAnalytics/Dispatcher/AnalyticsBatch.h"
 #include "Modules/VuzadAnalytics/Dispatcher/AnalyticsClock.h"
 #include "Modules/VuzadAnalytics/Dispatcher/DispatchConfig.h"
+#include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/Profiler/TimeHelper.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -537,4 +538,49 @@ uint32_t DataDispatcher::Retry()
         DropContainer(name);
     m_Consumed.clear();
     return Compose(expired);
+}
+
+namespace
+{
+void WriteStatusMap(JSONWrite& writer, const char* name, std::map<uint32_t, uint32_t>& map)
+{
+    writer.BeginNode(name);
+    for (auto& entry : map)
+    {
+        char status[16];
+        snprintf(status, sizeof(status), "%u", entry.first);
+        writer.Transfer(entry.second, status);
+    }
+    writer.EndNode();
+}
+}
+
+void DataDispatcher::WriteStatistics(JSONWrite& writer)
+{
+    DispatcherStatistics& s = m_Stats;
+    writer.Transfer(s.foundPastContainers, "found_past_containers");
+    writer.Transfer(s.receivedRecentContainers, "received_recent_containers");
+    writer.Transfer(s.dispatchedBytes, "dispatched_bytes");
+    writer.Transfer(s.minDispatchedBytes, "min_dispatched_bytes");
+    writer.Transfer(s.maxDispatchedBytes, "max_dispatched_bytes");
+    writer.Transfer(s.dispatchedEvents, "dispatched_events");
+    writer.Transfer(s.minDispatchedEvents, "min_dispatched_events");
+    writer.Transfer(s.maxDispatchedEvents, "max_dispatched_events");
+    writer.Transfer(s.dispatchedContainers, "dispatched_containers");
+    writer.Transfer(s.dispatchedSessions, "dispatched_sessions");
+    writer.Transfer(s.maxRetries, "max_retries");
+    writer.Transfer(s.sessions, "sessions");
+    writer.Transfer(s.containers, "containers");
+    writer.Transfer(s.events, "events");
+    writer.Transfer(s.badContainers, "bad_containers");
+    writer.Transfer(s.expiredContainers, "expired_containers");
+    writer.Transfer(s.badEvents, "bad_events");
+    writer.Transfer(s.droppedBadEvents, "dropped_bad_events");
+    writer.Transfer(s.droppedContainers, "dropped_containers");
+    writer.Transfer(s.maxContinuousRequest, "max_continuous_request");
+    writer.Transfer(s.continuousLimitReached, "continuous_limit_reached");
+    WriteStatusMap(writer, "response", s.response);
+    WriteStatusMap(writer, "min_response_in_ms", s.minResponseMs);
+    WriteStatusMap(writer, "max_response_in_ms", s.maxResponseMs);
+    writer.Transfer(s.lastResponse, "last_response");
 }

@@ -16,6 +16,7 @@
 #include "Modules/VuzadAnalytics/Dispatcher/RestClient.h"
 
 struct DispatchConfig;
+class JSONWrite;
 class CloudJobScheduler;
 
 class IDataDispatcherListener
@@ -88,6 +89,8 @@ public:
     void Done(VuzadEngine::Analytics::RestDownloader& downloader) override;
 
     const DispatcherStatistics& Statistics() const { return m_Stats; }
+    // Every statistic under its name, in the order of the record.
+    void WriteStatistics(JSONWrite& writer);
     uint32_t GetStep() const { return m_Step.load(std::memory_order_acquire); }
     VuzadEngine::Analytics::WebRequestRestClient& Client() { return m_Client; }
 

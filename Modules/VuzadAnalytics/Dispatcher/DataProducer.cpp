@@ -3,6 +3,7 @@
 #include "Modules/VuzadAnalytics/Dispatcher/AnalyticsClock.h"
 #include "Modules/VuzadAnalytics/Dispatcher/DispatchConfig.h"
 #include "Modules/VuzadAnalytics/Dispatcher/DispatchEventData.h"
+#include "Modules/JSONSerialize/Public/JSONWrite.h"
 
 bool DataProducer::Initialize(const core::string& archiveFolder, CloudJobScheduler* scheduler)
 {
@@ -237,4 +238,14 @@ void DataProducer::Close()
         container.Folder() = folder;
     }
     m_Open = kNoContainer;
+}
+
+void DataProducer::WriteStatistics(JSONWrite& writer)
+{
+    writer.Transfer(m_ClosedContainers, "archived_recent_containers");
+    writer.Transfer(m_QueuedEvents, "queued_events");
+    writer.BeginNode("queued_event_names");
+    for (auto& entry : m_QueuedEventNames)
+        writer.Transfer(entry.second, entry.first.c_str());
+    writer.EndNode();
 }

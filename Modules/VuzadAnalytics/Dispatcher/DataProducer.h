@@ -12,6 +12,7 @@
 #include "Runtime/Threads/Mutex.h"
 
 class CloudJobScheduler;
+class JSONWrite;
 struct DispatchEventData;
 
 class IDataProducerListener
@@ -43,7 +44,8 @@ public:
     bool QueueEvent(DispatchEventData* event);
     void RequestClose();
     void TimerCheck();
-    const std::map<core::string, uint64_t>& GetQueuedEventNames() const { return m_QueuedEventNames; }
+    // "archived_recent_containers", "queued_events" and "queued_event_names" (name -> count).
+    void WriteStatistics(JSONWrite& writer);
     void SetListener(IDataProducerListener* listener) { m_Listener = listener; }
 
     State GetState() const { return static_cast<State>(m_State.load(std::memory_order_acquire)); }

@@ -6,6 +6,8 @@
 #include "Modules/VuzadAnalytics/Dispatcher/DeliveryTestSupport.h"
 #include "Modules/VuzadAnalytics/Dispatcher/DispatchEventData.h"
 #include "Modules/VuzadAnalytics/Dispatcher/DispatcherService.h"
+#include "Modules/JSONSerialize/Public/JSONWrite.h"
+#include "Runtime/File/PlatformFolders.h"
 
 namespace
 {
@@ -135,6 +137,17 @@ TEST_F(AnalyticsDelivery, TwoContainersOfOneSessionGoAsOneFormatOneBatch)
     EXPECT_EQ("0", received[0].Header("expired_session_dropped"));
     EXPECT_EQ(1u, service.Dispatcher().Statistics().badEvents);
     EXPECT_EQ(0u, ArchivedContainers());
+
+    JSONWrite writer(0);
+    service.WriteStatistics(writer);
+    core::string statistics;
+    writer.OutputToString(statistics, 0);
+    const std::string text = statistics.c_str();
+    EXPECT_EQ(0u, text.find("{\"config_response\":0,\"config_time_in_ms\":0,\"archived_recent_containers\":2,\"queued_events\":4,"
+                            "\"queued_event_names\":{\"test\":4},\"found_past_containers\":0,\"received_recent_containers\":2,"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("\"bad_events\":1,")) << text;
+    EXPECT_NE(std::string::npos, text.find("\"response\":{\"200\":1}")) << text;
 }
 
 TEST_F(AnalyticsDelivery, GroupsOfFormatTwoAndThreeGoToTheirAddresses)
@@ -360,9 +373,15 @@ TEST_F(AnalyticsDelivery, TheConfigurationIsPostedAndReplacesTheFileOnlyWhenGood
     ASSERT_TRUE(service.ReadFile("config", stored));
     EXPECT_EQ("{\"connect\":{\"enabled\":true}}", std::string(stored.c_str()));
 
-    for (const char* mode : {"error", "cut", "big", "notjson"})
+    EXPECT_EQ(std::string(GetPersistentDataPath().c_str()) + "/Vuzad/" + m_AppId.c_str() + "/Analytics", service.GetAnalyticsFolder().c_str());
+    // A deep document is refused by the depth cap of outside text, as the other bad answers.
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+    for (const char* mode : {"error", "cut", "big", "notjson", "deep"})
     {
-        Server().SetConfig(mode);
+        if (std::string(mode) == "deep")
+            Server().SetConfig("ok", deep, "\"v2\"");
+        else
+            Server().SetConfig(mode);
         const int before = m_Listener.responses.load();
         ASSERT_TRUE(service.RequestConfig("config", Server().URL("/analytics/config").c_str(), headers, "{\"common\":1}"));
         ASSERT_TRUE(delivery_test::WaitFor([&] { return m_Listener.responses.load() == before + 1; }, nullptr)) << mode;

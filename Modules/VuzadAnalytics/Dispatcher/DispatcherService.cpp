@@ -4,6 +4,7 @@
 #include "Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.h"
 #include "Modules/VuzadAnalytics/Dispatcher/AnalyticsClock.h"
 #include "Modules/VuzadAnalytics/Dispatcher/AnalyticsFiles.h"
+#include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
@@ -272,6 +273,14 @@ void DispatcherService::ContainerClosed(const core::string& sessionHeader, const
 {
     if (m_Listener != nullptr)
         m_Listener->OnContainerClosed(sessionHeader, lines, flags);
+}
+
+void DispatcherService::WriteStatistics(JSONWrite& writer)
+{
+    writer.Transfer(m_ConfigResponse, "config_response");
+    writer.Transfer(m_ConfigTime, "config_time_in_ms");
+    m_Queue.WriteStatistics(writer);
+    m_Dispatcher.WriteStatistics(writer);
 }
 
 bool DispatcherService::Shutdown()

@@ -55,6 +55,8 @@ public:
     bool WriteFile(const core::string& name, const core::string& data);
     bool ReadFile(const core::string& name, core::string& contents);
     bool ReadFileAsync(const core::string& name);
+    // "config_response", "config_time_in_ms", then the queue's and the dispatcher's statistics.
+    void WriteStatistics(JSONWrite& writer);
     bool Shutdown();
 
     const core::string& GetAnalyticsFolder() const { return m_AnalyticsFolder; }
