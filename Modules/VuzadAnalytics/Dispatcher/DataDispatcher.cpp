@@ -49,8 +49,7 @@ bool DataDispatcher::Initialize(const core::string& archiveFolder, char* loadBuf
     m_HasSeenKey = m_HasDeliveredKey = false;
     m_PendingExpiredDropped = 0;
     m_RetryIndex.store(0);
-    m_RetryStart.store(0);
-    m_RetryDelay.store(0);
+    m_RetryWait.Disarm();
     m_ContinuousRequests = 0;
     m_Current = nullptr;
     m_Own.Reset();
@@ -110,24 +109,15 @@ bool DataDispatcher::Shutdown()
 
 void DataDispatcher::RetryTimerCheck()
 {
-    const uint32_t delay = m_RetryDelay.load(std::memory_order_acquire);
-    if (delay == 0 || m_State.load(std::memory_order_acquire) != kRunning)
-        return;
-    if (AnalyticsSecondsSinceStartup() - m_RetryStart.load(std::memory_order_acquire) < delay)
-        return;
-    uint32_t expected = delay;
-    if (m_RetryDelay.compare_exchange_strong(expected, 0, std::memory_order_acq_rel))
+    if (m_State.load(std::memory_order_acquire) == kRunning && m_RetryWait.DisarmWhenElapsed())
         ScheduleStep();
 }
 
 void DataDispatcher::RestartRetries()
 {
     m_RetryIndex.store(0, std::memory_order_release);
-    if (m_RetryDelay.load(std::memory_order_acquire) != 0 && m_Config != nullptr && !m_Config->retryDelaysSeconds.empty())
-    {
-        m_RetryStart.store(AnalyticsSecondsSinceStartup(), std::memory_order_release);
-        m_RetryDelay.store(static_cast<uint32_t>(m_Config->retryDelaysSeconds[0]), std::memory_order_release);
-    }
+    if (m_RetryWait.IsArmed() && m_Config != nullptr && !m_Config->retryDelaysSeconds.empty())
+        m_RetryWait.Arm(static_cast<uint32_t>(m_Config->retryDelaysSeconds[0]));
 }
 
 void DataDispatcher::ContainerOpened(EventContainer& container)
@@ -188,7 +178,7 @@ void DataDispatcher::RunStep()
         case kStepWaiting:
             if (state == kShutDown)
                 step = m_PastPhase == 2 ? Retry() : kStepNothing;
-            else if (state != kStopped && m_RetryDelay.load(std::memory_order_acquire) == 0)
+            else if (state != kStopped && !m_RetryWait.IsArmed())
                 step = Retry();
             break;
         case kStepInFlight:
@@ -260,8 +250,7 @@ uint32_t DataDispatcher::Compose(uint32_t expiredCount)
     {
         ++m_Stats.continuousLimitReached;
         m_ContinuousRequests = 1;
-        m_RetryStart.store(AnalyticsSecondsSinceStartup(), std::memory_order_release);
-        m_RetryDelay.store(m_Config->continuousPauseSeconds, std::memory_order_release);
+        m_RetryWait.Arm(m_Config->continuousPauseSeconds);
         return 2;
     }
     SendPrepared();
@@ -499,7 +488,7 @@ void DataDispatcher::Delivered()
     for (const core::string& name : m_Consumed)
         DropContainer(name);
     m_Consumed.clear();
-    m_RetryDelay.store(0, std::memory_order_release);
+    m_RetryWait.Disarm();
     m_RetryIndex.store(0, std::memory_order_release);
     m_BatchResult.store(kBatchNone, std::memory_order_release);
 }
@@ -517,8 +506,7 @@ void DataDispatcher::ScheduleRetry()
             ++index;
         m_RetryIndex.store(index, std::memory_order_release);
     }
-    m_RetryStart.store(AnalyticsSecondsSinceStartup(), std::memory_order_release);
-    m_RetryDelay.store(delay, std::memory_order_release);
+    m_RetryWait.Arm(delay);
 }
 
 uint32_t DataDispatcher::Retry()

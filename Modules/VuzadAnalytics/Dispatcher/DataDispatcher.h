@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <vector>
+#include "Modules/VuzadAnalytics/Dispatcher/AnalyticsClock.h"
 #include "Modules/VuzadAnalytics/Dispatcher/DataProducer.h"
 #include "Modules/VuzadAnalytics/Dispatcher/EventContainer.h"
 #include "Modules/VuzadAnalytics/Dispatcher/RestClient.h"
@@ -157,8 +158,8 @@ private:
     uint32_t m_PendingExpiredDropped = 0;
     uint64_t m_RequestStart = 0;
     std::atomic<uint32_t> m_RetryIndex{0};
-    std::atomic<uint32_t> m_RetryStart{0};
-    std::atomic<uint32_t> m_RetryDelay{0};
+    // The pending wait: a retry delay or the back-to-back pause.
+    AnalyticsTimer m_RetryWait;
     uint32_t m_ContinuousRequests = 0;
     VuzadEngine::Analytics::WebRequestRestClient m_Client;
     VuzadEngine::Analytics::RestDownloader m_Sink;

@@ -39,7 +39,7 @@ bool DataProducer::Start(const core::string& sessionHeader, int32_t maxEventsPer
     }
     m_MaxEventsPerContainer = maxEventsPerContainer;
     m_CloseTimeout = closeTimeoutSeconds;
-    m_CloseTimer.store(0, std::memory_order_release);
+    m_CloseTimer.Disarm();
     m_CloseRequested.store(false, std::memory_order_release);
     m_State.store(kRunning, std::memory_order_release);
     ScheduleCloseCheck();
@@ -95,13 +95,7 @@ void DataProducer::RequestClose()
 
 void DataProducer::TimerCheck()
 {
-    const uint32_t timer = m_CloseTimer.load(std::memory_order_acquire);
-    if (timer == 0 || GetState() != kRunning)
-        return;
-    if (AnalyticsSecondsSinceStartup() - m_TimerStart.load(std::memory_order_acquire) < timer)
-        return;
-    uint32_t expected = timer;
-    if (!m_CloseTimer.compare_exchange_strong(expected, 0, std::memory_order_acq_rel))
+    if (GetState() != kRunning || !m_CloseTimer.DisarmWhenElapsed())
         return;
     m_CloseRequested.store(true, std::memory_order_release);
     ScheduleCloseCheck();
@@ -190,10 +184,9 @@ bool DataProducer::AddEvent(DispatchEventData& event)
             if (container.LineCount() == 1 && m_Listener != nullptr)
                 m_Listener->ContainerOpened(container);
         }
-        if (m_CloseTimer.load(std::memory_order_acquire) == 0)
+        if (!m_CloseTimer.IsArmed())
         {
-            m_TimerStart.store(AnalyticsSecondsSinceStartup(), std::memory_order_release);
-            m_CloseTimer.store(m_CloseTimeout, std::memory_order_release);
+            m_CloseTimer.Arm(m_CloseTimeout);
             m_CloseRequested.store(false, std::memory_order_release);
         }
         return true;
@@ -220,7 +213,7 @@ bool DataProducer::Acquire()
 
 void DataProducer::Close()
 {
-    m_CloseTimer.store(0, std::memory_order_release);
+    m_CloseTimer.Disarm();
     m_CloseRequested.store(false, std::memory_order_release);
     if (m_Open == kNoContainer)
         return;

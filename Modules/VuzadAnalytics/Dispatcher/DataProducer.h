@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include "Modules/VuzadAnalytics/Dispatcher/AnalyticsClock.h"
 #include "Modules/VuzadAnalytics/Dispatcher/EventContainer.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -71,9 +72,8 @@ private:
     IDataProducerListener* m_Listener = nullptr;
     EventContainer m_Containers[2];
     uint32_t m_Open = kNoContainer;
-    std::atomic<uint32_t> m_CloseTimer{0};
+    AnalyticsTimer m_CloseTimer;
     std::atomic<bool> m_CloseRequested{false};
-    std::atomic<uint32_t> m_TimerStart{0};
     uint64_t m_ClosedContainers = 0;
     uint64_t m_QueuedEvents = 0;
     std::map<core::string, uint64_t> m_QueuedEventNames;

@@ -91,10 +91,11 @@ protected:
     {
         return delivery_test::WaitFor([&] { return Server().Events().size() >= count; }, [&] { Tick(); }, limit);
     }
-    bool WaitIdle()
+    bool WaitForStep(uint32_t step)
     {
-        return delivery_test::WaitFor([&] { return m_Service->Dispatcher().GetStep() == DataDispatcher::kStepIdle; }, [&] { Tick(); });
+        return delivery_test::WaitFor([&] { return m_Service->Dispatcher().GetStep() == step; }, [&] { Tick(); });
     }
+    bool WaitIdle() { return WaitForStep(DataDispatcher::kStepIdle); }
     size_t ArchivedContainers() const { return EventContainer::List(m_Service->GetArchiveFolder()).size(); }
     // Waits until the queue's jobs so far have run (the containers are closed and saved).
     void DrainJobs()
@@ -187,7 +188,7 @@ TEST_F(AnalyticsDelivery, FailuresRetryWithTheSameBlockAfterTheListedDelays)
     ASSERT_TRUE(WaitForEvents(1));
     for (size_t i = 0; i < 7; ++i)
     {
-        ASSERT_TRUE(delivery_test::WaitFor([&] { return service.Dispatcher().GetStep() == DataDispatcher::kStepWaiting; }, [&] { Tick(); }));
+        ASSERT_TRUE(WaitForStep(DataDispatcher::kStepWaiting));
         // One second short of the delay nothing is sent.
         TestClock::Advance(delays[i] - 1);
         delivery_test::RunFor(0.1, [&] { Tick(); });
@@ -234,7 +235,7 @@ TEST_F(AnalyticsDelivery, VerdictsDecideWhetherTheBatchStays)
         ASSERT_TRUE(WaitForEvents(1)) << c.answers;
         if (c.requests > 1)
         {
-            ASSERT_TRUE(delivery_test::WaitFor([&] { return service.Dispatcher().GetStep() == DataDispatcher::kStepWaiting; }, [&] { Tick(); }));
+            ASSERT_TRUE(WaitForStep(DataDispatcher::kStepWaiting));
             EXPECT_EQ(1u, ArchivedContainers()) << c.answers;
             TestClock::Advance(1);
         }
@@ -254,7 +255,7 @@ TEST_F(AnalyticsDelivery, AServerThatNeverAnswersFailsAtTheTimeOutAndIsRetried)
     Queue("{\"a\":1}", kEventLineCloses);
     DrainJobs();
     ASSERT_TRUE(service.StartDispatch(m_Config, m_Extra));
-    ASSERT_TRUE(delivery_test::WaitFor([&] { return service.Dispatcher().GetStep() == DataDispatcher::kStepWaiting; }, [&] { Tick(); }, 10.0));
+    ASSERT_TRUE(WaitForStep(DataDispatcher::kStepWaiting));
     EXPECT_EQ(1u, ArchivedContainers());
     TestClock::Advance(1);
     ASSERT_TRUE(WaitForEvents(2));
@@ -292,7 +293,7 @@ TEST_F(AnalyticsDelivery, TwentyBackToBackBatchesThenAPause)
     DrainJobs();
     ASSERT_TRUE(service.StartDispatch(m_Config, m_Extra));
     ASSERT_TRUE(WaitForEvents(20));
-    ASSERT_TRUE(delivery_test::WaitFor([&] { return service.Dispatcher().GetStep() == DataDispatcher::kStepWaiting; }, [&] { Tick(); }));
+    ASSERT_TRUE(WaitForStep(DataDispatcher::kStepWaiting));
     TestClock::Advance(59);
     delivery_test::RunFor(0.1, [&] { Tick(); });
     EXPECT_EQ(20u, Server().Events().size());
@@ -321,7 +322,7 @@ TEST_F(AnalyticsDelivery, WithTheServerDownNothingIsLostAndLaterEverythingArrive
     DrainJobs();
     for (int retry = 0; retry < 3; ++retry)
     {
-        ASSERT_TRUE(delivery_test::WaitFor([&] { return first.Dispatcher().GetStep() == DataDispatcher::kStepWaiting; }, [&] { Tick(); }));
+        ASSERT_TRUE(WaitForStep(DataDispatcher::kStepWaiting));
         TestClock::Advance(300);
         delivery_test::RunFor(0.05, [&] { Tick(); });
     }
