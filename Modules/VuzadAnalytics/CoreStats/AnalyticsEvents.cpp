@@ -175,8 +175,16 @@ DeviceInfoEvent::DeviceInfoEvent(const core::string& identifier, bool trackingEn
 uint32_t DeviceInfoEvent::ComputeHash(const DeviceInfoEvent& event)
 {
     char text[4096];
-    const int length = snprintf(text, sizeof(text), "%s%s%s%d%d%s%s", event.osVersion.c_str(), event.appVersion.c_str(), event.engineVersion.c_str(),
-                                event.rooted ? 1 : 0, event.debugBuild ? 1 : 0, event.vrDeviceName.c_str(), event.vrDeviceModel.c_str());
+    const int length = snprintf(text,
+                                sizeof(text),
+                                "%s%s%s%d%d%s%s",
+                                event.osVersion.c_str(),
+                                event.appVersion.c_str(),
+                                event.engineVersion.c_str(),
+                                event.rooted ? 1 : 0,
+                                event.debugBuild ? 1 : 0,
+                                event.vrDeviceName.c_str(),
+                                event.vrDeviceModel.c_str());
     return XXH32(text, static_cast<size_t>(std::min<int>(std::max(length, 0), sizeof(text) - 1)), kDeviceInfoHashSeed);
 }
 

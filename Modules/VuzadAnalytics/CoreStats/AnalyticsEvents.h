@@ -18,7 +18,11 @@ namespace Analytics
 class BaseAnalyticsEvent
 {
 public:
-    BaseAnalyticsEvent(const char* name, int32_t dispatchFlags) : m_Name(name), m_DispatchFlags(dispatchFlags) {}
+    BaseAnalyticsEvent(const char* name, int32_t dispatchFlags)
+        : m_Name(name)
+        , m_DispatchFlags(dispatchFlags)
+    {
+    }
     virtual ~BaseAnalyticsEvent() = default;
     // "ts", then "t_since_start" unless it is 0.
     virtual void WritePayload(JSONWrite& writer);

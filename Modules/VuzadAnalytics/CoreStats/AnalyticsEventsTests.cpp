@@ -57,7 +57,8 @@ TEST(AnalyticsEvents, LimitEventsLeaveOutAnEmptyName)
 {
     EventLimitReachedEvent reached(10, 2000, 3000, "", true);
     EXPECT_EQ("customLimitReached", std::string(reached.GetName().c_str()));
-    EXPECT_EQ("{\"type\":\"customLimitReached\",\"ts\":0,\"limit\":10,\"time_remaining_in_msec\":2000,\"limit_reached_in_msec\":3000}", Line(reached));
+    EXPECT_EQ("{\"type\":\"customLimitReached\",\"ts\":0,\"limit\":10,\"time_remaining_in_msec\":2000,\"limit_reached_in_msec\":3000}",
+              Line(reached));
     EventLimitResumedEvent resumed(4, "jump", false);
     resumed.timeSinceStart = 1;
     EXPECT_EQ("{\"type\":\"eventLimitResumed\",\"ts\":0,\"t_since_start\":1,\"dropped_events\":4,\"name\":\"jump\"}", Line(resumed));

@@ -6,7 +6,13 @@
 #include "Runtime/Core/Containers/String.h"
 
 struct DispatchConfig;
-namespace VuzadEngine { namespace Analytics { class WebRequestRestClient; } }
+namespace VuzadEngine
+{
+namespace Analytics
+{
+class WebRequestRestClient;
+}
+}
 
 namespace analytics_batch
 {

@@ -47,5 +47,6 @@ uint64_t AnalyticsMillisecondsSinceStartup()
 {
     const AnalyticsClock* clock = s_Clock.load(std::memory_order_acquire);
     // A test clock has only whole seconds since start-up.
-    return clock == &kEngineClock ? static_cast<uint64_t>(GetTimeSinceStartup() * 1000.0) : static_cast<uint64_t>(clock->secondsSinceStartup()) * 1000;
+    return clock == &kEngineClock ? static_cast<uint64_t>(GetTimeSinceStartup() * 1000.0)
+                                  : static_cast<uint64_t>(clock->secondsSinceStartup()) * 1000;
 }

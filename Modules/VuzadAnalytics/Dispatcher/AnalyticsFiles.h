@@ -20,7 +20,10 @@ bool Delete(const core::string& path);
 bool Rename(const core::string& from, const core::string& to);
 // The bytes through "<path>.tmp" and a rename; false leaves the old file as it was.
 bool WriteWhole(const core::string& path, const void* data, size_t size);
-inline bool WriteWhole(const core::string& path, const core::string& text) { return WriteWhole(path, text.c_str(), text.size()); }
+inline bool WriteWhole(const core::string& path, const core::string& text)
+{
+    return WriteWhole(path, text.c_str(), text.size());
+}
 // The whole file; false when it cannot be opened or read.
 bool ReadWhole(const core::string& path, core::string& contents);
 // The last path components of the folder's entries (not recursive).

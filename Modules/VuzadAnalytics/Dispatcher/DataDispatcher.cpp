@@ -172,9 +172,7 @@ void DataDispatcher::RunStep()
     uint32_t step = m_Step.load(std::memory_order_acquire);
     switch (step)
     {
-        case kStepIdle:
-            step = Compose(0);
-            break;
+        case kStepIdle: step = Compose(0); break;
         case kStepWaiting:
             if (state == kShutDown)
                 step = m_PastPhase == 2 ? Retry() : kStepNothing;
@@ -201,8 +199,7 @@ void DataDispatcher::RunStep()
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
     m_Step.store(step, std::memory_order_release);
 
@@ -338,8 +335,8 @@ void DataDispatcher::Assemble(uint32_t eventLimit, uint64_t byteLimit, core::str
         else
         {
             const uint64_t budget = byteLimit != 0 ? byteLimit - bytes : 0;
-            packed = analytics_batch::PackLines(lines, position, std::min<size_t>(eventsLeft, lines.size() - position), budget, m_BatchFormat,
-                                                m_BatchEventCount == 0, events);
+            packed = analytics_batch::PackLines(
+                lines, position, std::min<size_t>(eventsLeft, lines.size() - position), budget, m_BatchFormat, m_BatchEventCount == 0, events);
         }
         m_BatchEventCount += packed.accepted;
         m_BatchSkippedLines += packed.skipped;
@@ -412,9 +409,11 @@ bool DataDispatcher::NextName(core::string& name)
         m_Past = EventContainer::List(m_ArchiveFolder);
         // A container the queue closed before this listing is in the recent list already; it
         // goes from there, once.
-        m_Past.erase(std::remove_if(m_Past.begin(), m_Past.end(),
-                                    [&](const core::string& listed) { return std::find(m_Recent.begin(), m_Recent.end(), listed) != m_Recent.end(); }),
-                     m_Past.end());
+        m_Past.erase(
+            std::remove_if(m_Past.begin(),
+                           m_Past.end(),
+                           [&](const core::string& listed) { return std::find(m_Recent.begin(), m_Recent.end(), listed) != m_Recent.end(); }),
+            m_Past.end());
         m_Stats.foundPastContainers = static_cast<uint32_t>(m_Past.size());
         m_PastCursor = 0;
     }

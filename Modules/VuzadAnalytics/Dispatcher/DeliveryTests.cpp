@@ -144,8 +144,9 @@ TEST_F(AnalyticsDelivery, TwoContainersOfOneSessionGoAsOneFormatOneBatch)
     core::string statistics;
     writer.OutputToString(statistics, 0);
     const std::string text = statistics.c_str();
-    EXPECT_EQ(0u, text.find("{\"config_response\":0,\"config_time_in_ms\":0,\"archived_recent_containers\":2,\"queued_events\":4,"
-                            "\"queued_event_names\":{\"test\":4},\"found_past_containers\":0,\"received_recent_containers\":2,"))
+    EXPECT_EQ(0u,
+              text.find("{\"config_response\":0,\"config_time_in_ms\":0,\"archived_recent_containers\":2,\"queued_events\":4,"
+                        "\"queued_event_names\":{\"test\":4},\"found_past_containers\":0,\"received_recent_containers\":2,"))
         << text;
     EXPECT_NE(std::string::npos, text.find("\"bad_events\":1,")) << text;
     EXPECT_NE(std::string::npos, text.find("\"response\":{\"200\":1}")) << text;

@@ -215,8 +215,10 @@ void DispatcherService::Done(RestDownloader& downloader)
     {
         const core::string name = m_ConfigDownloader->GetFileName();
         const size_t slash = name.rfind('/');
-        m_Listener->OnConfigResponse(slash == core::string::npos ? name : name.substr(slash + 1), m_ConfigDownloader->GetETag(),
-                                     m_ConfigDownloader->IsChanged(), m_ConfigResponse);
+        m_Listener->OnConfigResponse(slash == core::string::npos ? name : name.substr(slash + 1),
+                                     m_ConfigDownloader->GetETag(),
+                                     m_ConfigDownloader->IsChanged(),
+                                     m_ConfigResponse);
     }
 }
 

@@ -170,8 +170,14 @@ TEST(AnalyticsBatch, GroupHeadersChooseTheFormatAndTheAddress)
         const char* address;
     };
     const Case cases[] = {
-        {"", 1, ""}, {"2", 2, ""}, {"3|https://x.test/e", 3, "https://x.test/e"}, {"7", 1, ""},
-        {" +0", 0, ""}, {"3|", 3, ""}, {"-1", 1, ""}, {"x", 0, ""},
+        {"", 1, ""},
+        {"2", 2, ""},
+        {"3|https://x.test/e", 3, "https://x.test/e"},
+        {"7", 1, ""},
+        {" +0", 0, ""},
+        {"3|", 3, ""},
+        {"-1", 1, ""},
+        {"x", 0, ""},
     };
     for (const Case& c : cases)
     {
@@ -220,8 +226,14 @@ TEST(AnalyticsBatch, VerdictsByStatus)
         bool transferError;
         bool accepted;
     };
-    const Case cases[] = {{200, false, true}, {404, true, true}, {499, true, true}, {500, true, false},
-                          {503, false, false}, {0, true, false}, {0, false, false}, {302, true, false}};
+    const Case cases[] = {{200, false, true},
+                          {404, true, true},
+                          {499, true, true},
+                          {500, true, false},
+                          {503, false, false},
+                          {0, true, false},
+                          {0, false, false},
+                          {302, true, false}};
     for (const Case& c : cases)
         EXPECT_EQ(c.accepted, analytics_batch::IsAccepted(c.status, c.transferError)) << c.status;
 }

@@ -242,8 +242,9 @@ std::vector<core::string> EventContainer::List(const core::string& archiveFolder
 {
     std::vector<core::string> names = analytics_files::ListNames(archiveFolder);
     std::stable_sort(names.begin(), names.end(), [](const core::string& a, const core::string& b) { return NumberOfName(a) < NumberOfName(b); });
-    names.erase(std::unique(names.begin(), names.end(), [](const core::string& a, const core::string& b) { return NumberOfName(a) == NumberOfName(b); }),
-                names.end());
+    names.erase(
+        std::unique(names.begin(), names.end(), [](const core::string& a, const core::string& b) { return NumberOfName(a) == NumberOfName(b); }),
+        names.end());
     return names;
 }
 

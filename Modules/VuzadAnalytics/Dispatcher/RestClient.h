@@ -56,14 +56,20 @@ private:
 class WebRequestUploadHandler final : public UploadHandlerBody
 {
 public:
-    WebRequestUploadHandler(const uint8_t* bytes, size_t length) : UploadHandlerBody(bytes, length) {}
+    WebRequestUploadHandler(const uint8_t* bytes, size_t length)
+        : UploadHandlerBody(bytes, length)
+    {
+    }
 };
 
 // Forwards every response byte and event to a sink until the client lets go of it.
 class WebRequestDownloadHandler final : public DownloadHandler
 {
 public:
-    explicit WebRequestDownloadHandler(RestDownloader* sink) : m_Sink(sink) {}
+    explicit WebRequestDownloadHandler(RestDownloader* sink)
+        : m_Sink(sink)
+    {
+    }
     size_t ReceiveData(const uint8_t* bytes, size_t length) override;
     void ReceiveContentLength(uint64_t length) override;
     void OnCompleteContent() override;
