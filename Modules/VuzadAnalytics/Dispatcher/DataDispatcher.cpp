@@ -144,10 +144,12 @@ void DataDispatcher::Done(RestDownloader& downloader)
     const uint32_t status = m_Client.ResponseCode();
     const uint64_t elapsed = AnalyticsMillisecondsSinceStartup() - m_RequestStart;
     const uint32_t elapsedMs = static_cast<uint32_t>(std::min<uint64_t>(elapsed, UINT32_MAX));
+    m_StatsLock.Lock();
     m_Stats.lastResponse = status;
     ++m_Stats.response[status];
     UpdateMax(m_Stats.maxResponseMs[status], elapsedMs);
     UpdateMin(m_Stats.minResponseMs[status], elapsedMs);
+    m_StatsLock.Unlock();
     const uint32_t result = analytics_batch::IsAccepted(status, downloader.HasError()) ? kBatchDelivered : kBatchFailed;
     if (m_Listener != nullptr)
         m_Listener->Response(m_BatchBody, m_BatchURL, m_SendCount, status);
@@ -544,6 +546,7 @@ void WriteStatusMap(JSONWrite& writer, const char* name, std::map<uint32_t, uint
 
 void DataDispatcher::WriteStatistics(JSONWrite& writer)
 {
+    m_StatsLock.Lock();
     DispatcherStatistics& s = m_Stats;
     writer.Transfer(s.foundPastContainers, "found_past_containers");
     writer.Transfer(s.receivedRecentContainers, "received_recent_containers");
@@ -570,4 +573,5 @@ void DataDispatcher::WriteStatistics(JSONWrite& writer)
     WriteStatusMap(writer, "min_response_in_ms", s.minResponseMs);
     WriteStatusMap(writer, "max_response_in_ms", s.maxResponseMs);
     writer.Transfer(s.lastResponse, "last_response");
+    m_StatsLock.Unlock();
 }

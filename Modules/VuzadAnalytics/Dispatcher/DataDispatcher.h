@@ -152,6 +152,9 @@ private:
     uint32_t m_DeliveredSessionKey = 0;
     char* m_LoadBuffer = nullptr;
     size_t m_LoadBufferSize = 0;
+    // Guards the response maps, which the response path fills on the web request's thread while
+    // the statistics event may read them.
+    Mutex m_StatsLock;
     DispatcherStatistics m_Stats;
     uint32_t m_BatchExpired = 0;
     uint32_t m_BatchBad = 0;

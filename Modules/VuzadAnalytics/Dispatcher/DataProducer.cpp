@@ -169,8 +169,10 @@ bool DataProducer::AddEvent(DispatchEventData& event)
             continue;
         }
 
+        m_StatsLock.Lock();
         ++m_QueuedEvents;
         ++m_QueuedEventNames[event.name];
+        m_StatsLock.Unlock();
         container.AddLine(event.line, event.flags);
 
         if (static_cast<int64_t>(container.LineCount()) >= m_MaxEventsPerContainer || (event.flags & kEventLineCloses) != 0)
@@ -218,7 +220,9 @@ void DataProducer::Close()
     if (m_Open == kNoContainer)
         return;
     EventContainer& container = m_Containers[m_Open];
+    m_StatsLock.Lock();
     ++m_ClosedContainers;
+    m_StatsLock.Unlock();
     if (container.LinesUnsaved())
         container.Save();
     if (m_Listener != nullptr)
@@ -235,10 +239,12 @@ void DataProducer::Close()
 
 void DataProducer::WriteStatistics(JSONWrite& writer)
 {
+    m_StatsLock.Lock();
     writer.Transfer(m_ClosedContainers, "archived_recent_containers");
     writer.Transfer(m_QueuedEvents, "queued_events");
     writer.BeginNode("queued_event_names");
     for (auto& entry : m_QueuedEventNames)
         writer.Transfer(entry.second, entry.first.c_str());
     writer.EndNode();
+    m_StatsLock.Unlock();
 }

@@ -74,6 +74,8 @@ private:
     uint32_t m_Open = kNoContainer;
     AnalyticsTimer m_CloseTimer;
     std::atomic<bool> m_CloseRequested{false};
+    // Guards the statistics, which the statistics event may read from another thread.
+    Mutex m_StatsLock;
     uint64_t m_ClosedContainers = 0;
     uint64_t m_QueuedEvents = 0;
     std::map<core::string, uint64_t> m_QueuedEventNames;

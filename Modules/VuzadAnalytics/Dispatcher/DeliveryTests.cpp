@@ -33,12 +33,18 @@ public:
         status = code;
         ++responses;
     }
-    void OnConfigLoaded(const core::string&, const core::string&, bool) override {}
+    void OnConfigLoaded(const core::string& name, const core::string& contents, bool success) override
+    {
+        loaded += std::string(name.c_str()) + ":" + contents.c_str() + (success ? ":read|" : ":failed|");
+        ++loads;
+    }
     bool OnDispatcherStats() override { return false; }
     std::string fileName, etag;
     bool changed = false;
     uint32_t status = 0;
     std::atomic<int> responses{0};
+    std::string loaded;
+    std::atomic<int> loads{0};
 };
 
 class AnalyticsDelivery : public testing::Test
@@ -422,6 +428,11 @@ TEST_F(AnalyticsDelivery, FileOperationsNeedAStartedService)
     EXPECT_TRUE(service.WriteFile("values", "short"));
     ASSERT_TRUE(service.ReadFile("values", contents));
     EXPECT_EQ("short", std::string(contents.c_str()));
+    service.SetListener(&m_Listener);
+    ASSERT_TRUE(service.ReadFileAsync("values"));
+    ASSERT_TRUE(service.ReadFileAsync("missing"));
+    ASSERT_TRUE(delivery_test::WaitFor([&] { return m_Listener.loads.load() == 2; }, nullptr));
+    EXPECT_EQ("values:short:read|missing::failed|", m_Listener.loaded);
     ASSERT_TRUE(service.Shutdown());
     EXPECT_FALSE(service.WriteFile("values", "x"));
     EXPECT_FALSE(service.Shutdown());

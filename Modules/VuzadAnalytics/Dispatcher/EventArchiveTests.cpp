@@ -11,6 +11,7 @@
 #include "Modules/VuzadAnalytics/Dispatcher/DispatchConfig.h"
 #include "Modules/VuzadAnalytics/Dispatcher/DispatchEventData.h"
 #include "Modules/VuzadAnalytics/Dispatcher/EventContainer.h"
+#include "Modules/VuzadAnalytics/Dispatcher/RestClient.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 
 namespace
@@ -373,5 +374,58 @@ TEST_F(EventQueue, SaveNowWritesTheContainerAndTellsItOpen)
     EXPECT_EQ(1, m_Listener.opened.load());
     EXPECT_EQ(1u, EventContainer::List(Folder()).size());
     EXPECT_TRUE(m_Listener.closed.empty());
+}
+}
+
+namespace
+{
+class CountingSink final : public VuzadEngine::Analytics::RestDownloader
+{
+public:
+    size_t Write(const uint8_t*, size_t length) override
+    {
+        written += length;
+        return length;
+    }
+    size_t written = 0;
+};
+
+TEST(AnalyticsRestClient, TheDownloadHandlerForwardsUntilDetached)
+{
+    CountingSink sink;
+    VuzadEngine::Analytics::WebRequestDownloadHandler* handler = VZ_NEW(VuzadEngine::Analytics::WebRequestDownloadHandler, kMemWebRequest)(&sink);
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    EXPECT_EQ(0.5f, handler->GetProgress());
+    EXPECT_EQ(4u, handler->ReceiveData(bytes, 4));
+    handler->ReceiveContentLength(8);
+    EXPECT_EQ(0.5f, handler->GetProgress());
+    EXPECT_EQ(4u, handler->ReceiveData(bytes, 4));
+    EXPECT_EQ(1.0f, handler->GetProgress());
+    handler->OnCompleteContent();
+    EXPECT_TRUE(sink.IsDone());
+    EXPECT_FALSE(sink.HasError());
+    EXPECT_EQ(1.0f, handler->GetProgress());
+    // The first end after a reset counts: a later abort changes nothing.
+    handler->OnAbort();
+    EXPECT_FALSE(sink.HasError());
+    handler->Detach();
+    EXPECT_EQ(0u, handler->ReceiveData(bytes, 4));
+    EXPECT_EQ(8u, sink.written);
+    handler->Release();
+}
+
+TEST(AnalyticsRestClient, ResponseHeadersAndContentTypeLookups)
+{
+    VuzadEngine::Analytics::WebRequestRestClient client;
+    client.SetRequestHeader("content-type", "application/json");
+    client.SetRequestHeader("Content-Type", "text/plain");
+    ASSERT_NE(nullptr, client.GetRequestHeader("CONTENT-TYPE"));
+    EXPECT_EQ("text/plain", std::string(client.GetRequestHeader("Content-Type")->c_str()));
+    EXPECT_EQ(1u, client.RequestHeaders().GetCount());
+    // Nothing sent: no response, no headers; an abort only releases.
+    EXPECT_EQ(0u, client.ResponseCode());
+    EXPECT_EQ(nullptr, client.GetResponseHeader("ETag"));
+    EXPECT_FALSE(client.IsDone());
+    client.Abort();
 }
 }
