@@ -227,13 +227,9 @@ void DataProducer::Close()
         container.Save();
     if (m_Listener != nullptr)
         m_Listener->ContainerClosed(container);
+    // Reset keeps the container's folder and owner.
     if (!container.HeldByDispatcher())
-    {
-        const core::string folder = container.Folder();
         container.Reset();
-        container.SetOwner(this);
-        container.Folder() = folder;
-    }
     m_Open = kNoContainer;
 }
 

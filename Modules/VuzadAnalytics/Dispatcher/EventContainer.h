@@ -32,6 +32,7 @@ struct EventLinesBlock
 class EventContainer
 {
 public:
+    // Empties the container and frees it; its folder and owner stay.
     void Reset();
     void SetHeaders(const core::string& sessionHeader);
     void SetGroupHeader(const core::string& groupHeader);
