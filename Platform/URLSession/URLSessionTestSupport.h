@@ -226,7 +226,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 limit = float(sys.argv[1])
 servers = []
 for listener in sys.argv[2:]:
-    server = Server(("127.0.0.1", 0), Handler)
+    listener, _, port = listener.partition("@")
+    server = Server(("127.0.0.1", int(port or "0")), Handler)
     if listener != "plain":
         cert, key = listener.split(":")
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -278,7 +279,8 @@ inline std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// The loopback server: one listener per entry, "plain" or "CERT:KEY" (TLS).
+// The loopback server: one listener per entry, "plain" or "CERT:KEY" (TLS), each on a port of its
+// own, or on the port given after "@".
 class TestServer
 {
 public:

@@ -82,15 +82,18 @@ struct Received
     }
 };
 
-// The loopback HTTPS server with its test authority installed as a trust anchor.
+// The loopback HTTPS server with its test authority installed as a trust anchor, on a port of
+// its own or on the one given (to come back where an earlier server was).
 class AnalyticsServer
 {
 public:
-    AnalyticsServer()
+    explicit AnalyticsServer(int port = 0)
     {
+        const std::string at = port != 0 ? "@" + std::to_string(port) : std::string();
         if (m_Certificates.IsMade() && SecTrustStoreAddAnchors(m_Certificates.Authority()))
-            m_Server = std::make_unique<urlsession_test::TestServer>(std::vector<std::string>{m_Certificates.Listener("trusted")});
+            m_Server = std::make_unique<urlsession_test::TestServer>(std::vector<std::string>{m_Certificates.Listener("trusted") + at});
     }
+    int Port() const { return m_Server->Port(); }
     bool IsRunning() const { return m_Server && m_Server->IsRunning(); }
     std::string URL(const std::string& path) const { return m_Server->URL(path, 0, "https"); }
     void ScriptAnswers(const std::string& words) { urlsession_test::WriteFile(m_Server->FolderFile("analytics-codes"), words); }

@@ -315,7 +315,9 @@ TEST_F(AnalyticsDelivery, TwentyBackToBackBatchesThenAPause)
 
 TEST_F(AnalyticsDelivery, WithTheServerDownNothingIsLostAndLaterEverythingArrivesOnceInOrder)
 {
-    m_Config.format1URL = ("https://127.0.0.1:" + std::to_string(urlsession_test::RefusedPort()) + "/analytics/events").c_str();
+    // Nothing listens on the events port until the second run.
+    const int port = urlsession_test::RefusedPort();
+    m_Config.format1URL = ("https://127.0.0.1:" + std::to_string(port) + "/analytics/events").c_str();
     DispatcherService& first = NewService();
     ASSERT_TRUE(first.StartQueue("{\"session\":1}", 300, 300));
     ASSERT_TRUE(first.StartDispatch(m_Config, m_Extra));
@@ -338,7 +340,9 @@ TEST_F(AnalyticsDelivery, WithTheServerDownNothingIsLostAndLaterEverythingArrive
     ASSERT_TRUE(first.Shutdown());
     m_Service.reset();
 
-    m_Config.format1URL = Server().URL("/analytics/events").c_str();
+    delivery_test::AnalyticsServer revived(port);
+    ASSERT_TRUE(revived.IsRunning());
+    ASSERT_EQ(port, revived.Port());
     DispatcherService& second = NewService(0);
     EXPECT_EQ(2u, ArchivedContainers());
     ASSERT_TRUE(second.StartQueue("{\"session\":3}", 300, 300));
@@ -346,7 +350,7 @@ TEST_F(AnalyticsDelivery, WithTheServerDownNothingIsLostAndLaterEverythingArrive
     ASSERT_TRUE(delivery_test::WaitFor([&] { return ArchivedContainers() == 0 && second.Dispatcher().GetStep() == DataDispatcher::kStepIdle; },
                                        [&] { Tick(); }));
     std::string lines;
-    for (const Received& batch : Server().Events())
+    for (const Received& batch : revived.Events())
     {
         const size_t events = batch.body.find("\"events\":");
         ASSERT_NE(std::string::npos, events);
@@ -356,8 +360,8 @@ TEST_F(AnalyticsDelivery, WithTheServerDownNothingIsLostAndLaterEverythingArrive
     for (int i = 0; i < 100; ++i)
         expected += (i == 0 ? "" : ",") + ("{\"n\":" + std::to_string(i) + "}");
     EXPECT_EQ(expected, lines);
-    EXPECT_EQ("{\"session\":1}", Server().Events().front().body.substr(10, 13));
-    EXPECT_EQ("{\"session\":2}", Server().Events().back().body.substr(10, 13));
+    EXPECT_EQ("{\"session\":1}", revived.Events().front().body.substr(10, 13));
+    EXPECT_EQ("{\"session\":2}", revived.Events().back().body.substr(10, 13));
 }
 
 TEST_F(AnalyticsDelivery, TheConfigurationIsPostedAndReplacesTheFileOnlyWhenGood)
