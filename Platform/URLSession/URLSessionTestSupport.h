@@ -40,8 +40,36 @@ namespace urlsession_test
 //                    K = 0: "<method> <body length> <sum of the body bytes>"
 //   /echo-headers    the request's header fields as received, "Name: value" a line, in order
 //   /trickle?ms=M&n=N  announces N bytes (default 1000) and sends one every M milliseconds
+//   /analytics/events  records the request (a JSON line {"path","headers","body"} appended to
+//                    "analytics-events.log" of the server's folder) and answers with the next word
+//                    of "analytics-codes" (200 when none is left): a status, "none" (closes without
+//                    an answer), "hang" (answers nothing for 20 s) or "big" (200 with 10 MiB)
+//   /analytics/config  records the request in "analytics-config.log" and answers by the word in
+//                    "analytics-config-mode": "ok" (200, "analytics-config" with the ETag in
+//                    "analytics-config-etag"), "error" (500 with a page), "cut" (announces more
+//                    than it sends), "big" (over 1 MiB of JSON), "notjson"
 inline constexpr char kServerScript[] = R"PY(
-import http.server, socketserver, ssl, sys, threading, time, urllib.parse, zlib
+import http.server, json, os, socketserver, ssl, sys, threading, time, urllib.parse, zlib
+
+HERE = os.path.dirname(os.path.abspath(sys.argv[0]))
+LOCK = threading.Lock()
+def here_text(name, default=""):
+    try:
+        with open(os.path.join(HERE, name), "rb") as f:
+            return f.read()
+    except OSError:
+        return default.encode()
+def next_answer():
+    with LOCK:
+        words = here_text("analytics-codes").split()
+        with open(os.path.join(HERE, "analytics-codes"), "wb") as f:
+            f.write(b" ".join(words[1:]))
+        return words[0].decode() if words else "200"
+def record(log, handler, body):
+    line = json.dumps({"path": handler.path, "headers": dict(handler.headers.items()), "body": body.decode("latin-1")})
+    with LOCK:
+        with open(os.path.join(HERE, log), "a") as f:
+            f.write(line + "\n")
 
 PATTERN = bytes(i % 251 for i in range(251))
 def pattern(n):
@@ -148,6 +176,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/fields":
             value = "v" * int(params.get("s", "1"))
             self.answer(200, b"", [("X-Field-%d" % i, value) for i in range(n)])
+        elif path == "/analytics/events":
+            answer = next_answer()
+            record("analytics-events.log", self, body)
+            if answer == "none":
+                self.close_connection = True
+            elif answer == "hang":
+                time.sleep(20)
+                self.close_connection = True
+            elif answer == "big":
+                self.answer(200, bytes(10 << 20))
+            else:
+                self.answer(int(answer))
+        elif path == "/analytics/config":
+            record("analytics-config.log", self, body)
+            mode = here_text("analytics-config-mode", "ok").decode().strip()
+            document = here_text("analytics-config", "{}")
+            if mode == "ok":
+                self.answer(200, document, [("ETag", here_text("analytics-config-etag").decode())])
+            elif mode == "error":
+                self.answer(500, b"<html>server error</html>")
+            elif mode == "cut":
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(document) + 100))
+                self.end_headers()
+                self.wfile.write(document)
+                self.wfile.flush()
+                self.close_connection = True
+            elif mode == "big":
+                self.answer(200, b'{"a":"' + b"x" * (1 << 20) + b'"}')
+            else:
+                self.answer(200, b"<html>not json</html>")
         elif path == "/gzip":
             encoder = zlib.compressobj(9, zlib.DEFLATED, 31)
             zeros = bytes(1 << 20)
@@ -167,7 +226,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 limit = float(sys.argv[1])
 servers = []
 for listener in sys.argv[2:]:
-    server = Server(("127.0.0.1", 0), Handler)
+    listener, _, port = listener.partition("@")
+    server = Server(("127.0.0.1", int(port or "0")), Handler)
     if listener != "plain":
         cert, key = listener.split(":")
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -219,7 +279,8 @@ inline std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// The loopback server: one listener per entry, "plain" or "CERT:KEY" (TLS).
+// The loopback server: one listener per entry, "plain" or "CERT:KEY" (TLS), each on a port of its
+// own, or on the port given after "@".
 class TestServer
 {
 public:
@@ -271,6 +332,8 @@ public:
     TestServer& operator=(const TestServer&) = delete;
 
     bool IsRunning() const { return m_Ports.size() > 0; }
+    // A file of the server's own folder (where its routes keep their records and answers).
+    std::string FolderFile(const std::string& name) const { return m_Folder.File(name); }
     int Port(size_t listener = 0) const { return listener < m_Ports.size() ? m_Ports[listener] : 0; }
     std::string URL(const std::string& path, size_t listener = 0, const char* scheme = "http") const
     {

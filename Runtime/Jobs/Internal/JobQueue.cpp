@@ -126,7 +126,7 @@ int32_t JobQueue::CalculateWorkerCount(int32_t threadCount, int32_t processorCou
     return std::max(count, 1);
 }
 
-JobQueue::JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstProcessor, const char* name, const char* secondName)
+JobQueue::JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstProcessor, const char* name, const char* secondName, uint64_t stackSize)
     : m_Workers(kMemDynamicArray)
     , m_JobSemaphore(workerCount)
     , m_ParkSemaphore(workerCount)
@@ -150,7 +150,7 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstPro
         worker.thread.SetTempStackSize(tempStackSize);
         const int32_t processor = firstProcessor < 0 ? -1 : (firstProcessor + i) % 32;
         // Workers that could not start are left out: the count is what the waiters rely on.
-        if (worker.thread.Run(&WorkerThreadEntry, &worker, 0, processor))
+        if (worker.thread.Run(&WorkerThreadEntry, &worker, stackSize, processor))
             ++m_WorkerCount;
     }
 }

@@ -99,8 +99,9 @@ public:
     static constexpr uint32_t kIndexDependencyJob = 0xE0000000u;
     static constexpr int32_t kMaxWorkers = 128;
 
-    // Starts workerCount workers named "{name}.{secondName} {i}"; firstProcessor < 0: no affinity.
-    JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstProcessor, const char* name, const char* secondName);
+    // Starts workerCount workers named "{name}.{secondName} {i}"; firstProcessor < 0: no affinity;
+    // stackSize 0 gives the threads the default stack.
+    JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstProcessor, const char* name, const char* secondName, uint64_t stackSize = 0);
     // Shuts down with kShutdownStop.
     ~JobQueue();
     JobQueue(const JobQueue&) = delete;

@@ -1,0 +1,112 @@
+// Queueing analytics events: 10,000 event lines handed to the event queue from the main thread,
+// which only schedules them, while the "CloudJob" worker groups them into containers of 300 and
+// writes each to the archive, against writing the same lines to one file with stdio on the
+// calling thread. "main_ms" is what the main thread spends queueing, "worker_ms" the time until
+// the worker has archived every container; one run each.
+#include <benchmark/benchmark.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Modules/VuzadAnalytics/Dispatcher/DataProducer.h"
+#include "Modules/VuzadAnalytics/Dispatcher/DispatchConfig.h"
+#include "Modules/VuzadAnalytics/Dispatcher/DispatchEventData.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "bench/BenchMain.h"
+
+namespace
+{
+constexpr int kEvents = 10000;
+std::string s_Folder;
+
+std::vector<std::string> Lines()
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < kEvents; ++i)
+        lines.push_back("{\"type\":\"analytics.custom.v1\",\"msg\":{\"ts\":1700000000000,\"name\":\"page_turn\",\"custom_params\":{\"page\":" +
+                        std::to_string(i) + "}}}");
+    return lines;
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_EventQueueToArchive(benchmark::State& state)
+{
+    const std::vector<std::string> lines = Lines();
+    for (auto _ : state)
+    {
+        const std::string folder = s_Folder + "/queue";
+        std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+        CloudJobScheduler scheduler;
+        scheduler.Initialize();
+        DataProducer queue;
+        queue.Initialize(folder.c_str(), &scheduler);
+        queue.Start("{\"appid\":\"bench\"}", 300, 300);
+
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& line : lines)
+        {
+            DispatchEventData* event = DispatchEventData::Create();
+            event->name = "custom";
+            event->line = line.c_str();
+            queue.QueueEvent(event);
+            event->Release();
+        }
+        queue.TimerCheck();
+        const double mainMs = MillisecondsSince(start);
+        queue.Stop();
+        std::atomic<bool> drained{false};
+        scheduler.Schedule([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &drained);
+        while (!drained.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const double workerMs = MillisecondsSince(start);
+        scheduler.Shutdown();
+        state.counters["main_ms"] = mainMs;
+        state.counters["worker_ms"] = workerMs;
+        state.counters["containers"] = static_cast<double>(queue.GetClosedContainers());
+    }
+}
+BENCHMARK(BM_EventQueueToArchive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StdioLinesToOneFile(benchmark::State& state)
+{
+    const std::vector<std::string> lines = Lines();
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        FILE* file = fopen((s_Folder + "/lines.txt").c_str(), "wb");
+        for (const std::string& line : lines)
+        {
+            fwrite(line.data(), 1, line.size(), file);
+            fputc('\n', file);
+        }
+        fclose(file);
+        state.counters["main_ms"] = MillisecondsSince(start);
+    }
+}
+BENCHMARK(BM_StdioLinesToOneFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SetUp()
+{
+    InitializeJobSystem();
+    CreateVirtualFileSystem();
+    char pattern[] = "/tmp/vuzad-analytics-bench-XXXXXX";
+    if (mkdtemp(pattern) != nullptr)
+        s_Folder = pattern;
+}
+}
+
+int main(int argc, char** argv)
+{
+    const int result = RunBenchmarks(argc, argv, &SetUp);
+    if (!s_Folder.empty())
+        std::system(("rm -rf '" + s_Folder + "'").c_str());
+    return result;
+}
