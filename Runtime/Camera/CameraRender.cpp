@@ -432,6 +432,13 @@ bool Camera::AnyCommandBufferFlagged() const
     return false;
 }
 
+void Camera::RenderHalosAndFlares(ShaderPassContext& context, uint32_t)
+{
+    FireCommandBufferEvent(kCameraEventBeforeHaloAndLensFlares, context);
+    FireCommandBufferEvent(kCameraEventAfterHaloAndLensFlares, context);
+    GetRenderManager().InvokeOnRenderObject();
+}
+
 void Camera::RenderGUILayer(ShaderPassContext& context, uint32_t)
 {
     GUILayer* layer = m_GameObject != nullptr ? m_GameObject->QueryComponent<GUILayer>() : nullptr;

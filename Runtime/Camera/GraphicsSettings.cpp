@@ -1,4 +1,5 @@
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Lighting/HaloManager.h"
 #include <type_traits>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -203,7 +204,11 @@ void GraphicsSettings::Transfer(TransferFunction& transfer)
 
 void GraphicsSettings::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<GraphicsSettings>(row, false));
+    ClassTypeRegistration registration = MakeObjectClassRegistration<GraphicsSettings>(row, false);
+    // The halo manager lives as long as the rendering classes.
+    registration.initializeClass = &InitializeHaloManager;
+    registration.cleanupClass = &CleanupHaloManager;
+    RegisterClassType(registration);
 }
 
 GraphicsSettings* GetGraphicsSettingsPtr()
