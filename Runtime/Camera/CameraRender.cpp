@@ -6,6 +6,8 @@
 #include "Runtime/Graphics/BillboardGlobals.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Graphics/RendererPlayerServices.h"
+#include "Runtime/Camera/Lighting/FlareManager.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
@@ -435,6 +437,9 @@ bool Camera::AnyCommandBufferFlagged() const
 void Camera::RenderHalosAndFlares(ShaderPassContext& context, uint32_t)
 {
     FireCommandBufferEvent(kCameraEventBeforeHaloAndLensFlares, context);
+    // Only cameras with a flare layer keep flare brightness.
+    if (FlareManager* flares = GetFlareManagerPtr())
+        flares->UpdateVisibility(*this, GetRendererDeltaTime());
     FireCommandBufferEvent(kCameraEventAfterHaloAndLensFlares, context);
     GetRenderManager().InvokeOnRenderObject();
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Lighting/FlareManager.h"
 #include "Runtime/Camera/Lighting/HaloManager.h"
 #include <type_traits>
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -205,9 +206,15 @@ void GraphicsSettings::Transfer(TransferFunction& transfer)
 void GraphicsSettings::RegisterClass(const ClassRegistration& row)
 {
     ClassTypeRegistration registration = MakeObjectClassRegistration<GraphicsSettings>(row, false);
-    // The halo manager lives as long as the rendering classes.
-    registration.initializeClass = &InitializeHaloManager;
-    registration.cleanupClass = &CleanupHaloManager;
+    // The halo and flare managers live as long as the rendering classes.
+    registration.initializeClass = [] {
+        InitializeHaloManager();
+        InitializeFlareManager();
+    };
+    registration.cleanupClass = [] {
+        CleanupFlareManager();
+        CleanupHaloManager();
+    };
     RegisterClassType(registration);
 }
 

@@ -1,11 +1,11 @@
 #include "Runtime/Camera/Lighting/HaloManager.h"
 #include <cmath>
-#include <cstdio>
 #include "Runtime/Allocator/BatchAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Lighting/TrackedTransform.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
@@ -18,7 +18,6 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
-#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 namespace
 {
@@ -150,26 +149,7 @@ HaloEntry* HaloManager::Find(int32_t handle)
 
 void HaloManager::SetTransform(HaloEntry& entry, Transform* transform)
 {
-    if (entry.transform == transform)
-        return;
-    const int32_t system = s_HierarchySystems[entry.hierarchySystem & 1];
-    if (system != -1)
-    {
-        TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
-        if (entry.transform != nullptr)
-        {
-            const TransformAccess access = entry.transform->GetTransformAccessNoSync();
-            if (access.hierarchy != nullptr)
-                dispatch.SetSystemInterested(*access.hierarchy, int32_t(access.index), system, false);
-        }
-        if (transform != nullptr)
-        {
-            const TransformAccess access = transform->GetTransformAccess();
-            if (access.hierarchy != nullptr)
-                dispatch.SetSystemInterested(*access.hierarchy, int32_t(access.index), system, true);
-        }
-    }
-    entry.transform = transform;
+    SetTrackedTransform(entry.transform, transform, s_HierarchySystems[entry.hierarchySystem & 1]);
 }
 
 void HaloManager::UpdateHalo(int32_t handle, Transform& transform, ColorRGBA32 color, uint32_t layerMask, Light&, float size)
@@ -314,13 +294,7 @@ void InitializeHaloManager()
     if (s_HaloManager != nullptr)
         return;
     s_HaloManager = VZ_NEW(HaloManager, kMemDefault)();
-    TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
-    for (int32_t i = 0; i < 2; ++i)
-    {
-        char name[64];
-        std::snprintf(name, sizeof(name), "s_HierarchySystemHaloTransformReplacement%d", i);
-        s_HierarchySystems[i] = dispatch.RegisterSystem(name, TransformHierarchyChangeDispatch::kTransformReplaced, &HaloManager::OnTransformsReplaced);
-    }
+    RegisterTransformReplacementSystems("s_HierarchySystemHaloTransformReplacement%d", &HaloManager::OnTransformsReplaced, s_HierarchySystems);
     SetLightHaloRegistry(s_HaloManager);
 }
 
@@ -331,7 +305,5 @@ void CleanupHaloManager()
     SetLightHaloRegistry(nullptr);
     VZ_DELETE(s_HaloManager, kMemDefault);
     s_HaloManager = nullptr;
-    TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
-    for (int32_t& system : s_HierarchySystems)
-        dispatch.UnregisterSystem(system);
+    UnregisterTransformReplacementSystems(s_HierarchySystems);
 }
