@@ -27,6 +27,7 @@
 #include "Runtime/Graphics/TextureBindings.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Camera/Lighting/FlareManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -50,6 +51,7 @@ const ClassBinding kSettingsClasses[] = {
 const ClassBinding kCameraClasses[] = {
     {"Camera", &Camera::RegisterClass},
     {"Light", &Light::RegisterClass},
+    {"FlareLayer", &FlareLayer::RegisterClass},
     {"GUIElement", &GUIElement::RegisterClass},
     {"GUILayer", &GUILayer::RegisterClass},
 };

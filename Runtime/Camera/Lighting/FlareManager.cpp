@@ -17,6 +17,27 @@ int32_t s_HierarchySystems[2] = {-1, -1};
 constexpr float kDirectionalRayLength = 10000.0f;
 }
 
+VZ_DEFINE_OBJECT_CLASS(FlareLayer)
+
+void FlareLayer::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<FlareLayer>(row, false));
+}
+
+void FlareLayer::AddToManager()
+{
+    Camera* camera = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Camera>() : nullptr;
+    if (camera != nullptr && s_FlareManager != nullptr)
+        s_FlareManager->AddCamera(*camera);
+}
+
+void FlareLayer::RemoveFromManager()
+{
+    Camera* camera = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Camera>() : nullptr;
+    if (camera != nullptr && s_FlareManager != nullptr)
+        s_FlareManager->RemoveCamera(*camera);
+}
+
 void UpdateFlareBrightness(const FlareVisibility& flare, const Vector3f& cameraPosition, float farClip, int32_t scene, float dt)
 {
     const Vector3f& p = flare.viewportPoint;

@@ -5,6 +5,7 @@
 // source is on screen and unoccluded and towards 0 otherwise.
 #include <cstdint>
 #include <map>
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/IRaycast.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Math/Color.h"
@@ -12,6 +13,21 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
+
+// Marks a camera that sees lens flares: while enabled and active it keeps flare brightness in the
+// flare manager for the camera of its game object.
+class FlareLayer : public Behaviour
+{
+    VZ_DECLARE_OBJECT_CLASS(FlareLayer, Behaviour)
+
+    explicit FlareLayer(MemLabelId label)
+        : Behaviour(label)
+    {
+    }
+
+    void AddToManager() override;
+    void RemoveFromManager() override;
+};
 
 struct FlareEntry
 {

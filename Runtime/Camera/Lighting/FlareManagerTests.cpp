@@ -189,3 +189,21 @@ TEST_F(FlareManagerTest, TextureLayoutsPlaceEachImage)
     }
 }
 }
+
+namespace
+{
+TEST_F(FlareManagerTest, AnEnabledFlareLayerMakesItsCameraSeeFlares)
+{
+    ASSERT_NE(nullptr, GetFlareManagerPtr()) << "made by the graphics settings' class initialiser";
+    Camera& camera = NewCamera();
+    FlareLayer& layer = AddComponent<FlareLayer>(*camera.GetGameObject());
+    layer.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+    EXPECT_NE(nullptr, GetFlareManagerPtr()->GetCameraBrightness(camera));
+    layer.SetEnabled(false);
+    EXPECT_EQ(nullptr, GetFlareManagerPtr()->GetCameraBrightness(camera));
+    layer.SetEnabled(true);
+    EXPECT_NE(nullptr, GetFlareManagerPtr()->GetCameraBrightness(camera));
+    camera.GetGameObject()->Deactivate(0);
+    EXPECT_EQ(nullptr, GetFlareManagerPtr()->GetCameraBrightness(camera));
+}
+}
