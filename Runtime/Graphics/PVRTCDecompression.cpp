@@ -31,7 +31,9 @@ PVRTCColor UnpackColor(uint32_t half, bool colorA)
 {
     if ((half & 0x8000u) != 0)
         return {int32_t((half >> 10) & 31), int32_t((half >> 5) & 31), colorA ? Widen4To5((half >> 1) & 15) : int32_t(half & 31), 15};
-    return {Widen4To5((half >> 8) & 15), Widen4To5((half >> 4) & 15), colorA ? Widen3To5((half >> 1) & 7) : Widen4To5(half & 15),
+    return {Widen4To5((half >> 8) & 15),
+            Widen4To5((half >> 4) & 15),
+            colorA ? Widen3To5((half >> 1) & 7) : Widen4To5(half & 15),
             int32_t(((half >> 12) & 7) << 1)};
 }
 
@@ -52,8 +54,10 @@ int32_t BilinearChannel(int32_t p, int32_t qMinusP, int32_t r, int32_t sMinusR, 
 template<int32_t W>
 PVRTCColor Bilinear(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x, int32_t y)
 {
-    return {BilinearChannel<W>(p.r, qMinusP.r, r.r, sMinusR.r, x, y), BilinearChannel<W>(p.g, qMinusP.g, r.g, sMinusR.g, x, y),
-            BilinearChannel<W>(p.b, qMinusP.b, r.b, sMinusR.b, x, y), BilinearChannel<W>(p.a, qMinusP.a, r.a, sMinusR.a, x, y)};
+    return {BilinearChannel<W>(p.r, qMinusP.r, r.r, sMinusR.r, x, y),
+            BilinearChannel<W>(p.g, qMinusP.g, r.g, sMinusR.g, x, y),
+            BilinearChannel<W>(p.b, qMinusP.b, r.b, sMinusR.b, x, y),
+            BilinearChannel<W>(p.a, qMinusP.a, r.a, sMinusR.a, x, y)};
 }
 
 // Widens the scaled 5-bit or 4-bit sums to 8 bits by repeating their top bits.
@@ -234,13 +238,15 @@ void UnpackPVRTCBlockColors(uint32_t, uint32_t colorWord, PVRTCColor colors[2])
     colors[1] = UnpackColor(colorWord >> 16, false);
 }
 
-PVRTCColor InterpolatePVRTCColors4bpp(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x, int32_t y)
+PVRTCColor InterpolatePVRTCColors4bpp(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x,
+                                      int32_t y)
 {
     const PVRTCColor v = Bilinear<4>(p, qMinusP, r, sMinusR, x, y);
     return {Widen5To8(v.r >> 1), Widen5To8(v.g >> 1), Widen5To8(v.b >> 1), Widen4To8(v.a)};
 }
 
-PVRTCColor InterpolatePVRTCColors2bpp(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x, int32_t y)
+PVRTCColor InterpolatePVRTCColors2bpp(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x,
+                                      int32_t y)
 {
     const PVRTCColor v = Bilinear<8>(p, qMinusP, r, sMinusR, x, y);
     return {Widen5To8(v.r >> 2), Widen5To8(v.g >> 2), Widen5To8(v.b >> 2), Widen4To8(v.a >> 1)};

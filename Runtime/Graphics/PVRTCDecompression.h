@@ -15,8 +15,10 @@ void UnpackPVRTCBlockColors(uint32_t modulationWord, uint32_t colorWord, PVRTCCo
 // The colour of a texel x, y pixels from the top-left block's centre of a 2 x 2 block
 // neighbourhood: p the top-left block's colour, qMinusP the top-right's minus it, r the
 // bottom-left's and sMinusR the bottom-right's minus it; 8-bit channels.
-PVRTCColor InterpolatePVRTCColors4bpp(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x, int32_t y);
-PVRTCColor InterpolatePVRTCColors2bpp(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x, int32_t y);
+PVRTCColor InterpolatePVRTCColors4bpp(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x,
+                                      int32_t y);
+PVRTCColor InterpolatePVRTCColors2bpp(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x,
+                                      int32_t y);
 
 // Decodes a PVRTC level whose blocks are in Morton order; width x height texels are written row
 // by row with a stride of destinationWidth texels (4 bytes each). The level is read as at least

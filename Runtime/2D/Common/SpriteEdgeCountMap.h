@@ -15,10 +15,7 @@ struct SpriteEdge
 // (min << 16) | max: the same for both directions of an edge.
 struct SpriteEdgeHash
 {
-    uint32_t operator()(const SpriteEdge& edge) const
-    {
-        return uint32_t(std::min(edge.a, edge.b)) << 16 | uint32_t(std::max(edge.a, edge.b));
-    }
+    uint32_t operator()(const SpriteEdge& edge) const { return uint32_t(std::min(edge.a, edge.b)) << 16 | uint32_t(std::max(edge.a, edge.b)); }
 };
 
 struct SpriteEdgeEqual

@@ -28,7 +28,14 @@ StaticVertexFormat s_HaloVertexFormat(25);
 // The eight ring points (left, bottom-left, bottom, bottom-right, right, top-right, top, top-left)
 // as unit offsets, with their texture coordinates.
 constexpr float kRing[8][4] = {
-    {-1, 0, 0, 0.5f}, {-1, -1, 0, 0}, {0, -1, 0.5f, 0}, {1, -1, 1, 0}, {1, 0, 1, 0.5f}, {1, 1, 1, 1}, {0, 1, 0.5f, 1}, {-1, 1, 0, 1},
+    {-1, 0, 0, 0.5f},
+    {-1, -1, 0, 0},
+    {0, -1, 0.5f, 0},
+    {1, -1, 1, 0},
+    {1, 0, 1, 0.5f},
+    {1, 1, 1, 1},
+    {0, 1, 0.5f, 1},
+    {-1, 1, 0, 1},
 };
 
 // Fades a halo closer than twice its size: full at z = -2s, almost 0 at z = -s.
@@ -228,7 +235,8 @@ void HaloManager::RenderHalos(Camera& camera, ShaderPassContext& passContext, co
     if (haloCount == 0)
         return;
     GfxDevice& device = *GetGfxDevice();
-    VertexDeclaration* declaration = s_HaloVertexFormat.GetFormat() != nullptr ? s_HaloVertexFormat.GetFormat()->GetVertexDeclaration(device, 25) : nullptr;
+    VertexDeclaration* declaration =
+        s_HaloVertexFormat.GetFormat() != nullptr ? s_HaloVertexFormat.GetFormat()->GetVertexDeclaration(device, 25) : nullptr;
     const uint32_t vertexCount = haloCount * HaloBatch::kVerticesPerHalo;
     uint64_t vertexStart = 0;
     GfxBuffer* vertexBuffer = ReserveTransientSpace(device, kGeometryBufferVertex, vertexCount, sizeof(HaloVertex), vertexStart);

@@ -576,8 +576,8 @@ TEST_F(CommandBufferTest, AnAsyncQueueRunsUnsuitableCommandsAndReportsThemOnce)
 TEST_F(CommandBufferTest, HaloAndLensFlareEventsFireAfterTheTransparentStageBeforeTheFinalImageEffects)
 {
     Camera& camera = NewCamera();
-    for (int32_t event : {kCameraEventAfterForwardAlpha, kCameraEventBeforeHaloAndLensFlares, kCameraEventAfterHaloAndLensFlares,
-                          kCameraEventBeforeImageEffects})
+    for (int32_t event :
+         {kCameraEventAfterForwardAlpha, kCameraEventBeforeHaloAndLensFlares, kCameraEventAfterHaloAndLensFlares, kCameraEventBeforeImageEffects})
         camera.GetRenderingEvents().AddBuffer(event, *m_Buffer);
     CommandStreamWriter(*m_Buffer).Write(kRenderCommandSetViewport, Viewport(1));
     SharedRenderData* data = VZ_NEW(SharedRenderData, kMemRenderer)(kMemRenderer);
