@@ -117,6 +117,11 @@ void main()
     SV_Target0 = vec4(vs_COLOR0.rgb, vs_COLOR0.a * texture(_MainTex, vs_TEXCOORD0).a);
 #elif defined(BLIT)
     SV_Target0 = texture(_MainTex, vs_TEXCOORD0);
+#elif defined(HALO)
+    // A halo's glow, added to the image: the vertex colour at its centre, falling off linearly to
+    // nothing at its ring, half a texture coordinate away.
+    mediump float falloff = clamp(1.0 - 2.0 * length(vs_TEXCOORD0 - vec2(0.5)), 0.0, 1.0);
+    SV_Target0 = vec4(vs_COLOR0.rgb * falloff, 0.0);
 #elif defined(CONVERT_CUBE)
     // The face's texel at this coordinate, as a direction from the cube's centre.
     highp vec2 st = vs_TEXCOORD0 * 2.0 - 1.0;

@@ -9,6 +9,8 @@
 #include "PlatformDependent/rEvoveZovize/OrientationSupport.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Misc/MemorylessDepthFlag.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 namespace
@@ -39,9 +41,10 @@ RenderingSurfaceParams WantedRenderingSurfaceParams()
     if (const PlayerSettings* settings = GetPlayerSettingsPtr())
     {
         params.requestedFramebufferOnly = settings->metalFramebufferOnly;
-        // Memoryless depth needs a Metal device.
-        params.requestedMemorylessDepth =
-            settings->framebufferDepthMemorylessMode == kMemorylessDepthAlways && VuzadSelectedRenderingAPI() == apiMetal;
+        // Memoryless depth as the player setting and its flag ask, on a device that has memoryless
+        // render targets.
+        const MemorylessDepthFlag* flag = GetMemorylessDepthFlag();
+        params.requestedMemorylessDepth = flag != nullptr && IsFramebufferDepthMemorylessWanted(*flag) && GetGraphicsCaps().hasMemorylessSurfaces;
         params.noDepthStencil = settings->disableDepthAndStencilBuffers;
     }
     return params;

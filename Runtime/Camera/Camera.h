@@ -279,6 +279,8 @@ class Camera : public Behaviour
     void RenderSkybox();
     // Draws the game object's enabled GUI layer over the camera's image, in the scaled pixel rect.
     void RenderGUILayer(ShaderPassContext& context, uint32_t flags);
+    // Events 23 and 24 around the lens flares, then the behaviours with "OnRenderObject".
+    void RenderHalosAndFlares(ShaderPassContext& context, uint32_t flags);
     // The effective rendering path: forward (1) where deferred cannot be had.
     int32_t CalculateRenderingPath() const;
     // Left, right, bottom, top, near, far; the far plane's offset minus the far distance. The

@@ -6,6 +6,8 @@
 #include "Runtime/Graphics/BillboardGlobals.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Graphics/RendererPlayerServices.h"
+#include "Runtime/Camera/Lighting/FlareManager.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
@@ -430,6 +432,16 @@ bool Camera::AnyCommandBufferFlagged() const
             if ((buffer->GetUsageFlags() & 1u) != 0)
                 return true;
     return false;
+}
+
+void Camera::RenderHalosAndFlares(ShaderPassContext& context, uint32_t)
+{
+    FireCommandBufferEvent(kCameraEventBeforeHaloAndLensFlares, context);
+    // Only cameras with a flare layer keep flare brightness.
+    if (FlareManager* flares = GetFlareManagerPtr())
+        flares->UpdateVisibility(*this, GetRendererDeltaTime());
+    FireCommandBufferEvent(kCameraEventAfterHaloAndLensFlares, context);
+    GetRenderManager().InvokeOnRenderObject();
 }
 
 void Camera::RenderGUILayer(ShaderPassContext& context, uint32_t)

@@ -1,5 +1,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramManager.h"
+#include "Runtime/Camera/Lighting/FlareManager.h"
+#include "Runtime/Camera/Lighting/HaloManager.h"
 #include <type_traits>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -224,7 +226,17 @@ void GraphicsSettings::Transfer(TransferFunction& transfer)
 
 void GraphicsSettings::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<GraphicsSettings>(row, false));
+    ClassTypeRegistration registration = MakeObjectClassRegistration<GraphicsSettings>(row, false);
+    // The halo and flare managers live as long as the rendering classes.
+    registration.initializeClass = [] {
+        InitializeHaloManager();
+        InitializeFlareManager();
+    };
+    registration.cleanupClass = [] {
+        CleanupFlareManager();
+        CleanupHaloManager();
+    };
+    RegisterClassType(registration);
 }
 
 GraphicsSettings* GetGraphicsSettingsPtr()

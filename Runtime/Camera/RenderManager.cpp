@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include <algorithm>
 #include <iterator>
 #include "Runtime/Camera/Camera.h"
@@ -277,4 +278,27 @@ void RenderManager::RenderCameraList(const CameraList& list, bool screen, int32_
     }
     m_InsideRenderLoop = false;
     ApplyPendingChanges();
+}
+
+void RenderManager::InvokeOnRenderObject()
+{
+    ManagerListLinks& list = m_OnRenderObjectList;
+    if (list.next == &list)
+        return;
+    ManagerListLinks pending;
+    pending.next = list.next;
+    pending.prev = list.prev;
+    pending.next->prev = &pending;
+    pending.prev->next = &pending;
+    list.prev = list.next = &list;
+    while (pending.next != &pending)
+    {
+        ManagerListNode* node = static_cast<ManagerListNode*>(pending.next);
+        node->Unlink();
+        node->prev = list.prev;
+        node->next = &list;
+        list.prev->next = node;
+        list.prev = node;
+        static_cast<MonoBehaviour*>(node->data)->CallOnRenderObject();
+    }
 }

@@ -63,6 +63,10 @@ public:
     void RefreshCameraSetup();
 
     ManagerListLinks& GetOnRenderObjectList() { return m_OnRenderObjectList; }
+    // Calls "OnRenderObject" of each listed behaviour once, in list order. The list is moved
+    // aside first: a behaviour that leaves during its call is not called again, one that joins
+    // waits for the next walk, and the list keeps its order.
+    void InvokeOnRenderObject();
 
     // The projectors whose nodes render-node preparation appends, ordered by key (the render queue
     // each draws at); their owners add and remove them.

@@ -29,6 +29,7 @@
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ComputeShaderBindings.h"
+#include "Runtime/Camera/Lighting/FlareManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -53,6 +54,7 @@ const ClassBinding kSettingsClasses[] = {
 const ClassBinding kCameraClasses[] = {
     {"Camera", &Camera::RegisterClass},
     {"Light", &Light::RegisterClass},
+    {"FlareLayer", &FlareLayer::RegisterClass},
     {"GUIElement", &GUIElement::RegisterClass},
     {"GUILayer", &GUILayer::RegisterClass},
 };

@@ -16,12 +16,6 @@ uint32_t ReadLittle32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// A colour with 5-bit red, green and blue and 4-bit alpha.
-struct Colour
-{
-    int32_t r, g, b, a;
-};
-
 int32_t Widen4To5(uint32_t v)
 {
     return int32_t((v << 1) | (v >> 3));
@@ -32,25 +26,56 @@ int32_t Widen3To5(uint32_t v)
     return int32_t((v << 2) | (v >> 1));
 }
 
-Colour UnpackColourA(uint32_t word)
+// A 16-bit colour half; colour A's blue has one bit less (its bit 0 is the mode flag).
+PVRTCColor UnpackColor(uint32_t half, bool colorA)
 {
-    if ((word & 0x8000u) != 0)
-        return {int32_t((word >> 10) & 31), int32_t((word >> 5) & 31), Widen4To5((word >> 1) & 15), 15};
-    return {Widen4To5((word >> 8) & 15), Widen4To5((word >> 4) & 15), Widen3To5((word >> 1) & 7), int32_t(((word >> 12) & 7) << 1)};
+    if ((half & 0x8000u) != 0)
+        return {int32_t((half >> 10) & 31), int32_t((half >> 5) & 31), colorA ? Widen4To5((half >> 1) & 15) : int32_t(half & 31), 15};
+    return {Widen4To5((half >> 8) & 15),
+            Widen4To5((half >> 4) & 15),
+            colorA ? Widen3To5((half >> 1) & 7) : Widen4To5(half & 15),
+            int32_t(((half >> 12) & 7) << 1)};
 }
 
-Colour UnpackColourB(uint32_t word)
+PVRTCColor Difference(const PVRTCColor& a, const PVRTCColor& b)
 {
-    if ((word & 0x80000000u) != 0)
-        return {int32_t((word >> 26) & 31), int32_t((word >> 21) & 31), int32_t((word >> 16) & 31), 15};
-    return {Widen4To5((word >> 24) & 15), Widen4To5((word >> 20) & 15), Widen4To5((word >> 16) & 15), int32_t(((word >> 28) & 7) << 1)};
+    return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a};
+}
+
+// 4 x (top row) + y x (bottom row - top row), the rows w x left + x x (right - left).
+template<int32_t W>
+int32_t BilinearChannel(int32_t p, int32_t qMinusP, int32_t r, int32_t sMinusR, int32_t x, int32_t y)
+{
+    const int32_t top = W * p + x * qMinusP;
+    const int32_t bottom = W * r + x * sMinusR;
+    return 4 * top + y * (bottom - top);
+}
+
+template<int32_t W>
+PVRTCColor Bilinear(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x, int32_t y)
+{
+    return {BilinearChannel<W>(p.r, qMinusP.r, r.r, sMinusR.r, x, y),
+            BilinearChannel<W>(p.g, qMinusP.g, r.g, sMinusR.g, x, y),
+            BilinearChannel<W>(p.b, qMinusP.b, r.b, sMinusR.b, x, y),
+            BilinearChannel<W>(p.a, qMinusP.a, r.a, sMinusR.a, x, y)};
+}
+
+// Widens the scaled 5-bit or 4-bit sums to 8 bits by repeating their top bits.
+int32_t Widen5To8(int32_t v)
+{
+    return v + (v >> 5);
+}
+
+int32_t Widen4To8(int32_t v)
+{
+    return v + (v >> 4);
 }
 
 struct Block
 {
     uint32_t modulation;
     bool mode;
-    Colour a, b;
+    PVRTCColor a, b;
 };
 
 // The block's place in Morton order: y's bits take the even positions, x's the odd ones, over the
@@ -113,7 +138,9 @@ public:
             modulation = ReadLittle32(p);
             colour = ReadLittle32(p + 4);
         }
-        return {modulation, (colour & 1) != 0, UnpackColourA(colour), UnpackColourB(colour)};
+        PVRTCColor colours[2];
+        UnpackPVRTCBlockColors(modulation, colour, colours);
+        return {modulation, (colour & 1) != 0, colours[0], colours[1]};
     }
 
     bool TwoBit() const { return m_TwoBit; }
@@ -194,37 +221,35 @@ private:
     Block m_Blocks[2][2];
 };
 
-// A channel of the four blocks' colours weighted by the texel's place, scaled by the
-// neighbourhood's area (16 for 4-bit, 32 for 2-bit levels).
-template<typename Channel>
-int32_t Bilinear(const Neighbourhood& n, int32_t fx, int32_t fy, int32_t blockWidth, Channel channel)
+// Colour A or B of a texel (fx, fy) from the neighbourhood's top-left block centre.
+PVRTCColor Interpolate(const Neighbourhood& n, int32_t fx, int32_t fy, bool twoBit, bool colourB)
 {
-    return channel(n.At(0, 0)) * (blockWidth - fx) * (kBlockHeight - fy) + channel(n.At(1, 0)) * fx * (kBlockHeight - fy) +
-           channel(n.At(0, 1)) * (blockWidth - fx) * fy + channel(n.At(1, 1)) * fx * fy;
+    auto pick = [colourB](const Block& block) -> const PVRTCColor& { return colourB ? block.b : block.a; };
+    const PVRTCColor& p = pick(n.At(0, 0));
+    const PVRTCColor& r = pick(n.At(0, 1));
+    const PVRTCColor qMinusP = Difference(pick(n.At(1, 0)), p), sMinusR = Difference(pick(n.At(1, 1)), r);
+    return twoBit ? InterpolatePVRTCColors2bpp(p, qMinusP, r, sMinusR, fx, fy) : InterpolatePVRTCColors4bpp(p, qMinusP, r, sMinusR, fx, fy);
+}
 }
 
-// The scaled 5-bit or 4-bit sums widened to 8 bits by repeating their top bits.
-struct EightBit
+void UnpackPVRTCBlockColors(uint32_t, uint32_t colorWord, PVRTCColor colors[2])
 {
-    int32_t r, g, b, a;
-};
-
-EightBit Widen(int32_t r, int32_t g, int32_t b, int32_t a, bool twoBit)
-{
-    if (twoBit)
-        return {(r >> 2) + (r >> 7), (g >> 2) + (g >> 7), (b >> 2) + (b >> 7), (a >> 1) + (a >> 5)};
-    return {(r >> 1) + (r >> 6), (g >> 1) + (g >> 6), (b >> 1) + (b >> 6), a + (a >> 4)};
+    colors[0] = UnpackColor(colorWord & 0xFFFEu, true);
+    colors[1] = UnpackColor(colorWord >> 16, false);
 }
 
-EightBit Interpolate(const Neighbourhood& n, int32_t fx, int32_t fy, int32_t blockWidth, bool twoBit, bool colourB)
+PVRTCColor InterpolatePVRTCColors4bpp(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x,
+                                      int32_t y)
 {
-    auto pick = [colourB](const Block& block) -> const Colour& { return colourB ? block.b : block.a; };
-    return Widen(Bilinear(n, fx, fy, blockWidth, [&](const Block& block) { return pick(block).r; }),
-                 Bilinear(n, fx, fy, blockWidth, [&](const Block& block) { return pick(block).g; }),
-                 Bilinear(n, fx, fy, blockWidth, [&](const Block& block) { return pick(block).b; }),
-                 Bilinear(n, fx, fy, blockWidth, [&](const Block& block) { return pick(block).a; }),
-                 twoBit);
+    const PVRTCColor v = Bilinear<4>(p, qMinusP, r, sMinusR, x, y);
+    return {Widen5To8(v.r >> 1), Widen5To8(v.g >> 1), Widen5To8(v.b >> 1), Widen4To8(v.a)};
 }
+
+PVRTCColor InterpolatePVRTCColors2bpp(const PVRTCColor& p, const PVRTCColor& qMinusP, const PVRTCColor& r, const PVRTCColor& sMinusR, int32_t x,
+                                      int32_t y)
+{
+    const PVRTCColor v = Bilinear<8>(p, qMinusP, r, sMinusR, x, y);
+    return {Widen5To8(v.r >> 2), Widen5To8(v.g >> 2), Widen5To8(v.b >> 2), Widen4To8(v.a >> 1)};
 }
 
 void DecodePVRTC(bool twoBitsPerTexel, int32_t width, int32_t height, const uint8_t* source, int32_t destinationWidth, uint8_t* destination)
@@ -251,8 +276,8 @@ void DecodePVRTC(bool twoBitsPerTexel, int32_t width, int32_t height, const uint
                     const int32_t x = originX + fx;
                     if (x < 0 || x >= width)
                         continue;
-                    const EightBit a = Interpolate(n, fx, fy, blockWidth, twoBitsPerTexel, false);
-                    const EightBit b = Interpolate(n, fx, fy, blockWidth, twoBitsPerTexel, true);
+                    const PVRTCColor a = Interpolate(n, fx, fy, twoBitsPerTexel, false);
+                    const PVRTCColor b = Interpolate(n, fx, fy, twoBitsPerTexel, true);
                     bool punchThrough = false;
                     const int32_t w = n.Weight(blockWidth / 2 + fx, kBlockHeight / 2 + fy, punchThrough);
                     uint8_t* out = destination + size_t(y) * rowStride + size_t(x) * 4;

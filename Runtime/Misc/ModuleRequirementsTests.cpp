@@ -1,25 +1,17 @@
 // The modules' requirement lists answer for classes this build registers at their class numbers.
-// The lens-flare layer and the colliders are not engine classes here: fixture classes stand at
-// their numbers (124; 56, and 64 derived from it) so the core and physics lists' pairs apply.
-// Built into the scripting tests, whose environment registers the camera and transform.
+// The colliders are not engine classes here: fixture classes stand at their numbers (56, and 64
+// derived from it) so the physics list's pairs apply. Built into the scripting tests, whose
+// environment registers the camera, its flare layer and the transform.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Lighting/FlareManager.h"
 #include "Runtime/Misc/ComponentRequirement.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
-
-class RequirementsTestFlareLayer : public Behaviour
-{
-    VZ_DECLARE_OBJECT_CLASS(RequirementsTestFlareLayer, Behaviour)
-    explicit RequirementsTestFlareLayer(MemLabelId label)
-        : Behaviour(label)
-    {
-    }
-};
 
 class RequirementsTestCollider : public Vuzad::Component
 {
@@ -39,14 +31,9 @@ class RequirementsTestMeshCollider : public RequirementsTestCollider
     }
 };
 
-VZ_DEFINE_OBJECT_CLASS(RequirementsTestFlareLayer)
 VZ_DEFINE_OBJECT_CLASS(RequirementsTestCollider)
 VZ_DEFINE_OBJECT_CLASS(RequirementsTestMeshCollider)
 
-void RequirementsTestFlareLayer::RegisterClass(const ClassRegistration& row)
-{
-    RegisterClassType(MakeObjectClassRegistration<RequirementsTestFlareLayer>(row, false));
-}
 void RequirementsTestCollider::RegisterClass(const ClassRegistration& row)
 {
     RegisterClassType(MakeObjectClassRegistration<RequirementsTestCollider>(row, true));
@@ -61,7 +48,6 @@ namespace
 // Own names (so lookups by the engine names find nothing), the engine classes' numbers.
 void RegisterRequirementsTestClasses(void*)
 {
-    RequirementsTestFlareLayer::RegisterClass({"ScriptingTests", "RequirementsTestFlareLayer", 124, ""});
     RequirementsTestCollider::RegisterClass({"ScriptingTests", "RequirementsTestCollider", 56, ""});
     RequirementsTestMeshCollider::RegisterClass({"ScriptingTests", "RequirementsTestMeshCollider", 64, ""});
 }
@@ -79,7 +65,7 @@ TEST(ModuleRequirements, FlareLayersNeedACameraAndMeshCollidersATransformOnce)
 
     TestConsoleCapture capture;
     BuildComponentRequirements(sources);
-    const dynamic_array<const ClassType*>& flare = FindRequiredComponents(RequirementsTestFlareLayer::GetClassTypeStatic());
+    const dynamic_array<const ClassType*>& flare = FindRequiredComponents(FlareLayer::GetClassTypeStatic());
     ASSERT_EQ(1u, flare.size());
     EXPECT_EQ(&Camera::GetClassTypeStatic(), flare[0]);
     const dynamic_array<const ClassType*>& meshCollider = FindRequiredComponents(RequirementsTestMeshCollider::GetClassTypeStatic());

@@ -1239,6 +1239,44 @@ TEST_F(MonoBehaviourModulesTest, RenderObjectCallsReachEnabledBehavioursOnTheRen
     EXPECT_TRUE(cameras.RenderObjectListEmpty()) << "only scripts with the method join";
 }
 
+TEST_F(MonoBehaviourModulesTest, EachCameraRenderRunsTheRenderObjectScriptsOnceAfterItsImage)
+{
+    InstallCameraScripting();
+    OwnTextureIDsDevice device;
+    {
+        renderloop_test::DeviceScope scope(device);
+        MonoBehaviour& first = Running("ModuleScript");
+        MonoBehaviour& second = Running("ModuleScript");
+        GameObject& gameObject = NewGameObject();
+        Camera& camera =
+            *static_cast<Camera*>(Object::Produce(nullptr, &Camera::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        camera.Reset();
+        gameObject.AddComponentInternal(camera);
+        gameObject.Activate();
+        TakeLog();
+        SharedRenderData* data = VZ_NEW(SharedRenderData, kMemRenderer)(kMemRenderer);
+        ShaderPassContext passContext;
+        auto render = [&](uint32_t flags) {
+            CullResults cull;
+            RenderCameraWithRenderLoop(camera, cull, *data, passContext, flags);
+        };
+        render(0);
+        EXPECT_EQ("Start,OnRenderObject,Start,OnRenderObject", TakeLog());
+        render(0);
+        EXPECT_EQ("OnRenderObject,OnRenderObject", TakeLog());
+        // A replacement render draws no flares and runs no render-object scripts.
+        render(kCameraRenderReplacement);
+        EXPECT_EQ("", TakeLog());
+        second.SetEnabled(false);
+        render(0);
+        EXPECT_EQ("OnRenderObject", TakeLog());
+        first.SetEnabled(false);
+        data->Release();
+        DestroyObjectNow(&gameObject);
+    }
+    RemoveCameraScripting();
+}
+
 TEST_F(MonoBehaviourModulesTest, TheGUIModuleRunsOnGUIWithTheBehavioursOwnState)
 {
     TestGUIModule module;

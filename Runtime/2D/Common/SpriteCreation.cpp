@@ -1,8 +1,7 @@
 // Run-time sprite creation: the fields, the mesh choice, secondary textures and the physics shape.
 #include <cstring>
-#include <unordered_map>
-#include <vector>
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteEdgeCountMap.h"
 #include "Runtime/Graphics/Texture2D.h"
 
 namespace
@@ -104,22 +103,18 @@ void GeneratePhysicsShape(const Sprite& sprite, int32_t alphaThreshold, bool hol
 
 void MeshBoundaryPath(const uint16_t* indices, size_t indexCount, const SharedMeshData& mesh, dynamic_array<Vector2f>& path)
 {
-    struct Edge
-    {
-        uint16_t from, to;
-        int32_t count;
-    };
-    std::vector<Edge> edges;
-    std::unordered_map<uint32_t, size_t> byPair;
+    // Edges in the order the triangles first list them, so that the outline starts where it did.
+    SpriteEdgeCountMap counts(kMemTempAlloc);
+    dynamic_array<SpriteEdge> edges(kMemTempAlloc);
     const auto count = [&](uint16_t a, uint16_t b) {
-        const uint32_t key = a < b ? (uint32_t(a) << 16 | b) : (uint32_t(b) << 16 | a);
-        const auto found = byPair.find(key);
-        if (found != byPair.end())
-            ++edges[found->second].count;
+        const SpriteEdge edge{a, b};
+        const auto found = counts.find(edge);
+        if (found != counts.end())
+            ++found->second;
         else
         {
-            byPair.emplace(key, edges.size());
-            edges.push_back({a, b, 1});
+            counts.GetOrInsert(edge) = 1;
+            edges.push_back(edge);
         }
     };
     for (size_t t = 0; t + 2 < indexCount; t += 3)
@@ -128,13 +123,13 @@ void MeshBoundaryPath(const uint16_t* indices, size_t indexCount, const SharedMe
         count(indices[t + 1], indices[t + 2]);
         count(indices[t + 2], indices[t]);
     }
-    std::vector<Edge> boundary;
-    for (const Edge& edge : edges)
-        if (edge.count == 1)
+    dynamic_array<SpriteEdge> boundary(kMemTempAlloc);
+    for (const SpriteEdge& edge : edges)
+        if (counts.find(edge)->second == 1)
             boundary.push_back(edge);
     for (size_t i = 1; i < boundary.size(); ++i)
         for (size_t j = i; j < boundary.size(); ++j)
-            if (boundary[j].from == boundary[i - 1].to)
+            if (boundary[j].a == boundary[i - 1].b)
             {
                 std::swap(boundary[i], boundary[j]);
                 break;
@@ -143,12 +138,12 @@ void MeshBoundaryPath(const uint16_t* indices, size_t indexCount, const SharedMe
     const VertexData& vertices = mesh.m_VertexData;
     if (vertices.GetVertexCount() == 0 || vertices.GetChannelPointer(kVertexAttrPosition, 0) == nullptr)
         return;
-    for (const Edge& edge : boundary)
+    for (const SpriteEdge& edge : boundary)
     {
-        if (edge.from >= vertices.GetVertexCount())
+        if (uint32_t(edge.a) >= vertices.GetVertexCount())
             continue;
         Vector3f position;
-        std::memcpy(&position, vertices.GetChannelPointer(kVertexAttrPosition, edge.from), sizeof(position));
+        std::memcpy(&position, vertices.GetChannelPointer(kVertexAttrPosition, edge.a), sizeof(position));
         path.push_back(Vector2f(position.x, position.y));
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Lighting/HaloManager.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilterSet.h"
@@ -234,6 +235,8 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
         DoForwardShaderRenderLoop(context, context.transparentObjects, false, false, false, 0, renderingPath == 0);
     }
     RestoreCameraMatrices(camera);
+    if (HaloManager* halos = GetHaloManagerPtr(); halos != nullptr && halos->HasHalos())
+        halos->RenderHalos(camera, *context.passContext, camera.GetWorldToCameraMatrix());
     device.SetSRGBWrite(savedSRGBWrite);
 }
 
@@ -254,11 +257,13 @@ void RenderImageFilters(RenderLoop& loop, bool opaqueOnly)
         passContext.keywords.Enable(kKeywordStereoCubemapRender);
 }
 
-void RenderCameraWithRenderLoop(Camera& camera, CullResults&, SharedRenderData& data, ShaderPassContext& passContext, uint32_t)
+void RenderCameraWithRenderLoop(Camera& camera, CullResults&, SharedRenderData& data, ShaderPassContext& passContext, uint32_t flags)
 {
     RenderLoop& loop = camera.GetRenderLoop();
     CreateRenderLoopContext(camera, data, passContext, loop);
     DoRenderLoop(loop, camera.CalculateRenderingPath());
+    if ((flags & kCameraRenderReplacement) == 0 && ((flags & kCameraRenderExplicit) != 0 || camera.GetEnabled()))
+        camera.RenderHalosAndFlares(passContext, flags);
     RenderImageFilters(loop, false);
     ReleaseRenderLoopContext(loop);
 }

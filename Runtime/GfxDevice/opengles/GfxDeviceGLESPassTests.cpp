@@ -17,6 +17,7 @@
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/Lighting/HaloManager.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -201,6 +202,71 @@ protected:
     VertexDeclaration* m_Declaration = nullptr;
     std::vector<Texture2D*> m_Textures;
 };
+
+// A halo drawn as the halo manager builds it, with the content's halo program added to the image:
+// with identity matrices the fan spans +-0.45 around the target's centre, a texel's texture
+// coordinate is 0.5 + its position / 0.9 and the glow is the colour times 1 - |position| / 0.45.
+TEST_F(GfxDeviceGLESPassTest, AHalosCentreIsBrighterThanItsRim)
+{
+    const std::string text = ReadContentShader("Version.glsl") + ReadContentShader("Define-HALO.glsl") + ReadContentShader("Program.glsl");
+    ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
+    program->AddVariant(new ShaderSubProgram("Hidden/Halo", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), {}, {}));
+    ShaderPass pass(kShaderPassNormal);
+    ShaderPassState::Blend& blend = pass.m_State.rtBlend[0];
+    blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
+    blend.destBlend.value = blend.destBlendAlpha.value = 1;
+    blend.colMask.value = 15;
+    pass.m_State.zTest.value = 8;
+    pass.m_State.culling.value = 0;
+    pass.m_State.stencilOp.comp.value = 8;
+    pass.SetProgram(kShaderStageVertex, program);
+    program->Release();
+    SetColor(1.0f, 1.0f, 1.0f);
+    pass.AddCachedStates(*m_Device, 0, m_Material, m_Context.properties);
+
+    HaloBatch batch;
+    batch.count = 1;
+    // At twice its size, so not faded.
+    batch.halos[0].viewPosition = Vector3f(0.0f, 0.0f, -0.9f);
+    batch.halos[0].size = 0.45f;
+    batch.halos[0].color = ColorRGBA32(200, 160, 120, 255);
+    HaloVertex vertices[HaloBatch::kVerticesPerHalo];
+    BuildHaloVertices(batch, false, vertices);
+    GfxBufferDesc desc;
+    desc.size = sizeof(vertices);
+    desc.stride = sizeof(HaloVertex);
+    desc.usage = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = m_Device->CreateBuffer(desc);
+    m_Device->InitializeBuffer(buffer, vertices, 0);
+    VertexChannelsInfo layout;
+    layout.channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
+    layout.channels[kVertexAttrColor] = {0, 12, kChannelFormatUNorm8, 4};
+    layout.channels[kVertexAttrTexCoord0] = {0, 16, kChannelFormatFloat, 2};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+
+    m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    pass.ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr);
+    const uint32_t stride = sizeof(HaloVertex);
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangleStrip;
+    range.vertexCount = HaloBatch::kVerticesPerHalo;
+    m_Device->DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, &range, 1, declaration);
+    std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+    m_Device->DeleteBuffer(buffer);
+
+    // Texel (8, 8) sits at (1/16, 1/16), |p| = 0.0884: 0.8036 of the colour; texel (5, 8) at
+    // (-5/16, 1/16), |p| = 0.3187: 0.2918 of it; the corner texel lies outside the fan.
+    const std::vector<uint8_t> centre = Pixel(image, 8, 8), rim = Pixel(image, 5, 8), corner = Pixel(image, 0, 0);
+    EXPECT_NEAR(161, centre[0], 2);
+    EXPECT_NEAR(129, centre[1], 2);
+    EXPECT_NEAR(96, centre[2], 2);
+    EXPECT_NEAR(58, rim[0], 2);
+    EXPECT_NEAR(47, rim[1], 2);
+    EXPECT_NEAR(35, rim[2], 2);
+    EXPECT_GT(centre[0], rim[0]);
+    EXPECT_EQ(0, corner[0]);
+}
 
 // Red, green (bottom row), blue, white (top row).
 const std::vector<uint8_t> kFourTexels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};

@@ -573,6 +573,35 @@ TEST_F(CommandBufferTest, AnAsyncQueueRunsUnsuitableCommandsAndReportsThemOnce)
               m_Device.Calls("SetCommandQueueType"));
 }
 
+TEST_F(CommandBufferTest, HaloAndLensFlareEventsFireAfterTheTransparentStageBeforeTheFinalImageEffects)
+{
+    Camera& camera = NewCamera();
+    for (int32_t event :
+         {kCameraEventAfterForwardAlpha, kCameraEventBeforeHaloAndLensFlares, kCameraEventAfterHaloAndLensFlares, kCameraEventBeforeImageEffects})
+        camera.GetRenderingEvents().AddBuffer(event, *m_Buffer);
+    CommandStreamWriter(*m_Buffer).Write(kRenderCommandSetViewport, Viewport(1));
+    SharedRenderData* data = VZ_NEW(SharedRenderData, kMemRenderer)(kMemRenderer);
+    CullResults cull;
+    const auto fired = [&](uint32_t flags) {
+        m_Device.m_Calls.clear();
+        RenderCameraWithRenderLoop(camera, cull, *data, m_Context, flags);
+        std::vector<std::string> groups;
+        for (const std::string& call : m_Device.Calls("PushDebugGroup"))
+            if (call.find("CommandBuffer.") != std::string::npos)
+                groups.push_back(call.substr(15, call.size() - 16));
+        return groups;
+    };
+    EXPECT_EQ((std::vector<std::string>{"CommandBuffer.AfterForwardAlpha",
+                                        "CommandBuffer.BeforeHaloAndLensFlares",
+                                        "CommandBuffer.AfterHaloAndLensFlares",
+                                        "CommandBuffer.BeforeImageEffects"}),
+              fired(0));
+    // A replacement render draws no flares.
+    EXPECT_EQ((std::vector<std::string>{"CommandBuffer.AfterForwardAlpha", "CommandBuffer.BeforeImageEffects"}), fired(kCameraRenderReplacement));
+    data->Release();
+    camera.GetRenderingEvents().ReleaseAll();
+}
+
 TEST_F(CommandBufferTest, CameraEventsFireBetweenTheRenderLoopStages)
 {
     Camera& camera = NewCamera();
