@@ -3,6 +3,7 @@
 #include <new>
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -147,6 +148,8 @@ FMOD::DSP* AudioCustomFilter::GetOrCreateDSP()
 
 void AudioCustomFilter::Cleanup()
 {
+    if (m_PlayingSource != nullptr)
+        m_PlayingSource->Stop(true);
     if (m_DSP != nullptr)
     {
         void* data = nullptr;

@@ -14,6 +14,7 @@ namespace FMOD
 class DSP;
 }
 class AudioListener;
+class AudioSource;
 class MonoBehaviour;
 class Object;
 
@@ -37,7 +38,9 @@ public:
     ScriptingDomainPtr GetDomain() const { return m_Domain; }
 
     bool m_SavedBypassState = false;
+    // The source whose wet group holds the unit, and the source that plays the unit as its sound.
     Object* m_AttachedSource = nullptr;
+    AudioSource* m_PlayingSource = nullptr;
     AudioListener* m_AttachedListener = nullptr;
 
 private:

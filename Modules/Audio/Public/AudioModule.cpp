@@ -6,6 +6,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioUtility.h"
@@ -227,6 +228,7 @@ const ClassBinding kAudioClasses[] = {
     {"SampleClip", &SampleClip::RegisterClass},
     {"AudioClip", &AudioClip::RegisterClass},
     {"AudioListener", &AudioListener::RegisterClass},
+    {"AudioSource", &AudioSource::RegisterClass},
 };
 
 const ModuleBinding kAudioModules[] = {
