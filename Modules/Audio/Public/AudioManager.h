@@ -145,6 +145,7 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     // Moves the source to the end of the active list.
     void AddActiveSource(AudioSourceEntry* source);
     float GetRolloffScale() const { return m_RolloffScale; }
+    void SetRolloffScale(float scale) { m_RolloffScale = scale; }
     float GetDopplerFactor() const { return m_DopplerFactor; }
     bool IsPaused() const { return m_IsPaused; }
     bool IsPlayerPaused() const { return m_IsPlayerPaused; }

@@ -19,6 +19,7 @@
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
+#include "Runtime/Scripting/Bindings/InternalCallsAudio.gen.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
@@ -305,6 +306,7 @@ void RegisterAudioLibrary()
 {
     AddClassBindings(kAudioClasses, std::size(kAudioClasses));
     AddModuleBindings(kAudioModules, std::size(kAudioModules));
+    AddAudioBindings();
 }
 
 void RegisterModule_Audio()

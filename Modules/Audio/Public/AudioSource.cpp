@@ -67,13 +67,6 @@ AudioListener* FirstListener(AudioManager& manager)
     return first != nullptr ? first->GetOwner() : nullptr;
 }
 
-// Output channels of the active speaker modes 1 to 6; 2 for any other mode.
-int32_t ChannelCountOfSpeakerMode(int32_t mode)
-{
-    static const int32_t kCounts[] = {1, 2, 4, 5, 6, 8};
-    return mode >= 1 && mode <= 6 ? kCounts[mode - 1] : 2;
-}
-
 FMOD_VECTOR ToKit(const Vector3f& v)
 {
     return FMOD_VECTOR{v.x, v.y, v.z};
@@ -1004,7 +997,7 @@ void AudioSource::UpdateCache()
     m_Cache.listenerMatrix = listener != nullptr ? listener->GetWorldToLocalMatrix() : m_Cache.sourceMatrix;
     // Output channels.
     m_Cache.outputChannelCount =
-        manager != nullptr && manager->GetSoundSystem() != nullptr ? ChannelCountOfSpeakerMode(manager->GetActiveConfiguration().speakerMode) : 2;
+        manager != nullptr && manager->GetSoundSystem() != nullptr ? GetOutputChannelCount(manager->GetActiveConfiguration().speakerMode) : 2;
     m_Cache.attenuation = GetRolloffAttenuation(m_Cache.distance);
     // Without a spatializer unit the audibility factor is 1.
     if (m_DryGroup != nullptr)
@@ -1012,6 +1005,12 @@ void AudioSource::UpdateCache()
     m_Cache.volume = m_Volume;
     m_Cache.mute = Mute;
     m_Cache.priority = Priority;
+}
+
+int32_t AudioSource::GetOutputChannelCount(int32_t speakerMode)
+{
+    static const int32_t kCounts[] = {1, 2, 4, 5, 6, 8};
+    return speakerMode >= 1 && speakerMode <= 6 ? kCounts[speakerMode - 1] : 2;
 }
 
 float AudioSource::GetRolloffAttenuation(float distance) const

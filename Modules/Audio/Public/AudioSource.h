@@ -116,6 +116,8 @@ class AudioSource : public AudioBehaviour, public AudioSourceEntry
     bool ApplyCacheToChannel(const SoundChannel& channel);
     void UpdateChannels();
     float GetRolloffAttenuation(float distance) const;
+    // Output channels of the speaker modes 1 to 6; 2 for any other mode.
+    static int32_t GetOutputChannelCount(int32_t speakerMode);
     void BuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume);
 
     // The manager's scheduling entry.

@@ -1,0 +1,20 @@
+using VuzadEngine;
+using VuzadEngine.UI;
+
+namespace PlayerAudioFixture
+{
+    // Plays its source when the button on its object is clicked, and says so.
+    public class PlayOnClick : MonoBehaviour
+    {
+        public AudioSource source;
+
+        void Start()
+        {
+            GetComponent<Button>().onClick.AddListener(() =>
+            {
+                source.Play();
+                Debug.Log("play clicked");
+            });
+        }
+    }
+}
