@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 #include "Classes/PlayerTestSupport.h"
+#include "Platform/AudioKit/AudioKitTestSupport.h"
 #include "Tools/DataBuilder/Library/PictureFile.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Platform/EAGL/EAGL.h"
@@ -1617,6 +1618,51 @@ TEST(PlayerProgram, ScriptFiltersOnTheListenerProcessTheMixInComponentOrder)
     ASSERT_NE(samples.end(), first);
     EXPECT_EQ(samples.end(), std::find_if(first, samples.end(), [](float v) { return v != -0.25f; }));
     EXPECT_GT(samples.end() - first, 48000 * 2 / 2) << "at least half a second of filtered sound";
+}
+
+// A new user's first sound: the fixture scene has an audio source on a built 440 Hz WAV clip and a
+// full-screen button whose script plays it. Tapped at 1 s, the rendered WAV is exactly silent
+// before the tap's frame and holds the tone after it, starting within one frame and one block of
+// the tap; a second run writes the same bytes.
+TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
+{
+    const PlayerTestFolder content;
+    std::filesystem::copy(VZ_PLAYER_FIXTURES "/Sound", content.path, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(content.path / "Sounds");
+    const std::vector<uint8_t> tone = audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, 3 * audiotest::kRate), 1, audiotest::kRate, false);
+    std::ofstream(content.path / "Sounds/Tone.wav", std::ios::binary).write(reinterpret_cast<const char*>(tone.data()), std::streamsize(tone.size()));
+    const ContentBundle bundle(content.path.string());
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder home;
+    const std::string script = bundle.Write("tap.txt", "t=1.0 touch-down 1 100 200\nt=1.0 touch-up 1 100 200\nt=2.5 quit\n");
+    std::string files[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string wave = (home.path / ("sound" + std::to_string(i) + ".wav")).string();
+        const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave +
+                                                    "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(1, Occurrences(run.output, "play clicked\n")) << run.output;
+        std::ifstream in(wave, std::ios::binary);
+        files[i].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_TRUE(files[0] == files[1]);
+    const std::string& bytes = files[0];
+    ASSERT_GT(bytes.size(), 44u + 2u * 48000u * 8u);
+    std::vector<float> samples((bytes.size() - 44) / 4);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
+    // Frames of 1/60 s and blocks of 1024 frames at 48 kHz.
+    const size_t tap = 48000;
+    const size_t first = size_t(std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; }) - samples.begin()) / 2;
+    EXPECT_GE(first, tap);
+    EXPECT_LE(first, tap + 800 + 1024);
+    // Half a second of the tone after the start: its power is at 440 Hz, not beside it.
+    const float* sound = samples.data() + 2 * (first + 1024);
+    const size_t count = 24000;
+    const double at440 = audiotest::Goertzel(sound, count, 2, 440.0, 48000);
+    EXPECT_GT(at440, 0.01);
+    for (const double other : {220.0, 330.0, 550.0, 880.0})
+        EXPECT_GT(at440, 100.0 * audiotest::Goertzel(sound, count, 2, other, 48000)) << other;
 }
 
 // The default run of ./run.sh on the app's built content: the start-up scene opens its next scene
