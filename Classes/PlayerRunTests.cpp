@@ -1623,7 +1623,8 @@ TEST(PlayerProgram, ScriptFiltersOnTheListenerProcessTheMixInComponentOrder)
 // A new user's first sound: the fixture scene has an audio source on a built 440 Hz WAV clip and a
 // full-screen button whose script plays it. Tapped at 1 s, the rendered WAV is exactly silent
 // before the tap's frame and holds the tone after it, starting within one frame and one block of
-// the tap; a second run writes the same bytes.
+// the tap; a second run writes the same bytes. A second source, silent, runs the script calls once
+// at start: none of them makes a sound.
 TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
 {
     const PlayerTestFolder content;
@@ -1643,6 +1644,15 @@ TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
                                                     "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
         ASSERT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(1, Occurrences(run.output, "play clicked\n")) << run.output;
+        // The checks of the script calls on the second, silent source.
+        EXPECT_EQ("",
+                  MissingInOrder(run.output,
+                                 {"same clip wrapper True length 3\n", "pitch kept True\n", "one-shot without a clip raised NullReferenceException\n",
+                                  "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
+                                  "clip after clearing is null True\n", "a destroyed source raised NullReferenceException\n"}))
+            << run.output;
+        EXPECT_EQ(2, Occurrences(run.output, "Attempt to set pitch to infinite value from script ignored!")) << run.output;
+        EXPECT_EQ(1, Occurrences(run.output, "Attempt to set pitch to NaN value from script ignored!")) << run.output;
         std::ifstream in(wave, std::ios::binary);
         files[i].assign(std::istreambuf_iterator<char>(in), {});
     }
