@@ -17,4 +17,14 @@ namespace PlayerAudioFixture
             });
         }
     }
+
+    // Plays every audio source of its object when it starts.
+    public class PlayOnStart : MonoBehaviour
+    {
+        void Start()
+        {
+            foreach (AudioSource source in GetComponents<AudioSource>())
+                source.Play();
+        }
+    }
 }
