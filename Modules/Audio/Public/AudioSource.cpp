@@ -267,16 +267,10 @@ void AudioSource::SetPitch(float pitch)
     if (pitch == m_Pitch)
         return;
     m_Pitch = pitch;
-    auto apply = [pitch](const SoundChannel& channel) {
-        if (SoundChannelInstance* instance = channel.Get())
-        {
-            instance->m_Pitch = pitch;
-            instance->UpdatePitch();
-        }
-    };
-    apply(m_Channel);
-    for (const OneShot& oneShot : m_OneShots)
-        apply(oneShot.channel);
+    ForEachOwnChannel([pitch](SoundChannelInstance& instance) {
+        instance.m_Pitch = pitch;
+        instance.UpdatePitch();
+    });
 }
 
 void AudioSource::SetVolume(float volume)
@@ -306,9 +300,10 @@ void AudioSource::SetLoop(bool loop)
         Loop = loop;
     if (SoundChannelInstance* instance = m_Channel.Get())
         instance->SetLoop(Loop);
-    for (const OneShot& oneShot : m_OneShots)
-        if (SoundChannelInstance* instance = oneShot.channel.Get())
-            instance->SetLoop(false);
+    ForEachOwnChannel([this](SoundChannelInstance& instance) {
+        if (&instance != m_Channel.Get())
+            instance.SetLoop(false);
+    });
 }
 
 void AudioSource::SetSpatialize(bool spatialize)
@@ -398,22 +393,16 @@ void AudioSource::ApplyFilters()
 {
     if (m_WetGroup == nullptr || !m_DSPChainDirty)
         return;
-    GameObject* gameObject = GetGameObject();
-    for (int32_t i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); ++i)
-    {
-        Vuzad::Component& component = gameObject->GetComponentAtIndex(i);
-        if (!component.Is<MonoBehaviour>())
-            continue;
-        AudioCustomFilter* filter = static_cast<MonoBehaviour&>(component).GetOrCreateAudioFilter();
-        FMOD::DSP* dsp = filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
-        if (dsp == nullptr || filter == m_PlayedFilter)
-            continue;
+    ForEachScriptFilter(GetGameObject(), [this](AudioCustomFilter& filter, FMOD::DSP& dsp) {
+        if (&filter == m_PlayedFilter)
+            return true;
         // The source holds its object's script filters, even when a listener came first.
-        filter->m_AttachedSource = this;
-        filter->m_AttachedListener = nullptr;
-        VZ_AUDIO_CHECK(dsp->remove());
-        VZ_AUDIO_CHECK(m_WetGroup->addDSP(dsp, 0));
-    }
+        filter.m_AttachedSource = this;
+        filter.m_AttachedListener = nullptr;
+        VZ_AUDIO_CHECK(dsp.remove());
+        VZ_AUDIO_CHECK(m_WetGroup->addDSP(&dsp, 0));
+        return true;
+    });
     SetEffectsActive(!m_EffectsInactive);
     m_DSPChainDirty = false;
 }
@@ -465,19 +454,17 @@ void AudioSource::Play(double startTime)
         }
         else
         {
-            GameObject* gameObject = GetGameObject();
-            for (int32_t i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); ++i)
+            // The first script filter with a unit becomes the played sound.
+            FMOD::DSP* dsp = nullptr;
+            ForEachScriptFilter(GetGameObject(), [&](AudioCustomFilter& filter, FMOD::DSP& filterUnit) {
+                m_PlayedFilter = &filter;
+                dsp = &filterUnit;
+                return false;
+            });
+            if (dsp != nullptr)
             {
-                Vuzad::Component& component = gameObject->GetComponentAtIndex(i);
-                if (!component.Is<MonoBehaviour>())
-                    continue;
-                AudioCustomFilter* filter = static_cast<MonoBehaviour&>(component).GetOrCreateAudioFilter();
-                FMOD::DSP* dsp = filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
-                if (dsp == nullptr)
-                    continue;
-                m_PlayedFilter = filter;
                 MarkDSPChainDirty();
-                filter->m_PlayingSource = this;
+                m_PlayedFilter->m_PlayingSource = this;
                 VZ_AUDIO_CHECK(dsp->remove());
                 FMOD::Channel* fmodChannel = nullptr;
                 const FMOD_RESULT result = manager->GetFMODSystem()->playDSP(FMOD_CHANNEL_FREE, dsp, true, &fmodChannel);
@@ -500,7 +487,6 @@ void AudioSource::Play(double startTime)
                 VZ_AUDIO_CHECK(fmodChannel->setFrequency(float(samplerate)));
                 m_Channel = SoundChannel::Create(SoundHandle(), true);
                 m_Channel->SetFMODChannel(fmodChannel);
-                break;
             }
         }
     }
@@ -639,16 +625,10 @@ void AudioSource::ApplyPauseState()
         else if (listenerPaused && m_PauseDSPClock == 0)
             m_PauseDSPClock = manager->GetDSPClock();
     }
-    auto apply = [paused](const SoundChannel& channel) {
-        if (SoundChannelInstance* instance = channel.Get())
-        {
-            instance->m_Paused = paused;
-            instance->UpdatePauseState();
-        }
-    };
-    apply(m_Channel);
-    for (const OneShot& oneShot : m_OneShots)
-        apply(oneShot.channel);
+    ForEachOwnChannel([paused](SoundChannelInstance& instance) {
+        instance.m_Paused = paused;
+        instance.UpdatePauseState();
+    });
 }
 
 void AudioSource::SetStartClock(uint64_t clock)

@@ -174,6 +174,16 @@ private:
         m_DspCon = nullptr;
     }
     void SetupDefaultCurves(bool afterReset);
+    // The live main channel, then the live one-shots.
+    template<typename Operation>
+    void ForEachOwnChannel(Operation operation)
+    {
+        if (SoundChannelInstance* instance = m_Channel.Get())
+            operation(*instance);
+        for (const OneShot& oneShot : m_OneShots)
+            if (SoundChannelInstance* instance = oneShot.channel.Get())
+                operation(*instance);
+    }
     bool IsActiveAndEnabled() const;
     // A curve read at the cache's distance over MaxDistance, or its first key's value.
     float ReadCurve(const AnimationCurve& curve) const;

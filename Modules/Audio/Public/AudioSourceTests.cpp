@@ -55,20 +55,6 @@ protected:
         m_TonePath = Write("tone.wav", audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, 4 * audiotest::kRate), 1, audiotest::kRate, false));
         m_Ear = &Make("Ear", {"Transform", "AudioListener"});
     }
-    void TearDown() override
-    {
-        for (GameObject* object : m_Objects)
-            DestroyObjectNow(object);
-        SoundFileTest::TearDown();
-    }
-    GameObject& Make(const char* name, std::initializer_list<const char*> components)
-    {
-        std::vector<const char*> names(components);
-        names.push_back(nullptr);
-        GameObject& object = CreateGameObjectWithComponents(name, names.data());
-        m_Objects.insert(m_Objects.begin(), &object);
-        return object;
-    }
     AudioClip* ToneClip()
     {
         AudioClip* clip = Clip();
@@ -104,7 +90,6 @@ protected:
 
     std::string m_TonePath;
     GameObject* m_Ear = nullptr;
-    std::vector<GameObject*> m_Objects;
 };
 
 // A physics module whose rigid bodies all move at one velocity.
