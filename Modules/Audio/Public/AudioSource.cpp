@@ -415,16 +415,24 @@ void AudioSource::SetEffectsActive(bool)
 
 // ---- Playback -----------------------------------------------------------------------------------
 
-void AudioSource::Play(double startTime)
+AudioManager* AudioSource::ManagerToPlayWith() const
 {
     AudioManager* manager = Manager();
     if (manager == nullptr || manager->IsAudioDisabled())
-        return;
+        return nullptr;
     if (!IsActiveAndEnabled())
     {
         WarningStringObject("Can not play a disabled audio source", GetInstanceID());
-        return;
+        return nullptr;
     }
+    return manager;
+}
+
+void AudioSource::Play(double startTime)
+{
+    AudioManager* manager = ManagerToPlayWith();
+    if (manager == nullptr)
+        return;
     AudioClip* clip = GetAudioClip();
     if (clip != nullptr && clip->m_Ambisonic && Spatialize)
         WarningStringObject("Playing an ambisonic audio clip on a spatialized audio source is not expected. Spatialization, distance "
@@ -516,14 +524,9 @@ void AudioSource::ActivateEffectsUnlessVirtual(bool isVirtual)
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
-    AudioManager* manager = Manager();
-    if (manager == nullptr || manager->IsAudioDisabled())
+    AudioManager* manager = ManagerToPlayWith();
+    if (manager == nullptr)
         return;
-    if (!IsActiveAndEnabled())
-    {
-        WarningStringObject("Can not play a disabled audio source", GetInstanceID());
-        return;
-    }
     if (clip.m_Ambisonic && Spatialize)
         WarningStringObject("Playing an ambisonic audio clip on a spatialized audio source is not expected. Spatialization, distance "
                             "attenuation, and SetSpatializerFloat script calls will not work as expected.",

@@ -185,6 +185,9 @@ private:
                 operation(*instance);
     }
     bool IsActiveAndEnabled() const;
+    // The manager when audio is on and the source active and enabled; else null (a disabled
+    // source says so).
+    AudioManager* ManagerToPlayWith() const;
     // A curve read at the cache's distance over MaxDistance, or its first key's value.
     float ReadCurve(const AnimationCurve& curve) const;
     void CopyCacheToChannelData(const SoundChannel& channel, bool& isVirtual);
