@@ -459,6 +459,8 @@ void AudioSource::Play(double startTime)
         if (clip != nullptr)
         {
             m_Channel = clip->CreateChannel(true, 0);
+            if (m_Channel.IsValid())
+                clip->m_PlayCount.fetch_add(1);
         }
         else
         {
@@ -538,6 +540,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     SoundChannelInstance* instance = channel.Get();
     if (instance == nullptr)
         return;
+    clip.m_PlayCount.fetch_add(1);
     instance->m_Flags |= 1u;
     instance->m_OneShotScale = volumeScale;
     instance->UpdateVolume();

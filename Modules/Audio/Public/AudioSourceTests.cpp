@@ -228,8 +228,11 @@ TEST_F(AudioSourceTest, PlayResumesAPausedSourceAndRestartsAPlayingOneWhileItsOn
     source.Play(-2.0);
     EXPECT_EQ(first, source.GetChannel().Get());
     EXPECT_FALSE(first->m_Paused);
-    source.PlayOneShot(*ToneClip(), 1.0f);
+    AudioClip& shot = *ToneClip();
+    source.PlayOneShot(shot, 1.0f);
     ASSERT_EQ(1u, source.GetOneShotCount());
+    EXPECT_EQ(1u, shot.m_PlayCount.load());
+    EXPECT_EQ(1u, source.GetAudioClip()->m_PlayCount.load());
     // A new channel replaces the playing one, which ended.
     source.Play(0.0);
     EXPECT_FALSE(firstHandle.IsValid());
