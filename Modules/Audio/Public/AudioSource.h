@@ -129,6 +129,7 @@ class AudioSource : public AudioBehaviour, public AudioSourceEntry
     const ParameterCache& GetCache() const { return m_Cache; }
     const SoundChannel& GetChannel() const { return m_Channel; }
     size_t GetOneShotCount() const { return m_OneShots.size(); }
+    const SoundChannel& GetOneShot(size_t index) const { return m_OneShots[index].channel; }
     const dynamic_array<SoundChannel>& GetAttachedChannels() const { return m_AttachedChannels; }
     FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }

@@ -279,8 +279,11 @@ TEST_F(AudioSourceTest, PausePausesTheMainChannelAndOneShotsButNotAttachedOnes)
     source.PlayOneShot(*ToneClip(), 0.5f);
     SoundChannel attached = ToneClip()->CreateChannel(false, 0);
     source.AttachChannel(attached);
+    ASSERT_EQ(1u, source.GetOneShotCount());
+    EXPECT_FALSE(source.GetOneShot(0)->m_Paused);
     source.Pause();
     EXPECT_TRUE(source.GetChannel()->m_Paused);
+    EXPECT_TRUE(source.GetOneShot(0)->m_Paused);
     EXPECT_FALSE(attached->m_Paused);
     bool paused = false;
     attached->GetFMODChannel()->getPaused(&paused);
