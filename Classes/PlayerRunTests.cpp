@@ -1630,7 +1630,8 @@ ContentBundle ToneFixtureBundle(const char* fixture, const PlayerTestFolder& con
 {
     std::filesystem::copy(std::string(VZ_PLAYER_FIXTURES "/") + fixture, content.path, std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(content.path / "Sounds");
-    const std::vector<uint8_t> tone = audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, 3 * audiotest::kRate), 1, audiotest::kRate, false);
+    const std::vector<uint8_t> tone =
+        audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, 3 * audiotest::kRate), 1, audiotest::kRate, false);
     std::ofstream(content.path / "Sounds/Tone.wav", std::ios::binary).write(reinterpret_cast<const char*>(tone.data()), std::streamsize(tone.size()));
     return ContentBundle(content.path.string());
 }
@@ -1654,8 +1655,8 @@ TEST(PlayerProgram, AScriptFilterOnAnObjectWithASourceAndAListenerStaysOnTheSour
     const PlayerTestFolder home;
     const std::string wave = (home.path / "filter.wav").string();
     const std::string script = bundle.Write("quit.txt", "t=2.0 quit\n");
-    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave +
-                                                "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
+                                                bundle.path.string() + "' --host-script=" + script);
     ASSERT_EQ(0, run.exitCode) << run.output;
     std::ifstream in(wave, std::ios::binary);
     const std::vector<float> samples = WaveSamples(std::string((std::istreambuf_iterator<char>(in)), {}));
@@ -1684,9 +1685,12 @@ TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
         // The checks of the script calls on the second, silent source.
         EXPECT_EQ("",
                   MissingInOrder(run.output,
-                                 {"same clip wrapper True length 3\n", "pitch kept True\n", "one-shot without a clip raised NullReferenceException\n",
+                                 {"same clip wrapper True length 3\n",
+                                  "pitch kept True\n",
+                                  "one-shot without a clip raised NullReferenceException\n",
                                   "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
-                                  "clip after clearing is null True\n", "a destroyed source raised NullReferenceException\n"}))
+                                  "clip after clearing is null True\n",
+                                  "a destroyed source raised NullReferenceException\n"}))
             << run.output;
         EXPECT_EQ(2, Occurrences(run.output, "Attempt to set pitch to infinite value from script ignored!")) << run.output;
         EXPECT_EQ(1, Occurrences(run.output, "Attempt to set pitch to NaN value from script ignored!")) << run.output;

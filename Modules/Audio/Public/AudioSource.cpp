@@ -336,14 +336,18 @@ void AudioSource::SetupGroups()
         return;
     if (m_DryGroup == nullptr)
     {
-        if (!CheckAudioKitResult(system->createChannelGroup("ASrcDryGroup", &m_DryGroup), VZ_REPORT_UNIT, __LINE__,
+        if (!CheckAudioKitResult(system->createChannelGroup("ASrcDryGroup", &m_DryGroup),
+                                 VZ_REPORT_UNIT,
+                                 __LINE__,
                                  "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup)"))
             m_DryGroup = nullptr;
         MarkDSPChainDirty();
     }
     if (m_WetGroup == nullptr)
     {
-        if (!CheckAudioKitResult(system->createChannelGroup("ASrcWetGroup", &m_WetGroup), VZ_REPORT_UNIT, __LINE__,
+        if (!CheckAudioKitResult(system->createChannelGroup("ASrcWetGroup", &m_WetGroup),
+                                 VZ_REPORT_UNIT,
+                                 __LINE__,
                                  "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)"))
             m_WetGroup = nullptr;
         MarkDSPChainDirty();
@@ -365,9 +369,9 @@ void AudioSource::ApplyOutputRouting()
     if (manager == nullptr || m_DryGroup == nullptr || m_WetGroup == nullptr)
         return;
     // No mixer groups exist in this system yet: the output is one of the manager's four groups.
-    FMOD::ChannelGroup* target =
-        BypassListenerEffects ? (m_IgnoreListenerVolume ? manager->GetChannelGroupNoFXIgnoreVolume() : manager->GetChannelGroupNoFXUseVolume())
-                              : (m_IgnoreListenerVolume ? manager->GetChannelGroupFXIgnoreVolume() : manager->GetChannelGroupFXUseVolume());
+    FMOD::ChannelGroup* target = BypassListenerEffects
+                                     ? (m_IgnoreListenerVolume ? manager->GetChannelGroupNoFXIgnoreVolume() : manager->GetChannelGroupNoFXUseVolume())
+                                     : (m_IgnoreListenerVolume ? manager->GetChannelGroupFXIgnoreVolume() : manager->GetChannelGroupFXUseVolume());
     FMOD::ChannelGroup* parentGroup = nullptr;
     FMOD::ChannelGroup* newParentGroup = target;
     if (BypassEffects)
@@ -492,7 +496,8 @@ void AudioSource::Play(double startTime)
                 VZ_AUDIO_CHECK(fmodChannel->setMode(mode));
                 int samplerate = 0;
                 CheckAudioKitResult(manager->GetFMODSystem()->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr),
-                                    VZ_REPORT_UNIT, __LINE__,
+                                    VZ_REPORT_UNIT,
+                                    __LINE__,
                                     "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
                 VZ_AUDIO_CHECK(fmodChannel->setFrequency(float(samplerate)));
                 m_Channel = SoundChannel::Create(SoundHandle(), true);
@@ -1006,22 +1011,17 @@ float AudioSource::GetRolloffAttenuation(float distance) const
     float attenuation = 1.0f;
     switch (rolloffMode)
     {
-    case kRolloffLogarithmic:
-    {
-        const AudioManager* manager = Manager();
-        const float scale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
-        const float scaled = m < distance && scale != 1.0f ? m + scale * (distance - m) : distance;
-        attenuation = m / std::max(scaled, 0.000001f);
-        break;
-    }
-    case kRolloffLinear:
-        attenuation = M - m > 0.0f ? (M - distance) / (M - m) : 1.0f;
-        break;
-    case kRolloffCustom:
-        attenuation = M > 0.0f ? rolloffCustomCurve.Evaluate(distance / M) : 1.0f;
-        break;
-    default:
-        break;
+        case kRolloffLogarithmic:
+        {
+            const AudioManager* manager = Manager();
+            const float scale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
+            const float scaled = m < distance && scale != 1.0f ? m + scale * (distance - m) : distance;
+            attenuation = m / std::max(scaled, 0.000001f);
+            break;
+        }
+        case kRolloffLinear: attenuation = M - m > 0.0f ? (M - distance) / (M - m) : 1.0f; break;
+        case kRolloffCustom: attenuation = M > 0.0f ? rolloffCustomCurve.Evaluate(distance / M) : 1.0f; break;
+        default: break;
     }
     return std::clamp(attenuation, 0.0f, 1.0f);
 }
@@ -1044,7 +1044,9 @@ bool AudioSource::ApplyCacheToChannel(const SoundChannel& channel)
     CheckAudioKitResult(instance->set3DSpread(m_Cache.spread), VZ_REPORT_UNIT, __LINE__, "channel.set3DSpread(cache.spread)");
     instance->m_Pan = m_Cache.stereoPan;
     instance->UpdateStereoPan();
-    CheckAudioKitResult(instance->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance), VZ_REPORT_UNIT, __LINE__,
+    CheckAudioKitResult(instance->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance),
+                        VZ_REPORT_UNIT,
+                        __LINE__,
                         "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
     FMOD_REVERB_CHANNELPROPERTIES props = {};
     CheckAudioKitResult(instance->getReverbProperties(&props), VZ_REPORT_UNIT, __LINE__, "channel.getReverbProperties(&props)");

@@ -52,7 +52,8 @@ protected:
     {
         SoundFileTest::SetUp();
         // Four seconds of a 440 Hz tone at the output rate.
-        m_TonePath = Write("tone.wav", audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, 4 * audiotest::kRate), 1, audiotest::kRate, false));
+        m_TonePath =
+            Write("tone.wav", audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, 4 * audiotest::kRate), 1, audiotest::kRate, false));
         m_Ear = &Make("Ear", {"Transform", "AudioListener"});
     }
     AudioClip* ToneClip()
@@ -122,16 +123,22 @@ TEST_F(AudioSourceTest, TheConsistencyCheckKeepsEverySettingInItsRange)
         bool (*holds)(const AudioSource&);
     };
     const Case cases[] = {
-        {"MinDistance 10, MaxDistance 5", [](AudioSource& s) { s.MinDistance = 10.0f; s.MaxDistance = 5.0f; },
+        {"MinDistance 10, MaxDistance 5",
+         [](AudioSource& s) {
+             s.MinDistance = 10.0f;
+             s.MaxDistance = 5.0f;
+         },
          [](const AudioSource& s) { return s.MinDistance == 10.0f && s.MaxDistance == 10.0f + 0.000001f; }},
         {"Priority 300", [](AudioSource& s) { s.Priority = 300; }, [](const AudioSource& s) { return s.Priority == 256; }},
         {"Priority -4", [](AudioSource& s) { s.Priority = -4; }, [](const AudioSource& s) { return s.Priority == 0; }},
         {"pitch 7", [](AudioSource& s) { s.m_Pitch = 7.0f; }, [](const AudioSource& s) { return s.m_Pitch == 3.0f; }},
         {"volume 2", [](AudioSource& s) { s.m_Volume = 2.0f; }, [](const AudioSource& s) { return s.m_Volume == 1.0f; }},
         {"doppler -1", [](AudioSource& s) { s.DopplerLevel = -1.0f; }, [](const AudioSource& s) { return s.DopplerLevel == 0.0f; }},
-        {"keyless rolloff curve", [](AudioSource& s) { s.rolloffCustomCurve.SetKeys(nullptr, nullptr); },
+        {"keyless rolloff curve",
+         [](AudioSource& s) { s.rolloffCustomCurve.SetKeys(nullptr, nullptr); },
          [](const AudioSource& s) {
-             return KeyTimes(s.rolloffCustomCurve) == std::vector<float>{0.0f, 1.0f} && KeyValues(s.rolloffCustomCurve) == std::vector<float>{1.0f, 0.0f};
+             return KeyTimes(s.rolloffCustomCurve) == std::vector<float>{0.0f, 1.0f} &&
+                    KeyValues(s.rolloffCustomCurve) == std::vector<float>{1.0f, 0.0f};
          }},
         {"one rolloff key of 2",
          [](AudioSource& s) {
@@ -144,7 +151,9 @@ TEST_F(AudioSourceTest, TheConsistencyCheckKeepsEverySettingInItsRange)
              const Keyframe keys[] = {Keyframe(0.0f, 2.0f), Keyframe(0.5f, -1.0f), Keyframe(1.0f, 3.0f)};
              s.rolloffCustomCurve.SetKeys(keys, keys + 3);
          },
-         [](const AudioSource& s) { return KeyValues(s.rolloffCustomCurve) == std::vector<float>{2.0f, -1.0f, 3.0f}; }},
+         [](const AudioSource& s) {
+             return KeyValues(s.rolloffCustomCurve) == std::vector<float>{2.0f, -1.0f, 3.0f};
+         }},
         {"reverb mix key 1.3",
          [](AudioSource& s) {
              const Keyframe key(0.0f, 1.3f);
@@ -157,7 +166,8 @@ TEST_F(AudioSourceTest, TheConsistencyCheckKeepsEverySettingInItsRange)
              s.reverbZoneMixCustomCurve.SetKeys(&key, &key + 1);
          },
          [](const AudioSource& s) { return KeyValues(s.reverbZoneMixCustomCurve) == std::vector<float>{1.05f}; }},
-        {"empty spatial blend curve", [](AudioSource& s) { s.panLevelCustomCurve.SetKeys(nullptr, nullptr); },
+        {"empty spatial blend curve",
+         [](AudioSource& s) { s.panLevelCustomCurve.SetKeys(nullptr, nullptr); },
          [](const AudioSource& s) { return KeyValues(s.panLevelCustomCurve) == std::vector<float>{0.0f}; }},
     };
     for (const Case& c : cases)
