@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 #include "Classes/PlayerTestSupport.h"
+#include "Platform/AudioKit/AudioKitTestSupport.h"
 #include "Tools/DataBuilder/Library/PictureFile.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Platform/EAGL/EAGL.h"
@@ -1640,6 +1641,100 @@ TEST(PlayerProgram, ScriptFiltersOnTheListenerProcessTheMixInComponentOrder)
     ASSERT_NE(samples.end(), first);
     EXPECT_EQ(samples.end(), std::find_if(first, samples.end(), [](float v) { return v != -0.25f; }));
     EXPECT_GT(samples.end() - first, 48000 * 2 / 2) << "at least half a second of filtered sound";
+}
+
+// A new user's first sound: the fixture scene has an audio source on a built 440 Hz WAV clip and a
+// full-screen button whose script plays it. Tapped at 1 s, the rendered WAV is exactly silent
+// before the tap's frame and holds the tone after it, starting within one frame and one block of
+// the tap; a second run writes the same bytes. A second source, silent, runs the script calls once
+// at start: none of them makes a sound.
+// The fixture content copied with a built 3 s 440 Hz tone as its "Sounds/Tone.wav", built.
+ContentBundle ToneFixtureBundle(const char* fixture, const PlayerTestFolder& content)
+{
+    std::filesystem::copy(std::string(VZ_PLAYER_FIXTURES "/") + fixture, content.path, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(content.path / "Sounds");
+    const std::vector<uint8_t> tone =
+        audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, 3 * audiotest::kRate), 1, audiotest::kRate, false);
+    std::ofstream(content.path / "Sounds/Tone.wav", std::ios::binary).write(reinterpret_cast<const char*>(tone.data()), std::streamsize(tone.size()));
+    return ContentBundle(content.path.string());
+}
+
+// The interleaved float samples of a rendered WAV file.
+std::vector<float> WaveSamples(const std::string& bytes)
+{
+    std::vector<float> samples(bytes.size() > 44 ? (bytes.size() - 44) / 4 : 0);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
+    return samples;
+}
+
+// A script filter on an object with both a source and a listener is the source's: the filter that
+// fills its blocks with 0.25 replaces the object's own source, while the tone of a second source
+// reaches the output untouched (on the listener it would turn the whole mix into 0.25).
+TEST(PlayerProgram, AScriptFilterOnAnObjectWithASourceAndAListenerStaysOnTheSource)
+{
+    const PlayerTestFolder content;
+    const ContentBundle bundle = ToneFixtureBundle("SourceFilter", content);
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder home;
+    const std::string wave = (home.path / "filter.wav").string();
+    const std::string script = bundle.Write("quit.txt", "t=2.0 quit\n");
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
+                                                bundle.path.string() + "' --host-script=" + script);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    std::ifstream in(wave, std::ios::binary);
+    const std::vector<float> samples = WaveSamples(std::string((std::istreambuf_iterator<char>(in)), {}));
+    ASSERT_GT(samples.size(), 2u * 48000u);
+    // The last half second: the tone over the filled block, not a constant.
+    const float* last = samples.data() + samples.size() - 2 * 24000;
+    EXPECT_GT(audiotest::Goertzel(last, 24000, 2, 440.0, 48000), 0.01);
+    EXPECT_NE(last + 2 * 24000, std::find_if(last, last + 2 * 24000, [](float v) { return v != 0.25f; }));
+}
+
+TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
+{
+    const PlayerTestFolder content;
+    const ContentBundle bundle = ToneFixtureBundle("Sound", content);
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder home;
+    const std::string script = bundle.Write("tap.txt", "t=1.0 touch-down 1 100 200\nt=1.0 touch-up 1 100 200\nt=2.5 quit\n");
+    std::string files[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string wave = (home.path / ("sound" + std::to_string(i) + ".wav")).string();
+        const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave +
+                                                    "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(1, Occurrences(run.output, "play clicked\n")) << run.output;
+        // The checks of the script calls on the second, silent source.
+        EXPECT_EQ("",
+                  MissingInOrder(run.output,
+                                 {"same clip wrapper True length 3\n",
+                                  "pitch kept True\n",
+                                  "one-shot without a clip raised NullReferenceException\n",
+                                  "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!",
+                                  "clip after clearing is null True\n",
+                                  "a destroyed source raised NullReferenceException\n"}))
+            << run.output;
+        EXPECT_EQ(2, Occurrences(run.output, "Attempt to set pitch to infinite value from script ignored!")) << run.output;
+        EXPECT_EQ(1, Occurrences(run.output, "Attempt to set pitch to NaN value from script ignored!")) << run.output;
+        std::ifstream in(wave, std::ios::binary);
+        files[i].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_TRUE(files[0] == files[1]);
+    const std::vector<float> samples = WaveSamples(files[0]);
+    ASSERT_GT(samples.size(), 2u * 2u * 48000u);
+    // Frames of 1/60 s and blocks of 1024 frames at 48 kHz.
+    const size_t tap = 48000;
+    const size_t first = size_t(std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; }) - samples.begin()) / 2;
+    EXPECT_GE(first, tap);
+    EXPECT_LE(first, tap + 800 + 1024);
+    // Half a second of the tone after the start: its power is at 440 Hz, not beside it.
+    const float* sound = samples.data() + 2 * (first + 1024);
+    const size_t count = 24000;
+    const double at440 = audiotest::Goertzel(sound, count, 2, 440.0, 48000);
+    EXPECT_GT(at440, 0.01);
+    for (const double other : {220.0, 330.0, 550.0, 880.0})
+        EXPECT_GT(at440, 100.0 * audiotest::Goertzel(sound, count, 2, other, 48000)) << other;
 }
 
 // The default run of ./run.sh on the app's built content: the start-up scene opens its next scene

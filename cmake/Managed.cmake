@@ -117,9 +117,10 @@ vz_managed_assembly(DataBuilderFaults.dll SOURCES managed/tests/DataBuilder/Faul
 # The behaviour of the player tests' touch fixture content.
 vz_managed_assembly(PlayerTouchFixture.dll SOURCES managed/tests/Player
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
-# The behaviour of the player tests' audio fixture: the audio configuration changes it is told of.
+# The behaviours of the player tests' audio fixtures: the audio configuration changes they are told
+# of, script filters, and a button that plays a source.
 vz_managed_assembly(PlayerAudioFixture.dll SOURCES managed/tests/PlayerAudio
-  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll)
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.UI.dll)
 # The behaviours of the player tests' UI fixtures: the tapped button's listener, the text on the built-in font.
 vz_managed_assembly(PlayerUIFixture.dll SOURCES managed/tests/PlayerUI
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UI.dll)

@@ -4,9 +4,14 @@
 // with SetIPhysics (Runtime/BaseClasses/ModuleInterfaces.h).
 #include <cstdint>
 #include "Runtime/BaseClasses/ScriptingTypes.h"
+#include "Runtime/Math/Vector3.h"
 
 class GameObject;
 class Ray;
+namespace Vuzad
+{
+class Component;
+}
 
 class IPhysics
 {
@@ -18,4 +23,10 @@ public:
     // The game object of the first collider the ray (unit direction) hits within the distance, in
     // the physics scene of the game object's scene, among the layers of the mask; null for none.
     virtual GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t layerMask) = 0;
+    // The linear velocity of a rigid body component; a module without bodies answers zero.
+    virtual Vector3f GetRigidbodyVelocity(Vuzad::Component& rigidbody)
+    {
+        (void)rigidbody;
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    }
 };

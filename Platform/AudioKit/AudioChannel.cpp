@@ -85,7 +85,6 @@ void ChannelImpl::Stop(bool callback)
 {
     if (m_State == State::kFree)
         return;
-    m_State = State::kFree;
     if (m_Sound != nullptr)
         --m_Sound->m_PlayingChannels;
     if (m_SourceDSP != nullptr)
@@ -94,8 +93,11 @@ void ChannelImpl::Stop(bool callback)
     m_SourceDSP = nullptr;
     const FMOD_CHANNEL_CALLBACK endCallback = m_Callback;
     m_Callback = nullptr;
+    // The end callback still reads the channel (its user data) through its handle; the channel is
+    // free once it returns. A stop from inside the callback finds nothing left to do.
     if (callback && endCallback != nullptr)
         endCallback(reinterpret_cast<FMOD_CHANNEL*>(static_cast<FMOD::Channel*>(this)), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+    m_State = State::kFree;
 }
 
 int ChannelImpl::SourceChannels() const

@@ -2,6 +2,7 @@
 // Audio clips: the asset that holds one sound's format, how its data loads (decompressed on load,
 // compressed in memory, streamed) and the handle to the kit sound made from it. SampleClip owns
 // the fields and the handle; AudioClip is the serialized asset over it.
+#include <atomic>
 #include <cstdint>
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -55,6 +56,8 @@ class SampleClip : public NamedObject
     bool m_Legacy3D = false;
     StreamedResource m_Resource;
     int32_t m_CompressionFormat = 0;
+    // Channels the sources have started on the clip.
+    std::atomic<uint64_t> m_PlayCount{0};
     ListNode<SampleClip> m_ModifiedNode;
 
 protected:

@@ -3,6 +3,7 @@
 #include <new>
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -147,6 +148,8 @@ FMOD::DSP* AudioCustomFilter::GetOrCreateDSP()
 
 void AudioCustomFilter::Cleanup()
 {
+    if (m_PlayingSource != nullptr)
+        m_PlayingSource->Stop(true);
     if (m_DSP != nullptr)
     {
         void* data = nullptr;
@@ -213,21 +216,29 @@ ScriptingArrayPtr ScriptSampleBuffers::GetFilterBuffer(int32_t count)
     return array;
 }
 
-void ApplyAudioListenerFilters(AudioListener& listener)
+void ForEachScriptFilter(GameObject* gameObject, const std::function<bool(AudioCustomFilter&, FMOD::DSP&)>& operation)
 {
-    AudioManager* manager = GetAudioManagerPtr();
-    GameObject* gameObject = listener.GetGameObject();
-    if (manager == nullptr || gameObject == nullptr || manager->GetChannelGroupFXIgnoreVolume() == nullptr)
-        return;
-    for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    for (int32_t i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); ++i)
     {
         Vuzad::Component& component = gameObject->GetComponentAtIndex(i);
         if (!component.Is<MonoBehaviour>())
             continue;
         AudioCustomFilter* filter = static_cast<MonoBehaviour&>(component).GetOrCreateAudioFilter();
         FMOD::DSP* dsp = filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
-        if (dsp == nullptr)
-            continue;
+        if (dsp != nullptr && !operation(*filter, *dsp))
+            return;
+    }
+}
+
+void ApplyAudioListenerFilters(AudioListener& listener)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    GameObject* gameObject = listener.GetGameObject();
+    if (manager == nullptr || gameObject == nullptr || manager->GetChannelGroupFXIgnoreVolume() == nullptr)
+        return;
+    ForEachScriptFilter(gameObject, [&](AudioCustomFilter& filterRef, FMOD::DSP& filterUnit) {
+        AudioCustomFilter* filter = &filterRef;
+        FMOD::DSP* dsp = &filterUnit;
         if (filter->m_AttachedSource != nullptr)
         {
             WarningStringObject(
@@ -235,12 +246,13 @@ void ApplyAudioListenerFilters(AudioListener& listener)
                 "separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener "
                 "at a time. In this case it was attached to the AudioSource firstly, so it remains connected to that.",
                 listener.GetInstanceID());
-            continue;
+            return true;
         }
         filter->m_AttachedListener = &listener;
         VZ_AUDIO_CHECK(dsp->remove());
         VZ_AUDIO_CHECK(GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
-    }
+        return true;
+    });
 }
 
 void ReleaseAudioListenerFilters(AudioListener& listener)

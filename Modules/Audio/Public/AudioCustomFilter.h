@@ -5,6 +5,7 @@
 // scripts. The listener chains the filters of its game object into the audio manager's effect
 // group.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include "Runtime/BaseClasses/ManagedGCHandle.h"
 #include "Runtime/BaseClasses/ScriptingTypes.h"
@@ -14,6 +15,8 @@ namespace FMOD
 class DSP;
 }
 class AudioListener;
+class GameObject;
+class AudioSource;
 class MonoBehaviour;
 class Object;
 
@@ -37,7 +40,9 @@ public:
     ScriptingDomainPtr GetDomain() const { return m_Domain; }
 
     bool m_SavedBypassState = false;
+    // The source whose wet group holds the unit, and the source that plays the unit as its sound.
     Object* m_AttachedSource = nullptr;
+    AudioSource* m_PlayingSource = nullptr;
     AudioListener* m_AttachedListener = nullptr;
 
 private:
@@ -74,6 +79,10 @@ private:
     ManagedGCHandle m_FilterBuffer;
     int32_t m_FilterBufferSize = 0;
 };
+
+// Each script component of the game object whose filter has (or now gets) a kit unit, in component
+// order, until the operation answers false.
+void ForEachScriptFilter(GameObject* gameObject, const std::function<bool(AudioCustomFilter&, FMOD::DSP&)>& operation);
 
 // The listener's filters chained at the head of the effect group, in component order.
 void ApplyAudioListenerFilters(AudioListener& listener);

@@ -14,17 +14,6 @@ VZ_IMPLEMENT_OBJECT_SERIALIZE(AudioListener)
 
 namespace
 {
-// The persistent class number of the rigid body, which the physics module registers.
-constexpr ClassID kRigidbodyClassID = 54;
-
-bool HasRigidbody(const GameObject& gameObject)
-{
-    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
-        if (gameObject.GetComponentAtIndex(i).GetClassType()->classID == kRigidbodyClassID)
-            return true;
-    return false;
-}
-
 // A direction of the transform, normalised; the zero vector when it is (nearly) zero.
 Vector3f Direction(Transform& transform, const Vector3f& local)
 {
@@ -56,7 +45,7 @@ void AudioListener::DecidePhase()
     m_UpdatePhase = kPhaseFrame;
     Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryTransform() : nullptr;
     for (; transform != nullptr; transform = transform->GetParent())
-        if (transform->GetGameObject() != nullptr && HasRigidbody(*transform->GetGameObject()))
+        if (transform->GetGameObject() != nullptr && FindRigidbody(*transform->GetGameObject()) != nullptr)
         {
             m_UpdatePhase = kPhaseFixedStep;
             return;

@@ -40,6 +40,8 @@ class AudioListener : public AudioBehaviour
     void DoUpdate();
     int32_t GetUpdatePhase() const { return m_UpdatePhase; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
+    // The world position of the last update.
+    const Vector3f& GetPosition() const { return m_LastPosition; }
     const Matrix4x4f& GetWorldToLocalMatrix() const { return m_WorldToLocal; }
 
     ListNode<AudioListener> m_ManagerNode;

@@ -35,24 +35,8 @@ StaticInitCleanupRegistration s_RigidbodyRegistration(
 class AudioListenerTest : public ManualClockAudioTest
 {
 protected:
-    void TearDown() override
-    {
-        for (GameObject* object : m_Objects)
-            DestroyObjectNow(object);
-        ManualClockAudioTest::TearDown();
-    }
-    GameObject& Make(const char* name, std::initializer_list<const char*> components)
-    {
-        std::vector<const char*> names(components);
-        names.push_back(nullptr);
-        GameObject& object = CreateGameObjectWithComponents(name, names.data());
-        m_Objects.insert(m_Objects.begin(), &object);
-        return object;
-    }
     static Transform& TransformOf(GameObject& object) { return *object.QueryTransform(); }
     static AudioListener& ListenerOf(GameObject& object) { return *object.QueryComponent<AudioListener>(); }
-
-    std::vector<GameObject*> m_Objects;
 };
 }
 

@@ -775,9 +775,25 @@ void AudioManager::AddPendingSource(AudioSourceEntry* source, double startTime)
 void AudioManager::RemoveSource(AudioSourceEntry* source)
 {
     m_ActiveSources.erase(std::remove(m_ActiveSources.begin(), m_ActiveSources.end(), source), m_ActiveSources.end());
+    RemovePendingSource(source);
+}
+
+void AudioManager::RemovePendingSource(AudioSourceEntry* source)
+{
     m_PendingSources.erase(
         std::remove_if(m_PendingSources.begin(), m_PendingSources.end(), [&](const PendingSource& p) { return p.source == source; }),
         m_PendingSources.end());
+}
+
+bool AudioManager::IsPendingSource(const AudioSourceEntry* source) const
+{
+    return std::any_of(m_PendingSources.begin(), m_PendingSources.end(), [&](const PendingSource& p) { return p.source == source; });
+}
+
+void AudioManager::AddActiveSource(AudioSourceEntry* source)
+{
+    m_ActiveSources.erase(std::remove(m_ActiveSources.begin(), m_ActiveSources.end(), source), m_ActiveSources.end());
+    m_ActiveSources.push_back(source);
 }
 
 void AudioManager::StartPendingSources()
@@ -786,8 +802,7 @@ void AudioManager::StartPendingSources()
     const double rate = double(GetOutputSampleRate());
     for (const PendingSource& pending : m_PendingSources)
     {
-        FMOD::Channel* channel = pending.source->GetChannel();
-        if (channel == nullptr)
+        if (!pending.source->HasChannel())
             continue;
         if (pending.startTime != 0.0)
         {
@@ -795,11 +810,9 @@ void AudioManager::StartPendingSources()
             // negative one relative to now.
             const uint64_t start =
                 pending.startTime > 0.0 ? uint64_t(pending.startTime * rate) + m_AccumulatedPauseTicks : clock + uint64_t(-pending.startTime * rate);
-            VZ_KIT_CHECK(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(start >> 32), unsigned(start & 0xFFFFFFFFu)));
-            pending.source->SetScheduled();
+            pending.source->SetStartClock(start);
         }
-        m_ActiveSources.erase(std::remove(m_ActiveSources.begin(), m_ActiveSources.end(), pending.source), m_ActiveSources.end());
-        m_ActiveSources.push_back(pending.source);
+        AddActiveSource(pending.source);
         pending.source->ApplyPauseState();
     }
     m_PendingSources.clear();
@@ -811,8 +824,7 @@ void AudioManager::FixedUpdate()
         return;
     for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
         node->GetOwner()->FixedUpdate();
-    for (AudioSourceEntry* source : m_ActiveSources)
-        source->FixedUpdate();
+    ForEachActiveSource([](AudioSourceEntry& source) { source.FixedUpdate(); });
 }
 
 void AudioManager::Update()
@@ -822,8 +834,7 @@ void AudioManager::Update()
     StartPendingSources();
     for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
         node->GetOwner()->Update();
-    for (AudioSourceEntry* source : m_ActiveSources)
-        source->Update();
+    ForEachActiveSource([](AudioSourceEntry& source) { source.Update(); });
     m_HostState.sampleRate = GetOutputSampleRate();
     VZ_KIT_CHECK(m_System->update());
     if (m_ResetRequested)

@@ -49,13 +49,14 @@ protected:
     ~SoundSystemObserver() = default;
 };
 
-// A source as the manager schedules and updates it: its channel (null while it has none), the
-// mark of a scheduled start, and its pause state and per-frame updates.
+// A source as the manager schedules and updates it: whether it has a channel, the start of that
+// channel at a DSP clock (which marks the start as scheduled), and its pause state and per-frame
+// updates.
 class AudioSourceEntry
 {
 public:
-    virtual FMOD::Channel* GetChannel() = 0;
-    virtual void SetScheduled() = 0;
+    virtual bool HasChannel() = 0;
+    virtual void SetStartClock(uint64_t clock) = 0;
     virtual void ApplyPauseState() = 0;
     virtual void FixedUpdate() = 0;
     virtual void Update() = 0;
@@ -139,6 +140,17 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     // and joins the active ones. Removing unlinks it from both.
     void AddPendingSource(AudioSourceEntry* source, double startTime);
     void RemoveSource(AudioSourceEntry* source);
+    void RemovePendingSource(AudioSourceEntry* source);
+    bool IsPendingSource(const AudioSourceEntry* source) const;
+    // Moves the source to the end of the active list.
+    void AddActiveSource(AudioSourceEntry* source);
+    float GetRolloffScale() const { return m_RolloffScale; }
+    void SetRolloffScale(float scale) { m_RolloffScale = scale; }
+    float GetDopplerFactor() const { return m_DopplerFactor; }
+    bool IsPaused() const { return m_IsPaused; }
+    bool IsPlayerPaused() const { return m_IsPlayerPaused; }
+    bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+    const core::string& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
     const dynamic_array<AudioSourceEntry*>& GetActiveSources() const { return m_ActiveSources; }
 
     // Listeners: the newest at the front; its world-to-local matrix is the one the listener
@@ -205,6 +217,18 @@ private:
     // The engine event the manager joined: the script sample buffers exist and follow the kit's format.
     static void RefreshScriptSampleBuffers();
     void StartPendingSources();
+    // Each active source, in order; a source may leave the list during its own call.
+    template<typename Operation>
+    void ForEachActiveSource(Operation operation)
+    {
+        for (size_t i = 0; i < m_ActiveSources.size();)
+        {
+            AudioSourceEntry* source = m_ActiveSources[i];
+            operation(*source);
+            if (i < m_ActiveSources.size() && m_ActiveSources[i] == source)
+                ++i;
+        }
+    }
     int32_t OutputTypeFor(int32_t outputType) const;
 
     dynamic_array<SoundSystemObserver*> m_Observers;

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Platform/AudioKit/AudioKit.h"
+#include <initializer_list>
+#include <vector>
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 
 // A new manager whose automatic output is the manual clock, in the manager table; its sound
 // system not started yet.
@@ -31,10 +36,23 @@ protected:
     }
     void TearDown() override
     {
+        for (GameObject* object : m_Objects)
+            DestroyObjectNow(object);
         SetManagerPtrInTable(kAudioManagerSlot, nullptr);
         DestroySingleObject(m_Manager);
         EXPECT_EQ(0, VuzadAudioKitLiveObjectCount());
     }
 
+    // A game object with the named components, destroyed (newest first) before the manager.
+    GameObject& Make(const char* name, std::initializer_list<const char*> components)
+    {
+        std::vector<const char*> names(components);
+        names.push_back(nullptr);
+        GameObject& object = CreateGameObjectWithComponents(name, names.data());
+        m_Objects.insert(m_Objects.begin(), &object);
+        return object;
+    }
+
     AudioManager* m_Manager = nullptr;
+    std::vector<GameObject*> m_Objects;
 };

@@ -506,8 +506,12 @@ struct TestSource final : AudioSourceEntry
     bool scheduled = false;
     int pauseStates = 0;
     int updates = 0;
-    FMOD::Channel* GetChannel() override { return channel; }
-    void SetScheduled() override { scheduled = true; }
+    bool HasChannel() override { return channel != nullptr; }
+    void SetStartClock(uint64_t clock) override
+    {
+        channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu));
+        scheduled = true;
+    }
     void ApplyPauseState() override { ++pauseStates; }
     void FixedUpdate() override {}
     void Update() override { ++updates; }

@@ -6,6 +6,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioUtility.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
+#include "Runtime/Scripting/Bindings/InternalCallsAudio.gen.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
@@ -227,6 +229,7 @@ const ClassBinding kAudioClasses[] = {
     {"SampleClip", &SampleClip::RegisterClass},
     {"AudioClip", &AudioClip::RegisterClass},
     {"AudioListener", &AudioListener::RegisterClass},
+    {"AudioSource", &AudioSource::RegisterClass},
 };
 
 const ModuleBinding kAudioModules[] = {
@@ -303,6 +306,7 @@ void RegisterAudioLibrary()
 {
     AddClassBindings(kAudioClasses, std::size(kAudioClasses));
     AddModuleBindings(kAudioModules, std::size(kAudioModules));
+    AddAudioBindings();
 }
 
 void RegisterModule_Audio()

@@ -2,7 +2,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+// The persistent class number of the rigid body, which the physics module registers.
+constexpr ClassID kRigidbodyClassID = 54;
+}
+
+Vuzad::Component* FindRigidbody(const GameObject& gameObject)
+{
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (gameObject.GetComponentAtIndex(i).GetClassType()->classID == kRigidbodyClassID)
+            return &gameObject.GetComponentAtIndex(i);
+    return nullptr;
+}
 
 bool CheckAudioKitResult(FMOD_RESULT result, const char* unit, int32_t line, const char* call)
 {

@@ -11,6 +11,14 @@ bool CheckAudioKitResult(FMOD_RESULT result, const char* unit, int32_t line, con
 // A kit call checked at the caller's unit and line, its text as written.
 #define VZ_AUDIO_CHECK(call) CheckAudioKitResult((call), VZ_REPORT_UNIT, __LINE__, #call)
 
+class GameObject;
+namespace Vuzad
+{
+class Component;
+}
+// The game object's rigid body component (the physics module's class number), or null.
+Vuzad::Component* FindRigidbody(const GameObject& gameObject);
+
 // The low-pass cutoff in Hz of a normalised level: 10 for a negative level, else
 // min(level, 1) x 21990 + 10.
 float LowpassCutoffFromLevel(float level);

@@ -23,6 +23,12 @@ namespace VuzadEngine
             PlayHelper(this, 0);
         }
 
+        // The delay in samples at 44.1 kHz; the engine warns that this form is deprecated.
+        public void Play(ulong delay)
+        {
+            PlayHelper(this, delay);
+        }
+
         public void PlayOneShot(AudioClip clip)
         {
             PlayOneShot(clip, 1.0f);

@@ -13,6 +13,7 @@
 #include "Modules/Audio/Public/AudioManagerTestSupport.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Audio/Public/sound/SoundTestSupport.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -26,44 +27,19 @@ namespace
 constexpr FMOD_MODE kSample = 0x52 | FMOD_CREATESAMPLE;
 constexpr FMOD_MODE kLoadingSample = kSample | FMOD_NONBLOCKING;
 
-class SoundLayerTest : public ManualClockAudioTest
+class SoundLayerTest : public SoundFileTest
 {
 protected:
     void SetUp() override
     {
-        vfs_test::EnsureVirtualFileSystem();
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            m_MadeReadManager = true;
-        }
-        ManualClockAudioTest::SetUp();
+        SoundFileTest::SetUp();
         ASSERT_NE(nullptr, GetSoundManager());
-        m_Folder = std::filesystem::temp_directory_path() / ("vz-sound-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_Folder);
         // Two tones one after the other in one resource file.
         m_Tone = audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, 24000), 1, audiotest::kRate, false);
         m_Other = audiotest::WaveBytes(audiotest::Tone(880.0, audiotest::kRate, 12000), 1, audiotest::kRate, false);
         std::vector<uint8_t> both = m_Tone;
         both.insert(both.end(), m_Other.begin(), m_Other.end());
         m_Path = Write("tones.resource", both);
-    }
-    void TearDown() override
-    {
-        VuzadAudioKitRecordChannelCalls(nullptr, nullptr);
-        VuzadAudioKitDeferPlays(0);
-        for (AudioClip* clip : m_Clips)
-            DestroySingleObject(clip);
-        ManualClockAudioTest::TearDown();
-        if (m_MadeReadManager)
-            DestroyAsyncReadManager();
-        std::filesystem::remove_all(m_Folder);
-    }
-    std::string Write(const char* name, const std::vector<uint8_t>& bytes)
-    {
-        const std::string path = (m_Folder / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return path;
     }
     StreamedResource Resource(uint64_t offset, uint64_t size) const
     {
@@ -74,12 +50,6 @@ protected:
         return resource;
     }
     StreamedResource FirstTone() const { return Resource(0, m_Tone.size()); }
-    AudioClip* Clip()
-    {
-        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(nullptr, &AudioClip::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
-        m_Clips.push_back(clip);
-        return clip;
-    }
     SoundManager& Sounds() { return *GetSoundManager(); }
     // Waits (real time) until the kit has finished opening the instance's bank, without an update.
     static FMOD_OPENSTATE WaitForKit(SoundHandle::Instance* instance)
@@ -97,26 +67,10 @@ protected:
         }
         return state;
     }
-    std::vector<float> Render(unsigned int blocks)
-    {
-        std::vector<float> out(size_t(blocks) * audiotest::kBlock * 2);
-        EXPECT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(m_Manager->GetSoundSystem(), blocks, out.data()));
-        return out;
-    }
-    static bool Logged(const ScopedLogCapture& log, const std::string& text)
-    {
-        for (const CapturedLogEntry& entry : log.GetEntries())
-            if (entry.message.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
 
-    bool m_MadeReadManager = false;
-    std::filesystem::path m_Folder;
     std::vector<uint8_t> m_Tone;
     std::vector<uint8_t> m_Other;
     std::string m_Path;
-    std::vector<AudioClip*> m_Clips;
 };
 
 // Records the kit channel calls as text.
