@@ -1016,6 +1016,25 @@ TEST(AppScreens, SafeAreaFittersFollowTheHostDevicesScreen)
 // sliders store a fresh capture of the page, fall back below a quarter (the backward state from
 // 1 - v), turn at a quarter, only store on page 1 going back, and add a page from the last one.
 // The go-to-page panel clamps numbers and ignores other texts; Escape goes back.
+namespace
+{
+// The host script's lines of a swipe whose fingers move together from y0 to y1 (points from the
+// top) over 0.3 s, finger n at x = 50 n + 50.
+std::string VerticalSwipe(double at, int fingers, int y0, int y1)
+{
+    std::string lines;
+    for (int step = 0; step < 4; ++step)
+        for (int finger = 1; finger <= fingers; ++finger)
+        {
+            const char* kinds[] = {"touch-down", "touch-move", "touch-move", "touch-up"};
+            const int y = step == 0 ? y0 : (step == 1 ? (y0 + y1) / 2 : y1);
+            lines += "t=" + std::to_string(at + 0.1 * step) + " " + kinds[step] + " " + std::to_string(finger) + " " + std::to_string(50 * finger + 50) +
+                     " " + std::to_string(y) + "\n";
+        }
+    return lines;
+}
+} // namespace
+
 TEST(AppScreens, TheBookScreenOpensTakesSwipeHintsAndTurnsPagesByDragging)
 {
     const std::string screen = "mkdir Scenes && cp '" VZ_PLAYER_FIXTURES "/Books/Scenes/Books.json' Scenes/BookScreen.json && "
@@ -1024,17 +1043,7 @@ TEST(AppScreens, TheBookScreenOpensTakesSwipeHintsAndTurnsPagesByDragging)
     const AppFixtureBundle bundle("BookScreen", screen);
     ASSERT_TRUE(bundle.built);
     std::string script;
-    // Each swipe moves its fingers together from y0 to y1 (points from the top) over 0.3 s.
-    const auto swipe = [&script](double at, int fingers, int y0, int y1) {
-        for (int step = 0; step < 4; ++step)
-            for (int finger = 1; finger <= fingers; ++finger)
-            {
-                const char* kinds[] = {"touch-down", "touch-move", "touch-move", "touch-up"};
-                const int y = step == 0 ? y0 : (step == 1 ? (y0 + y1) / 2 : y1);
-                script += "t=" + std::to_string(at + 0.1 * step) + " " + kinds[step] + " " + std::to_string(finger) + " " +
-                          std::to_string(50 * finger + 50) + " " + std::to_string(y) + "\n";
-            }
-    };
+    const auto swipe = [&script](double at, int fingers, int y0, int y1) { script += VerticalSwipe(at, fingers, y0, y1); };
     swipe(5.0, 1, 200, 500);
     swipe(6.0, 3, 200, 500);
     swipe(7.0, 2, 500, 200);
@@ -1923,4 +1932,99 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndShowsTh
     // The blank picture is no snapshot of the shelf: the comparison tells them apart.
     const DumpedFrame blankShelf(frames / firstBlank);
     EXPECT_GT(0.5, MatchedShare(blankShelf, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *snapshot));
+}
+
+namespace
+{
+// One composed mail as Python's email module reads it: its headers, and its body when it is one
+// plain-text part ("multipart" otherwise).
+struct ReadMail
+{
+    std::string to, subject, type, body;
+};
+
+ReadMail ReadMailFile(const std::filesystem::path& file)
+{
+    const std::string program =
+        "import email,sys\n"
+        "m=email.message_from_binary_file(open(sys.argv[1],'rb'))\n"
+        "print('to', m.get('To',''))\nprint('subject', m.get('Subject',''))\nprint('type', m.get_content_type())\n"
+        "b='' if m.is_multipart() else m.get_payload(decode=True).decode('utf-8')\n"
+        "print('body', b.rstrip('\\n').replace('\\n','|'))\n";
+    const TestProcessRun run = RunTestProcess("/usr/bin/python3 -c \"" + program + "\" '" + file.string() + "'");
+    ReadMail mail;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::string kind = line.substr(0, line.find(' ')), rest = line.substr(line.find(' ') + 1);
+        std::string* field = kind == "to" ? &mail.to : kind == "subject" ? &mail.subject : kind == "type" ? &mail.type : &mail.body;
+        *field = line.find(' ') == std::string::npos ? "" : rest;
+    }
+    return mail;
+}
+
+std::vector<std::filesystem::path> OutboxMails(const std::filesystem::path& home)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(home / "Outbox", missing))
+        if (entry.path().extension() == ".eml")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+} // namespace
+
+// The main menu's scroll and page runs, the library on shelves its probe builds, the shipped
+// sample books' previews, and the touch challenge before the feedback mail, driven by the host
+// script's swipes on the tablet (2048 x 1536 pixels): up, one finger, three fingers and 700 pixels
+// down keep the challenge open (700 is enough against the height, not the width), 1000 pixels
+// down with two fingers opens the mail; after the challenge stopped, a swipe runs nothing. Then
+// a mail without attachment and one of a text holding the marker, and the menu's scene request.
+TEST(AppScreens, TheMenuScrollsTheLibraryNumbersItsSlotsAndTheChallengeGuardsTheMail)
+{
+    const AppFixtureBundle bundle("MenuLibrary", "", {false, true});
+    ASSERT_TRUE(bundle.built);
+    const std::string script = VerticalSwipe(30, 2, 600, 100) + VerticalSwipe(31, 1, 100, 600) + VerticalSwipe(32, 3, 100, 600) +
+                               VerticalSwipe(33, 2, 100, 450) + VerticalSwipe(34, 2, 100, 600) + VerticalSwipe(36, 2, 100, 600) + "t=45 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 2900, "", "--host-device=iPad7,5");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"TheScrollCoversAFifthOfTheRestEachFrameAndStopsWithinTwo", "PageTwosRunPlaysTheFirstThreeSequences",
+                  "NextOnTheLastPageRunsItsRoutineAgain", "LibrarySlotsAreNumberedInShelfAndChildOrder", "WithBooksOneToFourSavedFiveIsNextAndStored",
+                  "LibraryPreviewsSampleAThirdOfLongBooks", "AFullLibraryStoresNoNextNumber", "ASavedSlotThatIsNextStartsOneLoad",
+                  "SamplePreviewsSampleAQuarterOfLongBooks", "APreviewCycleShowsTheNextPictureAfterItsTime",
+                  "AnEmptyModelLeavesTheSecondAndThirdPiecesAdjacent", "NoMailOpensBeforeTheChallengeIsPassed",
+                  "ATwoFingerSwipeFarEnoughDownOpensTheFeedbackMail", "AStoppedChallengeHidesItsHintsAndRunsNothing",
+                  "ASceneAskedForWhileMovingIsRefused", "OpeningASceneStoresTheNewBookMarkerFirst"},
+                 run.output);
+    // The slot's load never ran (the slot went first); the menu's did, once.
+    EXPECT_EQ(1u, Occurrences(run.output, "app-note landed NewBook\n")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "app-note landed ")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "The next new book takes the number 5\n")) << run.output;
+
+    const std::vector<std::filesystem::path> mails = OutboxMails(bundle.path);
+    ASSERT_EQ(3u, mails.size()) << run.output;
+    std::map<std::string, std::vector<ReadMail>> bySubject;
+    for (const auto& file : mails)
+    {
+        ReadMail mail = ReadMailFile(file);
+        bySubject[mail.subject].push_back(mail);
+    }
+    // The challenge's mail and the marker text's are the feedback mail: to the support address,
+    // plain text, the product, the tablet's model and its system in that order.
+    ASSERT_EQ(2u, bySubject["Feedback on the picture book"].size()) << run.output;
+    for (const ReadMail& mail : bySubject["Feedback on the picture book"])
+    {
+        EXPECT_EQ("support@picturebook.example", mail.to);
+        EXPECT_EQ("text/plain", mail.type);
+        const size_t product = mail.body.find("App: App Fixture|"), model = mail.body.find("|Device: iPad7,5|"), system = mail.body.find("|System: ");
+        EXPECT_TRUE(product != std::string::npos && model != std::string::npos && system != std::string::npos && product < model && model < system)
+            << mail.body;
+    }
+    // The empty path's mail: no recipient, its own texts, no attachment.
+    ASSERT_EQ(1u, bySubject["A picture book"].size()) << run.output;
+    EXPECT_EQ("", bySubject["A picture book"][0].to);
+    EXPECT_EQ("text/plain", bySubject["A picture book"][0].type);
+    EXPECT_EQ("Here is a book made with the picture book.", bySubject["A picture book"][0].body);
 }
