@@ -7,5 +7,5 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 "$ROOT/scripts/configure.sh"
-set -- --host-clock=virtual --host-frames=1000 --host-script="$ROOT/Classes/DefaultRun.hostscript" "$@"
+set -- --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-script="$ROOT/Classes/DefaultRun.hostscript" "$@"
 exec "${VZ_BUILD_DIR:-$ROOT/build}/Classes/VuzadPlayer" "$@"

@@ -2028,3 +2028,104 @@ TEST(AppScreens, TheMenuScrollsTheLibraryNumbersItsSlotsAndTheChallengeGuardsThe
     EXPECT_EQ("text/plain", bySubject["A picture book"][0].type);
     EXPECT_EQ("Here is a book made with the picture book.", bySubject["A picture book"][0].body);
 }
+
+namespace
+{
+// What a frame of the whole shipped flow shows: the splash's logo or picture, one of the menu's
+// first four pages (told by their colours in three corners clear of the arrows and the page's
+// items), the shelf, the editor, or something else (a change of scene, a scroll, an overlay).
+enum class FlowFrame
+{
+    kLogo,
+    kPicture,
+    kMenuHome,
+    kLibrary,
+    kSamples,
+    kParents,
+    kShelf,
+    kEditor,
+    kOther
+};
+
+const char* FlowFrameName(FlowFrame shown)
+{
+    static const char* const kNames[] = {"logo", "picture", "home", "library", "samples", "parents", "shelf", "editor", "other"};
+    return kNames[int(shown)];
+}
+
+FlowFrame ClassifyFlowFrame(const DumpedFrame& frame, const DumpedFrame& still)
+{
+    static const int kPages[4][3] = {{76, 158, 229}, {158, 107, 66}, {115, 191, 115}, {107, 107, 148}};
+    static const FlowFrame kPageFrames[4] = {FlowFrame::kMenuHome, FlowFrame::kLibrary, FlowFrame::kSamples, FlowFrame::kParents};
+    if (frame.width != 2048 || frame.height != 1536)
+        return FlowFrame::kOther;
+    for (int page = 0; page < 4; ++page)
+        if (PixelNear(frame, 100, 100, kPages[page], 6) && PixelNear(frame, 100, 1450, kPages[page], 6) && PixelNear(frame, 1900, 1450, kPages[page], 6))
+            return kPageFrames[page];
+    switch (ClassifySplashFrame(frame))
+    {
+        case SplashFrame::kLogo: return FlowFrame::kLogo;
+        case SplashFrame::kPicture: return FlowFrame::kPicture;
+        default: break;
+    }
+    switch (ClassifyShelfFrame(frame, still))
+    {
+        case ShelfFrame::kShelf: return FlowFrame::kShelf;
+        case ShelfFrame::kEditor: return FlowFrame::kEditor;
+        default: return FlowFrame::kOther;
+    }
+}
+} // namespace
+
+// The whole start-up flow on the shipped content and the default run's host script, on the
+// tablet, every frame dumped, the drawing demonstration already seen: the splash, the menu, the
+// shelf through the menu's shelf button, two new books opened and saved through the editor, the
+// menu again through the shelf's button, its library, sample and grown-ups' pages; there the
+// feedback button and one two-finger swipe each way open exactly one feedback mail; back on the
+// library page the first slot opens its saved book in the editor.
+TEST(AppScreens, TheShippedAppRunsItsWholeStartUpFlowByTouch)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Splash", "Menu", "Shelf", "Editor"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+    std::ifstream in(VZ_DEFAULT_RUN_SCRIPT);
+    const std::string script{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_NE(std::string::npos, script.find(" quit\n"));
+    const std::filesystem::path frames = bundle.path / "frames";
+    const TestProcessRun run = RunApp(bundle, script, 3600, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "Opening the book PictureBookSavedBookNum_1\n")) << run.output;
+
+    const DumpedFrame still(VZ_CONTENT_FOLDER "/Art/Videos/Clip1Still.png");
+    std::vector<std::pair<FlowFrame, size_t>> runs;
+    std::string order;
+    for (const std::string& name : DumpedFrameNames(frames))
+    {
+        const FlowFrame shown = ClassifyFlowFrame(DumpedFrame(frames / name), still);
+        if (shown == FlowFrame::kOther)
+            continue;
+        if (runs.empty() || runs.back().first != shown)
+        {
+            runs.emplace_back(shown, 0);
+            order += std::string(order.empty() ? "" : " ") + FlowFrameName(shown) + "@" + name;
+        }
+        ++runs.back().second;
+    }
+    std::vector<FlowFrame> seen;
+    for (const auto& shownRun : runs)
+        if (shownRun.second >= 10)
+            seen.push_back(shownRun.first);
+    using F = FlowFrame;
+    const std::vector<FlowFrame> expected = {F::kLogo,    F::kPicture, F::kMenuHome, F::kShelf,   F::kEditor,  F::kShelf,   F::kEditor, F::kShelf,
+                                             F::kMenuHome, F::kLibrary, F::kSamples,  F::kParents, F::kSamples, F::kLibrary, F::kEditor};
+    EXPECT_EQ(expected, seen) << order << "\n" << run.output;
+
+    const std::vector<std::filesystem::path> mails = OutboxMails(bundle.path);
+    ASSERT_EQ(1u, mails.size()) << run.output;
+    const ReadMail mail = ReadMailFile(mails[0]);
+    EXPECT_EQ("support@picturebook.example", mail.to);
+    EXPECT_EQ("Feedback on the picture book", mail.subject);
+    EXPECT_EQ("text/plain", mail.type);
+    EXPECT_NE(std::string::npos, mail.body.find("App: Vuzad Picture Book|Device: iPad7,5|System: ")) << mail.body;
+}
