@@ -1655,12 +1655,12 @@ namespace
 {
 // What a frame of the shipped splash run shows, told by a few pixels: the logo's dark rim
 // inside its square (and the clear colour just outside it), the full picture's yellows
-// everywhere, or the menu's clear colour alone.
+// everywhere, or the blue of the menu's first page.
 enum class SplashFrame
 {
     kLogo,
     kPicture,
-    kClear,
+    kMenu,
     kOther
 };
 
@@ -1683,8 +1683,9 @@ SplashFrame ClassifySplashFrame(const DumpedFrame& frame)
     if (PixelNear(frame, 40, 760, kYellow, 25) && PixelNear(frame, 2008, 760, kYellow, 25) && PixelNear(frame, 1024, 60, kYellow, 25) &&
         PixelNear(frame, 1024, 768, kYellow, 25))
         return SplashFrame::kPicture;
-    if (PixelNear(frame, 40, 40, kClear) && PixelNear(frame, 1024, 340, kClear) && PixelNear(frame, 1024, 768, kClear))
-        return SplashFrame::kClear;
+    static const int kMenuBlue[3] = {76, 158, 229};
+    if (PixelNear(frame, 40, 40, kMenuBlue, 6) && PixelNear(frame, 1024, 340, kMenuBlue, 6) && PixelNear(frame, 40, 760, kMenuBlue, 6))
+        return SplashFrame::kMenu;
     return SplashFrame::kOther;
 }
 } // namespace
@@ -1697,7 +1698,7 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     const std::string shippedScenes =
         "mkdir Scenes && cp '" VZ_CONTENT_FOLDER "/Scenes/Boot.json' '" VZ_CONTENT_FOLDER "/Scenes/Splash.json' '" VZ_CONTENT_FOLDER
         "/Scenes/Menu.json' Scenes/ && sed -i '/\"objects\": \\[/r ProbeObjects.txt' Scenes/Splash.json && rm ProbeObjects.txt";
-    const AppFixtureBundle bundle("ShippedSplash", shippedScenes, {true, false});
+    const AppFixtureBundle bundle("ShippedSplash", shippedScenes, {true, true});
     ASSERT_TRUE(bundle.built);
     const std::filesystem::path frames = bundle.path / "frames";
     const TestProcessRun run = RunApp(bundle, "t=10 quit\n", 1200, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
@@ -1715,8 +1716,8 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     EXPECT_GE(menu, 3.0) << run.output;
     EXPECT_LT(menu, 3.0 + 3.5 / kTabletFramesPerSecond) << run.output;
 
-    // The frames in runs of what they show: the logo, then the picture, then the menu's clear
-    // colour to the end, each as long as its wait.
+    // The frames in runs of what they show: the logo, then the picture, then the menu's first
+    // page to the end, each as long as its wait.
     std::vector<std::pair<SplashFrame, size_t>> runs;
     for (const std::string& name : DumpedFrameNames(frames))
     {
@@ -1731,7 +1732,7 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     EXPECT_NEAR(2.0 * kTabletFramesPerSecond, double(logo->second), 2.0);
     EXPECT_EQ(SplashFrame::kPicture, logo[1].first);
     EXPECT_NEAR(1.0 * kTabletFramesPerSecond, double(logo[1].second), 2.0);
-    EXPECT_EQ(SplashFrame::kClear, logo[2].first);
+    EXPECT_EQ(SplashFrame::kMenu, logo[2].first);
     EXPECT_EQ(logo + 3, runs.end());
 }
 
