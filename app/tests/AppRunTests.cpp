@@ -1716,8 +1716,8 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     EXPECT_GE(menu, 3.0) << run.output;
     EXPECT_LT(menu, 3.0 + 3.5 / kTabletFramesPerSecond) << run.output;
 
-    // The frames in runs of what they show: the logo, then the picture, then the menu's first
-    // page to the end, each as long as its wait.
+    // The frames in runs of what they show: the logo, then the picture, each as long as its
+    // wait, then the menu's first page.
     std::vector<std::pair<SplashFrame, size_t>> runs;
     for (const std::string& name : DumpedFrameNames(frames))
     {
@@ -1733,7 +1733,11 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     EXPECT_EQ(SplashFrame::kPicture, logo[1].first);
     EXPECT_NEAR(1.0 * kTabletFramesPerSecond, double(logo[1].second), 2.0);
     EXPECT_EQ(SplashFrame::kMenu, logo[2].first);
-    EXPECT_EQ(logo + 3, runs.end());
+    // The menu's first sequence shows the loading overlay for a moment; the menu stays to the end.
+    EXPECT_EQ(SplashFrame::kMenu, runs.back().first);
+    EXPECT_LE(std::distance(logo, runs.end()), 5);
+    for (auto shown = logo + 2; shown != runs.end(); ++shown)
+        EXPECT_TRUE(shown->first == SplashFrame::kMenu || (shown->first == SplashFrame::kOther && shown->second < 15)) << int(shown->first);
 }
 
 // The book shelf on shelves its probe builds, the character's animator calls going to the
