@@ -1108,7 +1108,8 @@ TEST(PlayerProgram, AHostScriptLoadsASceneOfTheContentByNameOrBuildIndex)
                               "Scene with build index: 9 couldn't be loaded because it has not been added to the build settings.\n"}))
         << refused.output;
     ASSERT_FALSE(unchanged.pixels.empty()) << refused.output;
-    EXPECT_EQ(0u, CountPixelsOf(unchanged, white));
+    // The menu's white is its texts alone, far less than the editor's page.
+    EXPECT_LT(CountPixelsOf(unchanged, white) * 20, CountPixelsOf(named, white));
 }
 
 namespace

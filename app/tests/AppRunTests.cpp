@@ -1998,7 +1998,7 @@ TEST(AppScreens, TheMenuScrollsTheLibraryNumbersItsSlotsAndTheChallengeGuardsThe
                  {"TheScrollCoversAFifthOfTheRestEachFrameAndStopsWithinTwo", "PageTwosRunPlaysTheFirstThreeSequences",
                   "NextOnTheLastPageRunsItsRoutineAgain", "LibrarySlotsAreNumberedInShelfAndChildOrder", "WithBooksOneToFourSavedFiveIsNextAndStored",
                   "LibraryPreviewsSampleAThirdOfLongBooks", "AFullLibraryStoresNoNextNumber", "ASavedSlotThatIsNextStartsOneLoad",
-                  "SamplePreviewsSampleAQuarterOfLongBooks", "APreviewCycleShowsTheNextPictureAfterItsTime",
+                  "SamplePreviewsSampleAQuarterOfLongBooks", "APreviewCycleShowsTheNextPictureAfterItsTime", "AnEmptyPreviewListEndsTheCycle",
                   "AnEmptyModelLeavesTheSecondAndThirdPiecesAdjacent", "NoMailOpensBeforeTheChallengeIsPassed",
                   "ATwoFingerSwipeFarEnoughDownOpensTheFeedbackMail", "AStoppedChallengeHidesItsHintsAndRunsNothing",
                   "ASceneAskedForWhileMovingIsRefused", "OpeningASceneStoresTheNewBookMarkerFirst"},

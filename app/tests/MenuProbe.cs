@@ -316,6 +316,8 @@ namespace PictureBookTests
             yield return new WaitForSeconds(0.2f);
             Report("APreviewCycleShowsTheNextPictureAfterItsTime",
                    Expect(buttons[2].previewView.texture == buttons[2].previews[1], "shown " + (buttons[2].previewView.texture != null ? buttons[2].previewView.texture.name : "none")));
+            IEnumerator emptyCycle = BookPreviews.Cycle(new List<Texture2D>(), buttons[0].previewView, () => true);
+            Report("AnEmptyPreviewListEndsTheCycle", Expect(!emptyCycle.MoveNext(), "the cycle waits on no previews"));
             foreach (SampleBookButton button in buttons)
                 Object.Destroy(button.gameObject);
             yield return null;
