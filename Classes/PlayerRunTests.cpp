@@ -1503,8 +1503,8 @@ std::vector<std::string> UnexpectedReports(const std::string& output)
 {
     // The shelf's character adds an animator, not an engine type until the animation module lands:
     // its refusal is reported from the add-component export.
-    static const char* const kExpected[] = {"./Runtime/Export/Debug/Debug.bindings.h", "Runtime/Mono/MonoScriptCache",
-                                            "./Runtime/Export/Scripting/GameObjectExport.cpp"};
+    static const char* const kExpected[] = {
+        "./Runtime/Export/Debug/Debug.bindings.h", "Runtime/Mono/MonoScriptCache", "./Runtime/Export/Scripting/GameObjectExport.cpp"};
     const std::string report = "(Filename: ";
     std::vector<std::string> unexpected;
     std::string message;
@@ -1539,9 +1539,10 @@ struct HostScriptRun
 HostScriptRun RunHostScript(const std::string& bundle, const char* script, const PlayerTestFolder& home)
 {
     const std::string errors = (home.path / "errors.txt").string();
-    const TestProcessRun run = RunPlayerProcess(
-        bundle + " --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-script='" + script + "' --host-home='" + home.path.string() + "'", "",
-        errors);
+    const TestProcessRun run = RunPlayerProcess(bundle + " --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-script='" + script +
+                                                    "' --host-home='" + home.path.string() + "'",
+                                                "",
+                                                errors);
     std::ifstream errorFile(errors);
     return {run, std::string(std::istreambuf_iterator<char>(errorFile), {})};
 }

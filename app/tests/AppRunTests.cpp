@@ -1028,8 +1028,8 @@ std::string VerticalSwipe(double at, int fingers, int y0, int y1)
         {
             const char* kinds[] = {"touch-down", "touch-move", "touch-move", "touch-up"};
             const int y = step == 0 ? y0 : (step == 1 ? (y0 + y1) / 2 : y1);
-            lines += "t=" + std::to_string(at + 0.1 * step) + " " + kinds[step] + " " + std::to_string(finger) + " " + std::to_string(50 * finger + 50) +
-                     " " + std::to_string(y) + "\n";
+            lines += "t=" + std::to_string(at + 0.1 * step) + " " + kinds[step] + " " + std::to_string(finger) + " " +
+                     std::to_string(50 * finger + 50) + " " + std::to_string(y) + "\n";
         }
     return lines;
 }
@@ -1950,12 +1950,11 @@ struct ReadMail
 
 ReadMail ReadMailFile(const std::filesystem::path& file)
 {
-    const std::string program =
-        "import email,sys\n"
-        "m=email.message_from_binary_file(open(sys.argv[1],'rb'))\n"
-        "print('to', m.get('To',''))\nprint('subject', m.get('Subject',''))\nprint('type', m.get_content_type())\n"
-        "b='' if m.is_multipart() else m.get_payload(decode=True).decode('utf-8')\n"
-        "print('body', b.rstrip('\\n').replace('\\n','|'))\n";
+    const std::string program = "import email,sys\n"
+                                "m=email.message_from_binary_file(open(sys.argv[1],'rb'))\n"
+                                "print('to', m.get('To',''))\nprint('subject', m.get('Subject',''))\nprint('type', m.get_content_type())\n"
+                                "b='' if m.is_multipart() else m.get_payload(decode=True).decode('utf-8')\n"
+                                "print('body', b.rstrip('\\n').replace('\\n','|'))\n";
     const TestProcessRun run = RunTestProcess("/usr/bin/python3 -c \"" + program + "\" '" + file.string() + "'");
     ReadMail mail;
     std::istringstream lines(run.output);
@@ -1995,13 +1994,23 @@ TEST(AppScreens, TheMenuScrollsTheLibraryNumbersItsSlotsAndTheChallengeGuardsThe
     const TestProcessRun run = RunApp(bundle, script, 2900, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ExpectPassed(Checks(run.output),
-                 {"TheScrollCoversAFifthOfTheRestEachFrameAndStopsWithinTwo", "PageTwosRunPlaysTheFirstThreeSequences",
-                  "NextOnTheLastPageRunsItsRoutineAgain", "LibrarySlotsAreNumberedInShelfAndChildOrder", "WithBooksOneToFourSavedFiveIsNextAndStored",
-                  "LibraryPreviewsSampleAThirdOfLongBooks", "AFullLibraryStoresNoNextNumber", "ASavedSlotThatIsNextStartsOneLoad",
-                  "SamplePreviewsSampleAQuarterOfLongBooks", "APreviewCycleShowsTheNextPictureAfterItsTime", "AnEmptyPreviewListEndsTheCycle",
-                  "AnEmptyModelLeavesTheSecondAndThirdPiecesAdjacent", "NoMailOpensBeforeTheChallengeIsPassed",
-                  "ATwoFingerSwipeFarEnoughDownOpensTheFeedbackMail", "AStoppedChallengeHidesItsHintsAndRunsNothing",
-                  "ASceneAskedForWhileMovingIsRefused", "OpeningASceneStoresTheNewBookMarkerFirst"},
+                 {"TheScrollCoversAFifthOfTheRestEachFrameAndStopsWithinTwo",
+                  "PageTwosRunPlaysTheFirstThreeSequences",
+                  "NextOnTheLastPageRunsItsRoutineAgain",
+                  "LibrarySlotsAreNumberedInShelfAndChildOrder",
+                  "WithBooksOneToFourSavedFiveIsNextAndStored",
+                  "LibraryPreviewsSampleAThirdOfLongBooks",
+                  "AFullLibraryStoresNoNextNumber",
+                  "ASavedSlotThatIsNextStartsOneLoad",
+                  "SamplePreviewsSampleAQuarterOfLongBooks",
+                  "APreviewCycleShowsTheNextPictureAfterItsTime",
+                  "AnEmptyPreviewListEndsTheCycle",
+                  "AnEmptyModelLeavesTheSecondAndThirdPiecesAdjacent",
+                  "NoMailOpensBeforeTheChallengeIsPassed",
+                  "ATwoFingerSwipeFarEnoughDownOpensTheFeedbackMail",
+                  "AStoppedChallengeHidesItsHintsAndRunsNothing",
+                  "ASceneAskedForWhileMovingIsRefused",
+                  "OpeningASceneStoresTheNewBookMarkerFirst"},
                  run.output);
     // The slot's load never ran (the slot went first); the menu's did, once.
     EXPECT_EQ(1u, Occurrences(run.output, "app-note landed NewBook\n")) << run.output;
@@ -2065,7 +2074,8 @@ FlowFrame ClassifyFlowFrame(const DumpedFrame& frame, const DumpedFrame& still)
     if (frame.width != 2048 || frame.height != 1536)
         return FlowFrame::kOther;
     for (int page = 0; page < 4; ++page)
-        if (PixelNear(frame, 100, 100, kPages[page], 6) && PixelNear(frame, 100, 1450, kPages[page], 6) && PixelNear(frame, 1900, 1450, kPages[page], 6))
+        if (PixelNear(frame, 100, 100, kPages[page], 6) && PixelNear(frame, 100, 1450, kPages[page], 6) &&
+            PixelNear(frame, 1900, 1450, kPages[page], 6))
             return kPageFrames[page];
     switch (ClassifySplashFrame(frame))
     {
@@ -2122,8 +2132,21 @@ TEST(AppScreens, TheShippedAppRunsItsWholeStartUpFlowByTouch)
         if (shownRun.second >= 10)
             seen.push_back(shownRun.first);
     using F = FlowFrame;
-    const std::vector<FlowFrame> expected = {F::kLogo,    F::kPicture, F::kMenuHome, F::kShelf,   F::kEditor,  F::kShelf,   F::kEditor, F::kShelf,
-                                             F::kMenuHome, F::kLibrary, F::kSamples,  F::kParents, F::kSamples, F::kLibrary, F::kEditor};
+    const std::vector<FlowFrame> expected = {F::kLogo,
+                                             F::kPicture,
+                                             F::kMenuHome,
+                                             F::kShelf,
+                                             F::kEditor,
+                                             F::kShelf,
+                                             F::kEditor,
+                                             F::kShelf,
+                                             F::kMenuHome,
+                                             F::kLibrary,
+                                             F::kSamples,
+                                             F::kParents,
+                                             F::kSamples,
+                                             F::kLibrary,
+                                             F::kEditor};
     EXPECT_EQ(expected, seen) << order << "\n" << run.output;
 
     const std::vector<std::filesystem::path> mails = OutboxMails(bundle.path);
