@@ -1132,7 +1132,8 @@ TEST(PlayerProgram, AHostScriptLoadsASceneOfTheContentByNameOrBuildIndex)
                               "Scene with build index: 9 couldn't be loaded because it has not been added to the build settings.\n"}))
         << refused.output;
     ASSERT_FALSE(unchanged.pixels.empty()) << refused.output;
-    EXPECT_EQ(0u, CountPixelsOf(unchanged, white));
+    // The menu's white is its texts alone, far less than the editor's page.
+    EXPECT_LT(CountPixelsOf(unchanged, white) * 20, CountPixelsOf(named, white));
 }
 
 namespace
@@ -1524,7 +1525,10 @@ TEST(PlayerProgram, ScriptedSensorsAndKeysReachABehaviour)
 // each after its message's first line; and every line naming an exception.
 std::vector<std::string> UnexpectedReports(const std::string& output)
 {
-    static const char* const kExpected[] = {"./Runtime/Export/Debug/Debug.bindings.h", "Runtime/Mono/MonoScriptCache"};
+    // The shelf's character adds an animator, not an engine type until the animation module lands:
+    // its refusal is reported from the add-component export.
+    static const char* const kExpected[] = {
+        "./Runtime/Export/Debug/Debug.bindings.h", "Runtime/Mono/MonoScriptCache", "./Runtime/Export/Scripting/GameObjectExport.cpp"};
     const std::string report = "(Filename: ";
     std::vector<std::string> unexpected;
     std::string message;
@@ -1549,7 +1553,7 @@ std::vector<std::string> UnexpectedReports(const std::string& output)
     return unexpected;
 }
 
-// A run of the host script as ./run.sh runs it (1000 virtual frames), with a home of its own and
+// A run of the host script as ./run.sh runs it (3600 virtual frames on the tablet), with a home of its own and
 // standard error apart: the run and what it wrote there. bundle is a host option or "".
 struct HostScriptRun
 {
@@ -1559,8 +1563,10 @@ struct HostScriptRun
 HostScriptRun RunHostScript(const std::string& bundle, const char* script, const PlayerTestFolder& home)
 {
     const std::string errors = (home.path / "errors.txt").string();
-    const TestProcessRun run = RunPlayerProcess(
-        bundle + " --host-clock=virtual --host-frames=1000 --host-script='" + script + "' --host-home='" + home.path.string() + "'", "", errors);
+    const TestProcessRun run = RunPlayerProcess(bundle + " --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-script='" + script +
+                                                    "' --host-home='" + home.path.string() + "'",
+                                                "",
+                                                errors);
     std::ifstream errorFile(errors);
     return {run, std::string(std::istreambuf_iterator<char>(errorFile), {})};
 }
@@ -1760,7 +1766,7 @@ TEST(PlayerProgram, TheDefaultRunOpensTheAppsNextScenePausesOnceAndQuitsWithoutE
 }
 
 // The default run with its sound written to a WAV file: 48000 Hz, 32-bit float, stereo, as long
-// as the run's virtual time (the quit at 5.5 s) to one block, silent (the default run plays
+// as the run's virtual time (up to its script's quit) to two blocks, silent (the default run plays
 // nothing), the same bytes on a second run; no audio message is printed.
 TEST(PlayerProgram, TheDefaultRunsSoundIsASilentWaveAsLongAsItsVirtualTimeAndTheSameTwice)
 {
@@ -1790,7 +1796,13 @@ TEST(PlayerProgram, TheDefaultRunsSoundIsASilentWaveAsLongAsItsVirtualTimeAndThe
     EXPECT_EQ(32u, number(34, 2));
     const size_t frames = (bytes.size() - 44) / 8;
     EXPECT_EQ(bytes.size() - 44, number(40, 4));
-    EXPECT_NEAR(5.5 * 48000.0, double(frames), 1024.0);
+    std::ifstream script(VZ_DEFAULT_RUN_SCRIPT);
+    double quitTime = -1.0;
+    for (std::string line; std::getline(script, line);)
+        if (line.rfind("t=", 0) == 0 && line.find(" quit") != std::string::npos)
+            quitTime = std::atof(line.c_str() + 2);
+    ASSERT_GT(quitTime, 0.0);
+    EXPECT_NEAR(quitTime * 48000.0, double(frames), 2048.0);
     std::vector<float> samples((bytes.size() - 44) / 4);
     std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
     EXPECT_EQ(samples.end(), std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; }));

@@ -185,15 +185,16 @@ add_test(NAME VuzadPdfWriterTests
 
 # The app's scripts, and the test behaviours its player tests run on fixture scenes.
 vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/Storage app/Images app/Pages app/Export app/Menus app/Animation
-                    app/Demonstration app/Video
+                    app/Demonstration app/Video app/Library app/Mail
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll
              VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll
              VuzadEngine.VideoModule.dll VuzadPdfWriter.dll
-             VuzadDocumentPicker.dll VuzadTweenKit.dll VuzadSafeArea.dll)
+             VuzadDocumentPicker.dll VuzadTweenKit.dll VuzadSafeArea.dll VuzadMail.dll VuzadMailFacade.dll)
 vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
   REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.UI.dll
              VuzadEngine.UIModule.dll VuzadEngine.JSONSerializeModule.dll VuzadEngine.AnimationModule.dll VuzadDocumentPicker.dll
-             VuzadTweenKit.dll VuzadSafeArea.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll VuzadEngine.VideoModule.dll)
+             VuzadTweenKit.dll VuzadSafeArea.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll VuzadEngine.VideoModule.dll
+             VuzadMail.dll VuzadMailFacade.dll)
 
 # The managed loops of AppScriptsBench.
 vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll)

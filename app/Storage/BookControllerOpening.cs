@@ -38,23 +38,22 @@ namespace PictureBook
         public List<GameObject> hints = new List<GameObject>();
         // The hints' animators, looked up at creation in the order of the hints.
         [System.NonSerialized] public List<Animator> hintAnimators = new List<Animator>();
-        [System.NonSerialized] public Dictionary<string, GameObject> hintTable = new Dictionary<string, GameObject>();
-        public bool swipeEnabled;
-        public bool swipeDone;
-        public string shownHint;
         [System.NonSerialized] public SwipeCallback swipeDoneCallback;
-        public Vector3 swipeStart;
-        public Vector3 swipeEnd;
+        SwipeHintGame m_Game;
+
+        // The swipe-hint game over the hints, made on first use.
+        public SwipeHintGame game
+        {
+            get { return m_Game ?? (m_Game = new SwipeHintGame(HintPrefix, hints)); }
+        }
 
         IEnumerator HintTableRoutine()
         {
             playbackImage = playbackView.GetComponent<RawImage>();
             hintAnimators.Clear();
+            game.FillTable();
             foreach (GameObject hint in hints)
-            {
-                hintTable.Add(hint.name, hint);
                 hintAnimators.Add(hint.GetComponent<Animator>());
-            }
             yield return null;
         }
 
@@ -81,24 +80,8 @@ namespace PictureBook
         // The swipe, measured only while exactly two fingers are down, then the back key.
         public void PollInput()
         {
-            if (swipeEnabled && Input.touchCount == 2)
-            {
-                bool ended = false;
-                foreach (Touch touch in Input.touches)
-                {
-                    if (touch.phase == TouchPhase.Ended)
-                    {
-                        swipeEnd = Input.mousePosition;
-                        ended = true;
-                    }
-                    else if (touch.phase == TouchPhase.Began)
-                    {
-                        swipeStart = Input.mousePosition;
-                    }
-                }
-                if (ended)
-                    CheckSwipe();
-            }
+            if (game.Poll() && swipeDoneCallback != null)
+                swipeDoneCallback();
             if (Input.GetKeyDown((KeyCode)kEscapeKeyCode))
                 PageEditorScreen.Instance.Back();
         }
@@ -107,36 +90,18 @@ namespace PictureBook
         // until the next hint.
         public void CheckSwipe()
         {
-            if (shownHint == null || shownHint.Length < HintPrefix.Length)
-                return;
-            string direction = shownHint.Substring(HintPrefix.Length);
-            if (SwipeDirections.Holds(direction, swipeStart, swipeEnd, Screen.width, Screen.height))
-                swipeDone = true;
-            if (!swipeDone)
-                return;
-            swipeEnabled = false;
-            swipeDone = false;
-            hintTable[shownHint].SetActive(false);
-            if (swipeDoneCallback != null)
+            if (game.CheckSwipe() && swipeDoneCallback != null)
                 swipeDoneCallback();
         }
 
         public void ShowRandomHint()
         {
-            swipeEnabled = true;
-            int r = Random.Range(0, 4);
-            if (r >= hints.Count)
-            {
-                Debug.LogError("The book screen has no hint " + r + "; it has " + hints.Count + ".");
-                return;
-            }
-            hints[r].SetActive(true);
-            shownHint = hints[r].name;
+            game.ShowRandomHint("The book screen");
         }
 
         public void StopHints()
         {
-            swipeEnabled = false;
+            game.swipeEnabled = false;
             AnimateHints();
         }
 
@@ -150,8 +115,7 @@ namespace PictureBook
         public IEnumerator HideHints()
         {
             yield return new WaitForSeconds(kHideHintsWait);
-            foreach (GameObject hint in hints)
-                hint.SetActive(false);
+            game.HideAll();
         }
     }
 }

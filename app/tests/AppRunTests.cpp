@@ -1016,6 +1016,25 @@ TEST(AppScreens, SafeAreaFittersFollowTheHostDevicesScreen)
 // sliders store a fresh capture of the page, fall back below a quarter (the backward state from
 // 1 - v), turn at a quarter, only store on page 1 going back, and add a page from the last one.
 // The go-to-page panel clamps numbers and ignores other texts; Escape goes back.
+namespace
+{
+// The host script's lines of a swipe whose fingers move together from y0 to y1 (points from the
+// top) over 0.3 s, finger n at x = 50 n + 50.
+std::string VerticalSwipe(double at, int fingers, int y0, int y1)
+{
+    std::string lines;
+    for (int step = 0; step < 4; ++step)
+        for (int finger = 1; finger <= fingers; ++finger)
+        {
+            const char* kinds[] = {"touch-down", "touch-move", "touch-move", "touch-up"};
+            const int y = step == 0 ? y0 : (step == 1 ? (y0 + y1) / 2 : y1);
+            lines += "t=" + std::to_string(at + 0.1 * step) + " " + kinds[step] + " " + std::to_string(finger) + " " +
+                     std::to_string(50 * finger + 50) + " " + std::to_string(y) + "\n";
+        }
+    return lines;
+}
+} // namespace
+
 TEST(AppScreens, TheBookScreenOpensTakesSwipeHintsAndTurnsPagesByDragging)
 {
     const std::string screen = "mkdir Scenes && cp '" VZ_PLAYER_FIXTURES "/Books/Scenes/Books.json' Scenes/BookScreen.json && "
@@ -1024,17 +1043,7 @@ TEST(AppScreens, TheBookScreenOpensTakesSwipeHintsAndTurnsPagesByDragging)
     const AppFixtureBundle bundle("BookScreen", screen);
     ASSERT_TRUE(bundle.built);
     std::string script;
-    // Each swipe moves its fingers together from y0 to y1 (points from the top) over 0.3 s.
-    const auto swipe = [&script](double at, int fingers, int y0, int y1) {
-        for (int step = 0; step < 4; ++step)
-            for (int finger = 1; finger <= fingers; ++finger)
-            {
-                const char* kinds[] = {"touch-down", "touch-move", "touch-move", "touch-up"};
-                const int y = step == 0 ? y0 : (step == 1 ? (y0 + y1) / 2 : y1);
-                script += "t=" + std::to_string(at + 0.1 * step) + " " + kinds[step] + " " + std::to_string(finger) + " " +
-                          std::to_string(50 * finger + 50) + " " + std::to_string(y) + "\n";
-            }
-    };
+    const auto swipe = [&script](double at, int fingers, int y0, int y1) { script += VerticalSwipe(at, fingers, y0, y1); };
     swipe(5.0, 1, 200, 500);
     swipe(6.0, 3, 200, 500);
     swipe(7.0, 2, 500, 200);
@@ -1646,12 +1655,12 @@ namespace
 {
 // What a frame of the shipped splash run shows, told by a few pixels: the logo's dark rim
 // inside its square (and the clear colour just outside it), the full picture's yellows
-// everywhere, or the menu's clear colour alone.
+// everywhere, or the blue of the menu's first page.
 enum class SplashFrame
 {
     kLogo,
     kPicture,
-    kClear,
+    kMenu,
     kOther
 };
 
@@ -1674,8 +1683,9 @@ SplashFrame ClassifySplashFrame(const DumpedFrame& frame)
     if (PixelNear(frame, 40, 760, kYellow, 25) && PixelNear(frame, 2008, 760, kYellow, 25) && PixelNear(frame, 1024, 60, kYellow, 25) &&
         PixelNear(frame, 1024, 768, kYellow, 25))
         return SplashFrame::kPicture;
-    if (PixelNear(frame, 40, 40, kClear) && PixelNear(frame, 1024, 340, kClear) && PixelNear(frame, 1024, 768, kClear))
-        return SplashFrame::kClear;
+    static const int kMenuBlue[3] = {76, 158, 229};
+    if (PixelNear(frame, 40, 40, kMenuBlue, 6) && PixelNear(frame, 1024, 340, kMenuBlue, 6) && PixelNear(frame, 40, 760, kMenuBlue, 6))
+        return SplashFrame::kMenu;
     return SplashFrame::kOther;
 }
 } // namespace
@@ -1688,7 +1698,7 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     const std::string shippedScenes =
         "mkdir Scenes && cp '" VZ_CONTENT_FOLDER "/Scenes/Boot.json' '" VZ_CONTENT_FOLDER "/Scenes/Splash.json' '" VZ_CONTENT_FOLDER
         "/Scenes/Menu.json' Scenes/ && sed -i '/\"objects\": \\[/r ProbeObjects.txt' Scenes/Splash.json && rm ProbeObjects.txt";
-    const AppFixtureBundle bundle("ShippedSplash", shippedScenes, {true, false});
+    const AppFixtureBundle bundle("ShippedSplash", shippedScenes, {true, true});
     ASSERT_TRUE(bundle.built);
     const std::filesystem::path frames = bundle.path / "frames";
     const TestProcessRun run = RunApp(bundle, "t=10 quit\n", 1200, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
@@ -1706,8 +1716,8 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     EXPECT_GE(menu, 3.0) << run.output;
     EXPECT_LT(menu, 3.0 + 3.5 / kTabletFramesPerSecond) << run.output;
 
-    // The frames in runs of what they show: the logo, then the picture, then the menu's clear
-    // colour to the end, each as long as its wait.
+    // The frames in runs of what they show: the logo, then the picture, each as long as its
+    // wait, then the menu's first page.
     std::vector<std::pair<SplashFrame, size_t>> runs;
     for (const std::string& name : DumpedFrameNames(frames))
     {
@@ -1722,8 +1732,12 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     EXPECT_NEAR(2.0 * kTabletFramesPerSecond, double(logo->second), 2.0);
     EXPECT_EQ(SplashFrame::kPicture, logo[1].first);
     EXPECT_NEAR(1.0 * kTabletFramesPerSecond, double(logo[1].second), 2.0);
-    EXPECT_EQ(SplashFrame::kClear, logo[2].first);
-    EXPECT_EQ(logo + 3, runs.end());
+    EXPECT_EQ(SplashFrame::kMenu, logo[2].first);
+    // The menu's first sequence shows the loading overlay for a moment; the menu stays to the end.
+    EXPECT_EQ(SplashFrame::kMenu, runs.back().first);
+    EXPECT_LE(std::distance(logo, runs.end()), 5);
+    for (auto shown = logo + 2; shown != runs.end(); ++shown)
+        EXPECT_TRUE(shown->first == SplashFrame::kMenu || (shown->first == SplashFrame::kOther && shown->second < 15)) << int(shown->first);
 }
 
 // The book shelf on shelves its probe builds, the character's animator calls going to the
@@ -1923,4 +1937,223 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndShowsTh
     // The blank picture is no snapshot of the shelf: the comparison tells them apart.
     const DumpedFrame blankShelf(frames / firstBlank);
     EXPECT_GT(0.5, MatchedShare(blankShelf, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *snapshot));
+}
+
+namespace
+{
+// One composed mail as Python's email module reads it: its headers, and its body when it is one
+// plain-text part ("multipart" otherwise).
+struct ReadMail
+{
+    std::string to, subject, type, body;
+};
+
+ReadMail ReadMailFile(const std::filesystem::path& file)
+{
+    const std::string program = "import email,sys\n"
+                                "m=email.message_from_binary_file(open(sys.argv[1],'rb'))\n"
+                                "print('to', m.get('To',''))\nprint('subject', m.get('Subject',''))\nprint('type', m.get_content_type())\n"
+                                "b='' if m.is_multipart() else m.get_payload(decode=True).decode('utf-8')\n"
+                                "print('body', b.rstrip('\\n').replace('\\n','|'))\n";
+    const TestProcessRun run = RunTestProcess("/usr/bin/python3 -c \"" + program + "\" '" + file.string() + "'");
+    ReadMail mail;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::string kind = line.substr(0, line.find(' ')), rest = line.substr(line.find(' ') + 1);
+        std::string* field = kind == "to" ? &mail.to : kind == "subject" ? &mail.subject : kind == "type" ? &mail.type : &mail.body;
+        *field = line.find(' ') == std::string::npos ? "" : rest;
+    }
+    return mail;
+}
+
+std::vector<std::filesystem::path> OutboxMails(const std::filesystem::path& home)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(home / "Outbox", missing))
+        if (entry.path().extension() == ".eml")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+} // namespace
+
+// The main menu's scroll and page runs, the library on shelves its probe builds, the shipped
+// sample books' previews, and the touch challenge before the feedback mail, driven by the host
+// script's swipes on the tablet (2048 x 1536 pixels): up, one finger, three fingers and 700 pixels
+// down keep the challenge open (700 is enough against the height, not the width), 1000 pixels
+// down with two fingers opens the mail; after the challenge stopped, a swipe runs nothing. Then
+// a mail without attachment and one of a text holding the marker, and the menu's scene request.
+TEST(AppScreens, TheMenuScrollsTheLibraryNumbersItsSlotsAndTheChallengeGuardsTheMail)
+{
+    const AppFixtureBundle bundle("MenuLibrary", "", {false, true});
+    ASSERT_TRUE(bundle.built);
+    const std::string script = VerticalSwipe(30, 2, 600, 100) + VerticalSwipe(31, 1, 100, 600) + VerticalSwipe(32, 3, 100, 600) +
+                               VerticalSwipe(33, 2, 100, 450) + VerticalSwipe(34, 2, 100, 600) + VerticalSwipe(36, 2, 100, 600) + "t=45 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 2900, "", "--host-device=iPad7,5");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"TheScrollCoversAFifthOfTheRestEachFrameAndStopsWithinTwo",
+                  "PageTwosRunPlaysTheFirstThreeSequences",
+                  "NextOnTheLastPageRunsItsRoutineAgain",
+                  "LibrarySlotsAreNumberedInShelfAndChildOrder",
+                  "WithBooksOneToFourSavedFiveIsNextAndStored",
+                  "LibraryPreviewsSampleAThirdOfLongBooks",
+                  "AFullLibraryStoresNoNextNumber",
+                  "ASavedSlotThatIsNextStartsOneLoad",
+                  "SamplePreviewsSampleAQuarterOfLongBooks",
+                  "APreviewCycleShowsTheNextPictureAfterItsTime",
+                  "AnEmptyPreviewListEndsTheCycle",
+                  "AnEmptyModelLeavesTheSecondAndThirdPiecesAdjacent",
+                  "NoMailOpensBeforeTheChallengeIsPassed",
+                  "ATwoFingerSwipeFarEnoughDownOpensTheFeedbackMail",
+                  "AStoppedChallengeHidesItsHintsAndRunsNothing",
+                  "ASceneAskedForWhileMovingIsRefused",
+                  "OpeningASceneStoresTheNewBookMarkerFirst"},
+                 run.output);
+    // The slot's load never ran (the slot went first); the menu's did, once.
+    EXPECT_EQ(1u, Occurrences(run.output, "app-note landed NewBook\n")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "app-note landed ")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "The next new book takes the number 5\n")) << run.output;
+
+    const std::vector<std::filesystem::path> mails = OutboxMails(bundle.path);
+    ASSERT_EQ(3u, mails.size()) << run.output;
+    std::map<std::string, std::vector<ReadMail>> bySubject;
+    for (const auto& file : mails)
+    {
+        ReadMail mail = ReadMailFile(file);
+        bySubject[mail.subject].push_back(mail);
+    }
+    // The challenge's mail and the marker text's are the feedback mail: to the support address,
+    // plain text, the product, the tablet's model and its system in that order.
+    ASSERT_EQ(2u, bySubject["Feedback on the picture book"].size()) << run.output;
+    for (const ReadMail& mail : bySubject["Feedback on the picture book"])
+    {
+        EXPECT_EQ("support@picturebook.example", mail.to);
+        EXPECT_EQ("text/plain", mail.type);
+        const size_t product = mail.body.find("App: App Fixture|"), model = mail.body.find("|Device: iPad7,5|"), system = mail.body.find("|System: ");
+        EXPECT_TRUE(product != std::string::npos && model != std::string::npos && system != std::string::npos && product < model && model < system)
+            << mail.body;
+    }
+    // The empty path's mail: no recipient, its own texts, no attachment.
+    ASSERT_EQ(1u, bySubject["A picture book"].size()) << run.output;
+    EXPECT_EQ("", bySubject["A picture book"][0].to);
+    EXPECT_EQ("text/plain", bySubject["A picture book"][0].type);
+    EXPECT_EQ("Here is a book made with the picture book.", bySubject["A picture book"][0].body);
+}
+
+namespace
+{
+// What a frame of the whole shipped flow shows: the splash's logo or picture, one of the menu's
+// first four pages (told by their colours in three corners clear of the arrows and the page's
+// items), the shelf, the editor, or something else (a change of scene, a scroll, an overlay).
+enum class FlowFrame
+{
+    kLogo,
+    kPicture,
+    kMenuHome,
+    kLibrary,
+    kSamples,
+    kParents,
+    kShelf,
+    kEditor,
+    kOther
+};
+
+const char* FlowFrameName(FlowFrame shown)
+{
+    static const char* const kNames[] = {"logo", "picture", "home", "library", "samples", "parents", "shelf", "editor", "other"};
+    return kNames[int(shown)];
+}
+
+FlowFrame ClassifyFlowFrame(const DumpedFrame& frame, const DumpedFrame& still)
+{
+    static const int kPages[4][3] = {{76, 158, 229}, {158, 107, 66}, {115, 191, 115}, {107, 107, 148}};
+    static const FlowFrame kPageFrames[4] = {FlowFrame::kMenuHome, FlowFrame::kLibrary, FlowFrame::kSamples, FlowFrame::kParents};
+    if (frame.width != 2048 || frame.height != 1536)
+        return FlowFrame::kOther;
+    for (int page = 0; page < 4; ++page)
+        if (PixelNear(frame, 100, 100, kPages[page], 6) && PixelNear(frame, 100, 1450, kPages[page], 6) &&
+            PixelNear(frame, 1900, 1450, kPages[page], 6))
+            return kPageFrames[page];
+    switch (ClassifySplashFrame(frame))
+    {
+        case SplashFrame::kLogo: return FlowFrame::kLogo;
+        case SplashFrame::kPicture: return FlowFrame::kPicture;
+        default: break;
+    }
+    switch (ClassifyShelfFrame(frame, still))
+    {
+        case ShelfFrame::kShelf: return FlowFrame::kShelf;
+        case ShelfFrame::kEditor: return FlowFrame::kEditor;
+        default: return FlowFrame::kOther;
+    }
+}
+} // namespace
+
+// The whole start-up flow on the shipped content and the default run's host script, on the
+// tablet, every frame dumped, the drawing demonstration already seen: the splash, the menu, the
+// shelf through the menu's shelf button, two new books opened and saved through the editor (each playback leads back to the shelf), the
+// menu again through the shelf's button, its library, sample and grown-ups' pages; there the
+// feedback button and one two-finger swipe each way open exactly one feedback mail; back on the
+// library page the first slot opens its saved book in the editor.
+TEST(AppScreens, TheShippedAppRunsItsWholeStartUpFlowByTouch)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Splash", "Menu", "Shelf", "Editor"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+    std::ifstream in(VZ_DEFAULT_RUN_SCRIPT);
+    const std::string script{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_NE(std::string::npos, script.find(" quit\n"));
+    const std::filesystem::path frames = bundle.path / "frames";
+    const TestProcessRun run = RunApp(bundle, script, 3600, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Opening the book PictureBookSavedBookNum_1\n")) << run.output;
+
+    const DumpedFrame still(VZ_CONTENT_FOLDER "/Art/Videos/Clip1Still.png");
+    std::vector<std::pair<FlowFrame, size_t>> runs;
+    std::string order;
+    for (const std::string& name : DumpedFrameNames(frames))
+    {
+        const FlowFrame shown = ClassifyFlowFrame(DumpedFrame(frames / name), still);
+        if (shown == FlowFrame::kOther)
+            continue;
+        if (runs.empty() || runs.back().first != shown)
+        {
+            runs.emplace_back(shown, 0);
+            order += std::string(order.empty() ? "" : " ") + FlowFrameName(shown) + "@" + name;
+        }
+        ++runs.back().second;
+    }
+    std::vector<FlowFrame> seen;
+    for (const auto& shownRun : runs)
+        if (shownRun.second >= 10)
+            seen.push_back(shownRun.first);
+    using F = FlowFrame;
+    const std::vector<FlowFrame> expected = {F::kLogo,
+                                             F::kPicture,
+                                             F::kMenuHome,
+                                             F::kShelf,
+                                             F::kEditor,
+                                             F::kShelf,
+                                             F::kEditor,
+                                             F::kShelf,
+                                             F::kMenuHome,
+                                             F::kLibrary,
+                                             F::kSamples,
+                                             F::kParents,
+                                             F::kSamples,
+                                             F::kLibrary,
+                                             F::kEditor};
+    EXPECT_EQ(expected, seen) << order << "\n" << run.output;
+
+    const std::vector<std::filesystem::path> mails = OutboxMails(bundle.path);
+    ASSERT_EQ(1u, mails.size()) << run.output;
+    const ReadMail mail = ReadMailFile(mails[0]);
+    EXPECT_EQ("support@picturebook.example", mail.to);
+    EXPECT_EQ("Feedback on the picture book", mail.subject);
+    EXPECT_EQ("text/plain", mail.type);
+    EXPECT_NE(std::string::npos, mail.body.find("App: Vuzad Picture Book|Device: iPad7,5|System: ")) << mail.body;
 }

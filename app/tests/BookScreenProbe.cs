@@ -96,7 +96,7 @@ namespace PictureBookTests
                          Expect(hidden.sortingOrder == 9 && away.anchorMin == new Vector2(0.25f, 0.25f), "the inactive fitter was applied"),
                          Expect(PageThumbnailList.Instance.pages.Count == PageThumbnailList.Instance.pageLimit && PageImageStore.Instance.blankPage != null,
                                 "the blank pages were not made: " + PageThumbnailList.Instance.pages.Count),
-                         Expect(books.hintTable.Count == 4 && books.hintTable["HintLeft"] == books.hints[1], "the hint table has " + books.hintTable.Count)));
+                         Expect(books.game.hintTable.Count == 4 && books.game.hintTable["HintLeft"] == books.hints[1], "the hint table has " + books.game.hintTable.Count)));
         }
 
         static string SwipeTable()
@@ -131,29 +131,29 @@ namespace PictureBookTests
             foreach (GameObject hint in books.hints)
                 shown += hint.activeSelf ? 1 : 0;
             Report("ARandomHintShowsOneHintAndEnablesTheSwipe",
-                   Expect(shown == 1 && books.hintTable[books.shownHint].activeSelf && books.swipeEnabled, shown + " hints shown, " + books.shownHint));
+                   Expect(shown == 1 && books.game.hintTable[books.game.shownHint].activeSelf && books.game.swipeEnabled, shown + " hints shown, " + books.game.shownHint));
             // The script swipes down: that hint is the one shown.
-            books.hintTable[books.shownHint].SetActive(false);
-            books.shownHint = BookController.HintPrefix + SwipeDirections.Down;
-            GameObject down = books.hintTable[books.shownHint];
+            books.game.hintTable[books.game.shownHint].SetActive(false);
+            books.game.shownHint = BookController.HintPrefix + SwipeDirections.Down;
+            GameObject down = books.game.hintTable[books.game.shownHint];
             down.SetActive(true);
             books.swipeDoneCallback = () => ++m_Callbacks;
             string failure = "";
             foreach (float over in new[] { kOneFinger, kThreeFingers, kWrongWay, kShort })
             {
                 yield return Until(over);
-                failure = First(failure, Expect(books.swipeEnabled && down.activeSelf && m_Callbacks == 0,
-                                                "the swipe over at " + over + " ended the hint, from " + Text(books.swipeStart) + " to " + Text(books.swipeEnd)));
+                failure = First(failure, Expect(books.game.swipeEnabled && down.activeSelf && m_Callbacks == 0,
+                                                "the swipe over at " + over + " ended the hint, from " + Text(books.game.swipeStart) + " to " + Text(books.game.swipeEnd)));
             }
             Report("OneOrThreeFingersAWrongWayOrAShortSwipeKeepTheHint", failure);
             yield return Until(kLong);
             Report("ATwoFingerSwipeFarEnoughDownHidesTheHint",
-                   Expect(!books.swipeEnabled && !down.activeSelf && m_Callbacks == 1,
-                          "enabled " + books.swipeEnabled + ", shown " + down.activeSelf + ", " + m_Callbacks + " callbacks, from " + Text(books.swipeStart) + " to " +
-                              Text(books.swipeEnd)));
+                   Expect(!books.game.swipeEnabled && !down.activeSelf && m_Callbacks == 1,
+                          "enabled " + books.game.swipeEnabled + ", shown " + down.activeSelf + ", " + m_Callbacks + " callbacks, from " + Text(books.game.swipeStart) + " to " +
+                              Text(books.game.swipeEnd)));
             down.SetActive(true);
             yield return Until(kAgain);
-            Report("AfterASuccessNothingCountsUntilTheNextHint", Expect(!books.swipeEnabled && down.activeSelf && m_Callbacks == 1, m_Callbacks + " callbacks"));
+            Report("AfterASuccessNothingCountsUntilTheNextHint", Expect(!books.game.swipeEnabled && down.activeSelf && m_Callbacks == 1, m_Callbacks + " callbacks"));
 
             // Stopping: every hint's animator is told to close, the hints go a quarter second later.
             books.ShowRandomHint();
@@ -161,13 +161,13 @@ namespace PictureBookTests
                 books.hintAnimators[i] = new Animator();
             Note("hint animators " + Joined(books.hintAnimators.ConvertAll(a => Identity(a))));
             books.StopHints();
-            bool stillShown = books.hintTable[books.shownHint].activeSelf;
+            bool stillShown = books.game.hintTable[books.game.shownHint].activeSelf;
             yield return new WaitForSeconds(0.3f);
             bool anyShown = false;
             foreach (GameObject hint in books.hints)
                 anyShown |= hint.activeSelf;
             Report("StoppingTheHintsClosesThemAndHidesThemAQuarterSecondLater",
-                   Expect(stillShown && !anyShown && !books.swipeEnabled, "shown at the stop " + stillShown + ", after " + anyShown));
+                   Expect(stillShown && !anyShown && !books.game.swipeEnabled, "shown at the stop " + stillShown + ", after " + anyShown));
         }
 
         static PageThumbnailList Pages

@@ -126,6 +126,12 @@ namespace VuzadMail
             return useSsl ? kSslPort : kPlainPort;
         }
 
+        // Opens the composer with the message: the app's way to show a mail.
+        public static void Compose(NativeMailFacade message)
+        {
+            message.Show();
+        }
+
         // Opens the device's mail composer with this mail; the attachments go as files written
         // into the dispatcher's attachment folder. Failures are logged and show nothing.
         public void Show()
