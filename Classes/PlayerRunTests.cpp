@@ -1525,13 +1525,15 @@ TEST(PlayerProgram, ScriptedSensorsAndKeysReachABehaviour)
 // each after its message's first line; and every line naming an exception.
 std::vector<std::string> UnexpectedReports(const std::string& output)
 {
-    // The shelf's character adds an animator, not an engine type until the animation module lands:
-    // its refusal is reported from the add-component export.
-    static const char* const kExpected[] = {
-        "./Runtime/Export/Debug/Debug.bindings.h", "Runtime/Mono/MonoScriptCache", "./Runtime/Export/Scripting/GameObjectExport.cpp"};
+    static const char* const kExpected[] = {"./Runtime/Export/Debug/Debug.bindings.h", "Runtime/Mono/MonoScriptCache"};
+    // The shelf's character adds an animator, not an engine type until the Animator class exists:
+    // that refusal alone is expected from the add-component export.
+    static const char* const kAnimatorRefusal = "AddComponent asking for \"Animator\" which is not a Vuzad engine type.";
+    static const char* const kAddComponentSource = "./Runtime/Export/Scripting/GameObjectExport.cpp";
     const std::string report = "(Filename: ";
     std::vector<std::string> unexpected;
     std::string message;
+    bool refusalSeen = false;
     size_t start = 0;
     while (start < output.size())
     {
@@ -1541,14 +1543,20 @@ std::vector<std::string> UnexpectedReports(const std::string& output)
         // A message starts after a blank line or a report; the player's progress lines come between.
         if (message.empty() && line.rfind("-> ", 0) != 0)
             message = line;
+        // The refusal's text comes before its stack trace, a blank line and its report.
+        refusalSeen = refusalSeen || line == kAnimatorRefusal;
         const bool isReport = line.rfind(report, 0) == 0;
-        const bool expected = isReport && std::any_of(std::begin(kExpected), std::end(kExpected), [&](const char* source) {
-                                  return line.compare(report.size(), std::strlen(source) + 1, std::string(source) + " ") == 0;
-                              });
+        const auto fromSource = [&](const char* source) {
+            return line.compare(report.size(), std::strlen(source) + 1, std::string(source) + " ") == 0;
+        };
+        const bool expected =
+            isReport && (std::any_of(std::begin(kExpected), std::end(kExpected), fromSource) || (fromSource(kAddComponentSource) && refusalSeen));
         if ((isReport && !expected) || line.find("Exception") != std::string::npos)
             unexpected.push_back(message + " " + line);
         if (isReport || line.empty())
             message.clear();
+        if (isReport)
+            refusalSeen = false;
     }
     return unexpected;
 }

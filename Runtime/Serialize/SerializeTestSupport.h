@@ -2,7 +2,9 @@
 // Test support for the serialization layer: object classes with fields of every kind (registered
 // by this executable's test environment) and helpers that run a transfer kind over an object
 // through memory blocks.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
@@ -194,8 +196,8 @@ inline size_t ReadObject(Object& object, BlockMemoryCacheWriter& sink, int32_t o
 inline std::vector<uint8_t> Bytes(const BlockMemoryCacheWriter& sink)
 {
     std::vector<uint8_t> bytes(sink.GetLength());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<uint8_t>(sink.GetBlocks()[i / sink.GetBlockSize()][i % sink.GetBlockSize()]);
+    for (size_t at = 0; at < bytes.size(); at += sink.GetBlockSize())
+        std::memcpy(bytes.data() + at, sink.GetBlocks()[at / sink.GetBlockSize()], std::min<size_t>(sink.GetBlockSize(), bytes.size() - at));
     return bytes;
 }
 }
