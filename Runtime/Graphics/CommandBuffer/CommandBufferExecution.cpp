@@ -313,12 +313,13 @@ void DrawMeshInstancedIndirectCommand(Replay& replay, const rc::DrawMeshInstance
     if (!in.IsValid())
         return;
     const MeshRenderNodeData* mesh = MeshRecordOf(replay.queue.GetNode(in.nodeIndex));
+    const GfxBuffer* arguments = ComputeBufferHandle(record.arguments);
     const ShaderKeywordSet saved = replay.passContext.keywords;
     replay.passContext.keywords.Enable(kKeywordProceduralInstancingOn);
     ForEachPass(replay, *in.shader, *in.material, record.pass, "DrawMeshInstancedIndirect", [&](uint32_t channels) {
         HandProperties(replay, record.properties);
         MeshDrawSetup setup;
-        if (mesh == nullptr || PrepareMeshForDraw(*mesh, replay.device, record.subMesh, channels, setup) == 0)
+        if (arguments == nullptr || mesh == nullptr || PrepareMeshForDraw(*mesh, replay.device, record.subMesh, channels, setup) == 0)
             return;
         const MeshDrawStreams& streams = setup.streams;
         replay.device.DrawBuffersIndirect(streams.indexBuffer,
@@ -328,7 +329,7 @@ void DrawMeshInstancedIndirectCommand(Replay& replay, const rc::DrawMeshInstance
                                           streams.count,
                                           setup.declaration,
                                           setup.range.topology,
-                                          record.arguments,
+                                          arguments->GetBufferID(),
                                           uint32_t(record.argumentsOffset));
     });
     replay.passContext.keywords = saved;
