@@ -27,7 +27,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -361,11 +360,10 @@ void SetComputeTextureCommand(Replay& replay, const rc::SetComputeTextureParam& 
     const int32_t mipCount = texture->GetMipmapCount();
     if (mip < 0 || mip >= mipCount)
     {
-        VZ_REPORT(kModeError,
-                  "Attempting to bind MIP %d of Texture ID %d as an UAV, but the texture only has %d MIP levels!",
-                  mip,
-                  int32_t(texture->GetTextureID().m_ID),
-                  mipCount);
+        LogOnce("Attempting to bind MIP %d of Texture ID %d as an UAV, but the texture only has %d MIP levels!",
+                mip,
+                int32_t(texture->GetTextureID().m_ID),
+                mipCount);
         mip = 0;
     }
     const bool randomWrite = texture->Is<RenderTexture>() && static_cast<RenderTexture*>(texture)->HasFlag(kRTFlagRandomWrite);
