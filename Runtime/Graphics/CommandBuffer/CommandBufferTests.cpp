@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectDefines.h"
@@ -938,7 +939,9 @@ TEST_F(CommandBufferComputeTest, ATextureParamWithoutATextureTakesTheTargetOrThe
     rc::SetComputeTextureParam record = TextureRecord(kInstanceIDNone, 0);
     record.targetNameID = name;
     writer.Write(kRenderCommandSetComputeTextureParam, record);
+    const int32_t firstBuiltinID = m_Device.m_LastID + 1;
     BuiltinTextures::Create();
+    const int32_t lastBuiltinID = m_Device.m_LastID;
     ASSERT_NE(nullptr, BuiltinTextures::GetBlackTexture());
     Replay();
     const TextureID bound = m_Compute->GetKernel(0)->textureIDs[0];
@@ -956,6 +959,15 @@ TEST_F(CommandBufferComputeTest, ATextureParamWithoutATextureTakesTheTargetOrThe
     BuiltinTextures::Release();
     Replay();
     EXPECT_EQ(black.m_ID, m_Compute->GetKernel(0)->textureIDs[0].m_ID);
+
+    // The released built-in textures stay with the registry: they go, so that no later test meets
+    // them in the texture table.
+    std::set<Texture*> builtins;
+    for (int32_t id = firstBuiltinID; id <= lastBuiltinID; ++id)
+        if (Texture* texture = Texture::FindTextureWithID(TextureID(id)))
+            builtins.insert(texture);
+    for (Texture* texture : builtins)
+        DestroySingleObject(texture);
 }
 
 TEST_F(CommandBufferComputeTest, IndirectDrawsTakeTheirArgumentsBufferByHandle)
