@@ -11,11 +11,7 @@ AsyncReadbackManager* s_Manager = nullptr;
 // and goes no further.
 void InvokeDelegate(ScriptingObjectPtr delegate, AsyncReadbackNode* node)
 {
-    ScriptingInvocation invocation(delegate, "Invoke");
-    AsyncGPUReadbackRequest request{node, node->version};
-    invocation.AddStruct(&request);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    AsyncReadbackManager::InvokeCallbackNow(delegate, AsyncGPUReadbackRequest{node, node->version});
 }
 
 void ReleaseAllReadbacks()
@@ -105,6 +101,16 @@ AsyncGPUReadbackRequest AsyncReadbackManager::RequestTexture(const Texture* text
     node->buffer.RequestTextureRegion(texture, mip, x, width, y, height, z, depth, destinationFormat);
     PushFront(m_Pending, node);
     return AsyncGPUReadbackRequest{node, node->version};
+}
+
+void AsyncReadbackManager::InvokeCallbackNow(ScriptingObjectPtr delegate, AsyncGPUReadbackRequest request)
+{
+    if (delegate == nullptr)
+        return;
+    ScriptingInvocation invocation(delegate, "Invoke");
+    invocation.AddStruct(&request);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
 }
 
 void AsyncReadbackManager::SetCallback(AsyncReadbackNode* node, ScriptingObjectPtr delegate)

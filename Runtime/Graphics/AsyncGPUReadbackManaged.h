@@ -36,6 +36,9 @@ public:
                                            uint32_t depth, uint32_t destinationFormat);
     // Keeps the delegate while the copy is in flight; otherwise calls it at once.
     void SetCallback(AsyncReadbackNode* node, ScriptingObjectPtr delegate);
+    // Calls the delegate's "Invoke" with the request as it is (a failed request included); a
+    // null delegate is not called.
+    static void InvokeCallbackNow(ScriptingObjectPtr delegate, AsyncGPUReadbackRequest request);
     void Update();
     // Recycles every completed node, then every pending one (waiting for copies in flight).
     void ReleaseAll();

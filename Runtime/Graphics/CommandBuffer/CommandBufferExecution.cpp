@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/Graphics/AsyncGPUReadbackManaged.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -297,6 +299,128 @@ void DrawMeshInstancedCommand(Replay& replay, const rc::DrawMeshInstanced& recor
     replay.passContext.keywords = saved;
 }
 
+// The GPU buffer of the compute buffer with that handle (its buffer ID), or null when none lives.
+GfxBuffer* ComputeBufferHandle(int32_t handle)
+{
+    const ComputeBuffer* buffer = ComputeBuffer::FindByBufferID(handle);
+    return buffer != nullptr ? buffer->GetBufferHandle() : nullptr;
+}
+
+void DrawMeshInstancedIndirectCommand(Replay& replay, const rc::DrawMeshInstancedIndirect& record)
+{
+    const DrawInputs in = GetDrawInputs(replay, record.entry, record.material);
+    if (!in.IsValid())
+        return;
+    const MeshRenderNodeData* mesh = MeshRecordOf(replay.queue.GetNode(in.nodeIndex));
+    const GfxBuffer* arguments = ComputeBufferHandle(record.arguments);
+    const ShaderKeywordSet saved = replay.passContext.keywords;
+    replay.passContext.keywords.Enable(kKeywordProceduralInstancingOn);
+    ForEachPass(replay, *in.shader, *in.material, record.pass, "DrawMeshInstancedIndirect", [&](uint32_t channels) {
+        HandProperties(replay, record.properties);
+        MeshDrawSetup setup;
+        if (arguments == nullptr || mesh == nullptr || PrepareMeshForDraw(*mesh, replay.device, record.subMesh, channels, setup) == 0)
+            return;
+        const MeshDrawStreams& streams = setup.streams;
+        replay.device.DrawBuffersIndirect(streams.indexBuffer,
+                                          streams.indexStride,
+                                          streams.vertexBuffers,
+                                          streams.strides,
+                                          streams.count,
+                                          setup.declaration,
+                                          setup.range.topology,
+                                          arguments->GetBufferID(),
+                                          uint32_t(record.argumentsOffset));
+    });
+    replay.passContext.keywords = saved;
+}
+
+ComputeShader* RecordComputeShader(InstanceID id)
+{
+    return PPtr<ComputeShader>(id).Get();
+}
+
+void SetComputeTextureCommand(Replay& replay, const rc::SetComputeTextureParam& record)
+{
+    ComputeShader* shader = RecordComputeShader(record.computeShader);
+    if (shader == nullptr)
+        return;
+    Texture* texture = PPtr<Texture>(record.texture).Get();
+    if (texture == nullptr)
+    {
+        RenderTexture* target = nullptr;
+        if (!GetAndCheckRT(replay.state, record.builtinType, record.targetNameID, "SetComputeTextureParam", target))
+            return;
+        texture = RenderTexture::EnsureCreated(target);
+    }
+    if (texture == nullptr)
+        texture = BuiltinTextures::GetBlackTexture();
+    if (texture == nullptr)
+        return;
+    int32_t mip = record.mipLevel;
+    const int32_t mipCount = texture->GetMipmapCount();
+    if (mip < 0 || mip >= mipCount)
+    {
+        LogOnce("Attempting to bind MIP %d of Texture ID %d as an UAV, but the texture only has %d MIP levels!",
+                mip,
+                int32_t(texture->GetTextureID().m_ID),
+                mipCount);
+        mip = 0;
+    }
+    const bool randomWrite = texture->Is<RenderTexture>() && static_cast<RenderTexture*>(texture)->HasFlag(kRTFlagRandomWrite);
+    FastPropertyName name;
+    name.index = record.nameID;
+    shader->SetTextureParam(record.kernel, name, texture->GetTextureID(), texture->GetDimension(), uint8_t(mip), false, !randomWrite);
+}
+
+void DispatchComputeCommand(Replay& replay, const rc::DispatchCompute& record)
+{
+    ComputeShader* shader = RecordComputeShader(record.computeShader);
+    if (shader == nullptr)
+        return;
+    const ShaderPropertySheet* globals = &replay.passContext.properties;
+    if (record.arguments == 0)
+        shader->DispatchComputeShader(record.kernel, record.x, record.y, record.z, globals);
+    else if (GfxBuffer* arguments = ComputeBufferHandle(record.arguments))
+        shader->DispatchComputeShaderIndirect(record.kernel, arguments, uint32_t(record.argumentsOffset), globals);
+}
+
+// A readback request's callback: attached to a live request, else called at once with the failed one.
+template<typename Record>
+void HandReadbackCallback(const Record& record, const AsyncGPUReadbackRequest& request)
+{
+    const ManagedGCHandle handle{record.handle, record.kind, static_cast<ScriptingObjectPtr>(record.object)};
+    const ScriptingObjectPtr callback = handle.m_Kind == kGCHandleStrong ? handle.m_Object : handle.Resolve();
+    AsyncReadbackManager* manager = GetAsyncReadbackManager();
+    if (manager != nullptr && request.node != nullptr && request.node->version == request.version)
+        manager->SetCallback(request.node, callback);
+    else
+        AsyncReadbackManager::InvokeCallbackNow(callback, request);
+}
+
+void RequestBufferReadbackCommand(const rc::RequestBufferAsyncReadback& record)
+{
+    AsyncReadbackManager* manager = GetAsyncReadbackManager();
+    const AsyncGPUReadbackRequest request =
+        manager != nullptr ? manager->RequestBuffer(record.buffer, uint32_t(record.size), uint32_t(record.offset)) : AsyncGPUReadbackRequest();
+    HandReadbackCallback(record, request);
+}
+
+void RequestTextureReadbackCommand(const rc::RequestTextureAsyncReadback& record)
+{
+    AsyncReadbackManager* manager = GetAsyncReadbackManager();
+    const AsyncGPUReadbackRequest request = manager != nullptr ? manager->RequestTexture(record.texture,
+                                                                                         uint32_t(record.mip),
+                                                                                         uint32_t(record.x),
+                                                                                         uint32_t(record.width),
+                                                                                         uint32_t(record.y),
+                                                                                         uint32_t(record.height),
+                                                                                         uint32_t(record.z),
+                                                                                         uint32_t(record.depth),
+                                                                                         record.format)
+                                                               : AsyncGPUReadbackRequest();
+    HandReadbackCallback(record, request);
+}
+
 void SetRenderTargetCommand(Replay& replay, const rc::SetRenderTarget& record)
 {
     RenderTexture* target = nullptr;
@@ -534,16 +658,51 @@ void PerformCommand(Replay& replay, uint32_t id, const RenderCommandReader& read
             });
             break;
         }
-        // The indirect draws and the compute commands name buffers and compute shaders by handle
-        // and instance ID; this engine has no compute buffer or compute shader objects, so those
-        // references resolve to nothing and the commands draw and dispatch nothing.
+        // The indirect draws name their arguments buffer by its handle; a buffer no longer alive
+        // draws nothing.
         case kRenderCommandDrawProceduralIndirect:
+        {
+            const rc::DrawProceduralIndirect& r = reader.Get<rc::DrawProceduralIndirect>();
+            DrawProceduralCommand(replay, r.matrix, r.material, r.pass, r.properties, "DrawProceduralIndirect", [&] {
+                if (GfxBuffer* arguments = ComputeBufferHandle(r.arguments))
+                    device.DrawProceduralIndirect(uint32_t(r.topology), arguments, uint32_t(r.argumentsOffset));
+            });
+            break;
+        }
         case kRenderCommandDrawProceduralIndexedIndirect:
-        case kRenderCommandDrawMeshInstancedIndirect:
+        {
+            const rc::DrawProceduralIndexedIndirect& r = reader.Get<rc::DrawProceduralIndexedIndirect>();
+            DrawProceduralCommand(replay, r.matrix, r.material, r.pass, r.properties, "DrawProceduralIndexedIndirect", [&] {
+                if (GfxBuffer* arguments = ComputeBufferHandle(r.arguments))
+                    device.DrawProceduralIndexedIndirect(r.indexBuffer, uint32_t(r.topology), arguments, uint32_t(r.argumentsOffset));
+            });
+            break;
+        }
+        case kRenderCommandDrawMeshInstancedIndirect: DrawMeshInstancedIndirectCommand(replay, reader.Get<rc::DrawMeshInstancedIndirect>()); break;
         case kRenderCommandSetComputeParams:
-        case kRenderCommandSetComputeTextureParam:
+        {
+            const rc::SetComputeParams& r = reader.Get<rc::SetComputeParams>();
+            if (ComputeShader* shader = RecordComputeShader(r.computeShader))
+            {
+                FastPropertyName name;
+                name.index = r.nameID;
+                shader->SetValueParam(name, uint32_t(r.byteCount), reader.GetPayload(), false);
+            }
+            break;
+        }
+        case kRenderCommandSetComputeTextureParam: SetComputeTextureCommand(replay, reader.Get<rc::SetComputeTextureParam>()); break;
         case kRenderCommandSetComputeBufferParam:
-        case kRenderCommandDispatchCompute: break;
+        {
+            const rc::SetComputeBufferParam& r = reader.Get<rc::SetComputeBufferParam>();
+            if (ComputeShader* shader = RecordComputeShader(r.computeShader))
+            {
+                FastPropertyName name;
+                name.index = r.nameID;
+                shader->SetBufferParam(r.kernel, name, ComputeBufferHandle(r.buffer), false);
+            }
+            break;
+        }
+        case kRenderCommandDispatchCompute: DispatchComputeCommand(replay, reader.Get<rc::DispatchCompute>()); break;
         case kRenderCommandDrawMeshInstanced: DrawMeshInstancedCommand(replay, reader.Get<rc::DrawMeshInstanced>()); break;
         case kRenderCommandDrawOcclusionMesh: break; // only a VR device draws one, and it draws none here
         case kRenderCommandCopyCounterValue:
@@ -739,8 +898,8 @@ void PerformCommand(Replay& replay, uint32_t id, const RenderCommandReader& read
         case kRenderCommandIssuePluginTextureUpdate: PluginTextureUpdateCommand(replay, reader.Get<rc::IssuePluginTextureUpdate>()); break;
         case kRenderCommandSetInvertCulling: device.SetInvertCulling(reader.Get<rc::IntValue>().value & 0xFF); break;
         // This engine has no asynchronous readback manager: nothing can take the request.
-        case kRenderCommandRequestBufferAsyncReadback:
-        case kRenderCommandRequestTextureAsyncReadback: break;
+        case kRenderCommandRequestBufferAsyncReadback: RequestBufferReadbackCommand(reader.Get<rc::RequestBufferAsyncReadback>()); break;
+        case kRenderCommandRequestTextureAsyncReadback: RequestTextureReadbackCommand(reader.Get<rc::RequestTextureAsyncReadback>()); break;
         case kRenderCommandSetGlobalConstantBuffer:
         {
             const rc::SetGlobalConstantBuffer& r = reader.Get<rc::SetGlobalConstantBuffer>();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectDefines.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferExecution.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
@@ -23,12 +25,15 @@
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureArraysTestSupport.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 using namespace renderloop_test;
@@ -125,6 +130,35 @@ public:
         callback(0, nullptr);
     }
     std::vector<GfxTextureUpdateParams> m_TextureUpdates;
+    // Compute programs, dispatches and indirect draws; the indirect mesh draw notes whether the
+    // procedural-instancing keyword was on for it.
+    GfxComputeProgram* CreateComputeProgram(const uint8_t*, size_t, const char*) override
+    {
+        return reinterpret_cast<GfxComputeProgram*>(&m_ComputeProgram);
+    }
+    void DestroyComputeProgram(GfxComputeProgram*& program) override { program = nullptr; }
+    void DispatchComputeProgram(GfxComputeProgram*, uint32_t x, uint32_t y, uint32_t z) override { Log("DispatchComputeProgram", x, y, z); }
+    void DispatchComputeProgramIndirect(GfxComputeProgram*, GfxBuffer* arguments, uint32_t offset) override
+    {
+        Log("DispatchComputeProgramIndirect", BufferID(arguments), offset);
+    }
+    void DrawProceduralIndirect(uint32_t topology, GfxBuffer* arguments, uint32_t offset) override
+    {
+        Log("DrawProceduralIndirect", topology, BufferID(arguments), offset);
+    }
+    void DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, uint32_t topology, GfxBuffer* arguments, uint32_t offset) override
+    {
+        Log("DrawProceduralIndexedIndirect", indexBuffer != nullptr, topology, BufferID(arguments), offset);
+    }
+    void DrawBuffersIndirect(GfxBuffer*, uint32_t, GfxBuffer* const*, const uint32_t*, int32_t, VertexDeclaration*, uint32_t topology,
+                             int32_t argumentBufferID, uint32_t argumentOffset) override
+    {
+        const bool procedural = m_Context != nullptr && m_Context->keywords.IsEnabled(kKeywordProceduralInstancingOn);
+        Log("DrawBuffersIndirect", topology, argumentBufferID, argumentOffset, procedural);
+    }
+    static int32_t BufferID(const GfxBuffer* buffer) { return buffer != nullptr ? buffer->GetBufferID() : 0; }
+    int m_ComputeProgram = 0;
+    const ShaderPassContext* m_Context = nullptr;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
     {
         const int32_t index = sheet.FindPropertyIndex(FastPropertyName("_MainTex_ST").index, kShaderPropertyVector);
@@ -735,4 +769,226 @@ TEST_F(CommandBufferTest, AnInstancedEntryWhoseMaterialLacksInstancingIsReported
     EXPECT_TRUE(m_Device.Calls("SetShaders").empty());
     EXPECT_EQ(std::vector<std::string>{"CommandBuffer: material 'Plain' cannot be used with DrawMeshInstanced because it doesn't enable instancing."},
               Messages());
+}
+
+namespace
+{
+constexpr uint32_t kComputeShaderCaps = 1u << 14;
+
+// A compute shader of one kernel "CSMain": a constant buffer "Params" holding "_Scale", a texture
+// "_Input", a buffer it reads ("_Source") and one it writes ("_Result").
+class CommandBufferComputeTest : public CommandBufferTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandBufferTest::SetUp();
+        m_SavedShaderCaps = GetGraphicsCaps().shaderCaps;
+        GetGraphicsCaps().shaderCaps |= kComputeShaderCaps;
+        m_Device.m_Context = &m_Context;
+        // Values go to the shader's constant-buffer block on a renderer without per-program values.
+        m_SavedRenderer = m_Device.GetRenderer();
+        m_Device.SetRenderer(kGfxRendererNull);
+        ComputeShaderKernel kernel;
+        kernel.name = FastPropertyName("CSMain");
+        kernel.code = {1, 2, 3};
+        kernel.cbs.push_back(Resource("Params", 0));
+        kernel.textures.push_back(Resource("_Input", 0, 2));
+        kernel.inBuffers.push_back(Resource("_Source", 0));
+        kernel.outBuffers.push_back(Resource("_Result", 1));
+        ComputeShaderCB cb;
+        cb.name = FastPropertyName("Params");
+        cb.byteSize = 16;
+        ComputeShaderParam scale;
+        scale.name = FastPropertyName("_Scale");
+        cb.params = {scale};
+        ComputeShaderVariant variant;
+        variant.targetRenderer = kGfxRendererNull;
+        variant.kernels = {kernel};
+        variant.constantBuffers = {cb};
+        variant.resourcesResolved = true;
+        m_Compute = &MakeTestTexture<ComputeShader>(m_Objects);
+        m_Compute->SetName("Tests");
+        m_Compute->GetVariants().push_back(variant);
+        m_Compute->AwakeFromLoad(kAwakeFromLoadDefault);
+        ASSERT_NE(nullptr, m_Compute->GetKernel(0));
+    }
+    void TearDown() override
+    {
+        DestroyTestTextures(m_Objects);
+        m_Device.SetRenderer(m_SavedRenderer);
+        GetGraphicsCaps().shaderCaps = m_SavedShaderCaps;
+        CommandBufferTest::TearDown();
+    }
+    static ComputeShaderResource Resource(const char* name, int32_t bindPoint, int32_t dimension = -1)
+    {
+        ComputeShaderResource r;
+        r.name = FastPropertyName(name);
+        r.bindPoint = bindPoint;
+        r.texDimension = dimension;
+        return r;
+    }
+    rc::SetComputeTextureParam TextureRecord(InstanceID texture, int32_t mip) const
+    {
+        return {m_Compute->GetInstanceID(), 0, FastPropertyName("_Input").index, texture, kCommandTargetNone, -1, mip};
+    }
+    // The device buffer ID of a compute buffer's GPU buffer, as the device receives it.
+    static std::string ID(const ComputeBuffer& buffer) { return std::to_string(buffer.GetBufferHandle()->GetBufferID()); }
+    // Binds every input of the kernel: the two buffers and the texture.
+    void WriteKernelInputs(CommandStreamWriter& writer, const ComputeBuffer& source, const ComputeBuffer& result, const RenderTexture& input)
+    {
+        writer.Write(kRenderCommandSetComputeBufferParam,
+                     rc::SetComputeBufferParam{m_Compute->GetInstanceID(), 0, FastPropertyName("_Source").index, source.GetBufferID()});
+        writer.Write(kRenderCommandSetComputeBufferParam,
+                     rc::SetComputeBufferParam{m_Compute->GetInstanceID(), 0, FastPropertyName("_Result").index, result.GetBufferID()});
+        writer.Write(kRenderCommandSetComputeTextureParam, TextureRecord(input.GetInstanceID(), 0));
+    }
+
+    ComputeShader* m_Compute = nullptr;
+    std::vector<InstanceID> m_Objects;
+    uint32_t m_SavedShaderCaps = 0;
+    GfxDeviceRenderer m_SavedRenderer = kGfxRendererNull;
+};
+} // namespace
+
+TEST_F(CommandBufferComputeTest, ValuesBuffersAndTexturesReachTheKernelAndTheDispatchRuns)
+{
+    ComputeBuffer source(4, 4, 0, 0);
+    ComputeBuffer result(4, 4, 0, 0);
+    RenderTexture& input = NewRenderTexture();
+    ASSERT_TRUE(input.Create());
+    CommandStreamWriter writer(*m_Buffer);
+    const float scale = 2.5f;
+    writer.Write(kRenderCommandSetComputeParams,
+                 rc::SetComputeParams{m_Compute->GetInstanceID(), FastPropertyName("_Scale").index, int32_t(sizeof(scale))},
+                 &scale,
+                 sizeof(scale));
+    WriteKernelInputs(writer, source, result, input);
+    writer.Write(kRenderCommandDispatchCompute, rc::DispatchCompute{m_Compute->GetInstanceID(), 0, 2, 3, 4, 0, 0});
+    m_Device.m_Calls.clear();
+    Replay();
+    ASSERT_EQ(std::vector<std::string>{"DispatchComputeProgram(2, 3, 4)"}, m_Device.Calls("DispatchComputeProgram"));
+    EXPECT_TRUE(Messages().empty());
+    float stored = 0.0f;
+    std::memcpy(&stored, m_Compute->GetConstantBufferMemory() + m_Compute->GetConstantBufferOffset(0), sizeof(stored));
+    EXPECT_EQ(scale, stored);
+    const ComputeKernelRuntime* kernel = m_Compute->GetKernel(0);
+    ASSERT_NE(nullptr, kernel);
+    EXPECT_EQ(source.GetBufferHandle(), kernel->buffers[0]);
+    EXPECT_EQ(result.GetBufferHandle(), kernel->uavBuffers[0]);
+    EXPECT_EQ(input.GetTextureID().m_ID, kernel->textureIDs[0].m_ID);
+}
+
+TEST_F(CommandBufferComputeTest, AnIndirectDispatchTakesItsArgumentsBufferByHandleAndAGoneShaderDispatchesNothing)
+{
+    ComputeBuffer source(4, 4, 0, 0);
+    ComputeBuffer result(4, 4, 0, 0);
+    RenderTexture& input = NewRenderTexture();
+    ASSERT_TRUE(input.Create());
+    auto arguments = std::make_unique<ComputeBuffer>(3, 4, 256, 0);
+    CommandStreamWriter writer(*m_Buffer);
+    WriteKernelInputs(writer, source, result, input);
+    writer.Write(kRenderCommandDispatchCompute, rc::DispatchCompute{m_Compute->GetInstanceID(), 0, 1, 1, 1, arguments->GetBufferID(), 12});
+    m_Device.m_Calls.clear();
+    Replay();
+    EXPECT_EQ(std::vector<std::string>{"DispatchComputeProgramIndirect(" + ID(*arguments) + ", 12)"}, m_Device.Calls("DispatchComputeProgram"));
+    EXPECT_TRUE(Messages().empty());
+
+    // A released arguments buffer and a destroyed shader: nothing is dispatched.
+    arguments.reset();
+    m_Device.m_Calls.clear();
+    Replay();
+    writer.Write(kRenderCommandDispatchCompute, rc::DispatchCompute{m_Compute->GetInstanceID(), 0, 1, 1, 1, 0, 0});
+    DestroyTestTextures(m_Objects);
+    Replay();
+    EXPECT_TRUE(m_Device.Calls("DispatchComputeProgram").empty());
+}
+
+TEST_F(CommandBufferComputeTest, ATextureMipOutsideItsLevelsIsReportedAndMipZeroBound)
+{
+    RenderTexture& input = NewRenderTexture();
+    ASSERT_TRUE(input.Create());
+    struct Case
+    {
+        int32_t mip;
+        std::vector<std::string> messages;
+    };
+    const std::string id = std::to_string(input.GetTextureID().m_ID);
+    const Case cases[] = {
+        {0, {}},
+        {1, {"Attempting to bind MIP 1 of Texture ID " + id + " as an UAV, but the texture only has 1 MIP levels!"}},
+        {-1, {"Attempting to bind MIP -1 of Texture ID " + id + " as an UAV, but the texture only has 1 MIP levels!"}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Buffer->Clear();
+        CommandStreamWriter(*m_Buffer).Write(kRenderCommandSetComputeTextureParam, TextureRecord(input.GetInstanceID(), c.mip));
+        MarkLog();
+        Replay();
+        EXPECT_EQ(c.messages, Messages()) << c.mip;
+        EXPECT_EQ(input.GetTextureID().m_ID, m_Compute->GetKernel(0)->textureIDs[0].m_ID) << c.mip;
+    }
+}
+
+TEST_F(CommandBufferComputeTest, ATextureParamWithoutATextureTakesTheTargetOrTheBlackTexture)
+{
+    // A temporary named by the record is created when needed and bound.
+    const int32_t name = FastPropertyName("_Temp").index;
+    CommandStreamWriter writer(*m_Buffer);
+    writer.Write(kRenderCommandGetTemporaryRT, TemporaryRecord(name));
+    rc::SetComputeTextureParam record = TextureRecord(kInstanceIDNone, 0);
+    record.targetNameID = name;
+    writer.Write(kRenderCommandSetComputeTextureParam, record);
+    const int32_t firstBuiltinID = m_Device.m_LastID + 1;
+    BuiltinTextures::Create();
+    const int32_t lastBuiltinID = m_Device.m_LastID;
+    ASSERT_NE(nullptr, BuiltinTextures::GetBlackTexture());
+    Replay();
+    const TextureID bound = m_Compute->GetKernel(0)->textureIDs[0];
+    EXPECT_NE(0, bound.m_ID);
+    EXPECT_NE(BuiltinTextures::GetBlackTextureID().m_ID, bound.m_ID);
+
+    // No texture and no target: the built-in black texture.
+    m_Buffer->Clear();
+    CommandStreamWriter(*m_Buffer).Write(kRenderCommandSetComputeTextureParam, TextureRecord(kInstanceIDNone, 0));
+    Replay();
+    EXPECT_EQ(BuiltinTextures::GetBlackTextureID().m_ID, m_Compute->GetKernel(0)->textureIDs[0].m_ID);
+
+    // Without built-in textures nothing is bound: the kernel keeps the black texture.
+    const TextureID black = BuiltinTextures::GetBlackTextureID();
+    BuiltinTextures::Release();
+    Replay();
+    EXPECT_EQ(black.m_ID, m_Compute->GetKernel(0)->textureIDs[0].m_ID);
+
+    // The released built-in textures stay with the registry: they go, so that no later test meets
+    // them in the texture table.
+    std::set<Texture*> builtins;
+    for (int32_t id = firstBuiltinID; id <= lastBuiltinID; ++id)
+        if (Texture* texture = Texture::FindTextureWithID(TextureID(id)))
+            builtins.insert(texture);
+    for (Texture* texture : builtins)
+        DestroySingleObject(texture);
+}
+
+TEST_F(CommandBufferComputeTest, IndirectDrawsTakeTheirArgumentsBufferByHandle)
+{
+    ComputeBuffer arguments(5, 4, 256, 0);
+    Mesh& mesh = NewMesh();
+    const int32_t entry = AddMeshEntry(mesh.GetInstanceID());
+    const int32_t handle = arguments.GetBufferID();
+    const std::string id = ID(arguments);
+    CommandStreamWriter writer(*m_Buffer);
+    writer.Write(kRenderCommandDrawProceduralIndirect, rc::DrawProceduralIndirect{kMatrix4x4Identity, 0, -1, 3, handle, 4, -1});
+    writer.Write(kRenderCommandDrawProceduralIndexedIndirect,
+                 rc::DrawProceduralIndexedIndirect{nullptr, kMatrix4x4Identity, 0, -1, 3, handle, 8, -1});
+    writer.Write(kRenderCommandDrawMeshInstancedIndirect, rc::DrawMeshInstancedIndirect{0, 0, -1, handle, 16, -1, entry});
+    // A handle no live buffer has draws nothing.
+    writer.Write(kRenderCommandDrawProceduralIndirect, rc::DrawProceduralIndirect{kMatrix4x4Identity, 0, -1, 3, handle + 1000, 0, -1});
+    writer.Write(kRenderCommandDrawMeshInstancedIndirect, rc::DrawMeshInstancedIndirect{0, 0, -1, handle + 1000, 0, -1, entry});
+    m_Device.m_Calls.clear();
+    Replay();
+    EXPECT_EQ(std::vector<std::string>{"DrawProceduralIndirect(3, " + id + ", 4)"}, m_Device.Calls("DrawProceduralIndirect"));
+    EXPECT_EQ(std::vector<std::string>{"DrawProceduralIndexedIndirect(false, 3, " + id + ", 8)"}, m_Device.Calls("DrawProceduralIndexedIndirect"));
+    EXPECT_EQ(std::vector<std::string>{"DrawBuffersIndirect(0, " + id + ", 16, true)"}, m_Device.Calls("DrawBuffersIndirect"));
+    EXPECT_FALSE(m_Context.keywords.IsEnabled(kKeywordProceduralInstancingOn)) << "the keyword is set for the command only";
 }

@@ -16,8 +16,10 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class ComputeBuffer;
 class GfxBuffer;
 class ShaderPropertySheet;
+class Texture;
 struct GPUFence;
 
 // Command IDs; the stream holds them as 32-bit values.
@@ -428,7 +430,7 @@ struct alignas(8) IssuePluginTextureUpdate
 };
 struct alignas(8) RequestBufferAsyncReadback
 {
-    GfxBuffer* buffer;
+    ComputeBuffer* buffer;
     int32_t size;
     int32_t offset;
     uint64_t handle;
@@ -437,7 +439,7 @@ struct alignas(8) RequestBufferAsyncReadback
 };
 struct alignas(8) RequestTextureAsyncReadback
 {
-    void* texture;
+    Texture* texture;
     int32_t mip, x, y, z, width, height, depth;
     uint32_t format;
     uint64_t handle;
