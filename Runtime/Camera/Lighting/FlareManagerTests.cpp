@@ -2,7 +2,15 @@
 #include <memory>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/FlareManager.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include <cmath>
 #include <vector>
@@ -377,4 +385,84 @@ TEST(FlareGeometryTest, ConsecutiveFlaresSharingATextureAreOneRun)
         ForEachFlareTextureRun(c.textures.data(), c.textures.size(), [&](size_t first, size_t count) { runs.emplace_back(first, count); });
         EXPECT_EQ(c.runs, runs);
     }
+}
+
+namespace
+{
+// The flare asset is no class of this system: a named object giving the flare drawing a texture
+// and elements.
+class TestFlare : public NamedObject, public IFlareAsset
+{
+public:
+    TestFlare(Texture* texture, size_t elements)
+        : NamedObject(kMemBaseObject)
+        , m_Texture(texture)
+        , m_Elements(kMemBaseObject)
+    {
+        m_Elements.resize_initialized(elements, FlareElement());
+        AllocateAndRegisterInstanceID();
+    }
+    const dynamic_array<FlareElement>& GetFlareElements() const override { return m_Elements; }
+    Texture* GetFlareTexture() const override { return m_Texture; }
+    int32_t GetFlareTextureLayout() const override { return 2; }
+    bool GetFlareUseFog() const override { return false; }
+
+private:
+    Texture* m_Texture;
+    dynamic_array<FlareElement> m_Elements;
+};
+}
+
+// Flares of textures A, A, B, A before the camera: three draws (the first two flares in one, of
+// three and one quads), each with the right index and vertex ranges; none for a camera without
+// a flare layer.
+TEST_F(FlareManagerTest, ConsecutiveFlaresSharingATextureAreDrawnTogether)
+{
+    ObservingGfxDevice device;
+    renderloop_test::DeviceScope scope(device);
+    renderloop_test::TestShader shader({{""}});
+    ResolveStaticVertexFormats();
+    InitializeJobSystem();
+    GraphicsSettings& settings = Produce<GraphicsSettings>();
+    settings.GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = shader.Get();
+    Object* savedSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+    SetManagerPtrInTable(kGraphicsSettingsSlot, &settings);
+    Texture2D* a = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    Texture2D* b = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    std::vector<std::unique_ptr<TestFlare>> flares;
+    for (auto [texture, elements] : {std::pair<Texture*, size_t>{a, 3}, {a, 1}, {b, 2}, {a, 1}})
+    {
+        flares.push_back(std::make_unique<TestFlare>(texture, elements));
+        GameObject& gameObject = NewGameObject("Light");
+        TransformOf(gameObject).SetPosition(Vector3f(0.0f, 0.0f, 10.0f));
+        m_Manager->UpdateFlare(m_Manager->AddFlare(1), *flares.back(), TransformOf(gameObject), false, ColorRGBAf(1, 1, 1, 1), ~0u, 0, 1.0f, 3.0f);
+    }
+    Camera& camera = NewCamera();
+    Camera& without = NewCamera("Without");
+    ShaderPassContext context;
+    EXPECT_EQ(0u, m_Manager->RenderFlares(without, context, without.GetWorldToCameraMatrix(), 1.0f));
+    const auto draws = [&device] {
+        std::vector<std::string> found;
+        for (const std::string& call : device.m_Calls)
+            if (call.rfind("DrawBuffersStereoAware", 0) == 0)
+                found.push_back(call);
+        return found;
+    };
+    EXPECT_TRUE(draws().empty());
+    m_Manager->AddCamera(camera);
+    EXPECT_EQ(3u, m_Manager->RenderFlares(camera, context, camera.GetWorldToCameraMatrix(), 1.0f));
+    // Ranges as first index byte : base vertex : first vertex.
+    const std::vector<std::string> drawn = draws();
+    ASSERT_EQ(3u, drawn.size());
+    EXPECT_NE(std::string::npos, drawn[0].find("/24, 0:0:0 36:12:0)")) << drawn[0];
+    EXPECT_NE(std::string::npos, drawn[1].find("/24, 48:16:0)")) << drawn[1];
+    EXPECT_NE(std::string::npos, drawn[2].find("/24, 72:24:0)")) << drawn[2];
+
+    SetManagerPtrInTable(kGraphicsSettingsSlot, savedSettings);
+    ClearStaticVertexFormats();
+    StopJobSystemWorkers();
+    ShutdownJobSystem();
+    flares.clear();
+    DestroySingleObject(a);
+    DestroySingleObject(b);
 }
