@@ -19,6 +19,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Camera/Lighting/LightSpriteDrawing.h"
 #include "Runtime/Camera/Lighting/TrackedTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
@@ -433,38 +434,22 @@ uint32_t FlareManager::RenderFlares(Camera& camera, ShaderPassContext& passConte
         firstIndex += element.indexCount;
         firstVertex += element.vertexCount;
     }
-    DynamicVBOGeometryJobData job;
-    job.jobIndex = GetGeometryJobTasks().AllocateJobIndex();
-    job.elementFunc = &RunFlareGeometry;
-    job.combineFunc = &FreeFlareJobBlock;
-    job.jobData = block;
-    job.elementCount = count;
-    job.vertexChunk.buffer = vertexBuffer;
-    job.vertexChunk.bufferOffset = uint32_t(vertexStart);
-    job.indexChunk.buffer = indexBuffer;
-    job.indexChunk.bufferOffset = uint32_t(indexStart);
-    device.ScheduleDynamicVBOGeometryJob(job);
-
-    // The geometry is in view space unless the camera renders both eyes.
-    const Matrix4x4f savedView = device.GetViewMatrix();
-    const Matrix4x4f savedWorld = device.GetWorldMatrix();
-    if (!stereo)
-        device.SetViewMatrix(kMatrix4x4Identity);
-    device.SetWorldMatrixAndType(kMatrix4x4Identity, 0);
-    GfxBufferRecord vertexSource, indexSource;
-    vertexSource.buffer = vertexBuffer;
-    indexSource.buffer = indexBuffer;
-    GeometryJobFence fence = job.jobIndex;
+    GeometryJobFence fence =
+        ScheduleLightSpriteJob(device, &RunFlareGeometry, &FreeFlareJobBlock, block, count, vertexBuffer, vertexStart, indexBuffer, indexStart);
     uint32_t draws = 0;
-    ForEachFlareTextureRun(textures.data(), textures.size(), [&](size_t first, size_t runLength) {
-        m_Material->SetTexture(s_FlareTextureName, PPtr<Texture>(textures[first]));
-        m_Material->SetPass(0, passContext, 0, 0);
-        device.DrawBuffersTransient(vertexSource, sizeof(FlareVertex), indexSource, sizeof(uint16_t), fence, &ranges[first], int32_t(runLength), declaration);
-        ++draws;
-    });
-    if (!stereo)
-        device.SetViewMatrix(savedView);
-    device.SetWorldMatrixAndType(savedWorld, 0);
+    {
+        const ViewSpaceDrawScope scope(device, stereo);
+        GfxBufferRecord vertexSource, indexSource;
+        vertexSource.buffer = vertexBuffer;
+        indexSource.buffer = indexBuffer;
+        ForEachFlareTextureRun(textures.data(), textures.size(), [&](size_t first, size_t runLength) {
+            m_Material->SetTexture(s_FlareTextureName, PPtr<Texture>(textures[first]));
+            m_Material->SetPass(0, passContext, 0, 0);
+            device.DrawBuffersTransient(vertexSource, sizeof(FlareVertex), indexSource, sizeof(uint16_t), fence, &ranges[first], int32_t(runLength),
+                                        declaration);
+            ++draws;
+        });
+    }
     return draws;
 }
 

@@ -211,6 +211,43 @@ protected:
         pass.AddCachedStates(*m_Device, 0, m_Material, m_Context.properties);
         return pass;
     }
+    // Clears to black, applies the pass and draws the vertices (position, 8-bit colour and texture
+    // coordinate: 24 bytes each), through the indices when there are any; the pixels read back.
+    std::vector<uint8_t> DrawAdded(ShaderPass& pass, const void* vertices, size_t vertexBytes, uint32_t vertexCount, const uint16_t* indices,
+                                   uint32_t indexCount, uint32_t topology)
+    {
+        const auto newBuffer = [this](const void* data, size_t size, uint32_t stride, uint32_t usage) {
+            GfxBufferDesc desc;
+            desc.size = size;
+            desc.stride = stride;
+            desc.usage = usage;
+            GfxBuffer* buffer = m_Device->CreateBuffer(desc);
+            m_Device->InitializeBuffer(buffer, data, 0);
+            return buffer;
+        };
+        const uint32_t stride = 24;
+        GfxBuffer* vertexBuffer = newBuffer(vertices, vertexBytes, stride, kGfxBufferTargetVertex);
+        GfxBuffer* indexBuffer = indices != nullptr ? newBuffer(indices, indexCount * sizeof(uint16_t), sizeof(uint16_t), kGfxBufferTargetIndex) : nullptr;
+        VertexChannelsInfo layout;
+        layout.channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
+        layout.channels[kVertexAttrColor] = {0, 12, kChannelFormatUNorm8, 4};
+        layout.channels[kVertexAttrTexCoord0] = {0, 16, kChannelFormatFloat, 2};
+        VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        pass.ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr);
+        DrawBuffersRange range;
+        range.topology = topology;
+        range.indexCount = indexCount;
+        range.vertexCount = vertexCount;
+        m_Device->DrawBuffersStereoAware(indexBuffer, sizeof(uint16_t), &vertexBuffer, &stride, 1, &range, 1, declaration);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        if (indexBuffer != nullptr)
+            m_Device->DeleteBuffer(indexBuffer);
+        m_Device->DeleteBuffer(vertexBuffer);
+        return image;
+    }
     static std::vector<uint8_t> Pixel(const std::vector<uint8_t>& image, int32_t x, int32_t y)
     {
         const uint8_t* pixel = image.data() + (size_t(y) * kSize + x) * 4;
@@ -243,28 +280,7 @@ TEST_F(GfxDeviceGLESPassTest, AHalosCentreIsBrighterThanItsRim)
     batch.halos[0].color = ColorRGBA32(200, 160, 120, 255);
     HaloVertex vertices[HaloBatch::kVerticesPerHalo];
     BuildHaloVertices(batch, false, vertices);
-    GfxBufferDesc desc;
-    desc.size = sizeof(vertices);
-    desc.stride = sizeof(HaloVertex);
-    desc.usage = kGfxBufferTargetVertex;
-    GfxBuffer* buffer = m_Device->CreateBuffer(desc);
-    m_Device->InitializeBuffer(buffer, vertices, 0);
-    VertexChannelsInfo layout;
-    layout.channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
-    layout.channels[kVertexAttrColor] = {0, 12, kChannelFormatUNorm8, 4};
-    layout.channels[kVertexAttrTexCoord0] = {0, 16, kChannelFormatFloat, 2};
-    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
-
-    m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    pass.ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr);
-    const uint32_t stride = sizeof(HaloVertex);
-    DrawBuffersRange range;
-    range.topology = kPrimitiveTriangleStrip;
-    range.vertexCount = HaloBatch::kVerticesPerHalo;
-    m_Device->DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, &range, 1, declaration);
-    std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
-    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
-    m_Device->DeleteBuffer(buffer);
+    const std::vector<uint8_t> image = DrawAdded(pass, vertices, sizeof(vertices), HaloBatch::kVerticesPerHalo, nullptr, 0, kPrimitiveTriangleStrip);
 
     // Texel (8, 8) sits at (1/16, 1/16), |p| = 0.0884: 0.8036 of the colour; texel (5, 8) at
     // (-5/16, 1/16), |p| = 0.3187: 0.2918 of it; the corner texel lies outside the fan.
@@ -312,35 +328,7 @@ TEST_F(GfxDeviceGLESPassTest, AFlareShowsItsImageTimesItsColourAroundTheLight)
     FlareVertex vertices[4];
     uint16_t indices[6];
     BuildFlareGeometry(flare, false, vertices, indices);
-    GfxBufferDesc desc;
-    desc.size = sizeof(vertices);
-    desc.stride = sizeof(FlareVertex);
-    desc.usage = kGfxBufferTargetVertex;
-    GfxBuffer* vertexBuffer = m_Device->CreateBuffer(desc);
-    m_Device->InitializeBuffer(vertexBuffer, vertices, 0);
-    desc.size = sizeof(indices);
-    desc.stride = sizeof(uint16_t);
-    desc.usage = kGfxBufferTargetIndex;
-    GfxBuffer* indexBuffer = m_Device->CreateBuffer(desc);
-    m_Device->InitializeBuffer(indexBuffer, indices, 0);
-    VertexChannelsInfo layout;
-    layout.channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
-    layout.channels[kVertexAttrColor] = {0, 12, kChannelFormatUNorm8, 4};
-    layout.channels[kVertexAttrTexCoord0] = {0, 16, kChannelFormatFloat, 2};
-    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
-
-    m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    pass.ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr);
-    const uint32_t stride = sizeof(FlareVertex);
-    DrawBuffersRange range;
-    range.topology = kPrimitiveTriangles;
-    range.indexCount = 6;
-    range.vertexCount = 4;
-    m_Device->DrawBuffersStereoAware(indexBuffer, sizeof(uint16_t), &vertexBuffer, &stride, 1, &range, 1, declaration);
-    std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
-    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
-    m_Device->DeleteBuffer(indexBuffer);
-    m_Device->DeleteBuffer(vertexBuffer);
+    const std::vector<uint8_t> image = DrawAdded(pass, vertices, sizeof(vertices), 4, indices, 6, kPrimitiveTriangles);
 
     // Rows from the bottom: red, green at the bottom, blue, white at the top; green halved.
     const struct
