@@ -39,8 +39,8 @@ ColorRGBA32 PackFlareColor(const ColorRGBAf& color, bool linear)
 {
     ColorRGBA32 packed(color);
     if (linear)
-        packed = ColorRGBA32(ColorRGBAf(GammaToLinearSpace(packed.r / 255.0f), GammaToLinearSpace(packed.g / 255.0f),
-                                        GammaToLinearSpace(packed.b / 255.0f), packed.a / 255.0f));
+        packed = ColorRGBA32(ColorRGBAf(
+            GammaToLinearSpace(packed.r / 255.0f), GammaToLinearSpace(packed.g / 255.0f), GammaToLinearSpace(packed.b / 255.0f), packed.a / 255.0f));
     return packed;
 }
 
@@ -65,17 +65,13 @@ void RunFlareGeometry(void* data, unsigned index)
     if (element.vertices != nullptr && element.indices != nullptr)
         BuildFlareGeometry(block.flares[index], block.linear, static_cast<FlareVertex*>(element.vertices), static_cast<uint16_t*>(element.indices));
 }
-
-void FreeFlareJobBlock(void* data)
-{
-    VZ_FREE(kMemTempJobAlloc, data);
-}
 }
 
 void BuildFlareGeometry(const FlareGeometryInput& flare, bool linear, FlareVertex* vertices, uint16_t* indices)
 {
     const Matrix4x4f& view = flare.view;
-    const Vector3f viewPosition = flare.directional ? view.MultiplyVector3(-flare.position * flare.directionalDistance) : view.MultiplyPoint3(flare.position);
+    const Vector3f viewPosition =
+        flare.directional ? view.MultiplyVector3(-flare.position * flare.directionalDistance) : view.MultiplyPoint3(flare.position);
     const float z = viewPosition.z;
     const float length = std::sqrt(viewPosition.x * viewPosition.x + viewPosition.y * viewPosition.y);
     const Vector2f h = length < 1e-5f ? Vector2f(1.0f, 0.0f) : Vector2f(viewPosition.x / length, viewPosition.y / length);
@@ -435,7 +431,7 @@ uint32_t FlareManager::RenderFlares(Camera& camera, ShaderPassContext& passConte
         firstVertex += element.vertexCount;
     }
     GeometryJobFence fence =
-        ScheduleLightSpriteJob(device, &RunFlareGeometry, &FreeFlareJobBlock, block, count, vertexBuffer, vertexStart, indexBuffer, indexStart);
+        ScheduleLightSpriteJob(device, &RunFlareGeometry, &FreeLightSpriteJobBlock, block, count, vertexBuffer, vertexStart, indexBuffer, indexStart);
     uint32_t draws = 0;
     {
         const ViewSpaceDrawScope scope(device, stereo);
@@ -445,8 +441,8 @@ uint32_t FlareManager::RenderFlares(Camera& camera, ShaderPassContext& passConte
         ForEachFlareTextureRun(textures.data(), textures.size(), [&](size_t first, size_t runLength) {
             m_Material->SetTexture(s_FlareTextureName, PPtr<Texture>(textures[first]));
             m_Material->SetPass(0, passContext, 0, 0);
-            device.DrawBuffersTransient(vertexSource, sizeof(FlareVertex), indexSource, sizeof(uint16_t), fence, &ranges[first], int32_t(runLength),
-                                        declaration);
+            device.DrawBuffersTransient(
+                vertexSource, sizeof(FlareVertex), indexSource, sizeof(uint16_t), fence, &ranges[first], int32_t(runLength), declaration);
             ++draws;
         });
     }

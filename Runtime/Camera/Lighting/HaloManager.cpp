@@ -75,11 +75,6 @@ void RunHaloBatch(void* data, unsigned index)
     if (HaloVertex* out = static_cast<HaloVertex*>(block.elements[index].vertices))
         BuildHaloVertices(block.batches[index], block.linear, out);
 }
-
-void FreeHaloJobBlock(void* data)
-{
-    VZ_FREE(kMemTempJobAlloc, data);
-}
 }
 
 void BuildHaloVertices(const HaloBatch& batch, bool linear, HaloVertex* out)
@@ -263,7 +258,8 @@ void HaloManager::RenderHalos(Camera& camera, ShaderPassContext& passContext, co
         element.vertexStride = sizeof(HaloVertex);
         element.indexStride = 2;
     }
-    GeometryJobFence fence = ScheduleLightSpriteJob(device, &RunHaloBatch, &FreeHaloJobBlock, block, jobs, vertexBuffer, vertexStart, nullptr, 0);
+    GeometryJobFence fence =
+        ScheduleLightSpriteJob(device, &RunHaloBatch, &FreeLightSpriteJobBlock, block, jobs, vertexBuffer, vertexStart, nullptr, 0);
     const ViewSpaceDrawScope scope(device, stereo);
     m_Material->SetPass(0, passContext, 0, 0);
     DrawBuffersRange range;

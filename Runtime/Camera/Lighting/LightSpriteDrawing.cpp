@@ -1,5 +1,11 @@
 #include "Runtime/Camera/Lighting/LightSpriteDrawing.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+
+void FreeLightSpriteJobBlock(void* block)
+{
+    VZ_FREE(kMemTempJobAlloc, block);
+}
 
 GeometryJobFence ScheduleLightSpriteJob(GfxDevice& device, GeometryJobElementFunc elementFunc, GeometryJobFunc freeBlock, void* block, uint32_t count,
                                         GfxBuffer* vertexBuffer, uint64_t vertexStart, GfxBuffer* indexBuffer, uint64_t indexStart)

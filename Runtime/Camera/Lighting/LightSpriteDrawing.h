@@ -8,6 +8,9 @@
 class GfxBuffer;
 class GfxDevice;
 
+// Frees a job's data block, allocated under kMemTempJobAlloc, once the job is done.
+void FreeLightSpriteJobBlock(void* block);
+
 // Schedules a job of count elements over block (freed by freeBlock once done) writing the vertices
 // at vertexStart of the vertex buffer and, with an index buffer, the indices at indexStart of it.
 // Returns the job's fence for the draws.

@@ -227,7 +227,8 @@ protected:
         };
         const uint32_t stride = 24;
         GfxBuffer* vertexBuffer = newBuffer(vertices, vertexBytes, stride, kGfxBufferTargetVertex);
-        GfxBuffer* indexBuffer = indices != nullptr ? newBuffer(indices, indexCount * sizeof(uint16_t), sizeof(uint16_t), kGfxBufferTargetIndex) : nullptr;
+        GfxBuffer* indexBuffer =
+            indices != nullptr ? newBuffer(indices, indexCount * sizeof(uint16_t), sizeof(uint16_t), kGfxBufferTargetIndex) : nullptr;
         VertexChannelsInfo layout;
         layout.channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
         layout.channels[kVertexAttrColor] = {0, 12, kChannelFormatUNorm8, 4};
@@ -336,7 +337,12 @@ TEST_F(GfxDeviceGLESPassTest, AFlareShowsItsImageTimesItsColourAroundTheLight)
         int32_t x, y;
         std::vector<uint8_t> rgb;
     } cases[] = {
-        {5, 5, {255, 0, 0}}, {10, 5, {0, 128, 0}}, {5, 10, {0, 0, 255}}, {10, 10, {255, 128, 255}}, {1, 1, {0, 0, 0}}, {14, 8, {0, 0, 0}},
+        {5, 5, {255, 0, 0}},
+        {10, 5, {0, 128, 0}},
+        {5, 10, {0, 0, 255}},
+        {10, 10, {255, 128, 255}},
+        {1, 1, {0, 0, 0}},
+        {14, 8, {0, 0, 0}},
     };
     for (const auto& c : cases)
     {
