@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <map>
 #include <initializer_list>
 #include <iterator>
@@ -970,6 +971,30 @@ TEST(PlayerProgram, ALitQuadShowsItsMainLightAndThePointLightsAdditivePass)
     const int expected[3] = {28, 204, 204};
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(expected[c], int(centre[c]), 2) << "channel " << c;
+}
+
+// The "Halo" fixture: a camera clearing to black and, four units before it, a point light of
+// colour (1, 0.5, 0) and range 2 that draws a halo, through the graphics settings' halo shader.
+// The halo's centre glows in the light's hue (red above green, no blue), brighter than a point
+// half its radius out, and the screen's corners stay black.
+TEST(PlayerProgram, APointLightsHaloGlowsAtItsCentreAndFadesTowardsItsRim)
+{
+    const DumpedFrame frame = LastFrame("Halo");
+    ASSERT_FALSE(frame.pixels.empty());
+    const auto pixel = [&](size_t x, size_t y) { return frame.pixels.data() + (y * frame.width + x) * 4; };
+    const uint8_t* centre = pixel(frame.width / 2, frame.height / 2);
+    const uint8_t* corner = pixel(0, 0);
+    EXPECT_GT(centre[0], 100);
+    EXPECT_GT(centre[0], centre[1]);
+    EXPECT_GT(centre[1], 20);
+    EXPECT_EQ(0, centre[2]);
+    // Half the halo's radius out: the radius is 1 unit at depth 4 with a 60-degree view.
+    const size_t halfRadius = size_t(0.5 / (4.0 * std::tan(3.14159265 / 6.0)) * 0.5 * double(frame.height));
+    const uint8_t* rim = pixel(frame.width / 2 + halfRadius, frame.height / 2);
+    EXPECT_GT(centre[0], rim[0] + 20);
+    EXPECT_GT(rim[0], 0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(0, corner[c]) << "channel " << c;
 }
 
 // An overlay canvas covered by one image of (40, 160, 220): drawn by the player's frame through

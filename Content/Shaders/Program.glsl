@@ -50,6 +50,9 @@ uniform highp sampler2D _MainTex;
 uniform mediump vec4 _TextureSampleAdd;
 // The clip rectangle in the object's space: (min x, min y, max x, max y).
 uniform highp vec4 _ClipRect;
+#ifdef FLARE
+uniform highp sampler2D _FlareTexture;
+#endif
 in mediump vec4 vs_COLOR0;
 in highp vec2 vs_TEXCOORD0;
 in highp vec4 vs_POSITION;
@@ -122,6 +125,9 @@ void main()
     // nothing at its ring, half a texture coordinate away.
     mediump float falloff = clamp(1.0 - 2.0 * length(vs_TEXCOORD0 - vec2(0.5)), 0.0, 1.0);
     SV_Target0 = vec4(vs_COLOR0.rgb * falloff, 0.0);
+#elif defined(FLARE)
+    // A lens-flare sprite, added to the image: its image of the flare texture times the colour.
+    SV_Target0 = vec4(texture(_FlareTexture, vs_TEXCOORD0).rgb * vs_COLOR0.rgb, 0.0);
 #elif defined(CONVERT_CUBE)
     // The face's texel at this coordinate, as a direction from the cube's centre.
     highp vec2 st = vs_TEXCOORD0 * 2.0 - 1.0;

@@ -437,9 +437,9 @@ bool Camera::AnyCommandBufferFlagged() const
 void Camera::RenderHalosAndFlares(ShaderPassContext& context, uint32_t)
 {
     FireCommandBufferEvent(kCameraEventBeforeHaloAndLensFlares, context);
-    // Only cameras with a flare layer keep flare brightness.
+    // Only cameras with a flare layer keep flare brightness and draw flares.
     if (FlareManager* flares = GetFlareManagerPtr())
-        flares->UpdateVisibility(*this, GetRendererDeltaTime());
+        flares->RenderFlares(*this, context, GetWorldToCameraMatrix(), GetRendererDeltaTime());
     FireCommandBufferEvent(kCameraEventAfterHaloAndLensFlares, context);
     GetRenderManager().InvokeOnRenderObject();
 }

@@ -9,10 +9,89 @@
 #include "Runtime/BaseClasses/IRaycast.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
+class Material;
+class Texture;
+struct ShaderPassContext;
+
+// One sprite of a flare: which image of the texture, where along the line from the light (0) to
+// the screen centre (1), its size and colour, and how the light's colour and the flare's
+// brightness act on it.
+struct FlareElement
+{
+    int32_t imageIndex = 0;
+    float position = 0.0f;
+    float size = 0.0f;
+    ColorRGBAf color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    bool useLightColor = false;
+    bool rotate = false;
+    bool zoom = false;
+    bool fade = false;
+};
+
+// What the flare asset a light references provides to the flare drawing.
+class IFlareAsset
+{
+public:
+    virtual const dynamic_array<FlareElement>& GetFlareElements() const = 0;
+    virtual Texture* GetFlareTexture() const = 0;
+    virtual int32_t GetFlareTextureLayout() const = 0;
+    virtual bool GetFlareUseFog() const = 0;
+
+protected:
+    ~IFlareAsset() = default;
+};
+
+struct FlareVertex
+{
+    Vector3f position;
+    ColorRGBA32 color;
+    float u, v;
+};
+static_assert(sizeof(FlareVertex) == 24, "a flare vertex is 24 bytes");
+
+// Everything one flare's geometry is built from.
+struct FlareGeometryInput
+{
+    Matrix4x4f view;
+    Matrix4x4f inverseView;
+    float brightness = 0.0f;
+    ColorRGBAf color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    int32_t textureLayout = 0;
+    float fogDensity = 0.0f;
+    // How far in front of the camera a directional flare sits: twice the near clip distance.
+    float directionalDistance = 0.0f;
+    bool directional = false;
+    bool useFog = false;
+    // The world position, or the light's forward axis when directional.
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    bool stereo = false;
+    Vector2f halfTexel = Vector2f(0.0f, 0.0f);
+    uint32_t elementCount = 0;
+    const FlareElement* elements = nullptr;
+};
+
+// Four vertices and six 16-bit indices per element: quads in view space (world space when both
+// eyes are rendered) along the line from the flare through the screen centre.
+void BuildFlareGeometry(const FlareGeometryInput& flare, bool linear, FlareVertex* vertices, uint16_t* indices);
+
+// Calls draw(first, count) for each run of consecutive flares sharing one texture, in order.
+template<typename Draw>
+void ForEachFlareTextureRun(const Texture* const* textures, size_t count, Draw&& draw)
+{
+    size_t first = 0;
+    for (size_t i = 1; i <= count; ++i)
+        if (i == count || textures[i] != textures[first])
+        {
+            draw(first, i - first);
+            first = i;
+        }
+}
 
 // Marks a camera that sees lens flares: while enabled and active it keeps flare brightness in the
 // flare manager for the camera of its game object.
@@ -87,6 +166,10 @@ public:
     // seconds; nothing for a camera without a flare layer.
     void UpdateVisibility(Camera& camera, float dt);
 
+    // Fades the camera's brightness, then draws the visible flares with the built-in lens-flare
+    // material, one draw per run of consecutive flares sharing a texture. Returns the draw count.
+    uint32_t RenderFlares(Camera& camera, ShaderPassContext& passContext, const Matrix4x4f& view, float dt);
+
     // A transform that replaced an earlier one takes over the entries of the lights on it.
     static void OnTransformsReplaced(const struct TransformAccess* transforms, size_t count);
 
@@ -95,6 +178,7 @@ private:
 
     std::map<const Camera*, dynamic_array<float>> m_CameraBrightness;
     dynamic_array<FlareEntry> m_Entries;
+    Material* m_Material = nullptr;
 };
 
 FlareManager* GetFlareManagerPtr();

@@ -2,7 +2,18 @@
 #include <memory>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/FlareManager.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
+#include <cmath>
+#include <vector>
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -206,4 +217,252 @@ TEST_F(FlareManagerTest, AnEnabledFlareLayerMakesItsCameraSeeFlares)
     camera.GetGameObject()->Deactivate(0);
     EXPECT_EQ(nullptr, GetFlareManagerPtr()->GetCameraBrightness(camera));
 }
+}
+
+namespace
+{
+// A point flare seen through an identity view, one layout-2 image without insets.
+FlareGeometryInput FlareAt(const Vector3f& position, const FlareElement* elements, uint32_t count)
+{
+    FlareGeometryInput flare;
+    flare.view = kMatrix4x4Identity;
+    flare.inverseView = kMatrix4x4Identity;
+    flare.brightness = 1.0f;
+    flare.textureLayout = 2;
+    flare.position = position;
+    flare.elementCount = count;
+    flare.elements = elements;
+    return flare;
+}
+
+void ExpectCorner(const FlareVertex& vertex, float x, float y, float z, float u, float v)
+{
+    EXPECT_NEAR(x, vertex.position.x, 1e-4f);
+    EXPECT_NEAR(y, vertex.position.y, 1e-4f);
+    EXPECT_NEAR(z, vertex.position.z, 1e-4f);
+    EXPECT_FLOAT_EQ(u, vertex.u);
+    EXPECT_FLOAT_EQ(v, vertex.v);
+}
+}
+
+TEST(FlareGeometryTest, ElementsSitAlongTheLineThroughTheScreenCentreSizedByDepth)
+{
+    // z = -10 and size 10: half size -1, so the first corner is at the centre + (1, 1).
+    const struct
+    {
+        Vector3f light;
+        float position;
+        bool rotate;
+        float x, y, a, b;
+    } cases[] = {
+        {{0, 0, -10}, 0.0f, false, 0, 0, -1, -1},
+        {{4, 2, -10}, 0.5f, false, 2, 1, -1, -1},
+        {{4, 2, -10}, 1.0f, false, 0, 0, -1, -1},
+        // Rotated: the half-diagonal points along the light's screen direction (0.6, 0.8).
+        {{3, 4, -10}, 0.0f, true, 3, 4, -0.84f, -1.12f},
+        // On the view axis the screen direction falls back to (1, 0).
+        {{0, 0, -10}, 0.0f, true, 0, 0, -1.4f, 0},
+    };
+    for (const auto& c : cases)
+    {
+        FlareElement element;
+        element.position = c.position;
+        element.size = 10.0f;
+        element.rotate = c.rotate;
+        FlareVertex v[4];
+        uint16_t indices[6];
+        BuildFlareGeometry(FlareAt(c.light, &element, 1), false, v, indices);
+        ExpectCorner(v[0], c.x - c.a, c.y - c.b, -10, 1, 1);
+        ExpectCorner(v[1], c.x + c.b, c.y - c.a, -10, 0, 1);
+        ExpectCorner(v[2], c.x + c.a, c.y + c.b, -10, 0, 0);
+        ExpectCorner(v[3], c.x - c.b, c.y + c.a, -10, 1, 0);
+    }
+}
+
+TEST(FlareGeometryTest, QuadsIndexTheirOwnFourVerticesAndZoomScalesByTheBrightness)
+{
+    FlareElement elements[2];
+    elements[0].size = 10.0f;
+    elements[1].size = 10.0f;
+    elements[1].zoom = true;
+    FlareGeometryInput flare = FlareAt(Vector3f(0, 0, -10), elements, 2);
+    flare.brightness = 0.5f;
+    FlareVertex v[8];
+    uint16_t indices[12];
+    BuildFlareGeometry(flare, false, v, indices);
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), std::vector<uint16_t>(indices, indices + 12));
+    EXPECT_NEAR(1.0f, v[0].position.x, 1e-5f);
+    EXPECT_NEAR(0.5f, v[4].position.x, 1e-5f);
+}
+
+TEST(FlareGeometryTest, DirectionalFlaresSitTwiceTheNearDistanceAgainstTheirAxis)
+{
+    FlareElement element;
+    element.size = 100.0f;
+    FlareGeometryInput flare = FlareAt(Vector3f(0, 0, 1), &element, 1);
+    flare.directional = true;
+    flare.directionalDistance = 0.6f;
+    FlareVertex v[4];
+    uint16_t indices[6];
+    BuildFlareGeometry(flare, false, v, indices);
+    ExpectCorner(v[0], 0.6f, 0.6f, -0.6f, 1, 1);
+}
+
+TEST(FlareGeometryTest, ColoursFollowTheLightColourFadeFogAndColourSpace)
+{
+    const float g = LinearToGammaSpace(0.25f);
+    const float fogged = LinearToGammaSpace(0.25f * std::exp(-1.0f));
+    const ColorRGBAf elementColor(1.0f, 0.5f, 0.2f, 1.0f), lightColor(0.5f, 1.0f, 1.0f, 0.5f);
+    const struct
+    {
+        bool useLightColor, fade, useFog, linear;
+        ColorRGBAf expected;
+    } cases[] = {
+        {false, false, false, false, {g, 0.5f * g, 0.2f * g, g}},
+        // The fade flag matters only with the light's colour.
+        {false, true, false, false, {g, 0.5f * g, 0.2f * g, g}},
+        {true, false, false, false, {0.5f, 0.5f, 0.2f, 0.5f}},
+        {true, true, false, false, {0.5f * g, 0.5f * g, 0.2f * g, 0.5f * g}},
+        // Fog density 0.1 at depth -10 keeps exp(-1) of the brightness.
+        {false, false, true, false, {fogged, 0.5f * fogged, 0.2f * fogged, fogged}},
+    };
+    for (const auto& c : cases)
+    {
+        FlareElement element;
+        element.size = 10.0f;
+        element.color = elementColor;
+        element.useLightColor = c.useLightColor;
+        element.fade = c.fade;
+        FlareGeometryInput flare = FlareAt(Vector3f(0, 0, -10), &element, 1);
+        flare.brightness = 0.25f;
+        flare.color = lightColor;
+        flare.useFog = c.useFog;
+        flare.fogDensity = 0.1f;
+        FlareVertex v[4];
+        uint16_t indices[6];
+        BuildFlareGeometry(flare, c.linear, v, indices);
+        const ColorRGBA32 expected(c.expected);
+        EXPECT_EQ(expected.GetUInt32(), v[0].color.GetUInt32()) << c.useLightColor << c.fade << c.useFog;
+        EXPECT_EQ(v[0].color.GetUInt32(), v[3].color.GetUInt32());
+    }
+}
+
+TEST(FlareGeometryTest, LinearColourSpaceConvertsThePackedColourButNotItsAlpha)
+{
+    FlareElement element;
+    element.size = 10.0f;
+    element.color = ColorRGBAf(1.0f, 0.5f, 0.0f, 0.5f);
+    FlareVertex v[4];
+    uint16_t indices[6];
+    BuildFlareGeometry(FlareAt(Vector3f(0, 0, -10), &element, 1), true, v, indices);
+    const ColorRGBA32 gamma(element.color);
+    EXPECT_EQ(255, v[0].color.r);
+    EXPECT_EQ(FloatChannelToByte(GammaToLinearSpace(gamma.g / 255.0f)), v[0].color.g);
+    EXPECT_LT(v[0].color.g, gamma.g);
+    EXPECT_EQ(0, v[0].color.b);
+    EXPECT_EQ(gamma.a, v[0].color.a);
+}
+
+TEST(FlareGeometryTest, ConsecutiveFlaresSharingATextureAreOneRun)
+{
+    int a = 0, b = 0;
+    const Texture* A = reinterpret_cast<const Texture*>(&a);
+    const Texture* B = reinterpret_cast<const Texture*>(&b);
+    const struct
+    {
+        std::vector<const Texture*> textures;
+        std::vector<std::pair<size_t, size_t>> runs;
+    } cases[] = {
+        {{}, {}},
+        {{A}, {{0, 1}}},
+        {{A, A, A}, {{0, 3}}},
+        {{A, A, B, A}, {{0, 2}, {2, 1}, {3, 1}}},
+        {{A, B, B}, {{0, 1}, {1, 2}}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::pair<size_t, size_t>> runs;
+        ForEachFlareTextureRun(c.textures.data(), c.textures.size(), [&](size_t first, size_t count) { runs.emplace_back(first, count); });
+        EXPECT_EQ(c.runs, runs);
+    }
+}
+
+namespace
+{
+// The flare asset is no class of this system: a named object giving the flare drawing a texture
+// and elements.
+class TestFlare : public NamedObject, public IFlareAsset
+{
+public:
+    TestFlare(Texture* texture, size_t elements)
+        : NamedObject(kMemBaseObject)
+        , m_Texture(texture)
+        , m_Elements(kMemBaseObject)
+    {
+        m_Elements.resize_initialized(elements, FlareElement());
+        AllocateAndRegisterInstanceID();
+    }
+    const dynamic_array<FlareElement>& GetFlareElements() const override { return m_Elements; }
+    Texture* GetFlareTexture() const override { return m_Texture; }
+    int32_t GetFlareTextureLayout() const override { return 2; }
+    bool GetFlareUseFog() const override { return false; }
+
+private:
+    Texture* m_Texture;
+    dynamic_array<FlareElement> m_Elements;
+};
+}
+
+// Flares of textures A, A, B, A before the camera: three draws (the first two flares in one, of
+// three and one quads), each with the right index and vertex ranges; none for a camera without
+// a flare layer.
+TEST_F(FlareManagerTest, ConsecutiveFlaresSharingATextureAreDrawnTogether)
+{
+    ObservingGfxDevice device;
+    renderloop_test::DeviceScope scope(device);
+    renderloop_test::TestShader shader({{""}});
+    ResolveStaticVertexFormats();
+    InitializeJobSystem();
+    GraphicsSettings& settings = Produce<GraphicsSettings>();
+    settings.GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = shader.Get();
+    Object* savedSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+    SetManagerPtrInTable(kGraphicsSettingsSlot, &settings);
+    Texture2D* a = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    Texture2D* b = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    std::vector<std::unique_ptr<TestFlare>> flares;
+    for (auto [texture, elements] : {std::pair<Texture*, size_t>{a, 3}, {a, 1}, {b, 2}, {a, 1}})
+    {
+        flares.push_back(std::make_unique<TestFlare>(texture, elements));
+        GameObject& gameObject = NewGameObject("Light");
+        TransformOf(gameObject).SetPosition(Vector3f(0.0f, 0.0f, 10.0f));
+        m_Manager->UpdateFlare(m_Manager->AddFlare(1), *flares.back(), TransformOf(gameObject), false, ColorRGBAf(1, 1, 1, 1), ~0u, 0, 1.0f, 3.0f);
+    }
+    Camera& camera = NewCamera();
+    Camera& without = NewCamera("Without");
+    ShaderPassContext context;
+    EXPECT_EQ(0u, m_Manager->RenderFlares(without, context, without.GetWorldToCameraMatrix(), 1.0f));
+    const auto draws = [&device] {
+        std::vector<std::string> found;
+        for (const std::string& call : device.m_Calls)
+            if (call.rfind("DrawBuffersStereoAware", 0) == 0)
+                found.push_back(call);
+        return found;
+    };
+    EXPECT_TRUE(draws().empty());
+    m_Manager->AddCamera(camera);
+    EXPECT_EQ(3u, m_Manager->RenderFlares(camera, context, camera.GetWorldToCameraMatrix(), 1.0f));
+    // Ranges as first index byte : base vertex : first vertex.
+    const std::vector<std::string> drawn = draws();
+    ASSERT_EQ(3u, drawn.size());
+    EXPECT_NE(std::string::npos, drawn[0].find("/24, 0:0:0 36:12:0)")) << drawn[0];
+    EXPECT_NE(std::string::npos, drawn[1].find("/24, 48:16:0)")) << drawn[1];
+    EXPECT_NE(std::string::npos, drawn[2].find("/24, 72:24:0)")) << drawn[2];
+
+    SetManagerPtrInTable(kGraphicsSettingsSlot, savedSettings);
+    ClearStaticVertexFormats();
+    StopJobSystemWorkers();
+    ShutdownJobSystem();
+    flares.clear();
+    DestroySingleObject(a);
+    DestroySingleObject(b);
 }

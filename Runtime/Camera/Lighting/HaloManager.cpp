@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Lighting/LightSpriteDrawing.h"
 #include "Runtime/Camera/Lighting/TrackedTransform.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -73,11 +74,6 @@ void RunHaloBatch(void* data, unsigned index)
     HaloJobBlock& block = *static_cast<HaloJobBlock*>(data);
     if (HaloVertex* out = static_cast<HaloVertex*>(block.elements[index].vertices))
         BuildHaloVertices(block.batches[index], block.linear, out);
-}
-
-void FreeHaloJobBlock(void* data)
-{
-    VZ_FREE(kMemTempJobAlloc, data);
 }
 }
 
@@ -262,22 +258,9 @@ void HaloManager::RenderHalos(Camera& camera, ShaderPassContext& passContext, co
         element.vertexStride = sizeof(HaloVertex);
         element.indexStride = 2;
     }
-    DynamicVBOGeometryJobData job;
-    job.jobIndex = GetGeometryJobTasks().AllocateJobIndex();
-    job.elementFunc = &RunHaloBatch;
-    job.combineFunc = &FreeHaloJobBlock;
-    job.jobData = block;
-    job.elementCount = jobs;
-    job.vertexChunk.buffer = vertexBuffer;
-    job.vertexChunk.bufferOffset = uint32_t(vertexStart);
-    device.ScheduleDynamicVBOGeometryJob(job);
-
-    // The geometry is in view space unless the camera renders both eyes.
-    const Matrix4x4f savedView = device.GetViewMatrix();
-    const Matrix4x4f savedWorld = device.GetWorldMatrix();
-    if (!stereo)
-        device.SetViewMatrix(kMatrix4x4Identity);
-    device.SetWorldMatrixAndType(kMatrix4x4Identity, 0);
+    GeometryJobFence fence =
+        ScheduleLightSpriteJob(device, &RunHaloBatch, &FreeLightSpriteJobBlock, block, jobs, vertexBuffer, vertexStart, nullptr, 0);
+    const ViewSpaceDrawScope scope(device, stereo);
     m_Material->SetPass(0, passContext, 0, 0);
     DrawBuffersRange range;
     range.topology = kPrimitiveTriangleStrip;
@@ -285,11 +268,7 @@ void HaloManager::RenderHalos(Camera& camera, ShaderPassContext& passContext, co
     range.vertexCount = vertexCount;
     GfxBufferRecord vertexSource, indexSource;
     vertexSource.buffer = vertexBuffer;
-    GeometryJobFence fence = job.jobIndex;
     device.DrawBuffersTransient(vertexSource, sizeof(HaloVertex), indexSource, 2, fence, &range, 1, declaration);
-    if (!stereo)
-        device.SetViewMatrix(savedView);
-    device.SetWorldMatrixAndType(savedWorld, 0);
 }
 
 HaloManager* GetHaloManagerPtr()

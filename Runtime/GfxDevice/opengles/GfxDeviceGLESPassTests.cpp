@@ -17,6 +17,7 @@
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/Lighting/FlareManager.h"
 #include "Runtime/Camera/Lighting/HaloManager.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -147,6 +148,7 @@ protected:
     void TearDown() override
     {
         m_Device->DeleteBuffer(m_Quad);
+        m_AdditivePass.reset();
         m_Pass.reset();
         for (Texture2D* texture : m_Textures)
             DestroySingleObject(texture);
@@ -188,6 +190,65 @@ protected:
         EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, pixels.data(), kFormatRGBA8_UNorm));
         return pixels;
     }
+    // A pass of the content's program with the define file, added to the image, without depth
+    // test or culling; its states cached for the fixture's material.
+    ShaderPass& MakeAdditivePass(const char* defineFile)
+    {
+        const std::string text = ReadContentShader("Version.glsl") + ReadContentShader(defineFile) + ReadContentShader("Program.glsl");
+        ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
+        program->AddVariant(new ShaderSubProgram(defineFile, kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), {}, {}));
+        m_AdditivePass = std::make_unique<ShaderPass>(kShaderPassNormal);
+        ShaderPass& pass = *m_AdditivePass;
+        ShaderPassState::Blend& blend = pass.m_State.rtBlend[0];
+        blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
+        blend.destBlend.value = blend.destBlendAlpha.value = 1;
+        blend.colMask.value = 15;
+        pass.m_State.zTest.value = 8;
+        pass.m_State.culling.value = 0;
+        pass.m_State.stencilOp.comp.value = 8;
+        pass.SetProgram(kShaderStageVertex, program);
+        program->Release();
+        pass.AddCachedStates(*m_Device, 0, m_Material, m_Context.properties);
+        return pass;
+    }
+    // Clears to black, applies the pass and draws the vertices (position, 8-bit colour and texture
+    // coordinate: 24 bytes each), through the indices when there are any; the pixels read back.
+    std::vector<uint8_t> DrawAdded(ShaderPass& pass, const void* vertices, size_t vertexBytes, uint32_t vertexCount, const uint16_t* indices,
+                                   uint32_t indexCount, uint32_t topology)
+    {
+        const auto newBuffer = [this](const void* data, size_t size, uint32_t stride, uint32_t usage) {
+            GfxBufferDesc desc;
+            desc.size = size;
+            desc.stride = stride;
+            desc.usage = usage;
+            GfxBuffer* buffer = m_Device->CreateBuffer(desc);
+            m_Device->InitializeBuffer(buffer, data, 0);
+            return buffer;
+        };
+        const uint32_t stride = 24;
+        GfxBuffer* vertexBuffer = newBuffer(vertices, vertexBytes, stride, kGfxBufferTargetVertex);
+        GfxBuffer* indexBuffer =
+            indices != nullptr ? newBuffer(indices, indexCount * sizeof(uint16_t), sizeof(uint16_t), kGfxBufferTargetIndex) : nullptr;
+        VertexChannelsInfo layout;
+        layout.channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
+        layout.channels[kVertexAttrColor] = {0, 12, kChannelFormatUNorm8, 4};
+        layout.channels[kVertexAttrTexCoord0] = {0, 16, kChannelFormatFloat, 2};
+        VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        pass.ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr);
+        DrawBuffersRange range;
+        range.topology = topology;
+        range.indexCount = indexCount;
+        range.vertexCount = vertexCount;
+        m_Device->DrawBuffersStereoAware(indexBuffer, sizeof(uint16_t), &vertexBuffer, &stride, 1, &range, 1, declaration);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        if (indexBuffer != nullptr)
+            m_Device->DeleteBuffer(indexBuffer);
+        m_Device->DeleteBuffer(vertexBuffer);
+        return image;
+    }
     static std::vector<uint8_t> Pixel(const std::vector<uint8_t>& image, int32_t x, int32_t y)
     {
         const uint8_t* pixel = image.data() + (size_t(y) * kSize + x) * 4;
@@ -196,6 +257,7 @@ protected:
 
     ShaderProgram* m_Program = nullptr;
     std::unique_ptr<ShaderPass> m_Pass;
+    std::unique_ptr<ShaderPass> m_AdditivePass;
     ShaderPropertySheet m_Material;
     ShaderPassContext m_Context;
     GfxBuffer* m_Quad = nullptr;
@@ -208,21 +270,8 @@ protected:
 // coordinate is 0.5 + its position / 0.9 and the glow is the colour times 1 - |position| / 0.45.
 TEST_F(GfxDeviceGLESPassTest, AHalosCentreIsBrighterThanItsRim)
 {
-    const std::string text = ReadContentShader("Version.glsl") + ReadContentShader("Define-HALO.glsl") + ReadContentShader("Program.glsl");
-    ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
-    program->AddVariant(new ShaderSubProgram("Hidden/Halo", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), {}, {}));
-    ShaderPass pass(kShaderPassNormal);
-    ShaderPassState::Blend& blend = pass.m_State.rtBlend[0];
-    blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
-    blend.destBlend.value = blend.destBlendAlpha.value = 1;
-    blend.colMask.value = 15;
-    pass.m_State.zTest.value = 8;
-    pass.m_State.culling.value = 0;
-    pass.m_State.stencilOp.comp.value = 8;
-    pass.SetProgram(kShaderStageVertex, program);
-    program->Release();
     SetColor(1.0f, 1.0f, 1.0f);
-    pass.AddCachedStates(*m_Device, 0, m_Material, m_Context.properties);
+    ShaderPass& pass = MakeAdditivePass("Define-HALO.glsl");
 
     HaloBatch batch;
     batch.count = 1;
@@ -232,28 +281,7 @@ TEST_F(GfxDeviceGLESPassTest, AHalosCentreIsBrighterThanItsRim)
     batch.halos[0].color = ColorRGBA32(200, 160, 120, 255);
     HaloVertex vertices[HaloBatch::kVerticesPerHalo];
     BuildHaloVertices(batch, false, vertices);
-    GfxBufferDesc desc;
-    desc.size = sizeof(vertices);
-    desc.stride = sizeof(HaloVertex);
-    desc.usage = kGfxBufferTargetVertex;
-    GfxBuffer* buffer = m_Device->CreateBuffer(desc);
-    m_Device->InitializeBuffer(buffer, vertices, 0);
-    VertexChannelsInfo layout;
-    layout.channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
-    layout.channels[kVertexAttrColor] = {0, 12, kChannelFormatUNorm8, 4};
-    layout.channels[kVertexAttrTexCoord0] = {0, 16, kChannelFormatFloat, 2};
-    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
-
-    m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    pass.ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr);
-    const uint32_t stride = sizeof(HaloVertex);
-    DrawBuffersRange range;
-    range.topology = kPrimitiveTriangleStrip;
-    range.vertexCount = HaloBatch::kVerticesPerHalo;
-    m_Device->DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, &range, 1, declaration);
-    std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
-    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
-    m_Device->DeleteBuffer(buffer);
+    const std::vector<uint8_t> image = DrawAdded(pass, vertices, sizeof(vertices), HaloBatch::kVerticesPerHalo, nullptr, 0, kPrimitiveTriangleStrip);
 
     // Texel (8, 8) sits at (1/16, 1/16), |p| = 0.0884: 0.8036 of the colour; texel (5, 8) at
     // (-5/16, 1/16), |p| = 0.3187: 0.2918 of it; the corner texel lies outside the fan.
@@ -270,6 +298,58 @@ TEST_F(GfxDeviceGLESPassTest, AHalosCentreIsBrighterThanItsRim)
 
 // Red, green (bottom row), blue, white (top row).
 const std::vector<uint8_t> kFourTexels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+}
+
+// A flare of one element at the light, as the flare manager builds it, drawn with the content's
+// flare program: with identity matrices the light at view (0, 0, -0.5) and size 100 give a quad
+// spanning +-0.5 around the target's centre that shows the one image of a layout-2 texture (the
+// four texels, upright) times the element's colour, added to the image.
+TEST_F(GfxDeviceGLESPassTest, AFlareShowsItsImageTimesItsColourAroundTheLight)
+{
+    ShaderDefaultTextureDescription black;
+    black.defaultTextureName = FastPropertyName("black").index;
+    m_Material.AddTextureProperty(TexturePropertyNames(FastPropertyName("_FlareTexture").index), &black);
+    Texture2D* texture = MakeTexture(2, kFourTexels);
+    m_Material.SetTextureByID(FastPropertyName("_FlareTexture").index, texture->GetTextureID(), 2, 0);
+    SetColor(1.0f, 1.0f, 1.0f);
+    ShaderPass& pass = MakeAdditivePass("Define-FLARE.glsl");
+
+    FlareElement element;
+    element.size = 100.0f;
+    element.color = ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f);
+    FlareGeometryInput flare;
+    flare.view = kMatrix4x4Identity;
+    flare.inverseView = kMatrix4x4Identity;
+    flare.brightness = 1.0f;
+    flare.textureLayout = 2;
+    flare.position = Vector3f(0.0f, 0.0f, -0.5f);
+    flare.halfTexel = Vector2f(texture->GetTexelSize().x * 0.5f, texture->GetTexelSize().y * 0.5f);
+    flare.elementCount = 1;
+    flare.elements = &element;
+    FlareVertex vertices[4];
+    uint16_t indices[6];
+    BuildFlareGeometry(flare, false, vertices, indices);
+    const std::vector<uint8_t> image = DrawAdded(pass, vertices, sizeof(vertices), 4, indices, 6, kPrimitiveTriangles);
+
+    // Rows from the bottom: red, green at the bottom, blue, white at the top; green halved.
+    const struct
+    {
+        int32_t x, y;
+        std::vector<uint8_t> rgb;
+    } cases[] = {
+        {5, 5, {255, 0, 0}},
+        {10, 5, {0, 128, 0}},
+        {5, 10, {0, 0, 255}},
+        {10, 10, {255, 128, 255}},
+        {1, 1, {0, 0, 0}},
+        {14, 8, {0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<uint8_t> pixel = Pixel(image, c.x, c.y);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(c.rgb[channel], pixel[channel], 2) << c.x << ", " << c.y << " channel " << channel;
+    }
 }
 
 TEST_F(GfxDeviceGLESPassTest, AQuadReadsItsTexelsTimesTheColourOrTheColourAloneWithoutATexture)
