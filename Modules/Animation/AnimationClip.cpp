@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 
 using zezazor::animation::ClipMuscleConstant;
+using zezazor::animation::kClipMuscleConstantImageOverhead;
 
 VZ_DEFINE_OBJECT_CLASS(Motion)
 VZ_DEFINE_OBJECT_CLASS(AnimationClip)
@@ -228,6 +229,24 @@ template<typename TransferFunction>
 void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
     transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
+    // The stored size is reserved in the clip's allocator before the record is read: a size the
+    // rest of the stream cannot hold is not trusted. The record is still read, so that the
+    // fields after it stay where they are, and reports no muscle clip.
+    if constexpr (requires { transfer.GetCachedReader(); })
+    {
+        const size_t left = transfer.GetCachedReader().GetBytesLeftInWindow();
+        if (m_MuscleClipSize > left + kClipMuscleConstantImageOverhead)
+        {
+            VZ_REPORT_OBJECT(kModeError,
+                             GetInstanceID(),
+                             "Animation Clip '%s': the stored muscle clip size (%u bytes) is larger than its data can hold (%zu bytes left); the "
+                             "muscle clip is dropped",
+                             GetName(),
+                             m_MuscleClipSize,
+                             left);
+            m_MuscleClipSize = 0;
+        }
+    }
     if (m_MuscleClip == nullptr)
     {
         if (m_MuscleClipSize != 0)

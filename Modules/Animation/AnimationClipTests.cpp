@@ -593,6 +593,63 @@ TEST_P(AnimationClipFile, ACraftedCompressedCurveWithMoreTimesThanValuesIsDroppe
     }
 }
 
+TEST_P(AnimationClipFile, AStoredMuscleClipSizeTheDataCannotHoldDropsOnlyTheMuscleClip)
+{
+    ClipHandle source(NewClip());
+    JSONRead reader(kAuthoredClip, 0);
+    reader.Transfer(*source, "clip");
+    serialize_test::StoredForm form = serialize_test::StoreObject(*source);
+    // The stored size field: the only aligned word holding the authored size.
+    size_t at = 0;
+    int found = 0;
+    for (size_t i = 0; i + 4 <= form.bytes.size(); i += 4)
+        if (*reinterpret_cast<const uint32_t*>(form.bytes.data() + i) == source->GetMuscleClipSize())
+        {
+            at = i;
+            ++found;
+        }
+    ASSERT_EQ(1, found);
+    const uint64_t limit = form.bytes.size() - at - 4 + zezazor::animation::kClipMuscleConstantImageOverhead;
+    struct Case
+    {
+        uint64_t size;
+        bool kept;
+    };
+    const Case cases[] = {{0xFFFFFFFFu, false}, {limit + 1, false}, {limit, true}};
+    int file = 0;
+    for (const Case& c : cases)
+        for (const bool typeTrees : {false, true})
+        {
+            const uint32_t size = uint32_t(c.size);
+            std::memcpy(form.bytes.data() + at, &size, 4);
+            TestConsoleCapture console;
+            AnimationClip* read = Load(WriteClipFile("sized" + std::to_string(file++), form, typeTrees));
+            ASSERT_NE(nullptr, read);
+            const std::string why = std::to_string(size) + (typeTrees ? " tolerant" : " binary");
+            if (c.kept)
+            {
+                EXPECT_EQ(size, read->GetMuscleClipSize()) << why;
+                EXPECT_NE(nullptr, read->GetMuscleClip()) << why;
+                EXPECT_EQ(std::string::npos, console.GetText().find("dropped")) << console.GetText();
+            }
+            else
+            {
+                EXPECT_EQ(0u, read->GetMuscleClipSize()) << why;
+                EXPECT_EQ(nullptr, read->GetMuscleClip()) << why;
+                EXPECT_NE(std::string::npos, console.GetText().find("'Hop'")) << console.GetText();
+                EXPECT_NE(std::string::npos, console.GetText().find("muscle clip is dropped")) << console.GetText();
+            }
+            // The record and everything after it read as stored.
+            ASSERT_NE(nullptr, read->GetMuscleClipRecord()) << why;
+            EXPECT_EQ(1.5f, read->GetMuscleClipRecord()->m_StopTime) << why;
+            ASSERT_EQ(2u, read->m_ClipBindingConstant.genericBindings.size()) << why;
+            EXPECT_EQ(212, read->m_ClipBindingConstant.genericBindings[1].typeID) << why;
+            EXPECT_TRUE(read->m_HasGenericRootTransform) << why;
+            ASSERT_EQ(1u, read->m_Events.size()) << why;
+            EXPECT_EQ("OnHop", read->m_Events[0].functionName) << why;
+        }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(AnimationClipFormat, AnAuthoredClipRoundTripsFieldForFieldThroughTextBinaryAndTolerantReads)

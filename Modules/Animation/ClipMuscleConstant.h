@@ -208,5 +208,11 @@ struct alignas(16) ClipMuscleConstant
     // Entry k + 3 takes entry k for k from 196 down to 48; entries 48 to 50 keep their values.
     void InsertThreeSlotsAt51();
 };
+
+// The most bytes a muscle clip's blob image takes beyond the stored bytes of its array elements:
+// its two records and the alignment before each of its five arrays. The stored form holds every
+// element in as many bytes as the image, so an image size above this and the bytes a stream has
+// left cannot be the size of the record that follows.
+constexpr size_t kClipMuscleConstantImageOverhead = sizeof(ClipMuscleConstant) + sizeof(Clip) + 5 * 16;
 }
 }

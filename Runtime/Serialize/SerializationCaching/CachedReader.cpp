@@ -136,8 +136,7 @@ bool CachedReader::CanReadElements(int64_t count, size_t elementSize)
         ReportCorrupt(detail);
         return false;
     }
-    const size_t position = GetPosition();
-    const size_t left = m_MaximumPosition > position ? m_MaximumPosition - position : 0;
+    const size_t left = GetBytesLeftInWindow();
     if (count >= 0 && (elementSize == 0 || static_cast<uint64_t>(count) <= left / elementSize))
         return true;
     ReportOutOfBounds();

@@ -128,6 +128,13 @@ public:
     bool CanReadElements(int64_t count, size_t elementSize);
     static constexpr int64_t kMaxElementsWithoutStoredBytes = 1 << 16;
 
+    // The bytes of the window after the current position.
+    size_t GetBytesLeftInWindow() const
+    {
+        const size_t position = GetPosition();
+        return m_MaximumPosition > position ? m_MaximumPosition - position : 0;
+    }
+
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     CacheReaderBase* GetSource() const { return m_Source; }
 
