@@ -164,6 +164,9 @@ vz_fuzz_target(Runtime/Graphics/fuzz/TextureArraysReadFuzzer.cc VuzadGfxDevice
 vz_fuzz_target(Runtime/Graphics/fuzz/AsyncTextureUploadFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/AsyncTextureUpload.cpp Runtime/Graphics/Texture2DUpload.cpp Runtime/Graphics/TextureMipCopy.cpp)
 vz_fuzz_target(Runtime/Shaders/fuzz/ShaderBlobEntryFuzzer.cc VuzadGfxDevice READER Runtime/Shaders/ShaderBlobEntry.cpp)
+vz_fuzz_target(Runtime/Shaders/fuzz/ComputeShaderReadFuzzer.cc VuzadGfxDevice READER Runtime/Shaders/ComputeShader.cpp)
+vz_fuzz_target(Runtime/Graphics/fuzz/CustomRenderTextureReadFuzzer.cc VuzadGfxDevice
+  READER Runtime/Graphics/RenderTextureSerialize.cpp Runtime/Graphics/RenderTexture.cpp Runtime/Graphics/CustomRenderTexture.cpp)
 vz_fuzz_target(Runtime/Graphics/Mesh/fuzz/MeshReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/Mesh/MeshSerialize.cpp Runtime/Graphics/Mesh/Mesh.cpp Runtime/Graphics/Mesh/MeshEditing.cpp Runtime/Graphics/Mesh/VertexData.cpp
          Runtime/Graphics/Mesh/CompressedMesh.cpp Runtime/Graphics/Mesh/SharedMeshData.cpp)
@@ -189,6 +192,18 @@ if(VZ_FUZZ_BUILD)
 endif()
 vz_fuzz_target(Modules/Animation/zezazor/fuzz/AvatarConstantReadFuzzer.cc VuzadAnimation
   READER Modules/Animation/zezazor/Avatar.cpp Modules/Animation/zezazor/Skeleton.cpp)
+vz_fuzz_target(Modules/Animation/fuzz/AnimationClipReadFuzzer.cc VuzadAnimation
+  READER Modules/Animation/AnimationClip.cpp Modules/Animation/ClipMuscleConstant.cpp Runtime/Graphics/Mesh/CompressedMesh.cpp
+         Runtime/Math/AnimationCurve.cpp)
+vz_fuzz_target(Modules/Animation/fuzz/ClipMuscleConstantReadFuzzer.cc VuzadAnimation READER Modules/Animation/ClipMuscleConstant.cpp)
+vz_fuzz_target(Modules/Audio/fuzz/AudioClipReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioClip.cpp)
+vz_fuzz_target(Modules/Audio/fuzz/AudioSourceReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioSource.cpp Runtime/Math/AnimationCurve.cpp)
+vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/VuzadConnectSettingsReadFuzzer.cc VuzadPlayer
+  READER Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.cpp)
+if(VZ_FUZZ_BUILD)
+  # The settings' own library lies above those the targets link: their seed writer builds the reader too.
+  target_sources(VuzadConnectSettingsReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.cpp)
+endif()
 vz_fuzz_target(Modules/VuzadWebRequest/Public/fuzz/RequestHeaderFuzzer.cc VuzadCore
   READER Modules/VuzadWebRequest/Public/WebRequestHeaders.cpp)
 vz_fuzz_target(Modules/TLS/fuzz/PemBlockFuzzer.cc VuzadCore READER Modules/TLS/PemBlock.cpp)
