@@ -345,8 +345,22 @@ void ComputeShader::BuildComputeKernels()
     m_DirtyMask = 0;
     for (int32_t i = 0; i < m_CBCount; ++i)
     {
+        // The stored size sizes the device's buffer and the shadow memory: a size no device
+        // offers is reported and cut to the largest one, so that the layout stays addressable.
+        const ComputeShaderCB& cb = variant.constantBuffers[size_t(i)];
+        int32_t size = std::max(0, cb.byteSize);
+        if (size > ComputeKernelRuntime::kMaxConstantBufferSize)
+        {
+            const core::string message = Format("Constant buffer '%s' of ComputeShader '%s' is %d bytes, more than the maximum supported (%d).",
+                                                NameText(cb.name),
+                                                GetName(),
+                                                size,
+                                                ComputeKernelRuntime::kMaxConstantBufferSize);
+            ErrorStringObject(message.c_str(), GetInstanceID());
+            size = ComputeKernelRuntime::kMaxConstantBufferSize;
+        }
         m_CBOffsets[i] = total;
-        m_CBSizes[i] = uint32_t(std::max(0, variant.constantBuffers[size_t(i)].byteSize));
+        m_CBSizes[i] = uint32_t(size);
         total += m_CBSizes[i];
         m_DirtyMask |= 1u << i;
     }
@@ -445,8 +459,9 @@ bool ComputeShader::SetValueParam(FastPropertyName name, uint32_t byteCount, con
             else
                 size = uint32_t(param.colCount) * 4u;
             const uint32_t n = std::min(size, byteCount);
-            const uint32_t at = m_CBOffsets[i] + uint32_t(param.offset);
-            if (at + n > m_CBMemory.size())
+            // A stored offset is signed: one before the buffer, or past the shadow memory, writes nothing.
+            const int64_t at = int64_t(m_CBOffsets[i]) + int64_t(param.offset);
+            if (at < 0 || uint64_t(at) + n > m_CBMemory.size())
                 return true;
             uint8_t* target = m_CBMemory.data() + at;
             if ((m_DirtyMask & (1u << i)) != 0 || std::memcmp(target, data, n) != 0)

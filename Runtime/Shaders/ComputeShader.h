@@ -109,6 +109,8 @@ struct ComputeKernelRuntime
     static constexpr int32_t kMaxSamplers = 32;
     static constexpr int32_t kMaxBuffers = 32;
     static constexpr int32_t kMaxUAVs = 8;
+    // The largest constant buffer a device offers (64 KiB); a stored size above it is cut to it.
+    static constexpr int32_t kMaxConstantBufferSize = 65536;
 
     GfxComputeProgram* program = nullptr;
     int32_t cbBindPoints[kMaxConstantBuffers];

@@ -187,6 +187,57 @@ TEST_F(ComputeShaderTest, SeventeenConstantBuffersAreReportedAndTheFirstSixteenB
     EXPECT_EQ(0xFFFFu, m_Device.m_Uploads.back()) << "every buffer is dirty before the first dispatch";
 }
 
+TEST_F(ComputeShaderTest, StoredConstantBufferSizesAndOffsetsOutsideTheShadowMemoryWriteNothingThere)
+{
+    ComputeShaderKernel kernel = Kernel("Sized");
+    ComputeShaderCB small;
+    small.name = FastPropertyName("Small");
+    small.byteSize = 16;
+    ComputeShaderParam before;
+    before.name = FastPropertyName("_Before");
+    before.offset = -16;
+    before.colCount = 4;
+    small.params = {before};
+    ComputeShaderCB huge;
+    huge.name = FastPropertyName("Huge");
+    huge.byteSize = 0x7FFFFFFF;
+    ComputeShaderParam last;
+    last.name = FastPropertyName("_Last");
+    last.offset = ComputeKernelRuntime::kMaxConstantBufferSize - 4;
+    ComputeShaderParam past;
+    past.name = FastPropertyName("_Past");
+    past.offset = ComputeKernelRuntime::kMaxConstantBufferSize;
+    huge.params = {last, past};
+    ScopedLogCapture capture;
+    ComputeShader& shader = Load({kernel}, {small, huge});
+    EXPECT_EQ((Strings{"Constant buffer 'Huge' of ComputeShader 'Tests' is 2147483647 bytes, more than the maximum supported (65536)."}),
+              Messages(capture));
+    EXPECT_EQ(16u, shader.GetConstantBufferOffset(1));
+
+    // The shadow memory bytes each parameter's write changes: four at the end of the cut buffer,
+    // none for an offset before its buffer or past the memory.
+    const size_t total = 16 + size_t(ComputeKernelRuntime::kMaxConstantBufferSize);
+    const size_t end = total - 4;
+    struct Case
+    {
+        const char* name;
+        std::vector<size_t> changed;
+    };
+    const Case cases[] = {{"_Before", {}}, {"_Last", {end, end + 1, end + 2, end + 3}}, {"_Past", {}}};
+    const std::vector<uint8_t> ones(16, 1);
+    for (const Case& c : cases)
+    {
+        const uint8_t* memory = shader.GetConstantBufferMemory();
+        const std::vector<uint8_t> previous(memory, memory + total);
+        ASSERT_TRUE(shader.SetValueParam(FastPropertyName(c.name), uint32_t(ones.size()), ones.data(), false)) << c.name;
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < total; ++i)
+            if (memory[i] != previous[i])
+                changed.push_back(i);
+        EXPECT_EQ(c.changed, changed) << c.name;
+    }
+}
+
 TEST_F(ComputeShaderTest, AnUnchangedValueLeavesItsBufferCleanAndASheetIntegerIsTruncated)
 {
     ComputeShaderKernel kernel = Kernel("Values");

@@ -4,7 +4,8 @@
 // the clip's stored tree, so that the upgrades of older clips are reached). A clip read is walked
 // as playing it walks it: every curve evaluated at its ends and between, every array of the
 // compiled muscle clip and of the binding constant read through; it must then write and read back
-// to the same bytes.
+// to the same bytes. Packing rotation curves is lossy (damaged packed bits decode to keys that pack
+// to other bits), so a compressed clip is written back with its decoded curves uncompressed.
 #include <cstdint>
 #include <string>
 #include "Modules/Animation/AnimationClip.h"
@@ -75,6 +76,7 @@ void Walk(AnimationClip& clip)
     volatile uint32_t keptCount = count;
     (void)keptSum;
     (void)keptCount;
+    clip.m_Compressed = false;
 }
 
 void CheckText(const uint8_t* data, size_t size)
