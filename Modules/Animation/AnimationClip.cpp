@@ -229,27 +229,14 @@ template<typename TransferFunction>
 void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
     transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
-    // The stored size is reserved in the clip's allocator before the record is read: a size the
-    // rest of the stream cannot hold is not trusted. The record is still read, so that the
-    // fields after it stay where they are, and reports no muscle clip.
-    if constexpr (requires { transfer.GetCachedReader(); })
-    {
-        const size_t left = transfer.GetCachedReader().GetBytesLeftInWindow();
-        if (m_MuscleClipSize > left + kClipMuscleConstantImageOverhead)
-        {
-            VZ_REPORT_OBJECT(kModeError,
-                             GetInstanceID(),
-                             "Animation Clip '%s': the stored muscle clip size (%u bytes) is larger than its data can hold (%zu bytes left); the "
-                             "muscle clip is dropped",
-                             GetName(),
-                             m_MuscleClipSize,
-                             left);
-            m_MuscleClipSize = 0;
-        }
-    }
     if (m_MuscleClip == nullptr)
     {
-        if (m_MuscleClipSize != 0)
+        // The stored size is reserved, so that the record's blob lies in one block, when what the
+        // stream has left can back it; a text read has no stream to bound it and reserves none.
+        bool reserve = m_MuscleClipSize != 0 && !TransferFunction::IsReading();
+        if constexpr (requires { transfer.GetCachedReader(); })
+            reserve = m_MuscleClipSize != 0 && m_MuscleClipSize <= transfer.GetCachedReader().GetBytesLeftInWindow() + kClipMuscleConstantImageOverhead;
+        if (reserve)
             m_Allocator.Reserve(m_MuscleClipSize);
         m_MuscleClip = NewBlobRecord<ClipMuscleConstant>(m_Allocator, 16);
     }
@@ -257,6 +244,20 @@ void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
     transfer.SetUserData(static_cast<RuntimeBaseAllocator*>(&m_Allocator));
     transfer.Transfer(*m_MuscleClip, "m_MuscleClip");
     transfer.SetUserData(outer);
+    // The record was read whatever its size said, so that the fields after it stay where they
+    // are; a size larger than the record's image can be reports no muscle clip.
+    if constexpr (TransferFunction::IsReading())
+        if (m_MuscleClipSize > m_MuscleClip->GetMostImageBytes())
+        {
+            VZ_REPORT_OBJECT(kModeError,
+                             GetInstanceID(),
+                             "Animation Clip '%s': the stored muscle clip size (%u bytes) is larger than its record can take (%zu bytes); the muscle "
+                             "clip is dropped",
+                             GetName(),
+                             m_MuscleClipSize,
+                             m_MuscleClip->GetMostImageBytes());
+            m_MuscleClipSize = 0;
+        }
 }
 
 template<typename TransferFunction>

@@ -257,6 +257,22 @@ const char* const kAuthoredClip = R"({"clip": {
                 "floatParameter": 2.5, "intParameter": 7, "messageOptions": 1}]
 }})";
 
+// A clip read from the authored one with the stored muscle clip size: kept when it is the given
+// size, else dropped with its report; the record and every field after it read as stored.
+void ExpectOnlyTheMuscleClipDropped(AnimationClip& read, uint32_t kept, const std::string& console)
+{
+    EXPECT_EQ(kept, read.GetMuscleClipSize());
+    EXPECT_EQ(kept != 0, read.GetMuscleClip() != nullptr);
+    EXPECT_EQ(kept == 0, console.find("Animation Clip 'Hop': the stored muscle clip size") != std::string::npos) << console;
+    ASSERT_NE(nullptr, read.GetMuscleClipRecord());
+    EXPECT_EQ(1.5f, read.GetMuscleClipRecord()->m_StopTime);
+    ASSERT_EQ(2u, read.m_ClipBindingConstant.genericBindings.size());
+    EXPECT_EQ(212, read.m_ClipBindingConstant.genericBindings[1].typeID);
+    EXPECT_TRUE(read.m_HasGenericRootTransform);
+    ASSERT_EQ(1u, read.m_Events.size());
+    EXPECT_EQ("OnHop", read.m_Events[0].functionName);
+}
+
 // A clip stored by an older build: the clip's fields under another version, with the stored
 // "m_AnimationType" of versions up to 5 when given.
 struct OlderClip
@@ -593,7 +609,7 @@ TEST_P(AnimationClipFile, ACraftedCompressedCurveWithMoreTimesThanValuesIsDroppe
     }
 }
 
-TEST_P(AnimationClipFile, AStoredMuscleClipSizeTheDataCannotHoldDropsOnlyTheMuscleClip)
+TEST_P(AnimationClipFile, AStoredMuscleClipSizeLargerThanItsRecordCanTakeDropsOnlyTheMuscleClip)
 {
     ClipHandle source(NewClip());
     JSONRead reader(kAuthoredClip, 0);
@@ -609,44 +625,18 @@ TEST_P(AnimationClipFile, AStoredMuscleClipSizeTheDataCannotHoldDropsOnlyTheMusc
             ++found;
         }
     ASSERT_EQ(1, found);
-    const uint64_t limit = form.bytes.size() - at - 4 + zezazor::animation::kClipMuscleConstantImageOverhead;
-    struct Case
-    {
-        uint64_t size;
-        bool kept;
-    };
-    const Case cases[] = {{0xFFFFFFFFu, false}, {limit + 1, false}, {limit, true}};
+    const size_t most = source->GetMuscleClipRecord()->GetMostImageBytes();
+    // 4 GiB - 1 is more than the rest of the data can back: it is not reserved either.
+    const uint32_t sizes[] = {0xFFFFFFFFu, uint32_t(most + 1), uint32_t(most)};
     int file = 0;
-    for (const Case& c : cases)
+    for (const uint32_t size : sizes)
         for (const bool typeTrees : {false, true})
         {
-            const uint32_t size = uint32_t(c.size);
             std::memcpy(form.bytes.data() + at, &size, 4);
             TestConsoleCapture console;
             AnimationClip* read = Load(WriteClipFile("sized" + std::to_string(file++), form, typeTrees));
             ASSERT_NE(nullptr, read);
-            const std::string why = std::to_string(size) + (typeTrees ? " tolerant" : " binary");
-            if (c.kept)
-            {
-                EXPECT_EQ(size, read->GetMuscleClipSize()) << why;
-                EXPECT_NE(nullptr, read->GetMuscleClip()) << why;
-                EXPECT_EQ(std::string::npos, console.GetText().find("dropped")) << console.GetText();
-            }
-            else
-            {
-                EXPECT_EQ(0u, read->GetMuscleClipSize()) << why;
-                EXPECT_EQ(nullptr, read->GetMuscleClip()) << why;
-                EXPECT_NE(std::string::npos, console.GetText().find("'Hop'")) << console.GetText();
-                EXPECT_NE(std::string::npos, console.GetText().find("muscle clip is dropped")) << console.GetText();
-            }
-            // The record and everything after it read as stored.
-            ASSERT_NE(nullptr, read->GetMuscleClipRecord()) << why;
-            EXPECT_EQ(1.5f, read->GetMuscleClipRecord()->m_StopTime) << why;
-            ASSERT_EQ(2u, read->m_ClipBindingConstant.genericBindings.size()) << why;
-            EXPECT_EQ(212, read->m_ClipBindingConstant.genericBindings[1].typeID) << why;
-            EXPECT_TRUE(read->m_HasGenericRootTransform) << why;
-            ASSERT_EQ(1u, read->m_Events.size()) << why;
-            EXPECT_EQ("OnHop", read->m_Events[0].functionName) << why;
+            ExpectOnlyTheMuscleClipDropped(*read, size <= most ? size : 0, console.GetText());
         }
 }
 
@@ -692,6 +682,19 @@ TEST_F(AnimationClipFormat, AnAuthoredClipRoundTripsFieldForFieldThroughTextBina
     remap.SetGenerateIDFunctor(&recorder);
     authored->VirtualRedirectTransfer(remap);
     EXPECT_EQ((std::vector<InstanceID>{0, 1001, 1002, 0, 0, 0, 1001, 1002, 1001}), recorder.seen);
+}
+
+TEST_F(AnimationClipFormat, AMuscleClipSizeInTextLargerThanItsRecordCanTakeDropsOnlyTheMuscleClip)
+{
+    std::string text(kAuthoredClip);
+    const size_t at = text.find("2460");
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at, 4, "4000000000");
+    ClipHandle read(NewClip(""));
+    TestConsoleCapture console;
+    JSONRead reader(text.c_str(), 0);
+    reader.Transfer(*read, "clip");
+    ExpectOnlyTheMuscleClipDropped(*read, 0, console.GetText());
 }
 
 TEST_F(AnimationClipFormat, TheClipMessagesAreDefinedWithTheClipAsTheParameterOfTheTwoThatNameIt)

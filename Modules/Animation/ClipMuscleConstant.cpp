@@ -12,6 +12,16 @@ bool ClipMuscleConstant::HasHumanoidCurves() const
     return false;
 }
 
+size_t ClipMuscleConstant::GetMostImageBytes() const
+{
+    size_t bytes = kClipMuscleConstantImageOverhead + size_t(m_ValueArrayDelta.m_Count) * sizeof(ValueDelta) +
+                   size_t(m_ValueArrayReferencePose.m_Count) * sizeof(float);
+    if (const Clip* clip = m_Clip.Get())
+        bytes += size_t(clip->m_StreamedClip.data.m_Count) * sizeof(uint32_t) + size_t(clip->m_DenseClip.m_SampleArray.m_Count) * sizeof(float) +
+                 size_t(clip->m_ConstantClip.data.m_Count) * sizeof(float);
+    return bytes;
+}
+
 void ClipMuscleConstant::InsertThreeSlotsAt51()
 {
     for (int32_t k = 196; k >= 48; --k)

@@ -7,6 +7,7 @@
 // Clip curves are numbered streamed curves first, then dense columns, then constant values; the
 // index array, the value deltas, the reference pose and the clip's generic bindings all use that
 // numbering.
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include "Modules/Animation/zezazor/HumanPose.h"
@@ -160,6 +161,9 @@ struct alignas(16) ClipMuscleConstant
 
     // Whether a humanoid slot (14 to 199) is animated.
     bool HasHumanoidCurves() const;
+    // The most bytes the record's blob image can take: kClipMuscleConstantImageOverhead and the
+    // elements of its arrays.
+    size_t GetMostImageBytes() const;
 
     // The binary kinds always have version 3; the tolerant read upgrades older data: version 1
     // takes the loop-time setting from the loop-blend one, and data of version 2 or older had
@@ -209,10 +213,10 @@ struct alignas(16) ClipMuscleConstant
     void InsertThreeSlotsAt51();
 };
 
-// The most bytes a muscle clip's blob image takes beyond the stored bytes of its array elements:
-// its two records and the alignment before each of its five arrays. The stored form holds every
-// element in as many bytes as the image, so an image size above this and the bytes a stream has
-// left cannot be the size of the record that follows.
+// The most bytes a muscle clip's blob image takes beyond its array elements: its two records and
+// the alignment before each of its five arrays. The stored form holds every element in as many
+// bytes as the image, so an image size above this and the bytes a stream has left cannot be the
+// size of the record that follows.
 constexpr size_t kClipMuscleConstantImageOverhead = sizeof(ClipMuscleConstant) + sizeof(Clip) + 5 * 16;
 }
 }

@@ -459,9 +459,10 @@ bool ComputeShader::SetValueParam(FastPropertyName name, uint32_t byteCount, con
             else
                 size = uint32_t(param.colCount) * 4u;
             const uint32_t n = std::min(size, byteCount);
-            // A stored offset is signed: one before the buffer, or past the shadow memory, writes nothing.
+            // A stored offset is signed: one before the buffer, or past the shadow memory, writes
+            // nothing; so does a parameter of no bytes (the memory may be empty).
             const int64_t at = int64_t(m_CBOffsets[i]) + int64_t(param.offset);
-            if (at < 0 || uint64_t(at) + n > m_CBMemory.size())
+            if (n == 0 || at < 0 || uint64_t(at) + n > m_CBMemory.size())
                 return true;
             uint8_t* target = m_CBMemory.data() + at;
             if ((m_DirtyMask & (1u << i)) != 0 || std::memcmp(target, data, n) != 0)

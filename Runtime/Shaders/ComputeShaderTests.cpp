@@ -238,6 +238,21 @@ TEST_F(ComputeShaderTest, StoredConstantBufferSizesAndOffsetsOutsideTheShadowMem
     }
 }
 
+TEST_F(ComputeShaderTest, AParameterOfNoBytesInAnEmptyShadowMemoryIsSetWithoutTouchingIt)
+{
+    ComputeShaderCB empty;
+    empty.name = FastPropertyName("Empty");
+    ComputeShaderParam none;
+    none.name = FastPropertyName("_None");
+    none.colCount = 0;
+    empty.params = {none};
+    ComputeShader& shader = Load({Kernel("Empty")}, {empty});
+    EXPECT_EQ(nullptr, shader.GetConstantBufferMemory());
+    const float value = 1.0f;
+    EXPECT_TRUE(shader.SetValueParam(FastPropertyName("_None"), 4, &value, false));
+    EXPECT_EQ(1u, shader.GetDirtyMask());
+}
+
 TEST_F(ComputeShaderTest, AnUnchangedValueLeavesItsBufferCleanAndASheetIntegerIsTruncated)
 {
     ComputeShaderKernel kernel = Kernel("Values");
