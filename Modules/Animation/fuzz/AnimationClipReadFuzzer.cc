@@ -10,6 +10,7 @@
 #include <string>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationLibrary.h"
+#include "Modules/Animation/fuzz/MuscleClipFuzzWalk.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
@@ -43,15 +44,6 @@ float EvaluateAll(const Records& records)
     return sum;
 }
 
-template<typename T>
-uint32_t SumArray(const BlobArray<T>& array)
-{
-    uint32_t sum = 0;
-    for (uint32_t i = 0; i < array.m_Count; ++i)
-        sum += reinterpret_cast<const uint8_t&>(array[i]);
-    return sum;
-}
-
 void Walk(AnimationClip& clip)
 {
     float sum = EvaluateAll(clip.m_RotationCurves) + EvaluateAll(clip.m_EulerCurves) + EvaluateAll(clip.m_PositionCurves) +
@@ -60,14 +52,7 @@ void Walk(AnimationClip& clip)
     for (const PPtrCurve& curve : clip.m_PPtrCurves)
         count += static_cast<uint32_t>(curve.curve.size());
     if (const ClipMuscleConstant* muscle = clip.GetMuscleClipRecord())
-    {
-        for (const int32_t slot : muscle->m_IndexArray)
-            count += static_cast<uint32_t>(slot);
-        count += SumArray(muscle->m_ValueArrayDelta) + SumArray(muscle->m_ValueArrayReferencePose);
-        if (const zezazor::animation::Clip* curves = muscle->m_Clip.Get())
-            count += curves->GetCurveCount() + SumArray(curves->m_StreamedClip.data) + SumArray(curves->m_DenseClip.m_SampleArray) +
-                     SumArray(curves->m_ConstantClip.data);
-    }
+        count += muscle_clip_fuzz::Walk(*muscle);
     for (const GenericBinding& binding : clip.m_ClipBindingConstant.genericBindings)
         count += binding.path + binding.attribute;
     count += static_cast<uint32_t>(clip.m_ClipBindingConstant.pptrCurveMapping.size() + clip.m_Events.size());

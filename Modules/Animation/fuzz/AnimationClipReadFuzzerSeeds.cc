@@ -79,8 +79,6 @@ int main(int argc, char** argv)
     reader.Transfer(*clip, "clip");
     AddCurves(*clip);
     const std::vector<uint8_t> plain = Stored(*clip);
-    std::vector<uint8_t> version4 = SeedOfKind(fuzz_support::kTolerantRead, plain);
-    version4[3] = 4;
     std::string text = json_test::Written([&](JSONWrite& writer) { writer.Transfer(*clip, "clip"); });
     text.insert(text.begin(), '\2');
     clip->m_Compressed = true;
@@ -90,7 +88,7 @@ int main(int argc, char** argv)
         {"binary-compressed", SeedOfKind(fuzz_support::kBinaryRead, compressed)},
         {"tolerant", SeedOfKind(fuzz_support::kTolerantRead, plain)},
         {"tolerant-compressed", SeedOfKind(fuzz_support::kTolerantRead, compressed)},
-        {"tolerant-version4", version4},
+        {"tolerant-version4", fuzz_support::SeedOfVersion(plain, 4)},
         {"text", std::vector<uint8_t>(text.begin(), text.end())}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))

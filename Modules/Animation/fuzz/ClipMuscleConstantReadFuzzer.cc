@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 #include "Modules/Animation/ClipMuscleConstant.h"
+#include "Modules/Animation/fuzz/MuscleClipFuzzWalk.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Runtime/Serialize/TypeTreeTestSupport.h"
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
@@ -15,28 +16,6 @@
 namespace
 {
 using zezazor::animation::ClipMuscleConstant;
-
-template<typename T>
-uint32_t SumArray(const BlobArray<T>& array)
-{
-    uint32_t sum = 0;
-    for (uint32_t i = 0; i < array.m_Count; ++i)
-        sum += reinterpret_cast<const uint8_t&>(array[i]);
-    return sum;
-}
-
-uint32_t Walk(const ClipMuscleConstant& muscle)
-{
-    uint32_t sum = muscle.HasHumanoidCurves() ? 1 : 0;
-    for (const int32_t slot : muscle.m_IndexArray)
-        sum += static_cast<uint32_t>(slot);
-    sum += SumArray(muscle.m_ValueArrayDelta) + SumArray(muscle.m_ValueArrayReferencePose);
-    const zezazor::animation::Clip* curves = muscle.m_Clip.Get();
-    VZ_FUZZ_CHECK(curves != nullptr);
-    sum += curves->GetCurveCount() + SumArray(curves->m_StreamedClip.data) + SumArray(curves->m_DenseClip.m_SampleArray) +
-           SumArray(curves->m_ConstantClip.data);
-    return sum;
-}
 
 std::vector<uint8_t> Written(ClipMuscleConstant& muscle, zezazor::memory::ChainedAllocator& allocator)
 {
@@ -80,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             t.Transfer(*muscle, "Base");
         });
     }
+    // A read installs the clip of a record stored without one.
+    VZ_FUZZ_CHECK(!muscle->m_Clip.IsNull());
     // Kept, so that the walk is not left out.
-    volatile uint32_t kept = Walk(*muscle);
+    volatile uint32_t kept = muscle_clip_fuzz::Walk(*muscle);
     (void)kept;
 
     const std::vector<uint8_t> written = Written(*muscle, allocator);

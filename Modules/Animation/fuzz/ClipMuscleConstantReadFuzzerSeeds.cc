@@ -21,14 +21,6 @@ void Fill(BlobArray<T>& array, uint32_t count, zezazor::memory::ChainedAllocator
         elements[i] = T();
     array.m_Data.Set(elements);
 }
-
-// The version-edit seed of the record's stored tree: its root gets the version.
-std::vector<uint8_t> AsVersion(const std::vector<uint8_t>& stored, uint8_t version)
-{
-    std::vector<uint8_t> seed = fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, stored);
-    seed[3] = version;
-    return seed;
-}
 }
 
 int main(int argc, char** argv)
@@ -56,8 +48,8 @@ int main(int argc, char** argv)
     const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
         {"binary", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, stored)},
         {"tolerant", fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, stored)},
-        {"tolerant-version1", AsVersion(stored, 1)},
-        {"tolerant-version2", AsVersion(stored, 2)}};
+        {"tolerant-version1", fuzz_support::SeedOfVersion(stored, 1)},
+        {"tolerant-version2", fuzz_support::SeedOfVersion(stored, 2)}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))
             return 1;

@@ -6,17 +6,6 @@
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
 
-namespace
-{
-// The tolerant seed whose stored tree has the version at its root.
-std::vector<uint8_t> AsVersion(const std::vector<uint8_t>& stored, uint8_t version)
-{
-    std::vector<uint8_t> seed = fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, stored);
-    seed[3] = version;
-    return seed;
-}
-}
-
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -34,8 +23,8 @@ int main(int argc, char** argv)
     const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
         {"binary", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, stored)},
         {"tolerant", fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, stored)},
-        {"tolerant-version1", AsVersion(stored, 1)},
-        {"tolerant-version2", AsVersion(stored, 2)}};
+        {"tolerant-version1", fuzz_support::SeedOfVersion(stored, 1)},
+        {"tolerant-version2", fuzz_support::SeedOfVersion(stored, 2)}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))
             return 1;

@@ -30,12 +30,10 @@ int main(int argc, char** argv)
     volume->SetDimension(3); // a volume
     volume->SetVolumeDepth(4);
     const std::vector<uint8_t> stored = fuzz_support::WriteStored(*flat);
-    std::vector<uint8_t> version1 = fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, stored);
-    version1[3] = 1;
     const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
         {"binary", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, stored)},
         {"tolerant", fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, stored)},
-        {"tolerant-version1", version1},
+        {"tolerant-version1", fuzz_support::SeedOfVersion(stored, 1)},
         {"volume", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, fuzz_support::WriteStored(*volume))}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))

@@ -169,6 +169,14 @@ inline std::vector<uint8_t> SeedOfKind(StoredReadKind kind, std::vector<uint8_t>
     return stored;
 }
 
+// A tolerant seed whose header gives the stored tree's root the version (data of an older build).
+inline std::vector<uint8_t> SeedOfVersion(std::vector<uint8_t> stored, uint8_t version)
+{
+    std::vector<uint8_t> seed = SeedOfKind(kTolerantRead, std::move(stored));
+    seed[StoredTreeEdit::kSize] = version; // the header's last byte, after the kind and the node
+    return seed;
+}
+
 template<typename T>
 std::vector<uint8_t> WriteStored(T& object)
 {
