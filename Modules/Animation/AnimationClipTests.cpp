@@ -626,8 +626,11 @@ TEST_P(AnimationClipFile, AStoredMuscleClipSizeLargerThanItsRecordCanTakeDropsOn
         }
     ASSERT_EQ(1, found);
     const size_t most = source->GetMuscleClipRecord()->GetMostImageBytes();
+    size_t image = 0;
+    CopyBlob(*source->GetMuscleClipRecord(), source->GetAllocator(), image);
+    ASSERT_LE(image, most);
     // 4 GiB - 1 is more than the rest of the data can back: it is not reserved either.
-    const uint32_t sizes[] = {0xFFFFFFFFu, uint32_t(most + 1), uint32_t(most)};
+    const uint32_t sizes[] = {0xFFFFFFFFu, uint32_t(most + 1), uint32_t(most), uint32_t(image)};
     int file = 0;
     for (const uint32_t size : sizes)
         for (const bool typeTrees : {false, true})
