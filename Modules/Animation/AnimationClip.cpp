@@ -3,6 +3,7 @@
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Animation/Constraints/ConstraintManager.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -231,12 +232,13 @@ void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
     transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
     if (m_MuscleClip == nullptr)
     {
-        // The stored size is reserved, so that the record's blob lies in one block, when what the
-        // stream has left can back it; a text read has no stream to bound it and reserves none.
-        bool reserve = m_MuscleClipSize != 0 && !TransferFunction::IsReading();
+        // The stored size is reserved, so that the record's blob lies in one block: by a writer
+        // as it is, by a binary or tolerant read when what the stream has left can back it; a
+        // text read has no stream to bound it and reserves none.
+        size_t mostReserved = TransferFunction::IsReading() ? 0 : SIZE_MAX;
         if constexpr (requires { transfer.GetCachedReader(); })
-            reserve = m_MuscleClipSize != 0 && m_MuscleClipSize <= transfer.GetCachedReader().GetBytesLeftInWindow() + kClipMuscleConstantImageOverhead;
-        if (reserve)
+            mostReserved = transfer.GetCachedReader().GetBytesLeftInWindow() + kClipMuscleConstantImageOverhead;
+        if (m_MuscleClipSize != 0 && m_MuscleClipSize <= mostReserved)
             m_Allocator.Reserve(m_MuscleClipSize);
         m_MuscleClip = NewBlobRecord<ClipMuscleConstant>(m_Allocator, 16);
     }

@@ -130,7 +130,9 @@ public:
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
     // "m_MuscleClipSize" and "m_MuscleClip": a clip without a muscle clip gets a default one in
-    // a block of the stored size reserved in its allocator, for writing as well as reading.
+    // a block of the stored size reserved in its allocator, for writing as well as reading (a
+    // read reserves only a size the rest of its stream can back). A read size larger than the
+    // record read can take is reported, and the clip then has no muscle clip.
     template<typename TransferFunction>
     void TransferMuscleClip(TransferFunction& transfer);
 
