@@ -83,13 +83,12 @@ int main(int argc, char** argv)
     text.insert(text.begin(), '\2');
     clip->m_Compressed = true;
     const std::vector<uint8_t> compressed = Stored(*clip);
-    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
-        {"binary", SeedOfKind(fuzz_support::kBinaryRead, plain)},
-        {"binary-compressed", SeedOfKind(fuzz_support::kBinaryRead, compressed)},
-        {"tolerant", SeedOfKind(fuzz_support::kTolerantRead, plain)},
-        {"tolerant-compressed", SeedOfKind(fuzz_support::kTolerantRead, compressed)},
-        {"tolerant-version4", fuzz_support::SeedOfVersion(plain, 4)},
-        {"text", std::vector<uint8_t>(text.begin(), text.end())}};
+    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {{"binary", SeedOfKind(fuzz_support::kBinaryRead, plain)},
+                                                                  {"binary-compressed", SeedOfKind(fuzz_support::kBinaryRead, compressed)},
+                                                                  {"tolerant", SeedOfKind(fuzz_support::kTolerantRead, plain)},
+                                                                  {"tolerant-compressed", SeedOfKind(fuzz_support::kTolerantRead, compressed)},
+                                                                  {"tolerant-version4", fuzz_support::SeedOfVersion(plain, 4)},
+                                                                  {"text", std::vector<uint8_t>(text.begin(), text.end())}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))
             return 1;

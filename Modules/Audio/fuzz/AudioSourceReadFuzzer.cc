@@ -15,10 +15,12 @@ void Walk(AudioSource& source)
 {
     source.ApplyProperties();
     float sum = 0.0f;
-    for (const float distance : {0.0f, source.MinDistance, 0.5f * (source.MinDistance + source.MaxDistance), source.MaxDistance, 2.0f * source.MaxDistance})
+    for (const float distance :
+         {0.0f, source.MinDistance, 0.5f * (source.MinDistance + source.MaxDistance), source.MaxDistance, 2.0f * source.MaxDistance})
         sum += source.GetRolloffAttenuation(distance);
     for (const float level : {0.0f, 0.5f, 1.0f})
-        sum += source.panLevelCustomCurve.Evaluate(level) + source.spreadCustomCurve.Evaluate(level) + source.reverbZoneMixCustomCurve.Evaluate(level);
+        sum +=
+            source.panLevelCustomCurve.Evaluate(level) + source.spreadCustomCurve.Evaluate(level) + source.reverbZoneMixCustomCurve.Evaluate(level);
     // Kept, so that the walk is not left out.
     volatile float kept = sum;
     (void)kept;
