@@ -73,7 +73,6 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 1;
     fuzz_support::StartObjectClasses(&RegisterAnimationLibrary);
-    using fuzz_support::SeedOfKind;
     fuzz_support::TemporaryObject<AnimationClip> clip(VZ_NEW(AnimationClip, kMemTempAlloc)(kMemTempAlloc));
     JSONRead reader(kMuscleClip, 0);
     reader.Transfer(*clip, "clip");
@@ -82,15 +81,8 @@ int main(int argc, char** argv)
     std::string text = json_test::Written([&](JSONWrite& writer) { writer.Transfer(*clip, "clip"); });
     text.insert(text.begin(), '\2');
     clip->m_Compressed = true;
-    const std::vector<uint8_t> compressed = Stored(*clip);
-    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {{"binary", SeedOfKind(fuzz_support::kBinaryRead, plain)},
-                                                                  {"binary-compressed", SeedOfKind(fuzz_support::kBinaryRead, compressed)},
-                                                                  {"tolerant", SeedOfKind(fuzz_support::kTolerantRead, plain)},
-                                                                  {"tolerant-compressed", SeedOfKind(fuzz_support::kTolerantRead, compressed)},
-                                                                  {"tolerant-version4", fuzz_support::SeedOfVersion(plain, 4)},
-                                                                  {"text", std::vector<uint8_t>(text.begin(), text.end())}};
-    for (const auto& [name, bytes] : seeds)
-        if (!fuzz_support::WriteSeed(argv[1], name, bytes))
-            return 1;
-    return 0;
+    const bool written = fuzz_support::WriteSeedsOfEitherKind(argv[1], "plain", plain, {4}) &&
+                         fuzz_support::WriteSeedsOfEitherKind(argv[1], "compressed", Stored(*clip)) &&
+                         fuzz_support::WriteSeed(argv[1], "text", std::vector<uint8_t>(text.begin(), text.end()));
+    return written ? 0 : 1;
 }

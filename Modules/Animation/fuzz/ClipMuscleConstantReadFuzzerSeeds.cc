@@ -45,12 +45,5 @@ int main(int argc, char** argv)
         t.SetUserData(static_cast<RuntimeBaseAllocator*>(&allocator));
         t.Transfer(*muscle, "Base");
     });
-    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {{"binary", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, stored)},
-                                                                  {"tolerant", fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, stored)},
-                                                                  {"tolerant-version1", fuzz_support::SeedOfVersion(stored, 1)},
-                                                                  {"tolerant-version2", fuzz_support::SeedOfVersion(stored, 2)}};
-    for (const auto& [name, bytes] : seeds)
-        if (!fuzz_support::WriteSeed(argv[1], name, bytes))
-            return 1;
-    return 0;
+    return fuzz_support::WriteSeedsOfEitherKind(argv[1], "muscle", stored, {1, 2}) ? 0 : 1;
 }

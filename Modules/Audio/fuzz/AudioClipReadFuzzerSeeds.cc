@@ -29,15 +29,7 @@ int main(int argc, char** argv)
     tracker->m_LoadInBackground = true;
     tracker->m_Channels = 6;
     tracker->m_Resource.m_Source = "Tune.xm";
-    const std::vector<uint8_t> first = fuzz_support::WriteStored(*streamed);
-    const std::vector<uint8_t> second = fuzz_support::WriteStored(*tracker);
-    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
-        {"streamed", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, first)},
-        {"streamed-tolerant", fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, first)},
-        {"tracker", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, second)},
-        {"tracker-tolerant", fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, second)}};
-    for (const auto& [name, bytes] : seeds)
-        if (!fuzz_support::WriteSeed(argv[1], name, bytes))
-            return 1;
-    return 0;
+    const bool written = fuzz_support::WriteSeedsOfEitherKind(argv[1], "streamed", fuzz_support::WriteStored(*streamed)) &&
+                         fuzz_support::WriteSeedsOfEitherKind(argv[1], "tracker", fuzz_support::WriteStored(*tracker));
+    return written ? 0 : 1;
 }

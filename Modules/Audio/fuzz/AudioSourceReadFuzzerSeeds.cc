@@ -20,12 +20,5 @@ int main(int argc, char** argv)
     source->rolloffCustomCurve.AddKey(Keyframe(1.0f, 0.0f));
     source->spreadCustomCurve.AddKey(Keyframe(0.0f, 0.5f));
     const std::vector<uint8_t> stored = fuzz_support::WriteStored(*source);
-    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {{"binary", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, stored)},
-                                                                  {"tolerant", fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, stored)},
-                                                                  {"tolerant-version1", fuzz_support::SeedOfVersion(stored, 1)},
-                                                                  {"tolerant-version2", fuzz_support::SeedOfVersion(stored, 2)}};
-    for (const auto& [name, bytes] : seeds)
-        if (!fuzz_support::WriteSeed(argv[1], name, bytes))
-            return 1;
-    return 0;
+    return fuzz_support::WriteSeedsOfEitherKind(argv[1], "source", stored, {1, 2}) ? 0 : 1;
 }

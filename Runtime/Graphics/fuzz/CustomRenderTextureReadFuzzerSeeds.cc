@@ -29,14 +29,7 @@ int main(int argc, char** argv)
     volume->SetHeight(8);
     volume->SetDimension(3); // a volume
     volume->SetVolumeDepth(4);
-    const std::vector<uint8_t> stored = fuzz_support::WriteStored(*flat);
-    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
-        {"binary", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, stored)},
-        {"tolerant", fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, stored)},
-        {"tolerant-version1", fuzz_support::SeedOfVersion(stored, 1)},
-        {"volume", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, fuzz_support::WriteStored(*volume))}};
-    for (const auto& [name, bytes] : seeds)
-        if (!fuzz_support::WriteSeed(argv[1], name, bytes))
-            return 1;
-    return 0;
+    const bool written = fuzz_support::WriteSeedsOfEitherKind(argv[1], "flat", fuzz_support::WriteStored(*flat), {1}) &&
+                         fuzz_support::WriteSeedsOfEitherKind(argv[1], "volume", fuzz_support::WriteStored(*volume));
+    return written ? 0 : 1;
 }

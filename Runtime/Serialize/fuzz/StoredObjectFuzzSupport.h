@@ -5,7 +5,9 @@
 // writes and reads back to the same bytes.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -175,6 +177,18 @@ inline std::vector<uint8_t> SeedOfVersion(std::vector<uint8_t> stored, uint8_t v
     std::vector<uint8_t> seed = SeedOfKind(kTolerantRead, std::move(stored));
     seed[StoredTreeEdit::kSize] = version; // the header's last byte, after the kind and the node
     return seed;
+}
+
+// Writes the seeds of one stored form into folder: name (read in binary), name-tolerant, and
+// name-version<v> for each older version; false when a file cannot be written.
+inline bool WriteSeedsOfEitherKind(const char* folder, const std::string& name, const std::vector<uint8_t>& stored,
+                                   std::initializer_list<uint8_t> versions = {})
+{
+    bool written =
+        WriteSeed(folder, name, SeedOfKind(kBinaryRead, stored)) && WriteSeed(folder, name + "-tolerant", SeedOfKind(kTolerantRead, stored));
+    for (const uint8_t version : versions)
+        written = written && WriteSeed(folder, name + "-version" + std::to_string(version), SeedOfVersion(stored, version));
+    return written;
 }
 
 template<typename T>

@@ -63,7 +63,5 @@ int main(int argc, char** argv)
     variant.constantBuffers.push_back(buffer);
     shader->GetVariants().push_back(variant);
     const std::vector<uint8_t> stored = fuzz_support::WriteStored(*shader);
-    const bool written = fuzz_support::WriteSeed(argv[1], "binary", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, stored)) &&
-                         fuzz_support::WriteSeed(argv[1], "tolerant", fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, stored));
-    return written ? 0 : 1;
+    return fuzz_support::WriteSeedsOfEitherKind(argv[1], "shader", stored) ? 0 : 1;
 }

@@ -29,7 +29,5 @@ int main(int argc, char** argv)
     settings->m_VuzadAnalyticsSettings.m_Enabled = true;
     settings->m_VuzadAdsSettings.m_GameId = "1234567";
     const std::vector<uint8_t> stored = fuzz_support::WriteStored(*settings);
-    const bool written = fuzz_support::WriteSeed(argv[1], "binary", fuzz_support::SeedOfKind(fuzz_support::kBinaryRead, stored)) &&
-                         fuzz_support::WriteSeed(argv[1], "tolerant", fuzz_support::SeedOfKind(fuzz_support::kTolerantRead, stored));
-    return written ? 0 : 1;
+    return fuzz_support::WriteSeedsOfEitherKind(argv[1], "settings", stored) ? 0 : 1;
 }
