@@ -52,6 +52,7 @@ TEST(TweenEngine, TheChecksSceneReportsEveryCheckPassing)
                   "ACallerIdIsKeptAndRemovalTakesItsNewestTable",
                   "APassOfOneSecondAppliesEveryFrameAndEndsOnOne",
                   "ALongFrameEndsThePassOnExactlyOne",
+                  "APhysicsDrivenTweenStepsInTheFixedUpdate",
                   "RestartLoopsJumpBackAndStartAgainAfterTheDelay",
                   "BackAndForthLoopsRunDownAndApplyTheTurnTwice",
                   "ARelaunchWithEqualArgumentsIsDroppedAfterItsStart",

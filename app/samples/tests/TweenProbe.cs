@@ -103,6 +103,7 @@ namespace VuzadSamplesTests
             Check("ACallerIdIsKeptAndRemovalTakesItsNewestTable", CallerIds);
             yield return OnePass();
             yield return LongFrame();
+            yield return FixedSteps();
             yield return RestartLoop();
             yield return BackAndForthLoop();
             yield return Conflicts();
@@ -231,6 +232,26 @@ namespace VuzadSamplesTests
             Check("ALongFrameEndsThePassOnExactlyOne", () =>
                 All(Expect(values.Length >= 2 && values[values.Length - 2] == 0.4f && values[values.Length - 1] == 1.0f,
                            "the last updates are " + string.Join(" ", Array.ConvertAll(values, Text)))));
+        }
+
+        // A tween whose object carries a rigid body steps in the fixed update, by the fixed step
+        // (0.02 s in the fixture's settings).
+        IEnumerator FixedSteps()
+        {
+            Clear();
+            HashtableTweenEngine tween = LaunchValue("Fixed", TweenKeys.Easing, "linear");
+            tween.m_PhysicsDriven = true;
+            yield return RunPass(tween, 3.0f);
+            float[] values = UpdateValues();
+            Check("APhysicsDrivenTweenStepsInTheFixedUpdate", () =>
+            {
+                string steps = "";
+                for (int i = 0; i + 1 < values.Length; ++i)
+                    if (Math.Abs(values[i] - i * 0.02f) > 1e-4f)
+                        steps = "step " + i + " applied " + Text(values[i]);
+                return All(Expect(values.Length == 51 || values.Length == 52, values.Length + " updates"), steps,
+                           Expect(values.Length > 0 && values[values.Length - 1] == 1.0f, "the last update is not exactly 1"));
+            });
         }
 
         IEnumerator RestartLoop()
