@@ -335,25 +335,18 @@ namespace VuzadSamples
             return c / 2.0f * (w * w * ((kBackInOut + 1.0f) * w + kBackInOut) + 2.0f) + s;
         }
 
+        // Exactly the start at 0 and the end at 1.
         static float ElasticIn(float s, float e, float t)
         {
             float c = e - s;
-            if (t == 0.0f)
-                return s;
-            if (t == 1.0f)
-                return c + s;
             float w = t - 1.0f;
-            return s + c * Exp2(10.0f * w) * Mathf.Sin((w - kElasticShift) * -kTwoPi / kElasticPeriod);
+            return t == 0.0f ? s : t == 1.0f ? c + s : s + c * Exp2(10.0f * w) * Mathf.Sin((w - kElasticShift) * -kTwoPi / kElasticPeriod);
         }
 
         static float ElasticOut(float s, float e, float t)
         {
             float c = e - s;
-            if (t == 0.0f)
-                return s;
-            if (t == 1.0f)
-                return c + s;
-            return c + c * Exp2(-10.0f * t) * Mathf.Sin((t - kElasticShift) * kTwoPi / kElasticPeriod) + s;
+            return t == 0.0f ? s : t == 1.0f ? c + s : c + c * Exp2(-10.0f * t) * Mathf.Sin((t - kElasticShift) * kTwoPi / kElasticPeriod) + s;
         }
 
         static float ElasticInOut(float s, float e, float t)
