@@ -98,7 +98,7 @@ inline std::string AppArguments(const AppFixtureBundle& bundle, const std::strin
 
 // The player on the bundle, with the process environment and any further host options.
 inline TestProcessRun RunApp(const AppFixtureBundle& bundle, const std::string& script, int frames = 600, const std::string& environment = "",
-                      const std::string& options = "")
+                             const std::string& options = "")
 {
     return RunPlayerProcess(AppArguments(bundle, script, frames, options), environment);
 }

@@ -63,8 +63,12 @@ bool StartEngineWithFixtureBody()
         return false;
     MonoManager* manager = new MonoManager();
     dynamic_array<core::string> names(kMemTempAlloc);
-    for (const char* name : {"VuzadEngine.dll", "VuzadEngine.CoreModule.dll", "VuzadEngine.AudioModule.dll", "VuzadEngine.PhysicsModule.dll",
-                             "VuzadSamples.dll", "VuzadSamplesTests.dll"})
+    for (const char* name : {"VuzadEngine.dll",
+                             "VuzadEngine.CoreModule.dll",
+                             "VuzadEngine.AudioModule.dll",
+                             "VuzadEngine.PhysicsModule.dll",
+                             "VuzadSamples.dll",
+                             "VuzadSamplesTests.dll"})
         names.push_back(core::string(name));
     dynamic_array<int32_t> types(names.size(), 2, kMemTempAlloc);
     manager->SetAssemblies(names, types);

@@ -88,7 +88,8 @@ TEST(TweenEngine, TheChecksSceneReportsEveryCheckPassing)
     EXPECT_EQ(1u, Occurrences(Between(run.output, "missing source begins", "missing source ends"), "needs an audio source")) << run.output;
 
     // The audio tween sets the volume before the pitch on every call, and ends on both.
-    const std::vector<std::string> levels = Rows(Between(run.output, "audio source", "audio tween done"), "audio-level-row", NoteWord(run.output, "audio", "source"));
+    const std::vector<std::string> levels =
+        Rows(Between(run.output, "audio source", "audio tween done"), "audio-level-row", NoteWord(run.output, "audio", "source"));
     ASSERT_GE(levels.size(), 6u) << run.output;
     for (size_t i = 0; i < levels.size(); ++i)
         EXPECT_EQ(i % 2 == 0 ? "volume" : "pitch", levels[i].substr(0, levels[i].find(' '))) << i << run.output;
