@@ -57,6 +57,8 @@ TEST(TweenEngine, TheChecksSceneReportsEveryCheckPassing)
                   "BackAndForthLoopsRunDownAndApplyTheTurnTwice",
                   "ARelaunchWithEqualArgumentsIsDroppedAfterItsStart",
                   "AChangedRelaunchReplacesTheRunningTween",
+                  "ACopyForAChildSendsNoCallbacks",
+                  "ACallbackThatIsNotANameRemovesTheTween",
                   "APauseInADelayWaitsOutTheRestAfterResume",
                   "ThreeMaterialsGiveThreeRowsFromTheirOwnColours",
                   "RedWithAlphaAQuarterEndsThere",
@@ -85,6 +87,8 @@ TEST(TweenEngine, TheChecksSceneReportsEveryCheckPassing)
     EXPECT_EQ(1u, Occurrences(unknown, "names no space")) << run.output;
     EXPECT_EQ(1u, Occurrences(unknown, "names no colour property")) << run.output;
     EXPECT_EQ(1u, Occurrences(Between(run.output, "speeds begin", "speeds end"), "speed must be above zero")) << run.output;
+    EXPECT_EQ(1u, Occurrences(Between(run.output, "callback not text begins", "callback not text ends"), "must be given as the name of a message"))
+        << run.output;
     EXPECT_EQ(1u, Occurrences(Between(run.output, "missing source begins", "missing source ends"), "needs an audio source")) << run.output;
 
     // The audio tween sets the volume before the pitch on every call, and ends on both.

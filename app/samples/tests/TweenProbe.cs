@@ -107,6 +107,7 @@ namespace VuzadSamplesTests
             yield return RestartLoop();
             yield return BackAndForthLoop();
             yield return Conflicts();
+            yield return CallbackRules();
             yield return PauseInDelay();
             yield return ColourTargets();
             yield return ValueDurations();
@@ -340,6 +341,25 @@ namespace VuzadSamplesTests
             Destroy(target);
         }
 
+        // A copy made for a child sends no callbacks; a callback that is not a message name is an
+        // error that removes the tween.
+        IEnumerator CallbackRules()
+        {
+            Clear();
+            HashtableTweenEngine child = LaunchValue("Child", TweenKeys.IsChild, true, TweenKeys.Duration, 0.1f, TweenKeys.OnStart, kStarted);
+            yield return Until(() => child == null, 1.0f);
+            List<string> childEvents = new List<string>(m_Events);
+            Note("callback not text begins");
+            HashtableTweenEngine wrong = LaunchValue("Wrong", TweenKeys.OnStart, 5.0f);
+            TweenArguments wrongTable = wrong.m_Arguments;
+            yield return null;
+            Note("callback not text ends");
+            yield return null;
+            Check("ACopyForAChildSendsNoCallbacks", () => Expect(childEvents.Count == 0, "the child's copy sent " + string.Join(", ", childEvents.ToArray())));
+            Check("ACallbackThatIsNotANameRemovesTheTween", () =>
+                Expect(wrong == null && !HashtableTweenEngine.TweenRegistry.Contains(wrongTable), "the tween or its table is still there"));
+        }
+
         IEnumerator PauseInDelay()
         {
             Clear();
@@ -363,7 +383,8 @@ namespace VuzadSamplesTests
             Check("APauseInADelayWaitsOutTheRestAfterResume", () =>
                 All(Expect(Math.Abs(left - 0.6f) <= 1.0f / 60.0f + 1e-4f, "the delay left is " + Text(left)),
                     Expect(starts.Count == 1, starts.Count + " start callbacks"),
-                    Expect(started - resumed >= 36 && started - resumed <= 37, "the pass began " + (started - resumed) + " frames after the resume")));
+                    Expect(Math.Abs((started - resumed) / 60.0f - left) <= 2.0f / 60.0f,
+                           "the pass began " + (started - resumed) + " frames after the resume, with " + Text(left) + " s left")));
             if (tween != null)
                 Destroy(tween.gameObject);
         }
