@@ -309,6 +309,8 @@ namespace VuzadSamples
             StartCoroutine(kDelayCoroutine);
         }
 
+        // Resumes a paused tween: a delay it was paused in is waited out again, else the frame
+        // steps simply go on. Disabling the component (the pause) needs no hook of its own.
         void OnEnable()
         {
             if (!m_Paused)
@@ -319,10 +321,6 @@ namespace VuzadSamples
                 m_PausedInDelay = true;
                 RestartDelay();
             }
-        }
-
-        void OnDisable()
-        {
         }
 
         // Sends the message named under the key to the callback's receiver (the object under the
