@@ -45,6 +45,7 @@ TEST(TweenEngine, TheChecksSceneReportsEveryCheckPassing)
                   "KindsOutsideTheCurvesHaveNoEvaluator",
                   "TwoPointPathsAreStraightAndUniform",
                   "ClosedPathsWrapTheirPadding",
+                  "PathsAreMeasuredWithTwentySegmentsAPoint",
                   "OnePointAndNegativeFractionsHaveNoSection",
                   "DefaultsFillWhatTheTableLeavesOut",
                   "EnumerationTextsInAnyCaseAndUnknownOnesWarn",

@@ -26,6 +26,7 @@ namespace VuzadSamplesTests
             Check("KindsOutsideTheCurvesHaveNoEvaluator", KindsWithoutCurves);
             Check("TwoPointPathsAreStraightAndUniform", TwoPointPaths);
             Check("ClosedPathsWrapTheirPadding", ClosedPaths);
+            Check("PathsAreMeasuredWithTwentySegmentsAPoint", MeasuredSegments);
             Check("OnePointAndNegativeFractionsHaveNoSection", PathsWithoutSections);
         }
 
@@ -237,6 +238,35 @@ namespace VuzadSamplesTests
                        Near(HashtableTweenEngine.PathPointAt(new[] {p, q}, 1.0f), q, 1e-5f, "the point at 1"),
                        Expect(Math.Abs(HashtableTweenEngine.MeasurePathLength(new[] {p, q}) - 5.0f) <= 1e-4f,
                               "the length is " + Text(HashtableTweenEngine.MeasurePathLength(new[] {p, q}))));
+        }
+
+        // The polyline length through `segments` equal steps of the fraction.
+        static float PolylineLength(Vector3[] path, int segments)
+        {
+            float length = 0.0f;
+            Vector3 previous = HashtableTweenEngine.PathPointAt(path, 0.0f);
+            for (int i = 1; i <= segments; ++i)
+            {
+                Vector3 current = HashtableTweenEngine.PathPointAt(path, (float)i / segments);
+                length += Vector3.Distance(previous, current);
+                previous = current;
+            }
+            return length;
+        }
+
+        static string MeasuredSegments()
+        {
+            List<string> wrong = new List<string>();
+            foreach (int count in new[] {4, 10})
+            {
+                Vector3[] path = new Vector3[count];
+                for (int i = 0; i < count; ++i)
+                    path[i] = new Vector3(i, i % 2 == 0 ? 0.0f : 3.0f, 0.0f);
+                float measured = HashtableTweenEngine.MeasurePathLength(path);
+                if (measured != PolylineLength(path, 20 * count) || measured == PolylineLength(path, 20 * count - 1))
+                    wrong.Add(count + " points measure " + Text(measured) + ", " + (20 * count) + " segments give " + Text(PolylineLength(path, 20 * count)));
+            }
+            return string.Join("; ", wrong.ToArray());
         }
 
         static string ClosedPaths()
