@@ -8,18 +8,13 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
-#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/PlayerLibrary.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
-#include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Threads/CurrentThread.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "bench/EngineBenchRuntime.h"
 
 class TweenFixtureRigidbody : public Vuzad::Component
 {
@@ -40,39 +35,20 @@ void TweenFixtureRigidbody::RegisterClass(const ClassRegistration& row)
 
 namespace
 {
-// The engine's classes with the fixture body, and the managed runtime over the engine
-// assemblies, the physics face, the tween engine and its checks.
+// The engine's classes with the fixture body (bound before the classes are registered), and the
+// managed runtime over the engine assemblies, the physics face, the tween engine and its checks,
+// as the benchmarks start them.
 bool StartEngineWithFixtureBody()
 {
     SetCurrentThreadAsMainThread();
     InitializeMemory();
-    ExecuteStaticInitializations();
-    RegisterEngineLibraries();
     static const ClassBinding kFixtureBody[] = {{"Rigidbody", &TweenFixtureRigidbody::RegisterClass}};
     AddClassBindings(kFixtureBody, 1);
-    RegisterAllClasses();
-    GetTypeManager().InitializeAllTypes();
-    GetManagerContext().ResolveManagerTypes();
-    GetMessageHandler().Initialize(Object::GetClassTypeStatic());
-    GetTypeManager().CallInitializeClass();
-    GetMessageHandler().ResolveCallbacks();
+    if (!StartBenchmarkEngineAndManagedRuntime(
+            {"VuzadEngine.AudioModule.dll", "VuzadEngine.PhysicsModule.dll", "VuzadSamples.dll", "VuzadSamplesTests.dll"}))
+        return false;
     SetManagerPtrInTable(kTimeManagerSlot,
                          Object::Produce(nullptr, &TimeManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-    const char* arguments[] = {""};
-    if (!InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments))
-        return false;
-    MonoManager* manager = new MonoManager();
-    dynamic_array<core::string> names(kMemTempAlloc);
-    for (const char* name : {"VuzadEngine.dll",
-                             "VuzadEngine.CoreModule.dll",
-                             "VuzadEngine.AudioModule.dll",
-                             "VuzadEngine.PhysicsModule.dll",
-                             "VuzadSamples.dll",
-                             "VuzadSamplesTests.dll"})
-        names.push_back(core::string(name));
-    dynamic_array<int32_t> types(names.size(), 2, kMemTempAlloc);
-    manager->SetAssemblies(names, types);
-    manager->AwakeFromLoad(kAwakeFromLoadDefault);
     return true;
 }
 } // namespace
