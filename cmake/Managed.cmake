@@ -183,6 +183,16 @@ vz_managed_assembly(VuzadPdfWriterTests.exe SOURCES Platform/PdfWriter/tests man
 add_test(NAME VuzadPdfWriterTests
   COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadPdfWriterTests.exe ${PROJECT_SOURCE_DIR}/Platform/PdfWriter/tests)
 
+# The tween engine and the sample behaviours shipped beside it, and the probes that their player
+# tests run on fixture scenes.
+vz_managed_assembly(VuzadSamples.dll SOURCES app/samples/tween
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll)
+vz_managed_assembly(VuzadSamplesTests.dll SOURCES app/samples/tests
+  REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll)
+
+# The managed loops of TweenEngineBench.
+vz_managed_assembly(VuzadSamplesBench.dll SOURCES bench/managed/samples REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll)
+
 # The app's scripts, and the test behaviours its player tests run on fixture scenes.
 vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/Storage app/Images app/Pages app/Export app/Menus app/Animation
                     app/Demonstration app/Video app/Library app/Mail
@@ -231,3 +241,4 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assembl
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies MailWriterBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies JsonUtilityBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies AppScriptsBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TweenEngineBench)

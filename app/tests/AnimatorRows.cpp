@@ -4,8 +4,9 @@
 // They print one line per call ("animator-row OBJECT WHAT"), OBJECT being the object's identity
 // hash (RuntimeHelpers.GetHashCode on the managed side), and keep the controller each animator
 // was given so that reading it answers it. A line's position count is printed the same way
-// ("line-row OBJECT positions N") before the engine's own setter runs. The video player's and
-// audio source's calls, staged as well, are recorded the same way.
+// ("line-row OBJECT positions N") before the engine's own setter runs, and so are an audio
+// source's volume and pitch. The video player's and audio source's other calls, staged as well,
+// are recorded the same way.
 #include <dlfcn.h>
 #include <cstdint>
 #include <cstdio>
@@ -97,13 +98,29 @@ MonoObject* GetController(MonoObject* self)
     return found != Controllers().end() && found->second != 0 ? target(found->second) : nullptr;
 }
 
-using SetCount = void (*)(MonoObject*, int32_t);
-SetCount s_EnginePositionCount = nullptr;
+// The engine's own functions of the rows that print and then forward.
+const void* s_EnginePositionCount = nullptr;
+const void* s_EngineVolume = nullptr;
+const void* s_EnginePitch = nullptr;
 
 void SetPositionCount(MonoObject* self, int32_t count)
 {
     std::fprintf(stderr, "line-row %u positions %d\n", Identity(self), count);
-    s_EnginePositionCount(self, count);
+    reinterpret_cast<void (*)(MonoObject*, int32_t)>(s_EnginePositionCount)(self, count);
+}
+
+// An audio source's volume and pitch, in the order they are set ("audio-level-row OBJECT volume
+// VALUE", "audio-level-row OBJECT pitch VALUE"), then the engine's own setter.
+void AudioVolume(MonoObject* self, float volume)
+{
+    std::fprintf(stderr, "audio-level-row %u volume %g\n", Identity(self), volume);
+    reinterpret_cast<void (*)(MonoObject*, float)>(s_EngineVolume)(self, volume);
+}
+
+void AudioPitch(MonoObject* source, float pitch)
+{
+    std::fprintf(stderr, "audio-level-row %u pitch %g\n", Identity(source), pitch);
+    reinterpret_cast<void (*)(MonoObject*, float)>(s_EnginePitch)(source, pitch);
 }
 
 // The video player's and audio source's rows ("video-row OBJECT WHAT", "audio-row OBJECT WHAT"):
@@ -211,10 +228,24 @@ void AudioStop(MonoObject* self, bool stopOneShots)
 
 const void* Replacement(const char* name, const void* engine)
 {
-    if (std::strcmp(name, "VuzadEngine.LineRenderer::set_positionCount") == 0)
+    struct ForwardingRow
     {
-        s_EnginePositionCount = reinterpret_cast<SetCount>(const_cast<void*>(engine));
-        return reinterpret_cast<const void*>(&SetPositionCount);
+        const char* name;
+        const void** engine;
+        const void* function;
+    };
+    static const ForwardingRow kForwardingRows[] = {
+        {"VuzadEngine.LineRenderer::set_positionCount", &s_EnginePositionCount, reinterpret_cast<const void*>(&SetPositionCount)},
+        {"VuzadEngine.AudioSource::set_volume", &s_EngineVolume, reinterpret_cast<const void*>(&AudioVolume)},
+        {"VuzadEngine.AudioSource::SetPitch", &s_EnginePitch, reinterpret_cast<const void*>(&AudioPitch)},
+    };
+    for (const ForwardingRow& row : kForwardingRows)
+    {
+        if (std::strcmp(row.name, name) == 0)
+        {
+            *row.engine = engine;
+            return row.function;
+        }
     }
     static const std::pair<const char*, const void*> kRows[] = {
         {"VuzadEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&SetBool)},

@@ -1,0 +1,140 @@
+// The tween engine in the player program, on fixture scenes of its own (app/samples/tests/Fixtures/)
+// laid over a copy of Content/: the probes print one line per check, which the tests read, and
+// the sprite scene's frames are dumped and read back.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "app/tests/AppRunSupport.h"
+
+namespace
+{
+// A two-second silent clip at "Sounds/TwoSeconds.wav" of the fixture's content.
+const char* const kTwoSecondsClip =
+    "mkdir -p Sounds && python3 -c \"import wave; w = wave.open('Sounds/TwoSeconds.wav', 'wb'); w.setnchannels(1); w.setsampwidth(2); "
+    "w.setframerate(22050); w.writeframes(bytes(2 * 44100)); w.close()\"";
+
+// The text between the two notes.
+std::string Between(const std::string& output, const std::string& begin, const std::string& end)
+{
+    const size_t from = output.find("app-note " + begin);
+    const size_t to = from == std::string::npos ? std::string::npos : output.find("app-note " + end, from);
+    return to == std::string::npos ? "" : output.substr(from, to - from);
+}
+} // namespace
+
+// Argument tables, defaults, easing curves and paths; passes, loops, conflicts and a pause in a
+// delay over frames of the virtual clock; colour, value and audio targets. The warnings and
+// errors the checks provoke come once each, where they are provoked.
+TEST(TweenEngine, TheChecksSceneReportsEveryCheckPassing)
+{
+    const AppFixtureBundle bundle("TweenChecks", kTwoSecondsClip);
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=60 quit\n", 4000, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note tween checks done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"KeyTextsAreChosenOnceWithinTheirRules",
+                  "AnEmptyListBuildsAnEmptyTableAndAnOddOneNone",
+                  "WholeAndDoubleNumbersBecomeFloatsInTheCallersTable",
+                  "MixedCaseKeysAreFoundAndTwoCasesCollide",
+                  "KeysFoldTheSameUnderATurkishLocale",
+                  "TweenIdsAreNewUuidTexts",
+                  "EasingCurvesGiveTheirValues",
+                  "KindsOutsideTheCurvesHaveNoEvaluator",
+                  "TwoPointPathsAreStraightAndUniform",
+                  "ClosedPathsWrapTheirPadding",
+                  "PathsAreMeasuredWithTwentySegmentsAPoint",
+                  "OnePointAndNegativeFractionsHaveNoSection",
+                  "DefaultsFillWhatTheTableLeavesOut",
+                  "EnumerationTextsInAnyCaseAndUnknownOnesWarn",
+                  "TwoLaunchesInOneFrameTakeTheirOwnTables",
+                  "ACallerIdIsKeptAndRemovalTakesItsNewestTable",
+                  "APassOfOneSecondAppliesEveryFrameAndEndsOnOne",
+                  "ALongFrameEndsThePassOnExactlyOne",
+                  "APhysicsDrivenTweenStepsInTheFixedUpdate",
+                  "RestartLoopsJumpBackAndStartAgainAfterTheDelay",
+                  "BackAndForthLoopsRunDownAndApplyTheTurnTwice",
+                  "ARelaunchWithEqualArgumentsIsDroppedAfterItsStart",
+                  "AChangedRelaunchReplacesTheRunningTween",
+                  "ACopyForAChildSendsNoCallbacks",
+                  "ACallbackThatIsNotANameRemovesTheTween",
+                  "APauseInADelayWaitsOutTheRestAfterResume",
+                  "ThreeMaterialsGiveThreeRowsFromTheirOwnColours",
+                  "RedWithAlphaAQuarterEndsThere",
+                  "ALightWithoutARendererGetsOneRow",
+                  "NeitherRendererNorLightGivesOneClearRow",
+                  "RowsBeyondTheMaterialsAreLeftOut",
+                  "AFloatFromZeroToTenAtSpeedFiveLastsTwoSeconds",
+                  "ASpeedOfZeroIsIgnoredAndTheDurationKept",
+                  "ADurationOfZeroLandsOnTheEndValuesAtOnce",
+                  "AnAudioTweenEndsOnItsVolumeAndPitch",
+                  "AnAudioTweenWithoutASourceIsRemoved",
+                  "AClipOfTwoSecondsAtPitchTwoLastsOneSecond"},
+                 run.output);
+
+    // One error for the odd list; one error per sampled segment of a handle trace (20 per point),
+    // none for an empty path.
+    EXPECT_EQ(1u, Occurrences(Between(run.output, "odd list begins", "odd list ends"), "an odd number of entries")) << run.output;
+    const std::string handles = "Path handles cannot be drawn while the player runs.";
+    EXPECT_EQ(80u, Occurrences(Between(run.output, "trace 4 begins", "trace 4 ends"), handles)) << run.output;
+    EXPECT_EQ(200u, Occurrences(Between(run.output, "trace 10 begins", "trace 10 ends"), handles)) << run.output;
+    EXPECT_EQ(0u, Occurrences(Between(run.output, "trace empty begins", "trace empty ends"), handles)) << run.output;
+    // The unreadable easings, loop, space and colour property warn once each.
+    const std::string unknown = Between(run.output, "unknown easings begin", "unknown easings end");
+    EXPECT_EQ(2u, Occurrences(unknown, "names no easing kind")) << run.output;
+    EXPECT_EQ(1u, Occurrences(unknown, "names no loop kind")) << run.output;
+    EXPECT_EQ(1u, Occurrences(unknown, "names no space")) << run.output;
+    EXPECT_EQ(1u, Occurrences(unknown, "names no colour property")) << run.output;
+    EXPECT_EQ(1u, Occurrences(Between(run.output, "speeds begin", "speeds end"), "speed must be above zero")) << run.output;
+    EXPECT_EQ(1u, Occurrences(Between(run.output, "callback not text begins", "callback not text ends"), "must be given as the name of a message"))
+        << run.output;
+    EXPECT_EQ(1u, Occurrences(Between(run.output, "missing source begins", "missing source ends"), "needs an audio source")) << run.output;
+
+    // The audio tween sets the volume before the pitch on every call, and ends on both.
+    const std::vector<std::string> levels =
+        Rows(Between(run.output, "audio source", "audio tween done"), "audio-level-row", NoteWord(run.output, "audio", "source"));
+    ASSERT_GE(levels.size(), 6u) << run.output;
+    for (size_t i = 0; i < levels.size(); ++i)
+        EXPECT_EQ(i % 2 == 0 ? "volume" : "pitch", levels[i].substr(0, levels[i].find(' '))) << i << run.output;
+    EXPECT_EQ("volume 0.5", levels[levels.size() - 2]) << run.output;
+    EXPECT_EQ("pitch 2", levels.back()) << run.output;
+    // The source added for the clip does not play when its object wakes.
+    EXPECT_EQ(std::vector<std::string>{"playOnAwake false"}, Rows(run.output, "audio-row", NoteWord(run.output, "added", "source"))) << run.output;
+}
+
+// A sprite's colour tweened from red to blue over one second, linearly: the frame drawn half a
+// second into the pass shows the middle colour within 2/255.
+TEST(TweenEngine, ASpriteHalfwayFromRedToBlueShowsTheMiddleColour)
+{
+    const AppFixtureBundle bundle("TweenSprite");
+    ASSERT_TRUE(bundle.built);
+    const std::filesystem::path frames = bundle.path / "frames";
+    std::filesystem::create_directories(frames);
+    const TestProcessRun run = RunApp(bundle, "t=3 quit\n", 400, "", "--host-dump='" + frames.string() + "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const int launch = std::atoi(NoteWord(run.output, "sprite tween", "launch").c_str());
+    const int firstStep = std::atoi(NoteWord(run.output, "sprite tween", "first-step").c_str());
+    ASSERT_GT(launch, 0) << run.output;
+    const std::vector<std::string> names = DumpedFrameNames(frames);
+    // The launch frame is the first drawn red: the sprite is green before it. Half a second is
+    // 30 frame steps after the first.
+    const auto centre = [&](const DumpedFrame& frame) { return &frame.pixels[(size_t(frame.height / 2) * frame.width + frame.width / 2) * 4]; };
+    size_t red = names.size();
+    for (size_t i = 0; i < names.size() && red == names.size(); ++i)
+    {
+        const DumpedFrame frame(frames / names[i]);
+        if (!frame.pixels.empty() && centre(frame)[0] == 255 && centre(frame)[1] == 0 && centre(frame)[2] == 0)
+            red = i;
+    }
+    const size_t halfway = red + size_t(firstStep - launch) + 30;
+    ASSERT_LT(halfway, names.size()) << run.output;
+    const DumpedFrame frame(frames / names[halfway]);
+    ASSERT_FALSE(frame.pixels.empty());
+    const uint8_t* pixel = centre(frame);
+    EXPECT_NEAR(127.5, pixel[0], 2.0) << names[halfway];
+    EXPECT_NEAR(0.0, pixel[1], 2.0) << names[halfway];
+    EXPECT_NEAR(127.5, pixel[2], 2.0) << names[halfway];
+    EXPECT_NE(std::string::npos, run.output.find("app-note sprite tween ended")) << run.output;
+}
