@@ -14,38 +14,12 @@
 #include "Modules/Animation/AnimationCurveRecords.h"
 #include "Modules/Animation/ClipMuscleConstant.h"
 #include "Modules/Animation/zezazor/Memory.h"
+#include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
-
-// One event of a clip: at time, functionName is sent with its parameters to the scripts of the
-// animated object.
-struct AnimationEvent
-{
-    static constexpr const char* kSerializedTypeName = "AnimationEvent";
-
-    float time = 0.0f;
-    core::string functionName{kMemString};
-    core::string data{kMemString};
-    PPtr<Object> objectReferenceParameter;
-    float floatParameter = 0.0f;
-    int32_t intParameter = 0;
-    int32_t messageOptions = 0;
-
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(time, "time");
-        transfer.Transfer(functionName, "functionName");
-        transfer.Transfer(data, "data");
-        transfer.Transfer(objectReferenceParameter, "objectReferenceParameter");
-        transfer.Transfer(floatParameter, "floatParameter");
-        transfer.Transfer(intParameter, "intParameter");
-        transfer.Transfer(messageOptions, "messageOptions");
-    }
-};
 
 // The base of everything an animator plays. Its stored fields are the named object's. It keeps
 // two links to the objects that use it: the two-way user list (animators and controllers link

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include "Modules/Animation/zezazor/ClipEvaluation.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 namespace zezazor
