@@ -222,7 +222,7 @@ public:
     bool m_UseHighQualityCurve = true;
     float m_SampleRate = 60.0f;
     int32_t m_WrapMode = 0;
-    AABB m_Bounds;
+    AABB m_Bounds{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)};
     bool m_HasGenericRootTransform = false;
     bool m_HasMotionFloatCurves = false;
     AnimationClipSettings m_AnimationClipSettings;
