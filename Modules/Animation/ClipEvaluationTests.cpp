@@ -8,6 +8,8 @@
 #include "Modules/Animation/StreamedClipBuilder.h"
 #include "Modules/Animation/zezazor/ClipEvaluation.h"
 #include "Modules/Animation/zezazor/Memory.h"
+#include "Modules/Animation/zezazor/PoseCoreTestSupport.h"
+#include "Runtime/Allocator/MemoryManager.h"
 
 using namespace zezazor;
 using namespace zezazor::animation;
@@ -381,4 +383,43 @@ TEST(StreamedClipBuilder, DenseSamplesFollowTheCurve)
     DestroyClipOutput(output, heap);
     DestroyClipMemory(memory, heap);
     heap.Deallocate(clip.m_DenseClip.m_SampleArray.data());
+}
+
+TEST(ClipEvaluation, EvaluationAllocatesNothing)
+{
+    // Streamed, dense and constant curves; memory and output from a counting allocator.
+    posecore_test::CountingAllocator allocator;
+    Clip* clip = CreateClip(allocator);
+    StreamedClipBuilder* builder = StreamedClipBuilder::Create(2, 8);
+    builder->AddFloatCurve(0, Curve({Key(0, 0, 1, 1), Key(1, 2, 0, 0), Key(2, 1, 0, 0)}));
+    builder->AddFloatCurve(1, Curve({Key(0.5f, 3, 0, 0), Key(1.5f, -3, 0, 0)}));
+    builder->Finish(clip->m_StreamedClip, allocator);
+    StreamedClipBuilder::Destroy(builder);
+    ASSERT_TRUE(CreateDenseClip(clip->m_DenseClip, 1, allocator, 0.0f, 2.0f, 30.0f));
+    SampleDenseFloatCurve(clip->m_DenseClip, 0, Curve({Key(0, 1, 1, 1), Key(2, 3, 1, 1)}));
+    float constant = 4.0f;
+    clip->m_ConstantClip.data.m_Count = 1;
+    clip->m_ConstantClip.data.m_Data.Set(&constant);
+    ClipMemory* memory = CreateClipMemory(*clip, allocator);
+    ClipOutput* output = CreateClipOutput(*clip, allocator);
+
+    const int callsBefore = allocator.Calls();
+    const int32_t animationBefore = GetMemoryManager().GetAllocator(kMemAnimation)->GetNumberOfAllocations();
+    const int32_t temporaryBefore = GetMemoryManager().GetAllocator(kMemTempAlloc)->GetNumberOfAllocations();
+    for (int i = 0; i < 1000; ++i)
+    {
+        // Forward, then a jump back every 100 evaluations.
+        const float time = static_cast<float>(i % 100) * 0.025f;
+        EvaluateClip(*clip, time, *memory, *output);
+    }
+    EXPECT_EQ(callsBefore, allocator.Calls());
+    EXPECT_EQ(animationBefore, GetMemoryManager().GetAllocator(kMemAnimation)->GetNumberOfAllocations());
+    EXPECT_EQ(temporaryBefore, GetMemoryManager().GetAllocator(kMemTempAlloc)->GetNumberOfAllocations());
+    EXPECT_EQ(output->m_Values[3], 4.0f);
+
+    DestroyClipOutput(output, allocator);
+    DestroyClipMemory(memory, allocator);
+    allocator.Deallocate(clip->m_DenseClip.m_SampleArray.data());
+    allocator.Deallocate(clip->m_StreamedClip.data.data());
+    allocator.Deallocate(clip);
 }
