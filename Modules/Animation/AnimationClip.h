@@ -170,7 +170,8 @@ public:
     void AddRotationCurve(const QuaternionCurve& curve, const core::string& path);
     void AddPositionCurve(const Vector3Curve& curve, const core::string& path);
     void AddScaleCurve(const Vector3Curve& curve, const core::string& path);
-    void AddFloatCurve(const AnimationCurve& curve, const core::string& path, const ClassType* type, const core::string& attribute, PPtr<MonoScript> script);
+    void AddFloatCurve(const AnimationCurve& curve, const core::string& path, const ClassType* type, const core::string& attribute,
+                       PPtr<MonoScript> script);
     void AddPPtrCurve(const dynamic_array<PPtrKeyframe>& keys, const core::string& path, const ClassType* type, const core::string& attribute,
                       PPtr<MonoScript> script);
 

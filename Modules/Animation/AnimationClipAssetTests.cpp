@@ -141,9 +141,8 @@ TEST(ZezazorClipBuilder, CurvesGoToThePartTheirKeysCallFor)
 
     // Quaternions: q and −q are one rotation.
     const float h = std::sqrt(0.5f);
-    EXPECT_EQ(ClassifyQuaternionCurve(QuaternionCurveOf({{0, Quaternionf(0, h, 0, h)}, {1, Quaternionf(0, -h, 0, -h)}, {2, Quaternionf(0, h, 0, h)}}),
-                                      true,
-                                      rate),
+    EXPECT_EQ(ClassifyQuaternionCurve(
+                  QuaternionCurveOf({{0, Quaternionf(0, h, 0, h)}, {1, Quaternionf(0, -h, 0, -h)}, {2, Quaternionf(0, h, 0, h)}}), true, rate),
               kClipCurveConstant);
     EXPECT_EQ(ClassifyQuaternionCurve(QuaternionCurveOf({{0, Quaternionf(0, h, 0, h)}, {period, Quaternionf(0, 0, 0, 1)}}), false, rate),
               kClipCurveDense);

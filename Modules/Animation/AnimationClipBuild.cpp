@@ -396,8 +396,8 @@ void AnimationClip::ApplyClipSettings(ClipMuscleConstant& muscleClip)
     DestroyAnimationSetBindings(bindings, heap);
 }
 
-void AnimationClip::BuildReferencePose(ClipMuscleConstant& muscleClip, const ClipMuscleConstant& referenceMuscleClip, const AnimationSetBindings& bindings,
-                        RuntimeBaseAllocator& allocator, float time)
+void AnimationClip::BuildReferencePose(ClipMuscleConstant& muscleClip, const ClipMuscleConstant& referenceMuscleClip,
+                                       const AnimationSetBindings& bindings, RuntimeBaseAllocator& allocator, float time)
 {
     using namespace zezazor::animation;
     const Clip& referenceClip = *referenceMuscleClip.m_Clip;

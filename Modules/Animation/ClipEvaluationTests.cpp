@@ -290,8 +290,12 @@ TEST(StreamedClipBuilder, KeysAndFramesOfTheFinishedStream)
         std::vector<Frame> expected;
     };
     const Case cases[] = {
-        {"one key gives a leading and a closing constant key", {Curve({Key(0.5f, 3, 1, 1)})}, {{kStreamedClipLeadingKeyTime, {0}, {3}}, {0.5f, {0}, {3}}, {kInf, {}, {}}}},
-        {"a first key at the leading time gets no other", {Curve({Key(kStreamedClipLeadingKeyTime, 2, 0, 0)})}, {{kStreamedClipLeadingKeyTime, {0}, {2}}, {kInf, {}, {}}}},
+        {"one key gives a leading and a closing constant key",
+         {Curve({Key(0.5f, 3, 1, 1)})},
+         {{kStreamedClipLeadingKeyTime, {0}, {3}}, {0.5f, {0}, {3}}, {kInf, {}, {}}}},
+        {"a first key at the leading time gets no other",
+         {Curve({Key(kStreamedClipLeadingKeyTime, 2, 0, 0)})},
+         {{kStreamedClipLeadingKeyTime, {0}, {2}}, {kInf, {}, {}}}},
         {"two curves keyed at one time share a frame in curve order",
          {Curve({Key(0, 1, 0, 0), Key(1, 2, 0, 0)}), Curve({Key(1, 5, 0, 0)})},
          {{kStreamedClipLeadingKeyTime, {0, 1}, {1, 5}}, {0, {0}, {1}}, {1, {0, 1}, {2, 5}}, {kInf, {}, {}}}},

@@ -11,12 +11,30 @@ namespace animation
 namespace
 {
 // The components of a curve value, in curve-index order.
-inline int ComponentCount(float) { return 1; }
-inline int ComponentCount(const Vector3f&) { return 3; }
-inline int ComponentCount(const Quaternionf&) { return 4; }
-inline float Component(float v, int) { return v; }
-inline float Component(const Vector3f& v, int c) { return v[c]; }
-inline float Component(const Quaternionf& v, int c) { return v[c]; }
+inline int ComponentCount(float)
+{
+    return 1;
+}
+inline int ComponentCount(const Vector3f&)
+{
+    return 3;
+}
+inline int ComponentCount(const Quaternionf&)
+{
+    return 4;
+}
+inline float Component(float v, int)
+{
+    return v;
+}
+inline float Component(const Vector3f& v, int c)
+{
+    return v[c];
+}
+inline float Component(const Quaternionf& v, int c)
+{
+    return v[c];
+}
 }
 
 StreamedClipBuilder::StreamedClipBuilder(uint32_t curveCount, uint32_t expectedKeyCount)

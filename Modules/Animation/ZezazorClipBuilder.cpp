@@ -222,8 +222,8 @@ ClipCurveCategory ClassifyFloatCurve(const AnimationCurve& curve, bool highQuali
 
 namespace
 {
-void AddVector3TransformCurve(const Vector3Curve& curve, const core::string& path, ZezazorClipBuilder& builder, bool highQuality,
-                              int32_t attribute, dynamic_array<const Vector3Curve*> ZezazorClipBuilder::Category::*list, uint8_t customType)
+void AddVector3TransformCurve(const Vector3Curve& curve, const core::string& path, ZezazorClipBuilder& builder, bool highQuality, int32_t attribute,
+                              dynamic_array<const Vector3Curve*> ZezazorClipBuilder::Category::*list, uint8_t customType)
 {
     const ClipCurveCategory category = ClassifyVector3Curve(curve, highQuality, builder.sampleRate);
     if (category == kClipCurveSkipped)

@@ -52,7 +52,8 @@ ClipMemory* CreateClipMemory(const Clip& clip, RuntimeBaseAllocator& allocator)
 
 ClipMemory* CreateClipMemory(const Clip& clip, int32_t valueCount, RuntimeBaseAllocator& allocator)
 {
-    const int32_t constantCount = valueCount - static_cast<int32_t>(clip.m_StreamedClip.curveCount) - static_cast<int32_t>(clip.m_DenseClip.m_CurveCount);
+    const int32_t constantCount =
+        valueCount - static_cast<int32_t>(clip.m_StreamedClip.curveCount) - static_cast<int32_t>(clip.m_DenseClip.m_CurveCount);
     return NewClipMemory(clip, constantCount, allocator);
 }
 
