@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/ZezazorClipBuilder.h"
 #include "Modules/Animation/zezazor/ClipEvaluation.h"
@@ -23,6 +24,8 @@
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/Transform.h"
 
+using animation_test::Curve;
+using animation_test::Key;
 using zezazor::animation::ClipMuscleConstant;
 
 namespace
@@ -40,21 +43,6 @@ ClipHandle NewClip(const char* name = "Hop")
     ClipHandle clip(serialize_test::Create<AnimationClip>());
     clip->SetName(name);
     return clip;
-}
-
-Keyframe Key(float time, float value, float slope = 0.0f)
-{
-    Keyframe key(time, value);
-    key.inSlope = key.outSlope = slope;
-    return key;
-}
-
-AnimationCurve Curve(std::initializer_list<Keyframe> keys)
-{
-    AnimationCurve curve;
-    for (const Keyframe& key : keys)
-        curve.AddKey(key);
-    return curve;
 }
 
 Vector3Curve VectorCurveOf(std::initializer_list<std::pair<float, Vector3f>> keys, Vector3f slope = Vector3f(0, 0, 0))
@@ -90,14 +78,9 @@ const ClassType* AnimatorType()
 std::vector<float> Evaluate(const ClipMuscleConstant& muscle, float time)
 {
     zezazor::memory::HeapAllocator heap(kMemAnimation);
-    const zezazor::animation::Clip& clip = *muscle.m_Clip;
-    zezazor::animation::ClipMemory* memory = zezazor::animation::CreateClipMemory(clip, heap);
-    zezazor::animation::ClipOutput* output = zezazor::animation::CreateClipOutput(clip, heap);
-    zezazor::animation::EvaluateClip(clip, time, *memory, *output);
-    std::vector<float> values(output->m_Values, output->m_Values + clip.GetCurveCount());
-    zezazor::animation::DestroyClipOutput(output, heap);
-    zezazor::animation::DestroyClipMemory(memory, heap);
-    return values;
+    animation_test::ClipEvaluator evaluator(*muscle.m_Clip, heap);
+    const float* values = evaluator.At(time);
+    return std::vector<float>(values, values + muscle.m_Clip->GetCurveCount());
 }
 
 // Fills the human model's channel table for one test, as the module's start-up does.

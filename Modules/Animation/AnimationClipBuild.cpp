@@ -182,47 +182,55 @@ void AnimationClip::MarkModified(bool clearMuscleClip)
     ResetCachedRange();
 }
 
-void AnimationClip::AddRotationCurve(const QuaternionCurve& curve, const core::string& path)
+namespace
 {
-    RotationCurve& added = m_RotationCurves.emplace_back();
+// Appends a record of the list holding a copy of the curve, with the path.
+template<typename List, typename Curve>
+auto& AppendCurve(List& list, const Curve& curve, const core::string& path)
+{
+    auto& added = list.emplace_back();
     added.curve = curve;
     added.path = path;
+    return added;
+}
+
+// The same with what a float or object curve animates.
+template<typename List, typename Curve>
+void AppendTargetCurve(List& list, const Curve& curve, const core::string& path, const ClassType* type, const core::string& attribute,
+                       PPtr<MonoScript> script)
+{
+    CurveTarget& added = AppendCurve(list, curve, path);
+    added.classID = type;
+    added.attribute = attribute;
+    added.script = script;
+}
+}
+
+void AnimationClip::AddRotationCurve(const QuaternionCurve& curve, const core::string& path)
+{
+    AppendCurve(m_RotationCurves, curve, path);
 }
 
 void AnimationClip::AddPositionCurve(const Vector3Curve& curve, const core::string& path)
 {
-    VectorCurve& added = m_PositionCurves.emplace_back();
-    added.curve = curve;
-    added.path = path;
+    AppendCurve(m_PositionCurves, curve, path);
 }
 
 void AnimationClip::AddScaleCurve(const Vector3Curve& curve, const core::string& path)
 {
-    VectorCurve& added = m_ScaleCurves.emplace_back();
-    added.curve = curve;
-    added.path = path;
+    AppendCurve(m_ScaleCurves, curve, path);
 }
 
 void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const core::string& path, const ClassType* type, const core::string& attribute,
                                   PPtr<MonoScript> script)
 {
-    FloatCurve& added = m_FloatCurves.emplace_back();
-    added.curve = curve;
-    added.path = path;
-    added.classID = type;
-    added.attribute = attribute;
-    added.script = script;
+    AppendTargetCurve(m_FloatCurves, curve, path, type, attribute, script);
 }
 
 void AnimationClip::AddPPtrCurve(const dynamic_array<PPtrKeyframe>& keys, const core::string& path, const ClassType* type,
                                  const core::string& attribute, PPtr<MonoScript> script)
 {
-    PPtrCurve& added = m_PPtrCurves.emplace_back();
-    added.curve = keys;
-    added.path = path;
-    added.classID = type;
-    added.attribute = attribute;
-    added.script = script;
+    AppendTargetCurve(m_PPtrCurves, keys, path, type, attribute, script);
 }
 
 std::pair<float, float> AnimationClip::GetRange()
@@ -306,38 +314,42 @@ void AnimationClip::BuildMuscleClip()
     for (const VectorCurve& curve : m_ScaleCurves)
         ::AddScaleCurve(Unweighted(curve.curve, m_SampleRate, vectorCopies), curve.path, builder, m_UseHighQualityCurve);
 
+    // Float and object curves bind through the cache by their class; a curve without one is
+    // reported and left out.
     GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
-    for (const FloatCurve& curve : m_FloatCurves)
-    {
+    auto bind = [&](const CurveTarget& curve, bool objectReference, GenericBinding& binding) {
         if (curve.classID == nullptr)
         {
-            VZ_REPORT_OBJECT(kModeError,
-                             GetInstanceID(),
-                             "Can't use curve '%s'%s in clip '%s', because curve type is invalid.",
-                             curve.attribute.c_str(),
-                             PathSuffix(curve.path, " (").c_str(),
-                             GetName());
-            continue;
+            if (objectReference)
+                VZ_REPORT_OBJECT(kModeError,
+                                 GetInstanceID(),
+                                 "Can't use curve '%s' %s in clip '%s', because curve type is invalid.",
+                                 curve.attribute.c_str(),
+                                 PathSuffix(curve.path, "(").c_str(),
+                                 GetName());
+            else
+                VZ_REPORT_OBJECT(kModeError,
+                                 GetInstanceID(),
+                                 "Can't use curve '%s'%s in clip '%s', because curve type is invalid.",
+                                 curve.attribute.c_str(),
+                                 PathSuffix(curve.path, " (").c_str(),
+                                 GetName());
+            return false;
         }
+        cache.CreateGenericBinding(curve.path, *curve.classID, curve.script.GetInstanceID(), curve.attribute, objectReference, binding);
+        return true;
+    };
+    for (const FloatCurve& curve : m_FloatCurves)
+    {
         GenericBinding binding;
-        cache.CreateGenericBinding(curve.path, *curve.classID, curve.script.GetInstanceID(), curve.attribute, false, binding);
-        ::AddFloatCurve(Unweighted(curve.curve, m_SampleRate, floatCopies), binding, builder, m_UseHighQualityCurve, GetInstanceID());
+        if (bind(curve, false, binding))
+            ::AddFloatCurve(Unweighted(curve.curve, m_SampleRate, floatCopies), binding, builder, m_UseHighQualityCurve, GetInstanceID());
     }
     for (const PPtrCurve& curve : m_PPtrCurves)
     {
-        if (curve.classID == nullptr)
-        {
-            VZ_REPORT_OBJECT(kModeError,
-                             GetInstanceID(),
-                             "Can't use curve '%s' %s in clip '%s', because curve type is invalid.",
-                             curve.attribute.c_str(),
-                             PathSuffix(curve.path, "(").c_str(),
-                             GetName());
-            continue;
-        }
         GenericBinding binding;
-        cache.CreateGenericBinding(curve.path, *curve.classID, curve.script.GetInstanceID(), curve.attribute, true, binding);
-        AddObjectReferenceCurve(curve.curve, binding, builder);
+        if (bind(curve, true, binding))
+            AddObjectReferenceCurve(curve.curve, binding, builder);
     }
 
     if (PrepareZezazorClipBuilder(builder))

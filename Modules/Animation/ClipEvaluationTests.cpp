@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
+#include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/StreamedClipBuilder.h"
 #include "Modules/Animation/zezazor/ClipEvaluation.h"
 #include "Modules/Animation/zezazor/Memory.h"
@@ -13,6 +15,9 @@
 
 using namespace zezazor;
 using namespace zezazor::animation;
+using animation_test::ClipEvaluator;
+using animation_test::Curve;
+using animation_test::Key;
 
 namespace
 {
@@ -24,75 +29,50 @@ void ExpectWithinUlp(float a, float b)
     EXPECT_LE(std::fabs(a - b), std::fabs(std::nextafter(b, kInf) - b)) << a << " against " << b;
 }
 
-Keyframe Key(float time, float value, float inSlope, float outSlope)
-{
-    Keyframe key(time, value);
-    key.inSlope = inSlope;
-    key.outSlope = outSlope;
-    return key;
-}
-
-AnimationCurve Curve(std::initializer_list<Keyframe> keys)
-{
-    AnimationCurve curve;
-    for (const Keyframe& key : keys)
-        curve.AddKey(key);
-    return curve;
-}
-
-// A clip whose streamed part holds the given float curves, curve i at index i, with one memory
-// and one output; everything freed with the fixture.
+// A clip whose streamed part holds the given float curves, curve i at index i, or the given
+// words, with one evaluator; everything freed with the fixture.
 class StreamedClipFixture
 {
 public:
     explicit StreamedClipFixture(const std::vector<AnimationCurve>& curves)
-        : m_Heap(kMemAnimation)
+        : m_Clip(CreateClip(m_Heap))
     {
-        m_Clip = CreateClip(m_Heap);
         StreamedClipBuilder* builder = StreamedClipBuilder::Create(static_cast<uint32_t>(curves.size()), 16);
         for (size_t i = 0; i < curves.size(); ++i)
             builder->AddFloatCurve(static_cast<int32_t>(i), curves[i]);
         builder->Finish(m_Clip->m_StreamedClip, m_Heap);
         StreamedClipBuilder::Destroy(builder);
-        Prepare();
     }
-    // A clip whose stream is the given words.
     StreamedClipFixture(std::vector<uint32_t> words, uint32_t curveCount)
-        : m_Heap(kMemAnimation)
+        : m_Clip(CreateClip(m_Heap))
     {
-        m_Clip = CreateClip(m_Heap);
         uint32_t* data = static_cast<uint32_t*>(m_Heap.Allocate(words.size() * 4, 4));
         std::memcpy(data, words.data(), words.size() * 4);
         m_Clip->m_StreamedClip.data.m_Count = static_cast<uint32_t>(words.size());
         m_Clip->m_StreamedClip.data.m_Data.Set(data);
         m_Clip->m_StreamedClip.curveCount = curveCount;
-        Prepare();
     }
     ~StreamedClipFixture()
     {
-        DestroyClipOutput(m_Output, m_Heap);
-        DestroyClipMemory(m_Memory, m_Heap);
+        m_Evaluator.reset();
         m_Heap.Deallocate(m_Clip->m_StreamedClip.data.data());
         m_Heap.Deallocate(m_Clip);
     }
 
-    float At(float time, uint32_t curve = 0)
-    {
-        EvaluateClip(*m_Clip, time, *m_Memory, *m_Output);
-        return m_Output->m_Values[curve];
-    }
-
-    memory::HeapAllocator m_Heap;
-    Clip* m_Clip = nullptr;
-    ClipMemory* m_Memory = nullptr;
-    ClipOutput* m_Output = nullptr;
+    float At(float time, uint32_t curve = 0) { return Evaluator().At(time)[curve]; }
+    int32_t ReadOffset() { return Evaluator().Memory().m_ReadOffset; }
 
 private:
-    void Prepare()
+    ClipEvaluator& Evaluator()
     {
-        m_Memory = CreateClipMemory(*m_Clip, m_Heap);
-        m_Output = CreateClipOutput(*m_Clip, m_Heap);
+        if (m_Evaluator == nullptr)
+            m_Evaluator = std::make_unique<ClipEvaluator>(*m_Clip, m_Heap);
+        return *m_Evaluator;
     }
+
+    memory::HeapAllocator m_Heap{kMemAnimation};
+    Clip* m_Clip;
+    std::unique_ptr<ClipEvaluator> m_Evaluator;
 };
 
 uint32_t Word(float value)
@@ -154,9 +134,9 @@ TEST(ClipEvaluation, SameTimeTwiceKeepsTheReadOffsetAndValues)
 {
     StreamedClipFixture clip({Curve({Key(0, 0, 0, 0), Key(1, 1, 0, 0), Key(2, 5, 0, 0)})});
     const float first = clip.At(1.5f);
-    const int32_t offset = clip.m_Memory->m_ReadOffset;
+    const int32_t offset = clip.ReadOffset();
     EXPECT_EQ(clip.At(1.5f), first);
-    EXPECT_EQ(clip.m_Memory->m_ReadOffset, offset);
+    EXPECT_EQ(clip.ReadOffset(), offset);
 }
 
 TEST(ClipEvaluation, GoingBackReplaysFromTheFirstFrame)
@@ -167,7 +147,7 @@ TEST(ClipEvaluation, GoingBackReplaysFromTheFirstFrame)
     const float replayed = played.At(2.0f);
     StreamedClipFixture fresh({curve});
     EXPECT_EQ(replayed, fresh.At(2.0f));
-    EXPECT_EQ(played.m_Memory->m_ReadOffset, fresh.m_Memory->m_ReadOffset);
+    EXPECT_EQ(played.ReadOffset(), fresh.ReadOffset());
     EXPECT_NE(replayed, 0.0f);
 }
 
@@ -176,7 +156,7 @@ TEST(ClipEvaluation, AKeyExactlyAtTheTimeIsApplied)
     // Frame at 0.5 with c3 = 7 for curve 0, then the terminating frame.
     StreamedClipFixture clip({Word(0.5f), 1, 0, Word(1.0f), Word(1.0f), Word(1.0f), Word(7.0f), Word(kInf), 0}, 1);
     EXPECT_EQ(clip.At(0.5f), 7.0f);
-    EXPECT_EQ(clip.m_Memory->m_ReadOffset, 28);
+    EXPECT_EQ(clip.ReadOffset(), 28);
 }
 
 TEST(ClipEvaluation, ACurveWithoutALeadingKeyIsZeroBeforeItsFirstKey)
@@ -189,13 +169,12 @@ TEST(ClipEvaluation, ACurveWithoutALeadingKeyIsZeroBeforeItsFirstKey)
 
 namespace
 {
-// A dense clip of rows at rate from begin, with its memory and output.
+// A dense clip of rows at rate from begin, with its evaluator.
 struct DenseClipFixture
 {
     DenseClipFixture(const std::vector<std::vector<float>>& rows, float rate, float begin)
-        : heap(kMemAnimation)
+        : clip(CreateClip(heap))
     {
-        clip = CreateClip(heap);
         DenseClip& dense = clip->m_DenseClip;
         dense.m_FrameCount = static_cast<int32_t>(rows.size());
         dense.m_CurveCount = static_cast<uint32_t>(rows[0].size());
@@ -205,33 +184,26 @@ struct DenseClipFixture
             samples.insert(samples.end(), row.begin(), row.end());
         dense.m_SampleArray.m_Count = static_cast<uint32_t>(samples.size());
         dense.m_SampleArray.m_Data.Set(samples.data());
-        memory = CreateClipMemory(*clip, heap);
-        output = CreateClipOutput(*clip, heap);
+        evaluator = std::make_unique<ClipEvaluator>(*clip, heap);
     }
     ~DenseClipFixture()
     {
-        DestroyClipOutput(output, heap);
-        DestroyClipMemory(memory, heap);
+        evaluator.reset();
         heap.Deallocate(clip);
     }
-    float At(float time, uint32_t curve = 0)
-    {
-        EvaluateClip(*clip, time, *memory, *output);
-        return output->m_Values[curve];
-    }
+    float At(float time, uint32_t curve = 0) { return evaluator->At(time)[curve]; }
 
-    memory::HeapAllocator heap;
+    memory::HeapAllocator heap{kMemAnimation};
     Clip* clip;
     std::vector<float> samples;
-    ClipMemory* memory;
-    ClipOutput* output;
+    std::unique_ptr<ClipEvaluator> evaluator;
 };
 }
 
 TEST(ClipEvaluation, DenseClipInterpolatesRowsAndHoldsTheEnds)
 {
     DenseClipFixture clip({{1, 10}, {3, 30}, {7, 70}}, 30.0f, 0.5f);
-    EXPECT_EQ(clip.memory->m_Cache, nullptr);
+    EXPECT_EQ(clip.evaluator->Memory().m_Cache, nullptr);
     // 0.5 + 1/60 is not a float: its rounding moves the fraction by a few millionths.
     EXPECT_NEAR(clip.At(0.5f + 1.0f / 60.0f), 2.0f, 2e-6f);
     EXPECT_NEAR(clip.At(0.5f + 1.0f / 60.0f, 1), 20.0f, 2e-5f);
@@ -335,17 +307,15 @@ TEST(StreamedClipBuilder, StepKeysAndSteppedSegmentsAreConstant)
     Clip clip;
     builder->Finish(clip.m_StreamedClip, heap);
     StreamedClipBuilder::Destroy(builder);
-    ClipMemory* memory = CreateClipMemory(clip, heap);
-    ClipOutput* output = CreateClipOutput(clip, heap);
-    const float time = 0.75f;
-    EvaluateClip(clip, time, *memory, *output);
-    EXPECT_EQ(output->m_Values[0], 4.0f);
-    EXPECT_EQ(output->m_Values[1], 1.0f);
-    EvaluateClip(clip, 1.0f, *memory, *output);
-    EXPECT_EQ(output->m_Values[0], 9.0f);
-    EXPECT_EQ(output->m_Values[1], 3.0f);
-    DestroyClipOutput(output, heap);
-    DestroyClipMemory(memory, heap);
+    {
+        ClipEvaluator evaluator(clip, heap);
+        const float* out = evaluator.At(0.75f);
+        EXPECT_EQ(out[0], 4.0f);
+        EXPECT_EQ(out[1], 1.0f);
+        out = evaluator.At(1.0f);
+        EXPECT_EQ(out[0], 9.0f);
+        EXPECT_EQ(out[1], 3.0f);
+    }
     heap.Deallocate(clip.m_StreamedClip.data.data());
 }
 
@@ -378,14 +348,13 @@ TEST(StreamedClipBuilder, DenseSamplesFollowTheCurve)
     position.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(1, 2, 3)));
     SampleDenseFloatCurve(clip.m_DenseClip, 0, curve);
     SampleDenseVector3Curve(clip.m_DenseClip, 1, position);
-    ClipMemory* memory = CreateClipMemory(clip, heap);
-    ClipOutput* output = CreateClipOutput(clip, heap);
-    EvaluateClip(clip, 0.25f, *memory, *output);
-    EXPECT_EQ(output->m_Values[0], curve.Evaluate(0.25f));
-    EXPECT_EQ(output->m_Values[2], 2.0f);
-    EXPECT_EQ(output->m_Values[3], 3.0f);
-    DestroyClipOutput(output, heap);
-    DestroyClipMemory(memory, heap);
+    {
+        ClipEvaluator evaluator(clip, heap);
+        const float* values = evaluator.At(0.25f);
+        EXPECT_EQ(values[0], curve.Evaluate(0.25f));
+        EXPECT_EQ(values[2], 2.0f);
+        EXPECT_EQ(values[3], 3.0f);
+    }
     heap.Deallocate(clip.m_DenseClip.m_SampleArray.data());
 }
 
@@ -404,8 +373,7 @@ TEST(ClipEvaluation, EvaluationAllocatesNothing)
     float constant = 4.0f;
     clip->m_ConstantClip.data.m_Count = 1;
     clip->m_ConstantClip.data.m_Data.Set(&constant);
-    ClipMemory* memory = CreateClipMemory(*clip, allocator);
-    ClipOutput* output = CreateClipOutput(*clip, allocator);
+    auto evaluator = std::make_unique<ClipEvaluator>(*clip, allocator);
 
     const int callsBefore = allocator.Calls();
     const int32_t animationBefore = GetMemoryManager().GetAllocator(kMemAnimation)->GetNumberOfAllocations();
@@ -414,15 +382,14 @@ TEST(ClipEvaluation, EvaluationAllocatesNothing)
     {
         // Forward, then a jump back every 100 evaluations.
         const float time = static_cast<float>(i % 100) * 0.025f;
-        EvaluateClip(*clip, time, *memory, *output);
+        evaluator->At(time);
     }
     EXPECT_EQ(callsBefore, allocator.Calls());
     EXPECT_EQ(animationBefore, GetMemoryManager().GetAllocator(kMemAnimation)->GetNumberOfAllocations());
     EXPECT_EQ(temporaryBefore, GetMemoryManager().GetAllocator(kMemTempAlloc)->GetNumberOfAllocations());
-    EXPECT_EQ(output->m_Values[3], 4.0f);
+    EXPECT_EQ(evaluator->At(0.0f)[3], 4.0f);
 
-    DestroyClipOutput(output, allocator);
-    DestroyClipMemory(memory, allocator);
+    evaluator.reset();
     allocator.Deallocate(clip->m_DenseClip.m_SampleArray.data());
     allocator.Deallocate(clip->m_StreamedClip.data.data());
     allocator.Deallocate(clip);

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <string>
 #include "Modules/Animation/AnimationClip.h"
-#include "Modules/Animation/zezazor/ClipEvaluation.h"
+#include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tools/DataBuilder/Library/DataBuilderTestSupport.h"
@@ -56,21 +56,18 @@ TEST(AnimationContent, TheBuiltClipEvaluatesAsItsAuthoredCurvesAndTwoBuildsAreId
 
     zezazor::memory::HeapAllocator heap(kMemAnimation);
     const zezazor::animation::Clip& curves = *muscle->m_Clip;
-    zezazor::animation::ClipMemory* memory = zezazor::animation::CreateClipMemory(curves, heap);
-    zezazor::animation::ClipOutput* output = zezazor::animation::CreateClipOutput(curves, heap);
+    animation_test::ClipEvaluator evaluator(curves, heap);
     // Streamed (the position, then the alpha) and constant (the scale).
     EXPECT_EQ(4u, curves.m_StreamedClip.curveCount);
     EXPECT_EQ(3u, curves.m_ConstantClip.data.m_Count);
     const uint32_t alpha = 3;
     for (float time : {0.0f, 0.1f, 0.25f, 0.5f, 0.8f, 1.0f})
     {
-        zezazor::animation::EvaluateClip(curves, time, *memory, *output);
-        EXPECT_NEAR(clip->m_PositionCurves[0].curve.Evaluate(time).y, output->m_Values[1], 1e-5f) << time;
-        EXPECT_NEAR(clip->m_FloatCurves[0].curve.Evaluate(time), output->m_Values[alpha], 1e-5f) << time;
-        EXPECT_EQ(2.0f, output->m_Values[curves.GetCurveCount() - 1]) << time;
+        const float* values = evaluator.At(time);
+        EXPECT_NEAR(clip->m_PositionCurves[0].curve.Evaluate(time).y, values[1], 1e-5f) << time;
+        EXPECT_NEAR(clip->m_FloatCurves[0].curve.Evaluate(time), values[alpha], 1e-5f) << time;
+        EXPECT_EQ(2.0f, values[curves.GetCurveCount() - 1]) << time;
     }
-    zezazor::animation::DestroyClipOutput(output, heap);
-    zezazor::animation::DestroyClipMemory(memory, heap);
     GetPersistentManager()->UnloadStream(core::string(assets.c_str()), true);
 }
 
