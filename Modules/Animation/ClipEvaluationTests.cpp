@@ -394,3 +394,27 @@ TEST(ClipEvaluation, EvaluationAllocatesNothing)
     allocator.Deallocate(clip->m_StreamedClip.data.data());
     allocator.Deallocate(clip);
 }
+
+TEST(ClipEvaluation, NineCurvesEqualEachCurvesOwnEvaluation)
+{
+    // Two groups of four and one more; keys on sixteenths of a second (exact floats).
+    std::vector<AnimationCurve> curves;
+    for (int c = 0; c < 9; ++c)
+    {
+        AnimationCurve& curve = curves.emplace_back();
+        for (int step = 0; step <= 32; step += 1 + (c + step) % 5)
+            curve.AddKey(Key(static_cast<float>(step) / 16.0f, std::sin(0.7f * static_cast<float>(step + c)), 0.3f * static_cast<float>(c - 4)));
+    }
+    StreamedClipFixture clip(curves);
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        const float time = static_cast<float>(frame) / 60.0f;
+        for (uint32_t c = 0; c < 9; ++c)
+        {
+            if (time <= curves[c].GetKey(curves[c].GetKeyCount() - 1).time)
+            {
+                EXPECT_EQ(clip.At(time, c), curves[c].Evaluate(time)) << "curve " << c << " at " << time;
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <xmmintrin.h>
 
 namespace zezazor
 {
@@ -139,7 +140,25 @@ void EvaluateStreamedClip(const StreamedClip& clip, ClipMemory& memory, float ti
     SeekStreamedClip(clip, memory, time);
     const StreamedClipCacheRecord* cache = memory.m_Cache;
     const uint32_t count = clip.curveCount;
-    for (uint32_t i = 0; i < count; ++i)
+    // Four curves at a time: the records' first four words transposed into start times and
+    // c0, c1, c2, with the four c3 beside them; the same Horner steps as one curve alone, lane
+    // by lane, so every value equals the single-curve evaluation.
+    const __m128 t = _mm_set1_ps(time);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const StreamedClipCacheRecord* r = cache + i;
+        __m128 start = _mm_loadu_ps(&r[0].time);
+        __m128 c0 = _mm_loadu_ps(&r[1].time);
+        __m128 c1 = _mm_loadu_ps(&r[2].time);
+        __m128 c2 = _mm_loadu_ps(&r[3].time);
+        _MM_TRANSPOSE4_PS(start, c0, c1, c2);
+        const __m128 c3 = _mm_setr_ps(r[0].coefficients[3], r[1].coefficients[3], r[2].coefficients[3], r[3].coefficients[3]);
+        const __m128 d = _mm_sub_ps(t, start);
+        const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c0, d), c1), d), c2), d), c3);
+        _mm_storeu_ps(values + i, v);
+    }
+    for (; i < count; ++i)
     {
         const StreamedClipCacheRecord& record = cache[i];
         const float d = time - record.time;
