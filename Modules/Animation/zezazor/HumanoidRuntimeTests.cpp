@@ -64,13 +64,6 @@ float3 RotateVector(const float4& q, const float3& v)
     const float4 p = math::QuaternionMultiply(math::QuaternionMultiply(q, float4(v.x, v.y, v.z, 0.0f)), math::Conjugate(q));
     return float3(p.x, p.y, p.z);
 }
-float4 AxisAngle(const float3& axis, float radians)
-{
-    const float3 a = Normalized(axis);
-    const float s = std::sin(0.5f * radians);
-    return float4(a.x * s, a.y * s, a.z * s, std::cos(0.5f * radians));
-}
-
 const xform& At(const SkeletonPose& pose, const Humanoid& h, int32_t bone)
 {
     return pose.m_X[h.Node(bone)];
@@ -134,7 +127,7 @@ TEST(ZezazorHumanSetup, TheBodyOrientationFollowsTheTurnedBody)
     CountingAllocator allocator;
     Humanoid h(allocator);
     // The reference turned a quarter about y.
-    const float4 quarter = AxisAngle(float3(0, 1, 0), 1.5707964f);
+    const float4 quarter = humanoid_test::AxisAngleRotation(float3(0, 1, 0), 1.5707964f);
     for (uint32_t i = 0; i < h.m_Global->m_Count; ++i)
     {
         h.m_Global->m_X[i] = h.m_Reference->m_X[i];
@@ -278,7 +271,7 @@ TEST(ZezazorHumanSetup, GoalRotationOffsetsAndJointFrameConversions)
     HumanoidOptions options;
     options.turnedFrames = true;
     Humanoid h(allocator, options);
-    const float4 q = AxisAngle(float3(0.3f, -1.0f, 0.5f), 0.8f);
+    const float4 q = humanoid_test::AxisAngleRotation(float3(0.3f, -1.0f, 0.5f), 0.8f);
     for (int32_t bone : {kHips, kLeftHand, kHead, kRightToes})
     {
         const int32_t node = h.Node(bone);
@@ -403,10 +396,10 @@ TEST(ZezazorHumanRetargeting, TheCentreOfMassAndBodyOrientationLandOnTheRoot)
     h.m_Pose.m_DoFArray[21] = h.m_Pose.m_DoFArray[29] = 0.2f; // both upper legs front-back
 
     // A turned root turns the body; an avatar transform places and scales it.
-    h.m_Pose.m_RootX.q = AxisAngle(float3(0.2f, 1.0f, -0.1f), 0.7f);
+    h.m_Pose.m_RootX.q = humanoid_test::AxisAngleRotation(float3(0.2f, 1.0f, -0.1f), 0.7f);
     xform avatar;
     avatar.t = float3(1.0f, 0.0f, -2.0f);
-    avatar.q = AxisAngle(float3(0, 1, 0), -0.4f);
+    avatar.q = humanoid_test::AxisAngleRotation(float3(0, 1, 0), -0.4f);
     Retarget(h, avatar);
     const float4 expected = math::QuaternionMultiply(avatar.q, h.m_Pose.m_RootX.q);
     EXPECT_TRUE(SameRotation(expected, HumanBodyOrientation<F>(*h.m_Human, *h.m_Global), 1e-5f));
@@ -443,7 +436,7 @@ TEST(ZezazorHumanRetargeting, JointFramesOfTheRigDoNotChangeTheRetargetedBody)
     {
         humanoid_test::FillMuscles(h->m_Pose, 3);
         h->m_Pose.m_RootX.t = float3(0.0f, 1.0f, 0.5f);
-        h->m_Pose.m_RootX.q = AxisAngle(float3(1, 2, 3), 0.3f);
+        h->m_Pose.m_RootX.q = humanoid_test::AxisAngleRotation(float3(1, 2, 3), 0.3f);
         Retarget(*h);
     }
     for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
@@ -563,7 +556,7 @@ TEST(ZezazorHumanIK, ZeroWeightsChangeNothing)
     for (HumanGoal& goal : h.m_Pose.m_GoalArray)
     {
         goal.m_X.t = float3(0.5f, 0.5f, 0.5f);
-        goal.m_X.q = AxisAngle(float3(1, 0, 0), 1.0f);
+        goal.m_X.q = humanoid_test::AxisAngleRotation(float3(1, 0, 0), 1.0f);
         goal.m_HintT = float3(0.0f, 2.0f, 0.0f);
     }
     Retarget(h);
@@ -645,7 +638,7 @@ TEST(ZezazorHumanIK, AHandGoalTurnedAboutTheForearmMovesTheTurnIntoTheLowerArm)
         Retarget(h);
         const std::vector<xform> before = Copy(*h.m_Global);
         const float3 forearm = Normalized(Sub(At(*h.m_Global, h, hand).t, At(*h.m_Global, h, lowerArm).t));
-        const float4 turn = AxisAngle(forearm, 30.0f * 0.017453292f);
+        const float4 turn = humanoid_test::AxisAngleRotation(forearm, 30.0f * 0.017453292f);
         HumanGoal& goal = h.m_Working.m_GoalArray[goalIndex];
         goal.m_X.q = math::QuaternionMultiply(turn, ToBoneAxesRotation<F>(*h.m_Human, h.Node(hand), At(*h.m_Global, h, hand).q));
         goal.m_WeightR = 1.0f;
@@ -671,7 +664,7 @@ TEST(ZezazorHumanIK, ATwistBelowTheThresholdIsNotTransferred)
         // The hand turned about the forearm in its parent's (the lower arm's) space.
         const float3 axis = RotateVector(math::Conjugate(At(*h.m_Global, h, kLeftLowerArm).q), forearm);
         xform& hand = h.m_Local->m_X[h.Node(kLeftHand)];
-        hand.q = math::QuaternionMultiply(AxisAngle(axis, degrees * 0.017453292f), hand.q);
+        hand.q = math::QuaternionMultiply(humanoid_test::AxisAngleRotation(axis, degrees * 0.017453292f), hand.q);
         const std::vector<xform> before = Copy(*h.m_Local);
         TransferEndTwist<F>(*h.m_Human, *h.m_Local, *h.m_Scratch, kLeftLowerArm, kLeftHand, 1, 0.05f);
         if (degrees < 0.05f)
@@ -684,37 +677,13 @@ TEST(ZezazorHumanIK, ATwistBelowTheThresholdIsNotTransferred)
 
 // ---- The evaluation as a whole -------------------------------------------------------------
 
-namespace
-{
-// A pose that asks for every step: muscles, look-at with all four weights, four goals with
-// position, hint and rotation weights.
-void AskForEverything(Humanoid& h, uint32_t seed)
-{
-    humanoid_test::FillMuscles(h.m_Pose, seed);
-    h.m_Pose.m_RootX.t = float3(0.0f, 1.0f, 0.1f);
-    h.m_Pose.m_LookAtPosition = float3(0.8f, 1.8f, 1.5f);
-    h.m_Pose.m_LookAtWeight = float4(0.5f, 0.6f, 0.9f, 1.0f);
-    const float3 positions[kGoalCount] = {{-0.12f, 0.3f, 0.25f}, {0.15f, 0.2f, -0.1f}, {-0.5f, 1.1f, 0.3f}, {0.4f, 1.3f, 0.35f}};
-    for (int g = 0; g < kGoalCount; ++g)
-    {
-        HumanGoal& goal = h.m_Pose.m_GoalArray[g];
-        goal.m_X.t = positions[g];
-        goal.m_X.q = AxisAngle(float3(0.3f * g, 1.0f, 0.5f), 0.4f + 0.1f * g);
-        goal.m_WeightT = 0.8f;
-        goal.m_WeightR = 0.7f;
-        goal.m_HintT = float3(positions[g].x, positions[g].y + 0.3f, 1.0f);
-        goal.m_HintWeightT = 0.5f;
-    }
-}
-}
-
 TEST(ZezazorHumanoidEvaluation, RetargetingIKAndTwistAllocateNothing)
 {
     CountingAllocator allocator;
     HumanoidOptions options;
     options.turnedFrames = true;
     Humanoid h(allocator, options);
-    AskForEverything(h, 29);
+    humanoid_test::AskForEveryStep(h.m_Pose, 29);
     const int blobCalls = allocator.Calls();
     allocator_test::ScopedTempAllocCounter temporary;
     for (int i = 0; i < 1000; ++i)
@@ -737,8 +706,8 @@ TEST(ZezazorHumanoidEvaluation, TheSimdBuildAgreesWithTheScalarReference)
     Humanoid scalar(allocator, options);
     for (uint32_t seed : {1u, 2u, 3u})
     {
-        AskForEverything(simd, seed);
-        AskForEverything(scalar, seed);
+        humanoid_test::AskForEveryStep(simd.m_Pose, seed);
+        humanoid_test::AskForEveryStep(scalar.m_Pose, seed);
         simd.Evaluate<math::Float4Simd>();
         scalar.Evaluate<math::Float4Scalar>();
         ExpectSamePose(Copy(*scalar.m_Global), *simd.m_Global, 2e-4f);

@@ -161,4 +161,33 @@ inline void FillMuscles(HumanPose& pose, uint32_t seed)
     for (float& muscle : pose.m_DoFArray)
         muscle = next();
 }
+
+// The rotation of radians about the axis (not zero).
+inline float4 AxisAngleRotation(const float3& axis, float radians)
+{
+    const float n = 1.0f / std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+    const float s = std::sin(0.5f * radians) * n;
+    return float4(axis.x * s, axis.y * s, axis.z * s, std::cos(0.5f * radians));
+}
+
+// A pose that asks for every step: muscles, a root above the ground, look-at with all four
+// weights, and four goals with position, hint and rotation weights.
+inline void AskForEveryStep(HumanPose& pose, uint32_t seed)
+{
+    FillMuscles(pose, seed);
+    pose.m_RootX.t = float3(0.0f, 1.0f, 0.1f);
+    pose.m_LookAtPosition = float3(0.8f, 1.8f, 1.5f);
+    pose.m_LookAtWeight = float4(0.5f, 0.6f, 0.9f, 1.0f);
+    const float3 positions[kGoalCount] = {{-0.12f, 0.3f, 0.25f}, {0.15f, 0.2f, -0.1f}, {-0.5f, 1.1f, 0.3f}, {0.4f, 1.3f, 0.35f}};
+    for (int g = 0; g < kGoalCount; ++g)
+    {
+        HumanGoal& goal = pose.m_GoalArray[g];
+        goal.m_X.t = positions[g];
+        goal.m_X.q = AxisAngleRotation(float3(0.3f * static_cast<float>(g), 1.0f, 0.5f), 0.4f + 0.1f * static_cast<float>(g));
+        goal.m_WeightT = 0.8f;
+        goal.m_WeightR = 0.7f;
+        goal.m_HintT = float3(positions[g].x, positions[g].y + 0.3f, 1.0f);
+        goal.m_HintWeightT = 0.5f;
+    }
+}
 }
