@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
+#include "Modules/Animation/zezazor/CountingBlobAllocatorTestSupport.h"
 #include "Modules/Animation/zezazor/HumanoidTestSupport.h"
-#include "Modules/Animation/zezazor/Memory.h"
 #include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 #include "bench/BenchMain.h"
 
@@ -19,29 +19,9 @@ using humanoid_test::Humanoid;
 
 constexpr int kAvatarCount = 100;
 
-// Counts the blob allocator's calls so that the set-up can see a pass make none.
-class CountingHeap final : public RuntimeBaseAllocator
-{
-public:
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        ++m_Calls;
-        return m_Heap.Allocate(size, alignment);
-    }
-    void Deallocate(void* pointer) override
-    {
-        ++m_Calls;
-        m_Heap.Deallocate(pointer);
-    }
-    int m_Calls = 0;
-
-private:
-    memory::HeapAllocator m_Heap{kMemAnimation};
-};
-
 struct Avatars
 {
-    CountingHeap allocator;
+    posecore_test::CountingAllocator allocator;
     std::vector<std::unique_ptr<Humanoid>> avatars;
 
     Avatars()
@@ -102,11 +82,11 @@ BENCHMARK(BM_GlobalPose);
 bool PassAllocatesNothing()
 {
     Avatars& f = Fixture();
-    const int before = f.allocator.m_Calls;
+    const int before = f.allocator.Calls();
     allocator_test::ScopedTempAllocCounter temporary;
     for (auto& avatar : f.avatars)
         HumanoidPass(*avatar);
-    return f.allocator.m_Calls == before && temporary.Calls() == 0;
+    return f.allocator.Calls() == before && temporary.Calls() == 0;
 }
 }
 

@@ -90,8 +90,10 @@ void SetBoneMuscles(const Human& human, const HumanPose& pose, SkeletonPose& L, 
     // x from the third muscle column, y the second, z the first; a locked column reads muscle 0
     // and is masked to 0.
     const int32_t* columns = kHumanBoneMuscle[bone];
-    const F values = F::Set(pose.m_DoFArray[columns[2] < 0 ? 0 : columns[2]], pose.m_DoFArray[columns[1] < 0 ? 0 : columns[1]],
-                            pose.m_DoFArray[columns[0] < 0 ? 0 : columns[0]], 0.0f);
+    const F values = F::Set(pose.m_DoFArray[columns[2] < 0 ? 0 : columns[2]],
+                            pose.m_DoFArray[columns[1] < 0 ? 0 : columns[1]],
+                            pose.m_DoFArray[columns[0] < 0 ? 0 : columns[0]],
+                            0.0f);
     const F unlocked = F::Set(columns[2] < 0 ? 0.0f : 1.0f, columns[1] < 0 ? 0.0f : 1.0f, columns[0] < 0 ? 0.0f : 1.0f, 0.0f);
     const float4 dof = measure::ToFloat4(values * unlocked);
     skeleton::SetSkeletonNodeDoF<F>(*human.m_Skeleton, L, &dof, node);

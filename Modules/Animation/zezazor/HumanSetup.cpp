@@ -164,8 +164,8 @@ float4 HumanGoalRotationOffset(int32_t goal)
 {
     // Four units in the last place above the float nearest to the square root of one half.
     const float h = std::bit_cast<float>(0x3F3504F7u);
-    static const float4 kOffsets[kGoalCount] = {float4(0.5f, -0.5f, 0.5f, 0.5f), float4(0.5f, -0.5f, 0.5f, 0.5f), float4(h, 0.0f, h, 0.0f),
-                                                float4(0.0f, h, 0.0f, h)};
+    static const float4 kOffsets[kGoalCount] = {
+        float4(0.5f, -0.5f, 0.5f, 0.5f), float4(0.5f, -0.5f, 0.5f, 0.5f), float4(h, 0.0f, h, 0.0f), float4(0.0f, h, 0.0f, h)};
     return kOffsets[goal];
 }
 

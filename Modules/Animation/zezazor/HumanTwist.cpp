@@ -70,10 +70,14 @@ void DistributeLimbTwist(const Human& human, SkeletonPose& L, SkeletonPose& S)
         int32_t bone, child;
         float share;
     } steps[8] = {
-        {kLeftLowerArm, kLeftHand, human.m_ForeArmTwist},     {kLeftUpperArm, kLeftLowerArm, human.m_ArmTwist},
-        {kRightLowerArm, kRightHand, human.m_ForeArmTwist},   {kRightUpperArm, kRightLowerArm, human.m_ArmTwist},
-        {kLeftLowerLeg, kLeftFoot, human.m_LegTwist},         {kLeftUpperLeg, kLeftLowerLeg, human.m_UpperLegTwist},
-        {kRightLowerLeg, kRightFoot, human.m_LegTwist},       {kRightUpperLeg, kRightLowerLeg, human.m_UpperLegTwist},
+        {kLeftLowerArm, kLeftHand, human.m_ForeArmTwist},
+        {kLeftUpperArm, kLeftLowerArm, human.m_ArmTwist},
+        {kRightLowerArm, kRightHand, human.m_ForeArmTwist},
+        {kRightUpperArm, kRightLowerArm, human.m_ArmTwist},
+        {kLeftLowerLeg, kLeftFoot, human.m_LegTwist},
+        {kLeftUpperLeg, kLeftLowerLeg, human.m_UpperLegTwist},
+        {kRightLowerLeg, kRightFoot, human.m_LegTwist},
+        {kRightUpperLeg, kRightLowerLeg, human.m_UpperLegTwist},
     };
     for (const auto& step : steps)
         ScaleBoneTwist<F>(human, L, S, step.bone, step.child, step.share);

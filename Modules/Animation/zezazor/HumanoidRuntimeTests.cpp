@@ -84,6 +84,15 @@ void ExpectSamePose(const std::vector<xform>& expected, const SkeletonPose& pose
     }
 }
 
+// Joint frames of their own on every node, as real rigs have.
+HumanoidOptions Turned(uint32_t omittedBones = 0)
+{
+    HumanoidOptions options;
+    options.omittedBones = omittedBones;
+    options.turnedFrames = true;
+    return options;
+}
+
 // The retargeted local and global poses of the humanoid's current pose, without IK or twist.
 void Retarget(Humanoid& h, const xform& avatar = xform())
 {
@@ -107,9 +116,8 @@ TEST(ZezazorHumanSetup, TheCentreOfMassGivesTheRootAndTheScale)
         Humanoid plain(allocator);
         height = HumanCentreOfMass<F>(*plain.m_Human, *plain.m_Reference).y;
     }
-    HumanoidOptions options;
+    HumanoidOptions options = Turned();
     options.offset = float3(0.25f, 0.9f - height, -0.5f);
-    options.turnedFrames = true;
     Humanoid h(allocator, options);
     const float3 centre = HumanCentreOfMass<F>(*h.m_Human, *h.m_Reference);
     EXPECT_NEAR(0.9f, centre.y, 1e-5f);
@@ -170,7 +178,8 @@ TEST(ZezazorHumanSetup, BoneCentresFollowTheMappedNeighbours)
         HumanoidOptions options;
         options.omittedBones = c.omitted;
         Humanoid h(allocator, options);
-        EXPECT_TRUE(Close3(c.centre, HumanBoneCentre<F>(*h.m_Human, *h.m_Reference, c.bone), 1e-6f)) << HumanBoneName(c.bone) << " omitted " << c.omitted;
+        EXPECT_TRUE(Close3(c.centre, HumanBoneCentre<F>(*h.m_Human, *h.m_Reference, c.bone), 1e-6f))
+            << HumanBoneName(c.bone) << " omitted " << c.omitted;
         EXPECT_TRUE(Close3(c.centre, HumanBoneCentre<math::Float4Simd>(*h.m_Human, *h.m_Reference, c.bone), 1e-6f)) << HumanBoneName(c.bone);
     }
 }
@@ -221,18 +230,12 @@ TEST(ZezazorHumanSetup, JointFramesTakeTheirChildAndLengthFactor)
     CountingAllocator allocator;
     for (const auto& c : cases)
     {
-        HumanoidOptions options;
-        options.omittedBones = c.omitted;
-        options.turnedFrames = true;
-        Humanoid h(allocator, options);
+        Humanoid h(allocator, Turned(c.omitted));
         const skeleton::Axes& axes = h.m_Skeleton->m_AxesArray[h.Node(c.bone)];
         EXPECT_NEAR(c.length, axes.m_Length, 1e-6f) << HumanBoneName(c.bone) << " omitted " << c.omitted;
     }
     // Limits in radians; the Head's frame points up and its minus y forward whatever its child.
-    HumanoidOptions options;
-    options.omittedBones = Bit(kChest) | Bit(kUpperChest) | Bit(kNeck);
-    options.turnedFrames = true;
-    Humanoid h(allocator, options);
+    Humanoid h(allocator, Turned(Bit(kChest) | Bit(kUpperChest) | Bit(kNeck)));
     const skeleton::Axes& arm = h.m_Skeleton->m_AxesArray[h.Node(kLeftUpperArm)];
     EXPECT_NEAR(-1.7453293f, arm.m_Limit.m_Min.y, 1e-6f);
     EXPECT_NEAR(1.7453293f, arm.m_Limit.m_Max.z, 1e-6f);
@@ -243,9 +246,7 @@ TEST(ZezazorHumanSetup, JointFramesTakeTheirChildAndLengthFactor)
 TEST(ZezazorHumanSetup, DefaultHintsAreTheElbowAndAPointBeforeTheKnee)
 {
     CountingAllocator allocator;
-    HumanoidOptions options;
-    options.turnedFrames = true;
-    Humanoid h(allocator, options);
+    Humanoid h(allocator, Turned());
     for (int32_t goal : {2, 3})
     {
         const float3 hint = DefaultGoalHint<math::Float4Simd>(*h.m_Human, *h.m_Reference, goal);
@@ -268,9 +269,7 @@ TEST(ZezazorHumanSetup, GoalRotationOffsetsAndJointFrameConversions)
     EXPECT_TRUE(HumanGoalRotationOffset(3) == float4(0.0f, HumanGoalRotationOffset(2).x, 0.0f, HumanGoalRotationOffset(2).x));
 
     CountingAllocator allocator;
-    HumanoidOptions options;
-    options.turnedFrames = true;
-    Humanoid h(allocator, options);
+    Humanoid h(allocator, Turned());
     const float4 q = humanoid_test::AxisAngleRotation(float3(0.3f, -1.0f, 0.5f), 0.8f);
     for (int32_t bone : {kHips, kLeftHand, kHead, kRightToes})
     {
@@ -334,9 +333,7 @@ TEST(ZezazorHumanRetargeting, AFoldedNeckNodTurnsTheHeadAsTheSummedNod)
 TEST(ZezazorHumanRetargeting, HipsTakeNoRotationFromMuscles)
 {
     CountingAllocator allocator;
-    HumanoidOptions options;
-    options.turnedFrames = true;
-    Humanoid h(allocator, options);
+    Humanoid h(allocator, Turned());
     humanoid_test::FillMuscles(h.m_Pose, 7);
     skeleton::CopySkeletonPose(*h.m_Human->m_SkeletonPose, *h.m_Local);
     MusclesToSkeleton<F>(*h.m_Human, h.m_Pose, *h.m_Local);
@@ -346,15 +343,29 @@ TEST(ZezazorHumanRetargeting, HipsTakeNoRotationFromMuscles)
         EXPECT_FALSE(SameRotation(At(*h.m_Local, h, bone).q, At(reference, h, bone).q, 1e-3f)) << HumanBoneName(bone);
 }
 
+TEST(ZezazorHumanRetargeting, FingersTurnOnlyOnAnAvatarWithThatHand)
+{
+    CountingAllocator allocator;
+    HumanoidOptions options = Turned();
+    options.leftThumb = true;
+    Humanoid h(allocator, options);
+    h.m_Pose.m_LeftHandPose.m_DoFArray[0] = 0.4f;  // thumb first stretch
+    h.m_Pose.m_LeftHandPose.m_DoFArray[1] = -0.2f; // thumb spread
+    Retarget(h);
+    const float4 reference = h.m_Human->m_SkeletonPose->m_X[h.m_Thumb].q;
+    EXPECT_FALSE(SameRotation(reference, h.m_Local->m_X[h.m_Thumb].q, 1e-2f));
+    h.m_Human->m_HasLeftHand = false;
+    Retarget(h);
+    EXPECT_TRUE(h.m_Local->m_X[h.m_Thumb].q == reference);
+}
+
 TEST(ZezazorHumanRetargeting, TranslationOffsetsMoveBonesOnlyWithTranslationDoF)
 {
     CountingAllocator allocator;
-    HumanoidOptions options;
-    options.turnedFrames = true;
-    Humanoid h(allocator, options);
+    Humanoid h(allocator, Turned());
     Retarget(h);
     const std::vector<xform> plain = Copy(*h.m_Local);
-    h.m_Pose.m_TDoFArray[0] = float3(0.1f, 0.0f, 0.0f); // Spine
+    h.m_Pose.m_TDoFArray[0] = float3(0.1f, 0.0f, 0.0f);   // Spine
     h.m_Pose.m_TDoFArray[16] = float3(0.0f, 0.05f, 0.0f); // LeftHand
     Retarget(h);
     ExpectSamePose(plain, *h.m_Local, 0.0f);
@@ -378,9 +389,7 @@ TEST(ZezazorHumanRetargeting, TranslationOffsetsMoveBonesOnlyWithTranslationDoF)
 TEST(ZezazorHumanRetargeting, TheCentreOfMassAndBodyOrientationLandOnTheRoot)
 {
     CountingAllocator allocator;
-    HumanoidOptions options;
-    options.turnedFrames = true;
-    Humanoid h(allocator, options);
+    Humanoid h(allocator, Turned());
     humanoid_test::FillMuscles(h.m_Pose, 11);
     h.m_Pose.m_RootX.t = float3(0.3f, 0.9f, 0.2f);
     Retarget(h);
@@ -392,7 +401,7 @@ TEST(ZezazorHumanRetargeting, TheCentreOfMassAndBodyOrientationLandOnTheRoot)
     EXPECT_TRUE(SameRotation(math::kIdentityQuaternion, HumanBodyOrientation<F>(*h.m_Human, *h.m_Global), 1e-4f));
     for (int32_t m = 0; m < kBodyDoFCount; ++m)
         h.m_Pose.m_DoFArray[m] = 0.0f;
-    h.m_Pose.m_DoFArray[0] = 0.3f; // spine front-back
+    h.m_Pose.m_DoFArray[0] = 0.3f;                            // spine front-back
     h.m_Pose.m_DoFArray[21] = h.m_Pose.m_DoFArray[29] = 0.2f; // both upper legs front-back
 
     // A turned root turns the body; an avatar transform places and scales it.
@@ -429,9 +438,7 @@ TEST(ZezazorHumanRetargeting, JointFramesOfTheRigDoNotChangeTheRetargetedBody)
 {
     CountingAllocator allocator;
     Humanoid plain(allocator);
-    HumanoidOptions options;
-    options.turnedFrames = true;
-    Humanoid turned(allocator, options);
+    Humanoid turned(allocator, Turned());
     for (Humanoid* h : {&plain, &turned})
     {
         humanoid_test::FillMuscles(h->m_Pose, 3);
@@ -473,9 +480,7 @@ TEST(ZezazorHumanRetargeting, ASecondPoseGivesMusclesAndGoals)
 TEST(ZezazorLimbTwist, FullSharesChangeNothing)
 {
     CountingAllocator allocator;
-    HumanoidOptions options;
-    options.turnedFrames = true;
-    Humanoid h(allocator, options);
+    Humanoid h(allocator, Turned());
     humanoid_test::FillMuscles(h.m_Pose, 21);
     Retarget(h);
     const std::vector<xform> before = Copy(*h.m_Local);
@@ -500,9 +505,7 @@ TEST(ZezazorLimbTwist, ShareZeroMovesTheWholeTwistIntoTheChild)
     CountingAllocator allocator;
     for (const auto& c : cases)
     {
-        HumanoidOptions options;
-        options.turnedFrames = true;
-        Humanoid h(allocator, options);
+        Humanoid h(allocator, Turned());
         humanoid_test::FillMuscles(h.m_Pose, 13);
         h.m_Pose.m_DoFArray[kHumanBoneMuscle[c.bone][2]] = 0.6f; // the twist
         Human& human = *h.m_Human;
@@ -629,16 +632,21 @@ TEST(ZezazorHumanIK, AGoalWeightAboveOneActsAsOne)
 TEST(ZezazorHumanIK, AHandGoalTurnedAboutTheForearmMovesTheTurnIntoTheLowerArm)
 {
     CountingAllocator allocator;
-    HumanoidOptions options;
-    options.turnedFrames = true;
-    Humanoid h(allocator, options);
-    for (int32_t goalIndex : {2, 3})
+    Humanoid h(allocator, Turned());
+    const struct
     {
+        int32_t goal;
+        float degrees;
+    } cases[] = {{2, 30.0f}, {3, 30.0f}, {2, 0.0f}};
+    for (const auto& c : cases)
+    {
+        const int32_t goalIndex = c.goal;
         const int32_t hand = kHumanGoalBones[goalIndex][0], lowerArm = kHumanGoalBones[goalIndex][2];
         Retarget(h);
         const std::vector<xform> before = Copy(*h.m_Global);
+        const std::vector<xform> localBefore = Copy(*h.m_Local);
         const float3 forearm = Normalized(Sub(At(*h.m_Global, h, hand).t, At(*h.m_Global, h, lowerArm).t));
-        const float4 turn = humanoid_test::AxisAngleRotation(forearm, 30.0f * 0.017453292f);
+        const float4 turn = humanoid_test::AxisAngleRotation(forearm, c.degrees * 0.017453292f);
         HumanGoal& goal = h.m_Working.m_GoalArray[goalIndex];
         goal.m_X.q = math::QuaternionMultiply(turn, ToBoneAxesRotation<F>(*h.m_Human, h.Node(hand), At(*h.m_Global, h, hand).q));
         goal.m_WeightR = 1.0f;
@@ -650,6 +658,10 @@ TEST(ZezazorHumanIK, AHandGoalTurnedAboutTheForearmMovesTheTurnIntoTheLowerArm)
         EXPECT_TRUE(SameRotation(math::QuaternionMultiply(turn, before[h.Node(lowerArm)].q), At(*h.m_Global, h, lowerArm).q, 1e-4f)) << goalIndex;
         EXPECT_TRUE(SameRotation(handLocal, At(*h.m_Local, h, hand).q, 1e-4f)) << "the hand keeps no twist of its own";
         EXPECT_TRUE(Close3(before[h.Node(hand)].t, At(*h.m_Global, h, hand).t, 1e-5f));
+        if (c.degrees == 0.0f)
+        {
+            EXPECT_TRUE(localBefore[h.Node(lowerArm)].q == At(*h.m_Local, h, lowerArm).q) << "without twist the lower arm stays";
+        }
     }
 }
 
@@ -680,9 +692,7 @@ TEST(ZezazorHumanIK, ATwistBelowTheThresholdIsNotTransferred)
 TEST(ZezazorHumanoidEvaluation, RetargetingIKAndTwistAllocateNothing)
 {
     CountingAllocator allocator;
-    HumanoidOptions options;
-    options.turnedFrames = true;
-    Humanoid h(allocator, options);
+    Humanoid h(allocator, Turned());
     humanoid_test::AskForEveryStep(h.m_Pose, 29);
     const int blobCalls = allocator.Calls();
     allocator_test::ScopedTempAllocCounter temporary;
@@ -700,10 +710,8 @@ TEST(ZezazorHumanoidEvaluation, RetargetingIKAndTwistAllocateNothing)
 TEST(ZezazorHumanoidEvaluation, TheSimdBuildAgreesWithTheScalarReference)
 {
     CountingAllocator allocator;
-    HumanoidOptions options;
-    options.turnedFrames = true;
-    Humanoid simd(allocator, options);
-    Humanoid scalar(allocator, options);
+    Humanoid simd(allocator, Turned());
+    Humanoid scalar(allocator, Turned());
     for (uint32_t seed : {1u, 2u, 3u})
     {
         humanoid_test::AskForEveryStep(simd.m_Pose, seed);

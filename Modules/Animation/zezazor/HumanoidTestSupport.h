@@ -23,11 +23,11 @@ using namespace zezazor::human;
 // Global joint positions of the reference T-pose, in bone order (knees slightly forward, elbows
 // slightly back, so that the limbs bend one way).
 inline const float3 kReferencePositions[kHumanBoneCount] = {
-    {0.0f, 1.0f, 0.0f},     {-0.1f, 0.95f, 0.0f},  {0.1f, 0.95f, 0.0f},  {-0.1f, 0.52f, 0.01f}, {0.1f, 0.52f, 0.01f},
-    {-0.1f, 0.08f, 0.0f},   {0.1f, 0.08f, 0.0f},   {0.0f, 1.1f, 0.0f},   {0.0f, 1.25f, 0.0f},   {0.0f, 1.35f, 0.0f},
-    {0.0f, 1.5f, 0.0f},     {0.0f, 1.6f, 0.0f},    {-0.04f, 1.45f, 0.0f}, {0.04f, 1.45f, 0.0f}, {-0.18f, 1.45f, 0.0f},
-    {0.18f, 1.45f, 0.0f},   {-0.45f, 1.45f, -0.01f}, {0.45f, 1.45f, -0.01f}, {-0.7f, 1.45f, 0.0f}, {0.7f, 1.45f, 0.0f},
-    {-0.1f, 0.02f, 0.12f},  {0.1f, 0.02f, 0.12f},  {-0.03f, 1.67f, 0.08f}, {0.03f, 1.67f, 0.08f}, {0.0f, 1.58f, 0.05f},
+    {0.0f, 1.0f, 0.0f},    {-0.1f, 0.95f, 0.0f},    {0.1f, 0.95f, 0.0f},    {-0.1f, 0.52f, 0.01f}, {0.1f, 0.52f, 0.01f},
+    {-0.1f, 0.08f, 0.0f},  {0.1f, 0.08f, 0.0f},     {0.0f, 1.1f, 0.0f},     {0.0f, 1.25f, 0.0f},   {0.0f, 1.35f, 0.0f},
+    {0.0f, 1.5f, 0.0f},    {0.0f, 1.6f, 0.0f},      {-0.04f, 1.45f, 0.0f},  {0.04f, 1.45f, 0.0f},  {-0.18f, 1.45f, 0.0f},
+    {0.18f, 1.45f, 0.0f},  {-0.45f, 1.45f, -0.01f}, {0.45f, 1.45f, -0.01f}, {-0.7f, 1.45f, 0.0f},  {0.7f, 1.45f, 0.0f},
+    {-0.1f, 0.02f, 0.12f}, {0.1f, 0.02f, 0.12f},    {-0.03f, 1.67f, 0.08f}, {0.03f, 1.67f, 0.08f}, {0.0f, 1.58f, 0.05f},
 };
 
 inline constexpr uint32_t Bit(int32_t bone)
@@ -42,6 +42,7 @@ struct HumanoidOptions
     uint32_t omittedBones = 0; // bit per human bone left unmapped (no node)
     float3 offset;             // added to every reference position
     bool turnedFrames = false; // reference node rotations other than the identity
+    bool leftThumb = false;    // one more node, the left thumb's first phalanx, in the left Hand
 };
 
 class Humanoid
@@ -54,6 +55,8 @@ public:
         for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
             if ((options.omittedBones & Bit(bone)) == 0)
                 m_Nodes[bone] = static_cast<int32_t>(count++);
+        if (options.leftThumb)
+            m_Thumb = static_cast<int32_t>(count++);
         m_Skeleton = zezazor::skeleton::CreateSkeleton(count, count, allocator);
         m_Reference = zezazor::skeleton::CreateSkeletonPose(*m_Skeleton, allocator);
         for (uint32_t i = 0; i < count; ++i)
@@ -75,7 +78,20 @@ public:
             if (options.turnedFrames)
                 m_Reference->m_X[node].q = TurnedFrame(bone);
         }
+        if (m_Thumb >= 0)
+        {
+            m_Skeleton->m_Node[m_Thumb].m_ParentId = m_Nodes[kLeftHand];
+            const float3& hand = m_Reference->m_X[m_Nodes[kLeftHand]].t;
+            m_Reference->m_X[m_Thumb].t = float3(hand.x - 0.02f, hand.y, hand.z + 0.03f);
+        }
         m_Human = CreateHuman(m_Skeleton, zezazor::skeleton::CreateSkeletonPose(*m_Skeleton, allocator), allocator);
+        if (m_Thumb >= 0)
+        {
+            Hand* hand = NewBlobRecord<Hand>(allocator);
+            hand->m_HandBoneIndex[0] = m_Thumb;
+            m_Human->m_LeftHand.Set(hand);
+            m_Human->m_HasLeftHand = true;
+        }
         for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
             m_Human->m_HumanBoneIndex[bone] = m_Nodes[bone];
         MergeMissingBoneMasses(*m_Human);
@@ -125,8 +141,8 @@ public:
     }
 
     RuntimeBaseAllocator& m_Allocator;
-    int32_t m_Nodes[kHumanBoneCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t m_Nodes[kHumanBoneCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t m_Thumb = -1; // the left thumb's node when there is one
     zezazor::skeleton::Skeleton* m_Skeleton = nullptr;
     zezazor::skeleton::SkeletonPose* m_Reference = nullptr; // the reference pose in global space
     Human* m_Human = nullptr;
