@@ -10,7 +10,7 @@
 #include "Modules/Animation/StreamedClipBuilder.h"
 #include "Modules/Animation/zezazor/ClipEvaluation.h"
 #include "Modules/Animation/zezazor/Memory.h"
-#include "Modules/Animation/zezazor/PoseCoreTestSupport.h"
+#include "Modules/Animation/zezazor/CountingBlobAllocatorTestSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 using namespace zezazor;

@@ -35,8 +35,20 @@ dynamic_array<core::string> s_MuscleCurveNameTable(kMemDynamicArray);
 HashTable s_MuscleCurveHashTable = MakeEmptyHashTable();
 
 const char* const kMotionAndRootNames[kGoalCurveFirst] = {
-    "MotionT.x", "MotionT.y", "MotionT.z", "MotionQ.x", "MotionQ.y", "MotionQ.z", "MotionQ.w",
-    "RootT.x",   "RootT.y",   "RootT.z",   "RootQ.x",   "RootQ.y",   "RootQ.z",   "RootQ.w",
+    "MotionT.x",
+    "MotionT.y",
+    "MotionT.z",
+    "MotionQ.x",
+    "MotionQ.y",
+    "MotionQ.z",
+    "MotionQ.w",
+    "RootT.x",
+    "RootT.y",
+    "RootT.z",
+    "RootQ.x",
+    "RootQ.y",
+    "RootQ.z",
+    "RootQ.w",
 };
 const int32_t kGoalCurveBones[human::kGoalCount] = {human::kLeftFoot, human::kRightFoot, human::kLeftHand, human::kRightHand};
 const char* const kComponents[4] = {".x", ".y", ".z", ".w"};
@@ -105,7 +117,8 @@ void InitializeMuscleCurveNames()
         const core::string& name = s_MuscleCurveNameTable[i];
         s_MuscleCurveHashTable.m_Pairs[i] = {i, HashName(name.c_str(), name.size())};
     }
-    std::sort(std::begin(s_MuscleCurveHashTable.m_Pairs), std::end(s_MuscleCurveHashTable.m_Pairs),
+    std::sort(std::begin(s_MuscleCurveHashTable.m_Pairs),
+              std::end(s_MuscleCurveHashTable.m_Pairs),
               [](const MuscleCurveHash& a, const MuscleCurveHash& b) { return a.hash < b.hash; });
 }
 

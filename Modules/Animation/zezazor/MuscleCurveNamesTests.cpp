@@ -109,7 +109,8 @@ TEST(MuscleCurveNames, OnlyChannelsBeyondMotionAndRootMakeAClipHumanoid)
     for (int32_t slot = 0; slot < kGoalCurveFirst; ++slot)
         constant.m_IndexArray[slot] = slot;
     EXPECT_FALSE(HasHumanoidCurves(constant)) << "motion and root entries alone";
-    for (int32_t slot : {int32_t(kGoalCurveFirst), int32_t(kBodyMuscleCurveFirst), kLeftHandCurveFirst + 5, kRightHandCurveFirst + 19, kMuscleCurveCount - 1})
+    for (int32_t slot :
+         {int32_t(kGoalCurveFirst), int32_t(kBodyMuscleCurveFirst), kLeftHandCurveFirst + 5, kRightHandCurveFirst + 19, kMuscleCurveCount - 1})
     {
         ClipMuscleConstant one;
         one.m_IndexArray[slot] = 0;
