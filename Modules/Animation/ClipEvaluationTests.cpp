@@ -245,6 +245,15 @@ TEST(ClipEvaluation, ValueCountBoundsTheConstantCopy)
     EXPECT_EQ(output->m_Values[2], 0.0f);
     EvaluateClip(*clip, 0.0f, *all, *output);
     EXPECT_EQ(output->m_Values[2], 7.0f);
+    // A value count below the streamed and dense curves copies no constant either.
+    clip->m_DenseClip.m_CurveCount = 1;
+    clip->m_DenseClip.m_FrameCount = 1;
+    float row = 8.0f;
+    clip->m_DenseClip.m_SampleArray.m_Count = 1;
+    clip->m_DenseClip.m_SampleArray.m_Data.Set(&row);
+    ClipMemory* fewer = CreateClipMemory(*clip, 0, heap);
+    EXPECT_EQ(fewer->m_ConstantCount, 0);
+    DestroyClipMemory(fewer, heap);
     DestroyClipOutput(output, heap);
     for (ClipMemory* memory : {all, none, two})
         DestroyClipMemory(memory, heap);

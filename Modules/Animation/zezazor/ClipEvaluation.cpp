@@ -53,9 +53,11 @@ ClipMemory* CreateClipMemory(const Clip& clip, RuntimeBaseAllocator& allocator)
 
 ClipMemory* CreateClipMemory(const Clip& clip, int32_t valueCount, RuntimeBaseAllocator& allocator)
 {
+    // A caller that reads only some of the streamed or dense values passes fewer than their
+    // count: then no constant is copied (rather than a negative count).
     const int32_t constantCount =
         valueCount - static_cast<int32_t>(clip.m_StreamedClip.curveCount) - static_cast<int32_t>(clip.m_DenseClip.m_CurveCount);
-    return NewClipMemory(clip, constantCount, allocator);
+    return NewClipMemory(clip, constantCount > 0 ? constantCount : 0, allocator);
 }
 
 void DestroyClipMemory(ClipMemory* memory, RuntimeBaseAllocator& allocator)

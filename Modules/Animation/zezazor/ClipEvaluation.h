@@ -54,7 +54,7 @@ struct alignas(8) ClipOutput
 Clip* CreateClip(RuntimeBaseAllocator& allocator);
 
 // A memory whose evaluations copy all the clip's constant values, or, with valueCount, only the
-// first valueCount - streamed - dense of them (valueCount is at least streamed + dense).
+// first valueCount - streamed - dense of them (none when valueCount is below streamed + dense).
 ClipMemory* CreateClipMemory(const Clip& clip, RuntimeBaseAllocator& allocator);
 ClipMemory* CreateClipMemory(const Clip& clip, int32_t valueCount, RuntimeBaseAllocator& allocator);
 // Null does nothing.
