@@ -122,11 +122,6 @@ void AnimationClip::Teardown()
     Motion::Teardown();
 }
 
-bool AnimationClip::HasHumanoidMotion() const
-{
-    return m_MuscleClip != nullptr && m_MuscleClip->HasHumanoidCurves();
-}
-
 void AnimationClip::SetMuscleClip(ClipMuscleConstant* muscleClip, uint32_t size)
 {
     m_MuscleClip = muscleClip;
@@ -146,20 +141,21 @@ void AnimationClip::ClearMuscleClip()
 void AnimationClip::CompressRotationCurves(dynamic_array<CompressedAnimationCurve>& compressed) const
 {
     compressed.resize_initialized(m_RotationCurves.size());
-    bool negativeTimes = false;
+    bool logged = false;
     for (size_t i = 0; i < m_RotationCurves.size(); ++i)
     {
         const RotationCurve& curve = m_RotationCurves[i];
-        if (curve.curve.GetKeyCount() > 0 && curve.curve.GetKey(0).time < 0.0f)
-            negativeTimes = true;
         CompressedAnimationCurve::CompressQuatCurve(compressed[i], curve);
+        if (!logged && curve.curve.GetKeyCount() > 0 && curve.curve.GetKey(0).time < -0.00001f)
+        {
+            VZ_REPORT_OBJECT(kModeLog,
+                             GetInstanceID(),
+                             "Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative time keys are "
+                             "not supported in compressed animation clips!",
+                             GetName());
+            logged = true;
+        }
     }
-    if (negativeTimes)
-        VZ_REPORT_OBJECT(kModeWarning,
-                         GetInstanceID(),
-                         "Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative time keys are not "
-                         "supported in compressed animation clips!",
-                         GetName());
 }
 
 void AnimationClip::DecompressRotationCurves(const dynamic_array<CompressedAnimationCurve>& compressed)

@@ -194,9 +194,9 @@ void ExpectSameClip(AnimationClip& a, AnimationClip& b)
     {
         const AnimationEvent& x = a.m_Events[i];
         const AnimationEvent& y = b.m_Events[i];
-        EXPECT_TRUE(x.time == y.time && x.functionName == y.functionName && x.data == y.data &&
-                    x.objectReferenceParameter == y.objectReferenceParameter && x.floatParameter == y.floatParameter &&
-                    x.intParameter == y.intParameter && x.messageOptions == y.messageOptions)
+        EXPECT_TRUE(x.m_Time == y.m_Time && x.m_FunctionName == y.m_FunctionName && x.m_StringParameter == y.m_StringParameter &&
+                    x.m_ObjectReferenceParameter == y.m_ObjectReferenceParameter && x.m_FloatParameter == y.m_FloatParameter &&
+                    x.m_IntParameter == y.m_IntParameter && x.m_MessageOptions == y.m_MessageOptions)
             << i;
     }
 }

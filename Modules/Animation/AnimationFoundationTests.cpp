@@ -245,3 +245,20 @@ TEST_F(HumanTraitTables, RequiredBonesParentsAndDisplayOrder)
     EXPECT_STREQ("UpperChest", human_trait::GetBoneNamesInDisplayOrder()[54].c_str());
     EXPECT_GT(human_trait::GetBoneHierarchyMasses()[0], human_trait::GetBoneHierarchyMasses()[7]) << "the hips carry the whole body";
 }
+
+TEST_F(MotionBase, RenamingAClipToItsOwnNameSendsNothingAndAnotherNameOneMessage)
+{
+    AnimationClip* clip = serialize_test::Create<AnimationClip>();
+    clip->SetName("Walk");
+    MotionUserRecorder* user = serialize_test::Create<MotionUserRecorder>();
+    clip->AddUser(user->users);
+    clip->SetName("Walk");
+    EXPECT_TRUE(user->received.empty());
+    clip->SetName("Run");
+    ASSERT_EQ(1u, user->received.size());
+    EXPECT_EQ("OnDidModifyMotion", user->received[0]);
+    clip->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(2u, user->received.size());
+    DestroySingleObject(user);
+    DestroySingleObject(clip);
+}

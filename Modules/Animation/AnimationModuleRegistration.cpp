@@ -2,6 +2,7 @@
 #include <iterator>
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/ZezazorAnimation.h"
+#include "Modules/Animation/zezazor/MuscleCurveNames.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -37,10 +38,13 @@ void InitializeAnimationModule()
     s_Interface = VZ_NEW(ZezazorAnimation, kMemAnimation)();
     SetIAnimation(s_Interface);
     GlobalCallbacks::Get().scriptCacheCreated.Register(&AnimationModuleScriptCacheCallback);
+    // Clips bind their humanoid curves through the channel table, so it is filled before any clip.
+    zezazor::animation::InitializeMuscleCurveNames();
 }
 
 void CleanupAnimationModule()
 {
+    zezazor::animation::CleanupMuscleCurveNames();
     GlobalCallbacks::Get().scriptCacheCreated.Unregister(&AnimationModuleScriptCacheCallback);
     SetIAnimation(nullptr);
     VZ_DELETE(s_Interface, kMemAnimation);

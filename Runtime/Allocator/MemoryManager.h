@@ -86,6 +86,16 @@ public:
     int GetCustomAllocatorCount() const { return m_CustomAllocatorCount; }
     BaseAllocator* GetBootstrapAllocator() const { return m_BootstrapAllocator; }
     BaseAllocator* GetThreadTempAllocator() const { return m_ThreadTempAllocator; }
+    // Serves label TempAlloc (requests, frees and ownership queries) from the given allocator in
+    // place of the current one and returns the one replaced; putting that back restores the
+    // threads' temporary stacks. For tests that watch temporary memory, while no other thread
+    // allocates.
+    BaseAllocator* ExchangeThreadTempAllocator(BaseAllocator* allocator)
+    {
+        BaseAllocator* previous = m_ThreadTempAllocator;
+        m_ThreadTempAllocator = allocator;
+        return previous;
+    }
     bool IsActive() const { return m_Active.load(std::memory_order_acquire); }
     bool IsMemoryInitialized() const { return m_MemoryInitialized; }
     bool IsSingleAllocator() const { return m_SingleAllocator; }

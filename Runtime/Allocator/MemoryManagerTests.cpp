@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/StartupArena.h"
@@ -463,4 +464,24 @@ TEST_F(PrivateMemoryManager, CommandLineOptionSelectsTheDebugAllocator)
     EXPECT_STREQ(m_Manager.GetAllocator(kMemString)->GetName(), "ALLOC_DEBUG");
     EXPECT_EQ(static_cast<DebugAllocator*>(m_Manager.GetAllocatorAtIndex(0))->GetProtectionMode(), 0);
     EXPECT_STREQ(m_Manager.GetAllocatorAtIndex(1)->GetName(), "ALLOC_TEMP_THREAD");
+}
+
+TEST(MemoryManager, AnExchangedTempAllocatorServesTempAllocUntilPutBack)
+{
+    ASSERT_NE(nullptr, GetMemoryManager().GetThreadTempAllocator());
+    BaseAllocator* stack = GetMemoryManager().GetThreadTempAllocator();
+    void* block = nullptr;
+    int calls = 0;
+    {
+        allocator_test::ScopedTempAllocCounter counter;
+        EXPECT_NE(stack, GetMemoryManager().GetThreadTempAllocator());
+        block = AllocateWithLabel(64, 16, kMemTempAlloc, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__);
+        EXPECT_TRUE(stack->Contains(block)) << "the counter forwards to the thread's stack";
+        FreeWithLabel(block, kMemTempAlloc);
+        // Other labels do not pass through it.
+        FreeWithLabel(AllocateWithLabel(64, 16, kMemDefault, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__), kMemDefault);
+        calls = counter.Calls();
+    }
+    EXPECT_EQ(2, calls) << "one request and one free";
+    EXPECT_EQ(stack, GetMemoryManager().GetThreadTempAllocator());
 }

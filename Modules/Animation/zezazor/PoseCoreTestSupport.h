@@ -1,11 +1,11 @@
 #pragma once
-// Test helpers of the pose operations: an allocator that counts its calls, float comparison in
-// units in the last place, small skeletons and pseudo-random poses.
+// Test helpers of the pose operations: float comparison in units in the last place, small
+// skeletons and pseudo-random poses (the counting allocator is in CountingBlobAllocatorTestSupport.h).
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
-#include "Modules/Animation/zezazor/Memory.h"
+#include "Modules/Animation/zezazor/CountingBlobAllocatorTestSupport.h"
 #include "Modules/Animation/zezazor/Skeleton.h"
 
 namespace posecore_test
@@ -13,33 +13,6 @@ namespace posecore_test
 using zezazor::math::float3;
 using zezazor::math::float4;
 using zezazor::math::xform;
-
-// A heap allocator that counts Allocate and Deallocate calls.
-class CountingAllocator final : public RuntimeBaseAllocator
-{
-public:
-    CountingAllocator()
-        : m_Heap(kMemAnimation)
-    {
-    }
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        ++m_Allocations;
-        return m_Heap.Allocate(size, alignment);
-    }
-    void Deallocate(void* pointer) override
-    {
-        ++m_Deallocations;
-        m_Heap.Deallocate(pointer);
-    }
-    int Calls() const { return m_Allocations + m_Deallocations; }
-
-    int m_Allocations = 0;
-    int m_Deallocations = 0;
-
-private:
-    zezazor::memory::HeapAllocator m_Heap;
-};
 
 // a and b differ by at most ulps units in the last place of the larger magnitude (at least 1),
 // so that values near zero are measured on the scale of the unit values around them.

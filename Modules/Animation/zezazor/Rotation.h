@@ -29,5 +29,16 @@ inline float4 NormalizeClipQuaternion(const float4& q)
 {
     return NormalizeQuaternion(q);
 }
+// Three consecutive clip values from index on.
+inline float3 ReadClipFloat3(const float* values, int32_t index)
+{
+    return float3(values[index], values[index + 1], values[index + 2]);
+}
+
+// The quaternion of four clip values from index on, normalised.
+inline float4 ReadClipQuaternion(const float* values, int32_t index)
+{
+    return NormalizeClipQuaternion(float4(values[index], values[index + 1], values[index + 2], values[index + 3]));
+}
 }
 }

@@ -49,24 +49,6 @@ F DirectionOf(int32_t selector)
     }
 }
 
-// The quaternion of the rotation matrix with columns x, y, z, by the branch on the diagonal
-// (the dominant component positive), normalised.
-template<typename F>
-F QuaternionFromBasis(F x, F y, F z)
-{
-    const float m00 = x.X(), m10 = x.Y(), m20 = x.Z();
-    const float m01 = y.X(), m11 = y.Y(), m21 = y.Z();
-    const float m02 = z.X(), m12 = z.Y(), m22 = z.Z();
-    F q;
-    if (m00 >= 0.0f)
-        q = m11 + m22 >= 0.0f ? F::Set(m21 - m12, m02 - m20, m10 - m01, 1.0f + m00 + m11 + m22)
-                              : F::Set(1.0f + m00 - m11 - m22, m10 + m01, m02 + m20, m21 - m12);
-    else
-        q = m11 - m22 >= 0.0f ? F::Set(m10 + m01, 1.0f - m00 + m11 - m22, m21 + m12, m02 - m20)
-                              : F::Set(m02 + m20, m21 + m12, 1.0f - m00 - m11 + m22, m10 - m01);
-    return math::Normalize(q);
-}
-
 // The first column of q's rotation matrix.
 template<typename F>
 F XAxis(F q)

@@ -255,11 +255,6 @@ bool Allowed(const BlobArray<bool>* filter, uint32_t i)
     return filter == nullptr || (*filter)[i];
 }
 
-float3 ReadFloat3(const float* output, int16_t index)
-{
-    return float3(output[index], output[index + 1], output[index + 2]);
-}
-
 void FloatsFromClipOutput(const ValueArray& defaults, const float* clipOutput, const ClipBindings& bindings, ValueArray& values, ValueArrayMask& mask,
                           bool defaultMask, const ValueArrayMask* filter)
 {
@@ -800,7 +795,7 @@ void ValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutpu
         if (!Allowed(filter != nullptr ? &filter->m_PositionValues : nullptr, i))
             continue;
         const int16_t index = bindings.m_PositionIndex[i];
-        values.m_PositionValues[i] = index >= 0 ? ReadFloat3(clipOutput, index) : defaults.m_PositionValues[i];
+        values.m_PositionValues[i] = index >= 0 ? math::ReadClipFloat3(clipOutput, index) : defaults.m_PositionValues[i];
         mask.m_PositionValues[i] = index >= 0 || defaultMask;
     }
     for (uint32_t i = 0; i < values.m_QuaternionValues.m_Count; ++i)
@@ -810,13 +805,10 @@ void ValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutpu
         const int16_t quaternion = bindings.m_QuaternionIndex[i];
         const int16_t euler = bindings.m_EulerIndex[i];
         if (quaternion >= 0)
-        {
-            const float* q = clipOutput + quaternion;
-            values.m_QuaternionValues[i] = math::NormalizeClipQuaternion(float4(q[0], q[1], q[2], q[3]));
-        }
+            values.m_QuaternionValues[i] = math::ReadClipQuaternion(clipOutput, quaternion);
         else if (euler >= 0)
             values.m_QuaternionValues[i] =
-                math::EulerToQuaternion(ReadFloat3(clipOutput, euler), static_cast<RotationOrder>(bindings.m_RotationOrder[i]));
+                math::EulerToQuaternion(math::ReadClipFloat3(clipOutput, euler), static_cast<RotationOrder>(bindings.m_RotationOrder[i]));
         else
             values.m_QuaternionValues[i] = defaults.m_QuaternionValues[i];
         mask.m_QuaternionValues[i] = quaternion >= 0 || euler >= 0 || defaultMask;
@@ -826,7 +818,7 @@ void ValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutpu
         if (!Allowed(filter != nullptr ? &filter->m_ScaleValues : nullptr, i))
             continue;
         const int16_t index = bindings.m_ScaleIndex[i];
-        values.m_ScaleValues[i] = index >= 0 ? ReadFloat3(clipOutput, index) : defaults.m_ScaleValues[i];
+        values.m_ScaleValues[i] = index >= 0 ? math::ReadClipFloat3(clipOutput, index) : defaults.m_ScaleValues[i];
         mask.m_ScaleValues[i] = index >= 0 || defaultMask;
     }
     FloatsFromClipOutput(defaults, clipOutput, bindings, values, mask, defaultMask, filter);

@@ -48,6 +48,8 @@
 #include "Tools/DataBuilder/Library/SoundContent.h"
 #include "Tools/DataBuilder/Library/PictureFile.h"
 #include "Tools/DataBuilder/Library/ShaderContent.h"
+#include "Tools/DataBuilder/Library/AnimationContent.h"
+#include "Modules/Animation/AnimationClip.h"
 #include "Tools/DataBuilder/Library/TransferStreams.h"
 
 namespace
@@ -245,7 +247,7 @@ public:
             return false;
         ListPreloadedAssets();
         if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages() || !BuildPictures() ||
-            !BuildSounds() || !BuildMeshes())
+            !BuildSounds() || !BuildMeshes() || !BuildAnimationClips())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
@@ -1120,6 +1122,24 @@ private:
                     static_cast<AudioClip&>(*planned.object), ContentPath(planned.content->sound.c_str()), resource.name, resource.bytes, error))
             {
                 planned.source->ReportError(planned.content, kSoundKey, error.c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Each authored animation clip checked and compiled, after every object it refers to exists.
+    bool BuildAnimationClips()
+    {
+        for (PlannedObject& planned : m_Objects)
+        {
+            if (planned.content == nullptr || planned.object == nullptr || !planned.object->Is<AnimationClip>())
+                continue;
+            core::string field;
+            core::string error;
+            if (!BuildAnimationClip(static_cast<AnimationClip&>(*planned.object), field, error))
+            {
+                planned.source->ReportError(planned.content, field.c_str(), error.c_str());
                 return false;
             }
         }
