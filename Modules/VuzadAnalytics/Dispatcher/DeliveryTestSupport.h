@@ -31,10 +31,29 @@ struct TestClock
         static std::atomic<uint32_t> value{1000};
         return value;
     }
+    // Milliseconds since start-up beyond the whole seconds.
+    static std::atomic<uint32_t>& Fraction()
+    {
+        static std::atomic<uint32_t> value{0};
+        return value;
+    }
     static void Advance(uint32_t seconds)
     {
         Seconds() += seconds;
         Milliseconds() += uint64_t(seconds) * 1000;
+    }
+    static void AdvanceMilliseconds(uint64_t milliseconds)
+    {
+        const uint64_t fraction = Fraction() + milliseconds;
+        Seconds() += uint32_t(fraction / 1000);
+        Fraction() = uint32_t(fraction % 1000);
+        Milliseconds() += milliseconds;
+    }
+    static void Reset()
+    {
+        Milliseconds() = 1700000000000ull;
+        Seconds() = 1000;
+        Fraction() = 0;
     }
 };
 
@@ -45,7 +64,9 @@ public:
     ~ScopedTestClock() { SetAnalyticsClock(nullptr); }
 
 private:
-    static constexpr AnalyticsClock kClock = {[] { return TestClock::Milliseconds().load(); }, [] { return TestClock::Seconds().load(); }};
+    static constexpr AnalyticsClock kClock = {[] { return TestClock::Milliseconds().load(); },
+                                              [] { return TestClock::Seconds().load(); },
+                                              [] { return uint64_t(TestClock::Seconds().load()) * 1000 + TestClock::Fraction().load(); }};
 };
 
 // The connect settings of manager slot 17 with analytics on (or off) for a test's scope.
