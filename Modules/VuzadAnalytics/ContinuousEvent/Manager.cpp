@@ -86,11 +86,16 @@ EventData* Manager::ConfigureEvent(const core::string& eventName, bool enabled, 
     if (IVuzadProfilerCallbacks* callbacks = ProfilerCallbacks())
     {
         MarkerRecord* record;
+        bool inserted;
         {
             MutexAutoLock lock(m_Lock);
-            record = &m_MarkerRecords.try_emplace(marker->GetName(), MarkerRecord{this, marker, nullptr, 0.0, 0.0}).first->second;
+            auto found = m_MarkerRecords.try_emplace(marker->GetName(), MarkerRecord{this, marker, nullptr, 0.0, 0.0});
+            record = &found.first->second;
+            inserted = found.second;
         }
-        callbacks->RegisterMarkerEventCallback(marker, &Manager::OnMarkerEvent, record);
+        // One callback per marker, however many events name it.
+        if (inserted)
+            callbacks->RegisterMarkerEventCallback(marker, &Manager::OnMarkerEvent, record);
     }
     Insert(eventName, data, enabled, config);
     return data;

@@ -108,7 +108,7 @@ void AnalyticsCoreStats::OnSessionStart()
 {
     const VuzadConnectSettings* settings = GetVuzadConnectSettingsPtr();
     if (!m_TrackingLimited && settings != nullptr && settings->m_VuzadAdsSettings.IsEnabled() && IsInteractiveSession() && m_NewSession)
-        GetAdsIdProvider().Request(*this);
+        RequestAdvertisingId();
     BaseVuzadAnalytics::OnSessionStart();
 }
 

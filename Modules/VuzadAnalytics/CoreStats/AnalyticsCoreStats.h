@@ -51,6 +51,8 @@ public:
     bool RegisterEvent(const core::string& name, uint32_t maxPerHour, uint32_t maxItems, const core::string& vendorKey, uint32_t version,
                        const core::string& prefix, const core::string& secondText, bool ignored) override;
 
+    // Asks the platform for the advertising identifier; the answer comes to OnAdsIdReceived.
+    void RequestAdvertisingId() { GetAdsIdProvider().Request(*this); }
     void SetStatEnabled(const core::string& name, bool enabled);
     bool IsStatEnabled(const core::string& name) const;
     RemoteSettings& GetPrefsSettings() { return m_PrefsSettings; }

@@ -83,6 +83,7 @@ public:
         SetManagerPtrInTable(kSlot, m_Settings);
     }
     ~ScopedConnectSettings() { SetManagerPtrInTable(kSlot, nullptr); }
+    VuzadConnectSettings& Get() { return *m_Settings; }
 
 private:
     VuzadConnectSettings* m_Settings;
