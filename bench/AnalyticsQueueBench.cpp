@@ -2,7 +2,10 @@
 // which only schedules them, while the "CloudJob" worker groups them into containers of 300 and
 // writes each to the archive, against writing the same lines to one file with stdio on the
 // calling thread. "main_ms" is what the main thread spends queueing, "worker_ms" the time until
-// the worker has archived every container; one run each.
+// the worker has archived every container; one run each. The stream benchmark paces the same
+// 10,000 events as one second of 100 frames of 100 events, each frame ending with the queue's
+// tick: "frame_main_us" is the main thread's mean work per frame (queueing and ticking), the
+// peer being the stdio write of one frame's lines on the calling thread.
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <chrono>
@@ -92,6 +95,62 @@ void BM_StdioLinesToOneFile(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StdioLinesToOneFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EventStreamTenThousandPerSecond(benchmark::State& state)
+{
+    constexpr int kFrames = 100;
+    constexpr int kPerFrame = kEvents / kFrames;
+    const std::vector<std::string> lines = Lines();
+    for (auto _ : state)
+    {
+        const std::string folder = s_Folder + "/stream";
+        std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+        CloudJobScheduler scheduler;
+        scheduler.Initialize();
+        DataProducer queue;
+        queue.Initialize(folder.c_str(), &scheduler);
+        queue.Start("{\"appid\":\"bench\"}", 300, 300);
+        double mainMs = 0.0;
+        double stdioMs = 0.0;
+        const auto streamStart = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            const auto frameStart = std::chrono::steady_clock::now();
+            for (int i = 0; i < kPerFrame; ++i)
+            {
+                DispatchEventData* event = DispatchEventData::Create();
+                event->name = "custom";
+                event->line = lines[size_t(frame * kPerFrame + i)].c_str();
+                queue.QueueEvent(event);
+                event->Release();
+            }
+            queue.TimerCheck();
+            mainMs += MillisecondsSince(frameStart);
+            const auto peerStart = std::chrono::steady_clock::now();
+            FILE* file = fopen((s_Folder + "/frame.txt").c_str(), "ab");
+            for (int i = 0; i < kPerFrame; ++i)
+            {
+                const std::string& line = lines[size_t(frame * kPerFrame + i)];
+                fwrite(line.data(), 1, line.size(), file);
+                fputc('\n', file);
+            }
+            fclose(file);
+            stdioMs += MillisecondsSince(peerStart);
+            std::this_thread::sleep_until(streamStart + std::chrono::milliseconds(10 * (frame + 1)));
+        }
+        queue.Stop();
+        std::atomic<bool> drained{false};
+        scheduler.Schedule([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &drained);
+        while (!drained.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        state.counters["archived_after_ms"] = MillisecondsSince(streamStart);
+        scheduler.Shutdown();
+        state.counters["frame_main_us"] = mainMs * 1000.0 / kFrames;
+        state.counters["frame_stdio_us"] = stdioMs * 1000.0 / kFrames;
+        state.counters["containers"] = static_cast<double>(queue.GetClosedContainers());
+    }
+}
+BENCHMARK(BM_EventStreamTenThousandPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SetUp()
 {
