@@ -33,63 +33,12 @@ delivery_test::AnalyticsServer& Server()
     return *s_Server;
 }
 
-// One delivered event: its type and its JSON text.
-struct Delivered
-{
-    std::string type;
-    std::string line;
-    // The event's name: the middle piece of a versioned type.
-    std::string Name() const
-    {
-        const size_t first = type.find('.');
-        const size_t last = type.rfind('.');
-        return first == std::string::npos || first == last ? type : type.substr(first + 1, last - first - 1);
-    }
-};
+using delivery_test::Delivered;
+using delivery_test::Names;
 
-// The events of every batch received, in order. A format-1 body joins its events with commas
-// after the header, so each event is cut out by its braces.
 std::vector<Delivered> DeliveredEvents()
 {
-    std::vector<Delivered> events;
-    for (const delivery_test::Received& batch : Server().Events())
-    {
-        const std::string& body = batch.body;
-        for (size_t at = body.find("{\"type\":\""); at != std::string::npos; at = body.find("{\"type\":\"", at + 1))
-        {
-            size_t end = at;
-            int depth = 0;
-            bool text = false;
-            for (; end < body.size(); ++end)
-            {
-                const char c = body[end];
-                if (text)
-                    text = !(c == '"' && body[end - 1] != '\\');
-                else if (c == '"')
-                    text = true;
-                else if (c == '{')
-                    ++depth;
-                else if (c == '}' && --depth == 0)
-                    break;
-            }
-            Delivered event;
-            event.line = body.substr(at, end + 1 - at);
-            const size_t typeStart = at + 9;
-            event.type = body.substr(typeStart, body.find('"', typeStart) - typeStart);
-            events.push_back(event);
-            at = end;
-        }
-    }
-    return events;
-}
-
-std::vector<std::string> Names(const std::vector<Delivered>& events, const std::vector<std::string>& of)
-{
-    std::vector<std::string> names;
-    for (const Delivered& event : events)
-        if (std::find(of.begin(), of.end(), event.Name()) != of.end())
-            names.push_back(event.Name());
-    return names;
+    return delivery_test::DeliveredEvents(Server().Events());
 }
 
 const Delivered* Find(const std::vector<Delivered>& events, const std::string& name)
