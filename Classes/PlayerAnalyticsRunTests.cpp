@@ -24,12 +24,14 @@ TestProcessRun RunPlayerWatched(const std::string& arguments, const std::string&
 {
     const std::string out = folder + "/player.out";
     const std::string trace = folder + "/connect.trace";
-    const std::string command = "strace -f -qq -e trace=connect -o '" + trace + "' '" VZ_PLAYER_PROGRAM "' " + arguments + " > '" + out +
-                                "' 2>&1 & tracer=$!; "
-                                "while kill -0 $tracer 2>/dev/null; do "
-                                "for c in $(cat /proc/$tracer/task/$tracer/children 2>/dev/null); do sed 's/^/thread /' /proc/$c/task/*/comm 2>/dev/null; done; "
-                                "sleep 0.02; done | sort -u; wait $tracer; echo exit=$?; "
-                                "grep 'sa_family=AF_INET' '" + trace + "' | sed 's/.*/network connect/'; cat '" + out + "'";
+    const std::string command =
+        "strace -f -qq -e trace=connect -o '" + trace + "' '" VZ_PLAYER_PROGRAM "' " + arguments + " > '" + out +
+        "' 2>&1 & tracer=$!; "
+        "while kill -0 $tracer 2>/dev/null; do "
+        "for c in $(cat /proc/$tracer/task/$tracer/children 2>/dev/null); do sed 's/^/thread /' /proc/$c/task/*/comm 2>/dev/null; done; "
+        "sleep 0.02; done | sort -u; wait $tracer; echo exit=$?; "
+        "grep 'sa_family=AF_INET' '" +
+        trace + "' | sed 's/.*/network connect/'; cat '" + out + "'";
     return RunTestProcess(command);
 }
 
@@ -56,9 +58,10 @@ bool HasThread(const std::string& output, const std::string& prefix)
 TEST(PlayerAnalytics, ContentWithoutConnectSettingsConnectsNowhereStartsNoWorkerAndWritesNoAnalyticsFiles)
 {
     const PlayerTestFolder home;
-    const TestProcessRun run = RunPlayerWatched("--host-clock=virtual --host-frames=600 --host-device=iPad7,5 --host-script='" VZ_DEFAULT_RUN_SCRIPT
-                                                "' --host-home='" + home.path.string() + "'",
-                                                home.path.string());
+    const TestProcessRun run =
+        RunPlayerWatched("--host-clock=virtual --host-frames=600 --host-device=iPad7,5 --host-script='" VZ_DEFAULT_RUN_SCRIPT "' --host-home='" +
+                             home.path.string() + "'",
+                         home.path.string());
     EXPECT_TRUE(Has(run.output, "exit=0")) << run.output;
     EXPECT_TRUE(HasThread(run.output, "VuzadPlayer") || HasThread(run.output, "Vuzad")) << run.output;
     EXPECT_FALSE(HasThread(run.output, "CloudJob")) << run.output;

@@ -79,24 +79,9 @@ typename EventDataTraits<T>::Written Written(typename EventDataTraits<T>::Statis
 std::vector<core::string> ThresholdPieces(const core::string& text)
 {
     std::vector<core::string> pieces;
-    size_t start = 0;
-    while (start <= text.size())
-    {
-        size_t end = text.find(',', start);
-        if (end == core::string::npos)
-            end = text.size();
-        if (end > start)
-        {
-            size_t first = start;
-            size_t last = end;
-            while (first < last && (text[first] == ' ' || text[first] == '\t'))
-                ++first;
-            while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
-                --last;
-            pieces.push_back(text.substr(first, last - first));
-        }
-        start = end + 1;
-    }
+    Split(core::string_ref(text.c_str(), text.size()), ',', pieces);
+    for (core::string& piece : pieces)
+        piece = Trim(core::string_ref(piece.c_str(), piece.size()), " \t");
     return pieces;
 }
 

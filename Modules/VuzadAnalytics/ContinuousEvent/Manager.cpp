@@ -73,7 +73,9 @@ EventData* Manager::ConfigureEvent(const core::string& eventName, bool enabled, 
         for (auto it = range.first; it != range.second; ++it)
             if (it->second == pending)
             {
-                VZ_REPORT(kModeLog, "ContinuousEvent::Manager : already have a pending event config for collector named %s\n", config.collectorName.c_str());
+                VZ_REPORT(kModeLog,
+                          "ContinuousEvent::Manager : already have a pending event config for collector named %s\n",
+                          config.collectorName.c_str());
                 return nullptr;
             }
         m_PendingConfigs.emplace(config.collectorName, std::move(pending));

@@ -1,10 +1,10 @@
 #pragma once
 // The continuous events of the analytics client: one accumulator per configured event, fed by the
 // sample durations of the profiler marker its configuration names (a collector name that names
-// no marker gives no data), advanced every analytics update and sent through the client when a period ends.
-// Configurations whose source does not exist yet (no profiler) wait in a pending table until
-// shutdown. Main thread, except the marker callback, which runs on the thread that ends a
-// marker's sample, and touches only its record and the pending samples under the lock.
+// no marker gives no data), advanced every analytics update and sent through the client when a
+// period ends. Configurations whose source does not exist yet (no profiler) wait in a pending
+// table until shutdown. Main thread, except the marker callback, which runs on the thread that
+// ends a marker's sample and touches only its record and the pending samples under the lock.
 #include <cstdint>
 #include <map>
 #include <vector>

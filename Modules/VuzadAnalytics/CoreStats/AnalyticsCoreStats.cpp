@@ -194,8 +194,8 @@ bool AnalyticsCoreStats::SendNamedEvent(const core::string& name, JSONWrite& par
     return SendCustomEvent(name, parameters, 1, core::string());
 }
 
-bool AnalyticsCoreStats::RegisterEvent(const core::string& name, uint32_t maxPerHour, uint32_t maxItems, const core::string& vendorKey, uint32_t version,
-                                       const core::string& prefix, const core::string& secondText, bool)
+bool AnalyticsCoreStats::RegisterEvent(const core::string& name, uint32_t maxPerHour, uint32_t maxItems, const core::string& vendorKey,
+                                       uint32_t version, const core::string& prefix, const core::string& secondText, bool)
 {
     if (!HasEnabledStats() || !ConfigEnabled(*this))
         return false;

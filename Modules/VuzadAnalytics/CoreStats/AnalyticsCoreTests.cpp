@@ -21,9 +21,9 @@
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 
-using VuzadEngine::Analytics::BaseAnalyticsEvent;
 using delivery_test::ScopedConnectSettings;
 using delivery_test::TestClock;
+using VuzadEngine::Analytics::BaseAnalyticsEvent;
 
 namespace
 {
@@ -71,8 +71,10 @@ bool HasCloudJobThread()
 core::string AppFolder()
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return GetPersistentDataPath() + "/Vuzad/" + (settings != nullptr && !settings->cloudProjectId.empty() ? settings->cloudProjectId
-                                                   : core::string("local.") + GUIDToString(settings != nullptr ? settings->productGUID : GUID()));
+    return GetPersistentDataPath() + "/Vuzad/" +
+           (settings != nullptr && !settings->cloudProjectId.empty()
+                ? settings->cloudProjectId
+                : core::string("local.") + GUIDToString(settings != nullptr ? settings->productGUID : GUID()));
 }
 
 class AnalyticsCore : public testing::Test
@@ -135,10 +137,7 @@ protected:
         client.GetDispatcherService().RequestClose();
         delivery_test::RunFor(seconds, [&] { client.UpdateFrame(); });
     }
-    static size_t Count(const std::string& name)
-    {
-        return Names(DeliveredEvents(), {name}).size();
-    }
+    static size_t Count(const std::string& name) { return Names(DeliveredEvents(), {name}).size(); }
     static std::string ValuesFile(VuzadAnalytics& client)
     {
         core::string text;
@@ -303,6 +302,7 @@ namespace
 class AnalyticsSubmission : public testing::Test
 {
 protected:
+    static void SetUpTestSuite() { webrequest_test::StartWebRequests(); }
     void SetUp() override
     {
         TestClock::Reset();

@@ -16,6 +16,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/GUID.h"
+#include "Runtime/Utilities/Word.h"
 
 using VuzadEngine::Analytics::BaseAnalyticsEvent;
 using VuzadEngine::Analytics::BaseAnalyticsEventWithParam;
@@ -681,15 +682,7 @@ core::string BaseVuzadAnalytics::FormatEventType(const core::string& name, uint3
 void BaseVuzadAnalytics::ParseEventType(const core::string& typeName, core::string& prefix, core::string& name, uint32_t& version)
 {
     std::vector<core::string> pieces;
-    for (size_t start = 0; start <= typeName.size();)
-    {
-        size_t end = typeName.find('.', start);
-        if (end == core::string::npos)
-            end = typeName.size();
-        if (end > start)
-            pieces.push_back(typeName.substr(start, end - start));
-        start = end + 1;
-    }
+    Split(core::string_ref(typeName.c_str(), typeName.size()), '.', pieces);
     prefix.clear();
     version = 1;
     if (pieces.size() < 2)
