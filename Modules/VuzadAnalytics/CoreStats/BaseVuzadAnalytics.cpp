@@ -263,7 +263,6 @@ void BaseVuzadAnalytics::OnConfigResponse(const core::string&, const core::strin
     }
     m_ConfigReceived = status != 0;
     m_ConfigResponseCode = int32_t(status);
-    m_ConfigStore->ResetHash();
     m_DispatcherService.ReadFileAsync(kConfigFile);
 }
 
