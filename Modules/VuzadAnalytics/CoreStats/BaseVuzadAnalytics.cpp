@@ -85,31 +85,38 @@ void BaseVuzadAnalytics::ScheduleOnMainThread(void (BaseVuzadAnalytics::*step)()
 
 // ---- States -----------------------------------------------------------------------------------
 
+bool BaseVuzadAnalytics::TransitionTarget(int32_t current, int32_t requested, int32_t& target) const
+{
+    target = requested;
+    if (requested == current)
+        return false;
+    switch (current)
+    {
+        case kUninitialized:
+        case kStopped: return requested == kInitialized;
+        case kInitialized:
+            if (requested == kRunning)
+                target = kFetchingConfig;
+            return requested != kPaused;
+        case kFetchingConfig:
+            if (requested == kRunning && !m_EnabledByConfig.load())
+                target = kPaused;
+            return true;
+        case kPaused:
+            if (requested == kRunning && (!m_ConfigApplied.load() || m_NewSession))
+                target = kFetchingConfig;
+            return true;
+        default: return true;
+    }
+}
+
 bool BaseVuzadAnalytics::RequestState(int32_t requested)
 {
     if (m_InTransition)
         return false;
     m_InTransition = true;
-    const int32_t current = GetState();
-    int32_t target = requested;
-    bool allowed = requested != current;
-    if (!allowed)
-        ;
-    else if (current == kUninitialized || current == kStopped)
-        allowed = requested == kInitialized;
-    else if (current == kInitialized)
-    {
-        allowed = requested != kPaused;
-        if (requested == kRunning)
-            target = kFetchingConfig;
-    }
-    else if (current == kFetchingConfig)
-    {
-        if (requested == kRunning && !m_EnabledByConfig.load())
-            target = kPaused;
-    }
-    else if (current == kPaused && requested == kRunning && (!m_ConfigApplied.load() || m_NewSession))
-        target = kFetchingConfig;
+    int32_t target;
+    const bool allowed = TransitionTarget(GetState(), requested, target);
     if (allowed)
     {
         switch (target)

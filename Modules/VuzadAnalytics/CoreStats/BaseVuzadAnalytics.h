@@ -125,7 +125,8 @@ public:
     // Minus the zone's offset from UTC (daylight saving as the zone has it now), in milliseconds.
     static int32_t LocalTimeOffsetMilliseconds();
 
-    int32_t GetState() const { return const_cast<std::atomic<int32_t>&>(m_State).fetch_add(0); }
+    // Read with an atomic add of 0, as the job thread's listeners read it.
+    int32_t GetState() const { return m_State.fetch_add(0); }
     const char* GetEventPrefix() const { return m_EventPrefix; }
     uint32_t GetEventVersion() const { return m_EventVersion; }
     bool IsConfigApplied() const { return m_ConfigApplied; }
@@ -160,7 +161,7 @@ protected:
     void DispatchPending();
     void DiscardPending();
 
-    std::atomic<int32_t> m_State{kUninitialized};
+    mutable std::atomic<int32_t> m_State{kUninitialized};
     uint32_t m_EventVersion = 1;
     const char* m_EventPrefix = "analytics";
     core::string m_AppId;
@@ -215,6 +216,8 @@ private:
     static void SendConfigRequestJob(void* client);
     void ApplyConfigFlags();
     void ApplyContinuousConfig();
+    // The transition rule: whether the request is allowed, and the state whose handler runs.
+    bool TransitionTarget(int32_t current, int32_t requested, int32_t& target) const;
     bool CheckHourlyLimit(uint32_t maxPerHour, LimitState& state, const core::string& typeName);
     bool QueueOrDispatch(DispatchEventData* record, bool immediate);
     bool ReadConnectSettings();
