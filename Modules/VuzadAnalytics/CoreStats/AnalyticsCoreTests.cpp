@@ -528,3 +528,18 @@ TEST_F(AnalyticsCore, WithAnalyticsOffNothingLeavesTheDevice)
         Stop();
     }
 }
+
+// A configuration whose "enabled" is false turns the start into a pause: nothing is sent.
+TEST_F(AnalyticsCore, AConfigurationThatDisablesTheClientPausesItsStartAndDropsEveryEvent)
+{
+    Server().SetConfig("ok", "{\"connect\":{\"enabled\":false}}", "\"off\"");
+    VuzadAnalytics& client = Create();
+    AnalyticsSessionService::Get()->SetSessionState(kSessionStarted, kSessionReasonSceneLoaded);
+    ASSERT_TRUE(WaitForState(client, BaseVuzadAnalytics::kPaused));
+    EXPECT_FALSE(client.IsEnabledByConfig());
+    BaseAnalyticsEvent event("tapped", 0);
+    EXPECT_FALSE(client.SendEvent(event, true));
+    RunFor(1.0, client);
+    EXPECT_TRUE(Server().Events().empty());
+    EXPECT_TRUE(client.GetPendingEventLines().empty());
+}
