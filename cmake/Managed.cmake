@@ -168,6 +168,9 @@ vz_managed_assembly(VuzadDocumentPicker.dll SOURCES Platform/DocumentPicker/Mana
   REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(DocumentPickerFixture.dll SOURCES Platform/DocumentPicker/Managed/fixture
   REFERENCES VuzadEngine.CoreModule.dll VuzadDocumentPicker.dll)
+# The script of the player tests' analytics fixture: prints the remote-settings notifications.
+vz_managed_assembly(AnalyticsFixture.dll SOURCES managed/engine/VuzadAnalyticsModule/fixture
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.VuzadAnalyticsModule.dll)
 # The tween kit stand-in; its test program steps the kit's clock on plain values under the mono
 # launcher, and the player tests' fixture script runs it in the player.
 vz_managed_assembly(VuzadTweenKit.dll SOURCES Platform/TweenKit REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UI.dll)

@@ -15,7 +15,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 libharfbuzz-dev
   libsdl2-dev xvfb xauth libx11-dev
   libvorbis-dev libopenal-dev
-  libcurl4-openssl-dev libssl-dev openssl iproute2 libmbedtls-dev ca-certificates
+  libcurl4-openssl-dev libssl-dev openssl iproute2 strace libmbedtls-dev ca-certificates
   libeigen3-dev libglm-dev libabsl-dev libtbb-dev libboost-dev libmimalloc-dev libsparsehash-dev libbullet-dev
 )
 

@@ -31,3 +31,9 @@ void AnalyticsSyncPrefs()
     if (s_Services != nullptr)
         s_Services->syncPrefs();
 }
+
+core::string AnalyticsGetDeviceUniqueIdentifier()
+{
+    const AnalyticsPlatformServices* services = GetAnalyticsPlatformServices();
+    return services != nullptr && services->getDeviceUniqueIdentifier != nullptr ? services->getDeviceUniqueIdentifier() : core::string();
+}

@@ -41,6 +41,8 @@ struct AnalyticsPlatformServices
 
     // The advertising identifier (empty when there is none) and the tracking switch.
     void (*getAdvertisingIdentifier)(core::string& identifier, bool& trackingEnabled);
+    // The device's unique identifier (the vendor identifier).
+    core::string (*getDeviceUniqueIdentifier)();
 };
 
 // Installs the table (null removes it); it must outlive its use.
@@ -51,3 +53,5 @@ const AnalyticsPlatformServices* GetAnalyticsPlatformServices();
 core::string AnalyticsGetPrefString(const core::string& key, const core::string& defaultValue);
 void AnalyticsSetPrefString(const core::string& key, const core::string& value);
 void AnalyticsSyncPrefs();
+// The device's unique identifier through the table; empty without one.
+core::string AnalyticsGetDeviceUniqueIdentifier();

@@ -12,7 +12,9 @@ struct FixturePlatform
     std::map<std::string, std::string> prefs;
     int syncs = 0;
     std::string model = "iPhone10,3";
+    std::string appVersion = "1.2";
     std::string advertisingId;
+    bool trackingEnabled = false;
     int advertisingReads = 0;
 
     static FixturePlatform*& Current()
@@ -63,15 +65,16 @@ private:
             [] { return true; },
             [] { return false; },
             [] { return core::string("com.vuzad.test"); },
-            [] { return core::string("1.2"); },
+            [] { return Text(P().appVersion); },
             [] { return core::string(""); },
             [] { return 2; },
             [] { return 0; },
             [](core::string& identifier, bool& trackingEnabled) {
                 ++P().advertisingReads;
                 identifier = Text(P().advertisingId);
-                trackingEnabled = false;
+                trackingEnabled = P().trackingEnabled;
             },
+            [] { return core::string("0f1e2d3c-vendor"); },
         };
         return table;
     }

@@ -154,6 +154,7 @@ const AnalyticsPlatformServices s_AnalyticsServices = {
         DeviceInformation::GetAdvertisingIdentifier(text, trackingEnabled);
         identifier = DeviceText(text);
     },
+    [] { return DeviceText(DeviceInformation::GetVendorIdentifier()); },
 };
 
 void InstallPlatformServices()

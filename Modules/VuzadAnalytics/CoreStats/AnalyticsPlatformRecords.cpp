@@ -77,3 +77,9 @@ AppInfoRecord& GetAppInfoRecord()
     static AppInfoRecord record;
     return record;
 }
+
+void AppInfoRecord::Forget()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_HasBundleIdentifier = m_HasAppVersion = m_HasInstallStore = m_HasInstallMode = m_HasDeviceIntegrityState = false;
+}

@@ -43,6 +43,8 @@ public:
     const core::string& GetInstallStore();
     int32_t GetInstallMode();
     int32_t GetDeviceIntegrityState();
+    // The next request of each text asks the platform again (a new start of the application).
+    void Forget();
 
 private:
     core::string m_BundleIdentifier, m_AppVersion, m_InstallStore;

@@ -1,5 +1,6 @@
 #include "Modules/VuzadAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/VuzadAnalytics/AnalyticsPlatformServices.h"
+#include "Modules/VuzadAnalytics/CoreStats/AnalyticsCoreStats.h"
 #include "Modules/VuzadAnalytics/CoreStats/AnalyticsPlatformInfo.h"
 #include "Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -29,16 +30,6 @@ uint64_t EngineClockMs()
 }
 AnalyticsSessionService::Clock s_Clock = &EngineClockMs;
 
-// Scripts hear of changes when the analytics assembly is loaded: without it none can listen.
-bool ScriptsCanListen()
-{
-    const MonoManager* manager = IsScriptingRuntimeInitialized() ? GetMonoManagerPtr() : nullptr;
-    if (manager == nullptr)
-        return false;
-    const int32_t index = manager->FindAssemblyIndex("VuzadEngine.VuzadAnalyticsModule.dll");
-    return index >= 0 && manager->GetAssemblyImage(index) != nullptr;
-}
-
 // What a deletion of all preferences must not take: saved before it, written back after.
 struct SavedIdentity
 {
@@ -47,6 +38,15 @@ struct SavedIdentity
     uint64_t sessionCount = 0;
 };
 SavedIdentity s_SavedIdentity;
+}
+
+bool AnalyticsScriptsCanListen()
+{
+    const MonoManager* manager = IsScriptingRuntimeInitialized() ? GetMonoManagerPtr() : nullptr;
+    if (manager == nullptr)
+        return false;
+    const int32_t index = manager->FindAssemblyIndex("VuzadEngine.VuzadAnalyticsModule.dll");
+    return index >= 0 && manager->GetAssemblyImage(index) != nullptr;
 }
 
 AnalyticsSessionService::~AnalyticsSessionService() = default;
@@ -142,7 +142,7 @@ void AnalyticsSessionService::SetSessionState(AnalyticsSessionState state, Analy
         m_LastStopMs = now;
     }
     GlobalCallbacks::Get().analyticsSessionStateChanged.Invoke(m_State, m_SessionId, m_SessionElapsedMs, m_SessionCount, reason);
-    if (ScriptsCanListen())
+    if (AnalyticsScriptsCanListen())
         InvokeScriptingSessionStateChanged(m_State, int64_t(m_SessionId), int64_t(m_SessionElapsedMs), sessionChanged);
 }
 
@@ -225,6 +225,7 @@ void InitializeVuzadAnalyticsModule(void* flag)
     s_ModuleInitialized = true;
     ModuleSetInitializedFlag(flag);
     AnalyticsSessionService::Create();
+    VuzadAnalytics::CreateAnalyticsInstance();
 }
 
 void CleanupVuzadAnalyticsModule(void* flag)
@@ -232,6 +233,7 @@ void CleanupVuzadAnalyticsModule(void* flag)
     if (!s_ModuleInitialized)
         return;
     s_ModuleInitialized = false;
+    VuzadAnalytics::DestroyAnalyticsInstance();
     AnalyticsSessionService::Destroy();
     ModuleClearInitializedFlag(flag);
 }

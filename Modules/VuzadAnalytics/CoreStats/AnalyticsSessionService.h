@@ -83,7 +83,11 @@ private:
     core::string m_CloudUserId;
 };
 
-// The module's start: the session service (the remote-settings hooks and the service object
-// join it with the analytics client); once until the clean-up. The clean-up undoes it.
+// Scripts hear the analytics callbacks when the analytics assembly is loaded: without it none
+// can listen.
+bool AnalyticsScriptsCanListen();
+
+// The module's start: the session service, then the analytics client (the service object);
+// once until the clean-up. The clean-up undoes it in reverse order.
 void InitializeVuzadAnalyticsModule(void* flag);
 void CleanupVuzadAnalyticsModule(void* flag);

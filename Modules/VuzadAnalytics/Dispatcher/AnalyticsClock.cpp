@@ -46,7 +46,14 @@ uint32_t AnalyticsSecondsSinceStartup()
 uint64_t AnalyticsMillisecondsSinceStartup()
 {
     const AnalyticsClock* clock = s_Clock.load(std::memory_order_acquire);
-    // A test clock has only whole seconds since start-up.
-    return clock == &kEngineClock ? static_cast<uint64_t>(GetTimeSinceStartup() * 1000.0)
-                                  : static_cast<uint64_t>(clock->secondsSinceStartup()) * 1000;
+    if (clock == &kEngineClock)
+        return static_cast<uint64_t>(GetTimeSinceStartup() * 1000.0);
+    return clock->millisecondsSinceStartup != nullptr ? clock->millisecondsSinceStartup()
+                                                      : static_cast<uint64_t>(clock->secondsSinceStartup()) * 1000;
+}
+
+double AnalyticsTimeSinceStartup()
+{
+    const AnalyticsClock* clock = s_Clock.load(std::memory_order_acquire);
+    return clock == &kEngineClock ? GetTimeSinceStartup() : static_cast<double>(AnalyticsMillisecondsSinceStartup()) / 1000.0;
 }

@@ -2,7 +2,9 @@
 // The two clocks of analytics delivery: the analytics clock (milliseconds since 1970, anchored
 // once to the wall clock and advanced with the monotonic clock) that stamps container names and
 // "request_ts" and ages archived containers, and whole seconds since start-up that time the
-// container close timer and the retry waits. Tests install their own pair.
+// container close timer and the retry waits. Tests install their own clocks; a test clock may
+// also give milliseconds since start-up (the analytics core's frame time and hourly limits),
+// else whole seconds stand for them.
 #include <atomic>
 #include <cstdint>
 
@@ -10,6 +12,7 @@ struct AnalyticsClock
 {
     uint64_t (*millisecondsSince1970)();
     uint32_t (*secondsSinceStartup)();
+    uint64_t (*millisecondsSinceStartup)() = nullptr;
 };
 
 // The installed clocks; null restores the engine's.
@@ -18,6 +21,8 @@ uint64_t AnalyticsNowMilliseconds();
 uint32_t AnalyticsNowSeconds();
 uint32_t AnalyticsSecondsSinceStartup();
 uint64_t AnalyticsMillisecondsSinceStartup();
+// Seconds since start-up with their fraction.
+double AnalyticsTimeSinceStartup();
 
 // A wait of whole seconds since start-up, armed with a non-zero length (0 is disarmed); the
 // main thread's check at or after its end disarms it, once, by compare-and-swap.

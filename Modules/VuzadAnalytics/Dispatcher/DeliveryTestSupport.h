@@ -2,6 +2,7 @@
 // Test helpers for analytics delivery: a settable analytics clock, the connect settings with
 // analytics on or off, a loopback HTTPS server whose analytics routes record what they receive
 // and answer from a scripted list, and waiting with the main thread's per-frame work running.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -31,10 +32,29 @@ struct TestClock
         static std::atomic<uint32_t> value{1000};
         return value;
     }
+    // Milliseconds since start-up beyond the whole seconds.
+    static std::atomic<uint32_t>& Fraction()
+    {
+        static std::atomic<uint32_t> value{0};
+        return value;
+    }
     static void Advance(uint32_t seconds)
     {
         Seconds() += seconds;
         Milliseconds() += uint64_t(seconds) * 1000;
+    }
+    static void AdvanceMilliseconds(uint64_t milliseconds)
+    {
+        const uint64_t fraction = Fraction() + milliseconds;
+        Seconds() += uint32_t(fraction / 1000);
+        Fraction() = uint32_t(fraction % 1000);
+        Milliseconds() += milliseconds;
+    }
+    static void Reset()
+    {
+        Milliseconds() = 1700000000000ull;
+        Seconds() = 1000;
+        Fraction() = 0;
     }
 };
 
@@ -45,7 +65,9 @@ public:
     ~ScopedTestClock() { SetAnalyticsClock(nullptr); }
 
 private:
-    static constexpr AnalyticsClock kClock = {[] { return TestClock::Milliseconds().load(); }, [] { return TestClock::Seconds().load(); }};
+    static constexpr AnalyticsClock kClock = {[] { return TestClock::Milliseconds().load(); },
+                                              [] { return TestClock::Seconds().load(); },
+                                              [] { return uint64_t(TestClock::Seconds().load()) * 1000 + TestClock::Fraction().load(); }};
 };
 
 // The connect settings of manager slot 17 with analytics on (or off) for a test's scope.
@@ -62,6 +84,7 @@ public:
         SetManagerPtrInTable(kSlot, m_Settings);
     }
     ~ScopedConnectSettings() { SetManagerPtrInTable(kSlot, nullptr); }
+    VuzadConnectSettings& Get() { return *m_Settings; }
 
 private:
     VuzadConnectSettings* m_Settings;
@@ -82,20 +105,24 @@ struct Received
     }
 };
 
-// The loopback HTTPS server with its test authority installed as a trust anchor, on a port of
-// its own or on the one given (to come back where an earlier server was).
+// The loopback HTTPS server with its test authority installed as a trust anchor (or, plain, an
+// HTTP server for another process, which does not trust that authority), on a port of its own
+// or on the one given (to come back where an earlier server was).
 class AnalyticsServer
 {
 public:
-    explicit AnalyticsServer(int port = 0)
+    explicit AnalyticsServer(int port = 0, bool plain = false)
+        : m_Plain(plain)
     {
         const std::string at = port != 0 ? "@" + std::to_string(port) : std::string();
-        if (m_Certificates.IsMade() && SecTrustStoreAddAnchors(m_Certificates.Authority()))
+        if (plain)
+            m_Server = std::make_unique<urlsession_test::TestServer>(std::vector<std::string>{"plain" + at});
+        else if (m_Certificates.IsMade() && SecTrustStoreAddAnchors(m_Certificates.Authority()))
             m_Server = std::make_unique<urlsession_test::TestServer>(std::vector<std::string>{m_Certificates.Listener("trusted") + at});
     }
     int Port() const { return m_Server->Port(); }
     bool IsRunning() const { return m_Server && m_Server->IsRunning(); }
-    std::string URL(const std::string& path) const { return m_Server->URL(path, 0, "https"); }
+    std::string URL(const std::string& path) const { return m_Server->URL(path, 0, m_Plain ? "http" : "https"); }
     void ScriptAnswers(const std::string& words) { urlsession_test::WriteFile(m_Server->FolderFile("analytics-codes"), words); }
     void SetConfig(const std::string& mode, const std::string& document = "{}", const std::string& etag = "")
     {
@@ -144,9 +171,70 @@ private:
         return result;
     }
 
+    bool m_Plain;
     urlsession_test::TestCertificates m_Certificates;
     std::unique_ptr<urlsession_test::TestServer> m_Server;
 };
+
+// One delivered event: its type and its JSON text.
+struct Delivered
+{
+    std::string type;
+    std::string line;
+    // The event's name: the middle piece of a versioned type.
+    std::string Name() const
+    {
+        const size_t first = type.find('.');
+        const size_t last = type.rfind('.');
+        return first == std::string::npos || first == last ? type : type.substr(first + 1, last - first - 1);
+    }
+};
+
+// The events of the batches, in order. A format-1 body joins its events with commas after the
+// header, so each event is cut out by its braces.
+inline std::vector<Delivered> DeliveredEvents(const std::vector<Received>& batches)
+{
+    std::vector<Delivered> events;
+    for (const Received& batch : batches)
+    {
+        const std::string& body = batch.body;
+        for (size_t at = body.find("{\"type\":\""); at != std::string::npos; at = body.find("{\"type\":\"", at + 1))
+        {
+            size_t end = at;
+            int depth = 0;
+            bool text = false;
+            for (; end < body.size(); ++end)
+            {
+                const char c = body[end];
+                if (text)
+                    text = !(c == '"' && body[end - 1] != '\\');
+                else if (c == '"')
+                    text = true;
+                else if (c == '{')
+                    ++depth;
+                else if (c == '}' && --depth == 0)
+                    break;
+            }
+            Delivered event;
+            event.line = body.substr(at, end + 1 - at);
+            const size_t typeStart = at + 9;
+            event.type = body.substr(typeStart, body.find('"', typeStart) - typeStart);
+            events.push_back(event);
+            at = end;
+        }
+    }
+    return events;
+}
+
+// The names of the events that are among the names given, in order.
+inline std::vector<std::string> Names(const std::vector<Delivered>& events, const std::vector<std::string>& of)
+{
+    std::vector<std::string> names;
+    for (const Delivered& event : events)
+        if (std::find(of.begin(), of.end(), event.Name()) != of.end())
+            names.push_back(event.Name());
+    return names;
+}
 
 // Runs the main thread's work (the tick, main-thread jobs) until the condition holds or the
 // limit (real seconds) passes; whether it holds.

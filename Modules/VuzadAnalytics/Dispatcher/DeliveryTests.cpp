@@ -1,6 +1,9 @@
 // Delivery end to end: the dispatcher service posts batches to a loopback HTTPS server that
 // records them and answers from a scripted list, and downloads the configuration from it.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <algorithm>
+#include <thread>
 #include "Modules/VuzadAnalytics/Dispatcher/AnalyticsBatch.h"
 #include "Modules/VuzadAnalytics/Dispatcher/AnalyticsFiles.h"
 #include "Modules/VuzadAnalytics/Dispatcher/DeliveryTestSupport.h"
@@ -441,4 +444,94 @@ TEST_F(AnalyticsDelivery, FileOperationsNeedAStartedService)
     EXPECT_FALSE(service.WriteFile("values", "x"));
     EXPECT_FALSE(service.Shutdown());
 }
+}
+
+// The analytics jobs run on one worker named from "CloudJob" and "Worker" with a 32 KB stack.
+TEST_F(AnalyticsDelivery, JobsRunOnTheCloudJobWorkerWithA32KBStack)
+{
+    DispatcherService& service = NewService();
+    struct Seen
+    {
+        std::atomic<bool> done{false};
+        size_t stackSize = 0;
+        char name[16] = {};
+    } seen;
+    service.RunJob(
+        [](void* data) {
+            Seen& result = *static_cast<Seen*>(data);
+            pthread_attr_t attributes;
+            if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+            {
+                pthread_attr_getstacksize(&attributes, &result.stackSize);
+                pthread_attr_destroy(&attributes);
+            }
+            pthread_getname_np(pthread_self(), result.name, sizeof(result.name));
+            result.done.store(true);
+        },
+        &seen);
+    ASSERT_TRUE(delivery_test::WaitFor([&] { return seen.done.load(); }, nullptr));
+    EXPECT_EQ(size_t(CloudJobScheduler::kStackSize), seen.stackSize);
+    EXPECT_EQ(0, std::string(seen.name).rfind("CloudJob.Worker", 0)) << seen.name;
+}
+
+// A stream of 10,000 events in one second of 100 frames: while the worker is held the main
+// thread still queues every event and ticks each frame, and no container reaches the archive,
+// so the main thread waits for nothing and writes nothing; released, the worker archives and
+// delivers all 10,000 once, in order.
+TEST_F(AnalyticsDelivery, ATenThousandEventSecondLeavesTheMainThreadOnlyQueueingAndTicking)
+{
+    DispatcherService& service = NewService();
+    ASSERT_TRUE(service.StartQueue("{\"h\":1}", 300, 300));
+    m_Config.maxEventsPerBatch = 300;
+    ASSERT_TRUE(service.StartDispatch(m_Config, m_Extra));
+    std::atomic<bool> release{false};
+    std::atomic<bool> held{false};
+    struct Hold
+    {
+        std::atomic<bool>* release;
+        std::atomic<bool>* held;
+    } hold{&release, &held};
+    service.RunJob(
+        [](void* data) {
+            Hold& h = *static_cast<Hold*>(data);
+            h.held->store(true);
+            while (!h.release->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        &hold);
+    ASSERT_TRUE(delivery_test::WaitFor([&] { return held.load(); }, nullptr));
+    int queued = 0;
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        for (int i = 0; i < 100; ++i)
+            queued += Queue("{\"n\":" + std::to_string(frame * 100 + i) + "}");
+        TestClock::AdvanceMilliseconds(10);
+        Tick();
+    }
+    EXPECT_EQ(10000, queued);
+    EXPECT_EQ(0u, ArchivedContainers());
+    EXPECT_TRUE(Server().Events().empty());
+    release.store(true);
+    service.RequestClose();
+    const auto delivered = [] {
+        size_t count = 0;
+        for (const Received& batch : Server().Events())
+            for (size_t at = batch.body.find("{\"n\":"); at != std::string::npos; at = batch.body.find("{\"n\":", at + 1))
+                ++count;
+        return count;
+    };
+    // The clock moves on, so the pause after 20 back-to-back batches passes too.
+    ASSERT_TRUE(delivery_test::WaitFor([&] { return delivered() >= 10000; },
+                                       [&] {
+                                           TestClock::Advance(1);
+                                           Tick();
+                                       },
+                                       60.0));
+    int expected = 0;
+    bool inOrder = true;
+    for (const Received& batch : Server().Events())
+        for (size_t at = batch.body.find("{\"n\":"); at != std::string::npos; at = batch.body.find("{\"n\":", at + 1))
+            inOrder = inOrder && std::atoi(batch.body.c_str() + at + 5) == expected++;
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(10000, expected);
 }
