@@ -270,7 +270,7 @@ void ExpectOnlyTheMuscleClipDropped(AnimationClip& read, uint32_t kept, const st
     EXPECT_EQ(212, read.m_ClipBindingConstant.genericBindings[1].typeID);
     EXPECT_TRUE(read.m_HasGenericRootTransform);
     ASSERT_EQ(1u, read.m_Events.size());
-    EXPECT_EQ("OnHop", read.m_Events[0].functionName);
+    EXPECT_EQ("OnHop", read.m_Events[0].m_FunctionName);
 }
 
 // A clip stored by an older build: the clip's fields under another version, with the stored
