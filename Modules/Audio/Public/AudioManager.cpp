@@ -1,4 +1,5 @@
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
 #include <algorithm>
 #include <cstring>
 #include "Modules/Audio/Public/AudioClip.h"
@@ -219,12 +220,15 @@ AudioManager::AudioManager(MemLabelId label)
     , m_ConfigurationChangeDepth(0)
     , m_MasterDSP(nullptr)
     , m_MasterDSPDescription(nullptr)
+    , m_Effects(kMemDynamicArray)
     , m_NoSoundFallback(false)
     , m_RecorderHandle(0)
     , m_Recorder(nullptr)
     , m_AutomaticOutputType(FMOD_OUTPUTTYPE_AUTODETECT)
 {
-    m_ListenerMatrix.SetIdentity();
+    m_ListenerMatrixCache.listenerMatrix.SetIdentity();
+    m_ListenerMatrixCache.sourceMatrix.SetIdentity();
+    std::memset(m_ListenerMatrixCache.reserved, 0, sizeof(m_ListenerMatrixCache.reserved));
     Reset();
     SetAudioManagerAccess(this);
     GlobalCallbacks::Get().audioConfigurationChanged.Register(&AudioManager::RefreshScriptSampleBuffers);
@@ -251,6 +255,7 @@ void AudioManager::Teardown()
     m_ActiveSources.clear();
     m_PendingSources.clear();
     m_Listeners.clear();
+    FreeEffectRegistry(m_Effects);
     GlobalCallbacks::Get().audioConfigurationChanged.Unregister(&AudioManager::RefreshScriptSampleBuffers);
     if (GetAudioManagerAccess() == this)
         SetAudioManagerAccess(nullptr);
@@ -616,6 +621,7 @@ void AudioManager::ShutdownSoundSystem()
             (*group)->release();
         *group = nullptr;
     }
+    AudioSampleProviderChannel::ReleaseAll();
     if (m_MasterDSP != nullptr)
         m_MasterDSP->release();
     m_MasterDSP = nullptr;
@@ -694,7 +700,7 @@ void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velo
     const FMOD_VECTOR upward = {up.x, up.y, up.z};
     VZ_KIT_CHECK(m_System->set3DListenerAttributes(0, &pos, &vel, &fwd, &upward));
     if (ListNode<AudioListener>* first = m_Listeners.first())
-        m_ListenerMatrix = first->GetOwner()->GetWorldToLocalMatrix();
+        m_ListenerMatrixCache.listenerMatrix = first->GetOwner()->GetWorldToLocalMatrix();
 }
 
 ScriptSampleBuffers& AudioManager::GetScriptSampleBuffers()
