@@ -11,6 +11,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Modules/Audio/Public/provider/AudioSampleProvider.h"
+#include "Modules/DSPGraph/Public/DSPGraphModule.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -272,6 +273,7 @@ void InitializeAudioModule()
     s_Initialized = true;
     s_Module = new (NewWithLabel(sizeof(AudioModule), kMemAudio, 16, VZ_SOURCE_UNIT, __LINE__)) AudioModule();
     SetIAudio(s_Module);
+    InitializeDSPGraphModule();
     StepSlot("FixedUpdate/AudioFixedUpdate") = &AudioFixedUpdateStep;
     StepSlot("PostLateUpdate/UpdateAudio") = &UpdateAudioStep;
     StepSlot("PostLateUpdate/UpdateVideoTextures") = &UpdateVideoTexturesStep;
@@ -284,6 +286,7 @@ void CleanupAudioModule()
     StepSlot("FixedUpdate/AudioFixedUpdate") = nullptr;
     StepSlot("PostLateUpdate/UpdateAudio") = nullptr;
     StepSlot("PostLateUpdate/UpdateVideoTextures") = nullptr;
+    CleanupDSPGraphModule();
     VZ_DELETE(s_Module, kMemAudio);
     s_Module = nullptr;
     SetIAudio(nullptr);
