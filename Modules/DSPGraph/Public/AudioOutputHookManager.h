@@ -84,7 +84,7 @@ private:
     AtomicQueue* m_Commands;
     AtomicQueue* m_Removed;
     AtomicQueue* m_SpareNodes;
-    ConcurrentFreeList m_Handles;
+    DSPHandleFreeList m_Handles;
     Context m_Context;
     // The remove-all semaphore.
     std::mutex m_SignalMutex;

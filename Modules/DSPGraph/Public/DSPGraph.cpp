@@ -104,8 +104,7 @@ DSPGraph::DSPGraph(const DSPHandle& handle)
 DSPGraph::~DSPGraph()
 {
     for (DSPNodeUpdateRequest& request : m_Requests)
-        if (request.callback.HasTarget())
-            request.callback.Release();
+        ReleaseRequest(request);
     ReleaseNodeEventHandlers();
 }
 

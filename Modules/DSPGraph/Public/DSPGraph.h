@@ -348,7 +348,7 @@ private:
     void ReleaseRequest(DSPNodeUpdateRequest& request);
 
     DSPHandle m_Handle;
-    ConcurrentFreeList m_Handles;
+    DSPHandleFreeList m_Handles;
     AtomicStack* m_SpareMessages;
     AtomicQueue* m_Commands;
     AtomicQueue* m_Events;

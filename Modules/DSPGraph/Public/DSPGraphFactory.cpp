@@ -21,8 +21,8 @@ DSPGraphFactory* GetDSPGraphFactoryIfCreated()
 
 DSPGraphFactory::DSPGraphFactory(MemLabelId)
     : m_Graphs(kMemAudio)
-    , m_Handles(new (AllocateWithLabel(sizeof(ConcurrentFreeList), 16, kMemAudio, kAllocateOptionNone, "Modules/DSPGraph/Public/DSPGraphFactory", 15))
-                    ConcurrentFreeList(kMemAudio))
+    , m_Handles(new (AllocateWithLabel(sizeof(DSPHandleFreeList), 16, kMemAudio, kAllocateOptionNone, "Modules/DSPGraph/Public/DSPGraphFactory", 15))
+                    DSPHandleFreeList(kMemAudio))
 {
 }
 
@@ -88,7 +88,7 @@ void DSPGraphFactory::Shutdown()
         }
     if (destroyed)
         ErrorString("One or more DSPGraph's still exists on shutdown, destroy all graphs before program shutdown");
-    m_Handles->~ConcurrentFreeList();
+    m_Handles->~DSPHandleFreeList();
     FreeWithLabel(m_Handles, kMemAudio);
     m_Handles = nullptr;
     m_Graphs.free_storage();

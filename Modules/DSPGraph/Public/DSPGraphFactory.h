@@ -26,7 +26,7 @@ public:
 
 private:
     dynamic_array<DSPGraph*> m_Graphs;
-    ConcurrentFreeList* m_Handles;
+    DSPHandleFreeList* m_Handles;
 };
 
 // The factory, made when missing; or null when it was never made.

@@ -1,5 +1,4 @@
 #include "Modules/DSPGraph/Public/DSPHandles.h"
-#include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 
 DSPHandleNode* InvalidDSPHandleNode()
@@ -14,49 +13,29 @@ void InvalidateDSPHandleNode(DSPHandleNode& node)
     ++node.version;
 }
 
-ConcurrentFreeList::ConcurrentFreeList(MemLabelId label, int32_t prepared)
-    : m_Label(label)
-    , m_Stack(CreateAtomicStack())
+namespace
 {
-    for (int32_t i = 0; i < prepared; ++i)
-        Push(NewNode());
+void InitializeHandleNode(void* record)
+{
+    static_cast<DSPHandleNode*>(record)->id = -1;
+}
 }
 
-ConcurrentFreeList::~ConcurrentFreeList()
+DSPHandleFreeList::DSPHandleFreeList(MemLabelId label)
+    : m_List(sizeof(DSPHandleNode), 128, label, &InitializeHandleNode)
 {
-    while (AtomicNode* node = m_Stack->Pop())
-        FreeWithLabel(node, m_Label);
-    DestroyAtomicStack(m_Stack);
 }
 
-DSPHandleNode* ConcurrentFreeList::NewNode()
+DSPHandle DSPHandleFreeList::Issue()
 {
-    void* memory = AllocateWithLabel(sizeof(DSPHandleNode), 16, m_Label, kAllocateOptionNone, "Runtime/Utilities/ConcurrentFreeList", 32);
-    return new (memory) DSPHandleNode{nullptr, -1, 0};
-}
-
-DSPHandleNode* ConcurrentFreeList::Allocate()
-{
-    if (AtomicNode* node = m_Stack->Pop())
-        return reinterpret_cast<DSPHandleNode*>(node);
-    return NewNode();
-}
-
-void ConcurrentFreeList::Push(DSPHandleNode* node)
-{
-    m_Stack->Push(reinterpret_cast<AtomicNode*>(node));
-}
-
-DSPHandle ConcurrentFreeList::Issue()
-{
-    DSPHandleNode* node = Allocate();
+    DSPHandleNode* node = static_cast<DSPHandleNode*>(m_List.Take());
     return DSPHandle{node, node->version};
 }
 
-void ConcurrentFreeList::Release(DSPHandle& handle)
+void DSPHandleFreeList::Release(DSPHandle& handle)
 {
     InvalidateDSPHandleNode(*handle.node);
-    Push(handle.node);
+    m_List.Return(handle.node);
 }
 
 DSPAllocationRecord*& CurrentDSPAllocationList()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/ConcurrentFreeList.h"
 
 struct DSPHandleNode
 {
@@ -29,28 +30,19 @@ DSPHandleNode* InvalidDSPHandleNode();
 // The handle's node released: id -1 and a new version, so every copy of the handle is invalid.
 void InvalidateDSPHandleNode(DSPHandleNode& node);
 
-// A lock-free stack of handle nodes with 128 made in advance; allocating from an empty stack makes
-// a new node. Releasing is the owner's: InvalidateDSPHandleNode, then Push.
-class ConcurrentFreeList
+// The free list of handle nodes, with 128 made in advance (a taken node from an empty list is
+// made new). Releasing invalidates the node and returns it.
+class DSPHandleFreeList
 {
 public:
-    explicit ConcurrentFreeList(MemLabelId label, int32_t prepared = 128);
-    ~ConcurrentFreeList();
-    ConcurrentFreeList(const ConcurrentFreeList&) = delete;
-    ConcurrentFreeList& operator=(const ConcurrentFreeList&) = delete;
-
-    DSPHandleNode* Allocate();
-    void Push(DSPHandleNode* node);
-    // A node allocated and issued as a handle of its current version.
+    explicit DSPHandleFreeList(MemLabelId label);
     DSPHandle Issue();
-    // Invalidates the handle's node and returns it to the list.
     void Release(DSPHandle& handle);
+    // A node already invalidated goes back.
+    void Push(DSPHandleNode* node) { m_List.Return(node); }
 
 private:
-    DSPHandleNode* NewNode();
-
-    MemLabelId m_Label;
-    AtomicStack* m_Stack;
+    ConcurrentFreeList m_List;
 };
 
 // One allocation made on a job's behalf; the records of a job form a singly linked list.
