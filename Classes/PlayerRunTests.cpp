@@ -1729,6 +1729,34 @@ TEST(PlayerProgram, AScriptFilterOnAnObjectWithASourceAndAListenerStaysOnTheSour
     EXPECT_NE(last + 2 * 24000, std::find_if(last, last + 2 * 24000, [](float v) { return v != 0.25f; }));
 }
 
+// A looping source set to play on awake in the first scene, with no script: it is heard from the
+// scene's first frames on, the 440 Hz tone and nothing beside it.
+TEST(PlayerProgram, APlayOnAwakeSourceInTheFirstSceneIsHeardFromTheStart)
+{
+    const PlayerTestFolder content;
+    const ContentBundle bundle = ToneFixtureBundle("PlayOnAwake", content);
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder home;
+    const std::string wave = (home.path / "awake.wav").string();
+    const std::string script = bundle.Write("quit.txt", "t=1.5 quit\n");
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
+                                                bundle.path.string() + "' --host-script=" + script);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    std::ifstream in(wave, std::ios::binary);
+    const std::vector<float> samples = WaveSamples(std::string((std::istreambuf_iterator<char>(in)), {}));
+    ASSERT_GT(samples.size(), 2u * 48000u);
+    const auto heard = std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; });
+    ASSERT_NE(samples.end(), heard) << "the source never played";
+    // Within the first frames: two frames of 1/60 s and a block of 1024 frames.
+    EXPECT_LE(size_t(heard - samples.begin()) / 2, 2u * 800u + 1024u);
+    const float* sound = samples.data() + (heard - samples.begin()) + 2 * 1024;
+    const size_t count = 24000;
+    const double at440 = audiotest::Goertzel(sound, count, 2, 440.0, 48000);
+    EXPECT_GT(at440, 0.01);
+    for (const double other : {220.0, 330.0, 550.0, 880.0})
+        EXPECT_GT(at440, 100.0 * audiotest::Goertzel(sound, count, 2, other, 48000)) << other;
+}
+
 TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
 {
     const PlayerTestFolder content;
