@@ -446,34 +446,35 @@ void DSPGraph::UpdateNodeJob(const DSPUpdateNodeJobCommand& command)
 
 // ---- Parameters and keys ------------------------------------------------------------------------
 
-void DSPGraph::SetParameter(const DSPSetParameterCommand& command)
+DSPParameter* DSPGraph::ParameterOf(const DSPHandle& handle, const JobReflectionData* reflection, uint32_t index)
 {
-    DSPNode* node = ValidNode(command.node, "Invalid DSP node handle when updating DSPNode parameter keys");
+    DSPNode* node = ValidNode(handle, "Invalid DSP node handle when updating DSPNode parameter keys");
     if (node == nullptr)
-        return;
-    if (command.reflection != node->reflection)
+        return nullptr;
+    if (reflection != node->reflection)
     {
         ErrorString("Using incorrect DSPNode for given IAudioJob implementation.");
-        return;
+        return nullptr;
     }
-    const float value[4] = {command.value, command.value, command.value, command.value};
-    DSPParameter& parameter = node->parameters[command.index];
-    SetValue(parameter.value, parameter.firstKey, value, command.interpolationLength);
+    return &node->parameters[index];
+}
+
+void DSPGraph::SetParameter(const DSPSetParameterCommand& command)
+{
+    if (DSPParameter* parameter = ParameterOf(command.node, command.reflection, command.index))
+    {
+        const float value[4] = {command.value, command.value, command.value, command.value};
+        SetValue(parameter->value, parameter->firstKey, value, command.interpolationLength);
+    }
 }
 
 void DSPGraph::AddParameterKey(const DSPAddParameterKeyCommand& command)
 {
-    DSPNode* node = ValidNode(command.node, "Invalid DSP node handle when updating DSPNode parameter keys");
-    if (node == nullptr)
-        return;
-    if (command.reflection != node->reflection)
+    if (DSPParameter* parameter = ParameterOf(command.node, command.reflection, command.index))
     {
-        ErrorString("Using incorrect DSPNode for given IAudioJob implementation.");
-        return;
+        const float value[4] = {command.value, command.value, command.value, command.value};
+        AddKey(parameter->value, parameter->firstKey, command.clock, value, command.sustain);
     }
-    const float value[4] = {command.value, command.value, command.value, command.value};
-    DSPParameter& parameter = node->parameters[command.index];
-    AddKey(parameter.value, parameter.firstKey, command.clock, value, command.sustain);
 }
 
 void DSPGraph::SetAttenuation(const DSPSetAttenuationCommand& command)

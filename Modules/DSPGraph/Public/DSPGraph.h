@@ -318,6 +318,8 @@ private:
     // Commands.
     void CreateNode(const DSPCreateNodeCommand& command);
     DSPNode* ValidNode(const DSPHandle& handle, const char* error);
+    // The parameter of a valid node of that job; null after the refusal is reported.
+    DSPParameter* ParameterOf(const DSPHandle& node, const JobReflectionData* reflection, uint32_t index);
     void SetParameter(const DSPSetParameterCommand& command);
     void AddParameterKey(const DSPAddParameterKeyCommand& command);
     void UpdateNodeJob(const DSPUpdateNodeJobCommand& command);

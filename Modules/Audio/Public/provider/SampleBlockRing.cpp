@@ -60,34 +60,35 @@ float MirroredGain(float d)
     return t[64 - k] + f * (t[63 - k] - t[64 - k]);
 }
 
-void ApplyRisingFade(float* out, const float* in, size_t count, int32_t channels, float from, float to)
+namespace
+{
+// One gain per frame from the table position d, which starts at start and moves by
+// delta / frames x 64 per frame.
+template<typename Gain>
+void ApplyFade(float* out, const float* in, size_t count, int32_t channels, float start, float delta, Gain gain)
 {
     const size_t frames = FrameCount(count, channels);
     if (frames == 0)
         return;
-    const float step = (to - from) / float(frames) * 64.0f;
-    float d = from * 63.0f;
+    const float step = delta / float(frames) * 64.0f;
+    float d = start;
     for (size_t frame = 0; frame < frames; ++frame, d += step)
     {
-        const float gain = RisingGain(d);
+        const float g = gain(d);
         for (int32_t c = 0; c < channels; ++c, ++out, ++in)
-            *out = gain * *in;
+            *out = g * *in;
     }
+}
+}
+
+void ApplyRisingFade(float* out, const float* in, size_t count, int32_t channels, float from, float to)
+{
+    ApplyFade(out, in, count, channels, from * 63.0f, to - from, &RisingGain);
 }
 
 void ApplyMirroredFade(float* out, const float* in, size_t count, int32_t channels, float from, float to)
 {
-    const size_t frames = FrameCount(count, channels);
-    if (frames == 0)
-        return;
-    const float step = (from - to) / float(frames) * 64.0f;
-    float d = (1.0f - from) * 63.0f;
-    for (size_t frame = 0; frame < frames; ++frame, d += step)
-    {
-        const float gain = MirroredGain(d);
-        for (int32_t c = 0; c < channels; ++c, ++out, ++in)
-            *out = gain * *in;
-    }
+    ApplyFade(out, in, count, channels, (1.0f - from) * 63.0f, from - to, &MirroredGain);
 }
 
 void ApplyCrossfade(float* out, const float* a, const float* b, size_t count, int32_t channels, float from, float to)
