@@ -144,3 +144,39 @@ TEST_F(AudioEffectTest, TheGainPlugInAtHalfHalvesTheRenderedSamples)
     provider.Reset();
     RemoveSampleProvider(id);
 }
+
+TEST_F(AudioEffectTest, SpatializersGetTheirOwnDataAndListenerReadersTheManagersCache)
+{
+    AddLibrary(VZ_TEST_AUDIO_EFFECT_A);
+    EXPECT_EQ(nullptr, FindSpatializer(*m_Manager)) << "no spatializer named";
+    m_Manager->SetSpatializerPlugin("Vuzad Test Gain");
+    EXPECT_EQ(nullptr, FindSpatializer(*m_Manager)) << "not a spatializer";
+    m_Manager->SetSpatializerPlugin("Vuzad Test Long Names");
+    AudioEffectInternal* spatializer = FindSpatializer(*m_Manager);
+    ASSERT_NE(nullptr, spatializer);
+    EXPECT_STREQ("Vuzad Test Long Names", spatializer->GetDefinition()->name);
+
+    struct Case
+    {
+        const char* effect;
+        bool ownData;
+        bool listenerCache;
+    };
+    for (const Case& c : {Case{"Vuzad Test Long Names", true, false}, Case{"Vuzad Test Pass Through", false, true}, Case{"Vuzad Test Gain", false, false}})
+    {
+        AudioSpatializerData* data = reinterpret_cast<AudioSpatializerData*>(1);
+        FMOD::DSP* unit = Find(c.effect)->CreateDSP(m_Manager->GetSoundSystem(), nullptr, nullptr, nullptr, &data);
+        ASSERT_NE(nullptr, unit) << c.effect;
+        EXPECT_EQ(c.listenerCache, data == &m_Manager->GetListenerMatrixCache()) << c.effect;
+        EXPECT_EQ(c.ownData || c.listenerCache, data != nullptr) << c.effect;
+        if (c.ownData)
+        {
+            Matrix4x4f identity;
+            identity.SetIdentity();
+            EXPECT_EQ(0, std::memcmp(&identity, &data->listenerMatrix, sizeof(identity))) << c.effect;
+            EXPECT_EQ(0, std::memcmp(&identity, &data->sourceMatrix, sizeof(identity))) << c.effect;
+        }
+        unit->release();
+    }
+    m_Manager->SetSpatializerPlugin("");
+}

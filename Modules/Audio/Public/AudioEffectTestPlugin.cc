@@ -1,6 +1,7 @@
 // A native audio effect plug-in that the effect tests open, standing in for outside plug-ins
 // (host interface version 0x10402). It offers three effects: a gain (one parameter, default 0.5),
-// a pass-through without parameters, and one whose parameter name and unit fill their 16 bytes.
+// a pass-through without parameters that reads the host's listener data, and a spatializer whose
+// parameter name and unit fill their 16 bytes.
 // The tests build it twice, as two libraries offering the same effects.
 #include <cstdint>
 #include <cstdlib>
@@ -93,6 +94,7 @@ bool Build()
 
     Describe(s_PassThrough, "Vuzad Test Pass Through", nullptr, 0);
     s_PassThrough.process = &PassThrough;
+    s_PassThrough.flags = kAudioEffectUsesListenerData;
 
     // 16 characters each, with no room left for a terminator.
     std::memset(s_LongParameters, 0, sizeof(s_LongParameters));
@@ -101,6 +103,7 @@ bool Build()
     s_LongParameters[0].max = 100.0f;
     Describe(s_LongNames, "Vuzad Test Long Names", s_LongParameters, 1);
     s_LongNames.process = &PassThrough;
+    s_LongNames.flags = kAudioEffectSpatializer;
     return true;
 }
 }

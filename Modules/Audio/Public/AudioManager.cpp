@@ -1,11 +1,11 @@
 #include "Modules/Audio/Public/AudioManager.h"
-#include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
 #include <algorithm>
 #include <cstring>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -14,6 +14,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/FileVFS.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -841,7 +842,9 @@ void AudioManager::Update()
     for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
         node->GetOwner()->Update();
     ForEachActiveSource([](AudioSourceEntry& source) { source.Update(); });
+    // The effects' shared state: updated this frame (bit 0), the player paused (bit 1).
     m_HostState.sampleRate = GetOutputSampleRate();
+    m_HostState.flags = (m_HostState.flags & ~2) | 1 | (GetPlayerPause() != 0 ? 2 : 0);
     VZ_KIT_CHECK(m_System->update());
     if (m_ResetRequested)
     {
