@@ -8,6 +8,7 @@
 #include "Modules/Audio/Public/provider/SampleBlockRing.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Scripting/Bindings/InternalCallsAudio.gen.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -190,6 +191,17 @@ TEST(SampleProvider, IDsSkipZeroAndTheRegistryAnswersByID)
     EXPECT_FALSE(AcquireSampleProvider(wrapped, handle));
     EXPECT_EQ(wrapped, handle->GetID());
     EXPECT_TRUE(RemoveSampleProvider(last));
+}
+
+// The script binding removes by ID and answers whether the ID was known.
+TEST(SampleProvider, TheRemoveBindingAnswersFalseForAnUnknownID)
+{
+    const uint32_t id = CreateSampleProvider(1, 10);
+    EXPECT_TRUE(AudioSampleProvider_InternalRemove(id));
+    EXPECT_FALSE(AudioSampleProvider_InternalRemove(id));
+    EXPECT_FALSE(SampleProviderExists(id));
+    // Forgetting the managed face of an unknown provider does nothing.
+    AudioSampleProvider_InternalSetScriptingPtr(id, nullptr);
 }
 
 TEST(SampleProvider, TheDestroyHandlerRunsAtTheLastRelease)
