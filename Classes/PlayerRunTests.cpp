@@ -1706,27 +1706,59 @@ std::vector<float> WaveSamples(const std::string& bytes)
     return samples;
 }
 
+// The rendered WAV of a headless run of the tone fixture that quits at the script's time; empty
+// (after the failure is reported) when the run fails.
+std::vector<float> RenderedToneFixture(const char* fixture, const char* quitScript)
+{
+    const PlayerTestFolder content;
+    const ContentBundle bundle = ToneFixtureBundle(fixture, content);
+    EXPECT_TRUE(bundle.built);
+    if (!bundle.built)
+        return {};
+    const PlayerTestFolder home;
+    const std::string wave = (home.path / "rendered.wav").string();
+    const std::string script = bundle.Write("quit.txt", quitScript);
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
+                                                bundle.path.string() + "' --host-script=" + script);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    std::ifstream in(wave, std::ios::binary);
+    return WaveSamples(std::string((std::istreambuf_iterator<char>(in)), {}));
+}
+
+// Half a second of stereo sound whose power is at 440 Hz, not beside it.
+void ExpectToneAt440(const float* sound)
+{
+    const size_t count = 24000;
+    const double at440 = audiotest::Goertzel(sound, count, 2, 440.0, 48000);
+    EXPECT_GT(at440, 0.01);
+    for (const double other : {220.0, 330.0, 550.0, 880.0})
+        EXPECT_GT(at440, 100.0 * audiotest::Goertzel(sound, count, 2, other, 48000)) << other;
+}
+
 // A script filter on an object with both a source and a listener is the source's: the filter that
 // fills its blocks with 0.25 replaces the object's own source, while the tone of a second source
 // reaches the output untouched (on the listener it would turn the whole mix into 0.25).
 TEST(PlayerProgram, AScriptFilterOnAnObjectWithASourceAndAListenerStaysOnTheSource)
 {
-    const PlayerTestFolder content;
-    const ContentBundle bundle = ToneFixtureBundle("SourceFilter", content);
-    ASSERT_TRUE(bundle.built);
-    const PlayerTestFolder home;
-    const std::string wave = (home.path / "filter.wav").string();
-    const std::string script = bundle.Write("quit.txt", "t=2.0 quit\n");
-    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
-                                                bundle.path.string() + "' --host-script=" + script);
-    ASSERT_EQ(0, run.exitCode) << run.output;
-    std::ifstream in(wave, std::ios::binary);
-    const std::vector<float> samples = WaveSamples(std::string((std::istreambuf_iterator<char>(in)), {}));
+    const std::vector<float> samples = RenderedToneFixture("SourceFilter", "t=2.0 quit\n");
     ASSERT_GT(samples.size(), 2u * 48000u);
     // The last half second: the tone over the filled block, not a constant.
     const float* last = samples.data() + samples.size() - 2 * 24000;
     EXPECT_GT(audiotest::Goertzel(last, 24000, 2, 440.0, 48000), 0.01);
     EXPECT_NE(last + 2 * 24000, std::find_if(last, last + 2 * 24000, [](float v) { return v != 0.25f; }));
+}
+
+// A looping source set to play on awake in the first scene, with no script: it is heard from the
+// scene's first frames on, the 440 Hz tone and nothing beside it.
+TEST(PlayerProgram, APlayOnAwakeSourceInTheFirstSceneIsHeardFromTheStart)
+{
+    const std::vector<float> samples = RenderedToneFixture("PlayOnAwake", "t=1.5 quit\n");
+    ASSERT_GT(samples.size(), 2u * 48000u);
+    const auto heard = std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; });
+    ASSERT_NE(samples.end(), heard) << "the source never played";
+    // Within the first frames: two frames of 1/60 s and a block of 1024 frames.
+    EXPECT_LE(size_t(heard - samples.begin()) / 2, 2u * 800u + 1024u);
+    ExpectToneAt440(samples.data() + (heard - samples.begin()) + 2 * 1024);
 }
 
 TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
@@ -1767,13 +1799,8 @@ TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
     const size_t first = size_t(std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; }) - samples.begin()) / 2;
     EXPECT_GE(first, tap);
     EXPECT_LE(first, tap + 800 + 1024);
-    // Half a second of the tone after the start: its power is at 440 Hz, not beside it.
-    const float* sound = samples.data() + 2 * (first + 1024);
-    const size_t count = 24000;
-    const double at440 = audiotest::Goertzel(sound, count, 2, 440.0, 48000);
-    EXPECT_GT(at440, 0.01);
-    for (const double other : {220.0, 330.0, 550.0, 880.0})
-        EXPECT_GT(at440, 100.0 * audiotest::Goertzel(sound, count, 2, other, 48000)) << other;
+    // Half a second of the tone after the start.
+    ExpectToneAt440(samples.data() + 2 * (first + 1024));
 }
 
 // The default run of ./run.sh on the app's built content: the start-up scene opens its next scene

@@ -12,7 +12,8 @@
 
 struct JobReflectionData
 {
-    static constexpr int32_t kMaxJobKinds = 4;
+    // The entries a job type may have by kind; audio graph jobs use 0 to 2, output jobs 3 and 4.
+    static constexpr int32_t kMaxJobKinds = 5;
 
     virtual ~JobReflectionData() = default;
     // Invokes the managed execute method with the prepared job data pointers, the two pointer

@@ -511,6 +511,9 @@ bool InitializeEngineGraphics()
 
 AsyncOperation* PlayerLoadFirstScene(bool async)
 {
+    // The player plays from its start: the first scene's objects wake into a playing world (its
+    // play-on-awake sources start), as the scenes the player loop loads later do.
+    SetIsWorldPlaying(IsPlaying());
     RuntimeSceneManager* scenes = GetSceneManager();
     scenes->CreateEmptySceneAndActivate();
     GlobalCallbacks::beforeFirstSceneLoad.Invoke();

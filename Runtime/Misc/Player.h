@@ -59,8 +59,8 @@ bool InitializeEngineGraphics();
 // moment the first scene starts loading.
 void RegisterPreloadedShaderWarmUp();
 
-// The first scene of the build settings: the queued load operation (one reference for the
-// caller) when asynchronous, else null once the scene is in.
+// The first scene of the build settings, loaded into a playing world: the queued load operation
+// (one reference for the caller) when asynchronous, else null once the scene is in.
 AsyncOperation* PlayerLoadFirstScene(bool async);
 
 // State 0 running, 1 audio and playables paused while time runs, 2 paused.

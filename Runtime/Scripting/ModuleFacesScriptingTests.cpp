@@ -113,9 +113,10 @@ void TestSetScriptingPtr(uint32_t id, ScriptingObjectPtr provider)
     Record("forget " + std::to_string(id) + (provider == nullptr ? " null" : " object"));
 }
 
-void TestRemove(uint32_t id)
+bool TestRemove(uint32_t id)
 {
     Record("remove " + std::to_string(id));
+    return false;
 }
 
 void RegisterModuleNatives()

@@ -5,6 +5,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/FileVFS.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -219,12 +221,15 @@ AudioManager::AudioManager(MemLabelId label)
     , m_ConfigurationChangeDepth(0)
     , m_MasterDSP(nullptr)
     , m_MasterDSPDescription(nullptr)
+    , m_Effects(kMemDynamicArray)
     , m_NoSoundFallback(false)
     , m_RecorderHandle(0)
     , m_Recorder(nullptr)
     , m_AutomaticOutputType(FMOD_OUTPUTTYPE_AUTODETECT)
 {
-    m_ListenerMatrix.SetIdentity();
+    m_ListenerMatrixCache.listenerMatrix.SetIdentity();
+    m_ListenerMatrixCache.sourceMatrix.SetIdentity();
+    std::memset(m_ListenerMatrixCache.reserved, 0, sizeof(m_ListenerMatrixCache.reserved));
     Reset();
     SetAudioManagerAccess(this);
     GlobalCallbacks::Get().audioConfigurationChanged.Register(&AudioManager::RefreshScriptSampleBuffers);
@@ -251,6 +256,7 @@ void AudioManager::Teardown()
     m_ActiveSources.clear();
     m_PendingSources.clear();
     m_Listeners.clear();
+    FreeEffectRegistry(m_Effects);
     GlobalCallbacks::Get().audioConfigurationChanged.Unregister(&AudioManager::RefreshScriptSampleBuffers);
     if (GetAudioManagerAccess() == this)
         SetAudioManagerAccess(nullptr);
@@ -616,6 +622,7 @@ void AudioManager::ShutdownSoundSystem()
             (*group)->release();
         *group = nullptr;
     }
+    AudioSampleProviderChannel::ReleaseAll();
     if (m_MasterDSP != nullptr)
         m_MasterDSP->release();
     m_MasterDSP = nullptr;
@@ -694,7 +701,7 @@ void AudioManager::UpdateListener(const Vector3f& position, const Vector3f& velo
     const FMOD_VECTOR upward = {up.x, up.y, up.z};
     VZ_KIT_CHECK(m_System->set3DListenerAttributes(0, &pos, &vel, &fwd, &upward));
     if (ListNode<AudioListener>* first = m_Listeners.first())
-        m_ListenerMatrix = first->GetOwner()->GetWorldToLocalMatrix();
+        m_ListenerMatrixCache.listenerMatrix = first->GetOwner()->GetWorldToLocalMatrix();
 }
 
 ScriptSampleBuffers& AudioManager::GetScriptSampleBuffers()
@@ -835,7 +842,9 @@ void AudioManager::Update()
     for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
         node->GetOwner()->Update();
     ForEachActiveSource([](AudioSourceEntry& source) { source.Update(); });
+    // The effects' shared state: updated this frame (bit 0), the player paused (bit 1).
     m_HostState.sampleRate = GetOutputSampleRate();
+    m_HostState.flags = (m_HostState.flags & ~2) | 1 | (GetPlayerPause() != 0 ? 2 : 0);
     VZ_KIT_CHECK(m_System->update());
     if (m_ResetRequested)
     {

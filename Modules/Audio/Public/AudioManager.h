@@ -4,6 +4,7 @@
 // four channel groups, the "MasterDSP" clock unit, clean shutdown and restart, the pause logic on
 // the DSP clock, and the configuration-change reports.
 #include <cstdint>
+#include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ListNode.h"
@@ -151,6 +152,7 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     bool IsPlayerPaused() const { return m_IsPlayerPaused; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
     const core::string& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
+    const core::string& GetAmbisonicDecoderPlugin() const { return m_AmbisonicDecoderPlugin; }
     const dynamic_array<AudioSourceEntry*>& GetActiveSources() const { return m_ActiveSources; }
 
     // Listeners: the newest at the front; its world-to-local matrix is the one the listener
@@ -161,7 +163,9 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     // The kit's listener 0 and the cached matrix of the first listener.
     void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward,
                         const Matrix4x4f& worldToLocal);
-    const Matrix4x4f& GetListenerMatrix() const { return m_ListenerMatrix; }
+    const Matrix4x4f& GetListenerMatrix() const { return m_ListenerMatrixCache.listenerMatrix; }
+    // The default spatializer data of effect units: the listener matrix first.
+    AudioSpatializerData& GetListenerMatrixCache() { return m_ListenerMatrixCache; }
     // The script sample buffers, made on first use.
     ScriptSampleBuffers& GetScriptSampleBuffers();
 
@@ -198,6 +202,9 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     // Made as the last step of a successful start-up, deleted before the system closes.
     SoundManager* GetSoundManager() const { return m_SoundManager; }
     const AudioHostState& GetHostState() const { return m_HostState; }
+    AudioHostState& GetEffectHostState() { return m_HostState; }
+    // The native effects known so far (RefreshEffectRegistry keeps it up to date).
+    dynamic_array<AudioEffectInternal*>& GetEffects() { return m_Effects; }
     const core::string& GetLastErrorText() const { return m_LastErrorText; }
     int32_t GetLastErrorCode() const { return m_LastErrorCode; }
     const core::string& GetKitVersionText() const { return m_KitVersionText; }
@@ -233,7 +240,7 @@ private:
 
     dynamic_array<SoundSystemObserver*> m_Observers;
     List<AudioListener> m_Listeners;
-    Matrix4x4f m_ListenerMatrix;
+    AudioSpatializerData m_ListenerMatrixCache;
     ScriptSampleBuffers* m_ScriptSampleBuffers;
     float m_Volume;
     float m_AppliedVolume;
@@ -286,6 +293,7 @@ private:
 
     FMOD::DSP* m_MasterDSP;
     FMOD_DSP_DESCRIPTION* m_MasterDSPDescription;
+    dynamic_array<AudioEffectInternal*> m_Effects;
     AudioHostState m_HostState;
     uint8_t m_RequestedOutputDevice[16];
     uint8_t m_CurrentOutputDevice[16];

@@ -10,6 +10,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioUtility.h"
+#include "Modules/Audio/Public/provider/AudioSampleProvider.h"
+#include "Modules/DSPGraph/Public/DSPGraphModule.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -74,8 +76,7 @@ void ForEachVideoTexture(Operation operation)
 }
 
 // The operations of the parts this system does not have yet keep the neutral answers: no clip
-// class streams from a download, the sample-provider registry is empty; the three further
-// operations do nothing.
+// class streams from a download; the three further operations do nothing.
 class AudioModule final : public NeutralAudioModule
 {
 public:
@@ -192,6 +193,18 @@ public:
             std::memcpy(copy, guid, sizeof(copy));
         s_Manager->SetRequestedOutputDevice(copy);
     }
+    bool AcquireSampleProvider(uint32_t providerID, AudioSampleProviderHandle& handle) override
+    {
+        return ::AcquireSampleProvider(providerID, handle);
+    }
+    bool SampleProviderExists(uint32_t providerID) override { return ::SampleProviderExists(providerID); }
+    void SetSampleProviderEnabled(AudioSampleProvider& provider, bool enabled) override { provider.SetAcceptingInput(enabled); }
+    uint32_t ConsumeSampleFrames(AudioSampleProvider& provider, float* buffer, size_t floatCount) override
+    {
+        return provider.ConsumeSampleFrames(buffer, floatCount);
+    }
+    uint16_t GetSampleProviderChannelCount(AudioSampleProvider& provider) override { return provider.GetChannelCount(); }
+    uint32_t GetSampleProviderSampleRate(AudioSampleProvider& provider) override { return provider.GetSampleRate(); }
     bool IsAudioAvailable() override { return s_Manager != nullptr; }
     int32_t GetNumOutputDrivers() override
     {
@@ -260,6 +273,7 @@ void InitializeAudioModule()
     s_Initialized = true;
     s_Module = new (NewWithLabel(sizeof(AudioModule), kMemAudio, 16, VZ_SOURCE_UNIT, __LINE__)) AudioModule();
     SetIAudio(s_Module);
+    InitializeDSPGraphModule();
     StepSlot("FixedUpdate/AudioFixedUpdate") = &AudioFixedUpdateStep;
     StepSlot("PostLateUpdate/UpdateAudio") = &UpdateAudioStep;
     StepSlot("PostLateUpdate/UpdateVideoTextures") = &UpdateVideoTexturesStep;
@@ -272,6 +286,7 @@ void CleanupAudioModule()
     StepSlot("FixedUpdate/AudioFixedUpdate") = nullptr;
     StepSlot("PostLateUpdate/UpdateAudio") = nullptr;
     StepSlot("PostLateUpdate/UpdateVideoTextures") = nullptr;
+    CleanupDSPGraphModule();
     VZ_DELETE(s_Module, kMemAudio);
     s_Module = nullptr;
     SetIAudio(nullptr);

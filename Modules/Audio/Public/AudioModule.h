@@ -60,8 +60,9 @@ protected:
 dynamic_array<VideoTexture*>& GetVideoTextures();
 
 // Initialise (once; a second call does nothing): creates the interface object, installs it as
-// the audio interface and fills the three step slots. Clean up (only when initialised): empties
-// the slots, frees the object and installs no interface.
+// the audio interface, starts the audio graph module (its interface and output hooks) and fills
+// the three step slots. Clean up (only when initialised): empties the slots, stops the graph
+// module, frees the object and installs no interface.
 void InitializeAudioModule();
 void CleanupAudioModule();
 bool IsAudioModuleInitialized();

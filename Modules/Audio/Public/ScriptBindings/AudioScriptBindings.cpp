@@ -1,9 +1,11 @@
 // The script-callable functions of audio: a clip's length and a source's pitch, playback, volume,
-// clip, pause and play-on-awake. A missing target (or a missing required clip) raises
-// NullReferenceException in the calling script and does nothing else. Main thread.
+// clip, pause and play-on-awake; a sample provider's removal and its managed face. A missing
+// target (or a missing required clip) raises NullReferenceException in the calling script and
+// does nothing else. Main thread.
 #include <cmath>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/provider/AudioSampleProvider.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsAudio.gen.h"
@@ -101,4 +103,18 @@ void AudioSource_Pause(ScriptingObjectPtr self)
 void AudioSource_set_playOnAwake(ScriptingObjectPtr self, bool value)
 {
     WriteSelf<AudioSource, bool, &AudioSource::SetPlayOnAwake>(self, value);
+}
+
+// ---- AudioSampleProvider ------------------------------------------------------------------------
+
+bool AudioSampleProvider_InternalRemove(uint32_t id)
+{
+    return RemoveSampleProvider(id);
+}
+
+void AudioSampleProvider_InternalSetScriptingPtr(uint32_t id, ScriptingObjectPtr provider)
+{
+    AudioSampleProviderHandle handle;
+    if (AcquireSampleProvider(id, handle))
+        handle->SetScriptingObject(provider);
 }
