@@ -185,7 +185,7 @@ add_test(NAME VuzadPdfWriterTests
 
 # The tween engine and the sample behaviours shipped beside it, and the probes that their player
 # tests run on fixture scenes.
-vz_managed_assembly(VuzadSamples.dll SOURCES app/samples/tween
+vz_managed_assembly(VuzadSamples.dll SOURCES app/samples/tween app/samples/behaviours
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll)
 vz_managed_assembly(VuzadSamplesTests.dll SOURCES app/samples/tests
   REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll)
