@@ -13,13 +13,30 @@ namespace VuzadSamples
         }
     }
 
+    // The three physics queries the guard makes, answered by the scene's physics; checks put
+    // recorded answers in their place.
+    internal class GuardQueries
+    {
+        internal virtual Collider[] OverlapSphere(Vector3 position, float radius)
+        {
+            return Physics.OverlapSphere(position, radius);
+        }
+
+        internal virtual RaycastHit[] RaycastAll(Ray ray, float distance, int layers)
+        {
+            return Physics.RaycastAll(ray, distance, layers);
+        }
+
+        internal virtual RaycastHit[] SphereCastAll(Ray ray, float radius, float distance, int layers)
+        {
+            return Physics.SphereCastAll(ray, radius, distance, layers, QueryTriggerInteraction.UseGlobal);
+        }
+    }
+
     // Pulls the child camera in front of whatever lies between its pivot and its rest distance,
     // quickly in and slowly back out, never closer than minDistance.
     public class WallClipGuard : MonoBehaviour
     {
-        // Every layer but the one that ignores ray casts.
-        const int kDefaultRaycastLayers = ~(1 << 2);
-
         public float pullInTime = 0.05f;
         public float pushOutTime = 0.4f;
         public float probeRadius = 0.1f;
@@ -34,6 +51,7 @@ namespace VuzadSamples
         internal RaycastHit[] m_Hits;
         internal RayHitDistanceComparer m_HitComparer;
         bool m_IsPulledIn;
+        internal GuardQueries m_Queries = new GuardQueries();
 
         public bool isPulledIn { get { return m_IsPulledIn; } }
 
@@ -57,17 +75,16 @@ namespace VuzadSamples
             m_GuardRay.origin = m_GuardPivot.position + m_GuardPivot.forward * probeRadius;
             m_GuardRay.direction = -m_GuardPivot.forward;
             bool blocked = false;
-            foreach (Collider collider in Physics.OverlapSphere(m_GuardRay.origin, probeRadius))
+            foreach (Collider collider in m_Queries.OverlapSphere(m_GuardRay.origin, probeRadius))
                 blocked |= Blocks(collider);
             if (blocked)
             {
                 m_GuardRay.origin += m_GuardPivot.forward * probeRadius;
-                m_Hits = Physics.RaycastAll(m_GuardRay, m_RestDistance - probeRadius, kDefaultRaycastLayers);
+                m_Hits = m_Queries.RaycastAll(m_GuardRay, m_RestDistance - probeRadius, Physics.DefaultRaycastLayers);
             }
             else
             {
-                m_Hits = Physics.SphereCastAll(m_GuardRay, probeRadius, m_RestDistance + probeRadius, kDefaultRaycastLayers,
-                                              QueryTriggerInteraction.UseGlobal);
+                m_Hits = m_Queries.SphereCastAll(m_GuardRay, probeRadius, m_RestDistance + probeRadius, Physics.DefaultRaycastLayers);
             }
             Array.Sort(m_Hits, m_HitComparer);
             float nearest = float.PositiveInfinity;
