@@ -34,6 +34,10 @@ namespace VuzadSamplesTests
     // host script's touch and accel lines) and the camera rigs.
     public class BehaviourProbe : MonoBehaviour
     {
+        // Two objects with the player tag, the second inactive.
+        public GameObject firstPlayer;
+        public GameObject secondPlayer;
+
         // A press of the axis button waiting for the next fixed step (delta time 0.02).
         AxisPressButton m_PressInFixedStep;
         float m_PressedValue = float.NaN;
@@ -341,11 +345,14 @@ namespace VuzadSamplesTests
             yield return null;
             foreach (CountingRig rig in rigs)
                 rig.m_Steps = 0;
+            float start = Time.time;
             yield return Frames(60);
+            int fixedSteps = Mathf.RoundToInt((Time.time - start) / 0.02f);
             int manualBefore = rigs[2].m_Steps;
             rigs[2].StepManually();
             Check("EachFollowHookStepsOnlyInItsOwnUpdate",
-                  () => All(Expect(rigs[0].m_Steps >= 49 && rigs[0].m_Steps <= 51, "the fixed rig stepped " + rigs[0].m_Steps + " times in 60 frames"),
+                  () => All(Expect(fixedSteps != 60 && Mathf.Abs(rigs[0].m_Steps - fixedSteps) <= 1,
+                                   "the fixed rig stepped " + rigs[0].m_Steps + " times in " + fixedSteps + " fixed steps"),
                             Expect(rigs[1].m_Steps == 60, "the late rig stepped " + rigs[1].m_Steps + " times in 60 frames"),
                             Expect(manualBefore == 0 && rigs[2].m_Steps == 1, "the manual rig stepped " + manualBefore + " times, then " + rigs[2].m_Steps)));
             foreach (CountingRig rig in rigs)
@@ -354,8 +361,7 @@ namespace VuzadSamplesTests
 
         IEnumerator PlayerSearch()
         {
-            GameObject first = GameObject.Find("First Player");
-            GameObject second = GameObject.Find("Second Player");
+            GameObject first = firstPlayer, second = secondPlayer;
             CountingRig rig = Control<CountingRig>("Seeker", Vector3.zero, seeker => seeker.followHook = FollowHook.Late);
             yield return null;
             bool foundFirst = first != null && rig.target == first.transform;

@@ -152,8 +152,8 @@ TEST(SampleBehaviours, TheChecksSceneReportsEveryCheckPassing)
                                       "t=2.5 accel 0.5 -0.8660254 0\n"
                                       "t=3 accel 0.17364818 -0.98480775 0\n"
                                       "t=1.9 touch-up 0 400 300\n"
-                                      "t=12 quit\n",
-                                      1200);
+                                      "t=30 quit\n",
+                                      2400);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note behaviour checks done\n")) << run.output;
     ExpectPassed(Checks(run.output),

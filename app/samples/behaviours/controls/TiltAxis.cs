@@ -51,7 +51,9 @@ namespace VuzadSamples
             if (acceleration != Vector3.zero)
             {
                 float across = tiltAround == TiltAround.ForwardAxis ? acceleration.x : acceleration.z;
-                angle = Mathf.Atan2(across, -acceleration.y) * kDegrees + centreOffset;
+                // 0 - y rather than -y: a device lying flat has y = 0, and atan2(0, -0) would be
+                // 180 degrees instead of level.
+                angle = Mathf.Atan2(across, 0.0f - acceleration.y) * kDegrees + centreOffset;
             }
             float value = Mathf.InverseLerp(-fullTiltAngle, fullTiltAngle, angle) * 2.0f - 1.0f;
             switch (mapping.target)
