@@ -37,6 +37,8 @@ namespace VuzadSamplesTests
         // Two objects with the player tag, the second inactive.
         public GameObject firstPlayer;
         public GameObject secondPlayer;
+        // A material whose shader the device supports, for the blur effect.
+        public Material supported;
 
         // A press of the axis button waiting for the next fixed step (delta time 0.02).
         AxisPressButton m_PressInFixedStep;
@@ -91,6 +93,7 @@ namespace VuzadSamplesTests
             yield return StillSwipe();
             yield return Tilt();
 
+            EffectChecks.RunAll(supported.shader);
             yield return FollowHooks();
             yield return PlayerSearch();
             yield return SpinLimit();

@@ -38,10 +38,11 @@ namespace VuzadSamples
             m_EffectMaterial = CreateEffectMaterial(effectShader, m_EffectMaterial);
             if (!m_IsSupported)
                 ReportAutoDisable();
-            return m_IsSupported;
+            // Without a shader there is no material: the frame is copied, as when unsupported.
+            return m_IsSupported && m_EffectMaterial != null;
         }
 
-        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        internal void OnRenderImage(RenderTexture source, RenderTexture destination)
         {
             if (!CheckResources())
             {
@@ -55,21 +56,27 @@ namespace VuzadSamples
             int width = source.width / divider;
             int height = source.height / divider;
             RenderTexture work = Temporary(width, height, source.format);
-            Graphics.Blit(source, work, m_EffectMaterial, 1);
+            BlitPass(source, work, 1);
             int firstPass = blurPassPair == BlurPassPair.FirstPair ? 2 : 4;
             for (int i = 0; i < blurIterations; ++i)
             {
                 m_EffectMaterial.SetVector(kParameter, new Vector4(blurSize * widthScale + i, 0.0f, parameterZ, parameterW));
                 RenderTexture across = Temporary(width, height, source.format);
-                Graphics.Blit(work, across, m_EffectMaterial, firstPass);
+                BlitPass(work, across, firstPass);
                 RenderTexture.ReleaseTemporary(work);
                 work = Temporary(width, height, source.format);
-                Graphics.Blit(across, work, m_EffectMaterial, firstPass + 1);
+                BlitPass(across, work, firstPass + 1);
                 RenderTexture.ReleaseTemporary(across);
             }
             m_EffectMaterial.SetTexture(kBlurred, work);
-            Graphics.Blit(source, destination, m_EffectMaterial, 0);
+            BlitPass(source, destination, 0);
             RenderTexture.ReleaseTemporary(work);
+        }
+
+        // One pass of the effect material from one texture into another.
+        internal virtual void BlitPass(Texture source, RenderTexture destination, int pass)
+        {
+            Graphics.Blit(source, destination, m_EffectMaterial, pass);
         }
 
         static RenderTexture Temporary(int width, int height, RenderTextureFormat format)
