@@ -98,6 +98,7 @@ namespace VuzadSamplesTests
             yield return PlayerSearch();
             yield return SpinLimit();
             yield return SpringBack();
+            yield return FieldOfView();
             Note("behaviour checks done");
         }
 
@@ -409,6 +410,33 @@ namespace VuzadSamplesTests
                 Destroy(follow.target.gameObject);
                 Destroy(follow.gameObject);
             }
+        }
+
+        // A target of extent 1 ten units ahead: the field of view eases to atan2(1, 10) x 2 in
+        // degrees. A target without renderers measures 0.
+        IEnumerator FieldOfView()
+        {
+            GameObject target = new GameObject("Framed");
+            target.transform.position = new Vector3(0.0f, 0.0f, 10.0f);
+            GameObject lens = new GameObject("Lens");
+            lens.AddComponent<Camera>().fieldOfView = 60.0f;
+            FitTargetFieldOfView fit = Control<FitTargetFieldOfView>("Fit", Vector3.zero, fitter => {
+                fitter.seekPlayer = false;
+                fitter.followHook = FollowHook.Late;
+                fitter.fovEaseTime = 0.05f;
+                fitter.target = target.transform;
+                lens.transform.SetParent(fitter.transform, false);
+            });
+            yield return null;
+            float measured = fit.m_TargetExtent;
+            fit.m_TargetExtent = 1.0f;
+            yield return Frames(60);
+            float fov = lens.GetComponent<Camera>().fieldOfView;
+            Check("TheFieldOfViewEasesToFitTheTarget",
+                  () => All(Expect(measured == 0.0f, "a target without renderers measures " + Text(measured)),
+                            Expect(Mathf.Abs(fov - 11.4212f) < 0.01f, "the field of view is " + Text(fov))));
+            Destroy(fit.gameObject);
+            Destroy(target);
         }
 
         IEnumerator SpringBack()

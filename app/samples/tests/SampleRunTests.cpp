@@ -179,7 +179,8 @@ TEST(SampleBehaviours, TheChecksSceneReportsEveryCheckPassing)
                   "EachFollowHookStepsOnlyInItsOwnUpdate",
                   "ADeactivatedPlayerIsSearchedForAgain",
                   "ASpinAboveTheLimitStopsTheTurnAndBetweenFallsLinearly",
-                  "ASpringingPitchReturnsToLevelAtOnce"},
+                  "ASpringingPitchReturnsToLevelAtOnce",
+                  "TheFieldOfViewEasesToFitTheTarget"},
                  run.output);
     // The second axis under a taken name is refused with one error.
     EXPECT_EQ(1u, Occurrences(run.output, "An axis is already registered under the name 'Twice'")) << run.output;
