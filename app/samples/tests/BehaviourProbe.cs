@@ -297,7 +297,7 @@ namespace VuzadSamplesTests
             yield return null;
             yield return null;
             float x = VirtualInputLayer.ReadAxis("Pad X"), y = VirtualInputLayer.ReadAxis("Pad Y");
-            Note("swipe touches " + Input.touchCount);
+            Note("swipe touches " + Input.touchCount + " at " + (Input.touchCount > 0 ? Input.touches[0].position.ToString() : "") + " on " + Screen.width + "x" + Screen.height);
             Check("AStillSwipeFingerReadsZero", () => All(Expect(Input.touchCount > 0, "no touch came"),
                                                           Expect(firstX != 0.0f, "the first frame measured no motion from the pad's start"),
                                                           Expect(x == 0.0f && y == 0.0f, "the axes read " + Text(x) + ", " + Text(y))));

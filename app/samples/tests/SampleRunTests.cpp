@@ -185,3 +185,25 @@ TEST(SampleBehaviours, TheChecksSceneReportsEveryCheckPassing)
     // The second axis under a taken name is refused with one error.
     EXPECT_EQ(1u, Occurrences(run.output, "An axis is already registered under the name 'Twice'")) << run.output;
 }
+
+// A joystick dragged through the user-interface events of the host script's touches (points of
+// the 828 x 1792 pixel screen at scale 2; the centre is 207, 448; the second move lands half a
+// pixel past 30 up, clear of the whole-pixel truncation).
+TEST(SampleBehaviours, AJoystickFollowsTheFingerWithinItsRange)
+{
+    const AppFixtureBundle bundle("ControlTouches");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle,
+                                      "t=1 touch-down 0 207 448\n"
+                                      "t=1.5 touch-move 0 82 448\n"
+                                      "t=2 touch-move 0 232 432.75\n"
+                                      "t=2.5 touch-up 0 232 432.75\n"
+                                      "t=4 quit\n",
+                                      600);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note control touches done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"TheControlRigShowsItsControlsAndMakesAnEventSystem", "ATouchDraggedJoystickStopsAtItsRange", "ATouchDraggedJoystickReadsItsOffset",
+                  "ALiftedJoystickReturnsToItsOrigin"},
+                 run.output);
+}
