@@ -326,7 +326,8 @@ namespace VuzadSamplesTests
             tilt.enabled = false;
         }
 
-        static IEnumerator WaitUntilTime(float seconds)
+        // Waits for the first frame at or after the time.
+        internal static IEnumerator WaitUntilTime(float seconds)
         {
             while (Time.time < seconds)
                 yield return null;

@@ -18,12 +18,6 @@ namespace VuzadSamplesTests
             StartCoroutine(Run());
         }
 
-        static IEnumerator Until(float seconds)
-        {
-            while (Time.time < seconds)
-                yield return null;
-        }
-
         string Reading()
         {
             Vector3 knob = stick.transform.position - stick.m_Origin;
@@ -39,11 +33,11 @@ namespace VuzadSamplesTests
                   () => All(Expect(stick.gameObject.activeInHierarchy, "the joystick is not shown"),
                             Expect(events != null && events.GetComponent<EventSystem>() != null && events.GetComponent<StandaloneInputModule>() != null,
                                    "no event system with an input module")));
-            yield return Until(1.8f);
+            yield return BehaviourProbe.WaitUntilTime(1.8f);
             string left = Reading();
-            yield return Until(2.3f);
+            yield return BehaviourProbe.WaitUntilTime(2.3f);
             string inside = Reading();
-            yield return Until(2.8f);
+            yield return BehaviourProbe.WaitUntilTime(2.8f);
             string lifted = Reading();
             Check("ATouchDraggedJoystickStopsAtItsRange", () => Expect(left == "knob -100 0 axes -1 0", left));
             Check("ATouchDraggedJoystickReadsItsOffset", () => Expect(inside == "knob 50 30 axes 0.5 0.3", inside));
