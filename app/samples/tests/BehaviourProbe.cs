@@ -99,6 +99,7 @@ namespace VuzadSamplesTests
             yield return SpinLimit();
             yield return SpringBack();
             yield return FieldOfView();
+            yield return WallGuardChecks.Run();
             Note("behaviour checks done");
         }
 

@@ -180,7 +180,8 @@ TEST(SampleBehaviours, TheChecksSceneReportsEveryCheckPassing)
                   "ADeactivatedPlayerIsSearchedForAgain",
                   "ASpinAboveTheLimitStopsTheTurnAndBetweenFallsLinearly",
                   "ASpringingPitchReturnsToLevelAtOnce",
-                  "TheFieldOfViewEasesToFitTheTarget"},
+                  "TheFieldOfViewEasesToFitTheTarget",
+                  "TheWallGuardPullsTheCameraInFrontOfAWallAndBack"},
                  run.output);
     // The second axis under a taken name is refused with one error.
     EXPECT_EQ(1u, Occurrences(run.output, "An axis is already registered under the name 'Twice'")) << run.output;

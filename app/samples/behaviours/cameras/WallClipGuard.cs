@@ -13,8 +13,8 @@ namespace VuzadSamples
         }
     }
 
-    // The three physics queries the guard makes, answered by the scene's physics; checks put
-    // recorded answers in their place.
+    // The physics queries the guard makes and the test of what stands in its way, answered by
+    // the scene's physics; checks put recorded answers in their place.
     internal class GuardQueries
     {
         internal virtual Collider[] OverlapSphere(Vector3 position, float radius)
@@ -30,6 +30,12 @@ namespace VuzadSamples
         internal virtual RaycastHit[] SphereCastAll(Ray ray, float radius, float distance, int layers)
         {
             return Physics.SphereCastAll(ray, radius, distance, layers, QueryTriggerInteraction.UseGlobal);
+        }
+
+        // Neither a trigger nor part of a body carrying the ignored tag.
+        internal virtual bool Blocks(Collider collider, string ignoredTag)
+        {
+            return !collider.isTrigger && !(collider.attachedRigidbody != null && collider.attachedRigidbody.CompareTag(ignoredTag));
         }
     }
 
@@ -63,12 +69,6 @@ namespace VuzadSamples
             m_HitComparer = new RayHitDistanceComparer();
         }
 
-        // Neither a trigger nor part of a body carrying the ignored tag.
-        bool Blocks(Collider collider)
-        {
-            return !collider.isTrigger && !(collider.attachedRigidbody != null && collider.attachedRigidbody.CompareTag(ignoredTag));
-        }
-
         void LateUpdate()
         {
             float targetDistance = m_RestDistance;
@@ -76,7 +76,7 @@ namespace VuzadSamples
             m_GuardRay.direction = -m_GuardPivot.forward;
             bool blocked = false;
             foreach (Collider collider in m_Queries.OverlapSphere(m_GuardRay.origin, probeRadius))
-                blocked |= Blocks(collider);
+                blocked |= m_Queries.Blocks(collider, ignoredTag);
             if (blocked)
             {
                 m_GuardRay.origin += m_GuardPivot.forward * probeRadius;
@@ -91,7 +91,7 @@ namespace VuzadSamples
             bool hitSomething = false;
             foreach (RaycastHit hit in m_Hits)
             {
-                if (hit.distance < nearest && Blocks(hit.collider))
+                if (hit.distance < nearest && m_Queries.Blocks(hit.collider, ignoredTag))
                 {
                     nearest = hit.distance;
                     targetDistance = -m_GuardPivot.InverseTransformPoint(hit.point).z;
