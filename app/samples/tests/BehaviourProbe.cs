@@ -39,6 +39,8 @@ namespace VuzadSamplesTests
         public GameObject secondPlayer;
         // A material whose shader the device supports, for the blur effect.
         public Material supported;
+        // A material whose shader has programs for another device only.
+        public Material unsupported;
 
         // A press of the axis button waiting for the next fixed step (delta time 0.02).
         AxisPressButton m_PressInFixedStep;
@@ -93,7 +95,7 @@ namespace VuzadSamplesTests
             yield return StillSwipe();
             yield return Tilt();
 
-            EffectChecks.RunAll(supported.shader);
+            EffectChecks.RunAll(supported.shader, unsupported.shader);
             yield return FollowHooks();
             yield return PlayerSearch();
             yield return SpinLimit();

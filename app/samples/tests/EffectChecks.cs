@@ -21,7 +21,7 @@ namespace VuzadSamplesTests
     // The effect's frame on a 1024 x 768 source, called as the camera calls it.
     public static class EffectChecks
     {
-        public static void RunAll(Shader shader)
+        public static void RunAll(Shader shader, Shader unsupported)
         {
             Check("AQuarterResolutionBlurWorksOnQuarterTargets", () => Blits(shader, WorkResolution.Quarter, 1,
                 new[] {"256x192 pass 1 offset 0.5", "256x192 pass 2 offset 0.5", "256x192 pass 3 offset 0.5", "1024x768 pass 0 offset 0.5"}));
@@ -30,7 +30,8 @@ namespace VuzadSamplesTests
             Check("ThreeIterationsMakeEightBlits", () => Blits(shader, WorkResolution.Quarter, 3,
                 new[] {"256x192 pass 1 offset 0.5", "256x192 pass 2 offset 0.5", "256x192 pass 3 offset 0.5", "256x192 pass 2 offset 1.5",
                        "256x192 pass 3 offset 1.5", "256x192 pass 2 offset 2.5", "256x192 pass 3 offset 2.5", "1024x768 pass 0 offset 2.5"}));
-            Check("AnEffectWithoutAShaderTurnsOffAndMakesNoEffectPass", MissingShader);
+            Check("AnEffectWithoutAShaderTurnsOffAndMakesNoEffectPass", () => TurnedOff(null, true));
+            Check("AnEffectWithAnUnsupportedShaderTurnsOff", () => All(Expect(!unsupported.isSupported, "the shader is supported"), TurnedOff(unsupported, false)));
         }
 
         static RecordingBlurEffect Effect(Shader shader)
@@ -56,16 +57,20 @@ namespace VuzadSamplesTests
             return Expect(blits == string.Join(", ", expected), "the blits were " + blits);
         }
 
-        static string MissingShader()
+        // The effect's frame with the shader: it turns itself off and makes no pass of its own;
+        // only an unsupported shader marks it not supported.
+        static string TurnedOff(Shader shader, bool stillSupported)
         {
-            RecordingBlurEffect effect = Effect(null);
+            RecordingBlurEffect effect = Effect(shader);
             RenderTexture source = new RenderTexture(64, 48, 0);
             RenderTexture destination = new RenderTexture(64, 48, 0);
             effect.OnRenderImage(source, destination);
             bool enabled = effect.enabled;
+            bool supported = effect.isSupported;
             int blits = effect.m_Blits.Count;
             Object.Destroy(effect.gameObject);
-            return All(Expect(!enabled, "the effect is still on"), Expect(blits == 0, "the effect blitted " + blits + " times"));
+            return All(Expect(!enabled, "the effect is still on"), Expect(blits == 0, "the effect blitted " + blits + " times"),
+                       Expect(supported == stillSupported, "the effect's support flag is " + supported));
         }
     }
 }

@@ -176,6 +176,7 @@ TEST(SampleBehaviours, TheChecksSceneReportsEveryCheckPassing)
                   "AHalfResolutionBlurWorksOnHalfTargets",
                   "ThreeIterationsMakeEightBlits",
                   "AnEffectWithoutAShaderTurnsOffAndMakesNoEffectPass",
+                  "AnEffectWithAnUnsupportedShaderTurnsOff",
                   "EachFollowHookStepsOnlyInItsOwnUpdate",
                   "ADeactivatedPlayerIsSearchedForAgain",
                   "ASpinAboveTheLimitStopsTheTurnAndBetweenFallsLinearly",
@@ -183,6 +184,11 @@ TEST(SampleBehaviours, TheChecksSceneReportsEveryCheckPassing)
                   "TheFieldOfViewEasesToFitTheTarget",
                   "TheWallGuardPullsTheCameraInFrontOfAWallAndBack"},
                  run.output);
+    // The effect without a shader says so; the one with an unsupported shader says why and that it
+    // turned itself off.
+    EXPECT_EQ(1u, Occurrences(run.output, "No shader is assigned to the image effect")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "is not supported on this device; the effect is off.")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "is switched off: this device cannot run it.")) << run.output;
     // The second axis under a taken name is refused with one error.
     EXPECT_EQ(1u, Occurrences(run.output, "An axis is already registered under the name 'Twice'")) << run.output;
 }
