@@ -188,10 +188,11 @@ add_test(NAME VuzadPdfWriterTests
 
 # The tween engine and the sample behaviours shipped beside it, and the probes that their player
 # tests run on fixture scenes.
-vz_managed_assembly(VuzadSamples.dll SOURCES app/samples/tween
-  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll)
+vz_managed_assembly(VuzadSamples.dll SOURCES app/samples/tween app/samples/behaviours/input app/samples/behaviours/controls
+                    app/samples/behaviours/cameras app/samples/behaviours/effects
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll VuzadEngine.UI.dll)
 vz_managed_assembly(VuzadSamplesTests.dll SOURCES app/samples/tests
-  REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll)
+  REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll VuzadEngine.UI.dll)
 
 # The managed loops of TweenEngineBench.
 vz_managed_assembly(VuzadSamplesBench.dll SOURCES bench/managed/samples REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll)

@@ -138,3 +138,79 @@ TEST(TweenEngine, ASpriteHalfwayFromRedToBlueShowsTheMiddleColour)
     EXPECT_NEAR(127.5, pixel[2], 2.0) << names[halfway];
     EXPECT_NE(std::string::npos, run.output.find("app-note sprite tween ended")) << run.output;
 }
+
+// The virtual input layer, the on-screen controls and the camera rigs over frames of the virtual
+// clock: finger 0 held still from 1 s for the swipe pad, the device laid flat at 2 s, tilted by
+// 30 degrees about its forward axis at 2.5 s and by 10 degrees at 3 s for the tilt axis.
+TEST(SampleBehaviours, TheChecksSceneReportsEveryCheckPassing)
+{
+    const AppFixtureBundle bundle("BehaviourChecks");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle,
+                                      "t=1 touch-down 0 400 300\n"
+                                      "t=2 accel 0 0 -1\n"
+                                      "t=2.5 accel 0.5 -0.8660254 0\n"
+                                      "t=3 accel 0.17364818 -0.98480775 0\n"
+                                      "t=1.9 touch-up 0 400 300\n"
+                                      "t=30 quit\n",
+                                      2400);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note behaviour checks done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"AnUnregisteredAxisReadsZeroAndBecomesRegistered",
+                  "AButtonGoesDownInTheFrameAfterThePressOnly",
+                  "AFreshButtonReportsNeitherDownNorUp",
+                  "TheDeviceBackendRefusesWritesAndOtherKindsChangeNothing",
+                  "SettingOneVirtualMouseComponentKeepsTheOthers",
+                  "ASecondAxisUnderATakenNameIsNotRegistered",
+                  "UnregisteringWithoutANameThrows",
+                  "AJoystickKnobStopsAtItsRange",
+                  "AJoystickReadsItsOffsetOverTheRange",
+                  "AHorizontalJoystickHasNoVerticalAxis",
+                  "ADisabledJoystickTakesItsAxesAway",
+                  "AScrollbarValueMapsOntoMinusOneToOne",
+                  "APressMovesTheAxisByTheResponseRateTimesTheStep",
+                  "AStillSwipeFingerReadsZero",
+                  "ATiltAxisReadsTheDevicesTilt",
+                  "AQuarterResolutionBlurWorksOnQuarterTargets",
+                  "AHalfResolutionBlurWorksOnHalfTargets",
+                  "ThreeIterationsMakeEightBlits",
+                  "AnEffectWithoutAShaderTurnsOffAndMakesNoEffectPass",
+                  "AnEffectWithAnUnsupportedShaderTurnsOff",
+                  "EachFollowHookStepsOnlyInItsOwnUpdate",
+                  "ADeactivatedPlayerIsSearchedForAgain",
+                  "ASpinAboveTheLimitStopsTheTurnAndBetweenFallsLinearly",
+                  "ASpringingPitchReturnsToLevelAtOnce",
+                  "TheFieldOfViewEasesToFitTheTarget",
+                  "TheWallGuardPullsTheCameraInFrontOfAWallAndBack"},
+                 run.output);
+    // The effect without a shader says so; the one with an unsupported shader says why and that it
+    // turned itself off.
+    EXPECT_EQ(1u, Occurrences(run.output, "No shader is assigned to the image effect")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "is not supported on this device; the effect is off.")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "is switched off: this device cannot run it.")) << run.output;
+    // The second axis under a taken name is refused with one error.
+    EXPECT_EQ(1u, Occurrences(run.output, "An axis is already registered under the name 'Twice'")) << run.output;
+}
+
+// A joystick dragged through the user-interface events of the host script's touches (points of
+// the 828 x 1792 pixel screen at scale 2; the centre is 207, 448; the second move lands half a
+// pixel past 30 up, clear of the whole-pixel truncation).
+TEST(SampleBehaviours, AJoystickFollowsTheFingerWithinItsRange)
+{
+    const AppFixtureBundle bundle("ControlTouches");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle,
+                                      "t=1 touch-down 0 207 448\n"
+                                      "t=1.5 touch-move 0 82 448\n"
+                                      "t=2 touch-move 0 232 432.75\n"
+                                      "t=2.5 touch-up 0 232 432.75\n"
+                                      "t=4 quit\n",
+                                      600);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note control touches done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"TheControlRigShowsItsControlsAndMakesAnEventSystem", "ATouchDraggedJoystickStopsAtItsRange", "ATouchDraggedJoystickReadsItsOffset",
+                  "ALiftedJoystickReturnsToItsOrigin"},
+                 run.output);
+}
