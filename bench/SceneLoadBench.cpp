@@ -12,7 +12,8 @@
 // hundred times for the empty scene), so that a small load's timings are a mean, not one sample.
 // The "Work" runs time each load by its own timings alone (loading thread, time slices and
 // activation), so that their objects per second leave out the fixed waits of a load; the "CPU"
-// runs time each synchronous load by the CPU time of the whole process over it.
+// runs time each synchronous load by the CPU time of the whole process over it, and the "WaitTurn"
+// run times the sleeps alone of one turn of the queue's wait loop.
 #include <benchmark/benchmark.h>
 #include "bench/BenchMain.h"
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -200,6 +202,19 @@ void BM_SceneLoadSync(benchmark::State& state)
     }
     ReportRates(state, objectCount);
 }
+
+// One turn of a synchronous load's wait loop without its step: the sleeps of 10 ms, then 1 ms, as
+// long as they take on this machine now. A load's wall time over this turn is the count of turns
+// its waits round it up to.
+void BM_SceneLoadSyncWaitTurn(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Thread::Sleep(0.01);
+        Thread::Sleep(0.001);
+    }
+}
+BENCHMARK(BM_SceneLoadSyncWaitTurn)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The engine the builder needs, each scene built into "<folder>/Data<object count>", and the scene
 // manager with the empty start-up scene the loads join.
