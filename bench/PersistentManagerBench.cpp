@@ -1,5 +1,6 @@
-// Whole-file loads through the persistent manager: one serialized file of 100,000 small objects
-// loaded into integrated objects (every object produced, read with the binary transfer through
+// Whole-file loads through the persistent manager: serialized files of 10^3, 10^4 and 10^5 small
+// objects (the argument; per-object rates compared across the sizes show whether a load grows
+// faster than its file), each loaded into integrated objects (every object produced, read with the binary transfer through
 // the 1 MiB read-ahead blocks, registered and awoken), with IDs from the remapper one by one and
 // with the file's preallocated range, against reading the same bytes with ReadFromFile alone
 // (the plain file read, what the load costs beyond getting the bytes) and against copying the
@@ -30,7 +31,8 @@
 
 namespace
 {
-constexpr int64_t kObjectCount = 100000;
+// The file sizes in objects.
+constexpr int64_t kObjectCounts[] = {1000, 10000, 100000};
 
 // A small object: a few values and a reference to the next object of the file.
 class BenchLoadedObject : public Object
@@ -70,31 +72,43 @@ void BenchLoadedObject::RegisterClass(const ClassRegistration& row)
 
 namespace
 {
-std::string s_Path;
-uint64_t s_FileSize = 0;
-
-// Objects 1 ... kObjectCount, each referring to the next, written as the data builder writes them.
-void WriteFile()
+// One written file of each size, in the order of kObjectCounts.
+struct BenchFile
 {
-    char folder[] = "/tmp/vuzad-pm-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
-        abort();
-    s_Path = std::string(folder) + "/level0";
+    int64_t objectCount;
+    std::string path;
+    uint64_t size;
+};
+std::vector<BenchFile> s_Files;
+std::string s_Folder;
+
+const BenchFile& FileOf(const benchmark::State& state)
+{
+    for (const BenchFile& file : s_Files)
+        if (file.objectCount == state.range(0))
+            return file;
+    abort();
+}
+
+// Objects 1 ... objectCount, each referring to the next, written as the data builder writes them.
+void WriteFile(int64_t objectCount)
+{
+    const std::string path = s_Folder + "/level" + std::to_string(objectCount);
     CreatePathNamePersistentManager();
     PersistentManager& manager = *GetPersistentManager();
     SerializedFileWriter writer;
     {
-        PersistentManager::WriteNameSpaceScope scope(manager, s_Path.c_str(), writer);
+        PersistentManager::WriteNameSpaceScope scope(manager, path.c_str(), writer);
         const ClassType& type = BenchLoadedObject::GetClassTypeStatic();
         const int32_t typeIndex = writer.AddType(type.classID, nullptr);
-        for (int64_t pathID = 1; pathID <= kObjectCount; ++pathID)
+        for (int64_t pathID = 1; pathID <= objectCount; ++pathID)
         {
-            const InstanceID id = manager.GetInstanceIDFromPathAndFileID(s_Path.c_str(), pathID);
+            const InstanceID id = manager.GetInstanceIDFromPathAndFileID(path.c_str(), pathID);
             BenchLoadedObject* object = static_cast<BenchLoadedObject*>(Object::Produce(&type, &type, id, kMemBaseObject, kCreateDefault));
             object->value = static_cast<int32_t>(pathID);
             object->weight = 0.5f * static_cast<float>(pathID);
             object->position = Vector3f(1, 2, 3);
-            object->next = PPtr<Object>(manager.GetInstanceIDFromPathAndFileID(s_Path.c_str(), pathID % kObjectCount + 1));
+            object->next = PPtr<Object>(manager.GetInstanceIDFromPathAndFileID(path.c_str(), pathID % objectCount + 1));
             BlockMemoryCacheWriter sink(kMemTempAlloc);
             BinaryWriteTransfer write(kSerializedFileTransfer);
             write.GetCachedWriter().Open(&sink);
@@ -108,9 +122,9 @@ void WriteFile()
         }
     }
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    if (!writer.Write(bytes) || !WriteBytesToFile(bytes.data(), bytes.size(), s_Path.c_str()))
+    if (!writer.Write(bytes) || !WriteBytesToFile(bytes.data(), bytes.size(), path.c_str()))
         abort();
-    s_FileSize = bytes.size();
+    s_Files.push_back(BenchFile{objectCount, path, bytes.size()});
     DestroyPersistentManager();
 }
 
@@ -124,21 +138,22 @@ void DestroyLoadedObjects()
 
 void LoadWholeFile(benchmark::State& state, int32_t options)
 {
+    const BenchFile& file = FileOf(state);
     for (auto _ : state)
     {
         state.PauseTiming();
         CreatePathNamePersistentManager();
         state.ResumeTiming();
         PersistentManager& manager = *GetPersistentManager();
-        manager.LoadFileCompletelyThreaded(s_Path.c_str(), nullptr, nullptr, -1, options, nullptr, kLockFlagNone);
+        manager.LoadFileCompletelyThreaded(file.path.c_str(), nullptr, nullptr, -1, options, nullptr, kLockFlagNone);
         benchmark::DoNotOptimize(manager.IntegrateAllThreadedObjects());
         state.PauseTiming();
         DestroyLoadedObjects();
         DestroyPersistentManager();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s_FileSize));
+    state.SetItemsProcessed(state.iterations() * file.objectCount);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size));
 }
 
 void BM_LoadWholeFile_Vuzad(benchmark::State& state)
@@ -154,16 +169,17 @@ void BM_LoadWholeFilePreallocated_Vuzad(benchmark::State& state)
 // The peer: the same bytes into memory in one plain read.
 void ReadTheBytes(benchmark::State& state)
 {
-    std::vector<uint8_t> buffer(s_FileSize);
+    const BenchFile& file = FileOf(state);
+    std::vector<uint8_t> buffer(file.size);
     for (auto _ : state)
     {
-        if (!ReadFromFile(s_Path.c_str(), buffer.data(), 0, s_FileSize))
+        if (!ReadFromFile(file.path.c_str(), buffer.data(), 0, file.size))
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s_FileSize));
+    state.SetItemsProcessed(state.iterations() * file.objectCount);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size));
 }
 
 void BM_LoadWholeFile_ReadFileRange(benchmark::State& state)
@@ -179,18 +195,19 @@ void BM_LoadWholeFilePreallocated_ReadFileRange(benchmark::State& state)
 // The bytes of the file, copied from one buffer into another.
 void BM_LoadWholeFile_Memcpy(benchmark::State& state)
 {
-    std::vector<uint8_t> file(s_FileSize);
-    std::vector<uint8_t> copy(s_FileSize);
-    if (!ReadFromFile(s_Path.c_str(), file.data(), 0, s_FileSize))
+    const BenchFile& file = FileOf(state);
+    std::vector<uint8_t> bytes(file.size);
+    std::vector<uint8_t> copy(file.size);
+    if (!ReadFromFile(file.path.c_str(), bytes.data(), 0, file.size))
         state.SkipWithError("read failed");
     for (auto _ : state)
     {
-        memcpy(copy.data(), file.data(), s_FileSize);
+        memcpy(copy.data(), bytes.data(), file.size);
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s_FileSize));
+    state.SetItemsProcessed(state.iterations() * file.objectCount);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size));
 }
 }
 
@@ -206,18 +223,18 @@ namespace
 // emptied. Stored objects are 32 bytes each, at the end of the file in path-ID order.
 constexpr size_t kStoredObjectBytes = 32;
 
-bool StoredObjectsAtEnd(const std::vector<uint8_t>& file)
+bool StoredObjectsAtEnd(const std::vector<uint8_t>& bytes, int64_t objectCount)
 {
-    if (file.size() < kStoredObjectBytes * kObjectCount)
+    if (bytes.size() < kStoredObjectBytes * objectCount)
         return false;
-    const uint8_t* first = file.data() + file.size() - kStoredObjectBytes * kObjectCount;
-    for (int64_t pathID = 1; pathID <= kObjectCount; pathID += kObjectCount / 7)
+    const uint8_t* first = bytes.data() + bytes.size() - kStoredObjectBytes * objectCount;
+    for (int64_t pathID = 1; pathID <= objectCount; pathID += objectCount / 7)
     {
         int32_t value = 0;
         int64_t next = 0;
         memcpy(&value, first + (pathID - 1) * kStoredObjectBytes, 4);
         memcpy(&next, first + (pathID - 1) * kStoredObjectBytes + 24, 8);
-        if (value != pathID || next != pathID % kObjectCount + 1)
+        if (value != pathID || next != pathID % objectCount + 1)
             return false;
     }
     return true;
@@ -225,9 +242,10 @@ bool StoredObjectsAtEnd(const std::vector<uint8_t>& file)
 
 void BM_LoadWholeFile_Floor(benchmark::State& state)
 {
-    std::vector<uint8_t> file(s_FileSize);
-    std::vector<uint8_t> copy(s_FileSize);
-    if (!ReadFromFile(s_Path.c_str(), file.data(), 0, s_FileSize) || !StoredObjectsAtEnd(file))
+    const BenchFile& file = FileOf(state);
+    std::vector<uint8_t> bytes(file.size);
+    std::vector<uint8_t> copy(file.size);
+    if (!ReadFromFile(file.path.c_str(), bytes.data(), 0, file.size) || !StoredObjectsAtEnd(bytes, file.objectCount))
     {
         state.SkipWithError("unexpected file layout");
         return;
@@ -240,23 +258,23 @@ void BM_LoadWholeFile_Floor(benchmark::State& state)
         state.PauseTiming();
         Remapper* remapper = new Remapper();
         state.ResumeTiming();
-        memcpy(copy.data(), file.data(), s_FileSize);
-        const uint8_t* stored = copy.data() + s_FileSize - kStoredObjectBytes * kObjectCount;
+        memcpy(copy.data(), bytes.data(), file.size);
+        const uint8_t* stored = copy.data() + file.size - kStoredObjectBytes * file.objectCount;
         dynamic_array<InstanceID> ids(kMemTempAlloc);
-        ids.reserve(kObjectCount);
-        for (int64_t pathID = 1; pathID <= kObjectCount; ++pathID)
+        ids.reserve(file.objectCount);
+        for (int64_t pathID = 1; pathID <= file.objectCount; ++pathID)
             ids.push_back(remapper->FileObjectToInstanceID(FileObjectID{0, pathID}));
 
         // Table memory is asked for a run ahead of its use, as the engine does.
         constexpr size_t kRun = 16;
         ActivationQueue queue(kMemHashMap);
-        queue.reserve(kObjectCount);
-        for (int64_t i = 0; i < kObjectCount; ++i)
+        queue.reserve(file.objectCount);
+        for (int64_t i = 0; i < file.objectCount; ++i)
         {
             if (i % kRun == 0)
             {
                 MutexAutoLock lock(integrationMutex);
-                for (int64_t ahead = i; ahead < std::min<int64_t>(kObjectCount, i + kRun); ++ahead)
+                for (int64_t ahead = i; ahead < std::min<int64_t>(file.objectCount, i + kRun); ++ahead)
                     queue.prefetch(ids[ahead]);
             }
             BenchLoadedObject* object =
@@ -329,17 +347,28 @@ void BM_LoadWholeFile_Floor(benchmark::State& state)
         delete remapper;
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s_FileSize));
+    state.SetItemsProcessed(state.iterations() * file.objectCount);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size));
 }
 }
 
-BENCHMARK(BM_LoadWholeFile_Vuzad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadWholeFile_Floor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadWholeFile_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadWholeFile_ReadFileRange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadWholeFilePreallocated_Vuzad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadWholeFilePreallocated_ReadFileRange)->Unit(benchmark::kMillisecond);
+namespace
+{
+// Each benchmark at each file size.
+void Sizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (const int64_t objectCount : kObjectCounts)
+        benchmark->Arg(objectCount);
+    benchmark->Unit(benchmark::kMillisecond);
+}
+}
+
+BENCHMARK(BM_LoadWholeFile_Vuzad)->Apply(Sizes);
+BENCHMARK(BM_LoadWholeFile_Floor)->Apply(Sizes);
+BENCHMARK(BM_LoadWholeFile_Memcpy)->Apply(Sizes);
+BENCHMARK(BM_LoadWholeFile_ReadFileRange)->Apply(Sizes);
+BENCHMARK(BM_LoadWholeFilePreallocated_Vuzad)->Apply(Sizes);
+BENCHMARK(BM_LoadWholeFilePreallocated_ReadFileRange)->Apply(Sizes);
 
 int main(int argc, char** argv)
 {
@@ -353,11 +382,17 @@ int main(int argc, char** argv)
     BenchLoadedObject::RegisterClass({"Bench", "BenchLoadedObject", 1999900201, ""});
     GetTypeManager().InitializeAllTypes();
     ClassIDRemap::Build();
-    WriteFile();
+    char folder[] = "/tmp/vuzad-pm-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return 1;
+    s_Folder = folder;
+    for (const int64_t objectCount : kObjectCounts)
+        WriteFile(objectCount);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    unlink(s_Path.c_str());
-    rmdir(s_Path.substr(0, s_Path.rfind('/')).c_str());
+    for (const BenchFile& file : s_Files)
+        unlink(file.path.c_str());
+    rmdir(folder);
     return 0;
 }

@@ -11,12 +11,15 @@
 // A run loads a scene of each size as often as it takes to load 10^5 objects (at least once, a
 // hundred times for the empty scene), so that a small load's timings are a mean, not one sample.
 // The "Work" runs time each load by its own timings alone (loading thread, time slices and
-// activation), so that their objects per second leave out the fixed waits of a load.
+// activation), so that their objects per second leave out the fixed waits of a load; the "CPU"
+// runs time each synchronous load by the CPU time of the whole process over it, and the "WaitTurn"
+// run times the sleeps alone of one turn of the queue's wait loop.
 #include <benchmark/benchmark.h>
 #include "bench/BenchMain.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include "Runtime/File/AsyncReadManagerThreaded.h"
@@ -24,6 +27,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -158,19 +162,39 @@ void BM_SceneLoadAsync(benchmark::State& state)
     ReportRates(state, objectCount);
 }
 
-template<bool kWorkTime>
+// What a synchronous load's run is timed by: the wall clock, the load's own timings, or the CPU
+// time of every thread of the process over the load (the loading thread's included), so that the
+// wall time a load spends waiting shows beside the CPU it takes.
+enum class SyncTiming
+{
+    kWall,
+    kWork,
+    kProcessCPU,
+};
+
+double ProcessCPUSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+template<SyncTiming kTiming>
 void BM_SceneLoadSync(benchmark::State& state)
 {
     const int64_t objectCount = state.range(0);
     s_TimingSums = TimingSums();
     for (auto _ : state)
     {
+        const double cpuStart = ProcessCPUSeconds();
         VuzadScene* scene = nullptr;
         LoadSceneOperation* operation = GetSceneManager()->CreateSceneAndQueueLoad(BenchSceneInfo(objectCount), kLoadSceneAdditive, 0, true, &scene);
         GetPreloadManager().WaitForAllAsyncOperationsToComplete();
         operation->Release();
-        if constexpr (kWorkTime)
+        if constexpr (kTiming == SyncTiming::kWork)
             state.SetIterationTime(s_LastWorkSeconds);
+        else if constexpr (kTiming == SyncTiming::kProcessCPU)
+            state.SetIterationTime(ProcessCPUSeconds() - cpuStart);
         state.PauseTiming();
         if (!ReleaseScene(scene, objectCount))
             state.SkipWithError("the scene did not hold every root");
@@ -178,6 +202,19 @@ void BM_SceneLoadSync(benchmark::State& state)
     }
     ReportRates(state, objectCount);
 }
+
+// One turn of a synchronous load's wait loop without its step: the sleeps of 10 ms, then 1 ms, as
+// long as they take on this machine now. A load's wall time over this turn is the count of turns
+// its waits round it up to.
+void BM_SceneLoadSyncWaitTurn(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Thread::Sleep(0.01);
+        Thread::Sleep(0.001);
+    }
+}
+BENCHMARK(BM_SceneLoadSyncWaitTurn)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The engine the builder needs, each scene built into "<folder>/Data<object count>", and the scene
 // manager with the empty start-up scene the loads join.
@@ -211,20 +248,22 @@ bool SetUp()
 
 namespace
 {
-// Each size with its own count of loads per run, timed by the wall clock and by the load's work.
+// Each size with its own count of loads per run, timed by the wall clock, by the load's work and by
+// the process's CPU time.
 void RegisterBenchmarks()
 {
     struct Family
     {
         const char* name;
         void (*function)(benchmark::State&);
-        bool workTime;
+        bool manualTime;
     };
     const Family families[] = {
         {"BM_SceneLoadAsync", &BM_SceneLoadAsync<false>, false},
-        {"BM_SceneLoadSync", &BM_SceneLoadSync<false>, false},
+        {"BM_SceneLoadSync", &BM_SceneLoadSync<SyncTiming::kWall>, false},
         {"BM_SceneLoadAsyncWork", &BM_SceneLoadAsync<true>, true},
-        {"BM_SceneLoadSyncWork", &BM_SceneLoadSync<true>, true},
+        {"BM_SceneLoadSyncWork", &BM_SceneLoadSync<SyncTiming::kWork>, true},
+        {"BM_SceneLoadSyncCPU", &BM_SceneLoadSync<SyncTiming::kProcessCPU>, true},
     };
     for (const Family& family : families)
         for (const int64_t objectCount : kObjectCounts)
@@ -233,7 +272,7 @@ void RegisterBenchmarks()
                                                             ->ArgName("objects")
                                                             ->Arg(objectCount)
                                                             ->Iterations(LoadsPerRun(objectCount));
-            if (family.workTime)
+            if (family.manualTime)
                 benchmark->UseManualTime();
             else
                 benchmark->UseRealTime();

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/EAGL/EAGLDisplay.h"
@@ -36,6 +38,58 @@ bool ReadRenderbuffer(GLuint renderbuffer, int32_t width, int32_t height, std::v
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
     glDeleteFramebuffers(1, &framebuffer);
     return complete;
+}
+
+// libpng's failures end the write (the caller reports the file as not written); its warnings
+// are of no use to a frame dump.
+void PNGFailed(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PNGWarning(png_structp, png_const_charp) {}
+
+// Encodes RGBA8 rows, bottom row first (as GL reads them), to file top row first and opaque (the
+// screen shows a layer's colour whatever its alpha: so does the file). Each row is made opaque in
+// row (width * 4 bytes), which stays in cache while zlib reads it. Deflate level 1 without row
+// filters: a dump of every frame of a run writes many screen-size files, and a frame's flat areas
+// compress well without them.
+bool WriteOpaquePNGRows(FILE* file, const uint8_t* pixels, int32_t width, int32_t height, uint8_t* row)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PNGFailed, &PNGWarning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png)) != 0)
+    {
+        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png,
+                 info,
+                 png_uint_32(width),
+                 png_uint_32(height),
+                 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    const size_t rowBytes = size_t(width) * 4;
+    for (int32_t y = height - 1; y >= 0; --y)
+    {
+        std::memcpy(row, pixels + size_t(y) * rowBytes, rowBytes);
+        for (size_t alpha = 3; alpha < rowBytes; alpha += 4)
+            row[alpha] = 255;
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 std::atomic<uint32_t> s_DumpedFrames{0};
@@ -142,10 +196,6 @@ bool EAGLWritePNG(const std::string& path, const uint8_t* pixels, int32_t width,
 {
     if (width <= 0 || height <= 0)
         return false;
-    // The screen shows a layer's colour whatever its alpha: so does the file.
-    std::vector<uint8_t> opaque(pixels, pixels + size_t(width) * size_t(height) * 4);
-    for (size_t i = 3; i < opaque.size(); i += 4)
-        opaque[i] = 255;
     // Written under a temporary name beside the file and renamed when whole, so that a reader
     // (or a crash) never meets half a file.
     const std::string temporary = path + ".partial";
@@ -155,16 +205,8 @@ bool EAGLWritePNG(const std::string& path, const uint8_t* pixels, int32_t width,
         file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr)
         return false;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGBA;
-    // Fast compression: a dump of every frame of a run writes many screen-size files.
-    image.flags = PNG_IMAGE_FLAG_FAST;
-    // A negative row stride writes the last row first: GL's bottom row ends at the bottom.
-    const png_int_32 stride = -png_int_32(width) * 4;
-    bool written = png_image_write_to_stdio(&image, file, 0, opaque.data(), stride, nullptr) != 0;
+    std::vector<uint8_t> row(size_t(width) * 4);
+    bool written = WriteOpaquePNGRows(file, pixels, width, height, row.data());
     written = std::fclose(file) == 0 && written;
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
     {

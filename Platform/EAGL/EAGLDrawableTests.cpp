@@ -1,6 +1,7 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -160,4 +161,77 @@ TEST_F(EAGLDrawableTest, SharedContextsSeeTheSameObjects)
     glDeleteTextures(1, &texture);
     EAGLContext::Release(shared);
     EAGLContext::Release(alone);
+}
+
+// Frames of every kind of content decode to exactly the rows given, flipped top row first and
+// opaque: flat areas, a gradient, noise (what deflate cannot shrink), widths that are not a whole
+// number of words, a single pixel, and the tablet's whole screen.
+TEST(EAGLWritePNGTest, DecodedPixelsAreTheRowsFlippedAndOpaque)
+{
+    enum class Content
+    {
+        kFlat,
+        kGradient,
+        kNoise
+    };
+    struct Case
+    {
+        int32_t width, height;
+        Content content;
+    };
+    const Case cases[] = {{1, 1, Content::kNoise},
+                          {3, 5, Content::kNoise},
+                          {257, 9, Content::kGradient},
+                          {64, 64, Content::kFlat},
+                          {2048, 1536, Content::kNoise},
+                          {2048, 1536, Content::kGradient}};
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("eagl-write-png-" + std::to_string(::getpid()));
+    const std::string path = (folder / "frame.png").string();
+    uint32_t seed = 12345;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " content " << int(c.content));
+        std::vector<uint8_t> rows(size_t(c.width) * c.height * 4);
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const size_t pixel = i / 4;
+            switch (c.content)
+            {
+                case Content::kFlat: rows[i] = uint8_t(i % 4 == 3 ? 0 : 40 * (i % 4 + 1)); break;
+                case Content::kGradient: rows[i] = uint8_t(pixel % size_t(c.width) + pixel / size_t(c.width) * (i % 4)); break;
+                case Content::kNoise: rows[i] = uint8_t(seed >> 24); break;
+            }
+        }
+        ASSERT_TRUE(EAGLWritePNG(path, rows.data(), c.width, c.height));
+        png_uint_32 width = 0, height = 0;
+        const std::vector<uint8_t> decoded = ReadPNG(path, width, height);
+        ASSERT_EQ(rows.size(), decoded.size());
+        EXPECT_EQ(png_uint_32(c.width), width);
+        EXPECT_EQ(png_uint_32(c.height), height);
+        const size_t rowBytes = size_t(c.width) * 4;
+        size_t wrong = 0;
+        for (int32_t y = 0; y < c.height; ++y)
+            for (size_t x = 0; x < rowBytes; ++x)
+            {
+                const uint8_t expected = x % 4 == 3 ? 255 : rows[size_t(c.height - 1 - y) * rowBytes + x];
+                wrong += decoded[size_t(y) * rowBytes + x] != expected ? 1 : 0;
+            }
+        EXPECT_EQ(0u, wrong);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A path that cannot be written (its folder is a file) gives false and leaves no partial file.
+TEST(EAGLWritePNGTest, UnwritablePathGivesFalseAndLeavesNothing)
+{
+    const std::filesystem::path blocker = std::filesystem::temp_directory_path() / ("eagl-write-png-file-" + std::to_string(::getpid()));
+    std::FILE* file = std::fopen(blocker.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    std::fclose(file);
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(EAGLWritePNG((blocker / "frame.png").string(), pixel, 1, 1));
+    EXPECT_FALSE(std::filesystem::exists(blocker.string() + "/frame.png.partial"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(blocker));
+    std::filesystem::remove(blocker);
 }

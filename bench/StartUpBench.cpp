@@ -1,0 +1,159 @@
+// Start-up to the first presented frame, headless: the player process on the virtual clock with
+// the tablet's profile and one frame ("--host-frames=1", from exec to exit), against the floor, a
+// process doing only the work no start-up can leave out: a surfaceless EGL context made current,
+// the managed runtime started with the same assemblies (every one of the data's "Managed" folder
+// opened), and the first scene's files read (the global managers and their assets, "level0" and
+// "sharedassets0.assets"). Both are timed from spawn to exit (wall); their CPU (user + system,
+// every thread) is a counter. The floor runs as this program with the argument "--start-up-floor".
+// Run once: StartUpBench
+#include <benchmark/benchmark.h>
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mono/jit/jit.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/mono-config.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+const std::string kData = VZ_PLAYER_DATA;
+const char* s_Self = nullptr;
+
+bool ReadWhole(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::fseek(file, 0, SEEK_END);
+    std::vector<char> bytes(size_t(std::ftell(file)));
+    std::fseek(file, 0, SEEK_SET);
+    const bool read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    std::fclose(file);
+    return read;
+}
+
+// The floor's work; 0 when all of it was done.
+int RunFloor()
+{
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_ES_API))
+        return 1;
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configs = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &configs))
+        return 1;
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+    EGLContext context = eglCreateContext(display, configs > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+        return 1;
+
+    const std::string managed = kData + "/Managed";
+    mono_set_assemblies_path(managed.c_str());
+    mono_config_parse(nullptr);
+    MonoDomain* domain = mono_jit_init_version("Start-up floor", "v4.0.30319");
+    if (domain == nullptr)
+        return 1;
+    DIR* folder = opendir(managed.c_str());
+    if (folder == nullptr)
+        return 1;
+    int opened = 0;
+    while (dirent* entry = readdir(folder))
+    {
+        const std::string name = entry->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0 &&
+            mono_domain_assembly_open(domain, (managed + "/" + name).c_str()) != nullptr)
+            ++opened;
+    }
+    closedir(folder);
+    if (opened == 0)
+        return 1;
+
+    for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+        if (!ReadWhole(kData + "/" + file))
+            return 1;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display, context);
+    eglTerminate(display);
+    return 0;
+}
+
+// Spawns the program with its arguments and waits for it: its wall and CPU seconds; false when it
+// could not run or failed.
+bool TimeProcess(const std::vector<std::string>& arguments, double& wall, double& cpu)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    rusage usage = {};
+    if (wait4(child, &status, 0, &usage) != child)
+        return false;
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void TimeRuns(benchmark::State& state, const std::vector<std::string>& arguments)
+{
+    double cpuSum = 0.0;
+    for (auto _ : state)
+    {
+        double wall = 0.0, cpu = 0.0;
+        if (!TimeProcess(arguments, wall, cpu))
+        {
+            state.SkipWithError("the process failed");
+            return;
+        }
+        state.SetIterationTime(wall);
+        cpuSum += cpu;
+    }
+    state.counters["cpu_s"] = benchmark::Counter(cpuSum, benchmark::Counter::kAvgIterations);
+}
+
+void BM_StartUp_Player(benchmark::State& state)
+{
+    TimeRuns(state, {VZ_PLAYER_PROGRAM, "--host-clock=virtual", "--host-frames=1", "--host-device=iPad7,5"});
+}
+BENCHMARK(BM_StartUp_Player)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartUp_Floor(benchmark::State& state)
+{
+    TimeRuns(state, {s_Self, "--start-up-floor"});
+}
+BENCHMARK(BM_StartUp_Floor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--start-up-floor") == 0)
+        return RunFloor();
+    s_Self = argv[0];
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
