@@ -81,9 +81,9 @@ namespace ScriptingTests
         {
             try
             {
-                // A row that has no native body yet (a private extern, reached by reflection).
-                typeof(VuzadEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemSettings)
-                    .GetMethod("ScriptingDirtyReflectionSystemInstance", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
+                // A row that has no native body yet (an extern property getter, reached by reflection).
+                typeof(VuzadEngine.Physics2D)
+                    .GetMethod("get_queriesHitTriggers", System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.Static)
                     .Invoke(null, null);
                 return "no exception";
             }

@@ -90,9 +90,12 @@ ReflectionProbeBlock::Probe MakeDefaultEntry(TextureID texture, const Vector4f& 
     return entry;
 }
 
+// The black cube stands in for a missing texture once the built-in textures exist.
 TextureID ProbeTextureID(const Texture* texture)
 {
-    return texture != nullptr ? texture->GetTextureID() : BuiltinTextures::GetBlackCubeTextureID();
+    if (texture != nullptr)
+        return texture->GetTextureID();
+    return BuiltinTextures::Exist() ? BuiltinTextures::GetBlackCubeTextureID() : TextureID();
 }
 
 template<typename Predicate>
@@ -116,7 +119,7 @@ ReflectionProbesCullData::ReflectionProbesCullData()
     : bounds(kMemRenderer)
     , records(kMemRenderer)
 {
-    defaultBlock.probes[0] = defaultBlock.probes[1] = MakeDefaultEntry(BuiltinTextures::GetBlackCubeTextureID(), Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    defaultBlock.probes[0] = defaultBlock.probes[1] = MakeDefaultEntry(ProbeTextureID(nullptr), Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
     defaultBlock.blend = 0.0f;
 }
 

@@ -486,7 +486,7 @@ double TrailClock()
     return s_TrailClock;
 }
 void NoDestruction(Object*, float) {}
-const RendererPlayerServices kTrailServices = {&TrailClock, &NoDestruction, nullptr};
+const RendererPlayerServices kTrailServices = {&TrailClock, &NoDestruction, nullptr, nullptr};
 }
 
 namespace
