@@ -117,18 +117,19 @@ void BlendRendererReflectionProbes(const ReflectionProbeBlock& defaultBlock, con
         out = defaultBlock;
         return;
     }
-    if (candidates.size() > 1)
-    {
-        const Vector3f center = renderer.GetCenter();
-        std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
-            if (a.importance != b.importance)
-                return a.importance > b.importance;
-            const float difference = a.overlap - b.overlap;
-            if (difference * difference > kOverlapTieSquared)
-                return a.overlap > b.overlap;
-            return SqrMagnitude(visible[a.visibleIndex].bounds.GetCenter() - center) < SqrMagnitude(visible[b.visibleIndex].bounds.GetCenter() - center);
-        });
-    }
+    // Insertion sort: few candidates, stable, and no scratch allocation.
+    const Vector3f center = renderer.GetCenter();
+    const auto before = [&](const Candidate& a, const Candidate& b) {
+        if (a.importance != b.importance)
+            return a.importance > b.importance;
+        const float difference = a.overlap - b.overlap;
+        if (difference * difference > kOverlapTieSquared)
+            return a.overlap > b.overlap;
+        return SqrMagnitude(visible[a.visibleIndex].bounds.GetCenter() - center) < SqrMagnitude(visible[b.visibleIndex].bounds.GetCenter() - center);
+    };
+    for (size_t i = 1; i < candidates.size(); ++i)
+        for (size_t j = i; j > 0 && before(candidates[j], candidates[j - 1]); --j)
+            std::swap(candidates[j], candidates[j - 1]);
     const VisibleProbeRecord& firstProbe = visible[candidates[0].visibleIndex];
     out.probes[0] = MakeEntry(firstProbe);
     ProbeBlendCandidate first{candidates[0].importance, firstProbe.bounds, candidates[0].overlap};
