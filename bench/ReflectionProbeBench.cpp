@@ -50,8 +50,12 @@ struct ProbeScene
         }
         const float t = std::tan(30.0f * 3.14159265f / 180.0f);
         const auto side = [](const Vector3f& n) { return Plane(n * (1.0f / Magnitude(n)), 0.0f); };
-        const Plane planes[6] = {side(Vector3f(1, 0, t)), side(Vector3f(-1, 0, t)),    side(Vector3f(0, 1, t)),
-                                 side(Vector3f(0, -1, t)), Plane(Vector3f(0, 0, 1), -0.3f), Plane(Vector3f(0, 0, -1), 150.0f)};
+        const Plane planes[6] = {side(Vector3f(1, 0, t)),
+                                 side(Vector3f(-1, 0, t)),
+                                 side(Vector3f(0, 1, t)),
+                                 side(Vector3f(0, -1, t)),
+                                 Plane(Vector3f(0, 0, 1), -0.3f),
+                                 Plane(Vector3f(0, 0, -1), 150.0f)};
         std::copy(std::begin(planes), std::end(planes), parameters.cullingPlanes);
         parameters.cullingPlaneCount = 6;
 
@@ -112,7 +116,8 @@ void BM_CullProbes_OrientedBoxesOnJobs(benchmark::State& state)
         benchmark::DoNotOptimize(output.data());
     }
     state.counters["visible"] = double(visibleCount);
-    state.counters["per probe"] = benchmark::Counter(double(kProbeCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per probe"] =
+        benchmark::Counter(double(kProbeCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_CullProbes_PlainAABBLoop(benchmark::State& state)
@@ -129,7 +134,8 @@ void BM_CullProbes_PlainAABBLoop(benchmark::State& state)
         benchmark::DoNotOptimize(visible.data());
     }
     state.counters["visible"] = double(visibleCount);
-    state.counters["per probe"] = benchmark::Counter(double(kProbeCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per probe"] =
+        benchmark::Counter(double(kProbeCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Blend_BlendRendererReflectionProbes(benchmark::State& state)
@@ -168,7 +174,8 @@ void BM_Blend_PlainOverlapLoop(benchmark::State& state)
                 const AABB& probe = scene.visible[size_t(scene.lists[size_t(k)])].bounds;
                 float volume = 1.0f;
                 for (int axis = 0; axis < 3; ++axis)
-                    volume *= std::max(0.0f, std::min(renderer.GetMax()[axis], probe.GetMax()[axis]) - std::max(renderer.GetMin()[axis], probe.GetMin()[axis]));
+                    volume *= std::max(
+                        0.0f, std::min(renderer.GetMax()[axis], probe.GetMax()[axis]) - std::max(renderer.GetMin()[axis], probe.GetMin()[axis]));
                 best = std::max(best, volume);
             }
             sum += best;

@@ -276,7 +276,8 @@ void RenderSettings::ApplySettings()
     UpdateIndirectSpecularColor();
     // Mode 1 takes the custom cubemap, mode 0 the one generated from the skybox.
     if (ReflectionProbes* probes = GetReflectionProbesPtr())
-        probes->SetDefaultReflection(m_DefaultReflectionMode == 1 ? m_CustomReflection.Get() : m_GeneratedSkyboxReflection.Get(), m_ReflectionIntensity);
+        probes->SetDefaultReflection(m_DefaultReflectionMode == 1 ? m_CustomReflection.Get() : m_GeneratedSkyboxReflection.Get(),
+                                     m_ReflectionIntensity);
     if (LightManager* lights = GetLightManagerPtr())
         lights->ForEachLight([](Light& light) {
             light.SetupHalo();

@@ -350,8 +350,8 @@ int32_t FrameCountOfTimeManager()
     return time != nullptr ? time->GetFrameCount() : 0;
 }
 
-const RendererPlayerServices kRendererPlayerServices = {&CurrentTimeOfTimeManager, &DestroyObjectDelayed, &DeltaTimeOfTimeManager,
-                                                        &FrameCountOfTimeManager};
+const RendererPlayerServices kRendererPlayerServices = {
+    &CurrentTimeOfTimeManager, &DestroyObjectDelayed, &DeltaTimeOfTimeManager, &FrameCountOfTimeManager};
 }
 
 bool InitializeEngineNoGraphics()

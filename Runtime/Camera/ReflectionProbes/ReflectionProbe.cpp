@@ -152,9 +152,7 @@ PPtr<Texture> ReflectionProbe::GetProbeTexture() const
                 return PPtr<Texture>(m_RealtimeTexture);
             return m_BakedTexture;
         case kReflectionProbeCustom: return m_CustomBakedTexture;
-        default:
-            VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Unknown probe mode: %d", m_Mode);
-            return PPtr<Texture>();
+        default: VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Unknown probe mode: %d", m_Mode); return PPtr<Texture>();
     }
 }
 

@@ -185,9 +185,10 @@ ReflectionProbe* ReflectionProbeAnchorManager::GetAnchorProbeData(Transform* anc
 void CreateReflectionProbeAnchorManager()
 {
     s_AnchorManager = new ReflectionProbeAnchorManager();
-    s_ChangeSystem = GetTransformChangeDispatch().RegisterSystem("ReflectionProbeAnchorManager::kChangeSystem", TransformChangeDispatch::kTranslation);
-    s_HierarchySystem =
-        GetTransformHierarchyChangeDispatch().RegisterSystem("ReflectionProbeAnchorManager::kHierarchyChangeSystem", kHierarchyFlags, &OnHierarchyChanged);
+    s_ChangeSystem =
+        GetTransformChangeDispatch().RegisterSystem("ReflectionProbeAnchorManager::kChangeSystem", TransformChangeDispatch::kTranslation);
+    s_HierarchySystem = GetTransformHierarchyChangeDispatch().RegisterSystem(
+        "ReflectionProbeAnchorManager::kHierarchyChangeSystem", kHierarchyFlags, &OnHierarchyChanged);
     SetReflectionProbeAnchorQuery(&QueryAnchor);
 }
 

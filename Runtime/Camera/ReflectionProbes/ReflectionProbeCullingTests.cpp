@@ -73,7 +73,8 @@ TEST_F(ProbeCullingTest, ARotatedProbeIsCulledWithItsOffsetTurnedWithIt)
         for (bool rotated : {true, false})
         {
             ReflectionProbesCullData data;
-            AddRecord(data, ProbeMatrix(Vector3f(10, 0, 0), rotated ? quarterTurn : Quaternionf(0, 0, 0, 1)), AABB(Vector3f(12, 0, 0), Vector3f(1, 1, 1)));
+            AddRecord(
+                data, ProbeMatrix(Vector3f(10, 0, 0), rotated ? quarterTurn : Quaternionf(0, 0, 0, 1)), AABB(Vector3f(12, 0, 0), Vector3f(1, 1, 1)));
             const CullingParameters planes = OnePlane(c.plane);
             const int64_t candidates[1] = {0};
             int64_t visible[1] = {-1};
