@@ -447,7 +447,7 @@ void CustomRenderTextureManager::Draw(CustomRenderTexture& texture, int32_t pass
     GfxDevice* device = GetGfxDevice();
     if (material == nullptr || device == nullptr)
         return;
-    device->SetViewport(RectInt(0, 0, texture.GetGLWidth(), texture.GetGLHeight()));
+    device->SetViewport(RectInt{0, 0, texture.GetGLWidth(), texture.GetGLHeight()});
     material->SetVector(Names().info, Info(texture, pass));
     material->SetVector(Names().parameters, Parameters(texture, pass));
     const int32_t dimension = texture.GetDimension();
