@@ -193,10 +193,29 @@ TEST(ReflectionProbeBlending, TheTwoProbesAndTheirBlendFactor)
         int16_t anchor, anchorImportance;
         uint32_t first, second; // texture IDs of the entries
         float blend;
+        AABB firstBox; // the first entry's box (the default's for none)
     };
     const Case cases[] = {
-        {"one probe", unit, 1, {Visible(0, AABB(Vector3f(0, 0, 0), Vector3f(5, 5, 5)), 1)}, -1, -1, 100, 7, 1.0f},
-        {"a quarter with the sky", unit, 2, {Visible(0, AABB(Vector3f(1, 1, 0), Vector3f(1, 1, 1)), 1)}, -1, -1, 100, 7, 0.25f},
+        {"one probe",
+         unit,
+         1,
+         {Visible(0, AABB(Vector3f(0, 0, 0), Vector3f(5, 5, 5)), 1)},
+         -1,
+         -1,
+         100,
+         7,
+         1.0f,
+         AABB(Vector3f(0, 0, 0), Vector3f(5, 5, 5))},
+        {"a quarter with the sky",
+         unit,
+         2,
+         {Visible(0, AABB(Vector3f(1, 1, 0), Vector3f(1, 1, 1)), 1)},
+         -1,
+         -1,
+         100,
+         7,
+         0.25f,
+         AABB(Vector3f(1, 1, 0), Vector3f(1, 1, 1))},
         {"overlaps 3 and 1, equal importance",
          wide,
          1,
@@ -205,7 +224,8 @@ TEST(ReflectionProbeBlending, TheTwoProbesAndTheirBlendFactor)
          -1,
          101,
          100,
-         0.75f},
+         0.75f,
+         AABB(Vector3f(-1, 0, 0), Vector3f(2, 1, 1))},
         {"the more important probe first",
          wide,
          1,
@@ -214,7 +234,8 @@ TEST(ReflectionProbeBlending, TheTwoProbesAndTheirBlendFactor)
          -1,
          101,
          100,
-         1.0f / 4.0f},
+         1.0f / 4.0f,
+         AABB(Vector3f(2, 0, 0), Vector3f(1, 1, 1))},
         {"anchored",
          unit,
          1,
@@ -223,8 +244,28 @@ TEST(ReflectionProbeBlending, TheTwoProbesAndTheirBlendFactor)
          2,
          103,
          7,
-         1.0f},
-        {"no overlap", unit, 1, {Visible(0, AABB(Vector3f(9, 0, 0), Vector3f(1, 1, 1)), 1)}, -1, -1, 6, 7, 0.0f},
+         1.0f,
+         AABB(Vector3f(0, 0, 0), Vector3f(4, 4, 4))},
+        {"a box-projected probe smaller than the renderer",
+         AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 1)),
+         1,
+         {Visible(0, AABB(Vector3f(0.25f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), 1, true)},
+         -1,
+         -1,
+         100,
+         7,
+         1.0f,
+         AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 1))},
+        {"no overlap",
+         unit,
+         1,
+         {Visible(0, AABB(Vector3f(9, 0, 0), Vector3f(1, 1, 1)), 1)},
+         -1,
+         -1,
+         6,
+         7,
+         0.0f,
+         AABB(Vector3f(0, 0, 0), Vector3f(1e30f, 1e30f, 1e30f))},
     };
     const ReflectionProbeBlock defaults = DefaultBlock();
     for (const Case& c : cases)
@@ -238,12 +279,17 @@ TEST(ReflectionProbeBlending, TheTwoProbesAndTheirBlendFactor)
         EXPECT_EQ(c.first, out.probes[0].cube.m_ID) << c.what;
         EXPECT_EQ(c.second, out.probes[1].cube.m_ID) << c.what;
         EXPECT_NEAR(c.blend, out.blend, 1e-5f) << c.what;
+        EXPECT_EQ(c.firstBox.GetCenter(), out.probes[0].boxCenter) << c.what;
+        if (c.first != 6)
+            EXPECT_EQ(c.firstBox.GetExtent(), out.probes[0].boxExtents) << c.what;
+        else
+            EXPECT_TRUE(std::isinf(out.probes[0].boxExtents.x)) << c.what;
     }
 }
 
-// A box-projected probe smaller than the renderer gets a box grown to hold the renderer's bounds;
-// without a list the node gets the default block, and so does a node without probe usage.
-TEST(ReflectionProbeBlending, BoxProjectedBoxesGrowToHoldTheRendererAndNodesWithoutProbesTakeTheDefault)
+// A box-projected entry carries its probe's position with w 1; without a list the node gets the
+// default block, and so does a node without probe usage.
+TEST(ReflectionProbeBlending, BoxProjectedEntriesCarryTheirPositionAndNodesWithoutProbesTakeTheDefault)
 {
     const AABB renderer(Vector3f(0, 0, 0), Vector3f(1, 2, 1));
     const VisibleProbeRecord probe = Visible(0, AABB(Vector3f(0.25f, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), 1, true);
@@ -252,8 +298,6 @@ TEST(ReflectionProbeBlending, BoxProjectedBoxesGrowToHoldTheRendererAndNodesWith
     const ReflectionProbeBlock defaults = DefaultBlock();
     ReflectionProbeBlock out;
     BlendRendererReflectionProbes(defaults, &probe, node, &index, 1, out);
-    EXPECT_EQ(Vector3f(0, 0, 0), out.probes[0].boxCenter);
-    EXPECT_EQ(Vector3f(1, 2, 1), out.probes[0].boxExtents);
     EXPECT_EQ(Vector4f(0.25f, 0, 0, 1), out.probes[0].position);
 
     BlendRendererReflectionProbes(defaults, &probe, node, nullptr, 0, out);
