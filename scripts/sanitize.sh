@@ -90,10 +90,11 @@ run_tsan() {
   # thread: waits, presents, fences, thread hand-over, GPU-program creation, display lists and
   # the scripted frame of every threading mode; the asynchronous upload manager, whose reads
   # complete on the read thread (destroyed with a read in flight among them), and the texture
-  # uploads over it (done flags set on the read thread, textures destroyed while in flight).
+  # uploads over it (done flags set on the read thread, textures destroyed while in flight); the
+  # reflection-probe culling jobs reading the probes' culling data while the main thread rebuilds it.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadGfxDeviceTests" --gtest_brief=1 \
-    --gtest_filter='GfxDeviceClient*:GfxCommandStream*:GfxDeviceWorker*:GfxRangeScratch*:ThreadedClient*:GfxDeviceSetup*:VertexDeclarationCache*:AsyncUploadManager*:AsyncTextureUpload*'
+    --gtest_filter='GfxDeviceClient*:GfxCommandStream*:GfxDeviceWorker*:GfxRangeScratch*:ThreadedClient*:GfxDeviceSetup*:VertexDeclarationCache*:AsyncUploadManager*:AsyncTextureUpload*:ProbeCulling*:AnchorTest.CullingJobs*'
   # The preload manager's loading thread, its awake ring and the collection of unused assets.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadPlayerTests" --gtest_brief=1 --gtest_filter='PreloadManager*:LoadOperation*:GarbageCollectSharedAssets*'

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
 SharedRenderData::SharedRenderData(MemLabelId label)
@@ -10,8 +11,11 @@ SharedRenderData::SharedRenderData(MemLabelId label)
     , secondNodes(label)
     , visibleLights(label)
     , activeLights(label)
+    , visibleProbes(label)
     , m_PerObjectLights(label)
     , m_PerObjectLightNeeds(label)
+    , m_PerObjectProbes(label)
+    , m_PerObjectProbeOverrides(label)
     , m_Label(label)
 {
 }
@@ -43,6 +47,7 @@ void SharedRenderData::Release()
 CullResults::CullResults()
     : m_WillRenderObjectRenderers(kMemCulling)
     , m_VisibleLights(kMemCulling)
+    , m_VisibleProbes(kMemCulling)
     , m_LightShadowFlags(kMemCulling)
     , m_FadeLightIndices(kMemCulling)
     , m_FadeLightValues(kMemCulling)
@@ -72,6 +77,7 @@ void CullResults::CompleteAllFences()
     CompleteJobFence(m_CallbackPassFence);
     CompleteJobFence(m_LightsDoneFence);
     CompleteJobFence(m_LightCullFence);
+    CompleteJobFence(m_ProbeCullFence);
 }
 
 void CullResults::PrepareSceneOutput()
@@ -130,7 +136,42 @@ SharedRenderData& CullResults::GetSharedRenderData()
                             shared.m_PerObjectLightFence,
                             JobFence());
     }
+    PreparePerObjectProbes(shared);
     return shared;
+}
+
+void CullResults::PreparePerObjectProbes(SharedRenderData& shared)
+{
+    CompleteJobFence(m_ProbeCullFence);
+    if (ReflectionProbes* probes = GetReflectionProbesPtr())
+    {
+        ReflectionProbesCullData& cullData = probes->GetCullData();
+        MutexAutoLock lock(cullData.mutex);
+        shared.defaultProbeBlock = cullData.defaultBlock;
+    }
+    for (const VisibleProbeRecord& probe : m_VisibleProbes)
+        if (probe.visible)
+        {
+            shared.visibleProbes.push_back(probe);
+            shared.m_PerObjectProbes.push_back({int32_t(probe.recordIndex), probe.bounds});
+        }
+    const RenderNode* nodes = shared.nodes.GetNodes();
+    const int32_t count = shared.nodes.GetCount();
+    if (shared.m_PerObjectProbes.empty() || count == 0)
+        return;
+    // A node anchored to a visible probe lists that probe alone.
+    shared.m_PerObjectProbeOverrides.resize_uninitialized(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        shared.m_PerObjectProbeOverrides[size_t(i)] = nodes[i].reflectionProbeA;
+    const JobFence lightPass = shared.m_PerObjectLightFence;
+    CullPerObjectReflectionProbes(nodes,
+                                  count,
+                                  shared.m_PerObjectProbeOverrides.data(),
+                                  shared.m_PerObjectProbes.data(),
+                                  int32_t(shared.m_PerObjectProbes.size()),
+                                  shared.m_PerObjectLights,
+                                  shared.m_PerObjectLightFence,
+                                  lightPass);
 }
 
 void CullResults::InvokeVisibleRendererCallbacks(const void* context)

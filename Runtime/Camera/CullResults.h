@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Camera/Culling/PerObjectLightCulling.h"
+#include "Runtime/Camera/Culling/PerObjectReflectionProbeCulling.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbeCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -34,6 +36,10 @@ public:
     // The lights the per-object lists index (each light's shared record held while this lives),
     // and the lists of the first queue's nodes.
     ActiveLights activeLights;
+    // The probes the camera sees (their records' order) and the default probe block: what the
+    // per-object probe lists index and blend.
+    dynamic_array<VisibleProbeRecord> visibleProbes;
+    ReflectionProbeBlock defaultProbeBlock;
     // Waits for the per-object passes first.
     const PerObjectLightLists& GetPerObjectLights();
 
@@ -43,6 +49,8 @@ private:
 
     PerObjectLightLists m_PerObjectLights;
     dynamic_array<uint8_t> m_PerObjectLightNeeds;
+    dynamic_array<CullingReflectionProbe> m_PerObjectProbes;
+    dynamic_array<int32_t> m_PerObjectProbeOverrides;
     JobFence m_PerObjectLightFence;
 
     MemLabelId m_Label;
@@ -91,6 +99,9 @@ public:
     dynamic_array<BaseRenderer*> m_VisibleRenderersByType[16];
 
     dynamic_array<VisibleLight> m_VisibleLights;
+    // One record per candidate probe, filled by the probe culling's last job.
+    JobFence m_ProbeCullFence;
+    dynamic_array<VisibleProbeRecord> m_VisibleProbes;
     int32_t m_VisibleLightCount = 0;
     int32_t m_LightKindCounts[4] = {0, 0, 0, 0}; // spot, directional, point, area
     bool m_HasShadowedDirectionalLight = false;
@@ -131,6 +142,9 @@ public:
     LightCullingData* m_LightCulling = nullptr;
 
 private:
+    // The visible probe records and the per-object probe lists of the shared data's nodes.
+    void PreparePerObjectProbes(SharedRenderData& shared);
+
     dynamic_array<IndexList> m_VisibleLists;
     dynamic_array<int32_t> m_VisibleIndexStorage;
     SharedRenderData* m_SharedRenderData = nullptr;

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include <type_traits>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "Runtime/Camera/BuiltinShaderValues.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -272,6 +274,10 @@ void RenderSettings::ApplySettings()
         SetGlobalTexture(*context, kHaloFalloff, halo != nullptr ? halo : BuiltinTextures::GetHaloTexture());
     }
     UpdateIndirectSpecularColor();
+    // Mode 1 takes the custom cubemap, mode 0 the one generated from the skybox.
+    if (ReflectionProbes* probes = GetReflectionProbesPtr())
+        probes->SetDefaultReflection(m_DefaultReflectionMode == 1 ? m_CustomReflection.Get() : m_GeneratedSkyboxReflection.Get(),
+                                     m_ReflectionIntensity);
     if (LightManager* lights = GetLightManagerPtr())
         lights->ForEachLight([](Light& light) {
             light.SetupHalo();
@@ -477,8 +483,12 @@ void RenderSettings::RegisterClass(const ClassRegistration& row)
         RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
         RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
         GlobalCallbacks::Get().activeSceneChanged.Register(&ApplyActiveRenderSettings);
+        CreateReflectionProbes();
     };
-    registration.cleanupClass = [] { GlobalCallbacks::Get().activeSceneChanged.Unregister(&ApplyActiveRenderSettings); };
+    registration.cleanupClass = [] {
+        DestroyReflectionProbes();
+        GlobalCallbacks::Get().activeSceneChanged.Unregister(&ApplyActiveRenderSettings);
+    };
     RegisterClassType(registration);
 }
 

@@ -3,6 +3,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbeAnchorManager.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbeCulling.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SceneNodeCulling.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -185,6 +187,9 @@ void ScheduleSceneCulling(JobFence& fence, const JobFence& dependency, const Cul
 void CullScene(CullResults& cull)
 {
     const CullingParameters& parameters = cull.m_CullingParameters;
+    // Render nodes read their anchors' positions when they are prepared.
+    if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManager())
+        anchors->UpdateAnchors();
     ScheduleSceneCulling(cull.m_SceneCullFence, cull.m_CullDependency, parameters, cull.m_SceneCullOutput);
 
     CallbackPassData* pass = VZ_NEW(CallbackPassData, kMemTempJobAlloc)();
@@ -197,6 +202,15 @@ void CullScene(CullResults& cull)
             CompleteJobFence(cull.m_CallbackPassFence);
         ScheduleLightCulling(cull);
     }
+
+    if (cull.m_Flags & CullResults::kCullReflectionProbes)
+        if (ReflectionProbes* probes = GetReflectionProbesPtr())
+        {
+            CompleteJobFence(cull.m_ProbeCullFence);
+            cull.m_VisibleProbes.clear();
+            ScheduleReflectionProbeCulling(
+                cull.m_ProbeCullFence, parameters, probes->GetCullData(), cull.m_LightCamera.sceneCullingMask, cull.m_VisibleProbes);
+        }
 
     CompleteJobFence(cull.m_SceneCullFence);
     GlobalCallbacks::afterSceneCulling.Invoke(&cull.m_SceneCullOutput, parameters.nodeLists);

@@ -41,6 +41,8 @@ enum TransferMetaFlags : int32_t
     kMetaChildAligns = 0x8000,
     // Carried into type trees: colour, vector and quaternion nodes (flow style).
     kMetaFlowStyle = 0x200000,
+    // Carried into type trees: an integer field that holds an enumeration's value.
+    kMetaEnumeration = 0x800000,
     // An integer field holding a character.
     kMetaCharacter = 0x2000000,
     // A fixed-size inline buffer.

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/GUILayerBindings.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -54,6 +55,7 @@ const ClassBinding kSettingsClasses[] = {
 const ClassBinding kCameraClasses[] = {
     {"Camera", &Camera::RegisterClass},
     {"Light", &Light::RegisterClass},
+    {"ReflectionProbe", &ReflectionProbe::RegisterClass},
     {"FlareLayer", &FlareLayer::RegisterClass},
     {"GUIElement", &GUIElement::RegisterClass},
     {"GUILayer", &GUILayer::RegisterClass},
@@ -143,6 +145,7 @@ void AddGfxDeviceInternalCallBindings()
     AddCameraBindings();
     AddGUILayerBindings();
     AddLightBindings();
+    AddReflectionProbeBindings();
 }
 
 void RegisterGfxDeviceLibrary()

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Containers/hash_map.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbeAnchorManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/LODGroupManager.h"
@@ -229,8 +230,14 @@ void Renderer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     RefreshSceneRegistration((uint32_t(mode) & kActivatingBit) != 0);
-    if (IsInScene())
-        m_PreviousProbeAnchor = PPtr<Transform>();
+    // The anchor manager follows the anchor this renderer uses now instead of the one it used.
+    if (m_PreviousProbeAnchor != m_ProbeAnchor)
+        if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManager())
+        {
+            anchors->RemoveAnchorReference(m_PreviousProbeAnchor.GetInstanceID());
+            anchors->AddAnchorReference(m_ProbeAnchor.GetInstanceID());
+        }
+    m_PreviousProbeAnchor = m_ProbeAnchor;
 }
 
 void Renderer::CheckConsistency()
@@ -346,6 +353,9 @@ void Renderer::LeaveLODGroupList()
 
 void Renderer::Teardown()
 {
+    if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManager())
+        anchors->RemoveAnchorReference(m_PreviousProbeAnchor.GetInstanceID());
+    m_PreviousProbeAnchor = PPtr<Transform>();
     LeaveLODGroupList();
     Super::Teardown();
 }

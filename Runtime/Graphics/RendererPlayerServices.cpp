@@ -20,6 +20,11 @@ float GetRendererDeltaTime()
     return s_Services != nullptr && s_Services->getDeltaTime != nullptr ? s_Services->getDeltaTime() : 0.0f;
 }
 
+int32_t GetRendererFrameCount()
+{
+    return s_Services != nullptr && s_Services->getFrameCount != nullptr ? s_Services->getFrameCount() : 0;
+}
+
 void DestroyRendererObjectDelayed(Object* object, float seconds)
 {
     if (s_Services != nullptr)

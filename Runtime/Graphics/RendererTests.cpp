@@ -95,7 +95,7 @@ struct TestTrailServices
 
     static inline double s_Now = 0.0;
     static inline std::vector<std::pair<Object*, float>> s_Destroyed;
-    static constexpr RendererPlayerServices kTable = {&TestTrailServices::Now, &TestTrailServices::Destroy, nullptr};
+    static constexpr RendererPlayerServices kTable = {&TestTrailServices::Now, &TestTrailServices::Destroy, nullptr, nullptr};
 };
 
 void RecordEvent(void* userData, Object*, int32_t kind)

@@ -344,7 +344,14 @@ float DeltaTimeOfTimeManager()
     return time != nullptr ? time->GetDeltaTime() : 0.0f;
 }
 
-const RendererPlayerServices kRendererPlayerServices = {&CurrentTimeOfTimeManager, &DestroyObjectDelayed, &DeltaTimeOfTimeManager};
+int32_t FrameCountOfTimeManager()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
+
+const RendererPlayerServices kRendererPlayerServices = {
+    &CurrentTimeOfTimeManager, &DestroyObjectDelayed, &DeltaTimeOfTimeManager, &FrameCountOfTimeManager};
 }
 
 bool InitializeEngineNoGraphics()

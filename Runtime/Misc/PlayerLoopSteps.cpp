@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
@@ -374,6 +375,9 @@ void PlayerRender(bool present)
     RenderManager& cameras = GetRenderManager();
     if (TimeManager* time = GetTimeManagerPtr())
         cameras.SetInverseDeltaTime(time->GetInvDeltaTime());
+    // Once per rendered frame the runtime reflection system refreshes the probes' culling data and
+    // runs their realtime refreshes.
+    TickRealtimeProbes();
     cameras.RenderOffscreenCameras();
     RenderTexture::SetActive(nullptr);
     if (!device.IsInsideFrame())

@@ -108,6 +108,21 @@ void InvokeScriptingTickRealtimeProbes(ScriptingObjectPtr* target, bool* result,
     *result = invocation.IsBooleanTrue(0);
 }
 
+void InvokeScriptingReflectionProbeEvent(ScriptingObjectPtr probe, int32_t probeEvent, ScriptingExceptionPtr* exception)
+{
+    CoreInvocation invocation(kCore_ReflectionProbe_CallReflectionProbeEvent);
+    invocation.AddObject(probe);
+    invocation.AddInt(probeEvent);
+    invocation.Run(exception);
+}
+
+void InvokeScriptingSetDefaultReflection(ScriptingObjectPtr cubemap, ScriptingExceptionPtr* exception)
+{
+    CoreInvocation invocation(kCore_ReflectionProbe_CallSetDefaultReflection);
+    invocation.AddObject(cubemap);
+    invocation.Run(exception);
+}
+
 void InvokeScriptingPerformCulling(ScriptingObjectPtr group, void* cullingRecord, void* parameters, ScriptingExceptionPtr* exception)
 {
     CoreInvocation invocation(kCore_BatchRendererGroup_InvokeOnPerformCulling);

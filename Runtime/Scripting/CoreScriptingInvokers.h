@@ -22,6 +22,9 @@ ScriptingObjectPtr InvokeScriptingGetReflectionSystemInstance(ScriptingException
 // Calls the method on *target with *result by reference; *result receives the written-back value
 // (true only for a stored 1), also after an exception.
 void InvokeScriptingTickRealtimeProbes(ScriptingObjectPtr* target, bool* result, ScriptingExceptionPtr* exception = nullptr);
+// Reflection-probe events: 0 added, 1 removed; the scene's default reflection cubemap (may be null).
+void InvokeScriptingReflectionProbeEvent(ScriptingObjectPtr probe, int32_t probeEvent, ScriptingExceptionPtr* exception = nullptr);
+void InvokeScriptingSetDefaultReflection(ScriptingObjectPtr cubemap, ScriptingExceptionPtr* exception = nullptr);
 // Both records pass through unchanged.
 void InvokeScriptingPerformCulling(ScriptingObjectPtr group, void* cullingRecord, void* parameters, ScriptingExceptionPtr* exception = nullptr);
 // The managed method stores its answer through the pointer; a throw before that leaves *supported.

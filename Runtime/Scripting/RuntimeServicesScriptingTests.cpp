@@ -8,6 +8,9 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "Modules/DSPGraph/IDSPGraph.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -138,12 +141,6 @@ bool TestCubemapArrayCreate(ScriptingObjectPtr, int32_t size, int32_t count, int
     return s_CreateAnswer;
 }
 
-bool TestBuiltinUpdate()
-{
-    RecordCall("builtin");
-    return true;
-}
-
 struct KeyboardArguments
 {
     uint32_t keyboardType, autocorrection, multiline, secure, alert;
@@ -233,7 +230,6 @@ void RegisterStagedNatives()
             {"VuzadEngine.Cursor::get_lockState", reinterpret_cast<const void*>(&TestGetLockState)},
             {"VuzadEngine.Cubemap::Internal_CreateImpl", reinterpret_cast<const void*>(&TestCubemapCreate)},
             {"VuzadEngine.CubemapArray::Internal_CreateImpl", reinterpret_cast<const void*>(&TestCubemapArrayCreate)},
-            {"VuzadEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem::BuiltinUpdate", reinterpret_cast<const void*>(&TestBuiltinUpdate)},
         };
         for (const auto& [name, function] : kNatives)
             ScriptingRegisterRawInternalCall(name, function);
@@ -534,16 +530,24 @@ std::string Tick()
 }
 }
 
-// The engine's default system ticks the built-in update; setting a system again disposes nothing,
-// replacing it disposes the old one once, and null disposes it and makes ticks answer false.
+// The engine's default system ticks the built-in update, which runs the probe manager's update
+// (its debug group on the device; nothing finished, so false); setting a system again disposes
+// nothing, replacing it disposes the old one once, and null disposes it and makes ticks answer false.
 TEST(ReflectionSystems, SettingTheSystemDisposesOnlyAReplacedOne)
 {
     RegisterStagedNatives();
+    const bool ownManager = GetReflectionProbesPtr() == nullptr;
+    if (ownManager)
+        CreateReflectionProbes();
+    renderloop_test::Device device;
+    SetGfxDevice(&device);
     ScriptingInvocation builtin(CoreMethod(kCore_BuiltinRuntimeReflectionSystem_Internal_BuiltinRuntimeReflectionSystem_New));
     SetReflectionSystem(Invoke(builtin));
-    TakeRecordedCalls();
-    EXPECT_EQ("true ", Tick());
-    EXPECT_EQ("builtin", TakeRecordedCalls());
+    EXPECT_EQ("false ", Tick());
+    SetGfxDevice(nullptr);
+    if (ownManager)
+        DestroyReflectionProbes();
+    EXPECT_EQ((std::vector<std::string>{"PushDebugGroup(ReflectionProbes.Update)", "PopDebugGroup()"}), device.m_Calls);
 
     ScriptingObjectPtr first = InvokeCaller("RuntimeServiceCalls", "NewReflectionSystem", {}, {"a"});
     ScriptingObjectPtr second = InvokeCaller("RuntimeServiceCalls", "NewReflectionSystem", {}, {"b"});

@@ -239,7 +239,7 @@ private:
     uint64_t m_Stride;
     int32_t m_BufferID = 0;
     uint32_t m_Type;
-    uint32_t m_Usage;
+    [[maybe_unused]] uint32_t m_Usage; // kept as created; nothing reads it yet
     GfxBuffer* m_Buffer = nullptr;
     ComputeBuffer* m_Next = nullptr;
     ComputeBuffer* m_Previous = nullptr;

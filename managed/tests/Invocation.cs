@@ -81,10 +81,10 @@ namespace ScriptingTests
         {
             try
             {
-                // A row that has no native body yet (a private extern, reached by reflection).
-                typeof(VuzadEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemSettings)
-                    .GetMethod("ScriptingDirtyReflectionSystemInstance", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
-                    .Invoke(null, null);
+                // A row that has no native body yet (an extern property getter, reached by reflection on
+                // an object no engine object stands behind: the staged body checks nothing).
+                object animator = System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(VuzadEngine.Animator));
+                typeof(VuzadEngine.Animator).GetProperty("hasBoundPlayables").GetGetMethod().Invoke(animator, null);
                 return "no exception";
             }
             catch (System.Reflection.TargetInvocationException wrapped)

@@ -17,7 +17,7 @@
 class Camera;
 class Material;
 class Texture;
-struct ShaderPassContext;
+class ShaderPassContext;
 
 // One sprite of a flare: which image of the texture, where along the line from the light (0) to
 // the screen centre (1), its size and colour, and how the light's colour and the flare's

@@ -9,6 +9,8 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbeCulling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
@@ -143,9 +145,14 @@ void RenderChunk(const ForwardShaderRenderLoop& loop, const ForwardDrawItem* fir
     LODFadeSetter lodFade(batcher);
     SHSetter sh(batcher, passContext);
     LightColorSetter lightColor(batcher);
+    ReflectionProbeSetter probes(batcher);
     lightmap.Init();
     lodFade.Init();
     sh.Init();
+    probes.Init();
+    SharedRenderData& renderData = *context.renderData;
+    const PerObjectLightLists& objectLists = renderData.GetPerObjectLights();
+    ReflectionProbeBlock probeBlock;
     SetInstancingKeyword(passContext, 0);
     IForwardLights& forwardLights = GetForwardLights();
 
@@ -202,6 +209,9 @@ void RenderChunk(const ForwardShaderRenderLoop& loop, const ForwardDrawItem* fir
         {
             sh.Set(objectLights.sh, objectLights.probesOn);
             lightColor.SetMainLightFactor(objectLights);
+            GetNodeReflectionProbeData(
+                renderData.defaultProbeBlock, renderData.visibleProbes.data(), &objectLists, node, int32_t(object.nodeIndex), probeBlock);
+            probes.Set(probeBlock);
         }
         else
             sh.Set(GetDefaultSH(), false);

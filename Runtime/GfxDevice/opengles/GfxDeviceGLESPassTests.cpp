@@ -27,6 +27,8 @@
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -35,6 +37,7 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -486,7 +489,7 @@ double TrailClock()
     return s_TrailClock;
 }
 void NoDestruction(Object*, float) {}
-const RendererPlayerServices kTrailServices = {&TrailClock, &NoDestruction, nullptr};
+const RendererPlayerServices kTrailServices = {&TrailClock, &NoDestruction, nullptr, nullptr};
 }
 
 namespace
@@ -945,6 +948,9 @@ bool WholeTarget(int32_t& width, int32_t& height)
     return true;
 }
 
+constexpr int32_t kPointKeyword = 3;
+constexpr int32_t kVertexLightOnKeyword = 21;
+
 class RenderLoopGLESTest : public MeshDrawGLESTest
 {
 protected:
@@ -1031,6 +1037,50 @@ protected:
         renderer.UpdateTransformInfo();
         m_Renderers.push_back(&renderer);
         return *material;
+    }
+    // A shader of the program text: the base pass (with and without vertex lights) and the additive
+    // pass of point lights (POINT defined), adding what it draws.
+    Shader* NewForwardShader(const std::string& programText)
+    {
+        Shader* shader = renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        for (const char* mode : {"FORWARDBASE", "FORWARDADD"})
+        {
+            const bool additive = std::strcmp(mode, "FORWARDADD") == 0;
+            ShaderProgram* program = new ShaderProgram(additive ? 1 : 2, kShaderStageVertex, 0);
+            for (bool vertexLights : {false, true})
+            {
+                if (additive && vertexLights)
+                    continue;
+                const std::string text = ReadContentShader("Version.glsl") + (additive ? "#define POINT 1\n" : "") +
+                                         (vertexLights ? "#define VERTEXLIGHT_ON 1\n" : "") + programText;
+                ShaderKeywordSet keywords;
+                if (vertexLights)
+                    keywords.Enable(kVertexLightOnKeyword);
+                if (additive)
+                    keywords.Enable(kPointKeyword);
+                ShaderSubProgram* variant =
+                    new ShaderSubProgram("Test/Lit", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), keywords, {});
+                variant->m_UsedVertexChannels = 0x3;
+                program->AddVariant(variant);
+            }
+            ShaderPass* pass = new ShaderPass(*m_Pass);
+            pass->SetProgram(kShaderStageVertex, program);
+            program->Release();
+            ShaderPassState::Blend& blend = pass->m_State.rtBlend[0];
+            blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
+            blend.destBlend.value = blend.destBlendAlpha.value = additive ? 1 : 0;
+            pass->SetTag(GetShaderTagIDs().lightMode, GetShaderTagID(mode));
+            pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+            subShader->AddPass(pass);
+        }
+        impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts = {subShader->GetPassCount()};
+        shader->SetShaderImpl(impl);
+        impl->PostLoad(shader);
+        m_Shaders.push_back(shader);
+        return shader;
     }
     // The camera's render of the quads' nodes (in the order added); the centre pixel read back.
     std::vector<uint8_t> RenderCamera() { return Pixel(RenderImage(), kSize / 2, kSize / 2); }
@@ -1642,9 +1692,6 @@ namespace
 // lights, and with POINT the additive pass of a point light.
 constexpr char kLitProgramPath[] = "../../Classes/Fixtures/Lights/Shaders/Lit.glsl";
 
-constexpr int32_t kPointKeyword = 3;
-constexpr int32_t kVertexLightOnKeyword = 21;
-
 class LitRenderGLESTest : public RenderLoopGLESTest
 {
 protected:
@@ -1658,7 +1705,7 @@ protected:
         m_Quality->m_CurrentQuality = 0;
         SetManagerPtrInTable(kQualitySettingsSlot, m_Quality);
         SetPixelLightCount(4);
-        m_Lit = NewLitShader();
+        m_Lit = NewForwardShader(ReadContentShader(kLitProgramPath));
         AddQuad(4.0f, ColorRGBAf(1, 1, 1, 1), 2000, m_Lit);
     }
     void TearDown() override
@@ -1668,50 +1715,6 @@ protected:
         RenderLoopGLESTest::TearDown();
     }
     void SetPixelLightCount(int32_t count) { m_Quality->m_QualitySettings[0].pixelLightCount = count; }
-    // The base pass (with and without vertex lights) and the additive pass of point lights, adding
-    // what it draws.
-    Shader* NewLitShader()
-    {
-        Shader* shader = renderer_test::Produce<Shader>();
-        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
-        SubShader* subShader = new SubShader();
-        for (const char* mode : {"FORWARDBASE", "FORWARDADD"})
-        {
-            const bool additive = std::strcmp(mode, "FORWARDADD") == 0;
-            ShaderProgram* program = new ShaderProgram(additive ? 1 : 2, kShaderStageVertex, 0);
-            for (bool vertexLights : {false, true})
-            {
-                if (additive && vertexLights)
-                    continue;
-                const std::string text = ReadContentShader("Version.glsl") + (additive ? "#define POINT 1\n" : "") +
-                                         (vertexLights ? "#define VERTEXLIGHT_ON 1\n" : "") + ReadContentShader(kLitProgramPath);
-                ShaderKeywordSet keywords;
-                if (vertexLights)
-                    keywords.Enable(kVertexLightOnKeyword);
-                if (additive)
-                    keywords.Enable(kPointKeyword);
-                ShaderSubProgram* variant =
-                    new ShaderSubProgram("Test/Lit", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), keywords, {});
-                variant->m_UsedVertexChannels = 0x3;
-                program->AddVariant(variant);
-            }
-            ShaderPass* pass = new ShaderPass(*m_Pass);
-            pass->SetProgram(kShaderStageVertex, program);
-            program->Release();
-            ShaderPassState::Blend& blend = pass->m_State.rtBlend[0];
-            blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
-            blend.destBlend.value = blend.destBlendAlpha.value = additive ? 1 : 0;
-            pass->SetTag(GetShaderTagIDs().lightMode, GetShaderTagID(mode));
-            pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
-            subShader->AddPass(pass);
-        }
-        impl->subShaders.push_back(subShader);
-        impl->subShaderPassCounts = {subShader->GetPassCount()};
-        shader->SetShaderImpl(impl);
-        impl->PostLoad(shader);
-        m_Shaders.push_back(shader);
-        return shader;
-    }
     Light& AddLight(int32_t type, const Vector3f& position, const ColorRGBAf& color, float range,
                     const Quaternionf& rotation = Quaternionf(0, 0, 0, 1))
     {
@@ -1820,6 +1823,130 @@ TEST_F(LitRenderGLESTest, AFadingPixelLightIsSplitBetweenItsPassAndAVertexLight)
     SetPixelLightCount(2);
     const float expected[3] = {0.8f / (1.0f + 625.0f / 100.0f), 0.8f / (1.0f + 625.0f / 81.0f), 0.8f / (1.0f + 625.0f / 64.0f)};
     ExpectNear(expected, Centre());
+}
+
+// ------------------------------------------------------------------------------------------
+// A sphere between two baked reflection probes, through the camera's cull (probe culling, the
+// per-object probe lists and the blending) and the forward loop, which binds the two probes and
+// their blend factor. The test program shows mix(second probe, first probe, blend).
+
+namespace
+{
+const char* const kProbeProgram = R"(#ifdef VERTEX
+uniform highp mat4 vuzad_ObjectToWorld;
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out highp vec3 vs_NORMAL;
+void main()
+{
+    vs_NORMAL = mat3(vuzad_ObjectToWorld) * in_NORMAL0;
+    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp samplerCube vuzad_SpecCube0;
+uniform lowp samplerCube vuzad_SpecCube1;
+uniform highp vec4 vuzad_SpecCube0_BoxMin;
+in highp vec3 vs_NORMAL;
+layout(location = 0) out highp vec4 SV_Target0;
+void main()
+{
+    highp vec3 n = normalize(vs_NORMAL);
+    SV_Target0 = vec4(mix(texture(vuzad_SpecCube1, n).rgb, texture(vuzad_SpecCube0, n).rgb, vuzad_SpecCube0_BoxMin.w), 1.0);
+}
+#endif
+)";
+
+class ReflectionProbeGLESTest : public RenderLoopGLESTest
+{
+protected:
+    void TearDown() override
+    {
+        m_Objects.DestroyAll();
+        for (Object* texture : m_Cubes)
+            DestroySingleObject(texture);
+        RenderLoopGLESTest::TearDown();
+    }
+    // A unit sphere of 16 stacks and 16 slices: its bounds are exactly the unit box.
+    Mesh& NewSphere()
+    {
+        constexpr int32_t kStacks = 16, kSlices = 16;
+        std::vector<Vector3f> positions;
+        for (int32_t stack = 0; stack <= kStacks; ++stack)
+            for (int32_t slice = 0; slice <= kSlices; ++slice)
+            {
+                const float theta = 3.14159265f * float(stack) / kStacks;
+                const float turn = 6.2831853f * float(slice) / kSlices;
+                positions.emplace_back(std::sin(theta) * std::cos(turn), std::cos(theta), std::sin(theta) * std::sin(turn));
+            }
+        std::vector<uint32_t> indices;
+        for (int32_t stack = 0; stack < kStacks; ++stack)
+            for (int32_t slice = 0; slice < kSlices; ++slice)
+            {
+                const uint32_t a = uint32_t(stack * (kSlices + 1) + slice), b = a + kSlices + 1;
+                indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+            }
+        Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+        m_Cubes.push_back(mesh);
+        mesh->SetVertices(positions.data(), int32_t(positions.size()));
+        mesh->SetNormals(positions.data(), int32_t(positions.size()));
+        EXPECT_TRUE(mesh->SetIndices(indices.data(), int32_t(indices.size()), 0, kPrimitiveTopologyTriangles, true, 0));
+        return *mesh;
+    }
+    Cubemap& NewSolidCube(const ColorRGBAf& color)
+    {
+        Cubemap& cube = *renderer_test::Produce<Cubemap>();
+        m_Cubes.push_back(&cube);
+        EXPECT_TRUE(cube.InitTexture(4, 4, kFormatRGBA8_UNorm, 0, 1));
+        const std::vector<ColorRGBAf> texels(16, color);
+        for (int32_t face = 0; face < Cubemap::kFaceCount; ++face)
+            EXPECT_TRUE(cube.SetPixels(0, 0, 4, 4, texels.data(), 16, 0, face));
+        cube.Apply(false, false);
+        return cube;
+    }
+    // A baked cube probe whose box spans [min, max].
+    ReflectionProbe& AddProbe(const char* name, const Vector3f& min, const Vector3f& max, Cubemap& cube)
+    {
+        ReflectionProbe& probe = m_Objects.Add<ReflectionProbe>(name, (min + max) * 0.5f);
+        probe.m_BoxSize = max - min;
+        probe.m_BakedTexture = PPtr<Texture>(&cube);
+        return probe;
+    }
+
+    std::vector<Object*> m_Cubes;
+};
+}
+
+// The sphere's box is [-1, 1]² × [4, 6] (volume 8). The red probe's box takes 6 units³ of it, the
+// blue one's 2: equal importances, neither box inside the other, so red comes first with blend
+// 6 / (6 + 2) = 0.75 and the pixel reads 0.75 red + 0.25 blue.
+TEST_F(ReflectionProbeGLESTest, ASphereBetweenARedAndABlueProbeReadsTheirBlend)
+{
+    Shader* shader = NewForwardShader(kProbeProgram);
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Materials.push_back(material);
+    MeshRenderer& sphere = m_Objects.Add<MeshRenderer>("sphere", Vector3f(0, 0, 5));
+    sphere.SetMaterialCount(1);
+    sphere.SetMaterial(material->GetInstanceID(), 0);
+    sphere.SetSharedMesh(NewSphere().GetInstanceID());
+    sphere.UpdateTransformInfo();
+    AddProbe("red", Vector3f(-3, -2, 3), Vector3f(0.5f, 2, 7), NewSolidCube(ColorRGBAf(1, 0, 0, 1)));
+    AddProbe("blue", Vector3f(0.5f, -2, 3), Vector3f(3, 2, 7), NewSolidCube(ColorRGBAf(0, 0, 1, 1)));
+    GetReflectionProbes().UpdateCullingData();
+
+    CullResults results;
+    m_Camera->Cull(results, 0);
+    m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
+    std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+    const std::vector<uint8_t> pixel = Pixel(image, kSize / 2, kSize / 2);
+    const float expected[3] = {0.75f, 0.0f, 0.25f};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(expected[c] * 255.0f, float(pixel[c]), 2.0f) << "channel " << c;
+    ASSERT_EQ(2u, results.m_VisibleProbes.size());
+    EXPECT_TRUE(results.m_VisibleProbes[0].visible && results.m_VisibleProbes[1].visible);
 }
 
 // ------------------------------------------------------------------------------------------

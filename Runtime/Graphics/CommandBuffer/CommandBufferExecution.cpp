@@ -741,13 +741,13 @@ void PerformCommand(Replay& replay, uint32_t id, const RenderCommandReader& read
         case kRenderCommandSetViewport:
         {
             const rc::Rect& r = reader.Get<rc::Rect>();
-            device.SetViewport(RectInt(r.x, r.y, r.width, r.height));
+            device.SetViewport(RectInt{r.x, r.y, r.width, r.height});
             break;
         }
         case kRenderCommandEnableScissor:
         {
             const rc::Rect& r = reader.Get<rc::Rect>();
-            device.SetScissorRect(RectInt(r.x, r.y, r.width, r.height));
+            device.SetScissorRect(RectInt{r.x, r.y, r.width, r.height});
             replay.scissorChanged = true;
             break;
         }

@@ -285,19 +285,22 @@ TEST(InternalCallTable, StagedCallRaisesMissingMethodWithItsLookupName)
     const std::map<std::string, ScriptingMethodPtr> externs = EngineExterns();
     for (const ManifestCall& call : ReadManifest().calls)
     {
-        // A staged call runs no engine code; one without parameters is called. The camera, cursor
-        // and built-in reflection calls are left to the tests' natives (CameraTestNatives.h,
-        // RuntimeServicesScriptingTests.cpp): binding one here first would keep them from taking it.
+        // A staged call runs no engine code; one without parameters is called, an instance one on
+        // a fresh object of its class (the staged body checks nothing). The camera, cursor and
+        // physics calls are left to the tests' natives (CameraTestNatives.h,
+        // RuntimeServicesScriptingTests.cpp, PeripheryFacesScriptingTests.cpp): binding one here
+        // first would keep them from taking it.
         const bool taken = call.lookup.rfind("VuzadEngine.Camera", 0) == 0 || call.lookup.rfind("VuzadEngine.Cursor", 0) == 0 ||
-                           call.lookup.rfind("VuzadEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem", 0) == 0;
-        if (call.status != "staged" || !call.hasExtern || call.scope != "static" || taken || call.lookup.find("()") == std::string::npos)
+                           call.lookup.rfind("VuzadEngine.Physics", 0) == 0 || call.lookup.rfind("VuzadEngine.Rigidbody", 0) == 0;
+        if (call.status != "staged" || !call.hasExtern || taken || call.lookup.find("()") == std::string::npos)
             continue;
         const auto found = externs.find(call.lookup);
         ASSERT_NE(externs.end(), found);
-        EXPECT_EQ("System.MissingMethodException|" + call.lookup, CallWithDefaults(found->second, nullptr));
+        ScriptingObjectPtr target = call.scope == "static" ? nullptr : ScriptingObjectNew(ScriptingMethodGetDeclaringClass(found->second));
+        EXPECT_EQ("System.MissingMethodException|" + call.lookup, CallWithDefaults(found->second, target));
         return;
     }
-    FAIL() << "the table has no static staged call with an extern";
+    FAIL() << "the table has no staged call with an extern";
 }
 
 // An instance call on an engine object without a native object raises NullReferenceException with
