@@ -1,0 +1,44 @@
+#pragma once
+// The avatar builder's listing of a transform hierarchy and its checks of a human description
+// against it. Each check stops at the first problem and names it in a fixed message.
+#include <cstdint>
+#include <vector>
+#include "Modules/Animation/HumanDescription.h"
+#include "Runtime/Core/Containers/String.h"
+
+class Transform;
+
+// One transform of a listed hierarchy: its name, its path below the root (names joined with "/",
+// empty for the root) and the CRC-32 of that path (0 for the root).
+struct NamedTransform
+{
+    core::string m_Name{kMemString};
+    core::string m_Path{kMemString};
+    uint32_t m_PathHash = 0;
+    Transform* m_Transform = nullptr;
+};
+using NamedTransformList = std::vector<NamedTransform>;
+
+namespace AvatarBuilder
+{
+// The running path hash of a child: the parent's running value continued with "/" (unless the
+// parent is the root, whose running value is still the initial one) and the child's name.
+uint32_t AppendPathHash(uint32_t running, const char* name);
+
+// Appends the root and its descendants, depth first, a transform before its children.
+void CollectNamedTransforms(Transform& root, NamedTransformList& list);
+
+// Required bones present, no human bone mapped twice, no transform mapped twice.
+bool IsValidHumanDescription(const HumanDescription& description, core::string& error);
+
+// Lists the hierarchy under root into full (and, for a human build, the pruned and checked
+// skeleton list); a generic build needs its root-motion transform in the hierarchy.
+bool PrepareHierarchy(Transform& root, NamedTransformList& full, NamedTransformList& skeleton, const HumanDescription& description,
+                      bool human, core::string& error);
+
+// Keeps only the transforms mapped to human bones and their ancestors.
+void RemoveUnusedTransforms(NamedTransformList& list, const HumanDescription& description);
+
+bool ValidateHumanSkeleton(const HumanDescription& description, const NamedTransformList& list, Transform& root, core::string& error);
+bool ValidateSkeletonParents(const HumanDescription& description, const NamedTransformList& list, core::string& error);
+}
