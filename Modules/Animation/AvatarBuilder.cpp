@@ -1,6 +1,9 @@
 #include "Modules/Animation/AvatarBuilder.h"
 #include <cstring>
 #include "Modules/Animation/HumanTrait.h"
+#include "Modules/Animation/zezazor/HumanBody.h"
+#include "Modules/Animation/zezazor/HumanSetup.h"
+#include "Modules/Animation/zezazor/SkeletonPoseOps.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Crc32.h"
@@ -239,5 +242,252 @@ bool ValidateSkeletonParents(const HumanDescription& description, const NamedTra
                                parent->GetName(), bone->m_ParentName.c_str()));
     }
     return true;
+}
+
+namespace
+{
+using zezazor::math::xform;
+using zezazor::skeleton::Skeleton;
+using zezazor::skeleton::SkeletonPose;
+namespace zh = zezazor::human;
+namespace zs = zezazor::skeleton;
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// The index in list of entry i's parent transform, searched from i backwards, then forwards.
+int32_t FindParentEntry(const NamedTransformList& list, size_t i)
+{
+    const Transform* parent = list[i].m_Transform->GetParent();
+    if (parent == nullptr)
+        return -1;
+    for (size_t j = i + 1; j-- > 0;)
+        if (list[j].m_Transform == parent)
+            return static_cast<int32_t>(j);
+    for (size_t j = i + 1; j < list.size(); ++j)
+        if (list[j].m_Transform == parent)
+            return static_cast<int32_t>(j);
+    return -1;
+}
+
+void SetXForm(xform& x, const Vector3f& t, const Quaternionf& q, const Vector3f& s)
+{
+    x.t = zezazor::math::float3(t.x, t.y, t.z);
+    x.q = zezazor::math::float4(q.x, q.y, q.z, q.w);
+    x.s = zezazor::math::float3(s.x, s.y, s.z);
+}
+
+// Per node of the avatar skeleton, the body, left finger and right finger bone it plays (-1 none).
+struct NodeBones
+{
+    std::vector<int32_t> body, left, right;
+};
+
+void MapBones(const NamedTransformList& list, const HumanDescription& description, NodeBones& nodes, bool& hasLeft, bool& hasRight)
+{
+    const size_t n = list.size();
+    nodes.body.assign(n, -1);
+    nodes.left.assign(n, -1);
+    nodes.right.assign(n, -1);
+    const auto assign = [&](const core::string& humanName, std::vector<int32_t>& target, int32_t bone) {
+        const HumanBone* mapped = FindHumanBone(description, humanName);
+        if (mapped == nullptr)
+            return false;
+        bool any = false;
+        for (size_t i = 0; i < n; ++i)
+            if (list[i].m_Name == mapped->m_BoneName)
+            {
+                target[i] = bone;
+                any = true;
+            }
+        return any;
+    };
+    for (int32_t b = 0; b < human_trait::GetBodyBoneCount(); ++b)
+        assign(human_trait::GetBodyBoneName(b), nodes.body, b);
+    hasLeft = hasRight = false;
+    for (int32_t f = 0; f < human_trait::GetHandBoneCount(); ++f)
+    {
+        hasLeft = assign(human_trait::GetLeftHandBoneName(f), nodes.left, f) || hasLeft;
+        hasRight = assign(human_trait::GetRightHandBoneName(f), nodes.right, f) || hasRight;
+    }
+}
+
+void ApplyLimit(const HumanBone* bone, int32_t node, Skeleton& skeleton)
+{
+    if (bone == nullptr || !bone->m_Limit.m_Modified || node < 0)
+        return;
+    const int32_t axes = skeleton.m_Node[node].m_AxesId;
+    if (axes < 0)
+        return;
+    const SkeletonBoneLimit& limit = bone->m_Limit;
+    zs::Limit& target = skeleton.m_AxesArray[axes].m_Limit;
+    target.m_Min = zezazor::math::float3(limit.m_Min.x * kDegreesToRadians, limit.m_Min.y * kDegreesToRadians, limit.m_Min.z * kDegreesToRadians);
+    target.m_Max = zezazor::math::float3(limit.m_Max.x * kDegreesToRadians, limit.m_Max.y * kDegreesToRadians, limit.m_Max.z * kDegreesToRadians);
+}
+
+zh::Human* BuildHuman(const NamedTransformList& list, const HumanDescription& description, const Skeleton& avatar,
+                      const SkeletonPose& avatarPose, SkeletonPose& work, RuntimeBaseAllocator& allocator)
+{
+    const size_t n = list.size();
+    NodeBones nodes;
+    bool hasLeft = false, hasRight = false;
+    MapBones(list, description, nodes, hasLeft, hasRight);
+    int32_t hips = -1;
+    for (size_t i = 0; i < n && hips < 0; ++i)
+        if (nodes.body[i] == 0)
+            hips = static_cast<int32_t>(i);
+
+    std::vector<bool> marked(n, false);
+    uint32_t axesCount = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int carried = (nodes.body[i] >= 0) + (nodes.left[i] >= 0) + (nodes.right[i] >= 0);
+        axesCount += static_cast<uint32_t>(carried);
+        if (carried == 0)
+            continue;
+        for (int32_t k = static_cast<int32_t>(i); k >= 0; k = avatar.m_Node[k].m_ParentId)
+        {
+            marked[k] = true;
+            if (k == hips)
+                break;
+        }
+    }
+    uint32_t markedCount = 0;
+    for (bool m : marked)
+        markedCount += m ? 1 : 0;
+
+    Skeleton* hs = zs::CreateSkeleton(markedCount + 1, axesCount, allocator);
+    const int32_t hipsParent = hips >= 0 ? avatar.m_Node[hips].m_ParentId : -1;
+    hs->m_ID[0] = hipsParent >= 0 ? avatar.m_ID[hipsParent] : 0;
+    hs->m_Node[0].m_ParentId = -1;
+    hs->m_Node[0].m_AxesId = -1;
+    uint32_t next = 1;
+    int32_t nextAxes = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (!marked[i])
+            continue;
+        hs->m_ID[next] = avatar.m_ID[i];
+        const int32_t parent = avatar.m_Node[i].m_ParentId;
+        hs->m_Node[next].m_ParentId = parent >= 0 ? zs::FindSkeletonNodeIndex(*hs, avatar.m_ID[parent]) : -1;
+        const bool carries = nodes.body[i] >= 0 || nodes.left[i] >= 0 || nodes.right[i] >= 0;
+        hs->m_Node[next].m_AxesId = carries ? nextAxes++ : -1;
+        ++next;
+    }
+
+    SkeletonPose* reference = zs::CreateSkeletonPose(*hs, allocator);
+    SkeletonPose* global = zs::CreateSkeletonPose(*hs, allocator);
+    zh::Human* human = zh::CreateHuman(hs, reference, allocator);
+    zh::Hand* hands[2] = {hasLeft ? NewBlobRecord<zh::Hand>(allocator) : nullptr, hasRight ? NewBlobRecord<zh::Hand>(allocator) : nullptr};
+    human->m_HasLeftHand = hasLeft;
+    human->m_HasRightHand = hasRight;
+    human->m_LeftHand.Set(hands[0]);
+    human->m_RightHand.Set(hands[1]);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int32_t hsIndex = zs::FindSkeletonNodeIndex(*hs, avatar.m_ID[i]);
+        if (nodes.body[i] >= 0)
+            human->m_HumanBoneIndex[nodes.body[i]] = hsIndex;
+        if (hands[0] != nullptr && nodes.left[i] >= 0)
+            hands[0]->m_HandBoneIndex[nodes.left[i]] = hsIndex;
+        if (hands[1] != nullptr && nodes.right[i] >= 0)
+            hands[1]->m_HandBoneIndex[nodes.right[i]] = hsIndex;
+    }
+    human->m_ArmTwist = description.m_ArmTwist;
+    human->m_ForeArmTwist = description.m_ForeArmTwist;
+    human->m_UpperLegTwist = description.m_UpperLegTwist;
+    human->m_LegTwist = description.m_LegTwist;
+    human->m_ArmStretch = description.m_ArmStretch;
+    human->m_LegStretch = description.m_LegStretch;
+    human->m_FeetSpacing = description.m_FeetSpacing;
+    human->m_HasTDoF = description.m_HasTranslationDoF;
+
+    zs::ComputeSkeletonGlobalPose(avatar, avatarPose, work);
+    zs::CopySkeletonPoseByID(avatar, work, *hs, *global);
+    global->m_X[0] = zs::IdentityXForm();
+    zh::MergeMissingBoneMasses(*human);
+    zh::SetupHuman(*human, *global);
+
+    for (int32_t b = 0; b < human_trait::GetBodyBoneCount(); ++b)
+        ApplyLimit(FindHumanBone(description, human_trait::GetBodyBoneName(b)), human->m_HumanBoneIndex[b], *hs);
+    for (int32_t f = 0; f < human_trait::GetHandBoneCount(); ++f)
+    {
+        if (hands[0] != nullptr)
+            ApplyLimit(FindHumanBone(description, human_trait::GetLeftHandBoneName(f)), hands[0]->m_HandBoneIndex[f], *hs);
+        if (hands[1] != nullptr)
+            ApplyLimit(FindHumanBone(description, human_trait::GetRightHandBoneName(f)), hands[1]->m_HandBoneIndex[f], *hs);
+    }
+    zs::DestroySkeletonPose(global, allocator);
+    return human;
+}
+}
+
+zezazor::human::AvatarConstant* BuildAvatarConstant(const NamedTransformList& list, const HumanDescription& description, bool human,
+                                                    RuntimeBaseAllocator& allocator)
+{
+    const uint32_t n = static_cast<uint32_t>(list.size());
+    Skeleton* skeleton = zs::CreateSkeleton(n, 0, allocator);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        skeleton->m_Node[i].m_ParentId = FindParentEntry(list, i);
+        skeleton->m_Node[i].m_AxesId = -1;
+        skeleton->m_ID[i] = list[i].m_PathHash;
+    }
+    SkeletonPose* defaultPose = zs::CreateSkeletonPose(*skeleton, allocator);
+    SkeletonPose* avatarPose = zs::CreateSkeletonPose(*skeleton, allocator);
+    SkeletonPose* work = zs::CreateSkeletonPose(*skeleton, allocator);
+    uint32_t* names = static_cast<uint32_t*>(allocator.Allocate(sizeof(uint32_t) * n, 4));
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        names[i] = Crc32::Finish(Crc32::Update(Crc32::Begin(), list[i].m_Name.c_str(), list[i].m_Name.size()));
+        Transform& transform = *list[i].m_Transform;
+        SetXForm(defaultPose->m_X[i], transform.GetLocalPosition(), transform.GetLocalRotation(), transform.GetLocalScale());
+    }
+    zs::CopySkeletonPose(*defaultPose, *avatarPose);
+    if (!description.m_Skeleton.empty())
+    {
+        const SkeletonBone& root = description.m_Skeleton.front();
+        SetXForm(avatarPose->m_X[0], root.m_Position, root.m_Rotation, root.m_Scale);
+        for (size_t b = 1; b < description.m_Skeleton.size(); ++b)
+        {
+            const SkeletonBone& bone = description.m_Skeleton[b];
+            if (bone.m_Name.empty())
+                continue;
+            const int32_t node = FindEntry(list, bone.m_Name, 1);
+            if (node >= 0)
+                SetXForm(avatarPose->m_X[node], bone.m_Position, bone.m_Rotation, bone.m_Scale);
+        }
+    }
+
+    xform rootMotionX = zs::IdentityXForm();
+    zh::Human* humanPart = nullptr;
+    Skeleton* rootMotion = nullptr;
+    int32_t rootMotionIndex = -1;
+    if (human)
+        humanPart = BuildHuman(list, description, *skeleton, *avatarPose, *work, allocator);
+    else
+    {
+        rootMotionIndex = description.m_RootMotionBoneName.empty() ? -1 : FindEntry(list, description.m_RootMotionBoneName);
+        if (rootMotionIndex >= 0)
+        {
+            const Quaternionf q = list[rootMotionIndex].m_Transform->GetRotation();
+            rootMotionX.q = zezazor::math::float4(q.x, q.y, q.z, q.w);
+            std::vector<int32_t> chain;
+            for (int32_t k = rootMotionIndex; k >= 0; k = skeleton->m_Node[k].m_ParentId)
+                chain.insert(chain.begin(), k);
+            rootMotion = zs::CreateSkeleton(static_cast<uint32_t>(chain.size()), 0, allocator);
+            for (size_t k = 0; k < chain.size(); ++k)
+            {
+                rootMotion->m_ID[k] = skeleton->m_ID[chain[k]];
+                rootMotion->m_Node[k].m_ParentId = static_cast<int32_t>(k) - 1;
+                rootMotion->m_Node[k].m_AxesId = -1;
+            }
+        }
+    }
+    zh::AvatarConstant* constant =
+        zh::CreateAvatarConstant(skeleton, avatarPose, defaultPose, humanPart, rootMotion, rootMotionIndex, rootMotionX, allocator);
+    constant->m_SkeletonNameIDArray.m_Count = n;
+    constant->m_SkeletonNameIDArray.m_Data.Set(names);
+    zs::DestroySkeletonPose(work, allocator);
+    return constant;
 }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 #include "Modules/Animation/HumanDescription.h"
+#include "Modules/Animation/zezazor/Avatar.h"
 #include "Runtime/Core/Containers/String.h"
 
 class Transform;
@@ -41,4 +42,10 @@ void RemoveUnusedTransforms(NamedTransformList& list, const HumanDescription& de
 
 bool ValidateHumanSkeleton(const HumanDescription& description, const NamedTransformList& list, Transform& root, core::string& error);
 bool ValidateSkeletonParents(const HumanDescription& description, const NamedTransformList& list, core::string& error);
+
+// The constant of a checked hierarchy list (list[0] the root): the avatar skeleton with its
+// default pose (from the transforms) and avatar pose (overridden by the description's skeleton),
+// the name IDs, and the human part of a human build or the root-motion chain of a generic one.
+zezazor::human::AvatarConstant* BuildAvatarConstant(const NamedTransformList& list, const HumanDescription& description, bool human,
+                                                    RuntimeBaseAllocator& allocator);
 }

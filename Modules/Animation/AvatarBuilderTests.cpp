@@ -208,3 +208,69 @@ TEST_F(AvatarBuilderChecks, DescribedParentsMustMatch)
             bone.m_ParentName = "Character";
     EXPECT_EQ("", Prepare(root));
 }
+
+namespace
+{
+using zezazor::human::AvatarConstant;
+
+// Builds from the listed hierarchy under root into the fixture's heap; the test destroys it.
+struct Built
+{
+    zezazor::memory::HeapAllocator heap{kMemAnimation};
+    AvatarConstant* constant = nullptr;
+    Built(Transform& root, const HumanDescription& description, bool human)
+    {
+        NamedTransformList list;
+        AvatarBuilder::CollectNamedTransforms(root, list);
+        constant = AvatarBuilder::BuildAvatarConstant(list, description, human, heap);
+    }
+    ~Built() { zezazor::human::DestroyAvatarConstant(constant, heap); }
+};
+}
+
+TEST_F(AvatarBuilderChecks, AGenericBuildListsTheHierarchyWithTheTransformsAsItsPoses)
+{
+    GameObject& root = NewGameObject("root");
+    GameObject& a = NewChild(root, "A");
+    GameObject& b = NewChild(a, "B");
+    TransformOf(b).SetLocalPosition(Vector3f(1, 2, 3));
+    m_Description.m_RootMotionBoneName = "B";
+    Built built(TransformOf(root), m_Description, false);
+    const AvatarConstant& c = *built.constant;
+    ASSERT_EQ(3u, c.m_AvatarSkeleton->m_Count);
+    EXPECT_EQ(0u, c.m_AvatarSkeleton->m_ID[0]);
+    EXPECT_EQ(Crc("A"), c.m_AvatarSkeleton->m_ID[1]);
+    EXPECT_EQ(Crc("A/B"), c.m_AvatarSkeleton->m_ID[2]);
+    EXPECT_EQ(1, c.m_AvatarSkeleton->m_Node[2].m_ParentId);
+    EXPECT_EQ(Crc("B"), c.m_SkeletonNameIDArray[2]) << "name IDs hash the name, not the path";
+    EXPECT_EQ(2.0f, c.m_DefaultPose->m_X[2].t.y);
+    EXPECT_EQ(2.0f, c.m_AvatarSkeletonPose->m_X[2].t.y) << "without a described skeleton the avatar pose is the default pose";
+    EXPECT_TRUE(c.m_Human.IsNull());
+    EXPECT_EQ(2, c.m_RootMotionBoneIndex);
+    ASSERT_FALSE(c.m_RootMotionSkeleton.IsNull());
+    ASSERT_EQ(3u, c.m_RootMotionSkeleton->m_Count);
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_EQ(k - 1, c.m_RootMotionSkeleton->m_Node[k].m_ParentId);
+    EXPECT_EQ(Crc("A/B"), c.m_RootMotionSkeleton->m_ID[2]);
+}
+
+TEST_F(AvatarBuilderChecks, AHumanBuildHasAnExtraRootCarryingTheHipsParentsID)
+{
+    GameObject& root = Humanoid();
+    NewChild(root, "Camera");
+    Built built(TransformOf(root), m_Description, true);
+    const AvatarConstant& c = *built.constant;
+    ASSERT_TRUE(c.IsHuman());
+    const zezazor::skeleton::Skeleton& hs = *c.m_Human->m_Skeleton;
+    // The 15 required bones are marked; "Armature", "Character" and "Camera" are not.
+    EXPECT_EQ(15u + 1u, hs.m_Count);
+    EXPECT_EQ(Crc("Armature"), hs.m_ID[0]);
+    EXPECT_EQ(-1, hs.m_Node[0].m_ParentId);
+    EXPECT_EQ(0, hs.m_Node[1].m_ParentId) << "the hips hang from the extra root";
+    EXPECT_EQ(Crc("Armature/Hips"), hs.m_ID[1]);
+    EXPECT_EQ(1, c.m_Human->m_HumanBoneIndex[0]);
+    EXPECT_FALSE(c.m_Human->m_HasLeftHand) << "no left finger is mapped";
+    EXPECT_TRUE(c.m_Human->m_LeftHand.IsNull());
+    EXPECT_EQ(15u, hs.m_AxesCount);
+    EXPECT_EQ(-1, c.m_RootMotionBoneIndex);
+}
