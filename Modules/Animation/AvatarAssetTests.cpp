@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/AvatarTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
@@ -133,42 +134,6 @@ TEST_F(AvatarAsset, CheckingAGenericAvatarChangesNothing)
     DestroySingleObject(read);
 }
 
-namespace
-{
-// The stored form of an avatar around a given constant.
-struct StoredAvatar
-{
-    core::string m_Name{kMemString};
-    uint32_t m_AvatarSize = 0;
-    AvatarConstant* m_Avatar = nullptr;
-    Avatar::TableOfStrings m_TOS;
-    HumanDescription m_HumanDescription;
-    static constexpr const char* kSerializedTypeName = "Avatar";
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Name, "m_Name");
-        transfer.Align();
-        transfer.Transfer(m_AvatarSize, "m_AvatarSize");
-        transfer.Transfer(*m_Avatar, "m_Avatar");
-        transfer.Transfer(m_TOS, "m_TOS");
-        transfer.Transfer(m_HumanDescription, "m_HumanDescription");
-    }
-};
-
-Avatar* Load(StoredAvatar& stored)
-{
-    BlockMemoryCacheWriter sink(kMemTempAlloc);
-    BinaryWriteTransfer write(kNoTransferInstructionFlags);
-    write.GetCachedWriter().Open(&sink);
-    write.Transfer(stored, "Base");
-    write.GetCachedWriter().Close();
-    Avatar* read = serialize_test::Create<Avatar>();
-    serialize_test::ReadObject(*read, sink);
-    return read;
-}
-}
-
 TEST_F(AvatarAsset, AConstantWhoseParentIndexLeavesTheSkeletonIsRefusedNamingTheAsset)
 {
     zezazor::memory::HeapAllocator heap(kMemAnimation);
@@ -179,17 +144,17 @@ TEST_F(AvatarAsset, AConstantWhoseParentIndexLeavesTheSkeletonIsRefusedNamingThe
     AvatarConstant* constant = zezazor::human::CreateAvatarConstant(skeleton, zezazor::skeleton::CreateSkeletonPose(*skeleton, heap),
                                                                     zezazor::skeleton::CreateSkeletonPose(*skeleton, heap), nullptr,
                                                                     nullptr, -1, zezazor::math::xform(), heap);
-    StoredAvatar stored;
+    avatar_test::StoredAvatar stored;
     stored.m_Name = "Hero";
     stored.m_Avatar = constant;
     stored.m_TOS[7] = "Hips";
-    Avatar* sound = Load(stored);
+    Avatar* sound = avatar_test::Load(stored);
     EXPECT_TRUE(sound->IsValid());
     EXPECT_EQ("Hips", sound->GetTableOfStrings().at(7));
 
     skeleton->m_Node[1].m_ParentId = 5;
     TestConsoleCapture capture;
-    Avatar* refused = Load(stored);
+    Avatar* refused = avatar_test::Load(stored);
     EXPECT_FALSE(refused->IsValid());
     EXPECT_NE(std::string::npos, capture.GetText().find("The avatar 'Hero' cannot be loaded")) << capture.GetText();
     zezazor::human::DestroyAvatarConstant(constant, heap);

@@ -1,4 +1,6 @@
 #include "Modules/Animation/AvatarBuilder.h"
+#include "Modules/Animation/Avatar.h"
+#include "Runtime/Logging/LogAssert.h"
 #include <cstring>
 #include "Modules/Animation/HumanTrait.h"
 #include "Modules/Animation/zezazor/HumanBody.h"
@@ -489,5 +491,33 @@ zezazor::human::AvatarConstant* BuildAvatarConstant(const NamedTransformList& li
     constant->m_SkeletonNameIDArray.m_Data.Set(names);
     zs::DestroySkeletonPose(work, allocator);
     return constant;
+}
+
+zezazor::human::AvatarConstant* BuildAvatar(const Avatar* avatar, GameObject& gameObject, RuntimeBaseAllocator& allocator)
+{
+    Transform* root = gameObject.QueryTransform();
+    if (root == nullptr)
+        return nullptr;
+    const auto fail = [&](const core::string& message) -> zezazor::human::AvatarConstant* {
+        DebugStringToFile(message.c_str(), "Modules/Animation/AvatarBuilder", __LINE__, kModeError, gameObject.GetInstanceID());
+        return nullptr;
+    };
+    NamedTransformList full, skeleton;
+    if (avatar != nullptr && avatar->IsValid())
+    {
+        const HumanDescription description = avatar->GetHumanDescription();
+        const bool human = avatar->IsHuman();
+        core::string error;
+        if (human && description.m_Human.empty())
+            return fail(Format("Avatar '%s' is configured as a Humanoid but his HumanDescription is empty, reimport the asset or create a new one.",
+                               avatar->GetName()));
+        if (human && !IsValidHumanDescription(description, error))
+            return fail(error);
+        if (!PrepareHierarchy(*root, full, skeleton, description, human, error))
+            return fail(error);
+        return BuildAvatarConstant(full, description, human, allocator);
+    }
+    CollectNamedTransforms(*root, full);
+    return BuildAvatarConstant(full, HumanDescription(), false, allocator);
 }
 }

@@ -7,6 +7,8 @@
 #include "Modules/Animation/zezazor/Avatar.h"
 #include "Runtime/Core/Containers/String.h"
 
+class Avatar;
+class GameObject;
 class Transform;
 
 // One transform of a listed hierarchy: its name, its path below the root (names joined with "/",
@@ -42,6 +44,11 @@ void RemoveUnusedTransforms(NamedTransformList& list, const HumanDescription& de
 
 bool ValidateHumanSkeleton(const HumanDescription& description, const NamedTransformList& list, Transform& root, core::string& error);
 bool ValidateSkeletonParents(const HumanDescription& description, const NamedTransformList& list, core::string& error);
+
+// The constant for the hierarchy under the game object: from the avatar's description when the
+// avatar has a constant (after the checks), else a generic one of the whole hierarchy. Null, with
+// the failure logged, when a check fails.
+zezazor::human::AvatarConstant* BuildAvatar(const Avatar* avatar, GameObject& gameObject, RuntimeBaseAllocator& allocator);
 
 // The constant of a checked hierarchy list (list[0] the root): the avatar skeleton with its
 // default pose (from the transforms) and avatar pose (overridden by the description's skeleton),

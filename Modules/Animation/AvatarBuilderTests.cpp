@@ -3,7 +3,10 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/AvatarBuilder.h"
+#include "Modules/Animation/AvatarTestSupport.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 #include "Modules/Animation/HumanTrait.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
@@ -273,4 +276,36 @@ TEST_F(AvatarBuilderChecks, AHumanBuildHasAnExtraRootCarryingTheHipsParentsID)
     EXPECT_TRUE(c.m_Human->m_LeftHand.IsNull());
     EXPECT_EQ(15u, hs.m_AxesCount);
     EXPECT_EQ(-1, c.m_RootMotionBoneIndex);
+}
+
+TEST_F(AvatarBuilderChecks, BuildingFromAHumanoidAvatarChecksItsDescriptionFirst)
+{
+    GameObject& root = Humanoid();
+    Built humanoid(TransformOf(root), m_Description, true);
+    avatar_test::StoredAvatar stored;
+    stored.m_Name = "Hero";
+    stored.m_Avatar = humanoid.constant;
+    Avatar* avatar = avatar_test::Load(stored);
+    ASSERT_TRUE(avatar->IsHuman());
+    zezazor::memory::HeapAllocator heap(kMemAnimation);
+    {
+        TestConsoleCapture capture;
+        EXPECT_EQ(nullptr, AvatarBuilder::BuildAvatar(avatar, root, heap));
+        EXPECT_NE(std::string::npos,
+                  capture.GetText().find("Avatar 'Hero' is configured as a Humanoid but his HumanDescription is empty, reimport the asset or "
+                                         "create a new one."))
+            << capture.GetText();
+    }
+    avatar->GetHumanDescription() = m_Description;
+    AvatarConstant* built = AvatarBuilder::BuildAvatar(avatar, root, heap);
+    ASSERT_NE(nullptr, built);
+    EXPECT_TRUE(built->IsHuman());
+    zezazor::human::DestroyAvatarConstant(built, heap);
+
+    AvatarConstant* generic = AvatarBuilder::BuildAvatar(nullptr, root, heap);
+    ASSERT_NE(nullptr, generic);
+    EXPECT_FALSE(generic->IsHuman());
+    EXPECT_EQ(2u + 15u, generic->m_AvatarSkeleton->m_Count);
+    zezazor::human::DestroyAvatarConstant(generic, heap);
+    DestroySingleObject(avatar);
 }
