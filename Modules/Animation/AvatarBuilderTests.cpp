@@ -309,3 +309,32 @@ TEST_F(AvatarBuilderChecks, BuildingFromAHumanoidAvatarChecksItsDescriptionFirst
     zezazor::human::DestroyAvatarConstant(generic, heap);
     DestroySingleObject(avatar);
 }
+
+// Lists that lack a needed ancestor (as a hand-pruned list can): the hips' parent, then a mapped
+// bone's parent.
+TEST_F(AvatarBuilderChecks, ListedAncestorsAreRequired)
+{
+    GameObject& root = Humanoid();
+    NamedTransformList list;
+    AvatarBuilder::CollectNamedTransforms(TransformOf(root), list);
+    const auto without = [&](const char* name) {
+        NamedTransformList pruned;
+        for (const NamedTransform& entry : list)
+            if (entry.m_Name != name)
+                pruned.push_back(entry);
+        return pruned;
+    };
+    core::string error;
+    EXPECT_TRUE(AvatarBuilder::ValidateHumanSkeleton(m_Description, list, TransformOf(root), error)) << error.c_str();
+    EXPECT_FALSE(AvatarBuilder::ValidateHumanSkeleton(m_Description, without("Armature"), TransformOf(root), error));
+    EXPECT_EQ("Hips bone parent 'Armature' must be included in the HumanDescription Skeleton", error);
+
+    HumanDescription headOnly;
+    HumanBone head;
+    head.m_HumanName = "Head";
+    head.m_BoneName = "Head";
+    headOnly.m_Human.push_back(head);
+    headOnly.m_SkeletonHasParents = false;
+    EXPECT_FALSE(AvatarBuilder::ValidateHumanSkeleton(headOnly, without("Spine"), TransformOf(root), error));
+    EXPECT_EQ("Transform 'Head' parent 'Spine' must be included in the HumanDescription Skeleton", error);
+}
