@@ -3,6 +3,7 @@
 #include "Modules/Animation/HumanDescription.h"
 #include "Modules/Animation/zezazor/ZezazorTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/Serialize/TypeTreeTestSupport.h"
 
 using zezazor_test::StoredAsVersion;
 
@@ -137,4 +138,25 @@ TEST(HumanDescription, ReadingFewerHumanBonesKeepsTheFirst)
     serialize_test::ReadBytes(Write(one), [&](BinaryReadTransfer& t) { t.Transfer(binary, "Base"); });
     ASSERT_EQ(1u, binary.m_Human.size());
     EXPECT_EQ("first", binary.m_Human[0].m_BoneName);
+}
+
+TEST(HumanDescription, TheTypeTreeNamesTheStoredForm)
+{
+    HumanDescription d = Authored();
+    TypeTree tree;
+    serialize_test::Generate(tree, d);
+    using serialize_test::Find;
+    EXPECT_EQ(3, tree.Root().GetNode().m_Version);
+    EXPECT_STREQ("vector", Find(tree, {"m_Human"}).Type());
+    EXPECT_STREQ("HumanBone", Find(tree, {"m_Human", "Array", "data"}).Type());
+    EXPECT_STREQ("SkeletonBone", Find(tree, {"m_Skeleton", "Array", "data"}).Type());
+    EXPECT_STREQ("string", Find(tree, {"m_RootMotionBoneName"}).Type());
+    EXPECT_STREQ("SkeletonBoneLimit", Find(tree, {"m_Human", "Array", "data", "m_Limit"}).Type());
+    const TypeTreeIterator min = Find(tree, {"m_Human", "Array", "data", "m_Limit", "m_Min"});
+    EXPECT_STREQ("Vector3f", min.Type());
+    EXPECT_NE(0, min.GetNode().m_MetaFlag & kMetaFlowStyle);
+    const TypeTreeIterator rotation = Find(tree, {"m_Skeleton", "Array", "data", "m_Rotation"});
+    EXPECT_STREQ("Quaternionf", rotation.Type());
+    EXPECT_NE(0, rotation.GetNode().m_MetaFlag & kMetaFlowStyle);
+    EXPECT_STREQ("bool", Find(tree, {"m_SkeletonHasParents"}).Type());
 }
