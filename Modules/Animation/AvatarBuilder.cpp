@@ -520,4 +520,69 @@ zezazor::human::AvatarConstant* BuildAvatar(const Avatar* avatar, GameObject& ga
     CollectNamedTransforms(*root, full);
     return BuildAvatarConstant(full, HumanDescription(), false, allocator);
 }
+
+namespace
+{
+// The skeleton nodes below node matched by the children of transform, and below them.
+int32_t MatchBelow(const Skeleton& skeleton, int32_t node, const Transform& transform, uint32_t running)
+{
+    int32_t score = 0;
+    int32_t matches = 0;
+    const int32_t children = transform.GetChildrenCount();
+    for (uint32_t j = 0; j < skeleton.m_Count && children > 0; ++j)
+    {
+        if (skeleton.m_Node[j].m_ParentId != node)
+            continue;
+        for (int32_t step = 0; step < children; ++step)
+        {
+            const Transform& child = *transform.GetChild((matches + step) % children);
+            const uint32_t hash = AppendPathHash(running, child.GetName());
+            if (Crc32::Finish(hash) == skeleton.m_ID[j])
+            {
+                score += 1 + MatchBelow(skeleton, static_cast<int32_t>(j), child, hash);
+                ++matches;
+                break;
+            }
+        }
+    }
+    return score;
+}
+
+int32_t MatchChildNames(const BlobArray<uint32_t>& nameIDs, uint32_t count, const Transform& transform)
+{
+    int32_t score = 0;
+    for (int32_t c = 0; c < transform.GetChildrenCount(); ++c)
+    {
+        const char* name = transform.GetChild(c)->GetName();
+        const uint32_t hash = Crc32::Finish(Crc32::Update(Crc32::Begin(), name, std::strlen(name)));
+        for (uint32_t k = 0; k < count && k < nameIDs.m_Count; ++k)
+            score += nameIDs[k] == hash ? 1 : 0;
+    }
+    return score;
+}
+}
+
+Transform* FindAvatarRoot(const zezazor::skeleton::Skeleton& skeleton, const BlobArray<uint32_t>& nameIDs, Transform& root,
+                          bool hasTransformHierarchy)
+{
+    NamedTransformList list;
+    CollectNamedTransforms(root, list);
+    const int32_t n = static_cast<int32_t>(list.size());
+    Transform* kept = nullptr;
+    int32_t best = 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const Transform& candidate = *list[i].m_Transform;
+        const int32_t score = hasTransformHierarchy ? MatchBelow(skeleton, 0, candidate, Crc32::Begin())
+                                                    : MatchChildNames(nameIDs, skeleton.m_Count, candidate);
+        if (score > best)
+        {
+            best = score;
+            kept = list[i].m_Transform;
+        }
+        if (best >= n - 1 - i)
+            break;
+    }
+    return best > 0 ? kept : nullptr;
+}
 }

@@ -45,6 +45,12 @@ void RemoveUnusedTransforms(NamedTransformList& list, const HumanDescription& de
 bool ValidateHumanSkeleton(const HumanDescription& description, const NamedTransformList& list, Transform& root, core::string& error);
 bool ValidateSkeletonParents(const HumanDescription& description, const NamedTransformList& list, core::string& error);
 
+// The transform under root (root included) that best matches the avatar skeleton: by path hashes
+// walked down the skeleton with a transform hierarchy, else by the name IDs of direct children.
+// Null when nothing matches.
+Transform* FindAvatarRoot(const zezazor::skeleton::Skeleton& skeleton, const BlobArray<uint32_t>& nameIDs, Transform& root,
+                          bool hasTransformHierarchy);
+
 // The constant for the hierarchy under the game object: from the avatar's description when the
 // avatar has a constant (after the checks), else a generic one of the whole hierarchy. Null, with
 // the failure logged, when a check fails.

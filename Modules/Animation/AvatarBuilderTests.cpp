@@ -338,3 +338,21 @@ TEST_F(AvatarBuilderChecks, ListedAncestorsAreRequired)
     EXPECT_FALSE(AvatarBuilder::ValidateHumanSkeleton(headOnly, without("Spine"), TransformOf(root), error));
     EXPECT_EQ("Transform 'Head' parent 'Spine' must be included in the HumanDescription Skeleton", error);
 }
+
+// The avatar was built over "Model" (Model -> Hips -> Spine); the scene holds it one level down.
+TEST_F(AvatarBuilderChecks, TheAvatarRootIsTheTransformThatMatchesTheSkeletonBest)
+{
+    GameObject& model = NewGameObject("Model");
+    NewChild(NewChild(model, "Hips"), "Spine");
+    Built built(TransformOf(model), m_Description, false);
+    GameObject& scene = NewGameObject("Scene");
+    GameObject& holder = NewChild(scene, "Holder");
+    NewChild(scene, "Light");
+    NewChild(NewChild(holder, "Hips"), "Spine");
+    const AvatarConstant& c = *built.constant;
+    EXPECT_EQ(&TransformOf(holder), AvatarBuilder::FindAvatarRoot(*c.m_AvatarSkeleton, c.m_SkeletonNameIDArray, TransformOf(scene), true));
+    EXPECT_EQ(&TransformOf(holder), AvatarBuilder::FindAvatarRoot(*c.m_AvatarSkeleton, c.m_SkeletonNameIDArray, TransformOf(scene), false));
+    GameObject& other = NewGameObject("Other");
+    NewChild(other, "Lamp");
+    EXPECT_EQ(nullptr, AvatarBuilder::FindAvatarRoot(*c.m_AvatarSkeleton, c.m_SkeletonNameIDArray, TransformOf(other), true));
+}
