@@ -1,4 +1,5 @@
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Animation/Constraints/ConstraintManager.h"
@@ -336,6 +337,7 @@ namespace
 const ClassBinding kAnimationClasses[] = {
     {"Motion", &Motion::RegisterClass},
     {"AnimationClip", &AnimationClip::RegisterClass},
+    {"Avatar", &Avatar::RegisterClass},
     {"RuntimeAnimatorController", &RuntimeAnimatorController::RegisterClass},
 };
 }

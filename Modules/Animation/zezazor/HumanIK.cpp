@@ -203,6 +203,15 @@ private:
 };
 }
 
+bool HasIKWeight(const HumanPose& pose)
+{
+    const float4& w = pose.m_LookAtWeight;
+    bool any = w.x > 0.0f || w.y > 0.0f || w.z > 0.0f || w.w > 0.0f;
+    for (const HumanGoal& goal : pose.m_GoalArray)
+        any = any || goal.m_WeightT > 0.0f || goal.m_WeightR > 0.0f || goal.m_HintWeightT > 0.0f;
+    return any;
+}
+
 template<typename F>
 void SolveHumanIK(const Human& human, const HumanPose& pose, SkeletonPose& L, SkeletonPose& G, SkeletonPose& S)
 {

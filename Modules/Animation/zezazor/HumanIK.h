@@ -17,6 +17,9 @@ namespace human
 {
 using math::float4;
 
+// Any look-at weight or any goal's position, rotation or hint weight above 0.
+bool HasIKWeight(const HumanPose& pose);
+
 // Look-at, then goal positions, then goal rotations, each step only when its weight is above 0.
 // G must hold the global pose of L on entry; S is working storage.
 template<typename F = math::Float4Simd>

@@ -131,15 +131,6 @@ public:
         zezazor::skeleton::ComputeSkeletonGlobalPose<F>(*m_Skeleton, *m_Local, *m_Global);
     }
 
-    static bool HasIKWeight(const HumanPose& pose)
-    {
-        const float4& w = pose.m_LookAtWeight;
-        bool any = w.x > 0.0f || w.y > 0.0f || w.z > 0.0f || w.w > 0.0f;
-        for (const HumanGoal& goal : pose.m_GoalArray)
-            any = any || goal.m_WeightT > 0.0f || goal.m_WeightR > 0.0f || goal.m_HintWeightT > 0.0f;
-        return any;
-    }
-
     RuntimeBaseAllocator& m_Allocator;
     int32_t m_Nodes[kHumanBoneCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t m_Thumb = -1; // the left thumb's node when there is one
