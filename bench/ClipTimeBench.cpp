@@ -157,33 +157,30 @@ void RunInline(const Frame& f, Result& r)
     r.delta.m_RootX.q = InlineNormalize(rootQ, missing);
 }
 
-void BM_ClipTimeAndDeltas(benchmark::State& state)
+// One frame per iteration through run.
+void MeasureFrames(benchmark::State& state, void (*run)(const Frame&, Result&))
 {
     const Frame& f = Fixture();
     Result r;
     for (auto _ : state)
     {
-        Run(f, r);
+        run(f, r);
         benchmark::DoNotOptimize(r.timeSum);
         benchmark::DoNotOptimize(r.delta.m_DeltaX.q.w);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kClipCount);
 }
+
+void BM_ClipTimeAndDeltas(benchmark::State& state)
+{
+    MeasureFrames(state, Run);
+}
 BENCHMARK(BM_ClipTimeAndDeltas);
 
 void BM_ClipTimeAndDeltasInlined(benchmark::State& state)
 {
-    const Frame& f = Fixture();
-    Result r;
-    for (auto _ : state)
-    {
-        RunInline(f, r);
-        benchmark::DoNotOptimize(r.timeSum);
-        benchmark::DoNotOptimize(r.delta.m_DeltaX.q.w);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kClipCount);
+    MeasureFrames(state, RunInline);
 }
 BENCHMARK(BM_ClipTimeAndDeltasInlined);
 

@@ -63,7 +63,8 @@ void ReadHumanPose(const ClipMuscleConstant& constant, human::HumanPose& pose, R
     for (int32_t k = 0; k < human::kTDoFCount; ++k)
     {
         const int32_t base = kTDoFCurveFirst + 3 * k;
-        pose.m_TDoFArray[k] = float3(Channel(constant, base, false, read), Channel(constant, base + 1, false, read), Channel(constant, base + 2, false, read));
+        pose.m_TDoFArray[k] =
+            float3(Channel(constant, base, false, read), Channel(constant, base + 1, false, read), Channel(constant, base + 2, false, read));
     }
 }
 }

@@ -25,7 +25,8 @@ public:
         zezazor::animation::Clip* clip = zezazor::animation::CreateClip(m_Heap);
         if (!channels.empty())
         {
-            zezazor::animation::StreamedClipBuilder* builder = zezazor::animation::StreamedClipBuilder::Create(static_cast<uint32_t>(channels.size()), 16);
+            zezazor::animation::StreamedClipBuilder* builder =
+                zezazor::animation::StreamedClipBuilder::Create(static_cast<uint32_t>(channels.size()), 16);
             for (size_t i = 0; i < channels.size(); ++i)
                 builder->AddFloatCurve(static_cast<int32_t>(i), channels[i].second);
             builder->Finish(clip->m_StreamedClip, m_Heap);

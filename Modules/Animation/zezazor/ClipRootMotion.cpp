@@ -138,9 +138,9 @@ xform AdvanceByLoopCycles(const xform& x, const xform& start, const xform& stop,
     return Mul(RepeatTransform(step, std::abs(n)), x);
 }
 
-void EvaluateClipRootMotion(const ClipMuscleConstant& constant, const ClipPlaybackInput& input, const float* previousValues, const float* currentValues,
-                            const GenericRootMotionSample* sample, RootMotionDelta& delta, RootMotionFrames& frames, bool humanoid, bool ignoreCurves,
-                            bool loop)
+void EvaluateClipRootMotion(const ClipMuscleConstant& constant, const ClipPlaybackInput& input, const float* previousValues,
+                            const float* currentValues, const GenericRootMotionSample* sample, RootMotionDelta& delta, RootMotionFrames& frames,
+                            bool humanoid, bool ignoreCurves, bool loop)
 {
     const bool motionCurves = !ignoreCurves && HasMotionCurves(constant);
     const bool rootCurves = !ignoreCurves && HasRootCurves(constant);
@@ -154,7 +154,8 @@ void EvaluateClipRootMotion(const ClipMuscleConstant& constant, const ClipPlayba
     const bool negative = input.m_Time < 0.0f;
     float nc, cc, np, cp;
     ComputeClipTime(loop, negative, input.m_Time, constant.m_StartTime, constant.m_StopTime, cycleOffset, input.m_Speed, input.m_FrameRate, nc, cc);
-    ComputeClipTime(loop, negative, input.m_PreviousTime, constant.m_StartTime, constant.m_StopTime, cycleOffset, input.m_Speed, input.m_FrameRate, np, cp);
+    ComputeClipTime(
+        loop, negative, input.m_PreviousTime, constant.m_StartTime, constant.m_StopTime, cycleOffset, input.m_Speed, input.m_FrameRate, np, cp);
 
     const xform prevRoot = GetXFromValues(constant, previousValues, kRootCurveFirst);
     const xform curRoot = GetXFromValues(constant, currentValues, kRootCurveFirst);
@@ -207,13 +208,8 @@ void EvaluateClipRootMotion(const ClipMuscleConstant& constant, const ClipPlayba
             // The start frame is its own reference.
             ApplyRootMotionOffset(f0, offsetT, offsetQ, f0, false, false, constant.m_LoopBlendPositionXZ);
             for (xform* frame : {&f1, &fc, &fp})
-                ApplyRootMotionOffset(*frame,
-                                      offsetT,
-                                      offsetQ,
-                                      f0,
-                                      constant.m_LoopBlendOrientation,
-                                      constant.m_LoopBlendPositionY,
-                                      constant.m_LoopBlendPositionXZ);
+                ApplyRootMotionOffset(
+                    *frame, offsetT, offsetQ, f0, constant.m_LoopBlendOrientation, constant.m_LoopBlendPositionY, constant.m_LoopBlendPositionXZ);
             delta.m_HorizontalMotionWeight = constant.m_LoopBlendPositionXZ ? 0.0f : 1.0f;
         }
         frames.m_PositionValid = frames.m_RotationValid = true;

@@ -19,10 +19,10 @@ struct ClipPlaybackInput
     float m_PreviousTime = 0.0f;
     float m_Speed = 1.0f; // its sign selects reverse playback, its size scales the delta time
     bool m_Mirror = false;
-    float m_CycleOffset = 0.0f; // added to the clip's own
-    bool m_AbsoluteCycles = false; // looping: the current frame advanced by the cycles played
+    float m_CycleOffset = 0.0f;     // added to the clip's own
+    bool m_AbsoluteCycles = false;  // looping: the current frame advanced by the cycles played
     bool m_RelativeToStart = false; // the output root frame relative to the start frame
-    float m_FrameRate = -1.0f; // frame snapping rate; -1 none
+    float m_FrameRate = -1.0f;      // frame snapping rate; -1 none
 };
 
 // The root motion of a clip without motion or root curves, from a bound transform.
@@ -39,8 +39,8 @@ void InitGenericRootMotionSample(GenericRootMotionSample& sample);
 
 struct alignas(16) RootMotionFrames
 {
-    xform m_RootX; // the current motion frame as the caller applies it
-    xform m_BodyX; // the current body root relative to the current motion frame
+    xform m_RootX;    // the current motion frame as the caller applies it
+    xform m_BodyX;    // the current body root relative to the current motion frame
     xform m_CurrentX; // the current motion frame before cycle advance and mirroring
     xform m_StopX;
     xform m_StartX;
@@ -56,9 +56,9 @@ xform AdvanceByLoopCycles(const xform& x, const xform& start, const xform& stop,
 
 // Fills delta and frames for the frame from previousValues to currentValues. sample may be null;
 // ignoreCurves treats the clip as having neither motion nor root curves. Allocates nothing.
-void EvaluateClipRootMotion(const ClipMuscleConstant& constant, const ClipPlaybackInput& input, const float* previousValues, const float* currentValues,
-                            const GenericRootMotionSample* sample, RootMotionDelta& delta, RootMotionFrames& frames, bool humanoid, bool ignoreCurves,
-                            bool loop);
+void EvaluateClipRootMotion(const ClipMuscleConstant& constant, const ClipPlaybackInput& input, const float* previousValues,
+                            const float* currentValues, const GenericRootMotionSample* sample, RootMotionDelta& delta, RootMotionFrames& frames,
+                            bool humanoid, bool ignoreCurves, bool loop);
 // The clip's pose at the current time with the loop-pose correction and mirroring, its root and
 // goals in the motion frame of frames. pose is initialised by the caller (goal scales are kept).
 void EvaluateClipHumanPose(const ClipMuscleConstant& constant, const ClipPlaybackInput& input, const float* values, const RootMotionFrames& frames,

@@ -15,8 +15,8 @@ namespace
 // Calls root() for the root part, foot(footX, velocityX, speedT, speedQ, sourceFoot...) per
 // selected foot and horizontal() for a humanoid output, as every part-selecting operation does.
 template<typename Root, typename Foot, typename Horizontal>
-void ForEachSelectedPart(RootMotionDelta& destination, const RootMotionDelta& source, bool humanoid, const HumanPoseMask& mask, Root root,
-                         Foot foot, Horizontal horizontal)
+void ForEachSelectedPart(RootMotionDelta& destination, const RootMotionDelta& source, bool humanoid, const HumanPoseMask& mask, Root root, Foot foot,
+                         Horizontal horizontal)
 {
     if (!humanoid || mask.Test(0))
         root();
@@ -142,8 +142,7 @@ void ClearRootMotionDelta(RootMotionDelta& delta, bool humanoid)
     delta.m_LeftFootSpeedT = delta.m_LeftFootSpeedQ = delta.m_RightFootSpeedT = delta.m_RightFootSpeedQ = 0.0f;
 }
 
-void AccumulateRootMotionDelta(RootMotionDelta& accumulator, const RootMotionDelta& source, bool humanoid, const HumanPoseMask& mask,
-                               float weight)
+void AccumulateRootMotionDelta(RootMotionDelta& accumulator, const RootMotionDelta& source, bool humanoid, const HumanPoseMask& mask, float weight)
 {
     const F w = F::Splat(weight);
     ForEachSelectedPart(

@@ -54,8 +54,7 @@ void CopyRootMotionDelta(RootMotionDelta& destination, const RootMotionDelta& so
 // feet and m_HorizontalMotionWeight only with humanoid); m_DeltaTime untouched.
 void ClearRootMotionDelta(RootMotionDelta& delta, bool humanoid);
 // accumulator += weight × source over the selected parts; foot speeds take the maximum.
-void AccumulateRootMotionDelta(RootMotionDelta& accumulator, const RootMotionDelta& source, bool humanoid, const HumanPoseMask& mask,
-                               float weight);
+void AccumulateRootMotionDelta(RootMotionDelta& accumulator, const RootMotionDelta& source, bool humanoid, const HumanPoseMask& mask, float weight);
 // Fills the weight missing from totalWeight with the identity rotation and normalises; the
 // weights are divided by a positive totalWeight.
 void NormalizeAccumulatedRootMotionDelta(RootMotionDelta& accumulator, bool humanoid, const HumanPoseMask& mask, float totalWeight);

@@ -85,8 +85,8 @@ Frame Evaluate(MuscleClip& clip, const ClipPlaybackInput& input, bool humanoid, 
     float normalized, cycles;
     const float previous = ComputeClipTime(
         loop, input.m_Time < 0, input.m_PreviousTime, c.m_StartTime, c.m_StopTime, offset, input.m_Speed, input.m_FrameRate, normalized, cycles);
-    const float current =
-        ComputeClipTime(loop, input.m_Time < 0, input.m_Time, c.m_StartTime, c.m_StopTime, offset, input.m_Speed, input.m_FrameRate, normalized, cycles);
+    const float current = ComputeClipTime(
+        loop, input.m_Time < 0, input.m_Time, c.m_StartTime, c.m_StopTime, offset, input.m_Speed, input.m_FrameRate, normalized, cycles);
     const std::vector<float> previousValues = clip.At(previous);
     Frame frame;
     frame.current = clip.At(current);
