@@ -6,6 +6,7 @@
 #include "Modules/Animation/zezazor/ClipRootMotion.h"
 #include "Modules/Animation/zezazor/ClipTime.h"
 #include "Modules/Animation/zezazor/HumanPoseOps.h"
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 using namespace zezazor;
@@ -471,12 +472,19 @@ TEST(ClipRootMotion, AThousandEvaluationsLeaveTheTemporaryAllocatorAsItWas)
     const int32_t before = temporary->GetNumberOfAllocations();
     human::HumanPose pose;
     human::InitHumanPose(pose);
+    int temporaryCalls = 0;
     for (int i = 0; i < 1000; ++i)
     {
         ClipPlaybackInput input = Playing(i * 0.01f, (i + 1) * 0.01f, i % 2 == 0 ? 1.0f : -1.0f);
         input.m_Mirror = i % 3 == 0;
-        const Frame frame = Evaluate(clip, input, true, true);
-        EvaluateClipHumanPose(clip.Constant(), input, frame.current.data(), frame.frames, pose, true);
+        const std::vector<float> previous = clip.At(std::fmod(i * 0.01f, 1.0f)), current = clip.At(std::fmod((i + 1) * 0.01f, 1.0f));
+        RootMotionDelta delta;
+        RootMotionFrames frames;
+        allocator_test::ScopedTempAllocCounter counter;
+        EvaluateClipRootMotion(clip.Constant(), input, previous.data(), current.data(), nullptr, delta, frames, true, false, true);
+        EvaluateClipHumanPose(clip.Constant(), input, current.data(), frames, pose, true);
+        temporaryCalls += counter.Calls();
     }
+    EXPECT_EQ(temporaryCalls, 0);
     EXPECT_EQ(before, temporary->GetNumberOfAllocations());
 }
