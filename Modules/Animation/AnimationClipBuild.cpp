@@ -10,6 +10,7 @@
 #include "Modules/Animation/ZezazorClipBuilder.h"
 #include "Modules/Animation/zezazor/ClipEvaluation.h"
 #include "Modules/Animation/zezazor/ClipMuscle.h"
+#include "Modules/Animation/zezazor/ClipTime.h"
 #include "Modules/Animation/zezazor/MuscleCurveNames.h"
 #include "Modules/Animation/zezazor/Rotation.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -389,7 +390,8 @@ void AnimationClip::ApplyClipSettings(ClipMuscleConstant& muscleClip)
     muscleClip.m_HeightFromFeet = settings.m_HeightFromFeet;
     muscleClip.m_Mirror = settings.m_Mirror;
 
-    zezazor::animation::ComputeClipStartStop(muscleClip, m_Allocator);
+    zezazor::animation::ComputeClipStartStop(muscleClip, muscleClip.HasHumanoidCurves());
+    zezazor::animation::ComputeClipAverageSpeed(muscleClip, 20);
 
     if (!settings.m_HasReferencePose)
         return;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/Animation/zezazor/ClipMuscle.h"
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Mono/MonoScript.h"
 
@@ -156,10 +157,7 @@ const ClipMuscleConstant* MuscleClipOf(const AnimationClip* clip)
 
 bool HasMotionOrRootCurves(const ClipMuscleConstant& muscle)
 {
-    for (int32_t slot = 0; slot < 14; ++slot)
-        if (muscle.m_IndexArray[slot] != -1)
-            return true;
-    return false;
+    return zezazor::animation::HasMotionCurves(muscle) || zezazor::animation::HasRootCurves(muscle);
 }
 
 template<typename T>

@@ -6,6 +6,7 @@
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/StreamedClipBuilder.h"
 #include "Modules/Animation/zezazor/ClipEvaluation.h"
+#include "Modules/Animation/zezazor/ClipMuscle.h"
 #include "Runtime/Logging/LogAssert.h"
 
 using zezazor::animation::Clip;
@@ -379,10 +380,9 @@ ClipMuscleConstant* BuildZezazorClip(ZezazorClipBuilder& builder, AnimationClipB
     streamed->Finish(clip->m_StreamedClip, allocator);
     StreamedClipBuilder::Destroy(streamed);
 
-    ClipMuscleConstant* muscleClip = NewBlobRecord<ClipMuscleConstant>(allocator, 16);
+    ClipMuscleConstant* muscleClip = zezazor::animation::CreateClipMuscleConstant(clip, allocator);
     if (muscleClip == nullptr)
         return nullptr;
-    muscleClip->m_Clip.Set(clip);
     std::memcpy(muscleClip->m_IndexArray, builder.humanoidIndex, sizeof(muscleClip->m_IndexArray));
     return muscleClip;
 }

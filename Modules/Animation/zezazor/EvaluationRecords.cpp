@@ -8,18 +8,8 @@ namespace animation
 {
 namespace
 {
-void ResetMotionWhole(MotionOutput& motion)
-{
-    motion = MotionOutput();
-}
-
-void CopyMotionWhole(MotionOutput& destination, const MotionOutput& source, bool, const HumanPoseMask&)
-{
-    destination = source;
-}
-
-const PoseCoreFunctions kLeastPoseCore = {ResetMotionWhole, CopyMotionWhole, human::CopyHumanPoseMasked};
-const PoseCoreFunctions* g_PoseCore = &kLeastPoseCore;
+const PoseCoreFunctions kPoseCore = {ResetRootMotionDelta, CopyRootMotionDelta, human::CopyHumanPoseMasked};
+const PoseCoreFunctions* g_PoseCore = &kPoseCore;
 
 template<typename T>
 void DestroyRecord(T* record, RuntimeBaseAllocator& allocator)
@@ -35,7 +25,7 @@ const PoseCoreFunctions& GetPoseCoreFunctions()
 
 void SetPoseCoreFunctions(const PoseCoreFunctions* functions)
 {
-    g_PoseCore = functions != nullptr ? functions : &kLeastPoseCore;
+    g_PoseCore = functions != nullptr ? functions : &kPoseCore;
 }
 
 AnimationNodeOutput* CreateAnimationNodeOutput(const ValueArrayConstant& constant, bool humanoid, bool withoutSecondPose,
@@ -46,7 +36,7 @@ AnimationNodeOutput* CreateAnimationNodeOutput(const ValueArrayConstant& constan
         return nullptr;
     output->m_Values = CreateValueArray(constant, allocator);
     output->m_Mask = CreateValueArrayMask(constant, allocator);
-    output->m_Motion = NewBlobRecord<MotionOutput>(allocator, 16);
+    output->m_Motion = NewBlobRecord<RootMotionDelta>(allocator, 16);
     if (humanoid)
     {
         output->m_HumanPose = NewBlobRecord<HumanPose>(allocator, 16);
@@ -190,7 +180,7 @@ AvatarOutput* CreateAvatarOutput(const human::AvatarConstant& constant, bool ski
 
 void CreateAvatarOutputValues(AvatarOutput& output, const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator)
 {
-    output.m_Motion = NewBlobRecord<MotionOutput>(allocator, 16);
+    output.m_Motion = NewBlobRecord<RootMotionDelta>(allocator, 16);
     output.m_Values = CreateValueArray(constant, allocator);
     output.m_Mask = CreateValueArrayMask(constant, allocator);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include "Modules/Animation/zezazor/Avatar.h"
 #include "Modules/Animation/zezazor/HumanPose.h"
+#include "Modules/Animation/zezazor/RootMotionDelta.h"
 #include "Modules/Animation/zezazor/ValueArray.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -19,30 +20,11 @@ using human::HumanPoseMask;
 using math::float4;
 using math::xform;
 
-// The root motion of one evaluation; a new one has identity transforms and zeros elsewhere.
-struct alignas(16) MotionOutput
-{
-    float m_PivotBlend = 0.0f; // not 0: the pivot-blend update runs
-    float4 m_DeltaTranslation;
-    float4 m_DeltaRotation = math::kIdentityQuaternion;
-    int32_t m_Value = 0;
-    xform m_LeftFootX;
-    xform m_RightFootX;
-    xform m_LeftFootVelocity;
-    xform m_RightFootVelocity;
-    float m_PivotFactor = 0.0f;
-    float m_LeftFootSpeedT = 0.0f;
-    float m_LeftFootSpeedQ = 0.0f;
-    float m_RightFootSpeedT = 0.0f;
-    float m_RightFootSpeedQ = 0.0f;
-    xform m_FinalX;
-};
-
 struct AnimationNodeOutput
 {
     ValueArray* m_Values = nullptr;
     ValueArrayMask* m_Mask = nullptr;
-    MotionOutput* m_Motion = nullptr;
+    RootMotionDelta* m_Motion = nullptr;
     bool m_HasMotion = false;
     HumanPose* m_HumanPose = nullptr;       // humanoid evaluation only
     HumanPose* m_SecondHumanPose = nullptr; // humanoid evaluation, unless the node needs none
@@ -92,7 +74,7 @@ struct AvatarOutput
     skeleton::SkeletonPose* m_LocalPose = nullptr;
     Matrix4x4f* m_NodeMatrices = nullptr;
     uint32_t m_NodeMatrixCount = 0;
-    MotionOutput* m_Motion = nullptr;
+    RootMotionDelta* m_Motion = nullptr;
     HumanPose* m_HumanPose = nullptr;
     HumanPose* m_BaseHumanPose = nullptr;
     HumanPose* m_GoalHumanPose = nullptr;

@@ -27,7 +27,7 @@ TEST_F(ZezazorRecords, ANodeOutputWithoutTheHumanoidFlagHasNoHumanPoses)
     EXPECT_EQ(nullptr, generic->m_HumanPose);
     EXPECT_EQ(nullptr, generic->m_SecondHumanPose);
     ASSERT_NE(nullptr, generic->m_Motion);
-    EXPECT_TRUE(generic->m_Motion->m_FinalX == math::xform());
+    EXPECT_TRUE(generic->m_Motion->m_RootX == math::xform());
     EXPECT_EQ(2u, generic->m_Values->m_FloatValues.m_Count);
     EXPECT_EQ(2u, generic->m_Mask->m_FloatValues.m_Count);
 
@@ -47,7 +47,7 @@ TEST_F(ZezazorRecords, ANodeOutputWithoutTheHumanoidFlagHasNoHumanPoses)
 
     humanoid->m_Values->m_FloatValues[1] = 6.0f;
     humanoid->m_Mask->m_FloatValues[1] = true;
-    humanoid->m_Motion->m_PivotFactor = 0.25f;
+    humanoid->m_Motion->m_HorizontalMotionWeight = 0.25f;
     HumanPoseMask bodyOnly;
     bodyOnly.Set(3);
     single->m_HumanPose->m_DoFArray[0] = 9.0f;
@@ -60,7 +60,7 @@ TEST_F(ZezazorRecords, ANodeOutputWithoutTheHumanoidFlagHasNoHumanPoses)
     EXPECT_EQ(nullptr, single->m_SecondHumanPose) << "only the first pose: the destination has no second";
     EXPECT_EQ(6.0f, single->m_Values->m_FloatValues[1]);
     EXPECT_TRUE(single->m_Mask->m_FloatValues[1]);
-    EXPECT_EQ(0.25f, single->m_Motion->m_PivotFactor);
+    EXPECT_EQ(0.25f, single->m_Motion->m_HorizontalMotionWeight);
 
     humanoid->m_HumanPose->m_DoFArray[2] = 7.0f;
     CopyAnimationNodeOutput(*humanoid, *single, false, bodyOnly);
@@ -72,7 +72,7 @@ TEST_F(ZezazorRecords, ANodeOutputWithoutTheHumanoidFlagHasNoHumanPoses)
     ResetAnimationNodeHumanPoses(*single);
     EXPECT_FALSE(single->m_HasMotion);
     EXPECT_EQ(0, single->m_HasHuman);
-    EXPECT_EQ(0.0f, single->m_Motion->m_PivotFactor);
+    EXPECT_EQ(0.0f, single->m_Motion->m_HorizontalMotionWeight);
     EXPECT_EQ(0.0f, single->m_HumanPose->m_DoFArray[0]);
 
     for (AnimationNodeOutput* output : {generic, humanoid, single})

@@ -1,7 +1,7 @@
 #pragma once
 // The pose operations the evaluation records call: human poses are copied through their mask
-// (CopyHumanPoseMasked); until the root-motion operations exist, motion outputs are reset and
-// copied whole.
+// (CopyHumanPoseMasked), root motion records by their parts (ResetRootMotionDelta,
+// CopyRootMotionDelta). Tests may put other functions in their place.
 #include "Modules/Animation/zezazor/EvaluationRecords.h"
 
 namespace zezazor
@@ -10,12 +10,12 @@ namespace animation
 {
 struct PoseCoreFunctions
 {
-    void (*resetMotion)(MotionOutput& motion);
-    void (*copyMotion)(MotionOutput& destination, const MotionOutput& source, bool human, const HumanPoseMask& mask);
+    void (*resetMotion)(RootMotionDelta& motion);
+    void (*copyMotion)(RootMotionDelta& destination, const RootMotionDelta& source, bool human, const HumanPoseMask& mask);
     void (*copyHumanPose)(HumanPose& destination, const HumanPose& source, const HumanPoseMask& mask);
 };
 
-// The functions in use; SetPoseCoreFunctions(nullptr) returns to the least forms.
+// The functions in use; SetPoseCoreFunctions(nullptr) returns to the pose core's own.
 const PoseCoreFunctions& GetPoseCoreFunctions();
 void SetPoseCoreFunctions(const PoseCoreFunctions* functions);
 }
