@@ -185,11 +185,11 @@ add_test(NAME VuzadPdfWriterTests
 # tests run on fixture scenes.
 vz_managed_assembly(VuzadSamples.dll SOURCES app/samples/tween
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll)
-vz_managed_assembly(VuzadSamplesTests.dll SOURCES app/samples/tests
-  REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll)
 # The small behaviours scenes attach: the link-button overlay over the immediate-mode GUI and the
 # two tween starters.
 vz_managed_assembly(VuzadHelpers.dll SOURCES app/plugins/helpers REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.IMGUIModule.dll VuzadSamples.dll)
+vz_managed_assembly(VuzadSamplesTests.dll SOURCES app/samples/tests
+  REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll VuzadHelpers.dll)
 
 # The managed loops of TweenEngineBench.
 vz_managed_assembly(VuzadSamplesBench.dll SOURCES bench/managed/samples REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll)

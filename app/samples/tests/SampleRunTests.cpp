@@ -138,3 +138,145 @@ TEST(TweenEngine, ASpriteHalfwayFromRedToBlueShowsTheMiddleColour)
     EXPECT_NEAR(127.5, pixel[2], 2.0) << names[halfway];
     EXPECT_NE(std::string::npos, run.output.find("app-note sprite tween ended")) << run.output;
 }
+
+namespace
+{
+// The frame's pixel under a world point of the fixture's camera (orthographic, five units above
+// and below the centre).
+const uint8_t* PixelAt(const DumpedFrame& frame, float x, float y)
+{
+    const float unit = frame.height / 10.0f;
+    const int column = int(frame.width / 2.0f + x * unit);
+    const int row = int(frame.height / 2.0f - y * unit);
+    return &frame.pixels[(size_t(row) * frame.width + column) * 4];
+}
+
+bool Lit(const uint8_t* pixel)
+{
+    return pixel[0] > 32 || pixel[1] > 32 || pixel[2] > 32;
+}
+
+// The world x of the middle of the lit pixels on the row through world y, and the world y of the
+// middle of the lit pixels in the column through world x.
+float LitMiddleX(const DumpedFrame& frame, float y)
+{
+    const float unit = frame.height / 10.0f;
+    const int row = int(frame.height / 2.0f - y * unit);
+    double sum = 0;
+    int count = 0;
+    for (int column = 0; column < int(frame.width); ++column)
+        if (Lit(&frame.pixels[(size_t(row) * frame.width + column) * 4]))
+            sum += column + 0.5, ++count;
+    return count == 0 ? 1e9f : float((sum / count - frame.width / 2.0) / unit);
+}
+
+float LitMiddleY(const DumpedFrame& frame, float x, float fromY, float toY)
+{
+    const float unit = frame.height / 10.0f;
+    const int column = int(frame.width / 2.0f + x * unit);
+    double sum = 0;
+    int count = 0;
+    for (int row = int(frame.height / 2.0f - toY * unit); row < int(frame.height / 2.0f - fromY * unit); ++row)
+        if (Lit(&frame.pixels[(size_t(row) * frame.width + column) * 4]))
+            sum += row + 0.5, ++count;
+    return count == 0 ? 1e9f : float((frame.height / 2.0 - sum / count) / unit);
+}
+} // namespace
+
+// The transform kinds' targets and apply steps, control over frames, the entry points, the
+// starters' arguments, the follow functions, path placement, lines and the screen colour texture.
+TEST(TweenEngine, TheTransformChecksSceneReportsEveryCheckPassing)
+{
+    const AppFixtureBundle bundle("TweenTransforms");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=30 quit\n", 2000, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note transform checks done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"RotateToTurnsTheShortWayAndExactlyHalfATurnPlus",
+                  "RotateByAQuarterAddsNinetyDegrees",
+                  "ScaleByMultipliesAndScaleAddAdds",
+                  "MoveByAtSpeedTwoOverFourLastsTwoSeconds",
+                  "AShakeGivenOnlyYHasThatAmount",
+                  "APathJoinsFromAwayUnlessTheFlagIsFalse",
+                  "MoveByInSelfSpaceMovesAlongItsOwnY",
+                  "AnOvershootingCurveStaysOnThePathEnd",
+                  "OrientToPathLooksAtTheFractionAhead",
+                  "ScaleToEndsExactlyOnTheEndScale",
+                  "PunchCurveGivesItsValues",
+                  "APunchOfYReturnsToItsStart",
+                  "AShakeStaysWithinItsShrinkingRangeAndEndsOnItsStart",
+                  "LookWithAnAxisTurnsOnlyThatAxis",
+                  "PausingInADelayKeepsWhatIsLeft",
+                  "KindTextsPauseOnlyTheirKindOrMethod",
+                  "StopTweensLeavesNoTweenAndCountsNone",
+                  "StopTweensNamedStopsBothNamedTweens",
+                  "PausingARootPausesItsGrandchildren",
+                  "ColourFromShowsTheColourAtOnceAndLaunchesTheFormer",
+                  "ColourTweensReachEveryDescendantUnlessExcluded",
+                  "PunchesRunWithThePunchEasing",
+                  "ValueToTakesWholeNumbersAsFloats",
+                  "StartNullMoveIsAZeroMoveOfNoDuration",
+                  "TheStartersHandTheirNumbersOnAsGiven",
+                  "AnOddHashStartsNothing",
+                  "FollowFunctionsTakeOneSmoothingStep",
+                  "PlaceOnPathPutsTheEndsOnTheEndPoints",
+                  "TheScreenColourTextureIsTheColourEverywhere"},
+                 run.output);
+
+    EXPECT_EQ(1u, Occurrences(Between(run.output, "odd hash begins", "odd hash ends"), "an odd number of entries")) << run.output;
+    // Three points: the colour, white, then two segments; one point: the colour only; none: nothing.
+    EXPECT_EQ((std::vector<std::string>{"colour 1 1 1 1", "line 0 0 0 1 0 0", "line 1 0 0 0 1 0"}),
+              Rows(Between(run.output, "lines of three begin", "lines of three end"), "gizmo-row", "0"))
+        << run.output;
+    EXPECT_EQ(std::vector<std::string>{"colour 1 1 1 1"}, Rows(Between(run.output, "lines of one begin", "lines of one end"), "gizmo-row", "0")) << run.output;
+    EXPECT_TRUE(Rows(Between(run.output, "lines of none begin", "lines of none end"), "gizmo-row", "0").empty()) << run.output;
+    const std::string handles = Between(run.output, "line handles begin", "line handles end");
+    EXPECT_EQ(3u, Occurrences(handles, "Line handles cannot be drawn while the player runs.")) << run.output;
+    EXPECT_EQ(std::vector<std::string>{"colour 1 1 1 1"}, Rows(handles, "gizmo-row", "0")) << run.output;
+}
+
+// A script tweens a square's position and colour linearly over one second while a
+// FirstTweenStarter moves a second square: the frame drawn half a second into the pass shows the
+// first square in the middle of its way, in the middle colour, and the second where its tween has
+// put it in that frame.
+TEST(TweenEngine, DumpedFramesShowTheSquaresWhereTheirTweensPutThem)
+{
+    const AppFixtureBundle bundle("TweenCubes");
+    ASSERT_TRUE(bundle.built);
+    const std::filesystem::path frames = bundle.path / "frames";
+    std::filesystem::create_directories(frames);
+    const TestProcessRun run = RunApp(bundle, "t=2 quit\n", 300, "", "--host-dump='" + frames.string() + "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const int launch = std::atoi(NoteWord(run.output, "cubes tween", "launch").c_str());
+    const int firstStep = std::atoi(NoteWord(run.output, "cubes tween", "first-step").c_str());
+    ASSERT_GT(launch, 0) << run.output;
+    const std::vector<std::string> names = DumpedFrameNames(frames);
+    // The launch frame is the first with the mover drawn red at its start.
+    size_t red = names.size();
+    for (size_t i = 0; i < names.size() && red == names.size(); ++i)
+    {
+        const DumpedFrame frame(frames / names[i]);
+        if (!frame.pixels.empty() && PixelAt(frame, -1.5f, -3)[0] == 255 && PixelAt(frame, -1.5f, -3)[1] == 0)
+            red = i;
+    }
+    ASSERT_LT(red, names.size()) << run.output;
+    // Half a second is 30 frame steps after the first: x = 0, the colour halfway from red to blue.
+    const size_t halfway = red + size_t(firstStep - launch) + 30;
+    ASSERT_LT(halfway, names.size()) << run.output;
+    const DumpedFrame frame(frames / names[halfway]);
+    ASSERT_FALSE(frame.pixels.empty());
+    EXPECT_NEAR(0.0f, LitMiddleX(frame, -3), 0.1f) << names[halfway];
+    const uint8_t* middle = PixelAt(frame, 0, -3);
+    EXPECT_NEAR(127.5, middle[0], 3.0) << names[halfway];
+    EXPECT_NEAR(0.0, middle[1], 3.0) << names[halfway];
+    EXPECT_NEAR(127.5, middle[2], 3.0) << names[halfway];
+    EXPECT_FALSE(Lit(PixelAt(frame, -1.5f, -3))) << names[halfway];
+    // The starter's square: where its move-by put it in that frame, on its way up.
+    const std::string noted = NoteWord(run.output, "starter frame " + std::to_string(firstStep + 30) + " ", "y");
+    ASSERT_NE("?", noted) << run.output;
+    const float y = std::stof(noted);
+    EXPECT_GT(y, 0.05f) << run.output;
+    EXPECT_LT(y, 1.95f) << run.output;
+    EXPECT_NEAR(y, LitMiddleY(frame, 0, -1.0f, 3.0f), 0.1f) << names[halfway];
+}

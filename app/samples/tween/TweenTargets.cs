@@ -17,7 +17,7 @@ namespace VuzadSamples
 
         // Runs the generator of the tween's kind and method and binds its apply step; false when
         // the generator removed the tween, or the pair has no row (then the tween is removed too).
-        bool TargetDispatcher()
+        internal bool TargetDispatcher()
         {
             switch (m_KindName)
             {
