@@ -229,7 +229,8 @@ TEST(TweenEngine, TheTransformChecksSceneReportsEveryCheckPassing)
     EXPECT_EQ((std::vector<std::string>{"colour 1 1 1 1", "line 0 0 0 1 0 0", "line 1 0 0 0 1 0"}),
               Rows(Between(run.output, "lines of three begin", "lines of three end"), "gizmo-row", "0"))
         << run.output;
-    EXPECT_EQ(std::vector<std::string>{"colour 1 1 1 1"}, Rows(Between(run.output, "lines of one begin", "lines of one end"), "gizmo-row", "0")) << run.output;
+    EXPECT_EQ(std::vector<std::string>{"colour 1 1 1 1"}, Rows(Between(run.output, "lines of one begin", "lines of one end"), "gizmo-row", "0"))
+        << run.output;
     EXPECT_TRUE(Rows(Between(run.output, "lines of none begin", "lines of none end"), "gizmo-row", "0").empty()) << run.output;
     const std::string handles = Between(run.output, "line handles begin", "line handles end");
     EXPECT_EQ(3u, Occurrences(handles, "Line handles cannot be drawn while the player runs.")) << run.output;
