@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 #include "app/tests/AppRunSupport.h"
@@ -22,6 +23,38 @@ std::string Between(const std::string& output, const std::string& begin, const s
     const size_t to = from == std::string::npos ? std::string::npos : output.find("app-note " + end, from);
     return to == std::string::npos ? "" : output.substr(from, to - from);
 }
+
+// A fixture's run with its frames dumped, for a tween launched at a noted frame: NOTE is noted
+// with the launch frame ("launch N") and the frame of the first frame step ("first-step N"). The
+// launch frame is the first dumped frame whose pixel at WHERE is pure red; the frame drawn half a
+// second into the pass lies 30 frame steps after the first.
+struct HalfwayFrame
+{
+    HalfwayFrame(const AppFixtureBundle& bundle, int seconds, int frames, const std::string& note,
+                 const std::function<const uint8_t*(const DumpedFrame&)>& where)
+    {
+        const std::filesystem::path folder = bundle.path / "frames";
+        std::filesystem::create_directories(folder);
+        run = RunApp(bundle, "t=" + std::to_string(seconds) + " quit\n", frames, "", "--host-dump='" + folder.string() + "'");
+        const int launch = std::atoi(NoteWord(run.output, note, "launch").c_str());
+        firstStep = std::atoi(NoteWord(run.output, note, "first-step").c_str());
+        const std::vector<std::string> names = DumpedFrameNames(folder);
+        size_t red = names.size();
+        for (size_t i = 0; i < names.size() && red == names.size() && launch > 0; ++i)
+        {
+            const DumpedFrame frame(folder / names[i]);
+            if (!frame.pixels.empty() && where(frame)[0] == 255 && where(frame)[1] == 0 && where(frame)[2] == 0)
+                red = i;
+        }
+        const size_t halfway = red + size_t(firstStep - launch) + 30;
+        if (red < names.size() && halfway < names.size())
+            file = folder / names[halfway];
+    }
+    TestProcessRun run;
+    int firstStep = 0;
+    // Empty when the launch or the halfway frame was not found.
+    std::filesystem::path file;
+};
 } // namespace
 
 // Argument tables, defaults, easing curves and paths; passes, loops, conflicts and a pause in a
@@ -110,32 +143,18 @@ TEST(TweenEngine, ASpriteHalfwayFromRedToBlueShowsTheMiddleColour)
 {
     const AppFixtureBundle bundle("TweenSprite");
     ASSERT_TRUE(bundle.built);
-    const std::filesystem::path frames = bundle.path / "frames";
-    std::filesystem::create_directories(frames);
-    const TestProcessRun run = RunApp(bundle, "t=3 quit\n", 400, "", "--host-dump='" + frames.string() + "'");
+    // The sprite is green before the launch.
+    const auto centre = [](const DumpedFrame& frame) { return &frame.pixels[(size_t(frame.height / 2) * frame.width + frame.width / 2) * 4]; };
+    const HalfwayFrame halfway(bundle, 3, 400, "sprite tween", centre);
+    const TestProcessRun& run = halfway.run;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const int launch = std::atoi(NoteWord(run.output, "sprite tween", "launch").c_str());
-    const int firstStep = std::atoi(NoteWord(run.output, "sprite tween", "first-step").c_str());
-    ASSERT_GT(launch, 0) << run.output;
-    const std::vector<std::string> names = DumpedFrameNames(frames);
-    // The launch frame is the first drawn red: the sprite is green before it. Half a second is
-    // 30 frame steps after the first.
-    const auto centre = [&](const DumpedFrame& frame) { return &frame.pixels[(size_t(frame.height / 2) * frame.width + frame.width / 2) * 4]; };
-    size_t red = names.size();
-    for (size_t i = 0; i < names.size() && red == names.size(); ++i)
-    {
-        const DumpedFrame frame(frames / names[i]);
-        if (!frame.pixels.empty() && centre(frame)[0] == 255 && centre(frame)[1] == 0 && centre(frame)[2] == 0)
-            red = i;
-    }
-    const size_t halfway = red + size_t(firstStep - launch) + 30;
-    ASSERT_LT(halfway, names.size()) << run.output;
-    const DumpedFrame frame(frames / names[halfway]);
+    ASSERT_FALSE(halfway.file.empty()) << run.output;
+    const DumpedFrame frame(halfway.file);
     ASSERT_FALSE(frame.pixels.empty());
     const uint8_t* pixel = centre(frame);
-    EXPECT_NEAR(127.5, pixel[0], 2.0) << names[halfway];
-    EXPECT_NEAR(0.0, pixel[1], 2.0) << names[halfway];
-    EXPECT_NEAR(127.5, pixel[2], 2.0) << names[halfway];
+    EXPECT_NEAR(127.5, pixel[0], 2.0) << halfway.file;
+    EXPECT_NEAR(0.0, pixel[1], 2.0) << halfway.file;
+    EXPECT_NEAR(127.5, pixel[2], 2.0) << halfway.file;
     EXPECT_NE(std::string::npos, run.output.find("app-note sprite tween ended")) << run.output;
 }
 
@@ -245,39 +264,25 @@ TEST(TweenEngine, DumpedFramesShowTheSquaresWhereTheirTweensPutThem)
 {
     const AppFixtureBundle bundle("TweenCubes");
     ASSERT_TRUE(bundle.built);
-    const std::filesystem::path frames = bundle.path / "frames";
-    std::filesystem::create_directories(frames);
-    const TestProcessRun run = RunApp(bundle, "t=2 quit\n", 300, "", "--host-dump='" + frames.string() + "'");
+    // The mover is green at its start before the launch.
+    const HalfwayFrame halfway(bundle, 2, 300, "cubes tween", [](const DumpedFrame& frame) { return PixelAt(frame, -1.5f, -3); });
+    const TestProcessRun& run = halfway.run;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const int launch = std::atoi(NoteWord(run.output, "cubes tween", "launch").c_str());
-    const int firstStep = std::atoi(NoteWord(run.output, "cubes tween", "first-step").c_str());
-    ASSERT_GT(launch, 0) << run.output;
-    const std::vector<std::string> names = DumpedFrameNames(frames);
-    // The launch frame is the first with the mover drawn red at its start.
-    size_t red = names.size();
-    for (size_t i = 0; i < names.size() && red == names.size(); ++i)
-    {
-        const DumpedFrame frame(frames / names[i]);
-        if (!frame.pixels.empty() && PixelAt(frame, -1.5f, -3)[0] == 255 && PixelAt(frame, -1.5f, -3)[1] == 0)
-            red = i;
-    }
-    ASSERT_LT(red, names.size()) << run.output;
-    // Half a second is 30 frame steps after the first: x = 0, the colour halfway from red to blue.
-    const size_t halfway = red + size_t(firstStep - launch) + 30;
-    ASSERT_LT(halfway, names.size()) << run.output;
-    const DumpedFrame frame(frames / names[halfway]);
+    ASSERT_FALSE(halfway.file.empty()) << run.output;
+    const DumpedFrame frame(halfway.file);
     ASSERT_FALSE(frame.pixels.empty());
-    EXPECT_NEAR(0.0f, LitMiddleX(frame, -3), 0.1f) << names[halfway];
+    // Half a second into the pass: x = 0, the colour halfway from red to blue.
+    EXPECT_NEAR(0.0f, LitMiddleX(frame, -3), 0.1f) << halfway.file;
     const uint8_t* middle = PixelAt(frame, 0, -3);
-    EXPECT_NEAR(127.5, middle[0], 3.0) << names[halfway];
-    EXPECT_NEAR(0.0, middle[1], 3.0) << names[halfway];
-    EXPECT_NEAR(127.5, middle[2], 3.0) << names[halfway];
-    EXPECT_FALSE(Lit(PixelAt(frame, -1.5f, -3))) << names[halfway];
+    EXPECT_NEAR(127.5, middle[0], 3.0) << halfway.file;
+    EXPECT_NEAR(0.0, middle[1], 3.0) << halfway.file;
+    EXPECT_NEAR(127.5, middle[2], 3.0) << halfway.file;
+    EXPECT_FALSE(Lit(PixelAt(frame, -1.5f, -3))) << halfway.file;
     // The starter's square: where its move-by put it in that frame, on its way up.
-    const std::string noted = NoteWord(run.output, "starter frame " + std::to_string(firstStep + 30) + " ", "y");
+    const std::string noted = NoteWord(run.output, "starter frame " + std::to_string(halfway.firstStep + 30) + " ", "y");
     ASSERT_NE("?", noted) << run.output;
     const float y = std::stof(noted);
     EXPECT_GT(y, 0.05f) << run.output;
     EXPECT_LT(y, 1.95f) << run.output;
-    EXPECT_NEAR(y, LitMiddleY(frame, 0, -1.0f, 3.0f), 0.1f) << names[halfway];
+    EXPECT_NEAR(y, LitMiddleY(frame, 0, -1.0f, 3.0f), 0.1f) << halfway.file;
 }

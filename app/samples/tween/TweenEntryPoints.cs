@@ -115,6 +115,35 @@ namespace VuzadSamples
             return table;
         }
 
+        // The main colour of the object's renderer material, else its light's colour, else clear
+        // black; the renderer or light it came from.
+        static Color ShownColour(GameObject target, out Renderer renderer, out Light light)
+        {
+            renderer = target.GetComponent<Renderer>();
+            light = renderer ? null : target.GetComponent<Light>();
+            return renderer ? renderer.material.color : light ? light.color : new Color(0, 0, 0, 0);
+        }
+
+        static void ShowColour(Renderer renderer, Light light, Color colour)
+        {
+            if (renderer)
+                renderer.material.color = colour;
+            else if (light)
+                light.color = colour;
+        }
+
+        // The whole colour argument, else the colour with each given channel replaced.
+        static Color GivenColour(TweenArguments table, Color colour)
+        {
+            if (table.ContainsKey(TweenKeys.Colour))
+                return (Color)table[TweenKeys.Colour];
+            colour.r = table.ReadFloat(TweenKeys.R, colour.r);
+            colour.g = table.ReadFloat(TweenKeys.G, colour.g);
+            colour.b = table.ReadFloat(TweenKeys.B, colour.b);
+            colour.a = table.ReadFloat(TweenKeys.A, colour.a);
+            return colour;
+        }
+
         public static void ColourTo(GameObject target, Color colour, float time) { ColourTo(target, TweenArguments.BuildArguments(TweenKeys.Colour, colour, TweenKeys.Duration, time)); }
 
         public static void ColourTo(GameObject target, Hashtable caller)
@@ -128,31 +157,17 @@ namespace VuzadSamples
         public static void ColourFrom(GameObject target, Hashtable caller)
         {
             TweenArguments table = ColourForChildren(target, caller, ColourFrom);
-            Renderer renderer = target.GetComponent<Renderer>();
-            Light light = renderer ? null : target.GetComponent<Light>();
-            Color former = renderer ? renderer.material.color : light ? light.color : new Color(0, 0, 0, 0);
-            Color shown = former;
-            if (table.ContainsKey(TweenKeys.Colour))
-            {
-                shown = (Color)table[TweenKeys.Colour];
-            }
-            else
-            {
-                shown.r = table.ReadFloat(TweenKeys.R, shown.r);
-                shown.g = table.ReadFloat(TweenKeys.G, shown.g);
-                shown.b = table.ReadFloat(TweenKeys.B, shown.b);
-                shown.a = table.ReadFloat(TweenKeys.A, shown.a);
-            }
+            Renderer renderer;
+            Light light;
+            Color former = ShownColour(target, out renderer, out light);
+            Color shown = GivenColour(table, former);
             string alphaKey = table.ContainsKey(TweenKeys.Amount) ? TweenKeys.Amount : table.ContainsKey(TweenKeys.Alpha) ? TweenKeys.Alpha : null;
             if (alphaKey != null)
             {
                 shown.a = (float)table[alphaKey];
                 table.Remove(alphaKey);
             }
-            if (renderer)
-                renderer.material.color = shown;
-            else if (light)
-                light.color = shown;
+            ShowColour(renderer, light, shown);
             table[TweenKeys.Colour] = former;
             LaunchTween(target, Prepared(table, TweenKind.Colour, TweenMethod.To));
         }

@@ -97,31 +97,17 @@ namespace VuzadSamples
                 foreach (Transform child in target.transform)
                     FollowColour(child.gameObject, table);
             float time = SmoothingTime(table);
-            Renderer renderer = target.GetComponent<Renderer>();
-            Light light = renderer ? null : target.GetComponent<Light>();
-            Color current = renderer ? renderer.material.color : light ? light.color : new Color(0, 0, 0, 0);
-            Color goal = current;
-            if (table.ContainsKey(TweenKeys.Colour))
-            {
-                goal = (Color)table[TweenKeys.Colour];
-            }
-            else
-            {
-                if (table.ContainsKey(TweenKeys.R)) goal.r = (float)table[TweenKeys.R];
-                if (table.ContainsKey(TweenKeys.G)) goal.g = (float)table[TweenKeys.G];
-                if (table.ContainsKey(TweenKeys.B)) goal.b = (float)table[TweenKeys.B];
-                if (table.ContainsKey(TweenKeys.A)) goal.a = (float)table[TweenKeys.A];
-            }
+            Renderer renderer;
+            Light light;
+            Color current = ShownColour(target, out renderer, out light);
+            Color goal = GivenColour(table, current);
             Vector4 velocity = Vector4.zero;
             Color result;
             result.r = Mathf.SmoothDamp(current.r, goal.r, ref velocity.x, time);
             result.g = Mathf.SmoothDamp(current.g, goal.g, ref velocity.y, time);
             result.b = Mathf.SmoothDamp(current.b, goal.b, ref velocity.z, time);
             result.a = Mathf.SmoothDamp(current.a, goal.a, ref velocity.w, time);
-            if (renderer)
-                renderer.material.color = result;
-            else if (light)
-                light.color = result;
+            ShowColour(renderer, light, result);
         }
 
         public static void FollowFade(GameObject target, float alpha, float time) { FollowFade(target, TweenArguments.BuildArguments(TweenKeys.Alpha, alpha, TweenKeys.Duration, time)); }
