@@ -151,19 +151,22 @@ namespace VuzadSamples
             Vector3 remembered = turning.eulerAngles;
             float time = SmoothingTime(table);
             bool local = table.ReadBool(TweenKeys.IsLocal, TweenDefaults.IsLocal);
-            Vector3 current = local ? turning.localEulerAngles : turning.eulerAngles;
-            Vector3 result = SmoothEach(current, FollowGoal(table, TweenKeys.Rotation, current, other => other.eulerAngles, false), time, true);
-            if (local)
-                turning.localEulerAngles = result;
-            else
-                turning.eulerAngles = result;
+            Vector3 current = kAnglesState.read(turning, local);
+            kAnglesState.write(turning, local, SmoothEach(current, FollowGoal(table, TweenKeys.Rotation, current, other => other.eulerAngles, false), time, true));
+            HandFollowToBody(target, kAnglesState, remembered, (body, turned) => body.MoveRotation(Quaternion.Euler(turned)));
+        }
+
+        // An object with a rigid body is put back where it was, in world space, and its body asked
+        // to take the new state instead.
+        static void HandFollowToBody(GameObject target, StateAccess state, Vector3 remembered, System.Action<Rigidbody, Vector3> request)
+        {
             Rigidbody body = target.GetComponent<Rigidbody>();
-            if (body != null)
-            {
-                Vector3 turned = turning.eulerAngles;
-                turning.eulerAngles = remembered;
-                body.MoveRotation(Quaternion.Euler(turned));
-            }
+            if (body == null)
+                return;
+            Transform moved = target.transform;
+            Vector3 now = state.read(moved, false);
+            state.write(moved, false, remembered);
+            request(body, now);
         }
 
         public static void FollowScale(GameObject target, Vector3 scale, float time) { FollowScale(target, TweenArguments.BuildArguments(TweenKeys.Scale, scale, TweenKeys.Duration, time)); }
@@ -187,23 +190,14 @@ namespace VuzadSamples
             Vector3 remembered = moving.position;
             float time = SmoothingTime(table);
             bool local = table.ReadBool(TweenKeys.IsLocal, TweenDefaults.IsLocal);
-            Vector3 current = local ? moving.localPosition : moving.position;
+            Vector3 current = kPositionState.read(moving, local);
             Vector3 result = SmoothEach(current, FollowGoal(table, TweenKeys.Position, current, other => other.position, true), time, false);
             if (table.ContainsKey(TweenKeys.OrientToPath) && (bool)table[TweenKeys.OrientToPath])
                 table[TweenKeys.LookTarget] = result;
             if (table.ContainsKey(TweenKeys.LookTarget))
                 FollowLook(target, table);
-            if (local)
-                moving.localPosition = result;
-            else
-                moving.position = result;
-            Rigidbody body = target.GetComponent<Rigidbody>();
-            if (body != null)
-            {
-                Vector3 moved = moving.position;
-                moving.position = remembered;
-                body.MovePosition(moved);
-            }
+            kPositionState.write(moving, local, result);
+            HandFollowToBody(target, kPositionState, remembered, (body, position) => body.MovePosition(position));
         }
 
         public static void FollowLook(GameObject target, Vector3 lookTarget, float time) { FollowLook(target, TweenArguments.BuildArguments(TweenKeys.LookTarget, lookTarget, TweenKeys.Duration, time)); }
