@@ -244,8 +244,9 @@ namespace VuzadSamplesTests
         {
             GameObject scaled = Made("ScaleTo", Vector3.zero);
             Vector3 target = new Vector3(0.3f, 1.7f, 2.9f);
-            HashtableTweenEngine tween = Generated(scaled, TweenKeys.Kind, TweenKind.Scale, TweenKeys.Method, TweenMethod.To, TweenKeys.Scale, target,
-                                                   TweenKeys.Easing, EasingKind.ElasticOut);
+            HashtableTweenEngine tween = Generated(scaled, TweenKeys.Kind, TweenKind.Scale, TweenKeys.Method, TweenMethod.To, TweenKeys.Scale, target);
+            // A curve that falls short of its end: the end of the pass still lands on it.
+            tween.m_EasingFunction = (start, end, fraction) => start + (end - start) * 0.9f * fraction;
             At(tween, 0.7f);
             At(tween, 1.0f);
             string failure = Expect(scaled.transform.localScale == target, "ends at " + V(scaled.transform.localScale));
