@@ -357,10 +357,17 @@ namespace VuzadSamplesTests
                 HashtableTweenEngine.ResumeTweens(both);
                 move.m_Paused = false;
             }
+            // Under a locale whose upper-case I folds to a dotless i, an upper-case query still matches.
+            HashtableTweenEngine.ShakePosition(both, TweenArguments.BuildArguments(TweenKeys.Amount, Vector3.one, TweenKeys.Delay, 5.0f));
+            System.Globalization.CultureInfo before = System.Threading.Thread.CurrentThread.CurrentCulture;
+            System.Threading.Thread.CurrentThread.CurrentCulture = new System.Globalization.CultureInfo("tr-TR");
+            int upper = HashtableTweenEngine.CountTweens(both, (TweenKind.Shake + TweenMethod.Position).ToUpperInvariant());
+            System.Threading.Thread.CurrentThread.CurrentCulture = before;
+            failure = All(failure, Expect(upper == 1, "the upper-case shake query under a Turkish locale counts " + upper));
             HashtableTweenEngine.PauseTweens(both, TweenKind.Move + TweenMethod.By);
             HashtableTweenEngine.PauseTweens(both, TweenKind.Move + TweenMethod.To + "x");
             failure = All(failure, Expect(!move.m_Paused && !scale.m_Paused, "another method or a longer text paused a tween"),
-                          Expect(HashtableTweenEngine.CountTweens(TweenKind.Scale) == 1 && HashtableTweenEngine.CountTweens(both) == 2, "the counts"));
+                          Expect(HashtableTweenEngine.CountTweens(TweenKind.Scale) == 1 && HashtableTweenEngine.CountTweens(both) == 3, "the counts"));
             Done(both);
             return failure;
         }

@@ -1,7 +1,6 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
-using System.Globalization;
 using VuzadEngine;
 
 namespace VuzadSamples
@@ -14,14 +13,14 @@ namespace VuzadSamples
         internal const string kInertMessage = "This tween operation is not available; nothing was done.";
 
         // The kind and method texts run together, cut to the query's length, equal the query in
-        // any letter case; a shorter combined text does not match.
+        // any letter case; a shorter combined text does not match. Both fold by the invariant
+        // culture, as the keys do, so that a locale with a dotless i still matches "POSITION".
         static bool KindMatches(string kind, string method, string query)
         {
             string combined = (kind ?? "") + (method ?? "");
             if (combined.Length < query.Length)
                 return false;
-            return CultureInfo.CurrentCulture.TextInfo.ToLower(combined.Substring(0, query.Length)) ==
-                   CultureInfo.CurrentCulture.TextInfo.ToLower(query);
+            return combined.Substring(0, query.Length).ToLowerInvariant() == query.ToLowerInvariant();
         }
 
         // The targets of every registry table, one per table, taken before any is changed.
