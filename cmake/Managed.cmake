@@ -92,8 +92,6 @@ vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core manage
 vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
 # The safe-area fitters of canvases and cameras.
 vz_managed_assembly(VuzadSafeArea.dll SOURCES app/plugins/safearea REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UIModule.dll)
-# The small behaviours scenes attach: the link-button overlay over the immediate-mode GUI.
-vz_managed_assembly(VuzadHelpers.dll SOURCES app/plugins/helpers REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.IMGUIModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadSafeArea.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll System.Numerics.dll
              VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll
@@ -191,8 +189,12 @@ add_test(NAME VuzadPdfWriterTests
 vz_managed_assembly(VuzadSamples.dll SOURCES app/samples/tween app/samples/behaviours/input app/samples/behaviours/controls
                     app/samples/behaviours/cameras app/samples/behaviours/effects
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll VuzadEngine.UI.dll)
+# The small behaviours scenes attach: the link-button overlay over the immediate-mode GUI and the
+# two tween starters.
+vz_managed_assembly(VuzadHelpers.dll SOURCES app/plugins/helpers REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.IMGUIModule.dll VuzadSamples.dll)
 vz_managed_assembly(VuzadSamplesTests.dll SOURCES app/samples/tests
-  REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll VuzadEngine.UI.dll)
+  REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll VuzadEngine.UI.dll
+             VuzadHelpers.dll)
 
 # The managed loops of TweenEngineBench.
 vz_managed_assembly(VuzadSamplesBench.dll SOURCES bench/managed/samples REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll)

@@ -47,9 +47,11 @@ void AvatarUserRecorder::RegisterClass(const ClassRegistration& row)
 
 namespace
 {
-StaticInitCleanupRegistration s_Registration([](void*) { AvatarUserRecorder::RegisterClass({"Tests", "AvatarUserRecorder", 1999017501, ""}); },
-                                             nullptr,
-                                             1);
+StaticInitCleanupRegistration s_Registration(
+    [](void*) {
+        AvatarUserRecorder::RegisterClass({"Tests", "AvatarUserRecorder", 1999017501, ""});
+    },
+    nullptr, 1);
 
 class AvatarAsset : public testing::Test
 {
@@ -141,9 +143,14 @@ TEST_F(AvatarAsset, AConstantWhoseParentIndexLeavesTheSkeletonIsRefusedNamingThe
     skeleton->m_Node[1].m_ParentId = 0;
     skeleton->m_ID[0] = 0;
     skeleton->m_ID[1] = 7;
-    AvatarConstant* constant = zezazor::human::CreateAvatarConstant(skeleton, zezazor::skeleton::CreateSkeletonPose(*skeleton, heap),
-                                                                    zezazor::skeleton::CreateSkeletonPose(*skeleton, heap), nullptr,
-                                                                    nullptr, -1, zezazor::math::xform(), heap);
+    AvatarConstant* constant = zezazor::human::CreateAvatarConstant(skeleton,
+                                                                    zezazor::skeleton::CreateSkeletonPose(*skeleton, heap),
+                                                                    zezazor::skeleton::CreateSkeletonPose(*skeleton, heap),
+                                                                    nullptr,
+                                                                    nullptr,
+                                                                    -1,
+                                                                    zezazor::math::xform(),
+                                                                    heap);
     avatar_test::StoredAvatar stored;
     stored.m_Name = "Hero";
     stored.m_Avatar = constant;

@@ -107,8 +107,10 @@ bool IsValidHumanDescription(const HumanDescription& description, core::string& 
         for (size_t j = i + 1; j < bones.size(); ++j)
             if (bones[j].m_HumanName == bones[i].m_HumanName)
                 return Fail(error,
-                            Format("Found duplicate human bone '%s' with transform '%s' and '%s'", bones[i].m_HumanName.c_str(),
-                                   bones[j].m_BoneName.c_str(), bones[i].m_BoneName.c_str()));
+                            Format("Found duplicate human bone '%s' with transform '%s' and '%s'",
+                                   bones[i].m_HumanName.c_str(),
+                                   bones[j].m_BoneName.c_str(),
+                                   bones[i].m_BoneName.c_str()));
     }
     for (size_t i = 0; i < bones.size(); ++i)
     {
@@ -117,14 +119,16 @@ bool IsValidHumanDescription(const HumanDescription& description, core::string& 
         for (size_t j = i + 1; j < bones.size(); ++j)
             if (bones[j].m_BoneName == bones[i].m_BoneName)
                 return Fail(error,
-                            Format("Found duplicate transform '%s' for human bone '%s' and '%s'", bones[i].m_BoneName.c_str(),
-                                   bones[j].m_HumanName.c_str(), bones[i].m_HumanName.c_str()));
+                            Format("Found duplicate transform '%s' for human bone '%s' and '%s'",
+                                   bones[i].m_BoneName.c_str(),
+                                   bones[j].m_HumanName.c_str(),
+                                   bones[i].m_HumanName.c_str()));
     }
     return true;
 }
 
-bool PrepareHierarchy(Transform& root, NamedTransformList& full, NamedTransformList& skeleton, const HumanDescription& description,
-                      bool human, core::string& error)
+bool PrepareHierarchy(Transform& root, NamedTransformList& full, NamedTransformList& skeleton, const HumanDescription& description, bool human,
+                      core::string& error)
 {
     NamedTransformList listed;
     CollectNamedTransforms(root, listed);
@@ -171,7 +175,9 @@ bool ValidateHumanSkeleton(const HumanDescription& description, const NamedTrans
             return Fail(error,
                         Format("Ambiguous Transform '%s' and '%s' found in hierarchy for human bone '%s'. Transform name mapped to a human "
                                "bone must be unique.",
-                               list[first].m_Path.c_str(), list[second].m_Path.c_str(), name.c_str()));
+                               list[first].m_Path.c_str(),
+                               list[second].m_Path.c_str(),
+                               name.c_str()));
         entries[bone] = first;
     }
     for (int32_t bone = human_trait::GetBodyBoneCount(); bone < human_trait::kBoneCount; ++bone)
@@ -214,8 +220,9 @@ bool ValidateHumanSkeleton(const HumanDescription& description, const NamedTrans
         for (size_t j = i + 1; j < list.size() && !found; ++j)
             found = list[j].m_Transform == parent;
         if (!found)
-            return Fail(error, Format("Transform '%s' parent '%s' must be included in the HumanDescription Skeleton", transform->GetName(),
-                                      parent->GetName()));
+            return Fail(
+                error,
+                Format("Transform '%s' parent '%s' must be included in the HumanDescription Skeleton", transform->GetName(), parent->GetName()));
     }
     return description.m_SkeletonHasParents ? ValidateSkeletonParents(description, list, error) : true;
 }
@@ -240,8 +247,10 @@ bool ValidateSkeletonParents(const HumanDescription& description, const NamedTra
             continue;
         if (bone->m_ParentName != parent->GetName())
             return Fail(error,
-                        Format("Parent for '%s' differs from one found in HumanDescription. '%s' was found instead of '%s'.", entry.m_Name.c_str(),
-                               parent->GetName(), bone->m_ParentName.c_str()));
+                        Format("Parent for '%s' differs from one found in HumanDescription. '%s' was found instead of '%s'.",
+                               entry.m_Name.c_str(),
+                               parent->GetName(),
+                               bone->m_ParentName.c_str()));
     }
     return true;
 }
@@ -326,8 +335,8 @@ void ApplyLimit(const HumanBone* bone, int32_t node, Skeleton& skeleton)
     target.m_Max = zezazor::math::float3(limit.m_Max.x * kDegreesToRadians, limit.m_Max.y * kDegreesToRadians, limit.m_Max.z * kDegreesToRadians);
 }
 
-zh::Human* BuildHuman(const NamedTransformList& list, const HumanDescription& description, const Skeleton& avatar,
-                      const SkeletonPose& avatarPose, SkeletonPose& work, RuntimeBaseAllocator& allocator)
+zh::Human* BuildHuman(const NamedTransformList& list, const HumanDescription& description, const Skeleton& avatar, const SkeletonPose& avatarPose,
+                      SkeletonPose& work, RuntimeBaseAllocator& allocator)
 {
     const size_t n = list.size();
     NodeBones nodes;
@@ -573,8 +582,8 @@ Transform* FindAvatarRoot(const zezazor::skeleton::Skeleton& skeleton, const Blo
     for (int32_t i = 0; i < n; ++i)
     {
         const Transform& candidate = *list[i].m_Transform;
-        const int32_t score = hasTransformHierarchy ? MatchBelow(skeleton, 0, candidate, Crc32::Begin())
-                                                    : MatchChildNames(nameIDs, skeleton.m_Count, candidate);
+        const int32_t score =
+            hasTransformHierarchy ? MatchBelow(skeleton, 0, candidate, Crc32::Begin()) : MatchChildNames(nameIDs, skeleton.m_Count, candidate);
         if (score > best)
         {
             best = score;

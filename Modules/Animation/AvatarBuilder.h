@@ -36,8 +36,8 @@ bool IsValidHumanDescription(const HumanDescription& description, core::string& 
 
 // Lists the hierarchy under root into full (and, for a human build, the pruned and checked
 // skeleton list); a generic build needs its root-motion transform in the hierarchy.
-bool PrepareHierarchy(Transform& root, NamedTransformList& full, NamedTransformList& skeleton, const HumanDescription& description,
-                      bool human, core::string& error);
+bool PrepareHierarchy(Transform& root, NamedTransformList& full, NamedTransformList& skeleton, const HumanDescription& description, bool human,
+                      core::string& error);
 
 // Keeps only the transforms mapped to human bones and their ancestors.
 void RemoveUnusedTransforms(NamedTransformList& list, const HumanDescription& description);

@@ -6,7 +6,7 @@
 // was given so that reading it answers it. A line's position count is printed the same way
 // ("line-row OBJECT positions N") before the engine's own setter runs, and so are an audio
 // source's volume and pitch. The video player's and audio source's other calls, staged as well,
-// are recorded the same way.
+// are recorded the same way, and so are the gizmo calls.
 #include <dlfcn.h>
 #include <cstdint>
 #include <cstdio>
@@ -226,6 +226,18 @@ void AudioStop(MonoObject* self, bool stopOneShots)
     std::fprintf(stderr, "audio-row %u stop %s\n", Identity(self), stopOneShots ? "true" : "false");
 }
 
+// Gizmos draw nothing in the player: their colour and lines are printed instead ("gizmo-row 0
+// colour R G B A", "gizmo-row 0 line X Y Z X Y Z").
+void GizmoColour(const float* colour)
+{
+    std::fprintf(stderr, "gizmo-row 0 colour %g %g %g %g\n", colour[0], colour[1], colour[2], colour[3]);
+}
+
+void GizmoLine(const float* from, const float* to)
+{
+    std::fprintf(stderr, "gizmo-row 0 line %g %g %g %g %g %g\n", from[0], from[1], from[2], to[0], to[1], to[2]);
+}
+
 const void* Replacement(const char* name, const void* engine)
 {
     struct ForwardingRow
@@ -270,6 +282,8 @@ const void* Replacement(const char* name, const void* engine)
         {"VuzadEngine.AudioSource::Pause", reinterpret_cast<const void*>(&AudioPause)},
         {"VuzadEngine.AudioSource::PlayHelper", reinterpret_cast<const void*>(&AudioPlay)},
         {"VuzadEngine.AudioSource::Stop", reinterpret_cast<const void*>(&AudioStop)},
+        {"VuzadEngine.Gizmos::set_color_Injected", reinterpret_cast<const void*>(&GizmoColour)},
+        {"VuzadEngine.Gizmos::DrawLine_Injected", reinterpret_cast<const void*>(&GizmoLine)},
     };
     for (const auto& [row, function] : kRows)
         if (std::strcmp(row, name) == 0)

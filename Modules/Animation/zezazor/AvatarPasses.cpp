@@ -18,12 +18,12 @@ namespace
 using F = math::Float4Simd;
 using X4 = skeleton::XForm4<F>;
 using human::HumanPose;
-using skeleton::Skeleton;
-using skeleton::SkeletonPose;
-using math::float3;
-using math::float4;
 using human::measure::ToFloat3;
 using human::measure::ToFloat4;
+using math::float3;
+using math::float4;
+using skeleton::Skeleton;
+using skeleton::SkeletonPose;
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -33,9 +33,9 @@ bool IsHumanoid(const AvatarEvaluationContext& context)
 }
 
 // The motion delta with scale 1, its translation multiplied by k.
-X4 MotionDelta(const MotionOutput& motion, float k)
+X4 MotionDelta(const RootMotionDelta& motion, float k)
 {
-    return {F::Load(motion.m_DeltaTranslation) * F::Splat(k), F::Load(motion.m_DeltaRotation), F::Splat(1.0f)};
+    return {F::Load(motion.m_DeltaX.t) * F::Splat(k), F::Load(motion.m_DeltaX.q), F::Splat(1.0f)};
 }
 
 void ClearIKWeights(HumanPose& pose)
@@ -73,7 +73,7 @@ void ApplyFeetPivot(const AvatarEvaluationContext& context)
 {
     if (!IsHumanoid(context))
         return;
-    MotionOutput& motion = *context.m_Output->m_Motion;
+    RootMotionDelta& motion = *context.m_Output->m_Motion;
     human::AvatarMemory& memory = *context.m_Memory;
     const X4 left = X4::Load(motion.m_LeftFootX);
     const X4 right = X4::Load(motion.m_RightFootX);
@@ -84,19 +84,18 @@ void ApplyFeetPivot(const AvatarEvaluationContext& context)
         const F movedRight = skeleton::XFormMul(delta, right).t;
         const F pivot = movedLeft + (movedRight - movedLeft) * F::Splat(memory.m_PivotFootBlend);
         const float3 drift = ToFloat3(F::Load(memory.m_Pivot) - pivot);
-        const float f = context.m_Input->m_PivotCorrectionWeight * motion.m_PivotFactor;
+        const float f = context.m_Input->m_PivotCorrectionWeight * motion.m_HorizontalMotionWeight;
         delta.t = delta.t + math::Rotate(delta.q, delta.s * F::Set(f * drift.x, 0.0f, f * drift.z, 0.0f));
-        float4 corrected = motion.m_DeltaTranslation;
+        float4 corrected = motion.m_DeltaX.t;
         delta.t.Store(corrected);
-        corrected.w = motion.m_DeltaTranslation.w;
-        motion.m_DeltaTranslation = corrected;
+        corrected.w = motion.m_DeltaX.t.w;
+        motion.m_DeltaX.t = corrected;
     }
-    if (motion.m_PivotBlend != 0.0f)
+    if (motion.m_DeltaTime != 0.0f)
     {
-        const float vL = math::Length3(F::Load(motion.m_LeftFootVelocity.t));
-        const float vR = math::Length3(F::Load(motion.m_RightFootVelocity.t));
-        memory.m_PivotFootBlend =
-            vL + vR > 0.0f ? (std::clamp(vL / (vL + vR), 0.0f, 1.0f) - 0.5f) * motion.m_PivotFactor + 0.5f : 0.5f;
+        const float vL = math::Length3(F::Load(motion.m_LeftFootVelocityX.t));
+        const float vR = math::Length3(F::Load(motion.m_RightFootVelocityX.t));
+        memory.m_PivotFootBlend = vL + vR > 0.0f ? (std::clamp(vL / (vL + vR), 0.0f, 1.0f) - 0.5f) * motion.m_HorizontalMotionWeight + 0.5f : 0.5f;
     }
     (left.t + (right.t - left.t) * F::Splat(memory.m_PivotFootBlend)).Store(memory.m_Pivot);
     const float k = context.m_Constant->m_Human->m_Scale;
@@ -137,8 +136,13 @@ void PrepareIKGoals(const AvatarEvaluationContext& context, bool copyBaseIntoCur
         human::CopyHumanPose(local, *output.m_BaseHumanPose, false);
         base = &local;
     }
-    human::HumanPoseToSkeleton(*context.m_Constant->m_Human, *output.m_HumanPose, base, root, *output.m_GoalHumanPose,
-                               *workspace.m_HumanLocalPose, *workspace.m_HumanGlobalPose);
+    human::HumanPoseToSkeleton(*context.m_Constant->m_Human,
+                               *output.m_HumanPose,
+                               base,
+                               root,
+                               *output.m_GoalHumanPose,
+                               *workspace.m_HumanLocalPose,
+                               *workspace.m_HumanGlobalPose);
     ClearIKWeights(*output.m_GoalHumanPose);
     if (context.m_Input->m_ComputeFootGoals)
     {
@@ -153,7 +157,7 @@ void SetFootGoal(int32_t foot, const AvatarEvaluationContext& context)
         return;
     const bool left = foot == 1;
     human::AvatarMemory& memory = *context.m_Memory;
-    const MotionOutput& motion = *context.m_Output->m_Motion;
+    const RootMotionDelta& motion = *context.m_Output->m_Motion;
     const AvatarInput& input = *context.m_Input;
     const human::Human& human = *context.m_Constant->m_Human;
     xform& footX = left ? memory.m_LeftFootX : memory.m_RightFootX;

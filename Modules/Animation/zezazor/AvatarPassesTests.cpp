@@ -96,7 +96,7 @@ protected:
     AvatarOutput m_Output;
     AvatarWorkspace m_Workspace;
     AvatarMemory m_Memory;
-    MotionOutput m_Motion;
+    RootMotionDelta m_Motion;
     HumanPose m_Current, m_Base, m_Goals;
     AvatarEvaluationContext m_Context;
 };
@@ -120,13 +120,13 @@ TEST_F(ZezazorAvatarPasses, AGenericAvatarLeavesEveryRecordUnchanged)
     m_Avatar.m_Human.Set(nullptr);
     m_Memory.m_FirstEvaluation = false;
     m_Memory.m_AvatarX = At(1, 2, 3);
-    m_Motion.m_DeltaTranslation = float4(0.5f, 0, 0, 0);
-    m_Motion.m_PivotBlend = 1.0f;
-    m_Motion.m_LeftFootVelocity.t = float3(1, 0, 0);
+    m_Motion.m_DeltaX.t = float4(0.5f, 0, 0, 0);
+    m_Motion.m_DeltaTime = 1.0f;
+    m_Motion.m_LeftFootVelocityX.t = float3(1, 0, 0);
     m_Input.m_ComputeFootGoals = true;
     m_Goals.m_GoalArray[0].m_WeightT = 1.0f;
     const Snapshot<AvatarMemory> memory(m_Memory);
-    const Snapshot<MotionOutput> motion(m_Motion);
+    const Snapshot<RootMotionDelta> motion(m_Motion);
     const Snapshot<HumanPose> goals(m_Goals), current(m_Current);
     const Snapshot<AvatarWorkspace> workspace(m_Workspace);
     const Snapshot<xform> output(m_Output.m_LocalPose->m_X[0]);
@@ -161,17 +161,17 @@ TEST_F(ZezazorAvatarPasses, ThePivotBlendFollowsTheFasterFootAndIsHalfWhenBothSt
     for (const Case& c : cases)
     {
         m_Memory.m_PivotFootBlend = 0.2f;
-        m_Motion.m_PivotBlend = 1.0f;
-        m_Motion.m_PivotFactor = c.factor;
-        m_Motion.m_LeftFootVelocity.t = float3(0, 0, c.left);
-        m_Motion.m_RightFootVelocity.t = float3(c.right, 0, 0);
+        m_Motion.m_DeltaTime = 1.0f;
+        m_Motion.m_HorizontalMotionWeight = c.factor;
+        m_Motion.m_LeftFootVelocityX.t = float3(0, 0, c.left);
+        m_Motion.m_RightFootVelocityX.t = float3(c.right, 0, 0);
         m_Motion.m_LeftFootX = At(-1, 0, 0);
         m_Motion.m_RightFootX = At(1, 0, 0);
         ApplyFeetPivot(m_Context);
         EXPECT_FLOAT_EQ(m_Memory.m_PivotFootBlend, c.blend) << c.left << " " << c.right << " " << c.factor;
         EXPECT_FLOAT_EQ(m_Memory.m_Pivot.x, -1.0f + 2.0f * c.blend);
     }
-    m_Motion.m_PivotBlend = 0.0f;
+    m_Motion.m_DeltaTime = 0.0f;
     m_Memory.m_PivotFootBlend = 0.3f;
     ApplyFeetPivot(m_Context);
     EXPECT_FLOAT_EQ(m_Memory.m_PivotFootBlend, 0.3f) << "a zero leading float keeps the blend";
@@ -184,16 +184,16 @@ TEST_F(ZezazorAvatarPasses, ThePivotCorrectionMovesTheDeltaHorizontally)
     m_Memory.m_FirstEvaluation = false;
     m_Memory.m_PivotFootBlend = 0.5f;
     m_Memory.m_Pivot = float3(0.4f, 9.0f, -0.2f);
-    m_Motion.m_PivotFactor = 1.0f;
-    m_Motion.m_DeltaTranslation = float4(0.1f, 0.0f, 0.0f, 0.0f);
+    m_Motion.m_HorizontalMotionWeight = 1.0f;
+    m_Motion.m_DeltaX.t = float4(0.1f, 0.0f, 0.0f, 0.0f);
     m_Motion.m_LeftFootX = At(-0.1f, 0, 0);
     m_Motion.m_RightFootX = At(-0.1f, 0, 0);
     m_Memory.m_AvatarX = At(0, 0, 5);
     ApplyFeetPivot(m_Context);
     // Moved feet at (0, 0, 0): the delta becomes (0.1 + 0.4, 0, -0.2).
-    EXPECT_FLOAT_EQ(m_Motion.m_DeltaTranslation.x, 0.5f);
-    EXPECT_FLOAT_EQ(m_Motion.m_DeltaTranslation.y, 0.0f);
-    EXPECT_FLOAT_EQ(m_Motion.m_DeltaTranslation.z, -0.2f);
+    EXPECT_FLOAT_EQ(m_Motion.m_DeltaX.t.x, 0.5f);
+    EXPECT_FLOAT_EQ(m_Motion.m_DeltaX.t.y, 0.0f);
+    EXPECT_FLOAT_EQ(m_Motion.m_DeltaX.t.z, -0.2f);
     const float k = m_Humanoid.m_Human->m_Scale;
     EXPECT_TRUE(Near3(m_Workspace.m_NewRootX.t, float3(0.5f * k, 0, 5 - 0.2f * k), 8));
     EXPECT_TRUE(Near3(m_Memory.m_Pivot, float3(-0.1f, 0, 0), 0)) << "the pivot of the unmoved feet";

@@ -30,8 +30,7 @@ void WriteTransform(const xform& x, const TransformBindings& binding, ValueArray
 }
 
 void SkeletonPoseFromValueArrayChain(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values,
-                                     const TransformBindings* bindings, const int32_t* indexArray, SkeletonPose& pose, int32_t node,
-                                     int32_t stop)
+                                     const TransformBindings* bindings, const int32_t* indexArray, SkeletonPose& pose, int32_t node, int32_t stop)
 {
     VisitChainParentsFirst(skeleton, node, stop, [&](int32_t k) {
         const int32_t avatarNode = indexArray[k];
@@ -44,8 +43,8 @@ void SkeletonPoseFromValueArrayChain(const Skeleton& skeleton, const SkeletonPos
     });
 }
 
-void ValueArrayFromSkeletonPoseChain(const Skeleton& skeleton, const SkeletonPose& pose, const TransformBindings* bindings,
-                                     const int32_t* indexArray, ValueArray& values, int32_t node, int32_t stop)
+void ValueArrayFromSkeletonPoseChain(const Skeleton& skeleton, const SkeletonPose& pose, const TransformBindings* bindings, const int32_t* indexArray,
+                                     ValueArray& values, int32_t node, int32_t stop)
 {
     VisitChainParentsFirst(skeleton, node, stop, [&](int32_t k) { WriteTransform(pose.m_X[k], bindings[indexArray[k]], values); });
 }

@@ -27,11 +27,10 @@ struct TransformBindings
 // pose[k] from the value array at the bindings of avatar node indexArray[k], or from the
 // default pose of that avatar node when unbound. Nothing when node is -1 or equals stop.
 void SkeletonPoseFromValueArrayChain(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values,
-                                     const TransformBindings* bindings, const int32_t* indexArray, SkeletonPose& pose, int32_t node,
-                                     int32_t stop);
+                                     const TransformBindings* bindings, const int32_t* indexArray, SkeletonPose& pose, int32_t node, int32_t stop);
 // The inverse copy over the same nodes; unbound components are left alone.
-void ValueArrayFromSkeletonPoseChain(const Skeleton& skeleton, const SkeletonPose& pose, const TransformBindings* bindings,
-                                     const int32_t* indexArray, ValueArray& values, int32_t node, int32_t stop);
+void ValueArrayFromSkeletonPoseChain(const Skeleton& skeleton, const SkeletonPose& pose, const TransformBindings* bindings, const int32_t* indexArray,
+                                     ValueArray& values, int32_t node, int32_t stop);
 // Every node below count written at its own bindings, unbound components skipped.
 void ValueArrayFromSkeletonPose(uint32_t count, const SkeletonPose& pose, const TransformBindings* bindings, ValueArray& values);
 

@@ -220,7 +220,8 @@ AudioEffectInternal::AudioEffectInternal(const AudioEffectDefinition& definition
     record.description.getparameter = &KitGetParameter;
     if (count > 0)
     {
-        record.definition.parameters = static_cast<AudioEffectParameterDefinition*>(VZ_MALLOC(kMemAudio, sizeof(AudioEffectParameterDefinition) * count));
+        record.definition.parameters =
+            static_cast<AudioEffectParameterDefinition*>(VZ_MALLOC(kMemAudio, sizeof(AudioEffectParameterDefinition) * count));
         std::memcpy(record.definition.parameters, definition.parameters, sizeof(AudioEffectParameterDefinition) * count);
     }
     for (int i = 0; i < count; ++i)

@@ -162,7 +162,8 @@ TEST_F(AudioEffectTest, SpatializersGetTheirOwnDataAndListenerReadersTheManagers
         bool ownData;
         bool listenerCache;
     };
-    for (const Case& c : {Case{"Vuzad Test Long Names", true, false}, Case{"Vuzad Test Pass Through", false, true}, Case{"Vuzad Test Gain", false, false}})
+    for (const Case& c :
+         {Case{"Vuzad Test Long Names", true, false}, Case{"Vuzad Test Pass Through", false, true}, Case{"Vuzad Test Gain", false, false}})
     {
         AudioSpatializerData* data = reinterpret_cast<AudioSpatializerData*>(1);
         FMOD::DSP* unit = Find(c.effect)->CreateDSP(m_Manager->GetSoundSystem(), nullptr, nullptr, nullptr, &data);

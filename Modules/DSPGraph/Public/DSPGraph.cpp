@@ -114,7 +114,8 @@ AtomicNode* DSPGraph::NewMessage()
 {
     if (AtomicNode* message = m_SpareMessages->Pop())
         return message;
-    AtomicNode* message = static_cast<AtomicNode*>(AllocateWithLabel(sizeof(AtomicNode), 16, kMemAudio, kAllocateOptionNone, "Modules/DSPGraph/Public/DSPGraph", 1344));
+    AtomicNode* message =
+        static_cast<AtomicNode*>(AllocateWithLabel(sizeof(AtomicNode), 16, kMemAudio, kAllocateOptionNone, "Modules/DSPGraph/Public/DSPGraph", 1344));
     void* buffer = AllocateWithLabel(kDSPMessageSize, 16, kMemAudio, kAllocateOptionNone, "Modules/DSPGraph/Public/DSPGraph", 175);
     std::memset(buffer, 0, kDSPMessageSize);
     AtomicNodeSetNextRelaxed(message, nullptr);
@@ -134,7 +135,8 @@ AtomicNode* DSPGraph::NewQueueNode()
 {
     if (AtomicNode* node = m_SpareNodes->Dequeue())
         return node;
-    return static_cast<AtomicNode*>(AllocateWithLabel(sizeof(AtomicNode), 16, kMemAudio, kAllocateOptionNone, "Modules/DSPGraph/Public/DSPGraph", 1344));
+    return static_cast<AtomicNode*>(
+        AllocateWithLabel(sizeof(AtomicNode), 16, kMemAudio, kAllocateOptionNone, "Modules/DSPGraph/Public/DSPGraph", 1344));
 }
 
 void DSPGraph::RecycleQueueNode(AtomicNode* node)
@@ -616,9 +618,15 @@ void DSPGraph::Connect(const DSPConnectCommand& command)
     const DSPPortDescription& out = source.outputs[size_t(command.outputPort)];
     if (in.channels != out.channels || in.format != out.format)
     {
-        VZ_REPORT(kModeError,
-                  "Trying to connect incompatible DSP ports together, aborting!\n\nInput: %d channel%s, format=%d.\nOutput: %d channel%s, format=%d.\n",
-                  in.channels, Plural(in.channels), in.format, out.channels, Plural(out.channels), out.format);
+        VZ_REPORT(
+            kModeError,
+            "Trying to connect incompatible DSP ports together, aborting!\n\nInput: %d channel%s, format=%d.\nOutput: %d channel%s, format=%d.\n",
+            in.channels,
+            Plural(in.channels),
+            in.format,
+            out.channels,
+            Plural(out.channels),
+            out.format);
         return;
     }
     for (int32_t c = source.firstOutput; c != -1; c = m_Connections[size_t(c)].nextOutput)
@@ -680,7 +688,8 @@ void DSPGraph::DisconnectNodes(const DSPDisconnectNodesCommand& command)
         for (int32_t c = m_Nodes[size_t(command.source.Index())].firstOutput; c != -1; c = m_Connections[size_t(c)].nextOutput)
         {
             const DSPConnection& connection = m_Connections[size_t(c)];
-            if (connection.destination == destinationIndex && connection.outputPort == command.outputPort && connection.inputPort == command.inputPort)
+            if (connection.destination == destinationIndex && connection.outputPort == command.outputPort &&
+                connection.inputPort == command.inputPort)
             {
                 Disconnect(c);
                 return;

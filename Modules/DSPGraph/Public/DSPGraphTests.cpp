@@ -177,8 +177,10 @@ TEST_F(DSPGraphTest, PortsAndHandlesAreCheckedBeforeConnecting)
     Send(kDSPDisconnectNodes, DSPDisconnectNodesCommand{stereoOut, 0, monoIn, 0});
     const std::string incompatible =
         "Trying to connect incompatible DSP ports together, aborting!\n\nInput: 1 channel, format=0.\nOutput: 2 channels, format=0.\n";
-    EXPECT_EQ((std::vector<std::string>{incompatible, "Invalid output port 1 on node " + std::to_string(stereoOut.Index()),
-                                        "Invalid input port 3 on node " + std::to_string(monoIn.Index()), "DisconnectNodes failed to do disconnection"}),
+    EXPECT_EQ((std::vector<std::string>{incompatible,
+                                        "Invalid output port 1 on node " + std::to_string(stereoOut.Index()),
+                                        "Invalid input port 3 on node " + std::to_string(monoIn.Index()),
+                                        "DisconnectNodes failed to do disconnection"}),
               Messages(log));
 }
 
@@ -267,8 +269,9 @@ TEST_F(DSPGraphTest, ProviderListsRefuseIndicesOutsideThem)
     ScopedLogCapture log;
     Send(kDSPSetSampleProvider, command(2, false));
     Send(kDSPSetSampleProvider, command(2, true));
-    EXPECT_EQ((std::vector<std::string>{"Trying to set provider at index 2 in array of size 2", "Trying to insert provider at index 2 in array of size 2"}),
-              Messages(log));
+    EXPECT_EQ(
+        (std::vector<std::string>{"Trying to set provider at index 2 in array of size 2", "Trying to insert provider at index 2 in array of size 2"}),
+        Messages(log));
     EXPECT_FALSE(m_Graph->HasRegisteredProvider(id));
     provider->SetAcceptingInput(false);
     Send(kDSPSetSampleProvider, command(-1, true));

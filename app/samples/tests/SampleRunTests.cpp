@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 #include "app/tests/AppRunSupport.h"
@@ -22,6 +23,38 @@ std::string Between(const std::string& output, const std::string& begin, const s
     const size_t to = from == std::string::npos ? std::string::npos : output.find("app-note " + end, from);
     return to == std::string::npos ? "" : output.substr(from, to - from);
 }
+
+// A fixture's run with its frames dumped, for a tween launched at a noted frame: NOTE is noted
+// with the launch frame ("launch N") and the frame of the first frame step ("first-step N"). The
+// launch frame is the first dumped frame whose pixel at WHERE is pure red; the frame drawn half a
+// second into the pass lies 30 frame steps after the first.
+struct HalfwayFrame
+{
+    HalfwayFrame(const AppFixtureBundle& bundle, int seconds, int frames, const std::string& note,
+                 const std::function<const uint8_t*(const DumpedFrame&)>& where)
+    {
+        const std::filesystem::path folder = bundle.path / "frames";
+        std::filesystem::create_directories(folder);
+        run = RunApp(bundle, "t=" + std::to_string(seconds) + " quit\n", frames, "", "--host-dump='" + folder.string() + "'");
+        const int launch = std::atoi(NoteWord(run.output, note, "launch").c_str());
+        firstStep = std::atoi(NoteWord(run.output, note, "first-step").c_str());
+        const std::vector<std::string> names = DumpedFrameNames(folder);
+        size_t red = names.size();
+        for (size_t i = 0; i < names.size() && red == names.size() && launch > 0; ++i)
+        {
+            const DumpedFrame frame(folder / names[i]);
+            if (!frame.pixels.empty() && where(frame)[0] == 255 && where(frame)[1] == 0 && where(frame)[2] == 0)
+                red = i;
+        }
+        const size_t halfway = red + size_t(firstStep - launch) + 30;
+        if (red < names.size() && halfway < names.size())
+            file = folder / names[halfway];
+    }
+    TestProcessRun run;
+    int firstStep = 0;
+    // Empty when the launch or the halfway frame was not found.
+    std::filesystem::path file;
+};
 } // namespace
 
 // Argument tables, defaults, easing curves and paths; passes, loops, conflicts and a pause in a
@@ -110,32 +143,18 @@ TEST(TweenEngine, ASpriteHalfwayFromRedToBlueShowsTheMiddleColour)
 {
     const AppFixtureBundle bundle("TweenSprite");
     ASSERT_TRUE(bundle.built);
-    const std::filesystem::path frames = bundle.path / "frames";
-    std::filesystem::create_directories(frames);
-    const TestProcessRun run = RunApp(bundle, "t=3 quit\n", 400, "", "--host-dump='" + frames.string() + "'");
+    // The sprite is green before the launch.
+    const auto centre = [](const DumpedFrame& frame) { return &frame.pixels[(size_t(frame.height / 2) * frame.width + frame.width / 2) * 4]; };
+    const HalfwayFrame halfway(bundle, 3, 400, "sprite tween", centre);
+    const TestProcessRun& run = halfway.run;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const int launch = std::atoi(NoteWord(run.output, "sprite tween", "launch").c_str());
-    const int firstStep = std::atoi(NoteWord(run.output, "sprite tween", "first-step").c_str());
-    ASSERT_GT(launch, 0) << run.output;
-    const std::vector<std::string> names = DumpedFrameNames(frames);
-    // The launch frame is the first drawn red: the sprite is green before it. Half a second is
-    // 30 frame steps after the first.
-    const auto centre = [&](const DumpedFrame& frame) { return &frame.pixels[(size_t(frame.height / 2) * frame.width + frame.width / 2) * 4]; };
-    size_t red = names.size();
-    for (size_t i = 0; i < names.size() && red == names.size(); ++i)
-    {
-        const DumpedFrame frame(frames / names[i]);
-        if (!frame.pixels.empty() && centre(frame)[0] == 255 && centre(frame)[1] == 0 && centre(frame)[2] == 0)
-            red = i;
-    }
-    const size_t halfway = red + size_t(firstStep - launch) + 30;
-    ASSERT_LT(halfway, names.size()) << run.output;
-    const DumpedFrame frame(frames / names[halfway]);
+    ASSERT_FALSE(halfway.file.empty()) << run.output;
+    const DumpedFrame frame(halfway.file);
     ASSERT_FALSE(frame.pixels.empty());
     const uint8_t* pixel = centre(frame);
-    EXPECT_NEAR(127.5, pixel[0], 2.0) << names[halfway];
-    EXPECT_NEAR(0.0, pixel[1], 2.0) << names[halfway];
-    EXPECT_NEAR(127.5, pixel[2], 2.0) << names[halfway];
+    EXPECT_NEAR(127.5, pixel[0], 2.0) << halfway.file;
+    EXPECT_NEAR(0.0, pixel[1], 2.0) << halfway.file;
+    EXPECT_NEAR(127.5, pixel[2], 2.0) << halfway.file;
     EXPECT_NE(std::string::npos, run.output.find("app-note sprite tween ended")) << run.output;
 }
 
@@ -210,7 +229,138 @@ TEST(SampleBehaviours, AJoystickFollowsTheFingerWithinItsRange)
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note control touches done\n")) << run.output;
     ExpectPassed(Checks(run.output),
-                 {"TheControlRigShowsItsControlsAndMakesAnEventSystem", "ATouchDraggedJoystickStopsAtItsRange", "ATouchDraggedJoystickReadsItsOffset",
+                 {"TheControlRigShowsItsControlsAndMakesAnEventSystem",
+                  "ATouchDraggedJoystickStopsAtItsRange",
+                  "ATouchDraggedJoystickReadsItsOffset",
                   "ALiftedJoystickReturnsToItsOrigin"},
                  run.output);
+}
+
+namespace
+{
+// The frame's pixel under a world point of the fixture's camera (orthographic, five units above
+// and below the centre).
+const uint8_t* PixelAt(const DumpedFrame& frame, float x, float y)
+{
+    const float unit = frame.height / 10.0f;
+    const int column = int(frame.width / 2.0f + x * unit);
+    const int row = int(frame.height / 2.0f - y * unit);
+    return &frame.pixels[(size_t(row) * frame.width + column) * 4];
+}
+
+bool Lit(const uint8_t* pixel)
+{
+    return pixel[0] > 32 || pixel[1] > 32 || pixel[2] > 32;
+}
+
+// The world x of the middle of the lit pixels on the row through world y, and the world y of the
+// middle of the lit pixels in the column through world x.
+float LitMiddleX(const DumpedFrame& frame, float y)
+{
+    const float unit = frame.height / 10.0f;
+    const int row = int(frame.height / 2.0f - y * unit);
+    double sum = 0;
+    int count = 0;
+    for (int column = 0; column < int(frame.width); ++column)
+        if (Lit(&frame.pixels[(size_t(row) * frame.width + column) * 4]))
+            sum += column + 0.5, ++count;
+    return count == 0 ? 1e9f : float((sum / count - frame.width / 2.0) / unit);
+}
+
+float LitMiddleY(const DumpedFrame& frame, float x, float fromY, float toY)
+{
+    const float unit = frame.height / 10.0f;
+    const int column = int(frame.width / 2.0f + x * unit);
+    double sum = 0;
+    int count = 0;
+    for (int row = int(frame.height / 2.0f - toY * unit); row < int(frame.height / 2.0f - fromY * unit); ++row)
+        if (Lit(&frame.pixels[(size_t(row) * frame.width + column) * 4]))
+            sum += row + 0.5, ++count;
+    return count == 0 ? 1e9f : float((frame.height / 2.0 - sum / count) / unit);
+}
+} // namespace
+
+// The transform kinds' targets and apply steps, control over frames, the entry points, the
+// starters' arguments, the follow functions, path placement, lines and the screen colour texture.
+TEST(TweenEngine, TheTransformChecksSceneReportsEveryCheckPassing)
+{
+    const AppFixtureBundle bundle("TweenTransforms");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=30 quit\n", 2000, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note transform checks done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"RotateToTurnsTheShortWayAndExactlyHalfATurnPlus",
+                  "RotateByAQuarterAddsNinetyDegrees",
+                  "ScaleByMultipliesAndScaleAddAdds",
+                  "MoveByAtSpeedTwoOverFourLastsTwoSeconds",
+                  "AShakeGivenOnlyYHasThatAmount",
+                  "APathJoinsFromAwayUnlessTheFlagIsFalse",
+                  "MoveByInSelfSpaceMovesAlongItsOwnY",
+                  "AnOvershootingCurveStaysOnThePathEnd",
+                  "OrientToPathLooksAtTheFractionAhead",
+                  "ScaleToEndsExactlyOnTheEndScale",
+                  "PunchCurveGivesItsValues",
+                  "APunchOfYReturnsToItsStart",
+                  "AShakeStaysWithinItsShrinkingRangeAndEndsOnItsStart",
+                  "LookWithAnAxisTurnsOnlyThatAxis",
+                  "PausingInADelayKeepsWhatIsLeft",
+                  "KindTextsPauseOnlyTheirKindOrMethod",
+                  "StopTweensLeavesNoTweenAndCountsNone",
+                  "StopTweensNamedStopsBothNamedTweens",
+                  "PausingARootPausesItsGrandchildren",
+                  "ColourFromShowsTheColourAtOnceAndLaunchesTheFormer",
+                  "ColourTweensReachEveryDescendantUnlessExcluded",
+                  "PunchesRunWithThePunchEasing",
+                  "ValueToTakesWholeNumbersAsFloats",
+                  "StartNullMoveIsAZeroMoveOfNoDuration",
+                  "TheStartersHandTheirNumbersOnAsGiven",
+                  "AnOddHashStartsNothing",
+                  "FollowFunctionsTakeOneSmoothingStep",
+                  "PlaceOnPathPutsTheEndsOnTheEndPoints",
+                  "TheScreenColourTextureIsTheColourEverywhere"},
+                 run.output);
+
+    EXPECT_EQ(1u, Occurrences(Between(run.output, "odd hash begins", "odd hash ends"), "an odd number of entries")) << run.output;
+    // Three points: the colour, white, then two segments; one point: the colour only; none: nothing.
+    EXPECT_EQ((std::vector<std::string>{"colour 1 1 1 1", "line 0 0 0 1 0 0", "line 1 0 0 0 1 0"}),
+              Rows(Between(run.output, "lines of three begin", "lines of three end"), "gizmo-row", "0"))
+        << run.output;
+    EXPECT_EQ(std::vector<std::string>{"colour 1 1 1 1"}, Rows(Between(run.output, "lines of one begin", "lines of one end"), "gizmo-row", "0"))
+        << run.output;
+    EXPECT_TRUE(Rows(Between(run.output, "lines of none begin", "lines of none end"), "gizmo-row", "0").empty()) << run.output;
+    const std::string handles = Between(run.output, "line handles begin", "line handles end");
+    EXPECT_EQ(3u, Occurrences(handles, "Line handles cannot be drawn while the player runs.")) << run.output;
+    EXPECT_EQ(std::vector<std::string>{"colour 1 1 1 1"}, Rows(handles, "gizmo-row", "0")) << run.output;
+}
+
+// A script tweens a square's position and colour linearly over one second while a
+// FirstTweenStarter moves a second square: the frame drawn half a second into the pass shows the
+// first square in the middle of its way, in the middle colour, and the second where its tween has
+// put it in that frame.
+TEST(TweenEngine, DumpedFramesShowTheSquaresWhereTheirTweensPutThem)
+{
+    const AppFixtureBundle bundle("TweenCubes");
+    ASSERT_TRUE(bundle.built);
+    // The mover is green at its start before the launch.
+    const HalfwayFrame halfway(bundle, 2, 300, "cubes tween", [](const DumpedFrame& frame) { return PixelAt(frame, -1.5f, -3); });
+    const TestProcessRun& run = halfway.run;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_FALSE(halfway.file.empty()) << run.output;
+    const DumpedFrame frame(halfway.file);
+    ASSERT_FALSE(frame.pixels.empty());
+    // Half a second into the pass: x = 0, the colour halfway from red to blue.
+    EXPECT_NEAR(0.0f, LitMiddleX(frame, -3), 0.1f) << halfway.file;
+    const uint8_t* middle = PixelAt(frame, 0, -3);
+    EXPECT_NEAR(127.5, middle[0], 3.0) << halfway.file;
+    EXPECT_NEAR(0.0, middle[1], 3.0) << halfway.file;
+    EXPECT_NEAR(127.5, middle[2], 3.0) << halfway.file;
+    EXPECT_FALSE(Lit(PixelAt(frame, -1.5f, -3))) << halfway.file;
+    // The starter's square: where its move-by put it in that frame, on its way up.
+    const std::string noted = NoteWord(run.output, "starter frame " + std::to_string(halfway.firstStep + 30) + " ", "y");
+    ASSERT_NE("?", noted) << run.output;
+    const float y = std::stof(noted);
+    EXPECT_GT(y, 0.05f) << run.output;
+    EXPECT_LT(y, 1.95f) << run.output;
+    EXPECT_NEAR(y, LitMiddleY(frame, 0, -1.0f, 3.0f), 0.1f) << halfway.file;
 }

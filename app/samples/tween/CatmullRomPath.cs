@@ -106,17 +106,22 @@ namespace VuzadSamples
             return points;
         }
 
-        static void TraceIfAny(Vector3[] points, Color colour, string mode)
+        // Draws the points (a transform array gives its positions) unless there are none: the
+        // common start of the path and line families.
+        static void TraceIfAny(Vector3[] points, Color colour, string mode, System.Action<Vector3[], Color, string> draw)
         {
             if (points.Length > 0)
-                TracePathSegments(points, colour, mode);
+                draw(points, colour, mode);
         }
 
-        static void TraceIfAny(Transform[] transforms, Color colour, string mode)
+        static void TraceIfAny(Transform[] transforms, Color colour, string mode, System.Action<Vector3[], Color, string> draw)
         {
             if (transforms.Length > 0)
-                TracePathSegments(PositionsOf(transforms), colour, mode);
+                draw(PositionsOf(transforms), colour, mode);
         }
+
+        static void TraceIfAny(Vector3[] points, Color colour, string mode) { TraceIfAny(points, colour, mode, TracePathSegments); }
+        static void TraceIfAny(Transform[] transforms, Color colour, string mode) { TraceIfAny(transforms, colour, mode, TracePathSegments); }
 
         public static void TracePath(Vector3[] path) { TraceIfAny(path, TweenDefaults.Colour, kGizmoMode); }
         public static void TracePath(Vector3[] path, Color colour) { TraceIfAny(path, colour, kGizmoMode); }

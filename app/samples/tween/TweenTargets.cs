@@ -4,7 +4,8 @@ using VuzadEngine;
 namespace VuzadSamples
 {
     // The target dispatcher with the generators and apply steps of the kinds that leave the
-    // transform alone: values, colours, audio and clip plays. Slot 0 of every kind is the start
+    // transform alone: values, colours, audio and clip plays (the transform kinds have a file of
+    // their own). Slot 0 of every kind is the start
     // value, slot 1 the end value and slot 2 the current value.
     public partial class HashtableTweenEngine
     {
@@ -16,7 +17,7 @@ namespace VuzadSamples
 
         // Runs the generator of the tween's kind and method and binds its apply step; false when
         // the generator removed the tween, or the pair has no row (then the tween is removed too).
-        bool TargetDispatcher()
+        internal bool TargetDispatcher()
         {
             switch (m_KindName)
             {
@@ -45,6 +46,8 @@ namespace VuzadSamples
                     GenerateClipPlay();
                     return Bind(ApplyClipPlay);
             }
+            if (DispatchTransformKinds())
+                return true;
             Debug.LogError(kNoTargetMessage + m_KindName + " " + m_MethodName);
             RemoveTween(this);
             return false;

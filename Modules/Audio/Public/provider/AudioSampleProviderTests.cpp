@@ -386,7 +386,8 @@ TEST(SampleBlockRing, CopyWithCrossfadeReadsBackFromTheNewestEnd)
         size_t count;
         std::vector<float> expected;
     };
-    for (const Case& c : {Case{3, 3, {5, 6, 7}}, Case{2, 2, {6, 7}}, Case{5, 5, {3, 4, 5, 6, 7}}, Case{6, 2, {2, 3}}, Case{7, 7, {1, 2, 3, 4, 5, 6, 7}}})
+    for (const Case& c :
+         {Case{3, 3, {5, 6, 7}}, Case{2, 2, {6, 7}}, Case{5, 5, {3, 4, 5, 6, 7}}, Case{6, 2, {2, 3}}, Case{7, 7, {1, 2, 3, 4, 5, 6, 7}}})
     {
         std::vector<float> out(c.count, -1.0f);
         ring.CopyWithCrossfade(out.data(), c.back, c.count, 0);
