@@ -360,6 +360,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     view.shadowPass = false;
     results.InvokeVisibleRendererCallbacks(&view);
     SharedRenderData& data = results.GetSharedRenderData();
+    UpdateDepthTextures(results, data, flags, context);
     if (CameraStackState* stack = GetRenderManager().GetCurrentStack())
         m_CurrentTargetTexture = stack->PrepareTarget();
     SetupRender(context, params != nullptr ? *params : ExtractCameraRenderingParams(), flags);
@@ -373,6 +374,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
             RenderGUILayer(context, flags);
         FireCommandBufferEvent(kCameraEventAfterEverything, context);
     }
+    ReleaseTemporaryTextures();
 }
 
 void Camera::RenderScriptable(ShaderPassContext& context, uint32_t flags)

@@ -9,6 +9,9 @@
 #include "Runtime/Camera/ImageFilterSet.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -28,6 +31,7 @@ namespace
 {
 ProfilerMarker s_OpaqueMarker(kProfilerCategoryRender, "Render.OpaqueGeometry");
 ProfilerMarker s_TransparentMarker(kProfilerCategoryRender, "Render.TransparentGeometry");
+ProfilerMarker s_MotionVectorsMarker(kProfilerCategoryRender, "Render.MotionVectors");
 RenderLoopBuildSettings s_BuildSettings;
 
 constexpr int32_t kKeywordStereoCubemapRender = 31;
@@ -226,6 +230,10 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
         DoForwardShaderRenderLoop(context, context.opaqueObjects, true, false, true, 0, renderingPath == 0);
     }
     camera.RenderSkybox();
+    {
+        GpuDebugGroupScope scope(device, s_MotionVectorsMarker);
+        RenderMotionVectors(context);
+    }
     RenderImageFilters(loop, true);
     if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
         manager->GetTextures().SetCameraStereoMode(0);
@@ -266,6 +274,25 @@ void RenderCameraWithRenderLoop(Camera& camera, CullResults&, SharedRenderData& 
         camera.RenderHalosAndFlares(passContext, flags);
     RenderImageFilters(loop, false);
     ReleaseRenderLoopContext(loop);
+}
+
+bool AreMotionVectorsSupported()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    const BuiltinShaderSettings& setting = settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors);
+    const Shader* shader = setting.m_Mode != kBuiltinShaderDisabled ? setting.m_Shader.Get() : nullptr;
+    return shader != nullptr && shader->IsSupported() && GetGraphicsCaps().IsFormatSupported(46, kFormatUsageRender, 0);
+}
+
+Matrix4x4f GetNonJitteredViewProjection(const Camera& camera, int32_t eye)
+{
+    Matrix4x4f projection = eye == kCameraEyeMono ? camera.GetNonJitteredProjectionMatrix() : camera.GetStereoProjectionMatrix(eye);
+    if (const GfxDevice* device = GetGfxDevice())
+        device->CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().projectionInDeviceRange, device->GetState().invertProjection);
+    projection.MultiplyInPlace(eye == kCameraEyeMono ? camera.GetWorldToCameraMatrix() : camera.GetStereoViewMatrix(eye));
+    return projection;
 }
 
 void SetRenderLoopBuildSettings(const RenderLoopBuildSettings& settings)

@@ -191,6 +191,7 @@ TEST_F(RenderLoopTest, StagesOpenAndCloseTheirDebugGroupsAndKeepTheSRGBWriteStat
                                         "PushDebugGroup(RenderForwardOpaque.Render)",
                                         "PushDebugGroup(Clear)",
                                         "PushDebugGroup(RenderForward.RenderLoopJob)",
+                                        "PushDebugGroup(Render.MotionVectors)",
                                         "PushDebugGroup(Camera.ImageEffects)",
                                         "PushDebugGroup(Render.TransparentGeometry)",
                                         "PushDebugGroup(RenderForwardAlpha.Render)",
@@ -254,11 +255,16 @@ TEST_F(RenderLoopTest, DebugGroupsBalanceOnEveryEarlyExit)
     const Groups loop = {"Render.OpaqueGeometry",
                          "RenderForwardOpaque.Render",
                          "Clear",
+                         "Render.MotionVectors",
                          "Camera.ImageEffects",
                          "Render.TransparentGeometry",
                          "RenderForwardAlpha.Render"};
-    const Groups noClear = {
-        "Render.OpaqueGeometry", "RenderForwardOpaque.Render", "Camera.ImageEffects", "Render.TransparentGeometry", "RenderForwardAlpha.Render"};
+    const Groups noClear = {"Render.OpaqueGeometry",
+                            "RenderForwardOpaque.Render",
+                            "Render.MotionVectors",
+                            "Camera.ImageEffects",
+                            "Render.TransparentGeometry",
+                            "RenderForwardAlpha.Render"};
     Groups camera = {"Camera.Render"};
     camera.insert(camera.end(), loop.begin(), loop.end());
     camera.push_back("Camera.ImageEffects");
