@@ -27,6 +27,7 @@
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -64,6 +65,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/VuzadPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -1962,4 +1964,342 @@ TEST_F(SpriteDrawGLESTest, SlicedAndTiledSpritesShowTheirBorderAndTiles)
     EXPECT_EQ(kRed, Pixel(tiled, 13, 7));
     EXPECT_EQ(kRed, Pixel(tiled, 8, 6));
     EXPECT_EQ(kBlack, Pixel(tiled, 8, 10));
+}
+
+// ------------------------------------------------------------------------------------------
+// The camera's depth and depth-normals textures and the replacement passes, read back: a quad
+// (or none) in front of the camera, the camera asking for its textures, and the texture the pass
+// context names afterwards drawn through the content's blit program into the back buffer. The
+// camera sits at the origin looking down +z with near 1 and far 10; the depth texture clears to
+// 1, so a quad at z 2 shows as a red channel well below 255 and an absent one as 255.
+
+namespace
+{
+// A test program: object-to-world and view-projection, one constant colour (PASS_COLOUR, defined
+// before it).
+const char* const kColourProgram = R"(#ifdef VERTEX
+uniform highp mat4 vuzad_ObjectToWorld;
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+void main()
+{
+    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = PASS_COLOUR;
+}
+#endif
+)";
+
+// Draws the texture "_ReadTexture" over the quad's texture coordinates.
+const char* const kReadProgram = R"(#ifdef VERTEX
+uniform highp mat4 vuzad_ObjectToWorld;
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 vs_TEXCOORD0;
+void main()
+{
+    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
+    vs_TEXCOORD0 = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _ReadTexture;
+in highp vec2 vs_TEXCOORD0;
+layout(location = 0) out highp vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = texture(_ReadTexture, vs_TEXCOORD0);
+}
+#endif
+)";
+
+struct TestPass
+{
+    // The GLSL text after the version line; the colour program when empty.
+    std::string program;
+    const char* lightMode = "";
+    int32_t zTest = 4;
+    int32_t zWrite = 1;
+    // Added to the target (else written over it).
+    bool additive = false;
+    const char* colour = "vec4(1.0, 1.0, 1.0, 1.0)";
+    // Vertex channels the program reads.
+    uint32_t channels = 0x1;
+};
+struct TestSubShader
+{
+    const char* renderType;
+    std::vector<TestPass> passes;
+};
+
+bool FullViewCamera(CurrentCameraState& state)
+{
+    state.pixelRect = Rectf(0.0f, 0.0f, float(kSize), float(kSize));
+    return true;
+}
+
+class DepthTextureGLESTest : public RenderLoopGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopGLESTest::SetUp();
+        m_OwnBuffers = GetRenderBufferManagerPtr() == nullptr;
+        if (m_OwnBuffers)
+            RenderBufferManager::Create();
+        m_CameraQuery = CurrentCameraQuerySlot();
+        SetCurrentCameraQuery(&FullViewCamera);
+        m_SavedSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+        m_Settings = renderer_test::Produce<GraphicsSettings>();
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_Settings);
+        m_Camera->SetNear(1.0f);
+        m_Camera->SetFar(10.0f);
+    }
+    void TearDown() override
+    {
+        m_Camera->GetRenderingEvents().ReleaseAll();
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_SavedSettings);
+        DestroySingleObject(m_Settings);
+        SetCurrentCameraQuery(m_CameraQuery);
+        if (m_OwnBuffers)
+            RenderBufferManager::Destroy();
+        RenderLoopGLESTest::TearDown();
+    }
+    Shader* NewShader(const std::vector<TestSubShader>& subShaders, int32_t queue = 2000)
+    {
+        Shader* shader = renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        for (const TestSubShader& spec : subShaders)
+        {
+            SubShader* subShader = new SubShader();
+            if (spec.renderType != nullptr)
+                subShader->m_Tags.push_back({GetShaderTagIDs().renderType, GetShaderTagID(spec.renderType)});
+            for (const TestPass& passSpec : spec.passes)
+            {
+                const std::string text = ReadContentShader("Version.glsl") +
+                                         (passSpec.program.empty() ? std::string("#define PASS_COLOUR ") + passSpec.colour + "\n" + kColourProgram
+                                                                   : passSpec.program);
+                ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
+                ShaderSubProgram* variant =
+                    new ShaderSubProgram("Test/Depth", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), ShaderKeywordSet(), {});
+                variant->m_UsedVertexChannels = passSpec.channels;
+                program->AddVariant(variant);
+                ShaderPass* pass = new ShaderPass(kShaderPassNormal);
+                ShaderPassState::Blend& blend = pass->m_State.rtBlend[0];
+                blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
+                blend.destBlend.value = blend.destBlendAlpha.value = passSpec.additive ? 1.0f : 0.0f;
+                blend.colMask.value = 15;
+                pass->m_State.zTest.value = float(passSpec.zTest);
+                pass->m_State.zWrite.value = float(passSpec.zWrite);
+                pass->m_State.culling.value = 0;
+                pass->m_State.stencilOp.comp.value = 8;
+                pass->SetProgram(kShaderStageVertex, program);
+                program->Release();
+                if (*passSpec.lightMode != '\0')
+                    pass->SetTag(GetShaderTagIDs().lightMode, GetShaderTagID(passSpec.lightMode));
+                pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+                subShader->AddPass(pass);
+            }
+            impl->subShaders.push_back(subShader);
+            impl->subShaderPassCounts.push_back(subShader->GetPassCount());
+        }
+        shader->SetShaderImpl(impl);
+        shader->PostLoad();
+        impl->renderQueue = queue;
+        m_Shaders.push_back(shader);
+        return shader;
+    }
+    // A shader drawing white, with a shadow caster unless asked not to, of the render type.
+    Shader* NewOpaqueShader(bool shadowCaster, const char* renderType = "Opaque")
+    {
+        TestSubShader spec{renderType, {TestPass{}}};
+        if (shadowCaster)
+        {
+            TestPass caster;
+            caster.lightMode = "SHADOWCASTER";
+            spec.passes.push_back(caster);
+        }
+        return NewShader({spec});
+    }
+    // The content's depth-normals shader: an "Opaque" subshader of the content's program.
+    Shader* NewDepthNormalsShader()
+    {
+        TestPass pass;
+        pass.program = ReadContentShader("DepthNormals.glsl");
+        return NewShader({{"Opaque", {pass}}});
+    }
+    // The quad's renderer (added last).
+    MeshRenderer& LastRenderer() { return *m_Renderers.back(); }
+    // The pass context's texture of the name, drawn over the back buffer: its pixels.
+    std::vector<uint8_t> ReadGlobalTexture(const char* name)
+    {
+        const int32_t index = m_Context.properties.FindPropertyIndex(FastPropertyName(name).index, kShaderPropertyTexture);
+        EXPECT_GE(index, 0) << name;
+        if (index < 0)
+            return {};
+        const ShaderTextureProperty texture = m_Context.properties.GetTextureByIndex(index);
+        m_Context.properties.SetTextureByID(FastPropertyName("_ReadTexture").index, TextureID(uint32_t(texture.textureID)), 2, 0);
+        RenderTexture::SetActive(nullptr);
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+        // The view-projection follows the view: the projection goes first.
+        m_Device->SetProjectionMatrix(kMatrix4x4Identity);
+        m_Device->SetViewMatrix(kMatrix4x4Identity);
+        m_Device->SetWorldMatrix(kMatrix4x4Identity);
+        if (m_ReadPass == nullptr)
+        {
+            TestPass read;
+            read.program = kReadProgram;
+            read.zTest = 8;
+            read.zWrite = 0;
+            read.channels = 0x11;
+            m_ReadPass = NewShader({{nullptr, {read}}});
+        }
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+        ShaderPropertySheet none;
+        m_ReadPass->GetShaderImpl()->subShaders[0]->GetPass(0).ApplyPass(0, none, m_Context, nullptr, nullptr, nullptr, nullptr);
+        const uint32_t stride = sizeof(Vertex);
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 6;
+        m_Device->DrawBuffersStereoAware(nullptr, 0, &m_Quad, &stride, 1, &range, 1, m_Declaration);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        return image;
+    }
+    // The camera's render with the texture of the name read while it renders (the camera's
+    // textures go back to the pool, their contents discarded, when its render ends): the render
+    // loop is replaced by the read-back.
+    std::vector<uint8_t> RenderAndRead(const char* name)
+    {
+        s_Reader = this;
+        s_ReadName = name;
+        s_Read.clear();
+        const CameraPerformRenderFunction previous = GetCameraRenderLoop();
+        SetCameraRenderLoop(&ReadWhileRendering);
+        RenderImage();
+        SetCameraRenderLoop(previous);
+        s_Reader = nullptr;
+        return s_Read;
+    }
+    int32_t CentreDepth() { return int32_t(Pixel(RenderAndRead("_CameraDepthTexture"), kSize / 2, kSize / 2)[0]); }
+    static void ReadWhileRendering(Camera&, CullResults&, SharedRenderData&, ShaderPassContext&, uint32_t)
+    {
+        s_Read = s_Reader->ReadGlobalTexture(s_ReadName);
+    }
+
+    static inline DepthTextureGLESTest* s_Reader = nullptr;
+    static inline const char* s_ReadName = nullptr;
+    static inline std::vector<uint8_t> s_Read;
+
+    Shader* m_ReadPass = nullptr;
+    GraphicsSettings* m_Settings = nullptr;
+    Object* m_SavedSettings = nullptr;
+    CurrentCameraQuery m_CameraQuery = nullptr;
+    bool m_OwnBuffers = false;
+};
+
+constexpr uint32_t kShadowsOnly = 3u << 6;
+}
+
+// What reaches the depth texture: opaque queues up to 2500 with a shadow caster of their own or
+// of a later subshader (the shader's fallback), and no renderer that only casts shadows.
+TEST_F(DepthTextureGLESTest, TheDepthTextureHoldsOpaqueShadowCastersOnly)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasNativeDepthTexture);
+    m_Camera->SetDepthTextureMode(1);
+    Shader* caster = NewOpaqueShader(true);
+    Shader* none = NewOpaqueShader(false);
+    TestPass casterPass;
+    casterPass.lightMode = "SHADOWCASTER";
+    Shader* fallback = NewShader({{"Opaque", {TestPass{}}}, {"Opaque", {TestPass{}, casterPass}}});
+    struct Case
+    {
+        const char* name;
+        Shader* shader;
+        int32_t queue;
+        uint32_t rendererFlags;
+        bool present;
+    };
+    const Case cases[] = {
+        {"queue 2500", caster, 2500, 0, true},
+        {"queue 2501", caster, 2501, 0, false},
+        {"no shadow caster anywhere", none, 2000, 0, false},
+        {"the shadow caster of another subshader", fallback, 2000, 0, true},
+        {"shadows only", caster, 2000, kShadowsOnly, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_Objects.DestroyAll();
+        m_Camera = &m_Objects.Add<Camera>("camera");
+        m_Camera->SetClearFlags(2);
+        m_Camera->SetNear(1.0f);
+        m_Camera->SetFar(10.0f);
+        m_Camera->SetDepthTextureMode(1);
+        m_Renderers.clear();
+        AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), c.queue, c.shader);
+        LastRenderer().GetRendererData().flags |= c.rendererFlags;
+        const int32_t depth = CentreDepth();
+        if (c.present)
+            EXPECT_LT(depth, 200) << c.name;
+        else
+            EXPECT_EQ(255, depth) << c.name;
+    }
+}
+
+// Mode 1 makes one temporary "Camera DepthTexture", bound as "_CameraDepthTexture" and
+// "_LastCameraDepthTexture", drawn between events 0 and 1: a buffer on event 0 clears the
+// texture's depth to 0 before the pass draws (so nothing passes the depth test); one on event 1
+// clears the left half to 0.25 after it (the right half keeps the quad). The texture goes back to
+// the pool at the end of the render: the next frame takes the same one.
+TEST_F(DepthTextureGLESTest, ModeOneMakesOneNamedTemporaryDrawnBetweenEventsZeroAndOne)
+{
+    m_Camera->SetDepthTextureMode(1);
+    AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewOpaqueShader(true));
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    const int32_t createdBefore = pool.GetCreatedCount();
+    const int32_t quadDepth = CentreDepth();
+    EXPECT_LT(quadDepth, 200);
+    EXPECT_EQ(createdBefore + 1, pool.GetCreatedCount());
+    const int32_t depth = FastPropertyName("_CameraDepthTexture").index, last = FastPropertyName("_LastCameraDepthTexture").index;
+    const ShaderPropertySheet& globals = m_Context.properties;
+    const int32_t bound = globals.GetTextureByIndex(globals.FindPropertyIndex(depth, kShaderPropertyTexture)).textureID;
+    EXPECT_EQ(bound, globals.GetTextureByIndex(globals.FindPropertyIndex(last, kShaderPropertyTexture)).textureID);
+    EXPECT_EQ(nullptr, m_Camera->GetDepthTexture()) << "back to the pool after the render";
+    RenderTexture* texture = nullptr;
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfType<RenderTexture>(textures);
+    for (Object* candidate : textures)
+        if (static_cast<RenderTexture*>(candidate)->GetTextureID().m_ID == uint32_t(bound))
+            texture = static_cast<RenderTexture*>(candidate);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_STREQ("Camera DepthTexture", texture->GetName());
+    EXPECT_EQ(1, pool.CountFree(texture->GetRenderTextureDesc()));
+    // The next frame takes the pooled texture instead of creating another.
+    RenderImage();
+    EXPECT_EQ(createdBefore + 1, pool.GetCreatedCount());
+
+    RenderingCommandBuffer* before = RenderingCommandBuffer::Create(kMemRenderer);
+    CommandStreamWriter(*before).Write(kRenderCommandClearRenderTarget, rendercommand::ClearRenderTarget{{0, 0, 0, 0}, 0.0f, kGfxClearDepth, 0});
+    m_Camera->GetRenderingEvents().AddBuffer(kCameraEventBeforeDepthTexture, *before);
+    before->Release();
+    EXPECT_EQ(0, CentreDepth()) << "cleared to 0 at event 0, before the pass";
+    m_Camera->GetRenderingEvents().ReleaseAll();
+
+    RenderingCommandBuffer* after = RenderingCommandBuffer::Create(kMemRenderer);
+    CommandStreamWriter writer(*after);
+    writer.Write(kRenderCommandSetViewport, rendercommand::Rect{0, 0, kSize / 2, kSize});
+    writer.Write(kRenderCommandClearRenderTarget, rendercommand::ClearRenderTarget{{0, 0, 0, 0}, 0.25f, kGfxClearDepth, 0});
+    m_Camera->GetRenderingEvents().AddBuffer(kCameraEventAfterDepthTexture, *after);
+    after->Release();
+    const std::vector<uint8_t> halves = RenderAndRead("_CameraDepthTexture");
+    EXPECT_NEAR(64, int(Pixel(halves, kSize / 4, kSize / 2)[0]), 1) << "cleared at event 1, after the pass";
+    EXPECT_EQ(quadDepth, int(Pixel(halves, 3 * kSize / 4, kSize / 2)[0]));
 }
