@@ -27,6 +27,7 @@
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
@@ -2302,4 +2303,122 @@ TEST_F(DepthTextureGLESTest, ModeOneMakesOneNamedTemporaryDrawnBetweenEventsZero
     const std::vector<uint8_t> halves = RenderAndRead("_CameraDepthTexture");
     EXPECT_NEAR(64, int(Pixel(halves, kSize / 4, kSize / 2)[0]), 1) << "cleared at event 1, after the pass";
     EXPECT_EQ(quadDepth, int(Pixel(halves, 3 * kSize / 4, kSize / 2)[0]));
+}
+
+// The depth-normals texture: the built-in depth-normals shader's subshader whose "RenderType"
+// matches the object's (the material's override first) draws it; where nothing is drawn the
+// clear (0.5, 0.5, 1, 1) stays. A renderer that only casts shadows is drawn here too.
+TEST_F(DepthTextureGLESTest, TheDepthNormalsTextureMatchesRenderTypesAndKeepsItsClearElsewhere)
+{
+    m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = NewDepthNormalsShader();
+    const std::vector<uint8_t> kClear = {128, 128, 255, 255};
+    m_Camera->SetDepthTextureMode(2);
+    const std::vector<uint8_t> empty = RenderAndRead("_CameraDepthNormalsTexture");
+    ASSERT_EQ(size_t(kSize) * kSize * 4, empty.size());
+    for (int32_t y = 0; y < kSize; y += 5)
+        for (int32_t x = 0; x < kSize; x += 5)
+            EXPECT_EQ(kClear, Pixel(empty, x, y)) << x << "," << y;
+
+    Shader* opaque = NewOpaqueShader(false, "Opaque");
+    Shader* transparent = NewOpaqueShader(false, "Transparent");
+    struct Case
+    {
+        const char* name;
+        Shader* shader;
+        const char* overrideType;
+        uint32_t rendererFlags;
+        bool present;
+    };
+    const Case cases[] = {
+        {"an opaque shader", opaque, nullptr, 0, true},
+        {"no subshader of its render type", transparent, nullptr, 0, false},
+        {"a material overriding its shader's type with one that matches", transparent, "Opaque", 0, true},
+        {"a material overriding a matching type with one that does not", opaque, "Transparent", 0, false},
+        {"a renderer that only casts shadows", opaque, nullptr, kShadowsOnly, true},
+    };
+    for (const Case& c : cases)
+    {
+        m_Renderers.clear();
+        m_Objects.DestroyAll();
+        m_Camera = &m_Objects.Add<Camera>("camera");
+        m_Camera->SetClearFlags(2);
+        m_Camera->SetNear(1.0f);
+        m_Camera->SetFar(10.0f);
+        m_Camera->SetDepthTextureMode(2);
+        Material& material = AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, c.shader);
+        if (c.overrideType != nullptr)
+            material.SetOverrideTag("RenderType", c.overrideType);
+        LastRenderer().GetRendererData().flags |= c.rendererFlags;
+        const std::vector<uint8_t> centre = Pixel(RenderAndRead("_CameraDepthNormalsTexture"), kSize / 2, kSize / 2);
+        if (c.present)
+        {
+            // Facing the camera: the normal encodes as (0.5, 0.5); depth 2 of far 10 is 0.2.
+            EXPECT_NEAR(128, int(centre[0]), 2) << c.name;
+            EXPECT_NEAR(128, int(centre[1]), 2) << c.name;
+            EXPECT_NEAR(51, int(centre[2]), 2) << c.name;
+        }
+        else
+            EXPECT_EQ(kClear, centre) << c.name;
+    }
+}
+
+// A replacement shader without a tag draws every object with its first subshader, every pass of
+// it: two quads, each under the two additive passes of a quarter red and a quarter green, add up
+// to half red and half green; the second subshader (blue) and the objects' own white are unused.
+TEST_F(DepthTextureGLESTest, AReplacementWithoutATagDrawsEveryObjectWithAllPassesOfItsFirstSubshader)
+{
+    TestPass red, green, blue;
+    red.additive = green.additive = blue.additive = true;
+    red.zTest = green.zTest = blue.zTest = 8;
+    red.zWrite = green.zWrite = blue.zWrite = 0;
+    red.colour = "vec4(0.25, 0.0, 0.0, 0.0)";
+    green.colour = "vec4(0.0, 0.25, 0.0, 0.0)";
+    blue.colour = "vec4(0.0, 0.0, 1.0, 0.0)";
+    static Shader* s_Replacement = nullptr;
+    s_Replacement = NewShader({{"Opaque", {red, green}}, {"Transparent", {blue}}});
+    AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewOpaqueShader(false, "Opaque"));
+    AddQuad(4.0f, ColorRGBAf(1, 1, 1, 1), 3000, NewOpaqueShader(false, "Transparent"));
+    const CameraPerformRenderFunction previous = GetCameraRenderLoop();
+    SetCameraRenderLoop([](Camera& camera, CullResults&, SharedRenderData& data, ShaderPassContext& context, uint32_t) {
+        camera.Clear(false);
+        RenderReplacementPass(camera, data, s_Replacement, "", context);
+    });
+    const std::vector<uint8_t> pixel = RenderCamera();
+    SetCameraRenderLoop(previous);
+    ASSERT_EQ(4u, pixel.size());
+    EXPECT_NEAR(128, int(pixel[0]), 2);
+    EXPECT_NEAR(128, int(pixel[1]), 2);
+    EXPECT_EQ(0, int(pixel[2]));
+}
+// The camera's built-in vectors reach its passes: "_ProjectionParams" (flip, near 1, far 10,
+// 1 / far) read by a fragment program as (1 / far x 2.5, near x 0.5) shows a quarter red and half
+// green.
+TEST_F(DepthTextureGLESTest, TheCamerasBuiltInVectorsReachItsPasses)
+{
+    TestPass pass;
+    pass.program = R"(#ifdef VERTEX
+uniform highp mat4 vuzad_ObjectToWorld;
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+void main()
+{
+    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp vec4 _ProjectionParams;
+layout(location = 0) out highp vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vec4(_ProjectionParams.w * 2.5, _ProjectionParams.y * 0.5, 0.0, 1.0);
+}
+#endif
+)";
+    pass.zTest = 8;
+    AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewShader({{"Opaque", {pass}}}));
+    const std::vector<uint8_t> pixel = RenderCamera();
+    ASSERT_EQ(4u, pixel.size());
+    EXPECT_NEAR(64, int(pixel[0]), 1);
+    EXPECT_NEAR(128, int(pixel[1]), 1);
 }
