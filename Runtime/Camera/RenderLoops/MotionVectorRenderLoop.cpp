@@ -284,6 +284,7 @@ void RenderMotionVectors(RenderLoopContext& context)
     {
         DeviceMVPMatricesState saved(device);
         LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
+        device.SetWorldMatrix(kMatrix4x4Identity);
         s_MotionMaterial->SetMatrix(PreviousVPName(), matrices.previousViewProjection);
         s_MotionMaterial->SetMatrix(NonJitteredVPName(), matrices.nonJitteredViewProjection);
         s_MotionMaterial->SetPass(ownDepth ? 2 : 1, *context.passContext, 0, 0);

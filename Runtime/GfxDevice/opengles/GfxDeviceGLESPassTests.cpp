@@ -21,12 +21,15 @@
 #include "Runtime/Camera/Lighting/HaloManager.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/LightShaderConstants.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Skybox.h"
@@ -2421,4 +2424,206 @@ void main()
     ASSERT_EQ(4u, pixel.size());
     EXPECT_NEAR(64, int(pixel[0]), 1);
     EXPECT_NEAR(128, int(pixel[1]), 1);
+}
+
+// "SOFTPARTICLES_ON" follows the depth texture: set for a perspective camera with the quality
+// level's soft particles while its depth texture is made, cleared otherwise.
+TEST_F(DepthTextureGLESTest, SoftParticlesAreOnOnlyWhileAPerspectiveCameraMakesItsDepthTexture)
+{
+    constexpr int32_t kSoftParticlesKeyword = 22;
+    Object* savedQuality = GetManagerPtrFromTable(kQualitySettingsSlot);
+    QualitySettings* quality = renderer_test::Produce<QualitySettings>();
+    quality->m_QualitySettings.clear();
+    quality->m_QualitySettings.push_back(GetDefaultQualityLevel(0));
+    quality->m_CurrentQuality = 0;
+    SetManagerPtrInTable(kQualitySettingsSlot, quality);
+    AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewOpaqueShader(true));
+    struct Case
+    {
+        bool softParticles;
+        bool orthographic;
+        uint32_t mode;
+        bool on;
+    };
+    for (const Case& c : {Case{true, false, 1, true}, Case{true, false, 0, false}, Case{true, true, 1, false}, Case{false, false, 1, false}})
+    {
+        quality->m_QualitySettings[0].softParticles = c.softParticles;
+        m_Camera->SetOrthographic(c.orthographic);
+        m_Camera->SetDepthTextureMode(c.mode);
+        m_Context.keywords.Enable(kSoftParticlesKeyword);
+        RenderImage();
+        EXPECT_EQ(c.on, m_Context.keywords.IsEnabled(kSoftParticlesKeyword))
+            << "soft particles " << c.softParticles << ", orthographic " << c.orthographic << ", mode " << c.mode;
+    }
+    m_Context.keywords.Disable(kSoftParticlesKeyword);
+    SetManagerPtrInTable(kQualitySettingsSlot, savedQuality);
+    DestroySingleObject(quality);
+}
+
+// ------------------------------------------------------------------------------------------
+// The motion-vector pass on the content's motion-vector shader: the camera asks for depth and
+// motion vectors inside a camera stack of its own, and the motion texture the stack holds is read
+// back as floats before the stack lets it go.
+
+class CameraTestAccess
+{
+public:
+    static void SetDepthTextureModeField(Camera& camera, uint32_t mode) { camera.m_DepthTextureMode = mode; }
+};
+
+namespace
+{
+class MotionVectorGLESTest : public DepthTextureGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        DepthTextureGLESTest::SetUp();
+        // The camera's motion is a quad of the device's immediate drawing, from its dynamic buffer.
+        SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+        m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = NewMotionShader(3);
+        m_Camera->SetDepthTextureMode(5);
+    }
+    void TearDown() override
+    {
+        DepthTextureGLESTest::TearDown();
+        SetDynamicVBOFactory(nullptr);
+    }
+    // The content's motion-vector passes: the object pass, then the camera's over shared and over
+    // its own depth (the first count of them).
+    Shader* NewMotionShader(int32_t passCount)
+    {
+        const std::string text = ReadContentShader("MotionVectors.glsl");
+        TestPass object, shared, own;
+        object.program = "#define MOTION_OBJECT\n" + text;
+        object.lightMode = "MotionVectors";
+        object.zWrite = 0;
+        shared.program = text;
+        shared.zTest = 8;
+        shared.zWrite = 0;
+        shared.channels = 0x11;
+        own = shared;
+        own.program = "#define OWN_DEPTH\n" + text;
+        own.zWrite = 1;
+        std::vector<TestPass> passes = {object, shared, own};
+        passes.resize(size_t(passCount));
+        return NewShader({{"Opaque", passes}});
+    }
+    // The quad at z 2, moved from x = from to x = to since the previous frame (at the frame stamp
+    // given), with the renderer's motion-vector mode.
+    void AddMovedQuad(float from, float to, uint32_t mode, int32_t stampAge = 0)
+    {
+        AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewOpaqueShader(true));
+        MeshRenderer& renderer = LastRenderer();
+        renderer.GetGameObject()->QueryTransform()->SetPosition(Vector3f(to, 0.0f, 2.0f));
+        renderer.UpdateTransformInfo();
+        RendererData& data = renderer.GetRendererData();
+        data.prevWorldMatrix.SetTranslate(Vector3f(from, 0.0f, 2.0f));
+        data.lastMovedFrame = uint32_t(GetRendererUpdateManager().GetFrame() - stampAge);
+        data.flags = (data.flags & ~kRendererMotionVectorsMask) | (mode << kRendererMotionVectorsShift);
+    }
+    // The camera's render in a stack of its own; the centre texel of its motion texture (red and
+    // green), NaN when it has none.
+    Vector2f RenderMotion()
+    {
+        ScopedCameraStack stack(*m_Camera);
+        RenderImage();
+        RenderTexture* motion = stack.GetState().GetBuiltinTexture(15);
+        if (motion == nullptr)
+            return Vector2f(NAN, NAN);
+        RenderTexture::SetActive(motion);
+        float texel[4] = {};
+        EXPECT_TRUE(m_Device->ReadPixels(kSize / 2, kSize / 2, 1, 1, reinterpret_cast<uint8_t*>(texel), 52));
+        RenderTexture::SetActive(nullptr);
+        return Vector2f(texel[0], texel[1]);
+    }
+    // The screen-space motion (in texture units) of the point under the view's centre on the quad
+    // at z 2, moved from x = from to x = to.
+    Vector2f ExpectedMotion(float from, float to) const
+    {
+        const Matrix4x4f viewProjection = GetNonJitteredViewProjection(*m_Camera, kCameraEyeMono);
+        const auto project = [&viewProjection](const Vector3f& p) {
+            float clip[4];
+            for (int32_t row = 0; row < 4; ++row)
+                clip[row] = viewProjection.Get(row, 0) * p.x + viewProjection.Get(row, 1) * p.y + viewProjection.Get(row, 2) * p.z +
+                            viewProjection.Get(row, 3);
+            return Vector2f(clip[0] / clip[3], clip[1] / clip[3]);
+        };
+        const Vector2f now = project(Vector3f(0.0f, 0.0f, 2.0f)), before = project(Vector3f(from - to, 0.0f, 2.0f));
+        return Vector2f((now.x - before.x) * 0.5f, (now.y - before.y) * 0.5f);
+    }
+};
+}
+
+// An object moved between frames reads its screen-space motion in the texture, within half-float
+// precision; a still camera adds none of its own.
+TEST_F(MotionVectorGLESTest, AMovedObjectReadsItsScreenSpaceMotion)
+{
+    ASSERT_TRUE(AreMotionVectorsSupported());
+    AddMovedQuad(0.0f, 0.25f, 1);
+    const Vector2f motion = RenderMotion();
+    const Vector2f expected = ExpectedMotion(0.0f, 0.25f);
+    EXPECT_GT(expected.x, 0.05f);
+    EXPECT_NEAR(expected.x, motion.x, 1e-3f);
+    EXPECT_NEAR(0.0f, motion.y, 1e-3f);
+    m_Objects.DestroyAll();
+}
+
+// Which objects draw over the camera's own motion (the camera moved: its previous
+// view-projection is another): a still object in mode 1 does not (the camera's motion shows), in
+// mode 2 it does with no motion; a move recorded in an older frame counts as none; mode 0 never
+// draws.
+TEST_F(MotionVectorGLESTest, StillObjectsKeepTheCamerasMotionUnlessTheyForceNone)
+{
+    struct Case
+    {
+        const char* name;
+        float from;
+        uint32_t mode;
+        int32_t stampAge;
+        bool drawsNoMotion;
+    };
+    const Case cases[] = {
+        {"still, mode 1", 0.0f, 1, 0, false},
+        {"still, mode 2", 0.0f, 2, 0, true},
+        {"moved in an older frame", -0.25f, 1, 1, false},
+        {"moved, mode 0", -0.25f, 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_Renderers.clear();
+        m_Objects.DestroyAll();
+        m_Camera = &m_Objects.Add<Camera>("camera");
+        m_Camera->SetClearFlags(2);
+        m_Camera->SetNear(1.0f);
+        m_Camera->SetFar(10.0f);
+        m_Camera->SetDepthTextureMode(5);
+        Matrix4x4f moved;
+        moved.SetTranslate(Vector3f(-0.5f, 0.0f, 0.0f));
+        Matrix4x4f previous = GetNonJitteredViewProjection(*m_Camera, kCameraEyeMono);
+        previous.MultiplyInPlace(moved);
+        m_Camera->SetCurrentViewProjection(previous);
+        m_Camera->UpdatePreviousViewProjection();
+        AddMovedQuad(c.from, 0.0f, c.mode, c.stampAge);
+        const Vector2f motion = RenderMotion();
+        if (c.drawsNoMotion)
+            EXPECT_EQ(0.0f, motion.x) << c.name;
+        else
+            EXPECT_GT(std::fabs(motion.x), 0.05f) << c.name << ": the camera's motion";
+    }
+    m_Objects.DestroyAll();
+}
+
+// Nothing is drawn into a motion texture when the depth-texture mode has only the motion-vector
+// bit, or when the motion shader's active subshader has fewer than three passes.
+TEST_F(MotionVectorGLESTest, OnlyTheMotionBitOrATwoPassShaderMakesNoMotionTexture)
+{
+    AddMovedQuad(0.0f, 0.25f, 1);
+    CameraTestAccess::SetDepthTextureModeField(*m_Camera, 4);
+    EXPECT_TRUE(std::isnan(RenderMotion().x));
+    m_Camera->SetDepthTextureMode(5);
+    EXPECT_FALSE(std::isnan(RenderMotion().x));
+    m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = NewMotionShader(2);
+    EXPECT_TRUE(std::isnan(RenderMotion().x));
+    m_Objects.DestroyAll();
 }
