@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
@@ -227,4 +228,32 @@ TEST_F(PassRulesTest, ADepthPassDrawsItsItemsInTheJobsItSplitsInto)
     EXPECT_EQ(0, *drawn.begin());
     EXPECT_EQ(999, *drawn.rbegin());
     EXPECT_EQ(1, m_Data->GetRefCount()) << "the pass let the render data go";
+}
+
+// Over a list the passes draw the listed objects only: the depth pass of the camera's
+// transparent list draws none of it (queues above 2500), the replacement pass all of it.
+TEST_F(PassRulesTest, TheListFormsDrawTheListedObjectsOnly)
+{
+    TestShader caster(std::vector<std::vector<const char*>>{{"", "SHADOWCASTER"}});
+    auto material = MakeMaterial(caster.Get(), 2);
+    std::vector<RenderNodeMaterial> opaque = {{material.get(), -1}}, transparent = {{material.get(), 3000}};
+    AddNode(opaque, 2.0f);
+    AddNode(transparent, 3.0f);
+    AddNode(transparent, 4.0f);
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    RenderLoopContext& context = *CreateRenderLoopContext(*m_Camera, *m_Data, m_Context, loop);
+    SetupSortData(context, false);
+    BuildRenderObjectLists(context);
+    ASSERT_EQ(2u, context.transparentObjects.size());
+    RenderDepthPassForList(*m_Camera, context.transparentObjects, *m_Data, ReplacementShaderInfo(), 0, m_Context);
+    EXPECT_TRUE(Received().empty());
+    RenderDepthPassForList(*m_Camera, context.opaqueObjects, *m_Data, ReplacementShaderInfo(), kDepthPassNoDynamicBatching, m_Context);
+    EXPECT_EQ((std::vector<std::string>{"draw 0 sub 0 ch 9"}), Received());
+    Received().clear();
+    RenderReplacementPassForList(*m_Camera, context.transparentObjects, *m_Data, caster.Get(), "", m_Context);
+    // Both passes of the first subshader (no tag) for each listed object.
+    EXPECT_EQ(4u, Received().size());
+    for (const std::string& entry : Received())
+        EXPECT_EQ(std::string::npos, entry.find("draw 0 ")) << entry;
+    ReleaseRenderLoopContext(loop);
 }
