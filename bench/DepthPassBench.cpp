@@ -35,17 +35,10 @@ void CountBatch(const RenderNode*, const RenderNodeBatch& batch, uint32_t)
     s_Drawn += batch.count;
 }
 
-// The memory device without the call log on the calls the passes make.
-class QuietDevice : public MemoryGfxDevice
+// The quiet memory device, also without the per-draw sheets and debug groups.
+class QuietDevice : public QuietMemoryGfxDevice
 {
 public:
-    QuietDevice() { SetTakesPreparedShaderParameters(true); }
-    void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override {}
-    void SetBlendState(const DeviceBlendState*) override {}
-    void SetRasterState(const DeviceRasterState*) override {}
-    void SetDepthState(const DeviceDepthState*) override {}
-    void SetStencilState(const DeviceStencilState*, int32_t) override {}
-    void SetOddNegativeScale(bool) override {}
     void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
     void PushDebugGroup(const ProfilerMarker&) override {}
     void PopDebugGroup() override {}

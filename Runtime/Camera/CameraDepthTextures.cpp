@@ -48,30 +48,6 @@ void SetGlobalTexture(ShaderPassContext& context, const char* name, const Render
 {
     SetSheetTexture(context.properties, TexturePropertyNames(FastPropertyName(name).index), texture);
 }
-
-// Opens the marker and its GPU debug group; closes both when it goes.
-class MarkerScope
-{
-public:
-    explicit MarkerScope(ProfilerMarker& marker)
-        : m_Marker(marker)
-        , m_Device(*GetGfxDevice())
-    {
-        m_Marker.BeginSample();
-        m_Device.PushDebugGroup(m_Marker);
-    }
-    ~MarkerScope()
-    {
-        m_Device.PopDebugGroup();
-        m_Marker.EndSample();
-    }
-    MarkerScope(const MarkerScope&) = delete;
-    MarkerScope& operator=(const MarkerScope&) = delete;
-
-private:
-    ProfilerMarker& m_Marker;
-    GfxDevice& m_Device;
-};
 }
 
 void Camera::UpdateDepthTextures(CullResults& results, SharedRenderData& data, uint32_t flags, ShaderPassContext& context)
@@ -139,7 +115,7 @@ RenderTexture* Camera::GetDepthTextureTemporary(int32_t depthFormat, uint32_t co
 
 void Camera::UpdateDepthTexture(CullResults& results, SharedRenderData& data, uint32_t flags, ShaderPassContext& context)
 {
-    MarkerScope scope(s_DepthTextureMarker);
+    GpuDebugGroupScope scope(*GetGfxDevice(), s_DepthTextureMarker);
     ReturnToPool(m_DepthTexture);
     RenderTexture* texture = GetDepthTextureTemporary(kDepthBuffer24, kFormatDepthOnly, "Camera DepthTexture");
     if (texture == nullptr)
@@ -159,7 +135,7 @@ void Camera::UpdateDepthTexture(CullResults& results, SharedRenderData& data, ui
 
 void Camera::UpdateDepthNormalsTexture(CullResults&, SharedRenderData& data, uint32_t flags, ShaderPassContext& context)
 {
-    MarkerScope scope(s_DepthNormalsTextureMarker);
+    GpuDebugGroupScope scope(*GetGfxDevice(), s_DepthNormalsTextureMarker);
     const GraphicsSettings* settings = GetGraphicsSettingsPtr();
     const BuiltinShaderSettings* setting = settings != nullptr ? &settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals) : nullptr;
     Shader* shader = setting != nullptr && setting->m_Mode != kBuiltinShaderDisabled ? setting->m_Shader.Get() : nullptr;

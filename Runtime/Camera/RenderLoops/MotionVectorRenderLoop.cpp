@@ -30,35 +30,21 @@ ProfilerMarker s_SortMarker(kProfilerCategoryRender, "MotionVector.Sort");
 ProfilerMarker s_RenderMarker(kProfilerCategoryRender, "MotionVector.Render");
 ProfilerMarker s_RenderJobMarker(kProfilerCategoryRender, "MotionVector.RenderJob");
 
-const FastPropertyName& HasLastPositionDataName()
+// The pass's shader property names, interned on first use.
+struct MotionVectorNames
 {
-    static const FastPropertyName name("_HasLastPositionData");
-    return name;
-}
-const FastPropertyName& ForceNoMotionName()
+    FastPropertyName hasLastPositionData{"_HasLastPositionData"};
+    FastPropertyName forceNoMotion{"_ForceNoMotion"};
+    FastPropertyName previousM{"_PreviousM"};
+    FastPropertyName previousVP{"_PreviousVP"};
+    FastPropertyName nonJitteredVP{"_NonJitteredVP"};
+    FastPropertyName depthBias{"_MotionVectorDepthBias"};
+    FastPropertyName texture{"_CameraMotionVectorsTexture"};
+};
+const MotionVectorNames& Names()
 {
-    static const FastPropertyName name("_ForceNoMotion");
-    return name;
-}
-const FastPropertyName& PreviousMName()
-{
-    static const FastPropertyName name("_PreviousM");
-    return name;
-}
-const FastPropertyName& PreviousVPName()
-{
-    static const FastPropertyName name("_PreviousVP");
-    return name;
-}
-const FastPropertyName& NonJitteredVPName()
-{
-    static const FastPropertyName name("_NonJitteredVP");
-    return name;
-}
-const FastPropertyName& DepthBiasName()
-{
-    static const FastPropertyName name("_MotionVectorDepthBias");
-    return name;
+    static const MotionVectorNames s_Names;
+    return s_Names;
 }
 
 constexpr uint32_t kDepthTextureModeDepth = 1;
@@ -166,12 +152,12 @@ void RenderJob(const MotionVectorRenderLoop& loop, ShaderPassContext& context, i
         SetLODFadeDirect(context, node.lodFade, node.lodFadeFlags);
         SetOddNegativeScale((node.transformType & kTransformOddNegativeScale) != 0);
         DynamicPropertySheet& sheet = batcher.GetSheet();
-        sheet.SetFloat(HasLastPositionDataName().index, 0, (node.flags & kRendererOwnLastPositions) != 0 ? 1.0f : 0.0f);
-        sheet.SetFloat(ForceNoMotionName().index, 0, MotionModeOf(node) == 2 ? 1.0f : 0.0f);
-        sheet.SetFloat(DepthBiasName().index, 0, loop.depthBias);
-        sheet.SetMatrix(NonJitteredVPName().index, loop.matrices.nonJitteredViewProjection, 0);
-        sheet.SetMatrix(PreviousVPName().index, loop.matrices.previousViewProjection, 0);
-        sheet.SetMatrix(PreviousMName().index, node.prevWorldMatrix, 0);
+        sheet.SetFloat(Names().hasLastPositionData.index, 0, (node.flags & kRendererOwnLastPositions) != 0 ? 1.0f : 0.0f);
+        sheet.SetFloat(Names().forceNoMotion.index, 0, MotionModeOf(node) == 2 ? 1.0f : 0.0f);
+        sheet.SetFloat(Names().depthBias.index, 0, loop.depthBias);
+        sheet.SetMatrix(Names().nonJitteredVP.index, loop.matrices.nonJitteredViewProjection, 0);
+        sheet.SetMatrix(Names().previousVP.index, loop.matrices.previousViewProjection, 0);
+        sheet.SetMatrix(Names().previousM.index, node.prevWorldMatrix, 0);
         batcher.MarkSheetChanged();
         batcher.ApplyShaderAndDraw(
             context, *item.material, item.shader, *item.pass, item.passIndex, object.nodeIndex, object.subMeshIndex, nullptr, false);
@@ -285,8 +271,8 @@ void RenderMotionVectors(RenderLoopContext& context)
         DeviceMVPMatricesState saved(device);
         LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
         device.SetWorldMatrix(kMatrix4x4Identity);
-        s_MotionMaterial->SetMatrix(PreviousVPName(), matrices.previousViewProjection);
-        s_MotionMaterial->SetMatrix(NonJitteredVPName(), matrices.nonJitteredViewProjection);
+        s_MotionMaterial->SetMatrix(Names().previousVP, matrices.previousViewProjection);
+        s_MotionMaterial->SetMatrix(Names().nonJitteredVP, matrices.nonJitteredViewProjection);
         s_MotionMaterial->SetPass(ownDepth ? 2 : 1, *context.passContext, 0, 0);
         DrawDeferredFullScreenQuad(device, camera, nullptr, Rectf(0.0f, 0.0f, 1.0f, 1.0f), camera.GetNear());
     }
@@ -320,7 +306,7 @@ void RenderMotionVectors(RenderLoopContext& context)
     motionData->Release();
 
     RestoreCameraTarget(camera, target);
-    SetSheetTexture(context.passContext->properties, TexturePropertyNames(FastPropertyName("_CameraMotionVectorsTexture").index), motion);
+    SetSheetTexture(context.passContext->properties, TexturePropertyNames(Names().texture.index), motion);
     camera.SetCurrentViewProjection(matrices.nonJitteredViewProjection);
     camera.UpdatePreviousViewProjection();
 }

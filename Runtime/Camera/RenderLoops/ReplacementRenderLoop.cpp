@@ -315,9 +315,15 @@ DepthOrReplacementPass* NewReplacementPass(const Camera& camera, SharedRenderDat
     return pass;
 }
 
-// Runs the pass, then drops the creator's reference: the last one frees it.
-void RunAndRelease(DepthOrReplacementPass* pass, ShaderPassContext& context)
+// Adds the candidates of the list (or of all nodes without one), runs the pass and drops the
+// creator's reference: the last one frees it.
+void AddRunAndRelease(DepthOrReplacementPass* pass, const dynamic_array<RenderObjectData>* objects, const ReplacementShaderInfo& replacement,
+                      ShaderPassContext& context)
 {
+    if (objects != nullptr)
+        pass->AddList(*objects, replacement);
+    else
+        pass->AddAllNodes(replacement);
     pass->Run(context);
     pass->Release();
 }
@@ -334,38 +340,26 @@ ReplacementShaderInfo ReplacementOf(Shader* shader, const char* tagName)
 void RenderDepthPass(const Camera& camera, SharedRenderData& data, const ReplacementShaderInfo& replacement, uint32_t flags,
                      ShaderPassContext& context)
 {
-    if (data.nodes.GetCount() == 0)
-        return;
-    DepthOrReplacementPass* pass = NewDepthPass(camera, data, flags);
-    pass->AddAllNodes(replacement);
-    RunAndRelease(pass, context);
+    if (data.nodes.GetCount() != 0)
+        AddRunAndRelease(NewDepthPass(camera, data, flags), nullptr, replacement, context);
 }
 
 void RenderDepthPassForList(const Camera& camera, const dynamic_array<RenderObjectData>& objects, SharedRenderData& data,
                             const ReplacementShaderInfo& replacement, uint32_t flags, ShaderPassContext& context)
 {
-    if (objects.empty())
-        return;
-    DepthOrReplacementPass* pass = NewDepthPass(camera, data, flags);
-    pass->AddList(objects, replacement);
-    RunAndRelease(pass, context);
+    if (!objects.empty())
+        AddRunAndRelease(NewDepthPass(camera, data, flags), &objects, replacement, context);
 }
 
 void RenderReplacementPass(const Camera& camera, SharedRenderData& data, Shader* replacement, const char* tagName, ShaderPassContext& context)
 {
-    if (data.nodes.GetCount() == 0)
-        return;
-    DepthOrReplacementPass* pass = NewReplacementPass(camera, data);
-    pass->AddAllNodes(ReplacementOf(replacement, tagName));
-    RunAndRelease(pass, context);
+    if (data.nodes.GetCount() != 0)
+        AddRunAndRelease(NewReplacementPass(camera, data), nullptr, ReplacementOf(replacement, tagName), context);
 }
 
 void RenderReplacementPassForList(const Camera& camera, const dynamic_array<RenderObjectData>& objects, SharedRenderData& data, Shader* replacement,
                                   const char* tagName, ShaderPassContext& context)
 {
-    if (objects.empty())
-        return;
-    DepthOrReplacementPass* pass = NewReplacementPass(camera, data);
-    pass->AddList(objects, ReplacementOf(replacement, tagName));
-    RunAndRelease(pass, context);
+    if (!objects.empty())
+        AddRunAndRelease(NewReplacementPass(camera, data), &objects, ReplacementOf(replacement, tagName), context);
 }

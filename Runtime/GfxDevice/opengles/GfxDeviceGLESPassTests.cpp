@@ -1979,27 +1979,6 @@ TEST_F(SpriteDrawGLESTest, SlicedAndTiledSpritesShowTheirBorderAndTiles)
 
 namespace
 {
-// A test program: object-to-world and view-projection, one constant colour (PASS_COLOUR, defined
-// before it).
-const char* const kColourProgram = R"(#ifdef VERTEX
-uniform highp mat4 vuzad_ObjectToWorld;
-uniform highp mat4 vuzad_MatrixVP;
-in highp vec4 in_POSITION0;
-void main()
-{
-    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
-}
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-layout(location = 0) out mediump vec4 SV_Target0;
-void main()
-{
-    SV_Target0 = PASS_COLOUR;
-}
-#endif
-)";
-
 // Draws the texture "_ReadTexture" over the quad's texture coordinates.
 const char* const kReadProgram = R"(#ifdef VERTEX
 uniform highp mat4 vuzad_ObjectToWorld;
@@ -2027,7 +2006,7 @@ void main()
 
 struct TestPass
 {
-    // The GLSL text after the version line; the colour program when empty.
+    // The GLSL text after the version line; when empty the skybox test's program of one colour.
     std::string program;
     const char* lightMode = "";
     int32_t zTest = 4;
@@ -2089,7 +2068,7 @@ protected:
             for (const TestPass& passSpec : spec.passes)
             {
                 const std::string text = ReadContentShader("Version.glsl") +
-                                         (passSpec.program.empty() ? std::string("#define PASS_COLOUR ") + passSpec.colour + "\n" + kColourProgram
+                                         (passSpec.program.empty() ? std::string("#define FACE_COLOUR ") + passSpec.colour + "\n" + kSkyboxProgram
                                                                    : passSpec.program);
                 ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
                 ShaderSubProgram* variant =
