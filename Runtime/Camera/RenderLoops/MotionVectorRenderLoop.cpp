@@ -298,7 +298,8 @@ void RenderMotionVectors(RenderLoopContext& context)
     JobFence sortFence;
     {
         s_SortMarker.BeginSample();
-        sortFence = ScheduleIntroSort(loop->items.data(), uint32_t(loop->items.size()), MotionVectorLess{loop->objects.data(), queue.GetNodes()}, JobFence());
+        sortFence =
+            ScheduleIntroSort(loop->items.data(), uint32_t(loop->items.size()), MotionVectorLess{loop->objects.data(), queue.GetNodes()}, JobFence());
         s_SortMarker.EndSample();
     }
     Render(*loop, sortFence);

@@ -834,8 +834,8 @@ TEST(DepthAndReplacementPasses, JobsFollowTheDeviceAndOnePerTwoHundredFiftySixIt
     {
         int32_t items, deviceJobs, jobs, perJob;
     };
-    for (const Case& c : {Case{100, 4, 1, 100}, Case{255, 4, 1, 255}, Case{256, 4, 2, 128}, Case{1000, 2, 2, 500}, Case{1001, 8, 4, 250},
-                          Case{5000, 1, 1, 5000}})
+    for (const Case& c :
+         {Case{100, 4, 1, 100}, Case{255, 4, 1, 255}, Case{256, 4, 2, 128}, Case{1000, 2, 2, 500}, Case{1001, 8, 4, 250}, Case{5000, 1, 1, 5000}})
     {
         const PassJobSplit split = SplitPassJobs(c.items, c.deviceJobs);
         EXPECT_EQ(c.jobs, split.jobCount) << c.items << " items, " << c.deviceJobs << " device jobs";
@@ -973,7 +973,8 @@ TEST_F(RenderLoopTest, ADepthPassDrawsItsItemsInTheJobsItSplitsInto)
     for (const std::string& entry : Received())
     {
         const size_t space = entry.find(' ');
-        const std::string nodes = entry.substr(space + 1, entry.rfind(" sub") == std::string::npos ? std::string::npos : entry.find(" sub") - space - 1);
+        const std::string nodes =
+            entry.substr(space + 1, entry.rfind(" sub") == std::string::npos ? std::string::npos : entry.find(" sub") - space - 1);
         size_t start = 0;
         while (start < nodes.size())
         {

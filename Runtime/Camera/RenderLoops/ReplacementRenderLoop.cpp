@@ -74,10 +74,10 @@ int32_t FindReplacementSubshader(const Shader& shader, const ReplacementShaderIn
         return shader.GetActiveSubShaderIndex();
     if (replacement.tagID <= 0)
         return 0;
-    const auto found = std::lower_bound(material.tags.begin(),
-                                        material.tags.end(),
-                                        replacement.tagID,
-                                        [](const std::pair<int32_t, int32_t>& tag, int32_t name) { return tag.first < name; });
+    const auto found =
+        std::lower_bound(material.tags.begin(), material.tags.end(), replacement.tagID, [](const std::pair<int32_t, int32_t>& tag, int32_t name) {
+            return tag.first < name;
+        });
     const int32_t overridden = found != material.tags.end() && found->first == replacement.tagID ? found->second : 0;
     return FindSubShaderWithTag(shader, replacement.shader, replacement.tagID, overridden);
 }

@@ -2067,12 +2067,12 @@ protected:
                 subShader->m_Tags.push_back({GetShaderTagIDs().renderType, GetShaderTagID(spec.renderType)});
             for (const TestPass& passSpec : spec.passes)
             {
-                const std::string text = ReadContentShader("Version.glsl") +
-                                         (passSpec.program.empty() ? std::string("#define FACE_COLOUR ") + passSpec.colour + "\n" + kSkyboxProgram
-                                                                   : passSpec.program);
+                const std::string text =
+                    ReadContentShader("Version.glsl") +
+                    (passSpec.program.empty() ? std::string("#define FACE_COLOUR ") + passSpec.colour + "\n" + kSkyboxProgram : passSpec.program);
                 ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
-                ShaderSubProgram* variant =
-                    new ShaderSubProgram("Test/Depth", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), ShaderKeywordSet(), {});
+                ShaderSubProgram* variant = new ShaderSubProgram(
+                    "Test/Depth", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), ShaderKeywordSet(), {});
                 variant->m_UsedVertexChannels = passSpec.channels;
                 program->AddVariant(variant);
                 ShaderPass* pass = new ShaderPass(kShaderPassNormal);
