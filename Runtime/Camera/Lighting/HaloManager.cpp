@@ -131,6 +131,9 @@ HaloManager::~HaloManager()
 {
     for (HaloEntry& entry : m_Entries)
         SetTransform(entry, nullptr);
+    // The halo material was made by this manager: it goes with it (at shutdown).
+    if (m_Material != nullptr)
+        DestroySingleObject(m_Material);
 }
 
 int32_t HaloManager::AddHalo(int32_t hierarchySystem)
