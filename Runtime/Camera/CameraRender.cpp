@@ -440,9 +440,10 @@ bool Camera::AnyCommandBufferFlagged() const
 void Camera::RenderHalosAndFlares(ShaderPassContext& context, uint32_t)
 {
     FireCommandBufferEvent(kCameraEventBeforeHaloAndLensFlares, context);
-    // Only cameras with a flare layer keep flare brightness and draw flares.
+    // Only cameras with a flare layer keep flare brightness and draw flares. The fade steps by the
+    // frame time, a whole step without a time manager.
     if (FlareManager* flares = GetFlareManagerPtr())
-        flares->RenderFlares(*this, context, GetWorldToCameraMatrix(), GetRendererDeltaTime());
+        flares->RenderFlares(*this, context, GetWorldToCameraMatrix(), HasRendererDeltaTime() ? GetRendererDeltaTime() : 1.0f);
     FireCommandBufferEvent(kCameraEventAfterHaloAndLensFlares, context);
     GetRenderManager().InvokeOnRenderObject();
 }

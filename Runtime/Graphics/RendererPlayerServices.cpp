@@ -20,6 +20,11 @@ float GetRendererDeltaTime()
     return s_Services != nullptr && s_Services->getDeltaTime != nullptr ? s_Services->getDeltaTime() : 0.0f;
 }
 
+bool HasRendererDeltaTime()
+{
+    return s_Services != nullptr && s_Services->getDeltaTime != nullptr;
+}
+
 void DestroyRendererObjectDelayed(Object* object, float seconds)
 {
     if (s_Services != nullptr)

@@ -19,4 +19,6 @@ void SetRendererPlayerServices(const RendererPlayerServices* services);
 double GetRendererCurrentTime();
 // 0 without a table or a frame-time entry.
 float GetRendererDeltaTime();
+// Whether a table with a frame-time entry is installed (the time manager's frame time exists).
+bool HasRendererDeltaTime();
 void DestroyRendererObjectDelayed(Object* object, float seconds);
