@@ -2,7 +2,9 @@
 #include <vector>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -210,6 +212,53 @@ TEST_F(HaloManagerTest, AllVisibleHalosDrawInOneCallAndTheMaterialGoesWithTheMan
     m_Manager.reset();
     EXPECT_EQ(before, materials());
 
+    SetManagerPtrInTable(kGraphicsSettingsSlot, savedSettings);
+    DestroySingleObject(&settings);
+    ClearStaticVertexFormats();
+    if (madeJobs)
+    {
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+    }
+}
+
+// The camera's render loop draws the halos, unless the render uses a replacement shader.
+TEST_F(HaloManagerTest, ARenderWithAReplacementShaderDrawsNoHalos)
+{
+    HaloManager* halos = GetHaloManagerPtr();
+    ASSERT_NE(nullptr, halos) << "made by the graphics settings' class initialiser";
+    HaloDrawDevice device;
+    renderloop_test::DeviceScope scope(device);
+    renderloop_test::TestShader shader({{""}});
+    ResolveStaticVertexFormats();
+    const bool madeJobs = !JobSystemExists();
+    if (madeJobs)
+        InitializeJobSystem();
+    GraphicsSettings& settings = Produce<GraphicsSettings>();
+    settings.GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader = shader.Get();
+    Object* savedSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+    SetManagerPtrInTable(kGraphicsSettingsSlot, &settings);
+    GameObject& gameObject = NewGameObject("Halo");
+    Light& light = AddComponent<Light>(gameObject);
+    TransformOf(gameObject).SetPosition(Vector3f(0.0f, 0.0f, 10.0f));
+    const int32_t handle = halos->AddHalo();
+    halos->UpdateHalo(handle, TransformOf(gameObject), ColorRGBA32(200, 100, 40, 255), 1, light, 0.5f);
+    Camera& camera = NewCamera();
+    for (bool replacement : {false, true})
+    {
+        CullResults results;
+        results.m_Replacement.shader = replacement ? shader.Get() : nullptr;
+        SharedRenderData* data = VZ_NEW(SharedRenderData, kMemRenderer)(kMemRenderer);
+        ShaderPassContext context;
+        device.m_Calls.clear();
+        RenderCameraWithRenderLoop(camera, results, *data, context, kCameraRenderReplacement);
+        data->Release();
+        size_t draws = 0;
+        for (const std::string& call : device.m_Calls)
+            draws += call.rfind("DrawBuffersStereoAware", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(replacement ? 0u : 1u, draws) << "replacement " << replacement;
+    }
+    halos->DeleteHalo(handle);
     SetManagerPtrInTable(kGraphicsSettingsSlot, savedSettings);
     DestroySingleObject(&settings);
     ClearStaticVertexFormats();

@@ -221,7 +221,7 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
     GfxDevice& device = *GetGfxDevice();
     context.frameStamp = uint32_t(GetRendererUpdateManager().GetFrame());
     const bool savedSRGBWrite = device.GetSRGBWrite();
-    SetupSortData(context, false);
+    SetupSortData(context, context.replacementShader);
     BuildRenderObjectLists(context);
     Camera& camera = *context.camera;
     {
@@ -243,7 +243,8 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
         DoForwardShaderRenderLoop(context, context.transparentObjects, false, false, false, 0, renderingPath == 0);
     }
     RestoreCameraMatrices(camera);
-    if (HaloManager* halos = GetHaloManagerPtr(); halos != nullptr && halos->HasHalos())
+    // A render with a replacement shader draws no halos.
+    if (HaloManager* halos = GetHaloManagerPtr(); halos != nullptr && halos->HasHalos() && !context.replacementShader)
         halos->RenderHalos(camera, *context.passContext, camera.GetWorldToCameraMatrix());
     device.SetSRGBWrite(savedSRGBWrite);
 }
@@ -265,10 +266,10 @@ void RenderImageFilters(RenderLoop& loop, bool opaqueOnly)
         passContext.keywords.Enable(kKeywordStereoCubemapRender);
 }
 
-void RenderCameraWithRenderLoop(Camera& camera, CullResults&, SharedRenderData& data, ShaderPassContext& passContext, uint32_t flags)
+void RenderCameraWithRenderLoop(Camera& camera, CullResults& cull, SharedRenderData& data, ShaderPassContext& passContext, uint32_t flags)
 {
     RenderLoop& loop = camera.GetRenderLoop();
-    CreateRenderLoopContext(camera, data, passContext, loop);
+    CreateRenderLoopContext(camera, data, passContext, loop)->replacementShader = cull.m_Replacement.shader != nullptr;
     DoRenderLoop(loop, camera.CalculateRenderingPath());
     if ((flags & kCameraRenderReplacement) == 0 && ((flags & kCameraRenderExplicit) != 0 || camera.GetEnabled()))
         camera.RenderHalosAndFlares(passContext, flags);
