@@ -25,16 +25,9 @@ namespace
 constexpr int32_t kDraws = 10000;
 
 // The memory device without the call log on the calls a draw makes; draws are counted.
-class DrawCountingDevice : public MemoryGfxDevice
+class DrawCountingDevice : public QuietMemoryGfxDevice
 {
 public:
-    DrawCountingDevice() { SetTakesPreparedShaderParameters(true); }
-    void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override {}
-    void SetBlendState(const DeviceBlendState*) override {}
-    void SetRasterState(const DeviceRasterState*) override {}
-    void SetDepthState(const DeviceDepthState*) override {}
-    void SetStencilState(const DeviceStencilState*, int32_t) override {}
-    void SetOddNegativeScale(bool) override {}
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override
     {
         return m_Declarations.emplace_back(std::make_unique<RecordingVertexDeclaration>(layout)).get();

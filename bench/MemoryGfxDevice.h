@@ -12,3 +12,16 @@ public:
     }
     void EndBufferWrite(GfxBuffer*, uint32_t) override {}
 };
+
+// The memory device without the call log on the state calls a pass application makes.
+class QuietMemoryGfxDevice : public MemoryGfxDevice
+{
+public:
+    QuietMemoryGfxDevice() { SetTakesPreparedShaderParameters(true); }
+    void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override {}
+    void SetBlendState(const DeviceBlendState*) override {}
+    void SetRasterState(const DeviceRasterState*) override {}
+    void SetDepthState(const DeviceDepthState*) override {}
+    void SetStencilState(const DeviceStencilState*, int32_t) override {}
+    void SetOddNegativeScale(bool) override {}
+};

@@ -10,6 +10,7 @@
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "PlatformDependent/rEvoveZovize/ShellSurfaceSettings.h"
 #include "Runtime/Misc/MemorylessDepthFlag.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
@@ -44,7 +45,9 @@ RenderingSurfaceParams WantedRenderingSurfaceParams()
         // Memoryless depth as the player setting and its flag ask, on a device that has memoryless
         // render targets.
         const MemorylessDepthFlag* flag = GetMemorylessDepthFlag();
-        params.requestedMemorylessDepth = flag != nullptr && IsFramebufferDepthMemorylessWanted(*flag) && GetGraphicsCaps().hasMemorylessSurfaces;
+        params.requestedMemorylessDepth =
+            flag != nullptr &&
+            MemorylessDepthWanted(settings->framebufferDepthMemorylessMode, flag->Get() != 0, GetGraphicsCaps().hasMemorylessSurfaces);
         params.noDepthStencil = settings->disableDepthAndStencilBuffers;
     }
     return params;

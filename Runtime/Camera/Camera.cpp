@@ -204,6 +204,7 @@ const dynamic_array<Camera*>& Camera::GetAllCamerasArray()
 void Camera::Teardown()
 {
     m_RenderingEvents->ReleaseAll();
+    ReleaseTemporaryTextures();
     if (RenderTexture* texture = m_TargetTexture.Get())
         texture->Release();
     if (LODGroupManager* lod = GetLODGroupManagerPtr())
@@ -332,10 +333,7 @@ void Camera::AddToManager()
 
 void Camera::ResetMotionVectorMatrices()
 {
-    Matrix4x4f projection = GetNonJitteredProjectionMatrix();
-    if (const GfxDevice* device = GetGfxDevice())
-        device->CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().projectionInDeviceRange, device->GetState().invertProjection);
-    m_CurrentViewProjection = Multiply(projection, GetWorldToCameraMatrix());
+    m_CurrentViewProjection = GetNonJitteredViewProjection(*this, kCameraEyeMono);
     m_PreviousViewProjection = m_CurrentViewProjection;
 }
 

@@ -279,6 +279,17 @@ class Camera : public Behaviour
     void RenderSkybox();
     // Draws the game object's enabled GUI layer over the camera's image, in the scaled pixel rect.
     void RenderGUILayer(ShaderPassContext& context, uint32_t flags);
+    // Before drawing (CameraDepthTextures.cpp): clears "SOFTPARTICLES_ON" and sets it again for a
+    // perspective camera with the quality level's soft particles on a deferred path or with a
+    // depth texture; makes the depth texture (shadow-caster passes, between events 0 and 1) and
+    // the depth-normals texture (the built-in depth-normals shader by "RenderType", between
+    // events 2 and 3) that the depth-texture mode and the path want, each a temporary of the pool
+    // that replaces the previous one.
+    void UpdateDepthTextures(CullResults& results, SharedRenderData& data, uint32_t flags, ShaderPassContext& context);
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    // The depth textures go back to the pool (the end of a render, teardown).
+    void ReleaseTemporaryTextures();
     // Events 23 and 24 around the lens flares, then the behaviours with "OnRenderObject".
     void RenderHalosAndFlares(ShaderPassContext& context, uint32_t flags);
     // The effective rendering path: forward (1) where deferred cannot be had.
@@ -380,6 +391,13 @@ class Camera : public Behaviour
 
 private:
     friend class CameraTestAccess;
+    void UpdateDepthTexture(CullResults& results, SharedRenderData& data, uint32_t flags, ShaderPassContext& context);
+    void UpdateDepthNormalsTexture(CullResults& results, SharedRenderData& data, uint32_t flags, ShaderPassContext& context);
+    // A temporary of the camera's size (its XR eye size in stereo) for a depth texture.
+    RenderTexture* GetDepthTextureTemporary(int32_t depthFormat, uint32_t colorFormat, const char* name);
+    void RenderReplacementIntoTexture(SharedRenderData& data, Shader* shader, const ColorRGBAf& clearColor, RenderTexture* texture,
+                                      const char* property, const char* lastProperty, int32_t beforeEvent, int32_t afterEvent, uint32_t flags,
+                                      ShaderPassContext& context);
     void PrepareCullingParameters(uint32_t cullFlags, CullResults& results) const;
     void DoRender(CullResults& results, SharedRenderData& data, ShaderPassContext& context, uint32_t flags, CameraPerformRenderFunction perform);
     void MarkProjectionsDirty();
@@ -447,6 +465,8 @@ private:
     int32_t m_TargetColorBufferCount;
     RenderSurfaceHandle m_TargetDepthBuffer;
     RenderTexture* m_CurrentTargetTexture;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
     float m_LayerCullDistances[32];
     bool m_LayerCullSpherical;
     uint64_t m_OverrideSceneCullingMask;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/BatchRendererGroup.h"
+#include "Runtime/Camera/BuiltinShaderValues.h"
 #include "Runtime/Graphics/BillboardGlobals.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
@@ -81,11 +82,11 @@ const char* NameOf(const Camera& camera)
     return gameObject != nullptr ? gameObject->GetName() : "";
 }
 
-void SetVector(const char* name, const Vector4f& value)
+// A built-in vector of the camera: into the built-in values and the pass context's sheet, where
+// passes read it.
+void SetVector(ShaderPassContext& context, const char* name, const Vector4f& value)
 {
-    int32_t index = 0;
-    if (FindBuiltinVector(name, index))
-        SetBuiltinVector(index, value);
+    SetShaderVector(context, FastPropertyName(name), value);
 }
 
 void SetMatrix(ShaderPassContext& context, const char* name, const Matrix4x4f& value)
@@ -360,6 +361,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     view.shadowPass = false;
     results.InvokeVisibleRendererCallbacks(&view);
     SharedRenderData& data = results.GetSharedRenderData();
+    UpdateDepthTextures(results, data, flags, context);
     if (CameraStackState* stack = GetRenderManager().GetCurrentStack())
         m_CurrentTargetTexture = stack->PrepareTarget();
     SetupRender(context, params != nullptr ? *params : ExtractCameraRenderingParams(), flags);
@@ -373,6 +375,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
             RenderGUILayer(context, flags);
         FireCommandBufferEvent(kCameraEventAfterEverything, context);
     }
+    ReleaseTemporaryTextures();
 }
 
 void Camera::RenderScriptable(ShaderPassContext& context, uint32_t flags)
@@ -437,9 +440,10 @@ bool Camera::AnyCommandBufferFlagged() const
 void Camera::RenderHalosAndFlares(ShaderPassContext& context, uint32_t)
 {
     FireCommandBufferEvent(kCameraEventBeforeHaloAndLensFlares, context);
-    // Only cameras with a flare layer keep flare brightness and draw flares.
+    // Only cameras with a flare layer keep flare brightness and draw flares. The fade steps by the
+    // frame time, a whole step without a time manager.
     if (FlareManager* flares = GetFlareManagerPtr())
-        flares->RenderFlares(*this, context, GetWorldToCameraMatrix(), GetRendererDeltaTime());
+        flares->RenderFlares(*this, context, GetWorldToCameraMatrix(), HasRendererDeltaTime() ? GetRendererDeltaTime() : 1.0f);
     FireCommandBufferEvent(kCameraEventAfterHaloAndLensFlares, context);
     GetRenderManager().InvokeOnRenderObject();
 }
@@ -564,7 +568,7 @@ Rectf Camera::GetRenderTargetRect() const
 void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params)
 {
     GfxDevice& device = *GetGfxDevice();
-    SetVector("_WorldSpaceCameraPos", Vector4f(params.position.x, params.position.y, params.position.z, 0.0f));
+    SetVector(context, "_WorldSpaceCameraPos", Vector4f(params.position.x, params.position.y, params.position.z, 0.0f));
     Matrix4x4f flipZ;
     flipZ.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
     Matrix4x4f worldToCamera = flipZ;
@@ -579,19 +583,19 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     SetMatrix(context, "_Reflection", reflection);
 
     const float n = GetProjectionNear(), f = GetProjectionFar();
-    SetVector("_ProjectionParams", Vector4f(device.GetState().invertProjection ? -1.0f : 1.0f, n, f, f != 0.0f ? 1.0f / f : 1.0f));
+    SetVector(context, "_ProjectionParams", Vector4f(device.GetState().invertProjection ? -1.0f : 1.0f, n, f, f != 0.0f ? 1.0f / f : 1.0f));
     const Rectf pixels = GetPixelRect(true);
     const float w = pixels.width, h = pixels.height;
-    SetVector("_ScreenParams", Vector4f(w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h));
+    SetVector(context, "_ScreenParams", Vector4f(w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h));
     const float q = f * (n != 0.0f ? 1.0f / n : 1.0f);
     if (GetGraphicsCaps().usesReverseZ)
-        SetVector("_ZBufferParams", Vector4f(q - 1.0f, 1.0f, (q - 1.0f) / f, 1.0f / f));
+        SetVector(context, "_ZBufferParams", Vector4f(q - 1.0f, 1.0f, (q - 1.0f) / f, 1.0f / f));
     else
-        SetVector("_ZBufferParams", Vector4f(1.0f - q, q, (1.0f - q) / f, q / f));
+        SetVector(context, "_ZBufferParams", Vector4f(1.0f - q, q, (1.0f - q) / f, q / f));
     const Matrix4x4f& projection = params.projection;
     const bool orthographic =
         projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f && projection.Get(3, 2) == 0.0f && projection.Get(3, 3) == 1.0f;
-    SetVector("vuzad_OrthoParams", Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographic ? 1.0f : 0.0f));
+    SetVector(context, "vuzad_OrthoParams", Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographic ? 1.0f : 0.0f));
     Matrix4x4f inverseProjection;
     Matrix4x4f::InvertGeneral(projection, inverseProjection);
     SetMatrix(context, "vuzad_CameraProjection", projection);

@@ -290,6 +290,16 @@ RenderTexture* CameraStackState::GetOrCreateBuiltinTexture(int32_t index, int32_
     return texture;
 }
 
+RenderTexture* CreateTemporaryBuiltin(CameraStackState& stack, int32_t slot, int32_t width, int32_t height, int32_t depthFormat, uint32_t colorFormat,
+                                      uint32_t flags, int32_t antiAliasing, int32_t dimension)
+{
+    if (dimension == 4)
+        flags |= RenderBufferManager::kTempCube;
+    else if (dimension == 5)
+        flags |= RenderBufferManager::kTempArray;
+    return stack.GetOrCreateBuiltinTexture(slot, width, height, depthFormat, colorFormat, flags, antiAliasing);
+}
+
 RenderTexture* CameraStackState::GetBuiltinTexture(int32_t index) const
 {
     if (index == 1)

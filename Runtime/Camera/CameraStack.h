@@ -137,6 +137,12 @@ private:
     bool m_CommandBuffers;
 };
 
+// The stack's built-in temporary of the slot, created once per stack and reused: width or height
+// -1 take the rendering camera's size; dimension 4 asks for a cube, 5 for a 2D array. Null (with
+// the error of GetOrCreateBuiltinTexture) when the pool cannot give one.
+RenderTexture* CreateTemporaryBuiltin(CameraStackState& stack, int32_t slot, int32_t width, int32_t height, int32_t depthFormat, uint32_t colorFormat,
+                                      uint32_t flags, int32_t antiAliasing, int32_t dimension);
+
 // A one-camera stack around a render outside the frame's walk: makes the camera and its state
 // current and restores the render manager's camera and stack when it goes.
 class ScopedCameraStack

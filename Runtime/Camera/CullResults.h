@@ -17,6 +17,15 @@
 class BaseRenderer;
 class BatchGroupCullResult;
 class RendererScene;
+class Shader;
+
+// The replacement shader a cull renders with (null for none) and the ID of its tag (0 or below:
+// none).
+struct ReplacementShaderInfo
+{
+    Shader* shader = nullptr;
+    int32_t tagID = 0;
+};
 
 // What the render loops draw a cull from: its prepared nodes and a copy of its visible lights,
 // shared by reference count.
@@ -89,6 +98,8 @@ public:
     // Waits for every outstanding job of the cull.
     void CompleteAllFences();
 
+    // The replacement shader of the render this cull is for; none unless the render sets one.
+    ReplacementShaderInfo m_Replacement;
     JobFence m_CullDependency;
     JobFence m_SceneCullFence;
     JobFence m_LightsDoneFence;

@@ -81,6 +81,9 @@ struct GraphicsCaps
     bool hasNativeDepthTexture = false;
     bool hasDeferredLighting = false;
     bool hasDeferredShading = false;
+    // The deferred paths' own depth buffer serves as the camera's depth texture (the camera then
+    // makes none of its own).
+    bool rendersDeferredDepthTexture = false;
     uint32_t copyTextureSupport = 0;
     // Constant buffers bound from buffers, and the offset alignment a bound range needs (0: only
     // offset 0). Bit t of the mask: GLSL program type t is supported.

@@ -25,6 +25,11 @@ int32_t GetRendererFrameCount()
     return s_Services != nullptr && s_Services->getFrameCount != nullptr ? s_Services->getFrameCount() : 0;
 }
 
+bool HasRendererDeltaTime()
+{
+    return s_Services != nullptr && s_Services->getDeltaTime != nullptr;
+}
+
 void DestroyRendererObjectDelayed(Object* object, float seconds)
 {
     if (s_Services != nullptr)

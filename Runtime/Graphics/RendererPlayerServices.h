@@ -25,4 +25,6 @@ double GetRendererCurrentTime();
 float GetRendererDeltaTime();
 // 0 without a table or a frame-count entry.
 int32_t GetRendererFrameCount();
+// Whether a table with a frame-time entry is installed (the time manager's frame time exists).
+bool HasRendererDeltaTime();
 void DestroyRendererObjectDelayed(Object* object, float seconds);

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Lighting/FlareManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -203,6 +204,36 @@ TEST_F(FlareManagerTest, TextureLayoutsPlaceEachImage)
 
 namespace
 {
+// A camera's render fades its flares by the time manager's frame time, by 1 without one: a flare
+// of fade speed 3 is then fully bright after one render.
+TEST_F(FlareManagerTest, ACamerasFlaresFadeByTheFrameTimeOrAWholeStepWithoutATimeManager)
+{
+    FlareManager& manager = *GetFlareManagerPtr();
+    struct Case
+    {
+        bool timeManager;
+        float brightness;
+    };
+    for (const Case& c : {Case{false, 1.0f}, Case{true, 0.3f}})
+    {
+        static const RendererPlayerServices s_Clock = {nullptr, nullptr, [] { return 0.1f; }};
+        SetRendererPlayerServices(c.timeManager ? &s_Clock : nullptr);
+        Camera& camera = NewCamera();
+        AddComponent<FlareLayer>(*camera.GetGameObject()).AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+        GameObject& light = NewGameObject("Flare");
+        TransformOf(light).SetPosition(Vector3f(0.0f, 0.0f, 10.0f));
+        const int32_t index = manager.AddFlare(1);
+        manager.UpdateFlare(index, light, TransformOf(light), false, ColorRGBAf(1, 1, 1, 1), ~0u, 6, 1.0f, 3.0f);
+        ShaderPassContext context;
+        camera.RenderHalosAndFlares(context, 0);
+        ASSERT_NE(nullptr, manager.GetCameraBrightness(camera));
+        EXPECT_NEAR(c.brightness, (*manager.GetCameraBrightness(camera))[index], 1e-6f) << "time manager " << c.timeManager;
+        manager.FreeFlare(index);
+        camera.GetGameObject()->Deactivate(0);
+    }
+    SetRendererPlayerServices(nullptr);
+}
+
 TEST_F(FlareManagerTest, AnEnabledFlareLayerMakesItsCameraSeeFlares)
 {
     ASSERT_NE(nullptr, GetFlareManagerPtr()) << "made by the graphics settings' class initialiser";

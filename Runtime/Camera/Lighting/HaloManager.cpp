@@ -131,6 +131,10 @@ HaloManager::~HaloManager()
 {
     for (HaloEntry& entry : m_Entries)
         SetTransform(entry, nullptr);
+    // The halo material was made by this manager: it goes with it (at shutdown), unless the objects
+    // went first.
+    if (m_Material != nullptr && FindRegisteredObject(m_MaterialID) == m_Material)
+        DestroySingleObject(m_Material);
 }
 
 int32_t HaloManager::AddHalo(int32_t hierarchySystem)
@@ -225,6 +229,7 @@ void HaloManager::RenderHalos(Camera& camera, ShaderPassContext& passContext, co
         BuiltinShaderSettings::GetOrCreateMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo), m_Material, 1);
     if (m_Material == nullptr)
         return;
+    m_MaterialID = m_Material->GetInstanceID();
     dynamic_array<HaloBatch> visible(kMemTempAlloc);
     const bool stereo = camera.GetStereoEnabled();
     const uint32_t haloCount = CollectVisible(view, camera.GetCullingMask(), camera.GetPosition(), stereo, visible);

@@ -86,6 +86,8 @@ private:
 
     dynamic_array<HaloEntry> m_Entries;
     Material* m_Material = nullptr;
+    // The material's identity, to tell whether it still exists when the manager goes.
+    InstanceID m_MaterialID = kInstanceIDNone;
 };
 
 // The halo manager of the graphics settings' class initialiser, or null before it and after its clean-up.

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 #include <vector>
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Camera/Lighting/HaloManager.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Transform/Transform.h"
@@ -156,4 +164,107 @@ TEST_F(HaloManagerTest, LinearColourSpaceConvertsTheColourButNotItsAlpha)
     EXPECT_EQ(0, vertices[0].color.b);
     EXPECT_EQ(128, vertices[0].color.a);
 }
+}
+
+namespace
+{
+// Logs the draws; takes the pass's programs as a threaded device's worker would.
+class HaloDrawDevice : public ObservingGfxDevice
+{
+public:
+    HaloDrawDevice() { SetTakesPreparedShaderParameters(true); }
+    void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override {}
+};
+}
+
+// However many halos and batches, a camera draws them in one call; the halo material the manager
+// made goes with the manager.
+TEST_F(HaloManagerTest, AllVisibleHalosDrawInOneCallAndTheMaterialGoesWithTheManager)
+{
+    HaloDrawDevice device;
+    renderloop_test::DeviceScope scope(device);
+    renderloop_test::TestShader shader({{""}});
+    ResolveStaticVertexFormats();
+    const bool madeJobs = !JobSystemExists();
+    if (madeJobs)
+        InitializeJobSystem();
+    GraphicsSettings& settings = Produce<GraphicsSettings>();
+    settings.GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader = shader.Get();
+    Object* savedSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+    SetManagerPtrInTable(kGraphicsSettingsSlot, &settings);
+    for (int i = 0; i < 65; ++i)
+        AddHaloAt(Vector3f(float(i % 8), float(i / 8), 10.0f), 0.5f);
+    Camera& camera = NewCamera();
+    ShaderPassContext context;
+    const auto materials = [] {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        FindObjectsOfType<Material>(found);
+        return found.size();
+    };
+    const size_t before = materials();
+    device.m_Calls.clear();
+    Manager().RenderHalos(camera, context, camera.GetWorldToCameraMatrix());
+    size_t draws = 0;
+    for (const std::string& call : device.m_Calls)
+        draws += call.rfind("DrawBuffersStereoAware", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(1u, draws);
+    EXPECT_EQ(before + 1, materials()) << "the halo material, made on first use";
+    m_Manager.reset();
+    EXPECT_EQ(before, materials());
+
+    SetManagerPtrInTable(kGraphicsSettingsSlot, savedSettings);
+    DestroySingleObject(&settings);
+    ClearStaticVertexFormats();
+    if (madeJobs)
+    {
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+    }
+}
+
+// The camera's render loop draws the halos, unless the render uses a replacement shader.
+TEST_F(HaloManagerTest, ARenderWithAReplacementShaderDrawsNoHalos)
+{
+    HaloManager* halos = GetHaloManagerPtr();
+    ASSERT_NE(nullptr, halos) << "made by the graphics settings' class initialiser";
+    HaloDrawDevice device;
+    renderloop_test::DeviceScope scope(device);
+    renderloop_test::TestShader shader({{""}});
+    ResolveStaticVertexFormats();
+    const bool madeJobs = !JobSystemExists();
+    if (madeJobs)
+        InitializeJobSystem();
+    GraphicsSettings& settings = Produce<GraphicsSettings>();
+    settings.GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader = shader.Get();
+    Object* savedSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+    SetManagerPtrInTable(kGraphicsSettingsSlot, &settings);
+    GameObject& gameObject = NewGameObject("Halo");
+    Light& light = AddComponent<Light>(gameObject);
+    TransformOf(gameObject).SetPosition(Vector3f(0.0f, 0.0f, 10.0f));
+    const int32_t handle = halos->AddHalo();
+    halos->UpdateHalo(handle, TransformOf(gameObject), ColorRGBA32(200, 100, 40, 255), 1, light, 0.5f);
+    Camera& camera = NewCamera();
+    for (bool replacement : {false, true})
+    {
+        CullResults results;
+        results.m_Replacement.shader = replacement ? shader.Get() : nullptr;
+        SharedRenderData* data = VZ_NEW(SharedRenderData, kMemRenderer)(kMemRenderer);
+        ShaderPassContext context;
+        device.m_Calls.clear();
+        RenderCameraWithRenderLoop(camera, results, *data, context, kCameraRenderReplacement);
+        data->Release();
+        size_t draws = 0;
+        for (const std::string& call : device.m_Calls)
+            draws += call.rfind("DrawBuffersStereoAware", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(replacement ? 0u : 1u, draws) << "replacement " << replacement;
+    }
+    halos->DeleteHalo(handle);
+    SetManagerPtrInTable(kGraphicsSettingsSlot, savedSettings);
+    DestroySingleObject(&settings);
+    ClearStaticVertexFormats();
+    if (madeJobs)
+    {
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+    }
 }

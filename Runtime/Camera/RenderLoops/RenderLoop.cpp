@@ -9,6 +9,9 @@
 #include "Runtime/Camera/ImageFilterSet.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -28,6 +31,7 @@ namespace
 {
 ProfilerMarker s_OpaqueMarker(kProfilerCategoryRender, "Render.OpaqueGeometry");
 ProfilerMarker s_TransparentMarker(kProfilerCategoryRender, "Render.TransparentGeometry");
+ProfilerMarker s_MotionVectorsMarker(kProfilerCategoryRender, "Render.MotionVectors");
 RenderLoopBuildSettings s_BuildSettings;
 
 constexpr int32_t kKeywordStereoCubemapRender = 31;
@@ -217,7 +221,7 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
     GfxDevice& device = *GetGfxDevice();
     context.frameStamp = uint32_t(GetRendererUpdateManager().GetFrame());
     const bool savedSRGBWrite = device.GetSRGBWrite();
-    SetupSortData(context, false);
+    SetupSortData(context, context.replacementShader);
     BuildRenderObjectLists(context);
     Camera& camera = *context.camera;
     {
@@ -226,6 +230,10 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
         DoForwardShaderRenderLoop(context, context.opaqueObjects, true, false, true, 0, renderingPath == 0);
     }
     camera.RenderSkybox();
+    {
+        GpuDebugGroupScope scope(device, s_MotionVectorsMarker);
+        RenderMotionVectors(context);
+    }
     RenderImageFilters(loop, true);
     if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
         manager->GetTextures().SetCameraStereoMode(0);
@@ -235,7 +243,8 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
         DoForwardShaderRenderLoop(context, context.transparentObjects, false, false, false, 0, renderingPath == 0);
     }
     RestoreCameraMatrices(camera);
-    if (HaloManager* halos = GetHaloManagerPtr(); halos != nullptr && halos->HasHalos())
+    // A render with a replacement shader draws no halos.
+    if (HaloManager* halos = GetHaloManagerPtr(); halos != nullptr && halos->HasHalos() && !context.replacementShader)
         halos->RenderHalos(camera, *context.passContext, camera.GetWorldToCameraMatrix());
     device.SetSRGBWrite(savedSRGBWrite);
 }
@@ -257,15 +266,34 @@ void RenderImageFilters(RenderLoop& loop, bool opaqueOnly)
         passContext.keywords.Enable(kKeywordStereoCubemapRender);
 }
 
-void RenderCameraWithRenderLoop(Camera& camera, CullResults&, SharedRenderData& data, ShaderPassContext& passContext, uint32_t flags)
+void RenderCameraWithRenderLoop(Camera& camera, CullResults& cull, SharedRenderData& data, ShaderPassContext& passContext, uint32_t flags)
 {
     RenderLoop& loop = camera.GetRenderLoop();
-    CreateRenderLoopContext(camera, data, passContext, loop);
+    CreateRenderLoopContext(camera, data, passContext, loop)->replacementShader = cull.m_Replacement.shader != nullptr;
     DoRenderLoop(loop, camera.CalculateRenderingPath());
     if ((flags & kCameraRenderReplacement) == 0 && ((flags & kCameraRenderExplicit) != 0 || camera.GetEnabled()))
         camera.RenderHalosAndFlares(passContext, flags);
     RenderImageFilters(loop, false);
     ReleaseRenderLoopContext(loop);
+}
+
+bool AreMotionVectorsSupported()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    const BuiltinShaderSettings& setting = settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors);
+    const Shader* shader = setting.m_Mode != kBuiltinShaderDisabled ? setting.m_Shader.Get() : nullptr;
+    return shader != nullptr && shader->IsSupported() && GetGraphicsCaps().IsFormatSupported(46, kFormatUsageRender, 0);
+}
+
+Matrix4x4f GetNonJitteredViewProjection(const Camera& camera, int32_t eye)
+{
+    Matrix4x4f projection = eye == kCameraEyeMono ? camera.GetNonJitteredProjectionMatrix() : camera.GetStereoProjectionMatrix(eye);
+    if (const GfxDevice* device = GetGfxDevice())
+        device->CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().projectionInDeviceRange, device->GetState().invertProjection);
+    projection.MultiplyInPlace(eye == kCameraEyeMono ? camera.GetWorldToCameraMatrix() : camera.GetStereoViewMatrix(eye));
+    return projection;
 }
 
 void SetRenderLoopBuildSettings(const RenderLoopBuildSettings& settings)

@@ -4,9 +4,8 @@
 // rendering path, skybox, opaque image filters, transparent geometry). Each stage opens a GPU
 // debug group and a profiler sample of its marker and closes both on every exit. The context of
 // one render is shared with the jobs that draw it and goes with the last reference. The deferred
-// and pre-pass paths draw forward in this build, and there are no motion vectors, halos, depth
-// textures or replacement shaders yet; the camera's command-buffer events fire between the stages.
-// Main thread.
+// and pre-pass paths draw forward in this build; the motion-vector pass follows the skybox; the
+// camera's command-buffer events fire between the stages. Main thread.
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Camera/RenderLoops/RenderObjectData.h"
@@ -110,6 +109,13 @@ float CalculateSortDistance(const RenderLoopContext& context, const Vector3f& po
 // A camera render through the loop: context, stages, final image filters, release. The camera's
 // default render function.
 void RenderCameraWithRenderLoop(Camera& camera, CullResults& cull, SharedRenderData& data, ShaderPassContext& passContext, uint32_t flags);
+
+// Whether the built-in motion-vector shader is in use, resolves and runs, and colour format 46
+// can be rendered into.
+bool AreMotionVectorsSupported();
+// The non-jittered projection of the eye (2: the single view, with the camera's own matrices) in
+// the device's convention, times the eye's view.
+Matrix4x4f GetNonJitteredViewProjection(const Camera& camera, int32_t eye);
 
 // Build settings the loops read (the player sets them from its build settings).
 struct RenderLoopBuildSettings

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RenderLoops/RenderObjectData.h"
 #include "Runtime/Jobs/Jobs.h"
 
@@ -155,3 +157,42 @@ struct ForwardTransparentLess
 // job's data comes from TempJob and is freed by the job. The context's arrays must stay alive
 // until the fence completes.
 JobFence ScheduleForwardSort(ForwardDrawItem* items, uint32_t count, const ForwardSortContext& context, bool opaque, const JobFence& dependency);
+
+namespace introsort_detail
+{
+template<typename T, typename Less>
+struct SortJobData
+{
+    T* first;
+    T* end;
+    Less less;
+};
+
+template<typename T, typename Less>
+void SortJob(void* userData)
+{
+    SortJobData<T, Less>* data = static_cast<SortJobData<T, Less>*>(userData);
+    IntroSort(data->first, data->end, data->less);
+    data->~SortJobData<T, Less>();
+    VZ_FREE(kMemTempJobAlloc, data);
+}
+}
+
+// The sort of the other loops' records (depth, replacement and motion-vector items) as one job
+// after the dependency; the job's data comes from TempJob and is freed by the job. Without a job
+// system the sort runs at once.
+template<typename T, typename Less>
+JobFence ScheduleIntroSort(T* items, uint32_t count, const Less& less, const JobFence& dependency)
+{
+    using Data = introsort_detail::SortJobData<T, Less>;
+    Data* data = new (VZ_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(Data), alignof(Data))) Data{items, items + count, less};
+    JobFence fence;
+    if (!JobSystemExists())
+    {
+        WaitForJobFence(dependency);
+        introsort_detail::SortJob<T, Less>(data);
+        return fence;
+    }
+    ScheduleSingleJobAfter(fence, &introsort_detail::SortJob<T, Less>, data, dependency);
+    return fence;
+}

@@ -100,7 +100,10 @@ bool FrameBufferGLES::ReadFormat(uint32_t source, uint32_t destination, GLenum& 
     // for a 16-bit float source (desktop GL also reads single channels).
     const FormatDescGLES& gl = m_Api.GetTranslate().GetFormat(source);
     const uint32_t components = GetColorComponentCount(destination) + GetAlphaComponentCount(destination);
-    if (components == 4 || (components == 1 && m_Api.GetCaps().gles.isDesktop))
+    const uint32_t sourceComponents = GetColorComponentCount(source) + GetAlphaComponentCount(source);
+    // The source's own layout serves only when it has the destination's components: OpenGL ES
+    // reads a float source of fewer channels as RGBA only.
+    if ((components == 4 && sourceComponents == 4) || (components == 1 && m_Api.GetCaps().gles.isDesktop))
     {
         format = gl.externalFormat;
         if (destination == source)

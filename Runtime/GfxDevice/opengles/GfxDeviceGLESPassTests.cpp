@@ -21,6 +21,7 @@
 #include "Runtime/Camera/Lighting/HaloManager.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/LightShaderConstants.h"
@@ -29,6 +30,10 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -67,6 +72,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/VuzadPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -2089,4 +2095,641 @@ TEST_F(SpriteDrawGLESTest, SlicedAndTiledSpritesShowTheirBorderAndTiles)
     EXPECT_EQ(kRed, Pixel(tiled, 13, 7));
     EXPECT_EQ(kRed, Pixel(tiled, 8, 6));
     EXPECT_EQ(kBlack, Pixel(tiled, 8, 10));
+}
+
+// ------------------------------------------------------------------------------------------
+// The camera's depth and depth-normals textures and the replacement passes, read back: a quad
+// (or none) in front of the camera, the camera asking for its textures, and the texture the pass
+// context names afterwards drawn through the content's blit program into the back buffer. The
+// camera sits at the origin looking down +z with near 1 and far 10; the depth texture clears to
+// 1, so a quad at z 2 shows as a red channel well below 255 and an absent one as 255.
+
+namespace
+{
+// Draws the texture "_ReadTexture" over the quad's texture coordinates.
+const char* const kReadProgram = R"(#ifdef VERTEX
+uniform highp mat4 vuzad_ObjectToWorld;
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 vs_TEXCOORD0;
+void main()
+{
+    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
+    vs_TEXCOORD0 = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _ReadTexture;
+in highp vec2 vs_TEXCOORD0;
+layout(location = 0) out highp vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = texture(_ReadTexture, vs_TEXCOORD0);
+}
+#endif
+)";
+
+struct TestPass
+{
+    // The GLSL text after the version line; when empty the skybox test's program of one colour.
+    std::string program;
+    const char* lightMode = "";
+    int32_t zTest = 4;
+    int32_t zWrite = 1;
+    // Added to the target (else written over it).
+    bool additive = false;
+    const char* colour = "vec4(1.0, 1.0, 1.0, 1.0)";
+    // Vertex channels the program reads.
+    uint32_t channels = 0x1;
+};
+struct TestSubShader
+{
+    const char* renderType;
+    std::vector<TestPass> passes;
+};
+
+bool FullViewCamera(CurrentCameraState& state)
+{
+    state.pixelRect = Rectf(0.0f, 0.0f, float(kSize), float(kSize));
+    return true;
+}
+
+class DepthTextureGLESTest : public RenderLoopGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopGLESTest::SetUp();
+        m_OwnBuffers = GetRenderBufferManagerPtr() == nullptr;
+        if (m_OwnBuffers)
+            RenderBufferManager::Create();
+        m_CameraQuery = CurrentCameraQuerySlot();
+        SetCurrentCameraQuery(&FullViewCamera);
+        m_SavedSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+        m_Settings = renderer_test::Produce<GraphicsSettings>();
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_Settings);
+        m_Camera->SetNear(1.0f);
+        m_Camera->SetFar(10.0f);
+    }
+    void TearDown() override
+    {
+        m_Camera->GetRenderingEvents().ReleaseAll();
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_SavedSettings);
+        DestroySingleObject(m_Settings);
+        SetCurrentCameraQuery(m_CameraQuery);
+        if (m_OwnBuffers)
+            RenderBufferManager::Destroy();
+        RenderLoopGLESTest::TearDown();
+    }
+    Shader* NewShader(const std::vector<TestSubShader>& subShaders, int32_t queue = 2000)
+    {
+        Shader* shader = renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        for (const TestSubShader& spec : subShaders)
+        {
+            SubShader* subShader = new SubShader();
+            if (spec.renderType != nullptr)
+                subShader->m_Tags.push_back({GetShaderTagIDs().renderType, GetShaderTagID(spec.renderType)});
+            for (const TestPass& passSpec : spec.passes)
+            {
+                const std::string text =
+                    ReadContentShader("Version.glsl") +
+                    (passSpec.program.empty() ? std::string("#define FACE_COLOUR ") + passSpec.colour + "\n" + kSkyboxProgram : passSpec.program);
+                ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
+                ShaderSubProgram* variant = new ShaderSubProgram(
+                    "Test/Depth", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), ShaderKeywordSet(), {});
+                variant->m_UsedVertexChannels = passSpec.channels;
+                program->AddVariant(variant);
+                ShaderPass* pass = new ShaderPass(kShaderPassNormal);
+                ShaderPassState::Blend& blend = pass->m_State.rtBlend[0];
+                blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
+                blend.destBlend.value = blend.destBlendAlpha.value = passSpec.additive ? 1.0f : 0.0f;
+                blend.colMask.value = 15;
+                pass->m_State.zTest.value = float(passSpec.zTest);
+                pass->m_State.zWrite.value = float(passSpec.zWrite);
+                pass->m_State.culling.value = 0;
+                pass->m_State.stencilOp.comp.value = 8;
+                pass->SetProgram(kShaderStageVertex, program);
+                program->Release();
+                if (*passSpec.lightMode != '\0')
+                    pass->SetTag(GetShaderTagIDs().lightMode, GetShaderTagID(passSpec.lightMode));
+                pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+                subShader->AddPass(pass);
+            }
+            impl->subShaders.push_back(subShader);
+            impl->subShaderPassCounts.push_back(subShader->GetPassCount());
+        }
+        shader->SetShaderImpl(impl);
+        shader->PostLoad();
+        impl->renderQueue = queue;
+        m_Shaders.push_back(shader);
+        return shader;
+    }
+    // A shader drawing white, with a shadow caster unless asked not to, of the render type.
+    Shader* NewOpaqueShader(bool shadowCaster, const char* renderType = "Opaque")
+    {
+        TestSubShader spec{renderType, {TestPass{}}};
+        if (shadowCaster)
+        {
+            TestPass caster;
+            caster.lightMode = "SHADOWCASTER";
+            spec.passes.push_back(caster);
+        }
+        return NewShader({spec});
+    }
+    // The content's depth-normals shader: an "Opaque" subshader of the content's program.
+    Shader* NewDepthNormalsShader()
+    {
+        TestPass pass;
+        pass.program = ReadContentShader("DepthNormals.glsl");
+        return NewShader({{"Opaque", {pass}}});
+    }
+    // The quad's renderer (added last).
+    MeshRenderer& LastRenderer() { return *m_Renderers.back(); }
+    // The pass context's texture of the name, drawn over the back buffer: its pixels.
+    std::vector<uint8_t> ReadGlobalTexture(const char* name)
+    {
+        const int32_t index = m_Context.properties.FindPropertyIndex(FastPropertyName(name).index, kShaderPropertyTexture);
+        EXPECT_GE(index, 0) << name;
+        if (index < 0)
+            return {};
+        const ShaderTextureProperty texture = m_Context.properties.GetTextureByIndex(index);
+        m_Context.properties.SetTextureByID(FastPropertyName("_ReadTexture").index, TextureID(uint32_t(texture.textureID)), 2, 0);
+        RenderTexture::SetActive(nullptr);
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+        // The view-projection follows the view: the projection goes first.
+        m_Device->SetProjectionMatrix(kMatrix4x4Identity);
+        m_Device->SetViewMatrix(kMatrix4x4Identity);
+        m_Device->SetWorldMatrix(kMatrix4x4Identity);
+        if (m_ReadPass == nullptr)
+        {
+            TestPass read;
+            read.program = kReadProgram;
+            read.zTest = 8;
+            read.zWrite = 0;
+            read.channels = 0x11;
+            m_ReadPass = NewShader({{nullptr, {read}}});
+        }
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+        ShaderPropertySheet none;
+        m_ReadPass->GetShaderImpl()->subShaders[0]->GetPass(0).ApplyPass(0, none, m_Context, nullptr, nullptr, nullptr, nullptr);
+        const uint32_t stride = sizeof(Vertex);
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 6;
+        m_Device->DrawBuffersStereoAware(nullptr, 0, &m_Quad, &stride, 1, &range, 1, m_Declaration);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        return image;
+    }
+    // The camera's render with the texture of the name read while it renders (the camera's
+    // textures go back to the pool, their contents discarded, when its render ends): the render
+    // loop is replaced by the read-back.
+    std::vector<uint8_t> RenderAndRead(const char* name)
+    {
+        s_Reader = this;
+        s_ReadName = name;
+        s_Read.clear();
+        const CameraPerformRenderFunction previous = GetCameraRenderLoop();
+        SetCameraRenderLoop(&ReadWhileRendering);
+        RenderImage();
+        SetCameraRenderLoop(previous);
+        s_Reader = nullptr;
+        return s_Read;
+    }
+    int32_t CentreDepth() { return int32_t(Pixel(RenderAndRead("_CameraDepthTexture"), kSize / 2, kSize / 2)[0]); }
+    static void ReadWhileRendering(Camera&, CullResults&, SharedRenderData&, ShaderPassContext&, uint32_t)
+    {
+        s_Read = s_Reader->ReadGlobalTexture(s_ReadName);
+    }
+
+    static inline DepthTextureGLESTest* s_Reader = nullptr;
+    static inline const char* s_ReadName = nullptr;
+    static inline std::vector<uint8_t> s_Read;
+
+    Shader* m_ReadPass = nullptr;
+    GraphicsSettings* m_Settings = nullptr;
+    Object* m_SavedSettings = nullptr;
+    CurrentCameraQuery m_CameraQuery = nullptr;
+    bool m_OwnBuffers = false;
+};
+
+constexpr uint32_t kShadowsOnly = 3u << 6;
+}
+
+// What reaches the depth texture: opaque queues up to 2500 with a shadow caster of their own or
+// of a later subshader (the shader's fallback), and no renderer that only casts shadows.
+TEST_F(DepthTextureGLESTest, TheDepthTextureHoldsOpaqueShadowCastersOnly)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasNativeDepthTexture);
+    m_Camera->SetDepthTextureMode(1);
+    Shader* caster = NewOpaqueShader(true);
+    Shader* none = NewOpaqueShader(false);
+    TestPass casterPass;
+    casterPass.lightMode = "SHADOWCASTER";
+    Shader* fallback = NewShader({{"Opaque", {TestPass{}}}, {"Opaque", {TestPass{}, casterPass}}});
+    struct Case
+    {
+        const char* name;
+        Shader* shader;
+        int32_t queue;
+        uint32_t rendererFlags;
+        bool present;
+    };
+    const Case cases[] = {
+        {"queue 2500", caster, 2500, 0, true},
+        {"queue 2501", caster, 2501, 0, false},
+        {"no shadow caster anywhere", none, 2000, 0, false},
+        {"the shadow caster of another subshader", fallback, 2000, 0, true},
+        {"shadows only", caster, 2000, kShadowsOnly, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_Objects.DestroyAll();
+        m_Camera = &m_Objects.Add<Camera>("camera");
+        m_Camera->SetClearFlags(2);
+        m_Camera->SetNear(1.0f);
+        m_Camera->SetFar(10.0f);
+        m_Camera->SetDepthTextureMode(1);
+        m_Renderers.clear();
+        AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), c.queue, c.shader);
+        LastRenderer().GetRendererData().flags |= c.rendererFlags;
+        const int32_t depth = CentreDepth();
+        if (c.present)
+            EXPECT_LT(depth, 200) << c.name;
+        else
+            EXPECT_EQ(255, depth) << c.name;
+    }
+}
+
+// Mode 1 makes one temporary "Camera DepthTexture", bound as "_CameraDepthTexture" and
+// "_LastCameraDepthTexture", drawn between events 0 and 1: a buffer on event 0 clears the
+// texture's depth to 0 before the pass draws (so nothing passes the depth test); one on event 1
+// clears the left half to 0.25 after it (the right half keeps the quad). The texture goes back to
+// the pool at the end of the render: the next frame takes the same one.
+TEST_F(DepthTextureGLESTest, ModeOneMakesOneNamedTemporaryDrawnBetweenEventsZeroAndOne)
+{
+    m_Camera->SetDepthTextureMode(1);
+    AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewOpaqueShader(true));
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    const int32_t createdBefore = pool.GetCreatedCount();
+    const int32_t quadDepth = CentreDepth();
+    EXPECT_LT(quadDepth, 200);
+    EXPECT_EQ(createdBefore + 1, pool.GetCreatedCount());
+    const int32_t depth = FastPropertyName("_CameraDepthTexture").index, last = FastPropertyName("_LastCameraDepthTexture").index;
+    const ShaderPropertySheet& globals = m_Context.properties;
+    const int32_t bound = globals.GetTextureByIndex(globals.FindPropertyIndex(depth, kShaderPropertyTexture)).textureID;
+    EXPECT_EQ(bound, globals.GetTextureByIndex(globals.FindPropertyIndex(last, kShaderPropertyTexture)).textureID);
+    EXPECT_EQ(nullptr, m_Camera->GetDepthTexture()) << "back to the pool after the render";
+    RenderTexture* texture = nullptr;
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfType<RenderTexture>(textures);
+    for (Object* candidate : textures)
+        if (static_cast<RenderTexture*>(candidate)->GetTextureID().m_ID == uint32_t(bound))
+            texture = static_cast<RenderTexture*>(candidate);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_STREQ("Camera DepthTexture", texture->GetName());
+    EXPECT_EQ(1, pool.CountFree(texture->GetRenderTextureDesc()));
+    // The next frame takes the pooled texture instead of creating another.
+    RenderImage();
+    EXPECT_EQ(createdBefore + 1, pool.GetCreatedCount());
+
+    RenderingCommandBuffer* before = RenderingCommandBuffer::Create(kMemRenderer);
+    CommandStreamWriter(*before).Write(kRenderCommandClearRenderTarget, rendercommand::ClearRenderTarget{{0, 0, 0, 0}, 0.0f, kGfxClearDepth, 0});
+    m_Camera->GetRenderingEvents().AddBuffer(kCameraEventBeforeDepthTexture, *before);
+    before->Release();
+    EXPECT_EQ(0, CentreDepth()) << "cleared to 0 at event 0, before the pass";
+    m_Camera->GetRenderingEvents().ReleaseAll();
+
+    RenderingCommandBuffer* after = RenderingCommandBuffer::Create(kMemRenderer);
+    CommandStreamWriter writer(*after);
+    writer.Write(kRenderCommandSetViewport, rendercommand::Rect{0, 0, kSize / 2, kSize});
+    writer.Write(kRenderCommandClearRenderTarget, rendercommand::ClearRenderTarget{{0, 0, 0, 0}, 0.25f, kGfxClearDepth, 0});
+    m_Camera->GetRenderingEvents().AddBuffer(kCameraEventAfterDepthTexture, *after);
+    after->Release();
+    const std::vector<uint8_t> halves = RenderAndRead("_CameraDepthTexture");
+    EXPECT_NEAR(64, int(Pixel(halves, kSize / 4, kSize / 2)[0]), 1) << "cleared at event 1, after the pass";
+    EXPECT_EQ(quadDepth, int(Pixel(halves, 3 * kSize / 4, kSize / 2)[0]));
+}
+
+// The depth-normals texture: the built-in depth-normals shader's subshader whose "RenderType"
+// matches the object's (the material's override first) draws it; where nothing is drawn the
+// clear (0.5, 0.5, 1, 1) stays. A renderer that only casts shadows is drawn here too.
+TEST_F(DepthTextureGLESTest, TheDepthNormalsTextureMatchesRenderTypesAndKeepsItsClearElsewhere)
+{
+    m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = NewDepthNormalsShader();
+    const std::vector<uint8_t> kClear = {128, 128, 255, 255};
+    m_Camera->SetDepthTextureMode(2);
+    const std::vector<uint8_t> empty = RenderAndRead("_CameraDepthNormalsTexture");
+    ASSERT_EQ(size_t(kSize) * kSize * 4, empty.size());
+    for (int32_t y = 0; y < kSize; y += 5)
+        for (int32_t x = 0; x < kSize; x += 5)
+            EXPECT_EQ(kClear, Pixel(empty, x, y)) << x << "," << y;
+
+    Shader* opaque = NewOpaqueShader(false, "Opaque");
+    Shader* transparent = NewOpaqueShader(false, "Transparent");
+    struct Case
+    {
+        const char* name;
+        Shader* shader;
+        const char* overrideType;
+        uint32_t rendererFlags;
+        bool present;
+    };
+    const Case cases[] = {
+        {"an opaque shader", opaque, nullptr, 0, true},
+        {"no subshader of its render type", transparent, nullptr, 0, false},
+        {"a material overriding its shader's type with one that matches", transparent, "Opaque", 0, true},
+        {"a material overriding a matching type with one that does not", opaque, "Transparent", 0, false},
+        {"a renderer that only casts shadows", opaque, nullptr, kShadowsOnly, true},
+    };
+    for (const Case& c : cases)
+    {
+        m_Renderers.clear();
+        m_Objects.DestroyAll();
+        m_Camera = &m_Objects.Add<Camera>("camera");
+        m_Camera->SetClearFlags(2);
+        m_Camera->SetNear(1.0f);
+        m_Camera->SetFar(10.0f);
+        m_Camera->SetDepthTextureMode(2);
+        Material& material = AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, c.shader);
+        if (c.overrideType != nullptr)
+            material.SetOverrideTag("RenderType", c.overrideType);
+        LastRenderer().GetRendererData().flags |= c.rendererFlags;
+        const std::vector<uint8_t> centre = Pixel(RenderAndRead("_CameraDepthNormalsTexture"), kSize / 2, kSize / 2);
+        if (c.present)
+        {
+            // Facing the camera: the normal encodes as (0.5, 0.5); depth 2 of far 10 is 0.2.
+            EXPECT_NEAR(128, int(centre[0]), 2) << c.name;
+            EXPECT_NEAR(128, int(centre[1]), 2) << c.name;
+            EXPECT_NEAR(51, int(centre[2]), 2) << c.name;
+        }
+        else
+            EXPECT_EQ(kClear, centre) << c.name;
+    }
+}
+
+// A replacement shader without a tag draws every object with its first subshader, every pass of
+// it: two quads, each under the two additive passes of a quarter red and a quarter green, add up
+// to half red and half green; the second subshader (blue) and the objects' own white are unused.
+TEST_F(DepthTextureGLESTest, AReplacementWithoutATagDrawsEveryObjectWithAllPassesOfItsFirstSubshader)
+{
+    TestPass red, green, blue;
+    red.additive = green.additive = blue.additive = true;
+    red.zTest = green.zTest = blue.zTest = 8;
+    red.zWrite = green.zWrite = blue.zWrite = 0;
+    red.colour = "vec4(0.25, 0.0, 0.0, 0.0)";
+    green.colour = "vec4(0.0, 0.25, 0.0, 0.0)";
+    blue.colour = "vec4(0.0, 0.0, 1.0, 0.0)";
+    static Shader* s_Replacement = nullptr;
+    s_Replacement = NewShader({{"Opaque", {red, green}}, {"Transparent", {blue}}});
+    AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewOpaqueShader(false, "Opaque"));
+    AddQuad(4.0f, ColorRGBAf(1, 1, 1, 1), 3000, NewOpaqueShader(false, "Transparent"));
+    const CameraPerformRenderFunction previous = GetCameraRenderLoop();
+    SetCameraRenderLoop([](Camera& camera, CullResults&, SharedRenderData& data, ShaderPassContext& context, uint32_t) {
+        camera.Clear(false);
+        RenderReplacementPass(camera, data, s_Replacement, "", context);
+    });
+    const std::vector<uint8_t> pixel = RenderCamera();
+    SetCameraRenderLoop(previous);
+    ASSERT_EQ(4u, pixel.size());
+    EXPECT_NEAR(128, int(pixel[0]), 2);
+    EXPECT_NEAR(128, int(pixel[1]), 2);
+    EXPECT_EQ(0, int(pixel[2]));
+}
+// The camera's built-in vectors reach its passes: "_ProjectionParams" (flip, near 1, far 10,
+// 1 / far) read by a fragment program as (1 / far x 2.5, near x 0.5) shows a quarter red and half
+// green.
+TEST_F(DepthTextureGLESTest, TheCamerasBuiltInVectorsReachItsPasses)
+{
+    TestPass pass;
+    pass.program = R"(#ifdef VERTEX
+uniform highp mat4 vuzad_ObjectToWorld;
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+void main()
+{
+    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp vec4 _ProjectionParams;
+layout(location = 0) out highp vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vec4(_ProjectionParams.w * 2.5, _ProjectionParams.y * 0.5, 0.0, 1.0);
+}
+#endif
+)";
+    pass.zTest = 8;
+    AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewShader({{"Opaque", {pass}}}));
+    const std::vector<uint8_t> pixel = RenderCamera();
+    ASSERT_EQ(4u, pixel.size());
+    EXPECT_NEAR(64, int(pixel[0]), 1);
+    EXPECT_NEAR(128, int(pixel[1]), 1);
+}
+
+// "SOFTPARTICLES_ON" follows the depth texture: set for a perspective camera with the quality
+// level's soft particles while its depth texture is made, cleared otherwise.
+TEST_F(DepthTextureGLESTest, SoftParticlesAreOnOnlyWhileAPerspectiveCameraMakesItsDepthTexture)
+{
+    constexpr int32_t kSoftParticlesKeyword = 22;
+    Object* savedQuality = GetManagerPtrFromTable(kQualitySettingsSlot);
+    QualitySettings* quality = renderer_test::Produce<QualitySettings>();
+    quality->m_QualitySettings.clear();
+    quality->m_QualitySettings.push_back(GetDefaultQualityLevel(0));
+    quality->m_CurrentQuality = 0;
+    SetManagerPtrInTable(kQualitySettingsSlot, quality);
+    AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewOpaqueShader(true));
+    struct Case
+    {
+        bool softParticles;
+        bool orthographic;
+        uint32_t mode;
+        bool on;
+    };
+    for (const Case& c : {Case{true, false, 1, true}, Case{true, false, 0, false}, Case{true, true, 1, false}, Case{false, false, 1, false}})
+    {
+        quality->m_QualitySettings[0].softParticles = c.softParticles;
+        m_Camera->SetOrthographic(c.orthographic);
+        m_Camera->SetDepthTextureMode(c.mode);
+        m_Context.keywords.Enable(kSoftParticlesKeyword);
+        RenderImage();
+        EXPECT_EQ(c.on, m_Context.keywords.IsEnabled(kSoftParticlesKeyword))
+            << "soft particles " << c.softParticles << ", orthographic " << c.orthographic << ", mode " << c.mode;
+    }
+    m_Context.keywords.Disable(kSoftParticlesKeyword);
+    SetManagerPtrInTable(kQualitySettingsSlot, savedQuality);
+    DestroySingleObject(quality);
+}
+
+// ------------------------------------------------------------------------------------------
+// The motion-vector pass on the content's motion-vector shader: the camera asks for depth and
+// motion vectors inside a camera stack of its own, and the motion texture the stack holds is read
+// back as floats before the stack lets it go.
+
+class CameraTestAccess
+{
+public:
+    static void SetDepthTextureModeField(Camera& camera, uint32_t mode) { camera.m_DepthTextureMode = mode; }
+};
+
+namespace
+{
+class MotionVectorGLESTest : public DepthTextureGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        DepthTextureGLESTest::SetUp();
+        // The camera's motion is a quad of the device's immediate drawing, from its dynamic buffer.
+        SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+        m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = NewMotionShader(3);
+        m_Camera->SetDepthTextureMode(5);
+    }
+    void TearDown() override
+    {
+        DepthTextureGLESTest::TearDown();
+        SetDynamicVBOFactory(nullptr);
+    }
+    // The content's motion-vector passes: the object pass, then the camera's over shared and over
+    // its own depth (the first count of them).
+    Shader* NewMotionShader(int32_t passCount)
+    {
+        const std::string text = ReadContentShader("MotionVectors.glsl");
+        TestPass object, shared, own;
+        object.program = "#define MOTION_OBJECT\n" + text;
+        object.lightMode = "MotionVectors";
+        object.zWrite = 0;
+        shared.program = text;
+        shared.zTest = 8;
+        shared.zWrite = 0;
+        shared.channels = 0x11;
+        own = shared;
+        own.program = "#define OWN_DEPTH\n" + text;
+        own.zWrite = 1;
+        std::vector<TestPass> passes = {object, shared, own};
+        passes.resize(size_t(passCount));
+        return NewShader({{"Opaque", passes}});
+    }
+    // The quad at z 2, moved from x = from to x = to since the previous frame (at the frame stamp
+    // given), with the renderer's motion-vector mode.
+    void AddMovedQuad(float from, float to, uint32_t mode, int32_t stampAge = 0)
+    {
+        AddQuad(2.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewOpaqueShader(true));
+        MeshRenderer& renderer = LastRenderer();
+        renderer.GetGameObject()->QueryTransform()->SetPosition(Vector3f(to, 0.0f, 2.0f));
+        renderer.UpdateTransformInfo();
+        RendererData& data = renderer.GetRendererData();
+        data.prevWorldMatrix.SetTranslate(Vector3f(from, 0.0f, 2.0f));
+        data.lastMovedFrame = uint32_t(GetRendererUpdateManager().GetFrame() - stampAge);
+        data.flags = (data.flags & ~kRendererMotionVectorsMask) | (mode << kRendererMotionVectorsShift);
+    }
+    // The camera's render in a stack of its own; the centre texel of its motion texture (red and
+    // green), NaN when it has none.
+    Vector2f RenderMotion()
+    {
+        ScopedCameraStack stack(*m_Camera);
+        RenderImage();
+        RenderTexture* motion = stack.GetState().GetBuiltinTexture(15);
+        if (motion == nullptr)
+            return Vector2f(NAN, NAN);
+        RenderTexture::SetActive(motion);
+        float texel[4] = {};
+        EXPECT_TRUE(m_Device->ReadPixels(kSize / 2, kSize / 2, 1, 1, reinterpret_cast<uint8_t*>(texel), 52));
+        RenderTexture::SetActive(nullptr);
+        return Vector2f(texel[0], texel[1]);
+    }
+    // The screen-space motion (in texture units) of the point under the view's centre on the quad
+    // at z 2, moved from x = from to x = to.
+    Vector2f ExpectedMotion(float from, float to) const
+    {
+        const Matrix4x4f viewProjection = GetNonJitteredViewProjection(*m_Camera, kCameraEyeMono);
+        const auto project = [&viewProjection](const Vector3f& p) {
+            float clip[4];
+            for (int32_t row = 0; row < 4; ++row)
+                clip[row] = viewProjection.Get(row, 0) * p.x + viewProjection.Get(row, 1) * p.y + viewProjection.Get(row, 2) * p.z +
+                            viewProjection.Get(row, 3);
+            return Vector2f(clip[0] / clip[3], clip[1] / clip[3]);
+        };
+        const Vector2f now = project(Vector3f(0.0f, 0.0f, 2.0f)), before = project(Vector3f(from - to, 0.0f, 2.0f));
+        return Vector2f((now.x - before.x) * 0.5f, (now.y - before.y) * 0.5f);
+    }
+};
+}
+
+// An object moved between frames reads its screen-space motion in the texture, within half-float
+// precision; a still camera adds none of its own.
+TEST_F(MotionVectorGLESTest, AMovedObjectReadsItsScreenSpaceMotion)
+{
+    ASSERT_TRUE(AreMotionVectorsSupported());
+    AddMovedQuad(0.0f, 0.25f, 1);
+    const Vector2f motion = RenderMotion();
+    const Vector2f expected = ExpectedMotion(0.0f, 0.25f);
+    EXPECT_GT(expected.x, 0.05f);
+    EXPECT_NEAR(expected.x, motion.x, 1e-3f);
+    EXPECT_NEAR(0.0f, motion.y, 1e-3f);
+    m_Objects.DestroyAll();
+}
+
+// Which objects draw over the camera's own motion (the camera moved: its previous
+// view-projection is another): a still object in mode 1 does not (the camera's motion shows), in
+// mode 2 it does with no motion; a move recorded in an older frame counts as none; mode 0 never
+// draws.
+TEST_F(MotionVectorGLESTest, StillObjectsKeepTheCamerasMotionUnlessTheyForceNone)
+{
+    struct Case
+    {
+        const char* name;
+        float from;
+        uint32_t mode;
+        int32_t stampAge;
+        bool drawsNoMotion;
+    };
+    const Case cases[] = {
+        {"still, mode 1", 0.0f, 1, 0, false},
+        {"still, mode 2", 0.0f, 2, 0, true},
+        {"moved in an older frame", -0.25f, 1, 1, false},
+        {"moved, mode 0", -0.25f, 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_Renderers.clear();
+        m_Objects.DestroyAll();
+        m_Camera = &m_Objects.Add<Camera>("camera");
+        m_Camera->SetClearFlags(2);
+        m_Camera->SetNear(1.0f);
+        m_Camera->SetFar(10.0f);
+        m_Camera->SetDepthTextureMode(5);
+        Matrix4x4f moved;
+        moved.SetTranslate(Vector3f(-0.5f, 0.0f, 0.0f));
+        Matrix4x4f previous = GetNonJitteredViewProjection(*m_Camera, kCameraEyeMono);
+        previous.MultiplyInPlace(moved);
+        m_Camera->SetCurrentViewProjection(previous);
+        m_Camera->UpdatePreviousViewProjection();
+        AddMovedQuad(c.from, 0.0f, c.mode, c.stampAge);
+        const Vector2f motion = RenderMotion();
+        if (c.drawsNoMotion)
+            EXPECT_EQ(0.0f, motion.x) << c.name;
+        else
+            EXPECT_GT(std::fabs(motion.x), 0.05f) << c.name << ": the camera's motion";
+    }
+    m_Objects.DestroyAll();
+}
+
+// Nothing is drawn into a motion texture when the depth-texture mode has only the motion-vector
+// bit, or when the motion shader's active subshader has fewer than three passes.
+TEST_F(MotionVectorGLESTest, OnlyTheMotionBitOrATwoPassShaderMakesNoMotionTexture)
+{
+    AddMovedQuad(0.0f, 0.25f, 1);
+    CameraTestAccess::SetDepthTextureModeField(*m_Camera, 4);
+    EXPECT_TRUE(std::isnan(RenderMotion().x));
+    m_Camera->SetDepthTextureMode(5);
+    EXPECT_FALSE(std::isnan(RenderMotion().x));
+    m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = NewMotionShader(2);
+    EXPECT_TRUE(std::isnan(RenderMotion().x));
+    m_Objects.DestroyAll();
 }

@@ -456,6 +456,9 @@ uint32_t CompressedUsage(const Detection& d, uint32_t format)
 uint32_t FormatUsage(const Detection& d, uint32_t format)
 {
     const GraphicsCaps::GLES& gles = d.caps.gles;
+    // The depth-only format stands for a depth texture: rendered and sampled where depth textures exist.
+    if (format == 142)
+        return gles.hasDepthTexture ? kUseRender | kUseSample : 0;
     // Formats without a GL equivalent.
     if (format == 0 || format == 77 || format == 80 || (format >= 81 && format <= 86) || (format >= 141 && format <= 144))
         return 0;

@@ -668,6 +668,7 @@ TEST_F(CommandBufferTest, CameraEventsFireBetweenTheRenderLoopStages)
                                         "Clear",
                                         "CommandBuffer.BeforeForwardOpaque",
                                         "CommandBuffer.AfterForwardOpaque",
+                                        "Render.MotionVectors",
                                         "CommandBuffer.BeforeImageEffectsOpaque",
                                         "Camera.ImageEffects",
                                         "CommandBuffer.AfterImageEffectsOpaque",

@@ -42,9 +42,8 @@ void FillBuiltinTextures(RenderTexture* out[kCommandTargetBuiltinCount])
         {
             case kCommandTargetCurrentActive: out[type] = RenderTexture::GetActive(0); break;
             case kCommandTargetCameraTarget: out[type] = camera->GetTargetTexture(); break;
-            // The camera makes no depth or depth-normals texture in this build.
-            case kCommandTargetDepth:
-            case kCommandTargetDepthNormals: out[type] = nullptr; break;
+            case kCommandTargetDepth: out[type] = camera->GetDepthTexture(); break;
+            case kCommandTargetDepthNormals: out[type] = camera->GetDepthNormalsTexture(); break;
             default: out[type] = stack != nullptr ? stack->GetBuiltinTexture(type) : nullptr; break;
         }
     }

@@ -739,6 +739,9 @@ TEST(DataBuilder, BadShaderDescriptionsAreNamed)
          "{" + named + R"(, "variants": [{"glsl": "Program.glsl", "look": 1}]})",
          "field 'variants[0]': \"look\" is not a part of a variant"},
         {settings,
+         "{" + named + R"(, "variants": [{"glsl": "Program.glsl", "passes": [0, -1]}]})",
+         "field 'variants[0].passes': the passes are an array of normal-pass numbers"},
+        {settings,
          "{" + named + R"(, "variants": [{"glsl": "Program.glsl", "programType": "GLES3"}]})",
          "field 'variants[0].programType': a program type is a non-negative integer"},
         {settings, "{" + named + R"(, "variants": []})", "field 'variants': a shader has an array of one or more variants"},
@@ -1765,7 +1768,7 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
         shaders.push_back(Loaded<Shader>(output + "/vuzad default resources", row));
     for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(output + "/Resources/vuzad_builtin_extra", pathID); ++pathID)
         shaders.push_back(shader);
-    EXPECT_EQ(17u, shaders.size());
+    EXPECT_EQ(19u, shaders.size());
     const ScriptMapper* mapper = Loaded<ScriptMapper>(output + "/globalgamemanagers", kScriptMapperSlot + 1);
     ASSERT_NE(nullptr, mapper);
     std::set<std::string> listed;
@@ -1802,6 +1805,8 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
     EXPECT_EQ("", console.GetText());
     EXPECT_EQ(4u, variantCounts["UI/Default"]);
     EXPECT_EQ(2u, variantCounts["Hidden/InternalErrorShader"]);
+    // Three passes with a variant of their own each: one vertex and one fragment program apiece.
+    EXPECT_EQ(6u, variantCounts["Hidden/Internal-MotionVectors"]);
     SetRealGfxDevice(nullptr);
     device->Destroy();
     TestContextHooks::Remove();

@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/Library/ShaderContent.h"
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include "Runtime/File/FileVFS.h"
@@ -23,6 +24,7 @@ const char kVariantsKey[] = "variants";
 const char kKeywordsKey[] = "keywords";
 const char kGlslKey[] = "glsl";
 const char kProgramTypeKey[] = "programType";
+const char kPassesKey[] = "passes";
 // Position, colour and texture coordinate 0, bound to the inputs of the same channel.
 const std::vector<ShaderBlobChannel> kChannels = {{0, 0}, {3, 3}, {4, 4}};
 constexpr int kVertexStage = 1;
@@ -45,11 +47,25 @@ bool ReadVariant(const ShaderContent& content, const core::string& folder, const
     }
     for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
         if (std::strcmp(member->name.GetString(), kKeywordsKey) != 0 && std::strcmp(member->name.GetString(), kGlslKey) != 0 &&
-            std::strcmp(member->name.GetString(), kProgramTypeKey) != 0)
+            std::strcmp(member->name.GetString(), kProgramTypeKey) != 0 && std::strcmp(member->name.GetString(), kPassesKey) != 0)
         {
             content.ReportError(field.c_str(), FormatToString("\"%s\" is not a part of a variant", member->name.GetString()).c_str());
             return false;
         }
+    const auto passes = entry.FindMember(kPassesKey);
+    if (passes != entry.MemberEnd())
+    {
+        bool valid = passes->value.IsArray() && !passes->value.Empty();
+        for (rapidjson::SizeType k = 0; valid && k < passes->value.Size(); ++k)
+            valid = passes->value[k].IsInt() && passes->value[k].GetInt() >= 0;
+        if (!valid)
+        {
+            content.ReportError((field + "." + kPassesKey).c_str(), "the passes are an array of normal-pass numbers");
+            return false;
+        }
+        for (rapidjson::SizeType k = 0; k < passes->value.Size(); ++k)
+            variant.passes.push_back(passes->value[k].GetInt());
+    }
     const auto keywords = entry.FindMember(kKeywordsKey);
     if (keywords != entry.MemberEnd())
     {
@@ -204,14 +220,18 @@ void BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPla
     SerializedShader& parsed = *shader.GetParsedForm();
     ShaderKeywordSpace& space = shader.GetKeywordSpace();
     std::vector<std::vector<uint8_t>> entries;
+    int32_t normalPass = -1;
     for (SerializedSubShader& subShader : parsed.m_SubShaders)
         for (SerializedPass& pass : subShader.m_Passes)
         {
             if (pass.m_Type != kSerializedPassNormal)
                 continue;
+            ++normalPass;
             pass.m_ProgramMask |= (1u << kVertexStage) | (1u << kFragmentStage);
             for (const ShaderContent::Variant& variant : content.variants)
             {
+                if (!variant.passes.empty() && std::find(variant.passes.begin(), variant.passes.end(), normalPass) == variant.passes.end())
+                    continue;
                 SerializedSubProgram record;
                 record.m_BlobIndex = uint32_t(entries.size());
                 record.m_GpuProgramType = variant.programType;

@@ -7,7 +7,9 @@
 //   "variants": the compiled variants of every normal pass, each {"keywords": [names], "glsl":
 //             the GLSL ES 3.00 text's file beside the description, or the files it is joined
 //             from in order; its stages in "#ifdef VERTEX" and "#ifdef FRAGMENT" blocks;
-//             optional "programType": the GPU program type stored instead of GLSL ES 3.00's}.
+//             optional "programType": the GPU program type stored instead of GLSL ES 3.00's;
+//             optional "passes": the numbers of the normal passes (counted over all subshaders
+//             from 0) the variant belongs to, every normal pass when absent}.
 // The builder stores each variant as one program-block entry (its program type, the
 // text, channel bindings position 0, colour 3 and texture coordinate 0 at 4, no parameters: the
 // device reflects them) used by the pass's vertex and fragment programs, in one LZ4 block for the
@@ -34,6 +36,8 @@ struct ShaderContent
         std::vector<core::string> keywords;
         std::string text;
         int32_t programType = kShaderGpuProgramGLES3;
+        // The normal passes it belongs to; empty: all of them.
+        std::vector<int32_t> passes;
     };
 
     core::string path;
@@ -49,6 +53,6 @@ struct ShaderContent
 // The descriptions of the folder's "Shaders" folder (none when it has no such folder). False after
 // an error report.
 bool LoadShaderContents(const core::string& contentFolder, std::vector<ShaderContent>& out);
-// Adds the variants to every normal pass of the shader's parsed form and fills the blocks the
+// Adds the variants to the normal passes of the shader's parsed form and fills the blocks the
 // shader is written with.
 void BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPlatformBlocks& blocks);
