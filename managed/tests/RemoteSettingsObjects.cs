@@ -24,9 +24,15 @@ namespace ScriptingTests
         public Matrix4x4 matrix;
         public AnimationCurve curve;
         public VuzadEngine.Object target;
+        public MonoBehaviour script;
         public RemoteInner inner;
         public RemoteInner[] inners;
         public int[] numbers = { 1, 2, 3, 4 };
+    }
+
+    public class RemoteReferences
+    {
+        [SerializeReference] public RemoteInner held;
     }
 
     public class RemoteCallbacks : ISerializationCallbackReceiver

@@ -5,6 +5,7 @@
 #include <string>
 #include "Modules/VuzadAnalytics/CoreStats/AnalyticsConfigStore.h"
 #include "Modules/VuzadAnalytics/RemoteSettings/RemoteSettingsRead.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -13,6 +14,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedEngineClassConversions.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedFieldTestSupport.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferencesRegistry.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/Bindings/InternalCallsAnalytics.gen.h"
 #include "Runtime/Scripting/Bindings/InternalCallsScripting.gen.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -87,6 +90,43 @@ protected:
 
     AnalyticsConfigStore m_Store;
 };
+
+// The kind-13 table as it is with the GUI module installed, for the time of a test.
+class RemoteStyleRowScope
+{
+public:
+    RemoteStyleRowScope()
+        : m_Module("BinaryStyle")
+        , m_Outer(GetIIMGUI())
+    {
+        SetIIMGUI(&m_Module);
+        CreateRemoteSettingsReadTraits();
+        SerializationCache::Clear();
+    }
+    ~RemoteStyleRowScope()
+    {
+        SetIIMGUI(m_Outer);
+        CreateRemoteSettingsReadTraits();
+        SerializationCache::Clear();
+    }
+
+private:
+    StyleClassModule m_Module;
+    IIMGUI* m_Outer;
+};
+
+// The command of the field in the class's kind-13 list.
+const SerializationCommand* FindCommand(const char* className, const char* fieldName)
+{
+    const SerializationCommandList* list = SerializationCache::CacheEntry::Find(SerializationCache::GetEntry(TestClass(className)),
+                                                                                SerializationCommandKey{kSerializationRemoteSettingsRead, 0});
+    if (list == nullptr)
+        return nullptr;
+    for (const SerializationCommand& command : list->commands)
+        if (command.data.fieldName != nullptr && std::string(command.data.fieldName) == fieldName)
+            return &command;
+    return nullptr;
+}
 }
 
 TEST_F(RemoteSettingsReader, NumbersConvertToTheFieldsTypes)
@@ -112,7 +152,9 @@ TEST_F(RemoteSettingsReader, NumbersConvertToTheFieldsTypes)
     {
         ScriptingObjectPtr object = Read(Construct("RemoteFields"), c.prefs);
         const std::string field = c.field;
-        double value = field == "number" ? Field<float>(object, c.field) : field == "small" ? Field<int16_t>(object, c.field) : Field<int32_t>(object, c.field);
+        double value = field == "number"  ? Field<float>(object, c.field)
+                       : field == "small" ? Field<int16_t>(object, c.field)
+                                          : Field<int32_t>(object, c.field);
         EXPECT_EQ(c.expected, value) << c.prefs << " " << c.field;
     }
 }
@@ -225,7 +267,8 @@ TEST_F(RemoteSettingsReader, OnAfterDeserializeRunsOnceAfterTheFieldsUnlessTheFl
 
 TEST_F(RemoteSettingsReader, TheTableHasTheStyleRowOnlyWithTheGUIModule)
 {
-    const TransferFunctionScriptingTraits* installed = TransferFunctionScriptingTraitsCache::Get(SerializationCommandKey{kSerializationRemoteSettingsRead, 0});
+    const TransferFunctionScriptingTraits* installed =
+        TransferFunctionScriptingTraitsCache::Get(SerializationCommandKey{kSerializationRemoteSettingsRead, 0});
     ASSERT_NE(nullptr, installed);
     EXPECT_EQ(32u, installed->builtinTypes.size());
     EXPECT_EQ(GetCoreScriptingClasses().Class(kCore_Object), installed->objectReferenceCommands.klass);
@@ -240,6 +283,59 @@ TEST_F(RemoteSettingsReader, TheTableHasTheStyleRowOnlyWithTheGUIModule)
     EXPECT_EQ(TestClass("BinaryStyle"), withStyle.builtinTypes[32].klass);
     EXPECT_EQ(1, withStyle.builtinTypes[32].holdsObjectReferences);
     EXPECT_EQ(nullptr, withStyle.builtinTypes[32].fixedBufferCommand);
+}
+
+TEST_F(RemoteSettingsReader, FieldsOfEngineObjectClassesUseTheObjectReferenceEntry)
+{
+    const TransferFunctionScriptingTraits* traits =
+        TransferFunctionScriptingTraitsCache::Get(SerializationCommandKey{kSerializationRemoteSettingsRead, 0});
+    ASSERT_NE(nullptr, traits);
+    for (const char* field : {"target", "script"})
+    {
+        const SerializationCommand* command = FindCommand("RemoteFields", field);
+        ASSERT_NE(nullptr, command) << field;
+        EXPECT_EQ(traits->objectReferenceCommands.fieldCommand, command->execute) << field;
+    }
+}
+
+TEST_F(RemoteSettingsReader, AManagedReferenceIsRecordedOnlyWithItsId)
+{
+    ScriptingObjectPtr object = Construct("RemoteReferences");
+    ManagedReferencesRegistry withoutId;
+    RemoteSettingsReadObject(Prefs("{\"held\":{\"other\":1}}"), object, 0, &withoutId);
+    EXPECT_FALSE(withoutId.HasPendingFixups());
+    ManagedReferencesRegistry withId;
+    RemoteSettingsReadObject(Prefs("{\"held\":{\"id\":2}}"), object, 0, &withId);
+    EXPECT_TRUE(withId.HasPendingFixups());
+}
+
+TEST_F(RemoteSettingsReader, StyleFieldsAreReadOnlyWithTheGUIModule)
+{
+    GUIStyle native;
+    native.m_FontSize = 5;
+    native.m_RichText = false;
+    native.m_Font.SetInstanceID(9);
+    ScriptingInvocation prepare(TestMethod("BinaryStyle", "Prepare"));
+    prepare.AddIntPtr(&native);
+    prepare.Invoke(nullptr);
+    const std::string prefs = "{\"m_Style\":{\"m_Font\":{}},\"m_After\":3}";
+    {
+        // Without the module the style class is no engine class: its field is not read.
+        ScriptingObjectPtr target = Read(Blank("BinaryStyles"), prefs);
+        EXPECT_EQ(nullptr, Field<ScriptingObjectPtr>(target, "m_Style"));
+        EXPECT_EQ(3, Field<int32_t>(target, "m_After"));
+        EXPECT_EQ(0, AfterDeserializeCalls());
+    }
+    RemoteStyleRowScope scope;
+    ScriptingObjectPtr target = Read(Blank("BinaryStyles"), prefs);
+    ASSERT_NE(nullptr, Field<ScriptingObjectPtr>(target, "m_Style"));
+    EXPECT_EQ(kInstanceIDNone, native.m_Font.GetInstanceID());
+    EXPECT_EQ(0, native.m_FontSize);
+    EXPECT_TRUE(native.m_RichText);
+    EXPECT_TRUE(native.m_StretchWidth);
+    EXPECT_FALSE(native.m_StretchHeight);
+    EXPECT_EQ(3, Field<int32_t>(target, "m_After"));
+    EXPECT_EQ(1, AfterDeserializeCalls());
 }
 
 TEST_F(RemoteSettingsReader, DestroyingANullRemoteConfigurationDoesNothing)
