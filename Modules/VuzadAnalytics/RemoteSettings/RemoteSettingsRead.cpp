@@ -168,6 +168,114 @@ void Fill(RemoteSettingsRead&, core::string& value, const ConfigNode& node)
 
 // Value types read their members inside the node, or in the enclosing object when the node is no
 // object; members not found keep their values.
+template<typename Two>
+void FillXY(RemoteSettingsRead& reader, Two& value)
+{
+    reader.Transfer(value.x, "x");
+    reader.Transfer(value.y, "y");
+}
+
+template<typename Three>
+void FillXYZ(RemoteSettingsRead& reader, Three& value)
+{
+    FillXY(reader, value);
+    reader.Transfer(value.z, "z");
+}
+
+template<typename Four>
+void FillXYZW(RemoteSettingsRead& reader, Four& value)
+{
+    FillXYZ(reader, value);
+    reader.Transfer(value.w, "w");
+}
+
+void Fill(RemoteSettingsRead& reader, Vector2f& value, const ConfigNode&)
+{
+    FillXY(reader, value);
+}
+
+void Fill(RemoteSettingsRead& reader, Vector3f& value, const ConfigNode&)
+{
+    FillXYZ(reader, value);
+}
+
+void Fill(RemoteSettingsRead& reader, Vector4f& value, const ConfigNode&)
+{
+    FillXYZW(reader, value);
+}
+
+void Fill(RemoteSettingsRead& reader, Quaternionf& value, const ConfigNode&)
+{
+    FillXYZW(reader, value);
+}
+
+void Fill(RemoteSettingsRead& reader, int2_storage& value, const ConfigNode&)
+{
+    FillXY(reader, value);
+}
+
+void Fill(RemoteSettingsRead& reader, int3_storage& value, const ConfigNode&)
+{
+    FillXYZ(reader, value);
+}
+
+void Fill(RemoteSettingsRead& reader, ColorRGBAf& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, ColorRGBA32& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, Rectf& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, RectInt& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, AABB& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, BoundsInt& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, Matrix4x4f& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, BitField& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, PropertyName& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, SphericalHarmonicsL2& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, Keyframe& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, AnimationCurve& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, Gradient& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, RectOffset& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, GUIStyleState& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, GUIStyle& value, const ConfigNode& node);
+void Fill(RemoteSettingsRead& reader, ObjectReferenceRecord& value, const ConfigNode& node);
+template<typename T>
+void Fill(RemoteSettingsRead& reader, PPtr<T>& value, const ConfigNode& node);
+template<typename T>
+void Fill(RemoteSettingsRead& reader, dynamic_array<T>& values, const ConfigNode& node);
+}
+
+template<typename T>
+void RemoteSettingsRead::Transfer(T& value, const char* name, int32_t)
+{
+    ReadMember(name, [&](const ConfigNode& node) { Fill(*this, value, node); });
+}
+
+RemoteSettingsRead::RemoteSettingsRead(const ConfigNode& object, uint32_t flags, ManagedReferencesRegistry* registry)
+    : m_Flags(flags)
+    , m_Registry(registry)
+    , m_CurrentValue(&object)
+    , m_CurrentObject(object.kind == kConfigNodeObject ? &object.members : nullptr)
+{
+}
+
+namespace
+{
+// A bool is read as its byte: any byte but 0 is true.
+void Fill(RemoteSettingsRead&, bool& value, const ConfigNode& node)
+{
+    uint8_t byte = 0;
+    FillNumber(byte, node);
+    value = byte != 0;
+}
+
+void Fill(RemoteSettingsRead&, core::string& value, const ConfigNode& node)
+{
+    if (node.kind == kConfigNodeString)
+        value = node.text;
+    else
+        value.clear();
+}
+
+// Value types read their members inside the node, or in the enclosing object when the node is no
+// object; members not found keep their values.
 void Fill(RemoteSettingsRead& reader, Vector2f& value, const ConfigNode&)
 {
     reader.Transfer(value.x, "x");
