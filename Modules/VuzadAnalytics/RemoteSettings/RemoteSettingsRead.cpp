@@ -8,13 +8,11 @@
 #include "Modules/VuzadAnalytics/RemoteSettings/RemoteSettings.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient.h"
@@ -31,6 +29,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedSerializationServices.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandSteps.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommands.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferTraitsFill.h"
 #include "Runtime/Scripting/Bindings/InternalCallsAnalytics.gen.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Utilities/BitField.h"
@@ -217,108 +216,6 @@ void Fill(RemoteSettingsRead& reader, int2_storage& value, const ConfigNode&)
 void Fill(RemoteSettingsRead& reader, int3_storage& value, const ConfigNode&)
 {
     FillXYZ(reader, value);
-}
-
-void Fill(RemoteSettingsRead& reader, ColorRGBAf& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, ColorRGBA32& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, Rectf& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, RectInt& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, AABB& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, BoundsInt& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, Matrix4x4f& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, BitField& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, PropertyName& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, SphericalHarmonicsL2& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, Keyframe& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, AnimationCurve& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, Gradient& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, RectOffset& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, GUIStyleState& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, GUIStyle& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, ObjectReferenceRecord& value, const ConfigNode& node);
-template<typename T>
-void Fill(RemoteSettingsRead& reader, PPtr<T>& value, const ConfigNode& node);
-template<typename T>
-void Fill(RemoteSettingsRead& reader, dynamic_array<T>& values, const ConfigNode& node);
-}
-
-template<typename T>
-void RemoteSettingsRead::Transfer(T& value, const char* name, int32_t)
-{
-    ReadMember(name, [&](const ConfigNode& node) { Fill(*this, value, node); });
-}
-
-RemoteSettingsRead::RemoteSettingsRead(const ConfigNode& object, uint32_t flags, ManagedReferencesRegistry* registry)
-    : m_Flags(flags)
-    , m_Registry(registry)
-    , m_CurrentValue(&object)
-    , m_CurrentObject(object.kind == kConfigNodeObject ? &object.members : nullptr)
-{
-}
-
-namespace
-{
-// A bool is read as its byte: any byte but 0 is true.
-void Fill(RemoteSettingsRead&, bool& value, const ConfigNode& node)
-{
-    uint8_t byte = 0;
-    FillNumber(byte, node);
-    value = byte != 0;
-}
-
-void Fill(RemoteSettingsRead&, core::string& value, const ConfigNode& node)
-{
-    if (node.kind == kConfigNodeString)
-        value = node.text;
-    else
-        value.clear();
-}
-
-// Value types read their members inside the node, or in the enclosing object when the node is no
-// object; members not found keep their values.
-void Fill(RemoteSettingsRead& reader, Vector2f& value, const ConfigNode&)
-{
-    reader.Transfer(value.x, "x");
-    reader.Transfer(value.y, "y");
-}
-
-void Fill(RemoteSettingsRead& reader, Vector3f& value, const ConfigNode&)
-{
-    reader.Transfer(value.x, "x");
-    reader.Transfer(value.y, "y");
-    reader.Transfer(value.z, "z");
-}
-
-template<typename Four>
-void FillXYZW(RemoteSettingsRead& reader, Four& value)
-{
-    reader.Transfer(value.x, "x");
-    reader.Transfer(value.y, "y");
-    reader.Transfer(value.z, "z");
-    reader.Transfer(value.w, "w");
-}
-
-void Fill(RemoteSettingsRead& reader, Vector4f& value, const ConfigNode&)
-{
-    FillXYZW(reader, value);
-}
-
-void Fill(RemoteSettingsRead& reader, Quaternionf& value, const ConfigNode&)
-{
-    FillXYZW(reader, value);
-}
-
-void Fill(RemoteSettingsRead& reader, int2_storage& value, const ConfigNode&)
-{
-    reader.Transfer(value.x, "x");
-    reader.Transfer(value.y, "y");
-}
-
-void Fill(RemoteSettingsRead& reader, int3_storage& value, const ConfigNode&)
-{
-    reader.Transfer(value.x, "x");
-    reader.Transfer(value.y, "y");
-    reader.Transfer(value.z, "z");
 }
 
 void Fill(RemoteSettingsRead& reader, ColorRGBAf& value, const ConfigNode&)
@@ -765,20 +662,19 @@ void RemoteSettingsReadObject(const ConfigNode& node, ScriptingObjectPtr object,
 
 void FillRemoteSettingsReadTraits(TransferFunctionScriptingTraits& traits)
 {
-    traits.builtinTypes.clear();
-    BuiltinTypeFunctions functions[kBuiltinTypeRowCount];
-    FillRows(functions, std::make_integer_sequence<int, kBuiltinTypeRowCount>());
-    traits.AddBuiltinTypeRows(functions, &ObjectReferenceField, &ObjectReferenceElements);
-    // The style row exists only with the GUI module, whose interface names the style class.
-    if (GetIIMGUI() != nullptr)
-    {
-        const BuiltinTypeFunctions style = EngineClassFunctions<GUIStyle>();
-        traits.builtinTypes.push_back(BuiltinTypeCommands{GetIMGUIStyleClass(), style.fieldCommand, style.arrayElementCommand, nullptr, 0, 1});
-    }
-    traits.callbackCommand = &Callback;
-    traits.arrayCommand = &ArrayCommand;
-    traits.nestedClassCommands = BuiltinTypeCommands{nullptr, &NestedField, &NestedElements, nullptr, 0, 0};
-    traits.managedReferenceCommands = BuiltinTypeCommands{nullptr, &ManagedReferenceField, &ManagedReferenceElements, nullptr, 0, 0};
+    BuiltinTypeFunctions rows[kBuiltinTypeRowCount];
+    FillRows(rows, std::make_integer_sequence<int, kBuiltinTypeRowCount>());
+    FillTransferTraits(traits,
+                       rows,
+                       EngineClassFunctions<GUIStyle>(),
+                       {&ObjectReferenceField,
+                        &ObjectReferenceElements,
+                        &Callback,
+                        &ArrayCommand,
+                        &NestedField,
+                        &NestedElements,
+                        &ManagedReferenceField,
+                        &ManagedReferenceElements});
 }
 
 void CreateRemoteSettingsReadTraits()
