@@ -224,8 +224,15 @@ TEST_F(RemoteSettingsReader, ACurveOfOneKeyNodeTakesTheStartValuesForTheRest)
 
 TEST_F(RemoteSettingsReader, ReferencesAndNestedObjects)
 {
-    ScriptingObjectPtr object = Read(Construct("RemoteFields"), "{\"target\":{\"m_FileID\":0}}");
+    // A wrapper without a native object stands for a held reference.
+    ScriptingObjectPtr held = ScriptingObjectNew(GetCoreScriptingClasses().Class(kCore_Object));
+    ScriptingObjectPtr object = Construct("RemoteFields");
+    SetField(object, "target", held);
+    Read(object, "{}");
+    EXPECT_EQ(held, Field<ScriptingObjectPtr>(object, "target"));
+    Read(object, "{\"target\":{\"m_FileID\":0}}");
     EXPECT_EQ(nullptr, Field<ScriptingObjectPtr>(object, "target"));
+    SetField(object, "target", held);
     Read(object, "{\"target\":{\"m_FileID\":0,\"m_PathID\":0}}", kRemoteSettingsFileReferences);
     EXPECT_EQ(nullptr, Field<ScriptingObjectPtr>(object, "target"));
 
