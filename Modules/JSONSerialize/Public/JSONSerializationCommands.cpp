@@ -553,17 +553,7 @@ TransferFunctionScriptingTraits* NewJSONTraits()
     TransferFunctionScriptingTraits* traits = VZ_NEW(TransferFunctionScriptingTraits, kMemSerialization)();
     BuiltinTypeFunctions rows[kBuiltinTypeRowCount];
     FillRows<Transfer>(rows, std::make_integer_sequence<int, kBuiltinTypeRowCount>());
-    FillTransferTraits(*traits,
-                       rows,
-                       EngineClassFunctions<GUIStyle, Transfer>(),
-                       {&ObjectReferenceField<Transfer>,
-                        &ObjectReferenceElements<Transfer>,
-                        &Callback<Transfer>,
-                        &ArrayCommand<Transfer>,
-                        &NestedField<Transfer>,
-                        &NestedElements<Transfer>,
-                        &ManagedReferenceField<Transfer>,
-                        &ManagedReferenceElements<Transfer>});
+    FillTransferTraits(*traits, rows, EngineClassFunctions<GUIStyle, Transfer>(), VZ_TRANSFER_TRAITS_ENTRIES(<Transfer>));
     return traits;
 }
 

@@ -104,12 +104,23 @@ std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> Fill(Remot
 }
 void Fill(RemoteSettingsRead& reader, bool& value, const ConfigNode& node);
 void Fill(RemoteSettingsRead& reader, core::string& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, Vector2f& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, Vector3f& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, Vector4f& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, Quaternionf& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, int2_storage& value, const ConfigNode& node);
-void Fill(RemoteSettingsRead& reader, int3_storage& value, const ConfigNode& node);
+// Vectors and quaternions: "x", "y", then "z" and "w" as far as the type has them.
+template<typename T>
+constexpr int kVectorComponents = 0;
+template<>
+constexpr int kVectorComponents<Vector2f> = 2;
+template<>
+constexpr int kVectorComponents<int2_storage> = 2;
+template<>
+constexpr int kVectorComponents<Vector3f> = 3;
+template<>
+constexpr int kVectorComponents<int3_storage> = 3;
+template<>
+constexpr int kVectorComponents<Vector4f> = 4;
+template<>
+constexpr int kVectorComponents<Quaternionf> = 4;
+template<typename T>
+std::enable_if_t<(kVectorComponents<T> > 0)> Fill(RemoteSettingsRead& reader, T& value, const ConfigNode& node);
 void Fill(RemoteSettingsRead& reader, ColorRGBAf& value, const ConfigNode& node);
 void Fill(RemoteSettingsRead& reader, ColorRGBA32& value, const ConfigNode& node);
 void Fill(RemoteSettingsRead& reader, Rectf& value, const ConfigNode& node);
@@ -167,55 +178,15 @@ void Fill(RemoteSettingsRead&, core::string& value, const ConfigNode& node)
 
 // Value types read their members inside the node, or in the enclosing object when the node is no
 // object; members not found keep their values.
-template<typename Two>
-void FillXY(RemoteSettingsRead& reader, Two& value)
+template<typename T>
+std::enable_if_t<(kVectorComponents<T> > 0)> Fill(RemoteSettingsRead& reader, T& value, const ConfigNode&)
 {
     reader.Transfer(value.x, "x");
     reader.Transfer(value.y, "y");
-}
-
-template<typename Three>
-void FillXYZ(RemoteSettingsRead& reader, Three& value)
-{
-    FillXY(reader, value);
-    reader.Transfer(value.z, "z");
-}
-
-template<typename Four>
-void FillXYZW(RemoteSettingsRead& reader, Four& value)
-{
-    FillXYZ(reader, value);
-    reader.Transfer(value.w, "w");
-}
-
-void Fill(RemoteSettingsRead& reader, Vector2f& value, const ConfigNode&)
-{
-    FillXY(reader, value);
-}
-
-void Fill(RemoteSettingsRead& reader, Vector3f& value, const ConfigNode&)
-{
-    FillXYZ(reader, value);
-}
-
-void Fill(RemoteSettingsRead& reader, Vector4f& value, const ConfigNode&)
-{
-    FillXYZW(reader, value);
-}
-
-void Fill(RemoteSettingsRead& reader, Quaternionf& value, const ConfigNode&)
-{
-    FillXYZW(reader, value);
-}
-
-void Fill(RemoteSettingsRead& reader, int2_storage& value, const ConfigNode&)
-{
-    FillXY(reader, value);
-}
-
-void Fill(RemoteSettingsRead& reader, int3_storage& value, const ConfigNode&)
-{
-    FillXYZ(reader, value);
+    if constexpr (kVectorComponents<T> >= 3)
+        reader.Transfer(value.z, "z");
+    if constexpr (kVectorComponents<T> == 4)
+        reader.Transfer(value.w, "w");
 }
 
 void Fill(RemoteSettingsRead& reader, ColorRGBAf& value, const ConfigNode&)
@@ -664,17 +635,7 @@ void FillRemoteSettingsReadTraits(TransferFunctionScriptingTraits& traits)
 {
     BuiltinTypeFunctions rows[kBuiltinTypeRowCount];
     FillRows(rows, std::make_integer_sequence<int, kBuiltinTypeRowCount>());
-    FillTransferTraits(traits,
-                       rows,
-                       EngineClassFunctions<GUIStyle>(),
-                       {&ObjectReferenceField,
-                        &ObjectReferenceElements,
-                        &Callback,
-                        &ArrayCommand,
-                        &NestedField,
-                        &NestedElements,
-                        &ManagedReferenceField,
-                        &ManagedReferenceElements});
+    FillTransferTraits(traits, rows, EngineClassFunctions<GUIStyle>(), VZ_TRANSFER_TRAITS_ENTRIES());
 }
 
 void CreateRemoteSettingsReadTraits()

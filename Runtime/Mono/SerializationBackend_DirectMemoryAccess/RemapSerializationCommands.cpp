@@ -210,17 +210,7 @@ void FillTransferFunctionScriptingTraits<ReferenceRemapTransfer>(TransferFunctio
 {
     BuiltinTypeFunctions rows[kBuiltinTypeRowCount];
     FillRows(rows);
-    FillTransferTraits(traits,
-                       rows,
-                       EngineClassFunctions<GUIStyle>(),
-                       {&ObjectReferenceField,
-                        &ObjectReferenceElements,
-                        &Callback,
-                        &ArrayCommand,
-                        &NestedField,
-                        &NestedElements,
-                        &ManagedReferenceField,
-                        &ManagedReferenceElements});
+    FillTransferTraits(traits, rows, EngineClassFunctions<GUIStyle>(), VZ_TRANSFER_TRAITS_ENTRIES());
 }
 
 void TransferManagedObject(ReferenceRemapTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* scriptCache,

@@ -21,6 +21,15 @@ struct TransferTraitsEntries
     SerializationCommandFunction managedReferenceElements;
 };
 
+// The entries of a kind whose command functions carry the usual names (ObjectReferenceField ...
+// ManagedReferenceElements), each followed by the given template arguments when there are any.
+#define VZ_TRANSFER_TRAITS_ENTRIES(...)                                                                                                              \
+    TransferTraitsEntries                                                                                                                            \
+    {                                                                                                                                                \
+        &ObjectReferenceField __VA_ARGS__, &ObjectReferenceElements __VA_ARGS__, &Callback __VA_ARGS__, &ArrayCommand __VA_ARGS__,                   \
+            &NestedField __VA_ARGS__, &NestedElements __VA_ARGS__, &ManagedReferenceField __VA_ARGS__, &ManagedReferenceElements __VA_ARGS__         \
+    }
+
 // Empties the table's rows and fills it; the style row uses the style functions' field and
 // element functions, without a fixed buffer.
 inline void FillTransferTraits(TransferFunctionScriptingTraits& traits, const BuiltinTypeFunctions (&rows)[kBuiltinTypeRowCount],
