@@ -360,6 +360,17 @@ RemoteSettingsRead& ReaderOf(const SerializationCommandState& state)
     return *static_cast<RemoteSettingsRead*>(state.transfer);
 }
 
+// The field's member read as a list of T, handed to use only when the member was found.
+template<typename T, typename Use>
+void ReadListMember(const SerializationCommandData& data, const SerializationCommandState& state, Use use)
+{
+    RemoteSettingsRead& reader = ReaderOf(state);
+    dynamic_array<T> values(kMemTempAlloc);
+    reader.Transfer(values, data.fieldName);
+    if (reader.DidRead())
+        use(values);
+}
+
 // Values lie in managed memory as their native types do: copied bytewise.
 template<typename T>
 void ValueField(const SerializationCommandData& data, SerializationCommandState& state)
@@ -377,14 +388,11 @@ void ValueField(const SerializationCommandData& data, SerializationCommandState&
 template<typename T>
 void ValueElements(const SerializationCommandData& data, SerializationCommandState& state)
 {
-    RemoteSettingsRead& reader = ReaderOf(state);
-    dynamic_array<T> values(kMemTempAlloc);
-    reader.Transfer(values, data.fieldName);
-    if (!reader.DidRead())
-        return;
-    ResizeManagedArrayView(state, data.valueClass, static_cast<int32_t>(values.size()));
-    if (state.array != nullptr && !values.empty())
-        std::memcpy(ScriptingArrayElementAddress(state.array, 0, sizeof(T)), static_cast<const void*>(values.data()), values.size() * sizeof(T));
+    ReadListMember<T>(data, state, [&](const dynamic_array<T>& values) {
+        ResizeManagedArrayView(state, data.valueClass, static_cast<int32_t>(values.size()));
+        if (state.array != nullptr && !values.empty())
+            std::memcpy(ScriptingArrayElementAddress(state.array, 0, sizeof(T)), static_cast<const void*>(values.data()), values.size() * sizeof(T));
+    });
 }
 
 // As many elements as the buffer holds; elements past the list's end keep their values.
@@ -414,11 +422,8 @@ void StringField(const SerializationCommandData& data, SerializationCommandState
 
 void StringElements(const SerializationCommandData& data, SerializationCommandState& state)
 {
-    RemoteSettingsRead& reader = ReaderOf(state);
-    dynamic_array<core::string> strings(kMemTempAlloc);
-    reader.Transfer(strings, data.fieldName);
-    if (reader.DidRead())
-        NativeStringsToManagedArray(strings, state, data.valueClass);
+    ReadListMember<core::string>(
+        data, state, [&](const dynamic_array<core::string>& strings) { NativeStringsToManagedArray(strings, state, data.valueClass); });
 }
 
 // Engine classes read into a new native value, so members absent from the node take its start
@@ -436,11 +441,9 @@ void EngineClassField(const SerializationCommandData& data, SerializationCommand
 template<typename Native>
 void EngineClassElements(const SerializationCommandData& data, SerializationCommandState& state)
 {
-    RemoteSettingsRead& reader = ReaderOf(state);
-    dynamic_array<Native> values(kMemTempAlloc);
-    reader.Transfer(values, data.fieldName);
-    if (reader.DidRead())
+    ReadListMember<Native>(data, state, [&](const dynamic_array<Native>& values) {
         StoreNativeValuesInManagedArray(values, state.array, state.arrayCount, data.valueClass);
+    });
 }
 
 void ObjectReferenceField(const SerializationCommandData& data, SerializationCommandState& state)
@@ -455,15 +458,12 @@ void ObjectReferenceField(const SerializationCommandData& data, SerializationCom
 
 void ObjectReferenceElements(const SerializationCommandData& data, SerializationCommandState& state)
 {
-    RemoteSettingsRead& reader = ReaderOf(state);
-    dynamic_array<ObjectReferenceRecord> references(kMemTempAlloc);
-    reader.Transfer(references, data.fieldName);
-    if (!reader.DidRead())
-        return;
-    dynamic_array<InstanceID> ids(kMemTempAlloc);
-    for (const ObjectReferenceRecord& reference : references)
-        ids.push_back(reference.instanceID);
-    InstanceIDsToManagedObjectArray(ids, data.valueClass, static_cast<int32_t>(reader.GetFlags()), state);
+    ReadListMember<ObjectReferenceRecord>(data, state, [&](const dynamic_array<ObjectReferenceRecord>& references) {
+        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        for (const ObjectReferenceRecord& reference : references)
+            ids.push_back(reference.instanceID);
+        InstanceIDsToManagedObjectArray(ids, data.valueClass, static_cast<int32_t>(ReaderOf(state).GetFlags()), state);
+    });
 }
 
 // The nested object is prepared whether or not its member is there (a null class field gets a
