@@ -106,19 +106,10 @@ void Fill(RemoteSettingsRead& reader, bool& value, const ConfigNode& node);
 void Fill(RemoteSettingsRead& reader, core::string& value, const ConfigNode& node);
 // Vectors and quaternions: "x", "y", then "z" and "w" as far as the type has them.
 template<typename T>
-constexpr int kVectorComponents = 0;
-template<>
-constexpr int kVectorComponents<Vector2f> = 2;
-template<>
-constexpr int kVectorComponents<int2_storage> = 2;
-template<>
-constexpr int kVectorComponents<Vector3f> = 3;
-template<>
-constexpr int kVectorComponents<int3_storage> = 3;
-template<>
-constexpr int kVectorComponents<Vector4f> = 4;
-template<>
-constexpr int kVectorComponents<Quaternionf> = 4;
+constexpr int kVectorComponents = std::is_same_v<T, Vector2f> || std::is_same_v<T, int2_storage>   ? 2
+                                  : std::is_same_v<T, Vector3f> || std::is_same_v<T, int3_storage> ? 3
+                                  : std::is_same_v<T, Vector4f> || std::is_same_v<T, Quaternionf>  ? 4
+                                                                                                   : 0;
 template<typename T>
 std::enable_if_t<(kVectorComponents<T> > 0)> Fill(RemoteSettingsRead& reader, T& value, const ConfigNode& node);
 void Fill(RemoteSettingsRead& reader, ColorRGBAf& value, const ConfigNode& node);
