@@ -4,6 +4,7 @@
 #include "Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Scripting/Bindings/InternalCallsAnalytics.gen.h"
 
 namespace
 {
@@ -24,6 +25,7 @@ void RegisterAnalyticsLibrary()
 {
     AddClassBindings(kAnalyticsClasses, std::size(kAnalyticsClasses));
     AddModuleBindings(kAnalyticsModules, std::size(kAnalyticsModules));
+    AddVuzadAnalyticsBindings();
 }
 
 void RegisterModule_VuzadConnect()

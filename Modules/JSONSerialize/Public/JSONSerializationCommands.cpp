@@ -19,6 +19,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedSerializationServices.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandSteps.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommands.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferTraitsFill.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 namespace
@@ -550,20 +551,9 @@ template<typename Transfer>
 TransferFunctionScriptingTraits* NewJSONTraits()
 {
     TransferFunctionScriptingTraits* traits = VZ_NEW(TransferFunctionScriptingTraits, kMemSerialization)();
-    BuiltinTypeFunctions functions[kBuiltinTypeRowCount];
-    FillRows<Transfer>(functions, std::make_integer_sequence<int, kBuiltinTypeRowCount>());
-    traits->AddBuiltinTypeRows(functions, &ObjectReferenceField<Transfer>, &ObjectReferenceElements<Transfer>);
-    // The style row exists only with the GUI module, whose interface names the style class.
-    if (GetIIMGUI() != nullptr)
-    {
-        const BuiltinTypeFunctions style = EngineClassFunctions<GUIStyle, Transfer>();
-        traits->builtinTypes.push_back(BuiltinTypeCommands{GetIMGUIStyleClass(), style.fieldCommand, style.arrayElementCommand, nullptr, 0, 1});
-    }
-    traits->callbackCommand = &Callback<Transfer>;
-    traits->arrayCommand = &ArrayCommand<Transfer>;
-    traits->nestedClassCommands = BuiltinTypeCommands{nullptr, &NestedField<Transfer>, &NestedElements<Transfer>, nullptr, 0, 0};
-    traits->managedReferenceCommands =
-        BuiltinTypeCommands{nullptr, &ManagedReferenceField<Transfer>, &ManagedReferenceElements<Transfer>, nullptr, 0, 0};
+    BuiltinTypeFunctions rows[kBuiltinTypeRowCount];
+    FillRows<Transfer>(rows, std::make_integer_sequence<int, kBuiltinTypeRowCount>());
+    FillTransferTraits(*traits, rows, EngineClassFunctions<GUIStyle, Transfer>(), VZ_TRANSFER_TRAITS_ENTRIES(<Transfer>));
     return traits;
 }
 

@@ -3,6 +3,7 @@
 #include "Modules/VuzadAnalytics/CoreStats/AnalyticsCoreStats.h"
 #include "Modules/VuzadAnalytics/CoreStats/AnalyticsPlatformInfo.h"
 #include "Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.h"
+#include "Modules/VuzadAnalytics/RemoteSettings/RemoteSettingsRead.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -224,6 +225,7 @@ void InitializeVuzadAnalyticsModule(void* flag)
         return;
     s_ModuleInitialized = true;
     ModuleSetInitializedFlag(flag);
+    InstallRemoteSettingsTransfer();
     AnalyticsSessionService::Create();
     VuzadAnalytics::CreateAnalyticsInstance();
 }
@@ -235,5 +237,6 @@ void CleanupVuzadAnalyticsModule(void* flag)
     s_ModuleInitialized = false;
     VuzadAnalytics::DestroyAnalyticsInstance();
     AnalyticsSessionService::Destroy();
+    RemoveRemoteSettingsTransfer();
     ModuleClearInitializedFlag(flag);
 }

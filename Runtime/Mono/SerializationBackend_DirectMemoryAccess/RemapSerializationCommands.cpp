@@ -6,6 +6,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedEngineClassConversions.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferencesRegistry.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedSerializationServices.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferTraitsFill.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -207,20 +208,9 @@ void RemapManagedReferenceRegistry(ManagedReferencesRegistry& registry, Referenc
 template<>
 void FillTransferFunctionScriptingTraits<ReferenceRemapTransfer>(TransferFunctionScriptingTraits& traits)
 {
-    traits.builtinTypes.clear();
-    BuiltinTypeFunctions functions[kBuiltinTypeRowCount];
-    FillRows(functions);
-    traits.AddBuiltinTypeRows(functions, &ObjectReferenceField, &ObjectReferenceElements);
-    // The style row exists only with the GUI module, whose interface names the style class.
-    if (GetIIMGUI() != nullptr)
-    {
-        const BuiltinTypeFunctions style = EngineClassFunctions<GUIStyle>();
-        traits.builtinTypes.push_back(BuiltinTypeCommands{GetIMGUIStyleClass(), style.fieldCommand, style.arrayElementCommand, nullptr, 0, 1});
-    }
-    traits.callbackCommand = &Callback;
-    traits.arrayCommand = &ArrayCommand;
-    traits.nestedClassCommands = BuiltinTypeCommands{nullptr, &NestedField, &NestedElements, nullptr, 0, 0};
-    traits.managedReferenceCommands = BuiltinTypeCommands{nullptr, &ManagedReferenceField, &ManagedReferenceElements, nullptr, 0, 0};
+    BuiltinTypeFunctions rows[kBuiltinTypeRowCount];
+    FillRows(rows);
+    FillTransferTraits(traits, rows, EngineClassFunctions<GUIStyle>(), VZ_TRANSFER_TRAITS_ENTRIES());
 }
 
 void TransferManagedObject(ReferenceRemapTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* scriptCache,
