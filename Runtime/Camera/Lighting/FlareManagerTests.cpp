@@ -216,7 +216,7 @@ TEST_F(FlareManagerTest, ACamerasFlaresFadeByTheFrameTimeOrAWholeStepWithoutATim
     };
     for (const Case& c : {Case{false, 1.0f}, Case{true, 0.3f}})
     {
-        static const RendererPlayerServices s_Clock = {nullptr, nullptr, [] { return 0.1f; }};
+        static const RendererPlayerServices s_Clock = {nullptr, nullptr, [] { return 0.1f; }, nullptr};
         SetRendererPlayerServices(c.timeManager ? &s_Clock : nullptr);
         Camera& camera = NewCamera();
         AddComponent<FlareLayer>(*camera.GetGameObject()).AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
