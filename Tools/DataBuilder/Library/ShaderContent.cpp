@@ -23,6 +23,7 @@ const char kVariantsKey[] = "variants";
 const char kKeywordsKey[] = "keywords";
 const char kGlslKey[] = "glsl";
 const char kProgramTypeKey[] = "programType";
+const char kPassKey[] = "pass";
 // Position, colour and texture coordinate 0, bound to the inputs of the same channel.
 const std::vector<ShaderBlobChannel> kChannels = {{0, 0}, {3, 3}, {4, 4}};
 constexpr int kVertexStage = 1;
@@ -40,12 +41,12 @@ bool ReadVariant(const ShaderContent& content, const core::string& folder, const
     const core::string field = FormatToString("%s[%u]", kVariantsKey, index);
     if (!entry.IsObject())
     {
-        content.ReportError(field.c_str(), "a variant is an object with \"keywords\", \"glsl\" and optional \"programType\"");
+        content.ReportError(field.c_str(), "a variant is an object with \"keywords\", \"glsl\" and optional \"programType\" and \"pass\"");
         return false;
     }
     for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
         if (std::strcmp(member->name.GetString(), kKeywordsKey) != 0 && std::strcmp(member->name.GetString(), kGlslKey) != 0 &&
-            std::strcmp(member->name.GetString(), kProgramTypeKey) != 0)
+            std::strcmp(member->name.GetString(), kProgramTypeKey) != 0 && std::strcmp(member->name.GetString(), kPassKey) != 0)
         {
             content.ReportError(field.c_str(), FormatToString("\"%s\" is not a part of a variant", member->name.GetString()).c_str());
             return false;
@@ -73,6 +74,16 @@ bool ReadVariant(const ShaderContent& content, const core::string& folder, const
             return false;
         }
         variant.programType = programType->value.GetInt();
+    }
+    const auto pass = entry.FindMember(kPassKey);
+    if (pass != entry.MemberEnd())
+    {
+        if (!pass->value.IsInt() || pass->value.GetInt() < 0)
+        {
+            content.ReportError((field + "." + kPassKey).c_str(), "a pass is named by its non-negative index in the subshader");
+            return false;
+        }
+        variant.pass = pass->value.GetInt();
     }
     const auto glsl = entry.FindMember(kGlslKey);
     const rapidjson::Value* files = glsl != entry.MemberEnd() ? &glsl->value : nullptr;
@@ -199,19 +210,25 @@ bool LoadShaderContents(const core::string& contentFolder, std::vector<ShaderCon
     return true;
 }
 
-void BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPlatformBlocks& blocks)
+bool BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPlatformBlocks& blocks)
 {
     SerializedShader& parsed = *shader.GetParsedForm();
     ShaderKeywordSpace& space = shader.GetKeywordSpace();
     std::vector<std::vector<uint8_t>> entries;
+    std::vector<bool> used(content.variants.size(), false);
     for (SerializedSubShader& subShader : parsed.m_SubShaders)
-        for (SerializedPass& pass : subShader.m_Passes)
+        for (size_t passIndex = 0; passIndex < subShader.m_Passes.size(); ++passIndex)
         {
+            SerializedPass& pass = subShader.m_Passes[passIndex];
             if (pass.m_Type != kSerializedPassNormal)
                 continue;
             pass.m_ProgramMask |= (1u << kVertexStage) | (1u << kFragmentStage);
-            for (const ShaderContent::Variant& variant : content.variants)
+            for (size_t v = 0; v < content.variants.size(); ++v)
             {
+                const ShaderContent::Variant& variant = content.variants[v];
+                if (variant.pass != ShaderContent::kEveryPass && size_t(variant.pass) != passIndex)
+                    continue;
+                used[v] = true;
                 SerializedSubProgram record;
                 record.m_BlobIndex = uint32_t(entries.size());
                 record.m_GpuProgramType = variant.programType;
@@ -226,5 +243,12 @@ void BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPla
                     pass.m_Programs[stage].m_SubPrograms.push_back(record);
             }
         }
+    for (size_t v = 0; v < content.variants.size(); ++v)
+        if (!used[v] && content.variants[v].pass != ShaderContent::kEveryPass)
+        {
+            content.ReportError(FormatToString("%s[%zu].%s", kVariantsKey, v, kPassKey).c_str(), "no subshader has a normal pass at this index");
+            return false;
+        }
     AddShaderPlatformBlock(blocks, GetShaderCompilerPlatform(kGfxRendererOpenGLES3x), BuildShaderProgramBlock(entries));
+    return true;
 }

@@ -7,7 +7,9 @@
 //   "variants": the compiled variants of every normal pass, each {"keywords": [names], "glsl":
 //             the GLSL ES 3.00 text's file beside the description, or the files it is joined
 //             from in order; its stages in "#ifdef VERTEX" and "#ifdef FRAGMENT" blocks;
-//             optional "programType": the GPU program type stored instead of GLSL ES 3.00's}.
+//             optional "programType": the GPU program type stored instead of GLSL ES 3.00's;
+//             optional "pass": the index, in its subshader, of the one pass the variant is
+//             compiled for; without it the variant serves every normal pass}.
 // The builder stores each variant as one program-block entry (its program type, the
 // text, channel bindings position 0, colour 3 and texture coordinate 0 at 4, no parameters: the
 // device reflects them) used by the pass's vertex and fragment programs, in one LZ4 block for the
@@ -29,11 +31,15 @@ struct ShaderContent
     ~ShaderContent();
     ShaderContent(ShaderContent&&) noexcept;
 
+    // The pass of a variant that serves every normal pass.
+    static constexpr int32_t kEveryPass = -1;
+
     struct Variant
     {
         std::vector<core::string> keywords;
         std::string text;
         int32_t programType = kShaderGpuProgramGLES3;
+        int32_t pass = kEveryPass;
     };
 
     core::string path;
@@ -49,6 +55,7 @@ struct ShaderContent
 // The descriptions of the folder's "Shaders" folder (none when it has no such folder). False after
 // an error report.
 bool LoadShaderContents(const core::string& contentFolder, std::vector<ShaderContent>& out);
-// Adds the variants to every normal pass of the shader's parsed form and fills the blocks the
-// shader is written with.
-void BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPlatformBlocks& blocks);
+// Adds the variants to the normal passes of the shader's parsed form they serve and fills the
+// blocks the shader is written with. False after an error report (a variant's pass that no
+// subshader has as a normal pass).
+bool BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPlatformBlocks& blocks);
