@@ -35,6 +35,22 @@ bool EndsWith(const core::string& text, const char* suffix)
     return text.size() >= length && std::strcmp(text.c_str() + text.size() - length, suffix) == 0;
 }
 
+// The variant's optional non-negative integer under the key into out (left as it is when absent).
+bool ReadNonNegative(const ShaderContent& content, const core::string& field, const rapidjson::Value& entry, const char* key, const char* message,
+                     int32_t& out)
+{
+    const auto member = entry.FindMember(key);
+    if (member == entry.MemberEnd())
+        return true;
+    if (!member->value.IsInt() || member->value.GetInt() < 0)
+    {
+        content.ReportError((field + "." + key).c_str(), message);
+        return false;
+    }
+    out = member->value.GetInt();
+    return true;
+}
+
 bool ReadVariant(const ShaderContent& content, const core::string& folder, const rapidjson::Value& entry, rapidjson::SizeType index,
                  ShaderContent::Variant& variant)
 {
@@ -65,26 +81,9 @@ bool ReadVariant(const ShaderContent& content, const core::string& folder, const
         for (rapidjson::SizeType k = 0; k < keywords->value.Size(); ++k)
             variant.keywords.emplace_back(keywords->value[k].GetString());
     }
-    const auto programType = entry.FindMember(kProgramTypeKey);
-    if (programType != entry.MemberEnd())
-    {
-        if (!programType->value.IsInt() || programType->value.GetInt() < 0)
-        {
-            content.ReportError((field + "." + kProgramTypeKey).c_str(), "a program type is a non-negative integer");
-            return false;
-        }
-        variant.programType = programType->value.GetInt();
-    }
-    const auto pass = entry.FindMember(kPassKey);
-    if (pass != entry.MemberEnd())
-    {
-        if (!pass->value.IsInt() || pass->value.GetInt() < 0)
-        {
-            content.ReportError((field + "." + kPassKey).c_str(), "a pass is named by its non-negative index in the subshader");
-            return false;
-        }
-        variant.pass = pass->value.GetInt();
-    }
+    if (!ReadNonNegative(content, field, entry, kProgramTypeKey, "a program type is a non-negative integer", variant.programType) ||
+        !ReadNonNegative(content, field, entry, kPassKey, "a pass is named by its non-negative index in the subshader", variant.pass))
+        return false;
     const auto glsl = entry.FindMember(kGlslKey);
     const rapidjson::Value* files = glsl != entry.MemberEnd() ? &glsl->value : nullptr;
     bool valid = files != nullptr && (files->IsString() || (files->IsArray() && !files->Empty()));

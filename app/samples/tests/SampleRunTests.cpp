@@ -24,6 +24,12 @@ std::string Between(const std::string& output, const std::string& begin, const s
     const size_t to = from == std::string::npos ? std::string::npos : output.find("app-note " + end, from);
     return to == std::string::npos ? "" : output.substr(from, to - from);
 }
+// The bundle's run over the host script, every frame dumped into the folder.
+TestProcessRun RunDumpingFrames(const AppFixtureBundle& bundle, const char* script, const std::filesystem::path& frames)
+{
+    std::filesystem::create_directories(frames);
+    return RunApp(bundle, script, 400, "", "--host-dump='" + frames.string() + "'");
+}
 } // namespace
 
 // Argument tables, defaults, easing curves and paths; passes, loops, conflicts and a pause in a
@@ -113,8 +119,7 @@ TEST(TweenEngine, ASpriteHalfwayFromRedToBlueShowsTheMiddleColour)
     const AppFixtureBundle bundle("TweenSprite");
     ASSERT_TRUE(bundle.built);
     const std::filesystem::path frames = bundle.path / "frames";
-    std::filesystem::create_directories(frames);
-    const TestProcessRun run = RunApp(bundle, "t=3 quit\n", 400, "", "--host-dump='" + frames.string() + "'");
+    const TestProcessRun run = RunDumpingFrames(bundle, "t=3 quit\n", frames);
     EXPECT_EQ(0, run.exitCode) << run.output;
     const int launch = std::atoi(NoteWord(run.output, "sprite tween", "launch").c_str());
     const int firstStep = std::atoi(NoteWord(run.output, "sprite tween", "first-step").c_str());
@@ -276,8 +281,7 @@ TEST(SampleBehaviours, TheBlurCompositeEffectSoftensTheSquaresEdges)
     const AppFixtureBundle bundle("BlurComposite");
     ASSERT_TRUE(bundle.built);
     const std::filesystem::path frames = bundle.path / "frames";
-    std::filesystem::create_directories(frames);
-    const TestProcessRun run = RunApp(bundle, "t=1.5 quit\n", 400, "", "--host-dump='" + frames.string() + "'");
+    const TestProcessRun run = RunDumpingFrames(bundle, "t=1.5 quit\n", frames);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note blur on ")) << run.output;
     EXPECT_EQ(0u, Occurrences(run.output, "is not supported on this device")) << run.output;
