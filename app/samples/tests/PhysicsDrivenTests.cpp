@@ -47,22 +47,23 @@ void TweenFixtureRigidbody::RegisterClass(const ClassRegistration& row)
 namespace
 {
 // The engine's classes with the fixture body and the graphics library's classes and calls (bound
-// before the classes are registered), and the managed runtime over the engine assemblies, the physics face, the
-// tween engine, the sample behaviours and their checks, as the benchmarks start them; once.
+// before the classes are registered), and the managed runtime over the engine assemblies, the
+// physics face, the tween engine, the sample behaviours and their checks, as the benchmarks start
+// them; once.
 bool StartEngine()
 {
     static const bool started = [] {
-    SetCurrentThreadAsMainThread();
-    InitializeMemory();
-    static const ClassBinding kFixtureBody[] = {{"Rigidbody", &TweenFixtureRigidbody::RegisterClass}};
-    AddClassBindings(kFixtureBody, 1);
-    RegisterGfxDeviceLibrary();
-    if (!StartBenchmarkEngineAndManagedRuntime(
-            {"VuzadEngine.AudioModule.dll", "VuzadEngine.PhysicsModule.dll", "VuzadSamples.dll", "VuzadSamplesTests.dll"}))
-        return false;
-    SetManagerPtrInTable(kTimeManagerSlot,
-                         Object::Produce(nullptr, &TimeManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-    return true;
+        SetCurrentThreadAsMainThread();
+        InitializeMemory();
+        static const ClassBinding kFixtureBody[] = {{"Rigidbody", &TweenFixtureRigidbody::RegisterClass}};
+        AddClassBindings(kFixtureBody, 1);
+        RegisterGfxDeviceLibrary();
+        if (!StartBenchmarkEngineAndManagedRuntime(
+                {"VuzadEngine.AudioModule.dll", "VuzadEngine.PhysicsModule.dll", "VuzadSamples.dll", "VuzadSamplesTests.dll"}))
+            return false;
+        SetManagerPtrInTable(kTimeManagerSlot,
+                             Object::Produce(nullptr, &TimeManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        return true;
     }();
     return started;
 }
@@ -115,13 +116,12 @@ TEST(ImageEffects, ATwoPassMaterialDrawsTheBorderInTwoBatchesOfFourStrips)
     stored.m_Name = "Test/TwoPasses";
     stored.m_SubShaders.emplace_back().m_Passes.resize(2);
     std::vector<InstanceID> dependencies;
-    Shader* shader =
-        static_cast<Shader*>(Object::Produce(nullptr, &Shader::GetClassTypeStatic(), kInstanceIDNone, kMemShader, kCreateDefault));
+    Shader* shader = static_cast<Shader*>(Object::Produce(nullptr, &Shader::GetClassTypeStatic(), kInstanceIDNone, kMemShader, kCreateDefault));
     ASSERT_NE(nullptr, shader);
     shader->SetShaderImpl(CreateShaderImpl(stored, dependencies, 0, shader));
     ASSERT_NE(nullptr, shader->GetShaderImpl());
-    RenderTexture* target = static_cast<RenderTexture*>(
-        Object::Produce(nullptr, &RenderTexture::GetClassTypeStatic(), kInstanceIDNone, kMemTexture, kCreateDefault));
+    RenderTexture* target =
+        static_cast<RenderTexture*>(Object::Produce(nullptr, &RenderTexture::GetClassTypeStatic(), kInstanceIDNone, kMemTexture, kCreateDefault));
     ASSERT_NE(nullptr, target);
     target->SetWidth(64);
     target->SetHeight(32);
@@ -146,9 +146,21 @@ TEST(ImageEffects, ATwoPassMaterialDrawsTheBorderInTwoBatchesOfFourStrips)
     }
     EXPECT_FALSE(open);
     // Left, right, bottom and top strips, corners (x0, y0), (x1, y0), (x1, y1), (x0, y1) at depth 0.1.
-    const std::vector<std::string> strips = {"(0, 0, 0.1)",        "(0.015625, 0, 0.1)", "(0.015625, 1, 0.1)", "(0, 1, 0.1)",
-                                             "(0.984375, 0, 0.1)", "(1, 0, 0.1)",        "(1, 1, 0.1)",        "(0.984375, 1, 0.1)",
-                                             "(0, 0, 0.1)",        "(1, 0, 0.1)",        "(1, 0.03125, 0.1)",  "(0, 0.03125, 0.1)",
-                                             "(0, 0.96875, 0.1)",  "(1, 0.96875, 0.1)",  "(1, 1, 0.1)",        "(0, 1, 0.1)"};
+    const std::vector<std::string> strips = {"(0, 0, 0.1)",
+                                             "(0.015625, 0, 0.1)",
+                                             "(0.015625, 1, 0.1)",
+                                             "(0, 1, 0.1)",
+                                             "(0.984375, 0, 0.1)",
+                                             "(1, 0, 0.1)",
+                                             "(1, 1, 0.1)",
+                                             "(0.984375, 1, 0.1)",
+                                             "(0, 0, 0.1)",
+                                             "(1, 0, 0.1)",
+                                             "(1, 0.03125, 0.1)",
+                                             "(0, 0.03125, 0.1)",
+                                             "(0, 0.96875, 0.1)",
+                                             "(1, 0.96875, 0.1)",
+                                             "(1, 1, 0.1)",
+                                             "(0, 1, 0.1)"};
     EXPECT_EQ((std::vector<std::vector<std::string>>{strips, strips}), batches);
 }
