@@ -1054,7 +1054,8 @@ private:
             }
             shader.SetName(planned.builtinName != nullptr ? planned.builtinName : parsedName.c_str());
             ShaderPlatformBlocks& blocks = m_ShaderBlocks[index];
-            BuildShaderPrograms(shader, *planned.shader, blocks);
+            if (!BuildShaderPrograms(shader, *planned.shader, blocks))
+                return false;
             shader.SetBlocksToWrite(&blocks);
             static_cast<ScriptMapper&>(*m_Objects[m_ScriptMapperIndex].object).AddShader(shader);
         }

@@ -744,6 +744,10 @@ TEST(DataBuilder, BadShaderDescriptionsAreNamed)
         {settings,
          "{" + named + R"(, "variants": [{"glsl": "Program.glsl", "programType": "GLES3"}]})",
          "field 'variants[0].programType': a program type is a non-negative integer"},
+        // The shader has one normal pass: number 1 names none.
+        {settings,
+         R"({"shader": {"m_ParsedForm": {"m_Name": "Test/Bad", "m_SubShaders": [{"m_Passes": [{}]}]}}, "variants": [{"glsl": "Program.glsl"}, {"glsl": "Program.glsl", "passes": [1]}]})",
+         "Shaders/Bad.json: field 'variants[1].passes': the shader has no normal pass of this number"},
         {settings, "{" + named + R"(, "variants": []})", "field 'variants': a shader has an array of one or more variants"},
         {settings, "{" + named + ", " + variants + R"(, "look": 1})", "field 'look': is not a part of a shader description"},
         {settings, R"({"shader": {"m_Colour": 1}, )" + variants + "}", "Shaders/Bad.json: field 'm_Colour': is not a field of Shader"},
@@ -1912,10 +1916,10 @@ protected:
     }
     // Clears to black, applies the material's pass and draws the quad; the pixels read back.
     std::vector<uint8_t> Draw() { return Draw(*m_Material); }
-    std::vector<uint8_t> Draw(Material& material)
+    std::vector<uint8_t> Draw(Material& material, int32_t pass = 0)
     {
         m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-        EXPECT_NE(-1, material.SetPass(0, GetGlobalPassContext(), -1, 0));
+        EXPECT_NE(-1, material.SetPass(pass, GetGlobalPassContext(), -1, 0));
         const Vertex quad[6] = {{-1, -1, 0, 1, 1, 1, 1, 0, 0},
                                 {1, -1, 0, 1, 1, 1, 1, 1, 0},
                                 {1, 1, 0, 1, 1, 1, 1, 1, 1},
@@ -1954,6 +1958,15 @@ protected:
         return std::vector<uint8_t>(pixel, pixel + 4);
     }
 
+    // Builds from a copy of the content with the shaders of the builder's fixture of that name added.
+    void UseContentWithFixtureShaders(const char* fixture)
+    {
+        m_Content = m_Dir / "Content";
+        const BuilderRun copy = RunTestProcess("cp -r '" VZ_CONTENT_FOLDER "' '" + m_Content + "' && cp '" VZ_DATA_BUILDER_FIXTURES "/" +
+                                               std::string(fixture) + "/Shaders/'* '" + m_Content + "/Shaders/' 2>&1");
+        ASSERT_EQ(0, copy.exitCode) << copy.output;
+    }
+
     vfs_test::TempDirectory m_Dir;
     // The content folder the data is built from.
     std::string m_Content = VZ_CONTENT_FOLDER;
@@ -1974,11 +1987,7 @@ class UnsupportedShaderDrawTest : public UIShaderDrawTest
 protected:
     void SetUp() override
     {
-        m_Content = m_Dir / "Content";
-        const BuilderRun copy =
-            RunTestProcess("cp -r '" VZ_CONTENT_FOLDER "' '" + m_Content + "' && cp '" VZ_DATA_BUILDER_FIXTURES "/UnsupportedShader/Shaders/'* '" +
-                           m_Content + "/Shaders/' 2>&1");
-        ASSERT_EQ(0, copy.exitCode) << copy.output;
+        ASSERT_NO_FATAL_FAILURE(UseContentWithFixtureShaders("UnsupportedShader"));
         s_BuiltinResources = m_Dir / "Data/vuzad default resources";
         Shader::SetBuiltinShaderLookup(&FindErrorShader);
         UIShaderDrawTest::SetUp();
@@ -2034,6 +2043,44 @@ TEST_F(UnsupportedShaderDrawTest, AShaderWhoseOnlyVariantCannotRunWarnsOnceAndDr
     ASSERT_NE(nullptr, depth);
     // The error shader tests depth with LessEqual (4); the unusable shader's own pass says Always.
     EXPECT_EQ(4, depth->desc.depthFunc);
+    DestroySingleObject(material);
+}
+
+namespace
+{
+// The content with the fixture's two-pass shader, each pass naming its own program.
+class TwoPassShaderDrawTest : public UIShaderDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(UseContentWithFixtureShaders("TwoPassShader"));
+        UIShaderDrawTest::SetUp();
+    }
+};
+}
+
+// A variant given a pass is compiled for that pass only: the first pass holds the red program
+// alone and draws red, the second the green one alone and draws green.
+TEST_F(TwoPassShaderDrawTest, EachPassDrawsWithItsOwnProgram)
+{
+    Shader* shader = ContentShader("Hidden/Test/TwoPasses");
+    ASSERT_NE(nullptr, shader);
+    ASSERT_TRUE(shader->IsSupported());
+    SubShader& subShader = *shader->GetShaderImpl()->subShaders[0];
+    ASSERT_EQ(2, subShader.GetPassCount());
+    for (int32_t pass = 0; pass < 2; ++pass)
+        for (int32_t stage : {kShaderStageVertex, kShaderStageFragment})
+            EXPECT_EQ(1u, subShader.GetPass(pass).GetProgram(stage)->GetSubPrograms().size()) << pass << " " << stage;
+    Material* material = Material::CreateMaterial(shader, 0);
+    const std::vector<uint8_t> first = Draw(*material, 0);
+    const std::vector<uint8_t> second = Draw(*material, 1);
+    for (int32_t y : {0, 8, 15})
+        for (int32_t x : {0, 8, 15})
+        {
+            EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), Pixel(first, x, y)) << x << "," << y;
+            EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), Pixel(second, x, y)) << x << "," << y;
+        }
     DestroySingleObject(material);
 }
 

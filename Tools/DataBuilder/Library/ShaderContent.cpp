@@ -215,7 +215,7 @@ bool LoadShaderContents(const core::string& contentFolder, std::vector<ShaderCon
     return true;
 }
 
-void BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPlatformBlocks& blocks)
+bool BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPlatformBlocks& blocks)
 {
     SerializedShader& parsed = *shader.GetParsedForm();
     ShaderKeywordSpace& space = shader.GetKeywordSpace();
@@ -246,5 +246,15 @@ void BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPla
                     pass.m_Programs[stage].m_SubPrograms.push_back(record);
             }
         }
+    // A variant naming a pass the shader does not have would silently never be compiled.
+    for (size_t v = 0; v < content.variants.size(); ++v)
+        for (const int32_t number : content.variants[v].passes)
+            if (number > normalPass)
+            {
+                content.ReportError(FormatToString("%s[%zu].%s", kVariantsKey, v, kPassesKey).c_str(),
+                                    "the shader has no normal pass of this number");
+                return false;
+            }
     AddShaderPlatformBlock(blocks, GetShaderCompilerPlatform(kGfxRendererOpenGLES3x), BuildShaderProgramBlock(entries));
+    return true;
 }

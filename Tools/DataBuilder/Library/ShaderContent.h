@@ -54,5 +54,5 @@ struct ShaderContent
 // an error report.
 bool LoadShaderContents(const core::string& contentFolder, std::vector<ShaderContent>& out);
 // Adds the variants to the normal passes of the shader's parsed form and fills the blocks the
-// shader is written with.
-void BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPlatformBlocks& blocks);
+// shader is written with. False after an error report (a variant names a pass the shader lacks).
+bool BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPlatformBlocks& blocks);

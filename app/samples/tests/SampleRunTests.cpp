@@ -2,6 +2,8 @@
 // laid over a copy of Content/: the probes print one line per check, which the tests read, and
 // the sprite scene's frames are dumped and read back.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,12 @@ std::string Between(const std::string& output, const std::string& begin, const s
     const size_t from = output.find("app-note " + begin);
     const size_t to = from == std::string::npos ? std::string::npos : output.find("app-note " + end, from);
     return to == std::string::npos ? "" : output.substr(from, to - from);
+}
+// The bundle's run over the host script, every frame dumped into the folder.
+TestProcessRun RunDumpingFrames(const AppFixtureBundle& bundle, const char* script, const std::filesystem::path& frames)
+{
+    std::filesystem::create_directories(frames);
+    return RunApp(bundle, script, 400, "", "--host-dump='" + frames.string() + "'");
 }
 
 // A fixture's run with its frames dumped, for a tween launched at a noted frame: NOTE is noted
@@ -363,4 +371,94 @@ TEST(TweenEngine, DumpedFramesShowTheSquaresWhereTheirTweensPutThem)
     EXPECT_GT(y, 0.05f) << run.output;
     EXPECT_LT(y, 1.95f) << run.output;
     EXPECT_NEAR(y, LitMiddleY(frame, 0, -1.0f, 3.0f), 0.1f) << halfway.file;
+}
+
+namespace
+{
+// The value of a row of texels sampled bilinearly at the texture coordinate u, the edge texels
+// repeated beyond the row.
+double SampleRow(const std::vector<double>& row, double u)
+{
+    const double position = u * double(row.size()) - 0.5;
+    const double left = std::floor(position);
+    const auto at = [&](double i) { return row[size_t(std::clamp(i, 0.0, double(row.size() - 1)))]; };
+    return at(left) + (at(left + 1) - at(left)) * (position - left);
+}
+
+// A value stored in an 8-bit channel.
+double Stored(double value)
+{
+    return std::round(std::clamp(value, 0.0, 1.0) * 255.0) / 255.0;
+}
+
+// The fixture shader's blur composite of one sharp image row far from any horizontal edge (so
+// the pass down leaves it as it is): the quarter-width copy, the blur across with the weights
+// 1/4, 1/2, 1/4 one work texel apart (blur size 2 at quarter resolution), then a quarter of the
+// sharp row over three quarters of the blurred copy read back at the full width.
+std::vector<double> BlurCompositeRow(const std::vector<double>& sharp)
+{
+    const size_t width = sharp.size() / 4;
+    const double texel = 1.0 / double(width);
+    std::vector<double> work(width), across(width);
+    for (size_t i = 0; i < width; ++i)
+        work[i] = Stored(SampleRow(sharp, (double(i) + 0.5) * texel));
+    for (size_t i = 0; i < width; ++i)
+    {
+        const double u = (double(i) + 0.5) * texel;
+        across[i] = Stored(0.25 * SampleRow(work, u - texel) + 0.5 * work[i] + 0.25 * SampleRow(work, u + texel));
+    }
+    std::vector<double> composite(sharp.size());
+    for (size_t x = 0; x < sharp.size(); ++x)
+        composite[x] = Stored(0.25 * sharp[x] + 0.75 * SampleRow(across, (double(x) + 0.5) / double(sharp.size())));
+    return composite;
+}
+
+// The red channel of the frame's middle row, 0 to 1.
+std::vector<double> MiddleRow(const DumpedFrame& frame)
+{
+    std::vector<double> row(frame.width);
+    for (size_t x = 0; x < frame.width; ++x)
+        row[x] = frame.pixels[(size_t(frame.height / 2) * frame.width + x) * 4] / 255.0;
+    return row;
+}
+} // namespace
+
+// A sharp white square on black, drawn without the effect for thirty frames, then through the
+// blur-composite effect with the fixture's four-pass shader: the middle row of a frame with the
+// effect on is the hand-computed composite of the sharp frame's row, within 2/255 (the
+// rasteriser's filtering weights), and its edges are soft.
+TEST(SampleBehaviours, TheBlurCompositeEffectSoftensTheSquaresEdges)
+{
+    const AppFixtureBundle bundle("BlurComposite");
+    ASSERT_TRUE(bundle.built);
+    const std::filesystem::path frames = bundle.path / "frames";
+    const TestProcessRun run = RunDumpingFrames(bundle, "t=1.5 quit\n", frames);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note blur on ")) << run.output;
+    EXPECT_EQ(0u, Occurrences(run.output, "is not supported on this device")) << run.output;
+    const std::vector<std::string> names = DumpedFrameNames(frames);
+    ASSERT_GT(names.size(), 40u) << run.output;
+
+    // The first frame whose middle row crosses the square holds only black and white.
+    std::vector<double> sharp;
+    for (size_t i = 0; i < names.size() && sharp.empty(); ++i)
+    {
+        const std::vector<double> row = MiddleRow(DumpedFrame(frames / names[i]));
+        const bool twoValued = std::all_of(row.begin(), row.end(), [](double v) { return v == 0.0 || v == 1.0; });
+        if (twoValued && std::count(row.begin(), row.end(), 1.0) > 0 && std::count(row.begin(), row.end(), 0.0) > 0)
+            sharp = row;
+    }
+    ASSERT_FALSE(sharp.empty()) << run.output;
+    const DumpedFrame blurredFrame(frames / names.back());
+    ASSERT_EQ(sharp.size(), blurredFrame.width);
+    const std::vector<double> blurred = MiddleRow(blurredFrame);
+    const std::vector<double> expected = BlurCompositeRow(sharp);
+    size_t soft = 0;
+    for (size_t x = 0; x < blurred.size(); ++x)
+    {
+        EXPECT_NEAR(expected[x] * 255.0, blurred[x] * 255.0, 2.0) << "x " << x << " in " << names.back();
+        soft += blurred[x] > 0.0 && blurred[x] < 1.0;
+    }
+    // Each of the two edges is spread over several pixels.
+    EXPECT_GE(soft, 8u);
 }

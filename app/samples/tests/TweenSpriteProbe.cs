@@ -23,13 +23,7 @@ namespace VuzadSamplesTests
 
         void Start()
         {
-            Texture2D texture = new Texture2D(16, 16);
-            Color[] white = new Color[16 * 16];
-            for (int i = 0; i < white.Length; ++i)
-                white[i] = Color.white;
-            texture.SetPixels(white);
-            texture.Apply();
-            sprite.sprite = Sprite.Create(texture, new Rect(0, 0, 16, 16), new Vector2(0.5f, 0.5f), 2.0f);
+            sprite.sprite = FixtureSprites.White(2.0f);
             sprite.materials[0].SetColor("_Color", new Color(0.0f, 1.0f, 0.0f, 1.0f));
         }
 
