@@ -196,6 +196,7 @@ vz_fuzz_target(Modules/Animation/fuzz/AnimationClipReadFuzzer.cc VuzadAnimation
   READER Modules/Animation/AnimationClip.cpp Modules/Animation/ClipMuscleConstant.cpp Runtime/Graphics/Mesh/CompressedMesh.cpp
          Runtime/Math/AnimationCurve.cpp)
 vz_fuzz_target(Modules/Animation/fuzz/ClipMuscleConstantReadFuzzer.cc VuzadAnimation READER Modules/Animation/ClipMuscleConstant.cpp)
+vz_fuzz_target(Modules/Animation/fuzz/AvatarReadFuzzer.cc VuzadAnimation READER Modules/Animation/Avatar.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioClipReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioClip.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioSourceReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioSource.cpp Runtime/Math/AnimationCurve.cpp)
 vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/VuzadConnectSettingsReadFuzzer.cc VuzadPlayer
@@ -204,6 +205,10 @@ if(VZ_FUZZ_BUILD)
   # The settings' own library lies above those the targets link: their seed writer builds the reader too.
   target_sources(VuzadConnectSettingsReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.cpp)
 endif()
+vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/AnalyticsConfigFuzzer.cc VuzadPlayer
+  READER Modules/VuzadAnalytics/CoreStats/AnalyticsConfigStore.cpp Modules/VuzadAnalytics/CoreStats/AnalyticsConfigDocument.cpp)
+vz_fuzz_target(Runtime/Camera/ReflectionProbes/fuzz/ReflectionProbeReadFuzzer.cc VuzadGfxDevice
+  READER Runtime/Camera/ReflectionProbes/ReflectionProbe.cpp)
 vz_fuzz_target(Modules/VuzadWebRequest/Public/fuzz/RequestHeaderFuzzer.cc VuzadCore
   READER Modules/VuzadWebRequest/Public/WebRequestHeaders.cpp)
 vz_fuzz_target(Modules/TLS/fuzz/PemBlockFuzzer.cc VuzadCore READER Modules/TLS/PemBlock.cpp)

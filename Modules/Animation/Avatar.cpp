@@ -41,9 +41,10 @@ void Avatar::CheckConsistency()
     indices.m_Data.Set(storage);
 }
 
-void Avatar::CreateDefaultConstant()
+void Avatar::CreateDefaultConstant(size_t mostReserved)
 {
-    m_Allocator.Reserve(m_AvatarSize);
+    if (m_AvatarSize <= mostReserved)
+        m_Allocator.Reserve(m_AvatarSize);
     m_Avatar = NewBlobRecord<zezazor::human::AvatarConstant>(m_Allocator, 16);
 }
 
@@ -52,7 +53,17 @@ void Avatar::TransferConstant(TransferFunction& transfer)
 {
     transfer.Transfer(m_AvatarSize, "m_AvatarSize");
     if (m_Avatar == nullptr)
-        CreateDefaultConstant();
+    {
+        // A read reserves the stored size only when the stream's remaining bytes could back it
+        // (an image takes somewhat more than its stored bytes: up to twice them and one ordinary
+        // block are allowed), so that a corrupt size never reserves gigabytes. The constant then
+        // comes from ordinary blocks, as with a stored size of 0.
+        size_t mostReserved = SIZE_MAX;
+        if constexpr (requires { transfer.GetCachedReader(); })
+            if constexpr (TransferFunction::IsReading())
+                mostReserved = 2 * transfer.GetCachedReader().GetBytesLeftInWindow() + kAllocatorBlockSize;
+        CreateDefaultConstant(mostReserved);
+    }
     if (m_Avatar == nullptr)
         return;
     transfer.Transfer(*m_Avatar, "m_Avatar");
@@ -62,11 +73,13 @@ void Avatar::TransferConstant(TransferFunction& transfer)
         if constexpr (requires { transfer.GetCachedReader(); })
             endedEarly = transfer.GetCachedReader().IsOutOfBounds();
         // A constant that would index out of range is refused (and reported with the avatar's
-        // name); the avatar is then not valid.
+        // name); the avatar is then not valid, and its stored size, which described the refused
+        // constant, is dropped with it.
         if (zezazor::human::detail::RefuseAvatarConstant(m_Avatar, endedEarly, GetName()))
         {
             m_Allocator.Reset();
             m_Avatar = nullptr;
+            m_AvatarSize = 0;
         }
     }
 }

@@ -45,8 +45,9 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
-    // A default constant in one block of the stored size, linked as the avatar's.
-    void CreateDefaultConstant();
+    // A default constant in one block of the stored size (when it is at most mostReserved), linked
+    // as the avatar's.
+    void CreateDefaultConstant(size_t mostReserved);
     template<typename TransferFunction>
     void TransferConstant(TransferFunction& transfer);
 

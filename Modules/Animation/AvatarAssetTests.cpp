@@ -122,6 +122,39 @@ TEST_F(AvatarAsset, AStoredSizeOfZeroStillLoadsFromOrdinaryBlocks)
     DestroySingleObject(read);
 }
 
+TEST_F(AvatarAsset, AStoredSizeTheDataCannotBackLoadsFromOrdinaryBlocks)
+{
+    zezazor::memory::HeapAllocator heap(kMemAnimation);
+    zezazor::skeleton::Skeleton* skeleton = zezazor::skeleton::CreateSkeleton(1, 0, heap);
+    AvatarConstant* constant = zezazor::human::CreateAvatarConstant(skeleton,
+                                                                    zezazor::skeleton::CreateSkeletonPose(*skeleton, heap),
+                                                                    zezazor::skeleton::CreateSkeletonPose(*skeleton, heap),
+                                                                    nullptr,
+                                                                    nullptr,
+                                                                    -1,
+                                                                    zezazor::math::xform(),
+                                                                    heap);
+    avatar_test::StoredAvatar stored;
+    stored.m_Name = "Corrupt";
+    stored.m_Avatar = constant;
+    stored.m_TOS[0] = "Root";
+    for (const uint32_t size : {3187672774u, 1u << 20})
+    {
+        stored.m_AvatarSize = size;
+        Avatar* read = avatar_test::Load(stored);
+        ASSERT_TRUE(read->IsValid()) << size;
+        EXPECT_EQ(size, read->GetAvatarSize()) << "the stored size is kept, to be written back";
+        EXPECT_EQ(Avatar::kAllocatorBlockSize, read->GetAllocator().GetBlockCapacity(0)) << size;
+        EXPECT_EQ("Root", read->GetTableOfStrings().at(0));
+        DestroySingleObject(read);
+    }
+    stored.m_AvatarSize = 4200;
+    Avatar* read = avatar_test::Load(stored);
+    EXPECT_EQ(4200u, read->GetAllocator().GetBlockCapacity(0)) << "a size the data can back is reserved in one block";
+    DestroySingleObject(read);
+    zezazor::human::DestroyAvatarConstant(constant, heap);
+}
+
 TEST_F(AvatarAsset, CheckingAGenericAvatarChangesNothing)
 {
     Avatar* avatar = serialize_test::Create<Avatar>();
@@ -160,9 +193,11 @@ TEST_F(AvatarAsset, AConstantWhoseParentIndexLeavesTheSkeletonIsRefusedNamingThe
     EXPECT_EQ("Hips", sound->GetTableOfStrings().at(7));
 
     skeleton->m_Node[1].m_ParentId = 5;
+    stored.m_AvatarSize = 1u << 30;
     TestConsoleCapture capture;
     Avatar* refused = avatar_test::Load(stored);
     EXPECT_FALSE(refused->IsValid());
+    EXPECT_EQ(0u, refused->GetAvatarSize()) << "the refused constant's size goes with it, so a write-back reserves nothing";
     EXPECT_NE(std::string::npos, capture.GetText().find("The avatar 'Hero' cannot be loaded")) << capture.GetText();
     zezazor::human::DestroyAvatarConstant(constant, heap);
     DestroySingleObject(sound);
