@@ -55,6 +55,7 @@ NumberedVideoMedia::NumberedVideoMedia()
     : m_Path(kMemVideo)
     , m_Settings(Next())
 {
+    m_Attributes.pixelFormat = m_Settings.pixelFormat;
 }
 
 NumberedVideoMedia::~NumberedVideoMedia()

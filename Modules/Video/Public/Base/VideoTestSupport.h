@@ -16,6 +16,8 @@ public:
         float frameRate = 25.0f;
         uint64_t frameCount = 250;
         bool openSucceeds = true;
+        // 4: planes the GPU converts; 7: RGBA only.
+        int32_t pixelFormat = 4;
     };
     static Settings& Next();
     // While held, opens wait; releasing lets them finish.
@@ -52,7 +54,13 @@ public:
 private:
     bool NextFrame(FrameInfo* info);
 
-    SimpleMediaAttributes m_Attributes;
+    // Its attributes answer the pixel format of the settings.
+    struct Attributes : SimpleMediaAttributes
+    {
+        int32_t pixelFormat = 4;
+        int32_t GetPixelFormat() const override { return pixelFormat; }
+    };
+    Attributes m_Attributes;
     core::string m_Path;
     std::atomic<int64_t> m_Next{0};
     Settings m_Settings;
