@@ -11,6 +11,7 @@
 #include "Modules/Video/Public/Base/VideoMediaOutput.h"
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
 #include "Modules/Video/Public/Base/VideoTestSupport.h"
+#include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/Thread.h"
@@ -31,6 +32,7 @@ protected:
     {
         MediaComponent::DestroyManager();
         DrainMainThreadJobs();
+        VideoYUV420Convert::Cleanup();
     }
     static void DrainMainThreadJobs()
     {

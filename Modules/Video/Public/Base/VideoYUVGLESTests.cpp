@@ -1,0 +1,267 @@
+// The GPU YUV conversion on the OpenGL ES device, read back from llvmpipe: the content's decode
+// shader, built from its description, converts a frame's planes through the memory output's
+// plane textures as the CPU conversion does; the pass table finds every pass by name.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "Modules/Video/Public/Base/VideoMediaOutput.h"
+#include "Modules/Video/Public/Base/VideoMediaPlayback.h"
+#include "Modules/Video/Public/Base/VideoTestSupport.h"
+#include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/ImageFilterBlit.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RendererTestSupport.h"
+#include "Runtime/Graphics/TransientGeometry.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+
+namespace
+{
+constexpr int32_t kWidth = 64;
+constexpr int32_t kHeight = 36;
+
+std::string ReadContentShader(const std::string& name)
+{
+    std::ifstream file(std::string(VZ_CONTENT_FOLDER) + "/Shaders/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class VideoYUVGLESTest : public GfxDeviceGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESTest::SetUp();
+        // The pass table of earlier tests, which ran without the shader.
+        VideoYUV420Convert::Cleanup();
+        SetGfxDevice(m_Device);
+        SetRealGfxDevice(m_Device);
+        SetGLESGpuProgramCreator(&CreateGlslGpuProgramGLES);
+        SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+        ResolveStaticVertexFormats();
+        BuiltinTextures::Create();
+        if (!HasGlobalPassContext())
+        {
+            CreateGlobalPassContext();
+            m_MadeContext = true;
+        }
+        m_Mapper = renderer_test::Produce<ScriptMapper>();
+        SetManagerPtrInTable(kScriptMapperSlot, m_Mapper);
+        ForgetBlitMaterials();
+        m_Device->SetWorldMatrix(kMatrix4x4Identity);
+    }
+    void TearDown() override
+    {
+        VideoYUV420Convert::Cleanup();
+        RenderTexture::SetActive(nullptr);
+        ForgetBlitMaterials();
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+        SetManagerPtrInTable(kScriptMapperSlot, nullptr);
+        DestroySingleObject(m_Mapper);
+        if (m_MadeContext)
+            DestroyGlobalPassContext();
+        BuiltinTextures::Release();
+        ReleaseTransientResources(*m_Device);
+        ClearStaticVertexFormats();
+        SetDynamicVBOFactory(nullptr);
+        SetGLESGpuProgramCreator(nullptr);
+        SetRealGfxDevice(nullptr);
+        SetGfxDevice(nullptr);
+        GfxDeviceGLESTest::TearDown();
+    }
+    // The content's shader of the description: its passes by name, each with the GLSL of the
+    // variant that lists it.
+    Shader* AddContentShader(const char* description)
+    {
+        rapidjson::Document document;
+        document.Parse(ReadContentShader(description).c_str());
+        EXPECT_FALSE(document.HasParseError());
+        const rapidjson::Value& form = document["shader"]["m_ParsedForm"];
+        Shader* shader = renderer_test::Produce<Shader>();
+        m_Objects.push_back(shader);
+        shader->SetName(form["m_Name"].GetString());
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        ShaderDefaultTextureDescription white;
+        white.defaultTextureName = FastPropertyName("white").index;
+        for (const char* name : {"_MainTex", "_SecondTex", "_ThirdTex"})
+            impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName(name).index), &white);
+        const rapidjson::Value& passes = form["m_SubShaders"][0]["m_Passes"];
+        for (rapidjson::SizeType index = 0; index < passes.Size(); ++index)
+        {
+            std::string text;
+            for (const rapidjson::Value& variant : document["variants"].GetArray())
+            {
+                bool listed = !variant.HasMember("passes");
+                if (!listed)
+                    for (const rapidjson::Value& pass : variant["passes"].GetArray())
+                        listed = listed || pass.GetUint() == index;
+                if (listed && text.empty())
+                    for (const rapidjson::Value& file : variant["glsl"].GetArray())
+                        text += ReadContentShader(file.GetString());
+            }
+            EXPECT_FALSE(text.empty()) << index;
+            ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
+            ShaderSubProgram* variant = new ShaderSubProgram(form["m_Name"].GetString(), kShaderGpuProgramGLES3,
+                                                             std::vector<uint8_t>(text.begin(), text.end()), ShaderKeywordSet(), {});
+            variant->m_UsedVertexChannels = 0x11;
+            program->AddVariant(variant);
+            ShaderPass* pass = new ShaderPass(kShaderPassNormal);
+            pass->m_Name = passes[index]["m_State"]["m_Name"].GetString();
+            ShaderPassState::Blend& blend = pass->m_State.rtBlend[0];
+            blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
+            blend.destBlend.value = blend.destBlendAlpha.value = 0;
+            blend.colMask.value = 15;
+            pass->m_State.zTest.value = 8;
+            pass->m_State.zWrite.value = 0;
+            pass->m_State.stencilOp.comp.value = 8;
+            pass->SetProgram(kShaderStageVertex, program);
+            program->Release();
+            pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, GetGlobalPassContext().properties);
+            subShader->AddPass(pass);
+        }
+        impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts.push_back(int32_t(passes.Size()));
+        shader->SetShaderImpl(impl);
+        impl->PostLoad(shader);
+        m_Mapper->AddShader(*shader);
+        return shader;
+    }
+    std::vector<uint8_t> Read(RenderTexture* target)
+    {
+        RenderTexture::SetActive(target);
+        std::vector<uint8_t> bytes(size_t(kWidth) * kHeight * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kWidth, kHeight, bytes.data(), kFormatRGBA8_UNorm));
+        return bytes;
+    }
+
+    ScriptMapper* m_Mapper = nullptr;
+    std::vector<Object*> m_Objects;
+    bool m_MadeContext = false;
+};
+
+// Luma, blue and red difference planes that sweep their ranges across the frame.
+uint8_t LumaAt(int32_t x, int32_t y)
+{
+    return uint8_t((x * 7 + y * 13) % 256);
+}
+uint8_t BlueAt(int32_t x, int32_t y)
+{
+    return uint8_t((x * 17 + y * 5 + 40) % 256);
+}
+uint8_t RedAt(int32_t x, int32_t y)
+{
+    return uint8_t((255 - x * 11 + y * 3) % 256);
+}
+}
+
+TEST_F(VideoYUVGLESTest, TheDecodeShaderConvertsPlanesAsTheCPUDoesWithinOne)
+{
+    AddContentShader("VideoDecode.json");
+    for (int32_t entry = 0; entry < 7; ++entry)
+    {
+        EXPECT_EQ(entry, VideoYUV420Convert::GetPass(entry).pass) << entry;
+        EXPECT_NE(nullptr, VideoYUV420Convert::GetPass(entry).material) << entry;
+    }
+    EXPECT_EQ(-1, VideoYUV420Convert::GetPass(7).pass);
+    ASSERT_TRUE(VideoYUV420Convert::IsDecodeShaderAvailable());
+
+    NumberedVideoMedia media;
+    media.GetAttributes()->SetSize(kWidth, kHeight);
+    media.GetAttributes()->SetFrameRate(25.0f);
+    media.GetAttributes()->SetFrameCount(10);
+    VideoMediaMemoryOutput output(&media, true, 2);
+    ASSERT_TRUE(output.IsYUV());
+    output.CreateResources();
+    EXPECT_EQ(0, output.GetError());
+
+    VideoClipImage* frame = output.TakeFreeFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, frame->secondChroma);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            frame->image.GetRowPtr(y)[x] = LumaAt(x, y);
+    for (int32_t y = 0; y < kHeight / 2; ++y)
+        for (int32_t x = 0; x < kWidth / 2; ++x)
+        {
+            frame->firstChroma->GetRowPtr(y)[x] = BlueAt(x, y);
+            frame->secondChroma->GetRowPtr(y)[x] = RedAt(x, y);
+        }
+    frame->frameIndex = 6;
+    frame->inUse = false;
+    frame->ready = true;
+
+    RenderTexture* target = RenderTexture::NewRenderTexture();
+    m_Objects.push_back(target);
+    target->SetWidth(kWidth);
+    target->SetHeight(kHeight);
+    target->SetColorFormat(8);
+    VideoClipPlayback playback(core::string("unread.mp4"), core::string(), 0, 0, 16, 0, true, false, nullptr, nullptr, nullptr);
+    uint64_t index = 0;
+    ASSERT_TRUE(output.PresentFrame(target, frame, playback, false, &index, 0.0));
+    EXPECT_EQ(6u, index);
+    const std::vector<uint8_t> gpu = Read(target);
+
+    std::vector<uint8_t> cpu(size_t(kWidth) * kHeight * 4, 0);
+    YUV420Planes planes;
+    planes.y = frame->image.GetImageData();
+    planes.u = frame->firstChroma->GetImageData();
+    planes.v = frame->secondChroma->GetImageData();
+    planes.yStride = frame->image.GetRowBytes();
+    planes.uStride = frame->firstChroma->GetRowBytes();
+    planes.vStride = frame->secondChroma->GetRowBytes();
+    planes.destination = cpu.data();
+    planes.destinationStride = kWidth * 4;
+    planes.width = kWidth;
+    planes.height = kHeight;
+    VideoYUV420Convert::ConvertToRGBA(planes);
+    int32_t worst = 0;
+    for (size_t i = 0; i < cpu.size(); ++i)
+        worst = std::max(worst, std::abs(int32_t(cpu[i]) - int32_t(gpu[i])));
+    EXPECT_LE(worst, 1);
+    // The sweep reaches both clamps.
+    bool black = false;
+    bool saturated = false;
+    for (size_t i = 0; i + 3 < cpu.size(); i += 4)
+    {
+        black = black || cpu[i] == 0;
+        saturated = saturated || cpu[i] == 255;
+    }
+    EXPECT_TRUE(black && saturated);
+}
+
+TEST_F(VideoYUVGLESTest, WithoutTheDecodeShaderEveryPassIsReportedAndTheOutputFails)
+{
+    ScopedLogCapture log;
+    EXPECT_FALSE(VideoYUV420Convert::IsDecodeShaderAvailable());
+    const std::vector<CapturedLogEntry>& entries = log.GetEntries();
+    ASSERT_EQ(8u, entries.size());
+    EXPECT_EQ("Could not find material Hidden/VideoDecode", entries[0].message);
+    EXPECT_EQ("Could not find video decode shader pass YCbCr_TO_RGB1 in shader <not found>", entries[1].message);
+    EXPECT_EQ("Could not find video decode shader pass Flip_SemiPlanarYCbCrA_To_RGBA in shader <not found>", entries[7].message);
+
+    NumberedVideoMedia media;
+    media.GetAttributes()->SetSize(16, 16);
+    media.GetAttributes()->SetFrameCount(4);
+    VideoMediaMemoryOutput output(&media, true, 2);
+    output.CreateResources();
+    EXPECT_EQ(kVideoStatusResourceNotAvailable, output.GetError());
+}
