@@ -59,8 +59,8 @@ void LibyuvI420ToABGR(benchmark::State& state)
     Frame frame;
     for (auto _ : state)
     {
-        libyuv::I420ToABGR(frame.y.data(), kWidth, frame.u.data(), kWidth / 2, frame.v.data(), kWidth / 2, frame.rgba.data(), kWidth * 4,
-                           kWidth, kHeight);
+        libyuv::I420ToABGR(
+            frame.y.data(), kWidth, frame.u.data(), kWidth / 2, frame.v.data(), kWidth / 2, frame.rgba.data(), kWidth * 4, kWidth, kHeight);
         benchmark::DoNotOptimize(frame.rgba.data());
         benchmark::ClobberMemory();
     }

@@ -152,18 +152,27 @@ void VideoPlaybackMgr::DestroyDeleterLater(void* data)
     VZ_DELETE(deleter, kMemVideo);
 }
 
-VideoPlayback* VideoPlaybackMgr::CreatePlayback(const core::string& path, const core::string& alternatePath, uint64_t fileOffset,
-                                                uint64_t fileSize, int32_t kind, bool renderTextureOutput, bool splitAlpha,
-                                                VideoErrorCallback errorCallback, VideoPlaybackCallback readyCallback,
-                                                VideoPlaybackCallback reachedEndCallback, void* userData, bool autoUpdate)
+VideoPlayback* VideoPlaybackMgr::CreatePlayback(const core::string& path, const core::string& alternatePath, uint64_t fileOffset, uint64_t fileSize,
+                                                int32_t kind, bool renderTextureOutput, bool splitAlpha, VideoErrorCallback errorCallback,
+                                                VideoPlaybackCallback readyCallback, VideoPlaybackCallback reachedEndCallback, void* userData,
+                                                bool autoUpdate)
 {
     if (path.empty())
         return nullptr;
     VideoPlayback* playback = nullptr;
     if (s_NativeFactory != nullptr && s_NativeFactory->canCreate(kind, renderTextureOutput))
     {
-        playback = s_NativeFactory->create(path, fileOffset, fileSize, m_FrameQueueCapacity, kind, renderTextureOutput, splitAlpha,
-                                           errorCallback, readyCallback, reachedEndCallback, userData);
+        playback = s_NativeFactory->create(path,
+                                           fileOffset,
+                                           fileSize,
+                                           m_FrameQueueCapacity,
+                                           kind,
+                                           renderTextureOutput,
+                                           splitAlpha,
+                                           errorCallback,
+                                           readyCallback,
+                                           reachedEndCallback,
+                                           userData);
         if (playback == nullptr)
             return nullptr;
         if (playback->GetStatus() != 0)
@@ -175,15 +184,23 @@ VideoPlayback* VideoPlaybackMgr::CreatePlayback(const core::string& path, const 
     }
     else
     {
-        VideoClipPlayback* clip = VZ_NEW(VideoClipPlayback, kMemVideo)(path, alternatePath, fileOffset, fileSize, m_FrameQueueCapacity, kind,
-                                                                      renderTextureOutput, splitAlpha, readyCallback, reachedEndCallback,
-                                                                      userData);
+        VideoClipPlayback* clip = VZ_NEW(VideoClipPlayback, kMemVideo)(path,
+                                                                       alternatePath,
+                                                                       fileOffset,
+                                                                       fileSize,
+                                                                       m_FrameQueueCapacity,
+                                                                       kind,
+                                                                       renderTextureOutput,
+                                                                       splitAlpha,
+                                                                       readyCallback,
+                                                                       reachedEndCallback,
+                                                                       userData);
         if (clip->GetMedia() == nullptr || clip->GetStatus() != 0)
         {
             // The open job, when one was started, has failed already: it no longer holds the playback.
             if (!clip->GetOpenJobFence().IsEmpty())
-                GetBackgroundJobQueue()->GetJobQueue().WaitForJobGroup(clip->GetOpenJobFence().group, clip->GetOpenJobFence().tag,
-                                                                       JobQueue::kWaitSleep);
+                GetBackgroundJobQueue()->GetJobQueue().WaitForJobGroup(
+                    clip->GetOpenJobFence().group, clip->GetOpenJobFence().tag, JobQueue::kWaitSleep);
             VZ_DELETE(clip, kMemVideo);
             return nullptr;
         }
@@ -280,23 +297,31 @@ VideoPlaybackMgr& Manager()
 }
 }
 
-VideoPlayback* CreatePlayback(const char* url, bool renderTextureOutput, VideoErrorCallback errorCallback,
-                              VideoPlaybackCallback readyCallback, VideoPlaybackCallback reachedEndCallback, void* userData,
-                              bool autoUpdate)
+VideoPlayback* CreatePlayback(const char* url, bool renderTextureOutput, VideoErrorCallback errorCallback, VideoPlaybackCallback readyCallback,
+                              VideoPlaybackCallback reachedEndCallback, void* userData, bool autoUpdate)
 {
     const int32_t kind = GetMediaKind(url);
     const core::string path(url, kMemVideo);
-    return Manager().CreatePlayback(path, path, 0, 0, kind, renderTextureOutput, false, errorCallback, readyCallback, reachedEndCallback,
-                                    userData, autoUpdate);
+    return Manager().CreatePlayback(
+        path, path, 0, 0, kind, renderTextureOutput, false, errorCallback, readyCallback, reachedEndCallback, userData, autoUpdate);
 }
 
 VideoPlayback* CreatePlaybackForClip(const core::string& path, const core::string& alternatePath, uint64_t fileOffset, uint64_t fileSize,
                                      int32_t kind, bool renderTextureOutput, bool splitAlpha, VideoErrorCallback errorCallback,
-                                     VideoPlaybackCallback readyCallback, VideoPlaybackCallback reachedEndCallback, void* userData,
-                                     bool autoUpdate)
+                                     VideoPlaybackCallback readyCallback, VideoPlaybackCallback reachedEndCallback, void* userData, bool autoUpdate)
 {
-    return Manager().CreatePlayback(path, alternatePath, fileOffset, fileSize, kind, renderTextureOutput, splitAlpha, errorCallback,
-                                    readyCallback, reachedEndCallback, userData, autoUpdate);
+    return Manager().CreatePlayback(path,
+                                    alternatePath,
+                                    fileOffset,
+                                    fileSize,
+                                    kind,
+                                    renderTextureOutput,
+                                    splitAlpha,
+                                    errorCallback,
+                                    readyCallback,
+                                    reachedEndCallback,
+                                    userData,
+                                    autoUpdate);
 }
 
 void ReleasePlayback(VideoPlayback* playback)

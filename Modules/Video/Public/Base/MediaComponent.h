@@ -58,10 +58,9 @@ public:
     VideoPlaybackMgr(const VideoPlaybackMgr&) = delete;
     VideoPlaybackMgr& operator=(const VideoPlaybackMgr&) = delete;
 
-    VideoPlayback* CreatePlayback(const core::string& path, const core::string& alternatePath, uint64_t fileOffset, uint64_t fileSize,
-                                  int32_t kind, bool renderTextureOutput, bool splitAlpha, VideoErrorCallback errorCallback,
-                                  VideoPlaybackCallback readyCallback, VideoPlaybackCallback reachedEndCallback, void* userData,
-                                  bool autoUpdate);
+    VideoPlayback* CreatePlayback(const core::string& path, const core::string& alternatePath, uint64_t fileOffset, uint64_t fileSize, int32_t kind,
+                                  bool renderTextureOutput, bool splitAlpha, VideoErrorCallback errorCallback, VideoPlaybackCallback readyCallback,
+                                  VideoPlaybackCallback reachedEndCallback, void* userData, bool autoUpdate);
     void ReleasePlayback(VideoPlayback* playback);
     void Update();
     void SyncAll();
@@ -88,13 +87,11 @@ private:
 
 namespace MediaComponent
 {
-VideoPlayback* CreatePlayback(const char* url, bool renderTextureOutput, VideoErrorCallback errorCallback,
-                              VideoPlaybackCallback readyCallback, VideoPlaybackCallback reachedEndCallback, void* userData,
-                              bool autoUpdate);
+VideoPlayback* CreatePlayback(const char* url, bool renderTextureOutput, VideoErrorCallback errorCallback, VideoPlaybackCallback readyCallback,
+                              VideoPlaybackCallback reachedEndCallback, void* userData, bool autoUpdate);
 VideoPlayback* CreatePlaybackForClip(const core::string& path, const core::string& alternatePath, uint64_t fileOffset, uint64_t fileSize,
                                      int32_t kind, bool renderTextureOutput, bool splitAlpha, VideoErrorCallback errorCallback,
-                                     VideoPlaybackCallback readyCallback, VideoPlaybackCallback reachedEndCallback, void* userData,
-                                     bool autoUpdate);
+                                     VideoPlaybackCallback readyCallback, VideoPlaybackCallback reachedEndCallback, void* userData, bool autoUpdate);
 void ReleasePlayback(VideoPlayback* playback);
 void SyncAll();
 void UpdateAll();

@@ -38,8 +38,7 @@ bool VideoClipMedia::Open(const core::string&, uint64_t, uint64_t, char, SimpleM
     return false;
 }
 
-bool VideoClipMedia::Open(const core::string& path, const core::string&, uint64_t offset, uint64_t size, char mode,
-                          SimpleMediaAttributes& attributes)
+bool VideoClipMedia::Open(const core::string& path, const core::string&, uint64_t offset, uint64_t size, char mode, SimpleMediaAttributes& attributes)
 {
     return Open(path, offset, size, mode, attributes);
 }

@@ -363,8 +363,10 @@ TEST(VideoYUVConversion, LimitedRangeValuesConvertAsBT601)
         uint8_t y, u, v;
         RGBA rgba;
     };
-    for (const Case& c : {Case{16, 128, 128, {0, 0, 0, 255}}, Case{235, 128, 128, {253, 253, 253, 255}},
-                          Case{255, 128, 128, {255, 255, 255, 255}}, Case{81, 90, 240, {253, 0, 0, 255}}})
+    for (const Case& c : {Case{16, 128, 128, {0, 0, 0, 255}},
+                          Case{235, 128, 128, {253, 253, 253, 255}},
+                          Case{255, 128, 128, {255, 255, 255, 255}},
+                          Case{81, 90, 240, {253, 0, 0, 255}}})
         EXPECT_EQ(c.rgba, ConvertOne(c.y, c.u, c.v)) << int(c.y) << " " << int(c.u) << " " << int(c.v);
 }
 
@@ -403,8 +405,16 @@ TEST(VideoMediaKinds, KindsByExtensionAndScheme)
         const char* url;
         int32_t kind;
     };
-    for (const Case& c : {Case{"X.MP4?a=b", 0}, Case{"clips/a.mov", 0}, Case{"a.webm", 4}, Case{"Data/sharedassets0.resource", 4},
-                          Case{"a.vp8", 4}, Case{"a.ogv", 3}, Case{"http://example.org/a.xyz", 0}, Case{"/data/a.xyz", 7},
-                          Case{"file:///data/a.xyz", 7}, Case{"FILE:///data/a.xyz", 7}, Case{"noextension", 7}})
+    for (const Case& c : {Case{"X.MP4?a=b", 0},
+                          Case{"clips/a.mov", 0},
+                          Case{"a.webm", 4},
+                          Case{"Data/sharedassets0.resource", 4},
+                          Case{"a.vp8", 4},
+                          Case{"a.ogv", 3},
+                          Case{"http://example.org/a.xyz", 0},
+                          Case{"/data/a.xyz", 7},
+                          Case{"file:///data/a.xyz", 7},
+                          Case{"FILE:///data/a.xyz", 7},
+                          Case{"noextension", 7}})
         EXPECT_EQ(c.kind, MediaComponent::GetMediaKind(c.url)) << c.url;
 }

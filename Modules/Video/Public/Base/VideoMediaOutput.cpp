@@ -325,8 +325,8 @@ bool VideoMediaMemoryOutput::SelectFrame(VideoClipPlayback& playback, VideoClipI
     return false;
 }
 
-bool VideoMediaMemoryOutput::PresentFrame(Texture* texture, VideoClipImage* frame, VideoClipPlayback& playback, bool skip,
-                                          uint64_t* frameIndex, double now)
+bool VideoMediaMemoryOutput::PresentFrame(Texture* texture, VideoClipImage* frame, VideoClipPlayback& playback, bool skip, uint64_t* frameIndex,
+                                          double now)
 {
     if (frame == nullptr)
         return false;
@@ -432,13 +432,12 @@ void VideoMediaMemoryOutput::RunDecode(void* data)
     VideoMediaMemoryOutput& output = *job.output;
     VideoClipMedia& media = *job.media;
     VideoClipImage* frame = nullptr;
-    if (job.counter->load() == job.generation && output.GetReadyFrameCount() < output.GetPoolSize() &&
-        (frame = output.TakeFreeFrame()) != nullptr)
+    if (job.counter->load() == job.generation && output.GetReadyFrameCount() < output.GetPoolSize() && (frame = output.TakeFreeFrame()) != nullptr)
     {
         const uint64_t start = GetHighResolutionTicks();
         FrameInfo info;
-        const bool decoded = job.yuv ? media.DecodeFrameYUV(&frame->image, frame->firstChroma, frame->secondChroma, &info)
-                                     : media.DecodeFrame(&frame->image, &info);
+        const bool decoded =
+            job.yuv ? media.DecodeFrameYUV(&frame->image, frame->firstChroma, frame->secondChroma, &info) : media.DecodeFrame(&frame->image, &info);
         output.m_Mutex.Lock();
         if (decoded)
         {
@@ -510,10 +509,8 @@ void VideoMediaMemoryOutput::CreateResources()
     m_TextureIDs[0] = CreatePlaneTexture("VideoMediaMemoryOutput_YTex", lumaWidth, int32_t(height), kFormatAlpha8)->GetInstanceID();
     if (m_SeparatePlanes)
     {
-        m_TextureIDs[1] =
-            CreatePlaneTexture("VideoMediaMemoryOutput_UTex", lumaWidth / 2, int32_t(height) / 2, kFormatAlpha8)->GetInstanceID();
-        m_TextureIDs[2] =
-            CreatePlaneTexture("VideoMediaMemoryOutput_VTex", lumaWidth / 2, int32_t(height) / 2, kFormatAlpha8)->GetInstanceID();
+        m_TextureIDs[1] = CreatePlaneTexture("VideoMediaMemoryOutput_UTex", lumaWidth / 2, int32_t(height) / 2, kFormatAlpha8)->GetInstanceID();
+        m_TextureIDs[2] = CreatePlaneTexture("VideoMediaMemoryOutput_VTex", lumaWidth / 2, int32_t(height) / 2, kFormatAlpha8)->GetInstanceID();
     }
     else
         m_TextureIDs[1] = CreatePlaneTexture("VideoMediaMemoryOutput_UTex", lumaWidth / 2, int32_t(height) / 2, kFormatRG16)->GetInstanceID();

@@ -58,8 +58,7 @@ public:
     virtual int32_t GetReadyFrameCount() = 0;
     // Chooses the frame due at now; false when there is nothing to present (or it is not time).
     virtual bool SelectFrame(VideoClipPlayback& playback, VideoClipImage** frame, double now) = 0;
-    virtual bool PresentFrame(Texture* texture, VideoClipImage* frame, VideoClipPlayback& playback, bool skip, uint64_t* frameIndex,
-                              double now) = 0;
+    virtual bool PresentFrame(Texture* texture, VideoClipImage* frame, VideoClipPlayback& playback, bool skip, uint64_t* frameIndex, double now) = 0;
     virtual bool HasAlpha() = 0;
     virtual bool WrapsTimeAtLoop() = 0;
     virtual bool GetNextFrameTime(double& seconds) = 0;

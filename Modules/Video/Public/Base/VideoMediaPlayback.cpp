@@ -431,8 +431,7 @@ bool VideoClipPlayback::IsCandidate()
     return m_Opened && output != nullptr && (m_PendingSeekTime >= 0.0 || output->GetFreeDecodeSlots() >= 1);
 }
 
-VideoClipPlayback* VideoClipPlayback::PickNextPlaybackToDecode(dynamic_array<VideoPlayback*>& playbacks,
-                                                               dynamic_array<VideoPlayback*>& history)
+VideoClipPlayback* VideoClipPlayback::PickNextPlaybackToDecode(dynamic_array<VideoPlayback*>& playbacks, dynamic_array<VideoPlayback*>& history)
 {
     dynamic_array<VideoClipPlayback*> candidates(kMemVideo);
     for (VideoPlayback* playback : playbacks)

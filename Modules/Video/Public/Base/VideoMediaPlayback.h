@@ -16,9 +16,9 @@ class VideoClipPlayback : public VideoPlayback
 public:
     typedef void (*PlaybackCallback)(void* userData);
 
-    VideoClipPlayback(const core::string& path, const core::string& alternatePath, uint64_t fileOffset, uint64_t fileSize,
-                      int32_t frameQueueCapacity, int32_t kind, bool renderTextureOutput, bool splitAlpha, PlaybackCallback readyCallback,
-                      PlaybackCallback reachedEndCallback, void* userData);
+    VideoClipPlayback(const core::string& path, const core::string& alternatePath, uint64_t fileOffset, uint64_t fileSize, int32_t frameQueueCapacity,
+                      int32_t kind, bool renderTextureOutput, bool splitAlpha, PlaybackCallback readyCallback, PlaybackCallback reachedEndCallback,
+                      void* userData);
     ~VideoClipPlayback() override;
 
     bool IsPlaying() override { return m_Clock.IsPlaying(); }

@@ -17,24 +17,15 @@ const char* GetVideoPlaybackStatusText(int32_t status)
 {
     switch (status)
     {
-        case kVideoStatusOutOfMemory:
-            return "Out of memory.";
-        case kVideoStatusCannotReadFile:
-            return "Cannot read file.";
-        case kVideoStatusBadParameters:
-            return "Bad parameters.";
-        case kVideoStatusNoData:
-            return "No data.";
-        case kVideoStatusBadPermissions:
-            return "Bad permissions.";
-        case kVideoStatusDeviceNotAvailable:
-            return "Device not available.";
-        case kVideoStatusResourceNotAvailable:
-            return "Resource not availble.";
-        case kVideoStatusNetworkError:
-            return "Network error.";
-        default:
-            return nullptr;
+        case kVideoStatusOutOfMemory: return "Out of memory.";
+        case kVideoStatusCannotReadFile: return "Cannot read file.";
+        case kVideoStatusBadParameters: return "Bad parameters.";
+        case kVideoStatusNoData: return "No data.";
+        case kVideoStatusBadPermissions: return "Bad permissions.";
+        case kVideoStatusDeviceNotAvailable: return "Device not available.";
+        case kVideoStatusResourceNotAvailable: return "Resource not availble.";
+        case kVideoStatusNetworkError: return "Network error.";
+        default: return nullptr;
     }
 }
 

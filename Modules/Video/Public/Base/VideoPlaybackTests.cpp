@@ -56,10 +56,7 @@ protected:
         EXPECT_TRUE(clip->IsOpen());
         return clip;
     }
-    static VideoMediaMemoryOutput& MemoryOutput(VideoClipPlayback& playback)
-    {
-        return *static_cast<VideoMediaMemoryOutput*>(playback.GetOutput());
-    }
+    static VideoMediaMemoryOutput& MemoryOutput(VideoClipPlayback& playback) { return *static_cast<VideoMediaMemoryOutput*>(playback.GetOutput()); }
     // Frames 0 to count - 1 made ready at n / rate seconds.
     static void MakeReady(VideoMediaMemoryOutput& output, int32_t count, double rate)
     {
@@ -85,8 +82,13 @@ TEST_F(VideoPlaybackTest, KindsChooseThePlaybackAndMissingMediaGivesNone)
         const char* path;
         bool created;
     };
-    for (const Case& c : {Case{"", false}, Case{"X.MP4?a=b", false}, Case{"a.mov", false}, Case{"a.ogv", false}, Case{"/data/a.xyz", false},
-                          Case{"a.webm", true}, Case{"Data/sharedassets0.resource", true}})
+    for (const Case& c : {Case{"", false},
+                          Case{"X.MP4?a=b", false},
+                          Case{"a.mov", false},
+                          Case{"a.ogv", false},
+                          Case{"/data/a.xyz", false},
+                          Case{"a.webm", true},
+                          Case{"Data/sharedassets0.resource", true}})
     {
         VideoPlayback* playback = MediaComponent::CreatePlayback(c.path, true, nullptr, nullptr, nullptr, nullptr, false);
         EXPECT_EQ(c.created, playback != nullptr) << c.path;

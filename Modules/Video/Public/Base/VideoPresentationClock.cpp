@@ -146,12 +146,9 @@ double VideoClipPresentationClock::TimeAt(double rate)
         return m_FrozenTime;
     switch (GetState())
     {
-        case kPaused:
-            return (m_PauseTime - m_Start) * rate;
-        case kPlaying:
-            return (m_SourceClock->GetTime() - m_Start) * rate;
-        default:
-            return 0.0;
+        case kPaused: return (m_PauseTime - m_Start) * rate;
+        case kPlaying: return (m_SourceClock->GetTime() - m_Start) * rate;
+        default: return 0.0;
     }
 }
 

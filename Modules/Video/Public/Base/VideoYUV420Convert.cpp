@@ -15,7 +15,6 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/Word.h"
 
-
 namespace
 {
 inline uint8_t Clamp255(int32_t value)
@@ -117,7 +116,9 @@ void LoadPassTable()
         const int32_t pass = shader != nullptr ? FindPassIndex(*shader, kDecodePassNames[entry]) : -1;
         if (pass < 0)
         {
-            VZ_REPORT(kModeError, "Could not find video decode shader pass %s in shader %s", kDecodePassNames[entry],
+            VZ_REPORT(kModeError,
+                      "Could not find video decode shader pass %s in shader %s",
+                      kDecodePassNames[entry],
                       shader != nullptr ? shader->GetName() : "<not found>");
             continue;
         }

@@ -120,8 +120,8 @@ protected:
             }
             EXPECT_FALSE(text.empty()) << index;
             ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
-            ShaderSubProgram* variant = new ShaderSubProgram(form["m_Name"].GetString(), kShaderGpuProgramGLES3,
-                                                             std::vector<uint8_t>(text.begin(), text.end()), ShaderKeywordSet(), {});
+            ShaderSubProgram* variant = new ShaderSubProgram(
+                form["m_Name"].GetString(), kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), ShaderKeywordSet(), {});
             variant->m_UsedVertexChannels = 0x11;
             program->AddVariant(variant);
             ShaderPass* pass = new ShaderPass(kShaderPassNormal);
