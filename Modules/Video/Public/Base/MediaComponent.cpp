@@ -30,6 +30,13 @@ bool IsClipPlayback(VideoPlaybackMgr& manager, VideoPlayback* playback)
     return Contains(manager.GetClipPlaybacks(), playback);
 }
 
+// Blocks until the open job of the fence has run.
+void WaitForOpen(const JobFence& open)
+{
+    if (!open.IsEmpty() && GetBackgroundJobQueue() != nullptr)
+        GetBackgroundJobQueue()->GetJobQueue().WaitForJobGroup(open.group, open.tag, JobQueue::kWaitSleep);
+}
+
 struct ReleaseJob
 {
     VideoClipPlayback* playback;
@@ -117,9 +124,7 @@ VideoPlaybackMgr::~VideoPlaybackMgr()
         VideoClipPlayback* clip = static_cast<VideoClipPlayback*>(m_ClipPlaybacks.back());
         if (!clip->CanBeReleased())
         {
-            const JobFence& open = clip->GetOpenJobFence();
-            if (!open.IsEmpty() && GetBackgroundJobQueue() != nullptr)
-                GetBackgroundJobQueue()->GetJobQueue().WaitForJobGroup(open.group, open.tag, JobQueue::kWaitSleep);
+            WaitForOpen(clip->GetOpenJobFence());
             clip->RequestRelease();
             if (!Contains(m_UpdateList, m_ClipPlaybacks.back()))
                 m_UpdateList.push_back(clip);
@@ -198,9 +203,7 @@ VideoPlayback* VideoPlaybackMgr::CreatePlayback(const core::string& path, const 
         if (clip->GetMedia() == nullptr || clip->GetStatus() != 0)
         {
             // The open job, when one was started, has failed already: it no longer holds the playback.
-            if (!clip->GetOpenJobFence().IsEmpty())
-                GetBackgroundJobQueue()->GetJobQueue().WaitForJobGroup(
-                    clip->GetOpenJobFence().group, clip->GetOpenJobFence().tag, JobQueue::kWaitSleep);
+            WaitForOpen(clip->GetOpenJobFence());
             VZ_DELETE(clip, kMemVideo);
             return nullptr;
         }

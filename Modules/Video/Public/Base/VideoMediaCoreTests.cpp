@@ -256,48 +256,46 @@ public:
 };
 }
 
-TEST_F(VideoDataProviders, TheFileRangeCountsFromItsOffsetAndStopsAtTheEnd)
+// The file and the memory range alike: offset 100 and size 0 on 1000 bytes is 900 bytes; a read
+// at 890 returns bytes 990 to 999 and leaves the file's position after them, the memory's where it
+// was; a seek beyond the end stops there; an offset beyond the end is an empty range.
+TEST_F(VideoDataProviders, ARangeCountsFromItsOffsetAndStopsAtTheEnd)
 {
     VideoDataFileProvider file;
-    ASSERT_TRUE(file.Open(m_Path.c_str(), 100, 0));
-    EXPECT_EQ(900u, file.GetSize());
-    std::vector<uint8_t> buffer(50, 0);
-    ASSERT_EQ(10u, file.ReadAt(890, 50, buffer.data()));
-    buffer.resize(10);
-    EXPECT_EQ(Expected(990, 10), buffer);
-    EXPECT_EQ(900u, file.GetPosition());
-    EXPECT_TRUE(file.Seek(2000));
-    EXPECT_EQ(900u, file.GetPosition());
-    EXPECT_EQ(0u, file.Read(10, buffer.data()));
-    ASSERT_TRUE(file.Seek(5));
-    std::vector<uint8_t> head(4, 0);
-    EXPECT_EQ(4u, file.Read(4, head.data()));
-    EXPECT_EQ(Expected(105, 4), head);
-    EXPECT_EQ(9u, file.GetPosition());
-
-    ASSERT_TRUE(file.Open(m_Path.c_str(), 5000, 0));
-    EXPECT_EQ(0u, file.GetSize());
-    EXPECT_EQ(0u, file.ReadAt(0, 10, buffer.data()));
-    ASSERT_TRUE(file.Open(m_Path.c_str(), 10, 5000));
-    EXPECT_EQ(990u, file.GetSize());
-    EXPECT_FALSE(file.Open((m_Path + ".missing").c_str(), 0, 0));
-}
-
-TEST_F(VideoDataProviders, TheMemoryRangeKeepsItsPositionOnPositionedReads)
-{
     VideoDataMemProvider memory;
-    ASSERT_TRUE(memory.Open(m_Path.c_str(), 100, 0));
-    EXPECT_EQ(900u, memory.GetSize());
-    std::vector<uint8_t> buffer(50, 0);
-    ASSERT_EQ(10u, memory.ReadAt(890, 50, buffer.data()));
-    buffer.resize(10);
-    EXPECT_EQ(Expected(990, 10), buffer);
-    EXPECT_EQ(0u, memory.GetPosition());
-    EXPECT_TRUE(memory.Seek(2000));
-    EXPECT_EQ(900u, memory.GetPosition());
-    EXPECT_EQ(0u, memory.Read(10, buffer.data()));
-    ASSERT_TRUE(memory.Open(m_Path.c_str(), 1000, 0));
-    EXPECT_EQ(0u, memory.GetSize());
+    struct Case
+    {
+        const char* name;
+        VideoDataProvider* provider;
+        uint64_t positionAfterReadAt;
+    };
+    for (const Case& c : {Case{"file", &file, 900}, Case{"memory", &memory, 0}})
+    {
+        SCOPED_TRACE(c.name);
+        VideoDataProvider& provider = *c.provider;
+        ASSERT_TRUE(provider.Open(m_Path.c_str(), 100, 0));
+        EXPECT_EQ(900u, provider.GetSize());
+        std::vector<uint8_t> buffer(50, 0);
+        ASSERT_EQ(10u, provider.ReadAt(890, 50, buffer.data()));
+        buffer.resize(10);
+        EXPECT_EQ(Expected(990, 10), buffer);
+        EXPECT_EQ(c.positionAfterReadAt, provider.GetPosition());
+        EXPECT_TRUE(provider.Seek(2000));
+        EXPECT_EQ(900u, provider.GetPosition());
+        EXPECT_EQ(0u, provider.Read(10, buffer.data()));
+        ASSERT_TRUE(provider.Seek(5));
+        std::vector<uint8_t> head(4, 0);
+        EXPECT_EQ(4u, provider.Read(4, head.data()));
+        EXPECT_EQ(Expected(105, 4), head);
+        EXPECT_EQ(9u, provider.GetPosition());
+
+        ASSERT_TRUE(provider.Open(m_Path.c_str(), 5000, 0));
+        EXPECT_EQ(0u, provider.GetSize());
+        EXPECT_EQ(0u, provider.ReadAt(0, 10, buffer.data()));
+        ASSERT_TRUE(provider.Open(m_Path.c_str(), 10, 5000));
+        EXPECT_EQ(990u, provider.GetSize());
+        EXPECT_FALSE(provider.Open((m_Path + ".missing").c_str(), 0, 0));
+    }
 }
 
 TEST_F(VideoDataProviders, TheWebRangeTakesTheDownloadFromItsOffset)

@@ -246,21 +246,25 @@ void VideoClipPlayback::SetDirectAudioMute(uint16_t track, bool mute)
         m_DirectAudio[track].mute = mute;
 }
 
-uint32_t VideoClipPlayback::GetPixelAspectRatioNumerator()
+void VideoClipPlayback::GetPixelAspectRatio(uint32_t& numerator, uint32_t& denominator) const
 {
-    uint32_t numerator = 1;
-    uint32_t denominator = 1;
+    numerator = 1;
+    denominator = 1;
     if (const SimpleMediaAttributes* attributes = GetMediaAttributes())
         attributes->GetPixelAspectRatio(numerator, denominator);
+}
+
+uint32_t VideoClipPlayback::GetPixelAspectRatioNumerator()
+{
+    uint32_t numerator, denominator;
+    GetPixelAspectRatio(numerator, denominator);
     return numerator;
 }
 
 uint32_t VideoClipPlayback::GetPixelAspectRatioDenominator()
 {
-    uint32_t numerator = 1;
-    uint32_t denominator = 1;
-    if (const SimpleMediaAttributes* attributes = GetMediaAttributes())
-        attributes->GetPixelAspectRatio(numerator, denominator);
+    uint32_t numerator, denominator;
+    GetPixelAspectRatio(numerator, denominator);
     return denominator;
 }
 

@@ -97,6 +97,8 @@ private:
     void ProcessOpenResult();
     void ProcessCompletedSeeks();
     SimpleMediaAttributes* GetMediaAttributes() const;
+    // 1/1 without media.
+    void GetPixelAspectRatio(uint32_t& numerator, uint32_t& denominator) const;
     bool IsCandidate();
 
     int32_t m_DecodeHistoryCount = 0;

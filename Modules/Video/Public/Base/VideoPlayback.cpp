@@ -70,22 +70,26 @@ bool VideoPlayback::IsPlayingOrPaused()
     return state == VideoPresentationClock::kPlaying || state == VideoPresentationClock::kPaused;
 }
 
-void VideoPlayback::SeekToTimeAndNotify(double seconds, SeekCompletedCallback callback, void* userData)
+void VideoPlayback::SeekAndNotify(double seconds, uint64_t frame, bool byFrame, SeekCompletedCallback callback, void* userData)
 {
     GetPresentationClock()->SetUserSeekPending();
     m_SeekCompletedCallback = callback;
     m_SeekCompletedUserData = userData;
-    SeekToTime(seconds, &OnSeekCompleted, this);
+    if (byFrame)
+        SeekToFrame(frame, &OnSeekCompleted, this);
+    else
+        SeekToTime(seconds, &OnSeekCompleted, this);
     m_AwaitingFirstFrame = true;
+}
+
+void VideoPlayback::SeekToTimeAndNotify(double seconds, SeekCompletedCallback callback, void* userData)
+{
+    SeekAndNotify(seconds, 0, false, callback, userData);
 }
 
 void VideoPlayback::SeekToFrameAndNotify(uint64_t frame, SeekCompletedCallback callback, void* userData)
 {
-    GetPresentationClock()->SetUserSeekPending();
-    m_SeekCompletedCallback = callback;
-    m_SeekCompletedUserData = userData;
-    SeekToFrame(frame, &OnSeekCompleted, this);
-    m_AwaitingFirstFrame = true;
+    SeekAndNotify(0.0, frame, true, callback, userData);
 }
 
 void VideoPlayback::OnSeekCompleted(void* data)

@@ -148,6 +148,8 @@ protected:
     static void OnSeekCompleted(void* playback);
     static void OnResyncCompleted(void* playback);
     void SetProvidersActive(bool active);
+    // The user-seek flag, the completion to call, the seek, and the next frame counting no drops.
+    void SeekAndNotify(double seconds, uint64_t frame, bool byFrame, SeekCompletedCallback callback, void* userData);
 
     dynamic_array<AudioTrackSlot> m_AudioTracks;
 

@@ -12,22 +12,8 @@
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
 #include "Modules/Video/Public/Base/VideoTestSupport.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
-#include "Runtime/BaseClasses/ManagerTable.h"
-#include "Runtime/Camera/ImageFilterBlit.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
-#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
-#include "Runtime/Graphics/BuiltinTextures.h"
-#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/RendererTestSupport.h"
-#include "Runtime/Graphics/TransientGeometry.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderImpl/SubShader.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -35,57 +21,19 @@ namespace
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 36;
 
-std::string ReadContentShader(const std::string& name)
-{
-    std::ifstream file(std::string(VZ_CONTENT_FOLDER) + "/Shaders/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-class VideoYUVGLESTest : public GfxDeviceGLESTest
+class VideoYUVGLESTest : public GfxDeviceGLESBlitTest
 {
 protected:
     void SetUp() override
     {
-        GfxDeviceGLESTest::SetUp();
+        GfxDeviceGLESBlitTest::SetUp();
         // The pass table of earlier tests, which ran without the shader.
         VideoYUV420Convert::Cleanup();
-        SetGfxDevice(m_Device);
-        SetRealGfxDevice(m_Device);
-        SetGLESGpuProgramCreator(&CreateGlslGpuProgramGLES);
-        SetDynamicVBOFactory(&CreateTransientDynamicVBO);
-        ResolveStaticVertexFormats();
-        BuiltinTextures::Create();
-        if (!HasGlobalPassContext())
-        {
-            CreateGlobalPassContext();
-            m_MadeContext = true;
-        }
-        m_Mapper = renderer_test::Produce<ScriptMapper>();
-        SetManagerPtrInTable(kScriptMapperSlot, m_Mapper);
-        ForgetBlitMaterials();
-        m_Device->SetWorldMatrix(kMatrix4x4Identity);
     }
     void TearDown() override
     {
         VideoYUV420Convert::Cleanup();
-        RenderTexture::SetActive(nullptr);
-        ForgetBlitMaterials();
-        for (Object* object : m_Objects)
-            DestroySingleObject(object);
-        SetManagerPtrInTable(kScriptMapperSlot, nullptr);
-        DestroySingleObject(m_Mapper);
-        if (m_MadeContext)
-            DestroyGlobalPassContext();
-        BuiltinTextures::Release();
-        ReleaseTransientResources(*m_Device);
-        ClearStaticVertexFormats();
-        SetDynamicVBOFactory(nullptr);
-        SetGLESGpuProgramCreator(nullptr);
-        SetRealGfxDevice(nullptr);
-        SetGfxDevice(nullptr);
-        GfxDeviceGLESTest::TearDown();
+        GfxDeviceGLESBlitTest::TearDown();
     }
     // The content's shader of the description: its passes by name, each with the GLSL of the
     // variant that lists it.
@@ -95,16 +43,8 @@ protected:
         document.Parse(ReadContentShader(description).c_str());
         EXPECT_FALSE(document.HasParseError());
         const rapidjson::Value& form = document["shader"]["m_ParsedForm"];
-        Shader* shader = renderer_test::Produce<Shader>();
-        m_Objects.push_back(shader);
-        shader->SetName(form["m_Name"].GetString());
-        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
-        SubShader* subShader = new SubShader();
-        ShaderDefaultTextureDescription white;
-        white.defaultTextureName = FastPropertyName("white").index;
-        for (const char* name : {"_MainTex", "_SecondTex", "_ThirdTex"})
-            impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName(name).index), &white);
         const rapidjson::Value& passes = form["m_SubShaders"][0]["m_Passes"];
+        std::vector<BlitTestPass> programs;
         for (rapidjson::SizeType index = 0; index < passes.Size(); ++index)
         {
             std::string text;
@@ -119,31 +59,9 @@ protected:
                         text += ReadContentShader(file.GetString());
             }
             EXPECT_FALSE(text.empty()) << index;
-            ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
-            ShaderSubProgram* variant = new ShaderSubProgram(
-                form["m_Name"].GetString(), kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), ShaderKeywordSet(), {});
-            variant->m_UsedVertexChannels = 0x11;
-            program->AddVariant(variant);
-            ShaderPass* pass = new ShaderPass(kShaderPassNormal);
-            pass->m_Name = passes[index]["m_State"]["m_Name"].GetString();
-            ShaderPassState::Blend& blend = pass->m_State.rtBlend[0];
-            blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
-            blend.destBlend.value = blend.destBlendAlpha.value = 0;
-            blend.colMask.value = 15;
-            pass->m_State.zTest.value = 8;
-            pass->m_State.zWrite.value = 0;
-            pass->m_State.stencilOp.comp.value = 8;
-            pass->SetProgram(kShaderStageVertex, program);
-            program->Release();
-            pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, GetGlobalPassContext().properties);
-            subShader->AddPass(pass);
+            programs.push_back({text, 0, passes[index]["m_State"]["m_Name"].GetString()});
         }
-        impl->subShaders.push_back(subShader);
-        impl->subShaderPassCounts.push_back(int32_t(passes.Size()));
-        shader->SetShaderImpl(impl);
-        impl->PostLoad(shader);
-        m_Mapper->AddShader(*shader);
-        return shader;
+        return AddShader(form["m_Name"].GetString(), programs, {"_MainTex", "_SecondTex", "_ThirdTex"});
     }
     std::vector<uint8_t> Read(RenderTexture* target)
     {
@@ -152,10 +70,6 @@ protected:
         EXPECT_TRUE(m_Device->ReadPixels(0, 0, kWidth, kHeight, bytes.data(), kFormatRGBA8_UNorm));
         return bytes;
     }
-
-    ScriptMapper* m_Mapper = nullptr;
-    std::vector<Object*> m_Objects;
-    bool m_MadeContext = false;
 };
 
 // Luma, blue and red difference planes that sweep their ranges across the frame.
@@ -209,8 +123,7 @@ TEST_F(VideoYUVGLESTest, TheDecodeShaderConvertsPlanesAsTheCPUDoesWithinOne)
     frame->inUse = false;
     frame->ready = true;
 
-    RenderTexture* target = RenderTexture::NewRenderTexture();
-    m_Objects.push_back(target);
+    RenderTexture* target = Keep(RenderTexture::NewRenderTexture());
     target->SetWidth(kWidth);
     target->SetHeight(kHeight);
     target->SetColorFormat(8);
