@@ -6,9 +6,7 @@ uniform highp mat4 vuzad_ObjectToWorld;
 uniform highp mat4 vuzad_MatrixVP;
 in highp vec4 in_POSITION0;
 in highp vec2 in_TEXCOORD0;
-in mediump vec4 in_COLOR0;
 out highp vec2 vs_TEXCOORD0;
-out mediump vec4 vs_COLOR0;
 void main()
 {
     gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
@@ -17,7 +15,6 @@ void main()
     // Platform frames are stored top row first.
     vs_TEXCOORD0.y = 1.0 - vs_TEXCOORD0.y;
 #endif
-    vs_COLOR0 = in_COLOR0;
 }
 #endif
 #ifdef FRAGMENT
@@ -28,7 +25,6 @@ uniform highp sampler2D _ThirdTex;
 uniform highp float _AlphaParam;
 uniform highp vec4 _RightEyeUVOffset;
 in highp vec2 vs_TEXCOORD0;
-in mediump vec4 vs_COLOR0;
 layout(location = 0) out highp vec4 SV_Target0;
 
 // BT.601 limited range in the 1/64 steps of the CPU conversion; y, u and v are 0 to 255.
@@ -78,8 +74,8 @@ void main()
     SV_Target0 = vec4(rgb, 1.0);
 #endif
 #elif defined(VIDEO_COMPOSITE)
-    // The player's frame on a camera plane, its alpha scaled.
-    vec4 colour = texture(_MainTex, uv + _RightEyeUVOffset.xy) * vs_COLOR0;
+    // The player's frame on a camera plane (its quad is white), its alpha scaled.
+    vec4 colour = texture(_MainTex, uv + _RightEyeUVOffset.xy);
     SV_Target0 = vec4(colour.rgb, colour.a * _AlphaParam);
 #endif
 }

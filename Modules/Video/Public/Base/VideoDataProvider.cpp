@@ -32,6 +32,14 @@ core::string VideoDataProvider::ResolveFileUrl(const char* location)
     return PathToAbsolutePath(location);
 }
 
+VideoDataProvider* VideoDataProvider::CreateForLocation(const char* location, core::string& resolved)
+{
+    resolved = ResolveFileUrl(location);
+    if (HasURLScheme(resolved.c_str()))
+        return VZ_NEW(VideoDataWebProvider, kMemVideo)();
+    return VZ_NEW(VideoDataFileProvider, kMemVideo)();
+}
+
 VideoDataFileProvider::VideoDataFileProvider()
     : m_Location(kMemVideo)
 {

@@ -29,6 +29,9 @@ public:
 
     // "file://" and the rest made absolute; another URL as it is; anything else made absolute.
     static core::string ResolveFileUrl(const char* location);
+    // The provider a reader opens for a location (label "Video"): a web provider for a resolved
+    // location that is a URL, else a file provider; resolved receives what to open.
+    static VideoDataProvider* CreateForLocation(const char* location, core::string& resolved);
 };
 
 // A range of a file; reads leave the file positioned after the bytes read.

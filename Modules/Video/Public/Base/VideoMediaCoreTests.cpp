@@ -326,6 +326,26 @@ TEST(VideoDataProviderLocations, FileURLsArePathsAndOtherSchemesStay)
     EXPECT_TRUE(HasURLScheme(VideoDataProvider::ResolveFileUrl("ftp://host/x").c_str()));
 }
 
+// "file://" and an absolute path opens that file with the file provider; any other scheme goes
+// to the web provider.
+TEST_F(VideoDataProviders, AFileURLOpensTheFileAndAnotherSchemeDownloads)
+{
+    core::string resolved;
+    VideoDataProvider* local = VideoDataProvider::CreateForLocation(("file://" + m_Path).c_str(), resolved);
+    EXPECT_NE(nullptr, dynamic_cast<VideoDataFileProvider*>(local));
+    EXPECT_STREQ(m_Path.c_str(), resolved.c_str());
+    ASSERT_TRUE(local->Open(resolved.c_str(), 0, 0));
+    EXPECT_EQ(1000u, local->GetSize());
+    VZ_DELETE(local, kMemVideo);
+    for (const char* url : {"http://127.0.0.1/a.webm", "https://127.0.0.1/a.webm", "custom://a.webm"})
+    {
+        VideoDataProvider* remote = VideoDataProvider::CreateForLocation(url, resolved);
+        EXPECT_NE(nullptr, dynamic_cast<VideoDataWebProvider*>(remote)) << url;
+        EXPECT_STREQ(url, resolved.c_str());
+        VZ_DELETE(remote, kMemVideo);
+    }
+}
+
 namespace
 {
 struct RGBA

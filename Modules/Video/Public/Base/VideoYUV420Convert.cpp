@@ -3,10 +3,14 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/ImageFilterBlit.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -213,4 +217,32 @@ Material* VideoComposite::GetMaterial()
     if (s_CompositeHolder == nullptr)
         s_CompositeHolder = CreateMaterialHolder(kCompositeShaderName);
     return s_CompositeHolder->material;
+}
+
+void VideoComposite::DrawQuad(Texture* texture, float x0, float y0, float x1, float y1, float z, float uMin, float vMin, float uMax, float vMax)
+{
+    Material* material = GetMaterial();
+    GfxDevice* device = GetGfxDevice();
+    if (material == nullptr || device == nullptr)
+        return;
+    const FastPropertyName mainTexture("_MainTex");
+    material->SetTexture(mainTexture, PPtr<Texture>(texture));
+    material->SetFloat(FastPropertyName("_AlphaParam"), 1.0f);
+    material->SetVector(FastPropertyName("_RightEyeUVOffset"), Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    const int32_t channels = material->SetPass(0, GetGlobalPassContext(), -1, 0);
+    if (channels >= 0)
+    {
+        device->ImmediateBegin(kPrimitiveQuads, uint32_t(channels));
+        device->ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+        device->ImmediateTexCoordAll(uMin, vMin, 0.0f);
+        device->ImmediateVertex(x0, y0, z);
+        device->ImmediateTexCoordAll(uMin, vMax, 0.0f);
+        device->ImmediateVertex(x0, y1, z);
+        device->ImmediateTexCoordAll(uMax, vMax, 0.0f);
+        device->ImmediateVertex(x1, y1, z);
+        device->ImmediateTexCoordAll(uMax, vMin, 0.0f);
+        device->ImmediateVertex(x1, y0, z);
+        device->ImmediateEnd();
+    }
+    material->SetTexture(mainTexture, PPtr<Texture>());
 }

@@ -69,4 +69,7 @@ void Cleanup();
 namespace VideoComposite
 {
 Material* GetMaterial();
+// One quad of the texture with the composite material (alpha 1, no eye offset), white, between
+// the corners (x0, y0) and (x1, y1) at depth z, textured from (uMin, vMin) to (uMax, vMax).
+void DrawQuad(Texture* texture, float x0, float y0, float x1, float y1, float z, float uMin, float vMin, float uMax, float vMax);
 }

@@ -13,7 +13,10 @@
 #include "Modules/Video/Public/Base/VideoTestSupport.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
+#include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -177,4 +180,42 @@ TEST_F(VideoYUVGLESTest, WithoutTheDecodeShaderEveryPassIsReportedAndTheOutputFa
     VideoMediaMemoryOutput output(&media, true, 2);
     output.CreateResources();
     EXPECT_EQ(kVideoStatusResourceNotAvailable, output.GetError());
+}
+
+// The composite material draws the frame as one quad over the target (the test's pass replaces
+// what is there): each texel where it lies, its alpha unchanged (the alpha parameter is 1); and
+// "_MainTex" is cleared afterwards.
+TEST_F(VideoYUVGLESTest, TheCompositeQuadDrawsTheFrameAndLeavesNoTextureBound)
+{
+    AddContentShader("VideoComposite.json");
+    Material* material = VideoComposite::GetMaterial();
+    ASSERT_NE(nullptr, material);
+    Texture2D* frame = Keep(Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated));
+    ASSERT_TRUE(frame->InitTexture(kWidth, kHeight, kTexFormatRGBA32, 0, 1, 1));
+    std::vector<ColorRGBA32> texels;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            texels.push_back(ColorRGBA32(uint8_t(x * 4), uint8_t(y * 7), uint8_t(255 - x * 3), uint8_t(100 + y)));
+    ASSERT_TRUE(frame->SetPixels32(texels.data(), int32_t(texels.size()), 0));
+    frame->SetFilterMode(0);
+    frame->Apply(false, false);
+    RenderTexture* target = Keep(RenderTexture::NewRenderTexture());
+    target->SetWidth(kWidth);
+    target->SetHeight(kHeight);
+    target->SetColorFormat(8);
+    ASSERT_TRUE(target->Create());
+    RenderTexture::SetActive(target);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    LoadFullScreenOrthoMatrix(*m_Device, -1.0f, 100.0f);
+    VideoComposite::DrawQuad(frame, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    const std::vector<uint8_t> pixels = Read(target);
+    for (int32_t y : {0, 17, kHeight - 1})
+        for (int32_t x : {0, 31, kWidth - 1})
+        {
+            const ColorRGBA32& texel = texels[size_t(y) * kWidth + x];
+            const uint8_t* pixel = &pixels[(size_t(y) * kWidth + x) * 4];
+            EXPECT_EQ((std::vector<int32_t>{texel.r, texel.g, texel.b, texel.a}), (std::vector<int32_t>{pixel[0], pixel[1], pixel[2], pixel[3]}))
+                << x << "," << y;
+        }
+    EXPECT_EQ(nullptr, material->GetTexture(FastPropertyName("_MainTex")).Get());
 }
