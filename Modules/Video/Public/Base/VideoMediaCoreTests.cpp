@@ -416,6 +416,51 @@ TEST(VideoYUVConversion, AnOddLastColumnTakesItsOwnChromaAndSplitAlphaComesFromT
     EXPECT_EQ((RGBA{0, 0, 0, 10}), (RGBA{out[0], out[1], out[2], out[3]}));
 }
 
+// The SIMD conversion writes the reference's bytes for every width (tails of 1 to 3 pixels), for
+// odd heights, and for the three alpha sources.
+TEST(VideoYUVConversion, TheSIMDConversionMatchesTheReference)
+{
+    struct Case
+    {
+        bool hasAlpha, alphaPlane;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, true}, Case{true, false}})
+        for (int32_t width = 1; width <= 13; ++width)
+        {
+            const int32_t height = 5;
+            const int32_t yStride = 2 * width + 3;
+            const int32_t chromaStride = (width + 1) / 2 + 1;
+            std::vector<uint8_t> y(size_t(yStride) * height), u(size_t(chromaStride) * 3), v(u.size()), a(size_t(width) * height);
+            uint32_t seed = 12345u + uint32_t(width);
+            auto next = [&seed] {
+                seed = seed * 1664525u + 1013904223u;
+                return uint8_t(seed >> 24);
+            };
+            for (std::vector<uint8_t>* plane : {&y, &u, &v, &a})
+                for (uint8_t& byte : *plane)
+                    byte = next();
+            YUV420Planes planes;
+            planes.y = y.data();
+            planes.u = u.data();
+            planes.v = v.data();
+            planes.a = a.data();
+            planes.width = width;
+            planes.height = height;
+            planes.yStride = yStride;
+            planes.uStride = planes.vStride = chromaStride;
+            planes.aStride = width;
+            planes.hasAlpha = c.hasAlpha;
+            planes.alphaPlane = c.alphaPlane;
+            planes.destinationStride = width * 4 + 8;
+            std::vector<uint8_t> fast(size_t(planes.destinationStride) * height, 0xCD), reference(fast);
+            planes.destination = fast.data();
+            VideoYUV420Convert::ConvertToRGBA(planes);
+            planes.destination = reference.data();
+            VideoYUV420Convert::ConvertToRGBAReference(planes);
+            EXPECT_EQ(reference, fast) << "width " << width << " alpha " << c.hasAlpha << c.alphaPlane;
+        }
+}
+
 TEST(VideoMediaKinds, KindsByExtensionAndScheme)
 {
     struct Case

@@ -1,4 +1,6 @@
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include <smmintrin.h>
+#include <cstring>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -131,8 +133,75 @@ void LoadPassTable()
 }
 }
 
+namespace
+{
+// The row's pixels from the first to the end, two at a time sharing one chroma sample, an odd last
+// column alone.
+void ConvertRowScalar(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a, uint8_t* out, int32_t first, int32_t width)
+{
+    int32_t x = first;
+    for (; x + 1 < width; x += 2)
+    {
+        const int32_t cu = u[x / 2];
+        const int32_t cv = v[x / 2];
+        WritePixel(out + 4 * x, y[x], cu, cv, a != nullptr ? a[x] : 255);
+        WritePixel(out + 4 * (x + 1), y[x + 1], cu, cv, a != nullptr ? a[x + 1] : 255);
+    }
+    if (x < width)
+        WritePixel(out + 4 * x, y[x], u[x / 2], v[x / 2], a != nullptr ? a[x] : 255);
+}
+
+// Four pixels (two chroma samples) in 32-bit lanes, the same arithmetic as WritePixel.
+inline __m128i ConvertFour(__m128i luma, __m128i cu, __m128i cv, __m128i alpha)
+{
+    const __m128i c = _mm_mullo_epi32(luma, _mm_set1_epi32(74));
+    const __m128i r = _mm_srai_epi32(_mm_add_epi32(c, _mm_add_epi32(_mm_mullo_epi32(cv, _mm_set1_epi32(102)), _mm_set1_epi32(-14240))), 6);
+    const __m128i g = _mm_srai_epi32(
+        _mm_add_epi32(_mm_sub_epi32(c, _mm_add_epi32(_mm_mullo_epi32(cv, _mm_set1_epi32(52)), _mm_mullo_epi32(cu, _mm_set1_epi32(25)))),
+                      _mm_set1_epi32(8672)),
+        6);
+    const __m128i b = _mm_srai_epi32(_mm_add_epi32(c, _mm_add_epi32(_mm_mullo_epi32(cu, _mm_set1_epi32(127)), _mm_set1_epi32(-17440))), 6);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi32(255);
+    const __m128i r8 = _mm_min_epi32(_mm_max_epi32(r, zero), top);
+    const __m128i g8 = _mm_min_epi32(_mm_max_epi32(g, zero), top);
+    const __m128i b8 = _mm_min_epi32(_mm_max_epi32(b, zero), top);
+    return _mm_or_si128(_mm_or_si128(r8, _mm_slli_epi32(g8, 8)), _mm_or_si128(_mm_slli_epi32(b8, 16), _mm_slli_epi32(alpha, 24)));
+}
+
+inline __m128i LoadFourBytes(const uint8_t* bytes)
+{
+    int32_t word;
+    std::memcpy(&word, bytes, sizeof(word));
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
+}
+
+// Two chroma samples, each for two pixels.
+inline __m128i LoadTwoChroma(const uint8_t* bytes)
+{
+    return _mm_setr_epi32(bytes[0], bytes[0], bytes[1], bytes[1]);
+}
+}
+
+void VideoYUV420Convert::ConvertToRGBAReference(const YUV420Planes& planes)
+{
+    for (int32_t row = 0; row < planes.height; ++row)
+    {
+        const uint8_t* y = planes.y + int64_t(row) * planes.yStride;
+        const uint8_t* a = planes.hasAlpha ? (planes.alphaPlane ? planes.a + int64_t(row) * planes.aStride : y + planes.width) : nullptr;
+        ConvertRowScalar(y,
+                         planes.u + int64_t(row / 2) * planes.uStride,
+                         planes.v + int64_t(row / 2) * planes.vStride,
+                         a,
+                         planes.destination + int64_t(row) * planes.destinationStride,
+                         0,
+                         planes.width);
+    }
+}
+
 void VideoYUV420Convert::ConvertToRGBA(const YUV420Planes& planes)
 {
+    const __m128i opaque = _mm_set1_epi32(255);
     for (int32_t row = 0; row < planes.height; ++row)
     {
         const uint8_t* y = planes.y + int64_t(row) * planes.yStride;
@@ -141,17 +210,13 @@ void VideoYUV420Convert::ConvertToRGBA(const YUV420Planes& planes)
         const uint8_t* a = planes.hasAlpha ? (planes.alphaPlane ? planes.a + int64_t(row) * planes.aStride : y + planes.width) : nullptr;
         uint8_t* out = planes.destination + int64_t(row) * planes.destinationStride;
         int32_t x = 0;
-        // Two pixels share one chroma sample.
-        for (; x + 1 < planes.width; x += 2)
+        for (; x + 4 <= planes.width; x += 4)
         {
-            const int32_t cu = u[x / 2];
-            const int32_t cv = v[x / 2];
-            WritePixel(out + 4 * x, y[x], cu, cv, a != nullptr ? a[x] : 255);
-            WritePixel(out + 4 * (x + 1), y[x + 1], cu, cv, a != nullptr ? a[x + 1] : 255);
+            const __m128i alpha = a != nullptr ? LoadFourBytes(a + x) : opaque;
+            const __m128i pixels = ConvertFour(LoadFourBytes(y + x), LoadTwoChroma(u + x / 2), LoadTwoChroma(v + x / 2), alpha);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), pixels);
         }
-        // An odd last column alone.
-        if (x < planes.width)
-            WritePixel(out + 4 * x, y[x], u[x / 2], v[x / 2], a != nullptr ? a[x] : 255);
+        ConvertRowScalar(y, u, v, a, out, x, planes.width);
     }
 }
 

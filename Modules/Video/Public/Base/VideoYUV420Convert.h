@@ -50,8 +50,10 @@ struct VideoDecodePassEntry
 
 namespace VideoYUV420Convert
 {
-// BT.601 limited range in 1/64 fixed point; R, G, B, A bytes.
+// BT.601 limited range in 1/64 fixed point; R, G, B, A bytes. Four pixels at a time in SIMD
+// lanes; the reference converts pixel by pixel and gives the same bytes.
 void ConvertToRGBA(const YUV420Planes& planes);
+void ConvertToRGBAReference(const YUV420Planes& planes);
 // The table entry, loading the table on first use.
 VideoDecodePassEntry GetPass(int32_t entry);
 bool IsDecodeShaderAvailable();
