@@ -270,6 +270,8 @@ void VideoPlaybackMgr::ScheduleRelease(VideoPlayback* playback)
 
 void VideoPlaybackMgr::Update()
 {
+    for (VideoPlayback* playback : m_ClipPlaybacks)
+        static_cast<VideoClipPlayback*>(playback)->SetPickedThisUpdate(false);
     while (VideoClipPlayback* clip = VideoClipPlayback::PickNextPlaybackToDecode(m_ClipPlaybacks, m_DecodeHistory))
         clip->ScheduleDecodeJobs();
     // A playback's update may release it, which takes it off the list.

@@ -432,7 +432,7 @@ bool VideoClipPlayback::OnAudioTrackReady(uint16_t track)
 bool VideoClipPlayback::IsCandidate()
 {
     VideoMediaOutput* output = m_Output.load();
-    return m_Opened && output != nullptr && (m_PendingSeekTime >= 0.0 || output->GetFreeDecodeSlots() >= 1);
+    return m_Opened && !m_PickedThisUpdate && output != nullptr && (m_PendingSeekTime >= 0.0 || output->GetFreeDecodeSlots() >= 1);
 }
 
 VideoClipPlayback* VideoClipPlayback::PickNextPlaybackToDecode(dynamic_array<VideoPlayback*>& playbacks, dynamic_array<VideoPlayback*>& history)
@@ -489,6 +489,7 @@ VideoClipPlayback* VideoClipPlayback::PickNextPlaybackToDecode(dynamic_array<Vid
         }
     }
     VideoClipPlayback* winner = candidates[best];
+    winner->m_PickedThisUpdate = true;
     if (playbacks.size() > 1)
     {
         history.insert(history.begin(), winner);

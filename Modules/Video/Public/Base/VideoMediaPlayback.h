@@ -86,6 +86,9 @@ public:
     // The seek, the ready callback and the decode runs into every free slot, chained on the last fence.
     void ScheduleDecodeJobs();
     int32_t GetDecodeHistoryCount() const { return m_DecodeHistoryCount; }
+    // A playback picked once in a manager update is not picked again in it: decode runs that fail
+    // at once (at the end of the media) would otherwise free their slots as fast as they are taken.
+    void SetPickedThisUpdate(bool picked) { m_PickedThisUpdate = picked; }
 
 private:
     struct OpenJobRecord;
@@ -102,6 +105,7 @@ private:
     bool IsCandidate();
 
     int32_t m_DecodeHistoryCount = 0;
+    bool m_PickedThisUpdate = false;
     bool m_Opened = false;
     double m_PendingSeekTime = -1.0;
     bool m_CatchUpSeek = false;

@@ -191,6 +191,55 @@ TEST_F(VideoPlaybackTest, OfTwoNeverPickedPlaybacksTheEmptyOneIsScheduledFirst)
     }
 }
 
+namespace
+{
+struct ManualClock : VideoRealtimeSourceClock
+{
+    double now = 0.0;
+    double GetTime() override { return now; }
+};
+
+void RecordDropped(void* userData, int64_t dropped)
+{
+    static_cast<std::vector<int64_t>*>(userData)->push_back(dropped);
+}
+}
+
+// The manager's updates decode ahead on the job system until the playback is ready; the frame due
+// at the clock's time is presented, and frames skipped by a jump of the clock count as dropped.
+TEST_F(VideoPlaybackTest, UpdatesDecodeAheadAndTheDueFrameIsPresented)
+{
+    VideoPlayback* created = MediaComponent::CreatePlayback("clip.webm", false, nullptr, nullptr, nullptr, nullptr, false);
+    ASSERT_NE(nullptr, created);
+    VideoClipPlayback& playback = *static_cast<VideoClipPlayback*>(created);
+    for (int i = 0; i < 5000 && !playback.HasFinishedOpen(); ++i)
+        Thread::Sleep(0.001);
+    playback.Update();
+    ASSERT_TRUE(playback.IsOpen());
+    EXPECT_FALSE(MemoryOutput(playback).IsYUV());
+    EXPECT_EQ(16, MemoryOutput(playback).GetPoolSize());
+    for (int i = 0; i < 5000 && !playback.IsReady(); ++i)
+    {
+        MediaComponent::UpdateAll();
+        Thread::Sleep(0.001);
+    }
+    ASSERT_TRUE(playback.IsReady());
+    ManualClock clock;
+    playback.GetClipClock().SetSourceClock(&clock);
+    std::vector<int64_t> dropped;
+    playback.SetFrameDroppedCallback(&RecordDropped, &dropped);
+    playback.Play();
+    uint64_t index = 99;
+    ASSERT_TRUE(playback.UpdateTexture(nullptr, &index));
+    EXPECT_EQ(0u, index);
+    // 0.2 s later at 25 frames per second frame 5 is due; frames 1 to 4 were never shown.
+    clock.now = 0.2;
+    ASSERT_TRUE(playback.UpdateTexture(nullptr, &index));
+    EXPECT_EQ(5u, index);
+    EXPECT_EQ((std::vector<int64_t>{4}), dropped);
+    MediaComponent::ReleasePlayback(&playback);
+}
+
 TEST_F(VideoPlaybackTest, APoolOfEightHasEnoughFramesAtFourReady)
 {
     NumberedVideoMedia::Next().frameCount = 100;
