@@ -253,7 +253,12 @@ void VideoPlaybackMgr::RunBackgroundRelease(void* data)
 void VideoPlaybackMgr::RunRelease(void* data)
 {
     ReleaseJob* job = static_cast<ReleaseJob*>(data);
-    GetBackgroundJobQueue()->ScheduleJob(&RunBackgroundRelease, job, job->playback->GetOpenJobFence());
+    BackgroundJobQueue* queue = GetBackgroundJobQueue();
+    // Without the queue no open job can be running either.
+    if (queue == nullptr)
+        RunBackgroundRelease(job);
+    else
+        queue->ScheduleJob(&RunBackgroundRelease, job, job->playback->GetOpenJobFence());
 }
 
 void VideoPlaybackMgr::ScheduleRelease(VideoPlayback* playback)
