@@ -12,6 +12,7 @@
 #include "Modules/VuzadAnalytics/AnalyticsPlatformServices.h"
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
+#include "Modules/Video/VideoModule.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/Host/Host.h"
@@ -207,6 +208,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterTerrainLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
+    RegisterVideoLibrary();
     RegisterIMGUILibrary();
     RegisterNetworkingLibrary();
     RegisterAnalyticsLibrary();

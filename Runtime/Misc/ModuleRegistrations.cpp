@@ -292,10 +292,6 @@ void RegisterModule_Physics2D()
 {
     RegisterUnbuiltModule<&GetPhysics2DComponentRequirements>();
 }
-void RegisterModule_Video()
-{
-    RegisterUnbuiltModule<&GetVideoComponentRequirements>();
-}
 void RegisterModule_ImageConversion()
 {
     RegisterUnbuiltModule<&GetImageConversionComponentRequirements>();

@@ -130,7 +130,6 @@ void RegisterEmptyModule();
 void RegisterModule_ParticleSystem();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
-void RegisterModule_Video();
 void RegisterModule_InputLegacy();
 void RegisterModule_ImageConversion();
 void RegisterModule_JSONSerialize();

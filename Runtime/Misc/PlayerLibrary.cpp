@@ -50,7 +50,6 @@ const ModuleBinding kPlayerModules[] = {
     {"ParticleSystem", &RegisterModule_ParticleSystem},
     {"Physics", &RegisterModule_Physics},
     {"Physics2D", &RegisterModule_Physics2D},
-    {"Video", &RegisterModule_Video},
     {"InputLegacy", &RegisterModule_InputLegacy},
     {"ImageConversion", &RegisterModule_ImageConversion},
     {"JSONSerialize", &RegisterModule_JSONSerialize},

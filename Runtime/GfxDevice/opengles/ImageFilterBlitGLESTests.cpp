@@ -18,6 +18,7 @@
 #include "Runtime/Camera/ImageFilterSet.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -44,14 +45,6 @@ namespace
 {
 constexpr int32_t kTexels = 4;
 typedef std::vector<uint8_t> Pixel;
-
-std::string ReadContentShader(const char* name)
-{
-    std::ifstream file(std::string(VZ_CONTENT_FOLDER) + "/Shaders/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The content's copy program: the source's texel at the quad's texture coordinate.
 std::string CopyProgram()
@@ -81,98 +74,9 @@ std::string FlatProgram(const char* colour)
            colour + "; }\n#endif\n";
 }
 
-// Blend factors of a pass: one-zero replaces, one-one adds.
-struct PassDescription
-{
-    std::string program;
-    int32_t destinationBlend;
-};
-
-class ImageFilterBlitGLESTest : public GfxDeviceGLESTest
+class ImageFilterBlitGLESTest : public GfxDeviceGLESBlitTest
 {
 protected:
-    void SetUp() override
-    {
-        GfxDeviceGLESTest::SetUp();
-        SetGfxDevice(m_Device);
-        SetRealGfxDevice(m_Device);
-        SetGLESGpuProgramCreator(&CreateGlslGpuProgramGLES);
-        SetDynamicVBOFactory(&CreateTransientDynamicVBO);
-        ResolveStaticVertexFormats();
-        BuiltinTextures::Create();
-        if (!HasGlobalPassContext())
-        {
-            CreateGlobalPassContext();
-            m_MadeContext = true;
-        }
-        m_Mapper = renderer_test::Produce<ScriptMapper>();
-        SetManagerPtrInTable(kScriptMapperSlot, m_Mapper);
-        ForgetBlitMaterials();
-        m_Device->SetWorldMatrix(kMatrix4x4Identity);
-    }
-    void TearDown() override
-    {
-        RenderTexture::SetActive(nullptr);
-        ForgetBlitMaterials();
-        for (Object* object : m_Objects)
-            DestroySingleObject(object);
-        SetManagerPtrInTable(kScriptMapperSlot, nullptr);
-        DestroySingleObject(m_Mapper);
-        if (m_MadeContext)
-            DestroyGlobalPassContext();
-        BuiltinTextures::Release();
-        ReleaseTransientResources(*m_Device);
-        ClearStaticVertexFormats();
-        SetDynamicVBOFactory(nullptr);
-        SetGLESGpuProgramCreator(nullptr);
-        SetRealGfxDevice(nullptr);
-        SetGfxDevice(nullptr);
-        GfxDeviceGLESTest::TearDown();
-    }
-    template<typename T>
-    T* Keep(T* object)
-    {
-        m_Objects.push_back(object);
-        return object;
-    }
-    // A shader of the given passes under the name, listed by the script mapper.
-    Shader* AddShader(const char* name, const std::vector<PassDescription>& passes)
-    {
-        Shader* shader = Keep(renderer_test::Produce<Shader>());
-        shader->SetName(name);
-        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
-        SubShader* subShader = new SubShader();
-        ShaderDefaultTextureDescription white;
-        white.defaultTextureName = FastPropertyName("white").index;
-        impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
-        for (const PassDescription& description : passes)
-        {
-            ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
-            ShaderSubProgram* variant = new ShaderSubProgram(
-                name, kShaderGpuProgramGLES3, std::vector<uint8_t>(description.program.begin(), description.program.end()), ShaderKeywordSet(), {});
-            // As loading leaves them: the quad's position and first texture coordinates.
-            variant->m_UsedVertexChannels = 0x11;
-            program->AddVariant(variant);
-            ShaderPass* pass = new ShaderPass(kShaderPassNormal);
-            ShaderPassState::Blend& blend = pass->m_State.rtBlend[0];
-            blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
-            blend.destBlend.value = blend.destBlendAlpha.value = float(description.destinationBlend);
-            blend.colMask.value = 15;
-            pass->m_State.zTest.value = 8;
-            pass->m_State.zWrite.value = 0;
-            pass->m_State.stencilOp.comp.value = 8;
-            pass->SetProgram(kShaderStageVertex, program);
-            program->Release();
-            pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, GetGlobalPassContext().properties);
-            subShader->AddPass(pass);
-        }
-        impl->subShaders.push_back(subShader);
-        impl->subShaderPassCounts.push_back(int32_t(passes.size()));
-        shader->SetShaderImpl(impl);
-        impl->PostLoad(shader);
-        m_Mapper->AddShader(*shader);
-        return shader;
-    }
     // A point-sampled 4 x 4 texture whose texel i is (16 i, 255 - 16 i, 7 i, 255).
     Texture2D* SourceTexture()
     {
@@ -213,10 +117,6 @@ protected:
         return pixels;
     }
     uint64_t DrawCalls() const { return m_Device->GetFrameStats().counters.drawCalls; }
-
-    ScriptMapper* m_Mapper = nullptr;
-    std::vector<Object*> m_Objects;
-    bool m_MadeContext = false;
 };
 }
 

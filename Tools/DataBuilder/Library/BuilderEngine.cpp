@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
+#include "Modules/Video/VideoModule.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -30,6 +31,7 @@ void StartBuilderEngine()
     RegisterAnimationLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
+    RegisterVideoLibrary();
     RegisterIMGUILibrary();
     RegisterAnalyticsLibrary();
     RegisterAllClasses();

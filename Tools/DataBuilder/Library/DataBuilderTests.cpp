@@ -1772,7 +1772,7 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
         shaders.push_back(Loaded<Shader>(output + "/vuzad default resources", row));
     for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(output + "/Resources/vuzad_builtin_extra", pathID); ++pathID)
         shaders.push_back(shader);
-    EXPECT_EQ(19u, shaders.size());
+    EXPECT_EQ(21u, shaders.size());
     const ScriptMapper* mapper = Loaded<ScriptMapper>(output + "/globalgamemanagers", kScriptMapperSlot + 1);
     ASSERT_NE(nullptr, mapper);
     std::set<std::string> listed;
@@ -1811,6 +1811,9 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
     EXPECT_EQ(2u, variantCounts["Hidden/InternalErrorShader"]);
     // Three passes with a variant of their own each: one vertex and one fragment program apiece.
     EXPECT_EQ(6u, variantCounts["Hidden/Internal-MotionVectors"]);
+    // The video decode shader's seven named passes, each with its own variant.
+    EXPECT_EQ(14u, variantCounts["Hidden/VideoDecode"]);
+    EXPECT_EQ(2u, variantCounts["Hidden/VideoComposite"]);
     SetRealGfxDevice(nullptr);
     device->Destroy();
     TestContextHooks::Remove();

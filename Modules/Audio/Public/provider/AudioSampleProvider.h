@@ -69,6 +69,7 @@ public:
     void SetAcceptingInput(bool accepting) { m_AcceptingInput = accepting; }
     bool IsAcceptingInput() const { return m_AcceptingInput; }
     void SetOutputEnabled(bool enabled) { m_OutputEnabled = enabled; }
+    bool IsOutputEnabled() const { return m_OutputEnabled; }
     // A change makes the next sound fade in.
     void SetSilenceFill(bool fill);
     bool GetSilenceFill() const { return m_SilenceFill; }

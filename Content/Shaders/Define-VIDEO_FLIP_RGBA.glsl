@@ -1,0 +1,1 @@
+#define VIDEO_FLIP_RGBA

@@ -1,0 +1,1 @@
+#define VIDEO_YCBCRA_TO_RGBA_FULL

@@ -1,0 +1,1 @@
+#define VIDEO_YCBCR_TO_RGB1

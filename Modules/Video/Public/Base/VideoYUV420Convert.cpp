@@ -1,0 +1,313 @@
+#include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include <smmintrin.h>
+#include <cstring>
+#include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/ImageFilterBlit.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+inline uint8_t Clamp255(int32_t value)
+{
+    return uint8_t(value < 0 ? 0 : (value > 255 ? 255 : value));
+}
+
+inline void WritePixel(uint8_t* out, int32_t y, int32_t u, int32_t v, uint8_t alpha)
+{
+    const int32_t c = 74 * y;
+    out[0] = Clamp255((c + 102 * v - 14240) >> 6);
+    out[1] = Clamp255((c - 52 * v - 25 * u + 8672) >> 6);
+    out[2] = Clamp255((c + 127 * u - 17440) >> 6);
+    out[3] = alpha;
+}
+
+constexpr const char* kDecodeShaderName = "Hidden/VideoDecode";
+constexpr const char* kCompositeShaderName = "Hidden/VideoComposite";
+constexpr uint32_t kVideoMaterialHideFlags = 61;
+constexpr int32_t kDecodePassCount = 7;
+const char* const kDecodePassNames[kDecodePassCount] = {
+    "YCbCr_TO_RGB1",
+    "YCbCrA_TO_RGBAFull",
+    "YCbCrA_TO_RGBA",
+    "Flip_RGBA_To_RGBA",
+    "Flip_RGBASplit_To_RGBA",
+    "Flip_SemiPlanarYCbCr_To_RGB1",
+    "Flip_SemiPlanarYCbCrA_To_RGBA",
+};
+
+// A material made from a shader found by name on first use.
+struct MaterialHolder
+{
+    InstanceID shaderID = 0;
+    Material* material = nullptr;
+};
+
+MaterialHolder* s_DecodeHolder = nullptr;
+MaterialHolder* s_CompositeHolder = nullptr;
+VideoDecodePassEntry s_Passes[kVideoDecodePassTableSize];
+bool s_PassesLoaded = false;
+
+MaterialHolder* CreateMaterialHolder(const char* shaderName)
+{
+    MaterialHolder* holder = VZ_NEW(MaterialHolder, kMemVideo)();
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
+    Material* material = shader != nullptr ? Material::CreateMaterial(shader, kVideoMaterialHideFlags) : nullptr;
+    if (material == nullptr)
+    {
+        VZ_REPORT(kModeError, "Could not find material %s", shaderName);
+        return holder;
+    }
+    holder->shaderID = shader->GetInstanceID();
+    holder->material = material;
+    if (material->GetShader() == nullptr)
+        VZ_REPORT(kModeError, "Material %s contains no shader.", shaderName);
+    else if (!material->GetShader()->IsSupported())
+        VZ_REPORT(kModeError, "Shader %s in material %s contains no internal shader.", shaderName, shaderName);
+    return holder;
+}
+
+void ReleaseMaterialHolder(MaterialHolder*& holder)
+{
+    if (holder == nullptr)
+        return;
+    if (holder->material != nullptr)
+        DestroySingleObject(holder->material);
+    VZ_DELETE(holder, kMemVideo);
+    holder = nullptr;
+}
+
+// The index of the pass of the name in the shader's active subshader, -1 when none.
+int32_t FindPassIndex(const Shader& shader, const char* name)
+{
+    const ShaderImpl* impl = shader.GetShaderImpl();
+    if (impl == nullptr || impl->subShaders.empty())
+        return -1;
+    const SubShader& subShader = *impl->subShaders[size_t(shader.GetActiveSubShaderIndex())];
+    for (int32_t i = 0; i < subShader.GetPassCount(); ++i)
+        if (StrICmp(subShader.GetPass(i).m_Name.c_str(), name) == 0)
+            return i;
+    return -1;
+}
+
+void LoadPassTable()
+{
+    if (s_PassesLoaded)
+        return;
+    s_PassesLoaded = true;
+    if (s_DecodeHolder == nullptr)
+        s_DecodeHolder = CreateMaterialHolder(kDecodeShaderName);
+    Material* material = s_DecodeHolder->material;
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    for (int32_t entry = 0; entry < kVideoDecodePassTableSize; ++entry)
+        s_Passes[entry] = VideoDecodePassEntry();
+    for (int32_t entry = 0; entry < kDecodePassCount; ++entry)
+    {
+        const int32_t pass = shader != nullptr ? FindPassIndex(*shader, kDecodePassNames[entry]) : -1;
+        if (pass < 0)
+        {
+            VZ_REPORT(kModeError,
+                      "Could not find video decode shader pass %s in shader %s",
+                      kDecodePassNames[entry],
+                      shader != nullptr ? shader->GetName() : "<not found>");
+            continue;
+        }
+        s_Passes[entry] = {pass, material};
+    }
+}
+}
+
+namespace
+{
+// The row's pixels from the first to the end, two at a time sharing one chroma sample, an odd last
+// column alone.
+void ConvertRowScalar(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a, uint8_t* out, int32_t first, int32_t width)
+{
+    int32_t x = first;
+    for (; x + 1 < width; x += 2)
+    {
+        const int32_t cu = u[x / 2];
+        const int32_t cv = v[x / 2];
+        WritePixel(out + 4 * x, y[x], cu, cv, a != nullptr ? a[x] : 255);
+        WritePixel(out + 4 * (x + 1), y[x + 1], cu, cv, a != nullptr ? a[x + 1] : 255);
+    }
+    if (x < width)
+        WritePixel(out + 4 * x, y[x], u[x / 2], v[x / 2], a != nullptr ? a[x] : 255);
+}
+
+// Four pixels (two chroma samples) in 32-bit lanes, the same arithmetic as WritePixel.
+inline __m128i ConvertFour(__m128i luma, __m128i cu, __m128i cv, __m128i alpha)
+{
+    const __m128i c = _mm_mullo_epi32(luma, _mm_set1_epi32(74));
+    const __m128i r = _mm_srai_epi32(_mm_add_epi32(c, _mm_add_epi32(_mm_mullo_epi32(cv, _mm_set1_epi32(102)), _mm_set1_epi32(-14240))), 6);
+    const __m128i g = _mm_srai_epi32(
+        _mm_add_epi32(_mm_sub_epi32(c, _mm_add_epi32(_mm_mullo_epi32(cv, _mm_set1_epi32(52)), _mm_mullo_epi32(cu, _mm_set1_epi32(25)))),
+                      _mm_set1_epi32(8672)),
+        6);
+    const __m128i b = _mm_srai_epi32(_mm_add_epi32(c, _mm_add_epi32(_mm_mullo_epi32(cu, _mm_set1_epi32(127)), _mm_set1_epi32(-17440))), 6);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi32(255);
+    const __m128i r8 = _mm_min_epi32(_mm_max_epi32(r, zero), top);
+    const __m128i g8 = _mm_min_epi32(_mm_max_epi32(g, zero), top);
+    const __m128i b8 = _mm_min_epi32(_mm_max_epi32(b, zero), top);
+    return _mm_or_si128(_mm_or_si128(r8, _mm_slli_epi32(g8, 8)), _mm_or_si128(_mm_slli_epi32(b8, 16), _mm_slli_epi32(alpha, 24)));
+}
+
+inline __m128i LoadFourBytes(const uint8_t* bytes)
+{
+    int32_t word;
+    std::memcpy(&word, bytes, sizeof(word));
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
+}
+
+// Two chroma samples, each for two pixels.
+inline __m128i LoadTwoChroma(const uint8_t* bytes)
+{
+    return _mm_setr_epi32(bytes[0], bytes[0], bytes[1], bytes[1]);
+}
+}
+
+void VideoYUV420Convert::ConvertToRGBAReference(const YUV420Planes& planes)
+{
+    for (int32_t row = 0; row < planes.height; ++row)
+    {
+        const uint8_t* y = planes.y + int64_t(row) * planes.yStride;
+        const uint8_t* a = planes.hasAlpha ? (planes.alphaPlane ? planes.a + int64_t(row) * planes.aStride : y + planes.width) : nullptr;
+        ConvertRowScalar(y,
+                         planes.u + int64_t(row / 2) * planes.uStride,
+                         planes.v + int64_t(row / 2) * planes.vStride,
+                         a,
+                         planes.destination + int64_t(row) * planes.destinationStride,
+                         0,
+                         planes.width);
+    }
+}
+
+void VideoYUV420Convert::ConvertToRGBA(const YUV420Planes& planes)
+{
+    const __m128i opaque = _mm_set1_epi32(255);
+    for (int32_t row = 0; row < planes.height; ++row)
+    {
+        const uint8_t* y = planes.y + int64_t(row) * planes.yStride;
+        const uint8_t* u = planes.u + int64_t(row / 2) * planes.uStride;
+        const uint8_t* v = planes.v + int64_t(row / 2) * planes.vStride;
+        const uint8_t* a = planes.hasAlpha ? (planes.alphaPlane ? planes.a + int64_t(row) * planes.aStride : y + planes.width) : nullptr;
+        uint8_t* out = planes.destination + int64_t(row) * planes.destinationStride;
+        int32_t x = 0;
+        for (; x + 4 <= planes.width; x += 4)
+        {
+            const __m128i alpha = a != nullptr ? LoadFourBytes(a + x) : opaque;
+            const __m128i pixels = ConvertFour(LoadFourBytes(y + x), LoadTwoChroma(u + x / 2), LoadTwoChroma(v + x / 2), alpha);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), pixels);
+        }
+        ConvertRowScalar(y, u, v, a, out, x, planes.width);
+    }
+}
+
+VideoDecodePassEntry VideoYUV420Convert::GetPass(int32_t entry)
+{
+    LoadPassTable();
+    if (entry < 0 || entry >= kVideoDecodePassTableSize)
+        return VideoDecodePassEntry();
+    return s_Passes[entry];
+}
+
+bool VideoYUV420Convert::IsDecodeShaderAvailable()
+{
+    return GetPass(kVideoDecodeYCbCrToRGB1).material != nullptr;
+}
+
+bool VideoYUV420Convert::Convert(int32_t entry, Texture* source, RenderTexture* target, bool sRGB, Texture* second, Texture* third)
+{
+    const VideoDecodePassEntry pass = GetPass(entry);
+    if (pass.material == nullptr)
+        return false;
+    Material& material = *pass.material;
+    if (entry <= kVideoDecodeYCbCrAToRGBA)
+        material.SetTexture(FastPropertyName("_ThirdTex"), PPtr<Texture>(third));
+    material.SetTexture(FastPropertyName("_SecondTex"), PPtr<Texture>(second));
+    if (sRGB)
+        material.EnableKeyword("ADJUST_TO_LINEARSPACE");
+    else
+        material.DisableKeyword("ADJUST_TO_LINEARSPACE");
+    if (target != nullptr && !target->IsCreated())
+        target->Create();
+    RenderTexture* previous = RenderTexture::GetActive();
+    ImageFilterBlit::BlitWithMaterial(
+        GetGlobalPassContext(), source, target, 0, material, pass.pass, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+    RenderTexture::SetActive(previous);
+    return true;
+}
+
+void VideoYUV420Convert::Initialize()
+{
+    LoadPassTable();
+    VideoComposite::GetMaterial();
+}
+
+void VideoYUV420Convert::ResetCachedPasses()
+{
+    LoadPassTable();
+    s_Passes[7] = VideoDecodePassEntry();
+    s_Passes[8] = VideoDecodePassEntry();
+}
+
+void VideoYUV420Convert::Cleanup()
+{
+    ReleaseMaterialHolder(s_DecodeHolder);
+    ReleaseMaterialHolder(s_CompositeHolder);
+    for (VideoDecodePassEntry& entry : s_Passes)
+        entry = VideoDecodePassEntry();
+    s_PassesLoaded = false;
+}
+
+Material* VideoComposite::GetMaterial()
+{
+    if (s_CompositeHolder == nullptr)
+        s_CompositeHolder = CreateMaterialHolder(kCompositeShaderName);
+    return s_CompositeHolder->material;
+}
+
+void VideoComposite::DrawQuad(Texture* texture, float x0, float y0, float x1, float y1, float z, float uMin, float vMin, float uMax, float vMax)
+{
+    Material* material = GetMaterial();
+    GfxDevice* device = GetGfxDevice();
+    if (material == nullptr || device == nullptr)
+        return;
+    const FastPropertyName mainTexture("_MainTex");
+    material->SetTexture(mainTexture, PPtr<Texture>(texture));
+    material->SetFloat(FastPropertyName("_AlphaParam"), 1.0f);
+    material->SetVector(FastPropertyName("_RightEyeUVOffset"), Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    const int32_t channels = material->SetPass(0, GetGlobalPassContext(), -1, 0);
+    if (channels >= 0)
+    {
+        device->ImmediateBegin(kPrimitiveQuads, uint32_t(channels));
+        device->ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+        device->ImmediateTexCoordAll(uMin, vMin, 0.0f);
+        device->ImmediateVertex(x0, y0, z);
+        device->ImmediateTexCoordAll(uMin, vMax, 0.0f);
+        device->ImmediateVertex(x0, y1, z);
+        device->ImmediateTexCoordAll(uMax, vMax, 0.0f);
+        device->ImmediateVertex(x1, y1, z);
+        device->ImmediateTexCoordAll(uMax, vMin, 0.0f);
+        device->ImmediateVertex(x1, y0, z);
+        device->ImmediateEnd();
+    }
+    material->SetTexture(mainTexture, PPtr<Texture>());
+}

@@ -1,0 +1,43 @@
+#include "Modules/Video/VideoModule.h"
+#include <iterator>
+#include "Modules/Video/Public/Base/MediaComponent.h"
+#include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include "Runtime/Misc/ModuleRegistry.h"
+
+namespace
+{
+const ModuleBinding kVideoModules[] = {
+    {"Video", &RegisterModule_Video},
+};
+
+bool s_VideoModuleInitialized = false;
+
+void InitializeVideoModule(void* flag)
+{
+    ModuleSetInitializedFlag(flag);
+}
+
+// The playback manager and the decode materials live until the module ends.
+void CleanupVideoModule(void* flag)
+{
+    MediaComponent::DestroyManager();
+    VideoYUV420Convert::Cleanup();
+    ModuleClearInitializedFlag(flag);
+}
+}
+
+void RegisterVideoLibrary()
+{
+    AddModuleBindings(kVideoModules, std::size(kVideoModules));
+}
+
+void RegisterModule_Video()
+{
+    GetModuleRegistry().RegisterModule(
+        GetVideoComponentRequirements(), &ModuleEarlyNothing, &InitializeVideoModule, &CleanupVideoModule, &s_VideoModuleInitialized);
+}
+
+bool IsVideoModuleInitialized()
+{
+    return s_VideoModuleInitialized;
+}
