@@ -12,6 +12,9 @@
 #include "Runtime/BaseClasses/SerializedFileObjectHooks.h"
 #include "Runtime/Logging/LogAssert.h"
 
+VZ_DEFINE_OBJECT_CLASS(AudioMixer)
+VZ_DEFINE_OBJECT_CLASS(AudioMixerGroup)
+VZ_DEFINE_OBJECT_CLASS(AudioMixerSnapshot)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(AudioMixer)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(AudioMixerGroup)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(AudioMixerSnapshot)
