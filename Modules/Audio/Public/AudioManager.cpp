@@ -5,6 +5,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioMixer.h"
+#include "Modules/Audio/Public/playables/AudioPlayables.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
@@ -260,6 +261,7 @@ void AudioManager::Teardown()
     m_PendingSources.clear();
     m_Listeners.clear();
     m_Mixers.clear();
+    m_AudioPlayableOutputs.clear();
     FreeEffectRegistry(m_Effects);
     GlobalCallbacks::Get().audioConfigurationChanged.Unregister(&AudioManager::RefreshScriptSampleBuffers);
     if (GetAudioManagerAccess() == this)
@@ -621,6 +623,8 @@ void AudioManager::ShutdownSoundSystem()
         ReleaseAudioListenerFilters(*node->GetOwner());
     for (ListNode<AudioMixer>* node = m_Mixers.first(); node != nullptr; node = m_Mixers.next(node))
         node->GetOwner()->DestroyRuntime();
+    for (ListNode<AudioPlayableOutput>* node = m_AudioPlayableOutputs.first(); node != nullptr; node = m_AudioPlayableOutputs.next(node))
+        ReleaseAudioChannelGroups(*node->GetOwner());
     for (FMOD::ChannelGroup** group :
          {&m_ChannelGroupFXIgnoreVolume, &m_ChannelGroupNoFXIgnoreVolume, &m_ChannelGroupFXUseVolume, &m_ChannelGroupNoFXUseVolume})
     {

@@ -27,6 +27,7 @@ struct FMOD_DSP_DESCRIPTION;
 class AudioManager;
 class AudioListener;
 class AudioMixer;
+class AudioPlayableOutput;
 class ScriptSampleBuffers;
 class SoundManager;
 
@@ -167,6 +168,8 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     List<AudioListener>& GetListeners() { return m_Listeners; }
     // The mixers, updated in list order each frame (the newest loaded at the front).
     List<AudioMixer>& GetMixers() { return m_Mixers; }
+    // The audio playable outputs, whose graphs release their channel groups at shutdown.
+    List<AudioPlayableOutput>& GetAudioPlayableOutputs() { return m_AudioPlayableOutputs; }
     // The kit's listener 0 and the cached matrix of the first listener.
     void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward,
                         const Matrix4x4f& worldToLocal);
@@ -250,6 +253,7 @@ private:
     dynamic_array<SoundSystemObserver*> m_Observers;
     List<AudioListener> m_Listeners;
     List<AudioMixer> m_Mixers;
+    List<AudioPlayableOutput> m_AudioPlayableOutputs;
     double m_LastMixerRealTime;
     AudioSpatializerData m_ListenerMatrixCache;
     ScriptSampleBuffers* m_ScriptSampleBuffers;
