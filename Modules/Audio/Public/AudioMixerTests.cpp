@@ -112,7 +112,8 @@ struct MixerDesign
         }
         c->numSideChainBuffers = sideChainBuffers;
         c->snapshotCount = uint32_t(snapshots.size());
-        SnapshotConstant* s = static_cast<SnapshotConstant*>(allocator.Allocate(sizeof(SnapshotConstant) * snapshots.size(), alignof(SnapshotConstant)));
+        SnapshotConstant* s =
+            static_cast<SnapshotConstant*>(allocator.Allocate(sizeof(SnapshotConstant) * snapshots.size(), alignof(SnapshotConstant)));
         std::vector<std::string> snapshotNames;
         for (size_t i = 0; i < snapshots.size(); ++i)
         {
@@ -216,12 +217,14 @@ protected:
     // A looping 440 Hz tone of amplitude 0.5 playing into the channel group (null: the master).
     FMOD::Channel* Tone(FMOD::ChannelGroup* group)
     {
-        const std::vector<uint8_t> bytes = audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, audiotest::kRate), 1, audiotest::kRate, true);
+        const std::vector<uint8_t> bytes =
+            audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, audiotest::kRate), 1, audiotest::kRate, true);
         FMOD_CREATESOUNDEXINFO info = {};
         info.cbsize = sizeof(info);
         info.length = unsigned(bytes.size());
         FMOD::Sound* sound = nullptr;
-        EXPECT_EQ(FMOD_OK, System()->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_2D | FMOD_LOOP_NORMAL | FMOD_OPENMEMORY, &info, &sound));
+        EXPECT_EQ(FMOD_OK,
+                  System()->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_2D | FMOD_LOOP_NORMAL | FMOD_OPENMEMORY, &info, &sound));
         m_Sounds.push_back(sound);
         FMOD::Channel* channel = nullptr;
         EXPECT_EQ(FMOD_OK, System()->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
@@ -343,7 +346,8 @@ TEST_F(AudioMixerTest, CorruptConstantsAreRefusedAndTheMixerPlaysNowhere)
     const Case cases[] = {
         {"parent out of range", [](AudioMixerConstant& c) { c.groups[1].parentConstantIndex = 9; }},
         {"second root", [](AudioMixerConstant& c) { c.groups[1].parentConstantIndex = -1; }},
-        {"parent cycle", [](AudioMixerConstant& c) {
+        {"parent cycle",
+         [](AudioMixerConstant& c) {
              c.groups[1].parentConstantIndex = 2;
              c.groups[2].parentConstantIndex = 1;
          }},
@@ -556,8 +560,13 @@ TEST_F(AudioMixerTest, SnapshotTransitionsFollowTheirTypes)
     };
     const Case cases[] = {
         {0, 0.0f, 0.0f, -20.0f}, // duration 0: done in the first update
-        {0, 2.0f, 0.5f, -5.0f},  {4, 2.0f, 1e-8f, -20.0f}, {4, 2.0f, 0.0f, 0.0f}, {5, 2.0f, 1.9f, 0.0f}, {5, 2.0f, 2.0f, -20.0f},
-        {2, 2.0f, 1.0f, -5.0f},  {9, 2.0f, 1.0f, 0.0f},
+        {0, 2.0f, 0.5f, -5.0f},
+        {4, 2.0f, 1e-8f, -20.0f},
+        {4, 2.0f, 0.0f, 0.0f},
+        {5, 2.0f, 1.9f, 0.0f},
+        {5, 2.0f, 2.0f, -20.0f},
+        {2, 2.0f, 1.0f, -5.0f},
+        {9, 2.0f, 1.0f, 0.0f},
     };
     for (const Case& row : cases)
     {
@@ -591,8 +600,12 @@ TEST(AudioMixerSuspend, ThresholdRatiosOfTheFastPowerOfTen)
         float tolerance;
     };
     const Case cases[] = {
-        {-80.0f, false, 0.0f, 0.0f},   {-80.0f, true, 9.975e-9f, 1e-12f}, {0.0f, true, 1.0f, 0.0f},
-        {-20.0f, true, 0.0100105f, 1e-7f}, {-380.0f, true, 0.0f, 0.0f},      {-1000.0f, true, 0.0f, 0.0f},
+        {-80.0f, false, 0.0f, 0.0f},
+        {-80.0f, true, 9.975e-9f, 1e-12f},
+        {0.0f, true, 1.0f, 0.0f},
+        {-20.0f, true, 0.0100105f, 1e-7f},
+        {-380.0f, true, 0.0f, 0.0f},
+        {-1000.0f, true, 0.0f, 0.0f},
     };
     for (const Case& row : cases)
         if (row.tolerance == 0.0f)

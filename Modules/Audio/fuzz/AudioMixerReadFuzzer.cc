@@ -47,8 +47,8 @@ void Walk(AudioMixer& mixer)
         for (uint32_t p = 0; p < effect.parameterCount; ++p)
             sum += first.values[effect.parameterIndices[p]];
         if (effect.type >= kEffectPluginBase)
-            sum += float(GetNameFromBuffer(c->pluginEffectNameBuffer.Get(), c->pluginEffectNameSize, uint32_t(effect.type - kEffectPluginBase), scratch,
-                                           sizeof(scratch))[0]);
+            sum += float(GetNameFromBuffer(
+                c->pluginEffectNameBuffer.Get(), c->pluginEffectNameSize, uint32_t(effect.type - kEffectPluginBase), scratch, sizeof(scratch))[0]);
     }
     for (uint32_t x = 0; x < c->exposedCount; ++x)
         sum += first.values[c->exposedParameterIndices[x]] + float(c->exposedParameterNames[x]);

@@ -21,11 +21,16 @@ void ClearAudioMixerConstant(AudioMixerConstant& constant, RuntimeBaseAllocator&
             DestroyBlob(snapshots[i].transitionTypes.Get(), allocator);
             DestroyBlob(snapshots[i].transitionIndices.Get(), allocator);
         }
-    for (void* array : {static_cast<void*>(constant.groups.Get()), static_cast<void*>(constant.groupGUIDs.Get()),
-                        static_cast<void*>(constant.effects.Get()), static_cast<void*>(constant.effectGUIDs.Get()),
-                        static_cast<void*>(constant.snapshots.Get()), static_cast<void*>(constant.snapshotGUIDs.Get()),
-                        static_cast<void*>(constant.groupNameBuffer.Get()), static_cast<void*>(constant.snapshotNameBuffer.Get()),
-                        static_cast<void*>(constant.pluginEffectNameBuffer.Get()), static_cast<void*>(constant.exposedParameterNames.Get()),
+    for (void* array : {static_cast<void*>(constant.groups.Get()),
+                        static_cast<void*>(constant.groupGUIDs.Get()),
+                        static_cast<void*>(constant.effects.Get()),
+                        static_cast<void*>(constant.effectGUIDs.Get()),
+                        static_cast<void*>(constant.snapshots.Get()),
+                        static_cast<void*>(constant.snapshotGUIDs.Get()),
+                        static_cast<void*>(constant.groupNameBuffer.Get()),
+                        static_cast<void*>(constant.snapshotNameBuffer.Get()),
+                        static_cast<void*>(constant.pluginEffectNameBuffer.Get()),
+                        static_cast<void*>(constant.exposedParameterNames.Get()),
                         static_cast<void*>(constant.exposedParameterIndices.Get())})
         DestroyBlob(array, allocator);
     constant.~AudioMixerConstant();

@@ -121,8 +121,7 @@ int32_t FaderProcess(AudioEffectState* state, float* in, float* out, unsigned in
     return 0;
 }
 
-AudioEffectParameterDefinition DuckParameter(const char* name, const char* label, const char* description, float min, float max,
-                                             float defaultValue)
+AudioEffectParameterDefinition DuckParameter(const char* name, const char* label, const char* description, float min, float max, float defaultValue)
 {
     AudioEffectParameterDefinition parameter = {};
     std::snprintf(parameter.name, sizeof(parameter.name), "%s", name);
@@ -178,18 +177,10 @@ AudioEffectInternal* NewInternalUnit(InternalUnit kind)
             definition.parameterCount = kDuckParameterCount;
             definition.parameters = DuckParameters();
             break;
-        case kUnitReceive:
-            definition = UnitDefinition("Receive", kAudioEffectSideChainTarget, &ReceiveProcess);
-            break;
-        case kUnitSend:
-            definition = UnitDefinition("Send", 0, &SendProcess);
-            break;
-        case kUnitEmbeddedFader:
-            definition = UnitDefinition("EmbeddedFader", 0, &FaderProcess);
-            break;
-        default:
-            definition = UnitDefinition("VUFader", 0, &FaderProcess);
-            break;
+        case kUnitReceive: definition = UnitDefinition("Receive", kAudioEffectSideChainTarget, &ReceiveProcess); break;
+        case kUnitSend: definition = UnitDefinition("Send", 0, &SendProcess); break;
+        case kUnitEmbeddedFader: definition = UnitDefinition("EmbeddedFader", 0, &FaderProcess); break;
+        default: definition = UnitDefinition("VUFader", 0, &FaderProcess); break;
     }
     return VZ_NEW(AudioEffectInternal, kMemAudio)(definition);
 }
@@ -212,8 +203,8 @@ bool IsSideChainPlugin(const AudioMixerConstant& constant, const EffectConstant&
 {
     if (effect.type < kEffectPluginBase)
         return false;
-    const char* name =
-        GetNameFromBuffer(constant.pluginEffectNameBuffer.Get(), constant.pluginEffectNameSize, uint32_t(effect.type - kEffectPluginBase), scratch, scratchSize);
+    const char* name = GetNameFromBuffer(
+        constant.pluginEffectNameBuffer.Get(), constant.pluginEffectNameSize, uint32_t(effect.type - kEffectPluginBase), scratch, scratchSize);
     const AudioEffectInternal* plugin = FindPluginEffect(name);
     return plugin != nullptr && (plugin->GetDefinition()->flags & kAudioEffectSideChainTarget) != 0;
 }
@@ -238,10 +229,8 @@ FMOD::DSP* CreateEffectUnit(const AudioMixerConstant& constant, AudioMixerMemory
     reportFailure = true;
     switch (effect.type)
     {
-        case kEffectDuckVolume:
-            return AddOwnUnit(memory, system, kUnitDuckVolume, &record, record.sideChain, group);
-        case kEffectReceive:
-            return AddOwnUnit(memory, system, kUnitReceive, &record, record.sideChain, group);
+        case kEffectDuckVolume: return AddOwnUnit(memory, system, kUnitDuckVolume, &record, record.sideChain, group);
+        case kEffectReceive: return AddOwnUnit(memory, system, kUnitReceive, &record, record.sideChain, group);
         case kEffectSend:
         {
             const uint32_t target = effect.sendTargetEffectIndex;
@@ -261,8 +250,7 @@ FMOD::DSP* CreateEffectUnit(const AudioMixerConstant& constant, AudioMixerMemory
             memory.meters[effect.groupConstantIndex].flags &= ~kFaderApplyGain;
             return AddOwnUnit(memory, system, kUnitEmbeddedFader, &fader, nullptr, group);
         }
-        default:
-            break;
+        default: break;
     }
     FMOD::DSP* dsp = nullptr;
     if (effect.type < kEffectPluginBase)
@@ -278,8 +266,8 @@ FMOD::DSP* CreateEffectUnit(const AudioMixerConstant& constant, AudioMixerMemory
         return dsp;
     }
     char scratch[64];
-    const char* name =
-        GetNameFromBuffer(constant.pluginEffectNameBuffer.Get(), constant.pluginEffectNameSize, uint32_t(effect.type - kEffectPluginBase), scratch, sizeof(scratch));
+    const char* name = GetNameFromBuffer(
+        constant.pluginEffectNameBuffer.Get(), constant.pluginEffectNameSize, uint32_t(effect.type - kEffectPluginBase), scratch, sizeof(scratch));
     const AudioEffectInternal* plugin = FindPluginEffect(name);
     static const char kMissing[] = "Audio effect %s could not be found. Check that the project contains the correct native audio plugin libraries "
                                    "and that the importer settings are set up correctly.";
@@ -325,20 +313,13 @@ float TransitionValue(uint32_t type, float a, float b, float f, float s)
 {
     switch (type)
     {
-        case 0:
-            return a + f * (b - a);
-        case 1:
-            return a + s * (b - a);
-        case 2:
-            return a + f * f * (b - a);
-        case 3:
-            return a + std::sqrt(f) * (b - a);
-        case 4:
-            return f > 1e-9f ? b : a;
-        case 5:
-            return f < 1.0f ? a : b;
-        default:
-            return 0.0f;
+        case 0: return a + f * (b - a);
+        case 1: return a + s * (b - a);
+        case 2: return a + f * f * (b - a);
+        case 3: return a + std::sqrt(f) * (b - a);
+        case 4: return f > 1e-9f ? b : a;
+        case 5: return f < 1.0f ? a : b;
+        default: return 0.0f;
     }
 }
 
@@ -633,10 +614,18 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory, const AudioMixerConstant&
     for (AudioEffectInternal* internal : memory->internalUnits)
         if (internal != nullptr)
             VZ_DELETE(internal, kMemAudio);
-    for (void* array : {static_cast<void*>(memory->groups), static_cast<void*>(memory->vuUnits), static_cast<void*>(memory->faders),
-                        static_cast<void*>(memory->meters), static_cast<void*>(memory->effects), static_cast<void*>(memory->startValues),
-                        static_cast<void*>(memory->currentValues), static_cast<void*>(memory->appliedValues), static_cast<void*>(memory->changed),
-                        static_cast<void*>(memory->overrides), static_cast<void*>(memory->blendTargets), static_cast<void*>(memory->silenced),
+    for (void* array : {static_cast<void*>(memory->groups),
+                        static_cast<void*>(memory->vuUnits),
+                        static_cast<void*>(memory->faders),
+                        static_cast<void*>(memory->meters),
+                        static_cast<void*>(memory->effects),
+                        static_cast<void*>(memory->startValues),
+                        static_cast<void*>(memory->currentValues),
+                        static_cast<void*>(memory->appliedValues),
+                        static_cast<void*>(memory->changed),
+                        static_cast<void*>(memory->overrides),
+                        static_cast<void*>(memory->blendTargets),
+                        static_cast<void*>(memory->silenced),
                         static_cast<void*>(memory->sideChainBuffers)})
         if (array != nullptr)
             allocator.Deallocate(array);
