@@ -15,6 +15,7 @@
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 #include "Platform/AudioKit/AudioKitTestSupport.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
@@ -709,6 +710,44 @@ TEST_F(AudioMixerTest, DryPathOfAnEffectAfterAnotherScalesByThePreviousLinearWet
     // Measured: wet 0.5 + dry (1 - 0.5) x 0.5 = 0.75 of the input (the first effect's input and
     // output are the same signal here).
     EXPECT_NEAR(0.75, routed / direct, 2e-3);
+}
+
+int32_t LiveAllocations()
+{
+    MemoryManager& memory = GetMemoryManager();
+    int32_t count = 0;
+    for (int i = 0; i < memory.GetAllocatorCount() + memory.GetCustomAllocatorCount(); ++i)
+        if (BaseAllocator* allocator = memory.GetAllocatorAtIndex(i))
+            count += allocator->GetNumberOfAllocations();
+    return count;
+}
+
+TEST_F(AudioMixerTest, UpdatesAndBlocksOfARunningMixerAllocateNothing)
+{
+    // A send into a duck, a receive and a built-in effect, with a changing exposed parameter.
+    MixerDesign design;
+    design.groups = {{-1, 0}, {0, 0}, {0, 0}};
+    design.effects = {{kEffectSend, 1, 1, 1, kNoIndex, {}},
+                      {kEffectDuckVolume, 2, kNoIndex, kNoIndex, kNoIndex, {2}},
+                      {kEffectReceive, 0, kNoIndex, kNoIndex, kNoIndex, {}},
+                      {2, 2, kNoIndex, kNoIndex, kNoIndex, {3}}};
+    design.snapshots = {{"Snapshot", {0.0f, 0.0f, -30.0f, 2000.0f, 1.0f}, {}, {}}};
+    design.sideChainBuffers = 2;
+    design.exposed = {"Cutoff"};
+    design.exposedIndices = {3};
+    AudioMixer* mixer = Mixer(design);
+    PlayInto(mixer, 1);
+    PlayInto(mixer, 2);
+    Render(4);
+    std::vector<float> out(audiotest::kBlock * 2);
+    const int32_t before = LiveAllocations();
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        mixer->SetFloat("Cutoff", 1000.0f + float(frame));
+        mixer->Update(0.02f);
+        ASSERT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(System(), 1, out.data()));
+    }
+    EXPECT_EQ(before, LiveAllocations());
 }
 
 // ---- Routing ----------------------------------------------------------------------------------
