@@ -2,6 +2,7 @@
 // validation, the runtime heard in rendered output (group gains, sends, ducking, transitions,
 // suspension, metering), exposed parameters and snapshots, routing of mixers and sources through
 // mixer groups, and unloading.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -710,6 +711,27 @@ TEST_F(AudioMixerTest, DryPathOfAnEffectAfterAnotherScalesByThePreviousLinearWet
     // Measured: wet 0.5 + dry (1 - 0.5) x 0.5 = 0.75 of the input (the first effect's input and
     // output are the same signal here).
     EXPECT_NEAR(0.75, routed / direct, 2e-3);
+}
+
+TEST_F(AudioMixerTest, SinksWithoutBufferGoAndTheOthersCaptureTheirGroup)
+{
+    AudioMixer* mixer = Mixer(TwoGroups(0.0f, 0.0f));
+    std::vector<float> captured(4096, 0.0f);
+    AudioMixerGroup* child = Group(mixer, 1);
+    mixer->m_Sinks.push_back({child, nullptr, 0, 0, nullptr, false});
+    mixer->m_Sinks.push_back({child, captured.data(), int32_t(captured.size()), 0, nullptr, true});
+    ASSERT_TRUE(mixer->EnsureInitialized());
+    ASSERT_EQ(1u, mixer->m_Sinks.size());
+    EXPECT_EQ(captured.data(), mixer->m_Sinks[0].buffer);
+    ASSERT_NE(nullptr, mixer->m_Sinks[0].m_DSP);
+    PlayInto(mixer, 1);
+    const std::vector<float> out = Render(3);
+    // The tap keeps what reached it, up to its capacity, and outputs silence.
+    EXPECT_EQ(4096, mixer->m_Sinks[0].captured);
+    EXPECT_GT(audiotest::Rms(captured.data(), captured.size(), 1), 0.1);
+    EXPECT_EQ(out.end(), std::find_if(out.begin(), out.end(), [](float v) { return v != 0.0f; }));
+    mixer->UnloadRuntime();
+    EXPECT_TRUE(mixer->m_Sinks.empty());
 }
 
 int32_t LiveAllocations()
