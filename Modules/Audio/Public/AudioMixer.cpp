@@ -80,6 +80,9 @@ AudioMixer::AudioMixer(MemLabelId label)
 
 AudioMixer::~AudioMixer()
 {
+    // A mixer deleted without its teardown still gives its runtime and constant back.
+    DestroyRuntime();
+    DestroyAudioMixerConstant(m_MixerConstant, m_Allocator);
     if (m_SinkEffect != nullptr)
         VZ_DELETE(m_SinkEffect, kMemAudio);
 }
