@@ -1748,6 +1748,40 @@ TEST(PlayerProgram, AScriptFilterOnAnObjectWithASourceAndAListenerStaysOnTheSour
     EXPECT_NE(last + 2 * 24000, std::find_if(last, last + 2 * 24000, [](float v) { return v != 0.25f; }));
 }
 
+// A looping source whose output is a mixer group, and a script that drives the group's exposed
+// volume: the script reads the start snapshot's 0 dB, a name the mixer lacks is refused, and once
+// a second has passed the script sets the volume to -80 dB and reads it back. The tone is heard
+// through the group until then and the rendered output is exactly silent from one block after
+// that frame's time on.
+TEST(PlayerProgram, AScriptSilencesAMixerGroupThroughItsExposedVolume)
+{
+    const PlayerTestFolder content;
+    const ContentBundle bundle = ToneFixtureBundle("Mixer", content);
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder home;
+    const std::string wave = (home.path / "mixer.wav").string();
+    const std::string script = bundle.Write("quit.txt", "t=2.0 quit\n");
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
+                                                bundle.path.string() + "' --host-script=" + script);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1, Occurrences(run.output, "mixer child volume True 0\n")) << run.output;
+    EXPECT_EQ(1, Occurrences(run.output, "mixer unknown name False\n")) << run.output;
+    EXPECT_EQ(1, Occurrences(run.output, "Exposed name does not exist: NoSuchName")) << run.output;
+    const char kSilenced[] = "mixer silenced True read back True -80 at time ";
+    const size_t silencedAt = run.output.find(kSilenced);
+    ASSERT_NE(std::string::npos, silencedAt) << run.output;
+    const double time = std::atof(run.output.c_str() + silencedAt + std::strlen(kSilenced));
+    std::ifstream in(wave, std::ios::binary);
+    const std::vector<float> samples = WaveSamples(std::string((std::istreambuf_iterator<char>(in)), {}));
+    // The script's time and its frame (at most 1/30 s), then the block that ramps the gain down.
+    const size_t silentFrom = size_t((time + 1.0 / 30.0) * 48000.0) + 2u * 1024u;
+    ASSERT_GT(samples.size() / 2, silentFrom + 4800u);
+    ExpectToneAt440(samples.data() + 2 * 12000);
+    const auto lastSound = std::find_if(samples.rbegin(), samples.rend(), [](float v) { return v != 0.0f; });
+    EXPECT_EQ(samples.end(), std::find_if(samples.begin() + std::ptrdiff_t(2 * silentFrom), samples.end(), [](float v) { return v != 0.0f; }))
+        << "last sound at frame " << (samples.rend() - lastSound) / 2 << ", script time " << time;
+}
+
 // A looping source set to play on awake in the first scene, with no script: it is heard from the
 // scene's first frames on, the 440 Hz tone and nothing beside it.
 TEST(PlayerProgram, APlayOnAwakeSourceInTheFirstSceneIsHeardFromTheStart)

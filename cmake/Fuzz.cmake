@@ -199,6 +199,8 @@ vz_fuzz_target(Modules/Animation/fuzz/ClipMuscleConstantReadFuzzer.cc VuzadAnima
 vz_fuzz_target(Modules/Animation/fuzz/AvatarReadFuzzer.cc VuzadAnimation READER Modules/Animation/Avatar.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioClipReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioClip.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioSourceReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioSource.cpp Runtime/Math/AnimationCurve.cpp)
+vz_fuzz_target(Modules/Audio/fuzz/AudioMixerReadFuzzer.cc VuzadAudio
+  READER Modules/Audio/Public/AudioMixer.cpp Modules/Audio/Public/mixer/AudioMixerConstant.cpp)
 vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/VuzadConnectSettingsReadFuzzer.cc VuzadPlayer
   READER Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.cpp)
 if(VZ_FUZZ_BUILD)

@@ -384,20 +384,13 @@ void ChannelImpl::Render(float* out, unsigned int frames, uint64_t blockStart, f
 
 namespace
 {
-VuzadAudioKitChannelCallRecorder s_ChannelCallRecorder = nullptr;
-void* s_ChannelCallRecorderUser = nullptr;
-
 // Tells the test recorder of a channel setter call, formatted.
 __attribute__((format(printf, 1, 2))) void RecordChannelCall(const char* format, ...)
 {
-    if (s_ChannelCallRecorder == nullptr)
-        return;
-    char text[160];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
+    RecordCallV(s_ChannelCalls, format, arguments);
     va_end(arguments);
-    s_ChannelCallRecorder(s_ChannelCallRecorderUser, text);
 }
 
 // The channel when it plays, with the system locked; null (FMOD_ERR_INVALID_HANDLE) when not.
@@ -843,6 +836,5 @@ FMOD_RESULT FMOD::Channel::getSystemObject(FMOD::System** system)
 
 void VuzadAudioKitRecordChannelCalls(VuzadAudioKitChannelCallRecorder recorder, void* user)
 {
-    s_ChannelCallRecorder = recorder;
-    s_ChannelCallRecorderUser = user;
+    s_ChannelCalls = {recorder, user};
 }

@@ -9,6 +9,28 @@ using namespace audiokit;
 
 #define KIT_LOCK(system) std::lock_guard<std::recursive_mutex> kitLock((system)->m_Mutex)
 
+void audiokit::RecordCallV(const CallRecorder& recorder, const char* format, va_list arguments)
+{
+    if (recorder.recorder == nullptr)
+        return;
+    char text[160];
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    recorder.recorder(recorder.user, text);
+}
+
+void audiokit::RecordMixCall(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    RecordCallV(s_MixCalls, format, arguments);
+    va_end(arguments);
+}
+
+void VuzadAudioKitRecordMixCalls(VuzadAudioKitChannelCallRecorder recorder, void* user)
+{
+    s_MixCalls = {recorder, user};
+}
+
 void audiokit::Disconnect(Connection* connection)
 {
     auto& inputs = connection->m_Output->m_Inputs;
@@ -204,7 +226,8 @@ void DSPUnit::Process(unsigned int frames, int channels)
     if (m_Kind == Kind::kFader)
     {
         const ChannelGroupImpl& group = *m_FaderOf;
-        const float gain = group.m_Mute ? 0.0f : group.m_Volume * group.m_Audibility;
+        // The audibility factor only ranks voices for virtualisation; it does not scale the sound.
+        const float gain = group.m_Mute ? 0.0f : group.m_Volume;
         for (size_t s = 0; s < m_In.size(); ++s)
             m_Out[s] = m_In[s] * gain;
         return;
@@ -411,6 +434,7 @@ FMOD_RESULT FMOD::DSP::getActive(bool* active)
 
 FMOD_RESULT FMOD::DSP::setBypass(bool bypass)
 {
+    RecordMixCall("setBypass(%d)", int(bypass));
     return SetLocked(*Impl(this), &DSPUnit::m_Bypass, bypass);
 }
 
@@ -421,6 +445,7 @@ FMOD_RESULT FMOD::DSP::getBypass(bool* bypass)
 
 FMOD_RESULT FMOD::DSP::setParameter(int index, float value)
 {
+    RecordMixCall("setParameter(%d, %g)", index, double(value));
     DSPUnit* unit = Impl(this);
     KIT_LOCK(unit->m_System);
     if (unit->m_Kind == DSPUnit::Kind::kCustom)
@@ -542,6 +567,7 @@ FMOD_RESULT FMOD::DSPConnection::getOutput(FMOD::DSP** output)
 
 FMOD_RESULT FMOD::DSPConnection::setMix(float volume)
 {
+    RecordMixCall("setMix(%g)", double(volume));
     Connection* connection = static_cast<Connection*>(this);
     KIT_LOCK(connection->m_Output->m_System);
     if (std::isnan(volume))
@@ -712,6 +738,7 @@ FMOD_RESULT FMOD::ChannelGroup::getVolume(float* volume)
 
 FMOD_RESULT FMOD::ChannelGroup::setPitch(float pitch)
 {
+    RecordMixCall("setPitch(%g)", double(pitch));
     if (!(pitch >= 0.0f) || std::isinf(pitch))
         return FMOD_ERR_INVALID_PARAM;
     return SetLocked(*Impl(this), &ChannelGroupImpl::m_Pitch, pitch);
@@ -744,6 +771,7 @@ FMOD_RESULT FMOD::ChannelGroup::getPaused(bool* paused)
 
 FMOD_RESULT FMOD::ChannelGroup::setAudibilityFactor(float factor)
 {
+    RecordMixCall("setAudibilityFactor(%g)", double(factor));
     if (std::isnan(factor))
         return FMOD_ERR_INVALID_PARAM;
     return SetLocked(*Impl(this), &ChannelGroupImpl::m_Audibility, std::clamp(factor, 0.0f, 1.0f));

@@ -508,6 +508,8 @@ public:
     FMOD_RESULT getMute(bool* mute);
     FMOD_RESULT setPaused(bool paused);
     FMOD_RESULT getPaused(bool* paused);
+    // How audible the group is, 0 to 1: a ranking hint kept for choosing virtual voices; it does
+    // not scale the group's sound.
     FMOD_RESULT setAudibilityFactor(float factor);
     FMOD_RESULT getNumGroups(int* numgroups);
     FMOD_RESULT getGroup(int index, ChannelGroup** group);
@@ -621,6 +623,12 @@ void VuzadAudioKitRaiseDeviceListChanged(FMOD::System* system);
 // the call takes effect. Null stops recording. Process-wide.
 typedef void (*VuzadAudioKitChannelCallRecorder)(void* user, const char* call);
 void VuzadAudioKitRecordChannelCalls(VuzadAudioKitChannelCallRecorder recorder, void* user);
+
+// Tests: every call that changes the mix of a channel group or unit (ChannelGroup::setPitch and
+// setAudibilityFactor, DSP::setParameter and setBypass, DSPConnection::setMix) is told to the
+// recorder as text, e.g. "setMix(0.5)", on the calling thread, before the call takes effect. Null
+// stops recording. Process-wide.
+void VuzadAudioKitRecordMixCalls(VuzadAudioKitChannelCallRecorder recorder, void* user);
 
 // The kit reads at most this many bytes per call of a user sound's PCM read callback.
 constexpr unsigned int kVuzadAudioKitMaxPCMRead = 16384;

@@ -3,6 +3,7 @@
 // object of the system: calls take it, and the mixer holds it for a block, so DSP callbacks may
 // call the kit again.
 #include <atomic>
+#include <cstdarg>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -392,6 +393,17 @@ FMOD_RESULT GetLocked(Object& object, Value Object::*field, Value* value)
     *value = object.*field;
     return FMOD_OK;
 }
+
+// A test recorder of kit calls and the formatted telling of one call to it (nothing without one).
+struct CallRecorder
+{
+    VuzadAudioKitChannelCallRecorder recorder = nullptr;
+    void* user = nullptr;
+};
+inline CallRecorder s_ChannelCalls;
+inline CallRecorder s_MixCalls;
+void RecordCallV(const CallRecorder& recorder, const char* format, va_list arguments);
+__attribute__((format(printf, 1, 2))) void RecordMixCall(const char* format, ...);
 
 // Takes a connection out of the network and frees it.
 void Disconnect(Connection* connection);

@@ -31,6 +31,7 @@ enum AudioEffectDefinitionFlags : uint64_t
 enum AudioEffectStateFlags : uint32_t
 {
     kAudioEffectStateHostMask = 3,
+    kAudioEffectStateSilenced = 1 << 2, // the unit's mixer group is muted
     kAudioEffectStateSideChainTarget = 1 << 3,
 };
 

@@ -4,6 +4,9 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioMixer.h"
+#include "Modules/Audio/Public/playables/AudioPlayables.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -195,6 +198,7 @@ int32_t audiofile::Seek(void* handle, unsigned int position, void*)
 AudioManager::AudioManager(MemLabelId label)
     : GlobalGameManager(label)
     , m_Observers(kMemDynamicArray)
+    , m_LastMixerRealTime(-1.0)
     , m_ScriptSampleBuffers(nullptr)
     , m_AppliedVolume(1.0f)
     , m_IsPaused(false)
@@ -256,6 +260,8 @@ void AudioManager::Teardown()
     m_ActiveSources.clear();
     m_PendingSources.clear();
     m_Listeners.clear();
+    m_Mixers.clear();
+    m_AudioPlayableOutputs.clear();
     FreeEffectRegistry(m_Effects);
     GlobalCallbacks::Get().audioConfigurationChanged.Unregister(&AudioManager::RefreshScriptSampleBuffers);
     if (GetAudioManagerAccess() == this)
@@ -615,6 +621,10 @@ void AudioManager::ShutdownSoundSystem()
     });
     for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
         ReleaseAudioListenerFilters(*node->GetOwner());
+    for (ListNode<AudioMixer>* node = m_Mixers.first(); node != nullptr; node = m_Mixers.next(node))
+        node->GetOwner()->DestroyRuntime();
+    for (ListNode<AudioPlayableOutput>* node = m_AudioPlayableOutputs.first(); node != nullptr; node = m_AudioPlayableOutputs.next(node))
+        ReleaseAudioChannelGroups(*node->GetOwner());
     for (FMOD::ChannelGroup** group :
          {&m_ChannelGroupFXIgnoreVolume, &m_ChannelGroupNoFXIgnoreVolume, &m_ChannelGroupFXUseVolume, &m_ChannelGroupNoFXUseVolume})
     {
@@ -838,6 +848,7 @@ void AudioManager::Update()
 {
     if (m_System == nullptr)
         return;
+    UpdateMixers();
     StartPendingSources();
     for (ListNode<AudioListener>* node = m_Listeners.first(); node != nullptr; node = m_Listeners.next(node))
         node->GetOwner()->Update();
@@ -854,6 +865,22 @@ void AudioManager::Update()
     ReportConfigurationChange();
     if (m_SoundManager != nullptr)
         m_SoundManager->Update();
+}
+
+void AudioManager::UpdateMixers()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    const double now = time != nullptr ? time->GetRealtimeSinceStartup() : 0.0;
+    const float realDelta = m_LastMixerRealTime >= 0.0 ? float(now - m_LastMixerRealTime) : 0.0f;
+    m_LastMixerRealTime = now;
+    const float gameDelta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    for (ListNode<AudioMixer>* node = m_Mixers.first(); node != nullptr;)
+    {
+        ListNode<AudioMixer>* next = m_Mixers.next(node);
+        AudioMixer& mixer = *node->GetOwner();
+        mixer.Update(mixer.m_UpdateMode == 0 ? gameDelta : realDelta);
+        node = next;
+    }
 }
 
 void AudioManager::SetRequestedOutputDevice(const uint8_t (&guid)[16])

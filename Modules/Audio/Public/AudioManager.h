@@ -26,6 +26,8 @@ struct FMOD_DSP_DESCRIPTION;
 
 class AudioManager;
 class AudioListener;
+class AudioMixer;
+class AudioPlayableOutput;
 class ScriptSampleBuffers;
 class SoundManager;
 
@@ -61,6 +63,10 @@ public:
     virtual void ApplyPauseState() = 0;
     virtual void FixedUpdate() = 0;
     virtual void Update() = 0;
+    // The mixer of the source's output group (null: none) and the re-application of its routing
+    // when that mixer's groups change.
+    virtual AudioMixer* GetOutputMixer() const { return nullptr; }
+    virtual void ReapplyOutputRouting() {}
 
 protected:
     ~AudioSourceEntry() = default;
@@ -160,6 +166,10 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     void AddListener(AudioListener* listener);
     void RemoveListener(AudioListener* listener);
     List<AudioListener>& GetListeners() { return m_Listeners; }
+    // The mixers, updated in list order each frame (the newest loaded at the front).
+    List<AudioMixer>& GetMixers() { return m_Mixers; }
+    // The audio playable outputs, whose graphs release their channel groups at shutdown.
+    List<AudioPlayableOutput>& GetAudioPlayableOutputs() { return m_AudioPlayableOutputs; }
     // The kit's listener 0 and the cached matrix of the first listener.
     void UpdateListener(const Vector3f& position, const Vector3f& velocity, const Vector3f& up, const Vector3f& forward,
                         const Matrix4x4f& worldToLocal);
@@ -224,6 +234,8 @@ private:
     // The engine event the manager joined: the script sample buffers exist and follow the kit's format.
     static void RefreshScriptSampleBuffers();
     void StartPendingSources();
+    // Each mixer's update with the frame's delta time, or the real time since the previous frame.
+    void UpdateMixers();
     // Each active source, in order; a source may leave the list during its own call.
     template<typename Operation>
     void ForEachActiveSource(Operation operation)
@@ -240,6 +252,9 @@ private:
 
     dynamic_array<SoundSystemObserver*> m_Observers;
     List<AudioListener> m_Listeners;
+    List<AudioMixer> m_Mixers;
+    List<AudioPlayableOutput> m_AudioPlayableOutputs;
+    double m_LastMixerRealTime;
     AudioSpatializerData m_ListenerMatrixCache;
     ScriptSampleBuffers* m_ScriptSampleBuffers;
     float m_Volume;

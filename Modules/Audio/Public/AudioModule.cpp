@@ -6,6 +6,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioMixer.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -243,6 +244,7 @@ const ClassBinding kAudioClasses[] = {
     {"AudioClip", &AudioClip::RegisterClass},
     {"AudioListener", &AudioListener::RegisterClass},
     {"AudioSource", &AudioSource::RegisterClass},
+    {"AudioMixer", &AudioMixer::RegisterClass},
 };
 
 const ModuleBinding kAudioModules[] = {

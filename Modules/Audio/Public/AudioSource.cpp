@@ -4,6 +4,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioMixer.h"
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -361,6 +362,14 @@ void AudioSource::SetupGroups()
                             "selected spatializer is compatible with the target.",
                             GetInstanceID());
     ApplyOutputRouting();
+    if (AudioMixer* mixer = GetOutputMixer())
+        mixer->Wake();
+}
+
+AudioMixer* AudioSource::GetOutputMixer() const
+{
+    AudioMixerGroup* group = OutputAudioMixerGroup.Get();
+    return group != nullptr ? group->m_AudioMixer.Get() : nullptr;
 }
 
 void AudioSource::ApplyOutputRouting()
@@ -368,10 +377,15 @@ void AudioSource::ApplyOutputRouting()
     AudioManager* manager = Manager();
     if (manager == nullptr || m_DryGroup == nullptr || m_WetGroup == nullptr)
         return;
-    // No mixer groups exist in this system yet: the output is one of the manager's four groups.
-    FMOD::ChannelGroup* target = BypassListenerEffects
-                                     ? (m_IgnoreListenerVolume ? manager->GetChannelGroupNoFXIgnoreVolume() : manager->GetChannelGroupNoFXUseVolume())
-                                     : (m_IgnoreListenerVolume ? manager->GetChannelGroupFXIgnoreVolume() : manager->GetChannelGroupFXUseVolume());
+    // The output mixer group's channel group, else one of the manager's four groups.
+    FMOD::ChannelGroup* target = nullptr;
+    if (AudioMixerGroup* group = OutputAudioMixerGroup.Get())
+        if (AudioMixer* mixer = group->m_AudioMixer.Get())
+            target = mixer->GetGroupChannelGroup(group->m_GroupID);
+    if (target == nullptr)
+        target = BypassListenerEffects
+                     ? (m_IgnoreListenerVolume ? manager->GetChannelGroupNoFXIgnoreVolume() : manager->GetChannelGroupNoFXUseVolume())
+                     : (m_IgnoreListenerVolume ? manager->GetChannelGroupFXIgnoreVolume() : manager->GetChannelGroupFXUseVolume());
     FMOD::ChannelGroup* parentGroup = nullptr;
     FMOD::ChannelGroup* newParentGroup = target;
     if (BypassEffects)

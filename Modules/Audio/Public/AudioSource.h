@@ -20,6 +20,7 @@
 
 class AudioClip;
 class AudioCustomFilter;
+class AudioMixer;
 class AudioMixerGroup;
 
 class AudioSource : public AudioBehaviour, public AudioSourceEntry
@@ -124,6 +125,8 @@ class AudioSource : public AudioBehaviour, public AudioSourceEntry
     bool HasChannel() override { return m_Channel.IsValid(); }
     void SetStartClock(uint64_t clock) override;
     void ApplyPauseState() override;
+    AudioMixer* GetOutputMixer() const override;
+    void ReapplyOutputRouting() override { ApplyOutputRouting(); }
 
     // Read by tests and the bindings.
     const ParameterCache& GetCache() const { return m_Cache; }

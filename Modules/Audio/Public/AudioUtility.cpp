@@ -41,9 +41,6 @@ void SetLowpassCutoff(FMOD::DSP* lowpass, float cutoff)
     VZ_AUDIO_CHECK(lowpass->setParameter(FMOD_DSP_LOWPASS_CUTOFF, cutoff));
 }
 
-namespace
-{
-// log2 from the float's exponent and a cubic in its mantissa.
 float FastLog2(float x)
 {
     uint32_t bits;
@@ -56,13 +53,21 @@ float FastLog2(float x)
     return exponent + m * 1.4379071f + m * m * (m * 0.19438113f - 0.6322882f);
 }
 
-// 2^x from the integer part as the exponent and a quadratic in the fraction.
 float FastPow2(float x)
 {
-    const float whole = std::floor(x);
-    const float f = x - whole;
-    return std::ldexp(0.31772992f * f * f + 0.6822701f * f + 1.0f, int(whole));
+    const float y = std::clamp(x, -127.0f, 127.0f);
+    const float whole = std::floor(y);
+    const float f = y - whole;
+    // 2^whole with whole + 127 as the exponent bits: 0 at the bottom of the range.
+    const uint32_t exponentBits = uint32_t(int32_t(whole) + 127) << 23;
+    float power;
+    std::memcpy(&power, &exponentBits, sizeof(power));
+    return (0.31772992f * f * f + 0.6822701f * f + 1.0f) * power;
 }
+
+float FastPow10(float x)
+{
+    return FastPow2(3.322996f * x);
 }
 
 float ExponentialApproach(float a, float b)

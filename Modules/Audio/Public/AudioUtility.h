@@ -24,6 +24,13 @@ Vuzad::Component* FindRigidbody(const GameObject& gameObject);
 float LowpassCutoffFromLevel(float level);
 // Sets the low-pass unit's parameter 0 to the cutoff through the kit; nothing without a unit.
 void SetLowpassCutoff(FMOD::DSP* lowpass, float cutoff);
+// log2 from the float's exponent and a cubic in its mantissa.
+float FastLog2(float x);
+// 2^x for x clamped to [-127, 127]: a quadratic in the fraction times 2^floor(x) built in the
+// float's exponent bits (so exactly 0 at -127).
+float FastPow2(float x);
+// 10^x as FastPow2(3.322996 x).
+float FastPow10(float x);
 // 1 - (1 - a)^(1 / b) with a fast base-2 logarithm and power; 1 when b <= 0.
 float ExponentialApproach(float a, float b);
 

@@ -16,6 +16,7 @@ class PlayableGraph;
 enum PlayableKind : int32_t
 {
     kPlayableKindAnimation = 0,
+    kPlayableKindAudio = 1,
     kPlayableKindAny = 3,
 };
 

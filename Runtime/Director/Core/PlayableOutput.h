@@ -40,7 +40,10 @@ public:
     virtual void GetProcessCallbacks(dynamic_array<PlayableOutputCallback>& callbacks) const = 0;
     // False, with nothing changed, for a playable of another kind.
     virtual bool SetSourcePlayable(Playable* playable);
+    // An object is going away: nothing in the base (an output that targets it lets go of it).
     virtual void ReleaseTarget(Object* object) {}
+    // Stores the 32-bit reference value and does nothing else in the base.
+    virtual void SetReferenceValue(int32_t value) { m_ReferenceValue = value; }
     virtual void SetSourcePort(int32_t port) { m_SourcePort = port; }
     virtual void OnSourceChanged() = 0;
     virtual void OnDestroy() {}
@@ -71,6 +74,7 @@ public:
     HPlayable m_Source = kNullPlayableHandle;
     float m_OutputWeight = 1.0f;
     int32_t m_SourcePort = 0;
+    int32_t m_ReferenceValue = 0;
     ManagedGCHandle m_UserObject;
     bool m_Dirty = false;
     bool m_Delivering = false;

@@ -7,6 +7,7 @@
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManagerTestSupport.h"
+#include "Modules/Audio/Public/AudioMixer.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Platform/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
@@ -153,4 +154,68 @@ TEST_F(BuiltSoundTest, ASoundFileThatIsNeitherWaveNorOggIsAnErrorNamingTheFile)
         EXPECT_NE(0, bad.exitCode) << fault.sound;
         EXPECT_NE(std::string::npos, bad.output.find(fault.message)) << bad.output;
     }
+}
+
+TEST_F(BuiltSoundTest, AnAuthoredMixerIsBuiltWithEveryArrayOfItsConstant)
+{
+    // Two groups, a send into a receive, two snapshots with a transition, an exposed parameter.
+    WriteSettings(R"({"id": "Start", "class": "AudioMixerSnapshot", "fields": {"m_Name": "Start", "m_AudioMixer": "Mixer"}},
+        {"id": "Mixer", "path": "Mixers/Main", "class": "AudioMixer", "fields": {
+            "m_Name": "Main", "m_Snapshots": ["Start"], "m_StartSnapshot": "Start", "m_SuspendThreshold": -60,
+            "m_MixerConstant": {
+                "groups": [{"parentConstantIndex": -1, "volumeIndex": 0, "pitchIndex": 2},
+                           {"parentConstantIndex": 0, "volumeIndex": 1, "pitchIndex": 2, "solo": true}],
+                "groupGUIDs": [{"data[0]": 1}, {"data[0]": 2}],
+                "effects": [{"type": -3, "groupConstantIndex": 1, "sendTargetEffectIndex": 1, "wetMixLevelIndex": 0,
+                             "prevEffectIndex": 4294967295, "parameterIndices": [1]},
+                            {"type": -4, "groupConstantIndex": 0, "sendTargetEffectIndex": 4294967295, "wetMixLevelIndex": 4294967295,
+                             "prevEffectIndex": 4294967295}],
+                "effectGUIDs": [{"data[3]": 7}, {}],
+                "numSideChainBuffers": 1,
+                "snapshots": [{"nameHash": 1, "values": [0, -6, 1], "transitionTypes": [4], "transitionIndices": [1]},
+                              {"nameHash": 2, "values": [-3, -12, 1]}],
+                "snapshotGUIDs": [{}, {}],
+                "groupNameBuffer": [77, 0, 67, 0],
+                "snapshotNameBuffer": [83, 0],
+                "pluginEffectNameBuffer": [],
+                "exposedParameterNames": [305419896],
+                "exposedParameterIndices": [1]}}})");
+    const BuilderRun run = Build(m_Dir / "Content", m_Dir / "Data");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string assets = m_Dir / "Data/resources.assets";
+    m_Loaded.push_back(assets);
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(assets.c_str())));
+    AudioMixer* mixer = Loaded<AudioMixer>(assets, 2);
+    ASSERT_NE(nullptr, mixer);
+    EXPECT_STREQ("Main", mixer->GetName());
+    EXPECT_EQ(-60.0f, mixer->m_SuspendThreshold);
+    ASSERT_EQ(1u, mixer->m_Snapshots.size());
+    EXPECT_STREQ("Start", mixer->m_StartSnapshot->GetName());
+    const audio::mixer::AudioMixerConstant& c = *mixer->GetConstant();
+    ASSERT_TRUE(audio::mixer::IsValidAudioMixerConstant(c));
+    ASSERT_EQ(2u, c.groupCount);
+    EXPECT_EQ(0, c.groups[1].parentConstantIndex);
+    EXPECT_TRUE(c.groups[1].solo);
+    EXPECT_EQ(2u, c.groupGUIDs[1].data[0]);
+    ASSERT_EQ(2u, c.effectCount);
+    EXPECT_EQ(-3, c.effects[0].type);
+    EXPECT_EQ(1u, c.effects[0].sendTargetEffectIndex);
+    ASSERT_EQ(1u, c.effects[0].parameterCount);
+    EXPECT_EQ(1u, c.effects[0].parameterIndices[0]);
+    EXPECT_TRUE(c.effects[1].parameterIndices.IsNull());
+    EXPECT_EQ(7u, c.effectGUIDs[0].data[3]);
+    EXPECT_EQ(1u, c.numSideChainBuffers);
+    ASSERT_EQ(2u, c.snapshotCount);
+    EXPECT_EQ(-12.0f, c.snapshots[1].values[1]);
+    EXPECT_EQ(4u, c.snapshots[0].transitionTypes[0]);
+    EXPECT_EQ(1u, c.snapshots[0].transitionIndices[0]);
+    EXPECT_EQ(2u, c.snapshots[1].nameHash);
+    ASSERT_EQ(4u, c.groupNameSize);
+    EXPECT_STREQ("C", c.groupNameBuffer.Get() + 2);
+    EXPECT_EQ(2u, c.snapshotNameSize);
+    EXPECT_EQ(0u, c.pluginEffectNameSize);
+    EXPECT_TRUE(c.pluginEffectNameBuffer.IsNull());
+    ASSERT_EQ(1u, c.exposedCount);
+    EXPECT_EQ(305419896u, c.exposedParameterNames[0]);
+    EXPECT_EQ(1u, c.exposedParameterIndices[0]);
 }

@@ -4,6 +4,7 @@
 // does nothing else. Main thread.
 #include <cmath>
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioMixer.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/provider/AudioSampleProvider.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -16,6 +17,22 @@
 float AudioClip_get_length(ScriptingObjectPtr self)
 {
     return ReadSelf<AudioClip, float, &AudioClip::GetLength>(self);
+}
+
+// ---- AudioMixer ---------------------------------------------------------------------------------
+
+bool AudioMixer_SetFloat(ScriptingObjectPtr self, ScriptingStringPtr name, float value)
+{
+    AudioMixer* native = SelfOrRaise<AudioMixer>(self);
+    StringArgumentMarshal text(name);
+    return native != nullptr && native->SetFloat(text.ToCoreString().c_str(), value);
+}
+
+bool AudioMixer_GetFloat(ScriptingObjectPtr self, ScriptingStringPtr name, float* value)
+{
+    AudioMixer* native = SelfOrRaise<AudioMixer>(self);
+    StringArgumentMarshal text(name);
+    return native != nullptr && native->GetFloat(text.ToCoreString().c_str(), value);
 }
 
 // ---- AudioSource --------------------------------------------------------------------------------
