@@ -44,9 +44,8 @@ template<typename AddRenderer, typename Fallback>
 void WalkVolumeRenderers(Transform& transform, MinMaxAABB& box, bool& empty, AddRenderer add, Fallback fallback)
 {
     GameObject* gameObject = transform.GetGameObject();
-    if (gameObject != nullptr && !gameObject->IsActive())
-        return;
-    if (gameObject != nullptr)
+    const bool active = gameObject == nullptr || gameObject->IsActive();
+    if (gameObject != nullptr && active)
         for (const ComponentPair& pair : gameObject->GetComponentPairs())
         {
             if (pair.component == nullptr || !pair.component->Is<Renderer>())
@@ -60,7 +59,7 @@ void WalkVolumeRenderers(Transform& transform, MinMaxAABB& box, bool& empty, Add
             add(renderer, box);
             empty = false;
         }
-    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+    for (int32_t i = 0; active && i < transform.GetChildrenCount(); ++i)
         WalkVolumeRenderers(*transform.GetChild(i), box, empty, add, fallback);
     if (empty)
     {
