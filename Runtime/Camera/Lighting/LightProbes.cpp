@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include <algorithm>
+#include "Runtime/Camera/Lighting/ForwardLightsBlock.h"
+#include "Runtime/Camera/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Camera/Lighting/LightProbeTetrahedra.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -247,4 +249,42 @@ void EvaluateLightProbeOcclusion(const LightProbes& probes, const Vector3f& posi
         for (int i = 0; i < 4; ++i)
             out[i] += occlusion[probe].m_Occlusion[i] * weight;
     });
+}
+
+namespace
+{
+void AddForwardProbeSH(void* userData, const Vector3f& position, SphericalHarmonicsL2& sh)
+{
+    int32_t hint = -1;
+    SphericalHarmonicsL2 probe;
+    if (EvaluateLightProbeSH(*static_cast<const LightProbes*>(userData), position, hint, false, probe))
+        sh.Add(probe);
+}
+
+void GetForwardProbeOcclusion(void* userData, const Vector3f& position, float occlusion[4])
+{
+    int32_t hint = -1;
+    EvaluateLightProbeOcclusion(*static_cast<const LightProbes*>(userData), position, hint, occlusion);
+}
+
+bool HasProxyVolumeData(void*, int32_t volume)
+{
+    const LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManager();
+    return manager != nullptr && manager->AreVolumesSupported() && volume >= 0 && size_t(volume) < manager->GetRenderData().size();
+}
+}
+
+ForwardLightProbes GetActiveForwardLightProbes(bool& occlusionAvailable)
+{
+    ForwardLightProbes probes;
+    occlusionAvailable = false;
+    LightProbes* active = GetLightProbes();
+    if (active == nullptr || active->GetLookupData().tetrahedronCount == 0)
+        return probes;
+    probes.userData = active;
+    probes.addProbeSH = &AddForwardProbeSH;
+    probes.getOcclusion = &GetForwardProbeOcclusion;
+    probes.hasProxyVolumeData = &HasProxyVolumeData;
+    occlusionAvailable = active->m_BakedLightOcclusion.size() >= active->m_Data.GetProbeCount();
+    return probes;
 }

@@ -150,3 +150,9 @@ bool SetRealtimeProbeCoefficients(LightProbes& probes, const dynamic_array<Spher
 bool EvaluateLightProbeSH(const LightProbes& probes, const Vector3f& position, int32_t& hint, bool realtimeOnly, SphericalHarmonicsL2& out);
 // The four occlusion values at a position, (1, 1, 1, 1) without occlusion data.
 void EvaluateLightProbeOcclusion(const LightProbes& probes, const Vector3f& position, int32_t& hint, float out[4]);
+
+struct ForwardLightProbes;
+// Where the forward lights take the light-probe SH, occlusion and proxy-volume presence of the
+// active lightmap settings' probes; no functions without probe tetrahedra. occlusionAvailable
+// tells whether the probes carry occlusion data.
+ForwardLightProbes GetActiveForwardLightProbes(bool& occlusionAvailable);

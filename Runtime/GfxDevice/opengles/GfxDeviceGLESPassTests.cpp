@@ -26,6 +26,8 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/LightShaderConstants.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightProbes.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
@@ -1829,6 +1831,118 @@ TEST_F(LitRenderGLESTest, AFadingPixelLightIsSplitBetweenItsPassAndAVertexLight)
     SetPixelLightCount(2);
     const float expected[3] = {0.8f / (1.0f + 625.0f / 100.0f), 0.8f / (1.0f + 625.0f / 81.0f), 0.8f / (1.0f + 625.0f / 64.0f)};
     ExpectNear(expected, Centre());
+}
+
+// ------------------------------------------------------------------------------------------
+// Light probes through the camera's cull and the lit forward blocks: the active lightmap settings'
+// probes give a blending renderer the SH of its box centre, which the base pass binds. The test
+// program shows band 0 of the three channels (the w of vuzad_SHAr, vuzad_SHAg and vuzad_SHAb).
+
+namespace
+{
+const char* const kLightProbeProgram = R"(#ifdef VERTEX
+uniform highp mat4 vuzad_ObjectToWorld;
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+void main()
+{
+    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp vec4 vuzad_SHAr;
+uniform highp vec4 vuzad_SHAg;
+uniform highp vec4 vuzad_SHAb;
+layout(location = 0) out highp vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vec4(vuzad_SHAr.w, vuzad_SHAg.w, vuzad_SHAb.w, 1.0);
+}
+#endif
+)";
+
+class LightProbeGLESTest : public RenderLoopGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopGLESTest::SetUp();
+        m_PreviousSettings = GetManagerPtrFromTable(kLightmapSettingsSlot);
+        m_Settings = renderer_test::Produce<LightmapSettings>();
+        m_Probes = renderer_test::Produce<LightProbes>();
+        m_Settings->SetLightProbes(m_Probes);
+        SetManagerPtrInTable(kLightmapSettingsSlot, m_Settings);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInTable(kLightmapSettingsSlot, m_PreviousSettings);
+        DestroySingleObject(m_Settings);
+        DestroySingleObject(m_Probes);
+        RenderLoopGLESTest::TearDown();
+    }
+    // One tetrahedron with corner 3 at base and the others one unit along x, y and z (its
+    // matrix the identity); corner i's band 0 is the colour.
+    void SetProbes(const Vector3f& base, const ColorRGBAf colors[4])
+    {
+        const Vector3f offsets[4] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, 0)};
+        Tetrahedron cell;
+        for (int i = 0; i < 4; ++i)
+        {
+            m_Probes->m_Data.m_Positions.push_back(base + offsets[i]);
+            cell.indices[i] = i;
+            SphericalHarmonicsL2 sh;
+            sh.SetZero();
+            sh.AddAmbient(colors[i]);
+            m_Probes->m_BakedCoefficients.push_back(sh);
+        }
+        for (int i = 0; i < 3; ++i)
+            cell.matrix.Get(i, i) = 1.0f;
+        m_Probes->m_Data.m_Tetrahedralization.m_Tetrahedra.push_back(cell);
+        m_Probes->m_Data.m_Tetrahedralization.m_HullRays.resize_initialized(4, Vector3f(0, 0, -1));
+        m_Probes->RebuildLookup();
+    }
+    std::vector<uint8_t> CullRenderCentre()
+    {
+        CullResults results;
+        m_Camera->Cull(results, 0);
+        m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        return Pixel(image, kSize / 2, kSize / 2);
+    }
+
+    Object* m_PreviousSettings = nullptr;
+    LightmapSettings* m_Settings = nullptr;
+    LightProbes* m_Probes = nullptr;
+};
+}
+
+// The quad's box centre (0, 0, 4) is the midpoint of corners 0 (red) and 1 (blue): weights 0.5
+// and 0.5, the mean (0.5, 0, 0.5).
+TEST_F(LightProbeGLESTest, AQuadHalfwayBetweenARedProbeAndABlueOneReadsTheirMean)
+{
+    const ColorRGBAf colors[4] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 1, 0, 1)};
+    SetProbes(Vector3f(-0.5f, -0.5f, 4.0f), colors);
+    AddQuad(4.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewForwardShader(kLightProbeProgram));
+    m_Renderers.back()->GetRendererData().SetLightProbeUsage(1);
+    const std::vector<uint8_t> pixel = CullRenderCentre();
+    ASSERT_EQ(4u, pixel.size());
+    const float expected[3] = {0.5f, 0.0f, 0.5f};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(expected[c] * 255.0f, float(pixel[c]), 2.0f) << "channel " << c;
+}
+
+TEST_F(LightProbeGLESTest, AQuadThatDoesNotBlendProbesTakesNoProbeLight)
+{
+    const ColorRGBAf colors[4] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 1, 0, 1)};
+    SetProbes(Vector3f(-0.5f, -0.5f, 4.0f), colors);
+    AddQuad(4.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewForwardShader(kLightProbeProgram));
+    m_Renderers.back()->GetRendererData().SetLightProbeUsage(0);
+    const std::vector<uint8_t> pixel = CullRenderCentre();
+    ASSERT_EQ(4u, pixel.size());
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(0.0f, float(pixel[c]), 2.0f) << "channel " << c;
 }
 
 // ------------------------------------------------------------------------------------------
