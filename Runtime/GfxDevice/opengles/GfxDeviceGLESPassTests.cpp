@@ -26,6 +26,7 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/LightShaderConstants.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
@@ -33,6 +34,8 @@
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/PerObjectSetup.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -58,6 +61,7 @@
 #include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureArrays.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TrailRenderer.h"
@@ -1912,6 +1916,9 @@ protected:
         return Pixel(image, kSize / 2, kSize / 2);
     }
 
+    // A game object at the quad's centre whose renderer draws nothing (no materials).
+    GameObject& NewProxyVolumeHolder() { return *m_Objects.Add<MeshRenderer>("volume", Vector3f(0, 0, 4)).GetGameObject(); }
+
     Object* m_PreviousSettings = nullptr;
     LightmapSettings* m_Settings = nullptr;
     LightProbes* m_Probes = nullptr;
@@ -1943,6 +1950,94 @@ TEST_F(LightProbeGLESTest, AQuadThatDoesNotBlendProbesTakesNoProbeLight)
     ASSERT_EQ(4u, pixel.size());
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(0.0f, float(pixel[c]), 2.0f) << "channel " << c;
+}
+
+namespace
+{
+// Samples the proxy volume's one cell: its red, green and blue texels at x 0, 1 and 2 of the
+// 4-texel row (texel width 0.25), whose w is band 0 (c0 - c6).
+const char* const kProxyVolumeProgram = R"(#ifdef VERTEX
+uniform highp mat4 vuzad_ObjectToWorld;
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+void main()
+{
+    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler3D vuzad_ProbeVolumeSH;
+layout(location = 0) out highp vec4 SV_Target0;
+void main()
+{
+    highp float texel = 0.25;
+    highp float r = texture(vuzad_ProbeVolumeSH, vec3(0.5 * texel, 0.5, 0.5)).w;
+    highp float g = texture(vuzad_ProbeVolumeSH, vec3(1.5 * texel, 0.5, 0.5)).w;
+    highp float b = texture(vuzad_ProbeVolumeSH, vec3(2.5 * texel, 0.5, 0.5)).w;
+    SV_Target0 = vec4(r, g, b, 1.0);
+}
+#endif
+)";
+}
+
+// A one-cell volume over probes of constant band 0 (0.25, 0.5, 0.75), updated by the manager on
+// the device (as a device that takes volume textures: float 3D textures and the tier's switch on)
+// and bound through the per-object set-up: the quad sampling it reads that colour.
+TEST_F(LightProbeGLESTest, AQuadSamplingAVolumeOfConstantBandZeroReadsThatColour)
+{
+    const ColorRGBAf color(0.25f, 0.5f, 0.75f, 1.0f);
+    const ColorRGBAf colors[4] = {color, color, color, color};
+    SetProbes(Vector3f(-0.5f, -0.5f, 4.0f), colors);
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    const GfxDeviceRenderer savedRenderer = m_Device->GetRenderer();
+    Object* previousGraphics = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+    GraphicsSettings* graphics = renderer_test::Produce<GraphicsSettings>();
+    for (TierGraphicsSettings& tier : graphics->m_TierSettings)
+        tier.enableLPPV = true;
+    SetManagerPtrInTable(kGraphicsSettingsSlot, graphics);
+    GetGraphicsCaps().has3DFloatTexture = true;
+    m_Device->SetRenderer(GfxDeviceRenderer(16));
+
+    GameObject& holder = NewProxyVolumeHolder();
+    {
+        LightProbeProxyVolume volume(*holder.QueryTransform());
+        volume.m_ResolutionMode = LightProbeProxyVolume::kResolutionCustom;
+        volume.m_CustomResolution[0] = volume.m_CustomResolution[1] = volume.m_CustomResolution[2] = 1;
+        LightProbeProxyVolumeManager manager;
+        manager.Add(volume);
+        manager.UpdateVolumes();
+        m_Device->SetRenderer(savedRenderer);
+        SetManagerPtrInTable(kGraphicsSettingsSlot, previousGraphics);
+        GetGraphicsCaps() = savedCaps;
+        ASSERT_TRUE(manager.AreVolumesSupported());
+        ASSERT_EQ(1u, manager.GetRenderData().size());
+        const ProxyVolumeRecord record = manager.GetRenderData()[0];
+        ASSERT_TRUE(record.textures[0].IsValid());
+        EXPECT_FLOAT_EQ(0.25f, record.texelSize);
+        // The cell's texels: (c3, c1, c2, c0 - c6) per channel, then the occlusion (none: 1).
+        const Texture3D* texture = volume.m_CombinedTextures[volume.m_CurrentBuffer];
+        ASSERT_NE(nullptr, texture);
+        const float* texels = reinterpret_cast<const float*>(texture->GetPixelData());
+        ASSERT_NE(nullptr, texels);
+        EXPECT_FLOAT_EQ(0.25f, texels[3]);
+        EXPECT_FLOAT_EQ(0.5f, texels[7]);
+        EXPECT_FLOAT_EQ(0.75f, texels[11]);
+        EXPECT_EQ(1.0f, texels[12]);
+
+        RenderNodeQueue queue(kMemRenderer);
+        BatchRenderer batcher(nullptr, queue, true, false, 0);
+        ProxyVolumeSetter setter(batcher, m_Context);
+        setter.Init();
+        setter.Set(record, 2, true);
+        AddQuad(4.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewForwardShader(kProxyVolumeProgram));
+        const std::vector<uint8_t> pixel = CullRenderCentre();
+        ASSERT_EQ(4u, pixel.size());
+        const float expected[3] = {0.25f, 0.5f, 0.75f};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(expected[c] * 255.0f, float(pixel[c]), 2.0f) << "channel " << c;
+    }
+    DestroySingleObject(graphics);
 }
 
 // ------------------------------------------------------------------------------------------
