@@ -40,6 +40,15 @@ void EnlightenTerrainChunksInformation::Transfer(TransferFunction& transfer)
     transfer.Transfer(numChunksInY, "numChunksInY");
 }
 
+namespace
+{
+// Stored indices may be anything: renumbering wraps instead of overflowing.
+int32_t Wrapped(int32_t value, int64_t delta)
+{
+    return int32_t(uint32_t(value) + uint32_t(uint64_t(delta)));
+}
+}
+
 EnlightenSceneMapping::EnlightenSceneMapping()
     : m_Renderers(kMemDynamicArray)
     , m_Systems(kMemDynamicArray)
@@ -91,8 +100,10 @@ int32_t EnlightenSceneMapping::GetSystemRendererCount(int32_t system) const
 
 const EnlightenRendererInformation* EnlightenSceneMapping::FindRendererInformation(InstanceID renderer) const
 {
-    const auto found = std::lower_bound(m_RendererLookup.begin(), m_RendererLookup.end(), renderer,
-                                        [](const std::pair<InstanceID, int32_t>& entry, InstanceID id) { return entry.first < id; });
+    const auto found =
+        std::lower_bound(m_RendererLookup.begin(), m_RendererLookup.end(), renderer, [](const std::pair<InstanceID, int32_t>& entry, InstanceID id) {
+            return entry.first < id;
+        });
     if (found == m_RendererLookup.end() || found->first != renderer)
         return nullptr;
     return &m_Renderers[found->second];
@@ -230,16 +241,16 @@ void EnlightenSceneMapping::AppendScene(int32_t scene, const EnlightenSceneMappi
     m_TerrainChunks.insert(m_TerrainChunks.end(), other.m_TerrainChunks.begin(), other.m_TerrainChunks.end());
     m_Probesets.insert(m_Probesets.end(), other.m_Probesets.begin(), other.m_Probesets.end());
     for (size_t i = renderers; i < m_Renderers.size(); ++i)
-        m_Renderers[i].systemId += systems;
+        m_Renderers[i].systemId = Wrapped(m_Renderers[i].systemId, systems);
     for (size_t i = size_t(systems); i < m_Systems.size(); ++i)
     {
         m_Systems[i].rendererIndex += renderers;
-        m_Systems[i].atlasIndex += atlases;
+        m_Systems[i].atlasIndex = Wrapped(m_Systems[i].atlasIndex, atlases);
     }
     for (size_t i = size_t(atlases); i < m_SystemAtlases.size(); ++i)
-        m_SystemAtlases[i].firstSystemId += systems;
+        m_SystemAtlases[i].firstSystemId = Wrapped(m_SystemAtlases[i].firstSystemId, systems);
     for (size_t i = chunks; i < m_TerrainChunks.size(); ++i)
-        m_TerrainChunks[i].firstSystemId += systems;
+        m_TerrainChunks[i].firstSystemId = Wrapped(m_TerrainChunks[i].firstSystemId, systems);
     RebuildRendererLookup();
 }
 
@@ -263,28 +274,29 @@ LightmapIndexShift EnlightenSceneMapping::RemoveScene(int32_t record)
     m_SceneRanges.erase(m_SceneRanges.begin() + record);
     const int32_t a = range.firstA, b = range.countA, c = range.firstB, d = range.countB;
     LightmapIndexShift shift = LightmapIndexShift::None();
-    if (b > 0 && a >= 0 && size_t(a) + size_t(b) <= m_Systems.size())
+    if (b > 0 && a >= 0 && int64_t(a) + b <= int64_t(m_Systems.size()))
     {
         const uint32_t h = m_Systems[a].rendererIndex;
         const uint32_t l = m_Systems[a + b - 1].rendererIndex + m_Systems[a + b - 1].rendererSize;
-        int32_t lo = int32_t(m_SystemAtlases.size()), hi = 0;
+        int64_t lo = int64_t(m_SystemAtlases.size()), hi = 0;
         for (int32_t s = a; s < a + b; ++s)
         {
-            lo = std::min(lo, m_Systems[s].atlasIndex);
-            hi = std::max(hi, m_Systems[s].atlasIndex);
+            lo = std::min<int64_t>(lo, m_Systems[s].atlasIndex);
+            hi = std::max<int64_t>(hi, m_Systems[s].atlasIndex);
         }
+        const int64_t atlases = hi + 1 - lo;
         EraseRun(m_Renderers, h, l);
         EraseRun(m_Systems, size_t(a), size_t(a + b));
-        EraseRun(m_SystemAtlases, size_t(std::max(lo, 0)), size_t(hi + 1));
+        EraseRun(m_SystemAtlases, size_t(std::max<int64_t>(lo, 0)), size_t(std::max<int64_t>(hi + 1, 0)));
         for (size_t i = h; i < m_Renderers.size(); ++i)
-            m_Renderers[i].systemId -= b;
+            m_Renderers[i].systemId = Wrapped(m_Renderers[i].systemId, -int64_t(b));
         for (size_t i = size_t(a); i < m_Systems.size(); ++i)
         {
             m_Systems[i].rendererIndex -= l - h;
-            m_Systems[i].atlasIndex -= hi + 1 - lo;
+            m_Systems[i].atlasIndex = Wrapped(m_Systems[i].atlasIndex, -atlases);
         }
-        for (size_t i = size_t(std::max(lo, 0)); i < m_SystemAtlases.size(); ++i)
-            m_SystemAtlases[i].firstSystemId -= b;
+        for (size_t i = size_t(std::max<int64_t>(lo, 0)); i < m_SystemAtlases.size(); ++i)
+            m_SystemAtlases[i].firstSystemId = Wrapped(m_SystemAtlases[i].firstSystemId, -int64_t(b));
         dynamic_array<EnlightenTerrainChunksInformation> kept(kMemTempAlloc);
         for (EnlightenTerrainChunksInformation chunks : m_TerrainChunks)
         {
@@ -292,21 +304,21 @@ LightmapIndexShift EnlightenSceneMapping::RemoveScene(int32_t record)
             if (first >= uint32_t(a) && first < uint32_t(a + b))
                 continue;
             if (first >= uint32_t(a + b))
-                chunks.firstSystemId -= b;
+                chunks.firstSystemId = Wrapped(chunks.firstSystemId, -int64_t(b));
             kept.push_back(chunks);
         }
         m_TerrainChunks.assign(kept.begin(), kept.end());
         if (!last)
-            shift = LightmapIndexShift{uint32_t(hi + 1), -(hi + 1 - lo)};
+            shift = LightmapIndexShift{uint32_t(hi + 1), int32_t(-atlases)};
     }
-    if (d > 0)
-        EraseRun(m_Probesets, size_t(std::max(c, 0)), size_t(std::max(c, 0)) + size_t(d));
+    if (d > 0 && c >= 0)
+        EraseRun(m_Probesets, size_t(c), size_t(c) + size_t(d));
     for (size_t i = size_t(record); i < m_SceneRanges.size(); ++i)
     {
         if (m_SceneRanges[i].countA > 0)
-            m_SceneRanges[i].firstA -= std::max(b, 0);
+            m_SceneRanges[i].firstA = Wrapped(m_SceneRanges[i].firstA, -int64_t(std::max(b, 0)));
         if (m_SceneRanges[i].countB > 0)
-            m_SceneRanges[i].firstB -= std::max(d, 0);
+            m_SceneRanges[i].firstB = Wrapped(m_SceneRanges[i].firstB, -int64_t(std::max(d, 0)));
     }
     RebuildRendererLookup();
     return shift;
@@ -317,9 +329,11 @@ void EnlightenSceneMapping::RebuildRendererLookup()
     m_RendererLookup.clear();
     for (size_t i = 0; i < m_Renderers.size(); ++i)
         m_RendererLookup.push_back(std::make_pair(m_Renderers[i].renderer.GetInstanceID(), int32_t(i)));
-    std::stable_sort(m_RendererLookup.begin(), m_RendererLookup.end(),
+    std::stable_sort(m_RendererLookup.begin(),
+                     m_RendererLookup.end(),
                      [](const std::pair<InstanceID, int32_t>& x, const std::pair<InstanceID, int32_t>& y) { return x.first < y.first; });
-    const auto end = std::unique(m_RendererLookup.begin(), m_RendererLookup.end(),
+    const auto end = std::unique(m_RendererLookup.begin(),
+                                 m_RendererLookup.end(),
                                  [](const std::pair<InstanceID, int32_t>& x, const std::pair<InstanceID, int32_t>& y) { return x.first == y.first; });
     m_RendererLookup.erase(end, m_RendererLookup.end());
 }

@@ -93,8 +93,7 @@ bool NeedsRealtimeSHTextures()
     if (settings == nullptr)
         return false;
     const LODGroupManager* lods = GetLODGroupManagerPtr();
-    return const_cast<LightmapSettings*>(settings)->GetSharedData().giSettings.IsRealtimeGIEnabled() && lods != nullptr &&
-           lods->GetGroupCount() > 1;
+    return const_cast<LightmapSettings*>(settings)->GetSharedData().giSettings.IsRealtimeGIEnabled() && lods != nullptr && lods->GetGroupCount() > 1;
 }
 
 Texture3D* CreateVolumeSHTexture(const LightProbeProxyVolume& volume, const char* name)
@@ -222,8 +221,8 @@ AABB GetProxyVolumePublishedBox(const LightProbeProxyVolume& volume)
     return box;
 }
 
-void WriteProxyVolumeTexels(float* texels, int32_t resolutionX, int32_t resolutionY, int32_t x, int32_t y, int32_t z,
-                            const SphericalHarmonicsL2& sh, const float occlusion[4])
+void WriteProxyVolumeTexels(float* texels, int32_t resolutionX, int32_t resolutionY, int32_t x, int32_t y, int32_t z, const SphericalHarmonicsL2& sh,
+                            const float occlusion[4])
 {
     const size_t row = (size_t(z) * size_t(resolutionY) + size_t(y)) * size_t(4 * resolutionX);
     for (int channel = 0; channel < 3; ++channel)
@@ -292,8 +291,8 @@ bool LightProbeProxyVolumeManager::DeviceSupportsVolumes()
     static constexpr int32_t kRenderers[] = {2, 13, 14, 16, 17, 18, 21, 22, 23};
     const int32_t renderer = int32_t(gfx->GetRenderer());
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool device = std::find(std::begin(kRenderers), std::end(kRenderers), renderer) != std::end(kRenderers) &&
-                        caps.has3DFloatTexture && caps.IsFormatSupported(kFormatRGBAFloat, 0, 0);
+    const bool device = std::find(std::begin(kRenderers), std::end(kRenderers), renderer) != std::end(kRenderers) && caps.has3DFloatTexture &&
+                        caps.IsFormatSupported(kFormatRGBAFloat, 0, 0);
     const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
     return device && graphics != nullptr && graphics->GetTierSettings(caps.activeTier).enableLPPV;
 }
@@ -408,7 +407,8 @@ void LightProbeProxyVolumeManager::UpdateVolumeResolution(LightProbeProxyVolume&
         resolution[axis] = volume.m_ResolutionMode == LightProbeProxyVolume::kResolutionCustom
                                ? ClampCustomProxyResolution(volume.m_CustomResolution[axis])
                                : ComputeAutomaticProxyResolution(size[axis], volume.m_ProbeDensity);
-    const bool changed = resolution[0] != volume.m_Resolution[0] || resolution[1] != volume.m_Resolution[1] || resolution[2] != volume.m_Resolution[2];
+    const bool changed =
+        resolution[0] != volume.m_Resolution[0] || resolution[1] != volume.m_Resolution[1] || resolution[2] != volume.m_Resolution[2];
     if (changed && (!IsPlaying() || volume.m_RefreshMode == LightProbeProxyVolume::kRefreshAutomatic))
         volume.m_Dirty = true;
     for (int axis = 0; axis < 3; ++axis)

@@ -116,8 +116,8 @@ LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager();
 
 // The four texels of a grid probe: (c3, c1, c2, c0 - c6) for red, green and blue, then the
 // occlusion; at texel x-coordinates x, rx + x, 2 rx + x and 3 rx + x of the probe's row.
-void WriteProxyVolumeTexels(float* texels, int32_t resolutionX, int32_t resolutionY, int32_t x, int32_t y, int32_t z,
-                            const SphericalHarmonicsL2& sh, const float occlusion[4]);
+void WriteProxyVolumeTexels(float* texels, int32_t resolutionX, int32_t resolutionY, int32_t x, int32_t y, int32_t z, const SphericalHarmonicsL2& sh,
+                            const float occlusion[4]);
 
 // The node's light-probe mode 0..5 from its usage, lightmap indices and LOD mask.
 int32_t SelectLightProbeMode(bool hasTetrahedra, bool hasProbes, const RenderNode& node, bool volumesAllowed);

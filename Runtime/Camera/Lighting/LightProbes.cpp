@@ -174,8 +174,13 @@ void LightProbes::ComputeOuterCellWeights(const LightProbeData& data, int32_t te
     const LightProbes& probes = *static_cast<const LightProbes*>(data.hullData);
     const Tetrahedron& cell = probes.m_Data.m_Tetrahedralization.m_Tetrahedra[tetrahedron];
     const Vector3f* positions = data.positions;
-    GetOuterCellWeights(positions[cell.indices[0]], positions[cell.indices[1]], positions[cell.indices[2]],
-                        probes.m_Data.m_Tetrahedralization.m_HullRays.data(), position, cell, weights);
+    GetOuterCellWeights(positions[cell.indices[0]],
+                        positions[cell.indices[1]],
+                        positions[cell.indices[2]],
+                        probes.m_Data.m_Tetrahedralization.m_HullRays.data(),
+                        position,
+                        cell,
+                        weights);
 }
 
 void LightProbes::RegisterClass(const ClassRegistration& row)

@@ -170,7 +170,8 @@ TEST_F(LightProbesTest, AnOcclusionEntryWithSixIndicesKeepsFourAndReadsTheNextFi
     count = 6;
     std::memcpy(&bytes[first], &count, 4);
     const int32_t extra[2] = {98, 99};
-    bytes.insert(bytes.begin() + std::ptrdiff_t(first + 4 + 16), reinterpret_cast<const uint8_t*>(extra), reinterpret_cast<const uint8_t*>(extra) + 8);
+    bytes.insert(
+        bytes.begin() + std::ptrdiff_t(first + 4 + 16), reinterpret_cast<const uint8_t*>(extra), reinterpret_cast<const uint8_t*>(extra) + 8);
 
     LightProbes& copy = Produce<LightProbes>();
     m_Objects.push_back(&copy);

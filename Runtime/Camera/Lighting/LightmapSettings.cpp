@@ -258,8 +258,13 @@ void LightmapSettings::AppendLightmaps(int32_t scene, const dynamic_array<Lightm
         return;
     if (int64_t(m_Lightmaps.size()) + count >= int64_t(kMaxLightmaps) + 1)
     {
-        ReportFormatted(VZ_REPORT_UNIT, __LINE__, kModeError, 0,
-                        "Can't append %i lightmaps, since that would exceed the %i lightmaps limit. ", count, kMaxLightmaps);
+        ReportFormatted(VZ_REPORT_UNIT,
+                        __LINE__,
+                        kModeError,
+                        0,
+                        "Can't append %i lightmaps, since that would exceed the %i lightmaps limit. ",
+                        count,
+                        kMaxLightmaps);
         return;
     }
     const int32_t first = int32_t(m_Lightmaps.size());
@@ -270,8 +275,8 @@ void LightmapSettings::AppendLightmaps(int32_t scene, const dynamic_array<Lightm
 
 LightmapIndexShift LightmapSettings::RemoveSceneLightmaps(int32_t scene)
 {
-    const auto found = std::find_if(m_SceneLightmapRanges.begin(), m_SceneLightmapRanges.end(),
-                                    [scene](const SceneDataRange& range) { return range.scene == scene; });
+    const auto found = std::find_if(
+        m_SceneLightmapRanges.begin(), m_SceneLightmapRanges.end(), [scene](const SceneDataRange& range) { return range.scene == scene; });
     if (found == m_SceneLightmapRanges.end())
         return LightmapIndexShift::None();
     const size_t record = size_t(found - m_SceneLightmapRanges.begin());

@@ -79,9 +79,14 @@ void OnLightmapSceneLoaded(int32_t scene, AwakeFromLoadQueue& loadedObjects, int
             const int32_t activeMode = active->GetLightmapsMode();
             const int32_t loadedMode = loaded->GetLightmapsMode();
             if (activeMode != loadedMode)
-                ReportFormatted(VZ_REPORT_UNIT, __LINE__, kModeWarning, 0,
+                ReportFormatted(VZ_REPORT_UNIT,
+                                __LINE__,
+                                kModeWarning,
+                                0,
                                 "The loaded level has a different lightmaps mode than the current one. Current: %s. Loaded: %s. Will use: %s.",
-                                GetLightmapsModeName(activeMode), GetLightmapsModeName(loadedMode), GetLightmapsModeName(activeMode));
+                                GetLightmapsModeName(activeMode),
+                                GetLightmapsModeName(loadedMode),
+                                GetLightmapsModeName(activeMode));
             const LightmapIndexShift baked{0, int32_t(active->GetLightmaps().size())};
             const LightmapIndexShift realtime{0, int32_t(active->GetEnlightenSceneMapping().m_SystemAtlases.size())};
             // Terrain components would move the same way; no terrain class is registered.
