@@ -1844,7 +1844,8 @@ TEST_F(LitRenderGLESTest, AFadingPixelLightIsSplitBetweenItsPassAndAVertexLight)
 
 namespace
 {
-const char* const kLightProbeProgram = R"(#ifdef VERTEX
+// The vertex stage of the probe programs: positions only.
+const char* const kPositionOnlyVertexProgram = R"(#ifdef VERTEX
 uniform highp mat4 vuzad_ObjectToWorld;
 uniform highp mat4 vuzad_MatrixVP;
 in highp vec4 in_POSITION0;
@@ -1853,7 +1854,8 @@ void main()
     gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
 }
 #endif
-#ifdef FRAGMENT
+)";
+const std::string kLightProbeProgram = std::string(kPositionOnlyVertexProgram) + R"(#ifdef FRAGMENT
 precision highp float;
 uniform highp vec4 vuzad_SHAr;
 uniform highp vec4 vuzad_SHAg;
@@ -1956,16 +1958,7 @@ namespace
 {
 // Samples the proxy volume's one cell: its red, green and blue texels at x 0, 1 and 2 of the
 // 4-texel row (texel width 0.25), whose w is band 0 (c0 - c6).
-const char* const kProxyVolumeProgram = R"(#ifdef VERTEX
-uniform highp mat4 vuzad_ObjectToWorld;
-uniform highp mat4 vuzad_MatrixVP;
-in highp vec4 in_POSITION0;
-void main()
-{
-    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
-}
-#endif
-#ifdef FRAGMENT
+const std::string kProxyVolumeProgram = std::string(kPositionOnlyVertexProgram) + R"(#ifdef FRAGMENT
 precision highp float;
 uniform highp sampler3D vuzad_ProbeVolumeSH;
 layout(location = 0) out highp vec4 SV_Target0;
