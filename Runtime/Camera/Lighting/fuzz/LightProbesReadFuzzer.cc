@@ -28,8 +28,15 @@ void Walk(LightProbes& probes)
     }
     dynamic_array<ProbeSetMapEntry> map(kMemTempAlloc);
     BuildProbeSetMap(probes.m_Data, map);
+    // A listed hash is found, with the offset of one of the sets that carry it.
     for (const ProbeSetIndex& set : probes.m_Data.m_ProbeSets)
-        VZ_FUZZ_CHECK(FindProbeSetOffset(map, set.m_Hash) >= -1);
+    {
+        const int32_t offset = FindProbeSetOffset(map, set.m_Hash);
+        bool carried = false;
+        for (const ProbeSetIndex& other : probes.m_Data.m_ProbeSets)
+            carried = carried || (other.m_Hash == set.m_Hash && other.m_Offset == offset);
+        VZ_FUZZ_CHECK(carried);
+    }
 }
 }
 
