@@ -73,7 +73,9 @@ void EnlightenSceneMapping::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(m_TerrainChunks, "m_TerrainChunks");
     transfer.Align();
-    if constexpr (TransferFunction::IsReading())
+    // The lookup is keyed by the renderers' identifiers: rebuilt after a read and after a remapping
+    // pass, which may have replaced them.
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
         RebuildRendererLookup();
 }
 

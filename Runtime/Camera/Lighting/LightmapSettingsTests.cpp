@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 
 namespace
@@ -284,6 +285,41 @@ TEST_F(LightmapSettingsTest, TheStoredFormRoundTrips)
         EXPECT_EQ(1, mapping.FindRendererInformation(502)->systemId);
         EXPECT_EQ(serialize_test::StoreObject(settings).bytes, serialize_test::StoreObject(copy).bytes);
     }
+}
+
+namespace
+{
+// Moves every visited reference by 1000 and records the visit order.
+class ShiftingFunctor : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID id, int32_t) override
+    {
+        visited.push_back(id);
+        return id != kInstanceIDNone ? id + 1000 : id;
+    }
+    std::vector<InstanceID> visited;
+};
+}
+
+// The remapping pass visits the renderers, the probes and the three textures of each lightmap,
+// in that order; after it writes them back the renderer lookup finds the new identifiers.
+TEST_F(LightmapSettingsTest, RemappingVisitsEveryReferenceAndKeepsTheRendererLookup)
+{
+    LightmapSettings& settings = NewSettings();
+    settings.GetEnlightenSceneMapping() = MakeMapping(2, 1, 1, 40, 1);
+    LightProbes& probes = Produce<LightProbes>();
+    m_Objects.push_back(&probes);
+    settings.SetLightProbes(&probes);
+    settings.AppendLightmaps(1, Lightmaps(1));
+    ShiftingFunctor functor;
+    ReferenceRemapTransfer remap(kNoTransferInstructionFlags, true);
+    remap.SetGenerateIDFunctor(&functor);
+    settings.VirtualRedirectTransfer(remap);
+    EXPECT_EQ((std::vector<InstanceID>{40, 41, probes.GetInstanceID(), 0, 0, 0}), functor.visited);
+    EXPECT_EQ(nullptr, settings.GetEnlightenSceneMapping().FindRendererInformation(40));
+    ASSERT_NE(nullptr, settings.GetEnlightenSceneMapping().FindRendererInformation(1041));
+    EXPECT_EQ(1041, settings.GetEnlightenSceneMapping().FindRendererInformation(1041)->renderer.GetInstanceID());
 }
 
 namespace
