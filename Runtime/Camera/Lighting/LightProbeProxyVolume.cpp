@@ -89,11 +89,11 @@ Renderer* FindFirstVolumeRenderer(Transform& transform)
 
 bool NeedsRealtimeSHTextures()
 {
-    const LightmapSettings* settings = GetLightmapSettings();
+    LightmapSettings* settings = GetLightmapSettings();
     if (settings == nullptr)
         return false;
     const LODGroupManager* lods = GetLODGroupManagerPtr();
-    return const_cast<LightmapSettings*>(settings)->GetSharedData().giSettings.IsRealtimeGIEnabled() && lods != nullptr && lods->GetGroupCount() > 1;
+    return settings->GetSharedData().giSettings.IsRealtimeGIEnabled() && lods != nullptr && lods->GetGroupCount() > 1;
 }
 
 Texture3D* CreateVolumeSHTexture(const LightProbeProxyVolume& volume, const char* name)
