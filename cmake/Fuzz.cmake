@@ -170,6 +170,10 @@ vz_fuzz_target(Runtime/Graphics/fuzz/CustomRenderTextureReadFuzzer.cc VuzadGfxDe
 vz_fuzz_target(Runtime/Graphics/Mesh/fuzz/MeshReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/Mesh/MeshSerialize.cpp Runtime/Graphics/Mesh/Mesh.cpp Runtime/Graphics/Mesh/MeshEditing.cpp Runtime/Graphics/Mesh/VertexData.cpp
          Runtime/Graphics/Mesh/CompressedMesh.cpp Runtime/Graphics/Mesh/SharedMeshData.cpp)
+vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightProbesReadFuzzer.cc VuzadGfxDevice
+  READER Runtime/Camera/Lighting/LightProbes.cpp Runtime/Camera/Lighting/LightProbeTetrahedra.cpp Runtime/Camera/LightProbeLookup.cpp)
+vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightmapSettingsReadFuzzer.cc VuzadGfxDevice
+  READER Runtime/Camera/Lighting/LightmapSettings.cpp Runtime/Camera/Lighting/EnlightenSceneMapping.cpp)
 vz_fuzz_target(Runtime/2D/SpriteAtlas/fuzz/SpriteAtlasReadFuzzer.cc VuzadGfxDevice READER Runtime/2D/SpriteAtlas/SpriteAtlas.cpp)
 vz_fuzz_target(Runtime/2D/Common/fuzz/SpriteReadFuzzer.cc VuzadGfxDevice
   READER Runtime/2D/Common/SpriteSerialize.cpp Runtime/2D/Common/SpriteRenderData.cpp Runtime/2D/Common/SpriteDataAccess.cpp

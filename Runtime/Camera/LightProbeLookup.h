@@ -25,6 +25,8 @@ struct LightProbeData
     const Vector3f* positions = nullptr;
     uint32_t probeCount = 0;
     HullWeightsFunction hullWeights = nullptr;
+    // What the hull function reads besides this record (the owner of the probes), or null.
+    const void* hullData = nullptr;
 
     // Non-zero means light probes are present.
     uint32_t GetProbeCount() const { return probeCount; }

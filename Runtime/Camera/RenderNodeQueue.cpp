@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
@@ -19,7 +20,6 @@ struct TypeCallbacks
 };
 
 TypeCallbacks s_TypeCallbacks[kRendererTypeCount] = {};
-const LightProbeData* s_SceneLightProbes = nullptr;
 
 // The lists whose visible nodes become render nodes: all but the terrain detail list.
 bool ListIsPrepared(int32_t list)
@@ -205,14 +205,10 @@ void ClearRenderNodeCallbacks()
         callbacks = TypeCallbacks();
 }
 
-void SetSceneLightProbeData(const LightProbeData* data)
-{
-    s_SceneLightProbes = data;
-}
-
 const LightProbeData* GetSceneLightProbeData()
 {
-    return s_SceneLightProbes;
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr ? &probes->GetLookupData() : nullptr;
 }
 
 bool PrepareRenderNodes(CullResults& cull, uint32_t flags, RenderNodeQueue& queue)

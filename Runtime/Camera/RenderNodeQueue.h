@@ -148,6 +148,5 @@ void ClearRenderNodeCallbacks();
 // True when nodes were added.
 bool PrepareRenderNodes(CullResults& cull, uint32_t flags, RenderNodeQueue& queue);
 
-// The scene's light probes that render nodes sample; null: none.
-void SetSceneLightProbeData(const LightProbeData* data);
+// The active lightmap settings' light probes that render nodes sample; null: none.
 const LightProbeData* GetSceneLightProbeData();

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightProbeProxyVolume.h"
 #include <type_traits>
 #include <algorithm>
 #include <cmath>
@@ -484,8 +485,10 @@ void RenderSettings::RegisterClass(const ClassRegistration& row)
         RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
         GlobalCallbacks::Get().activeSceneChanged.Register(&ApplyActiveRenderSettings);
         CreateReflectionProbes();
+        CreateLightProbeProxyVolumeManager();
     };
     registration.cleanupClass = [] {
+        DestroyLightProbeProxyVolumeManager();
         DestroyReflectionProbes();
         GlobalCallbacks::Get().activeSceneChanged.Unregister(&ApplyActiveRenderSettings);
     };

@@ -8,6 +8,8 @@
 #include "Runtime/Camera/CameraBindings.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightBindings.h"
+#include "Runtime/Camera/Lighting/LightProbes.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
@@ -57,6 +59,8 @@ const ClassBinding kCameraClasses[] = {
     {"Light", &Light::RegisterClass},
     {"ReflectionProbe", &ReflectionProbe::RegisterClass},
     {"FlareLayer", &FlareLayer::RegisterClass},
+    {"LightProbes", &LightProbes::RegisterClass},
+    {"LightmapSettings", &LightmapSettings::RegisterClass},
     {"GUIElement", &GUIElement::RegisterClass},
     {"GUILayer", &GUILayer::RegisterClass},
 };

@@ -284,6 +284,8 @@ public:
     virtual void BecameInvisible() {}
     virtual void RefreshSceneRegistration(bool activating) {}
     virtual void SendWillRenderObject() {}
+    // Whether the renderer carries its own realtime lightmap scale (x, y) and offset (z, w); none by default.
+    virtual bool GetOwnRealtimeLightmapScaleOffset(Vector4f&) const { return false; }
 
     RendererType GetRendererType() const { return m_RendererData.GetType(); }
     RendererData& GetRendererData() { return m_RendererData; }

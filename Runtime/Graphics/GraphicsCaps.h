@@ -76,6 +76,8 @@ struct GraphicsCaps
     // The device can show wide-gamut colour.
     bool hasWideColor = false;
     bool has3DTexture = false;
+    // Volume textures of float formats can be sampled (light-probe proxy volumes need them).
+    bool has3DFloatTexture = false;
     int32_t npotLevel = 1;
     bool hasSRGBReadWrite = false;
     bool hasNativeDepthTexture = false;

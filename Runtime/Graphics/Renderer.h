@@ -85,6 +85,8 @@ class Renderer : public Vuzad::Component, public BaseRenderer
     const RendererData& UpdateTransformInfo();
     AABB GetWorldAABB();
     AABB GetLocalAABB();
+    // The tetrahedron its last light-probe lookup ended in (-1 before the first).
+    int32_t GetLightProbeHint() const { return m_LightProbeHint; }
     // The game object's transform, or for a statically batched renderer its batch root, the
     // identity transform when the root is gone (null where that does not exist either).
     Transform* GetTransformForRendering() const;

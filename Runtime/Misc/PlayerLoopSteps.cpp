@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/2D/Sorting/SortingGroupManager.h"
@@ -375,6 +376,9 @@ void PlayerRender(bool present)
     RenderManager& cameras = GetRenderManager();
     if (TimeManager* time = GetTimeManagerPtr())
         cameras.SetInverseDeltaTime(time->GetInvDeltaTime());
+    // Light-probe proxy volumes sample the probes before any camera reads them.
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        volumes->UpdateVolumes();
     // Once per rendered frame the runtime reflection system refreshes the probes' culling data and
     // runs their realtime refreshes.
     TickRealtimeProbes();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -53,10 +54,12 @@ RuntimeSceneManager::RuntimeSceneManager()
     GlobalCallbacks::Get().activeSceneChanged.Register(nullptr, &OnActiveSceneChanged, this);
     GlobalCallbacks::sceneUnloaded.Register(nullptr, &OnSceneUnloaded, this);
     GlobalCallbacks::collectGarbageRoots.Register(nullptr, &OnCollectGarbageRoots, this);
+    SetSceneLevelManagerQuery([](VuzadScene* scene, int32_t slot) { return scene->GetLevelManager(slot); });
 }
 
 RuntimeSceneManager::~RuntimeSceneManager()
 {
+    SetSceneLevelManagerQuery(nullptr);
     GlobalCallbacks::collectGarbageRoots.Unregister(&OnCollectGarbageRoots, this);
     GlobalCallbacks::sceneUnloaded.Unregister(&OnSceneUnloaded, this);
     GlobalCallbacks::Get().activeSceneChanged.Unregister(&OnActiveSceneChanged, this);

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightShaderConstants.h"
 #include "Runtime/Camera/Lighting/LightCullingSource.h"
+#include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -104,6 +105,7 @@ ForwardLightingSettings LitForwardLights::MakeSettings(const RenderNode& node, u
         settings.ambientSH = renderSettings->GetAmbientProbeForRendering();
     else
         settings.ambientSH.SetZero();
+    settings.probes = GetActiveForwardLightProbes(settings.probeOcclusionAvailable);
     return settings;
 }
 

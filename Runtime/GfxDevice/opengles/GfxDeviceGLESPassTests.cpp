@@ -26,11 +26,16 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/LightShaderConstants.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Camera/Lighting/LightProbes.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/PerObjectSetup.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -56,6 +61,7 @@
 #include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureArrays.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TrailRenderer.h"
@@ -1829,6 +1835,202 @@ TEST_F(LitRenderGLESTest, AFadingPixelLightIsSplitBetweenItsPassAndAVertexLight)
     SetPixelLightCount(2);
     const float expected[3] = {0.8f / (1.0f + 625.0f / 100.0f), 0.8f / (1.0f + 625.0f / 81.0f), 0.8f / (1.0f + 625.0f / 64.0f)};
     ExpectNear(expected, Centre());
+}
+
+// ------------------------------------------------------------------------------------------
+// Light probes through the camera's cull and the lit forward blocks: the active lightmap settings'
+// probes give a blending renderer the SH of its box centre, which the base pass binds. The test
+// program shows band 0 of the three channels (the w of vuzad_SHAr, vuzad_SHAg and vuzad_SHAb).
+
+namespace
+{
+// The vertex stage of the probe programs: positions only.
+const char* const kPositionOnlyVertexProgram = R"(#ifdef VERTEX
+uniform highp mat4 vuzad_ObjectToWorld;
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+void main()
+{
+    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
+}
+#endif
+)";
+const std::string kLightProbeProgram = std::string(kPositionOnlyVertexProgram) + R"(#ifdef FRAGMENT
+precision highp float;
+uniform highp vec4 vuzad_SHAr;
+uniform highp vec4 vuzad_SHAg;
+uniform highp vec4 vuzad_SHAb;
+layout(location = 0) out highp vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vec4(vuzad_SHAr.w, vuzad_SHAg.w, vuzad_SHAb.w, 1.0);
+}
+#endif
+)";
+
+class LightProbeGLESTest : public RenderLoopGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopGLESTest::SetUp();
+        m_PreviousSettings = GetManagerPtrFromTable(kLightmapSettingsSlot);
+        m_Settings = renderer_test::Produce<LightmapSettings>();
+        m_Probes = renderer_test::Produce<LightProbes>();
+        m_Settings->SetLightProbes(m_Probes);
+        SetManagerPtrInTable(kLightmapSettingsSlot, m_Settings);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInTable(kLightmapSettingsSlot, m_PreviousSettings);
+        DestroySingleObject(m_Settings);
+        DestroySingleObject(m_Probes);
+        RenderLoopGLESTest::TearDown();
+    }
+    // One tetrahedron with corner 3 at base and the others one unit along x, y and z (its
+    // matrix the identity); corner i's band 0 is the colour.
+    void SetProbes(const Vector3f& base, const ColorRGBAf colors[4])
+    {
+        const Vector3f offsets[4] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, 0)};
+        Tetrahedron cell;
+        for (int i = 0; i < 4; ++i)
+        {
+            m_Probes->m_Data.m_Positions.push_back(base + offsets[i]);
+            cell.indices[i] = i;
+            SphericalHarmonicsL2 sh;
+            sh.SetZero();
+            sh.AddAmbient(colors[i]);
+            m_Probes->m_BakedCoefficients.push_back(sh);
+        }
+        for (int i = 0; i < 3; ++i)
+            cell.matrix.Get(i, i) = 1.0f;
+        m_Probes->m_Data.m_Tetrahedralization.m_Tetrahedra.push_back(cell);
+        m_Probes->m_Data.m_Tetrahedralization.m_HullRays.resize_initialized(4, Vector3f(0, 0, -1));
+        m_Probes->RebuildLookup();
+    }
+    std::vector<uint8_t> CullRenderCentre()
+    {
+        CullResults results;
+        m_Camera->Cull(results, 0);
+        m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        return Pixel(image, kSize / 2, kSize / 2);
+    }
+
+    // A game object at the quad's centre whose renderer draws nothing (no materials).
+    GameObject& NewProxyVolumeHolder() { return *m_Objects.Add<MeshRenderer>("volume", Vector3f(0, 0, 4)).GetGameObject(); }
+
+    Object* m_PreviousSettings = nullptr;
+    LightmapSettings* m_Settings = nullptr;
+    LightProbes* m_Probes = nullptr;
+};
+}
+
+// The quad's box centre (0, 0, 4) is the midpoint of corners 0 (red) and 1 (blue): weights 0.5
+// and 0.5, the mean (0.5, 0, 0.5).
+TEST_F(LightProbeGLESTest, AQuadHalfwayBetweenARedProbeAndABlueOneReadsTheirMean)
+{
+    const ColorRGBAf colors[4] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 1, 0, 1)};
+    SetProbes(Vector3f(-0.5f, -0.5f, 4.0f), colors);
+    AddQuad(4.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewForwardShader(kLightProbeProgram));
+    m_Renderers.back()->GetRendererData().SetLightProbeUsage(1);
+    const std::vector<uint8_t> pixel = CullRenderCentre();
+    ASSERT_EQ(4u, pixel.size());
+    const float expected[3] = {0.5f, 0.0f, 0.5f};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(expected[c] * 255.0f, float(pixel[c]), 2.0f) << "channel " << c;
+}
+
+TEST_F(LightProbeGLESTest, AQuadThatDoesNotBlendProbesTakesNoProbeLight)
+{
+    const ColorRGBAf colors[4] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 1, 0, 1)};
+    SetProbes(Vector3f(-0.5f, -0.5f, 4.0f), colors);
+    AddQuad(4.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewForwardShader(kLightProbeProgram));
+    m_Renderers.back()->GetRendererData().SetLightProbeUsage(0);
+    const std::vector<uint8_t> pixel = CullRenderCentre();
+    ASSERT_EQ(4u, pixel.size());
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(0.0f, float(pixel[c]), 2.0f) << "channel " << c;
+}
+
+namespace
+{
+// Samples the proxy volume's one cell: its red, green and blue texels at x 0, 1 and 2 of the
+// 4-texel row (texel width 0.25), whose w is band 0 (c0 - c6).
+const std::string kProxyVolumeProgram = std::string(kPositionOnlyVertexProgram) + R"(#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler3D vuzad_ProbeVolumeSH;
+layout(location = 0) out highp vec4 SV_Target0;
+void main()
+{
+    highp float texel = 0.25;
+    highp float r = texture(vuzad_ProbeVolumeSH, vec3(0.5 * texel, 0.5, 0.5)).w;
+    highp float g = texture(vuzad_ProbeVolumeSH, vec3(1.5 * texel, 0.5, 0.5)).w;
+    highp float b = texture(vuzad_ProbeVolumeSH, vec3(2.5 * texel, 0.5, 0.5)).w;
+    SV_Target0 = vec4(r, g, b, 1.0);
+}
+#endif
+)";
+}
+
+// A one-cell volume over probes of constant band 0 (0.25, 0.5, 0.75), updated by the manager on
+// the device (as a device that takes volume textures: float 3D textures and the tier's switch on)
+// and bound through the per-object set-up: the quad sampling it reads that colour.
+TEST_F(LightProbeGLESTest, AQuadSamplingAVolumeOfConstantBandZeroReadsThatColour)
+{
+    const ColorRGBAf color(0.25f, 0.5f, 0.75f, 1.0f);
+    const ColorRGBAf colors[4] = {color, color, color, color};
+    SetProbes(Vector3f(-0.5f, -0.5f, 4.0f), colors);
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    const GfxDeviceRenderer savedRenderer = m_Device->GetRenderer();
+    Object* previousGraphics = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+    GraphicsSettings* graphics = renderer_test::Produce<GraphicsSettings>();
+    for (TierGraphicsSettings& tier : graphics->m_TierSettings)
+        tier.enableLPPV = true;
+    SetManagerPtrInTable(kGraphicsSettingsSlot, graphics);
+    GetGraphicsCaps().has3DFloatTexture = true;
+    m_Device->SetRenderer(GfxDeviceRenderer(16));
+
+    GameObject& holder = NewProxyVolumeHolder();
+    {
+        LightProbeProxyVolume volume(*holder.QueryTransform());
+        volume.m_ResolutionMode = LightProbeProxyVolume::kResolutionCustom;
+        volume.m_CustomResolution[0] = volume.m_CustomResolution[1] = volume.m_CustomResolution[2] = 1;
+        LightProbeProxyVolumeManager manager;
+        manager.Add(volume);
+        manager.UpdateVolumes();
+        m_Device->SetRenderer(savedRenderer);
+        SetManagerPtrInTable(kGraphicsSettingsSlot, previousGraphics);
+        GetGraphicsCaps() = savedCaps;
+        ASSERT_TRUE(manager.AreVolumesSupported());
+        ASSERT_EQ(1u, manager.GetRenderData().size());
+        const ProxyVolumeRecord record = manager.GetRenderData()[0];
+        ASSERT_TRUE(record.textures[0].IsValid());
+        EXPECT_FLOAT_EQ(0.25f, record.texelSize);
+        // The cell's texels: (c3, c1, c2, c0 - c6) per channel, then the occlusion (none: 1).
+        const Texture3D* texture = volume.m_CombinedTextures[volume.m_CurrentBuffer];
+        ASSERT_NE(nullptr, texture);
+        const float* texels = reinterpret_cast<const float*>(texture->GetPixelData());
+        ASSERT_NE(nullptr, texels);
+        EXPECT_FLOAT_EQ(0.25f, texels[3]);
+        EXPECT_FLOAT_EQ(0.5f, texels[7]);
+        EXPECT_FLOAT_EQ(0.75f, texels[11]);
+        EXPECT_EQ(1.0f, texels[12]);
+
+        RenderNodeQueue queue(kMemRenderer);
+        BatchRenderer batcher(nullptr, queue, true, false, 0);
+        ProxyVolumeSetter setter(batcher, m_Context);
+        setter.Init();
+        setter.Set(record, 2, true);
+        AddQuad(4.0f, ColorRGBAf(1, 1, 1, 1), 2000, NewForwardShader(kProxyVolumeProgram));
+        const std::vector<uint8_t> pixel = CullRenderCentre();
+        ASSERT_EQ(4u, pixel.size());
+        const float expected[3] = {0.25f, 0.5f, 0.75f};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(expected[c] * 255.0f, float(pixel[c]), 2.0f) << "channel " << c;
+    }
+    DestroySingleObject(graphics);
 }
 
 // ------------------------------------------------------------------------------------------

@@ -1,0 +1,40 @@
+#pragma once
+// Keeps the active lightmap settings right while scenes come and go: an additively loaded
+// scene's lightmaps and Enlighten data join the active settings and its renderers' lightmap
+// indices move past what is there; an unloaded scene's part is cut out and the remaining
+// renderers' indices move down; a newly active scene's settings take over what the previous
+// ones held. Driven by the scene callbacks, on the main thread.
+#include <cstdint>
+#include "Runtime/Camera/Lighting/LightmapIndexShift.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class AwakeFromLoadQueue;
+class BaseRenderer;
+class EnlightenSceneMapping;
+class Object;
+class VuzadScene;
+
+// The realtime GI's side of scene changes (installed by the GI runtime; null until then).
+class IEnlighten
+{
+public:
+    virtual ~IEnlighten() = default;
+    virtual void OnSceneLoaded(int32_t scene) = 0;
+    // The scene's data changed (path text empty when it was cut out).
+    virtual void SetSceneData(int32_t scene, const char* path, const EnlightenSceneMapping& mapping) = 0;
+};
+
+// The object a scene keeps in a level-manager slot (20 to 23), installed by the scene manager.
+typedef Object* (*SceneLevelManagerQuery)(VuzadScene* scene, int32_t slot);
+void SetSceneLevelManagerQuery(SceneLevelManagerQuery query);
+
+void RegisterLightmapSettingsManagerCallbacks();
+void UnregisterLightmapSettingsManagerCallbacks();
+
+// Each renderer's baked and realtime indices moved by their shifts; nothing when both deltas are 0.
+void ApplyLightmapIndexShift(BaseRenderer* const* renderers, size_t count, const LightmapIndexShift& baked, const LightmapIndexShift& realtime);
+
+// The callbacks themselves (load modes: 0 single, 1 additive, 2 first scene, 5 as 1).
+void OnLightmapSceneLoaded(int32_t scene, AwakeFromLoadQueue& loaded, int32_t mode);
+void OnLightmapSceneUnloaded(int32_t scene);
+void OnLightmapActiveSceneChanged(VuzadScene* previous, VuzadScene* next);
