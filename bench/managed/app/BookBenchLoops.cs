@@ -1,0 +1,93 @@
+using System.Collections.Generic;
+using System.IO;
+using VuzadEngine;
+using PictureBook;
+
+namespace PictureBookBench
+{
+    // The managed loops of BookFilesBench: a book of 12 stored pages saved as the book controller
+    // saves it (each page's PNG as Base64 in its page record's JSON, the book's JSON written as
+    // UTF-8) and reopened as it loads it (the file read and parsed, each page's record parsed,
+    // its PNG decoded into a new page texture of the stored size and applied).
+    public static class BookBenchLoops
+    {
+        public const int PageCount = 12;
+        // A stored page of a 2048 x 1536 screen.
+        const int kPageWidth = 600;
+        const int kPageHeight = 518;
+        // The page store's cap on a stored picture, four screens of the tablet (the benchmark
+        // has no screen).
+        const long kPictureSizeCap = 4L * 2048 * 1536;
+        static readonly List<PageSlot> s_Slots = new List<PageSlot>();
+        static string s_BookPath;
+
+        // The pages, and the book saved once into the folder so that it can be reopened.
+        public static bool SetUpBook(string folder)
+        {
+            for (int k = 1; k <= PageCount; ++k)
+                s_Slots.Add(new PageSlot(k, Drawing(k)));
+            s_BookPath = Path.Combine(folder, "Book.json");
+            SaveBook(1);
+            return File.Exists(s_BookPath);
+        }
+
+        public static Texture2D Picture(int index)
+        {
+            return s_Slots[index].picture;
+        }
+
+        public static void SaveBook(int steps)
+        {
+            for (int step = 0; step < steps; ++step)
+            {
+                string[] texts = new string[s_Slots.Count];
+                for (int i = 0; i < texts.Length; ++i)
+                    texts[i] = BookRecord.PageText(s_Slots[i]);
+                new BookRecord { pageCount = texts.Length, pages = texts }.WriteFile(s_BookPath);
+            }
+        }
+
+        // The length of the saved book's file, in bytes.
+        public static long BookBytes()
+        {
+            return new FileInfo(s_BookPath).Length;
+        }
+
+        public static void ReopenBook(int steps)
+        {
+            for (int step = 0; step < steps; ++step)
+            {
+                BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(s_BookPath));
+                for (int i = 0; i < book.pageCount; ++i)
+                {
+                    Texture2D picture = new Texture2D(kPageWidth, kPageHeight);
+                    JsonUtility.FromJson<PageRecord>(book.pages[i]).LoadPictureInto(picture, kPictureSizeCap);
+                    picture.Apply();
+                    Object.DestroyImmediate(picture);
+                }
+            }
+        }
+
+        // White paper with coloured strokes and a light grain, so that a page's PNG costs what a
+        // drawn page's does.
+        static Texture2D Drawing(int seed)
+        {
+            Texture2D picture = new Texture2D(kPageWidth, kPageHeight);
+            Color32[] pixels = new Color32[kPageWidth * kPageHeight];
+            uint state = (uint)(seed * 7919 + 1);
+            for (int y = 0; y < kPageHeight; ++y)
+                for (int x = 0; x < kPageWidth; ++x)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    byte grain = (byte)(state >> 29);
+                    float wave = Mathf.Sin(x * 0.02f + seed) * 60.0f + (seed * 37 + y) % kPageHeight;
+                    bool stroke = ((int)wave & 63) < 9;
+                    pixels[y * kPageWidth + x] = stroke ? new Color32((byte)(seed * 20), (byte)(x * 255 / kPageWidth), (byte)(255 - grain * 8), 255)
+                                                        : new Color32((byte)(255 - grain), (byte)(255 - grain), (byte)(250 - grain), 255);
+                }
+            picture.SetPixels32(pixels, 0);
+            picture.Apply();
+            return picture;
+        }
+    }
+}
