@@ -197,6 +197,56 @@ size_t ConvertUTF16toUTF8(const uint16_t* units, size_t count, char* out)
     return written;
 }
 
+size_t MeasureUTF8AsUTF16(const char* utf8, size_t byteCount, bool& valid)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8);
+    const uint8_t* end = p + byteCount;
+    size_t units = 0;
+    valid = true;
+    while (p < end)
+    {
+        const size_t run = AsciiBytes(p, end);
+        units += run;
+        p += run;
+        if (p == end)
+            break;
+        uint32_t code;
+        const size_t bytes = DecodeUTF8Sequence(p, end, code);
+        if (bytes == 0)
+        {
+            valid = false;
+            ++units;
+            ++p;
+            continue;
+        }
+        p += bytes;
+        units += code >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
+size_t MeasureUTF16AsUTF8(const uint16_t* units, size_t count)
+{
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t run = AsciiUnits(units + i, count - i);
+        bytes += run;
+        i += run;
+        if (i == count)
+            break;
+        const uint32_t code = units[i];
+        if (IsHighSurrogate(code) && i + 1 < count && IsLowSurrogate(units[i + 1]))
+        {
+            bytes += 4;
+            ++i;
+        }
+        else
+            bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : 3;
+    }
+    return bytes;
+}
+
 UTF16String::UTF16String(MemLabelId label)
     : m_Data(nullptr)
     , m_Length(0)

@@ -156,7 +156,8 @@ TEST(UTF16String, ManagedCharactersAreBorrowedAndNeverFreed)
 }
 
 // The converters pass ASCII runs in words; a sequence outside ASCII at any place of a long ASCII
-// text, well-formed or not, converts as it does alone, between the runs converted one to one.
+// text, well-formed or not, converts as it does alone, between the runs converted one to one, and
+// the measures answer the lengths the conversions write.
 TEST(TextConversion, ASequenceAnywhereInALongASCIITextConvertsAsAlone)
 {
     const std::string ascii = "The quick brown fox jumps over 13 lazy dogs {\"page\":";
@@ -179,6 +180,9 @@ TEST(TextConversion, ASequenceAnywhereInALongASCIITextConvertsAsAlone)
             units.resize(ConvertUTF8toUTF16(text.data(), text.size(), units.data()));
             EXPECT_EQ(expected, units) << at << " " << sequence;
             EXPECT_EQ(IsValidUTF8(sequence.data(), sequence.size()), IsValidUTF8(text.data(), text.size())) << at << " " << sequence;
+            bool valid = false;
+            EXPECT_EQ(units.size(), MeasureUTF8AsUTF16(text.data(), text.size(), valid)) << at << " " << sequence;
+            EXPECT_EQ(IsValidUTF8(text.data(), text.size()), valid) << at << " " << sequence;
         }
         for (const std::vector<uint16_t>& sequence : unitSequences)
         {
@@ -191,6 +195,7 @@ TEST(TextConversion, ASequenceAnywhereInALongASCIITextConvertsAsAlone)
             std::string out(4 * units.size(), '\0');
             out.resize(ConvertUTF16toUTF8(units.data(), units.size(), out.data()));
             EXPECT_EQ(before + alone + after, out) << at << " " << sequence[0];
+            EXPECT_EQ(out.size(), MeasureUTF16AsUTF8(units.data(), units.size())) << at << " " << sequence[0];
         }
     }
 }
