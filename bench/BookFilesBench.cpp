@@ -3,13 +3,20 @@
 // Base64 into its page record's JSON and writes the book's JSON as UTF-8; the reopening reads and
 // parses the file, parses each page record, decodes its PNG into a new page texture of the stored
 // size (with mip maps, as the page textures are made) and applies it, uploads to an llvmpipe
-// context included. Against the floor, libpng's
-// own encode of the same 12 pictures at the same settings (deflate level 1, default row filters,
-// RGBA, bottom row first) and its decode of those PNGs into RGBA rows, nothing else around them.
+// context included. Against two floors. The libpng floor is libpng's own encode of the same 12
+// pictures at the same settings (deflate level 1, default row filters, RGBA, bottom row first)
+// and its decode of those PNGs into RGBA rows, nothing else around them. The record floor adds
+// what the book's file format and the page textures ask for besides, written plainly in C++: the
+// save's Base64 text of each PNG, each page record's JSON holding it, the book's JSON holding each
+// page record as an escaped string and the file written; the reopening's file read, the book's
+// JSON and each page record's parsed in place (RapidJSON), the Base64 decoded, the PNG decoded and
+// the page texture's mip chain built by the engine's mip builder.
 // Run once: BookFilesBench
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <rapidjson/document.h>
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,7 +25,9 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureDataSize.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -32,6 +41,8 @@ namespace
 {
 const char kBenchAssembly[] = "VuzadAppBench.dll";
 constexpr int32_t kPages = 12;
+// A decoded PNG's texture format, four bytes a pixel with alpha first.
+constexpr uint32_t kFormatARGB32 = 5;
 
 struct Picture
 {
@@ -116,6 +127,136 @@ bool DecodeFloor(const std::vector<uint8_t>& file, std::vector<uint8_t>& pixels)
     return true;
 }
 
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void AppendBase64(const std::vector<uint8_t>& bytes, std::string& out)
+{
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3)
+    {
+        const uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+        const char quad[4] = {kBase64[v >> 18], kBase64[(v >> 12) & 63], kBase64[(v >> 6) & 63], kBase64[v & 63]};
+        out.append(quad, 4);
+    }
+    if (i < bytes.size())
+    {
+        const uint32_t v = uint32_t(bytes[i]) << 16 | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0u);
+        out += kBase64[v >> 18];
+        out += kBase64[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+}
+
+bool DecodeBase64(const char* text, size_t length, std::vector<uint8_t>& out)
+{
+    static int8_t values[256];
+    if (values[0] == 0)
+    {
+        std::fill(std::begin(values), std::end(values), int8_t(-1));
+        for (int k = 0; k < 64; ++k)
+            values[uint8_t(kBase64[k])] = int8_t(k);
+    }
+    out.clear();
+    out.reserve(length / 4 * 3);
+    uint32_t v = 0;
+    int bits = 0;
+    for (size_t i = 0; i < length && text[i] != '='; ++i)
+    {
+        const int8_t value = values[uint8_t(text[i])];
+        if (value < 0)
+            return false;
+        v = v << 6 | uint32_t(value);
+        bits += 6;
+        if (bits >= 8)
+        {
+            bits -= 8;
+            out.push_back(uint8_t(v >> bits));
+        }
+    }
+    return true;
+}
+
+// The JSON of a string value: quoted, with its quotes and backslashes escaped (Base64 and the page
+// records' JSON hold no other character JSON escapes).
+void AppendJsonString(const std::string& text, std::string& out)
+{
+    out += '"';
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '"' || text[i] == '\\')
+        {
+            out.append(text, start, i - start);
+            out += '\\';
+            start = i;
+        }
+    out.append(text, start, std::string::npos);
+    out += '"';
+}
+
+std::string BookFloorPath()
+{
+    return s_Folder + "/BookFloor.json";
+}
+
+// The record floor's save; the size of the file written.
+size_t SaveBookFloor()
+{
+    std::string book = "{\"pageCount\":" + std::to_string(kPages) + ",\"pages\":[";
+    std::vector<uint8_t> png;
+    std::string page;
+    for (int32_t i = 0; i < kPages; ++i)
+    {
+        png.clear();
+        EncodeFloor(s_Pictures[size_t(i)], png);
+        page = "{\"pageNumber\":" + std::to_string(i + 1) + ",\"picture\":\"";
+        AppendBase64(png, page);
+        page += "\"}";
+        if (i != 0)
+            book += ',';
+        AppendJsonString(page, book);
+    }
+    book += "]}";
+    FILE* file = std::fopen(BookFloorPath().c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    const size_t written = std::fwrite(book.data(), 1, book.size(), file);
+    std::fclose(file);
+    return written;
+}
+
+// The record floor's reopening; the pages decoded.
+int32_t ReopenBookFloor()
+{
+    FILE* file = std::fopen(BookFloorPath().c_str(), "rb");
+    if (file == nullptr)
+        return 0;
+    std::fseek(file, 0, SEEK_END);
+    std::vector<char> text(size_t(std::ftell(file)) + 1, '\0');
+    std::fseek(file, 0, SEEK_SET);
+    const bool read = std::fread(text.data(), 1, text.size() - 1, file) == text.size() - 1;
+    std::fclose(file);
+    rapidjson::Document book;
+    if (!read || book.ParseInsitu(text.data()).HasParseError() || !book.IsObject() || !book["pages"].IsArray())
+        return 0;
+    int32_t decoded = 0;
+    std::vector<uint8_t> png, pixels;
+    for (rapidjson::Value& pageText : book["pages"].GetArray())
+    {
+        rapidjson::Document page;
+        if (page.ParseInsitu(const_cast<char*>(pageText.GetString())).HasParseError() || !page["picture"].IsString())
+            continue;
+        const rapidjson::Value& picture = page["picture"];
+        if (!DecodeBase64(picture.GetString(), picture.GetStringLength(), png) || !DecodeFloor(png, pixels))
+            continue;
+        const int32_t width = s_Pictures[0].width, height = s_Pictures[0].height;
+        pixels.resize(size_t(CalculateImageMipMapSize(width, height, kFormatARGB32)));
+        CreateMipMap(pixels.data(), width, height, 1, CalculateMipMapCount3D(width, height, 1), kFormatARGB32);
+        ++decoded;
+    }
+    return decoded;
+}
+
 void RunLoop(benchmark::State& state, const char* name)
 {
     ScriptingMethodPtr loop = LoopMethod(name);
@@ -152,6 +293,31 @@ void BM_SaveBook_LibpngFloor(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPages);
     state.counters["png_bytes"] = double(total);
+}
+
+void BM_SaveBook_RecordFloor(benchmark::State& state)
+{
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = SaveBookFloor();
+    state.SetItemsProcessed(state.iterations() * kPages);
+    state.counters["book_bytes"] = double(bytes);
+}
+
+void BM_ReopenBook_RecordFloor(benchmark::State& state)
+{
+    if (SaveBookFloor() == 0)
+    {
+        state.SkipWithError("the floor's book could not be written");
+        return;
+    }
+    for (auto _ : state)
+        if (ReopenBookFloor() != kPages)
+        {
+            state.SkipWithError("the floor's book did not read back");
+            break;
+        }
+    state.SetItemsProcessed(state.iterations() * kPages);
 }
 
 void BM_ReopenBook_App(benchmark::State& state)
@@ -237,6 +403,8 @@ BENCHMARK(BM_SaveBook_App)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBook_LibpngFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReopenBook_App)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReopenBook_LibpngFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBook_RecordFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenBook_RecordFloor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
