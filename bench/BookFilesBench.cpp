@@ -11,8 +11,17 @@
 // page record as an escaped string and the file written; the reopening's file read, the book's
 // JSON and each page record's parsed in place (RapidJSON), the Base64 decoded, the PNG decoded and
 // the page texture's mip chain built by the engine's mip builder.
+// The PDF export's work between its waits, through the exporter's own steps (two A4 sheets of
+// 1240 x 1754 at 150 dots per inch, six pages a sheet): each sheet begun on the background, each
+// page scaled bilinear into its cell and copied there, the sheet kept as its quality-35 JPEG's
+// decoded copy, and the PDF of the kept sheets (each one's JPEG again) written into a file.
+// Against libjpeg-turbo's own encode of the same composed sheets at quality 35 (RGBA rows as
+// they are, bottom row first) with the JPEGs written into a file; and against the JPEG steps the
+// export itself asks for (each sheet encoded, decoded and its decoded copy encoded again, at
+// quality 35, the last JPEGs written into a file).
 // Run once: BookFilesBench
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <rapidjson/document.h>
 #include <csetjmp>
@@ -29,6 +38,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureDataSize.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -50,6 +60,9 @@ struct Picture
     int32_t width, height;
 };
 std::vector<Picture> s_Pictures;
+// The composed sheets the PDF export encodes, RGBA rows from the bottom.
+std::vector<std::vector<uint8_t>> s_Sheets;
+int32_t s_SheetWidth = 0, s_SheetHeight = 0;
 std::vector<std::vector<uint8_t>> s_Pngs;
 std::string s_Folder;
 
@@ -257,6 +270,94 @@ int32_t ReopenBookFloor()
     return decoded;
 }
 
+struct JpegError
+{
+    jpeg_error_mgr manager;
+    jmp_buf returnPoint;
+};
+
+void JpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->returnPoint, 1);
+}
+
+// libjpeg-turbo's encode of rows bottom row first, of the components given, at quality 35.
+bool EncodeJpegFloor(const uint8_t* pixels, int32_t width, int32_t height, int components, J_COLOR_SPACE space, std::vector<uint8_t>& out)
+{
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = &JpegFail;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(error.returnPoint) != 0)
+    {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 35, FALSE);
+    jpeg_start_compress(&info, TRUE);
+    const size_t rowBytes = size_t(width) * size_t(components);
+    for (int32_t row = height - 1; row >= 0; --row)
+    {
+        JSAMPROW line = const_cast<JSAMPROW>(pixels + size_t(row) * rowBytes);
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    out.assign(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return true;
+}
+
+// libjpeg-turbo's decode into RGB rows, bottom row first.
+bool DecodeJpegFloor(const std::vector<uint8_t>& file, std::vector<uint8_t>& pixels)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = &JpegFail;
+    if (setjmp(error.returnPoint) != 0)
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const size_t rowBytes = size_t(info.output_width) * 3;
+    pixels.resize(rowBytes * info.output_height);
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW line = pixels.data() + size_t(info.output_height - 1 - info.output_scanline) * rowBytes;
+        jpeg_read_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+bool WriteFloorFile(const std::string& path, const std::vector<std::vector<uint8_t>>& parts)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool written = true;
+    for (const std::vector<uint8_t>& part : parts)
+        written = std::fwrite(part.data(), 1, part.size(), file) == part.size() && written;
+    return std::fclose(file) == 0 && written;
+}
+
 void RunLoop(benchmark::State& state, const char* name)
 {
     ScriptingMethodPtr loop = LoopMethod(name);
@@ -320,6 +421,63 @@ void BM_ReopenBook_RecordFloor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPages);
 }
 
+ScriptingMethodPtr PdfLoopMethod(const char* name)
+{
+    ScriptingClassPtr klass = LookupScriptingClass(kBenchAssembly, "PictureBookBench", "PdfSheetsBenchLoops");
+    return klass != nullptr ? ScriptingClassFindMethod(klass, name, -1) : nullptr;
+}
+
+void BM_PdfSheets_App(benchmark::State& state)
+{
+    ScriptingMethodPtr prepare = PdfLoopMethod("PreparePictures"), compose = PdfLoopMethod("ComposeSheets"), write = PdfLoopMethod("WritePdf");
+    int64_t bytes = 0;
+    for (auto _ : state)
+    {
+        // The sheets the export destroyed go (their destruction waits for a frame), and the
+        // pictures come fresh.
+        state.PauseTiming();
+        GetDelayedCallManager().ClearAll();
+        ScriptingInvocation(prepare).Invoke(nullptr);
+        state.ResumeTiming();
+        ScriptingInvocation(compose).Invoke(nullptr);
+        bytes = *static_cast<int64_t*>(ScriptingObjectUnbox(ScriptingInvocation(write).Invoke(nullptr)));
+    }
+    state.counters["pdf_bytes"] = double(bytes);
+}
+
+void BM_PdfSheets_LibjpegFloor(benchmark::State& state)
+{
+    std::vector<std::vector<uint8_t>> jpegs(s_Sheets.size());
+    const std::string path = s_Folder + "/SheetsFloor.jpg";
+    for (auto _ : state)
+    {
+        for (size_t k = 0; k < s_Sheets.size(); ++k)
+            EncodeJpegFloor(s_Sheets[k].data(), s_SheetWidth, s_SheetHeight, 4, JCS_EXT_RGBA, jpegs[k]);
+        WriteFloorFile(path, jpegs);
+    }
+    size_t bytes = 0;
+    for (const std::vector<uint8_t>& jpeg : jpegs)
+        bytes += jpeg.size();
+    state.counters["jpeg_bytes"] = double(bytes);
+}
+
+void BM_PdfSheets_JpegStepsFloor(benchmark::State& state)
+{
+    std::vector<std::vector<uint8_t>> jpegs(s_Sheets.size());
+    std::vector<uint8_t> first, kept;
+    const std::string path = s_Folder + "/SheetsStepsFloor.jpg";
+    for (auto _ : state)
+    {
+        for (size_t k = 0; k < s_Sheets.size(); ++k)
+        {
+            EncodeJpegFloor(s_Sheets[k].data(), s_SheetWidth, s_SheetHeight, 4, JCS_EXT_RGBA, first);
+            DecodeJpegFloor(first, kept);
+            EncodeJpegFloor(kept.data(), s_SheetWidth, s_SheetHeight, 3, JCS_RGB, jpegs[k]);
+        }
+        WriteFloorFile(path, jpegs);
+    }
+}
+
 void BM_ReopenBook_App(benchmark::State& state)
 {
     RunLoop(state, "ReopenBook");
@@ -339,7 +497,7 @@ void BM_ReopenBook_LibpngFloor(benchmark::State& state)
 
 // The engine with the graphics library's classes and calls (textures) on an OpenGL ES device of
 // Mesa's surfaceless EGL (page textures upload as in the player), the platform's calls (the
-// texture formats a texture may take), a time manager and a scripting manager over the engine assemblies, the JSON
+// texture formats a texture may take), a time manager, a delayed-call manager (destruction) and a scripting manager over the engine assemblies, the JSON
 // and image conversion modules, the app and the loops' assembly; the book's pages made and saved
 // once, and the floor's PNGs of the same pictures.
 bool SetUp()
@@ -356,6 +514,8 @@ bool SetUp()
     SetGfxDevice(device);
     SetManagerPtrInTable(kTimeManagerSlot,
                          Object::Produce(nullptr, &TimeManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    SetManagerPtrInTable(kDelayedCallManagerSlot, Object::Produce(nullptr, &DelayedCallManager::GetClassTypeStatic(), kInstanceIDNone,
+                                                                  kMemBaseObject, kCreateDefault));
     // The JSON module starts before the scripting manager makes its tables, as in the player.
     InitializeJSONSerializeModule(nullptr);
     const char* arguments[] = {""};
@@ -395,7 +555,27 @@ bool SetUp()
         if (!EncodeFloor(s_Pictures.back(), s_Pngs.back()))
             return false;
     }
-    return true;
+    ScriptingMethodPtr setUpSheets = PdfLoopMethod("SetUpSheets");
+    if (setUpSheets == nullptr)
+        return false;
+    ScriptingInvocation sheets(setUpSheets);
+    sheets.AddString(s_Folder.c_str());
+    ready = sheets.Invoke(&exception);
+    if (exception != nullptr || ready == nullptr || !*static_cast<bool*>(ScriptingObjectUnbox(ready)))
+        return false;
+    for (int32_t k = 0;; ++k)
+    {
+        ScriptingInvocation sheetAt(PdfLoopMethod("ComposedSheet"));
+        sheetAt.AddInt(k);
+        Texture2D* sheet = ScriptingObjectGetCachedPtr<Texture2D>(sheetAt.Invoke(nullptr));
+        if (sheet == nullptr)
+            break;
+        s_SheetWidth = sheet->GetDataWidth();
+        s_SheetHeight = sheet->GetDataHeight();
+        const uint8_t* pixels = sheet->GetSharedTextureData()->GetData();
+        s_Sheets.emplace_back(pixels, pixels + size_t(s_SheetWidth) * s_SheetHeight * 4);
+    }
+    return s_Sheets.size() == 2;
 }
 } // namespace
 
@@ -405,6 +585,9 @@ BENCHMARK(BM_ReopenBook_App)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReopenBook_LibpngFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBook_RecordFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReopenBook_RecordFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfSheets_App)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfSheets_LibjpegFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfSheets_JpegStepsFloor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

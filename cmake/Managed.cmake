@@ -214,7 +214,7 @@ vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
 
 # The managed loops of AppScriptsBench and BookFilesBench.
 vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll
-                    VuzadEngine.JSONSerializeModule.dll)
+                    VuzadEngine.JSONSerializeModule.dll VuzadEngine.ImageConversionModule.dll VuzadPdfWriter.dll)
 
 get_property(vz_managed_outputs GLOBAL PROPERTY VZ_MANAGED_OUTPUTS)
 add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})

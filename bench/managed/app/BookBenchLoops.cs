@@ -25,7 +25,7 @@ namespace PictureBookBench
         public static bool SetUpBook(string folder)
         {
             for (int k = 1; k <= PageCount; ++k)
-                s_Slots.Add(new PageSlot(k, Drawing(k)));
+                s_Slots.Add(new PageSlot(k, Drawing(kPageWidth, kPageHeight, k)));
             s_BookPath = Path.Combine(folder, "Book.json");
             SaveBook(1);
             return File.Exists(s_BookPath);
@@ -68,22 +68,22 @@ namespace PictureBookBench
             }
         }
 
-        // White paper with coloured strokes and a light grain, so that a page's PNG costs what a
-        // drawn page's does.
-        static Texture2D Drawing(int seed)
+        // White paper with coloured strokes and a light grain, so that a page's PNG and a sheet's
+        // JPEG cost what a drawn page's do.
+        public static Texture2D Drawing(int width, int height, int seed)
         {
-            Texture2D picture = new Texture2D(kPageWidth, kPageHeight);
-            Color32[] pixels = new Color32[kPageWidth * kPageHeight];
+            Texture2D picture = new Texture2D(width, height);
+            Color32[] pixels = new Color32[width * height];
             uint state = (uint)(seed * 7919 + 1);
-            for (int y = 0; y < kPageHeight; ++y)
-                for (int x = 0; x < kPageWidth; ++x)
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
                 {
                     state = state * 1664525u + 1013904223u;
                     byte grain = (byte)(state >> 29);
-                    float wave = Mathf.Sin(x * 0.02f + seed) * 60.0f + (seed * 37 + y) % kPageHeight;
+                    float wave = Mathf.Sin(x * 0.02f + seed) * 60.0f + (seed * 37 + y) % height;
                     bool stroke = ((int)wave & 63) < 9;
-                    pixels[y * kPageWidth + x] = stroke ? new Color32((byte)(seed * 20), (byte)(x * 255 / kPageWidth), (byte)(255 - grain * 8), 255)
-                                                        : new Color32((byte)(255 - grain), (byte)(255 - grain), (byte)(250 - grain), 255);
+                    pixels[y * width + x] = stroke ? new Color32((byte)(seed * 20), (byte)(x * 255 / width), (byte)(255 - grain * 8), 255)
+                                                   : new Color32((byte)(255 - grain), (byte)(255 - grain), (byte)(250 - grain), 255);
                 }
             picture.SetPixels32(pixels, 0);
             picture.Apply();
