@@ -13,8 +13,8 @@ namespace PictureBookBench
     {
         public const int PageCount = 12;
         // A stored page of a 2048 x 1536 screen.
-        const int kPageWidth = 600;
-        const int kPageHeight = 518;
+        public const int PageWidth = 600;
+        public const int PageHeight = 518;
         // The page store's cap on a stored picture, four screens of the tablet (the benchmark
         // has no screen).
         const long kPictureSizeCap = 4L * 2048 * 1536;
@@ -25,7 +25,7 @@ namespace PictureBookBench
         public static bool SetUpBook(string folder)
         {
             for (int k = 1; k <= PageCount; ++k)
-                s_Slots.Add(new PageSlot(k, Drawing(kPageWidth, kPageHeight, k)));
+                s_Slots.Add(new PageSlot(k, Drawing(PageWidth, PageHeight, k)));
             s_BookPath = Path.Combine(folder, "Book.json");
             SaveBook(1);
             return File.Exists(s_BookPath);
@@ -60,7 +60,7 @@ namespace PictureBookBench
                 BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(s_BookPath));
                 for (int i = 0; i < book.pageCount; ++i)
                 {
-                    Texture2D picture = new Texture2D(kPageWidth, kPageHeight);
+                    Texture2D picture = new Texture2D(PageWidth, PageHeight);
                     JsonUtility.FromJson<PageRecord>(book.pages[i]).LoadPictureInto(picture, kPictureSizeCap);
                     picture.Apply();
                     Object.DestroyImmediate(picture);
@@ -72,22 +72,25 @@ namespace PictureBookBench
         // JPEG cost what a drawn page's do.
         public static Texture2D Drawing(int width, int height, int seed)
         {
-            Texture2D picture = new Texture2D(width, height);
-            Color32[] pixels = new Color32[width * height];
-            uint state = (uint)(seed * 7919 + 1);
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                {
-                    state = state * 1664525u + 1013904223u;
-                    byte grain = (byte)(state >> 29);
-                    float wave = Mathf.Sin(x * 0.02f + seed) * 60.0f + (seed * 37 + y) % height;
-                    bool stroke = ((int)wave & 63) < 9;
-                    pixels[y * width + x] = stroke ? new Color32((byte)(seed * 20), (byte)(x * 255 / width), (byte)(255 - grain * 8), 255)
-                                                   : new Color32((byte)(255 - grain), (byte)(255 - grain), (byte)(250 - grain), 255);
-                }
-            picture.SetPixels32(pixels, 0);
-            picture.Apply();
-            return picture;
+            Color32[] texels = new Color32[width * height];
+            uint grainState = (uint)(seed * 7919 + 1);
+            for (int i = 0; i < texels.Length; ++i)
+                texels[i] = PaperTexel(i % width, i / width, width, height, seed, ref grainState);
+            Texture2D drawing = new Texture2D(width, height);
+            drawing.SetPixels32(texels, 0);
+            drawing.Apply();
+            return drawing;
+        }
+
+        // A texel of a stroke where a sine band crosses the row, of grained white paper elsewhere.
+        static Color32 PaperTexel(int x, int y, int width, int height, int seed, ref uint grainState)
+        {
+            grainState = grainState * 1664525u + 1013904223u;
+            byte grain = (byte)(grainState >> 29);
+            float wave = Mathf.Sin(x * 0.02f + seed) * 60.0f + (seed * 37 + y) % height;
+            if (((int)wave & 63) < 9)
+                return new Color32((byte)(seed * 20), (byte)(x * 255 / width), (byte)(255 - grain * 8), 255);
+            return new Color32((byte)(255 - grain), (byte)(255 - grain), (byte)(250 - grain), 255);
         }
     }
 }

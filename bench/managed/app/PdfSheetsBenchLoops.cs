@@ -14,9 +14,7 @@ namespace PictureBookBench
     // book's save and reopening (BookFilesBench).
     public static class PdfSheetsBenchLoops
     {
-        public const int PageCount = 12;
-        const int kPageWidth = 600;
-        const int kPageHeight = 518;
+        // An A4 sheet at 150 dots per inch.
         const int kSheetWidth = 1240;
         const int kSheetHeight = 1754;
         static PdfBookExporter s_Exporter;
@@ -34,9 +32,9 @@ namespace PictureBookBench
             s_Exporter.verticalSpacing = 40;
             s_Exporter.background = BookBenchLoops.Drawing(kSheetWidth, kSheetHeight, 0);
             s_Exporter.ComputeLayout();
-            s_PagePixels = new Color32[PageCount][];
-            for (int k = 0; k < PageCount; ++k)
-                s_PagePixels[k] = BookBenchLoops.Drawing(kPageWidth, kPageHeight, k + 1).GetPixels32();
+            s_PagePixels = new Color32[BookBenchLoops.PageCount][];
+            for (int k = 0; k < BookBenchLoops.PageCount; ++k)
+                s_PagePixels[k] = BookBenchLoops.Drawing(BookBenchLoops.PageWidth, BookBenchLoops.PageHeight, k + 1).GetPixels32();
             s_PdfPath = Path.Combine(folder, "Sheets.pdf");
             return s_Exporter.cellWidth > 0 && s_Exporter.cellHeight > 0;
         }
@@ -49,7 +47,7 @@ namespace PictureBookBench
             s_Pictures.Clear();
             foreach (Color32[] pixels in s_PagePixels)
             {
-                Texture2D picture = new Texture2D(kPageWidth, kPageHeight);
+                Texture2D picture = new Texture2D(BookBenchLoops.PageWidth, BookBenchLoops.PageHeight);
                 picture.SetPixels32(pixels, 0);
                 picture.Apply();
                 s_Pictures.Add(picture);
