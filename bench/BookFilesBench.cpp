@@ -91,8 +91,15 @@ bool EncodeFloor(const Picture& picture, std::vector<uint8_t>& out)
     }
     png_set_write_fn(png, &out, &AppendPng, &FlushNothing);
     png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png,
+                 info,
+                 png_uint_32(picture.width),
+                 png_uint_32(picture.height),
+                 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     const size_t rowBytes = size_t(picture.width) * 4;
     for (int32_t row = picture.height - 1; row >= 0; --row)
@@ -514,8 +521,8 @@ bool SetUp()
     SetGfxDevice(device);
     SetManagerPtrInTable(kTimeManagerSlot,
                          Object::Produce(nullptr, &TimeManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-    SetManagerPtrInTable(kDelayedCallManagerSlot, Object::Produce(nullptr, &DelayedCallManager::GetClassTypeStatic(), kInstanceIDNone,
-                                                                  kMemBaseObject, kCreateDefault));
+    SetManagerPtrInTable(kDelayedCallManagerSlot,
+                         Object::Produce(nullptr, &DelayedCallManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     // The JSON module starts before the scripting manager makes its tables, as in the player.
     InitializeJSONSerializeModule(nullptr);
     const char* arguments[] = {""};
@@ -523,8 +530,12 @@ bool SetUp()
         return false;
     MonoManager* manager = new MonoManager();
     dynamic_array<core::string> names(kMemTempAlloc);
-    for (const char* name : {"VuzadEngine.dll", "VuzadEngine.CoreModule.dll", "VuzadEngine.ImageConversionModule.dll",
-                             "VuzadEngine.JSONSerializeModule.dll", "VuzadApp.dll", kBenchAssembly})
+    for (const char* name : {"VuzadEngine.dll",
+                             "VuzadEngine.CoreModule.dll",
+                             "VuzadEngine.ImageConversionModule.dll",
+                             "VuzadEngine.JSONSerializeModule.dll",
+                             "VuzadApp.dll",
+                             kBenchAssembly})
         names.push_back(core::string(name));
     dynamic_array<int32_t> types(names.size(), 2, kMemTempAlloc);
     manager->SetAssemblies(names, types);

@@ -752,7 +752,12 @@ TEST_F(TextureTest, ApplyWithNothingChangedSinceAFullUpdateUploadsNothingAgain)
         size_t uploads;
     } cases[] = {
         {"nothing", [](Texture2D&, const ColorRGBA32&) {}, 1},
-        {"SetPixels32", [](Texture2D& t, const ColorRGBA32& c) { std::vector<ColorRGBA32> all(16, c); t.SetPixels32(all.data(), 16, 0); }, 2},
+        {"SetPixels32",
+         [](Texture2D& t, const ColorRGBA32& c) {
+             std::vector<ColorRGBA32> all(16, c);
+             t.SetPixels32(all.data(), 16, 0);
+         },
+         2},
         {"SetPixels32Block", [](Texture2D& t, const ColorRGBA32& c) { t.SetPixels32Block(0, 0, 1, 1, &c, 0); }, 2},
         {"writable view",
          [](Texture2D& t, const ColorRGBA32& c) {
