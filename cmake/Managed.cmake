@@ -212,8 +212,9 @@ vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
              VuzadTweenKit.dll VuzadSafeArea.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll VuzadEngine.VideoModule.dll
              VuzadMail.dll VuzadMailFacade.dll)
 
-# The managed loops of AppScriptsBench.
-vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll)
+# The managed loops of AppScriptsBench and BookFilesBench.
+vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll
+                    VuzadEngine.JSONSerializeModule.dll VuzadEngine.ImageConversionModule.dll VuzadPdfWriter.dll)
 
 get_property(vz_managed_outputs GLOBAL PROPERTY VZ_MANAGED_OUTPUTS)
 add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})
@@ -247,4 +248,5 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assembl
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies MailWriterBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies JsonUtilityBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies AppScriptsBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies BookFilesBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TweenEngineBench)

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/PixelAccess.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -285,6 +286,27 @@ int32_t Wrap(int32_t c, int32_t size, bool clamp)
     return c % size;
 }
 
+// The byte offsets of red, green, blue and alpha in a texel of RGBA32 (4) or ARGB32 (5), the
+// four-byte formats whose whole rows GetPixels and SetPixels convert without the per-texel
+// format switch; null for any other format.
+const uint8_t* ByteChannelOffsets(uint32_t f)
+{
+    static const uint8_t kRGBA[4] = {0, 1, 2, 3}, kARGB[4] = {1, 2, 3, 0};
+    return f == 4 ? kRGBA : f == 5 ? kARGB : nullptr;
+}
+
+// Each byte value over 255, the quotient ReadFloat makes of it.
+const float* ByteQuotients()
+{
+    static const std::array<float, 256> kQuotients = [] {
+        std::array<float, 256> quotients{};
+        for (int i = 0; i < 256; ++i)
+            quotients[size_t(i)] = float(i) / 255.0f;
+        return quotients;
+    }();
+    return kQuotients.data();
+}
+
 template<typename Color>
 bool ReadRect(const uint8_t* data, int32_t width, int32_t height, uint32_t format, int32_t x, int32_t y, int32_t bw, int32_t bh, Color* out)
 {
@@ -327,9 +349,20 @@ bool ReadRect(const uint8_t* data, int32_t width, int32_t height, uint32_t forma
         case 63:
         {
             const size_t bytes = GetBytesFromTextureFormat(format), rowBytes = size_t(width) * bytes;
+            const uint8_t* channels = kFloat ? ByteChannelOffsets(format) : nullptr;
             for (int32_t row = 0; row < bh; ++row)
             {
                 const uint8_t* p = data + size_t(y + row) * rowBytes + size_t(x) * bytes;
+                if constexpr (kFloat)
+                    if (channels != nullptr)
+                    {
+                        const float* quotient = ByteQuotients();
+                        const uint8_t r = channels[0], g = channels[1], b = channels[2], a = channels[3];
+                        Color* line = out + size_t(row) * size_t(bw);
+                        for (int32_t column = 0; column < bw; ++column, p += 4)
+                            line[column] = ColorRGBAf(quotient[p[r]], quotient[p[g]], quotient[p[b]], quotient[p[a]]);
+                        continue;
+                    }
                 for (int32_t column = 0; column < bw; ++column, p += bytes)
                 {
                     if constexpr (kFloat)
@@ -532,11 +565,23 @@ bool SetImagePixels(uint8_t* data, int32_t width, int32_t height, uint32_t forma
     if (data == nullptr)
         return false;
     const size_t bytes = GetBytesFromTextureFormat(format), rowBytes = size_t(width) * bytes;
+    const uint8_t* channels = ByteChannelOffsets(format);
     for (int32_t row = 0; row < blockHeight; ++row)
     {
         uint8_t* p = data + size_t(y + row) * rowBytes + size_t(x) * bytes;
+        const ColorRGBAf* line = colors + size_t(row) * size_t(blockWidth);
+        if (channels != nullptr)
+        {
+            const uint8_t r = channels[0], g = channels[1], b = channels[2], a = channels[3];
+            for (int32_t column = 0; column < blockWidth; ++column, p += 4)
+            {
+                const ColorRGBAf& c = line[column];
+                p[r] = FloatChannelToByte(c.r), p[g] = FloatChannelToByte(c.g), p[b] = FloatChannelToByte(c.b), p[a] = FloatChannelToByte(c.a);
+            }
+            continue;
+        }
         for (int32_t column = 0; column < blockWidth; ++column, p += bytes)
-            WriteFloat(p, colors[row * blockWidth + column], format);
+            WriteFloat(p, line[column], format);
     }
     return true;
 }

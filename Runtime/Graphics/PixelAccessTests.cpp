@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/PixelAccess.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include "Runtime/Graphics/TextureFormat.h"
@@ -154,4 +155,37 @@ TEST(PixelAccess, CompressedTexelsDecodeOnlyTheirBlock)
     TestConsoleCapture console;
     EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), GetImagePixel(level.data(), 8, 8, 32, false, false, 0, 0));
     EXPECT_NE(std::string::npos, console.GetText().find("Unsupported TextureFormat(32) for GetPixel operations."));
+}
+
+// Rectangles of RGBA32 and ARGB32 convert whole rows at once: every byte value reads as the
+// single texel reads it, and floats outside [0, 1], between steps and NaN write as the single
+// texel writes them, in a rectangle inside a wider image.
+TEST(PixelAccess, FourByteRectanglesConvertAsSingleTexels)
+{
+    constexpr int32_t kWidth = 70, kHeight = 5, kX = 3, kY = 1, kBlockWidth = 64, kBlockHeight = 4;
+    const float floats[] = {-1.0f, 0.0f, 0.5f / 255.0f, 0.3f, 0.5f, 127.5f / 255.0f, 1.0f, 2.0f, std::nanf("")};
+    for (uint32_t format : {4u, 5u})
+    {
+        std::vector<uint8_t> image(size_t(kWidth) * kHeight * 4);
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = uint8_t(i * 7);
+        std::vector<ColorRGBAf> block(size_t(kBlockWidth) * kBlockHeight);
+        ASSERT_TRUE(GetImagePixels(image.data(), kWidth, kHeight, format, kX, kY, kBlockWidth, kBlockHeight, block.data()));
+        for (int32_t row = 0; row < kBlockHeight; ++row)
+            for (int32_t column = 0; column < kBlockWidth; ++column)
+            {
+                const ColorRGBAf single = GetPixelFloatFromFormat(&image[(size_t(kY + row) * kWidth + kX + column) * 4], format);
+                const ColorRGBAf& read = block[size_t(row) * kBlockWidth + column];
+                EXPECT_EQ(0, std::memcmp(&single, &read, sizeof single)) << format << " " << row << " " << column;
+            }
+
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = ColorRGBAf(floats[i % 9], floats[(i / 9) % 9], floats[(i / 81) % 9], floats[(i + 4) % 9]);
+        std::vector<uint8_t> written = image, expected = image;
+        ASSERT_TRUE(SetImagePixels(written.data(), kWidth, kHeight, format, kX, kY, kBlockWidth, kBlockHeight, int32_t(block.size()), block.data()));
+        for (int32_t row = 0; row < kBlockHeight; ++row)
+            for (int32_t column = 0; column < kBlockWidth; ++column)
+                SetPixelFloatToFormat(&expected[(size_t(kY + row) * kWidth + kX + column) * 4], block[size_t(row) * kBlockWidth + column], format);
+        EXPECT_EQ(expected, written) << format;
+    }
 }

@@ -105,6 +105,7 @@ void Texture2D::UpdatePowerOfTwoBit()
 
 void Texture2D::FreeCPUCopy()
 {
+    m_DeviceHasCPUPixels = false;
     if (m_TexData != nullptr)
     {
         m_TexData->Release();
@@ -243,6 +244,7 @@ bool Texture2D::GetWritableImageReference(ImageReference& view, int32_t image, i
 {
     if (m_TexData == nullptr)
         return false;
+    m_DeviceHasCPUPixels = false;
     SharedTextureData::Unshare(m_TexData);
     return m_TexData->GetImageReference(view, image, mip);
 }

@@ -127,6 +127,7 @@ class Texture2D : public Texture
     // Makes the pixel store the texture's own before its bytes are written.
     void UnshareTextureData()
     {
+        m_DeviceHasCPUPixels = false;
         if (m_TexData != nullptr)
             SharedTextureData::Unshare(m_TexData);
     }
@@ -201,6 +202,11 @@ protected:
     bool m_DynamicFontDeviceUpdates = false;
     bool m_DynamicFontCPUUpdates = false;
     int32_t m_UpdateCount = 0;
+    // The device holds the CPU copy's pixels and its rebuilt mip chain as they are: set by a full
+    // update (mip chain and upload), cleared by every way to the copy's bytes (a writable view,
+    // the store made the texture's own, a new or dropped copy), so that an Apply with nothing
+    // changed since sends nothing again.
+    bool m_DeviceHasCPUPixels = false;
 
 private:
     // The texture's graphics format as pixel writes and read-backs see it.

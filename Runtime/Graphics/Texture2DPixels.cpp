@@ -96,7 +96,7 @@ bool Texture2D::SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, c
     int32_t levelWidth = 0, levelHeight = 0;
     if (AccessRectangle(width, height, mip, image, "SetPixels", empty, levelWidth, levelHeight) == nullptr)
         return empty;
-    SharedTextureData::Unshare(m_TexData);
+    UnshareTextureData();
     ++m_UpdateCount;
     uint8_t* level = const_cast<uint8_t*>(LevelData(image, mip, levelWidth, levelHeight));
     return SetImagePixels(level, levelWidth, levelHeight, m_TexData->GetFormat(), x, y, width, height, colorCount, colors);

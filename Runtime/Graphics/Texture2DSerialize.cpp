@@ -52,7 +52,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
     }
     if constexpr (TransferFunction::IsReading())
     {
-        SharedTextureData::Unshare(m_TexData);
+        UnshareTextureData();
         width = height = imageSize = format = imageCount = 0;
         mipCount = 1;
     }

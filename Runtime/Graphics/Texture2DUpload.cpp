@@ -233,7 +233,18 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
         m_Unreloadable = true;
     }
     if (m_TexData != nullptr && !IsAnyCompressedTextureFormat(static_cast<int32_t>(m_TexData->GetFormat())) && updateMipmaps)
-        UpdateImageData();
+    {
+        // Nothing changed since the last full update (as after LoadImage): the same mip chain
+        // and upload would follow, so only the device's label is brought up to date. Making the
+        // texture no longer readable uploads it again under the flags that says so.
+        if (m_DeviceHasCPUPixels && m_Uploaded && !makeNoLongerReadable)
+        {
+            if (GfxDevice* device = GetGfxDevice())
+                device->SetTextureName(GetTextureID(), GetName());
+        }
+        else
+            UpdateImageData();
+    }
     else
         UpdateImageDataDontTouchMipmap();
     if (!m_IsReadable)
@@ -244,6 +255,7 @@ void Texture2D::UpdateImageData()
 {
     RebuildMipMap();
     UploadTexture();
+    m_DeviceHasCPUPixels = m_TexData != nullptr && m_Uploaded;
 }
 
 void Texture2D::UpdateImageDataDontTouchMipmap()

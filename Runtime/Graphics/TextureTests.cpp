@@ -738,3 +738,58 @@ TEST_F(TextureTest, TheLastUsageReleaseDestroysTheTexture)
     Texture::ReleaseUsage(texture);
     EXPECT_EQ(nullptr, FindRegisteredObject(id));
 }
+
+// An Apply with mip maps right after a full update (as LoadImage ends) sends nothing again; any
+// change of the CPU copy, a dropped device copy or making the texture no longer readable sends
+// the texture again, with its mip chain rebuilt from the changed pixels.
+TEST_F(TextureTest, ApplyWithNothingChangedSinceAFullUpdateUploadsNothingAgain)
+{
+    const ColorRGBA32 red(255, 0, 0, 255);
+    const struct
+    {
+        const char* name;
+        void (*change)(Texture2D& texture, const ColorRGBA32& colour);
+        size_t uploads;
+    } cases[] = {
+        {"nothing", [](Texture2D&, const ColorRGBA32&) {}, 1},
+        {"SetPixels32",
+         [](Texture2D& t, const ColorRGBA32& c) {
+             std::vector<ColorRGBA32> all(16, c);
+             t.SetPixels32(all.data(), 16, 0);
+         },
+         2},
+        {"SetPixels32Block", [](Texture2D& t, const ColorRGBA32& c) { t.SetPixels32Block(0, 0, 1, 1, &c, 0); }, 2},
+        {"writable view",
+         [](Texture2D& t, const ColorRGBA32& c) {
+             ImageReference level;
+             ASSERT_TRUE(t.GetWritableImageReference(level, 0, 0));
+             std::memcpy(level.GetRowPtr(0), &c, 4);
+         },
+         2},
+        {"store unshared", [](Texture2D& t, const ColorRGBA32&) { t.UnshareTextureData(); }, 2},
+        {"device copy dropped", [](Texture2D& t, const ColorRGBA32&) { t.UnloadFromGfxDevice(true); }, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device.m_Uploads.clear();
+        Texture2D& texture = Make();
+        ASSERT_TRUE(texture.InitTexture(4, 4, 4, Texture2D::kMipChain, 1, -1));
+        texture.UpdateImageData();
+        ASSERT_EQ(1u, m_Device.m_Uploads.size());
+        c.change(texture, red);
+        texture.Apply(true, false);
+        ASSERT_EQ(c.uploads, m_Device.m_Uploads.size());
+        // The last upload holds the pixels as they are now, down to the smallest mip.
+        const std::vector<uint8_t>& sent = m_Device.m_Uploads.back().bytes;
+        const SharedTextureData& data = *texture.GetSharedTextureData();
+        EXPECT_EQ(std::vector<uint8_t>(data.GetData(), data.GetData() + sent.size()), sent);
+    }
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(4, 4, 4, Texture2D::kMipChain, 1, -1));
+    texture.UpdateImageData();
+    m_Device.m_Uploads.clear();
+    texture.Apply(true, true);
+    ASSERT_EQ(1u, m_Device.m_Uploads.size()) << "no longer readable";
+    EXPECT_EQ(1u, m_Device.m_Uploads[0].flags);
+}

@@ -27,6 +27,35 @@ bool IsSurrogate(uint32_t unit)
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
+// Text is mostly ASCII (JSON, Base64, names): the converters pass runs of it eight bytes or
+// units at a time, each word tested at once for a byte or unit outside ASCII.
+constexpr size_t kAsciiStep = 8;
+
+uint64_t LoadWord(const void* p)
+{
+    uint64_t word;
+    memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The length of the run of ASCII bytes at p, in whole steps, at most up to end.
+size_t AsciiBytes(const uint8_t* p, const uint8_t* end)
+{
+    const uint8_t* start = p;
+    while (static_cast<size_t>(end - p) >= kAsciiStep && (LoadWord(p) & 0x8080808080808080ull) == 0)
+        p += kAsciiStep;
+    return static_cast<size_t>(p - start);
+}
+
+// The length of the run of UTF-16 units below 0x80 at units, in whole steps, at most count.
+size_t AsciiUnits(const uint16_t* units, size_t count)
+{
+    size_t i = 0;
+    while (count - i >= kAsciiStep && ((LoadWord(units + i) | LoadWord(units + i + 4)) & 0xFF80FF80FF80FF80ull) == 0)
+        i += kAsciiStep;
+    return i;
+}
+
 // The code point of the well-formed UTF-8 sequence at p and its byte count; 0 bytes when the
 // sequence is malformed (a stray or invalid lead byte, truncated, overlong, a surrogate or past
 // U+10FFFF).
@@ -69,6 +98,16 @@ size_t ConvertUTF8toUTF16(const char* utf8, size_t byteCount, uint16_t* out)
     size_t written = 0;
     while (p < end)
     {
+        if (*p < 0x80)
+        {
+            const size_t run = AsciiBytes(p, end);
+            for (size_t i = 0; i < run; ++i)
+                out[written + i] = p[i];
+            written += run;
+            p += run;
+            if (run != 0)
+                continue;
+        }
         uint32_t code;
         const size_t bytes = DecodeUTF8Sequence(p, end, code);
         if (bytes == 0)
@@ -100,6 +139,9 @@ bool IsValidUTF8(const char* text, size_t byteCount)
     uint32_t code;
     while (p < end)
     {
+        p += AsciiBytes(p, end);
+        if (p == end)
+            break;
         const size_t bytes = DecodeUTF8Sequence(p, end, code);
         if (bytes == 0)
             return false;
@@ -113,6 +155,16 @@ size_t ConvertUTF16toUTF8(const uint16_t* units, size_t count, char* out)
     size_t written = 0;
     for (size_t i = 0; i < count; ++i)
     {
+        if (units[i] < 0x80)
+        {
+            const size_t run = AsciiUnits(units + i, count - i);
+            for (size_t k = 0; k < run; ++k)
+                out[written + k] = static_cast<char>(units[i + k]);
+            written += run;
+            i += run;
+            if (i == count)
+                break;
+        }
         uint32_t code = units[i];
         if (IsHighSurrogate(code) && i + 1 < count && IsLowSurrogate(units[i + 1]))
             code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
@@ -143,6 +195,56 @@ size_t ConvertUTF16toUTF8(const uint16_t* units, size_t count, char* out)
         }
     }
     return written;
+}
+
+size_t MeasureUTF8AsUTF16(const char* utf8, size_t byteCount, bool& valid)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8);
+    const uint8_t* end = p + byteCount;
+    size_t units = 0;
+    valid = true;
+    while (p < end)
+    {
+        const size_t run = AsciiBytes(p, end);
+        units += run;
+        p += run;
+        if (p == end)
+            break;
+        uint32_t code;
+        const size_t bytes = DecodeUTF8Sequence(p, end, code);
+        if (bytes == 0)
+        {
+            valid = false;
+            ++units;
+            ++p;
+            continue;
+        }
+        p += bytes;
+        units += code >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
+size_t MeasureUTF16AsUTF8(const uint16_t* units, size_t count)
+{
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t run = AsciiUnits(units + i, count - i);
+        bytes += run;
+        i += run;
+        if (i == count)
+            break;
+        const uint32_t code = units[i];
+        if (IsHighSurrogate(code) && i + 1 < count && IsLowSurrogate(units[i + 1]))
+        {
+            bytes += 4;
+            ++i;
+        }
+        else
+            bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : 3;
+    }
+    return bytes;
 }
 
 UTF16String::UTF16String(MemLabelId label)

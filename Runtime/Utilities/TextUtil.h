@@ -48,3 +48,7 @@ bool IsValidUTF8(const char* text, size_t byteCount);
 // Encodes UTF-16 as UTF-8, at most 3 bytes per unit (4 per surrogate pair); a lone surrogate
 // becomes U+FFFD. Answers the number of bytes written.
 size_t ConvertUTF16toUTF8(const uint16_t* units, size_t count, char* out);
+// The number of code units ConvertUTF8toUTF16 writes for the bytes; valid as IsValidUTF8 answers.
+size_t MeasureUTF8AsUTF16(const char* utf8, size_t byteCount, bool& valid);
+// The number of bytes ConvertUTF16toUTF8 writes for the units.
+size_t MeasureUTF16AsUTF8(const uint16_t* units, size_t count);

@@ -154,3 +154,48 @@ TEST(UTF16String, ManagedCharactersAreBorrowedAndNeverFreed)
     }
     EXPECT_EQ(before, UTF16Allocator().GetNumberOfAllocations());
 }
+
+// The converters pass ASCII runs in words; a sequence outside ASCII at any place of a long ASCII
+// text, well-formed or not, converts as it does alone, between the runs converted one to one, and
+// the measures answer the lengths the conversions write.
+TEST(TextConversion, ASequenceAnywhereInALongASCIITextConvertsAsAlone)
+{
+    const std::string ascii = "The quick brown fox jumps over 13 lazy dogs {\"page\":";
+    const std::vector<std::string> sequences = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x93\x96", "\xC3", "\x80", "\xED\xA0\x80", "\x7F"};
+    const std::vector<std::vector<uint16_t>> unitSequences = {{0xE9}, {0x20AC}, {0xD83D, 0xDCD6}, {0xD800}, {0xDC00}, {0x80}, {0x7F}};
+    auto widened = [](const std::string& text) { return std::vector<uint16_t>(text.begin(), text.end()); };
+    for (size_t at = 0; at <= ascii.size(); ++at)
+    {
+        const std::string before = ascii.substr(0, at), after = ascii.substr(at);
+        for (const std::string& sequence : sequences)
+        {
+            const std::string text = before + sequence + after;
+            std::vector<uint16_t> alone(sequence.size());
+            alone.resize(ConvertUTF8toUTF16(sequence.data(), sequence.size(), alone.data()));
+            std::vector<uint16_t> expected = widened(before);
+            expected.insert(expected.end(), alone.begin(), alone.end());
+            const std::vector<uint16_t> rest = widened(after);
+            expected.insert(expected.end(), rest.begin(), rest.end());
+            std::vector<uint16_t> units(text.size());
+            units.resize(ConvertUTF8toUTF16(text.data(), text.size(), units.data()));
+            EXPECT_EQ(expected, units) << at << " " << sequence;
+            EXPECT_EQ(IsValidUTF8(sequence.data(), sequence.size()), IsValidUTF8(text.data(), text.size())) << at << " " << sequence;
+            bool valid = false;
+            EXPECT_EQ(units.size(), MeasureUTF8AsUTF16(text.data(), text.size(), valid)) << at << " " << sequence;
+            EXPECT_EQ(IsValidUTF8(text.data(), text.size()), valid) << at << " " << sequence;
+        }
+        for (const std::vector<uint16_t>& sequence : unitSequences)
+        {
+            std::vector<uint16_t> units = widened(before);
+            units.insert(units.end(), sequence.begin(), sequence.end());
+            const std::vector<uint16_t> rest = widened(after);
+            units.insert(units.end(), rest.begin(), rest.end());
+            std::string alone(4 * sequence.size(), '\0');
+            alone.resize(ConvertUTF16toUTF8(sequence.data(), sequence.size(), alone.data()));
+            std::string out(4 * units.size(), '\0');
+            out.resize(ConvertUTF16toUTF8(units.data(), units.size(), out.data()));
+            EXPECT_EQ(before + alone + after, out) << at << " " << sequence[0];
+            EXPECT_EQ(out.size(), MeasureUTF16AsUTF8(units.data(), units.size())) << at << " " << sequence[0];
+        }
+    }
+}

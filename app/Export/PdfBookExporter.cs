@@ -214,15 +214,11 @@ namespace PictureBook
 
             yield return new WaitForEndOfFrame();
             list.mainView.texture = PageImageStore.Instance.blankPage;
-            m_BackgroundPixels = background.GetPixels32();
+            ReadBackgroundPixels();
             int next = 1;
             while (next != -1)
             {
-                if (m_CurrentSheet != null)
-                    Object.Destroy(m_CurrentSheet);
-                m_CurrentSheet = NewSheetTexture();
-                m_CurrentSheet.SetPixels32(m_BackgroundPixels, 0);
-                m_CurrentSheet.Apply();
+                BeginSheet();
                 yield return new WaitForSeconds(0.1f);
                 for (int row = 0; row < rowPositions.Count && next != -1; ++row)
                 {
@@ -232,7 +228,7 @@ namespace PictureBook
                         if (!ThreadedTextureScaler.ScaleBilinear(picture, cellWidth, cellHeight))
                             yield break;
                         yield return new WaitForSeconds(0.1f);
-                        m_CurrentSheet.SetPixels32(columnPositions[column], rowPositions[row], cellWidth, cellHeight, picture.GetPixels32(), 0);
+                        PlaceOnSheet(picture, row, column);
                         ++next;
                         // The next page's number over the page count; the slider clamps the
                         // last step to its maximum.
@@ -242,16 +238,14 @@ namespace PictureBook
                             next = -1;
                     }
                 }
-                m_CurrentSheet.Apply();
+                CurrentSheet.Apply();
                 yield return new WaitForSeconds(0.25f);
                 // The pictures placed so far are not needed until the backup brings them back.
                 if (next != -1)
                     for (int placed = 1; placed < next; ++placed)
                         if (m_Pages[placed - 1].picture != null)
                             Object.Destroy(m_Pages[placed - 1].picture);
-                Texture2D kept = NewSheetTexture();
-                ImageConversion.LoadImage(kept, ImageConversion.EncodeToJPG(m_CurrentSheet, kJpegQuality));
-                m_FinishedSheets.Add(kept);
+                KeepSheet();
             }
             yield return new WaitForSeconds(0.25f);
             yield return new WaitForEndOfFrame();
@@ -283,6 +277,45 @@ namespace PictureBook
             return new Texture2D(background.width, background.height, TextureFormat.RGBA32, false);
         }
 
+        // The steps of composing a sheet that the export's waits separate: a new current sheet
+        // holding the background (read beforehand into the background pixels), a scaled picture
+        // copied into its cell, and the finished sheet kept as its JPEG's decoded copy.
+        public void BeginSheet()
+        {
+            if (m_CurrentSheet != null)
+                Object.Destroy(m_CurrentSheet);
+            m_CurrentSheet = NewSheetTexture();
+            m_CurrentSheet.SetPixels32(m_BackgroundPixels, 0);
+            m_CurrentSheet.Apply();
+        }
+
+        public void PlaceOnSheet(Texture2D scaledPicture, int row, int column)
+        {
+            m_CurrentSheet.SetPixels32(columnPositions[column], rowPositions[row], cellWidth, cellHeight, scaledPicture.GetPixels32(), 0);
+        }
+
+        public void KeepSheet()
+        {
+            Texture2D kept = NewSheetTexture();
+            ImageConversion.LoadImage(kept, ImageConversion.EncodeToJPG(m_CurrentSheet, kJpegQuality));
+            m_FinishedSheets.Add(kept);
+        }
+
+        public void ReadBackgroundPixels()
+        {
+            m_BackgroundPixels = background.GetPixels32();
+        }
+
+        public Texture2D CurrentSheet
+        {
+            get { return m_CurrentSheet; }
+        }
+
+        public List<Texture2D> FinishedSheets
+        {
+            get { return m_FinishedSheets; }
+        }
+
         // One finished sheet per PDF page, from the top-left corner inside the margins. The PDF is
         // written under a temporary name and takes its own when whole, so that an export that fails
         // or is killed leaves no cut file under the name (and one that fails, no temporary file).
@@ -292,23 +325,14 @@ namespace PictureBook
             bool moved = false;
             try
             {
-                Document document = new Document(PageSize.A4, kMargin, kMargin, kMargin, kMargin);
+                Document document = NewDocument();
                 using (FileStream stream = new FileStream(temporary, FileMode.Create, FileAccess.ReadWrite, FileShare.ReadWrite))
                 {
                     PdfWriter.GetInstance(document, stream);
                     document.Open();
                     foreach (Texture2D sheet in m_FinishedSheets)
                     {
-                        document.NewPage();
-                        PdfImage image = PdfImage.GetInstance(ImageConversion.EncodeToJPG(sheet, kJpegQuality));
-                        if (image.Height > image.Width)
-                            image.ScalePercent(kPortraitHeight / image.Height * 100.0f);
-                        else
-                            image.ScalePercent(kLandscapeWidth / image.Width * 100.0f);
-                        image.Border = VuzadPdf.Rectangle.Box;
-                        image.BorderColor = BaseColor.Black;
-                        image.BorderWidth = 0.0f;
-                        document.Add(image);
+                        AddSheetPage(document, sheet);
                         yield return new WaitForSeconds(0.1f);
                     }
                     document.Close();
@@ -323,6 +347,27 @@ namespace PictureBook
                     File.Delete(temporary);
             }
             m_PdfWritten = true;
+        }
+
+        // One sheet on a new page of the document: its JPEG 700 points high when the sheet is
+        // taller than wide, else 540 points wide, with a border of width 0.
+        public static void AddSheetPage(Document document, Texture2D sheet)
+        {
+            document.NewPage();
+            PdfImage image = PdfImage.GetInstance(ImageConversion.EncodeToJPG(sheet, kJpegQuality));
+            if (image.Height > image.Width)
+                image.ScalePercent(kPortraitHeight / image.Height * 100.0f);
+            else
+                image.ScalePercent(kLandscapeWidth / image.Width * 100.0f);
+            image.Border = VuzadPdf.Rectangle.Box;
+            image.BorderColor = BaseColor.Black;
+            image.BorderWidth = 0.0f;
+            document.Add(image);
+        }
+
+        public static Document NewDocument()
+        {
+            return new Document(PageSize.A4, kMargin, kMargin, kMargin, kMargin);
         }
 
         // Frees the sheets, reloads the pictures from the backup when asked, then shows page 1,

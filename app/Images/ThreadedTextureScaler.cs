@@ -150,23 +150,28 @@ namespace PictureBook
             }
         }
 
+        // The shared state is read once into locals: the row loops then run on registers, not on
+        // static fields.
         public static void BilinearRows(RowRange range)
         {
             int width = s_DestinationWidth;
+            int sourceWidth = s_SourceWidth;
+            float ratioX = s_RatioX, ratioY = s_RatioY;
+            Color[] source = s_Source, destination = s_Destination;
             for (int y = range.start; y < range.end && width > 0; ++y)
             {
-                float yFloor = (float)Math.Floor(s_RatioY * y);
-                int lower = (int)yFloor * s_SourceWidth;
-                int upper = ((int)yFloor + 1) * s_SourceWidth;
-                float yFraction = s_RatioY * y - yFloor;
+                float yFloor = (float)Math.Floor(ratioY * y);
+                int lower = (int)yFloor * sourceWidth;
+                int upper = ((int)yFloor + 1) * sourceWidth;
+                float yFraction = ratioY * y - yFloor;
                 for (int x = 0; x < width; ++x)
                 {
-                    float xFloor = (float)Math.Floor(s_RatioX * x);
-                    float xFraction = s_RatioX * x - xFloor;
+                    float xFloor = (float)Math.Floor(ratioX * x);
+                    float xFraction = ratioX * x - xFloor;
                     int column = (int)xFloor;
-                    Color low = LerpColorUnclamped(s_Source[lower + column], s_Source[lower + column + 1], xFraction);
-                    Color high = LerpColorUnclamped(s_Source[upper + column], s_Source[upper + column + 1], xFraction);
-                    s_Destination[y * width + x] = LerpColorUnclamped(low, high, yFraction);
+                    Color low = LerpColorUnclamped(source[lower + column], source[lower + column + 1], xFraction);
+                    Color high = LerpColorUnclamped(source[upper + column], source[upper + column + 1], xFraction);
+                    destination[y * width + x] = LerpColorUnclamped(low, high, yFraction);
                 }
             }
         }

@@ -165,16 +165,28 @@ hash_map<ScriptingClassPtr, const void*>& ClassUserData()
     return table;
 }
 
+// A short text is converted on the stack and copied into the string; a longer one is measured
+// first and converted straight into the string's characters.
 ScriptingStringPtr NewStringFromUTF8(const char* utf8, size_t byteCount)
 {
-    if (!IsValidUTF8(utf8, byteCount))
+    MonoString* result;
+    bool valid = true;
+    if (byteCount <= kStackConversionBytes)
+    {
+        valid = IsValidUTF8(utf8, byteCount);
+        uint16_t units[kStackConversionBytes];
+        const size_t count = byteCount != 0 ? ConvertUTF8toUTF16(utf8, byteCount, units) : 0;
+        result = mono_string_new_utf16(CurrentDomain(), units, static_cast<int32_t>(count));
+    }
+    else
+    {
+        const size_t count = MeasureUTF8AsUTF16(utf8, byteCount, valid);
+        result = mono_string_new_size(CurrentDomain(), static_cast<int32_t>(count));
+        if (result != nullptr)
+            ConvertUTF8toUTF16(utf8, byteCount, reinterpret_cast<uint16_t*>(mono_string_chars(result)));
+    }
+    if (!valid)
         ErrorString("A managed string was created from text that is not valid UTF-8; the invalid bytes became U+FFFD.");
-    uint16_t stackUnits[kStackConversionBytes];
-    uint16_t* units = byteCount <= kStackConversionBytes ? stackUnits : static_cast<uint16_t*>(VZ_MALLOC(kMemTempAlloc, 2 * byteCount));
-    const size_t count = byteCount != 0 ? ConvertUTF8toUTF16(utf8, byteCount, units) : 0;
-    MonoString* result = mono_string_new_utf16(CurrentDomain(), units, static_cast<int32_t>(count));
-    if (units != stackUnits)
-        VZ_FREE(kMemTempAlloc, units);
     return reinterpret_cast<ScriptingStringPtr>(result);
 }
 }
@@ -201,10 +213,10 @@ core::string ScriptingStringToCoreString(ScriptingStringPtr string)
         const size_t bytes = ConvertUTF16toUTF8(chars, static_cast<size_t>(length), buffer);
         return core::string(buffer, bytes, kMemString);
     }
-    char* buffer = static_cast<char*>(VZ_MALLOC(kMemTempAlloc, 4 * static_cast<size_t>(length)));
-    const size_t bytes = ConvertUTF16toUTF8(chars, static_cast<size_t>(length), buffer);
-    core::string result(buffer, bytes, kMemString);
-    VZ_FREE(kMemTempAlloc, buffer);
+    // A longer text is measured first and converted straight into the string's characters.
+    core::string result(kMemString);
+    result.resize(MeasureUTF16AsUTF8(chars, static_cast<size_t>(length)));
+    ConvertUTF16toUTF8(chars, static_cast<size_t>(length), result.begin());
     return result;
 }
 

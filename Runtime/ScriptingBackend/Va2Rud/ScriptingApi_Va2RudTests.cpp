@@ -91,6 +91,33 @@ TEST(ScriptingStrings, InvalidUTF8IsReportedAndReplaced)
     EXPECT_TRUE(valid.GetEntries().empty());
 }
 
+// Texts past the stack buffer (1024 bytes) are measured and converted into the string itself:
+// the same characters as the converter writes, and invalid bytes reported once, at any length.
+TEST(ScriptingStrings, LongTextsFromUTF8GiveTheConvertersCharactersAndReportInvalidBytes)
+{
+    const struct
+    {
+        const char* piece;
+        bool valid;
+    } cases[] = {{"ab", true}, {"a\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true}, {"a\xFF", false}, {"\xE2\x82", false}};
+    for (const auto& c : cases)
+        for (size_t bytes : {1023u, 1024u, 1025u, 5000u})
+        {
+            std::string text;
+            while (text.size() + strlen(c.piece) <= bytes)
+                text += c.piece;
+            text.append(bytes - text.size(), 'z');
+            std::vector<uint16_t> expected(text.size());
+            expected.resize(ConvertUTF8toUTF16(text.data(), text.size(), expected.data()));
+            ScopedLogCapture capture;
+            ScriptingStringPtr string = ScriptingStringNewWithLength(text.data(), text.size());
+            ASSERT_NE(nullptr, string);
+            ASSERT_EQ(static_cast<int32_t>(expected.size()), ScriptingStringLength(string)) << c.piece << " " << bytes;
+            EXPECT_EQ(0, std::memcmp(expected.data(), ScriptingStringChars(string), 2 * expected.size())) << c.piece << " " << bytes;
+            EXPECT_EQ(c.valid ? 0u : 1u, capture.GetEntries().size()) << c.piece << " " << bytes;
+        }
+}
+
 // ---- Classes --------------------------------------------------------------------------------
 
 TEST(ScriptingClasses, NamesImagesAndHierarchy)
