@@ -100,6 +100,9 @@ public:
 
     // The constant to evaluate; null when none was read.
     const zezazor::animation::ControllerConstant* GetAsset() const { return m_Controller; }
+    // The length of each clip of the bindings (stop minus start of its muscle clip, 0 for a
+    // missing one), in clip order: the clip table the blend trees weigh durations by.
+    void GetClipLengths(dynamic_array<float>& lengths) const;
     // The name stored under id; empty when the table has none.
     core::string StringFromID(uint32_t id) const;
     bool GetMultiThreadedStateMachine() const { return m_MultiThreadedStateMachine; }

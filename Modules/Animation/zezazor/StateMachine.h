@@ -166,6 +166,11 @@ protected:
     ~StateMachineBehaviourSender() = default;
 };
 
+// The sender of a valid graph whose controller has no state machine behaviours.
+class BehaviourlessSender final : public StateMachineBehaviourSender
+{
+};
+
 struct StateMachineInput
 {
     float m_DeltaTime = 0.0f;

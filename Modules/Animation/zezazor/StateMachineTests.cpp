@@ -200,10 +200,6 @@ TEST(BlendTree, AMissingBlendParameterReadsAsZeroAndIsReportedOnce)
 namespace
 {
 
-struct ValidGraph final : StateMachineBehaviourSender
-{
-};
-
 constexpr uint32_t kOpen = 0x0BE7;
 constexpr uint32_t kKick = 0x0C1C;
 constexpr uint32_t kCount = 0x0C07;
@@ -220,7 +216,7 @@ struct ControllerFixture
     ControllerInput* input = nullptr;
     std::vector<float> lengths{1.0f, 1.0f, 1.0f, 1.0f};
     BlendTreeClipTable clips;
-    ValidGraph sender;
+    BehaviourlessSender sender;
 
     explicit ControllerFixture(const ControllerDescription& description)
     {
