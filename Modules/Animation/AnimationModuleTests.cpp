@@ -377,8 +377,8 @@ TEST_F(AnimationModuleTest, AControllerWritesItsTableAsACountAndPaddedStrings)
     BlockMemoryCacheWriter sink(kMemTempAlloc);
     serialize_test::WriteObject(*controller, sink);
     const std::vector<uint8_t> bytes = serialize_test::Bytes(sink);
-    const std::vector<uint8_t> table = {3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 'b', 'c', 'd', 'e',
-                                        3, 0, 0, 0, 2, 0, 0, 0, 'x', 'y', 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> table = {3, 0, 0,   0,   1,   0,   0, 0, 1, 0, 0, 0, 'a', 0, 0,   0,   2, 0, 0, 0, 4, 0,
+                                        0, 0, 'b', 'c', 'd', 'e', 3, 0, 0, 0, 2, 0, 0,   0, 'x', 'y', 0, 0, 0, 0, 0, 0};
     // The table, then the empty clip list.
     EXPECT_NE(bytes.end(), std::search(bytes.begin(), bytes.end(), table.begin(), table.end()));
 
@@ -421,8 +421,8 @@ TEST_F(AnimationModuleTest, DeletingAClipZeroesOnlyItsBindingEntriesAndTellsTheU
     AnimationClip* walk = serialize_test::Create<AnimationClip>();
     AnimationClip* run = serialize_test::Create<AnimationClip>();
     AnimatorController* controller = NewController(TwoClipController());
-    controller->GetClipList() = {PPtr<AnimationClip>(walk->GetInstanceID()), PPtr<AnimationClip>(run->GetInstanceID()),
-                                 PPtr<AnimationClip>(walk->GetInstanceID())};
+    controller->GetClipList() = {
+        PPtr<AnimationClip>(walk->GetInstanceID()), PPtr<AnimationClip>(run->GetInstanceID()), PPtr<AnimationClip>(walk->GetInstanceID())};
     controller->AwakeFromLoad(kAwakeFromLoadDefault);
     ControllerUserRecorder* user = serialize_test::Create<ControllerUserRecorder>();
     controller->GetUserList().AddUser(user->users);

@@ -99,7 +99,9 @@ void AnimatorController::InitializeClass()
     GetMessageHandler().RegisterMessageCallback(
         GetClassTypeStatic(),
         kDidModifyMotion,
-        [](Object* receiver, int32_t, MessageData&) { NotifyControllerUsers(*static_cast<AnimatorController*>(receiver), kDidModifyAnimatorController); },
+        [](Object* receiver, int32_t, MessageData&) {
+            NotifyControllerUsers(*static_cast<AnimatorController*>(receiver), kDidModifyAnimatorController);
+        },
         nullptr);
     GetMessageHandler().RegisterMessageCallback(
         GetClassTypeStatic(),

@@ -108,7 +108,10 @@ public:
     bool GetMultiThreadedStateMachine() const { return m_MultiThreadedStateMachine; }
     const dynamic_array<PPtr<AnimationClip>>& GetClipList() const { return m_AnimationClips; }
     const dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() const { return m_StateMachineBehaviours; }
-    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const { return m_StateMachineBehaviourVectorDescription; }
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const
+    {
+        return m_StateMachineBehaviourVectorDescription;
+    }
     const TableOfStrings& GetTableOfStrings() const { return m_TOS; }
     uint32_t GetControllerSize() const { return m_ControllerSize; }
 

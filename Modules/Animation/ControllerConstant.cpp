@@ -56,10 +56,18 @@ public:
         if (destination == kNoIndex)
             return true;
         if (destination < kSelectorStateEncoding)
-            return Check(destination < machine.m_StateConstantArray.m_Count, "%s %u leads to state %u of %u", what, index, destination,
+            return Check(destination < machine.m_StateConstantArray.m_Count,
+                         "%s %u leads to state %u of %u",
+                         what,
+                         index,
+                         destination,
                          machine.m_StateConstantArray.m_Count);
-        return Check(destination - kSelectorStateEncoding < machine.m_SelectorStateConstantArray.m_Count, "%s %u leads to selector %u of %u",
-                     what, index, destination - kSelectorStateEncoding, machine.m_SelectorStateConstantArray.m_Count);
+        return Check(destination - kSelectorStateEncoding < machine.m_SelectorStateConstantArray.m_Count,
+                     "%s %u leads to selector %u of %u",
+                     what,
+                     index,
+                     destination - kSelectorStateEncoding,
+                     machine.m_SelectorStateConstantArray.m_Count);
     }
 
     bool Conditions(const BlobArray<OffsetPtr<ConditionConstant>>& conditions) { return Records(conditions, "a condition list"); }
@@ -92,14 +100,16 @@ public:
             case kBlendSimple1D:
                 return Check(!node.m_Blend1dData.IsNull() && node.m_Blend1dData->m_ChildThresholdArray.m_Count == n &&
                                  Elements(node.m_Blend1dData->m_ChildThresholdArray, "a threshold list"),
-                             "blend node %u has no threshold per child", index);
+                             "blend node %u has no threshold per child",
+                             index);
             case kBlendSimpleDirectional2D:
             case kBlendFreeformDirectional2D:
             case kBlendFreeformCartesian2D: return Blend2d(node.m_Blend2dData.Get(), node.m_BlendType, index, n);
             case kBlendDirect:
                 return Check(!node.m_BlendDirectData.IsNull() && node.m_BlendDirectData->m_ChildBlendEventIDArray.m_Count == n &&
                                  Elements(node.m_BlendDirectData->m_ChildBlendEventIDArray, "a parameter list"),
-                             "blend node %u has no parameter per child", index);
+                             "blend node %u has no parameter per child",
+                             index);
             default: return Check(false, "blend node %u has the unknown blend type %u", index, node.m_BlendType);
         }
     }
@@ -107,7 +117,8 @@ public:
     bool Blend2d(const Blend2dDataConstant* data, uint32_t type, uint32_t index, uint32_t n)
     {
         if (!Check(data != nullptr && data->m_ChildPositionArray.m_Count == n && Elements(data->m_ChildPositionArray, "a position list"),
-                   "blend node %u has no position per child", index))
+                   "blend node %u has no position per child",
+                   index))
             return false;
         if (type == kBlendSimpleDirectional2D)
             return true;
@@ -145,8 +156,11 @@ public:
         for (uint32_t k = 0; k < state.m_BlendTreeConstantIndexArray.m_Count; ++k)
         {
             const int32_t tree = state.m_BlendTreeConstantIndexArray[k];
-            if (!Check(tree >= -1 && tree < static_cast<int64_t>(state.m_BlendTreeConstantArray.m_Count), "state %u names blend tree %d of %u",
-                       index, tree, state.m_BlendTreeConstantArray.m_Count))
+            if (!Check(tree >= -1 && tree < static_cast<int64_t>(state.m_BlendTreeConstantArray.m_Count),
+                       "state %u names blend tree %d of %u",
+                       index,
+                       tree,
+                       state.m_BlendTreeConstantArray.m_Count))
                 return false;
         }
         for (uint32_t t = 0; t < state.m_BlendTreeConstantArray.m_Count; ++t)
@@ -167,8 +181,10 @@ public:
         if (!Records(states, "a state list") || !Records(machine.m_SelectorStateConstantArray, "a selector list") ||
             !Transitions(machine.m_AnyStateTransitionConstantArray, machine, "an any-state transition"))
             return false;
-        if (!Check(states.m_Count == 0 || machine.m_DefaultState < states.m_Count, "the default state %u is not one of %u states",
-                   machine.m_DefaultState, states.m_Count))
+        if (!Check(states.m_Count == 0 || machine.m_DefaultState < states.m_Count,
+                   "the default state %u is not one of %u states",
+                   machine.m_DefaultState,
+                   states.m_Count))
             return false;
         for (uint32_t i = 0; i < states.m_Count; ++i)
             if (!State(*states[i], machine, i))
@@ -179,7 +195,8 @@ public:
             if (!Records(transitions, "a selector's transition list"))
                 return false;
             for (uint32_t i = 0; i < transitions.m_Count; ++i)
-                if (!Conditions(transitions[i]->m_ConditionConstantArray) || !Destination(transitions[i]->m_Destination, machine, "a selector transition", i))
+                if (!Conditions(transitions[i]->m_ConditionConstantArray) ||
+                    !Destination(transitions[i]->m_Destination, machine, "a selector transition", i))
                     return false;
         }
         return true;
@@ -230,8 +247,11 @@ core::string FindControllerConstantFault(const ControllerConstant& constant)
         const LayerConstant& layer = *constant.m_LayerArray[i];
         if (layer.m_StateMachineIndex == kNoIndex)
             continue;
-        if (!finder.Check(layer.m_StateMachineIndex < constant.m_StateMachineArray.m_Count, "layer %u plays state machine %u of %u", i,
-                          layer.m_StateMachineIndex, constant.m_StateMachineArray.m_Count))
+        if (!finder.Check(layer.m_StateMachineIndex < constant.m_StateMachineArray.m_Count,
+                          "layer %u plays state machine %u of %u",
+                          i,
+                          layer.m_StateMachineIndex,
+                          constant.m_StateMachineArray.m_Count))
             break;
         const StateMachineConstant& machine = *constant.m_StateMachineArray[layer.m_StateMachineIndex];
         if (!finder.Check(layer.m_StateMachineSynchronizedLayerIndex < machine.m_SynchronizedLayerCount || machine.m_StateConstantArray.m_Count == 0,

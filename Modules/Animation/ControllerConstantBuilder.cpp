@@ -168,14 +168,15 @@ ControllerConstant* BuildControllerConstant(const ControllerDescription& descrip
     ControllerConstant* constant = builder.New<ControllerConstant>();
     if (constant == nullptr)
         return nullptr;
-    builder.Records(constant->m_StateMachineArray, description.stateMachines, [&](StateMachineConstant& machine, const StateMachineDescription& source) {
-        machine.m_DefaultState = source.defaultState;
-        machine.m_SynchronizedLayerCount = source.motionSetCount;
-        builder.Records(machine.m_StateConstantArray, source.states, [&](StateConstant& state, const StateDescription& stateSource) {
-            builder.State(state, stateSource, source.motionSetCount);
+    builder.Records(
+        constant->m_StateMachineArray, description.stateMachines, [&](StateMachineConstant& machine, const StateMachineDescription& source) {
+            machine.m_DefaultState = source.defaultState;
+            machine.m_SynchronizedLayerCount = source.motionSetCount;
+            builder.Records(machine.m_StateConstantArray, source.states, [&](StateConstant& state, const StateDescription& stateSource) {
+                builder.State(state, stateSource, source.motionSetCount);
+            });
+            builder.Transitions(machine.m_AnyStateTransitionConstantArray, source.anyStateTransitions);
         });
-        builder.Transitions(machine.m_AnyStateTransitionConstantArray, source.anyStateTransitions);
-    });
     builder.Records(constant->m_LayerArray, description.layers, [](LayerConstant& layer, const LayerDescription& source) {
         layer.m_StateMachineIndex = source.stateMachine;
         layer.m_StateMachineSynchronizedLayerIndex = source.motionSet;

@@ -55,7 +55,8 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, Run
 // A memory made by CopyBlob is one block: its owner frees it with DestroyBlob instead.
 void DestroyControllerMemory(ControllerMemory* memory, RuntimeBaseAllocator& allocator);
 // controllerName names the controller in the workspace's warnings.
-ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constant, RuntimeBaseAllocator& allocator, const char* controllerName = nullptr);
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constant, RuntimeBaseAllocator& allocator,
+                                               const char* controllerName = nullptr);
 void DestroyControllerWorkspace(ControllerWorkspace* workspace, RuntimeBaseAllocator& allocator);
 ControllerInput* CreateControllerInput(uint32_t layerCount, RuntimeBaseAllocator& allocator);
 void DestroyControllerInput(ControllerInput* input, RuntimeBaseAllocator& allocator);

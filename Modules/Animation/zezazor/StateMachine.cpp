@@ -94,7 +94,8 @@ float EvaluateStateMotions(const StateConstant& state, StateSide side, const Sta
         treeInput.m_MissingParameterReported = workspace.m_MissingParameterReported;
         treeInput.m_ControllerName = workspace.m_ControllerName;
         static const BlendTreeClipTable kNoClips;
-        EvaluateBlendTree(*tree, treeInput, treeOutput, *workspace.m_BlendTrees->m_Workspaces[n], input.m_Clips != nullptr ? *input.m_Clips : kNoClips);
+        EvaluateBlendTree(
+            *tree, treeInput, treeOutput, *workspace.m_BlendTrees->m_Workspaces[n], input.m_Clips != nullptr ? *input.m_Clips : kNoClips);
         uint32_t weighted = 0;
         while (weighted < treeOutput.m_LeafCount && treeOutput.m_Leaves[weighted].m_ClipIndex != kNoIndex)
             ++weighted;
@@ -205,8 +206,8 @@ bool ConditionsHold(const BlobArray<OffsetPtr<ConditionConstant>>& conditions, c
 
 // The state a destination leads to through the selector states. A chain of selectors longer
 // than their count can only be a loop; it ends on state 0 like an unresolvable destination.
-uint32_t ResolveDestination(const StateMachineConstant& constant, uint32_t destination, const StateMachineInput& input,
-                            StateMachineMemory& memory, const StateMachineWorkspace& workspace, bool& stopped)
+uint32_t ResolveDestination(const StateMachineConstant& constant, uint32_t destination, const StateMachineInput& input, StateMachineMemory& memory,
+                            const StateMachineWorkspace& workspace, bool& stopped)
 {
     const uint32_t selectors = constant.m_SelectorStateConstantArray.m_Count;
     for (uint32_t steps = 0; steps <= selectors; ++steps)
@@ -224,8 +225,8 @@ uint32_t ResolveDestination(const StateMachineConstant& constant, uint32_t desti
         memory.m_StateMachineEvent |= selector.m_IsEntry ? 2 : 4;
         if (input.m_Sender != nullptr && input.m_Sender->HasStateMachineBehaviours())
         {
-            input.m_Sender->SendStateMachineMessage(selector.m_IsEntry ? kMessageStateMachineEnter : kMessageStateMachineExit, selector.m_FullPathID,
-                                                    input.m_LayerIndex);
+            input.m_Sender->SendStateMachineMessage(
+                selector.m_IsEntry ? kMessageStateMachineEnter : kMessageStateMachineExit, selector.m_FullPathID, input.m_LayerIndex);
             if (GraphInvalid(input))
             {
                 stopped = true;
@@ -554,7 +555,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     // 7.
     const bool wasInTransition = memory.m_InTransition;
     const bool runningFromList = memory.m_InTransition && !memory.m_RequestedTransition && memory.m_TransitionIndex >= 0;
-    const TransitionConstant* running = runningFromList ? ListOf(constant, memory.m_TransitionList)[static_cast<uint32_t>(memory.m_TransitionIndex)].Get() : nullptr;
+    const TransitionConstant* running =
+        runningFromList ? ListOf(constant, memory.m_TransitionList)[static_cast<uint32_t>(memory.m_TransitionIndex)].Get() : nullptr;
     if (memory.m_InTransition)
     {
         memory.m_NextStateAtUpdateStart = memory.m_NextState;

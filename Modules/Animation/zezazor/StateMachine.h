@@ -107,7 +107,8 @@ struct StateMachineMemory
                                  &m_TransitionOffset};
         for (float* value : floats)
             transfer.Transfer(*value, "data");
-        bool* const flags[] = {&m_Frozen, &m_InTransition, &m_RequestedTransition, &m_PendingStart, &m_FixedDuration, &m_ResetMixers, &m_RebuildPlayables};
+        bool* const flags[] = {
+            &m_Frozen, &m_InTransition, &m_RequestedTransition, &m_PendingStart, &m_FixedDuration, &m_ResetMixers, &m_RebuildPlayables};
         for (bool* flag : flags)
             transfer.Transfer(*flag, "data");
     }

@@ -243,7 +243,10 @@ struct ControllerFixture
     }
 
     StateMachineMemory& Machine(uint32_t i) { return *memory->m_StateMachineMemory[i]; }
-    bool& Bool(uint32_t id) { return memory->m_Values->m_BoolValues[constant->m_Values->m_ValueArray[FindValueIndex(constant->m_Values.Get(), id)].m_Index]; }
+    bool& Bool(uint32_t id)
+    {
+        return memory->m_Values->m_BoolValues[constant->m_Values->m_ValueArray[FindValueIndex(constant->m_Values.Get(), id)].m_Index];
+    }
 };
 
 // Two states with clips 0 and 1; state 0 leads to state 1 by the given transition.
@@ -283,13 +286,13 @@ TEST(StateMachine, ExitTimesFireInTheWindowThatHoldsThem)
         float overshoot;
     };
     const Case cases[] = {
-        {0.75f, 0.7f, 1.2f, 1.0f, true, 0.45f},  // first comparison
-        {0.75f, 0.8f, 1.8f, 1.0f, true, 0.05f},  // second comparison, the integer part changed
-        {0.75f, 0.8f, 0.9f, 1.0f, false, 0.0f},  // past it in this loop
-        {2.5f, 2.0f, 2.4f, 1.0f, false, 0.0f},   // exit times above 1 are absolute
-        {2.5f, 2.4f, 2.6f, 1.0f, true, 0.1f},    // the window holding 2.5
-        {2.5f, 3.4f, 3.6f, 1.0f, false, 0.0f},   // not repeated a loop later
-        {0.5f, 0.6f, 0.4f, -1.0f, true, -0.1f},  // backwards
+        {0.75f, 0.7f, 1.2f, 1.0f, true, 0.45f}, // first comparison
+        {0.75f, 0.8f, 1.8f, 1.0f, true, 0.05f}, // second comparison, the integer part changed
+        {0.75f, 0.8f, 0.9f, 1.0f, false, 0.0f}, // past it in this loop
+        {2.5f, 2.0f, 2.4f, 1.0f, false, 0.0f},  // exit times above 1 are absolute
+        {2.5f, 2.4f, 2.6f, 1.0f, true, 0.1f},   // the window holding 2.5
+        {2.5f, 3.4f, 3.6f, 1.0f, false, 0.0f},  // not repeated a loop later
+        {0.5f, 0.6f, 0.4f, -1.0f, true, -0.1f}, // backwards
     };
     for (const Case& c : cases)
     {
@@ -326,10 +329,17 @@ TEST(StateMachine, ConditionsTestTheirParameterByType)
         bool holds;
     };
     const Case cases[] = {
-        {kConditionIf, kKick, 0, true},          {kConditionIfNot, kKick, 0, false},   {kConditionIfNot, kOpen, 0, true},
-        {kConditionIf, kOpen, 0, false},         {kConditionGreater, kCount, 2.5f, true}, {kConditionLess, kCount, 2.5f, false},
-        {kConditionEquals, kCount, 3.0f, true},  {kConditionNotEqual, kCount, 3.0f, false}, {5, kCount, 3.0f, false},
-        {kConditionGreater, kOpen, -1.0f, false}, {kConditionIf, 0x4040, 0, false},
+        {kConditionIf, kKick, 0, true},
+        {kConditionIfNot, kKick, 0, false},
+        {kConditionIfNot, kOpen, 0, true},
+        {kConditionIf, kOpen, 0, false},
+        {kConditionGreater, kCount, 2.5f, true},
+        {kConditionLess, kCount, 2.5f, false},
+        {kConditionEquals, kCount, 3.0f, true},
+        {kConditionNotEqual, kCount, 3.0f, false},
+        {5, kCount, 3.0f, false},
+        {kConditionGreater, kOpen, -1.0f, false},
+        {kConditionIf, 0x4040, 0, false},
     };
     for (const Case& c : cases)
     {

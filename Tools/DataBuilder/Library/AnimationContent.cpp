@@ -149,8 +149,12 @@ struct NamedValue
 };
 
 const NamedValue kParameterTypes[] = {{"Float", kFloatType}, {"Int", kIntType}, {"Bool", kBoolType}, {"Trigger", kTriggerType}};
-const NamedValue kConditionModes[] = {{"If", kConditionIf},           {"IfNot", kConditionIfNot},    {"Greater", kConditionGreater},
-                                      {"Less", kConditionLess},       {"Equals", kConditionEquals},  {"NotEqual", kConditionNotEqual}};
+const NamedValue kConditionModes[] = {{"If", kConditionIf},
+                                      {"IfNot", kConditionIfNot},
+                                      {"Greater", kConditionGreater},
+                                      {"Less", kConditionLess},
+                                      {"Equals", kConditionEquals},
+                                      {"NotEqual", kConditionNotEqual}};
 const NamedValue kBlendingModes[] = {{"Override", kLayerBlendingOverride}, {"Additive", kLayerBlendingAdditive}};
 const NamedValue kInterruptionSources[] = {{"None", kInterruptionNone},
                                            {"Source", kInterruptionSource},
@@ -378,7 +382,8 @@ private:
     }
 
     // The index of the named state in the layer's state machine; -1 after an error report.
-    int32_t StateIndex(const StateMachineDescription& machine, const std::vector<core::string>& names, const rapidjson::Value& value, const char* member)
+    int32_t StateIndex(const StateMachineDescription& machine, const std::vector<core::string>& names, const rapidjson::Value& value,
+                       const char* member)
     {
         core::string name;
         if (!String(value, member, name, true))
@@ -407,7 +412,15 @@ private:
     bool Transition(const rapidjson::Value& entry, StateMachineDescription& machine, const std::vector<core::string>& names)
     {
         if (!Members(entry,
-                     {"from", "to", "duration", "offset", "fixedDuration", "exitTime", "interruption", "orderedInterruption", "canTransitionToSelf",
+                     {"from",
+                      "to",
+                      "duration",
+                      "offset",
+                      "fixedDuration",
+                      "exitTime",
+                      "interruption",
+                      "orderedInterruption",
+                      "canTransitionToSelf",
                       "conditions"}))
             return false;
         core::string from;
@@ -422,7 +435,8 @@ private:
         if (!Number(entry, "duration", transition.duration) || !Number(entry, "offset", transition.offset) ||
             !Flag(entry, "fixedDuration", transition.fixedDuration) || !Number(entry, "exitTime", transition.exitTime, &transition.hasExitTime) ||
             !Choice(entry, "interruption", kInterruptionSources, transition.interruptionSource, false) ||
-            !Flag(entry, "orderedInterruption", transition.orderedInterruption) || !Flag(entry, "canTransitionToSelf", transition.canTransitionToSelf))
+            !Flag(entry, "orderedInterruption", transition.orderedInterruption) ||
+            !Flag(entry, "canTransitionToSelf", transition.canTransitionToSelf))
             return false;
         const rapidjson::Value* conditions = Array(entry, "conditions", false);
         if (!m_Error.empty())

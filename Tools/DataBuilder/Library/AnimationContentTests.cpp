@@ -193,7 +193,8 @@ TEST(AnimationContent, AControllerDescriptionFaultFailsTheBuildNamingFileObjectA
         const char* field;
     };
     const Case cases[] = {
-        {"\"parameter\": \"open\", \"mode\": \"If\"", "\"parameter\": \"opne\", \"mode\": \"If\"",
+        {"\"parameter\": \"open\", \"mode\": \"If\"",
+         "\"parameter\": \"opne\", \"mode\": \"If\"",
          "field 'controller.layers[0].transitions[0].conditions[0].parameter': 'opne' is no parameter"},
         {"\"to\": \"Open\"", "\"to\": \"Ajar\"", "field 'controller.layers[0].transitions[0].to'"},
         {"\"clip\": \"Swing\"", "\"clip\": \"Panel\"", "field 'controller.layers[0].states[1].clip'"},

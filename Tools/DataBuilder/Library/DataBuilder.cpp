@@ -248,8 +248,7 @@ public:
             return false;
         ListPreloadedAssets();
         if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages() || !BuildPictures() ||
-            !BuildSounds() || !BuildMeshes() || !BuildAnimationClips() ||
-            !BuildAnimatorControllers())
+            !BuildSounds() || !BuildMeshes() || !BuildAnimationClips() || !BuildAnimatorControllers())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
