@@ -1,5 +1,6 @@
 #include "Modules/Animation/ControllerConstantBuilder.h"
 #include <cmath>
+#include "Modules/Animation/zezazor/Skeleton.h"
 
 namespace zezazor
 {
@@ -33,14 +34,12 @@ public:
         array.m_Data.Set(nullptr);
         if (count == 0)
             return true;
-        T* elements = static_cast<T*>(m_Allocator.Allocate(sizeof(T) * count, alignof(T)));
+        T* elements = skeleton::NewBlobElements<T>(static_cast<uint32_t>(count), alignof(T), m_Allocator);
         if (elements == nullptr)
         {
             m_Failed = true;
             return false;
         }
-        for (size_t i = 0; i < count; ++i)
-            new (&elements[i]) T();
         array.m_Count = static_cast<uint32_t>(count);
         array.m_Data.Set(elements);
         return true;

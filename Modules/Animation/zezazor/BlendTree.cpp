@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "Modules/Animation/zezazor/Skeleton.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -20,15 +21,9 @@ const ValueConstant* FindParameter(const ValueArrayConstant* table, uint32_t id)
 }
 
 template<typename T>
-T* AllocateArray(RuntimeBaseAllocator& allocator, uint32_t count, size_t alignment = alignof(T))
+T* AllocateArray(RuntimeBaseAllocator& allocator, uint32_t count)
 {
-    if (count == 0)
-        return nullptr;
-    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
-    if (elements != nullptr)
-        for (uint32_t i = 0; i < count; ++i)
-            new (&elements[i]) T();
-    return elements;
+    return skeleton::NewBlobElements<T>(count, alignof(T), allocator);
 }
 
 float Dot(Vector2f a, Vector2f b)

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Modules/Animation/zezazor/Memory.h"
+#include "Modules/Animation/zezazor/Skeleton.h"
 
 namespace zezazor
 {
@@ -12,13 +13,7 @@ namespace
 template<typename T>
 T* AllocateZeroed(RuntimeBaseAllocator& allocator, uint32_t count, size_t alignment = alignof(T))
 {
-    if (count == 0)
-        return nullptr;
-    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
-    if (elements != nullptr)
-        for (uint32_t i = 0; i < count; ++i)
-            new (&elements[i]) T();
-    return elements;
+    return skeleton::NewBlobElements<T>(count, alignment, allocator);
 }
 
 uint32_t LayerCount(const ControllerConstant& constant)

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include "Modules/Animation/zezazor/Skeleton.h"
 
 namespace zezazor
 {
@@ -333,13 +334,7 @@ StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constan
     if (memory == nullptr)
         return nullptr;
     memory->m_MotionSetCount = constant.m_SynchronizedLayerCount;
-    if (memory->m_MotionSetCount > 0)
-    {
-        float* weights = static_cast<float*>(allocator.Allocate(sizeof(float) * memory->m_MotionSetCount, alignof(float)));
-        if (weights != nullptr)
-            std::fill(weights, weights + memory->m_MotionSetCount, 0.0f);
-        memory->m_SynchronizedLayerAutoWeightArray.Set(weights);
-    }
+    memory->m_SynchronizedLayerAutoWeightArray.Set(skeleton::NewBlobElements<float>(memory->m_MotionSetCount, alignof(float), allocator));
     memory->m_CurrentState = constant.m_DefaultState;
     return memory;
 }
@@ -388,14 +383,9 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& c
     workspace->m_LeafCount = leafCount;
     workspace->m_MotionSetCount = sets;
     workspace->m_BlendTrees = CreateBlendTreeWorkspaceSet(sets, leafCount, GetStateMachineNodeCount(constant), allocator);
-    if (sets > 0)
-    {
-        workspace->m_WeightedInputs = static_cast<uint32_t*>(allocator.Allocate(sizeof(uint32_t) * 2 * sets, alignof(uint32_t)));
-        if (workspace->m_WeightedInputs != nullptr)
-            std::fill(workspace->m_WeightedInputs, workspace->m_WeightedInputs + 2 * sets, 0u);
-        else
-            workspace->m_MotionSetCount = 0;
-    }
+    workspace->m_WeightedInputs = skeleton::NewBlobElements<uint32_t>(2 * sets, alignof(uint32_t), allocator);
+    if (workspace->m_WeightedInputs == nullptr)
+        workspace->m_MotionSetCount = 0;
     return workspace;
 }
 
