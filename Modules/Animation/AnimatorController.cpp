@@ -167,6 +167,8 @@ void AnimatorController::RefuseUnsoundConstant(TransferFunction& transfer)
     m_Controller = nullptr;
     m_AnimationSetBindings = nullptr;
     m_Allocator.Reset();
+    // The stored size described the refused constant.
+    m_ControllerSize = 0;
 }
 
 void AnimatorController::RegisterClass(const ClassRegistration& row)

@@ -85,7 +85,7 @@ class AnimatorController : public RuntimeAnimatorController
     VZ_DECLARE_OBJECT_SERIALIZE()
 
 public:
-    static constexpr size_t kAllocatorBlockSize = 4096;
+    static constexpr size_t kAllocatorBlockSize = zezazor::animation::kControllerBlockSize;
     using TableOfStrings = std::map<uint32_t, core::string>;
 
     explicit AnimatorController(MemLabelId label);

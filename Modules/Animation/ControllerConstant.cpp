@@ -1,4 +1,5 @@
 #include "Modules/Animation/ControllerConstant.h"
+#include <vector>
 #include "Runtime/Utilities/Word.h"
 
 namespace zezazor
@@ -82,7 +83,8 @@ public:
         return true;
     }
 
-    bool BlendNode(const BlendTreeNodeConstant& node, uint32_t index, uint32_t nodeCount)
+    // parents counts, per node, the child slots that name it: a tree names each node once.
+    bool BlendNode(const BlendTreeNodeConstant& node, uint32_t index, uint32_t nodeCount, std::vector<uint8_t>& parents)
     {
         const uint32_t n = node.m_ChildIndices.m_Count;
         if (!Elements(node.m_ChildIndices, "a blend node's child list"))
@@ -90,7 +92,8 @@ public:
         for (uint32_t k = 0; k < n; ++k)
         {
             const uint32_t child = node.m_ChildIndices[k];
-            if (!Check(child > index && child < nodeCount, "blend node %u names child %u of %u nodes", index, child, nodeCount))
+            if (!Check(child > index && child < nodeCount, "blend node %u names child %u of %u nodes", index, child, nodeCount) ||
+                !Check(parents[child]++ == 0, "blend node %u is the child of more than one node", child))
                 return false;
         }
         if (n == 0)
@@ -168,8 +171,9 @@ public:
             const BlobArray<OffsetPtr<BlendTreeNodeConstant>>& nodes = state.m_BlendTreeConstantArray[t]->m_NodeArray;
             if (!Records(nodes, "a blend tree's node list"))
                 return false;
+            std::vector<uint8_t> parents(nodes.m_Count, 0);
             for (uint32_t i = 0; i < nodes.m_Count; ++i)
-                if (!BlendNode(*nodes[i], i, nodes.m_Count))
+                if (!BlendNode(*nodes[i], i, nodes.m_Count, parents))
                     return false;
         }
         return true;

@@ -6,6 +6,7 @@
 //
 // State references: below 30000 a state index of the state machine, from 30000 on a selector
 // state index plus 30000, 0xFFFFFFFF no destination.
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include "Modules/Animation/zezazor/HumanPose.h"
@@ -438,6 +439,9 @@ int32_t FindStateIndex(const StateMachineConstant& stateMachine, uint32_t id);
 // the value columns). Empty when it is sound.
 core::string FindControllerConstantFault(const ControllerConstant& constant);
 
+// The default block size of the allocators that own controller constants.
+constexpr size_t kControllerBlockSize = 4096;
+
 // The size field under sizeName, then the constant under name (type "ControllerConstant", no
 // pointer node around it) in the allocator the caller put into the transfer. An empty slot is
 // first given a default constant in a block reserved for the stored size (nothing reserved for 0).
@@ -452,7 +456,13 @@ void TransferControllerConstant(TransferFunction& transfer, ControllerConstant*&
             memory::ChainedAllocator* chained = static_cast<memory::ChainedAllocator*>(GetBlobAllocator(transfer));
             if (chained == nullptr)
                 return;
-            if (size > 0)
+            // A read reserves the stored size only when the stream's remaining bytes could back
+            // it (up to twice them and one ordinary block), so that a corrupt size never reserves
+            // gigabytes; the constant then comes from ordinary blocks, as with a size of 0.
+            size_t mostReserved = SIZE_MAX;
+            if constexpr (TransferFunction::IsReading() && requires { transfer.GetCachedReader(); })
+                mostReserved = 2 * transfer.GetCachedReader().GetBytesLeftInWindow() + kControllerBlockSize;
+            if (size > 0 && size <= mostReserved)
                 chained->Reserve(size);
             constant = NewBlobRecord<ControllerConstant>(*chained);
         }

@@ -358,10 +358,17 @@ TEST(ControllerConstant, NodeDataOfVersionOneMovesItsThresholdsIntoTheOneDimensi
     EXPECT_EQ(2.0f, readThresholds[2]);
 }
 
-TEST(ControllerConstant, TheSizeFieldReservesOneBlockAndZeroReservesNone)
+TEST(ControllerConstant, TheSizeFieldReservesOneBlockUnlessItIsZeroOrBeyondTheStream)
 {
-    for (uint32_t size : {0u, 10000u})
+    // The empty constant's stream backs a reservation of up to twice its bytes and one block.
+    const struct
     {
+        uint32_t size;
+        size_t capacity;
+    } cases[] = {{0u, 4096u}, {4150u, 4150u}, {1u << 30, 4096u}};
+    for (const auto& c : cases)
+    {
+        const uint32_t size = c.size;
         ChainedAllocator allocator(4096, kMemAnimation);
         ControllerConstant* constant = nullptr;
         const std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) {
@@ -379,7 +386,7 @@ TEST(ControllerConstant, TheSizeFieldReservesOneBlockAndZeroReservesNone)
         });
         ASSERT_NE(nullptr, constant);
         ASSERT_EQ(1u, allocator.GetBlockCount()) << size;
-        EXPECT_EQ(size == 0 ? 4096u : 10000u, allocator.GetBlockCapacity(0)) << size;
+        EXPECT_EQ(c.capacity, allocator.GetBlockCapacity(0)) << size;
     }
 }
 
@@ -409,6 +416,11 @@ TEST(ControllerConstant, ALoadedConstantWhoseIndicesLeaveTheirArraysIsFound)
              c.m_StateMachineArray[0]->m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ChildIndices[1] = 3;
          },
          "names child 3"},
+        {"child named twice",
+         [](ControllerConstant& c) {
+             c.m_StateMachineArray[0]->m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ChildIndices[1] = 1;
+         },
+         "blend node 1 is the child of more than one node"},
         {"parameter index", [](ControllerConstant& c) { c.m_Values->m_ValueArray[2].m_Index = 1; }, "index 1 in a column of 1"},
         {"missing state", [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[1].Set(nullptr); }, "entry 1 is missing"},
     };
