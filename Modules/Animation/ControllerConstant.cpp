@@ -1,4 +1,5 @@
 #include "Modules/Animation/ControllerConstant.h"
+#include <algorithm>
 #include <vector>
 #include "Runtime/Utilities/Word.h"
 
@@ -243,9 +244,17 @@ core::string FindControllerConstantFault(const ControllerConstant& constant)
     FaultFinder finder;
     if (!finder.Records(constant.m_LayerArray, "the layer list") || !finder.Records(constant.m_StateMachineArray, "the state machine list"))
         return finder.Fault();
+    // Each motion set of a state machine is played by a layer, so no state machine has more
+    // motion sets than the controller has layers (memory and scratch are sized by the count).
+    const uint32_t mostMotionSets = std::max(constant.m_LayerArray.m_Count, 1u);
     for (uint32_t i = 0; i < constant.m_StateMachineArray.m_Count; ++i)
-        if (!finder.StateMachine(*constant.m_StateMachineArray[i]))
+    {
+        const StateMachineConstant& machine = *constant.m_StateMachineArray[i];
+        if (!finder.Check(machine.m_SynchronizedLayerCount <= mostMotionSets, "state machine %u has %u motion sets for %u layers", i,
+                          machine.m_SynchronizedLayerCount, constant.m_LayerArray.m_Count) ||
+            !finder.StateMachine(machine))
             return finder.Fault();
+    }
     for (uint32_t i = 0; i < constant.m_LayerArray.m_Count; ++i)
     {
         const LayerConstant& layer = *constant.m_LayerArray[i];

@@ -416,6 +416,7 @@ TEST(ControllerConstant, ALoadedConstantWhoseIndicesLeaveTheirArraysIsFound)
              c.m_StateMachineArray[0]->m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ChildIndices[1] = 3;
          },
          "names child 3"},
+        {"motion sets", [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_SynchronizedLayerCount = 3; }, "3 motion sets for 2 layers"},
         {"child named twice",
          [](ControllerConstant& c) {
              c.m_StateMachineArray[0]->m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ChildIndices[1] = 1;
