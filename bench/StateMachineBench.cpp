@@ -9,7 +9,7 @@
 #include "Modules/Animation/ControllerConstantBuilder.h"
 #include "Modules/Animation/zezazor/ControllerMemory.h"
 #include "Runtime/Allocator/CountingAllocatorTestSupport.h"
-#include "Runtime/Utilities/Crc32.h"
+#include "Runtime/Export/Animation/AnimatorBindings.h"
 #include "bench/BenchMain.h"
 
 namespace
@@ -25,7 +25,7 @@ uint32_t Hash(const char* name, uint32_t index)
 {
     char text[32];
     const int length = snprintf(text, sizeof(text), "%s%u", name, index);
-    return Crc32::Finish(Crc32::Update(Crc32::Begin(), text, static_cast<size_t>(length)));
+    return AnimatorNameHash(text, static_cast<size_t>(length));
 }
 
 // State i leads to state i + 1 while bool i is set (some after an exit time); a trigger leads

@@ -250,8 +250,11 @@ core::string FindControllerConstantFault(const ControllerConstant& constant)
     for (uint32_t i = 0; i < constant.m_StateMachineArray.m_Count; ++i)
     {
         const StateMachineConstant& machine = *constant.m_StateMachineArray[i];
-        if (!finder.Check(machine.m_SynchronizedLayerCount <= mostMotionSets, "state machine %u has %u motion sets for %u layers", i,
-                          machine.m_SynchronizedLayerCount, constant.m_LayerArray.m_Count) ||
+        if (!finder.Check(machine.m_SynchronizedLayerCount <= mostMotionSets,
+                          "state machine %u has %u motion sets for %u layers",
+                          i,
+                          machine.m_SynchronizedLayerCount,
+                          constant.m_LayerArray.m_Count) ||
             !finder.StateMachine(machine))
             return finder.Fault();
     }

@@ -6,7 +6,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/ControllerConstantBuilder.h"
-#include "Runtime/Utilities/Crc32.h"
+#include "Runtime/Export/Animation/AnimatorBindings.h"
 #include "Tools/DataBuilder/Library/AuthoredValues.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -118,7 +118,7 @@ using namespace zezazor::animation;
 
 uint32_t NameHash(const core::string& name)
 {
-    return Crc32::Finish(Crc32::Update(Crc32::Begin(), name.c_str(), name.size()));
+    return AnimatorNameHash(name.c_str(), name.size());
 }
 
 // Counts what the constant takes, so that a load reserves one block for it.

@@ -12,7 +12,7 @@
 #include "Modules/Animation/zezazor/ControllerMemory.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Utilities/Crc32.h"
+#include "Runtime/Export/Animation/AnimatorBindings.h"
 #include "Tools/DataBuilder/Library/DataBuilderTestSupport.h"
 
 namespace
@@ -105,7 +105,7 @@ namespace
 {
 uint32_t NameHash(const char* name)
 {
-    return Crc32::Finish(Crc32::Update(Crc32::Begin(), name, strlen(name)));
+    return AnimatorNameHash(name, strlen(name));
 }
 
 AnimatorController* FindController(const std::string& assets)
