@@ -7,6 +7,7 @@
 #include "Modules/Animation/zezazor/BlendTree.h"
 #include "Modules/Animation/zezazor/ControllerMemory.h"
 #include "Modules/Animation/zezazor/Memory.h"
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
 using namespace zezazor;
@@ -489,4 +490,107 @@ TEST(ControllerMemory, ASavedMemoryRestoresAsOneBlock)
     EXPECT_TRUE(restored->m_Values->m_BoolValues[0]);
     EXPECT_EQ(nullptr, RestoreControllerMemory(*saved, aligned, 16)) << "too small a block";
     DestroyBlob(saved, fixture.heap);
+}
+
+TEST(StateMachine, OrderedInterruptionLetsOnlyEarlierTransitionsOfTheSourceListInterrupt)
+{
+    // State 0 leads to states 1 to 4 by bools a to d, in that order; the transition to state 3 runs.
+    const uint32_t bools[] = {0xA0, 0xA1, 0xA2, 0xA3};
+    ControllerDescription description;
+    StateMachineDescription machine;
+    machine.states.resize(5);
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        machine.states[i].nameID = 0x300 + i;
+        machine.states[i].clips = {0};
+    }
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        description.parameters.push_back({bools[i], kBoolType, 0.0f});
+        TransitionDescription transition;
+        transition.destination = i + 1;
+        transition.duration = 1.0f;
+        transition.interruptionSource = kInterruptionSource;
+        transition.conditions = {{kConditionIf, bools[i], 0.0f}};
+        machine.states[0].transitions.push_back(transition);
+    }
+    description.stateMachines = {machine};
+    description.layers = {{0, 0, 1.0f}};
+    ControllerFixture fixture(description);
+    fixture.Bool(bools[2]) = true;
+    fixture.Update(0.1f);
+    ASSERT_TRUE(fixture.Machine(0).m_InTransition);
+    EXPECT_EQ(3u, fixture.Machine(0).m_NextState);
+    EXPECT_EQ(2, fixture.Machine(0).m_TransitionIndex);
+
+    fixture.Bool(bools[3]) = true;
+    fixture.Update(0.1f);
+    EXPECT_EQ(3u, fixture.Machine(0).m_NextState) << "a later transition of the list does not interrupt";
+    EXPECT_FALSE(fixture.workspace->m_StateMachineOutputs[0]->m_Interrupted);
+
+    fixture.Bool(bools[1]) = true;
+    fixture.Update(0.1f);
+    EXPECT_EQ(2u, fixture.Machine(0).m_NextState) << "an earlier one does";
+    EXPECT_EQ(1, fixture.Machine(0).m_TransitionIndex);
+    EXPECT_TRUE(fixture.workspace->m_StateMachineOutputs[0]->m_Interrupted);
+    EXPECT_TRUE(fixture.Machine(0).m_Frozen);
+    EXPECT_EQ(kMaskExited, fixture.workspace->m_StateMachineOutputs[0]->m_PreviousMessages);
+}
+
+TEST(StateMachine, ADestinationThroughAnEntrySelectorTakesItsFirstHoldingTransition)
+{
+    TransitionDescription toSelector;
+    toSelector.destination = kSelectorStateEncoding;
+    toSelector.duration = 0.5f;
+    toSelector.conditions = {{kConditionIf, kOpen, 0.0f}};
+    ControllerDescription description = OneLayer(toSelector);
+    description.stateMachines[0].states.push_back(description.stateMachines[0].states[1]);
+    ControllerFixture fixture(description);
+    // An entry selector: to state 2 while "count" is above 1, else to state 1.
+    ChainedAllocator& allocator = fixture.constantAllocator;
+    StateMachineConstant& machine = *fixture.constant->m_StateMachineArray[0];
+    SelectorStateConstant* selector = NewBlobRecord<SelectorStateConstant>(allocator);
+    selector->m_IsEntry = true;
+    OffsetPtr<SelectorTransitionConstant>* entries = AllocateOffsetPtrArray<SelectorTransitionConstant>(allocator, 2);
+    for (uint32_t i = 0; i < 2; ++i)
+        entries[i].Set(NewBlobRecord<SelectorTransitionConstant>(allocator));
+    entries[0]->m_Destination = 2;
+    OffsetPtr<ConditionConstant>* conditions = AllocateOffsetPtrArray<ConditionConstant>(allocator, 1);
+    conditions[0].Set(NewBlobRecord<ConditionConstant>(allocator));
+    conditions[0]->m_ConditionMode = kConditionGreater;
+    conditions[0]->m_EventID = kCount;
+    conditions[0]->m_EventThreshold = 1.0f;
+    entries[0]->m_ConditionConstantArray.m_Count = 1;
+    entries[0]->m_ConditionConstantArray.m_Data.Set(conditions);
+    entries[1]->m_Destination = 1;
+    selector->m_TransitionConstantArray.m_Count = 2;
+    selector->m_TransitionConstantArray.m_Data.Set(entries);
+    OffsetPtr<SelectorStateConstant>* selectors = AllocateOffsetPtrArray<SelectorStateConstant>(allocator, 1);
+    selectors[0].Set(selector);
+    machine.m_SelectorStateConstantArray.m_Count = 1;
+    machine.m_SelectorStateConstantArray.m_Data.Set(selectors);
+    ASSERT_EQ("", FindControllerConstantFault(*fixture.constant));
+
+    fixture.Bool(kOpen) = true;
+    fixture.memory->m_Values->m_IntValues[0] = 1;
+    fixture.Update(0.1f);
+    EXPECT_EQ(1u, fixture.Machine(0).m_NextState) << "the condition-less transition after the one that fails";
+    EXPECT_EQ(1 | 2, fixture.Machine(0).m_StateMachineEvent);
+}
+
+TEST(ControllerMemory, AnUpdateMakesNoTemporaryAllocation)
+{
+    TransitionDescription kick;
+    kick.destination = 1;
+    kick.duration = 0.25f;
+    kick.conditions = {{kConditionIf, kKick, 0.0f}};
+    ControllerFixture fixture(OneLayer(kick));
+    fixture.Update(0.1f);
+    allocator_test::ScopedTempAllocCounter counter;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        fixture.Bool(kKick) = frame % 3 == 0;
+        fixture.Update(0.1f);
+    }
+    EXPECT_EQ(0, counter.Calls());
 }
