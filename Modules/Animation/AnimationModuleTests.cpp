@@ -7,6 +7,7 @@
 #include <vector>
 #include "Modules/Animation/AnimatedPropertyEvaluator.h"
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/AnimatorController.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
@@ -454,4 +456,34 @@ TEST_F(AnimationModuleTest, AControllerWhoseConstantIndexesPastItsArraysIsRefuse
     controller->AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_EQ(nullptr, controller->GetAnimationSetBindings());
     DestroySingleObject(controller);
+}
+
+TEST_F(AnimationModuleTest, AControllersTypeTreeAndRemappingFollowItsStoredForm)
+{
+    AnimationClip* clip = serialize_test::Create<AnimationClip>();
+    AnimatorController* controller = NewController(TwoClipController());
+    controller->GetClipList() = {PPtr<AnimationClip>(clip->GetInstanceID())};
+    controller->GetStateMachineBehaviours().push_back(PPtr<MonoBehaviour>(InstanceID(4242)));
+    const serialize_test::StoredForm form = serialize_test::StoreObject(*controller);
+    using serialize_test::Find;
+    EXPECT_EQ(5, form.tree.Root().GetNode().m_Version);
+    EXPECT_STREQ("ControllerConstant", Find(form.tree, {"m_Controller"}).Type());
+    EXPECT_STREQ("vector", Find(form.tree, {"m_Controller", "m_LayerArray"}).Type());
+    EXPECT_STREQ("map", Find(form.tree, {"m_TOS"}).Type());
+    EXPECT_STREQ("string", Find(form.tree, {"m_TOS", "Array", "data", "second"}).Type());
+    EXPECT_STREQ("map", Find(form.tree, {"m_StateMachineBehaviourVectorDescription", "m_StateMachineBehaviourRanges"}).Type());
+    EXPECT_STREQ("StateKey",
+                 Find(form.tree, {"m_StateMachineBehaviourVectorDescription", "m_StateMachineBehaviourRanges", "Array", "data", "first"}).Type());
+    const TypeTreeIterator flag = Find(form.tree, {"m_MultiThreadedStateMachine"});
+    EXPECT_STREQ("bool", flag.Type());
+    EXPECT_EQ(1, flag.GetNode().m_MetaFlag & 1);
+
+    // Remapping visits the clips, then the behaviours, and nothing of the constant.
+    animation_test::RecordingIDFunctor recorder;
+    ReferenceRemapTransfer remap(kNoTransferInstructionFlags, false);
+    remap.SetGenerateIDFunctor(&recorder);
+    controller->VirtualRedirectTransfer(remap);
+    EXPECT_EQ((std::vector<InstanceID>{clip->GetInstanceID(), InstanceID(4242)}), recorder.seen);
+    DestroySingleObject(controller);
+    DestroySingleObject(clip);
 }
