@@ -265,6 +265,16 @@ StateMachineDescription TwoStates(const TransitionDescription& transition)
     return machine;
 }
 
+// A transition to destination while the bool or trigger parameter holds.
+TransitionDescription When(uint32_t parameter, uint32_t destination, float duration)
+{
+    TransitionDescription transition;
+    transition.destination = destination;
+    transition.duration = duration;
+    transition.conditions = {{kConditionIf, parameter, 0.0f}};
+    return transition;
+}
+
 ControllerDescription OneLayer(const TransitionDescription& transition)
 {
     ControllerDescription description;
@@ -354,10 +364,7 @@ TEST(StateMachine, ConditionsTestTheirParameterByType)
 
 TEST(StateMachine, ASelfTransitionWithoutPermissionIsSkippedWhileIdle)
 {
-    TransitionDescription toSelf;
-    toSelf.destination = 0;
-    toSelf.duration = 0.5f;
-    toSelf.conditions = {{kConditionIf, kOpen, 0.0f}};
+    TransitionDescription toSelf = When(kOpen, 0, 0.5f);
     ControllerFixture fixture(OneLayer(toSelf));
     fixture.Bool(kOpen) = true;
     fixture.Update(0.1f);
@@ -373,9 +380,7 @@ TEST(StateMachine, ASelfTransitionWithoutPermissionIsSkippedWhileIdle)
 
 TEST(StateMachine, ATransitionOfDurationZeroCompletesInItsUpdate)
 {
-    TransitionDescription open;
-    open.destination = 1;
-    open.conditions = {{kConditionIf, kOpen, 0.0f}};
+    TransitionDescription open = When(kOpen, 1, 0.0f);
     ControllerFixture fixture(OneLayer(open));
     fixture.Update(0.1f);
     EXPECT_EQ(0u, fixture.Machine(0).m_CurrentState);
@@ -388,11 +393,8 @@ TEST(StateMachine, ATransitionOfDurationZeroCompletesInItsUpdate)
 
 TEST(StateMachine, AFixedDurationTransitionAdvancesByTheStepOverItsDuration)
 {
-    TransitionDescription open;
-    open.destination = 1;
-    open.duration = 0.25f;
+    TransitionDescription open = When(kOpen, 1, 0.25f);
     open.fixedDuration = true;
-    open.conditions = {{kConditionIf, kOpen, 0.0f}};
     ControllerFixture fixture(OneLayer(open));
     fixture.Bool(kOpen) = true;
     const float expected[] = {0.0f, 0.4f, 0.8f};
@@ -450,10 +452,7 @@ TEST(ControllerMemory, TriggerFlagsAndTimingWeightsFollowTheConstant)
 
 TEST(ControllerMemory, ATriggerConsumedByTheFirstLayerStillHoldsForTheSecond)
 {
-    TransitionDescription kick;
-    kick.destination = 1;
-    kick.duration = 0.5f;
-    kick.conditions = {{kConditionIf, kKick, 0.0f}};
+    TransitionDescription kick = When(kKick, 1, 0.5f);
     ControllerDescription description = OneLayer(kick);
     description.stateMachines.push_back(TwoStates(kick));
     description.layers = {{0, 0, 1.0f}, {1, 0, 1.0f}};
@@ -469,10 +468,7 @@ TEST(ControllerMemory, ATriggerConsumedByTheFirstLayerStillHoldsForTheSecond)
 
 TEST(ControllerMemory, ASavedMemoryRestoresAsOneBlock)
 {
-    TransitionDescription open;
-    open.destination = 1;
-    open.duration = 0.5f;
-    open.conditions = {{kConditionIf, kOpen, 0.0f}};
+    TransitionDescription open = When(kOpen, 1, 0.5f);
     ControllerFixture fixture(OneLayer(open));
     fixture.Bool(kOpen) = true;
     fixture.Update(0.1f);
@@ -539,10 +535,7 @@ TEST(StateMachine, OrderedInterruptionLetsOnlyEarlierTransitionsOfTheSourceListI
 
 TEST(StateMachine, ADestinationThroughAnEntrySelectorTakesItsFirstHoldingTransition)
 {
-    TransitionDescription toSelector;
-    toSelector.destination = kSelectorStateEncoding;
-    toSelector.duration = 0.5f;
-    toSelector.conditions = {{kConditionIf, kOpen, 0.0f}};
+    TransitionDescription toSelector = When(kOpen, kSelectorStateEncoding, 0.5f);
     ControllerDescription description = OneLayer(toSelector);
     description.stateMachines[0].states.push_back(description.stateMachines[0].states[1]);
     ControllerFixture fixture(description);
@@ -580,10 +573,7 @@ TEST(StateMachine, ADestinationThroughAnEntrySelectorTakesItsFirstHoldingTransit
 
 TEST(ControllerMemory, AnUpdateMakesNoTemporaryAllocation)
 {
-    TransitionDescription kick;
-    kick.destination = 1;
-    kick.duration = 0.25f;
-    kick.conditions = {{kConditionIf, kKick, 0.0f}};
+    TransitionDescription kick = When(kKick, 1, 0.25f);
     ControllerFixture fixture(OneLayer(kick));
     fixture.Update(0.1f);
     allocator_test::ScopedTempAllocCounter counter;
