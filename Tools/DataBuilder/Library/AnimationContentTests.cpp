@@ -10,6 +10,7 @@
 #include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/zezazor/ControllerMemory.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Export/Animation/AnimatorBindings.h"
@@ -137,6 +138,16 @@ TEST(AnimationContent, TheBuiltControllerStepsFromClosedToOpenThroughItsTransiti
     EXPECT_EQ(core::string("open"), controller->StringFromID(NameHash("open")));
     EXPECT_EQ(core::string("Base Layer.Open"), controller->StringFromID(NameHash("Base Layer.Open")));
     ASSERT_NE(nullptr, controller->GetAnimationSetBindings());
+    // The Open state's behaviour, under its full path and layer 0.
+    ASSERT_EQ(1u, controller->GetStateMachineBehaviours().size());
+    EXPECT_NE(nullptr, controller->GetStateMachineBehaviours()[0].Get());
+    const StateMachineBehaviourVectorDescription& behaviours = controller->GetStateMachineBehaviourVectorDescription();
+    ASSERT_EQ(1u, behaviours.m_StateMachineBehaviourRanges.m_Pairs.size());
+    EXPECT_EQ(NameHash("Base Layer.Open"), behaviours.m_StateMachineBehaviourRanges.m_Pairs[0].first.m_StateID);
+    EXPECT_EQ(0, behaviours.m_StateMachineBehaviourRanges.m_Pairs[0].first.m_LayerIndex);
+    EXPECT_EQ(1u, behaviours.m_StateMachineBehaviourRanges.m_Pairs[0].second.m_Count);
+    ASSERT_EQ(1u, behaviours.m_StateMachineBehaviourIndices.size());
+    EXPECT_EQ(0u, behaviours.m_StateMachineBehaviourIndices[0]);
     dynamic_array<float> lengths(kMemTempAlloc);
     controller->GetClipLengths(lengths);
     ASSERT_EQ(2u, lengths.size());
