@@ -584,3 +584,49 @@ TEST(ControllerMemory, AnUpdateMakesNoTemporaryAllocation)
     }
     EXPECT_EQ(0, counter.Calls());
 }
+
+TEST(StateMachine, ASelectorThatLeadsToItselfEndsOnStateZero)
+{
+    ControllerDescription description = OneLayer(When(kOpen, kSelectorStateEncoding, 0.5f));
+    description.stateMachines[0].defaultState = 1;
+    description.stateMachines[0].states[1].transitions = {When(kOpen, kSelectorStateEncoding, 0.5f)};
+    ControllerFixture fixture(description);
+    ChainedAllocator& allocator = fixture.constantAllocator;
+    SelectorStateConstant* selector = NewBlobRecord<SelectorStateConstant>(allocator);
+    OffsetPtr<SelectorTransitionConstant>* loop = AllocateOffsetPtrArray<SelectorTransitionConstant>(allocator, 1);
+    loop[0].Set(NewBlobRecord<SelectorTransitionConstant>(allocator));
+    loop[0]->m_Destination = kSelectorStateEncoding;
+    selector->m_TransitionConstantArray.m_Count = 1;
+    selector->m_TransitionConstantArray.m_Data.Set(loop);
+    OffsetPtr<SelectorStateConstant>* selectors = AllocateOffsetPtrArray<SelectorStateConstant>(allocator, 1);
+    selectors[0].Set(selector);
+    StateMachineConstant& machine = *fixture.constant->m_StateMachineArray[0];
+    machine.m_SelectorStateConstantArray.m_Count = 1;
+    machine.m_SelectorStateConstantArray.m_Data.Set(selectors);
+    fixture.Machine(0).m_CurrentState = 1;
+    fixture.Bool(kOpen) = true;
+    fixture.Update(0.1f);
+    EXPECT_TRUE(fixture.Machine(0).m_InTransition);
+    EXPECT_EQ(0u, fixture.Machine(0).m_NextState);
+}
+
+TEST(BlendTree, FreeformCartesianChildrenOutOfEveryReachShareTheWeight)
+{
+    // Stored tables under which neither child keeps any weight at x = 2.
+    ChainedAllocator allocator(4096, kMemAnimation);
+    Blend2dDataConstant data;
+    SetArray(data.m_ChildPositionArray, {Vector2f(0, 0), Vector2f(1, 0)}, allocator);
+    SetArray(data.m_ChildPairVectorArray, {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 0), Vector2f(0, 0)}, allocator);
+    SetArray(data.m_ChildPairAvgMagInvArray, {0.0f, 1.0f, 1.0f, 0.0f}, allocator);
+    MotionNeighborList lists[2];
+    SetArray(lists[0].m_NeighborArray, {1u}, allocator);
+    SetArray(lists[1].m_NeighborArray, {0u}, allocator);
+    data.m_ChildNeighborListArray.m_Count = 2;
+    data.m_ChildNeighborListArray.m_Data.Set(lists);
+    float weights[2];
+    GetWeightsFreeformCartesian(data, 2, Vector2f(2.0f, 0.0f), weights);
+    EXPECT_EQ(0.5f, weights[0]);
+    EXPECT_EQ(0.5f, weights[1]);
+    GetWeightsFreeformCartesian(data, 2, Vector2f(0.25f, 0.0f), weights);
+    EXPECT_NEAR(1.0f, weights[0] + weights[1], 1e-6f);
+}
