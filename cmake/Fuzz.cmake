@@ -201,6 +201,9 @@ vz_fuzz_target(Modules/Animation/fuzz/AnimationClipReadFuzzer.cc VuzadAnimation
          Runtime/Math/AnimationCurve.cpp)
 vz_fuzz_target(Modules/Animation/fuzz/ClipMuscleConstantReadFuzzer.cc VuzadAnimation READER Modules/Animation/ClipMuscleConstant.cpp)
 vz_fuzz_target(Modules/Animation/fuzz/AvatarReadFuzzer.cc VuzadAnimation READER Modules/Animation/Avatar.cpp)
+vz_fuzz_target(Modules/Animation/fuzz/AnimatorControllerReadFuzzer.cc VuzadAnimation
+  READER Modules/Animation/AnimatorController.cpp Modules/Animation/ControllerConstant.cpp Modules/Animation/zezazor/StateMachine.cpp
+         Modules/Animation/zezazor/BlendTree.cpp Modules/Animation/zezazor/ControllerMemory.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioClipReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioClip.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioSourceReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioSource.cpp Runtime/Math/AnimationCurve.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioMixerReadFuzzer.cc VuzadAudio

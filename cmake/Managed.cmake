@@ -111,6 +111,9 @@ vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
 vz_managed_assembly(DataBuilderFaults.dll SOURCES managed/tests/DataBuilder/Faults
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
+# The state machine behaviours of the data builder's controller fixture.
+vz_managed_assembly(DataBuilderAnimationFixture.dll SOURCES managed/tests/DataBuilder/Animation
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.dll)
 
 # The behaviour of the player tests' touch fixture content.
 vz_managed_assembly(PlayerTouchFixture.dll SOURCES managed/tests/Player

@@ -1,4 +1,5 @@
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
@@ -339,6 +340,7 @@ const ClassBinding kAnimationClasses[] = {
     {"AnimationClip", &AnimationClip::RegisterClass},
     {"Avatar", &Avatar::RegisterClass},
     {"RuntimeAnimatorController", &RuntimeAnimatorController::RegisterClass},
+    {"AnimatorController", &AnimatorController::RegisterClass},
 };
 }
 

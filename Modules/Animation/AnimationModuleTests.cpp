@@ -1,11 +1,17 @@
 // The animation module's start-up and shutdown, the adaptors other modules register through its
-// interface, and the controller base's users and clip links.
+// interface, the controller base's users and clip links, and the AnimatorController asset.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 #include "Modules/Animation/AnimatedPropertyEvaluator.h"
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
+#include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/ControllerConstantBuilder.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
 #include "Modules/Animation/ZezazorAnimation.h"
@@ -25,7 +31,11 @@
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/TrailRendererParametersAnimationBinding.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
+#include "Runtime/Serialize/SerializeTestSupport.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
@@ -273,4 +283,207 @@ TEST_F(AnimationModuleTest, RebuildingClipLinksSkipsAMissingClipAndLinksTheOther
     DestroySingleObject(controller);
     DestroySingleObject(walk);
     DestroySingleObject(run);
+}
+
+namespace
+{
+using zezazor::animation::ControllerConstant;
+using zezazor::animation::ControllerDescription;
+
+// The stored form of an AnimatorController with a table of strings that may hold a key twice.
+struct StoredController
+{
+    core::string m_Name{kMemString};
+    uint32_t m_ControllerSize = 0;
+    ControllerConstant* m_Controller = nullptr;
+    std::multimap<uint32_t, core::string> m_TOS;
+    dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
+    StateMachineBehaviourVectorDescription m_Description;
+    dynamic_array<PPtr<MonoBehaviour>> m_Behaviours{kMemDynamicArray};
+    bool m_MultiThreadedStateMachine = false;
+    static constexpr const char* kSerializedTypeName = "AnimatorController";
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Align();
+        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
+        transfer.Transfer(*m_Controller, "m_Controller");
+        transfer.Transfer(m_TOS, "m_TOS");
+        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+        transfer.Align();
+        transfer.Transfer(m_Description, "m_StateMachineBehaviourVectorDescription");
+        transfer.Align();
+        transfer.Transfer(m_Behaviours, "m_StateMachineBehaviours");
+        transfer.Align();
+        transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine");
+        transfer.Align();
+    }
+};
+
+AnimatorController* LoadController(StoredController& stored)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BinaryWriteTransfer write(kNoTransferInstructionFlags);
+    write.GetCachedWriter().Open(&sink);
+    write.Transfer(stored, "Base");
+    write.GetCachedWriter().Close();
+    AnimatorController* read = serialize_test::Create<AnimatorController>();
+    serialize_test::ReadObject(*read, sink);
+    return read;
+}
+
+// One state machine of two states playing clips 0 and 1.
+ControllerDescription TwoClipController()
+{
+    ControllerDescription description;
+    zezazor::animation::StateMachineDescription machine;
+    machine.states.resize(2);
+    machine.states[0].clips = {0};
+    machine.states[1].clips = {1};
+    description.stateMachines = {machine};
+    description.layers = {{0, 0, 1.0f}};
+    return description;
+}
+
+AnimatorController* NewController(const ControllerDescription& description)
+{
+    AnimatorController* controller = serialize_test::Create<AnimatorController>();
+    controller->SetController(zezazor::animation::BuildControllerConstant(description, controller->GetAllocator()), 0);
+    return controller;
+}
+}
+
+TEST_F(AnimationModuleTest, AControllerReadsTheFirstStringOfAKeyAndAnswersEmptyForAnAbsentOne)
+{
+    zezazor::memory::ChainedAllocator allocator(4096, kMemAnimation);
+    StoredController stored;
+    stored.m_Controller = zezazor::animation::BuildControllerConstant(TwoClipController(), allocator);
+    stored.m_TOS.insert({5, core::string("Walk")});
+    stored.m_TOS.insert({5, core::string("Run")});
+    stored.m_TOS.insert({6, core::string("Idle")});
+    AnimatorController* controller = LoadController(stored);
+    EXPECT_EQ(core::string("Walk"), controller->StringFromID(5));
+    EXPECT_EQ(core::string("Idle"), controller->StringFromID(6));
+    EXPECT_EQ(core::string(), controller->StringFromID(7));
+    EXPECT_FALSE(controller->GetMultiThreadedStateMachine());
+    ASSERT_NE(nullptr, controller->GetAsset());
+    EXPECT_EQ(2u, controller->GetAsset()->m_StateMachineArray[0]->m_StateConstantArray.m_Count);
+    DestroySingleObject(controller);
+}
+
+TEST_F(AnimationModuleTest, AControllerWritesItsTableAsACountAndPaddedStrings)
+{
+    AnimatorController* controller = NewController(TwoClipController());
+    controller->GetTableOfStrings() = {{1, "a"}, {2, "bcde"}, {3, "xy"}};
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    serialize_test::WriteObject(*controller, sink);
+    const std::vector<uint8_t> bytes = serialize_test::Bytes(sink);
+    const std::vector<uint8_t> table = {3, 0, 0,   0,   1,   0,   0, 0, 1, 0, 0, 0, 'a', 0, 0,   0,   2, 0, 0, 0, 4, 0,
+                                        0, 0, 'b', 'c', 'd', 'e', 3, 0, 0, 0, 2, 0, 0,   0, 'x', 'y', 0, 0, 0, 0, 0, 0};
+    // The table, then the empty clip list.
+    EXPECT_NE(bytes.end(), std::search(bytes.begin(), bytes.end(), table.begin(), table.end()));
+
+    AnimatorController* read = serialize_test::Create<AnimatorController>();
+    serialize_test::ReadObject(*read, sink);
+    EXPECT_EQ(controller->GetTableOfStrings(), read->GetTableOfStrings());
+    DestroySingleObject(read);
+    DestroySingleObject(controller);
+}
+
+TEST_F(AnimationModuleTest, ANewControllerHasNothingToPlayAndTeardownEmptiesIt)
+{
+    AnimatorController* fresh = serialize_test::Create<AnimatorController>();
+    EXPECT_TRUE(fresh->GetMultiThreadedStateMachine());
+    EXPECT_EQ(nullptr, fresh->GetAsset());
+    EXPECT_EQ(nullptr, fresh->GetAnimationSetBindings());
+    fresh->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(nullptr, fresh->GetAnimationSetBindings()) << "no constant, no bindings";
+    DestroySingleObject(fresh);
+
+    AnimatorController* controller = NewController(TwoClipController());
+    controller->GetTableOfStrings()[9] = "Open";
+    controller->GetClipList().push_back(PPtr<AnimationClip>());
+    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+    const AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
+    ASSERT_NE(nullptr, bindings);
+    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(bindings, controller->GetAnimationSetBindings()) << "built once";
+    controller->Teardown();
+    EXPECT_EQ(nullptr, controller->GetAsset());
+    EXPECT_EQ(nullptr, controller->GetAnimationSetBindings());
+    EXPECT_TRUE(controller->GetTableOfStrings().empty());
+    EXPECT_TRUE(controller->GetClipList().empty());
+    EXPECT_TRUE(controller->GetMultiThreadedStateMachine());
+    DestroySingleObject(controller);
+}
+
+TEST_F(AnimationModuleTest, DeletingAClipZeroesOnlyItsBindingEntriesAndTellsTheUsers)
+{
+    AnimationClip* walk = serialize_test::Create<AnimationClip>();
+    AnimationClip* run = serialize_test::Create<AnimationClip>();
+    AnimatorController* controller = NewController(TwoClipController());
+    controller->GetClipList() = {
+        PPtr<AnimationClip>(walk->GetInstanceID()), PPtr<AnimationClip>(run->GetInstanceID()), PPtr<AnimationClip>(walk->GetInstanceID())};
+    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+    ControllerUserRecorder* user = serialize_test::Create<ControllerUserRecorder>();
+    controller->GetUserList().AddUser(user->users);
+    const zezazor::animation::AnimationSet& set = *controller->GetAnimationSetBindings()->animationSet;
+    ASSERT_EQ(3u, set.m_ClipCount);
+
+    DestroySingleObject(walk);
+    EXPECT_EQ(nullptr, set.m_ClipConstant[0].m_Clip);
+    EXPECT_EQ(run, set.m_ClipConstant[1].m_Clip);
+    EXPECT_EQ(nullptr, set.m_ClipConstant[2].m_Clip);
+    EXPECT_EQ(std::vector<size_t>{1}, user->linksWhenNotified);
+    DestroySingleObject(controller);
+    DestroySingleObject(user);
+    DestroySingleObject(run);
+}
+
+TEST_F(AnimationModuleTest, AControllerWhoseConstantIndexesPastItsArraysIsRefusedByName)
+{
+    zezazor::memory::ChainedAllocator allocator(4096, kMemAnimation);
+    StoredController stored;
+    stored.m_Name = "Broken";
+    stored.m_Controller = zezazor::animation::BuildControllerConstant(TwoClipController(), allocator);
+    stored.m_Controller->m_StateMachineArray[0]->m_DefaultState = 7;
+    TestConsoleCapture console;
+    AnimatorController* controller = LoadController(stored);
+    EXPECT_EQ(nullptr, controller->GetAsset());
+    EXPECT_NE(std::string::npos, console.GetText().find("'Broken'")) << console.GetText();
+    EXPECT_NE(std::string::npos, console.GetText().find("default state 7")) << console.GetText();
+    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(nullptr, controller->GetAnimationSetBindings());
+    DestroySingleObject(controller);
+}
+
+TEST_F(AnimationModuleTest, AControllersTypeTreeAndRemappingFollowItsStoredForm)
+{
+    AnimationClip* clip = serialize_test::Create<AnimationClip>();
+    AnimatorController* controller = NewController(TwoClipController());
+    controller->GetClipList() = {PPtr<AnimationClip>(clip->GetInstanceID())};
+    controller->GetStateMachineBehaviours().push_back(PPtr<MonoBehaviour>(InstanceID(4242)));
+    const serialize_test::StoredForm form = serialize_test::StoreObject(*controller);
+    using serialize_test::Find;
+    EXPECT_EQ(5, form.tree.Root().GetNode().m_Version);
+    EXPECT_STREQ("ControllerConstant", Find(form.tree, {"m_Controller"}).Type());
+    EXPECT_STREQ("vector", Find(form.tree, {"m_Controller", "m_LayerArray"}).Type());
+    EXPECT_STREQ("map", Find(form.tree, {"m_TOS"}).Type());
+    EXPECT_STREQ("string", Find(form.tree, {"m_TOS", "Array", "data", "second"}).Type());
+    EXPECT_STREQ("map", Find(form.tree, {"m_StateMachineBehaviourVectorDescription", "m_StateMachineBehaviourRanges"}).Type());
+    EXPECT_STREQ("StateKey",
+                 Find(form.tree, {"m_StateMachineBehaviourVectorDescription", "m_StateMachineBehaviourRanges", "Array", "data", "first"}).Type());
+    const TypeTreeIterator flag = Find(form.tree, {"m_MultiThreadedStateMachine"});
+    EXPECT_STREQ("bool", flag.Type());
+    EXPECT_EQ(1, flag.GetNode().m_MetaFlag & 1);
+
+    // Remapping visits the clips, then the behaviours, and nothing of the constant.
+    animation_test::RecordingIDFunctor recorder;
+    ReferenceRemapTransfer remap(kNoTransferInstructionFlags, false);
+    remap.SetGenerateIDFunctor(&recorder);
+    controller->VirtualRedirectTransfer(remap);
+    EXPECT_EQ((std::vector<InstanceID>{clip->GetInstanceID(), InstanceID(4242)}), recorder.seen);
+    DestroySingleObject(controller);
+    DestroySingleObject(clip);
 }

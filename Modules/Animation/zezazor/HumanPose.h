@@ -110,6 +110,16 @@ struct HumanPoseMask
 {
     uint32_t m_Words[3] = {0, 0, 0};
 
+    static constexpr const char* kSerializedTypeName = "HumanPoseMask";
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Words[0], "word0");
+        transfer.Transfer(m_Words[1], "word1");
+        transfer.Transfer(m_Words[2], "word2");
+    }
+
     bool Test(uint32_t bit) const { return (m_Words[bit / 32] >> (bit % 32) & 1u) != 0; }
     void Set(uint32_t bit) { m_Words[bit / 32] |= 1u << (bit % 32); }
 };

@@ -31,12 +31,29 @@ struct SkeletonMaskElement
 {
     uint32_t m_PathHash = 0;
     float m_Weight = 0.0f;
+
+    static constexpr const char* kSerializedTypeName = "SkeletonMaskElement";
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_PathHash, "m_PathHash");
+        transfer.Transfer(m_Weight, "m_Weight");
+    }
 };
 
 struct SkeletonMask
 {
     uint32_t m_Count = 0;
     OffsetPtr<SkeletonMaskElement> m_Data;
+
+    static constexpr const char* kSerializedTypeName = "SkeletonMask";
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobArray(transfer, m_Count, m_Data, "m_Data");
+    }
 };
 
 SkeletonAffinePose* CreateSkeletonAffinePose(const Skeleton& skeleton, RuntimeBaseAllocator& allocator);

@@ -15,6 +15,8 @@ const char kPathKey[] = "path";
 const char kScriptKey[] = "script";
 const char kPictureKey[] = "picture";
 const char kSoundKey[] = "sound";
+const char kControllerKey[] = "controller";
+const char kControllerClass[] = "AnimatorController";
 const char kScriptHostClass[] = "MonoBehaviour";
 // The classes of a picture's and a sound's object.
 const char kPictureClass[] = "Texture2D";
@@ -200,14 +202,36 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
                 }
                 object.fields = &fields->value;
             }
+            // An animator controller's compiled form is a blob: its authored form is a
+            // description of its own beside its fields.
+            const auto controller = entry.FindMember(kControllerKey);
+            if ((controller != entry.MemberEnd()) != (object.className == kControllerClass))
+            {
+                ReportError(&object,
+                            kControllerKey,
+                            object.className == kControllerClass ? "an AnimatorController is described by its \"controller\""
+                                                                 : "only an AnimatorController has a \"controller\"");
+                return false;
+            }
+            if (controller != entry.MemberEnd())
+            {
+                if (!controller->value.IsObject())
+                {
+                    ReportError(&object, kControllerKey, "the controller is a JSON object");
+                    return false;
+                }
+                object.controller = &controller->value;
+            }
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
             {
                 const char* key = member->name.GetString();
                 if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kScriptKey) != 0 && strcmp(key, kFieldsKey) != 0 &&
-                    strcmp(key, kPathKey) != 0 && strcmp(key, kPictureKey) != 0 && strcmp(key, kSoundKey) != 0)
+                    strcmp(key, kPathKey) != 0 && strcmp(key, kPictureKey) != 0 && strcmp(key, kSoundKey) != 0 && strcmp(key, kControllerKey) != 0)
                 {
-                    ReportError(
-                        &object, key, "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\", \"picture\", \"sound\")");
+                    ReportError(&object,
+                                key,
+                                "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\", \"picture\", \"sound\", "
+                                "\"controller\")");
                     return false;
                 }
             }

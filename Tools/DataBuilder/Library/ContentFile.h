@@ -6,7 +6,8 @@
 // optional object of serialized fields}, or, for a picture of the content, {"id", "picture": the
 // picture file's path in the content folder, "path"} (a Texture2D, see PictureContent.h), or, for a
 // sound of the content, {"id", "sound": the sound file's path in the content folder, "path",
-// "fields"} (an AudioClip, see SoundContent.h). Loading
+// "fields"} (an AudioClip, see SoundContent.h), or, for an "AnimatorController", its "fields" and its
+// "controller" description (see AnimationContent.h). Loading
 // checks this shape; every problem is reported naming the file, the object and the field.
 #include <rapidjson/fwd.h>
 #include <cstddef>
@@ -24,12 +25,13 @@ struct ContentObject
 {
     core::string id; // empty when the object has none
     core::string className;
-    core::string script;                      // empty when the object names none
-    core::string path;                        // a Resources asset's load path; empty when none
-    const rapidjson::Value* fields = nullptr; // null when none are authored
-    core::string picture;                     // a picture's file; empty when the object is none
-    core::string sound;                       // a sound's file; empty when the object is none
-    bool derived = false;                     // made by the builder from an authored object
+    core::string script;                          // empty when the object names none
+    core::string path;                            // a Resources asset's load path; empty when none
+    const rapidjson::Value* fields = nullptr;     // null when none are authored
+    core::string picture;                         // a picture's file; empty when the object is none
+    core::string sound;                           // a sound's file; empty when the object is none
+    const rapidjson::Value* controller = nullptr; // an animator controller's description
+    bool derived = false;                         // made by the builder from an authored object
     // The list holding the object and its place in it.
     const char* list = "";
     size_t index = 0;

@@ -50,6 +50,7 @@
 #include "Tools/DataBuilder/Library/ShaderContent.h"
 #include "Tools/DataBuilder/Library/AnimationContent.h"
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimatorController.h"
 #include "Tools/DataBuilder/Library/TransferStreams.h"
 
 namespace
@@ -247,7 +248,7 @@ public:
             return false;
         ListPreloadedAssets();
         if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages() || !BuildPictures() ||
-            !BuildSounds() || !BuildMeshes() || !BuildAnimationClips())
+            !BuildSounds() || !BuildMeshes() || !BuildAnimationClips() || !BuildAnimatorControllers())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
@@ -1139,6 +1140,27 @@ private:
             core::string field;
             core::string error;
             if (!BuildAnimationClip(static_cast<AnimationClip&>(*planned.object), field, error))
+            {
+                planned.source->ReportError(planned.content, field.c_str(), error.c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Each authored animator controller compiled from its description, once its clips and
+    // behaviours exist.
+    bool BuildAnimatorControllers()
+    {
+        for (PlannedObject& planned : m_Objects)
+        {
+            if (planned.content == nullptr || planned.content->controller == nullptr || planned.object == nullptr ||
+                !planned.object->Is<AnimatorController>())
+                continue;
+            m_ResolvingIn = planned.source;
+            core::string field;
+            core::string error;
+            if (!BuildAnimatorController(static_cast<AnimatorController&>(*planned.object), *planned.content->controller, *this, field, error))
             {
                 planned.source->ReportError(planned.content, field.c_str(), error.c_str());
                 return false;
