@@ -709,19 +709,21 @@ bool VP8VideoMedia::SeekToTime(double time, double tolerance)
     SuspendAudio(enabled);
     if (keyFrame < targetFrame)
     {
-        double landed = m_CurrentTime;
+        // Frames decode up to the one before the target (tolerance seconds earlier at most), compared
+        // as frame numbers: the file's millisecond times would make a comparison of seconds land a
+        // frame early. The current time is then the time of the frame that decodes next.
+        const int64_t wanted = TimeToFrame(time - tolerance);
         vpx_image_t* video = nullptr;
         vpx_image_t* alpha = nullptr;
         while (ReadNextFrame() == 0 && DecodeCompressed(&video, &alpha))
         {
-            landed = double(m_Demuxer.lastTimeStamp) / 1e9;
-            if (time - tolerance < landed + 2.0 / m_FrameRate)
+            m_CurrentTime = double(m_Demuxer.lastTimeStamp) / 1e9 + 1.0 / m_FrameRate;
+            if (wanted < TimeToFrame(double(m_Demuxer.lastTimeStamp) / 1e9) + 2)
                 break;
         }
-        m_CurrentTime = landed;
     }
-    else
-        m_CurrentTime = double(m_Demuxer.lastTimeStamp) / 1e9;
+    else if (m_Demuxer.currentBlock == cue->block)
+        m_CurrentTime = double(k) / 1e9;
     ResumeAudio(enabled);
     return true;
 }

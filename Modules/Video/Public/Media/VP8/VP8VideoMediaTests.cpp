@@ -211,7 +211,7 @@ TEST(VP8VideoMedia, OpenRefusesWhatItCannotPlayWithItsMessage)
         {"opus", opus, 0, true, "Error: Unsupported codec 'OPUS' found in audio track 0 of %s"},
         {"no video", noVideo, 0, false, "Error: No video tracks were found in %s"},
         {"cut in the header", small, 20, false, "Error: Unable to read movie header for %s\n\nmkvparser::EBMLHeader::Parse() failed"},
-        {"cut in the segment", small, 60, false, "Error: Unable to read movie header for %s\n\nmkvparser::Segment::Load() failed"},
+        {"cut in the segment", small, 150, false, "Error: Unable to read movie header for %s\n\nmkvparser::Segment::Load() failed"},
     };
     for (const Case& c : cases)
     {
