@@ -1,0 +1,213 @@
+// Clip playbacks over WebM clips the project's writer makes, through the manager's updates on the
+// job system: seeks clamp into the clip, the end pauses once, every loop point is reported once,
+// and the media's seeks and decodes never run on the main thread.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include "Modules/Video/Public/Base/MediaComponent.h"
+#include "Modules/Video/Public/Base/VideoMediaOutput.h"
+#include "Modules/Video/Public/Base/VideoMediaPlayback.h"
+#include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include "Modules/Video/Public/Media/VP8/VP8VideoMedia.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Tools/MediaWriter/ClipMaker.h"
+
+namespace
+{
+// The WebM media, noting every seek or decode that ran on the main thread.
+class WatchedVP8Media : public VP8VideoMedia
+{
+public:
+    static std::atomic<int32_t>& OnMainThread()
+    {
+        static std::atomic<int32_t> count{0};
+        return count;
+    }
+    static std::atomic<int32_t>& Decodes()
+    {
+        static std::atomic<int32_t> count{0};
+        return count;
+    }
+    bool SeekToTime(double time, double tolerance) override
+    {
+        Note();
+        return VP8VideoMedia::SeekToTime(time, tolerance);
+    }
+    bool DecodeFrame(Image* rgba, FrameInfo* info) override
+    {
+        Note();
+        Decodes().fetch_add(1);
+        return VP8VideoMedia::DecodeFrame(rgba, info);
+    }
+    bool DecodeFrameYUV(Image* y, Image* u, Image* v, FrameInfo* info) override
+    {
+        Note();
+        Decodes().fetch_add(1);
+        return VP8VideoMedia::DecodeFrameYUV(y, u, v, info);
+    }
+    bool Rewind() override
+    {
+        Note();
+        return VP8VideoMedia::Rewind();
+    }
+
+private:
+    static void Note()
+    {
+        if (CurrentThreadIsMainThread())
+            OnMainThread().fetch_add(1);
+    }
+};
+
+VideoClipMedia* ConstructWatched()
+{
+    return VZ_NEW(WatchedVP8Media, kMemVideo)();
+}
+
+struct ManualSource : VideoRealtimeSourceClock
+{
+    double now = 0.0;
+    double GetTime() override { return now; }
+};
+
+void CountReachedEnd(void* userData)
+{
+    ++*static_cast<int32_t*>(userData);
+}
+
+class VP8ClipPlaybackTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!JobSystemExists())
+            InitializeJobSystem();
+        if (GetBackgroundJobQueue() == nullptr)
+            CreateBackgroundJobQueue();
+        if (GetVirtualFileSystem() == nullptr)
+            CreateVirtualFileSystem();
+    }
+    void SetUp() override
+    {
+        m_Previous = GetWebMVideoClipMediaConstructor();
+        SetWebMVideoClipMediaConstructor(&ConstructWatched);
+        WatchedVP8Media::OnMainThread().store(0);
+        // One second: 30 frames at 30 frames per second.
+        mediawriter::ClipOptions options;
+        options.width = 160;
+        options.height = 90;
+        options.frames = 30;
+        m_Path = testing::TempDir() + "vp8-playback-" + std::to_string(::getpid()) + ".webm";
+        ASSERT_TRUE(mediawriter::WriteClip(options, m_Path));
+    }
+    void TearDown() override
+    {
+        MediaComponent::DestroyManager();
+        for (int i = 0; i < 50; ++i)
+        {
+            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+            Thread::Sleep(0.001);
+        }
+        VideoYUV420Convert::Cleanup();
+        SetWebMVideoClipMediaConstructor(m_Previous);
+        std::remove(m_Path.c_str());
+    }
+    // Opened, decoded ahead until ready, on the manual source.
+    VideoClipPlayback& Open()
+    {
+        VideoPlayback* created = MediaComponent::CreatePlayback(m_Path.c_str(), false, nullptr, nullptr, &CountReachedEnd, &m_ReachedEnd, false);
+        EXPECT_NE(nullptr, created);
+        VideoClipPlayback& playback = *static_cast<VideoClipPlayback*>(created);
+        for (int i = 0; i < 5000 && !playback.HasFinishedOpen(); ++i)
+            Thread::Sleep(0.001);
+        playback.Update();
+        EXPECT_TRUE(playback.IsOpen());
+        WaitReady(playback);
+        playback.GetClipClock().SetSourceClock(&m_Source);
+        return playback;
+    }
+    static void WaitReady(VideoClipPlayback& playback)
+    {
+        for (int i = 0; i < 5000 && !(playback.IsReady() && !playback.HasInternalSeek()); ++i)
+        {
+            MediaComponent::UpdateAll();
+            playback.Update();
+            Thread::Sleep(0.001);
+        }
+        EXPECT_TRUE(playback.IsReady());
+    }
+    // The clock moves on by step seconds, the manager decodes and the playback presents.
+    void Advance(VideoClipPlayback& playback, double step)
+    {
+        m_Source.now += step;
+        for (int i = 0; i < 200 && playback.GetOutput()->GetReadyFrameCount() < 4; ++i)
+        {
+            MediaComponent::UpdateAll();
+            Thread::Sleep(0.001);
+        }
+        uint64_t index = 0;
+        playback.UpdateTexture(nullptr, &index);
+        playback.Update();
+    }
+
+    VideoClipMediaConstructor m_Previous = nullptr;
+    std::string m_Path;
+    ManualSource m_Source;
+    int32_t m_ReachedEnd = 0;
+};
+} // namespace
+
+TEST_F(VP8ClipPlaybackTest, SeeksClampIntoTheClipAndLandOnTheirFrame)
+{
+    VideoClipPlayback& playback = Open();
+    EXPECT_EQ(30u, playback.GetFrameCount());
+    playback.Play();
+    playback.SeekToTime(10.0, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(29.0 / 30.0, playback.GetPendingSeekTime());
+    playback.SeekToTime(-1.0, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(0.0, playback.GetPendingSeekTime());
+    playback.SeekToTime(0.5, nullptr, nullptr);
+    WaitReady(playback);
+    uint64_t index = 0;
+    ASSERT_TRUE(playback.UpdateTexture(nullptr, &index));
+    EXPECT_EQ(15u, index);
+    EXPECT_EQ(0, WatchedVP8Media::OnMainThread().load());
+    MediaComponent::ReleasePlayback(&playback);
+}
+
+TEST_F(VP8ClipPlaybackTest, WithoutLoopingThePlaybackPausesAtTheEndAndReportsItOnce)
+{
+    VideoClipPlayback& playback = Open();
+    playback.Play();
+    for (int32_t i = 0; i < 12; ++i)
+        Advance(playback, 0.125);
+    EXPECT_FALSE(playback.IsPlaying());
+    EXPECT_EQ(1, m_ReachedEnd);
+    for (int32_t i = 0; i < 4; ++i)
+        Advance(playback, 0.125);
+    EXPECT_EQ(1, m_ReachedEnd);
+    EXPECT_GT(WatchedVP8Media::Decodes().load(), 0);
+    EXPECT_EQ(0, WatchedVP8Media::OnMainThread().load());
+    MediaComponent::ReleasePlayback(&playback);
+}
+
+TEST_F(VP8ClipPlaybackTest, WithLoopingEveryLoopPointIsReportedOnce)
+{
+    VideoClipPlayback& playback = Open();
+    playback.SetLoop(true);
+    playback.Play();
+    // 3.125 s: three loop points.
+    for (int32_t i = 0; i < 25; ++i)
+        Advance(playback, 0.125);
+    EXPECT_TRUE(playback.IsPlaying());
+    EXPECT_EQ(3, m_ReachedEnd);
+    EXPECT_NEAR(0.125, playback.GetTime(), 1e-6);
+    EXPECT_EQ(0, WatchedVP8Media::OnMainThread().load());
+    MediaComponent::ReleasePlayback(&playback);
+}
