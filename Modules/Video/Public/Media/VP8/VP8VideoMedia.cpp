@@ -1,4 +1,6 @@
 #include "Modules/Video/Public/Media/VP8/VP8VideoMedia.h"
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vpx/vp8dx.h>
 #include <webm/callback.h>
@@ -15,14 +17,30 @@ namespace
 {
 const int64_t kNanoseconds = 1000000000;
 
+// A count or time from a file's values: within a range no later arithmetic overflows; 0 for NaN.
+int64_t ClampToInt64(double value)
+{
+    const double limit = 4.0e18;
+    if (!(value == value))
+        return 0;
+    return int64_t(std::max(-limit, std::min(limit, value)));
+}
+
+// Time stamps wrap instead of overflowing (a damaged file's values only give wrong times).
+int64_t ScaledTime(uint64_t time, uint64_t scale)
+{
+    return int64_t(time * scale);
+}
+
 // Walks the file once and keeps what the media needs: which parts were seen (for the header
 // messages), the segment's time scale and duration, the tracks, every block with its frames'
 // byte ranges and its additions, and the cues.
 class VP8IndexCallback : public webm::Callback
 {
 public:
-    explicit VP8IndexCallback(VP8Demuxer& demuxer)
+    VP8IndexCallback(VP8Demuxer& demuxer, uint64_t fileSize)
         : m_Demuxer(demuxer)
+        , m_FileSize(fileSize)
     {
     }
 
@@ -96,7 +114,8 @@ public:
     }
     webm::Status OnFrame(const webm::FrameMetadata& metadata, webm::Reader* reader, std::uint64_t* remaining) override
     {
-        if (!m_Demuxer.blocks.empty())
+        // Frames that reach beyond the file (a cut or damaged file) are not kept.
+        if (!m_Demuxer.blocks.empty() && metadata.position <= m_FileSize && metadata.size <= m_FileSize - metadata.position)
         {
             m_Demuxer.frames.push_back({metadata.position, metadata.size});
             m_Demuxer.blocks.back().frameCount++;
@@ -114,12 +133,12 @@ public:
     void Finish()
     {
         for (VP8Demuxer::Block& block : m_Demuxer.blocks)
-            block.time *= int64_t(timecodeScale);
+            block.time = ScaledTime(uint64_t(block.time), timecodeScale);
         for (const CuePoint& point : m_CuePoints)
             for (const ClusterStart& cluster : m_Clusters)
                 if (cluster.position == point.clusterPosition && cluster.block < m_Demuxer.blocks.size())
                 {
-                    m_Demuxer.cues.push_back({point.time * int64_t(timecodeScale), point.track, cluster.block});
+                    m_Demuxer.cues.push_back({ScaledTime(uint64_t(point.time), timecodeScale), point.track, cluster.block});
                     break;
                 }
     }
@@ -147,6 +166,7 @@ private:
     }
 
     VP8Demuxer& m_Demuxer;
+    uint64_t m_FileSize;
     uint64_t m_SegmentData = 0;
     int64_t m_ClusterTime = 0;
     std::vector<ClusterStart> m_Clusters;
@@ -279,7 +299,10 @@ bool VP8VideoMedia::OpenDemuxer(uint64_t offset, uint64_t size)
 {
     m_Demuxer.reader = VZ_NEW(VuzadVP8Reader, kMemVideo)();
     m_Demuxer.reader->Open(m_Path.c_str(), offset, size);
-    VP8IndexCallback callback(m_Demuxer);
+    int64_t total = 0;
+    int64_t available = 0;
+    m_Demuxer.reader->Length(&total, &available);
+    VP8IndexCallback callback(m_Demuxer, uint64_t(std::max<int64_t>(total, 0)));
     webm::WebmParser parser;
     const webm::Status status = parser.Feed(&callback, m_Demuxer.reader);
     callback.Finish();
@@ -297,7 +320,7 @@ bool VP8VideoMedia::OpenDemuxer(uint64_t offset, uint64_t size)
         ErrorString(FormatToString("Error: Unable to read movie header for %s\n\n%s", m_Path.c_str(), failed).c_str());
         return false;
     }
-    m_Duration = int64_t(callback.duration * double(callback.timecodeScale));
+    m_Duration = ClampToInt64(callback.duration * double(callback.timecodeScale));
     return true;
 }
 
@@ -364,9 +387,9 @@ bool VP8VideoMedia::Open(const core::string& path, uint64_t offset, uint64_t siz
     const int32_t requestedLayout = attributes.GetAlphaLayout();
     const bool splitAlpha = (requestedLayout == 1 || requestedLayout == 3) && attributes.GetSplitAlpha() == 1;
     if (m_FrameRate > 0.0)
-        m_FrameCount = int64_t(uint64_t(m_FrameRate * double(m_Duration + int64_t(5e8 / m_FrameRate)) / 1e9));
+        m_FrameCount = std::max<int64_t>(0, ClampToInt64(m_FrameRate * double(m_Duration + ClampToInt64(5e8 / m_FrameRate)) / 1e9));
     else
-        m_FrameCount = int64_t(m_FrameRate * double(m_Duration) / 1e9);
+        m_FrameCount = std::max<int64_t>(0, ClampToInt64(m_FrameRate * double(m_Duration) / 1e9));
     const uint32_t visibleWidth = splitAlpha && m_AlphaMode == 0 ? uint32_t(m_Width) / 2 : uint32_t(m_Width);
     m_Attributes.SetSize(visibleWidth, uint32_t(m_Height));
     m_Attributes.SetDisplayRect(0, 0, int32_t(visibleWidth), m_Height);
@@ -422,7 +445,7 @@ void VP8VideoMedia::MeasureFrameRate()
     }
     const int64_t frames = firstTimed < 0 ? 0 : read - firstTimed - 1;
     if (frames > 0 && lastTime > firstTime)
-        m_FrameRate = double(frames) * 1e9 / double(lastTime - firstTime);
+        m_FrameRate = double(frames) * 1e9 / (double(lastTime) - double(firstTime));
     else
     {
         // Too few timed frames to measure: frames over the duration, else 30 frames per second.
@@ -688,7 +711,7 @@ bool VP8VideoMedia::SeekToTime(double time, double tolerance)
         return true;
     if (m_Demuxer.cues.empty())
         return false;
-    const int64_t t = int64_t(time * 1e9);
+    const int64_t t = ClampToInt64(time * 1e9);
     // The last cue of the video track at or before t.
     const VP8Demuxer::Cue* cue = nullptr;
     for (const VP8Demuxer::Cue& candidate : m_Demuxer.cues)
@@ -700,7 +723,7 @@ bool VP8VideoMedia::SeekToTime(double time, double tolerance)
     const int64_t keyFrame = TimeToFrame(double(k) / 1e9 + tolerance);
     const int64_t targetFrame = TimeToFrame(double(t) / 1e9);
     const int64_t currentFrame = TimeToFrame(m_CurrentTime);
-    if (targetFrame < currentFrame || k > int64_t(m_CurrentTime) * kNanoseconds || keyFrame >= targetFrame)
+    if (targetFrame < currentFrame || double(k) > std::floor(m_CurrentTime) * 1e9 || keyFrame >= targetFrame)
     {
         m_Demuxer.currentBlock = cue->block;
         m_Demuxer.frameIndex = 0;
