@@ -135,7 +135,11 @@ bool EncodeTone(const ClipOptions& options, double seconds, WebMWriter& writer)
         {
             float** buffer = vorbis_analysis_buffer(&dsp, int(chunk));
             for (uint64_t i = 0; i < chunk; ++i)
-                buffer[0][i] = float(0.5 * std::sin(2.0 * M_PI * options.toneHz * double(written + i) / options.sampleRate));
+            {
+                const uint64_t sample = written + i;
+                const double hz = options.secondToneHz > 0.0 && sample >= total / 2 ? options.secondToneHz : options.toneHz;
+                buffer[0][i] = float(0.5 * std::sin(2.0 * M_PI * hz * double(sample) / options.sampleRate));
+            }
             vorbis_analysis_wrote(&dsp, int(chunk));
             written += chunk;
         }

@@ -47,6 +47,8 @@ struct ClipOptions
     uint8_t alphaValue = 128;
     ClipAudio audio = kClipAudioNone;
     double toneHz = 440.0;
+    // From half the clip's length on, the tone changes to this frequency; 0 = one tone throughout.
+    double secondToneHz = 0.0;
     uint32_t sampleRate = 44100;
     uint32_t bitrateKbps = 800;
     uint32_t keyFrameInterval = 16;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include "Modules/Audio/Public/provider/AudioSampleProvider.h"
 #include "Modules/Video/Public/Base/MediaComponent.h"
 #include "Modules/Video/Public/Base/VideoMediaOutput.h"
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
@@ -70,6 +72,20 @@ VideoClipMedia* ConstructWatched()
     return VZ_NEW(WatchedVP8Media, kMemVideo)();
 }
 
+// The power of one frequency in a block of samples.
+double Goertzel(const std::vector<float>& samples, size_t first, size_t count, double frequency)
+{
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / 44100.0);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = first; i < first + count && i < samples.size(); ++i)
+    {
+        const double s = samples[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+}
+
 struct ManualSource : VideoRealtimeSourceClock
 {
     double now = 0.0;
@@ -103,8 +119,23 @@ protected:
         options.width = 160;
         options.height = 90;
         options.frames = 30;
+        WriteClip(options);
+    }
+    void WriteClip(const mediawriter::ClipOptions& options)
+    {
         m_Path = testing::TempDir() + "vp8-playback-" + std::to_string(::getpid()) + ".webm";
         ASSERT_TRUE(mediawriter::WriteClip(options, m_Path));
+    }
+    // The provider's samples as the audio output takes them.
+    static std::vector<float> Consume(VideoClipPlayback& playback, size_t frames)
+    {
+        std::vector<float> samples(frames);
+        const AudioSampleProviderHandle& provider = playback.GetAudioSampleProviderRef(0);
+        EXPECT_TRUE(bool(provider));
+        if (!provider)
+            return {};
+        samples.resize(provider->ConsumeSampleFrames(samples.data(), samples.size()));
+        return samples;
     }
     void TearDown() override
     {
@@ -118,12 +149,15 @@ protected:
         SetWebMVideoClipMediaConstructor(m_Previous);
         std::remove(m_Path.c_str());
     }
-    // Opened, decoded ahead until ready, on the manual source.
-    VideoClipPlayback& Open()
+    // Opened, decoded ahead until ready, on the manual source; with sound, the first audio track
+    // goes to a sample provider of its own.
+    VideoClipPlayback& Open(bool sound = false)
     {
         VideoPlayback* created = MediaComponent::CreatePlayback(m_Path.c_str(), false, nullptr, nullptr, &CountReachedEnd, &m_ReachedEnd, false);
         EXPECT_NE(nullptr, created);
         VideoClipPlayback& playback = *static_cast<VideoClipPlayback*>(created);
+        if (sound)
+            playback.SetAudioTrackTarget(0, true, true, nullptr);
         for (int i = 0; i < 5000 && !playback.HasFinishedOpen(); ++i)
             Thread::Sleep(0.001);
         playback.Update();
@@ -208,6 +242,37 @@ TEST_F(VP8ClipPlaybackTest, WithLoopingEveryLoopPointIsReportedOnce)
     EXPECT_TRUE(playback.IsPlaying());
     EXPECT_EQ(3, m_ReachedEnd);
     EXPECT_NEAR(0.125, playback.GetTime(), 1e-6);
+    EXPECT_EQ(0, WatchedVP8Media::OnMainThread().load());
+    MediaComponent::ReleasePlayback(&playback);
+}
+
+// The clip's tone is 440 Hz in its first second and 660 Hz in its second: the sound the playback
+// queues is the tone of the video's time, and after a seek none of the tone before it is left.
+TEST_F(VP8ClipPlaybackTest, TheVorbisToneReachesTheSampleProviderAndRestartsWithASeek)
+{
+    mediawriter::ClipOptions options;
+    options.width = 160;
+    options.height = 90;
+    options.frames = 60;
+    options.audio = mediawriter::kClipAudioVorbis;
+    options.secondToneHz = 660.0;
+    WriteClip(options);
+    VideoClipPlayback& playback = Open(true);
+    ASSERT_EQ(1, playback.GetAudioTrackCount());
+    playback.Play();
+    for (int32_t i = 0; i < 4; ++i)
+        Advance(playback, 0.125);
+    const std::vector<float> first = Consume(playback, 8192);
+    ASSERT_GE(first.size(), 6144u);
+    EXPECT_GT(Goertzel(first, 1024, 4096, 440.0), 50.0 * Goertzel(first, 1024, 4096, 660.0));
+    EXPECT_GT(Goertzel(first, 1024, 4096, 440.0), 50.0 * Goertzel(first, 1024, 4096, 300.0));
+
+    playback.SeekToTime(1.5, nullptr, nullptr);
+    WaitReady(playback);
+    Advance(playback, 0.125);
+    const std::vector<float> after = Consume(playback, 8192);
+    ASSERT_GE(after.size(), 4096u);
+    EXPECT_GT(Goertzel(after, 0, 4096, 660.0), 50.0 * Goertzel(after, 0, 4096, 440.0));
     EXPECT_EQ(0, WatchedVP8Media::OnMainThread().load());
     MediaComponent::ReleasePlayback(&playback);
 }
