@@ -450,8 +450,10 @@ void VP8VideoMedia::MeasureFrameRate()
     {
         // Too few timed frames to measure: frames over the duration, else 30 frames per second.
         m_FrameRate = m_Duration > 0 && read > 0 ? double(read) * 1e9 / double(m_Duration) : 30.0;
-        LogMessageOnce(FormatToString("Video frame rate of %s could not be measured; %g frames per second are used", m_Path.c_str(), m_FrameRate).c_str(),
-                       kModeWarning, 0);
+        LogMessageOnce(
+            FormatToString("Video frame rate of %s could not be measured; %g frames per second are used", m_Path.c_str(), m_FrameRate).c_str(),
+            kModeWarning,
+            0);
     }
     m_Demuxer.currentBlock = 0;
     m_Demuxer.frameIndex = 0;
