@@ -11,7 +11,7 @@
 #include "Modules/Video/Public/Base/MediaComponent.h"
 #include "Modules/Video/Public/Base/VideoMediaOutput.h"
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
-#include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include "Modules/Video/Public/Base/VideoTestSupport.h"
 #include "Modules/Video/Public/Media/VP8/VP8VideoMedia.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -102,10 +102,7 @@ class VP8ClipPlaybackTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!JobSystemExists())
-            InitializeJobSystem();
-        if (GetBackgroundJobQueue() == nullptr)
-            CreateBackgroundJobQueue();
+        EnsureVideoPlaybackServices();
         if (GetVirtualFileSystem() == nullptr)
             CreateVirtualFileSystem();
     }
@@ -139,13 +136,7 @@ protected:
     }
     void TearDown() override
     {
-        MediaComponent::DestroyManager();
-        for (int i = 0; i < 50; ++i)
-        {
-            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-            Thread::Sleep(0.001);
-        }
-        VideoYUV420Convert::Cleanup();
+        EndVideoPlayback();
         SetWebMVideoClipMediaConstructor(m_Previous);
         std::remove(m_Path.c_str());
     }

@@ -50,6 +50,19 @@ public:
     uint64_t timecodeScale = 1000000;
     double duration = 0.0;
 
+    // An element that claims to reach beyond the file ends the walk: libwebm would reserve memory
+    // for its claimed size. Only the segment and its clusters may run past the end of a cut file
+    // (their blocks up to the cut are kept).
+    webm::Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override
+    {
+        *action = webm::Action::kRead;
+        const bool mayRunPast = metadata.id == webm::Id::kSegment || metadata.id == webm::Id::kCluster;
+        const uint64_t start = metadata.position + metadata.header_size;
+        if (!mayRunPast && metadata.header_size != webm::kUnknownHeaderSize && metadata.size != webm::kUnknownElementSize &&
+            (start > m_FileSize || metadata.size > m_FileSize - start))
+            return webm::Status(webm::Status::kInvalidElementSize);
+        return webm::Status(webm::Status::kOkCompleted);
+    }
     webm::Status OnEbml(const webm::ElementMetadata&, const webm::Ebml&) override
     {
         sawHeader = true;
