@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include "Modules/Audio/Public/AudioManagerTestSupport.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/provider/AudioSampleProvider.h"
+#include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
+#include "Platform/AudioKit/AudioKitTestSupport.h"
 #include "Modules/Video/Public/Base/MediaComponent.h"
 #include "Modules/Video/Public/Base/VideoMediaOutput.h"
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
@@ -66,6 +70,10 @@ private:
             OnMainThread().fetch_add(1);
     }
 };
+
+// The audio classes join the executable's object model, which its environment registers and
+// numbers before the first test.
+[[maybe_unused]] const bool s_AudioClassesBound = (RegisterAudioLibrary(), true);
 
 VideoClipMedia* ConstructWatched()
 {
@@ -266,4 +274,47 @@ TEST_F(VP8ClipPlaybackTest, TheVorbisToneReachesTheSampleProviderAndRestartsWith
     EXPECT_GT(Goertzel(after, 0, 4096, 660.0), 50.0 * Goertzel(after, 0, 4096, 440.0));
     EXPECT_EQ(0, WatchedVP8Media::OnMainThread().load());
     MediaComponent::ReleasePlayback(&playback);
+}
+
+// The tone through the track's own provider channel, rendered on the audio kit's manual clock.
+TEST_F(VP8ClipPlaybackTest, TheVorbisToneIsRenderedThroughTheProvidersChannel)
+{
+    AudioManager* manager = ProduceManualClockAudioManager();
+    ASSERT_NE(nullptr, manager);
+    manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    ASSERT_NE(nullptr, manager->GetSoundSystem());
+    mediawriter::ClipOptions options;
+    options.width = 160;
+    options.height = 90;
+    options.frames = 30;
+    options.audio = mediawriter::kClipAudioVorbis;
+    options.sampleRate = audiotest::kRate;
+    WriteClip(options);
+    VideoPlayback* created = MediaComponent::CreatePlayback(m_Path.c_str(), false, nullptr, nullptr, nullptr, nullptr, false);
+    ASSERT_NE(nullptr, created);
+    VideoClipPlayback& playback = *static_cast<VideoClipPlayback*>(created);
+    playback.SetAudioTrackTarget(0, true, false, nullptr);
+    for (int i = 0; i < 5000 && !playback.HasFinishedOpen(); ++i)
+        Thread::Sleep(0.001);
+    playback.Update();
+    WaitReady(playback);
+    playback.GetClipClock().SetSourceClock(&m_Source);
+    playback.Play();
+    Advance(playback, 0.125);
+    std::vector<float> out(size_t(8) * audiotest::kBlock * 2);
+    ASSERT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(manager->GetSoundSystem(), 8, out.data()));
+    std::vector<float> left(out.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = out[2 * i];
+    const size_t first = 2 * audiotest::kBlock;
+    const size_t count = 4 * audiotest::kBlock;
+    const double at440 = Goertzel(left, first, count, 440.0 * 44100.0 / audiotest::kRate);
+    EXPECT_GT(at440, 1.0);
+    for (double other : {300.0, 600.0, 880.0})
+        EXPECT_GT(at440, 50.0 * Goertzel(left, first, count, other * 44100.0 / audiotest::kRate)) << other;
+    MediaComponent::ReleasePlayback(&playback);
+    EndVideoPlayback();
+    SetManagerPtrInTable(kAudioManagerSlot, nullptr);
+    DestroySingleObject(manager);
+    EXPECT_EQ(0, VuzadAudioKitLiveObjectCount());
 }
