@@ -290,16 +290,14 @@ VP8VideoMedia::VP8VideoMedia()
 
 VP8VideoMedia::~VP8VideoMedia()
 {
-    Close();
-    // A failed open leaves the demuxer's parts behind without marking the media open.
-    m_Open = true;
-    Close();
+    Release();
 }
 
+// A failed open leaves the demuxer's parts behind without the media being open: they are
+// released as a close releases them.
 bool VP8VideoMedia::Fail()
 {
-    m_Open = true;
-    Close();
+    Release();
     return false;
 }
 
@@ -837,6 +835,12 @@ bool VP8VideoMedia::Close()
 {
     if (!m_Open)
         return true;
+    Release();
+    return true;
+}
+
+void VP8VideoMedia::Release()
+{
     if (m_VideoDecoderReady)
         vpx_codec_destroy(&m_VideoDecoder);
     if (m_AlphaDecoderReady)
@@ -861,7 +865,6 @@ bool VP8VideoMedia::Close()
     m_FrameCount = -1;
     m_Open = false;
     m_Mode = 0;
-    return true;
 }
 
 VideoClipMedia* CreateVP8VideoMedia()

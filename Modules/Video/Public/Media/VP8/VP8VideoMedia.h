@@ -144,6 +144,8 @@ public:
 
 private:
     bool Fail();
+    // Destroys the decoders and the demuxer's parts and resets the attributes.
+    void Release();
     bool OpenDemuxer(uint64_t offset, uint64_t size);
     void MeasureFrameRate();
     VorbisTrack* CreateVorbisTrack(const webm::TrackEntry& entry, int32_t index);

@@ -392,3 +392,27 @@ TEST(VP8VideoMedia, TheVorbisTrackDecodesItsToneAlongTheFrames)
     ASSERT_TRUE(media.ReadAudio(0, part));
     EXPECT_EQ(10u, part.size());
 }
+
+// A refused open leaves nothing of the refused file behind: the same media opens the next file.
+TEST(VP8VideoMedia, AfterARefusedOpenOrACloseTheMediaOpensAnotherFile)
+{
+    ClipOptions vp9;
+    vp9.codecId = "V_VP9";
+    vp9.frames = 2;
+    ClipOptions good;
+    good.frames = 3;
+    ClipFile refused(vp9);
+    ClipFile clip(good);
+    VP8VideoMedia media;
+    EXPECT_FALSE(OpenClip(media, refused));
+    EXPECT_EQ(uint64_t(-1), media.GetFrameCount());
+    ASSERT_TRUE(OpenClip(media, clip));
+    EXPECT_EQ(3u, media.GetFrameCount());
+    Image image(320, 180, 4);
+    EXPECT_EQ(0, DecodeRGBA(media, image).number);
+    EXPECT_TRUE(media.Close());
+    EXPECT_FALSE(media.DecodeFrame(&image, nullptr));
+    EXPECT_FALSE(media.SeekToFrame(1));
+    ASSERT_TRUE(OpenClip(media, clip));
+    EXPECT_EQ(0, DecodeRGBA(media, image).number);
+}
