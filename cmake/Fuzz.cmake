@@ -43,7 +43,7 @@ set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
 # The main build's libraries that fuzz targets link.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
                    VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadTerrain VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
-                   VuzadAudioKit)
+                   VuzadAudioKit VuzadVideo VuzadMediaWriter)
 
 if(VZ_FUZZ_BUILD)
   add_custom_target(VuzadFuzzers)
@@ -61,6 +61,8 @@ if(VZ_FUZZ_BUILD)
   find_package(tinyexr REQUIRED CONFIG)
   pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  pkg_check_modules(VIDEO_CODECS REQUIRED IMPORTED_TARGET vpx vorbis ogg)
+  pkg_check_modules(MEDIAWRITER_CODECS REQUIRED IMPORTED_TARGET vpx vorbisenc vorbis ogg)
   find_package(Threads REQUIRED)
   include(${VZ_BUILT_LIBRARIES})
 else()
@@ -208,6 +210,11 @@ vz_fuzz_target(Modules/Audio/fuzz/AudioClipReadFuzzer.cc VuzadAudio READER Modul
 vz_fuzz_target(Modules/Audio/fuzz/AudioSourceReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioSource.cpp Runtime/Math/AnimationCurve.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioMixerReadFuzzer.cc VuzadAudio
   READER Modules/Audio/Public/AudioMixer.cpp Modules/Audio/Public/mixer/AudioMixerConstant.cpp)
+vz_fuzz_target(Modules/Video/Public/Media/VP8/fuzz/VP8DemuxFuzzer.cc VuzadVideo READER Modules/Video/Public/Media/VP8/VP8VideoMedia.cpp)
+if(VZ_FUZZ_BUILD)
+  # Its seeds are clips of the project's writer.
+  target_link_libraries(VP8DemuxFuzzSeeds PRIVATE VzBuilt::VuzadMediaWriter)
+endif()
 vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/VuzadConnectSettingsReadFuzzer.cc VuzadPlayer
   READER Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.cpp)
 if(VZ_FUZZ_BUILD)

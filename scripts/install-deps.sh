@@ -14,7 +14,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglu1-mesa-dev libpng-dev librsvg2-dev libstb-dev libjpeg62-turbo-dev libtinyexr-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 libharfbuzz-dev
   libsdl2-dev xvfb xauth libx11-dev
-  libvorbis-dev libopenal-dev libyuv-dev
+  libvorbis-dev libopenal-dev libyuv-dev libwebm-dev libvpx-dev
   libcurl4-openssl-dev libssl-dev openssl iproute2 strace libmbedtls-dev ca-certificates
   libeigen3-dev libglm-dev libabsl-dev libtbb-dev libboost-dev libmimalloc-dev libsparsehash-dev libbullet-dev
 )

@@ -2,6 +2,7 @@
 #include <iterator>
 #include "Modules/Video/Public/Base/MediaComponent.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include "Modules/Video/Public/Media/VP8/VP8VideoMedia.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 
 namespace
@@ -12,8 +13,10 @@ const ModuleBinding kVideoModules[] = {
 
 bool s_VideoModuleInitialized = false;
 
+// WebM clips decode through the engine's own media.
 void InitializeVideoModule(void* flag)
 {
+    SetWebMVideoClipMediaConstructor(&CreateVP8VideoMedia);
     ModuleSetInitializedFlag(flag);
 }
 

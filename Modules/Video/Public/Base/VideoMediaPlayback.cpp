@@ -33,6 +33,13 @@ struct VideoClipPlayback::SeekJob
     std::atomic<int32_t>* counter;
 };
 
+struct VideoClipPlayback::RestartJob
+{
+    VideoClipMedia* media;
+    int32_t generation;
+    std::atomic<int32_t>* counter;
+};
+
 VideoClipPlayback::VideoClipPlayback(const core::string& path, const core::string& alternatePath, uint64_t fileOffset, uint64_t fileSize,
                                      int32_t frameQueueCapacity, int32_t kind, bool renderTextureOutput, bool splitAlpha,
                                      PlaybackCallback readyCallback, PlaybackCallback reachedEndCallback, void* userData)
@@ -283,6 +290,47 @@ void VideoClipPlayback::Update()
     if (m_Status.load() == 0 && media != nullptr && m_Opened)
         m_Status.store(media->GetStatus());
     ProcessCompletedSeeks();
+    CheckEndReached();
+}
+
+void VideoClipPlayback::CheckEndReached()
+{
+    VideoMediaOutput* output = m_Output.load();
+    if (!m_Opened || output == nullptr)
+        return;
+    const bool skipOnDrop = m_SkipOnDrop != 0;
+    const double fps = GetFrameRate();
+    const double t = skipOnDrop ? GetTime() : std::max(double(GetLastFrameIndex()) / fps, 0.0);
+    double end = double(GetDuration()) - DBL_EPSILON;
+    if (!skipOnDrop)
+    {
+        const int64_t last = int64_t(end * fps + 0.5) - 1;
+        end = double(last) / fps;
+    }
+    if (m_Loop)
+    {
+        const bool wraps = output->WrapsTimeAtLoop();
+        const bool wentBack = (skipOnDrop || wraps) && t < m_PreviousEndCheckTime;
+        const bool lastInOrder = !skipOnDrop && !(t < end) && t != m_PreviousEndCheckTime;
+        if (wentBack || lastInOrder)
+        {
+            if (!wraps)
+            {
+                output->AddTimeOffset(GetDuration());
+                m_RestartRequested.store(true);
+                std::atomic_thread_fence(std::memory_order_seq_cst);
+            }
+            if (m_ReachedEndCallback != nullptr)
+                m_ReachedEndCallback(m_UserData);
+        }
+    }
+    else if (t >= end && t != m_PreviousEndCheckTime)
+    {
+        VideoPlayback::Pause();
+        if (m_ReachedEndCallback != nullptr)
+            m_ReachedEndCallback(m_UserData);
+    }
+    m_PreviousEndCheckTime = t;
 }
 
 void VideoClipPlayback::ProcessCompletedSeeks()
@@ -295,6 +343,7 @@ void VideoClipPlayback::ProcessCompletedSeeks()
     const double time = m_SeekRecords[done - 1].time;
     if (time != -1.0)
     {
+        m_PreviousEndCheckTime = -1.0;
         m_TimeNeedsResync = true;
         m_Clock.SetTime(time);
     }
@@ -399,20 +448,52 @@ void VideoClipPlayback::SetPlaybackSpeedImpl(float speed)
 
 bool VideoClipPlayback::GetTextureForCurrentTime(Texture* target, uint64_t* frameIndex)
 {
+    return PresentFrameAt(target, frameIndex, m_Clock.TimeAt(m_Clock.GetRate()));
+}
+
+bool VideoClipPlayback::PresentFrameAt(Texture* target, uint64_t* frameIndex, double t)
+{
     VideoMediaOutput* output = m_Output.load();
     if (!m_Opened || output == nullptr)
         return false;
-    if ((m_PendingSeekTime >= 0.0 || !m_SeekRecords.empty()) && !m_CatchUpSeek)
+    if (HasSeekUnderWay() && !m_CatchUpSeek)
         return false;
-    const double t = m_Clock.TimeAt(m_Clock.GetRate());
     VideoClipImage* frame = nullptr;
     const bool selected = output->SelectFrame(*this, &frame, t);
     if (frame == nullptr && !selected)
         return false;
+    // Frames decoded before a restart of the media are not shown as its new first frames.
+    const bool restarting = m_RestartRequested.load() || !IsJobFenceDone(m_RestartFence);
     uint64_t index = 0;
-    if (!output->PresentFrame(target, frame, *this, false, &index, t))
+    if (!output->PresentFrame(target, frame, *this, restarting, &index, t))
         return false;
     *frameIndex = index;
+    return true;
+}
+
+bool VideoClipPlayback::GetNextTexture(Texture* target, uint64_t* frameIndex)
+{
+    VideoMediaOutput* output = m_Output.load();
+    if (!m_Opened || output == nullptr || HasSeekUnderWay())
+        return false;
+    double next = 0.0;
+    bool known = output->GetNextFrameTime(next);
+    double t = 0.0;
+    if (m_Clock.IsPaused())
+    {
+        if (!known && !output->IsReady())
+            return false;
+        t = known && m_TimeNeedsResync ? next : double(GetLastFrameIndex()) / GetFrameRate();
+    }
+    else
+    {
+        if (!known && (!output->IsReady() || !output->GetNextFrameTime(next)))
+            return false;
+        t = std::min(m_Clock.TimeAt(m_Clock.GetRate()), next);
+    }
+    if (!PresentFrameAt(target, frameIndex, t))
+        return false;
+    m_TimeNeedsResync = false;
     return true;
 }
 
@@ -432,7 +513,8 @@ bool VideoClipPlayback::OnAudioTrackReady(uint16_t track)
 bool VideoClipPlayback::IsCandidate()
 {
     VideoMediaOutput* output = m_Output.load();
-    return m_Opened && !m_PickedThisUpdate && output != nullptr && (m_PendingSeekTime >= 0.0 || output->GetFreeDecodeSlots() >= 1);
+    return m_Opened && !m_PickedThisUpdate && output != nullptr &&
+           (m_PendingSeekTime >= 0.0 || m_RestartRequested.load() || output->GetFreeDecodeSlots() >= 1);
 }
 
 VideoClipPlayback* VideoClipPlayback::PickNextPlaybackToDecode(dynamic_array<VideoPlayback*>& playbacks, dynamic_array<VideoPlayback*>& history)
@@ -520,6 +602,14 @@ void VideoClipPlayback::RunSeekJob(void* data)
     VZ_DELETE(job, kMemVideo);
 }
 
+void VideoClipPlayback::RunRestartJob(void* data)
+{
+    RestartJob* job = static_cast<RestartJob*>(data);
+    if (job->counter->load() == job->generation)
+        job->media->Rewind();
+    VZ_DELETE(job, kMemVideo);
+}
+
 void VideoClipPlayback::RunReadyCallback(void* data)
 {
     VideoClipPlayback& playback = *static_cast<VideoClipPlayback*>(data);
@@ -552,6 +642,18 @@ void VideoClipPlayback::ScheduleDecodeJobs()
         m_PendingSeekCallback = nullptr;
         m_PendingSeekUserData = nullptr;
         seeked = true;
+    }
+    if (m_RestartRequested.load())
+    {
+        RestartJob* job = VZ_NEW(RestartJob, kMemVideo)();
+        job->media = media;
+        job->generation = m_JobGeneration.load();
+        job->counter = &m_JobGeneration;
+        JobFence fence;
+        ScheduleSingleJobAfter(fence, &RunRestartJob, job, m_LastJobFence);
+        m_LastJobFence = fence;
+        m_RestartFence = fence;
+        m_RestartRequested.store(false);
     }
     if (m_ReadyCallback != nullptr)
     {

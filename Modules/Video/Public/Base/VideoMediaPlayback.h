@@ -63,6 +63,8 @@ public:
     void SetPlaybackSpeedImpl(float speed) override;
     VideoPresentationClock* GetPresentationClock() override { return &m_Clock; }
     bool GetTextureForCurrentTime(Texture* target, uint64_t* frameIndex) override;
+    // In-order presentation: the next queued frame, never one beyond it.
+    bool GetNextTexture(Texture* target, uint64_t* frameIndex) override;
     bool OnAudioTrackReady(uint16_t track) override;
 
     VideoClipPresentationClock& GetClipClock() { return m_Clock; }
@@ -93,6 +95,13 @@ public:
 private:
     struct OpenJobRecord;
     struct SeekJob;
+    struct RestartJob;
+    static void RunRestartJob(void* data);
+    // The end and the loop point: the reached-end callback, a pause at the end without looping,
+    // the media's restart at the loop point when the output does not wrap by itself.
+    void CheckEndReached();
+    bool PresentFrameAt(Texture* target, uint64_t* frameIndex, double t);
+    bool HasSeekUnderWay() const { return m_PendingSeekTime >= 0.0 || !m_SeekRecords.empty(); }
     static void RunOpenJob(void* data);
     static void RunSeekJob(void* data);
     static void RunReadyCallback(void* data);
@@ -142,6 +151,9 @@ private:
     SeekCompletedCallback m_PendingSeekCallback = nullptr;
     void* m_PendingSeekUserData = nullptr;
     bool m_ReleaseRequested = false;
+    std::atomic<bool> m_RestartRequested{false};
+    JobFence m_RestartFence;
+    double m_PreviousEndCheckTime = -1.0;
     JobFence m_LastJobFence;
     std::atomic<int32_t> m_JobGeneration{0};
     JobFence m_OpenJobFence;

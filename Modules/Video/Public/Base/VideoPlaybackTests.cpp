@@ -21,27 +21,8 @@ namespace
 class VideoPlaybackTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!JobSystemExists())
-            InitializeJobSystem();
-        if (GetBackgroundJobQueue() == nullptr)
-            CreateBackgroundJobQueue();
-    }
-    void TearDown() override
-    {
-        MediaComponent::DestroyManager();
-        DrainMainThreadJobs();
-        VideoYUV420Convert::Cleanup();
-    }
-    static void DrainMainThreadJobs()
-    {
-        for (int i = 0; i < 50; ++i)
-        {
-            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-            Thread::Sleep(0.001);
-        }
-    }
+    static void SetUpTestSuite() { EnsureVideoPlaybackServices(); }
+    void TearDown() override { EndVideoPlayback(); }
     // A WebM playback of the numbered media, opened and its open processed.
     VideoClipPlayback* OpenedPlayback(const char* path = "clip.webm")
     {

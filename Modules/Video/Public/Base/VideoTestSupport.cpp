@@ -1,8 +1,11 @@
 #include "Modules/Video/Public/Base/VideoTestSupport.h"
 #include <cstring>
+#include "Modules/Video/Public/Base/MediaComponent.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
@@ -148,4 +151,23 @@ bool NumberedVideoMedia::DecodeFrame(Image* rgba, FrameInfo* info)
     planes.uStride = planes.vStride = (width + 1) / 2;
     VideoYUV420Convert::ConvertToRGBA(planes);
     return true;
+}
+
+void EnsureVideoPlaybackServices()
+{
+    if (!JobSystemExists())
+        InitializeJobSystem();
+    if (GetBackgroundJobQueue() == nullptr)
+        CreateBackgroundJobQueue();
+}
+
+void EndVideoPlayback()
+{
+    MediaComponent::DestroyManager();
+    for (int i = 0; i < 50; ++i)
+    {
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        Thread::Sleep(0.001);
+    }
+    VideoYUV420Convert::Cleanup();
 }

@@ -71,3 +71,8 @@ inline uint8_t NumberedFrameLuma(int64_t frame)
 {
     return uint8_t(16 + frame % 220);
 }
+
+// The job system and the "Background Job" queue that clip playbacks use, made once.
+void EnsureVideoPlaybackServices();
+// The manager's end, the main-thread jobs it leaves run, and the decode materials freed.
+void EndVideoPlayback();
