@@ -77,20 +77,28 @@ namespace PictureBookTests
             yield return new WaitForEndOfFrame();
             pixel.ReadPixels(new Rect(0, 0, 1, 1), 0, 0);
             long engineStart, rasterStart;
-            ThreadTimes(out engineStart, out rasterStart);
+            Dictionary<string, long> threadsStart = new Dictionary<string, long>();
+            ThreadTimes(out engineStart, out rasterStart, threadsStart);
             Stopwatch clock = Stopwatch.StartNew();
             for (int i = 0; i < measureFrames; ++i)
                 yield return null;
             yield return new WaitForEndOfFrame();
             pixel.ReadPixels(new Rect(0, 0, 1, 1), 0, 0);
             long engine, raster;
-            ThreadTimes(out engine, out raster);
+            Dictionary<string, long> threads = new Dictionary<string, long>();
+            ThreadTimes(out engine, out raster, threads);
             clock.Stop();
             bool held = Input.GetMouseButton(0);
             Note("bench engine-ms-per-frame " + Ms((engine - engineStart) / 1e6 / measureFrames));
             Note("bench raster-ms-per-frame " + Ms((raster - rasterStart) / 1e6 / measureFrames));
             Note("bench wall-ms-per-frame " + Ms(clock.Elapsed.TotalMilliseconds / measureFrames));
             Note("bench held-throughout " + held);
+            foreach (KeyValuePair<string, long> thread in threads)
+            {
+                long before;
+                threadsStart.TryGetValue(thread.Key, out before);
+                Note("bench thread-ms-per-frame " + thread.Key.Replace(' ', '_') + " " + Ms((thread.Value - before) / 1e6 / measureFrames));
+            }
             string file = Path.Combine(Application.persistentDataPath, "EditorFrame.txt");
             File.WriteAllText(file, DescribeFrame());
             Note("bench frame-file " + file);
@@ -105,6 +113,12 @@ namespace PictureBookTests
         // rasteriser ("llvmpipe-N") and all the others.
         static void ThreadTimes(out long engine, out long raster)
         {
+            ThreadTimes(out engine, out raster, null);
+        }
+
+        // The same, also adding each thread's time to its name's entry when byName is given.
+        static void ThreadTimes(out long engine, out long raster, Dictionary<string, long> byName)
+        {
             engine = 0;
             raster = 0;
             foreach (string task in Directory.GetDirectories("/proc/self/task"))
@@ -113,6 +127,13 @@ namespace PictureBookTests
                 {
                     string name = File.ReadAllText(task + "/comm").Trim();
                     long onCpu = long.Parse(File.ReadAllText(task + "/schedstat").Split(' ')[0], CultureInfo.InvariantCulture);
+                    if (byName != null)
+                    {
+                        string key = name.StartsWith("llvmpipe", System.StringComparison.Ordinal) ? "llvmpipe" : name;
+                        long sum;
+                        byName.TryGetValue(key, out sum);
+                        byName[key] = sum + onCpu;
+                    }
                     if (name.StartsWith("llvmpipe", System.StringComparison.Ordinal))
                         raster += onCpu;
                     else
