@@ -177,7 +177,7 @@ void ThreadTimes(long long& engine, long long& raster)
 
 struct UIRun
 {
-    int textureWidth = 1, textureHeight = 1;
+    int texture = 0, textureWidth = 1, textureHeight = 1;
     std::vector<float> vertices; // x, y, u, v, alpha
 };
 
@@ -217,13 +217,12 @@ bool ReadFrame(const std::string& path, FrameDescription& frame)
             words >> frame.width >> frame.height;
         else if (kind == "ui")
         {
-            int width = 0, height = 0, count = 0;
-            words >> width >> height >> count;
-            // Consecutive triangles of one texture size are one draw.
-            if (frame.items.empty() || frame.items.back().uiRun < 0 || frame.uiRuns[frame.items.back().uiRun].textureWidth != width ||
-                frame.uiRuns[frame.items.back().uiRun].textureHeight != height)
+            int texture = 0, width = 0, height = 0, count = 0;
+            words >> texture >> width >> height >> count;
+            // Consecutive triangles of one texture are one draw.
+            if (frame.items.empty() || frame.items.back().uiRun < 0 || frame.uiRuns[frame.items.back().uiRun].texture != texture)
             {
-                frame.uiRuns.push_back(UIRun{width, height, {}});
+                frame.uiRuns.push_back(UIRun{texture, width, height, {}});
                 frame.items.push_back(FrameItem{int(frame.uiRuns.size()) - 1, -1});
             }
             std::vector<float>& vertices = frame.uiRuns.back().vertices;
@@ -343,12 +342,15 @@ int RunFloor(const std::string& path, bool rebuild)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         return texture;
     };
+    std::map<int, GLuint> textures;
     std::vector<GLuint> uiTextures;
     std::vector<GLint> uiFirst;
     std::vector<float> uiVertices;
     for (const UIRun& run : frame.uiRuns)
     {
-        uiTextures.push_back(makeTexture(run.textureWidth, run.textureHeight));
+        if (textures.find(run.texture) == textures.end())
+            textures[run.texture] = makeTexture(run.textureWidth, run.textureHeight);
+        uiTextures.push_back(textures[run.texture]);
         uiFirst.push_back(GLint(uiVertices.size() / 5));
         uiVertices.insert(uiVertices.end(), run.vertices.begin(), run.vertices.end());
     }

@@ -21,7 +21,7 @@ namespace PictureBookTests
     // (the software rasteriser's threads apart from the rest), and the wall time. At the end it
     // writes what the last frame draws into "EditorFrame.txt" of the persistent data folder (the
     // strokes' smoothed points and widths in pixels, the visible UI triangles with their textures'
-    // sizes) for a bare program to draw the same, and prints "app-note bench NAME VALUE" lines.
+    // identities and sizes) for a bare program to draw the same, and prints "app-note bench NAME VALUE" lines.
     public class EditorFrameBenchProbe : MonoBehaviour
     {
         public int strokes = 10;
@@ -236,8 +236,8 @@ namespace PictureBookTests
             if (kept == 0)
                 return;
             Texture texture = graphic.mainTexture;
-            text.Append("ui ").Append(texture != null ? texture.width : 1).Append(' ').Append(texture != null ? texture.height : 1).Append(' ')
-                .Append(3 * kept).Append(corners).Append('\n');
+            text.Append("ui ").Append(texture != null ? texture.GetInstanceID() : 0).Append(' ').Append(texture != null ? texture.width : 1).Append(' ')
+                .Append(texture != null ? texture.height : 1).Append(' ').Append(3 * kept).Append(corners).Append('\n');
         }
 
         static string Num(float value)
