@@ -13,8 +13,6 @@
 // per-camera geometry jobs do for every visible line.
 // Run once: EditorFrameBench
 #include <benchmark/benchmark.h>
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -29,6 +27,7 @@
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "bench/BenchMain.h"
+#include "bench/SurfacelessEGL.h"
 
 namespace
 {
@@ -87,11 +86,12 @@ std::string BuildBundle(int strokes)
     std::ofstream(bundle + "/probe.txt") << probe;
     // The app's own settings, with the editor as the only scene and the probes' assembly added.
     const std::string copy = "mkdir -p '" + bundle + "/Data' '" + bundle + "/Library/Preferences' && cp -r '" VZ_CONTENT_FOLDER "' '" + content +
-                             "' && rm -rf '" + content + "/Scenes' && mkdir '" + content + "/Scenes' && cp '" VZ_CONTENT_FOLDER
-                             "/Scenes/Editor.json' '" + content + "/Scenes/' && sed -i '/\"objects\": \\[/r " + bundle + "/probe.txt' '" + content +
+                             "' && rm -rf '" + content + "/Scenes' && mkdir '" + content +
+                             "/Scenes' && cp '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' '" + content + "/Scenes/' && sed -i '/\"objects\": \\[/r " +
+                             bundle + "/probe.txt' '" + content +
                              "/Scenes/Editor.json' && sed -i -e 's#\"scenes\": \\[[^]]*\\]#\"scenes\": [\"Scenes/Editor.json\"]#' -e "
-                             "'s#\"VuzadApp.dll\"\\]#\"VuzadApp.dll\", \"VuzadAppTests.dll\"]#' '" + content + "/Settings.json' && cp '" VZ_CONTENT_FOLDER
-                             "/Info.plist' '" + bundle + "/'";
+                             "'s#\"VuzadApp.dll\"\\]#\"VuzadApp.dll\", \"VuzadAppTests.dll\"]#' '" +
+                             content + "/Settings.json' && cp '" VZ_CONTENT_FOLDER "/Info.plist' '" + bundle + "/'";
     if (std::system(copy.c_str()) != 0)
         return "";
     // The new-book count past the demonstration's showings, so that the editor opens on a page.
@@ -136,14 +136,16 @@ bool RunPlayer(int strokes, PlayerFrame& frame, std::string& failure)
         failure = "the bench bundle could not be built";
         return false;
     }
-    const std::string output = Run("LIBGL_ALWAYS_SOFTWARE=1 '" VZ_PLAYER_PROGRAM "' --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-bundle='" +
-                                   bundle + "' --host-home='" + bundle + "' --host-script='" + bundle + "/script.txt' 2>&1");
+    const std::string output =
+        Run("LIBGL_ALWAYS_SOFTWARE=1 '" VZ_PLAYER_PROGRAM "' --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-bundle='" +
+            bundle + "' --host-home='" + bundle + "' --host-script='" + bundle + "/script.txt' 2>&1");
     frame.engineMs = ReportedValue(output, "app-note bench", "engine-ms-per-frame");
     frame.rasterMs = ReportedValue(output, "app-note bench", "raster-ms-per-frame");
     frame.wallMs = ReportedValue(output, "app-note bench", "wall-ms-per-frame");
     const std::string file = Reported(output, "app-note bench", "frame-file");
     if (frame.engineMs < 0.0 || frame.rasterMs < 0.0 || file.empty() ||
-        Reported(output, "app-note bench", "strokes-ready") != std::to_string(strokes) || Reported(output, "app-note bench", "held-throughout") != "True")
+        Reported(output, "app-note bench", "strokes-ready") != std::to_string(strokes) ||
+        Reported(output, "app-note bench", "held-throughout") != "True")
     {
         failure = "the probe did not report the frame: " + output.substr(output.size() > 2000 ? output.size() - 2000 : 0);
         return false;
@@ -271,9 +273,10 @@ GLuint Program(const char* vertexSource, const char* fragmentSource)
 
 const char* kFragment = "#version 300 es\nprecision mediump float;\nuniform sampler2D tex;\nin vec2 uv;\nin vec4 colour;\nout vec4 target;\n"
                         "void main() { target = texture(tex, uv) * colour; }\n";
-const char* kUIVertex = "#version 300 es\nuniform vec2 screen;\nlayout(location = 0) in vec2 position;\nlayout(location = 1) in vec2 uvIn;\n"
-                        "layout(location = 2) in float alpha;\nout vec2 uv;\nout vec4 colour;\n"
-                        "void main() { gl_Position = vec4(position / screen * 2.0 - 1.0, 0.0, 1.0); uv = uvIn; colour = vec4(1.0, 1.0, 1.0, alpha); }\n";
+const char* kUIVertex =
+    "#version 300 es\nuniform vec2 screen;\nlayout(location = 0) in vec2 position;\nlayout(location = 1) in vec2 uvIn;\n"
+    "layout(location = 2) in float alpha;\nout vec2 uv;\nout vec4 colour;\n"
+    "void main() { gl_Position = vec4(position / screen * 2.0 - 1.0, 0.0, 1.0); uv = uvIn; colour = vec4(1.0, 1.0, 1.0, alpha); }\n";
 const char* kStrokeVertex = "#version 300 es\nuniform vec2 screen;\nlayout(location = 0) in vec3 position;\nlayout(location = 1) in vec4 colourIn;\n"
                             "layout(location = 2) in vec2 uvIn;\nout vec2 uv;\nout vec4 colour;\n"
                             "void main() { gl_Position = vec4(position.xy / screen * 2.0 - 1.0, 0.0, 1.0); uv = uvIn; colour = colourIn; }\n";
@@ -285,18 +288,8 @@ int RunFloor(const std::string& path, bool rebuild)
     FrameDescription frame;
     if (!ReadFrame(path, frame))
         return 1;
-    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_ES_API))
-        return 1;
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint configs = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &configs))
-        return 1;
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-    EGLContext context = eglCreateContext(display, configs > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
-    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+    SurfacelessEGL egl;
+    if (!MakeSurfacelessEGLContext(egl))
         return 1;
 
     // The back buffer: colour and depth-stencil renderbuffers of the screen's size.
@@ -392,8 +385,15 @@ int RunFloor(const std::string& path, bool rebuild)
     std::vector<LineVertex> strokeVertices(totalVertices);
     const auto buildStroke = [&](size_t s) {
         uint8_t* out = reinterpret_cast<uint8_t*>(strokeVertices.data() + strokeFirst[s]);
-        LineBuilder::Build(out, *parameters[s], kMatrix4x4Identity, kMatrix4x4Identity, frame.strokes[s].points.data(), nullptr,
-                           int32_t(frame.strokes[s].points.size()), false, 0.0f);
+        LineBuilder::Build(out,
+                           *parameters[s],
+                           kMatrix4x4Identity,
+                           kMatrix4x4Identity,
+                           frame.strokes[s].points.data(),
+                           nullptr,
+                           int32_t(frame.strokes[s].points.size()),
+                           false,
+                           0.0f);
     };
     for (size_t s = 0; s < frame.strokes.size(); ++s)
         buildStroke(s);
@@ -434,7 +434,9 @@ int RunFloor(const std::string& path, bool rebuild)
                 {
                     buildStroke(s);
                     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffers[1]);
-                    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(strokeFirst[s] * sizeof(LineVertex)), GLsizeiptr(strokeCount[s] * sizeof(LineVertex)),
+                    glBufferSubData(GL_ARRAY_BUFFER,
+                                    GLintptr(strokeFirst[s] * sizeof(LineVertex)),
+                                    GLsizeiptr(strokeCount[s] * sizeof(LineVertex)),
                                     strokeVertices.data() + strokeFirst[s]);
                 }
         }
@@ -471,12 +473,12 @@ int RunFloor(const std::string& path, bool rebuild)
     glFinish();
     ThreadTimes(engineEnd, rasterEnd);
     std::printf("floor engine-ms-per-frame %.4f\nfloor raster-ms-per-frame %.4f\nfloor draws-per-frame %zu\n",
-                double(engineEnd - engineStart) / 1e6 / kMeasureFrames, double(rasterEnd - rasterStart) / 1e6 / kMeasureFrames, frame.items.size());
+                double(engineEnd - engineStart) / 1e6 / kMeasureFrames,
+                double(rasterEnd - rasterStart) / 1e6 / kMeasureFrames,
+                frame.items.size());
     for (LineParameters* block : parameters)
         LineParameters::Destroy(block);
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display, context);
-    eglTerminate(display);
+    DestroySurfacelessEGLContext(egl);
     return 0;
 }
 
@@ -488,8 +490,8 @@ bool RunFloorProcess(int strokes, bool rebuild, PlayerFrame& frame, std::string&
         if (!RunPlayer(strokes, ignored, failure))
             return false;
     }
-    const std::string output =
-        Run("LIBGL_ALWAYS_SOFTWARE=1 '" + std::string(s_Self) + "' --editor-frame-floor '" + s_FrameFiles[strokes] + "'" + (rebuild ? " rebuild" : "") + " 2>&1");
+    const std::string output = Run("LIBGL_ALWAYS_SOFTWARE=1 '" + std::string(s_Self) + "' --editor-frame-floor '" + s_FrameFiles[strokes] + "'" +
+                                   (rebuild ? " rebuild" : "") + " 2>&1");
     frame.engineMs = ReportedValue(output, "floor", "engine-ms-per-frame");
     frame.rasterMs = ReportedValue(output, "floor", "raster-ms-per-frame");
     if (frame.engineMs < 0.0 || frame.rasterMs < 0.0)
@@ -517,7 +519,8 @@ void EditorFrame(benchmark::State& state)
     {
         PlayerFrame frame;
         std::string failure;
-        const bool ran = side == Side::kPlayer ? RunPlayer(strokes, frame, failure) : RunFloorProcess(strokes, side == Side::kRebuildFloor, frame, failure);
+        const bool ran =
+            side == Side::kPlayer ? RunPlayer(strokes, frame, failure) : RunFloorProcess(strokes, side == Side::kRebuildFloor, frame, failure);
         if (!ran)
         {
             state.SkipWithError(failure.c_str());
@@ -571,6 +574,7 @@ int main(int argc, char** argv)
     const int result = RunBenchmarks(argc, argv);
     for (const auto& bundle : s_Bundles)
         if (!bundle.second.empty())
-            if (std::getenv("VZ_EDITOR_FRAME_KEEP") == nullptr) std::system(("rm -rf '" + bundle.second + "'").c_str());
+            if (std::getenv("VZ_EDITOR_FRAME_KEEP") == nullptr)
+                std::system(("rm -rf '" + bundle.second + "'").c_str());
     return result;
 }
