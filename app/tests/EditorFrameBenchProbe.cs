@@ -13,15 +13,15 @@ using static PictureBookTests.CheckReport;
 namespace PictureBookTests
 {
     // Measures the editor's frame while a finger draws on a page that already holds `strokes`
-    // finished strokes. Once the editor is up it draws the finished strokes again from stored points
-    // (each a short wandering line of the page, the same for every run); the host script then holds
-    // a finger down and moves it every frame. After `settleFrames` frames of the held finger (counted
-    // once the strokes are there) it
+    // finished strokes. A second into the scene it draws the finished strokes again from stored
+    // points (each a short wandering line of the page, the same for every run); the host script then
+    // holds a finger down and moves it every frame. After `settleFrames` frames of the held finger it
     // measures `measureFrames` frames: the time every thread of the process spent on a processor
-    // (the software rasteriser's threads apart from the rest), and the wall time. At the end it
-    // writes what the last frame draws into "EditorFrame.txt" of the persistent data folder (the
-    // strokes' smoothed points and widths in pixels, the visible UI triangles with their textures'
-    // identities and sizes) for a bare program to draw the same, and prints "app-note bench NAME VALUE" lines.
+    // (the software rasteriser's threads apart from the rest, and each thread name's own), and the
+    // wall time. At the end it writes what the last frame draws into "EditorFrame.txt" of the
+    // persistent data folder (the strokes' smoothed points and widths in pixels, the visible UI
+    // triangles with their textures' identities and sizes) for a bare program to draw the same, and
+    // prints "app-note bench NAME VALUE" lines.
     public class EditorFrameBenchProbe : MonoBehaviour
     {
         public int strokes = 10;
