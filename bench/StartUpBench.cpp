@@ -7,8 +7,6 @@
 // every thread) is a counter. The floor runs as this program with the argument "--start-up-floor".
 // Run once: StartUpBench
 #include <benchmark/benchmark.h>
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mono/jit/jit.h>
@@ -22,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "bench/SurfacelessEGL.h"
 
 extern char** environ;
 
@@ -46,18 +45,8 @@ bool ReadWhole(const std::string& path)
 // The floor's work; 0 when all of it was done.
 int RunFloor()
 {
-    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_ES_API))
-        return 1;
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint configs = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &configs))
-        return 1;
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-    EGLContext context = eglCreateContext(display, configs > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
-    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+    SurfacelessEGL egl;
+    if (!MakeSurfacelessEGLContext(egl))
         return 1;
 
     const std::string managed = kData + "/Managed";
@@ -84,9 +73,7 @@ int RunFloor()
     for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
         if (!ReadWhole(kData + "/" + file))
             return 1;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display, context);
-    eglTerminate(display);
+    DestroySurfacelessEGLContext(egl);
     return 0;
 }
 

@@ -212,7 +212,7 @@ vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/
 vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
   REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.UI.dll
              VuzadEngine.UIModule.dll VuzadEngine.JSONSerializeModule.dll VuzadEngine.AnimationModule.dll VuzadDocumentPicker.dll
-             VuzadTweenKit.dll VuzadSafeArea.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll VuzadEngine.VideoModule.dll
+             VuzadTweenKit.dll VuzadSafeArea.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll VuzadEngine.VideoModule.dll VuzadEngine.TextRenderingModule.dll
              VuzadMail.dll VuzadMailFacade.dll)
 
 # The managed loops of AppScriptsBench and BookFilesBench.
