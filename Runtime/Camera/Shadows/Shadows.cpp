@@ -17,7 +17,7 @@
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/Material.h"
@@ -391,11 +391,8 @@ ShadowSettingsSnapshot ShadowSettingsSnapshot::FromCurrent()
         s.useCascadedShadowMaps = tier.useCascadedShadowMaps;
         s.prefer32BitShadowMaps = tier.prefer32BitShadowMaps;
     }
-    if (const BuildSettings* build = GetBuildSettingsPtr())
-    {
-        s.hasShadows = build->hasShadows;
-        s.hasSoftShadows = build->hasSoftShadows;
-    }
+    s.hasShadows = GetRenderLoopBuildSettings().hasShadows;
+    s.hasSoftShadows = GetRenderLoopBuildSettings().hasSoftShadows;
     s.reversedDepth = caps.usesReverseZ;
     s.projectionInDeviceRange = caps.projectionInDeviceRange;
     s.depthCubeMaps = caps.hasRenderToCubemapDepth;
