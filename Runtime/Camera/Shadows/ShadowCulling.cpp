@@ -589,7 +589,7 @@ void ScheduleLocalCasterCulling(int32_t first, int32_t end, CullResults& cull)
 {
     if (first >= end || !cull.m_ShadowCulling.cullShadowCasters || cull.m_ShadowCullingCameraData == nullptr)
         return;
-    ScheduleCasterCulling(first, end, cull, false, cull.m_SceneCullFence);
+    ScheduleCasterCulling(first, end, cull, false, cull.m_ShadowCulling.sceneCullFence);
 }
 
 void ReleaseShadowCasterCullingLights(CullResults& cull)

@@ -115,6 +115,8 @@ struct ShadowCullingSettings
     bool skipLightmappedCastersByDefault = false;
     // A rectangle light counts as baked unless realtime area lights are allowed.
     bool realtimeAreaLights = false;
+    // The scene-culling fence as the cull scheduled it: local lights' culling runs after it.
+    JobFence sceneCullFence;
 };
 
 // The camera's parameters from the camera itself.

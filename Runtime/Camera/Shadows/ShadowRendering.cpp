@@ -39,6 +39,8 @@ ProfilerMarker s_CollectShadowsMarker(kProfilerCategoryRender, "Shadows.CollectS
 constexpr int32_t kModeWarning = 512;
 constexpr uint32_t kFormatScreenMask = 8;
 constexpr int32_t kDimension2DArray = 5;
+// Position and texture coordinates 0 to 2 of the collection quad.
+constexpr uint32_t kQuadChannels = 1u | 1u << 4 | 1u << 5 | 1u << 6;
 
 const FastPropertyName kLightPos("_WorldSpaceLightPos0");
 const FastPropertyName kLightPositionRange("_LightPositionRange");
@@ -236,7 +238,6 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& co
         device.Clear(clearAll, clearColor, 1.0f, 0);
         RunLightEvent(light, kLightEventBeforeShadowMap, kShadowPassMaskAllCascades, context, queue);
         const bool soft = header.shadowType == 2 && SoftShadowsInEffect(header.settings, header.shadowType) && header.settings.useCascadedShadowMaps;
-        const float depthScale = std::fabs(device.GetDeviceProjectionMatrix().Get(2, 2));
         for (int32_t c = 0; c < header.cascadeCount; ++c)
         {
             const ShadowCascade& cascade = header.cascades[c];
@@ -248,6 +249,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& co
             if (header.cascadeCount == 1)
                 device.SetScissorRect(RectInt(1, 1, header.tileWidth - 2, header.tileHeight - 2));
             device.SetProjectionMatrix(cascade.projection);
+            // The depth bias in the cascade's own depth units.
+            const float depthScale = std::fabs(device.GetDeviceProjectionMatrix().Get(2, 2));
             const float normalBias = header.normalBias * std::max(cascade.texelSize.x, cascade.texelSize.y) * (soft ? 3.65f : 1.0f);
             const Vector4f bias(-(header.bias * depthScale), 1.0f, normalBias, 0.0f);
             RunLightEvent(light, kLightEventBeforeShadowMapPass, 64u << c, context, queue);
@@ -469,6 +472,7 @@ RenderTexture* CollectScreenSpaceShadows(const Camera& camera, const SharedLight
     if (pass < 0)
         pass = 0;
     material->SetPass(pass, context, shader.GetActiveSubShaderIndex(), 0);
+    const uint32_t channels = kQuadChannels;
     const int32_t stereoMode = camera.GetStereoEnabled() ? device.GetState().stereoMode : 0;
     const int32_t eyes = stereoMode == 1 || stereoMode == 2 || stereoMode == 3 ? 2 : 1;
     Vector3f rays[2][4];
@@ -480,7 +484,7 @@ RenderTexture* CollectScreenSpaceShadows(const Camera& camera, const SharedLight
     {
         if (stereoMode == 1)
             device.SetStereoActiveEyes(1 << eye);
-        device.ImmediateBegin(kPrimitiveQuads, 0);
+        device.ImmediateBegin(kPrimitiveQuads, channels);
         for (int32_t i = 0; i < 4; ++i)
         {
             const float tu = stereoMode == 1 ? 0.5f * float(eye) + 0.5f * u[i] : u[i];

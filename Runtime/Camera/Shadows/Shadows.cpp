@@ -12,6 +12,8 @@
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Geometry/Frustum.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Geometry/Capsule.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/Ray.h"
@@ -49,30 +51,32 @@ void CascadeGrid(int32_t cascades, int32_t& columns, int32_t& rows)
         columns = rows = 2;
 }
 
-// The projection as the device uses it: depth -1..1 unchanged, else remapped to 0..1 (reversed
-// to 1..0 with reversed depth).
+// The projection as the device uses it (as the device converts every projection it is given):
+// depth mapped to 0..1, or 1..0 with reversed depth, unless projections are already in the
+// device's range.
 Matrix4x4f DeviceProjection(const Matrix4x4f& projection, const ShadowSettingsSnapshot& settings)
 {
-    if (!settings.projectionInDeviceRange && !settings.reversedDepth)
-        return projection;
     Matrix4x4f m = projection;
     for (int32_t column = 0; column < 4; ++column)
     {
         const float z = projection.Get(2, column), w = projection.Get(3, column);
-        m.Get(2, column) = settings.reversedDepth ? 0.5f * (w - z) : 0.5f * (z + w);
+        if (settings.projectionInDeviceRange)
+            m.Get(2, column) = settings.reversedDepth ? -z : z;
+        else
+            m.Get(2, column) = (settings.reversedDepth ? -0.5f : 0.5f) * z + 0.5f * w;
     }
     return m;
 }
 
-// Clip space to texture space: x and y scaled by 0.5 and biased by 0.5, and depth too when the
-// device's depth runs from -1 to 1.
+// Clip space to texture space: x and y scaled by 0.5 and biased by 0.5, and depth too where the
+// device's clip depth runs from -1 to 1 (the OpenGL family).
 Matrix4x4f ShadowTextureMatrix(const ShadowSettingsSnapshot& settings)
 {
     Matrix4x4f m;
     m.SetIdentity();
     m.Get(0, 0) = m.Get(1, 1) = 0.5f;
     m.Get(0, 3) = m.Get(1, 3) = 0.5f;
-    if (!settings.projectionInDeviceRange && !settings.reversedDepth)
+    if (settings.clipDepthMinusOneToOne)
     {
         m.Get(2, 2) = 0.5f;
         m.Get(2, 3) = 0.5f;
@@ -395,6 +399,11 @@ ShadowSettingsSnapshot ShadowSettingsSnapshot::FromCurrent()
     s.hasSoftShadows = GetRenderLoopBuildSettings().hasSoftShadows;
     s.reversedDepth = caps.usesReverseZ;
     s.projectionInDeviceRange = caps.projectionInDeviceRange;
+    if (const GfxDevice* device = GetGfxDevice())
+    {
+        const GfxDeviceRenderer renderer = device->GetRenderer();
+        s.clipDepthMinusOneToOne = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+    }
     s.depthCubeMaps = caps.hasRenderToCubemapDepth;
     s.colorEncodedCubeShadows = caps.hasColorEncodedCubeShadows;
     s.nativeShadowMaps = caps.hasNativeShadowMap;

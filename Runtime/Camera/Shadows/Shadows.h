@@ -40,6 +40,8 @@ struct ShadowSettingsSnapshot
     // Device.
     bool reversedDepth = false;
     bool projectionInDeviceRange = false;
+    // Clip-space depth runs from -1 to 1 (the OpenGL family), so texture depth is biased by 0.5.
+    bool clipDepthMinusOneToOne = true;
     bool depthCubeMaps = true;
     bool colorEncodedCubeShadows = false;
     bool nativeShadowMaps = true;
