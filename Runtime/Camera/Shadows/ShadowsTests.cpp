@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/BuiltinShaderValues.h"
+#include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
@@ -133,6 +134,8 @@ TEST_F(ShadowCullingTest, NoNodesScheduleNoJobAndLeaveTheListsEmpty)
     ShadowCasterCullingLight& directional = fixture.AddLight(*sun.data);
     fixture.AddLight(*spot.data);
     fixture.cull.m_SceneCullFence = CreateManualJobFence();
+    // As light culling hands it on when it schedules.
+    fixture.cull.m_ShadowCulling.sceneCullFence = fixture.cull.m_SceneCullFence;
     const JobFence sceneFence = fixture.cull.m_SceneCullFence;
     ScheduleDirectionalCasterCulling(1, fixture.cull);
     ScheduleLocalCasterCulling(1, 2, fixture.cull);
@@ -573,4 +576,24 @@ TEST(PersistentShadowMaps, EmptyNullAndTexturelessElements)
     EXPECT_TRUE(maps->maps.empty());
     maps->maps[1] = nullptr;
     DestroyPersistentShadowMaps(maps);
+}
+
+// Without graphics settings the screen-space shadow setting counts as disabled: the warning is
+// logged once however many frames collect, and nothing is returned.
+TEST_F(CameraTestBase, ScreenSpaceShadowsDisabledWarnOnceOverManyFrames)
+{
+    Camera& camera = NewCamera();
+    TestLight sun(kLightDirectional);
+    ShaderPassContext context(kMemTempAlloc);
+    ScopedLogCapture capture;
+    for (int frame = 0; frame < 5; ++frame)
+        EXPECT_EQ(nullptr, CollectScreenSpaceShadows(camera, *sun.data, nullptr, 1, 1, context, 0));
+    int warnings = 0;
+    for (const CapturedLogEntry& entry : capture.GetEntries())
+        if (entry.message == "Screenspace cascaded shadow map support is disabled in graphics settings")
+        {
+            ++warnings;
+            EXPECT_EQ(512, entry.mode & 512);
+        }
+    EXPECT_EQ(1, warnings);
 }

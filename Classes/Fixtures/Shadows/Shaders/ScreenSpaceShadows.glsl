@@ -72,7 +72,9 @@ highp float SampleShadow(highp vec3 coord)
 
 void main()
 {
-    highp float depth = texture(_CameraDepthTexture, vs_UV).r;
+    // The device depth (0 near, 1 far) from the depth buffer's window depth, which the OpenGL
+    // family keeps in 0.5 .. 1.
+    highp float depth = texture(_CameraDepthTexture, vs_UV).r * 2.0 - 1.0;
     highp float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);
     highp vec3 view = vs_RAY * linear01;
     highp vec3 world = (vuzad_CameraToWorld * vec4(view, 1.0)).xyz;
