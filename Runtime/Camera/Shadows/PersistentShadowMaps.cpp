@@ -3,8 +3,9 @@
 
 PersistentShadowMaps* CreatePersistentShadowMaps()
 {
-    return new (AllocateWithLabel(sizeof(PersistentShadowMaps), alignof(PersistentShadowMaps), kMemShadow, kAllocateOptionNone,
-                                  "Runtime/Camera/PersistentShadowMaps", 16)) PersistentShadowMaps();
+    return new (AllocateWithLabel(
+        sizeof(PersistentShadowMaps), alignof(PersistentShadowMaps), kMemShadow, kAllocateOptionNone, "Runtime/Camera/PersistentShadowMaps", 16))
+        PersistentShadowMaps();
 }
 
 void DestroyPersistentShadowMaps(PersistentShadowMaps* maps)

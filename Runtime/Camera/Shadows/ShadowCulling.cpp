@@ -437,9 +437,9 @@ bool EdgePlane(const EdgePlaneInput& in, int32_t a, int32_t b, int32_t c, Plane&
 }
 }
 
-int32_t CalculateCasterCullingPlanes(bool orthographic, const Plane frustum[6], const Matrix4x4f& inverseViewProjection, const Vector3f& cameraPosition,
-                                     bool directional, const Vector3f& lightVector, Plane* out, const uint8_t skipMask[6], float nearFraction,
-                                     float farFraction)
+int32_t CalculateCasterCullingPlanes(bool orthographic, const Plane frustum[6], const Matrix4x4f& inverseViewProjection,
+                                     const Vector3f& cameraPosition, bool directional, const Vector3f& lightVector, Plane* out,
+                                     const uint8_t skipMask[6], float nearFraction, float farFraction)
 {
     Plane planes[6];
     std::copy(frustum, frustum + 6, planes);
@@ -554,8 +554,8 @@ void SetupLightCasterCulling(const VisibleLight& visible, const ShadowCullingCam
 {
     const CullingParameters& scene = *camera.sceneCulling;
     entry.listCount = scene.nodeListCount;
-    entry.casterLists = static_cast<IndexList*>(
-        VZ_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(IndexList) * size_t(std::max(entry.listCount, 1)), alignof(IndexList)));
+    entry.casterLists =
+        static_cast<IndexList*>(VZ_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(IndexList) * size_t(std::max(entry.listCount, 1)), alignof(IndexList)));
     for (int32_t l = 0; l < entry.listCount; ++l)
     {
         const int32_t capacity = scene.nodeLists[l].count;
@@ -571,10 +571,19 @@ void SetupLightCasterCulling(const VisibleLight& visible, const ShadowCullingCam
         const Vector3f lightVector = directional ? light->GetWorldForward() : light->GetWorldPosition();
         const uint8_t skip[6] = {0, 0, 0, 0, 0, 0};
         const float farFraction = camera.shadowFarPlane > 0.0f ? camera.shadowDistance / camera.shadowFarPlane : 1.0f;
-        planeCount = CalculateCasterCullingPlanes(
-            camera.orthographic, camera.shadowPlanes, camera.inverseViewProjection, camera.position, directional, lightVector, planes, skip, 1.0f, farFraction);
+        planeCount = CalculateCasterCullingPlanes(camera.orthographic,
+                                                  camera.shadowPlanes,
+                                                  camera.inverseViewProjection,
+                                                  camera.position,
+                                                  directional,
+                                                  lightVector,
+                                                  planes,
+                                                  skip,
+                                                  1.0f,
+                                                  farFraction);
     }
-    CullResults::SetupCullingParameters(entry.cullingParameters, scene, scene.cullingMask, scene.lodDataSets, scene.lodDataSetCount, planes, planeCount);
+    CullResults::SetupCullingParameters(
+        entry.cullingParameters, scene, scene.cullingMask, scene.lodDataSets, scene.lodDataSetCount, planes, planeCount);
     entry.cullingParameters.position = camera.position;
 }
 

@@ -129,9 +129,9 @@ void BuildShadowCullingCameraData(const ShadowCameraParameters& camera, const Cu
 // Up to 10 planes that bound the volume whose casters can throw a shadow into the frustum
 // (directional: along lightVector, the light's direction; local lights: from lightVector, the
 // light's position). skipMask[i] != 0 leaves frustum plane i out.
-int32_t CalculateCasterCullingPlanes(bool orthographic, const Plane frustum[6], const Matrix4x4f& inverseViewProjection, const Vector3f& cameraPosition,
-                                     bool directional, const Vector3f& lightVector, Plane* out, const uint8_t skipMask[6], float nearFraction,
-                                     float farFraction);
+int32_t CalculateCasterCullingPlanes(bool orthographic, const Plane frustum[6], const Matrix4x4f& inverseViewProjection,
+                                     const Vector3f& cameraPosition, bool directional, const Vector3f& lightVector, Plane* out,
+                                     const uint8_t skipMask[6], float nearFraction, float farFraction);
 
 // Whether the light leaves lightmapped renderers out of its casters.
 bool ShouldSkipLightmappedCasters(const SharedLightData& light, bool skipByDefault, bool realtimeAreaLights);

@@ -287,7 +287,9 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& co
     device.SetInvertCulling(false);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
-    const uint32_t fullMask = pointLight ? kShadowPassMaskAllFaces : header.lightType == kLightSpot ? kShadowPassMaskSpot : kShadowPassMaskAllCascades;
+    const uint32_t fullMask = pointLight                       ? kShadowPassMaskAllFaces
+                              : header.lightType == kLightSpot ? kShadowPassMaskSpot
+                                                               : kShadowPassMaskAllCascades;
     RunLightEvent(light, kLightEventAfterShadowMap, fullMask, context, queue);
     return texture;
 }
@@ -308,7 +310,9 @@ void SetCascadeReceiverConstants(const Matrix4x4f worldToShadow[4], const float 
     for (int32_t i = 0; i < 4; ++i)
         SetShaderVector(context, kSplitSpheres[i], spheres[i]);
     SetShaderVector(context, kSplitSqRadii, Vector4f(spheres[0].w, spheres[1].w, spheres[2].w, spheres[3].w));
-    const auto column0 = [](const Matrix4x4f& m) { return std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0)); };
+    const auto column0 = [](const Matrix4x4f& m) {
+        return std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
+    };
     float scales[4] = {1, 1, 1, 1};
     for (int32_t k = 1; k < 4; ++k)
         scales[k] = (column0(worldToShadow[0]) + 1e-6f) / (column0(worldToShadow[k]) + 1e-6f);
@@ -425,8 +429,8 @@ RenderTexture* CollectScreenSpaceShadows(const Camera& camera, const SharedLight
     context.keywords.Enable(kKeywordShadowsDepth);
     const bool soft = SoftShadowsInEffect(ShadowSettingsSnapshot::FromCurrent(), shadowType);
     const Matrix4x4f& projection = camera.GetProjectionMatrix();
-    const bool inverseProjection = !camera.IsImplicitProjection() &&
-                                   !(projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f && projection.Get(3, 2) == 0.0f && projection.Get(3, 3) == 1.0f);
+    const bool inverseProjection = !camera.IsImplicitProjection() && !(projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f &&
+                                                                       projection.Get(3, 2) == 0.0f && projection.Get(3, 3) == 1.0f);
     int32_t width = -1, height = -1, slices = 1;
     uint32_t flags = 0;
     const IVRDevice* vr = GetIVRDevice();

@@ -113,7 +113,8 @@ bool BoxOutsidePlanes(const AABB& box, const Plane* planes, int32_t count)
     for (int32_t i = 0; i < count; ++i)
     {
         const Plane& p = planes[i];
-        const float r = std::fabs(p.m_Normal.x) * box.m_Extent.x + std::fabs(p.m_Normal.y) * box.m_Extent.y + std::fabs(p.m_Normal.z) * box.m_Extent.z;
+        const float r =
+            std::fabs(p.m_Normal.x) * box.m_Extent.x + std::fabs(p.m_Normal.y) * box.m_Extent.y + std::fabs(p.m_Normal.z) * box.m_Extent.z;
         if (p.GetDistanceToPoint(box.m_Center) + r < 0.0f)
             return true;
     }

@@ -193,8 +193,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& co
 // once). Releases the shadow map unless the camera renders into an eye texture.
 RenderTexture* CollectScreenSpaceShadows(const Camera& camera, const SharedLightData& light, RenderTexture* shadowMap, int32_t shadowType,
                                          int32_t shadowProjection, ShaderPassContext& context, uint32_t renderFlags);
-void SetCascadeReceiverConstants(const Matrix4x4f worldToShadow[4], const float splitDistances[5], const Vector4f splitSpheres[4], int32_t cascadeCount,
-                                 ShaderPassContext& context);
+void SetCascadeReceiverConstants(const Matrix4x4f worldToShadow[4], const float splitDistances[5], const Vector4f splitSpheres[4],
+                                 int32_t cascadeCount, ShaderPassContext& context);
 void ClearShadowKeywords(ShaderPassContext& context);
 // (centre, w 1 when in use), shadow distance, fade end.
 struct ShadowCullSphere

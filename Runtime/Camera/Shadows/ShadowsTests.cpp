@@ -254,7 +254,8 @@ TEST(ShadowCasterPlanes, AtMostTenPlanesAndNoEdgeOfANearlyParallelPlane)
     // the planes are just the facing ones (the far plane faces the light and the sides do not).
     Plane out[16];
     const Vector3f along = Vector3f(0, 0, -1);
-    const int32_t count = CalculateCasterCullingPlanes(false, data.shadowPlanes, data.inverseViewProjection, data.position, true, along, out, skip, 1, 1);
+    const int32_t count =
+        CalculateCasterCullingPlanes(false, data.shadowPlanes, data.inverseViewProjection, data.position, true, along, out, skip, 1, 1);
     int32_t facing = 0;
     for (const Plane& plane : data.shadowPlanes)
         facing += Dot(plane.m_Normal, along) < 0.0f ? 1 : 0;
@@ -274,8 +275,13 @@ TEST(ShadowCasterCulling, LightmappedCastersAreSkippedByBakeKindAndCasterMode)
         int32_t bakeType, mixedMode, occlusionChannel, casterMode;
         bool byDefault, skip;
     } cases[] = {
-        {true, 2, 0, -1, 2, false, true}, {true, 1, 1, -1, 2, false, true}, {true, 1, 2, -1, 1, true, false}, {false, 2, 0, 0, 0, true, true},
-        {false, 2, 0, 0, 0, false, false}, {false, 2, 0, 0, 1, false, true}, {false, 2, 0, 0, 2, true, false},
+        {true, 2, 0, -1, 2, false, true},
+        {true, 1, 1, -1, 2, false, true},
+        {true, 1, 2, -1, 1, true, false},
+        {false, 2, 0, 0, 0, true, true},
+        {false, 2, 0, 0, 0, false, false},
+        {false, 2, 0, 0, 1, false, true},
+        {false, 2, 0, 0, 2, true, false},
     };
     for (const auto& c : cases)
     {
