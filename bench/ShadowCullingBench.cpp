@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <random>
 #include <vector>
+#include "BenchNodeRenderer.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
@@ -23,19 +24,6 @@
 namespace
 {
 constexpr int32_t kLights = 4;
-
-class BenchRenderer : public BaseRenderer
-{
-public:
-    BenchRenderer()
-        : BaseRenderer(kRendererMesh)
-    {
-    }
-    uint32_t AddAsRenderNode(RenderNodeQueue&, const RenderNodeAddArgs&) override { return kDropNode; }
-    uint32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    InstanceID GetMaterial(int32_t) const override { return kInstanceIDNone; }
-};
 
 // Boxes over a cube of 1000 units around a camera at the origin looking down -Z (60 degrees, out
 // to 500 units, shadows to 150), lit by four directional lights from above at different slants.
@@ -99,7 +87,7 @@ struct Scene
         return cull.m_ShadowCasterCullingLights[0].casterLists[0].size;
     }
 
-    BenchRenderer renderer;
+    BenchNodeRenderer renderer;
     std::vector<SceneNode> nodes;
     std::vector<AABB> bounds;
     RendererCullData list;

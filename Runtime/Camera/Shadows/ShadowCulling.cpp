@@ -286,21 +286,7 @@ void BuildShadowCullingCameraData(const ShadowCameraParameters& camera, const Cu
                                   float shadowDistance, ShadowCullingCameraData& out)
 {
     out = ShadowCullingCameraData();
-    out.cameraToWorld = camera.cameraToWorld;
-    out.worldToCamera = camera.worldToCamera;
-    out.projection = camera.projection;
-    out.cullingMask = camera.cullingMask;
-    out.position = camera.position;
-    out.pixelWidth = camera.pixelWidth;
-    out.pixelHeight = camera.pixelHeight;
-    out.stereo = camera.stereo;
-    out.orthographic = camera.orthographic;
-    out.orthographicSize = camera.orthographicSize;
-    out.implicitProjection = camera.implicitProjection;
-    out.fieldOfView = camera.fieldOfView;
-    out.aspect = camera.aspect;
-    out.nearClip = camera.nearClip;
-    out.farClip = camera.farClip;
+    static_cast<ShadowCameraParameters&>(out) = camera;
     out.projectionNear = camera.nearClip;
     out.projectionFar = camera.farClip;
     if (!camera.implicitProjection)
@@ -319,9 +305,6 @@ void BuildShadowCullingCameraData(const ShadowCameraParameters& camera, const Cu
             out.projectionFar = (b - 1.0f) / a;
         }
     }
-    std::copy(camera.cullingPlanes, camera.cullingPlanes + 6, out.cameraPlanes);
-    std::copy(camera.layerCullDistances, camera.layerCullDistances + 32, out.layerCullDistances);
-    out.sphericalLayerCulling = camera.sphericalLayerCulling;
     out.sceneCulling = sceneCulling;
     out.shadowDistance = shadowDistance;
     if (camera.implicitProjection)

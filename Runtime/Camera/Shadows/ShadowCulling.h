@@ -43,26 +43,14 @@ struct ShadowCameraParameters
     bool sphericalLayerCulling = false;
 };
 
-// One camera's shadow culling values for a frame.
-struct ShadowCullingCameraData
+// One camera's shadow culling values for a frame: the camera's own (its culling planes among
+// them), with the inverse view-projection of the frustum that ends at the shadow distance, that
+// frustum's planes, the cull sphere and the projection's clip distances.
+struct ShadowCullingCameraData : ShadowCameraParameters
 {
     static constexpr int32_t kMaxSplits = 6;
     static constexpr int32_t kMaxSplitPlanes = 16;
 
-    Matrix4x4f cameraToWorld;
-    Matrix4x4f worldToCamera;
-    Matrix4x4f projection;
-    Matrix4x4f inverseViewProjection;
-    uint32_t cullingMask = 0xFFFFFFFFu;
-    Vector3f position{0, 0, 0};
-    float pixelWidth = 1.0f;
-    float pixelHeight = 1.0f;
-    bool stereo = false;
-    bool orthographic = false;
-    float orthographicSize = 5.0f;
-    bool implicitProjection = true;
-    // The camera's culling planes, then the same frustum with its far plane at the shadow distance.
-    Plane cameraPlanes[6];
     Plane shadowPlanes[6];
     Vector3f cullSphereCenter{0, 0, 0};
     float cullSphereRadius = 1e15f;
@@ -71,13 +59,7 @@ struct ShadowCullingCameraData
     float shadowDistance = 0.0f;
     float projectionNear = 0.3f;
     float projectionFar = 1000.0f;
-    float nearClip = 0.3f;
-    float farClip = 1000.0f;
-    float fieldOfView = 60.0f;
-    float aspect = 1.0f;
     float shadowFarPlane = 1000.0f;
-    float layerCullDistances[32] = {};
-    bool sphericalLayerCulling = false;
     // The planes the last culling step of each split used; kept for inspection only.
     int32_t splitPlaneCounts[kMaxSplits] = {};
     Plane splitPlanes[kMaxSplits][kMaxSplitPlanes];

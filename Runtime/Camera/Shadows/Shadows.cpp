@@ -647,7 +647,7 @@ void PrepareShadowMapJob(ShadowMapJobHeader& header)
         if (!CollectShadowCasterPasses(header, nodes[i], i))
             continue;
         const AABB& box = nodes[i].worldAABB;
-        const bool first = header.lightType == kLightDirectional && IntersectAABBFrustum(box, header.camera.cameraPlanes);
+        const bool first = header.lightType == kLightDirectional && IntersectAABBFrustum(box, header.camera.cullingPlanes);
         ShadowCasterBounds& target = first ? inView : outside;
         target.Encapsulate(box.GetMin());
         target.Encapsulate(box.GetMax());

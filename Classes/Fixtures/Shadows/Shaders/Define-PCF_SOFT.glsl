@@ -1,1 +1,1 @@
-#define PCF_SOFT 1
+../../../../Content/Shaders/Define-PCF_SOFT.glsl

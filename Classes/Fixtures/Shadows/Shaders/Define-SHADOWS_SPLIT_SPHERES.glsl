@@ -1,1 +1,1 @@
-#define SHADOWS_SPLIT_SPHERES 1
+../../../../Content/Shaders/Define-SHADOWS_SPLIT_SPHERES.glsl

@@ -1,1 +1,1 @@
-#version 300 es
+../../../../Content/Shaders/Version.glsl
