@@ -12,6 +12,15 @@
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Camera/Shadows/PersistentShadowMaps.h"
 #include "Runtime/Camera/Shadows/Shadows.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -602,4 +611,84 @@ TEST_F(CameraTestBase, ScreenSpaceShadowsDisabledWarnOnceOverManyFrames)
             EXPECT_EQ(512, entry.mode & 512);
         }
     EXPECT_EQ(1, warnings);
+}
+
+namespace
+{
+// A recording device that also records the GPU debug groups (the light events open one each).
+class GroupRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void PushDebugGroup(const ProfilerMarker& marker) override { Log("PushDebugGroup", std::string(marker.GetName())); }
+    void PopDebugGroup() override {}
+};
+
+class ShadowRenderingTest : public JobSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        JobSystemTest::SetUp();
+        // A device that renders and samples the shadow-map format, in cubes too.
+        m_SavedCaps = GetGraphicsCaps();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.formatCaps[ShadowMapJobHeader::kFormatShadowAuto] |= (1u << kFormatUsageRender) | 1u;
+        caps.hasNativeShadowMap = caps.hasRenderToCubemapDepth = true;
+        caps.maxRenderTextureSize = caps.maxCubeMapSize = 1024;
+        SetGfxDevice(&m_Device);
+        if (GetRenderBufferManagerPtr() == nullptr)
+        {
+            RenderBufferManager::Create();
+            m_MadeBuffers = true;
+        }
+    }
+    void TearDown() override
+    {
+        if (m_MadeBuffers)
+            RenderBufferManager::Destroy();
+        SetGfxDevice(nullptr);
+        GetGraphicsCaps() = m_SavedCaps;
+        JobSystemTest::TearDown();
+    }
+    GraphicsCaps m_SavedCaps;
+    GroupRecordingDevice m_Device;
+    bool m_MadeBuffers = false;
+};
+}
+
+// A point light's map is six cube faces, each cleared; the light's "before shadow map" event runs
+// once, after the first face's clear and before the second's, while its per-pass event runs for
+// every face.
+TEST_F(ShadowRenderingTest, APointLightRendersSixClearedFacesWithEventZeroBeforeFaceZeroOnly)
+{
+    TestLight lamp(kLightPoint, Vector3f(0, 2, 0));
+    RenderingCommandBuffer* before = RenderingCommandBuffer::Create(kMemTempAlloc);
+    RenderingCommandBuffer* perPass = RenderingCommandBuffer::Create(kMemTempAlloc);
+    lamp.data->GetRenderingEvents().AddBuffer(kLightEventBeforeShadowMap, *before, ~0u);
+    lamp.data->GetRenderingEvents().AddBuffer(kLightEventBeforeShadowMapPass, *perPass, ~0u);
+    ShadowMapJobHeader header(*lamp.data, nullptr);
+    header.lightType = kLightPoint;
+    header.range = 10.0f;
+    header.width = header.height = 64;
+    header.cube = true;
+    ComputeShadowSplits(header, ShadowCasterBounds());
+    ShaderPassContext context(kMemTempAlloc);
+    m_Device.m_Calls.clear();
+    RenderTexture* map = RenderShadowMap(header, context, 0);
+    ASSERT_NE(nullptr, map);
+    std::vector<std::string> order;
+    for (const std::string& call : m_Device.m_Calls)
+        if (call.rfind("Clear(", 0) == 0)
+            order.push_back("clear");
+        else if (call == "PushDebugGroup(CommandBuffer.BeforeShadowMap)")
+            order.push_back("event 0");
+        else if (call == "PushDebugGroup(CommandBuffer.BeforeShadowMapPass)")
+            order.push_back("event 4");
+    const std::vector<std::string> expected = {
+        "clear", "event 0", "event 4", "clear", "event 4", "clear", "event 4", "clear", "event 4", "clear", "event 4", "clear", "event 4"};
+    EXPECT_EQ(expected, order);
+    GetRenderBufferManagerPtr()->GetTextures().ReleaseTempBuffer(map);
+    lamp.data->GetRenderingEvents().ReleaseAll();
+    before->Release();
+    perPass->Release();
 }
