@@ -178,6 +178,31 @@ TEST_F(ShadowCullingTest, AllCastersCulledGiveTheEmptyBoxAndNoShadowMap)
     EXPECT_EQ(nullptr, PrepareShadowMap(fixture.cull, entry, ShadowSettingsSnapshot()));
 }
 
+// The set-up of a directional light's map with two cascades: the map is twice as wide as high,
+// the size the automatic one of a 100 pixel camera (3.8 × 100 → 512); one cascade keeps it square.
+TEST_F(ShadowCullingTest, TwoCascadesMakeAMapTwiceAsWideAsHigh)
+{
+    for (int32_t cascades : {1, 2})
+    {
+        ShadowCullFixture fixture({{0, 0, -5}});
+        TestLight sun(kLightDirectional);
+        sun.Aim(Vector3f(0, -1, 0));
+        ShadowCasterCullingLight& entry = fixture.AddLight(*sun.data);
+        ScheduleDirectionalCasterCulling(1, fixture.cull);
+        ShadowSettingsSnapshot settings;
+        settings.useCascadedShadowMaps = true;
+        settings.shadowCascades = cascades;
+        settings.shadowResolution = 3;
+        ShadowMapJobHeader* header = PrepareShadowMap(fixture.cull, entry, settings);
+        ASSERT_NE(nullptr, header) << cascades;
+        EXPECT_EQ(512, header->width);
+        EXPECT_EQ(cascades == 2 ? 256 : 512, header->height);
+        EXPECT_EQ(cascades, header->cascadeCount);
+        CompleteJobFence(header->prepareFence);
+        header->Release();
+    }
+}
+
 // Range 0 of 4096 nodes without a survivor, range 1 with four: the four end up at the list's
 // start, in order, and the box encloses just them.
 TEST_F(ShadowCullingTest, SurvivorsOfLaterRangesMoveToTheListStart)
