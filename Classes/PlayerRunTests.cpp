@@ -976,10 +976,8 @@ TEST(PlayerProgram, ALitQuadShowsItsMainLightAndThePointLightsAdditivePass)
 // The "Shadows" fixture: a camera 10 above a plane, looking straight down (60 degrees), a unit
 // cube standing 0.5 above the plane, and a directional light of shadow strength 0.6 shining down
 // at 45 degrees towards +z. The plane reads N·L 0.707 of white where lit; its point at z 1.25
-// lies in the cube's shadow and reads 0.4 of that, its point at z -2.5 stays lit. Disabled: the
-// collected mask does not yet darken the plane (the receivers' shadow coordinates and the map's
-// stored depth disagree on llvmpipe).
-TEST(PlayerProgram, DISABLED_ACubesHardShadowDarkensThePlaneByTheLightsStrength)
+// lies in the cube's shadow and reads 0.4 of that, its point at z -2.5 stays lit.
+TEST(PlayerProgram, ACubesHardShadowDarkensThePlaneByTheLightsStrength)
 {
     const DumpedFrame frame = LastFrame("Shadows");
     ASSERT_FALSE(frame.pixels.empty());

@@ -287,6 +287,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& co
     device.SetInvertCulling(false);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+    // Caster passes drawn for the camera (its depth texture) take no shadow bias.
+    SetShaderVector(context, kShadowBias, Vector4f(0, 0, 0, 0));
     const uint32_t fullMask = pointLight                       ? kShadowPassMaskAllFaces
                               : header.lightType == kLightSpot ? kShadowPassMaskSpot
                                                                : kShadowPassMaskAllCascades;

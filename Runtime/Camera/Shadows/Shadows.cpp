@@ -400,7 +400,9 @@ ShadowSettingsSnapshot ShadowSettingsSnapshot::FromCurrent()
     s.hasSoftShadows = GetRenderLoopBuildSettings().hasSoftShadows;
     s.reversedDepth = caps.usesReverseZ;
     s.projectionInDeviceRange = caps.projectionInDeviceRange;
-    if (const GfxDevice* device = GetGfxDevice())
+    // The device that draws (the threaded client reports no renderer of its own).
+    const GfxDevice* device = GetRealGfxDevice() != nullptr ? GetRealGfxDevice() : GetGfxDevice();
+    if (device != nullptr)
     {
         const GfxDeviceRenderer renderer = device->GetRenderer();
         s.clipDepthMinusOneToOne = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
