@@ -93,12 +93,14 @@ struct ShadowCullFixture
             node.SetShadowCastingMode(SceneNode::kShadowsOn);
             bounds.push_back(AABB(c, Vector3f(0.5f, 0.5f, 0.5f)));
         }
-        list.nodes = nodes.data();
-        list.bounds = bounds.data();
-        list.count = int32_t(nodes.size());
-        cull.m_CullingParameters.nodeLists = &list;
-        cull.m_CullingParameters.nodeListCount = 1;
-        cull.AllocateSceneOutput(&list, 1);
+        // The nodes are an intermediate renderers' list: the renderer scene's after-culling
+        // callback reads only the static and dynamic lists, which index its own nodes.
+        lists[kList].nodes = nodes.data();
+        lists[kList].bounds = bounds.data();
+        lists[kList].count = int32_t(nodes.size());
+        cull.m_CullingParameters.nodeLists = lists;
+        cull.m_CullingParameters.nodeListCount = kList + 1;
+        cull.AllocateSceneOutput(lists, kList + 1);
         cull.m_ShadowCulling.cullShadowCasters = true;
         cull.m_ShadowCullingCameraData = VZ_NEW(ShadowCullingCameraData, kMemTempJobAlloc)();
         BuildShadowCullingCameraData(TestCamera(), &cull.m_CullingParameters, 1, 40.0f, *cull.m_ShadowCullingCameraData);
@@ -119,13 +121,15 @@ struct ShadowCullFixture
     }
     std::vector<int32_t> Casters(const ShadowCasterCullingLight& entry) const
     {
-        return std::vector<int32_t>(entry.casterLists[0].indices, entry.casterLists[0].indices + entry.casterLists[0].size);
+        const IndexList& list = entry.casterLists[kList];
+        return std::vector<int32_t>(list.indices, list.indices + list.size);
     }
 
     std::deque<TestRenderer> renderers;
     std::vector<SceneNode> nodes;
     std::vector<AABB> bounds;
-    RendererCullData list;
+    static constexpr int32_t kList = kNodeListSceneIntermediate;
+    RendererCullData lists[kList + 1];
     CullResults cull;
 };
 
@@ -152,8 +156,9 @@ TEST_F(ShadowCullingTest, NoNodesScheduleNoJobAndLeaveTheListsEmpty)
     EXPECT_EQ(sceneFence, fixture.cull.m_ShadowCasterCullingLights[1].fence);
     for (const ShadowCasterCullingLight& entry : fixture.cull.m_ShadowCasterCullingLights)
     {
-        ASSERT_EQ(1, entry.listCount);
-        EXPECT_EQ(0, entry.casterLists[0].size);
+        ASSERT_EQ(ShadowCullFixture::kList + 1, entry.listCount);
+        for (int32_t l = 0; l < entry.listCount; ++l)
+            EXPECT_EQ(0, entry.casterLists[l].size);
         EXPECT_TRUE(IsEmptyCasterBounds(entry.casterBounds));
     }
     EXPECT_TRUE(CompleteManualJobFence(fixture.cull.m_SceneCullFence));
