@@ -973,6 +973,30 @@ TEST(PlayerProgram, ALitQuadShowsItsMainLightAndThePointLightsAdditivePass)
         EXPECT_NEAR(expected[c], int(centre[c]), 2) << "channel " << c;
 }
 
+// The "Shadows" fixture: a camera 10 above a plane, looking straight down (60 degrees), a unit
+// cube standing 0.5 above the plane, and a directional light of shadow strength 0.6 shining down
+// at 45 degrees towards +z. The plane reads N·L 0.707 of white where lit; its point at z 1.25
+// lies in the cube's shadow and reads 0.4 of that, its point at z -2.5 stays lit.
+TEST(PlayerProgram, ACubesHardShadowDarkensThePlaneByTheLightsStrength)
+{
+    const DumpedFrame frame = LastFrame("Shadows");
+    ASSERT_FALSE(frame.pixels.empty());
+    const double tanHalf = std::tan(3.14159265358979 / 6.0);
+    const auto pixelAtZ = [&](double z) {
+        const double ndc = z / (10.0 * tanHalf);
+        const size_t row = size_t((1.0 - ndc) * 0.5 * double(frame.height));
+        return frame.pixels.data() + (row * frame.width + frame.width / 2) * 4;
+    };
+    const double lit = 255.0 * std::sqrt(0.5);
+    const uint8_t* shadowed = pixelAtZ(1.25);
+    const uint8_t* open = pixelAtZ(-2.5);
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_NEAR(lit, double(open[c]), 2.0) << "lit, channel " << c;
+        EXPECT_NEAR(0.4 * lit, double(shadowed[c]), 2.0) << "shadowed, channel " << c;
+    }
+}
+
 // The "Halo" fixture: a camera clearing to black and, four units before it, a point light of
 // colour (1, 0.5, 0) and range 2 that draws a halo, through the graphics settings' halo shader.
 // The halo's centre glows in the light's hue (red above green, no blue), brighter than a point

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
+#include "BenchNodeRenderer.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderUtilities.h"
@@ -25,18 +26,6 @@
 
 namespace
 {
-class BenchRenderer : public BaseRenderer
-{
-public:
-    BenchRenderer()
-        : BaseRenderer(kRendererMesh)
-    {
-    }
-    uint32_t AddAsRenderNode(RenderNodeQueue&, const RenderNodeAddArgs&) override { return kDropNode; }
-    uint32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    InstanceID GetMaterial(int32_t) const override { return kInstanceIDNone; }
-};
 
 // Boxes spread over a cube of 1000 units around a camera at the origin looking down -Z with a
 // 60 degree field of view out to 500 units.
@@ -67,7 +56,7 @@ struct Scene
         visible = IndexList(indices.data(), 0, count);
     }
 
-    BenchRenderer renderer;
+    BenchNodeRenderer renderer;
     std::vector<SceneNode> nodes;
     std::vector<AABB> bounds;
     std::vector<int32_t> indices;

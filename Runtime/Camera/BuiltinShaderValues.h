@@ -21,6 +21,7 @@ enum BuiltinKeyword : int32_t
     kKeywordShadowsCube = 7,
     kKeywordShadowsSoft = 8,
     kKeywordShadowsSplitSpheres = 9,
+    kKeywordShadowsSingleCascade = 10,
     kKeywordLightmapOn = 11,
     kKeywordDirLightmapCombined = 12,
     kKeywordDynamicLightmapOn = 13,

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilterBlit.h"
+#include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -33,6 +34,12 @@ constexpr int32_t kTempDepthFormat = 2;
 constexpr int32_t kForwardPath = 1;
 constexpr int32_t kDeferredPath = 3;
 
+const char* GameObjectNameOf(const Camera& camera)
+{
+    const GameObject* gameObject = camera.GetGameObject();
+    return gameObject != nullptr ? gameObject->GetName() : "";
+}
+
 // The rows of each face's rotation, faces in the order +X, -X, +Y, -Y, +Z, -Z.
 constexpr float kFaceRows[6][3][3] = {
     {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}},
@@ -42,8 +49,9 @@ constexpr float kFaceRows[6][3][3] = {
     {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
     {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
 };
+}
 
-Matrix4x4f FaceRotation(int32_t face)
+Matrix4x4f GetCubeFaceRotation(int32_t face)
 {
     Matrix4x4f rotation;
     rotation.SetIdentity();
@@ -53,12 +61,8 @@ Matrix4x4f FaceRotation(int32_t face)
     return rotation;
 }
 
-const char* GameObjectNameOf(const Camera& camera)
+namespace
 {
-    const GameObject* gameObject = camera.GetGameObject();
-    return gameObject != nullptr ? gameObject->GetName() : "";
-}
-
 void ReportNoTemporary(const Camera& camera)
 {
     VZ_REPORT_OBJECT(kModeError,
@@ -220,7 +224,7 @@ bool Camera::RenderToCubemap(Texture* target, int32_t faceMask, CubemapCullFunct
                 GetGlobalPassContext().keywords.Enable(stereoKeyword);
                 SetStereoEyeIndex(stereoEye);
             }
-            Matrix4x4f view = FaceRotation(face);
+            Matrix4x4f view = GetCubeFaceRotation(face);
             view.MultiplyInPlace(baseView);
             SetWorldToCameraMatrix(view);
 

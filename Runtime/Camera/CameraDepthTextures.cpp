@@ -8,6 +8,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/Shadows/CameraShadows.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -63,8 +64,9 @@ void Camera::UpdateDepthTextures(CullResults& results, SharedRenderData& data, u
     uint32_t wanted = m_DepthTextureMode;
     if (deferred && !caps.rendersDeferredDepthTexture)
         wanted |= kDepthTextureModeDepth;
-    // The screen-space shadows of a forward path also want the depth texture; they come with the
-    // shadow maps, which this build does not render.
+    // The screen-space shadows of a forward path read the depth texture.
+    if (!deferred && WantsScreenSpaceShadows(*this, results))
+        wanted |= kDepthTextureModeDepth;
     if (deferred)
     {
         if (caps.rendersDeferredDepthTexture)

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/Culling/CullingGroupManager.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Shadows/CameraShadows.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
@@ -197,6 +198,7 @@ void Camera::PrepareCullingParameters(uint32_t cullFlags, CullResults& results) 
         parameters.layerCullMode = CullingParameters::kLayerCullPlanar;
     }
     results.m_Flags = cullFlags;
+    SetupCameraShadowCulling(*this, results);
 }
 
 void Camera::Cull(CullResults& results, uint32_t extraCullFlags)
@@ -362,10 +364,12 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     results.InvokeVisibleRendererCallbacks(&view);
     SharedRenderData& data = results.GetSharedRenderData();
     UpdateDepthTextures(results, data, flags, context);
+    RenderCameraShadows(*this, results, context, 0);
     if (CameraStackState* stack = GetRenderManager().GetCurrentStack())
         m_CurrentTargetTexture = stack->PrepareTarget();
     SetupRender(context, params != nullptr ? *params : ExtractCameraRenderingParams(), flags);
     DoRender(results, data, context, flags, perform);
+    ReleaseCameraShadows();
     if (!m_StereoToTarget)
         m_CurrentTargetTexture = ResolveTarget(m_TargetTexture.Get());
     m_IsRendering = false;

@@ -54,6 +54,7 @@ CullResults::CullResults()
     , m_OffscreenLightIndices(kMemCulling)
     , m_NodeSources(kMemCulling)
     , m_LightIndices(kMemCulling)
+    , m_ShadowCasterCullingLights(kMemCulling)
     , m_VisibleLists(kMemCulling)
     , m_VisibleIndexStorage(kMemCulling)
 {
@@ -64,6 +65,8 @@ CullResults::CullResults()
 CullResults::~CullResults()
 {
     CompleteAllFences();
+    ReleaseShadowCasterCullingLights(*this);
+    VZ_DELETE(m_ShadowCullingCameraData, kMemTempJobAlloc);
     if (m_SharedRenderData != nullptr)
         m_SharedRenderData->Release();
     if (m_BatchGroupCullResult != nullptr)
@@ -78,6 +81,8 @@ void CullResults::CompleteAllFences()
     CompleteJobFence(m_LightsDoneFence);
     CompleteJobFence(m_LightCullFence);
     CompleteJobFence(m_ProbeCullFence);
+    for (ShadowCasterCullingLight& entry : m_ShadowCasterCullingLights)
+        CompleteJobFence(entry.fence);
 }
 
 void CullResults::PrepareSceneOutput()

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbeCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Shadows/ShadowCulling.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -144,6 +145,12 @@ public:
     bool m_PerObjectLightCulling = true;
     bool m_ShadowSlots = true;
     dynamic_array<int32_t> m_LightIndices;
+    // Shadow caster culling: one entry per shadowed visible light (the visible light's
+    // shadowedLightIndex), the camera's shadow values (TempJobAlloc, null when lights are not
+    // culled) and the switches the cull was set up with.
+    dynamic_array<ShadowCasterCullingLight> m_ShadowCasterCullingLights;
+    ShadowCullingCameraData* m_ShadowCullingCameraData = nullptr;
+    ShadowCullingSettings m_ShadowCulling;
     bool m_Culled = false;
     // The scene whose nodes the lists hold; null: the renderer scene.
     RendererScene* m_RendererScene = nullptr;

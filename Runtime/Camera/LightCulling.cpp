@@ -5,6 +5,7 @@
 #include <limits>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Shadows/CameraShadows.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Geometry/Frustum.h"
 #include "Runtime/Jobs/JobRanges.h"
@@ -271,6 +272,7 @@ void FinishLightCulling(void* userData)
             cull.m_ExtraLightCount += InvokeExtraLights(cull, *data, kind);
     }
     cull.m_VisibleLightCount = int32_t(cull.m_VisibleLights.size());
+    CullLocalShadowCasters(cull, cull.m_LightKindCounts[CullingLight::kDirectional], cull.m_VisibleLightCount);
     GroupActiveLights(cull, *data);
     const int32_t indexCount = int32_t(cull.m_LightShadowFlags.size()) + cull.m_ExtraLightCount;
     cull.m_LightIndices.resize_uninitialized(size_t(indexCount));
@@ -469,6 +471,10 @@ void ScheduleLightCulling(CullResults& cull)
     dynamic_array<const CullingLight*> directional(kMemTempAlloc);
     GatherLights(cull, *data, lights, count, directional);
     AddDirectionalLights(cull, directional);
+    // Shadow caster entries stay in place while their jobs run: room for every light first.
+    cull.m_ShadowCasterCullingLights.reserve(directional.size() + data->candidates.size());
+    cull.m_ShadowCulling.sceneCullFence = cull.m_SceneCullFence;
+    CullDirectionalShadowCasters(cull, 0, int32_t(cull.m_VisibleLights.size()));
     if (!data->candidates.empty())
     {
         data->jobCount = SplitWorkIntoJobRanges(data->ranges, int32_t(data->candidates.size()), CullResults::LightCullingData::kLightsPerJob);

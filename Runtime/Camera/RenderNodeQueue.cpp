@@ -213,8 +213,12 @@ const LightProbeData* GetSceneLightProbeData()
 
 bool PrepareRenderNodes(CullResults& cull, uint32_t flags, RenderNodeQueue& queue)
 {
+    return PrepareRenderNodes(cull, cull.m_SceneCullOutput, flags, queue);
+}
+
+bool PrepareRenderNodes(CullResults& cull, const CullingOutput& visible, uint32_t flags, RenderNodeQueue& queue)
+{
     // Begin.
-    const CullingOutput& visible = cull.m_SceneCullOutput;
     int32_t visibleCount = 0;
     for (int32_t list = 0; list < visible.listCount; ++list)
         if (ListIsPrepared(list))

@@ -52,7 +52,9 @@ public:
 
 private:
     friend struct RenderNodeQueuePrepareContext;
-    friend bool PrepareRenderNodes(CullResults& cull, uint32_t flags, RenderNodeQueue& queue);
+    friend bool PrepareRenderNodes(CullResults& cull, const CullingOutput& visible, uint32_t flags, RenderNodeQueue& queue);
+    // The same from other index lists over the cull's node lists (a light's shadow casters).
+    bool PrepareRenderNodes(CullResults& cull, const CullingOutput& visible, uint32_t flags, RenderNodeQueue& queue);
 
     struct CleanupSlot
     {

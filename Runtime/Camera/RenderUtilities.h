@@ -31,6 +31,8 @@ bool CameraProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, const
 bool CameraUnProject(const Vector3f& screenPoint, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld, const RectInt& viewport,
                      Vector3f& result);
 
+// The world-to-view rotation of a cube face, faces in the order +X, -X, +Y, -Y, +Z, -Z.
+Matrix4x4f GetCubeFaceRotation(int32_t face);
 // Left, right, bottom, top, near and far planes of the matrix, each normalised.
 void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane planes[6]);
 // The same with the far plane normalised with a length floor of 1e-16.

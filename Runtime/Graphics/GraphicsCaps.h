@@ -129,6 +129,12 @@ struct GraphicsCaps
     bool hasCubeArrayTexture = false;
     bool hasSampleableDepthSurfaces = false;
     bool hasNativeShadowMap = false;
+    // Shadows: point-light maps stored as colour-encoded depth in a cube; soft shadows ruled out;
+    // the device can filter soft shadows; depth bias applied twice as strongly.
+    bool hasColorEncodedCubeShadows = false;
+    bool disableSoftShadows = false;
+    bool hasSoftShadows = true;
+    bool usesDoubledShadowBias = false;
     bool usesBottomUpTextureCoords = false;
     bool hasDynamicResolution = false;
     int32_t defaultDepthTextureFormat = 0;

@@ -153,6 +153,8 @@ void BuildSettings::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     RenderLoopBuildSettings renderLoop;
     renderLoop.enableDynamicBatching = enableDynamicBatching;
+    renderLoop.hasShadows = hasShadows;
+    renderLoop.hasSoftShadows = hasSoftShadows;
     SetRenderLoopBuildSettings(renderLoop);
     m_LevelNames.resize_initialized(scenes.size());
     for (size_t i = 0; i < scenes.size(); ++i)

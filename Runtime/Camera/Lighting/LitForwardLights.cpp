@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Shadows/CameraShadows.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/BaseRenderer.h"
@@ -200,6 +201,7 @@ void LitForwardLights::SetupForwardBaseLights(const ObjectLightData& lights, Sha
         base.firstVertexLightFade = block->pixelLightFade;
     base.lastVertexLightFade = block->vertexLightFade;
     ::SetupForwardBaseLights(base, context, TextureID(), TextureID());
+    SetupMainLightShadows(Shared(block->mainLight), context);
 }
 
 void LitForwardLights::SetupAdditiveLight(const ObjectLightData& lights, int32_t light, ShaderPassContext& context)
@@ -222,6 +224,7 @@ void LitForwardLights::SetupAdditiveLight(const ObjectLightData& lights, int32_t
     LightShaderData record;
     FillLightShaderData(*shared, record);
     ::SetupAdditiveLight(record, context, record.cookie, TextureID(), TextureID(), fade);
+    SetupMainLightShadows(nullptr, context);
 }
 
 void LitForwardLights::SetupVertexLights(const ObjectLightData& lights, ShaderPassContext& context)

@@ -121,6 +121,8 @@ Matrix4x4f GetNonJitteredViewProjection(const Camera& camera, int32_t eye);
 struct RenderLoopBuildSettings
 {
     bool enableDynamicBatching = true;
+    bool hasShadows = true;
+    bool hasSoftShadows = true;
 };
 void SetRenderLoopBuildSettings(const RenderLoopBuildSettings& settings);
 const RenderLoopBuildSettings& GetRenderLoopBuildSettings();

@@ -459,6 +459,9 @@ uint32_t FormatUsage(const Detection& d, uint32_t format)
     // The depth-only format stands for a depth texture: rendered and sampled where depth textures exist.
     if (format == 142)
         return gles.hasDepthTexture ? kUseRender | kUseSample : 0;
+    // The shadow-map format: a depth texture sampled with comparison.
+    if (format == 143)
+        return gles.hasDepthTexture && (d.level > kGfxLevelES2 || gles.hasShadowSamplers) ? kUseRender | kUseSample : 0;
     // Formats without a GL equivalent.
     if (format == 0 || format == 77 || format == 80 || (format >= 81 && format <= 86) || (format >= 141 && format <= 144))
         return 0;

@@ -174,16 +174,17 @@ TEST_F(GLESTest, LlvmpipeCapabilities)
     EXPECT_EQ(0u, caps.formatCaps[97] & 0x10u); // compressed formats never render
 }
 
-// What the depth and memoryless choices read of llvmpipe: the depth-only format renders and
-// samples (the cameras' depth textures), and no surface can be memoryless, so the view never asks
-// for a memoryless depth buffer whatever the player setting says.
+// What the depth and memoryless choices read of llvmpipe: the depth-only and shadow-map formats
+// render and sample (the cameras' depth textures, the lights' shadow maps), and no surface can be
+// memoryless, so the view never asks for a memoryless depth buffer whatever the player setting says.
 TEST_F(GLESTest, LlvmpipeRendersDepthOnlyTexturesAndHasNoMemorylessSurfaces)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_TRUE(caps.hasNativeDepthTexture);
     EXPECT_TRUE(caps.IsFormatSupported(142, kFormatUsageRender, 0));
     EXPECT_NE(0u, caps.formatCaps[142] & 0x1u);
-    EXPECT_FALSE(caps.IsFormatSupported(143, kFormatUsageRender, 0)) << "shadow maps are not made here";
+    EXPECT_TRUE(caps.IsFormatSupported(143, kFormatUsageRender, 0));
+    EXPECT_NE(0u, caps.formatCaps[143] & 0x1u);
     EXPECT_FALSE(caps.hasMemorylessSurfaces);
     EXPECT_FALSE(caps.hasMemorylessMSAASurfaces);
 }

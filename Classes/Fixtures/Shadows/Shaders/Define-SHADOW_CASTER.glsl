@@ -1,0 +1,1 @@
+#define SHADOW_CASTER 1

@@ -1,0 +1,1 @@
+#define PCF_SOFT 1

@@ -1,0 +1,1 @@
+#define SHADOWS_SPLIT_SPHERES 1
