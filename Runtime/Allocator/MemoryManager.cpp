@@ -304,8 +304,7 @@ void MemoryManager::ExchangeLabelRouting(LabelRouting& routing)
     std::swap(m_ThreadTempAllocator, routing.threadTemp);
     // Global new and delete call the label's allocator directly only while it is the one made for them.
     if (this == s_Instance.load(std::memory_order_acquire) && IsActive() && m_NewDeleteAllocator != nullptr)
-        s_DirectNewDelete.store(GetNamedAllocator(kMemNewDelete) == m_NewDeleteAllocator ? m_NewDeleteAllocator : nullptr,
-                                std::memory_order_release);
+        s_DirectNewDelete.store(GetNamedAllocator(kMemNewDelete) == m_NewDeleteAllocator ? m_NewDeleteAllocator : nullptr, std::memory_order_release);
 }
 
 void MemoryManager::InitializeDebugAllocator(const char* protectionOption)

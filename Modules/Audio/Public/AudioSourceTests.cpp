@@ -632,6 +632,18 @@ TEST_F(AudioSourceEffectTest, ASpatializerTakesTheAttenuationIntoTheVolumeInTheD
         EXPECT_EQ(1.0f, data.minDistance);
         EXPECT_EQ(500.0f, data.maxDistance);
         EXPECT_EQ(2u, source.GetChannel().Get()->m_Flags & 2u);
+        // With effects virtualized, a source that stops sounding switches its unit off until it
+        // plays again.
+        ASSERT_TRUE(m_Manager->GetVirtualizeEffects());
+        bool active = false;
+        ASSERT_EQ(FMOD_OK, unit->getActive(&active));
+        EXPECT_TRUE(active);
+        source.Stop(true);
+        ASSERT_EQ(FMOD_OK, unit->getActive(&active));
+        EXPECT_FALSE(active);
+        source.Play(0.0);
+        ASSERT_EQ(FMOD_OK, unit->getActive(&active));
+        EXPECT_TRUE(active);
         source.SetSpatialize(false);
         EXPECT_EQ(nullptr, source.GetSpatializerDSP());
         source.Stop(true);
@@ -709,10 +721,14 @@ TEST_F(AudioSourceEffectTest, AnAmbisonicClipWithoutADecoderOrOnASpatializedSour
         const char* decoder;
         const char* warning;
     } cases[] = {
-        {false, "", "Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created successfully. Make sure an "
-                    "ambisonic decoder is selected in the audio settings."},
-        {true, "Vuzad Test Ambisonic Decoder", "Playing an ambisonic audio clip on a spatialized audio source is not expected. "
-                                               "Spatialization, distance attenuation, and SetSpatializerFloat script calls may not work as expected."},
+        {false,
+         "",
+         "Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created successfully. Make sure an "
+         "ambisonic decoder is selected in the audio settings."},
+        {true,
+         "Vuzad Test Ambisonic Decoder",
+         "Playing an ambisonic audio clip on a spatialized audio source is not expected. "
+         "Spatialization, distance attenuation, and SetSpatializerFloat script calls may not work as expected."},
     };
     for (const auto& c : cases)
     {
