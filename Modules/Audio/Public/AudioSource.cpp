@@ -147,6 +147,17 @@ AudioSource::AmbisonicData::AmbisonicData()
 }
 static_assert(sizeof(AudioAmbisonicData) + sizeof(dynamic_array<float>) == 192, "the ambisonic record is 192 bytes");
 
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP == nullptr)
+        return;
+    // Taken out of its group first, so that the sound under it reaches the group's output again.
+    VZ_AUDIO_CHECK(m_SpatializerDSP->remove());
+    VZ_AUDIO_CHECK(m_SpatializerDSP->release());
+    m_SpatializerDSP = nullptr;
+}
+
 void AudioSource::FreeAmbisonicData()
 {
     VZ_DELETE(m_AmbisonicData, kMemAudio);
@@ -376,12 +387,7 @@ void AudioSource::SetupGroups()
         MarkDSPChainDirty();
     }
     if (!Spatialize)
-    {
-        m_SpatializerData = nullptr;
-        if (m_SpatializerDSP != nullptr)
-            VZ_AUDIO_CHECK(m_SpatializerDSP->release());
-        m_SpatializerDSP = nullptr;
-    }
+        ReleaseSpatializer();
     else if (m_SpatializerDSP == nullptr && !manager->GetSpatializerPlugin().empty())
     {
         if (AudioEffectInternal* spatializer = FindSpatializer(*manager))
@@ -848,10 +854,7 @@ void AudioSource::Cleanup()
             filter->Cleanup();
         }
     }
-    m_SpatializerData = nullptr;
-    if (m_SpatializerDSP != nullptr)
-        VZ_AUDIO_CHECK(m_SpatializerDSP->release());
-    m_SpatializerDSP = nullptr;
+    ReleaseSpatializer();
     FreeAmbisonicData();
     if (m_DryGroup != nullptr)
         CheckAudioKitResult(m_DryGroup->release(), VZ_REPORT_UNIT, __LINE__, "m_dryGroup->release()");

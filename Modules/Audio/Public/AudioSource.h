@@ -220,6 +220,7 @@ private:
     // The attenuation the effect's callback gives for the distance, or the one passed in.
     static float CallDistanceAttenuation(const AudioSpatialData* data, FMOD::DSP* unit, float distance, float attenuation);
     void FreeAmbisonicData();
+    void ReleaseSpatializer();
     void ActivateEffectsUnlessVirtual(bool isVirtual);
     void ClearOneShot(size_t index);
     void DecideVelocityUpdateMode();

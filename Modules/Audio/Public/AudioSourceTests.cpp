@@ -644,8 +644,11 @@ TEST_F(AudioSourceEffectTest, ASpatializerTakesTheAttenuationIntoTheVolumeInTheD
         source.Play(0.0);
         ASSERT_EQ(FMOD_OK, unit->getActive(&active));
         EXPECT_TRUE(active);
+        // Without its unit the source goes on sounding, attenuated by the kit.
         source.SetSpatialize(false);
         EXPECT_EQ(nullptr, source.GetSpatializerDSP());
+        Frame();
+        EXPECT_GT(RmsOfLastBlocks(4, 2), 0.1 * flat);
         source.Stop(true);
     }
 }
