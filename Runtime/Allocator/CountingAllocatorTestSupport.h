@@ -1,7 +1,11 @@
 #pragma once
 // Test helper: an allocator that forwards every call to another one and counts the calls that
-// request or free memory, and a scope that puts one in front of label TempAlloc.
+// request or free memory, a scope that puts one in front of label TempAlloc, and a scope that
+// puts one in front of every allocator that serves a label.
 #include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -39,6 +43,15 @@ public:
     bool Contains(const void* ptr) const override { return m_Inner.Contains(ptr); }
     size_t GetPtrSize(const void* ptr) const override { return m_Inner.GetPtrSize(ptr); }
     bool IsAssigned() const override { return m_Inner.IsAssigned(); }
+    bool CheckIntegrity() override { return m_Inner.CheckIntegrity(); }
+    size_t GetAllocatedMemorySize() const override { return m_Inner.GetAllocatedMemorySize(); }
+    size_t GetReservedMemorySize() const override { return m_Inner.GetReservedMemorySize(); }
+    size_t GetPeakAllocatedMemorySize() const override { return m_Inner.GetPeakAllocatedMemorySize(); }
+    size_t GetBookKeepingMemorySize() const override { return m_Inner.GetBookKeepingMemorySize(); }
+    int32_t GetNumberOfAllocations() const override { return m_Inner.GetNumberOfAllocations(); }
+    void ThreadInitialize(BaseAllocator* allocator) override { m_Inner.ThreadInitialize(allocator); }
+    void ThreadCleanup() override { m_Inner.ThreadCleanup(); }
+    void FrameMaintenance(bool cleanup) override { m_Inner.FrameMaintenance(cleanup); }
 
     int Calls() const { return m_Calls.load(); }
 
@@ -66,5 +79,65 @@ public:
 private:
     CountingForwardingAllocator m_Counter;
     BaseAllocator* m_Previous = nullptr;
+};
+
+// While it lives, every allocator that serves a named label (and the threads' temporary stacks)
+// is served through a counting forwarder, one per distinct allocator; global new and delete pass
+// through too. Calls counts the requests and frees of every thread; for tests while no other
+// thread allocates.
+class ScopedAllocationCounter
+{
+public:
+    ScopedAllocationCounter()
+    {
+        MemoryManager& manager = GetMemoryManager();
+        manager.GetLabelRouting(m_Routing);
+        m_Counters.reserve(MemoryManager::kMaxAllocators + 2);
+        for (BaseAllocator*& allocator : m_Routing.labels)
+            allocator = Forwarder(allocator);
+        m_Routing.threadTemp = Forwarder(m_Routing.threadTemp);
+        manager.ExchangeLabelRouting(m_Routing);
+    }
+    ~ScopedAllocationCounter() { GetMemoryManager().ExchangeLabelRouting(m_Routing); }
+    ScopedAllocationCounter(const ScopedAllocationCounter&) = delete;
+    ScopedAllocationCounter& operator=(const ScopedAllocationCounter&) = delete;
+
+    int Calls() const
+    {
+        int calls = 0;
+        for (const Counter& counter : m_Counters)
+            calls += counter.forwarder->Calls();
+        return calls;
+    }
+    // The allocators that were called, with their counts ("NAME: n, ..."), for failure messages.
+    std::string Describe() const
+    {
+        std::string text;
+        for (const Counter& counter : m_Counters)
+            if (counter.forwarder->Calls() != 0)
+                text += std::string(text.empty() ? "" : ", ") + counter.inner->GetName() + ": " + std::to_string(counter.forwarder->Calls());
+        return text;
+    }
+
+private:
+    struct Counter
+    {
+        BaseAllocator* inner;
+        std::unique_ptr<CountingForwardingAllocator> forwarder;
+    };
+    // The one forwarder of an allocator (null stays null).
+    BaseAllocator* Forwarder(BaseAllocator* allocator)
+    {
+        if (allocator == nullptr)
+            return nullptr;
+        for (const Counter& counter : m_Counters)
+            if (counter.inner == allocator)
+                return counter.forwarder.get();
+        m_Counters.push_back(Counter{allocator, std::make_unique<CountingForwardingAllocator>(*allocator)});
+        return m_Counters.back().forwarder.get();
+    }
+
+    MemoryManager::LabelRouting m_Routing;
+    std::vector<Counter> m_Counters;
 };
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
@@ -287,6 +288,23 @@ void MemoryManager::InitializeAllocators()
     if (m_NewDeleteAllocator != nullptr && GetNamedAllocator(kMemNewDelete) == m_NewDeleteAllocator &&
         this == s_Instance.load(std::memory_order_acquire))
         s_DirectNewDelete.store(m_NewDeleteAllocator, std::memory_order_release);
+}
+
+void MemoryManager::GetLabelRouting(LabelRouting& routing) const
+{
+    for (int i = 0; i < kMemLabelCount; ++i)
+        routing.labels[i] = m_Labels[i].allocator;
+    routing.threadTemp = m_ThreadTempAllocator;
+}
+
+void MemoryManager::ExchangeLabelRouting(LabelRouting& routing)
+{
+    for (int i = 0; i < kMemLabelCount; ++i)
+        std::swap(m_Labels[i].allocator, routing.labels[i]);
+    std::swap(m_ThreadTempAllocator, routing.threadTemp);
+    // Global new and delete call the label's allocator directly only while it is the one made for them.
+    if (this == s_Instance.load(std::memory_order_acquire) && IsActive() && m_NewDeleteAllocator != nullptr)
+        s_DirectNewDelete.store(GetNamedAllocator(kMemNewDelete) == m_NewDeleteAllocator ? m_NewDeleteAllocator : nullptr, std::memory_order_release);
 }
 
 void MemoryManager::InitializeDebugAllocator(const char* protectionOption)

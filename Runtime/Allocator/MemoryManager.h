@@ -96,6 +96,21 @@ public:
         m_ThreadTempAllocator = allocator;
         return previous;
     }
+    // The allocators that serve the named labels, and the one that serves the threads' temporary
+    // stacks (label TempAlloc).
+    struct LabelRouting
+    {
+        BaseAllocator* labels[kMemLabelCount];
+        BaseAllocator* threadTemp;
+    };
+    void GetLabelRouting(LabelRouting& routing) const;
+    // Serves every named label through the routing's allocators in place of the current ones and
+    // hands the replaced routing back in it; exchanging that back restores the manager. While
+    // label NewDelete is not served by the allocator the default set-up made for it, global new
+    // and delete take the labelled path, so they pass the routing's allocator too. For tests that
+    // watch every allocation (forwarders in front of the real allocators), while no other thread
+    // allocates; the single-allocator set-up's own calls to its allocator are not redirected.
+    void ExchangeLabelRouting(LabelRouting& routing);
     bool IsActive() const { return m_Active.load(std::memory_order_acquire); }
     bool IsMemoryInitialized() const { return m_MemoryInitialized; }
     bool IsSingleAllocator() const { return m_SingleAllocator; }

@@ -485,3 +485,48 @@ TEST(MemoryManager, AnExchangedTempAllocatorServesTempAllocUntilPutBack)
     EXPECT_EQ(2, calls) << "one request and one free";
     EXPECT_EQ(stack, GetMemoryManager().GetThreadTempAllocator());
 }
+
+TEST(MemoryManager, AnExchangedLabelRoutingPassesEveryLabelThroughOneForwarderPerAllocatorUntilPutBack)
+{
+    MemoryManager& manager = GetMemoryManager();
+    MemoryManager::LabelRouting before;
+    manager.GetLabelRouting(before);
+    ASSERT_NE(nullptr, before.threadTemp);
+    const MemLabelId labels[] = {kMemDefault, kMemString, kMemNewDelete, kMemTempAlloc, kMemTempJobAlloc};
+    int calls = 0;
+    void* survivor = nullptr;
+    {
+        allocator_test::ScopedAllocationCounter counter;
+        MemoryManager::LabelRouting during;
+        manager.GetLabelRouting(during);
+        // Labels that shared an allocator share its forwarder; none is served directly any more.
+        for (int i = 0; i < kMemLabelCount; ++i)
+        {
+            if (before.labels[i] != nullptr)
+            {
+                EXPECT_NE(before.labels[i], during.labels[i]) << i;
+            }
+            for (int j = 0; j < i; ++j)
+                EXPECT_EQ(before.labels[i] == before.labels[j], during.labels[i] == during.labels[j]) << i << " " << j;
+        }
+        EXPECT_EQ(during.labels[kMemTempAllocId], during.threadTemp);
+        for (MemLabelId label : labels)
+        {
+            void* block = AllocateWithLabel(64, 16, label, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__);
+            BaseAllocator* owner = label.identifier == kMemTempAllocId ? before.threadTemp : before.labels[label.identifier];
+            EXPECT_TRUE(owner->Contains(block)) << label.identifier << ": the forwarder serves from the real allocator";
+            FreeWithLabel(block, label);
+        }
+        // Global new and delete, which otherwise skip the label table.
+        void* volatile object = ::operator new(48);
+        ::operator delete(object);
+        survivor = AllocateWithLabel(64, 16, kMemDefault, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__);
+        calls = counter.Calls();
+    }
+    EXPECT_EQ(2 * int(std::size(labels)) + 3, calls);
+    MemoryManager::LabelRouting after;
+    manager.GetLabelRouting(after);
+    EXPECT_EQ(0, std::memcmp(&before, &after, sizeof(before))) << "the routing is put back";
+    // A block made through a forwarder belongs to the real allocator.
+    FreeWithLabel(survivor, kMemDefault);
+}

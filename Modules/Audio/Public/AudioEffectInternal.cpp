@@ -99,9 +99,7 @@ void CopyHostValues(AudioEffectState& state)
 AudioSpatializerData* NewSpatializerData()
 {
     AudioSpatializerData* data = static_cast<AudioSpatializerData*>(VZ_MALLOC(kMemAudio, sizeof(AudioSpatializerData)));
-    data->listenerMatrix.SetIdentity();
-    data->sourceMatrix.SetIdentity();
-    std::memset(data->reserved, 0, sizeof(data->reserved));
+    data->Clear();
     return data;
 }
 
@@ -314,6 +312,30 @@ FMOD::DSP* AudioEffectInternal::CreateDSP(FMOD::System* system, void* effectData
     if (spatializerData != nullptr)
         *spatializerData = state.spatializerData;
     return created;
+}
+
+void AudioSpatialData::Clear()
+{
+    listenerMatrix.SetIdentity();
+    sourceMatrix.SetIdentity();
+    spatialBlend = reverbZoneMix = spread = stereoPan = 0.0f;
+    distanceAttenuationCallback = nullptr;
+}
+
+AudioEffectState* GetEffectState(FMOD::DSP* unit)
+{
+    void* userData = nullptr;
+    if (unit == nullptr || unit->getUserData(&userData) != FMOD_OK)
+        return nullptr;
+    return userData != nullptr ? &static_cast<EffectInstance*>(userData)->state : nullptr;
+}
+
+uint64_t GetEffectDefinitionFlags(FMOD::DSP* unit)
+{
+    void* userData = nullptr;
+    if (unit == nullptr || unit->getUserData(&userData) != FMOD_OK || userData == nullptr)
+        return 0;
+    return static_cast<EffectInstance*>(userData)->record->definition.flags;
 }
 
 // ---- The registry -------------------------------------------------------------------------------

@@ -25,6 +25,10 @@ enum AudioEffectDefinitionFlags : uint64_t
 {
     kAudioEffectSideChainTarget = 1 << 0,
     kAudioEffectSpatializer = 1 << 1,
+    // The mask audio sources look their ambisonic decoder up by.
+    kAudioEffectAmbisonicDecoder = 1 << 2,
+    // The effect applies the distance attenuation itself: its input is not attenuated.
+    kAudioEffectAppliesDistanceAttenuation = 1 << 3,
     kAudioEffectUsesListenerData = 1 << 4,
 };
 // Effect state flags: bits 0 and 1 are the host state's.
@@ -76,14 +80,45 @@ struct AudioEffectDefinition
 };
 static_assert(sizeof(AudioEffectDefinition) == 136, "an effect definition is 136 bytes");
 
-// The listener and source matrices a spatializer reads (both identity when made), then 32 zero bytes.
-struct AudioSpatializerData
+// A spatializer's or ambisonic decoder's override of the distance attenuation: 0 on success.
+typedef int32_t (*AudioDistanceAttenuationCallback)(AudioEffectState* state, float distanceIn, float attenuationIn, float* attenuationOut);
+
+// What a spatializer or an ambisonic decoder reads of the sound it processes, written by the
+// source each frame: the listener and source matrices (both identity when made), then the
+// source's spatial settings and an attenuation callback the effect may install.
+struct AudioSpatialData
 {
     Matrix4x4f listenerMatrix;
     Matrix4x4f sourceMatrix;
-    uint8_t reserved[32];
+    float spatialBlend;
+    float reverbZoneMix;
+    float spread;
+    float stereoPan;
+    AudioDistanceAttenuationCallback distanceAttenuationCallback;
+
+    // Identity matrices, everything else zero.
+    void Clear();
+};
+
+struct AudioSpatializerData : AudioSpatialData
+{
+    float minDistance;
+    float maxDistance;
+
+    void Clear()
+    {
+        AudioSpatialData::Clear();
+        minDistance = maxDistance = 0.0f;
+    }
 };
 static_assert(sizeof(AudioSpatializerData) == 160, "the spatializer data is 160 bytes");
+
+struct AudioAmbisonicData : AudioSpatialData
+{
+    int32_t outputChannelCount;
+    float volume;
+};
+static_assert(sizeof(AudioAmbisonicData) == 160, "the ambisonic data is 160 bytes");
 
 // Handed to every effect callback.
 struct AudioEffectState
@@ -133,6 +168,11 @@ private:
     Record* m_Record;
     int32_t m_BuiltinType;
 };
+
+// The effect state of a unit CreateDSP made (its user data), or null.
+AudioEffectState* GetEffectState(FMOD::DSP* unit);
+// The definition flags of the effect a unit was made from; 0 when the unit gives no state.
+uint64_t GetEffectDefinitionFlags(FMOD::DSP* unit);
 
 // The manager's effect registry brought up to the loaded plug-in libraries: entries of
 // definitions no library offers any more go, built-in entries stay. The count and the entries

@@ -231,9 +231,7 @@ AudioManager::AudioManager(MemLabelId label)
     , m_Recorder(nullptr)
     , m_AutomaticOutputType(FMOD_OUTPUTTYPE_AUTODETECT)
 {
-    m_ListenerMatrixCache.listenerMatrix.SetIdentity();
-    m_ListenerMatrixCache.sourceMatrix.SetIdentity();
-    std::memset(m_ListenerMatrixCache.reserved, 0, sizeof(m_ListenerMatrixCache.reserved));
+    m_ListenerMatrixCache.Clear();
     Reset();
     SetAudioManagerAccess(this);
     GlobalCallbacks::Get().audioConfigurationChanged.Register(&AudioManager::RefreshScriptSampleBuffers);

@@ -198,6 +198,7 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     void SetRealVoiceCount(int32_t count) { m_RealVoiceCount = count; }
     void SetDisableAudio(bool disable) { m_DisableAudio = disable; }
     void SetSpatializerPlugin(const char* name) { m_SpatializerPlugin = name; }
+    void SetAmbisonicDecoderPlugin(const char* name) { m_AmbisonicDecoderPlugin = name; }
     const Configuration& GetActiveConfiguration() const { return m_ActiveConfiguration; }
 
     // Kit objects and state.

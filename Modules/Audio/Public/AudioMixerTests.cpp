@@ -16,6 +16,7 @@
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 #include "Platform/AudioKit/AudioKitTestSupport.h"
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -763,11 +764,17 @@ TEST_F(AudioMixerTest, UpdatesAndBlocksOfARunningMixerAllocateNothing)
     Render(4);
     std::vector<float> out(audiotest::kBlock * 2);
     const int32_t before = LiveAllocations();
-    for (int frame = 0; frame < 100; ++frame)
     {
-        mixer->SetFloat("Cutoff", 1000.0f + float(frame));
-        mixer->Update(0.02f);
-        ASSERT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(System(), 1, out.data()));
+        allocator_test::ScopedAllocationCounter counter;
+        ::operator delete(::operator new(16));
+        ASSERT_EQ(2, counter.Calls()) << "global new and delete pass the counter";
+        for (int frame = 0; frame < 100; ++frame)
+        {
+            mixer->SetFloat("Cutoff", 1000.0f + float(frame));
+            mixer->Update(0.02f);
+            ASSERT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(System(), 1, out.data()));
+        }
+        EXPECT_EQ(2, counter.Calls()) << counter.Describe();
     }
     EXPECT_EQ(before, LiveAllocations());
 }

@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -19,6 +20,9 @@
 
 VZ_DEFINE_OBJECT_CLASS(AudioSource)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(AudioSource)
+
+// A kit call checked under the call text the log names it by.
+#define VZ_SOURCE_CHECK(call, text) CheckAudioKitResult((call), VZ_REPORT_UNIT, __LINE__, text)
 
 namespace
 {
@@ -112,6 +116,9 @@ AudioSource::AudioSource(MemLabelId label)
     , m_Paused(true)
     , m_EffectsInactive(false)
     , m_PlayedFilter(nullptr)
+    , m_SpatializerDSP(nullptr)
+    , m_SpatializerData(nullptr)
+    , m_AmbisonicData(nullptr)
     , m_AttachedChannels(kMemAudio)
     , m_Legacy3DUpgrade(false)
 {
@@ -128,6 +135,33 @@ AudioSource::~AudioSource()
     if (AudioManager* manager = Manager())
         manager->RemoveSource(this);
     m_Channel.Release();
+    FreeAmbisonicData();
+}
+
+AudioSource::AmbisonicData::AmbisonicData()
+    : values(kMemDynamicArray)
+{
+    Clear();
+    outputChannelCount = 0;
+    volume = 1.0f;
+}
+static_assert(sizeof(AudioAmbisonicData) + sizeof(dynamic_array<float>) == 192, "the ambisonic record is 192 bytes");
+
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP == nullptr)
+        return;
+    // Taken out of its group first, so that the sound under it reaches the group's output again.
+    VZ_AUDIO_CHECK(m_SpatializerDSP->remove());
+    VZ_AUDIO_CHECK(m_SpatializerDSP->release());
+    m_SpatializerDSP = nullptr;
+}
+
+void AudioSource::FreeAmbisonicData()
+{
+    VZ_DELETE(m_AmbisonicData, kMemAudio);
+    m_AmbisonicData = nullptr;
 }
 
 void AudioSource::SetupDefaultCurves(bool afterReset)
@@ -309,15 +343,14 @@ void AudioSource::SetLoop(bool loop)
 
 void AudioSource::SetSpatialize(bool spatialize)
 {
-    // No spatializer effect is available to this system, so no unit exists: a change of the
-    // setting is stored and counted; the chain is rebuilt when the setting asks for a unit.
     bool changed = false;
     if (spatialize != Spatialize)
     {
         Spatialize = spatialize;
         changed = true;
     }
-    if (spatialize)
+    // The chain is rebuilt when the setting and the presence of a spatializer unit disagree.
+    if (spatialize != (m_SpatializerDSP != nullptr))
     {
         MarkDSPChainDirty();
         SetupGroups();
@@ -353,14 +386,27 @@ void AudioSource::SetupGroups()
             m_WetGroup = nullptr;
         MarkDSPChainDirty();
     }
-    // With Spatialize and a spatializer named in the settings the effect would be looked up here;
-    // this system registers no spatializer effect, so none is found and the source stays
-    // unspatialized.
-    if (Spatialize && !manager->GetSpatializerPlugin().empty())
-        WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project "
-                            "settings, but the associated plugin was not found or initialized properly. Please make sure that the "
-                            "selected spatializer is compatible with the target.",
-                            GetInstanceID());
+    if (!Spatialize)
+        ReleaseSpatializer();
+    else if (m_SpatializerDSP == nullptr && !manager->GetSpatializerPlugin().empty())
+    {
+        if (AudioEffectInternal* spatializer = FindSpatializer(*manager))
+        {
+            m_SpatializerDSP = spatializer->CreateDSP(system, nullptr, nullptr, nullptr, &m_SpatializerData);
+            MarkDSPChainDirty();
+            if (m_SpatializerDSP != nullptr)
+                ApplyFilters();
+            else
+                WarningStringObject("Audio source failed to initialize audio spatializer. Please check that the project audio settings and make "
+                                    "sure that the selected spatializer is compatible with the target.",
+                                    GetInstanceID());
+        }
+        else
+            WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project "
+                                "settings, but the associated plugin was not found or initialized properly. Please make sure that the "
+                                "selected spatializer is compatible with the target.",
+                                GetInstanceID());
+    }
     ApplyOutputRouting();
     if (AudioMixer* mixer = GetOutputMixer())
         mixer->Wake();
@@ -390,20 +436,20 @@ void AudioSource::ApplyOutputRouting()
     FMOD::ChannelGroup* newParentGroup = target;
     if (BypassEffects)
     {
-        VZ_AUDIO_CHECK(m_DryGroup->getParentGroup(&parentGroup));
+        VZ_SOURCE_CHECK(m_DryGroup->getParentGroup(&parentGroup), "m_dryGroup->getParentGroup(&parentGroup)");
         if (parentGroup != newParentGroup)
-            VZ_AUDIO_CHECK(newParentGroup->addGroup(m_DryGroup));
+            VZ_SOURCE_CHECK(newParentGroup->addGroup(m_DryGroup), "newParentGroup->addGroup(m_dryGroup)");
     }
     else
     {
-        VZ_AUDIO_CHECK(m_DryGroup->getParentGroup(&parentGroup));
+        VZ_SOURCE_CHECK(m_DryGroup->getParentGroup(&parentGroup), "m_dryGroup->getParentGroup(&parentGroup)");
         if (parentGroup != m_WetGroup)
-            VZ_AUDIO_CHECK(m_WetGroup->addGroup(m_DryGroup));
+            VZ_SOURCE_CHECK(m_WetGroup->addGroup(m_DryGroup), "m_wetGroup->addGroup(m_dryGroup)");
     }
     parentGroup = nullptr;
-    VZ_AUDIO_CHECK(m_WetGroup->getParentGroup(&parentGroup));
+    VZ_SOURCE_CHECK(m_WetGroup->getParentGroup(&parentGroup), "m_wetGroup->getParentGroup(&parentGroup)");
     if (parentGroup != newParentGroup)
-        VZ_AUDIO_CHECK(newParentGroup->addGroup(m_WetGroup));
+        VZ_SOURCE_CHECK(newParentGroup->addGroup(m_WetGroup), "newParentGroup->addGroup(m_wetGroup)");
     ApplyFilters();
 }
 
@@ -417,18 +463,28 @@ void AudioSource::ApplyFilters()
         // The source holds its object's script filters, even when a listener came first.
         filter.m_AttachedSource = this;
         filter.m_AttachedListener = nullptr;
-        VZ_AUDIO_CHECK(dsp.remove());
-        VZ_AUDIO_CHECK(m_WetGroup->addDSP(&dsp, 0));
+        VZ_SOURCE_CHECK(dsp.remove(), "dsp->remove()");
+        VZ_SOURCE_CHECK(m_WetGroup->addDSP(&dsp, 0), "m_wetGroup->addDSP(dsp, 0)");
         return true;
     });
+    // After the filters when it spatializes their output, else in the dry group before them.
+    if (m_SpatializerDSP != nullptr)
+    {
+        VZ_AUDIO_CHECK(m_SpatializerDSP->remove());
+        if (SpatializePostEffects && !BypassEffects)
+            VZ_SOURCE_CHECK(m_WetGroup->addDSP(m_SpatializerDSP, NULL), "m_wetGroup->addDSP(m_SpatializerDSP, NULL)");
+        else
+            VZ_SOURCE_CHECK(m_DryGroup->addDSP(m_SpatializerDSP, NULL), "m_dryGroup->addDSP(m_SpatializerDSP, NULL)");
+    }
     SetEffectsActive(!m_EffectsInactive);
     m_DSPChainDirty = false;
 }
 
-void AudioSource::SetEffectsActive(bool)
+void AudioSource::SetEffectsActive(bool active)
 {
-    // Only the spatializer unit and built-in filter components take the state; this system has
-    // neither, and script filters keep their own bypass.
+    // Script filters keep their own bypass; no built-in filter component exists in this system.
+    if (m_SpatializerDSP != nullptr)
+        VZ_AUDIO_CHECK(m_SpatializerDSP->setActive(active));
 }
 
 // ---- Playback -----------------------------------------------------------------------------------
@@ -466,6 +522,7 @@ void AudioSource::Play(double startTime)
         {
             ApplyProperties();
             ApplyCacheToChannel(m_Channel);
+            CopyCacheToEffectData();
             m_Paused = false;
             ApplyPauseState();
             return;
@@ -522,9 +579,13 @@ void AudioSource::Play(double startTime)
     if (!m_Channel.IsValid())
         return;
     m_Channel->setChannelGroup(m_DryGroup);
+    if (clip != nullptr && clip->m_Ambisonic)
+        SetupAmbisonicDecoder(m_Channel);
     ApplyFilters();
     ApplyProperties();
-    ActivateEffectsUnlessVirtual(ApplyCacheToChannel(m_Channel));
+    const bool isVirtual = ApplyCacheToChannel(m_Channel);
+    CopyCacheToEffectData();
+    ActivateEffectsUnlessVirtual(isVirtual);
     m_Paused = false;
     if (m_StartSamplePosition != 0)
         m_Channel->SetPositionPCM(m_StartSamplePosition);
@@ -564,6 +625,8 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     instance->m_OneShotScale = volumeScale;
     instance->UpdateVolume();
     instance->SetLoop(false);
+    if (clip.m_Ambisonic)
+        SetupAmbisonicDecoder(channel);
     ApplyFilters();
     if (m_DryGroup != nullptr)
         instance->setChannelGroup(m_DryGroup);
@@ -574,7 +637,9 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     }
     m_OneShots.push_back(OneShot{channel});
     ApplyProperties();
-    ActivateEffectsUnlessVirtual(ApplyCacheToChannel(channel));
+    const bool isVirtual = ApplyCacheToChannel(channel);
+    CopyCacheToEffectData();
+    ActivateEffectsUnlessVirtual(isVirtual);
     manager->AddActiveSource(this);
     m_Paused = false;
     ApplyPauseState();
@@ -727,7 +792,9 @@ void AudioSource::AttachChannel(const SoundChannel& channel)
     instance->setChannelGroup(m_DryGroup);
     ApplyFilters();
     ApplyProperties();
-    ActivateEffectsUnlessVirtual(ApplyCacheToChannel(channel));
+    const bool isVirtual = ApplyCacheToChannel(channel);
+    CopyCacheToEffectData();
+    ActivateEffectsUnlessVirtual(isVirtual);
     manager->AddActiveSource(this);
     m_AttachedChannels.push_back(channel);
 }
@@ -768,6 +835,7 @@ void AudioSource::ReattachChannels()
     }
     ApplyFilters();
     ApplyProperties();
+    CopyCacheToEffectData();
 }
 
 void AudioSource::Cleanup()
@@ -786,6 +854,8 @@ void AudioSource::Cleanup()
             filter->Cleanup();
         }
     }
+    ReleaseSpatializer();
+    FreeAmbisonicData();
     if (m_DryGroup != nullptr)
         CheckAudioKitResult(m_DryGroup->release(), VZ_REPORT_UNIT, __LINE__, "m_dryGroup->release()");
     if (m_WetGroup != nullptr)
@@ -915,6 +985,7 @@ void AudioSource::UpdateChannels()
             SetEffectsActive(!allVirtual);
             m_EffectsInactive = allVirtual;
         }
+        CopyCacheToEffectData();
     }
     else if (virtualizeEffects && !m_EffectsInactive)
     {
@@ -1004,10 +1075,35 @@ void AudioSource::UpdateCache()
     m_Cache.outputChannelCount =
         manager != nullptr && manager->GetSoundSystem() != nullptr ? GetOutputChannelCount(manager->GetActiveConfiguration().speakerMode) : 2;
     m_Cache.attenuation = GetRolloffAttenuation(m_Cache.distance);
-    // Without a spatializer unit the audibility factor is 1.
+    if (m_SpatializerDSP != nullptr)
+        m_Cache.attenuation = CallDistanceAttenuation(m_SpatializerData, m_SpatializerDSP, m_Cache.distance, m_Cache.attenuation);
+    // Volume and audibility: a spatializer's attenuation goes into the channel volume when the unit
+    // sits in the dry group, else into the mix of its input.
+    float volume = m_Volume;
+    float audibilityFactor = 1.0f;
+    if (m_SpatializerData != nullptr && m_SpatializerDSP != nullptr)
+    {
+        audibilityFactor = (m_Cache.attenuation - 1.0f) * m_SpatializerData->spatialBlend + 1.0f;
+        FMOD::DSP* dsp = m_SpatializerDSP;
+        if (m_DspCon == nullptr)
+            VZ_AUDIO_CHECK(dsp->getInput(0, NULL, &m_DspCon));
+        float gain = audibilityFactor;
+        if ((GetEffectDefinitionFlags(dsp) & kAudioEffectAppliesDistanceAttenuation) != 0)
+            gain = 1.0f;
+        else if (!SpatializePostEffects || BypassEffects)
+        {
+            gain = 1.0f;
+            volume *= audibilityFactor;
+            audibilityFactor = 1.0f;
+        }
+        if (m_DspCon != nullptr)
+            VZ_AUDIO_CHECK(m_DspCon->setMix(gain));
+        if (m_DSPChainDirty)
+            m_DspCon = nullptr;
+    }
     if (m_DryGroup != nullptr)
-        CheckAudioKitResult(m_DryGroup->setAudibilityFactor(1.0f), VZ_REPORT_UNIT, __LINE__, "m_dryGroup->setAudibilityFactor(audibilityFactor)");
-    m_Cache.volume = m_Volume;
+        VZ_SOURCE_CHECK(m_DryGroup->setAudibilityFactor(audibilityFactor), "m_dryGroup->setAudibilityFactor(audibilityFactor)");
+    m_Cache.volume = volume;
     m_Cache.mute = Mute;
     m_Cache.priority = Priority;
 }
@@ -1040,43 +1136,158 @@ float AudioSource::GetRolloffAttenuation(float distance) const
     return std::clamp(attenuation, 0.0f, 1.0f);
 }
 
+float AudioSource::CallDistanceAttenuation(const AudioSpatialData* data, FMOD::DSP* unit, float distance, float attenuation)
+{
+    if (data == nullptr || data->distanceAttenuationCallback == nullptr)
+        return attenuation;
+    AudioEffectState* state = GetEffectState(unit);
+    float out = attenuation;
+    if (state != nullptr && data->distanceAttenuationCallback(state, distance, attenuation, &out) == 0)
+        return out;
+    return attenuation;
+}
+
 bool AudioSource::ApplyCacheToChannel(const SoundChannel& channel)
 {
     SoundChannelInstance* instance = channel.Get();
     if (instance == nullptr)
         return false;
-    // Without a spatializer or an ambisonic decoder the distance attenuation scales with the
-    // channel's spatial level.
-    const float level = std::clamp(instance->m_SpatialLevel + instance->m_SpatialLevelOffset, 0.0f, 1.0f);
-    instance->m_DistanceGain = m_Cache.attenuation * level + (1.0f - level);
+    const bool spatialized = m_SpatializerDSP != nullptr && m_SpatializerData != nullptr;
+    FMOD::DSP* decoder = m_AmbisonicData != nullptr ? instance->m_SpatializerDSP : nullptr;
+    // Attenuation: the kit's own scaled by the channel's spatial level, unless a spatializer or an
+    // ambisonic decoder takes it.
+    if (!spatialized && decoder == nullptr)
+    {
+        const float level = std::clamp(instance->m_SpatialLevel + instance->m_SpatialLevelOffset, 0.0f, 1.0f);
+        instance->m_DistanceGain = m_Cache.attenuation * level + (1.0f - level);
+    }
+    else
+        instance->m_DistanceGain = 1.0f;
     instance->UpdateVolume();
+    if (decoder != nullptr)
+    {
+        const float attenuation = CallDistanceAttenuation(m_AmbisonicData, decoder, m_Cache.distance, m_Cache.attenuation);
+        instance->m_SpatializerGain = (attenuation - 1.0f) * m_AmbisonicData->spatialBlend + 1.0f;
+    }
     const FMOD_VECTOR position = ToKit(m_Cache.position);
     const FMOD_VECTOR velocity = ToKit(m_Cache.velocity);
     instance->set3DAttributes(&position, &velocity);
-    instance->m_SpatialLevel = m_Cache.spatialBlend;
-    instance->Update3DPanLevel();
-    CheckAudioKitResult(instance->set3DSpread(m_Cache.spread), VZ_REPORT_UNIT, __LINE__, "channel.set3DSpread(cache.spread)");
-    instance->m_Pan = m_Cache.stereoPan;
-    instance->UpdateStereoPan();
+    // A spatializer or a decoder pans the sound itself.
+    if (m_SpatializerDSP != nullptr || instance->m_SpatializerDSP != nullptr)
+    {
+        instance->m_SpatialLevel = 0.0f;
+        instance->Update3DPanLevel();
+        instance->m_Pan = 0.0f;
+        instance->UpdateStereoPan();
+    }
+    else
+    {
+        instance->m_SpatialLevel = m_Cache.spatialBlend;
+        instance->Update3DPanLevel();
+        CheckAudioKitResult(instance->set3DSpread(m_Cache.spread), VZ_REPORT_UNIT, __LINE__, "channel.set3DSpread(cache.spread)");
+        instance->m_Pan = m_Cache.stereoPan;
+        instance->UpdateStereoPan();
+    }
+    for (AudioSpatialData* data : {static_cast<AudioSpatialData*>(m_SpatializerData), static_cast<AudioSpatialData*>(m_AmbisonicData)})
+        if (data != nullptr)
+        {
+            data->spatialBlend = m_Cache.spatialBlend;
+            data->spread = m_Cache.spread;
+            data->stereoPan = m_Cache.stereoPan;
+        }
     CheckAudioKitResult(instance->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance),
                         VZ_REPORT_UNIT,
                         __LINE__,
                         "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData->minDistance = m_Cache.minDistance;
+        m_SpatializerData->maxDistance = m_Cache.maxDistance;
+    }
+    // Reverb: an effect that reads the mix sends it itself.
     FMOD_REVERB_CHANNELPROPERTIES props = {};
     CheckAudioKitResult(instance->getReverbProperties(&props), VZ_REPORT_UNIT, __LINE__, "channel.getReverbProperties(&props)");
-    props.room = m_Cache.reverbLevel;
+    for (AudioSpatialData* data : {static_cast<AudioSpatialData*>(m_SpatializerData), static_cast<AudioSpatialData*>(m_AmbisonicData)})
+        if (data != nullptr)
+            data->reverbZoneMix = m_Cache.reverbZoneMix;
+    props.room = m_SpatializerData != nullptr || m_AmbisonicData != nullptr ? -10000 : m_Cache.reverbLevel;
     CheckAudioKitResult(instance->setReverbProperties(&props), VZ_REPORT_UNIT, __LINE__, "channel.setReverbProperties(&props)");
     instance->m_DopplerPitch = m_Cache.dopplerPitch;
     instance->UpdatePitch();
-    instance->m_Volume = m_Cache.volume;
-    instance->UpdateVolume();
+    if (decoder != nullptr)
+    {
+        instance->m_Volume = m_Cache.volume * instance->m_SpatializerGain;
+        instance->UpdateVolume();
+        m_AmbisonicData->volume = m_Cache.mute ? 0.0f : m_Cache.volume;
+    }
+    else
+    {
+        instance->m_Volume = m_Cache.volume;
+        instance->UpdateVolume();
+    }
     instance->setMute(m_Cache.mute);
     CheckAudioKitResult(instance->setPriority(m_Cache.priority), VZ_REPORT_UNIT, __LINE__, "channel.setPriority(cache.priority)");
-    instance->m_Flags &= uint8_t(~2u);
+    if (m_SpatializerDSP != nullptr)
+        instance->m_Flags |= 2u;
+    else
+        instance->m_Flags &= uint8_t(~2u);
     bool isVirtual = false;
     if (!CheckAudioKitResult(instance->isVirtual(&isVirtual), VZ_REPORT_UNIT, __LINE__, "channel->isVirtual(&isVirtual)"))
         return true;
     return isVirtual;
+}
+
+void AudioSource::CopyCacheToSpatializerData()
+{
+    if (m_SpatializerData == nullptr)
+        return;
+    m_SpatializerData->listenerMatrix = m_Cache.listenerMatrix;
+    m_SpatializerData->sourceMatrix = m_Cache.sourceMatrix;
+}
+
+void AudioSource::CopyCacheToAmbisonicData()
+{
+    if (m_AmbisonicData == nullptr)
+        return;
+    m_AmbisonicData->listenerMatrix = m_Cache.listenerMatrix;
+    m_AmbisonicData->sourceMatrix = m_Cache.sourceMatrix;
+    m_AmbisonicData->outputChannelCount = m_Cache.outputChannelCount;
+}
+
+void AudioSource::SetupAmbisonicDecoder(const SoundChannel& channel)
+{
+    if (m_AmbisonicData == nullptr)
+        m_AmbisonicData = VZ_NEW(AmbisonicData, kMemAudio)();
+    dynamic_array<float>& values = m_AmbisonicData->values;
+    AudioManager* manager = Manager();
+    if (AudioEffectInternal* decoder = manager != nullptr ? FindAmbisonicDecoder(*manager, kAudioEffectAmbisonicDecoder) : nullptr)
+    {
+        const size_t count = decoder->GetDefinition()->parameterCount;
+        if (count != values.size())
+        {
+            values.clear();
+            values.resize_initialized(count, std::numeric_limits<float>::infinity());
+        }
+    }
+    SoundChannelInstance* instance = channel.Get();
+    if (instance == nullptr || instance->m_SpatializerDSP != nullptr)
+        return;
+    FMOD::DSP* decoderUnit = instance->GetOrCreateSpatializerDSP(kAudioEffectAmbisonicDecoder, static_cast<AudioAmbisonicData*>(m_AmbisonicData));
+    if (decoderUnit == nullptr)
+    {
+        WarningStringObject("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created successfully. Make "
+                            "sure an ambisonic decoder is selected in the audio settings.",
+                            GetInstanceID());
+        return;
+    }
+    // Known values go to the unit; unknown ones are learnt from it.
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (!std::isinf(values[i]))
+            decoderUnit->setParameter(int(i), values[i]);
+        else if (float current = 0.0f; decoderUnit->getParameter(int(i), &current, nullptr, 0) == FMOD_OK)
+            values[i] = current;
+    }
 }
 
 void AudioSource::BuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume)

@@ -1,13 +1,15 @@
 #pragma once
 // AudioSource: the component that plays sound in the scene. It owns a dry and a wet kit channel
 // group through which every channel it plays passes, routes them to one of the audio manager's
-// four output groups, hangs the script filters of its game object into the wet group, keeps its
+// four output groups or a mixer group, hangs the script filters of its game object and an optional
+// spatializer unit into them, plays ambisonic clips through a decoder unit per channel, keeps its
 // settings valid, and schedules and updates its channels through the audio manager: the main
 // channel, fire-and-forget one-shots and channels other code attaches. Each frame (or fixed step
 // under a rigid body) it computes a parameter cache from its transform, the first listener and its
 // curves and hands it to every live channel. Main thread only.
 #include <cstdint>
 #include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/BaseClasses/ListNode.h"
@@ -103,6 +105,9 @@ class AudioSource : public AudioBehaviour, public AudioSourceEntry
     void Cleanup();
     void AttachChannel(const SoundChannel& channel);
     void DetachChannel(const SoundChannel& channel);
+    // Gives the channel its ambisonic decoder unit, made from the manager's decoder over the
+    // source's ambisonic data (created on first use).
+    void SetupAmbisonicDecoder(const SoundChannel& channel);
 
     // Routing and the DSP chain.
     void SetupGroups();
@@ -116,6 +121,8 @@ class AudioSource : public AudioBehaviour, public AudioSourceEntry
     // True when the channel is virtual.
     bool ApplyCacheToChannel(const SoundChannel& channel);
     void UpdateChannels();
+    void CopyCacheToSpatializerData();
+    void CopyCacheToAmbisonicData();
     float GetRolloffAttenuation(float distance) const;
     // Output channels of the speaker modes 1 to 6; 2 for any other mode.
     static int32_t GetOutputChannelCount(int32_t speakerMode);
@@ -138,6 +145,10 @@ class AudioSource : public AudioBehaviour, public AudioSourceEntry
     FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
     bool IsLegacy3DUpgrade() const { return m_Legacy3DUpgrade; }
     bool IsPaused() const { return m_Paused; }
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    const AudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
+    const AudioAmbisonicData* GetAmbisonicData() const { return m_AmbisonicData; }
+    const dynamic_array<float>* GetAmbisonicDecoderValues() const { return m_AmbisonicData != nullptr ? &m_AmbisonicData->values : nullptr; }
 
     AnimationCurve panLevelCustomCurve;
     AnimationCurve reverbZoneMixCustomCurve;
@@ -171,6 +182,13 @@ private:
     {
         SoundChannel channel;
     };
+    // The data handed to the channels' decoder units, then the decoder's parameter values
+    // (positive infinity: not yet known).
+    struct AmbisonicData : AudioAmbisonicData
+    {
+        AmbisonicData();
+        dynamic_array<float> values;
+    };
 
     void MarkDSPChainDirty()
     {
@@ -194,7 +212,15 @@ private:
     AudioManager* ManagerToPlayWith() const;
     // A curve read at the cache's distance over MaxDistance, or its first key's value.
     float ReadCurve(const AnimationCurve& curve) const;
-    void CopyCacheToChannelData(const SoundChannel& channel, bool& isVirtual);
+    void CopyCacheToEffectData()
+    {
+        CopyCacheToSpatializerData();
+        CopyCacheToAmbisonicData();
+    }
+    // The attenuation the effect's callback gives for the distance, or the one passed in.
+    static float CallDistanceAttenuation(const AudioSpatialData* data, FMOD::DSP* unit, float distance, float attenuation);
+    void FreeAmbisonicData();
+    void ReleaseSpatializer();
     void ActivateEffectsUnlessVirtual(bool isVirtual);
     void ClearOneShot(size_t index);
     void DecideVelocityUpdateMode();
@@ -219,6 +245,9 @@ private:
     bool m_Paused;
     bool m_EffectsInactive;
     AudioCustomFilter* m_PlayedFilter;
+    FMOD::DSP* m_SpatializerDSP;
+    AudioSpatializerData* m_SpatializerData;
+    AmbisonicData* m_AmbisonicData;
     dynamic_array<SoundChannel> m_AttachedChannels;
     bool m_Legacy3DUpgrade;
 };

@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundTestSupport.h"
 #include "Modules/Physics/IPhysics.h"
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Plugins.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Transform/Transform.h"
@@ -89,8 +93,46 @@ protected:
         return audiotest::Rms(out.data() + out.size() - 2 * count, count, 2);
     }
 
+    // The tone on a 2D source at the listener: the level the effect paths are measured against.
+    double FlatLevel()
+    {
+        AudioSource& flat = Speaker();
+        const Keyframe none(0.0f, 0.0f);
+        flat.panLevelCustomCurve.SetKeys(&none, &none + 1);
+        flat.Play(0.0);
+        Frame();
+        const double level = RmsOfLastBlocks(4, 2);
+        flat.Stop(true);
+        return level;
+    }
+
     std::string m_TonePath;
     GameObject* m_Ear = nullptr;
+};
+
+// With the test plug-in's source effects loaded: a spatializer that halves the distance
+// attenuation, one that cannot be created, and an ambisonic decoder scaling by its first value.
+class AudioSourceEffectTest : public AudioSourceTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioSourceTest::SetUp();
+        ClearNativePlugins();
+        void* library = PluginLoad(VZ_TEST_AUDIO_EFFECT_A, true);
+        ASSERT_NE(nullptr, library);
+        NativePluginRecord record;
+        record.audioEffectDefinitions = reinterpret_cast<int32_t (*)(void**)>(PluginLookupSymbol(library, "VuzadTestAudioSourceEffectDefinitions"));
+        ASSERT_NE(nullptr, record.audioEffectDefinitions);
+        AddNativePlugin(record);
+    }
+    void TearDown() override
+    {
+        m_Manager->SetSpatializerPlugin("");
+        m_Manager->SetAmbisonicDecoderPlugin("");
+        ClearNativePlugins();
+        AudioSourceTest::TearDown();
+    }
 };
 
 // A physics module whose rigid bodies all move at one velocity.
@@ -549,4 +591,191 @@ TEST_F(AudioSourceTest, AVersionFourBinaryRoundTripKeepsEveryFieldAndATolerantRe
     EXPECT_FALSE(tolerant->IsLegacy3DUpgrade());
     for (AudioSource* source : {written, read, tolerant})
         DestroySingleObject(source);
+}
+
+// ---- Spatializer, ambisonic decoder -------------------------------------------------------------
+
+TEST_F(AudioSourceEffectTest, ASpatializerTakesTheAttenuationIntoTheVolumeInTheDryGroupOrIntoItsInputMixInTheWetGroup)
+{
+    const double flat = FlatLevel();
+    ASSERT_GT(flat, 0.1);
+    m_Manager->SetSpatializerPlugin("Vuzad Test Spatializer");
+    const struct
+    {
+        bool postEffects;
+        bool bypassEffects;
+        bool inWetGroup;
+        float cacheVolume;
+    } cases[] = {{false, false, false, 0.125f}, {true, false, true, 1.0f}, {true, true, false, 0.125f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "post effects " << c.postEffects << ", bypass " << c.bypassEffects);
+        // Logarithmic rolloff at 4 gives 0.25, which the effect's callback halves.
+        AudioSource& source = Speaker(4.0f);
+        source.SpatializePostEffects = c.postEffects;
+        source.BypassEffects = c.bypassEffects;
+        source.SetSpatialize(true);
+        FMOD::DSP* unit = source.GetSpatializerDSP();
+        ASSERT_NE(nullptr, unit);
+        source.Play(0.0);
+        Frame();
+        FMOD::DSP* head = nullptr;
+        (c.inWetGroup ? source.GetWetGroup() : source.GetDryGroup())->getDSPHead(&head);
+        EXPECT_EQ(unit, head);
+        EXPECT_FLOAT_EQ(0.125f, source.GetCache().attenuation);
+        EXPECT_FLOAT_EQ(c.cacheVolume, source.GetCache().volume);
+        EXPECT_NEAR(0.125, RmsOfLastBlocks(4, 2) / flat, 0.002);
+        // The spatializer reads the sound's place and settings.
+        const AudioSpatializerData& data = *source.GetSpatializerData();
+        EXPECT_EQ(4.0f, data.sourceMatrix.GetPosition().z);
+        EXPECT_EQ(1.0f, data.spatialBlend);
+        EXPECT_EQ(1.0f, data.minDistance);
+        EXPECT_EQ(500.0f, data.maxDistance);
+        EXPECT_EQ(2u, source.GetChannel().Get()->m_Flags & 2u);
+        // With effects virtualized, a source that stops sounding switches its unit off until it
+        // plays again.
+        ASSERT_TRUE(m_Manager->GetVirtualizeEffects());
+        bool active = false;
+        ASSERT_EQ(FMOD_OK, unit->getActive(&active));
+        EXPECT_TRUE(active);
+        source.Stop(true);
+        ASSERT_EQ(FMOD_OK, unit->getActive(&active));
+        EXPECT_FALSE(active);
+        source.Play(0.0);
+        ASSERT_EQ(FMOD_OK, unit->getActive(&active));
+        EXPECT_TRUE(active);
+        // Without its unit the source goes on sounding, attenuated by the kit.
+        source.SetSpatialize(false);
+        EXPECT_EQ(nullptr, source.GetSpatializerDSP());
+        Frame();
+        EXPECT_GT(RmsOfLastBlocks(4, 2), 0.1 * flat);
+        source.Stop(true);
+    }
+}
+
+TEST_F(AudioSourceEffectTest, ASpatializerThatCannotBeFoundOrMadeLeavesTheSourceUnspatializedWithAWarning)
+{
+    const struct
+    {
+        const char* plugin;
+        const char* warning;
+    } cases[] = {
+        {"", nullptr},
+        {"Vuzad Test Nowhere",
+         "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, but the "
+         "associated plugin was not found or initialized properly. Please make sure that the selected spatializer is compatible with the "
+         "target."},
+        {"Vuzad Test Failing Spatializer",
+         "Audio source failed to initialize audio spatializer. Please check that the project audio settings and make sure that the selected "
+         "spatializer is compatible with the target."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.plugin);
+        m_Manager->SetSpatializerPlugin(c.plugin);
+        AudioSource& source = Speaker(4.0f);
+        ScopedLogCapture log;
+        source.SetSpatialize(true);
+        EXPECT_EQ(nullptr, source.GetSpatializerDSP());
+        if (c.warning == nullptr)
+            EXPECT_TRUE(log.GetEntries().empty());
+        else
+            EXPECT_TRUE(Logged(log, c.warning));
+        // Without a unit the kit attenuates the channel itself.
+        source.Play(0.0);
+        Frame();
+        EXPECT_EQ(0u, source.GetChannel().Get()->m_Flags & 2u);
+        EXPECT_FLOAT_EQ(0.25f, source.GetChannel().Get()->m_DistanceGain);
+        source.Stop(true);
+    }
+}
+
+TEST_F(AudioSourceEffectTest, AnAmbisonicClipPlaysThroughTheDecoderWithItsValuesLearntFromTheUnit)
+{
+    const double flat = FlatLevel();
+    m_Manager->SetAmbisonicDecoderPlugin("Vuzad Test Ambisonic Decoder");
+    AudioSource& source = Speaker(0.5f);
+    source.GetAudioClip()->m_Ambisonic = true;
+    source.Play(0.0);
+    Frame();
+    FMOD::DSP* decoder = source.GetChannel().Get()->m_SpatializerDSP;
+    ASSERT_NE(nullptr, decoder);
+    ASSERT_NE(nullptr, source.GetAmbisonicDecoderValues());
+    EXPECT_EQ((std::vector<float>{0.5f, 0.25f}),
+              std::vector<float>(source.GetAmbisonicDecoderValues()->begin(), source.GetAmbisonicDecoderValues()->end()));
+    // The decoder reads the source's ambisonic data, which follows the cache.
+    EXPECT_EQ(static_cast<const void*>(source.GetAmbisonicData()), GetEffectState(decoder)->ambisonicData);
+    const AudioAmbisonicData& data = *source.GetAmbisonicData();
+    EXPECT_EQ(source.GetCache().outputChannelCount, data.outputChannelCount);
+    EXPECT_EQ(1.0f, data.volume);
+    EXPECT_EQ(0.5f, data.sourceMatrix.GetPosition().z);
+    EXPECT_EQ(1.0f, data.spatialBlend);
+    // The decoder's first value scales the sound; the kit neither pans nor attenuates it.
+    EXPECT_NEAR(0.5, RmsOfLastBlocks(4, 2) / flat, 0.002);
+    EXPECT_EQ(0.0f, source.GetChannel().Get()->m_SpatialLevel);
+    source.Stop(true);
+}
+
+TEST_F(AudioSourceEffectTest, AnAmbisonicClipWithoutADecoderOrOnASpatializedSourceWarns)
+{
+    const struct
+    {
+        bool spatialize;
+        const char* decoder;
+        const char* warning;
+    } cases[] = {
+        {false,
+         "",
+         "Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created successfully. Make sure an "
+         "ambisonic decoder is selected in the audio settings."},
+        {true,
+         "Vuzad Test Ambisonic Decoder",
+         "Playing an ambisonic audio clip on a spatialized audio source is not expected. "
+         "Spatialization, distance attenuation, and SetSpatializerFloat script calls may not work as expected."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.warning);
+        m_Manager->SetAmbisonicDecoderPlugin(c.decoder);
+        AudioSource& source = Speaker();
+        source.GetAudioClip()->m_Ambisonic = true;
+        source.Spatialize = c.spatialize;
+        ScopedLogCapture log;
+        source.Play(0.0);
+        EXPECT_TRUE(Logged(log, c.warning));
+        EXPECT_TRUE(source.GetChannel().IsValid()) << "the clip plays all the same";
+        source.Stop(true);
+    }
+}
+
+// ---- Steady state -------------------------------------------------------------------------------
+
+TEST_F(AudioSourceTest, TheChannelParametersOf64SourcesUpdateFor100FramesWithoutAllocating)
+{
+    std::vector<AudioSource*> sources;
+    AudioClip* clip = ToneClip();
+    for (int i = 0; i < 64; ++i)
+    {
+        AudioSource& source = Speaker(float(i));
+        source.Loop = true;
+        source.Play(0.0);
+        if (i % 8 == 0)
+            source.PlayOneShot(*clip, 0.5f);
+        sources.push_back(&source);
+    }
+    // The first frames start the channels and size the lists.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame();
+        Render(1);
+    }
+    allocator_test::ScopedAllocationCounter counter;
+    // The counter sees the labels the source allocates under.
+    FreeWithLabel(AllocateWithLabel(16, 16, kMemAudio, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__), kMemAudio);
+    ASSERT_EQ(2, counter.Calls());
+    for (int frame = 0; frame < 100; ++frame)
+        Frame();
+    EXPECT_EQ(2, counter.Calls()) << counter.Describe();
+    for (AudioSource* source : sources)
+        EXPECT_TRUE(source->IsPlaying());
 }

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <new>
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioEffectInternal.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -387,6 +389,22 @@ void SoundChannelInstance::SetFMODChannel(FMOD::Channel* fmodchannel)
     VZ_AUDIO_CHECK(fmodchannel->setCallback(FMODChannelCallback));
     VZ_AUDIO_CHECK(fmodchannel->getFrequency(&m_BaseFrequency));
     ApplyBufferedParameters();
+}
+
+FMOD::DSP* SoundChannelInstance::GetOrCreateSpatializerDSP(int effectKind, void* ownerData)
+{
+    VZ_SOUND_MAIN_THREAD();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (m_SpatializerDSP == nullptr && manager != nullptr)
+    {
+        AudioEffectInternal* effect =
+            effectKind == kAudioEffectSpatializer ? FindSpatializer(*manager) : FindAmbisonicDecoder(*manager, uint64_t(effectKind));
+        if (effect != nullptr)
+            m_SpatializerDSP = effect->CreateDSP(manager->GetSoundSystem(), nullptr, nullptr, ownerData);
+    }
+    if (m_SpatializerDSP != nullptr && m_FMODChannel != nullptr)
+        m_FMODChannel->addDSP(m_SpatializerDSP, NULL);
+    return m_SpatializerDSP;
 }
 
 void SoundChannelInstance::ApplyBufferedParameters()

@@ -109,6 +109,10 @@ public:
     FMOD_RESULT isVirtual(bool* isVirtual);
 
     void SetFMODChannel(FMOD::Channel* channel);
+    // The channel's own effect unit, made on first use from the manager's effect of that kind (a
+    // registry mask: the spatializer, or an ambisonic decoder) with the owner's data as its
+    // ambisonic data, and hung on the kit channel when one is attached; null when none can be made.
+    FMOD::DSP* GetOrCreateSpatializerDSP(int effectKind, void* ownerData);
     void ApplyBufferedParameters();
     void UpdateVolume();
     void UpdatePitch();
