@@ -6,7 +6,8 @@
 // was given so that reading it answers it. A line's position count is printed the same way
 // ("line-row OBJECT positions N") before the engine's own setter runs, and so are an audio
 // source's volume and pitch. The video player's and audio source's other calls, staged as well,
-// are recorded the same way, and so are the gizmo calls.
+// are recorded the same way, and so are the gizmo calls; a web request's native object made and
+// given back through its managed face prints a line too.
 #include <dlfcn.h>
 #include <cstdint>
 #include <cstdio>

@@ -293,7 +293,8 @@ namespace PictureBookTests
             yield return StartCoroutine(RunFeed(Files("addr1.txt"), 2));
             List<GameObject> first = Items();
             string listAddress = PlayerPrefs.GetString(RemoteContentFeed.ListAddressKey);
-            string expected = "https://127.0.0.1/one 120x60 RGB24 rect 120x60 pivot 60,30 size 1.2x0.6 scale (1, 1, 1) z 0 shown | " +
+            // A PNG takes its own format, a JPEG stays in the RGB24 the item's texture is made with.
+            string expected = "https://127.0.0.1/one 120x60 ARGB32 rect 120x60 pivot 60,30 size 1.2x0.6 scale (1, 1, 1) z 0 shown | " +
                               "https://127.0.0.1/two 40x80 RGB24 rect 40x80 pivot 20,40 size 0.4x0.8 scale (1, 1, 1) z 0 shown";
             Report("OnlyTheListsWellFormedLinesForThisPlatformBecomePictureButtons",
                    Expect(listAddress == m_Https + "/files/list1.txt" && DescribeAll(first) == expected, listAddress + ": " + DescribeAll(first)));
