@@ -214,6 +214,9 @@ vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
              VuzadTweenKit.dll VuzadSafeArea.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll VuzadEngine.VideoModule.dll
              VuzadMail.dll VuzadMailFacade.dll)
 
+# The fuzz program of the remote feed's reader (run by the fuzz tests, cmake/Fuzz.cmake).
+vz_managed_assembly(VuzadFeedListFuzz.exe SOURCES app/tests/fuzz REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll FLAGS -target:exe)
+
 # The managed loops of AppScriptsBench.
 vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll)
 
