@@ -2119,7 +2119,9 @@ TEST(AppLinks, DownloadsLinksTheMailLinkAndTheFeedAgainstLoopbackServers)
         {"addr4.txt", "PictureBookLink|" + h + "/files/list4.txt\n"},
         {"list4.txt", many},
         {"addr5.txt", "PictureBookLink|" + h + "/files/list5.txt\n"},
-        {"list5.txt", FeedLine(h + "/bytes?n=2100000", "https://127.0.0.1/huge", "ios") + FeedLine(h + "/png?w=20&h=20&c=666666", "https://127.0.0.1/small", "ios")},
+        {"list5.txt",
+         FeedLine(h + "/bytes?n=2100000", "https://127.0.0.1/huge", "ios") +
+             FeedLine(h + "/png?w=20&h=20&c=666666", "https://127.0.0.1/small", "ios")},
         {"addr6.txt", "PictureBookLink|" + p + "/files/list6.txt\n"},
         {"list6.txt", FeedLine(p + "/png?w=16&h=16&c=777777", "http://127.0.0.1/plain-link", "ios")},
         {"addr7.txt", "PictureBookLink|none\n"},
@@ -2131,15 +2133,17 @@ TEST(AppLinks, DownloadsLinksTheMailLinkAndTheFeedAgainstLoopbackServers)
     for (int i = 0; i < 40 * 80; ++i)
         blue += std::string("\x00\x00\xff", 3);
     ASSERT_TRUE(servers.Write("two.ppm", "P6\n40 80\n255\n" + blue));
-    ASSERT_EQ(0, std::system(("cjpeg -quality 90 -outfile '" + servers.server->FolderFile("files/two.jpg") + "' '" +
-                              servers.server->FolderFile("files/two.ppm") + "'").c_str()));
+    ASSERT_EQ(0,
+              std::system(("cjpeg -quality 90 -outfile '" + servers.server->FolderFile("files/two.jpg") + "' '" +
+                           servers.server->FolderFile("files/two.ppm") + "'")
+                              .c_str()));
     const AppFixtureBundle bundle("Links");
     ASSERT_TRUE(bundle.built);
     bundle.Write("servers.txt", h + "\n" + p + "\n" + servers.Untrusted() + "\n");
     const std::string script = "t=10 touch-down 1 300 300\nt=10 touch-down 2 400 300\nt=10.5 touch-up 1 300 300\nt=10.5 touch-up 2 400 300\n" +
                                TapAt(11, 300, 300) + VerticalSwipe(13, 2, 100, 600);
-    const TestProcessRun run = RunApp(bundle, script, 12000, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'",
-                                      "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'");
+    const TestProcessRun run = RunApp(
+        bundle, script, 12000, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'", "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ExpectPassed(Checks(run.output),
                  {"YieldingOnADownloadResumesInTheFirstFrameItIsDone",
@@ -2185,15 +2189,17 @@ TEST(AppLinks, DownloadsLinksTheMailLinkAndTheFeedAgainstLoopbackServers)
 
     // What the servers were asked, in order: the downloads' files, then per feed update the address
     // file and, when its list address changed, the list and its pictures.
-    const std::vector<std::string> expected = {"/files/nothing-here.txt", "/files/list2.txt", "/files/list2.txt", "/files/addr1.txt", "/files/list1.txt",
-                                               "/png w=120", "/files/two.jpg", "/files/addr1.txt", "/files/addr2.txt", "/files/list2.txt", "/png w=30",
-                                               "/files/addr3.txt", "/files/list3.txt", "/files/addr4.txt", "/files/list4.txt", "/files/addr5.txt",
-                                               "/files/list5.txt", "/png w=20", "/files/addr6.txt", "/files/list6.txt", "/png w=16", "/files/addr7.txt"};
+    const std::vector<std::string> expected = {
+        "/files/nothing-here.txt", "/files/list2.txt", "/files/list2.txt", "/files/addr1.txt", "/files/list1.txt", "/png w=120",
+        "/files/two.jpg",          "/files/addr1.txt", "/files/addr2.txt", "/files/list2.txt", "/png w=30",        "/files/addr3.txt",
+        "/files/list3.txt",        "/files/addr4.txt", "/files/list4.txt", "/files/addr5.txt", "/files/list5.txt", "/png w=20",
+        "/files/addr6.txt",        "/files/list6.txt", "/png w=16",        "/files/addr7.txt"};
     EXPECT_EQ(expected, servers.Requests()) << run.output;
     // The address files and lists carry a random number, so that no cache answers them.
     for (const std::string& request : servers.RawRequests())
     {
-        const bool addressFile = request.rfind("/files/addr", 0) == 0, list = request.rfind("/files/list", 0) == 0 && request.find('?') != std::string::npos;
+        const bool addressFile = request.rfind("/files/addr", 0) == 0,
+                   list = request.rfind("/files/list", 0) == 0 && request.find('?') != std::string::npos;
         if (!addressFile && !list)
             continue;
         const std::string number = request.substr(request.find(addressFile ? "?x=" : "?nocache=") + (addressFile ? 3 : 9));
@@ -2217,10 +2223,12 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
     ASSERT_TRUE(servers.IsRunning());
     const std::string h = servers.Https();
     ASSERT_TRUE(servers.Write("address.txt", "PictureBookLink|" + h + "/files/list.txt\n"));
-    ASSERT_TRUE(servers.Write("list.txt", FeedLine(h + "/png?w=200&h=100&c=d03020", "https://picturebook.example/books/first", "ios") +
-                                              FeedLine(h + "/png?w=100&h=50&c=2040d0", "https://picturebook.example/books/second", "ios")));
-    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Splash", "Menu"}) + " && sed -i 's#\"addressFileUrl\": \"\"#\"addressFileUrl\": \"" +
-                                                       h + "/files/address.txt?x=\"#' Scenes/Menu.json");
+    ASSERT_TRUE(servers.Write("list.txt",
+                              FeedLine(h + "/png?w=200&h=100&c=d03020", "https://picturebook.example/books/first", "ios") +
+                                  FeedLine(h + "/png?w=100&h=50&c=2040d0", "https://picturebook.example/books/second", "ios")));
+    const AppFixtureBundle bundle("ShippedEditor",
+                                  ShippedScenesOnly({"Boot", "Splash", "Menu"}) + " && sed -i 's#\"addressFileUrl\": \"\"#\"addressFileUrl\": \"" +
+                                      h + "/files/address.txt?x=\"#' Scenes/Menu.json");
     ASSERT_TRUE(bundle.built);
     // The next-page arrow three times to the grown-ups' page; then the first button's taps and
     // the swipes: down, left, right and up, as the default run makes them.
@@ -2232,10 +2240,16 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
                 for (int finger = 1; finger <= fingers; ++finger)
                 {
                     const char* kinds[] = {"touch-down", "touch-move", "touch-move", "touch-up"};
-                    const int x = moves[way][0][0] + (moves[way][1][0] - moves[way][0][0]) * (step == 0 ? 0 : step == 1 ? 1 : 2) / 2 + 50 * (finger - 1);
+                    const int x = moves[way][0][0] +
+                                  (moves[way][1][0] - moves[way][0][0]) *
+                                      (step == 0   ? 0
+                                       : step == 1 ? 1
+                                                   : 2) /
+                                      2 +
+                                  50 * (finger - 1);
                     const int y = moves[way][0][1] + (moves[way][1][1] - moves[way][0][1]) * (step == 0 ? 0 : step == 1 ? 1 : 2) / 2;
-                    script += "t=" + std::to_string(at + way + 0.1 * step) + " " + kinds[step] + " " + std::to_string(finger) + " " + std::to_string(x) +
-                              " " + std::to_string(y) + "\n";
+                    script += "t=" + std::to_string(at + way + 0.1 * step) + " " + kinds[step] + " " + std::to_string(finger) + " " +
+                              std::to_string(x) + " " + std::to_string(y) + "\n";
                 }
     };
     swipes(24, 1);
@@ -2243,8 +2257,12 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
     swipes(30, 2);
     script += "t=35 quit\n";
     const std::filesystem::path frames = bundle.path / "frames";
-    const TestProcessRun run = RunApp(bundle, script, 2400, "",
-                                      "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "' --host-dump='" + frames.string() + "'");
+    const TestProcessRun run =
+        RunApp(bundle,
+               script,
+               2400,
+               "",
+               "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "' --host-dump='" + frames.string() + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_EQ((std::vector<std::string>{"https://picturebook.example/books/first"}), OpenedUrls(run.output)) << run.output;
@@ -2258,9 +2276,10 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
     ASSERT_EQ(2048u, page.width);
     static const int kParents[3] = {107, 107, 148}, kFirst[3] = {0xd0, 0x30, 0x20}, kSecond[3] = {0x20, 0x40, 0xd0};
     EXPECT_TRUE(PixelNear(page, 100, 100, kParents, 6) && PixelNear(page, 1900, 1450, kParents, 6)) << names[1300];
-    for (const auto& [x, colour] : {std::pair<int, const int*>{800, kFirst}, {624, kFirst}, {976, kFirst}, {1248, kSecond}, {1072, kSecond}, {1424, kSecond}})
+    for (const auto& [x, colour] :
+         {std::pair<int, const int*>{800, kFirst}, {624, kFirst}, {976, kFirst}, {1248, kSecond}, {1072, kSecond}, {1424, kSecond}})
     {
-        const int (&rgb)[3] = *reinterpret_cast<const int(*)[3]>(colour);
+        const int(&rgb)[3] = *reinterpret_cast<const int(*)[3]>(colour);
         EXPECT_TRUE(PixelNear(page, uint32_t(x), 1268, rgb)) << x << " in " << names[1300];
     }
     // Between the buttons and beside them, the page.

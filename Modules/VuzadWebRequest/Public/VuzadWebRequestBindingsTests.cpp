@@ -397,8 +397,8 @@ TEST_F(WebRequestFaceTest, TheContentTypesCharacterSetDecodesTheTextAndAnUnknown
     };
     for (const auto& c : cases)
     {
-        const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + c.type + "\r\nContent-Length: " + std::to_string(c.body.size()) +
-                                   "\r\nConnection: close\r\n\r\n" + c.body;
+        const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + c.type +
+                                   "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\nConnection: close\r\n\r\n" + c.body;
         ScriptingObjectPtr request = Finished(ServerURL(urlsession_test::RawAnswerPath(answer)));
         std::string text;
         size_t warnings = 0;
