@@ -74,15 +74,8 @@ namespace PictureBookTests
 
         void BuildObjects()
         {
-            GameObject host = Ui("Challenge", null);
-            host.SetActive(false);
-            m_Challenge = host.AddComponent<TouchChallenge>();
-            foreach (string direction in new[] {SwipeDirections.Down, SwipeDirections.Left, SwipeDirections.Right, SwipeDirections.Up})
-            {
-                GameObject hint = Ui(TouchChallenge.HintPrefix + direction, host.transform);
-                hint.SetActive(false);
-                m_Challenge.hints.Add(hint);
-            }
+            GameObject host;
+            m_Challenge = ChallengeFixture.Build(out host);
             host.SetActive(true);
             m_Link = Ui("Link", null).AddComponent<LinkOpener>();
             m_Link.url = LinkUrl;
@@ -182,10 +175,8 @@ namespace PictureBookTests
                 yield return null;
             m_Link.Open();
             // The swipe the script makes goes down.
+            ChallengeFixture.ShowDown(m_Challenge);
             SwipeHintGame game = m_Challenge.game;
-            game.HideAll();
-            game.shownHint = TouchChallenge.HintPrefix + SwipeDirections.Down;
-            game.hintTable[game.shownHint].SetActive(true);
             Report("OpeningALinkWithOneFingerShowsTheChallengeFirst",
                    Expect(Input.touchCount == 1 && game.swipeEnabled && m_Challenge.successCallback != null, Input.touchCount + " touches"));
             Note("the challenge waits");

@@ -156,23 +156,13 @@ namespace VuzadEngine.Networking
         public DownloadHandler downloadHandler
         {
             get { return m_DownloadHandler; }
-            set
-            {
-                RefuseWhenSent(kDownloadHandlerSentMessage);
-                RaiseForError(SetDownloadHandler(value));
-                m_DownloadHandler = value;
-            }
+            set { AttachHandler(ref m_DownloadHandler, value, kDownloadHandlerSentMessage, SetDownloadHandler); }
         }
 
         public UploadHandler uploadHandler
         {
             get { return m_UploadHandler; }
-            set
-            {
-                RefuseWhenSent(kUploadHandlerSentMessage);
-                RaiseForError(SetUploadHandler(value));
-                m_UploadHandler = value;
-            }
+            set { AttachHandler(ref m_UploadHandler, value, kUploadHandlerSentMessage, SetUploadHandler); }
         }
 
         public CertificateHandler certificateHandler
@@ -226,6 +216,15 @@ namespace VuzadEngine.Networking
         {
             RefuseWhenSent(kUrlSentMessage);
             RaiseForError(SetUrl(url));
+        }
+
+        // The handler is kept only when the native request took it.
+        void AttachHandler<T>(ref T field, T handler, string sentMessage, Func<T, int> attach)
+            where T : class
+        {
+            RefuseWhenSent(sentMessage);
+            RaiseForError(attach(handler));
+            field = handler;
         }
 
         void RefuseWhenSent(string message)
