@@ -4,6 +4,8 @@
 #include <string>
 #include "Modules/TLS/TLSModule.h"
 #include "Runtime/Export/Debug/DebugBindings.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Modules/VuzadWebRequest/Public/VuzadWebRequestAsyncOperation.h"
 #include "Modules/VuzadWebRequest/Public/WebRequestTestSupport.h"
 #include "Runtime/Misc/PlayerLibrary.h"
@@ -480,4 +482,28 @@ TEST_F(WebRequestFaceTest, DisposingTwiceReleasesEveryReferenceOnce)
     native->Release();
     EXPECT_EQ(1, handler->GetRefCount());
     handler->Release();
+}
+
+// The module's managed entries that the engine calls by name are found through its class table:
+// the redirect resolver answers the absolute target, a certificate handler's judge the handler's
+// own answer (the base class trusts nothing).
+TEST_F(WebRequestFaceTest, TheEnginesEntriesOfTheModuleAreFoundAndAnswer)
+{
+    const VuzadWebRequestScriptingClasses& classes = GetVuzadWebRequestScriptingClasses();
+    ScriptingMethodPtr redirect = classes.Method(kVuzadWebRequest_WebRequestUtils_RedirectTo);
+    ScriptingMethodPtr judge = classes.Method(kVuzadWebRequest_CertificateHandler_ValidateCertificateNative);
+    ASSERT_NE(nullptr, redirect);
+    ASSERT_NE(nullptr, judge);
+    ScriptingInvocation resolve(redirect);
+    resolve.AddString("https://a.example/books/one");
+    resolve.AddString("../two");
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ("https://a.example/two", Text(resolve.Invoke(&exception)));
+    EXPECT_EQ(nullptr, exception);
+    ScriptingInvocation ask(ScriptingObjectNew(ModuleClass("CertificateHandler")), judge);
+    ask.AddObject(reinterpret_cast<ScriptingObjectPtr>(ScriptingArrayNew(GetCommonScriptingClasses().byte, 1, 3)));
+    ScriptingObjectPtr answer = ask.Invoke(&exception);
+    EXPECT_EQ(nullptr, exception);
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(0, *static_cast<uint8_t*>(ScriptingObjectUnbox(answer)));
 }
