@@ -2213,8 +2213,8 @@ TEST(AppLinks, DownloadsLinksTheMailLinkAndTheFeedAgainstLoopbackServers)
     EXPECT_EQ(Occurrences(probeRun, "web-row 0 create\n"), Occurrences(probeRun, "web-row 0 release\n")) << run.output;
 }
 
-// The shipped app with its feed's address file on the loopback server, on the tablet, every frame
-// dumped: on the grown-ups' page the feed's two pictures stand as buttons in their row; a tap
+// The shipped menu scene with its feed's address file on the loopback server, on the tablet, every
+// frame dumped: on the grown-ups' page the feed's two pictures stand as buttons in their row; a tap
 // on the first and one-finger swipes each way open nothing; a second tap and two-finger swipes
 // each way open the button's https link once.
 TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehindTheChallenge)
@@ -2227,12 +2227,12 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
                               FeedLine(h + "/png?w=200&h=100&c=d03020", "https://picturebook.example/books/first", "ios") +
                                   FeedLine(h + "/png?w=100&h=50&c=2040d0", "https://picturebook.example/books/second", "ios")));
     const AppFixtureBundle bundle("ShippedEditor",
-                                  ShippedScenesOnly({"Boot", "Splash", "Menu"}) + " && sed -i 's#\"addressFileUrl\": \"\"#\"addressFileUrl\": \"" +
-                                      h + "/files/address.txt?x=\"#' Scenes/Menu.json");
+                                  ShippedScenesOnly({"Menu"}) + " && sed -i 's#\"addressFileUrl\": \"\"#\"addressFileUrl\": \"" + h +
+                                      "/files/address.txt?x=\"#' Scenes/Menu.json");
     ASSERT_TRUE(bundle.built);
     // The next-page arrow three times to the grown-ups' page; then the first button's taps and
     // the swipes: down, left, right and up, as the default run makes them.
-    std::string script = TapAt(12, 974, 384) + TapAt(15.5, 974, 384) + TapAt(17, 974, 384) + TapAt(23, 400, 634);
+    std::string script = TapAt(3, 974, 384) + TapAt(6.5, 974, 384) + TapAt(8, 974, 384) + TapAt(12, 400, 634);
     const auto swipes = [&script](double at, int fingers) {
         const int moves[4][2][2] = {{{300, 150}, {300, 650}}, {{850, 500}, {150, 500}}, {{150, 500}, {850, 500}}, {{300, 650}, {300, 150}}};
         for (int way = 0; way < 4; ++way)
@@ -2248,14 +2248,14 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
                                       2 +
                                   50 * (finger - 1);
                     const int y = moves[way][0][1] + (moves[way][1][1] - moves[way][0][1]) * (step == 0 ? 0 : step == 1 ? 1 : 2) / 2;
-                    script += "t=" + std::to_string(at + way + 0.1 * step) + " " + kinds[step] + " " + std::to_string(finger) + " " +
+                    script += "t=" + std::to_string(at + 0.6 * way + 0.1 * step) + " " + kinds[step] + " " + std::to_string(finger) + " " +
                               std::to_string(x) + " " + std::to_string(y) + "\n";
                 }
     };
-    swipes(24, 1);
-    script += TapAt(29, 400, 634);
-    swipes(30, 2);
-    script += "t=35 quit\n";
+    swipes(12.6, 1);
+    script += TapAt(15.2, 400, 634);
+    swipes(15.6, 2);
+    script += "t=18.4 quit\n";
     const std::filesystem::path frames = bundle.path / "frames";
     const TestProcessRun run =
         RunApp(bundle,
@@ -2268,19 +2268,21 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
     EXPECT_EQ((std::vector<std::string>{"https://picturebook.example/books/first"}), OpenedUrls(run.output)) << run.output;
     EXPECT_EQ((std::vector<std::string>{"/files/address.txt", "/files/list.txt", "/png w=200", "/png w=100"}), servers.Requests());
 
-    // A frame of the grown-ups' page before the first tap: its colour in the corners, the first
+    // A frame of the grown-ups' page before the first tap (the scene keeps the player's 30 frames a
+    // second without the start-up scene): its colour in the corners, the first
     // picture filling its 200 x 100 button, the second (half its size) stretched over its own.
     const std::vector<std::string> names = DumpedFrameNames(frames);
-    ASSERT_GT(names.size(), 1300u);
-    const DumpedFrame page(frames / names[1300]);
+    const size_t shown = 345;
+    ASSERT_GT(names.size(), shown);
+    const DumpedFrame page(frames / names[shown]);
     ASSERT_EQ(2048u, page.width);
     static const int kParents[3] = {107, 107, 148}, kFirst[3] = {0xd0, 0x30, 0x20}, kSecond[3] = {0x20, 0x40, 0xd0};
-    EXPECT_TRUE(PixelNear(page, 100, 100, kParents, 6) && PixelNear(page, 1900, 1450, kParents, 6)) << names[1300];
+    EXPECT_TRUE(PixelNear(page, 100, 100, kParents, 6) && PixelNear(page, 1900, 1450, kParents, 6)) << names[shown];
     for (const auto& [x, colour] :
          {std::pair<int, const int*>{800, kFirst}, {624, kFirst}, {976, kFirst}, {1248, kSecond}, {1072, kSecond}, {1424, kSecond}})
     {
         const int(&rgb)[3] = *reinterpret_cast<const int(*)[3]>(colour);
-        EXPECT_TRUE(PixelNear(page, uint32_t(x), 1268, rgb)) << x << " in " << names[1300];
+        EXPECT_TRUE(PixelNear(page, uint32_t(x), 1268, rgb)) << x << " in " << names[shown];
     }
     // Between the buttons and beside them, the page.
     EXPECT_TRUE(PixelNear(page, 1024, 1268, kParents, 6) && PixelNear(page, 560, 1268, kParents, 6) && PixelNear(page, 1490, 1268, kParents, 6));
