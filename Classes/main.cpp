@@ -10,6 +10,7 @@
 #include <string_view>
 #include "Platform/Host/Host.h"
 #include "Platform/SDL/SDLHost.h"
+#include "Platform/Security/Security.h"
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
@@ -36,6 +37,8 @@ const char kUsage[] = "Usage: VuzadPlayer [host options] [engine options]\n"
                       "  --host-window-scale=S       the window's size as the screen's pixels times S (--host=sdl)\n"
                       "  --host-audio=PATH.wav|sdl   the sound output: a float WAV file (rendered from the host clock on\n"
                       "                              --host-clock=virtual), or SDL2; default: none (mixed silently)\n"
+                      "  --host-trust=PEM            the certificates of the PEM file are trusted besides the system's,\n"
+                      "                              as a device's installed profile adds them\n"
                       "  --host-auto-dismiss-alerts  alerts press their first button by themselves\n"
                       "  --help                      this text\n"
                       "Host-script lines: \"t=SECONDS KIND ARGUMENTS\" (host clock) or \"@FRAME KIND ARGUMENTS\" (display-link frame);\n"
@@ -92,6 +95,12 @@ bool HostOptionsUsable(int argc, const char** argv)
     if (framesText != nullptr && !HostParseFrameCount(framesText, frames))
     {
         std::fprintf(stderr, "--host-frames=%s: expected a count of at least 1\n", framesText);
+        return false;
+    }
+    const char* trust = options.GetValue("host-trust");
+    if (trust != nullptr && !SecTrustStoreAddAnchors(trust))
+    {
+        std::fprintf(stderr, "--host-trust=%s: the file holds no certificate\n", trust);
         return false;
     }
     // The dump folder is made when it is missing: last, so that a refused run makes nothing.

@@ -40,6 +40,14 @@ endif()
 
 set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
 
+# The remote feed's reader is managed code: its fuzz program mutates the seed texts under the mono
+# launcher (no coverage guidance) for as long as the instrumented targets run.
+if(NOT VZ_FUZZ_BUILD AND NOT CMAKE_SCRIPT_MODE_FILE)
+  add_test(NAME FeedListFuzz
+    COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadFeedListFuzz.exe ${VZ_FUZZ_SECONDS} ${PROJECT_SOURCE_DIR}/app/tests/fuzz/seeds/FeedList)
+  set_tests_properties(FeedListFuzz PROPERTIES LABELS fuzz TIMEOUT 300)
+endif()
+
 # The main build's libraries that fuzz targets link.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
                    VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadTerrain VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering

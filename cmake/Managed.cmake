@@ -80,10 +80,10 @@ foreach(module PhysicsModule Physics2DModule ParticleSystemModule VuzadAnalytics
   vz_managed_assembly(VuzadEngine.${module}.dll SOURCES managed/engine/${module} GENERATED ${VZ_BINDINGS_CS_${module}}
     REFERENCES VuzadEngine.CoreModule.dll)
 endforeach()
-# The web request module's classes (requests, handlers, the asynchronous operation), with their
-# externs.
+# The web request module's classes (requests, handlers, the asynchronous operation, the URL
+# utilities and the legacy download class, which loads pictures), with their externs.
 vz_managed_assembly(VuzadEngine.VuzadWebRequestModule.dll SOURCES managed/engine/VuzadWebRequestModule
-  GENERATED ${VZ_BINDINGS_CS_VuzadWebRequestModule} REFERENCES VuzadEngine.CoreModule.dll)
+  GENERATED ${VZ_BINDINGS_CS_VuzadWebRequestModule} REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.ImageConversionModule.dll)
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core managed/ui/layout managed/ui/events managed/ui/controls
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll
@@ -204,16 +204,21 @@ vz_managed_assembly(VuzadSamplesBench.dll SOURCES bench/managed/samples REFERENC
 
 # The app's scripts, and the test behaviours its player tests run on fixture scenes.
 vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/Storage app/Images app/Pages app/Export app/Menus app/Animation
-                    app/Demonstration app/Video app/Library app/Mail
+                    app/Demonstration app/Video app/Library app/Mail app/Links
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll
+             VuzadEngine.VuzadWebRequestModule.dll
              VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll
              VuzadEngine.VideoModule.dll VuzadPdfWriter.dll
              VuzadDocumentPicker.dll VuzadTweenKit.dll VuzadSafeArea.dll VuzadMail.dll VuzadMailFacade.dll)
 vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
   REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.UI.dll
+             VuzadEngine.VuzadWebRequestModule.dll
              VuzadEngine.UIModule.dll VuzadEngine.JSONSerializeModule.dll VuzadEngine.AnimationModule.dll VuzadDocumentPicker.dll
              VuzadTweenKit.dll VuzadSafeArea.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll VuzadEngine.VideoModule.dll VuzadEngine.TextRenderingModule.dll
              VuzadMail.dll VuzadMailFacade.dll)
+
+# The fuzz program of the remote feed's reader (run by the fuzz tests, cmake/Fuzz.cmake).
+vz_managed_assembly(VuzadFeedListFuzz.exe SOURCES app/tests/fuzz REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll FLAGS -target:exe)
 
 # The managed loops of AppScriptsBench and BookFilesBench.
 vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll

@@ -32,7 +32,7 @@ public:
     // that was given, null for one that was not or an unknown name.
     const char* GetValue(const char* name) const;
 
-    static constexpr int kOptionCount = 13;
+    static constexpr int kOptionCount = 14;
 
 private:
     const char* m_Values[kOptionCount] = {};

@@ -29,6 +29,7 @@ const OptionName kOptionNames[] = {
     {"host-gles-max", true},
     {"host-window-scale", true},
     {"host-audio", true},
+    {"host-trust", true},
     {"host-auto-dismiss-alerts", false},
 };
 static_assert(sizeof(kOptionNames) / sizeof(kOptionNames[0]) == HostOptions::kOptionCount, "one value per option");

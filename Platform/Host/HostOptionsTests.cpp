@@ -70,7 +70,8 @@ TEST(HostOptions, ConsumeTakesTheHostOptionsOutAndKeepsTheRestInOrder)
                                                "--host-frames=",
                                                "--host-auto-dismiss-alerts",
                                                "--host-gles-max=3.1",
-                                               "--host-audio=out.wav"});
+                                               "--host-audio=out.wav",
+                                               "--host-trust=ca.pem"});
     const struct
     {
         const char* name;
@@ -82,6 +83,7 @@ TEST(HostOptions, ConsumeTakesTheHostOptionsOutAndKeepsTheRestInOrder)
         {"host-auto-dismiss-alerts", ""},
         {"host-gles-max", "3.1"},
         {"host-audio", "out.wav"},
+        {"host-trust", "ca.pem"},
         {"host-home", nullptr},
         {"host-script", nullptr},
         {"bundle", nullptr},

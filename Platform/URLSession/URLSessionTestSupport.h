@@ -48,8 +48,12 @@ namespace urlsession_test
 //                    "analytics-config-mode": "ok" (200, "analytics-config" with the ETag in
 //                    "analytics-config-etag"), "error" (500 with a page), "cut" (announces more
 //                    than it sends), "big" (over 1 MiB of JSON), "notjson"
+//   /files/NAME      the file NAME (no folder part) of the server folder's "files", as text/plain
+//                    (404 when there is none); the request's path is appended to "requests.log"
+//   /png?w=W&h=H&c=RRGGBB  a W x H RGB PNG of that colour (at most 4096 x 4096), its path appended to
+//                    "requests.log" as well
 inline constexpr char kServerScript[] = R"PY(
-import http.server, json, os, socketserver, ssl, sys, threading, time, urllib.parse, zlib
+import http.server, json, os, socketserver, ssl, struct, sys, threading, time, urllib.parse, zlib
 
 HERE = os.path.dirname(os.path.abspath(sys.argv[0]))
 LOCK = threading.Lock()
@@ -70,6 +74,17 @@ def record(log, handler, body):
     with LOCK:
         with open(os.path.join(HERE, log), "a") as f:
             f.write(line + "\n")
+
+def record_path(handler):
+    with LOCK:
+        with open(os.path.join(HERE, "requests.log"), "a") as f:
+            f.write(handler.path + "\n")
+def png(width, height, colour):
+    rows = b"".join(b"\x00" + colour * width for _ in range(height))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 PATTERN = bytes(i % 251 for i in range(251))
 def pattern(n):
@@ -207,6 +222,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(200, b'{"a":"' + b"x" * (1 << 20) + b'"}')
             else:
                 self.answer(200, b"<html>not json</html>")
+        elif path.startswith("/files/"):
+            record_path(self)
+            name = urllib.parse.unquote(path[len("/files/"):])
+            try:
+                if "/" in name or name in ("", ".", ".."):
+                    raise OSError()
+                with open(os.path.join(HERE, "files", name), "rb") as f:
+                    self.answer(200, f.read(), [("Content-Type", "text/plain")])
+            except OSError:
+                self.answer(404, b"no such file")
+        elif path == "/png":
+            record_path(self)
+            width, height = min(int(params.get("w", "1")), 4096), min(int(params.get("h", "1")), 4096)
+            self.answer(200, png(width, height, bytes.fromhex(params.get("c", "ff0000"))), [("Content-Type", "image/png")])
         elif path == "/gzip":
             encoder = zlib.compressobj(9, zlib.DEFLATED, 31)
             zeros = bytes(1 << 20)
@@ -214,7 +243,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, b"".join(pieces) + encoder.flush(), [("Content-Encoding", "gzip")])
         else:
             self.answer(404, b"no such route")
-    do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = route
+    do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = do_PATCH = route
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True

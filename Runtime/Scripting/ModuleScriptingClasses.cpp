@@ -75,15 +75,15 @@ static_assert(ScriptingClassRowsAreInSlotOrder(kTextRenderingRows), "rows in slo
 void* s_TextRenderingClasses = nullptr;
 
 constexpr ScriptingClassRow kVuzadWebRequestRows[] = {
-    // Script-side certificate validators and the managed redirect resolver are not part of this
-    // system (redirects resolve natively): a miss is no error.
-    {kVuzadWebRequest_CertificateHandler_ValidateCertificateNative, kLookupMethodOrError, "VuzadEngine.Networking", "CertificateHandler", "ValidateCertificateNative", kRowProvidedLater},
+    // The certificate handler's managed judge and the managed redirect resolver (the request core
+    // resolves its redirects natively).
+    {kVuzadWebRequest_CertificateHandler_ValidateCertificateNative, kLookupMethodOrError, "VuzadEngine.Networking", "CertificateHandler", "ValidateCertificateNative"},
     {kVuzadWebRequest_DownloadHandler_ReceiveData, kLookupMethod, "VuzadEngine.Networking", "DownloadHandler", "ReceiveData"},
     {kVuzadWebRequest_DownloadHandler_GetProgress, kLookupMethod, "VuzadEngine.Networking", "DownloadHandler", "GetProgress"},
     {kVuzadWebRequest_DownloadHandler_CompleteContent, kLookupMethod, "VuzadEngine.Networking", "DownloadHandler", "CompleteContent"},
     {kVuzadWebRequest_DownloadHandler_ReceiveContentLengthHeader, kLookupMethod, "VuzadEngine.Networking", "DownloadHandler", "ReceiveContentLengthHeader"},
     {kVuzadWebRequest_VuzadWebRequestAsyncOperation, kLookupClass, "VuzadEngine.Networking", "VuzadWebRequestAsyncOperation", nullptr},
-    {kVuzadWebRequest_WebRequestUtils_RedirectTo, kLookupMethodOrError, "VuzadEngineInternal", "WebRequestUtils", "RedirectTo", kRowProvidedLater},
+    {kVuzadWebRequest_WebRequestUtils_RedirectTo, kLookupMethodOrError, "VuzadEngineInternal", "WebRequestUtils", "RedirectTo"},
 };
 static_assert(std::size(kVuzadWebRequestRows) == kVuzadWebRequestScriptingClassesSlotCount, "one row per slot");
 static_assert(ScriptingClassRowsAreInSlotOrder(kVuzadWebRequestRows), "rows in slot order");

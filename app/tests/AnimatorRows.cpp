@@ -6,7 +6,8 @@
 // was given so that reading it answers it. A line's position count is printed the same way
 // ("line-row OBJECT positions N") before the engine's own setter runs, and so are an audio
 // source's volume and pitch. The video player's and audio source's other calls, staged as well,
-// are recorded the same way, and so are the gizmo calls.
+// are recorded the same way, and so are the gizmo calls; a web request's native object made and
+// given back through its managed face prints a line too.
 #include <dlfcn.h>
 #include <cstdint>
 #include <cstdio>
@@ -102,11 +103,29 @@ MonoObject* GetController(MonoObject* self)
 const void* s_EnginePositionCount = nullptr;
 const void* s_EngineVolume = nullptr;
 const void* s_EnginePitch = nullptr;
+const void* s_EngineRequestCreate = nullptr;
+const void* s_EngineRequestRelease = nullptr;
 
 void SetPositionCount(MonoObject* self, int32_t count)
 {
     std::fprintf(stderr, "line-row %u positions %d\n", Identity(self), count);
     reinterpret_cast<void (*)(MonoObject*, int32_t)>(s_EnginePositionCount)(self, count);
+}
+
+// A web request's native object made for a managed request and given back by it, before and after
+// the engine's own call ("web-row create" and "web-row release"): a script that disposes each
+// request releases each one it made.
+void* RequestCreate()
+{
+    void* request = reinterpret_cast<void* (*)()>(s_EngineRequestCreate)();
+    std::fprintf(stderr, "web-row 0 create\n");
+    return request;
+}
+
+void RequestRelease(MonoObject* self)
+{
+    std::fprintf(stderr, "web-row 0 release\n");
+    reinterpret_cast<void (*)(MonoObject*)>(s_EngineRequestRelease)(self);
 }
 
 // An audio source's volume and pitch, in the order they are set ("audio-level-row OBJECT volume
@@ -250,6 +269,8 @@ const void* Replacement(const char* name, const void* engine)
         {"VuzadEngine.LineRenderer::set_positionCount", &s_EnginePositionCount, reinterpret_cast<const void*>(&SetPositionCount)},
         {"VuzadEngine.AudioSource::set_volume", &s_EngineVolume, reinterpret_cast<const void*>(&AudioVolume)},
         {"VuzadEngine.AudioSource::SetPitch", &s_EnginePitch, reinterpret_cast<const void*>(&AudioPitch)},
+        {"VuzadEngine.Networking.VuzadWebRequest::Create", &s_EngineRequestCreate, reinterpret_cast<const void*>(&RequestCreate)},
+        {"VuzadEngine.Networking.VuzadWebRequest::Release", &s_EngineRequestRelease, reinterpret_cast<const void*>(&RequestRelease)},
     };
     for (const ForwardingRow& row : kForwardingRows)
     {

@@ -345,10 +345,7 @@ namespace PictureBookTests
 
         void ShowDown()
         {
-            SwipeHintGame game = m_Challenge.game;
-            game.HideAll();
-            game.shownHint = TouchChallenge.HintPrefix + SwipeDirections.Down;
-            game.hintTable[game.shownHint].SetActive(true);
+            ChallengeFixture.ShowDown(m_Challenge);
         }
 
         // The host script swipes with two fingers up (wrong way) at 30 s, down with one finger at
@@ -358,15 +355,8 @@ namespace PictureBookTests
         // script's.
         IEnumerable Challenge()
         {
-            GameObject host = Ui("Challenge", null);
-            host.SetActive(false);
-            m_Challenge = host.AddComponent<TouchChallenge>();
-            foreach (string direction in new[] {SwipeDirections.Down, SwipeDirections.Left, SwipeDirections.Right, SwipeDirections.Up})
-            {
-                GameObject hint = Ui(TouchChallenge.HintPrefix + direction, host.transform);
-                hint.SetActive(false);
-                m_Challenge.hints.Add(hint);
-            }
+            GameObject host;
+            m_Challenge = ChallengeFixture.Build(out host);
             FeedbackMailer mailer = host.AddComponent<FeedbackMailer>();
             host.SetActive(true);
             while (Time.time < 27.5f)

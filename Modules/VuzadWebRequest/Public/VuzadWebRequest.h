@@ -36,6 +36,7 @@ public:
     // A new request (state 1, reference count 1), registered with the web request manager.
     static VuzadWebRequest* Create();
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     // The release that reaches zero aborts the request and destroys it.
     void Release();
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Modules/TLS/TLSModule.h"
+#include "Runtime/Export/Debug/DebugBindings.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Modules/VuzadWebRequest/Public/VuzadWebRequestAsyncOperation.h"
 #include "Modules/VuzadWebRequest/Public/WebRequestTestSupport.h"
 #include "Runtime/Misc/PlayerLibrary.h"
@@ -28,6 +31,8 @@ public:
     {
         // The player's calls too: the asynchronous operation's base class uses them.
         AddPlayerInternalCallBindings();
+        // And the managed log's, which the handlers' warnings go through.
+        AddDebugBindings();
         RegisterNetworkingLibrary();
         const char* arguments[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));
@@ -237,4 +242,268 @@ TEST_F(WebRequestScriptingTest, CallsOnAnObjectWithoutItsNativePointerRaiseArgum
     EXPECT_EQ("System.ArgumentNullException|Value cannot be null.\nParameter name: _vuzad_self", m_Raised);
     Call("VuzadWebRequest", "SetUrl", unbound, {nullptr}, m_Raised);
     EXPECT_EQ("System.ArgumentNullException|Value cannot be null.\nParameter name: _vuzad_self", m_Raised);
+}
+
+// ---- The module assembly's managed faces -----------------------------------------------------
+
+namespace
+{
+ScriptingObjectPtr Str(const std::string& text)
+{
+    return reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew(text.c_str()));
+}
+
+std::string RaisedClass(const std::string& raised)
+{
+    return raised.substr(0, raised.find('|'));
+}
+
+// A static method of a class of the module assembly outside the networking namespace, on string
+// arguments; the result's text.
+std::string CallText(const char* nameSpace, const char* className, const char* method, std::initializer_list<ScriptingObjectPtr> arguments,
+                     std::string& raised)
+{
+    ScriptingClassPtr klass = LookupScriptingClass(kModuleAssembly, nameSpace, className);
+    ScriptingMethodPtr found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int32_t(arguments.size())) : nullptr;
+    EXPECT_NE(nullptr, found) << className << "." << method;
+    if (found == nullptr)
+        return "<no method>";
+    ScriptingInvocation invocation(found);
+    invocation.m_LogException = false;
+    for (ScriptingObjectPtr argument : arguments)
+        invocation.AddObject(argument);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    raised = ScriptingExceptionText(exception);
+    return Text(result);
+}
+
+class WebRequestFaceTest : public WebRequestScriptingTest
+{
+protected:
+    // VuzadWebRequest.Get of the URL, sent and run to its end.
+    ScriptingObjectPtr Finished(const std::string& url)
+    {
+        ScriptingObjectPtr request = Call("VuzadWebRequest", "Get", nullptr, {Str(url)}, m_Raised);
+        EXPECT_EQ("none", m_Raised) << url;
+        if (request == nullptr)
+            return nullptr;
+        EXPECT_NE(nullptr, Call("VuzadWebRequest", "SendRequest", request, {}, m_Raised)) << url;
+        WaitUntilDone(*Native<VuzadWebRequest>(request));
+        return request;
+    }
+    std::string Error(ScriptingObjectPtr request) { return Text(Call("VuzadWebRequest", "get_error", request, {}, m_Raised)); }
+    std::string BodyText(ScriptingObjectPtr request)
+    {
+        ScriptingObjectPtr handler = Call("VuzadWebRequest", "get_downloadHandler", request, {}, m_Raised);
+        return Text(Call("DownloadHandler", "get_text", handler, {}, m_Raised));
+    }
+    void Dispose(ScriptingObjectPtr request) { Call("VuzadWebRequest", "Dispose", request, {}, m_Raised); }
+};
+}
+
+// The four standard verbs in any case select their codes; any other verb is sent upper-cased as a
+// custom one (the server answers with the verb it received); a null or empty verb is refused.
+TEST_F(WebRequestFaceTest, StandardVerbsSelectTheirCodesInAnyCaseAndOthersGoUpperCasedAsCustomVerbs)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"get", 0}, {"Post", 1}, {"put", 2}, {"hEaD", 3}, {"patch", 4}, {"DELETE", 4}};
+    for (const auto& [verb, code] : cases)
+    {
+        ScriptingObjectPtr request = Construct("VuzadWebRequest");
+        Call("VuzadWebRequest", "set_method", request, {Str(verb)}, m_Raised);
+        EXPECT_EQ("none", m_Raised) << verb;
+        EXPECT_EQ(code, Native<VuzadWebRequest>(request)->GetMethod()) << verb;
+        Dispose(request);
+    }
+    ScriptingObjectPtr patch = Call("VuzadWebRequest", "Get", nullptr, {Str(ServerURL("/redirect/0/200"))}, m_Raised);
+    Call("VuzadWebRequest", "set_method", patch, {Str("patch")}, m_Raised);
+    Call("VuzadWebRequest", "SendRequest", patch, {}, m_Raised);
+    WaitUntilDone(*Native<VuzadWebRequest>(patch));
+    EXPECT_EQ("PATCH 0 0", BodyText(patch));
+    Dispose(patch);
+    for (ScriptingObjectPtr verb : {static_cast<ScriptingObjectPtr>(nullptr), Str("")})
+    {
+        ScriptingObjectPtr request = Construct("VuzadWebRequest");
+        Call("VuzadWebRequest", "set_method", request, {verb}, m_Raised);
+        EXPECT_EQ("System.ArgumentException", RaisedClass(m_Raised));
+        EXPECT_EQ(0, Native<VuzadWebRequest>(request)->GetMethod());
+        Dispose(request);
+    }
+}
+
+// Once sent, the URL, the method and both handlers are refused with InvalidOperationException and
+// keep what they had; sending again is refused too.
+TEST_F(WebRequestFaceTest, SettingTheUrlMethodOrAHandlerAfterSendingRaisesAndKeepsTheField)
+{
+    const std::string url = ServerURL("/redirect/0/200");
+    ScriptingObjectPtr request = Call("VuzadWebRequest", "Get", nullptr, {Str(url)}, m_Raised);
+    ScriptingObjectPtr handler = Call("VuzadWebRequest", "get_downloadHandler", request, {}, m_Raised);
+    ASSERT_NE(nullptr, Call("VuzadWebRequest", "SendRequest", request, {}, m_Raised));
+    Call("VuzadWebRequest", "set_url", request, {Str(ServerURL("/bytes?n=4"))}, m_Raised);
+    EXPECT_EQ("System.InvalidOperationException", RaisedClass(m_Raised)) << m_Raised;
+    EXPECT_EQ(url, Text(Call("VuzadWebRequest", "get_url", request, {}, m_Raised)));
+    Call("VuzadWebRequest", "set_method", request, {Str("POST")}, m_Raised);
+    EXPECT_EQ("System.InvalidOperationException", RaisedClass(m_Raised)) << m_Raised;
+    EXPECT_EQ(0, Native<VuzadWebRequest>(request)->GetMethod());
+    Call("VuzadWebRequest", "set_downloadHandler", request, {Construct("DownloadHandlerBuffer")}, m_Raised);
+    EXPECT_EQ("System.InvalidOperationException", RaisedClass(m_Raised)) << m_Raised;
+    EXPECT_EQ(handler, Call("VuzadWebRequest", "get_downloadHandler", request, {}, m_Raised));
+    EXPECT_EQ(Native<DownloadHandler>(handler), Native<VuzadWebRequest>(request)->GetDownloadHandler());
+    Call("VuzadWebRequest", "set_uploadHandler", request, {nullptr}, m_Raised);
+    EXPECT_EQ("System.InvalidOperationException", RaisedClass(m_Raised)) << m_Raised;
+    EXPECT_EQ(nullptr, Call("VuzadWebRequest", "SendRequest", request, {}, m_Raised));
+    EXPECT_EQ("System.InvalidOperationException|VuzadWebRequest has already been sent; cannot begin sending the request again", m_Raised);
+    WaitUntilDone(*Native<VuzadWebRequest>(request));
+    EXPECT_EQ("GET 0 0", BodyText(request));
+    Dispose(request);
+}
+
+// Aborted before it was sent, a request's send gives null without an exception and its error is
+// the abort's text; a 404 gives the status text, a success none.
+TEST_F(WebRequestFaceTest, AbortBeforeSendGivesNullAndRequestAbortedAndStatusErrorsAreFormatted)
+{
+    ScriptingObjectPtr aborted = Call("VuzadWebRequest", "Get", nullptr, {Str(ServerURL("/bytes?n=3"))}, m_Raised);
+    Call("VuzadWebRequest", "Abort", aborted, {}, m_Raised);
+    EXPECT_EQ(nullptr, Call("VuzadWebRequest", "SendRequest", aborted, {}, m_Raised));
+    EXPECT_EQ("none", m_Raised);
+    EXPECT_EQ("Request aborted", Error(aborted));
+    Dispose(aborted);
+
+    ScriptingObjectPtr missing = Finished(ServerURL("/status?code=404"));
+    EXPECT_EQ("HTTP/1.1 404 Not Found", Error(missing));
+    Dispose(missing);
+    ScriptingObjectPtr found = Finished(ServerURL("/bytes?n=3"));
+    EXPECT_EQ("<null>", Error(found));
+    Dispose(found);
+    ScriptingObjectPtr refused = Finished("http://127.0.0.1:" + std::to_string(urlsession_test::RefusedPort()) + "/");
+    EXPECT_EQ("Cannot connect to destination host", Error(refused));
+    Dispose(refused);
+}
+
+// The body's text is decoded with the character set its content type names, its value cut at the
+// next parameter and unquoted; a set unknown here is warned about once and the text read as UTF-8.
+TEST_F(WebRequestFaceTest, TheContentTypesCharacterSetDecodesTheTextAndAnUnknownOneWarnsOnceAndGivesUtf8)
+{
+    const struct
+    {
+        const char* type;
+        std::string body;
+        const char* text;
+        size_t warnings;
+    } cases[] = {
+        {"text/plain; charset=\"ISO-8859-1\"; format=flowed", "caf\xe9", "caf\xc3\xa9", 0},
+        {"text/plain;CHARSET = 'utf-16le' ", std::string("h\0i\0", 4), "hi", 0},
+        {"text/plain; charset=x-no-such-set", "caf\xc3\xa9", "caf\xc3\xa9", 1},
+        {"text/plain", "caf\xc3\xa9", "caf\xc3\xa9", 0},
+        {"text/plain; charset=iso-8859-1", "", "", 0},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + c.type +
+                                   "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\nConnection: close\r\n\r\n" + c.body;
+        ScriptingObjectPtr request = Finished(ServerURL(urlsession_test::RawAnswerPath(answer)));
+        std::string text;
+        size_t warnings = 0;
+        {
+            TestConsoleCapture console;
+            text = BodyText(request);
+            for (const auto& write : console.GetWrites())
+                warnings += write.text.find("is not supported") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(c.text, text) << c.type << " " << m_Raised;
+        EXPECT_EQ(c.warnings, warnings) << c.type;
+        Dispose(request);
+    }
+}
+
+// URL escaping: null stays null, the empty text empty, a space becomes '+', letters, digits and
+// the unreserved marks stay, reserved and non-ASCII bytes become '%' and two hex digits.
+TEST_F(WebRequestFaceTest, EscapingTurnsSpacesIntoPlusAndOtherBytesIntoPercentHex)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {nullptr, "<null>"},
+        {"", ""},
+        {"a b", "a+b"},
+        {"Az09-_.~()*", "Az09-_.~()*"},
+        {"caf\xc3\xa9", "caf%C3%A9"},
+        {"a+b&c=d/e?f#g%", "a%2Bb%26c%3Dd%2Fe%3Ff%23g%25"},
+        {"line\r\nnext", "line%0D%0Anext"},
+    };
+    for (const auto& [text, escaped] : cases)
+    {
+        EXPECT_EQ(escaped, CallText("VuzadEngine", "WWW", "EscapeURL", {text != nullptr ? Str(text) : nullptr}, m_Raised)) << (text ? text : "null");
+        EXPECT_EQ("none", m_Raised);
+    }
+}
+
+// A script's URL text made absolute, and redirect targets resolved against their request's URL.
+TEST_F(WebRequestFaceTest, UrlTextsAreMadeAbsoluteAndRedirectTargetsResolved)
+{
+    const std::pair<const char*, const char*> urls[] = {
+        {"www.example.org/page?q=1", "http://www.example.org/page?q=1"},
+        {"/books/one", "http://localhost/books/one"},
+        {"./books/two", "http://localhost/books/two"},
+        {"https://example.org/a b", "https://example.org/a%20b"},
+        {"https://example.org/a%20b", "https://example.org/a%20b"},
+        {"file:///tmp/x%20y", "file:///tmp/x y"},
+    };
+    for (const auto& [given, sent] : urls)
+    {
+        ScriptingObjectPtr request = Construct("VuzadWebRequest");
+        Call("VuzadWebRequest", "set_url", request, {Str(given)}, m_Raised);
+        EXPECT_EQ("none", m_Raised) << given;
+        EXPECT_EQ(sent, Text(Call("VuzadWebRequest", "get_url", request, {}, m_Raised))) << given;
+        Dispose(request);
+    }
+    const std::pair<const char*, const char*> redirects[] = {
+        {"/z", "https://a.example/z"}, {"w?x=1", "https://a.example/x/w?x=1"}, {"http://b.example/", "http://b.example/"}};
+    for (const auto& [location, target] : redirects)
+        EXPECT_EQ(target, CallText("VuzadEngineInternal", "WebRequestUtils", "RedirectTo", {Str("https://a.example/x/y"), Str(location)}, m_Raised))
+            << location;
+}
+
+// Disposing twice gives the request's and its handler's references back once: the references
+// the test holds are all that is left.
+TEST_F(WebRequestFaceTest, DisposingTwiceReleasesEveryReferenceOnce)
+{
+    ScriptingObjectPtr request = Call("VuzadWebRequest", "Get", nullptr, {Str(ServerURL("/bytes?n=3"))}, m_Raised);
+    VuzadWebRequest* native = Native<VuzadWebRequest>(request);
+    DownloadHandler* handler = native->GetDownloadHandler();
+    ASSERT_NE(nullptr, handler);
+    native->Retain();
+    handler->Retain();
+    EXPECT_EQ(2, native->GetRefCount());
+    EXPECT_EQ(3, handler->GetRefCount());
+    Dispose(request);
+    Dispose(request);
+    EXPECT_EQ("none", m_Raised);
+    EXPECT_EQ(1, native->GetRefCount());
+    EXPECT_EQ(2, handler->GetRefCount());
+    native->Release();
+    EXPECT_EQ(1, handler->GetRefCount());
+    handler->Release();
+}
+
+// The module's managed entries that the engine calls by name are found through its class table:
+// the redirect resolver answers the absolute target, a certificate handler's judge the handler's
+// own answer (the base class trusts nothing).
+TEST_F(WebRequestFaceTest, TheEnginesEntriesOfTheModuleAreFoundAndAnswer)
+{
+    const VuzadWebRequestScriptingClasses& classes = GetVuzadWebRequestScriptingClasses();
+    ScriptingMethodPtr redirect = classes.Method(kVuzadWebRequest_WebRequestUtils_RedirectTo);
+    ScriptingMethodPtr judge = classes.Method(kVuzadWebRequest_CertificateHandler_ValidateCertificateNative);
+    ASSERT_NE(nullptr, redirect);
+    ASSERT_NE(nullptr, judge);
+    ScriptingInvocation resolve(redirect);
+    resolve.AddString("https://a.example/books/one");
+    resolve.AddString("../two");
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ("https://a.example/two", Text(resolve.Invoke(&exception)));
+    EXPECT_EQ(nullptr, exception);
+    ScriptingInvocation ask(ScriptingObjectNew(ModuleClass("CertificateHandler")), judge);
+    ask.AddObject(reinterpret_cast<ScriptingObjectPtr>(ScriptingArrayNew(GetCommonScriptingClasses().byte, 1, 3)));
+    ScriptingObjectPtr answer = ask.Invoke(&exception);
+    EXPECT_EQ(nullptr, exception);
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(0, *static_cast<uint8_t*>(ScriptingObjectUnbox(answer)));
 }
