@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include "Modules/Animation/Director/AnimationMixerPlayable.h"
+#include "Modules/Animation/Director/AnimationPlayableTestSupport.h"
+
+using namespace animationtest;
+
+namespace
+{
+constexpr float kTolerance = 1e-6f;
+
+class AnimationPlayablesTest : public testing::Test
+{
+protected:
+    FixedValuePlayable& Leaf(float x, float delay = 0.0f)
+    {
+        FixedValuePlayable& leaf = *m_Target.Graph().CreatePlayable<FixedValuePlayable>(0);
+        leaf.m_Float = x;
+        leaf.m_Position = za::float3(x, 0.0f, 0.0f);
+        leaf.m_Integer = int32_t(x);
+        leaf.m_Delay = delay;
+        return leaf;
+    }
+    AnimationMixerPlayable& Mixer() { return *m_Target.Graph().CreatePlayable<AnimationMixerPlayable>(0); }
+    // Connects the leaves to the mixer's inputs 0, 1, … with the weights.
+    static void Feed(AnimationMixerPlayable& mixer, std::initializer_list<std::pair<AnimationPlayable*, float>> inputs)
+    {
+        mixer.SetInputCount(int32_t(inputs.size()));
+        int32_t index = 0;
+        for (const auto& [playable, weight] : inputs)
+        {
+            ASSERT_TRUE(AnimationPlayable::Connect(playable, &mixer, -1, index));
+            mixer.SetInputWeight(index++, weight);
+        }
+    }
+
+    AnimationTestTarget m_Target;
+};
+
+TEST_F(AnimationPlayablesTest, MixedPosesMatchTheHandComputedValues)
+{
+    const float s = std::sqrt(0.5f);
+    struct Case
+    {
+        const char* name;
+        float x0, w0, x1, w1;
+        float expected;
+    } cases[] = {
+        {"one input at weight 1 takes the straight path", 2.0f, 1.0f, 0.0f, 0.0f, 2.0f},
+        {"0.75 / 0.25 of 1 and 3", 1.0f, 0.75f, 3.0f, 0.25f, 1.5f},
+        {"weight 0.999 blends and fills from the default 0", 2.0f, 0.999f, 0.0f, 0.0f, 2.0f * 0.999f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationMixerPlayable& mixer = Mixer();
+        FixedValuePlayable& a = Leaf(c.x0);
+        FixedValuePlayable& b = Leaf(c.x1);
+        Feed(mixer, {{&a, c.w0}, {&b, c.w1}});
+        const za::AnimationNodeOutput& out = m_Target.Evaluate(mixer);
+        EXPECT_NEAR(c.expected, out.m_Values->m_FloatValues[0], kTolerance);
+        EXPECT_NEAR(c.expected, out.m_Values->m_PositionValues[0].x, kTolerance);
+        EXPECT_TRUE(out.m_Mask->m_FloatValues[0]);
+    }
+
+    // Rotations 50/50 between identity and 90 degrees about y give 45 degrees about y.
+    AnimationMixerPlayable& mixer = Mixer();
+    FixedValuePlayable& identity = Leaf(0.0f);
+    FixedValuePlayable& quarter = Leaf(0.0f);
+    quarter.m_Rotation = za::float4(0.0f, s, 0.0f, s);
+    Feed(mixer, {{&identity, 0.5f}, {&quarter, 0.5f}});
+    const za::float4 q = m_Target.Evaluate(mixer).m_Values->m_QuaternionValues[0];
+    const float half = 3.14159265358979f / 8.0f;
+    EXPECT_NEAR(0.0f, q.x, kTolerance);
+    EXPECT_NEAR(std::sin(half), q.y, kTolerance);
+    EXPECT_NEAR(0.0f, q.z, kTolerance);
+    EXPECT_NEAR(std::cos(half), q.w, kTolerance);
+}
+
+TEST_F(AnimationPlayablesTest, WeightOneWritesStraightThroughWhileNearlyOneBlendsWithDefaults)
+{
+    // The straight path writes the child into the mixer's own record and touches nothing else:
+    // a value the child does not set keeps what the record held. The blend path's default filling
+    // runs only below weight 1.
+    AnimationMixerPlayable& mixer = Mixer();
+    FixedValuePlayable& leaf = Leaf(4.0f);
+    Feed(mixer, {{&leaf, 1.0f}});
+    const za::AnimationNodeOutput& straight = m_Target.Evaluate(mixer);
+    EXPECT_FLOAT_EQ(4.0f, straight.m_Values->m_FloatValues[0]);
+    EXPECT_EQ(4, straight.m_Values->m_IntValues[0]);
+
+    mixer.SetInputWeight(0, 0.999f);
+    const za::AnimationNodeOutput& blended = m_Target.Evaluate(mixer);
+    EXPECT_NEAR(4.0f * 0.999f, blended.m_Values->m_FloatValues[0], kTolerance);
+    EXPECT_EQ(4, blended.m_Values->m_IntValues[0]);
+}
+
+TEST_F(AnimationPlayablesTest, AllZeroWeightsGiveAnEmptyMaskAndResetMotion)
+{
+    AnimationMixerPlayable& mixer = Mixer();
+    FixedValuePlayable& a = Leaf(1.0f);
+    FixedValuePlayable& b = Leaf(3.0f);
+    Feed(mixer, {{&a, 0.0f}, {&b, 0.0f}});
+    const za::AnimationNodeOutput& out = m_Target.Evaluate(mixer);
+    EXPECT_FALSE(out.m_Mask->m_FloatValues[0]);
+    EXPECT_FALSE(out.m_Mask->m_PositionValues[0]);
+    EXPECT_FALSE(out.m_Mask->m_QuaternionValues[0]);
+    EXPECT_FALSE(out.m_Mask->m_IntValues[0]);
+    EXPECT_FALSE(out.m_HasMotion);
+    EXPECT_EQ(0, a.m_PoseEvaluations + b.m_PoseEvaluations);
+}
+
+TEST_F(AnimationPlayablesTest, AnInputStillInItsDelayIsLeftOut)
+{
+    AnimationMixerPlayable& mixer = Mixer();
+    FixedValuePlayable& waiting = Leaf(3.0f, 0.5f);
+    FixedValuePlayable& playing = Leaf(1.0f);
+    Feed(mixer, {{&waiting, 0.5f}, {&playing, 0.5f}});
+    const za::AnimationNodeOutput& out = m_Target.Evaluate(mixer);
+    EXPECT_EQ(0, waiting.m_PoseEvaluations);
+    // Only the playing input at 0.5, the rest from the default 0.
+    EXPECT_NEAR(0.5f, out.m_Values->m_FloatValues[0], kTolerance);
+}
+
+TEST_F(AnimationPlayablesTest, AnimationInputsPassThroughOtherKindsAlongTheirSourcePort)
+{
+    // mixer <- (port 1 of) audio-kind node, whose input 1 is the leaf.
+    AnimationMixerPlayable& mixer = Mixer();
+    Playable& other = *m_Target.Graph().CreatePlayable<Playable>(0, int32_t(kPlayableKindAudio));
+    FixedValuePlayable& leaf = Leaf(5.0f);
+    FixedValuePlayable& unused = Leaf(6.0f);
+    other.SetInputCount(2);
+    ASSERT_TRUE(Playable::Connect(&unused, &other, -1, 0));
+    ASSERT_TRUE(Playable::Connect(&leaf, &other, -1, 1));
+    mixer.SetInputCount(3);
+    ASSERT_TRUE(mixer.ConnectInput(&other, 0, 1));
+    EXPECT_EQ(&leaf, mixer.GetAnimationInput(0));
+    EXPECT_EQ(nullptr, mixer.GetAnimationInput(1));
+    EXPECT_EQ(nullptr, mixer.GetAnimationInput(3));
+    ASSERT_TRUE(mixer.ConnectInput(&other, 2, 5));
+    EXPECT_EQ(nullptr, mixer.GetAnimationInput(2));
+}
+
+TEST_F(AnimationPlayablesTest, OwnWiringDoesNotCountAsAnInputChange)
+{
+    AnimationMixerPlayable& mixer = Mixer();
+    FixedValuePlayable& a = Leaf(1.0f);
+    FixedValuePlayable& b = Leaf(2.0f);
+    mixer.SetInputCount(2);
+    ASSERT_TRUE(AnimationPlayable::Connect(&a, &mixer, -1, 0));
+    EXPECT_FALSE(mixer.m_InputsChanged);
+    EXPECT_FALSE(a.m_InputsChanged);
+    ASSERT_TRUE(mixer.ConnectInput(&b, 1, 0));
+    EXPECT_TRUE(mixer.m_InputsChanged);
+    mixer.CapturePoses(m_Target.Evaluation(), nullptr);
+    EXPECT_FALSE(mixer.m_InputsChanged);
+}
+
+TEST_F(AnimationPlayablesTest, MarkingBindingsDirtyFlagsTheRootAndTheWalkRebuildsThem)
+{
+    AnimationMixerPlayable& root = Mixer();
+    AnimationMixerPlayable& inner = Mixer();
+    FixedValuePlayable& leaf = Leaf(1.0f);
+    Feed(inner, {{&leaf, 1.0f}});
+    Feed(root, {{&inner, 1.0f}});
+    m_Target.Evaluate(root);
+    EXPECT_TRUE(inner.m_BindingsAllocated);
+    EXPECT_EQ(&root, FindAnimationRoot(&leaf, kPlayableKindAnimation));
+
+    inner.MarkBindingsDirty();
+    EXPECT_TRUE(inner.m_BindingsDirty);
+    EXPECT_TRUE(root.m_RootBindingsDirty);
+    root.AllocateBindingsTree(m_Target.Evaluation());
+    EXPECT_FALSE(inner.m_BindingsDirty);
+    EXPECT_NE(nullptr, inner.m_NodeOutput);
+    inner.DeallocateBindings();
+    EXPECT_EQ(nullptr, inner.m_NodeOutput);
+}
+}
