@@ -144,8 +144,8 @@ void MotionAccumulate(const AnimationEvaluationConstant& constant, const Animati
     if (input.m_MotionRequested)
         za::AccumulateRootMotionDelta(*node.m_Motion, *from.m_Motion, constant.m_Humanoid, input.m_HumanPoseMask, weight);
     if (constant.m_HasRootTransformValues)
-        za::ValueArrayTransformWeightedAccumulate(*from.m_Values, *from.m_Mask, *node.m_Values, *node.m_Mask, *mixer.m_ValueWeights, weight,
-                                                  constant.m_RootIndices);
+        za::ValueArrayTransformWeightedAccumulate(
+            *from.m_Values, *from.m_Mask, *node.m_Values, *node.m_Mask, *mixer.m_ValueWeights, weight, constant.m_RootIndices);
     if (input.m_ValuesRequested)
         za::FloatValueArrayWeightedAccumulate(*from.m_Values, *from.m_Mask, *node.m_Values, *node.m_Mask, *mixer.m_ValueWeights, weight);
 }

@@ -23,17 +23,14 @@ public:
     // The steps one pass blends with.
     struct BlendSteps
     {
-        void (*m_Empty)(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput&,
-                        AnimationMixerPlayable&);
-        void (*m_Begin)(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput&,
-                        AnimationMixerPlayable&);
-        void (*m_Accumulate)(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput&,
-                             AnimationMixerPlayable&, const AnimationEvaluationOutput& child, float weight);
-        void (*m_End)(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput&,
-                      AnimationMixerPlayable&, float weightSum);
+        void (*m_Empty)(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput&, AnimationMixerPlayable&);
+        void (*m_Begin)(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput&, AnimationMixerPlayable&);
+        void (*m_Accumulate)(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput&, AnimationMixerPlayable&,
+                             const AnimationEvaluationOutput& child, float weight);
+        void (*m_End)(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput&, AnimationMixerPlayable&,
+                      float weightSum);
     };
-    using InputPass = void (AnimationPlayable::*)(const AnimationEvaluationConstant&, const AnimationEvaluationInput&,
-                                                  AnimationEvaluationOutput&);
+    using InputPass = void (AnimationPlayable::*)(const AnimationEvaluationConstant&, const AnimationEvaluationInput&, AnimationEvaluationOutput&);
 
     void BlendInputs(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output,
                      InputPass pass, const BlendSteps& steps);

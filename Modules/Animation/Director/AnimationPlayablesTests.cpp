@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Director/AnimationMixerPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableTestSupport.h"
 
@@ -22,8 +23,9 @@ protected:
         return leaf;
     }
     AnimationMixerPlayable& Mixer() { return *m_Target.Graph().CreatePlayable<AnimationMixerPlayable>(0); }
+    AnimationLayerMixerPlayable& LayerMixer() { return *m_Target.Graph().CreatePlayable<AnimationLayerMixerPlayable>(0); }
     // Connects the leaves to the mixer's inputs 0, 1, … with the weights.
-    static void Feed(AnimationMixerPlayable& mixer, std::initializer_list<std::pair<AnimationPlayable*, float>> inputs)
+    static void Feed(AnimationPlayable& mixer, std::initializer_list<std::pair<AnimationPlayable*, float>> inputs)
     {
         mixer.SetInputCount(int32_t(inputs.size()));
         int32_t index = 0;
@@ -175,5 +177,99 @@ TEST_F(AnimationPlayablesTest, MarkingBindingsDirtyFlagsTheRootAndTheWalkRebuild
     EXPECT_NE(nullptr, inner.m_NodeOutput);
     inner.DeallocateBindings();
     EXPECT_EQ(nullptr, inner.m_NodeOutput);
+}
+
+TEST_F(AnimationPlayablesTest, LayersBlendInOverrideAndAdditiveModeAsComputedByHand)
+{
+    struct Case
+    {
+        const char* name;
+        bool additive;
+        float layer1;
+        float expected;
+    } cases[] = {
+        // 1 + 0.5 × (3 − 1)
+        {"override at 0.5 of 3 over 1", false, 3.0f, 2.0f},
+        // 1 + 0.5 × 1
+        {"additive delta +1 at 0.5 over 1", true, 1.0f, 1.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationLayerMixerPlayable& layers = LayerMixer();
+        FixedValuePlayable& base = Leaf(1.0f);
+        FixedValuePlayable& top = Leaf(c.layer1);
+        Feed(layers, {{&base, 1.0f}, {&top, 0.5f}});
+        layers.SetLayerAdditive(1, c.additive);
+        const za::AnimationNodeOutput& out = m_Target.Evaluate(layers);
+        EXPECT_NEAR(c.expected, out.m_Values->m_FloatValues[0], kTolerance);
+        EXPECT_NEAR(c.expected, out.m_Values->m_PositionValues[0].x, kTolerance);
+    }
+}
+
+TEST_F(AnimationPlayablesTest, OneNonAdditiveLayerEqualsThatLayerAloneAndAZeroWeightLayerIsSkipped)
+{
+    AnimationLayerMixerPlayable& single = LayerMixer();
+    FixedValuePlayable& only = Leaf(3.0f);
+    Feed(single, {{&only, 0.25f}});
+    // The shortcut ignores the layer weight: the result is the layer itself.
+    const za::AnimationNodeOutput& alone = m_Target.Evaluate(single);
+    EXPECT_FLOAT_EQ(3.0f, alone.m_Values->m_FloatValues[0]);
+    EXPECT_EQ(3, alone.m_Values->m_IntValues[0]);
+    EXPECT_FLOAT_EQ(3.0f, single.GetLayerOutput(0)->m_Values->m_FloatValues[0]);
+
+    AnimationLayerMixerPlayable& layers = LayerMixer();
+    FixedValuePlayable& base = Leaf(1.0f);
+    FixedValuePlayable& silent = Leaf(9.0f);
+    FixedValuePlayable& waiting = Leaf(7.0f, 1.0f);
+    Feed(layers, {{&base, 1.0f}, {&silent, 0.0f}, {&waiting, 1.0f}});
+    const za::AnimationNodeOutput& out = m_Target.Evaluate(layers);
+    EXPECT_FLOAT_EQ(1.0f, out.m_Values->m_FloatValues[0]);
+    EXPECT_EQ(0, silent.m_PoseEvaluations);
+    EXPECT_EQ(0, waiting.m_PoseEvaluations);
+}
+
+TEST_F(AnimationPlayablesTest, AZeroWeightSkeletonMaskKeepsOnlyFloats)
+{
+    AnimationLayerMixerPlayable& layers = LayerMixer();
+    FixedValuePlayable& base = Leaf(1.0f);
+    FixedValuePlayable& top = Leaf(3.0f);
+    top.m_Rotation = za::float4(0.0f, 1.0f, 0.0f, 0.0f);
+    Feed(layers, {{&base, 1.0f}, {&top, 1.0f}});
+    // One element naming every value at weight 0.
+    struct
+    {
+        zezazor::skeleton::SkeletonMask mask;
+        zezazor::skeleton::SkeletonMaskElement element;
+    } skeletonMask;
+    skeletonMask.element = {0, 0.0f};
+    skeletonMask.mask.m_Count = 1;
+    skeletonMask.mask.m_Data.Set(&skeletonMask.element);
+    m_Target.Evaluate(layers);
+    layers.SetLayerMask(1, zezazor::human::FullHumanPoseMask(), &skeletonMask.mask);
+    EXPECT_TRUE(layers.m_BindingsDirty);
+
+    const za::AnimationNodeOutput& out = m_Target.Evaluate(layers);
+    EXPECT_FLOAT_EQ(3.0f, out.m_Values->m_FloatValues[0]);
+    EXPECT_FLOAT_EQ(1.0f, out.m_Values->m_PositionValues[0].x);
+    EXPECT_FLOAT_EQ(1.0f, out.m_Values->m_QuaternionValues[0].w);
+    EXPECT_EQ(1, out.m_Values->m_IntValues[0]);
+    EXPECT_FALSE(layers.m_LayerValueMasks[1]->m_ScaleValues[0]);
+    EXPECT_TRUE(layers.m_LayerValueMasks[1]->m_FloatValues[0]);
+}
+
+TEST_F(AnimationPlayablesTest, ANegativeLayerWeightIsStoredAsTheLayerWeightOnly)
+{
+    AnimationLayerMixerPlayable& layers = LayerMixer();
+    FixedValuePlayable& base = Leaf(1.0f);
+    FixedValuePlayable& top = Leaf(3.0f);
+    Feed(layers, {{&base, 1.0f}, {&top, 0.5f}});
+    layers.SetInputWeight(1, -2.0f);
+    EXPECT_FLOAT_EQ(0.5f, layers.GetInputWeight(1));
+    EXPECT_FLOAT_EQ(-2.0f, layers.GetLayerWeight(1));
+    layers.SetLayerWeight(7, 1.0f);
+    layers.SetInputCount(3);
+    EXPECT_EQ(3u, layers.m_Layers.size());
+    EXPECT_FLOAT_EQ(0.0f, layers.GetLayerWeight(2));
 }
 }
