@@ -173,11 +173,11 @@ void AnimationLayerMixerPlayable::AllocateBindings(const AnimationEvaluationCons
                         const bool allowed = MaskAllows(*skeletonMask, value.m_ID);
                         switch (value.m_Type)
                         {
-                        case za::kPositionType: mask->m_PositionValues[value.m_Index] = allowed; break;
-                        case za::kQuaternionType: mask->m_QuaternionValues[value.m_Index] = allowed; break;
-                        case za::kScaleType: mask->m_ScaleValues[value.m_Index] = allowed; break;
-                        case za::kIntType: mask->m_IntValues[value.m_Index] = allowed; break;
-                        default: break;
+                            case za::kPositionType: mask->m_PositionValues[value.m_Index] = allowed; break;
+                            case za::kQuaternionType: mask->m_QuaternionValues[value.m_Index] = allowed; break;
+                            case za::kScaleType: mask->m_ScaleValues[value.m_Index] = allowed; break;
+                            case za::kIntType: mask->m_IntValues[value.m_Index] = allowed; break;
+                            default: break;
                         }
                     }
                 }
@@ -247,15 +247,21 @@ AnimationEvaluationInput AnimationLayerMixerPlayable::LayerInput(const Animation
 }
 
 void AnimationLayerMixerPlayable::BlendRootTransformValues(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
-                                                           const za::AnimationNodeOutput& layer, za::AnimationNodeOutput& destination,
-                                                           float weight, bool affectsRootMotion)
+                                                           const za::AnimationNodeOutput& layer, za::AnimationNodeOutput& destination, float weight,
+                                                           bool affectsRootMotion)
 {
     const bool human = constant.m_AvatarConstant != nullptr && constant.m_AvatarConstant->IsHuman();
     const bool restricted = input.m_RootMotionMode != -1;
     if (restricted && !(affectsRootMotion && (!human || input.m_HumanPoseMask.Test(0))))
         return;
-    za::ValueArrayTransformLayerBlend(*input.DefaultValues(constant), *layer.m_Values, *layer.m_Mask, input.m_Additive, *destination.m_Values,
-                                      *destination.m_Mask, weight, constant.m_RootIndices);
+    za::ValueArrayTransformLayerBlend(*input.DefaultValues(constant),
+                                      *layer.m_Values,
+                                      *layer.m_Mask,
+                                      input.m_Additive,
+                                      *destination.m_Values,
+                                      *destination.m_Mask,
+                                      weight,
+                                      constant.m_RootIndices);
 }
 
 void AnimationLayerMixerPlayable::BlendMotion(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
@@ -273,11 +279,10 @@ void AnimationLayerMixerPlayable::BlendHumanPoses(const AnimationEvaluationConst
                                                   const za::AnimationNodeOutput& layer, za::AnimationNodeOutput& destination, float weight)
 {
     zh::HumanPoseMask mask = input.m_HumanPoseMask;
-    const zh::Human* human = constant.m_AvatarConstant != nullptr && !constant.m_AvatarConstant->m_Human.IsNull()
-                                 ? constant.m_AvatarConstant->m_Human.Get()
-                                 : nullptr;
-    for (const auto& [bit, has] : {std::pair{kLeftHandBit, human != nullptr && human->m_HasLeftHand},
-                                   std::pair{kRightHandBit, human != nullptr && human->m_HasRightHand}})
+    const zh::Human* human =
+        constant.m_AvatarConstant != nullptr && !constant.m_AvatarConstant->m_Human.IsNull() ? constant.m_AvatarConstant->m_Human.Get() : nullptr;
+    for (const auto& [bit, has] :
+         {std::pair{kLeftHandBit, human != nullptr && human->m_HasLeftHand}, std::pair{kRightHandBit, human != nullptr && human->m_HasRightHand}})
         if (!has)
             mask.m_Words[bit / 32] &= ~(1u << (bit % 32));
     if (layer.m_HasHuman && layer.m_HumanPose != nullptr && destination.m_HumanPose != nullptr)
@@ -298,15 +303,15 @@ void AnimationLayerMixerPlayable::BlendHumanPoses(const AnimationEvaluationConst
 void AnimationLayerMixerPlayable::BlendFloatValues(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                                                    const za::AnimationNodeOutput& layer, za::AnimationNodeOutput& destination, float weight)
 {
-    za::FloatValueArrayLayerBlend(*input.DefaultValues(constant), *layer.m_Values, *layer.m_Mask, input.m_Additive, *destination.m_Values,
-                                  *destination.m_Mask, weight);
+    za::FloatValueArrayLayerBlend(
+        *input.DefaultValues(constant), *layer.m_Values, *layer.m_Mask, input.m_Additive, *destination.m_Values, *destination.m_Mask, weight);
 }
 
 void AnimationLayerMixerPlayable::BlendAllValues(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                                                  const za::AnimationNodeOutput& layer, za::AnimationNodeOutput& destination, float weight)
 {
-    za::ValueArrayLayerBlend(*input.DefaultValues(constant), *layer.m_Values, *layer.m_Mask, input.m_Additive, *destination.m_Values,
-                             *destination.m_Mask, weight);
+    za::ValueArrayLayerBlend(
+        *input.DefaultValues(constant), *layer.m_Values, *layer.m_Mask, input.m_Additive, *destination.m_Values, *destination.m_Mask, weight);
 }
 
 void AnimationLayerMixerPlayable::EvaluateMotionPass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,

@@ -75,8 +75,7 @@ private:
         kMotion,
         kPose
     };
-    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output,
-                  Pass pass);
+    void Evaluate(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output, Pass pass);
     void FreeSkeletonMask(LayerRecord& record);
     void DestroyLayerOutputs();
     AnimationEvaluationInput LayerInput(const AnimationEvaluationInput& input, int32_t layer, const zezazor::animation::ValueArray* base) const;

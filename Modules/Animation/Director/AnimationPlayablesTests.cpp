@@ -2,6 +2,7 @@
 #include <cmath>
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Director/AnimationMixerPlayable.h"
+#include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/Director/AnimationPlayableTestSupport.h"
 
 using namespace animationtest;
@@ -271,5 +272,85 @@ TEST_F(AnimationPlayablesTest, ANegativeLayerWeightIsStoredAsTheLayerWeightOnly)
     layers.SetInputCount(3);
     EXPECT_EQ(3u, layers.m_Layers.size());
     EXPECT_FLOAT_EQ(0.0f, layers.GetLayerWeight(2));
+}
+
+// Records what the output tells it.
+class RecordingOutputTarget final : public AnimationOutputTarget
+{
+public:
+    void BindOutput(AnimationPlayableOutput& output) override { m_Bound = output.GetAnimationSource(); }
+    void UnbindOutput(AnimationPlayableOutput&) override { ++m_Unbinds; }
+    void OnOutputSourceChanged(AnimationPlayableOutput&, int32_t port) override { m_ChangedPort = port; }
+    bool UpdatesWithPhysics() const override { return m_Physics; }
+
+    Playable* m_Bound = nullptr;
+    int32_t m_Unbinds = 0;
+    int32_t m_ChangedPort = -1;
+    bool m_Physics = false;
+};
+
+void NoProcessing(const dynamic_array<PlayableOutput*>&) {}
+void OtherProcessing(const dynamic_array<PlayableOutput*>&) {}
+
+TEST_F(AnimationPlayablesTest, TheOutputResolvesTheAnimationPlayableBehindAndRefusesOtherKinds)
+{
+    AnimationPlayableOutput& output = *AnimationPlayableOutput::Create(m_Target.Graph(), AnimationPlayableOutput::kAnimatorOutputName);
+    EXPECT_STREQ("AnimatorOuput", output.m_Name.c_str());
+    RecordingOutputTarget target;
+    output.SetTarget(&target);
+
+    // A pass-through node of the any kind whose input 1 (the output's source port) is the mixer.
+    Playable& passThrough = *m_Target.Graph().CreatePlayable<Playable>(0, int32_t(kPlayableKindAny));
+    AnimationMixerPlayable& mixer = Mixer();
+    FixedValuePlayable& decoy = Leaf(1.0f);
+    passThrough.SetInputCount(2);
+    ASSERT_TRUE(passThrough.ConnectInput(&decoy, 0, 0));
+    ASSERT_TRUE(passThrough.ConnectInput(&mixer, 1, 0));
+    output.SetSourcePort(1);
+    ASSERT_TRUE(output.SetSourcePlayable(&passThrough));
+    EXPECT_EQ(&mixer, output.GetAnimationSource());
+    EXPECT_EQ(&mixer, target.m_Bound);
+
+    // Another kind is refused and the old source stays resolved and bound.
+    Playable& audio = *m_Target.Graph().CreatePlayable<Playable>(0, int32_t(kPlayableKindAudio));
+    EXPECT_FALSE(output.SetSourcePlayable(&audio));
+    EXPECT_EQ(&passThrough, output.GetSourcePlayable());
+    EXPECT_EQ(&mixer, output.GetAnimationSource());
+    EXPECT_EQ(&mixer, target.m_Bound);
+
+    // A port past the pass-through node's inputs resolves to nothing.
+    output.SetSourcePort(4);
+    EXPECT_EQ(nullptr, output.GetAnimationSource());
+    output.SetSourcePort(1);
+    output.OnSourceChanged();
+    EXPECT_EQ(1, target.m_ChangedPort);
+    output.SetTarget(nullptr);
+}
+
+TEST_F(AnimationPlayablesTest, TheOutputsCallbacksRunInTheAnimationOrPhysicsStages)
+{
+    AnimationPlayableOutput& output = *AnimationPlayableOutput::Create(m_Target.Graph(), AnimationPlayableOutput::kAnimatorOutputName);
+    AnimationPlayableOutput::SetProcessCallbacks(&NoProcessing, &OtherProcessing);
+    RecordingOutputTarget target;
+    struct Case
+    {
+        RecordingOutputTarget* target;
+        bool physics;
+        int32_t begin, end;
+    } cases[] = {{nullptr, false, 3, 4}, {&target, false, 3, 4}, {&target, true, 0, 1}};
+    for (const Case& c : cases)
+    {
+        target.m_Physics = c.physics;
+        output.SetTarget(c.target);
+        dynamic_array<PlayableOutputCallback> callbacks(kMemTempAlloc);
+        output.GetProcessCallbacks(callbacks);
+        ASSERT_EQ(2u, callbacks.size());
+        EXPECT_EQ(&NoProcessing, callbacks[0].callback);
+        EXPECT_EQ(c.begin, callbacks[0].stage);
+        EXPECT_EQ(&OtherProcessing, callbacks[1].callback);
+        EXPECT_EQ(c.end, callbacks[1].stage);
+    }
+    output.SetTarget(nullptr);
+    AnimationPlayableOutput::SetProcessCallbacks(nullptr, nullptr);
 }
 }
