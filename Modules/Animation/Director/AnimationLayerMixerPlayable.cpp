@@ -29,8 +29,6 @@ AnimationLayerMixerPlayable::AnimationLayerMixerPlayable()
 {
 }
 
-AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable() = default;
-
 ScriptingClassPtr AnimationLayerMixerPlayable::GetScriptClass() const
 {
     return GetAnimationScriptingClasses().Class(kAnimation_AnimationLayerMixerPlayable);
@@ -401,10 +399,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationConstant& co
     for (int32_t i = 0; i < n; ++i)
     {
         const float weight = GetInputWeight(i);
-        if (!(weight > 0.0f))
-            continue;
-        AnimationPlayable* child = GetAnimationInput(i);
-        if (child == nullptr || child->m_Delay > 0.0)
+        AnimationPlayable* child = GetBlendedInput(i);
+        if (child == nullptr)
             continue;
         const AnimationEvaluationInput layerInput = LayerInput(input, i, m_BaseValues);
         za::ValueArrayMaskedCopy(*out.m_Values, *m_BaseValues, *out.m_Mask);

@@ -17,7 +17,7 @@ public:
     };
 
     AnimationLayerMixerPlayable();
-    ~AnimationLayerMixerPlayable() override;
+    ~AnimationLayerMixerPlayable() override = default;
 
     void SetInputCount(int32_t count) override;
     // A negative weight leaves the input weight as it is but is still stored as the layer weight.

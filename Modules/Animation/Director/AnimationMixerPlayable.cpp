@@ -11,8 +11,6 @@ AnimationMixerPlayable::AnimationMixerPlayable()
 {
 }
 
-AnimationMixerPlayable::~AnimationMixerPlayable() = default;
-
 ScriptingClassPtr AnimationMixerPlayable::GetScriptClass() const
 {
     return GetAnimationScriptingClasses().Class(kAnimation_AnimationMixerPlayable);
@@ -60,10 +58,8 @@ void AnimationMixerPlayable::BlendInputs(const AnimationEvaluationConstant& cons
     for (int32_t i = 0; i < GetInputCount(); ++i)
     {
         const float weight = GetInputWeight(i);
-        if (!(weight > 0.0f))
-            continue;
-        AnimationPlayable* child = GetAnimationInput(i);
-        if (child == nullptr || child->m_Delay > 0.0)
+        AnimationPlayable* child = GetBlendedInput(i);
+        if (child == nullptr)
             continue;
         m_Weights.push_back(weight);
         m_ActiveInputs.push_back(child);

@@ -9,7 +9,7 @@ class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
     AnimationMixerPlayable();
-    ~AnimationMixerPlayable() override;
+    ~AnimationMixerPlayable() override = default;
 
     ScriptingClassPtr GetScriptClass() const override;
     bool ConnectInput(Playable* source, int32_t index, int32_t sourcePort) override;

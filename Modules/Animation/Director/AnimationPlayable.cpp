@@ -36,6 +36,14 @@ AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const
     }
 }
 
+AnimationPlayable* AnimationPlayable::GetBlendedInput(int32_t index) const
+{
+    if (!(GetInputWeight(index) > 0.0f))
+        return nullptr;
+    AnimationPlayable* child = GetAnimationInput(index);
+    return child != nullptr && child->m_Delay <= 0.0 ? child : nullptr;
+}
+
 void AnimationPlayable::EvaluateMotionPass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                                            AnimationEvaluationOutput& output)
 {

@@ -96,6 +96,8 @@ public:
     // The animation playable at the input, passing through playables of another kind along the
     // port each connection came from; null past any playable's input count.
     AnimationPlayable* GetAnimationInput(int32_t index) const;
+    // The animation input when it takes part in a blend: its weight above 0 and its start delay over.
+    AnimationPlayable* GetBlendedInput(int32_t index) const;
     // Playable::Connect that does not count as a change of either side's inputs.
     static bool Connect(Playable* source, Playable* destination, int32_t sourcePort, int32_t destinationInput);
     void MarkBindingsDirty();
