@@ -3,6 +3,7 @@
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Director/AnimationMixerPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
+#include "Modules/Animation/Director/AnimationStateMachineMixerPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableTestSupport.h"
 
 using namespace animationtest;
@@ -352,5 +353,86 @@ TEST_F(AnimationPlayablesTest, TheOutputsCallbacksRunInTheAnimationOrPhysicsStag
     }
     output.SetTarget(nullptr);
     AnimationPlayableOutput::SetProcessCallbacks(nullptr, nullptr);
+}
+
+// A state machine mixer in its normal layout: a current tree and a next tree (mixers of one leaf
+// and a trailing pose playable each), and the layer's pose playable.
+struct StateMachineFixture
+{
+    AnimationStateMachineMixerPlayable* mixer;
+    AnimationMixerPlayable* current;
+    AnimationMixerPlayable* next;
+    AnimationPosePlayable* pose;
+};
+
+TEST_F(AnimationPlayablesTest, PromoteAndFreezeMoveTheStatesBetweenTheSlots)
+{
+    auto tree = [&](float x) {
+        AnimationMixerPlayable& mixer = Mixer();
+        Feed(mixer, {{&Leaf(x), 1.0f}, {m_Target.Graph().CreatePlayable<AnimationPosePlayable>(0), 0.0f}});
+        return &mixer;
+    };
+    StateMachineFixture f{m_Target.Graph().CreatePlayable<AnimationStateMachineMixerPlayable>(0),
+                          tree(1.0f),
+                          tree(3.0f),
+                          m_Target.Graph().CreatePlayable<AnimationPosePlayable>(0)};
+    Feed(*f.mixer, {{f.current, 1.0f}, {f.next, 0.4f}, {f.pose, 0.0f}});
+
+    f.mixer->PromoteNextState();
+    EXPECT_EQ(f.next, f.mixer->GetStateInput(true));
+    EXPECT_EQ(f.current, f.mixer->GetStateInput(false));
+    EXPECT_FLOAT_EQ(1.0f, f.mixer->GetInputWeight(0));
+    EXPECT_FLOAT_EQ(0.0f, f.mixer->GetInputWeight(1));
+    EXPECT_FLOAT_EQ(0.0f, f.current->GetInputWeight(0));
+    EXPECT_FALSE(f.mixer->m_InputsChanged);
+
+    // Interrupted: the pose takes slot 0, the frozen tree waits at slot 2; the end of the next
+    // transition returns the pose to slot 2 with its IK flag cleared and the frozen tree at slot 1.
+    f.mixer->SetInputWeight(1, 0.5f);
+    f.mixer->FreezeCurrentState(true, false);
+    EXPECT_EQ(0, f.mixer->m_PoseSlot);
+    EXPECT_EQ(f.pose, f.mixer->GetPoseInput());
+    EXPECT_EQ(1, f.pose->m_IKOnFeet);
+    f.mixer->RestoreLayout(true, false);
+    EXPECT_EQ(0, f.mixer->m_PoseSlot);
+    f.mixer->PromoteNextState();
+    EXPECT_EQ(2, f.mixer->m_PoseSlot);
+    EXPECT_EQ(f.pose, f.mixer->GetPoseInput());
+    EXPECT_EQ(0, f.pose->m_IKOnFeet);
+    EXPECT_EQ(f.current, f.mixer->GetStateInput(true));
+    EXPECT_EQ(f.next, f.mixer->GetStateInput(false));
+}
+
+TEST_F(AnimationPlayablesTest, APoseNeverCapturedPlaysBackEmptyAndHeldRootValuesComeFromTheMotionPass)
+{
+    AnimationPosePlayable& pose = *m_Target.Graph().CreatePlayable<AnimationPosePlayable>(0);
+    const za::AnimationNodeOutput& empty = m_Target.Evaluate(pose);
+    EXPECT_FALSE(empty.m_Mask->m_FloatValues[0]);
+    EXPECT_FALSE(empty.m_Mask->m_PositionValues[0]);
+
+    // Capture a layer's output: float 2, root position x = 5.
+    AnimationEvaluationConstant& constant = m_Target.Evaluation();
+    constant.m_HasRootTransformValues = true;
+    constant.m_RootIndices = {int32_t(kRootPosition), -1, -1};
+    FixedValuePlayable& layer = Leaf(2.0f);
+    layer.m_Position = za::float3(5.0f, 0.0f, 0.0f);
+    AnimationMixerPlayable& source = Mixer();
+    Feed(source, {{&layer, 1.0f}});
+    const za::AnimationNodeOutput& captured = m_Target.Evaluate(source);
+    pose.m_CaptureRequested = true;
+    pose.CapturePoses(constant, const_cast<za::AnimationNodeOutput*>(&captured));
+    EXPECT_FALSE(pose.m_CaptureRequested);
+
+    AnimationEvaluationOutput output{const_cast<za::AnimationNodeOutput*>(&captured)};
+    za::SetValueArrayMask(*output.m_NodeOutput->m_Mask, false);
+    output.m_NodeOutput->m_Values->m_PositionValues[0] = za::float3();
+    AnimationEvaluationInput poseOnly;
+    pose.EvaluatePosePass(constant, poseOnly, output);
+    EXPECT_FALSE(output.m_NodeOutput->m_Mask->m_PositionValues[0]);
+    EXPECT_FLOAT_EQ(0.0f, output.m_NodeOutput->m_Values->m_PositionValues[0].x);
+    EXPECT_FLOAT_EQ(2.0f, output.m_NodeOutput->m_Values->m_FloatValues[0]);
+    pose.EvaluateMotionPass(constant, poseOnly, output);
+    EXPECT_TRUE(output.m_NodeOutput->m_Mask->m_PositionValues[0]);
+    EXPECT_FLOAT_EQ(5.0f, output.m_NodeOutput->m_Values->m_PositionValues[0].x);
 }
 }
