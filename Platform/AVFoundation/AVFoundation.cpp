@@ -39,8 +39,8 @@ std::string AddPercentEscapes(const std::string& text)
     for (unsigned char c : text)
     {
         const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                          c == '~' || c == '/' || c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' ||
-                          c == '+' || c == ',' || c == ';' || c == '=' || c == ':' || c == '@';
+                          c == '~' || c == '/' || c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' ||
+                          c == ',' || c == ';' || c == '=' || c == ':' || c == '@';
         if (kept)
             escaped += static_cast<char>(c);
         else

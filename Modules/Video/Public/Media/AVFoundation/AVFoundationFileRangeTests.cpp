@@ -188,12 +188,12 @@ TEST(AVFoundationReadChunk, TheNearerPowerOfTwoOfOneFramesDataWithinTheBounds)
         double rate, fps;
         uint64_t chunk;
     } cases[] = {
-        {8000000, 25, 262144},        // 320000: 262144 is nearer than 524288
+        {8000000, 25, 262144},          // 320000: 262144 is nearer than 524288
         {3 * 262144 * 25, 25, 1048576}, // 786432 lies halfway between 524288 and 1048576: the larger
-        {0, 25, 131072},              // nothing known: the smallest chunk
+        {0, 25, 131072},                // nothing known: the smallest chunk
         {1000, 25, 131072},
         {1e12, 25, 16777216},
-        {1e12, 1e-3, 16777216},       // beyond 32 bits
+        {1e12, 1e-3, 16777216}, // beyond 32 bits
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.chunk, AVFoundationReadChunkSize(c.rate, c.fps)) << c.rate << " / " << c.fps;
