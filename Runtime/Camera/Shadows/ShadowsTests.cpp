@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/BuiltinShaderValues.h"
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingTestSupport.h"
+#include "Runtime/Camera/CurrentCamera.h"
+#include "Runtime/Camera/FakeVRDeviceTestSupport.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Camera/RenderUtilities.h"
@@ -683,6 +687,21 @@ public:
         renderloop_test::Device::SetViewport(rect);
         renderloop_test::Received().push_back("viewport " + std::to_string(rect.x));
     }
+    // The immediate-mode quads, logged without drawing: their begins and ends, the first
+    // texture coordinate's u, and the active eyes.
+    void ImmediateBegin(uint32_t, uint32_t) override { Log("ImmediateBegin"); }
+    void ImmediateEnd() override { Log("ImmediateEnd"); }
+    void ImmediateTexCoord(int32_t unit, float x, float, float) override
+    {
+        if (unit == 0)
+            Log("u", x);
+    }
+    void ImmediateVertex(float, float, float) override {}
+    void SetStereoActiveEyes(int32_t eyeMask) override
+    {
+        Log("SetStereoActiveEyes", eyeMask);
+        renderloop_test::Device::SetStereoActiveEyes(eyeMask);
+    }
 };
 
 class ShadowRenderingTest : public JobSystemTest
@@ -795,4 +814,92 @@ TEST_F(ShadowRenderingTest, ACasterIsDrawnOnlyIntoTheSplitsOfItsMask)
     EXPECT_EQ(expected, drawn);
     GetRenderBufferManagerPtr()->GetTextures().ReleaseTempBuffer(map);
     f.header.queue.Clear(false);
+}
+
+namespace
+{
+// The shadow rendering fixture with cameras and graphics settings whose screen-space shadow shader
+// is a test shader.
+class ShadowCollectionTest : public ShadowRenderingTest, public CameraTestObjects
+{
+protected:
+    void SetUp() override
+    {
+        ShadowRenderingTest::SetUp();
+        // The mask's format renders and samples too.
+        for (uint32_t& format : GetGraphicsCaps().formatCaps)
+            format |= (1u << kFormatUsageRender) | 1u;
+        Begin();
+        // A camera of 64 x 32 pixels renders: the mask's size.
+        m_PreviousQuery = CurrentCameraQuerySlot();
+        SetCurrentCameraQuery([](CurrentCameraState& state) {
+            state = CurrentCameraState();
+            state.pixelRect = Rectf(0, 0, 64, 32);
+            return true;
+        });
+        m_Settings = &Produce<GraphicsSettings>();
+        m_Objects.push_back(m_Settings);
+        m_Settings->Reset();
+        m_PreviousSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_Settings);
+        m_Shader.emplace(std::vector<std::vector<const char*>>{{""}});
+        BuiltinShaderSettings& setting = m_Settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
+        setting.m_Mode = kBuiltinShaderBuiltin;
+        setting.m_Shader = m_Shader->Get();
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_PreviousSettings);
+        End();
+        SetCurrentCameraQuery(m_PreviousQuery);
+        m_Shader.reset();
+        ShadowRenderingTest::TearDown();
+    }
+    GraphicsSettings* m_Settings = nullptr;
+    Object* m_PreviousSettings = nullptr;
+    CurrentCameraQuery m_PreviousQuery = nullptr;
+    std::optional<renderloop_test::TestShader> m_Shader;
+};
+}
+
+// A stereo camera on a device in stereo mode 1 (both eyes side by side in one target) collects
+// the mask with the quad drawn twice, once per eye with that eye active and the shadow-map
+// coordinates of its half; mode 0 draws it once over the whole map.
+TEST_F(ShadowCollectionTest, StereoModeOneDrawsTheQuadOncePerEye)
+{
+    Camera& camera = NewCamera();
+    camera.SetTargetEye(3);
+    FakeVRDevice xr;
+    ScopedFakeVRDevice installed(xr);
+    ASSERT_TRUE(camera.GetStereoEnabled());
+    TestLight sun(kLightDirectional);
+    const struct
+    {
+        int32_t stereoMode;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {0, {"ImmediateBegin()", "u(0)", "u(1)", "u(1)", "u(0)", "ImmediateEnd()"}},
+        {1,
+         {"SetStereoActiveEyes(1)", "ImmediateBegin()", "u(0)", "u(0.5)", "u(0.5)", "u(0)", "ImmediateEnd()", "SetStereoActiveEyes(2)",
+          "ImmediateBegin()", "u(0.5)", "u(1)", "u(1)", "u(0.5)", "ImmediateEnd()", "SetStereoActiveEyes(3)"}},
+    };
+    for (const auto& c : cases)
+    {
+        m_Device.SetSinglePassStereo(c.stereoMode);
+        CascadeFixture f(1, Vector3f(0, 0, 0));
+        ComputeShadowSplits(f.header, kCasterBox);
+        ShaderPassContext context(kMemTempAlloc);
+        RenderTexture* map = RenderShadowMap(f.header, context, 0);
+        ASSERT_NE(nullptr, map);
+        m_Device.m_Calls.clear();
+        RenderTexture* mask = CollectScreenSpaceShadows(camera, *sun.data, map, 1, 1, context, 0);
+        ASSERT_NE(nullptr, mask) << c.stereoMode;
+        std::vector<std::string> calls;
+        for (const std::string& call : m_Device.m_Calls)
+            if (call.rfind("Immediate", 0) == 0 || call.rfind("u(", 0) == 0 || call.rfind("SetStereoActiveEyes", 0) == 0)
+                calls.push_back(call);
+        EXPECT_EQ(c.calls, calls) << "stereo mode " << c.stereoMode;
+        GetRenderBufferManagerPtr()->GetTextures().ReleaseTempBuffer(mask);
+        m_Device.SetSinglePassStereo(0);
+    }
 }
