@@ -880,8 +880,21 @@ TEST_F(ShadowCollectionTest, StereoModeOneDrawsTheQuadOncePerEye)
     } cases[] = {
         {0, {"ImmediateBegin()", "u(0)", "u(1)", "u(1)", "u(0)", "ImmediateEnd()"}},
         {1,
-         {"SetStereoActiveEyes(1)", "ImmediateBegin()", "u(0)", "u(0.5)", "u(0.5)", "u(0)", "ImmediateEnd()", "SetStereoActiveEyes(2)",
-          "ImmediateBegin()", "u(0.5)", "u(1)", "u(1)", "u(0.5)", "ImmediateEnd()", "SetStereoActiveEyes(3)"}},
+         {"SetStereoActiveEyes(1)",
+          "ImmediateBegin()",
+          "u(0)",
+          "u(0.5)",
+          "u(0.5)",
+          "u(0)",
+          "ImmediateEnd()",
+          "SetStereoActiveEyes(2)",
+          "ImmediateBegin()",
+          "u(0.5)",
+          "u(1)",
+          "u(1)",
+          "u(0.5)",
+          "ImmediateEnd()",
+          "SetStereoActiveEyes(3)"}},
     };
     for (const auto& c : cases)
     {
