@@ -2,13 +2,22 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/BuiltinShaderValues.h"
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingTestSupport.h"
+#include "Runtime/Camera/CurrentCamera.h"
+#include "Runtime/Camera/FakeVRDeviceTestSupport.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Camera/Shadows/PersistentShadowMaps.h"
 #include "Runtime/Camera/Shadows/Shadows.h"
@@ -289,18 +298,40 @@ TEST(ShadowCasterPlanes, AtMostTenPlanesAndNoEdgeOfANearlyParallelPlane)
         EXPECT_LE(count, 10);
         EXPECT_GE(count, 1);
     }
-    // Looking straight down -z with the light along -z: every side plane is nearly parallel, so
-    // the planes are just the facing ones (the far plane faces the light and the sides do not).
-    Plane out[16];
-    const Vector3f along = Vector3f(0, 0, -1);
-    const int32_t count =
-        CalculateCasterCullingPlanes(false, data.shadowPlanes, data.inverseViewProjection, data.position, true, along, out, skip, 1, 1);
-    int32_t facing = 0;
-    for (const Plane& plane : data.shadowPlanes)
-        facing += Dot(plane.m_Normal, along) < 0.0f ? 1 : 0;
-    for (int32_t side = 0; side < 4; ++side)
-        ASSERT_GT(std::fabs(Dot(data.shadowPlanes[side].m_Normal, along)), 0.01f) << "the sides of a 60 degree view are not parallel";
-    EXPECT_GE(count, facing);
+    // A light that runs along the left plane of the view (camera looking down -z), tilted by
+    // `tilt` towards the inside: only the far plane faces it, and every other plane has a clearly
+    // positive cosine with it except the left one, whose cosine is the tilt. Only the far plane's
+    // edges with planes the light does not face can be silhouette edges: with the right, bottom
+    // and top planes always, with the left plane only when the tilt is more than 0.01, so the
+    // nearly parallel left plane adds no edge plane (1 + 3 planes) and a clearly tilted one does
+    // (1 + 4 planes). Tilted slightly outwards, the left plane faces the light and is kept itself,
+    // still without an edge (2 + 3 planes).
+    const Vector3f left = data.shadowPlanes[0].m_Normal;
+    ASSERT_GT(left.x, 0.5f) << "plane 0 is the left plane, its normal pointing inwards";
+    const Vector3f cross = Cross(Vector3f(0, 1, 0), left);
+    const Vector3f alongLeft = cross * (1.0f / Magnitude(cross));
+    ASSERT_LT(alongLeft.z, -0.5f);
+    const struct
+    {
+        float tilt;
+        int32_t facing;
+        int32_t planes;
+    } tilts[] = {{0.005f, 1, 4}, {-0.005f, 2, 5}, {0.05f, 1, 5}};
+    for (const auto& t : tilts)
+    {
+        const Vector3f tilted = alongLeft + left * t.tilt;
+        const Vector3f light = tilted * (1.0f / Magnitude(tilted));
+        ASSERT_NEAR(t.tilt, Dot(light, left), 0.001f);
+        Plane out[16];
+        const int32_t count =
+            CalculateCasterCullingPlanes(false, data.shadowPlanes, data.inverseViewProjection, data.position, true, light, out, skip, 1, 1);
+        EXPECT_EQ(t.planes, count) << "tilt " << t.tilt;
+        // The facing planes come first, the far plane last of them; the edge planes follow and
+        // contain the light's direction.
+        EXPECT_NEAR(data.shadowPlanes[5].m_Distance, out[t.facing - 1].m_Distance, 1e-4f);
+        for (int32_t i = t.facing; i < count; ++i)
+            EXPECT_NEAR(0.0f, Dot(out[i].m_Normal, light), 1e-3f) << "tilt " << t.tilt << " plane " << i;
+    }
 }
 
 // The lightmapped-caster rule: baked and subtractive mixed lights always skip them; a realtime
@@ -645,12 +676,32 @@ TEST_F(CameraTestBase, ScreenSpaceShadowsDisabledWarnOnceOverManyFrames)
 
 namespace
 {
-// A recording device that also records the GPU debug groups (the light events open one each).
-class GroupRecordingDevice : public RecordingGfxDevice
+// A recording device that also records the GPU debug groups (the light events open one each)
+// and applies test shader passes; every viewport it is given goes into the draw record, between
+// the draws the node callbacks record.
+class ShadowRecordingDevice : public renderloop_test::Device
 {
 public:
-    void PushDebugGroup(const ProfilerMarker& marker) override { Log("PushDebugGroup", std::string(marker.GetName())); }
-    void PopDebugGroup() override {}
+    void SetViewport(const RectInt& rect) override
+    {
+        renderloop_test::Device::SetViewport(rect);
+        renderloop_test::Received().push_back("viewport " + std::to_string(rect.x));
+    }
+    // The immediate-mode quads, logged without drawing: their begins and ends, the first
+    // texture coordinate's u, and the active eyes.
+    void ImmediateBegin(uint32_t, uint32_t) override { Log("ImmediateBegin"); }
+    void ImmediateEnd() override { Log("ImmediateEnd"); }
+    void ImmediateTexCoord(int32_t unit, float x, float, float) override
+    {
+        if (unit == 0)
+            Log("u", x);
+    }
+    void ImmediateVertex(float, float, float) override {}
+    void SetStereoActiveEyes(int32_t eyeMask) override
+    {
+        Log("SetStereoActiveEyes", eyeMask);
+        renderloop_test::Device::SetStereoActiveEyes(eyeMask);
+    }
 };
 
 class ShadowRenderingTest : public JobSystemTest
@@ -665,7 +716,7 @@ protected:
         caps.formatCaps[ShadowMapJobHeader::kFormatShadowAuto] |= (1u << kFormatUsageRender) | 1u;
         caps.hasNativeShadowMap = caps.hasRenderToCubemapDepth = true;
         caps.maxRenderTextureSize = caps.maxCubeMapSize = 1024;
-        SetGfxDevice(&m_Device);
+        m_Scope.emplace(m_Device);
         if (GetRenderBufferManagerPtr() == nullptr)
         {
             RenderBufferManager::Create();
@@ -676,12 +727,13 @@ protected:
     {
         if (m_MadeBuffers)
             RenderBufferManager::Destroy();
-        SetGfxDevice(nullptr);
+        m_Scope.reset();
         GetGraphicsCaps() = m_SavedCaps;
         JobSystemTest::TearDown();
     }
     GraphicsCaps m_SavedCaps;
-    GroupRecordingDevice m_Device;
+    ShadowRecordingDevice m_Device;
+    std::optional<renderloop_test::DeviceScope> m_Scope;
     bool m_MadeBuffers = false;
 };
 }
@@ -721,4 +773,146 @@ TEST_F(ShadowRenderingTest, APointLightRendersSixClearedFacesWithEventZeroBefore
     lamp.data->GetRenderingEvents().ReleaseAll();
     before->Release();
     perPass->Release();
+}
+
+// Two cascades side by side: a caster is drawn into the splits whose bit its run's mask has and
+// into no other, one with both bits into both halves of the map.
+TEST_F(ShadowRenderingTest, ACasterIsDrawnOnlyIntoTheSplitsOfItsMask)
+{
+    CascadeFixture f(2, Vector3f(0, 0, 0));
+    ComputeShadowSplits(f.header, kCasterBox);
+    ASSERT_TRUE(f.header.cascades[0].inUse && f.header.cascades[1].inUse);
+    renderloop_test::TestShader shader{{{"ShadowCaster"}}};
+    const auto material = renderloop_test::MakeMaterial(shader.Get(), 4);
+    RenderNodeMaterial slot{material.get(), -1};
+    const uint8_t masks[3] = {1, 2, 3};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        material->AddRef();
+        f.header.queue.AppendNode() = renderloop_test::MakeNode(&slot, 1, Vector3f(float(i), 0, -5));
+        f.header.casters.push_back({0, 0, shader.Get(), material.get()});
+        f.header.runs.push_back({i, i, i + 1});
+        f.header.runMasks.push_back(masks[i]);
+    }
+    ShaderPassContext context(kMemTempAlloc);
+    renderloop_test::Received().clear();
+    RenderTexture* map = RenderShadowMap(f.header, context, 0);
+    ASSERT_NE(nullptr, map);
+    // The nodes drawn under each viewport's left edge.
+    std::map<int32_t, std::multiset<int32_t>> drawn;
+    int32_t viewport = -1;
+    for (const std::string& entry : renderloop_test::Received())
+        if (entry.rfind("viewport ", 0) == 0)
+            viewport = std::stoi(entry.substr(9));
+        else if (entry.rfind("draw ", 0) == 0)
+            drawn[viewport].insert(std::stoi(entry.substr(5)));
+        else
+            ADD_FAILURE() << "unexpected " << entry;
+    const int32_t half = f.header.tileWidth;
+    ASSERT_EQ(512, half);
+    const std::map<int32_t, std::multiset<int32_t>> expected = {{0, {0, 2}}, {half, {1, 2}}};
+    EXPECT_EQ(expected, drawn);
+    GetRenderBufferManagerPtr()->GetTextures().ReleaseTempBuffer(map);
+    f.header.queue.Clear(false);
+}
+
+namespace
+{
+// The shadow rendering fixture with cameras and graphics settings whose screen-space shadow shader
+// is a test shader.
+class ShadowCollectionTest : public ShadowRenderingTest, public CameraTestObjects
+{
+protected:
+    void SetUp() override
+    {
+        ShadowRenderingTest::SetUp();
+        // The mask's format renders and samples too.
+        for (uint32_t& format : GetGraphicsCaps().formatCaps)
+            format |= (1u << kFormatUsageRender) | 1u;
+        Begin();
+        // A camera of 64 x 32 pixels renders: the mask's size.
+        m_PreviousQuery = CurrentCameraQuerySlot();
+        SetCurrentCameraQuery([](CurrentCameraState& state) {
+            state = CurrentCameraState();
+            state.pixelRect = Rectf(0, 0, 64, 32);
+            return true;
+        });
+        m_Settings = &Produce<GraphicsSettings>();
+        m_Objects.push_back(m_Settings);
+        m_Settings->Reset();
+        m_PreviousSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_Settings);
+        m_Shader.emplace(std::vector<std::vector<const char*>>{{""}});
+        BuiltinShaderSettings& setting = m_Settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows);
+        setting.m_Mode = kBuiltinShaderBuiltin;
+        setting.m_Shader = m_Shader->Get();
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_PreviousSettings);
+        End();
+        SetCurrentCameraQuery(m_PreviousQuery);
+        m_Shader.reset();
+        ShadowRenderingTest::TearDown();
+    }
+    GraphicsSettings* m_Settings = nullptr;
+    Object* m_PreviousSettings = nullptr;
+    CurrentCameraQuery m_PreviousQuery = nullptr;
+    std::optional<renderloop_test::TestShader> m_Shader;
+};
+}
+
+// A stereo camera on a device in stereo mode 1 (both eyes side by side in one target) collects
+// the mask with the quad drawn twice, once per eye with that eye active and the shadow-map
+// coordinates of its half; mode 0 draws it once over the whole map.
+TEST_F(ShadowCollectionTest, StereoModeOneDrawsTheQuadOncePerEye)
+{
+    Camera& camera = NewCamera();
+    camera.SetTargetEye(3);
+    FakeVRDevice xr;
+    ScopedFakeVRDevice installed(xr);
+    ASSERT_TRUE(camera.GetStereoEnabled());
+    TestLight sun(kLightDirectional);
+    const struct
+    {
+        int32_t stereoMode;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {0, {"ImmediateBegin()", "u(0)", "u(1)", "u(1)", "u(0)", "ImmediateEnd()"}},
+        {1,
+         {"SetStereoActiveEyes(1)",
+          "ImmediateBegin()",
+          "u(0)",
+          "u(0.5)",
+          "u(0.5)",
+          "u(0)",
+          "ImmediateEnd()",
+          "SetStereoActiveEyes(2)",
+          "ImmediateBegin()",
+          "u(0.5)",
+          "u(1)",
+          "u(1)",
+          "u(0.5)",
+          "ImmediateEnd()",
+          "SetStereoActiveEyes(3)"}},
+    };
+    for (const auto& c : cases)
+    {
+        m_Device.SetSinglePassStereo(c.stereoMode);
+        CascadeFixture f(1, Vector3f(0, 0, 0));
+        ComputeShadowSplits(f.header, kCasterBox);
+        ShaderPassContext context(kMemTempAlloc);
+        RenderTexture* map = RenderShadowMap(f.header, context, 0);
+        ASSERT_NE(nullptr, map);
+        m_Device.m_Calls.clear();
+        RenderTexture* mask = CollectScreenSpaceShadows(camera, *sun.data, map, 1, 1, context, 0);
+        ASSERT_NE(nullptr, mask) << c.stereoMode;
+        std::vector<std::string> calls;
+        for (const std::string& call : m_Device.m_Calls)
+            if (call.rfind("Immediate", 0) == 0 || call.rfind("u(", 0) == 0 || call.rfind("SetStereoActiveEyes", 0) == 0)
+                calls.push_back(call);
+        EXPECT_EQ(c.calls, calls) << "stereo mode " << c.stereoMode;
+        GetRenderBufferManagerPtr()->GetTextures().ReleaseTempBuffer(mask);
+        m_Device.SetSinglePassStereo(0);
+    }
 }
