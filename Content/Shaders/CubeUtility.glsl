@@ -35,7 +35,7 @@ void main()
 {
     highp vec3 direction = vs_TEXCOORD0;
 #if defined(CUBE_BLEND)
-    SV_Target0 = mix(textureLod(_TexB, direction, _Level), textureLod(_TexA, direction, _Level), _value);
+    SV_Target0 = mix(textureLod(_TexA, direction, _Level), textureLod(_TexB, direction, _Level), _value);
 #elif defined(CUBE_BLUR)
     // A Gaussian over a square of texels around the direction, in the plane of its face, so that
     // the taps near an edge reach over into the neighbouring faces.

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ReflectionProbes/CubemapGPUUtility.h"
 #include <algorithm>
 #include <cmath>
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -152,6 +153,16 @@ void CopyFaces(GfxDevice& device, CubeDrawState& state, RenderTexture* source, R
     }
 }
 } // namespace
+
+void ForgetCubemapGPUMaterials()
+{
+    for (Material** material : {&s_BlendMaterial, &s_BlurMaterial, &s_CopyMaterial})
+    {
+        if (*material != nullptr)
+            DestroySingleObject(*material);
+        *material = nullptr;
+    }
+}
 
 float CubemapRemapSamplingLevel(int32_t width, int32_t n, int32_t j)
 {

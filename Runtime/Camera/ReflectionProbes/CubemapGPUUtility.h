@@ -11,7 +11,7 @@ class Texture;
 
 constexpr int32_t kCubeAllFacesMask = 0x3F;
 
-// Writes a blend of A and B by factor (clamped to [0, 1]) into every mip level of the destination
+// Writes A * (1 - factor) + B * factor (clamped to [0, 1]) into every mip level of the destination
 // (level 0 only when it has no mipmaps or generates them itself); A = B with factor 1 copies.
 // 1, or 0 when the blend shader is missing (nothing drawn).
 int32_t BlendCubemaps(Texture* a, Texture* b, RenderTexture* destination, float factor);
@@ -25,3 +25,6 @@ int32_t ConvolveCubemap(RenderTexture* a, RenderTexture* b, bool scratchValid, i
 
 // The level the remap pass samples B at for destination level j of a W-wide cube, n = W >> j.
 float CubemapRemapSamplingLevel(int32_t width, int32_t n, int32_t j);
+
+// Destroys the internal materials; the next operation makes them again from the shaders.
+void ForgetCubemapGPUMaterials();
