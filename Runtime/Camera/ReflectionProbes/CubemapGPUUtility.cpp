@@ -140,7 +140,8 @@ private:
     GfxDevice& m_Device;
 };
 
-void CopyFaces(GfxDevice& device, CubeDrawState& state, RenderTexture* source, RenderTexture* target, int32_t level, float samplingLevel, int32_t faceMask)
+void CopyFaces(GfxDevice& device, CubeDrawState& state, RenderTexture* source, RenderTexture* target, int32_t level, float samplingLevel,
+               int32_t faceMask)
 {
     state.Use(s_CopyMaterial);
     for (int32_t face = 0; face < 6; ++face)

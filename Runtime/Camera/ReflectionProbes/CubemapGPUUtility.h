@@ -21,7 +21,8 @@ int32_t BlendCubemaps(Texture* a, Texture* b, RenderTexture* destination, float 
 // chain complete, re-samples every level of A from B's blurred chain. scratchValid says that B
 // holds level firstLevel - 1 from an earlier call. Answers the result flag (set when the chain
 // was finished for face 5), or -1 when a texture or a shader is missing.
-int32_t ConvolveCubemap(RenderTexture* a, RenderTexture* b, bool scratchValid, int32_t faceMask, int32_t firstLevel, int32_t lastLevel, bool finalize);
+int32_t ConvolveCubemap(RenderTexture* a, RenderTexture* b, bool scratchValid, int32_t faceMask, int32_t firstLevel, int32_t lastLevel,
+                        bool finalize);
 
 // The level the remap pass samples B at for destination level j of a W-wide cube, n = W >> j.
 float CubemapRemapSamplingLevel(int32_t width, int32_t n, int32_t j);

@@ -12,8 +12,14 @@ struct RealtimeProbeRenderData;
 
 constexpr int32_t kMinBakedCubemapResolution = 16;
 constexpr int32_t kMaxBakedCubemapResolution = 2048;
-inline int32_t GetMinBakedCubemapResolution() { return kMinBakedCubemapResolution; }
-inline int32_t GetMaxBakedCubemapResolution() { return kMaxBakedCubemapResolution; }
+inline int32_t GetMinBakedCubemapResolution()
+{
+    return kMinBakedCubemapResolution;
+}
+inline int32_t GetMaxBakedCubemapResolution()
+{
+    return kMaxBakedCubemapResolution;
+}
 
 // Makes the hidden probe camera: a game object "Reflection Probes Camera" with hide flags 61 and a
 // Camera, installed by the player (game objects are made above this library).

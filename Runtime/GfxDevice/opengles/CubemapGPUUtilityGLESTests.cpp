@@ -14,7 +14,6 @@ namespace
 constexpr int32_t kCubeSize = 16;
 typedef std::vector<uint8_t> Texel;
 
-
 std::string CubeProgram(const char* define)
 {
     return ReadContentShader("Version.glsl") + ReadContentShader(define) + ReadContentShader("CubeUtility.glsl");
