@@ -178,25 +178,25 @@ TEST_F(RealtimeProbeGLESTest, ProbeTexturesAreClampedToTheCubemapResolutionBound
     ReflectionProbe& probe = NewProbe("Wide");
     RenderTexture& target = NewTexture(4096, 4096);
     target.SetDimension(4);
-    probe.m_TargetTexture = &target;
+    struct Case
     {
+        RenderTexture* target;
+        int32_t resolution;
+        int32_t width;
+        const char* bound;
+    };
+    for (const Case& c : {Case{&target, 128, 2048, "maximum cubemap resolution is 2048"}, Case{nullptr, 8, 16, "minimum cubemap resolution is 16"}})
+    {
+        probe.m_TargetTexture = c.target;
+        probe.m_Resolution = c.resolution;
         ScopedLogCapture capture;
         RenderTexture* texture = CreateProbeRenderTexture(probe, false);
-        EXPECT_EQ(2048, texture->GetGLWidth());
+        EXPECT_EQ(c.width, texture->GetGLWidth());
         ASSERT_EQ(1u, capture.GetEntries().size());
-        EXPECT_EQ("The maximum cubemap resolution is 2048. The Reflection Probe 'Wide' will use this resolution instead when baking the cubemap.",
+        EXPECT_EQ(std::string("The ") + c.bound + ". The Reflection Probe 'Wide' will use this resolution instead when baking the cubemap.",
                   capture.GetEntries()[0].message);
         DestroySingleObject(texture);
     }
-    probe.m_TargetTexture = PPtr<RenderTexture>();
-    probe.m_Resolution = 8;
-    ScopedLogCapture capture;
-    RenderTexture* texture = CreateProbeRenderTexture(probe, true);
-    EXPECT_EQ(16, texture->GetGLWidth());
-    ASSERT_EQ(1u, capture.GetEntries().size());
-    EXPECT_EQ("The minimum cubemap resolution is 16. The Reflection Probe 'Wide' will use this resolution instead when baking the cubemap.",
-              capture.GetEntries()[0].message);
-    DestroySingleObject(texture);
 }
 
 // A refresh into a target texture copies into the target, destroys the probe's own realtime
