@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RendererScene.h"
 #include <algorithm>
+#include "Runtime/Camera/OcclusionSceneTable.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/BaseRenderer.h"
@@ -61,6 +62,7 @@ RendererScene::RendererScene(MemLabelId label)
     , m_Nodes(label)
     , m_Bounds(label)
     , m_Visibility(label)
+    , m_OcclusionRendererIDs(label)
 {
     GlobalCallbacks::afterSceneCulling.Register(nullptr, &NotifyVisibleCallback, this);
 }
@@ -222,8 +224,16 @@ void RendererScene::NotifyVisibleCallback(void* self, const CullingOutput* visib
     scene.NotifyVisible(*visible);
 }
 
+void RendererScene::RebuildOcclusionData()
+{
+    m_OcclusionDataDirty = false;
+    BuildOcclusionRendererTable(m_OcclusionRendererIDs);
+}
+
 void RendererScene::EndFrameVisibility()
 {
+    if (m_OcclusionDataDirty)
+        RebuildOcclusionData();
     SetChangeGuard(true);
     for (int32_t handle = 0; handle < GetNodeCount(); ++handle)
     {

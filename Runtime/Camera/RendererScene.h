@@ -7,6 +7,7 @@
 // became-invisible across the cameras of a frame. Main thread only.
 #include <cstdint>
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class BaseRenderer;
@@ -97,6 +98,13 @@ public:
     int32_t GetPendingAdditionCount() const { return int32_t(m_PendingAdditions.size()); }
     int32_t GetPendingRemovalCount() const { return int32_t(m_PendingRemovals.size()); }
 
+    // The occlusion data changed: the next frame update rebuilds the table of its renderers.
+    void MarkOcclusionDataDirty() { m_OcclusionDataDirty = true; }
+    bool IsOcclusionDataDirty() const { return m_OcclusionDataDirty; }
+    // Run by the frame update while the occlusion data is marked dirty.
+    void RebuildOcclusionData();
+    const dynamic_array<InstanceID>& GetOcclusionRendererIDs() const { return m_OcclusionRendererIDs; }
+
 private:
     struct PendingAddition
     {
@@ -115,6 +123,8 @@ private:
     dynamic_array<AABB> m_Bounds;
     dynamic_array<uint8_t> m_Visibility;
     int32_t m_ChangeGuard = 0;
+    dynamic_array<InstanceID> m_OcclusionRendererIDs;
+    bool m_OcclusionDataDirty = false;
 };
 
 // The one renderer scene, created on first use.

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingTestSupport.h"
+#include "Runtime/Camera/OcclusionSceneTable.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -294,4 +295,71 @@ TEST_F(RendererSceneTest, ACullOfAnotherScenesNodesMarksNothing)
     EXPECT_TRUE(m_Renderers[0]->m_Events.empty());
     EXPECT_EQ(std::vector<std::string>{"OnBecameVisible"}, foreign.m_Events);
     foreign.Leave();
+}
+
+namespace
+{
+// An occlusion data scene table of the given entries, with no renderers of its own.
+class FixtureOcclusionData : public OcclusionCullingDataTable
+{
+public:
+    explicit FixtureOcclusionData(std::initializer_list<OcclusionSceneEntry> entries)
+    {
+        for (const OcclusionSceneEntry& entry : entries)
+            m_Scenes.push_back(entry);
+    }
+    const dynamic_array<OcclusionSceneEntry>& GetOcclusionScenes() const override { return m_Scenes; }
+    const dynamic_array<InstanceID>& GetStaticRendererIDs() const override { return m_Renderers; }
+
+private:
+    dynamic_array<OcclusionSceneEntry> m_Scenes{kMemRenderer};
+    dynamic_array<InstanceID> m_Renderers{kMemRenderer};
+};
+
+OcclusionSceneEntry SceneEntry(int32_t first, int32_t count, uint32_t lastWord)
+{
+    OcclusionSceneEntry entry{first, count, 0, 0, GUID()};
+    entry.scene.data[0] = 0x11;
+    entry.scene.data[1] = 0x22;
+    entry.scene.data[2] = 0x33;
+    entry.scene.data[3] = lastWord;
+    return entry;
+}
+} // namespace
+
+// A scene GUID matches an entry only in all four words: one differing in the last word alone is
+// passed over, for a later exact match or for none.
+TEST(OcclusionSceneTable, AnEntryIsFoundOnlyByAllFourGUIDWords)
+{
+    const GUID key = SceneEntry(0, 0, 7).scene;
+    const FixtureOcclusionData differing{SceneEntry(0, 3, 8)};
+    EXPECT_EQ(nullptr, FindOcclusionSceneEntry(differing, key));
+    const FixtureOcclusionData later{SceneEntry(0, 3, 8), SceneEntry(3, 5, 7), SceneEntry(8, 1, 7)};
+    const OcclusionSceneEntry* found = FindOcclusionSceneEntry(later, key);
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(3, found->firstRenderer);
+    EXPECT_EQ(nullptr, FindOcclusionSceneEntry(FixtureOcclusionData{}, key));
+}
+
+// The renderer counts add up in 32 bits; an empty table sums to 0.
+TEST(OcclusionSceneTable, RendererCountsSumOverEveryEntry)
+{
+    EXPECT_EQ(0u, SumOcclusionSceneRendererCounts(FixtureOcclusionData{}));
+    EXPECT_EQ(9u, SumOcclusionSceneRendererCounts(FixtureOcclusionData{SceneEntry(0, 3, 1), SceneEntry(3, 6, 2)}));
+}
+
+// With ManagerTable slot 20 empty the rebuild stops at once: the table is left as it was and
+// only the dirty mark goes.
+TEST_F(RendererSceneTest, WithoutOcclusionSettingsTheOcclusionRebuildDoesNothing)
+{
+    ASSERT_EQ(nullptr, GetOcclusionCullingSettingsPtr());
+    dynamic_array<InstanceID> table(kMemRenderer);
+    table.push_back(42);
+    EXPECT_FALSE(BuildOcclusionRendererTable(table));
+    ASSERT_EQ(1u, table.size());
+    EXPECT_EQ(42, table[0]);
+    m_Scene.MarkOcclusionDataDirty();
+    m_Scene.EndFrameVisibility();
+    EXPECT_FALSE(m_Scene.IsOcclusionDataDirty());
+    EXPECT_TRUE(m_Scene.GetOcclusionRendererIDs().empty());
 }

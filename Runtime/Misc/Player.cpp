@@ -33,12 +33,15 @@
 #include "Runtime/Input/TouchSource.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ReflectionProbes/RealtimeProbeRendering.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LoadOperation.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -222,6 +225,13 @@ void SendShutdownMessagesOfUnregisteredScripts()
     }
 }
 
+// The hidden camera that renders realtime reflection probes.
+Camera* CreateReflectionProbesCamera()
+{
+    static const char* const kComponents[] = {"Camera", nullptr};
+    return CreateGameObjectWithHideFlags("Reflection Probes Camera", true, 61, kComponents).QueryComponent<Camera>();
+}
+
 // The viewport of the back buffer outside camera rendering.
 bool ScreenSizeOfScreenManager(int32_t& width, int32_t& height)
 {
@@ -374,6 +384,7 @@ bool InitializeEngineNoGraphics()
         s_Platform.createScreenManager();
     RenderBufferManager::Create();
     SetScreenSizeQuery(&ScreenSizeOfScreenManager);
+    SetProbeCameraFactory(&CreateReflectionProbesCamera);
     SetRendererPlayerServices(&kRendererPlayerServices);
     types.CallInitializeClass();
     GetMessageHandler().ResolveCallbacks();

@@ -4,6 +4,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
+#include "Runtime/Camera/OcclusionSceneTable.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -523,12 +525,26 @@ RuntimeSceneManager* GetSceneManager()
     return s_SceneManager;
 }
 
+namespace
+{
+// The loaded scenes with their own occlusion culling settings, for the renderer scene's rebuild.
+void ListLoadedOcclusionScenes(dynamic_array<LoadedOcclusionScene>& scenes)
+{
+    if (s_SceneManager == nullptr)
+        return;
+    for (int32_t index = 0; index < s_SceneManager->GetSceneCount(); ++index)
+        if (const VuzadScene* scene = s_SceneManager->GetSceneAt(index); scene != nullptr && scene->IsLoaded())
+            scenes.push_back({scene->GetGUID(), scene->GetLevelManager(kOcclusionCullingSettingsSlot)});
+}
+} // namespace
+
 void InitializeSceneManager()
 {
     if (s_SceneManager != nullptr)
         return;
     s_SceneManager = VZ_NEW(RuntimeSceneManager, kMemSceneManager)();
     SetSceneManagerInterface(s_SceneManager);
+    SetLoadedOcclusionScenesQuery(&ListLoadedOcclusionScenes);
 }
 
 void CleanupSceneManager()
@@ -536,6 +552,7 @@ void CleanupSceneManager()
     if (s_SceneManager == nullptr)
         return;
     SetSceneManagerInterface(nullptr);
+    SetLoadedOcclusionScenesQuery(nullptr);
     VZ_DELETE(s_SceneManager, kMemSceneManager);
     s_SceneManager = nullptr;
 }

@@ -49,6 +49,7 @@ public:
     const core::string& GetName() const { return m_Name; }
     const core::string& GetSharedAssetsPath() const { return m_SharedAssetsPath; }
     int32_t GetBuildIndex() const { return m_BuildIndex; }
+    const GUID& GetGUID() const { return m_Guid; }
     LoadingState GetLoadingState() const { return m_LoadState; }
     void SetLoadingState(LoadingState state) { m_LoadState = state; }
     bool IsLoaded() const { return m_LoadState == kLoaded; }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbeAnchorManager.h"
+#include "Runtime/Camera/ReflectionProbes/RealtimeProbeRendering.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -433,6 +434,7 @@ void CreateReflectionProbes()
     callbacks.beforeDomainUnload.Register(&ForgetReflectionSystemInstance);
     callbacks.activeSceneChanged.Register(&ReleaseUnusedRenderDataOnSceneChange);
     CreateReflectionProbeAnchorManager();
+    InstallRealtimeProbeRendering();
 }
 
 void DestroyReflectionProbes()
@@ -447,6 +449,7 @@ void DestroyReflectionProbes()
     callbacks.activeSceneChanged.Unregister(&ReleaseUnusedRenderDataOnSceneChange);
     ForgetReflectionSystemInstance();
     DestroyReflectionProbeAnchorManager();
+    RemoveRealtimeProbeRendering();
 }
 
 ReflectionProbes& GetReflectionProbes()

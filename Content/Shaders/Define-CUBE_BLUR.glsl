@@ -1,0 +1,1 @@
+#define CUBE_BLUR

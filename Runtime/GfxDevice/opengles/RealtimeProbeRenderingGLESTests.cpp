@@ -1,0 +1,254 @@
+// Realtime reflection-probe refreshes on the OpenGL ES device: the probe camera renders each face
+// (its clear colour picked from the face's direction by the cube-map test hook), the mip chain is
+// convolved, and the result lands in the probe's realtime texture or its target texture.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Runtime/Camera/CameraCubemapTestSupport.h"
+#include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ReflectionProbes/CubemapGPUUtility.h"
+#include "Runtime/Camera/ReflectionProbes/RealtimeProbeRendering.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
+#include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+
+namespace
+{
+typedef std::vector<uint8_t> Texel;
+
+std::string ContentProgram(const char* define, const char* program)
+{
+    return ReadContentShader("Version.glsl") + ReadContentShader(define) + ReadContentShader(program);
+}
+
+// The texture IDs of the culling records, read whenever a camera starts rendering.
+std::vector<std::vector<TextureID>> s_RecordsAtCapture;
+void NoteRecords(Camera*)
+{
+    std::vector<TextureID> textures;
+    for (const ReflectionProbeCullRecord& record : GetReflectionProbes().GetCullData().records)
+        textures.push_back(record.texture);
+    s_RecordsAtCapture.push_back(textures);
+}
+
+CameraTestObjects* s_CameraOwner = nullptr;
+Camera* MakeProbeCamera()
+{
+    return &s_CameraOwner->NewCamera("Reflection Probes Camera");
+}
+
+class RealtimeProbeGLESTest : public GfxDeviceGLESBlitTest, public CameraTestObjects
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESBlitTest::SetUp();
+        InitializeJobSystem();
+        Begin();
+        if (GetRenderBufferManagerPtr() == nullptr)
+        {
+            RenderBufferManager::Create();
+            m_MadeBuffers = true;
+        }
+        if (GetReflectionProbesPtr() == nullptr)
+        {
+            CreateReflectionProbes();
+            m_MadeManager = true;
+        }
+        InstallRealtimeProbeRendering();
+        ForgetCubemapGPUMaterials();
+        AddShader("Hidden/BlitCopy", {{ContentProgram("Define-BLIT.glsl", "Program.glsl"), 0}});
+        AddShader("Hidden/CubeBlend", {{ContentProgram("Define-CUBE_BLEND.glsl", "CubeUtility.glsl"), 0}}, {"_TexA", "_TexB"});
+        AddShader("Hidden/CubeCopy", {{ContentProgram("Define-CUBE_COPY.glsl", "CubeUtility.glsl"), 0}});
+        AddShader("Hidden/CubeBlur", {{ContentProgram("Define-CUBE_BLUR.glsl", "CubeUtility.glsl"), 0}});
+        m_Settings = &Produce<RenderSettings>();
+        m_Settings->m_ReflectionBounces = 2;
+        SetManagerPtrInTable(kRenderSettingsSlot, m_Settings);
+        s_CameraOwner = this;
+        SetProbeCameraFactory(&MakeProbeCamera);
+        cubemap_test::FaceViews().clear();
+        GlobalCallbacks::Get().member47.Register(&cubemap_test::ClearAlongTheViewDirection);
+    }
+    void TearDown() override
+    {
+        GlobalCallbacks::Get().member47.Unregister(&cubemap_test::ClearAlongTheViewDirection);
+        RenderTexture::SetActive(nullptr);
+        End();
+        GetReflectionProbes().ReleaseUnusedRenderData(true);
+        RemoveRealtimeProbeRendering();
+        SetProbeCameraFactory(nullptr);
+        s_CameraOwner = nullptr;
+        SetManagerPtrInTable(kRenderSettingsSlot, nullptr);
+        DestroySingleObject(m_Settings);
+        ForgetCubemapGPUMaterials();
+        if (m_MadeManager)
+            DestroyReflectionProbes();
+        if (m_MadeBuffers)
+            RenderBufferManager::Destroy();
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+        GfxDeviceGLESBlitTest::TearDown();
+    }
+    ReflectionProbe& NewProbe(const char* name, int32_t resolution = 16)
+    {
+        GameObject& gameObject = NewGameObject(name);
+        ReflectionProbe& probe = AddComponent<ReflectionProbe>(gameObject);
+        probe.Reset();
+        probe.m_Mode = kReflectionProbeRealtime;
+        probe.m_RefreshMode = kReflectionProbeRefreshViaScripting;
+        probe.m_Resolution = resolution;
+        probe.m_HDR = false;
+        probe.m_ClearFlags = 2;
+        gameObject.Activate();
+        return probe;
+    }
+    static void Refresh(ReflectionProbe& probe)
+    {
+        RealtimeProbeRenderFaces(probe, kCubeAllFacesMask);
+        RealtimeProbeConvolveFaces(probe, kCubeAllFacesMask);
+        RealtimeProbeConvolveRemaining(probe);
+        RealtimeProbeFinishRefresh(probe);
+    }
+    Texel ReadTexel(RenderTexture* cube, int32_t face, int32_t x, int32_t y)
+    {
+        RenderTexture::SetActive(cube, 0, face, 0, 0);
+        std::vector<uint8_t> texel(4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(x, y, 1, 1, texel.data(), kFormatRGBA8_UNorm));
+        return texel;
+    }
+
+    RenderSettings* m_Settings = nullptr;
+    bool m_MadeBuffers = false;
+    bool m_MadeManager = false;
+};
+} // namespace
+
+// A full refresh renders the six faces from the probe, convolves them and copies the result into
+// the probe's new realtime texture, whose faces read their directions' colours; the render data
+// goes back to the pool as free and the probe shades with its realtime texture.
+TEST_F(RealtimeProbeGLESTest, ARefreshFillsTheProbesRealtimeTextureFaceByFace)
+{
+    ReflectionProbe& probe = NewProbe("Probe");
+    Refresh(probe);
+    ASSERT_NE(nullptr, probe.m_RealtimeTexture);
+    EXPECT_EQ(16, probe.m_RealtimeTexture->GetGLWidth());
+    EXPECT_EQ(4, probe.m_RealtimeTexture->GetDimension());
+    EXPECT_EQ(1, probe.m_RealtimeTexture->GetUpdateCount());
+    EXPECT_EQ(6u, cubemap_test::FaceViews().size());
+    for (int32_t face = 0; face < 6; ++face)
+        for (int32_t texel : {0, 7, 15})
+            EXPECT_EQ(cubemap_test::DirectionColour(face), ReadTexel(probe.m_RealtimeTexture, face, texel, 15 - texel)) << face;
+    EXPECT_TRUE(probe.m_RealtimeTextureValid);
+    EXPECT_FALSE(probe.m_RefreshNeeded);
+    EXPECT_EQ(nullptr, probe.m_RenderData);
+    ASSERT_EQ(1u, GetReflectionProbes().GetRenderDataPool().size());
+    EXPECT_TRUE(GetReflectionProbes().GetRenderDataPool()[0]->free);
+    EXPECT_EQ(probe.m_RealtimeTexture, probe.GetProbeTexture().Get());
+}
+
+// Two probes of one size and format refreshed one after the other share one pool entry; a probe
+// of another size gets an entry of its own.
+TEST_F(RealtimeProbeGLESTest, ProbesOfOneSizeAndFormatReuseOnePoolEntry)
+{
+    ReflectionProbe& first = NewProbe("First");
+    ReflectionProbe& second = NewProbe("Second");
+    RealtimeProbeRenderFaces(first, kCubeAllFacesMask);
+    RealtimeProbeRenderData* used = first.m_RenderData;
+    RealtimeProbeFinishRefresh(first);
+    RealtimeProbeRenderFaces(second, kCubeAllFacesMask);
+    EXPECT_EQ(used, second.m_RenderData);
+    RealtimeProbeFinishRefresh(second);
+    EXPECT_EQ(1u, GetReflectionProbes().GetRenderDataPool().size());
+    ReflectionProbe& larger = NewProbe("Larger", 32);
+    Refresh(larger);
+    EXPECT_EQ(2u, GetReflectionProbes().GetRenderDataPool().size());
+}
+
+// A target of width 4096 gives 2048-wide textures and a warning naming the probe; too small a
+// resolution gives 16 and the minimum's warning.
+TEST_F(RealtimeProbeGLESTest, ProbeTexturesAreClampedToTheCubemapResolutionBounds)
+{
+    ReflectionProbe& probe = NewProbe("Wide");
+    RenderTexture& target = NewTexture(4096, 4096);
+    target.SetDimension(4);
+    struct Case
+    {
+        RenderTexture* target;
+        int32_t resolution;
+        int32_t width;
+        const char* bound;
+    };
+    for (const Case& c : {Case{&target, 128, 2048, "maximum cubemap resolution is 2048"}, Case{nullptr, 8, 16, "minimum cubemap resolution is 16"}})
+    {
+        probe.m_TargetTexture = c.target;
+        probe.m_Resolution = c.resolution;
+        ScopedLogCapture capture;
+        RenderTexture* texture = CreateProbeRenderTexture(probe, false);
+        EXPECT_EQ(c.width, texture->GetGLWidth());
+        ASSERT_EQ(1u, capture.GetEntries().size());
+        EXPECT_EQ(std::string("The ") + c.bound + ". The Reflection Probe 'Wide' will use this resolution instead when baking the cubemap.",
+                  capture.GetEntries()[0].message);
+        DestroySingleObject(texture);
+    }
+}
+
+// A refresh into a target texture copies into the target, destroys the probe's own realtime
+// texture, and the probe then answers the target.
+TEST_F(RealtimeProbeGLESTest, ARefreshIntoATargetDestroysTheOwnRealtimeTexture)
+{
+    ReflectionProbe& probe = NewProbe("Probe");
+    Refresh(probe);
+    ASSERT_NE(nullptr, probe.m_RealtimeTexture);
+    const InstanceID own = probe.m_RealtimeTexture->GetInstanceID();
+    RenderTexture& target = NewTexture(16, 16);
+    target.SetDimension(4);
+    target.SetDepthFormat(0);
+    target.SetAutoGenerateMips(false);
+    target.SetMipMap(true);
+    ASSERT_TRUE(target.Create());
+    probe.m_TargetTexture = &target;
+    Refresh(probe);
+    EXPECT_EQ(nullptr, probe.m_RealtimeTexture);
+    EXPECT_EQ(nullptr, FindRegisteredObject(own));
+    EXPECT_EQ(&target, probe.GetProbeTexture().Get());
+    EXPECT_EQ(1, target.GetUpdateCount());
+    EXPECT_EQ(cubemap_test::DirectionColour(4), ReadTexel(&target, 4, 3, 3));
+}
+
+// With bounce count 1 every listed cube probe's record shows the black cube while the faces are
+// captured; the records are rebuilt afterwards.
+TEST_F(RealtimeProbeGLESTest, OneBounceCapturesWithBlackCubeRecordsAndRebuildsThem)
+{
+    m_Settings->m_ReflectionBounces = 1;
+    ReflectionProbe& probe = NewProbe("Probe");
+    ReflectionProbe& other = NewProbe("Other");
+    Cubemap& baked = Produce<Cubemap>();
+    CameraTestObjects::m_Objects.push_back(&baked);
+    ASSERT_TRUE(baked.InitTexture(4, 4, kFormatRGBA8_UNorm, 0, 1));
+    other.m_Mode = kReflectionProbeCustom;
+    other.m_CustomBakedTexture = &baked;
+    GetReflectionProbes().UpdateCullingData();
+    ASSERT_EQ(2u, GetReflectionProbes().GetCullData().records.size());
+    const TextureID black = BuiltinTextures::GetBlackCubeTextureID();
+    GlobalCallbacks::Get().member47.Register(&NoteRecords);
+    s_RecordsAtCapture.clear();
+    RealtimeProbeRenderFaces(probe, kCubeAllFacesMask);
+    GlobalCallbacks::Get().member47.Unregister(&NoteRecords);
+    ASSERT_EQ(6u, s_RecordsAtCapture.size());
+    for (const std::vector<TextureID>& records : s_RecordsAtCapture)
+    {
+        ASSERT_EQ(2u, records.size());
+        for (TextureID texture : records)
+            EXPECT_EQ(black, texture);
+    }
+    const ReflectionProbeCullRecord& rebuilt = GetReflectionProbes().GetCullData().records[size_t(other.m_CullingIndex)];
+    EXPECT_EQ(baked.GetTextureID(), rebuilt.texture);
+    RealtimeProbeFinishRefresh(probe);
+}
