@@ -3,10 +3,16 @@
 #include "Modules/Video/Public/Base/MediaComponent.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "Modules/Video/Public/Media/VP8/VP8VideoMedia.h"
+#include "Modules/Video/Public/VideoClip.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 
 namespace
 {
+const ClassBinding kVideoClasses[] = {
+    {"VideoClip", &VideoClip::RegisterClass},
+};
+
 const ModuleBinding kVideoModules[] = {
     {"Video", &RegisterModule_Video},
 };
@@ -31,6 +37,7 @@ void CleanupVideoModule(void* flag)
 
 void RegisterVideoLibrary()
 {
+    AddClassBindings(kVideoClasses, std::size(kVideoClasses));
     AddModuleBindings(kVideoModules, std::size(kVideoModules));
 }
 
