@@ -202,16 +202,26 @@ void VideoPlayer::Prepare()
     if (clip != nullptr && m_DataSource == kSourceClip)
     {
         const StreamedResource& resource = clip->GetExternalResource();
-        m_Playback = MediaComponent::CreatePlaybackForClip(resource.m_Source, clip->GetOriginalPath(), resource.m_Offset, resource.m_Size,
-                                                           clip->GetFormat(), m_RenderTextureOutput, clip->HasSplitAlpha(), &OnErrorCallback,
-                                                           nullptr, &OnEndReachedCallback, this, false);
+        m_Playback = MediaComponent::CreatePlaybackForClip(resource.m_Source,
+                                                           clip->GetOriginalPath(),
+                                                           resource.m_Offset,
+                                                           resource.m_Size,
+                                                           clip->GetFormat(),
+                                                           m_RenderTextureOutput,
+                                                           clip->HasSplitAlpha(),
+                                                           &OnErrorCallback,
+                                                           nullptr,
+                                                           &OnEndReachedCallback,
+                                                           this,
+                                                           false);
         if (m_Playback != nullptr)
             m_Playback->SetSRGB(clip->IsSRGB());
     }
     else if (m_DataSource == kSourceURL && !m_Url.empty())
     {
         const core::string url = m_Url;
-        m_Playback = MediaComponent::CreatePlayback(url.c_str(), m_RenderTextureOutput, &OnErrorCallback, nullptr, &OnEndReachedCallback, this, false);
+        m_Playback =
+            MediaComponent::CreatePlayback(url.c_str(), m_RenderTextureOutput, &OnErrorCallback, nullptr, &OnEndReachedCallback, this, false);
     }
     if (m_Playback == nullptr)
     {
@@ -691,7 +701,10 @@ void VideoPlayer::CreateOutputTexture()
         if (target != nullptr && (uint32_t(target->GetDataWidth()) != width || uint32_t(target->GetDataHeight()) != height))
             target = nullptr;
     }
-    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    RenderBufferManager* manager = GetRenderBufferManagerPtr();
+    if (manager == nullptr)
+        return;
+    RenderBufferManager::Textures& pool = manager->GetTextures();
     if (!m_OutputBorrowed)
         if (RenderTexture* current = ResolveRenderTexture(m_OutputTextureID))
             pool.ReleaseTempBuffer(current);
@@ -719,12 +732,26 @@ void VideoPlayer::ReleaseOutputTexture()
 
 Rectf VideoPlayer::ComputeVideoRect(const Rectf& target) const
 {
-    float vw = m_Playback != nullptr ? float(m_Playback->GetWidth()) : 0.0f;
-    if (m_Playback != nullptr && m_Playback->GetPixelAspectRatioDenominator() != 0 && m_RenderMode != kRenderTexture)
-        vw = vw * float(m_Playback->GetPixelAspectRatioNumerator()) / float(m_Playback->GetPixelAspectRatioDenominator());
-    float vh = m_Playback != nullptr ? float(m_Playback->GetHeight()) : 0.0f;
+    if (m_Playback == nullptr)
+        return ComputeVideoRect(target, 0, 0, 1, 1, m_RenderMode, m_AspectRatio);
+    return ComputeVideoRect(target,
+                            m_Playback->GetWidth(),
+                            m_Playback->GetHeight(),
+                            m_Playback->GetPixelAspectRatioNumerator(),
+                            m_Playback->GetPixelAspectRatioDenominator(),
+                            m_RenderMode,
+                            m_AspectRatio);
+}
+
+Rectf VideoPlayer::ComputeVideoRect(const Rectf& target, uint32_t width, uint32_t height, uint32_t aspectNumerator, uint32_t aspectDenominator,
+                                    int32_t renderMode, int32_t aspectMode)
+{
+    float vw = float(width);
+    if (aspectDenominator != 0 && renderMode != kRenderTexture)
+        vw = vw * float(aspectNumerator) / float(aspectDenominator);
+    const float vh = float(height);
     const auto divisor = [](float value) { return value == 0.0f ? 1.0f : value; };
-    int32_t mode = m_AspectRatio;
+    int32_t mode = aspectMode;
     if (mode == kAspectFitInside || mode == kAspectFitOutside)
     {
         const float videoAspect = vw / divisor(vh);
@@ -734,22 +761,19 @@ Rectf VideoPlayer::ComputeVideoRect(const Rectf& target) const
     }
     switch (mode)
     {
-    case kAspectNoScaling:
-        return Rectf(target.x - (vw - target.width) / 2.0f, target.y - (vh - target.height) / 2.0f, vw, vh);
-    case kAspectFitVertically:
-    {
-        const float w = vw * target.height / divisor(vh);
-        return Rectf(target.x - (w - target.width) / 2.0f, target.y, w, target.height);
-    }
-    case kAspectFitHorizontally:
-    {
-        const float h = vh * target.width / divisor(vw);
-        return Rectf(target.x, target.y - (h - target.height) / 2.0f, target.width, h);
-    }
-    case kAspectStretch:
-        return target;
-    default:
-        return Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+        case kAspectNoScaling: return Rectf(target.x - (vw - target.width) / 2.0f, target.y - (vh - target.height) / 2.0f, vw, vh);
+        case kAspectFitVertically:
+        {
+            const float w = vw * target.height / divisor(vh);
+            return Rectf(target.x - (w - target.width) / 2.0f, target.y, w, target.height);
+        }
+        case kAspectFitHorizontally:
+        {
+            const float h = vh * target.width / divisor(vw);
+            return Rectf(target.x, target.y - (h - target.height) / 2.0f, target.width, h);
+        }
+        case kAspectStretch: return target;
+        default: return Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     }
 }
 

@@ -126,6 +126,9 @@ public:
     static core::string GetErrorCodeText(int32_t code);
     // The fit of the video in the rectangle by the aspect-ratio mode.
     Rectf ComputeVideoRect(const Rectf& target) const;
+    // The same for a video of the size and pixel aspect, the player's render and aspect modes given.
+    static Rectf ComputeVideoRect(const Rectf& target, uint32_t width, uint32_t height, uint32_t aspectNumerator, uint32_t aspectDenominator,
+                                  int32_t renderMode, int32_t aspectMode);
 
     // Accessors of the serialized settings.
     int32_t GetRenderMode() const { return m_RenderMode; }
@@ -163,7 +166,7 @@ public:
     bool IsOutputBorrowed() const { return m_OutputBorrowed; }
     bool HasPresentedFirstFrame() const { return m_FirstFrame; }
 
-private:
+    // An event queued for scripts, delivered at the end of the player's update.
     struct PendingEvent
     {
         int32_t event;
@@ -171,14 +174,17 @@ private:
         int64_t frame;
         double seconds;
     };
+    const dynamic_array<PendingEvent>& GetPendingEvents() const { return m_PendingEvents; }
+    // Queues the error event naming the source, with the code's text when the code is not 0.
+    void ReportError(int32_t code);
 
+private:
     void Refresh(bool stop);
     void OnPrepared();
     void ApplyPlaybackSettings();
     void ApplyPendingSeek();
     void SetupAudioTracks();
     void SetupReferenceClock();
-    void ReportError(int32_t code);
     void QueueEvent(int32_t event, const char* text = nullptr, int64_t frame = 0, double seconds = 0.0);
     void FlushEvents();
     bool HasValidSource() const;
