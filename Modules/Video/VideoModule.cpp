@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
+#include "Runtime/Scripting/Bindings/InternalCallsVideo.gen.h"
 
 namespace
 {
@@ -64,6 +65,7 @@ void CleanupVideoModule(void* flag)
 void RegisterVideoLibrary()
 {
     AddClassBindings(kVideoClasses, std::size(kVideoClasses));
+    AddVideoBindings();
     AddModuleBindings(kVideoModules, std::size(kVideoModules));
 }
 
