@@ -25,7 +25,7 @@ enum : FMOD_RESULT
     FMOD_ERR_CHANNEL_ALLOC = 10, // no free channel
     FMOD_ERR_FILE_BAD = 19,      // a file that cannot be read or whose data is cut short
     FMOD_ERR_FILE_COULDNOTSEEK = 20,
-    FMOD_ERR_FILE_EOF = 22,      // a read that ended before the bytes asked for
+    FMOD_ERR_FILE_EOF = 22, // a read that ended before the bytes asked for
     FMOD_ERR_FILE_NOTFOUND = 23,
     FMOD_ERR_FORMAT = 25,            // data of a kind the kit does not decode
     FMOD_ERR_FILE_TIMEOUT = 30,      // a file that did not become readable in time

@@ -167,8 +167,12 @@ bool AudioClip::GetQueuedAudioData(void** buffer, unsigned int size)
         return false;
     if (m_LegacyData == nullptr)
     {
-        ReportFormatted(
-            VZ_REPORT_UNIT, __LINE__, kModeError, GetInstanceID(), "Trying to call %s on non-legacy AudioClip!", "bool AudioClip::GetQueuedAudioData(void **, unsigned int)");
+        ReportFormatted(VZ_REPORT_UNIT,
+                        __LINE__,
+                        kModeError,
+                        GetInstanceID(),
+                        "Trying to call %s on non-legacy AudioClip!",
+                        "bool AudioClip::GetQueuedAudioData(void **, unsigned int)");
         return false;
     }
     MutexAutoLock lock(s_QueueMutex);
@@ -205,13 +209,8 @@ void AudioClip::DidReloadFromFile()
         return;
     // A second read before the awake replaces the sound the first one opened.
     DropPendingInstance();
-    LoadFMODSound(&m_PendingInstance,
-                  m_Resource.m_Source.c_str(),
-                  GetFMODMode(),
-                  this,
-                  uint32_t(m_Resource.m_Size),
-                  uint32_t(m_Resource.m_Offset),
-                  nullptr);
+    LoadFMODSound(
+        &m_PendingInstance, m_Resource.m_Source.c_str(), GetFMODMode(), this, uint32_t(m_Resource.m_Size), uint32_t(m_Resource.m_Offset), nullptr);
 }
 
 void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)

@@ -160,10 +160,15 @@ TEST_F(AudioClipStreamTest, InitStreamTakesTheTypeFromTheURLAndRefusesUnknownTyp
         int32_t type;
         bool accepted;
         const char* message;
-    } cases[] = {{"http://host/song.MP3", true, 13, true, nullptr},
-                 {"http://host/song", false, 0, false, "Unable to determine the audio type from the URL (http://host/song). Please specify the type."},
-                 {"http://host/song.mod", true, 12, false, "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."},
-                 {"http://host/song.mod", false, 12, true, nullptr}};
+    } cases[] = {
+        {"http://host/song.MP3", true, 13, true, nullptr},
+        {"http://host/song", false, 0, false, "Unable to determine the audio type from the URL (http://host/song). Please specify the type."},
+        {"http://host/song.mod",
+         true,
+         12,
+         false,
+         "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."},
+        {"http://host/song.mod", false, 12, true, nullptr}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.url);
