@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -186,8 +187,16 @@ bool AudioClip::GetQueuedAudioData(void** buffer, unsigned int size)
 
 void AudioClip::DropPendingInstance()
 {
-    if (m_PendingInstance != nullptr)
-        VZ_DELETE(std::exchange(m_PendingInstance, nullptr), kMemAudio);
+    SoundHandle::Instance* pending = std::exchange(m_PendingInstance, nullptr);
+    if (pending == nullptr)
+        return;
+    // Handed to the manager and dropped at once, it is disposed of only after a read of its bank
+    // under way has finished. Off the main thread (a clip the loader gives up on) it is destroyed
+    // directly, as without a manager.
+    if (SoundManager* manager = AudioEnabled() && CurrentThreadIsMainThread() ? GetSoundManager() : nullptr)
+        manager->IntegrateFMODSound(pending, m_Resource, GetInstanceFlags(), m_SubsoundIndex, SoundHandle::kLoadingFSB);
+    else
+        VZ_DELETE(pending, kMemAudio);
 }
 
 void AudioClip::Teardown()
@@ -205,10 +214,9 @@ void AudioClip::Teardown()
 void AudioClip::DidReloadFromFile()
 {
     Super::DidReloadFromFile();
-    if (!AudioEnabled() || !m_PreloadAudioData || m_LoadType == kStreaming || m_Resource.m_Source.empty())
+    // A second read before the awake keeps the sound the first one opened: it may still be reading.
+    if (m_PendingInstance != nullptr || !AudioEnabled() || !m_PreloadAudioData || m_LoadType == kStreaming || m_Resource.m_Source.empty())
         return;
-    // A second read before the awake replaces the sound the first one opened.
-    DropPendingInstance();
     LoadFMODSound(
         &m_PendingInstance, m_Resource.m_Source.c_str(), GetFMODMode(), this, uint32_t(m_Resource.m_Size), uint32_t(m_Resource.m_Offset), nullptr);
 }
@@ -220,16 +228,11 @@ void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
     // recording. Without it, preloaded clips that do not stream open their sound now.
     if ((mode & 2) != 0)
     {
-        SoundHandle::Instance* pending = std::exchange(m_PendingInstance, nullptr);
-        if (pending == nullptr)
-            return;
         SoundManager* manager = AudioEnabled() ? GetSoundManager() : nullptr;
         if (manager == nullptr)
-        {
-            VZ_DELETE(pending, kMemAudio);
-            return;
-        }
-        m_Sound = manager->IntegrateFMODSound(pending, m_Resource, GetInstanceFlags(), m_SubsoundIndex, SoundHandle::kLoadingFSB);
+            DropPendingInstance();
+        else if (SoundHandle::Instance* pending = std::exchange(m_PendingInstance, nullptr))
+            m_Sound = manager->IntegrateFMODSound(pending, m_Resource, GetInstanceFlags(), m_SubsoundIndex, SoundHandle::kLoadingFSB);
     }
     else if (m_PreloadAudioData && m_LoadType != kStreaming)
         ReloadSound();

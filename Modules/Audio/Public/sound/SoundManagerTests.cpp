@@ -471,8 +471,8 @@ TEST_F(SoundLayerTest, TheLoadingSideHookOpensThePendingSoundOnItsThreadAndTheAw
         EXPECT_GT(audiotest::Rms(out.data(), out.size() / 2, 2), 0.1);
         channel->Stop();
     }
-    // Without flag 2 the awake opens the preloaded sound itself, and a pending one never
-    // integrated goes with the clip.
+    // Without flag 2 the awake opens the preloaded sound itself; a second read before the awake
+    // keeps the pending sound of the first, and a pending one never integrated goes with the clip.
     AudioClip* plain = Clip();
     plain->m_Resource = FirstTone();
     plain->m_Channels = 1;
@@ -482,7 +482,10 @@ TEST_F(SoundLayerTest, TheLoadingSideHookOpensThePendingSoundOnItsThreadAndTheAw
     abandoned->m_Resource = FirstTone();
     abandoned->m_Channels = 1;
     abandoned->DidReloadFromFile();
-    EXPECT_NE(nullptr, abandoned->GetPendingInstance());
+    const SoundHandle::Instance* first = abandoned->GetPendingInstance();
+    EXPECT_NE(nullptr, first);
+    abandoned->DidReloadFromFile();
+    EXPECT_EQ(first, abandoned->GetPendingInstance());
 }
 
 TEST_F(SoundLayerTest, AShutdownReleasesEveryClipsSoundAndARestartStartsAFreshSoundManager)
