@@ -24,9 +24,11 @@ enum : FMOD_RESULT
     FMOD_OK = 0,
     FMOD_ERR_CHANNEL_ALLOC = 10, // no free channel
     FMOD_ERR_FILE_BAD = 19,      // a file that cannot be read or whose data is cut short
-    FMOD_ERR_FILE_EOF = 22,      // a read that ended before the bytes asked for
+    FMOD_ERR_FILE_COULDNOTSEEK = 20,
+    FMOD_ERR_FILE_EOF = 22, // a read that ended before the bytes asked for
     FMOD_ERR_FILE_NOTFOUND = 23,
     FMOD_ERR_FORMAT = 25,            // data of a kind the kit does not decode
+    FMOD_ERR_FILE_TIMEOUT = 30,      // a file that did not become readable in time
     FMOD_ERR_NO_OBJECT = 33,         // a callback without the object it works on
     FMOD_ERR_INVALID_HANDLE = 36,    // a channel that no longer plays, a released object
     FMOD_ERR_INVALID_PARAM = 37,     // an argument out of range or missing

@@ -59,7 +59,9 @@ public:
     // Called while the object is being unregistered.
     virtual void Teardown() {}
     virtual void AwakeFromLoad(AwakeFromLoadMode mode) {}
-    // After the object's data was read again from its file, before AwakeFromLoad with mode 3.
+    // The loading-side hook: the loader calls it on the thread that read the object's data, each
+    // time it reads it (a load or a reload from disk), before AwakeFromLoad with mode 3 on the
+    // main thread. Flag 2 of that mode tells the awakening that this hook already ran.
     virtual void DidReloadFromFile() {}
     // Repairs inconsistent loaded data.
     virtual void CheckConsistency() {}

@@ -2,12 +2,16 @@
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <utility>
+#include "Modules/Audio/Public/AudioClipStream.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Word.h"
 
 VZ_DEFINE_OBJECT_CLASS(SampleClip)
@@ -20,6 +24,14 @@ bool AudioEnabled()
 {
     const AudioManager* manager = GetAudioManagerPtr();
     return manager != nullptr && !manager->IsAudioDisabled();
+}
+
+// Guards the sample queue of every clip.
+Mutex s_QueueMutex;
+
+bool IsTrackerType(int32_t type)
+{
+    return type == 10 || type == 12 || type == 17 || type == 21;
 }
 }
 
@@ -91,22 +103,138 @@ AudioClip::AudioClip(MemLabelId label)
 {
 }
 
-AudioClip::~AudioClip() = default;
+AudioClip::LegacyData::LegacyData()
+    : queue(kMemAudioData)
+{
+}
+
+AudioClip::~AudioClip()
+{
+    DropPendingInstance();
+    if (m_LegacyData != nullptr)
+        VZ_DELETE(std::exchange(m_LegacyData, nullptr), kMemAudio);
+}
+
+AudioClip::LegacyData& AudioClip::MakeLegacyData()
+{
+    if (m_LegacyData == nullptr)
+        m_LegacyData = VZ_NEW(LegacyData, kMemAudio)();
+    return *m_LegacyData;
+}
+
+bool AudioClip::InitStream(IWWWStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType)
+{
+    LegacyData& legacy = MakeLegacyData();
+    if (stream != nullptr)
+    {
+        if (audioType == 0)
+            audioType = GetAudioTypeFromExtension(url);
+        legacy.audioType = audioType;
+        if (audioType == 0)
+        {
+            ReportFormatted(VZ_REPORT_UNIT,
+                            __LINE__,
+                            kModeError,
+                            GetInstanceID(),
+                            "Unable to determine the audio type from the URL (%s). Please specify the type.",
+                            url != nullptr ? url : "");
+            return false;
+        }
+        if (streamed && IsTrackerType(audioType))
+        {
+            ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.",
+                              GetInstanceID());
+            return false;
+        }
+        stream->Retain();
+        if (legacy.stream != nullptr)
+            legacy.stream->Release();
+        legacy.stream = stream;
+        legacy.external = true;
+        legacy.streamed = streamed;
+        legacy.compressed = compressed;
+        {
+            MutexAutoLock lock(s_QueueMutex);
+            legacy.queue.reserve(65536);
+        }
+        ReloadSound();
+    }
+    return true;
+}
+
+bool AudioClip::GetQueuedAudioData(void** buffer, unsigned int size)
+{
+    if (!AudioEnabled())
+        return false;
+    if (m_LegacyData == nullptr)
+    {
+        ReportFormatted(VZ_REPORT_UNIT,
+                        __LINE__,
+                        kModeError,
+                        GetInstanceID(),
+                        "Trying to call %s on non-legacy AudioClip!",
+                        "bool AudioClip::GetQueuedAudioData(void **, unsigned int)");
+        return false;
+    }
+    MutexAutoLock lock(s_QueueMutex);
+    dynamic_array<uint8_t>& queue = m_LegacyData->queue;
+    if (queue.size() < size)
+        return false;
+    std::memcpy(*buffer, queue.data(), size);
+    queue.erase(queue.begin(), queue.begin() + size);
+    return true;
+}
+
+void AudioClip::DropPendingInstance()
+{
+    SoundHandle::Instance* pending = std::exchange(m_PendingInstance, nullptr);
+    if (pending == nullptr)
+        return;
+    // Handed to the manager and dropped at once, it is disposed of only after a read of its bank
+    // under way has finished. Off the main thread (a clip the loader gives up on) it is destroyed
+    // directly, as without a manager.
+    if (SoundManager* manager = AudioEnabled() && CurrentThreadIsMainThread() ? GetSoundManager() : nullptr)
+        manager->IntegrateFMODSound(pending, m_Resource, GetInstanceFlags(), m_SubsoundIndex, SoundHandle::kLoadingFSB);
+    else
+        VZ_DELETE(pending, kMemAudio);
+}
 
 void AudioClip::Teardown()
 {
     SoundDestroyedCallbacks::Invoke(GetClipID());
+    DropPendingInstance();
     ReleaseSound();
+    if (m_LegacyData != nullptr && m_LegacyData->stream != nullptr)
+        std::exchange(m_LegacyData->stream, nullptr)->Release();
     m_ModifiedNode.RemoveFromList();
     DropWeakBlock();
     Super::Teardown();
 }
 
+void AudioClip::DidReloadFromFile()
+{
+    Super::DidReloadFromFile();
+    // A second read before the awake keeps the sound the first one opened: it may still be reading.
+    if (m_PendingInstance != nullptr || !AudioEnabled() || !m_PreloadAudioData || m_LoadType == kStreaming || m_Resource.m_Source.empty())
+        return;
+    LoadFMODSound(
+        &m_PendingInstance, m_Resource.m_Source.c_str(), GetFMODMode(), this, uint32_t(m_Resource.m_Size), uint32_t(m_Resource.m_Offset), nullptr);
+}
+
 void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    // Sounds of preloaded clips that do not stream open as the clip awakens.
-    if (m_PreloadAudioData && m_LoadType != kStreaming)
+    // Flag 2: the loader ran the loading-side hook for this load, so its sound only needs
+    // recording. Without it, preloaded clips that do not stream open their sound now.
+    if ((mode & 2) != 0)
+    {
+        SoundManager* manager = AudioEnabled() ? GetSoundManager() : nullptr;
+        if (manager == nullptr)
+            DropPendingInstance();
+        else if (SoundHandle::Instance* pending = std::exchange(m_PendingInstance, nullptr))
+            m_Sound = manager->IntegrateFMODSound(pending, m_Resource, GetInstanceFlags(), m_SubsoundIndex, SoundHandle::kLoadingFSB);
+    }
+    else if (m_PreloadAudioData && m_LoadType != kStreaming)
         ReloadSound();
 }
 
@@ -201,7 +329,9 @@ SoundChannel AudioClip::CreateChannel(bool paused, uint64_t startTime)
 float AudioClip::GetLength() const
 {
     // Asset clips answer their stored length; only clips fed from elsewhere ask the kit.
-    return m_Length;
+    if (!AudioEnabled() || m_LegacyData == nullptr)
+        return m_Length;
+    return m_Sound.IsValid() ? m_Sound->GetLengthMS() / 1000.0f : 0.0f;
 }
 
 void AudioClip::ReleaseSound()
@@ -223,8 +353,30 @@ bool AudioClip::ReloadSound()
 
 SoundHandle AudioClip::CreateSound()
 {
-    if (AudioEnabled())
-        LoadFromResource();
+    if (!AudioEnabled())
+        return m_Sound;
+    if (m_LegacyData != nullptr && m_LegacyData->external)
+    {
+        IWWWStream* stream = m_LegacyData->stream;
+        if (stream == nullptr)
+            return m_Sound;
+        // A download that does not play while it arrives opens once it is complete.
+        if (!m_LegacyData->streamed && !stream->IsDone())
+            return SoundHandle();
+        SoundManager* manager = GetSoundManager();
+        if (manager == nullptr)
+            return SoundHandle();
+        SoundHandle::Instance* instance = CreateFMODSoundFromWWW(*stream,
+                                                                 m_LegacyData->audioType,
+                                                                 m_LegacyData->sampleFormat,
+                                                                 m_Frequency,
+                                                                 m_Channels,
+                                                                 m_LegacyData->streamed,
+                                                                 m_LegacyData->compressed,
+                                                                 this);
+        return manager->GetHandleFromFMODSound(instance, 0, this);
+    }
+    LoadFromResource();
     return m_Sound;
 }
 

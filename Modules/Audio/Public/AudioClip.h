@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstdint>
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 class SoundChannel;
+class IWWWStream;
 
 class SampleClip : public NamedObject
 {
@@ -84,7 +86,34 @@ class AudioClip : public SampleClip
     ~AudioClip() override;
 
     void Teardown() override;
+    // Integrates the sound the loading-side hook opened (mode flag 2), or reopens the sound of a
+    // preloaded clip that does not stream.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // The loading-side hook: on the thread that read the clip, opens the pending sound of a
+    // preloaded clip that does not stream.
+    void DidReloadFromFile() override;
+    // The sound opened by the loading-side hook and not yet integrated.
+    const SoundHandle::Instance* GetPendingInstance() const { return m_PendingInstance; }
+
+    // What a clip made from a download needs beyond the asset fields; made on first need.
+    struct LegacyData
+    {
+        LegacyData();
+        int32_t audioType = 0;    // the kit sound type to suggest
+        int32_t sampleFormat = 0; // the kit sample format of user sounds
+        dynamic_array<uint8_t> queue;
+        IWWWStream* stream = nullptr; // retained
+        bool external = false;        // the sound comes from the stream
+        bool streamed = false;        // plays while downloading
+        bool compressed = false;      // stays compressed in memory
+    };
+    // Makes the clip play from a download: the audio type (0 takes it from the URL's extension),
+    // whether it plays while downloading and whether it stays compressed. False, with the error
+    // logged, when no type is known or a tracker module is asked to stream.
+    bool InitStream(IWWWStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType);
+    const LegacyData* GetLegacyData() const { return m_LegacyData; }
+    // Takes size bytes from the front of the queued sample data; false while fewer are queued.
+    bool GetQueuedAudioData(void** buffer, unsigned int size);
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -103,6 +132,14 @@ class AudioClip : public SampleClip
     SoundHandle CreateSound();
     // Leaves the modified-clip list and reads the clip again from its file when it is stored.
     void ReloadFromDisk();
+
+private:
+    // Destroys a pending sound that was never integrated.
+    void DropPendingInstance();
+    LegacyData& MakeLegacyData();
+
+    LegacyData* m_LegacyData = nullptr;
+    SoundHandle::Instance* m_PendingInstance = nullptr;
 };
 
 template<typename TransferFunction>

@@ -112,6 +112,14 @@ TEST_F(BuiltSoundTest, WaveAndOggClipsLoadWithTheirFormatAndRenderTheSameToneAnd
     }
     EXPECT_EQ(ogg->m_Resource.m_Size, streamed->m_Resource.m_Size);
     EXPECT_NE(0u, streamed->GetFMODMode() & FMOD_CREATESTREAM);
+    // The preloaded clips got their sounds from the loader's hook, integrated as they woke; the
+    // streamed clip opens its sound when it first plays.
+    for (AudioClip* preloaded : {wave, ogg})
+    {
+        EXPECT_EQ(nullptr, preloaded->GetPendingInstance());
+        EXPECT_EQ(SoundHandle::kLoaded, preloaded->GetLoadState()) << preloaded->GetInstanceID();
+    }
+    EXPECT_FALSE(streamed->GetSound().IsValid());
 
     const unsigned int blocks = 40;
     const std::vector<float> fromWave = Play(*wave, blocks);

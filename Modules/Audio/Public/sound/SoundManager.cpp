@@ -327,6 +327,7 @@ SoundHandle::Instance::Instance(SampleClip* clip, FMOD_MODE mode, LoadState stat
     , m_RingPrev(this)
     , m_LoadingUpdates(0)
     , m_Disposed(false)
+    , m_Integrated(false)
 {
     void* memory = AllocateWithLabel(sizeof(Block), 8, kMemAudio, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__);
     m_Block = new (memory) Block(kMemAudio);
@@ -335,7 +336,8 @@ SoundHandle::Instance::Instance(SampleClip* clip, FMOD_MODE mode, LoadState stat
 
 SoundHandle::Instance::~Instance()
 {
-    VZ_SOUND_MAIN_THREAD();
+    if (m_Integrated)
+        VZ_SOUND_MAIN_THREAD();
     while (ListNode<SoundChannelInstance>* node = m_Channels.first())
         node->GetOwner()->Stop();
     SoundDestroyedCallbacks::Invoke(m_ID);
@@ -538,7 +540,6 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
 FMOD_RESULT LoadFMODSound(SoundHandle::Instance** out, const char* nameOrData, FMOD_MODE mode, SampleClip* clip, uint32_t length, uint32_t offset,
                           FMOD_CREATESOUNDEXINFO* exinfo)
 {
-    VZ_SOUND_MAIN_THREAD();
     if (out == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     FMOD::System* system = GetSoundSystemForSounds();
@@ -744,6 +745,7 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
         }
         state = SoundHandle::kLoaded;
     }
+    instance->m_Integrated = true;
     instance->m_Flags = flags;
     instance->m_SubSoundIndex = subSoundIndex;
     instance->m_LoadState = state;

@@ -170,6 +170,9 @@ public:
     Instance* m_RingPrev;
     int32_t m_LoadingUpdates;
     bool m_Disposed;
+    // Set once the manager recorded the instance; before that it is the opener's alone, and any
+    // thread may destroy it.
+    bool m_Integrated;
 
 private:
     Block* m_Block;
@@ -183,7 +186,8 @@ inline const char* SoundUserDataGeneric::GetUserDataString<SoundHandle::Instance
 
 // Creates an instance and opens its kit sound (or queues the background read of its bank).
 // length and offset are the resource's range; exinfo null takes a default one asking for the
-// sample-bank type first.
+// sample-bank type first. Safe on the loading thread: it touches no list of the manager, and the
+// instance stays the caller's until SoundManager::IntegrateFMODSound records it on the main thread.
 FMOD_RESULT LoadFMODSound(SoundHandle::Instance** out, const char* nameOrData, FMOD_MODE mode, SampleClip* clip, uint32_t length, uint32_t offset,
                           FMOD_CREATESOUNDEXINFO* exinfo);
 

@@ -428,6 +428,66 @@ TEST_F(SoundLayerTest, AClipPlaysItsResourceAnswersItsStoredLengthAndSetsNoDelay
     EXPECT_GT(audiotest::Rms(out.data(), out.size() / 2, 2), 0.1);
 }
 
+// The loader opens a preloaded clip's sound on its own thread and the awake with flag 2 only
+// records it; an awake without flag 2 opens it on the main thread; a streaming or not preloaded
+// clip opens nothing in the hook.
+TEST_F(SoundLayerTest, TheLoadingSideHookOpensThePendingSoundOnItsThreadAndTheAwakeWithFlag2IntegratesIt)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t loadType;
+        bool preload;
+        bool pending;
+    } cases[] = {{"decompressed", SampleClip::kDecompressOnLoad, true, true},
+                 {"compressed in memory", SampleClip::kCompressedInMemory, true, true},
+                 {"streaming", SampleClip::kStreaming, true, false},
+                 {"not preloaded", SampleClip::kDecompressOnLoad, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AudioClip* clip = Clip();
+        clip->m_Resource = FirstTone();
+        clip->m_Channels = 1;
+        clip->m_Frequency = audiotest::kRate;
+        clip->m_Length = 0.75f;
+        clip->m_LoadType = c.loadType;
+        clip->m_PreloadAudioData = c.preload;
+        std::thread loader([clip] { clip->DidReloadFromFile(); });
+        loader.join();
+        const SoundHandle::Instance* pending = clip->GetPendingInstance();
+        EXPECT_EQ(c.pending, pending != nullptr);
+        EXPECT_FALSE(clip->GetSound().IsValid());
+        clip->AwakeFromLoad(kAwakeFromLoadReadFromFile);
+        EXPECT_EQ(nullptr, clip->GetPendingInstance());
+        EXPECT_EQ(c.pending, clip->GetSound().IsValid());
+        if (!c.pending)
+            continue;
+        EXPECT_EQ(pending, clip->GetSound().GetInstance());
+        EXPECT_EQ(SoundHandle::kLoaded, clip->GetLoadState());
+        SoundChannel channel = clip->CreateChannel(false, 0);
+        ASSERT_TRUE(channel.IsValid());
+        const std::vector<float> out = Render(4);
+        EXPECT_GT(audiotest::Rms(out.data(), out.size() / 2, 2), 0.1);
+        channel->Stop();
+    }
+    // Without flag 2 the awake opens the preloaded sound itself; a second read before the awake
+    // keeps the pending sound of the first, and a pending one never integrated goes with the clip.
+    AudioClip* plain = Clip();
+    plain->m_Resource = FirstTone();
+    plain->m_Channels = 1;
+    plain->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(SoundHandle::kLoaded, plain->GetLoadState());
+    AudioClip* abandoned = Clip();
+    abandoned->m_Resource = FirstTone();
+    abandoned->m_Channels = 1;
+    abandoned->DidReloadFromFile();
+    const SoundHandle::Instance* first = abandoned->GetPendingInstance();
+    EXPECT_NE(nullptr, first);
+    abandoned->DidReloadFromFile();
+    EXPECT_EQ(first, abandoned->GetPendingInstance());
+}
+
 TEST_F(SoundLayerTest, AShutdownReleasesEveryClipsSoundAndARestartStartsAFreshSoundManager)
 {
     AudioClip* clip = Clip();
