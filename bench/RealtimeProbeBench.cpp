@@ -116,7 +116,8 @@ bool LoadShaders(const std::string& data)
         mapper.AddShader(*static_cast<Shader*>(object));
     }
     SetManagerPtrInTable(kScriptMapperSlot, &mapper);
-    return mapper.FindShader("Hidden/CubeBlend") != nullptr && mapper.FindShader("Hidden/CubeBlur") != nullptr && mapper.FindShader("Hidden/CubeCopy") != nullptr;
+    return mapper.FindShader("Hidden/CubeBlend") != nullptr && mapper.FindShader("Hidden/CubeBlur") != nullptr &&
+           mapper.FindShader("Hidden/CubeCopy") != nullptr;
 }
 
 bool SetUp()
