@@ -1,5 +1,6 @@
 // The TLS provider table over mbedTLS: error states, keys, certificate lists, contexts with their
 // stream, verification, certificate and trace adapters, the handshake, reads and writes.
+#include <mbedtls/asn1.h>
 #include <mbedtls/debug.h>
 #include <mbedtls/error.h>
 #include <mbedtls/platform_util.h>
@@ -62,6 +63,29 @@ TLSKeyRef GetKeyRef(TLSKey* key, TLSErrorState* state)
     return {reinterpret_cast<uintptr_t>(key)};
 }
 
+namespace
+{
+// Whether the bytes are a PKCS #8 encrypted key: a sequence whose algorithm is a PKCS #5 or
+// PKCS #12 password-based scheme (1.2.840.113549.1.5.* or 1.2.840.113549.1.12.1.*).
+bool IsEncryptedKeyInfo(const uint8_t* bytes, size_t length)
+{
+    unsigned char* p = const_cast<unsigned char*>(bytes);
+    const unsigned char* end = bytes + length;
+    size_t size = 0;
+    mbedtls_asn1_buf algorithm;
+    mbedtls_asn1_buf parameters;
+    if (mbedtls_asn1_get_tag(&p, end, &size, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0 ||
+        mbedtls_asn1_get_alg(&p, p + size, &algorithm, &parameters) != 0)
+        return false;
+    static const uint8_t kPkcs5[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x05};
+    static const uint8_t kPkcs12[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x0C, 0x01};
+    const auto startsWith = [&](const uint8_t* prefix, size_t prefixLength) {
+        return algorithm.len > prefixLength && std::memcmp(algorithm.p, prefix, prefixLength) == 0;
+    };
+    return startsWith(kPkcs5, sizeof(kPkcs5)) || startsWith(kPkcs12, sizeof(kPkcs12));
+}
+}
+
 TLSKey* ParseKeyDer(const uint8_t* bytes, size_t length, const char* password, size_t passwordLength, TLSErrorState* state)
 {
     if (!IsValid(state))
@@ -88,7 +112,11 @@ TLSKey* ParseKeyDer(const uint8_t* bytes, size_t length, const char* password, s
     {
         mbedtls_pk_free(&key->pk);
         DeleteSecure(key);
-        const bool passwordProblem = result == MBEDTLS_ERR_PK_PASSWORD_REQUIRED || result == MBEDTLS_ERR_PK_PASSWORD_MISMATCH;
+        // The library tells a wrong password only by the padding and first tag it decrypts to, so
+        // now and then a wrong password decrypts to bytes that merely fail to parse: an encrypted
+        // key that does not parse is taken as a password problem too.
+        const bool passwordProblem =
+            result == MBEDTLS_ERR_PK_PASSWORD_REQUIRED || result == MBEDTLS_ERR_PK_PASSWORD_MISMATCH || IsEncryptedKeyInfo(bytes, length);
         Raise(state, passwordProblem ? kTLSErrorInvalidPassword : kTLSErrorInvalidFormat, result);
         return nullptr;
     }
