@@ -28,6 +28,7 @@ namespace PictureBookTests
         GameObject m_Template;
         // The frame in whose late update a watched download was first seen done.
         WWW m_Watched;
+        bool m_DownloadsDone;
         int m_DoneSeenFrame = -1;
         int m_LastNotDoneFrame = -1;
 
@@ -63,8 +64,12 @@ namespace PictureBookTests
             BuildObjects();
             PlayerPrefs.DeleteAll();
             yield return null;
-            yield return StartCoroutine(Downloads());
+            // The downloads take real time while the script's touches come at set frames: the
+            // link checks wait for those touches beside the downloads, not after them.
+            StartCoroutine(Downloads());
             yield return StartCoroutine(Links());
+            while (!m_DownloadsDone)
+                yield return null;
             OpenedAddresses();
             MailLinks();
             yield return StartCoroutine(Feed());
@@ -159,6 +164,7 @@ namespace PictureBookTests
                 raised = "NullReferenceException";
             }
             Report("ReadingTheUrlAfterDisposeRaisesNullReference", Expect(raised == "NullReferenceException" && !disposed.keepWaiting, raised));
+            m_DownloadsDone = true;
         }
 
         // ---- The link button behind the challenge ----
