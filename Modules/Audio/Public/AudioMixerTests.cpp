@@ -395,7 +395,7 @@ TEST_F(AudioMixerTest, CorruptConstantsAreRefusedAndTheMixerPlaysNowhere)
 
 // ---- Heard ------------------------------------------------------------------------------------
 
-TEST_F(AudioMixerTest, GroupVolumesAreHeardExactZeroAtMinus80AndUnchangedNearUnity)
+TEST_F(AudioMixerTest, GroupVolumesAreHeardExactZeroAtMinus80AndUnchangedNearGainOne)
 {
     Tone(nullptr);
     const double direct = HeardRms();
@@ -441,7 +441,7 @@ TEST_F(AudioMixerTest, GroupVolumesAreHeardExactZeroAtMinus80AndUnchangedNearUni
     EXPECT_LT(rms, direct * 2e-4);
 }
 
-TEST(AudioMixerFader, ANearUnityTargetCopiesAndKeepsTheCurrentGain)
+TEST(AudioMixerFader, ATargetNearGainOneCopiesAndKeepsTheCurrentGain)
 {
     FaderState state = {};
     state.flags = kFaderApplyGain;
