@@ -26,81 +26,32 @@
 #include <vector>
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineParameters.h"
+#include "bench/AppBundle.h"
 #include "bench/BenchMain.h"
 #include "bench/SurfacelessEGL.h"
 
 namespace
 {
+using appbench::Reported;
+using appbench::ReportedValue;
+using appbench::Run;
 constexpr int kSettleFrames = 15;
 constexpr int kMeasureFrames = 60;
 const char* s_Self = nullptr;
 
-std::string Run(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
-// The text after "PREFIX NAME " on its line, or "".
-std::string Reported(const std::string& output, const std::string& prefix, const std::string& name)
-{
-    const std::string line = prefix + " " + name + " ";
-    const size_t at = output.find(line);
-    if (at == std::string::npos)
-        return "";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + line.size(), end == std::string::npos ? std::string::npos : end - at - line.size());
-}
-
-double ReportedValue(const std::string& output, const std::string& prefix, const std::string& name)
-{
-    const std::string text = Reported(output, prefix, name);
-    return text.empty() ? -1.0 : std::atof(text.c_str());
-}
-
 // ---- The player side -------------------------------------------------------------------------
 
-// A bundle of the app's editor scene with the bench probe's objects first (its stroke count set),
-// the demonstration marked as seen, built into a folder of its own.
+// A bundle of the app's editor scene with the bench probe's objects first (its stroke count set).
+// The finger goes down on the page on frame 120, well after the strokes are made (a second into
+// the scene), and moves every frame (points from the top left, back and forth across the page).
 std::string BuildBundle(int strokes)
 {
-    char name[] = "/tmp/editorframebenchXXXXXX";
-    if (mkdtemp(name) == nullptr)
-        return "";
-    const std::string bundle = name, content = bundle + "/Content";
-    const std::string probe =
-        "    {\"id\": \"Probe\", \"class\": \"GameObject\", \"fields\": {\"m_Name\": \"Probe\", \"m_IsActive\": true, \"m_Component\": "
-        "[{\"component\": \"Probe/Transform\"}, {\"component\": \"Probe/Probe\"}]}},\n"
-        "    {\"id\": \"Probe/Transform\", \"class\": \"Transform\", \"fields\": {\"m_GameObject\": \"Probe\"}},\n"
-        "    {\"id\": \"Probe/Probe\", \"class\": \"MonoBehaviour\", \"script\": \"PictureBookTests.EditorFrameBenchProbe\", \"fields\": "
-        "{\"m_GameObject\": \"Probe\", \"m_Enabled\": 1, \"strokes\": " +
-        std::to_string(strokes) + ", \"settleFrames\": " + std::to_string(kSettleFrames) + ", \"measureFrames\": " + std::to_string(kMeasureFrames) +
-        "}},\n";
-    std::ofstream(bundle + "/probe.txt") << probe;
-    // The app's own settings, with the editor as the only scene and the probes' assembly added.
-    const std::string copy = "mkdir -p '" + bundle + "/Data' '" + bundle + "/Library/Preferences' && cp -r '" VZ_CONTENT_FOLDER "' '" + content +
-                             "' && rm -rf '" + content + "/Scenes' && mkdir '" + content +
-                             "/Scenes' && cp '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' '" + content + "/Scenes/' && sed -i '/\"objects\": \\[/r " +
-                             bundle + "/probe.txt' '" + content +
-                             "/Scenes/Editor.json' && sed -i -e 's#\"scenes\": \\[[^]]*\\]#\"scenes\": [\"Scenes/Editor.json\"]#' -e "
-                             "'s#\"VuzadApp.dll\"\\]#\"VuzadApp.dll\", \"VuzadAppTests.dll\"]#' '" +
-                             content + "/Settings.json' && cp '" VZ_CONTENT_FOLDER "/Info.plist' '" + bundle + "/'";
-    if (std::system(copy.c_str()) != 0)
-        return "";
-    // The new-book count past the demonstration's showings, so that the editor opens on a page.
-    std::ofstream(bundle + "/Library/Preferences/com.vuzad.picturebook.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "<key>PictureBook.NewBookCount</key><integer>2</integer>\n</dict>\n</plist>\n";
-    // The finger goes down on the page on frame 120, well after the strokes are made (a second
-    // into the scene), and moves every frame (points from the top left, back and forth across the
-    // page).
+    appbench::AppBundle spec;
+    spec.scenes = {"Editor"};
+    spec.probeScene = "Editor";
+    spec.probeClass = "PictureBookTests.EditorFrameBenchProbe";
+    spec.probeFields = "\"strokes\": " + std::to_string(strokes) + ", \"settleFrames\": " + std::to_string(kSettleFrames) +
+                       ", \"measureFrames\": " + std::to_string(kMeasureFrames);
     constexpr int kDownFrame = 120;
     const int moves = kSettleFrames + kMeasureFrames + 20;
     std::ostringstream script;
@@ -111,10 +62,8 @@ std::string BuildBundle(int strokes)
         script << '@' << kDownFrame + i << " touch-move 1 " << 300 + 6 * (run < 60 ? run : 120 - run) << ' ' << 250 + i << '\n';
     }
     script << '@' << kDownFrame + moves + 1 << " touch-up 1 300 250\n@" << kDownFrame + moves + 5 << " quit\n";
-    std::ofstream(bundle + "/script.txt") << script.str();
-    const std::string build =
-        "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + bundle + "/Data' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
-    return std::system(build.c_str()) == 0 ? bundle : "";
+    spec.script = script.str();
+    return appbench::BuildAppBundle("editorframebench", spec);
 }
 
 struct PlayerFrame
@@ -136,9 +85,7 @@ bool RunPlayer(int strokes, PlayerFrame& frame, std::string& failure)
         failure = "the bench bundle could not be built";
         return false;
     }
-    const std::string output =
-        Run("LIBGL_ALWAYS_SOFTWARE=1 '" VZ_PLAYER_PROGRAM "' --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-bundle='" +
-            bundle + "' --host-home='" + bundle + "' --host-script='" + bundle + "/script.txt' 2>&1");
+    const std::string output = appbench::RunPlayer(bundle);
     frame.engineMs = ReportedValue(output, "app-note bench", "engine-ms-per-frame");
     frame.rasterMs = ReportedValue(output, "app-note bench", "raster-ms-per-frame");
     frame.wallMs = ReportedValue(output, "app-note bench", "wall-ms-per-frame");
@@ -147,7 +94,7 @@ bool RunPlayer(int strokes, PlayerFrame& frame, std::string& failure)
         Reported(output, "app-note bench", "strokes-ready") != std::to_string(strokes) ||
         Reported(output, "app-note bench", "held-throughout") != "True")
     {
-        failure = "the probe did not report the frame: " + output.substr(output.size() > 2000 ? output.size() - 2000 : 0);
+        failure = "the probe did not report the frame: " + appbench::Tail(output);
         return false;
     }
     s_FrameFiles[strokes] = file;

@@ -5,6 +5,10 @@
 // opened), and the first scene's files read (the global managers and their assets, "level0" and
 // "sharedassets0.assets"). Both are timed from spawn to exit (wall); their CPU (user + system,
 // every thread) is a counter. The floor runs as this program with the argument "--start-up-floor".
+// Beside them the start-up to the editor's first frame: the player on a bundle of the app's own
+// content whose first scene is the editor, with a probe that reads that frame back and quits,
+// against the same floor reading that bundle's files (the editor scene's objects are its level
+// file; the whole-file load benchmark puts creating them under a millisecond).
 // Run once: StartUpBench
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -20,6 +24,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "bench/AppBundle.h"
 #include "bench/SurfacelessEGL.h"
 
 extern char** environ;
@@ -42,14 +47,14 @@ bool ReadWhole(const std::string& path)
     return read;
 }
 
-// The floor's work; 0 when all of it was done.
-int RunFloor()
+// The floor's work on a data folder; 0 when all of it was done.
+int RunFloor(const std::string& data)
 {
     SurfacelessEGL egl;
     if (!MakeSurfacelessEGLContext(egl))
         return 1;
 
-    const std::string managed = kData + "/Managed";
+    const std::string managed = data + "/Managed";
     mono_set_assemblies_path(managed.c_str());
     mono_config_parse(nullptr);
     MonoDomain* domain = mono_jit_init_version("Start-up floor", "v4.0.30319");
@@ -71,7 +76,7 @@ int RunFloor()
         return 1;
 
     for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
-        if (!ReadWhole(kData + "/" + file))
+        if (!ReadWhole(data + "/" + file))
             return 1;
     DestroySurfacelessEGLContext(egl);
     return 0;
@@ -129,15 +134,60 @@ BENCHMARK(BM_StartUp_Player)->Iterations(3)->UseManualTime()->Unit(benchmark::kM
 
 void BM_StartUp_Floor(benchmark::State& state)
 {
-    TimeRuns(state, {s_Self, "--start-up-floor"});
+    TimeRuns(state, {s_Self, "--start-up-floor", kData});
 }
 BENCHMARK(BM_StartUp_Floor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bundle whose first scene is the editor (built once).
+const std::string& EditorBundle()
+{
+    static const std::string bundle = [] {
+        appbench::AppBundle spec;
+        spec.scenes = {"Editor"};
+        spec.probeScene = "Editor";
+        spec.probeClass = "PictureBookTests.SceneChangeBenchProbe";
+        spec.probeFields = "\"changes\": 0";
+        return appbench::BuildAppBundle("startupeditorbench", spec);
+    }();
+    return bundle;
+}
+
+void BM_StartUp_Editor_Player(benchmark::State& state)
+{
+    const std::string& bundle = EditorBundle();
+    if (bundle.empty())
+    {
+        state.SkipWithError("the bench bundle could not be built");
+        return;
+    }
+    // The probe's quit ends the run at the editor's first frame; the frame cap only guards it.
+    TimeRuns(state,
+             {VZ_PLAYER_PROGRAM,
+              "--host-clock=virtual",
+              "--host-frames=2000",
+              "--host-device=iPad7,5",
+              "--host-bundle=" + bundle,
+              "--host-home=" + bundle});
+}
+BENCHMARK(BM_StartUp_Editor_Player)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartUp_Editor_Floor(benchmark::State& state)
+{
+    const std::string& bundle = EditorBundle();
+    if (bundle.empty())
+    {
+        state.SkipWithError("the bench bundle could not be built");
+        return;
+    }
+    TimeRuns(state, {s_Self, "--start-up-floor", bundle + "/Data"});
+}
+BENCHMARK(BM_StartUp_Editor_Floor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--start-up-floor") == 0)
-        return RunFloor();
+    if (argc == 3 && std::strcmp(argv[1], "--start-up-floor") == 0)
+        return RunFloor(argv[2]);
     s_Self = argv[0];
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

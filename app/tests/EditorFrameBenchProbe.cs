@@ -111,7 +111,7 @@ namespace PictureBookTests
 
         // Nanoseconds on a processor of every thread of the process: those of the software
         // rasteriser ("llvmpipe-N") and all the others.
-        static void ThreadTimes(out long engine, out long raster)
+        internal static void ThreadTimes(out long engine, out long raster)
         {
             ThreadTimes(out engine, out raster, null);
         }
