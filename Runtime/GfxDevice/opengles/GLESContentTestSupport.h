@@ -1,0 +1,118 @@
+#pragma once
+// The OpenGL ES scene tests' content: the data builder writes the tests' content folder
+// (TestData/Content: shipped shaders and the player fixtures' lit shaders beside the built-in
+// cube and plane meshes) into a data folder at build time, and a test loads it as the player loads
+// its built-in resources: through a path-name persistent manager, the extra resource file read
+// completely (its shaders awake on the test's device) and the built-in meshes read by their
+// local identifiers. The loaded objects are destroyed, and a manager made here is destroyed, when
+// the test's content goes, with the file system, the read manager and the persistent manager when they were made here.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#ifdef VZ_GLES_TEST_DATA
+class GLESTestContent
+{
+public:
+    // The built-in meshes' local identifiers (the content's "Meshes.json").
+    static constexpr int64_t kCubeMesh = 10202;
+    static constexpr int64_t kPlaneMesh = 10204;
+
+    // Loads the extra resource file; false (with a test failure) when it does not load.
+    bool Load()
+    {
+        if (GetVirtualFileSystem() == nullptr)
+        {
+            CreateVirtualFileSystem();
+            m_MadeFileSystem = true;
+        }
+        if (GetAsyncReadManager() == nullptr)
+        {
+            CreateAsyncReadManager();
+            m_MadeReader = true;
+        }
+        if (GetPersistentManager() == nullptr)
+        {
+            ClassIDRemap::Build();
+            CreatePathNamePersistentManager();
+            m_MadeManager = true;
+        }
+        PersistentManager& manager = *GetPersistentManager();
+        const std::string data = VZ_GLES_TEST_DATA;
+        manager.SetPathRemap(kDefaultResources, (data + "/vuzad default resources").c_str());
+        manager.SetPathRemap(kExtraResources, (data + "/Resources/vuzad_builtin_extra").c_str());
+        EXPECT_EQ(0, manager.LoadFileCompletely(kExtraResources)) << data;
+        dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+        manager.GetLoadableObjectIDs(kExtraResources, pathIDs);
+        for (int64_t pathID : pathIDs)
+            if (Object* object = FindRegisteredObject(manager.GetInstanceIDFromPathAndFileID(kExtraResources, pathID)))
+                m_Loaded.push_back(object);
+        EXPECT_FALSE(m_Loaded.empty()) << data;
+        return !m_Loaded.empty();
+    }
+    // Destroys what was loaded; the managers and the file system when they were made here.
+    void Unload()
+    {
+        for (Object* object : m_Loaded)
+            DestroySingleObject(object);
+        m_Loaded.clear();
+        if (m_MadeManager)
+        {
+            DestroyPersistentManager();
+            m_MadeManager = false;
+        }
+        if (m_MadeReader)
+        {
+            DestroyAsyncReadManager();
+            m_MadeReader = false;
+        }
+        if (m_MadeFileSystem)
+        {
+            DestroyVirtualFileSystem();
+            m_MadeFileSystem = false;
+        }
+    }
+    // The loaded shader of the name (its parsed name, as shaders are found), or null.
+    Shader* FindShader(const char* name) const
+    {
+        for (Object* object : m_Loaded)
+            if (object->Is<Shader>() && std::strcmp(object->GetName(), name) == 0)
+                return static_cast<Shader*>(object);
+        return nullptr;
+    }
+    // The built-in mesh of the local identifier, read from the default resources; null (with a
+    // test failure) when it is not there.
+    Mesh* BuiltinMesh(int64_t localIdentifier)
+    {
+        PersistentManager& manager = *GetPersistentManager();
+        const InstanceID id = manager.GetInstanceIDFromPathAndFileID(kDefaultResources, localIdentifier);
+        Object* object = FindRegisteredObject(id);
+        if (object == nullptr)
+        {
+            object = LoadPersistentObject(id);
+            if (object != nullptr)
+                m_Loaded.push_back(object);
+        }
+        EXPECT_TRUE(object != nullptr && object->Is<Mesh>()) << localIdentifier;
+        return object != nullptr && object->Is<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
+    }
+
+private:
+    static constexpr const char* kDefaultResources = "library/vuzad default resources";
+    static constexpr const char* kExtraResources = "resources/vuzad_builtin_extra";
+    std::vector<Object*> m_Loaded;
+    bool m_MadeManager = false;
+    bool m_MadeFileSystem = false;
+    bool m_MadeReader = false;
+};
+#endif
