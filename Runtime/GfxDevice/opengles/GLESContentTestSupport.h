@@ -11,11 +11,18 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/MeshRenderer.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -60,7 +67,7 @@ public:
         EXPECT_FALSE(m_Loaded.empty()) << data;
         return !m_Loaded.empty();
     }
-    // Destroys what was loaded; the managers and the file system when they were made here.
+    // Destroys what was loaded or made; the managers and the file system when they were made here.
     void Unload()
     {
         for (Object* object : m_Loaded)
@@ -90,6 +97,13 @@ public:
                 return static_cast<Shader*>(object);
         return nullptr;
     }
+    // A material of the shader, destroyed with the content.
+    Material& NewMaterial(Shader& shader)
+    {
+        Material* material = Material::CreateMaterial(&shader, 0);
+        m_Loaded.push_back(material);
+        return *material;
+    }
     // The built-in mesh of the local identifier, read from the default resources; null (with a
     // test failure) when it is not there.
     Mesh* BuiltinMesh(int64_t localIdentifier)
@@ -115,4 +129,49 @@ private:
     bool m_MadeFileSystem = false;
     bool m_MadeReader = false;
 };
+
+// A game object of the objects with a mesh filter of the mesh and a mesh renderer of the material,
+// placed, turned and scaled, activated and awake as loading leaves it.
+inline MeshRenderer& AddTestMeshObject(CameraTestObjects& objects, const char* name, Mesh& mesh, Material& material, const Vector3f& position,
+                                       const Quaternionf& rotation = Quaternionf(0, 0, 0, 1), const Vector3f& scale = Vector3f(1, 1, 1))
+{
+    GameObject& gameObject = objects.NewGameObject(name);
+    Transform& transform = CameraTestObjects::TransformOf(gameObject);
+    transform.SetPosition(position);
+    transform.SetRotation(rotation);
+    transform.SetLocalScale(scale);
+    MeshFilter& filter = objects.AddComponent<MeshFilter>(gameObject);
+    MeshRenderer& renderer = objects.AddComponent<MeshRenderer>(gameObject);
+    renderer.Reset();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material.GetInstanceID(), 0);
+    // The filter hands its mesh to the renderer beside it.
+    filter.SetSharedMesh(PPtr<Mesh>(mesh.GetInstanceID()));
+    gameObject.Activate();
+    renderer.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+    return renderer;
+}
+
+// A light of the objects: the type, colour (intensity 1) and range, placed and turned, activated
+// and awake as loading leaves it; shadows as the light's defaults give them.
+inline Light& AddTestLight(CameraTestObjects& objects, const char* name, int32_t type, const ColorRGBAf& color, const Vector3f& position,
+                           const Quaternionf& rotation, float range = 10.0f)
+{
+    GameObject& gameObject = objects.NewGameObject(name);
+    Transform& transform = CameraTestObjects::TransformOf(gameObject);
+    transform.SetPosition(position);
+    transform.SetRotation(rotation);
+    Light& light = objects.AddComponent<Light>(gameObject);
+    light.Reset();
+    SharedLightData& data = light.GetWritableSharedLightData();
+    data.m_Type = type;
+    data.m_Color = color;
+    data.m_Intensity = 1.0f;
+    data.m_Range = range;
+    gameObject.Activate();
+    light.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+    light.Precalc();
+    light.OnTransformChanged();
+    return light;
+}
 #endif

@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
-#include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/Lighting/Light.h"
-#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Shadows/Shadows.h"
 #include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
@@ -17,13 +14,9 @@
 #include "Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
-#include "Runtime/Graphics/Mesh/MeshFilter.h"
-#include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Math/Quaternion.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
-#include "Runtime/Shaders/Material.h"
 
 namespace
 {
@@ -100,9 +93,16 @@ protected:
         m_Camera->SetHDR(false);
         m_Camera->SetFar(50.0f);
         m_Camera->SetTargetTexture(m_Target);
-        AddMeshObject("Plane", GLESTestContent::kPlaneMesh, Vector3f(0, 0, 0));
-        AddMeshObject("Cube", GLESTestContent::kCubeMesh, Vector3f(0, 1, 0));
-        m_Sun = &AddSun();
+        // Each renderer has a lit material of its own (renderers sharing one lit material would
+        // batch).
+        AddTestMeshObject(*this, "Plane", *m_Content.BuiltinMesh(GLESTestContent::kPlaneMesh), m_Content.NewMaterial(*m_Lit), Vector3f(0, 0, 0));
+        AddTestMeshObject(*this, "Cube", *m_Content.BuiltinMesh(GLESTestContent::kCubeMesh), m_Content.NewMaterial(*m_Lit), Vector3f(0, 1, 0));
+        // White, turned 45 degrees about x (shining down and towards +z), hard shadows of
+        // strength 0.6.
+        m_Sun = &AddTestLight(*this, "Sun", kLightDirectional, ColorRGBAf(1, 1, 1, 1), Vector3f(0, 0, 0), Quaternionf(0.38268343f, 0, 0, 0.92387953f));
+        SharedLightData& sun = m_Sun->GetWritableSharedLightData();
+        sun.m_Shadows.m_Type = 1;
+        sun.m_Shadows.m_Strength = 0.6f;
         s_MapRead = ShadowMapRead();
         s_ReadingDevice = m_Device;
     }
@@ -111,8 +111,6 @@ protected:
         s_ReadingDevice = nullptr;
         RenderTexture::SetActive(nullptr);
         End();
-        for (Material* material : m_Materials)
-            DestroySingleObject(material);
         SetManagerPtrInTable(kGraphicsSettingsSlot, m_SavedSettings);
         DestroySingleObject(m_Settings);
         SetManagerPtrInTable(kQualitySettingsSlot, m_SavedQuality);
@@ -123,44 +121,6 @@ protected:
         StopJobSystemWorkers();
         ShutdownJobSystem();
         GfxDeviceGLESBlitTest::TearDown();
-    }
-    // A game object with a mesh filter of the built-in mesh and a renderer of a lit material of its
-    // own (renderers sharing one lit material would batch).
-    void AddMeshObject(const char* name, int64_t mesh, const Vector3f& position)
-    {
-        GameObject& gameObject = NewGameObject(name);
-        TransformOf(gameObject).SetPosition(position);
-        MeshFilter& filter = AddComponent<MeshFilter>(gameObject);
-        MeshRenderer& renderer = AddComponent<MeshRenderer>(gameObject);
-        renderer.Reset();
-        Material* material = Material::CreateMaterial(m_Lit, 0);
-        m_Materials.push_back(material);
-        renderer.SetMaterialCount(1);
-        renderer.SetMaterial(material->GetInstanceID(), 0);
-        // The filter hands its mesh to the renderer beside it.
-        filter.SetSharedMesh(PPtr<Mesh>(m_Content.BuiltinMesh(mesh)->GetInstanceID()));
-        gameObject.Activate();
-        renderer.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
-    }
-    // White, intensity 1, turned 45 degrees about x (shining down and towards +z), hard shadows of
-    // strength 0.6.
-    Light& AddSun()
-    {
-        GameObject& gameObject = NewGameObject("Sun");
-        TransformOf(gameObject).SetRotation(Quaternionf(0.38268343f, 0, 0, 0.92387953f));
-        Light& light = AddComponent<Light>(gameObject);
-        light.Reset();
-        SharedLightData& data = light.GetWritableSharedLightData();
-        data.m_Type = kLightDirectional;
-        data.m_Color = ColorRGBAf(1, 1, 1, 1);
-        data.m_Intensity = 1.0f;
-        data.m_Shadows.m_Type = 1;
-        data.m_Shadows.m_Strength = 0.6f;
-        gameObject.Activate();
-        light.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
-        light.Precalc();
-        light.OnTransformChanged();
-        return light;
     }
     // Renders the frame's cameras as the player does; the target's pixels, rows bottom first.
     std::vector<uint8_t> RenderFrame()
@@ -192,7 +152,6 @@ protected:
     RenderTexture* m_Target = nullptr;
     Camera* m_Camera = nullptr;
     Light* m_Sun = nullptr;
-    std::vector<Material*> m_Materials;
     bool m_MadeBuffers = false;
 };
 } // namespace
