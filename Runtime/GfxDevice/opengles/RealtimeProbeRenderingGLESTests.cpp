@@ -275,8 +275,12 @@ TEST_F(RealtimeProbeGLESTest, AProbeInsideARedBoxRendersACubeWhoseSixFacesReadRe
     {
         Vector3f position;
         Quaternionf rotation;
-    } walls[6] = {{{2, 0, 0}, {0, 0, h, h}},  {{-2, 0, 0}, {0, 0, -h, h}}, {{0, 2, 0}, {1, 0, 0, 0}},
-                  {{0, -2, 0}, {0, 0, 0, 1}}, {{0, 0, 2}, {-h, 0, 0, h}},  {{0, 0, -2}, {h, 0, 0, h}}};
+    } walls[6] = {{{2, 0, 0}, {0, 0, h, h}},
+                  {{-2, 0, 0}, {0, 0, -h, h}},
+                  {{0, 2, 0}, {1, 0, 0, 0}},
+                  {{0, -2, 0}, {0, 0, 0, 1}},
+                  {{0, 0, 2}, {-h, 0, 0, h}},
+                  {{0, 0, -2}, {h, 0, 0, h}}};
     // Each wall has a lit material of its own (renderers sharing one lit material would batch).
     for (const Wall& wall : walls)
         AddTestMeshObject(*this, "Wall", plane, m_Content.NewMaterial(*lit), wall.position, wall.rotation, Vector3f(0.4f, 0.4f, 0.4f));

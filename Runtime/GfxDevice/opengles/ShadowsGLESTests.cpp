@@ -99,7 +99,8 @@ protected:
         AddTestMeshObject(*this, "Cube", *m_Content.BuiltinMesh(GLESTestContent::kCubeMesh), m_Content.NewMaterial(*m_Lit), Vector3f(0, 1, 0));
         // White, turned 45 degrees about x (shining down and towards +z), hard shadows of
         // strength 0.6.
-        m_Sun = &AddTestLight(*this, "Sun", kLightDirectional, ColorRGBAf(1, 1, 1, 1), Vector3f(0, 0, 0), Quaternionf(0.38268343f, 0, 0, 0.92387953f));
+        m_Sun =
+            &AddTestLight(*this, "Sun", kLightDirectional, ColorRGBAf(1, 1, 1, 1), Vector3f(0, 0, 0), Quaternionf(0.38268343f, 0, 0, 0.92387953f));
         SharedLightData& sun = m_Sun->GetWritableSharedLightData();
         sun.m_Shadows.m_Type = 1;
         sun.m_Shadows.m_Strength = 0.6f;
