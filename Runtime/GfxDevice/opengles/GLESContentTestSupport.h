@@ -4,8 +4,9 @@
 // cube and plane meshes) into a data folder at build time, and a test loads it as the player loads
 // its built-in resources: through a path-name persistent manager, the extra resource file read
 // completely (its shaders awake on the test's device) and the built-in meshes read by their
-// local identifiers. The loaded objects are destroyed, and a manager made here is destroyed, when
-// the test's content goes, with the file system, the read manager and the persistent manager when they were made here.
+// local identifiers. The loaded objects are destroyed when the test's content goes, with the file
+// system, the read manager and the persistent manager when they were made here. Helpers add mesh
+// objects and lights to a test's objects, and a fixture holds a scene test's set-up.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -13,7 +14,11 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/Lighting/Light.h"
-#include "Runtime/Camera/Lighting/SharedLightData.h"
+#include "Runtime/Camera/Lighting/LightTestSupport.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -152,8 +157,8 @@ inline MeshRenderer& AddTestMeshObject(CameraTestObjects& objects, const char* n
     return renderer;
 }
 
-// A light of the objects: the type, colour (intensity 1) and range, placed and turned, activated
-// and awake as loading leaves it; shadows as the light's defaults give them.
+// A light of the objects, placed and turned, activated and awake as loading leaves it, then of the
+// type, colour and range; shadows as the light's defaults give them.
 inline Light& AddTestLight(CameraTestObjects& objects, const char* name, int32_t type, const ColorRGBAf& color, const Vector3f& position,
                            const Quaternionf& rotation, float range = 10.0f)
 {
@@ -163,15 +168,65 @@ inline Light& AddTestLight(CameraTestObjects& objects, const char* name, int32_t
     transform.SetRotation(rotation);
     Light& light = objects.AddComponent<Light>(gameObject);
     light.Reset();
-    SharedLightData& data = light.GetWritableSharedLightData();
-    data.m_Type = type;
-    data.m_Color = color;
-    data.m_Intensity = 1.0f;
-    data.m_Range = range;
     gameObject.Activate();
     light.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
-    light.Precalc();
-    light.OnTransformChanged();
+    SetTestLight(light, type, color, range);
     return light;
 }
+
+// A scene test: the blit fixture's device and its shaders, the job system, cameras and game objects
+// of the test's own, the temporary texture pool and the tests' content (loaded when a test asks).
+class GLESSceneTest : public GfxDeviceGLESBlitTest, public CameraTestObjects
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESBlitTest::SetUp();
+        InitializeJobSystem();
+        Begin();
+        if (GetRenderBufferManagerPtr() == nullptr)
+        {
+            RenderBufferManager::Create();
+            m_MadeBuffers = true;
+        }
+    }
+    void TearDown() override
+    {
+        RenderTexture::SetActive(nullptr);
+        End();
+        TearDownScene();
+        m_Content.Unload();
+        if (m_Quality != nullptr)
+        {
+            SetManagerPtrInTable(kQualitySettingsSlot, m_SavedQuality);
+            DestroySingleObject(m_Quality);
+            m_Quality = nullptr;
+        }
+        if (m_MadeBuffers)
+            RenderBufferManager::Destroy();
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+        GfxDeviceGLESBlitTest::TearDown();
+    }
+    // What a fixture undoes once the scene's objects are gone, before the content goes.
+    virtual void TearDownScene() {}
+    // Quality settings of the six default levels with the level current, as the player's data
+    // gives them, until the test ends.
+    QualitySettings& UseQualityLevel(int32_t level)
+    {
+        m_SavedQuality = GetManagerPtrFromTable(kQualitySettingsSlot);
+        m_Quality = &Produce<QualitySettings>();
+        m_Quality->m_QualitySettings.clear();
+        for (int32_t index = 0; index < 6; ++index)
+            m_Quality->m_QualitySettings.push_back(GetDefaultQualityLevel(index));
+        m_Quality->m_CurrentQuality = level;
+        SetManagerPtrInTable(kQualitySettingsSlot, m_Quality);
+        return *m_Quality;
+    }
+
+    GLESTestContent m_Content;
+    QualitySettings* m_Quality = nullptr;
+    Object* m_SavedQuality = nullptr;
+    bool m_MadeBuffers = false;
+};
 #endif

@@ -6,7 +6,6 @@
 #include <vector>
 #include "Runtime/Camera/CameraCubemapTestSupport.h"
 #include "Runtime/Camera/CameraTestSupport.h"
-#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ReflectionProbes/CubemapGPUUtility.h"
 #include "Runtime/Camera/ReflectionProbes/RealtimeProbeRendering.h"
@@ -46,19 +45,12 @@ Camera* MakeProbeCamera()
     return &s_CameraOwner->NewCamera("Reflection Probes Camera");
 }
 
-class RealtimeProbeGLESTest : public GfxDeviceGLESBlitTest, public CameraTestObjects
+class RealtimeProbeGLESTest : public GLESSceneTest
 {
 protected:
     void SetUp() override
     {
-        GfxDeviceGLESBlitTest::SetUp();
-        InitializeJobSystem();
-        Begin();
-        if (GetRenderBufferManagerPtr() == nullptr)
-        {
-            RenderBufferManager::Create();
-            m_MadeBuffers = true;
-        }
+        GLESSceneTest::SetUp();
         if (GetReflectionProbesPtr() == nullptr)
         {
             CreateReflectionProbes();
@@ -78,12 +70,9 @@ protected:
         cubemap_test::FaceViews().clear();
         GlobalCallbacks::Get().member47.Register(&cubemap_test::ClearAlongTheViewDirection);
     }
-    void TearDown() override
+    void TearDownScene() override
     {
         GlobalCallbacks::Get().member47.Unregister(&cubemap_test::ClearAlongTheViewDirection);
-        RenderTexture::SetActive(nullptr);
-        End();
-        m_Content.Unload();
         GetReflectionProbes().ReleaseUnusedRenderData(true);
         RemoveRealtimeProbeRendering();
         SetProbeCameraFactory(nullptr);
@@ -93,11 +82,6 @@ protected:
         ForgetCubemapGPUMaterials();
         if (m_MadeManager)
             DestroyReflectionProbes();
-        if (m_MadeBuffers)
-            RenderBufferManager::Destroy();
-        StopJobSystemWorkers();
-        ShutdownJobSystem();
-        GfxDeviceGLESBlitTest::TearDown();
     }
     ReflectionProbe& NewProbe(const char* name, int32_t resolution = 16)
     {
@@ -127,9 +111,7 @@ protected:
         return texel;
     }
 
-    GLESTestContent m_Content;
     RenderSettings* m_Settings = nullptr;
-    bool m_MadeBuffers = false;
     bool m_MadeManager = false;
 };
 } // namespace
@@ -286,16 +268,9 @@ TEST_F(RealtimeProbeGLESTest, AProbeInsideARedBoxRendersACubeWhoseSixFacesReadRe
         AddTestMeshObject(*this, "Wall", plane, m_Content.NewMaterial(*lit), wall.position, wall.rotation, Vector3f(0.4f, 0.4f, 0.4f));
     AddTestLight(*this, "Red", kLightPoint, ColorRGBAf(1, 0, 0, 1), Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
     // A pixel light budget, as the player's quality levels give it.
-    QualitySettings& quality = Produce<QualitySettings>();
-    CameraTestObjects::m_Objects.push_back(&quality);
-    quality.m_QualitySettings.clear();
-    quality.m_QualitySettings.push_back(GetDefaultQualityLevel(3));
-    quality.m_CurrentQuality = 0;
-    Object* saved = GetManagerPtrFromTable(kQualitySettingsSlot);
-    SetManagerPtrInTable(kQualitySettingsSlot, &quality);
+    UseQualityLevel(3);
     ReflectionProbe& probe = NewProbe("Probe");
     Refresh(probe);
-    SetManagerPtrInTable(kQualitySettingsSlot, saved);
     ASSERT_NE(nullptr, probe.m_RealtimeTexture);
     for (int32_t face = 0; face < 6; ++face)
         for (int32_t texel : {8, 1})

@@ -6,16 +6,12 @@
 #include <cmath>
 #include <vector>
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/Shadows/Shadows.h"
-#include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESContentTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESDepthReadTestSupport.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
-#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -43,19 +39,12 @@ void ReadActiveShadowMap(int32_t)
     s_MapRead.depths = ReadDepthTextureGLES(*s_ReadingDevice, map->GetTextureID(), s_MapRead.width, s_MapRead.height);
 }
 
-class ShadowSceneGLESTest : public GfxDeviceGLESBlitTest, public CameraTestObjects
+class ShadowSceneGLESTest : public GLESSceneTest
 {
 protected:
     void SetUp() override
     {
-        GfxDeviceGLESBlitTest::SetUp();
-        InitializeJobSystem();
-        Begin();
-        if (GetRenderBufferManagerPtr() == nullptr)
-        {
-            RenderBufferManager::Create();
-            m_MadeBuffers = true;
-        }
+        GLESSceneTest::SetUp();
         ASSERT_TRUE(m_Content.Load());
         m_Lit = m_Content.FindShader("Fixture/ShadowLit");
         m_ScreenSpaceShadows = m_Content.FindShader("Hidden/Internal-ScreenSpaceShadows");
@@ -65,13 +54,7 @@ protected:
         // The player fixture's settings: quality level 3 (two cascades, hard and soft shadows, 40
         // units), the screen-space shadow shader, and the forward path with cascaded maps on every
         // tier.
-        m_SavedQuality = GetManagerPtrFromTable(kQualitySettingsSlot);
-        m_Quality = &Produce<QualitySettings>();
-        m_Quality->m_QualitySettings.clear();
-        for (int32_t level = 0; level < 6; ++level)
-            m_Quality->m_QualitySettings.push_back(GetDefaultQualityLevel(level));
-        m_Quality->m_CurrentQuality = 3;
-        SetManagerPtrInTable(kQualitySettingsSlot, m_Quality);
+        UseQualityLevel(3);
         m_SavedSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
         m_Settings = &Produce<GraphicsSettings>();
         m_Settings->m_ScreenSpaceShadows.m_Mode = kBuiltinShaderBuiltin;
@@ -107,21 +90,14 @@ protected:
         s_MapRead = ShadowMapRead();
         s_ReadingDevice = m_Device;
     }
-    void TearDown() override
+    void TearDownScene() override
     {
         s_ReadingDevice = nullptr;
-        RenderTexture::SetActive(nullptr);
-        End();
-        SetManagerPtrInTable(kGraphicsSettingsSlot, m_SavedSettings);
-        DestroySingleObject(m_Settings);
-        SetManagerPtrInTable(kQualitySettingsSlot, m_SavedQuality);
-        DestroySingleObject(m_Quality);
-        m_Content.Unload();
-        if (m_MadeBuffers)
-            RenderBufferManager::Destroy();
-        StopJobSystemWorkers();
-        ShutdownJobSystem();
-        GfxDeviceGLESBlitTest::TearDown();
+        if (m_Settings != nullptr)
+        {
+            SetManagerPtrInTable(kGraphicsSettingsSlot, m_SavedSettings);
+            DestroySingleObject(m_Settings);
+        }
     }
     // Renders the frame's cameras as the player does; the target's pixels, rows bottom first.
     std::vector<uint8_t> RenderFrame()
@@ -143,17 +119,13 @@ protected:
         return pixels.data() + (row * kTargetSize + kTargetSize / 2) * 4;
     }
 
-    GLESTestContent m_Content;
     Shader* m_Lit = nullptr;
     Shader* m_ScreenSpaceShadows = nullptr;
-    QualitySettings* m_Quality = nullptr;
     GraphicsSettings* m_Settings = nullptr;
-    Object* m_SavedQuality = nullptr;
     Object* m_SavedSettings = nullptr;
     RenderTexture* m_Target = nullptr;
     Camera* m_Camera = nullptr;
     Light* m_Sun = nullptr;
-    bool m_MadeBuffers = false;
 };
 } // namespace
 
