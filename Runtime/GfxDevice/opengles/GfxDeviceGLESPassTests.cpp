@@ -26,6 +26,7 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/LightShaderConstants.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightTestSupport.h"
 #include "Runtime/Camera/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
@@ -1732,13 +1733,7 @@ protected:
     {
         Light& light = m_Objects.Add<Light>("light", position);
         light.GetGameObject()->QueryTransform()->SetRotation(rotation);
-        SharedLightData& data = light.GetWritableSharedLightData();
-        data.m_Type = type;
-        data.m_Color = color;
-        data.m_Intensity = 1.0f;
-        data.m_Range = range;
-        light.Precalc();
-        light.OnTransformChanged();
+        SetTestLight(light, type, color, range);
         return light;
     }
     // The directional light whose direction towards the light makes N·L 0.8 with the quad's normal:

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GLESContentTestSupport.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -44,19 +45,12 @@ Camera* MakeProbeCamera()
     return &s_CameraOwner->NewCamera("Reflection Probes Camera");
 }
 
-class RealtimeProbeGLESTest : public GfxDeviceGLESBlitTest, public CameraTestObjects
+class RealtimeProbeGLESTest : public GLESSceneTest
 {
 protected:
     void SetUp() override
     {
-        GfxDeviceGLESBlitTest::SetUp();
-        InitializeJobSystem();
-        Begin();
-        if (GetRenderBufferManagerPtr() == nullptr)
-        {
-            RenderBufferManager::Create();
-            m_MadeBuffers = true;
-        }
+        GLESSceneTest::SetUp();
         if (GetReflectionProbesPtr() == nullptr)
         {
             CreateReflectionProbes();
@@ -76,11 +70,9 @@ protected:
         cubemap_test::FaceViews().clear();
         GlobalCallbacks::Get().member47.Register(&cubemap_test::ClearAlongTheViewDirection);
     }
-    void TearDown() override
+    void TearDownScene() override
     {
         GlobalCallbacks::Get().member47.Unregister(&cubemap_test::ClearAlongTheViewDirection);
-        RenderTexture::SetActive(nullptr);
-        End();
         GetReflectionProbes().ReleaseUnusedRenderData(true);
         RemoveRealtimeProbeRendering();
         SetProbeCameraFactory(nullptr);
@@ -90,11 +82,6 @@ protected:
         ForgetCubemapGPUMaterials();
         if (m_MadeManager)
             DestroyReflectionProbes();
-        if (m_MadeBuffers)
-            RenderBufferManager::Destroy();
-        StopJobSystemWorkers();
-        ShutdownJobSystem();
-        GfxDeviceGLESBlitTest::TearDown();
     }
     ReflectionProbe& NewProbe(const char* name, int32_t resolution = 16)
     {
@@ -125,7 +112,6 @@ protected:
     }
 
     RenderSettings* m_Settings = nullptr;
-    bool m_MadeBuffers = false;
     bool m_MadeManager = false;
 };
 } // namespace
@@ -251,4 +237,47 @@ TEST_F(RealtimeProbeGLESTest, OneBounceCapturesWithBlackCubeRecordsAndRebuildsTh
     const ReflectionProbeCullRecord& rebuilt = GetReflectionProbes().GetCullData().records[size_t(other.m_CullingIndex)];
     EXPECT_EQ(baked.GetTextureID(), rebuilt.texture);
     RealtimeProbeFinishRefresh(probe);
+}
+
+// A probe at the centre of a box of six built-in planes (each 4 units wide, 2 units from the probe,
+// facing it) lit by a red point light at the probe: the capture draws the walls through the probe
+// camera's forward passes, and every face of the probe's realtime texture reads red, at its centre
+// and near its corner. (No clear colour picked from the view direction here: the +x face's would
+// be red too.)
+TEST_F(RealtimeProbeGLESTest, AProbeInsideARedBoxRendersACubeWhoseSixFacesReadRed)
+{
+    GlobalCallbacks::Get().member47.Unregister(&cubemap_test::ClearAlongTheViewDirection);
+    ASSERT_TRUE(m_Content.Load());
+    Shader* lit = m_Content.FindShader("Fixture/Lit");
+    ASSERT_NE(nullptr, lit);
+    Mesh& plane = *m_Content.BuiltinMesh(GLESTestContent::kPlaneMesh);
+    // The plane faces +y; each wall's turn points that normal at the centre.
+    const float h = 0.70710678f;
+    const struct Wall
+    {
+        Vector3f position;
+        Quaternionf rotation;
+    } walls[6] = {{{2, 0, 0}, {0, 0, h, h}},
+                  {{-2, 0, 0}, {0, 0, -h, h}},
+                  {{0, 2, 0}, {1, 0, 0, 0}},
+                  {{0, -2, 0}, {0, 0, 0, 1}},
+                  {{0, 0, 2}, {-h, 0, 0, h}},
+                  {{0, 0, -2}, {h, 0, 0, h}}};
+    // Each wall has a lit material of its own (renderers sharing one lit material would batch).
+    for (const Wall& wall : walls)
+        AddTestMeshObject(*this, "Wall", plane, m_Content.NewMaterial(*lit), wall.position, wall.rotation, Vector3f(0.4f, 0.4f, 0.4f));
+    AddTestLight(*this, "Red", kLightPoint, ColorRGBAf(1, 0, 0, 1), Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+    // A pixel light budget, as the player's quality levels give it.
+    UseQualityLevel(3);
+    ReflectionProbe& probe = NewProbe("Probe");
+    Refresh(probe);
+    ASSERT_NE(nullptr, probe.m_RealtimeTexture);
+    for (int32_t face = 0; face < 6; ++face)
+        for (int32_t texel : {8, 1})
+        {
+            const Texel read = ReadTexel(probe.m_RealtimeTexture, face, texel, texel);
+            EXPECT_GT(read[0], 24) << "face " << face << " texel " << texel;
+            EXPECT_EQ(0, read[1]) << "face " << face << " texel " << texel;
+            EXPECT_EQ(0, read[2]) << "face " << face << " texel " << texel;
+        }
 }

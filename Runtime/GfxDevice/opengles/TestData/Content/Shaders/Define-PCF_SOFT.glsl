@@ -1,0 +1,1 @@
+../../../../../../Content/Shaders/Define-PCF_SOFT.glsl

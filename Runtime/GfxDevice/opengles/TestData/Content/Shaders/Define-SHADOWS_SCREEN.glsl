@@ -1,0 +1,1 @@
+../../../../../../Classes/Fixtures/Shadows/Shaders/Define-SHADOWS_SCREEN.glsl

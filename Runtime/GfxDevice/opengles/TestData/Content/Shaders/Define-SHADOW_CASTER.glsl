@@ -1,0 +1,1 @@
+../../../../../../Classes/Fixtures/Shadows/Shaders/Define-SHADOW_CASTER.glsl

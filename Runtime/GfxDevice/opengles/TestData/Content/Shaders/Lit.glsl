@@ -1,0 +1,1 @@
+../../../../../../Classes/Fixtures/Lights/Shaders/Lit.glsl
