@@ -105,7 +105,7 @@ inline std::string BuildAppBundle(const std::string& prefix, const AppBundle& sp
 // software rendering): its standard output and error.
 inline std::string RunPlayer(const std::string& bundle)
 {
-    return Run("LIBGL_ALWAYS_SOFTWARE=1 '" VZ_PLAYER_PROGRAM "' --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-bundle='" + bundle +
-               "' --host-home='" + bundle + "' --host-script='" + bundle + "/script.txt' 2>&1");
+    return Run("LIBGL_ALWAYS_SOFTWARE=1 '" VZ_PLAYER_PROGRAM "' --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-bundle='" +
+               bundle + "' --host-home='" + bundle + "' --host-script='" + bundle + "/script.txt' 2>&1");
 }
 }

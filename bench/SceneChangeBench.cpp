@@ -60,7 +60,8 @@ bool RunChanges(std::vector<Change>& changes, std::string& failure)
     for (int i = 0; i < kChangesPerRun; ++i)
     {
         Change change;
-        std::istringstream(appbench::Reported(output, "app-note bench change", std::to_string(i))) >> change.wallMs >> change.engineMs >> change.rasterMs;
+        std::istringstream(appbench::Reported(output, "app-note bench change", std::to_string(i))) >> change.wallMs >> change.engineMs >>
+            change.rasterMs;
         if (change.wallMs < 0.0 || change.engineMs < 0.0)
             break;
         changes.push_back(change);
