@@ -104,16 +104,16 @@ class AudioClip : public SampleClip
         int32_t audioType = 0;    // the kit sound type to suggest
         int32_t sampleFormat = 0; // the kit sample format of user sounds
         dynamic_array<uint8_t> queue;
-        bool userPCM = false;         // the sound is produced by the script reader callbacks
-        int32_t lengthSamples = 0;    // length of a user sound in sample frames
-        bool userStream = true;       // a user sound is opened as a stream
-        IWWWStream* stream = nullptr; // retained
-        bool external = false;        // the sound comes from the stream
-        ScriptingDomainPtr domain = nullptr;           // the domain the reader callbacks run in
-        ScriptingMethodPtr pcmReader = nullptr;        // fills a float buffer
-        ScriptingMethodPtr positionSetter = nullptr;   // told when the kit seeks
-        bool streamed = false;        // plays while downloading
-        bool compressed = false;      // stays compressed in memory
+        bool userPCM = false;                        // the sound is produced by the script reader callbacks
+        int32_t lengthSamples = 0;                   // length of a user sound in sample frames
+        bool userStream = true;                      // a user sound is opened as a stream
+        IWWWStream* stream = nullptr;                // retained
+        bool external = false;                       // the sound comes from the stream
+        ScriptingDomainPtr domain = nullptr;         // the domain the reader callbacks run in
+        ScriptingMethodPtr pcmReader = nullptr;      // fills a float buffer
+        ScriptingMethodPtr positionSetter = nullptr; // told when the kit seeks
+        bool streamed = false;                       // plays while downloading
+        bool compressed = false;                     // stays compressed in memory
     };
     // Makes the clip play from a download: the audio type (0 takes it from the URL's extension),
     // whether it plays while downloading and whether it stays compressed. False, with the error

@@ -202,11 +202,12 @@ TEST_F(AudioClipUserSoundTest, TheReaderCallbacksOnANonLegacyClipReportTheCall)
         ScopedLogCapture log;
         EXPECT_EQ(FMOD_ERR_FILE_EOF, AudioClip::ScriptPCMReadCallback(KitSound(*clip), buffer, sizeof(buffer)));
         EXPECT_EQ(FMOD_ERR_FILE_COULDNOTSEEK, AudioClip::ScriptPCMSetPositionCallback(KitSound(*clip), 0, 0, FMOD_TIMEUNIT_PCM));
+        EXPECT_TRUE(Logged(
+            log, "Trying to call static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int) on non-legacy AudioClip!"));
         EXPECT_TRUE(
-            Logged(log, "Trying to call static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int) on non-legacy AudioClip!"));
-        EXPECT_TRUE(Logged(log,
-                           "Trying to call static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, unsigned int, FMOD_TIMEUNIT) on "
-                           "non-legacy AudioClip!"));
+            Logged(log,
+                   "Trying to call static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, unsigned int, FMOD_TIMEUNIT) on "
+                   "non-legacy AudioClip!"));
     }
     ScopedLogCapture log;
     EXPECT_EQ(FMOD_ERR_FILE_EOF, AudioClip::ScriptPCMReadCallback(nullptr, buffer, sizeof(buffer)));
@@ -236,4 +237,15 @@ TEST_F(AudioClipUserSoundTest, BeforeTheDomainUnloadsAScriptClipIsDestroyedAndAR
     sounds.Update();
     EXPECT_EQ(1u, sounds.GetLoadedCount());
     EXPECT_EQ(0u, sounds.GetDisposedCount());
+}
+
+// A user sound the kit refuses (no channels) leaves the clip without a sound and reports the call.
+TEST_F(AudioClipUserSoundTest, AScriptClipTheKitCannotOpenHasNoSoundAndReportsTheCall)
+{
+    AudioClip* clip = RampClip(1);
+    ScopedLogCapture log;
+    EXPECT_FALSE(clip->InitUserPCM(1000, 0, audiotest::kRate, true));
+    EXPECT_EQ(SoundHandle::kUnloaded, clip->GetLoadState());
+    EXPECT_TRUE(Logged(log, "Error executing GetSoundManager()->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this) ("));
+    EXPECT_EQ("", TakeCalls());
 }

@@ -173,8 +173,7 @@ public:
     AudioDSP* GetFilterDSP(AudioCustomFilter& filter) override { return ToAudioDSP(filter.GetDSP()); }
     AudioClip* CreateStreamedAudioClip(void* downloadSource, const char* url, bool stream, bool keepFlag, int32_t audioType) override
     {
-        AudioClip* clip =
-            static_cast<AudioClip*>(Object::Produce(nullptr, &AudioClip::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(nullptr, &AudioClip::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
         if (clip == nullptr)
             return nullptr;
         clip->Reset();
