@@ -41,21 +41,30 @@ bool IsTrackerType(int32_t type)
     return type == 10 || type == 12 || type == 17 || type == 21;
 }
 
-// The clip of a kit sound, through the user data the sound manager gave it; null when the user
-// data is not a sound instance's or its clip has gone.
-AudioClip* ClipOfSound(FMOD_SOUND* sound)
+void ReportNonLegacyCall(const char* signature, const Object& clip)
+{
+    ReportFormatted(VZ_REPORT_UNIT, __LINE__, kModeError, clip.GetInstanceID(), "Trying to call %s on non-legacy AudioClip!", signature);
+}
+
+// The clip of a kit sound, through the user data the sound manager gave it, when it has legacy
+// data; null when the user data is not a sound instance's or its clip has gone, and null with
+// the callback's signature reported for a clip without legacy data.
+AudioClip* LegacyClipOfSound(FMOD_SOUND* sound, const char* signature)
 {
     void* userData = nullptr;
     if (sound == nullptr || reinterpret_cast<FMOD::Sound*>(sound)->getUserData(&userData) != FMOD_OK)
         return nullptr;
     const SoundHandle::Instance* instance = SoundUserDataGeneric::OwnerOf<SoundHandle::Instance>(userData);
     SampleClip* clip = instance != nullptr ? instance->GetClip() : nullptr;
-    return clip != nullptr && clip->Is<AudioClip>() ? static_cast<AudioClip*>(clip) : nullptr;
-}
-
-void ReportNonLegacyCall(const char* signature, const Object& clip)
-{
-    ReportFormatted(VZ_REPORT_UNIT, __LINE__, kModeError, clip.GetInstanceID(), "Trying to call %s on non-legacy AudioClip!", signature);
+    if (clip == nullptr || !clip->Is<AudioClip>())
+        return nullptr;
+    AudioClip* audioClip = static_cast<AudioClip*>(clip);
+    if (audioClip->GetLegacyData() == nullptr)
+    {
+        ReportNonLegacyCall(signature, *audioClip);
+        return nullptr;
+    }
+    return audioClip;
 }
 
 // The kit's threads run the reader callbacks: each joins the managed domain of the clip's scripts.
@@ -220,14 +229,9 @@ bool AudioClip::InitUserPCM(int32_t lengthSamples, int32_t channels, int32_t fre
 
 FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int datalen)
 {
-    AudioClip* clip = ClipOfSound(sound);
+    AudioClip* clip = LegacyClipOfSound(sound, "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)");
     if (clip == nullptr)
         return FMOD_ERR_FILE_EOF;
-    if (clip->m_LegacyData == nullptr)
-    {
-        ReportNonLegacyCall("static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)", *clip);
-        return FMOD_ERR_FILE_EOF;
-    }
     const LegacyData& legacy = *clip->m_LegacyData;
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || legacy.pcmReader == nullptr || !AttachToDomain(legacy.domain))
@@ -263,14 +267,10 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsi
 
 FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsigned int position, FMOD_TIMEUNIT)
 {
-    AudioClip* clip = ClipOfSound(sound);
+    AudioClip* clip =
+        LegacyClipOfSound(sound, "static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, unsigned int, FMOD_TIMEUNIT)");
     if (clip == nullptr)
         return FMOD_ERR_FILE_COULDNOTSEEK;
-    if (clip->m_LegacyData == nullptr)
-    {
-        ReportNonLegacyCall("static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, unsigned int, FMOD_TIMEUNIT)", *clip);
-        return FMOD_ERR_FILE_COULDNOTSEEK;
-    }
     const LegacyData& legacy = *clip->m_LegacyData;
     if (legacy.positionSetter == nullptr || !AttachToDomain(legacy.domain))
         return FMOD_OK;

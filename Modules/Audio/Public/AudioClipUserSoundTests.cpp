@@ -58,6 +58,16 @@ protected:
         Call("Install", ScriptingWrapperFor(clip), channels);
         return clip;
     }
+    // A clip of a WAV resource, loaded.
+    AudioClip* ToneClip()
+    {
+        const std::vector<uint8_t> tone = audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, 4800), 1, audiotest::kRate, false);
+        AudioClip* clip = Clip();
+        clip->m_Resource.m_Source = Write("tone.wav", tone).c_str();
+        clip->m_Resource.m_Size = tone.size();
+        clip->AwakeFromLoad(kAwakeFromLoadDefault);
+        return clip;
+    }
     static void Call(const char* method, ScriptingObjectPtr clip, int channels = -1)
     {
         ScriptingMethodPtr found = TestMethod("AudioClipReaders", method, channels < 0 ? 1 : 2);
@@ -191,11 +201,7 @@ TEST_F(AudioClipUserSoundTest, AFailingReaderLeavesTheBufferUnwrittenAndTheSetPo
 // and could-not-seek; a sound that is no clip's answers the same without a report.
 TEST_F(AudioClipUserSoundTest, TheReaderCallbacksOnANonLegacyClipReportTheCall)
 {
-    const std::vector<uint8_t> tone = audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, 4800), 1, audiotest::kRate, false);
-    AudioClip* clip = Clip();
-    clip->m_Resource.m_Source = Write("tone.wav", tone).c_str();
-    clip->m_Resource.m_Size = tone.size();
-    clip->AwakeFromLoad(kAwakeFromLoadDefault);
+    AudioClip* clip = ToneClip();
     ASSERT_EQ(SoundHandle::kLoaded, clip->GetLoadState());
     float buffer[4] = {};
     {
@@ -219,11 +225,7 @@ TEST_F(AudioClipUserSoundTest, TheReaderCallbacksOnANonLegacyClipReportTheCall)
 // destroyed; a clip of a resource stays with its sound.
 TEST_F(AudioClipUserSoundTest, BeforeTheDomainUnloadsAScriptClipIsDestroyedAndAResourceClipStays)
 {
-    const std::vector<uint8_t> tone = audiotest::WaveBytes(audiotest::Tone(440.0, audiotest::kRate, 4800), 1, audiotest::kRate, false);
-    AudioClip* asset = Clip();
-    asset->m_Resource.m_Source = Write("tone.wav", tone).c_str();
-    asset->m_Resource.m_Size = tone.size();
-    asset->AwakeFromLoad(kAwakeFromLoadDefault);
+    AudioClip* asset = ToneClip();
     AudioClip* scripted = RampClip(1);
     ASSERT_TRUE(scripted->InitUserPCM(1000, 1, audiotest::kRate, false));
     const InstanceID scriptedID = scripted->GetInstanceID();
