@@ -1,14 +1,21 @@
 #include "Modules/Audio/Public/AudioClip.h"
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
 #include <utility>
 #include "Modules/Audio/Public/AudioClipStream.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ManagedThreadScope.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"
@@ -32,6 +39,41 @@ Mutex s_QueueMutex;
 bool IsTrackerType(int32_t type)
 {
     return type == 10 || type == 12 || type == 17 || type == 21;
+}
+
+void ReportNonLegacyCall(const char* signature, const Object& clip)
+{
+    ReportFormatted(VZ_REPORT_UNIT, __LINE__, kModeError, clip.GetInstanceID(), "Trying to call %s on non-legacy AudioClip!", signature);
+}
+
+// The clip of a kit sound, through the user data the sound manager gave it, when it has legacy
+// data; null when the user data is not a sound instance's or its clip has gone, and null with
+// the callback's signature reported for a clip without legacy data.
+AudioClip* LegacyClipOfSound(FMOD_SOUND* sound, const char* signature)
+{
+    void* userData = nullptr;
+    if (sound == nullptr || reinterpret_cast<FMOD::Sound*>(sound)->getUserData(&userData) != FMOD_OK)
+        return nullptr;
+    const SoundHandle::Instance* instance = SoundUserDataGeneric::OwnerOf<SoundHandle::Instance>(userData);
+    SampleClip* clip = instance != nullptr ? instance->GetClip() : nullptr;
+    if (clip == nullptr || !clip->Is<AudioClip>())
+        return nullptr;
+    AudioClip* audioClip = static_cast<AudioClip*>(clip);
+    if (audioClip->GetLegacyData() == nullptr)
+    {
+        ReportNonLegacyCall(signature, *audioClip);
+        return nullptr;
+    }
+    return audioClip;
+}
+
+// The kit's threads run the reader callbacks: each joins the managed domain of the clip's scripts.
+// False when the thread has no domain to run them in.
+bool AttachToDomain(ScriptingDomainPtr domain)
+{
+    if (!ScriptingThreadIsAttached() && domain != nullptr)
+        ScriptingThreadAttach(domain);
+    return ScriptingThreadIsAttached();
 }
 }
 
@@ -162,18 +204,107 @@ bool AudioClip::InitStream(IWWWStream* stream, const char* url, bool streamed, b
     return true;
 }
 
+bool AudioClip::InitUserPCM(int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream)
+{
+    LegacyData& legacy = MakeLegacyData();
+    legacy.userPCM = true;
+    legacy.lengthSamples = lengthSamples;
+    legacy.userStream = stream;
+    legacy.sampleFormat = FMOD_SOUND_FORMAT_PCMFLOAT;
+    m_Channels = channels;
+    m_Frequency = frequency;
+    m_BitsPerSample = 32;
+    const AudioScriptingClasses& classes = GetAudioScriptingClasses();
+    legacy.pcmReader = classes.Method(kAudio_AudioClip_InvokePCMReaderCallback_Internal);
+    legacy.positionSetter = classes.Method(kAudio_AudioClip_InvokePCMSetPositionCallback_Internal);
+    if (!AudioEnabled())
+        return false;
+    // The buffers the reader fills are made here, on the main thread, before any kit thread reads.
+    GetAudioManager().GetScriptSampleBuffers();
+    ReleaseSound();
+    legacy.domain = ScriptingDomainGet();
+    m_Sound = CreateSound();
+    return m_Sound.IsValid();
+}
+
+FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int datalen)
+{
+    AudioClip* clip = LegacyClipOfSound(sound, "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)");
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_EOF;
+    const LegacyData& legacy = *clip->m_LegacyData;
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || legacy.pcmReader == nullptr || !AttachToDomain(legacy.domain))
+        return FMOD_OK;
+    ManagedThreadScope scope;
+    ScriptSampleBuffers& buffers = manager->GetScriptSampleBuffers();
+    std::lock_guard<std::mutex> lock(buffers.m_PCMMutex);
+    ScriptingObjectPtr instance = ScriptingWrapperFor(clip);
+    if (instance == nullptr)
+        return FMOD_OK;
+    // The managed buffer holds a fixed number of floats: a larger request is filled by as many
+    // calls as it takes, each handed at most that many.
+    float* out = static_cast<float*>(data);
+    for (unsigned int remaining = datalen / sizeof(float); remaining > 0 && buffers.GetPCMBufferSize() > 0;)
+    {
+        const int32_t count = int32_t(std::min(remaining, unsigned(buffers.GetPCMBufferSize())));
+        ScriptingArrayPtr array = buffers.GetPCMBuffer(count);
+        if (array == nullptr)
+            break;
+        ScriptingInvocation invocation(instance, legacy.pcmReader);
+        invocation.AddArray(array);
+        invocation.m_LogContextInstanceID = clip->GetInstanceID();
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        if (exception != nullptr)
+            break;
+        std::memcpy(out, ScriptingArrayElementAddress(array, 0, sizeof(float)), size_t(count) * sizeof(float));
+        out += count;
+        remaining -= unsigned(count);
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    AudioClip* clip =
+        LegacyClipOfSound(sound, "static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, unsigned int, FMOD_TIMEUNIT)");
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    const LegacyData& legacy = *clip->m_LegacyData;
+    if (legacy.positionSetter == nullptr || !AttachToDomain(legacy.domain))
+        return FMOD_OK;
+    ManagedThreadScope scope;
+    ScriptingObjectPtr instance = ScriptingWrapperFor(clip);
+    if (instance == nullptr)
+        return FMOD_OK;
+    ScriptingInvocation invocation(instance, legacy.positionSetter);
+    invocation.AddInt(int32_t(position));
+    invocation.m_LogContextInstanceID = clip->GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return FMOD_OK;
+}
+
+void AudioClip::OnBeforeDomainUnload()
+{
+    if (m_LegacyData == nullptr)
+        return;
+    m_LegacyData->domain = nullptr;
+    if (!m_LegacyData->userPCM)
+        return;
+    // The reader lives in the domain that goes: so does the clip.
+    ReleaseSound();
+    DestroySingleObject(this);
+}
+
 bool AudioClip::GetQueuedAudioData(void** buffer, unsigned int size)
 {
     if (!AudioEnabled())
         return false;
     if (m_LegacyData == nullptr)
     {
-        ReportFormatted(VZ_REPORT_UNIT,
-                        __LINE__,
-                        kModeError,
-                        GetInstanceID(),
-                        "Trying to call %s on non-legacy AudioClip!",
-                        "bool AudioClip::GetQueuedAudioData(void **, unsigned int)");
+        ReportNonLegacyCall("bool AudioClip::GetQueuedAudioData(void **, unsigned int)", *this);
         return false;
     }
     MutexAutoLock lock(s_QueueMutex);
@@ -342,6 +473,8 @@ void AudioClip::ReleaseSound()
     if (!m_Resource.m_Source.empty())
         if (SoundManager* manager = GetSoundManager())
             manager->UnloadClip(this);
+    if (m_LegacyData != nullptr)
+        m_LegacyData->domain = nullptr;
 }
 
 bool AudioClip::ReloadSound()
@@ -375,6 +508,24 @@ SoundHandle AudioClip::CreateSound()
                                                                  m_LegacyData->compressed,
                                                                  this);
         return manager->GetHandleFromFMODSound(instance, 0, this);
+    }
+    if (m_LegacyData != nullptr && m_LegacyData->userPCM)
+    {
+        if (GetSoundManager() == nullptr)
+            return SoundHandle();
+        FMOD_CREATESOUNDEXINFO exinfo = {};
+        exinfo.cbsize = sizeof(exinfo);
+        exinfo.length = unsigned(m_Channels) * unsigned(m_LegacyData->lengthSamples) * 4u;
+        exinfo.numchannels = m_Channels;
+        exinfo.defaultfrequency = m_Frequency;
+        exinfo.format = FMOD_SOUND_FORMAT(m_LegacyData->sampleFormat);
+        exinfo.suggestedsoundtype = FMOD_SOUND_TYPE(m_LegacyData->audioType);
+        exinfo.pcmreadcallback = &ScriptPCMReadCallback;
+        exinfo.pcmsetposcallback = &ScriptPCMSetPositionCallback;
+        // A stream asks the reader as it plays; a sample reads the whole length when it opens.
+        const FMOD_MODE mode = m_LegacyData->userStream ? 0x4D2u : 0x552u;
+        VZ_AUDIO_CHECK(GetSoundManager()->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this));
+        return m_Sound;
     }
     LoadFromResource();
     return m_Sound;

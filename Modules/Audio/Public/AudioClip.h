@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 class SoundChannel;
@@ -95,25 +96,44 @@ class AudioClip : public SampleClip
     // The sound opened by the loading-side hook and not yet integrated.
     const SoundHandle::Instance* GetPendingInstance() const { return m_PendingInstance; }
 
-    // What a clip made from a download needs beyond the asset fields; made on first need.
+    // What a clip made from a download or fed by script reader callbacks needs beyond the asset
+    // fields; made on first need.
     struct LegacyData
     {
         LegacyData();
         int32_t audioType = 0;    // the kit sound type to suggest
         int32_t sampleFormat = 0; // the kit sample format of user sounds
         dynamic_array<uint8_t> queue;
-        IWWWStream* stream = nullptr; // retained
-        bool external = false;        // the sound comes from the stream
-        bool streamed = false;        // plays while downloading
-        bool compressed = false;      // stays compressed in memory
+        bool userPCM = false;                        // the sound is produced by the script reader callbacks
+        int32_t lengthSamples = 0;                   // length of a user sound in sample frames
+        bool userStream = true;                      // a user sound is opened as a stream
+        IWWWStream* stream = nullptr;                // retained
+        bool external = false;                       // the sound comes from the stream
+        ScriptingDomainPtr domain = nullptr;         // the domain the reader callbacks run in
+        ScriptingMethodPtr pcmReader = nullptr;      // fills a float buffer
+        ScriptingMethodPtr positionSetter = nullptr; // told when the kit seeks
+        bool streamed = false;                       // plays while downloading
+        bool compressed = false;                     // stays compressed in memory
     };
     // Makes the clip play from a download: the audio type (0 takes it from the URL's extension),
     // whether it plays while downloading and whether it stays compressed. False, with the error
     // logged, when no type is known or a tracker module is asked to stream.
     bool InitStream(IWWWStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType);
+    // Makes the clip's sound come from its managed object's reader callbacks ("PCMReaderCallback",
+    // "PCMSetPositionCallback"): lengthSamples frames of channels interleaved 32-bit floats at
+    // frequency, opened as a stream (read as it plays) or read whole into memory now. The callbacks
+    // run in the current managed domain. True when the clip has a sound.
+    bool InitUserPCM(int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream);
     const LegacyData* GetLegacyData() const { return m_LegacyData; }
     // Takes size bytes from the front of the queued sample data; false while fewer are queued.
     bool GetQueuedAudioData(void** buffer, unsigned int size);
+    // The kit's callbacks of a user sound: fill datalen bytes of 32-bit floats through the managed
+    // reader, in requests of at most the script PCM buffer's length; the kit moved to a position.
+    static FMOD_RESULT ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int datalen);
+    static FMOD_RESULT ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int subsound, unsigned int position, FMOD_TIMEUNIT postype);
+    // Before the managed domain unloads: forgets the domain; a clip fed by script readers releases
+    // its sound and is destroyed.
+    void OnBeforeDomainUnload() override;
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Platform/Host/Host.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -150,7 +151,12 @@ SoundHandle::Instance* CreateFMODSoundFromWWW(IWWWStream& stream, int32_t audioT
         mode |= 0x1000u;
     const core::string name = stream.GetFMODName();
     SoundHandle::Instance* instance = nullptr;
-    if (LoadFMODSound(&instance, name.c_str(), mode, clip, 0, 0, &info) != FMOD_OK)
+    const FMOD_RESULT result = LoadFMODSound(&instance, name.c_str(), mode, clip, 0, 0, &info);
+    if (result != FMOD_OK)
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->KeepKitError(result);
         return nullptr;
+    }
     return instance;
 }

@@ -6,10 +6,12 @@
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioClipStream.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundTestSupport.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -229,4 +231,48 @@ TEST_F(AudioClipStreamTest, QueuedDataIsTakenFromTheFrontOnlyWhenEnoughIsQueued)
     EXPECT_EQ(4, bytes[3]);
     ASSERT_EQ(2u, legacy.queue.size());
     EXPECT_EQ(5, legacy.queue[0]);
+}
+
+// The module's clip from a download: a URL of no known type gives no clip (the one it made is torn
+// down and the stream left as it was); a complete WAV download gives a clip that plays it; bytes
+// the kit cannot open give a clip without a sound, and the audio manager keeps the kit's error.
+TEST_F(AudioClipStreamTest, TheModuleMakesAClipFromADownloadAndTheManagerKeepsTheKitsErrorWhenItCannotOpen)
+{
+    const bool made = !IsAudioModuleInitialized();
+    InitializeAudioModule();
+    IAudio& audio = *GetIAudio();
+    int teardowns = 0;
+    const SoundDestroyedCallbacks::CallbackWithUserData counter = [](int32_t, void* count) { ++*static_cast<int*>(count); };
+    ASSERT_TRUE(SoundDestroyedCallbacks::Register(counter, &teardowns));
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(nullptr, audio.CreateStreamedAudioClip(&m_Stream, "http://host/song", false, false, 0));
+        EXPECT_TRUE(Logged(log, "Unable to determine the audio type from the URL (http://host/song). Please specify the type."));
+        EXPECT_EQ(1, teardowns);
+        EXPECT_EQ(1, m_Stream.m_References);
+    }
+    AudioClip* clip = audio.CreateStreamedAudioClip(&m_Stream, "http://host/tone.wav", false, false, 0);
+    ASSERT_NE(nullptr, clip);
+    m_Clips.push_back(clip);
+    EXPECT_EQ(SoundHandle::kLoaded, clip->GetLoadState());
+    EXPECT_EQ(2, m_Stream.m_References);
+    EXPECT_EQ(0, m_Manager->GetLastErrorCode());
+
+    TestStream garbage;
+    const char text[] = "these bytes are no sound at all";
+    garbage.m_Bytes.assign(text, text + sizeof(text));
+    garbage.m_Downloaded = uint32_t(garbage.m_Bytes.size());
+    ScopedLogCapture log;
+    AudioClip* silent = audio.CreateStreamedAudioClip(&garbage, "http://host/noise.wav", false, false, 0);
+    ASSERT_NE(nullptr, silent);
+    EXPECT_FALSE(silent->GetSound().IsValid());
+    EXPECT_TRUE(Logged(log, std::string("Error: Cannot create FMOD::Sound instance for resource ") + garbage.GetFMODName().c_str()));
+    EXPECT_NE(0, m_Manager->GetLastErrorCode());
+    EXPECT_EQ(FMOD_ErrorString(FMOD_RESULT(m_Manager->GetLastErrorCode())), m_Manager->GetLastErrorText());
+    // Torn down before its stream goes.
+    DestroySingleObject(silent);
+    EXPECT_EQ(1, garbage.m_References);
+    SoundDestroyedCallbacks::Unregister(counter, &teardowns);
+    if (made)
+        CleanupAudioModule();
 }

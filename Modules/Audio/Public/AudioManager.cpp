@@ -338,10 +338,15 @@ void AudioManager::ApplySettings()
     VZ_KIT_CHECK(m_System->set3DSettings(0.0f, 1.0f, m_RolloffScale));
 }
 
+void AudioManager::KeepKitError(int32_t result)
+{
+    m_LastErrorText = FMOD_ErrorString(FMOD_RESULT(result));
+    m_LastErrorCode = result;
+}
+
 bool AudioManager::FailStep(const char* message, int32_t result)
 {
-    m_LastErrorText = FMOD_ErrorString(result);
-    m_LastErrorCode = result;
+    KeepKitError(result);
     VZ_REPORT(kModeError, "%s: \"%s\" (%d)", message, m_LastErrorText.c_str(), result);
     return false;
 }

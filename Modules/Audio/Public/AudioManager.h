@@ -218,6 +218,8 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     dynamic_array<AudioEffectInternal*>& GetEffects() { return m_Effects; }
     const core::string& GetLastErrorText() const { return m_LastErrorText; }
     int32_t GetLastErrorCode() const { return m_LastErrorCode; }
+    // Keeps the kit's text and code of a failed kit call as the last error.
+    void KeepKitError(int32_t result);
     const core::string& GetKitVersionText() const { return m_KitVersionText; }
     bool IsNoSoundFallback() const { return m_NoSoundFallback; }
     uint64_t GetAccumulatedPauseTicks() const { return m_AccumulatedPauseTicks; }

@@ -4,6 +4,7 @@
 #include <new>
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioClipStream.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioMixer.h"
@@ -76,8 +77,8 @@ void ForEachVideoTexture(Operation operation)
         operation(*texture);
 }
 
-// The operations of the parts this system does not have yet keep the neutral answers: no clip
-// class streams from a download; the three further operations do nothing.
+// The operations of the parts this system does not have yet keep the neutral answers: the three
+// further operations do nothing.
 class AudioModule final : public NeutralAudioModule
 {
 public:
@@ -170,6 +171,19 @@ public:
             VZ_DELETE(filter, kMemAudio);
     }
     AudioDSP* GetFilterDSP(AudioCustomFilter& filter) override { return ToAudioDSP(filter.GetDSP()); }
+    AudioClip* CreateStreamedAudioClip(void* downloadSource, const char* url, bool stream, bool keepFlag, int32_t audioType) override
+    {
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(nullptr, &AudioClip::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+        if (clip == nullptr)
+            return nullptr;
+        clip->Reset();
+        if (!clip->InitStream(static_cast<IWWWStream*>(downloadSource), url, stream, keepFlag, audioType))
+        {
+            DestroySingleObject(clip);
+            return nullptr;
+        }
+        return clip;
+    }
     bool IsURLTypeSupported(const char* url) override { return IsKnownNonMPEGAudioURL(url); }
     void SetDSPBypass(AudioDSP& dsp, bool bypass) override { VZ_AUDIO_CHECK(ToKitDSP(dsp)->setBypass(bypass)); }
     void ApplyManagerSettings(int32_t awakeMode) override
