@@ -1,4 +1,5 @@
 #include "Modules/Animation/Director/AnimationStateMachineMixerPlayable.h"
+#include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 
 namespace za = zezazor::animation;
@@ -95,10 +96,16 @@ void AnimationStateMachineMixerPlayable::PromoteNextState()
             Playable::DisconnectInput(this, slot);
         m_InputsChanged = false;
         Reconnect({{next, kCurrentSlot}, {current, kNextSlot}}, 0);
-        // The old current tree's clip inputs (all but its trailing pose playable) fall silent.
+        // The old current tree's clip inputs (all but its trailing pose playable) fall silent
+        // and lose their clips.
         if (current != nullptr)
             for (int32_t i = 0; i + 1 < current->GetInputCount(); ++i)
+            {
                 current->SetInputWeight(i, 0.0f);
+                if (AnimationPlayable* input = current->GetAnimationInput(i))
+                    if (AnimationClipPlayable* clip = input->AsClipPlayable())
+                        clip->SetClip(nullptr);
+            }
     }
     else
     {
