@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
-#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Director/Core/PlayableFrameData.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -198,6 +198,7 @@ void AnimatorControllerPlayable::BuildControllerGraph()
         AnimationStateMachineMixerPlayable* mixer = graph.CreatePlayable<AnimationStateMachineMixerPlayable>(0);
         AnimationPlayable::Connect(mixer, m_LayerMixer, -1, int32_t(i));
         m_LayerMixer->SetInputWeight(int32_t(i), i == 0 ? 1.0f : memory.m_LayerWeights[i]);
+        mixer->SetInputCount(3);
         for (int32_t slot = 0; slot < 2; ++slot)
             AnimationPlayable::Connect(graph.CreatePlayable<AnimationBlendTreePlayable>(0), mixer, -1, slot);
         AnimationPlayable::Connect(graph.CreatePlayable<AnimationPosePlayable>(0), mixer, -1, AnimationStateMachineMixerPlayable::kPoseSlot);
@@ -563,12 +564,12 @@ void AnimatorControllerPlayable::GotoState(int32_t layer, uint32_t stateID, bool
 void AnimatorControllerPlayable::MapParameterCurves(const za::ValueArrayConstant& values, const GenericBinding* bindings, size_t bindingCount,
                                                     int32_t* map)
 {
-    const ClassType* animator = GetTypeManager().FindByName("Animator");
-    for (size_t b = 0; b < bindingCount; ++b)
+    // The class table names the Animator's class ID.
+    static const ClassRegistration* const animator = FindClassRegistration("Animator");
+    for (size_t b = 0; b < bindingCount && animator != nullptr; ++b)
     {
         const GenericBinding& binding = bindings[b];
-        const ClassType* type = GetTypeManager().FindByClassID(binding.typeID);
-        if (type == nullptr || type != animator || binding.path != 0)
+        if (binding.typeID != animator->classID || binding.path != 0)
             continue;
         const int32_t index = za::FindValueIndex(&values, binding.attribute);
         if (index >= 0)
