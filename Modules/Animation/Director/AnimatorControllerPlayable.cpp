@@ -1,12 +1,18 @@
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include <algorithm>
+#include <optional>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Director/Core/PlayableFrameData.h"
+#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/ScriptingBackend/ManagedThreadScope.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/Blobification/BlobTransfer.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -296,7 +302,13 @@ void AnimatorControllerPlayable::PrepareControllerFrame(const PlayableFrameData&
         return;
     if (memory.m_UpdatePhase == 0 && frame.m_DeltaTime != 0.0)
         memory.m_UpdatePhase = 1;
-    UpdateStateMachines(float(frame.m_DeltaTime));
+    {
+        // Behaviour messages sent from a worker's update reach managed code on an attached thread.
+        std::optional<ManagedThreadScope> managed;
+        if (frame.m_OnWorker != 0 && HasBehaviours())
+            managed.emplace();
+        UpdateStateMachines(float(frame.m_DeltaTime));
+    }
     Playable* root = FindAnimationRoot(visited != nullptr ? visited : this, kPlayableKindAnimation);
     if (root == nullptr)
         return;
@@ -826,14 +838,67 @@ const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::GetBeh
     return controller != nullptr ? &controller->GetStateMachineBehaviourVectorDescription() : nullptr;
 }
 
+namespace
+{
+// Clones of behaviours live only with their animator: hidden and not saved.
+constexpr uint32_t kBehaviourCloneHideFlags = 61;
+
+bool IsSharedBetweenAnimators(const MonoBehaviour& behaviour)
+{
+    const MonoScriptCache* cache = behaviour.GetScriptReference().GetScriptCache();
+    return cache != nullptr && cache->sharedBetweenAnimators != 0;
+}
+}
+
 bool AnimatorControllerPlayable::InstantiateBehaviours()
 {
+    const AnimatorController* controller = Controller();
+    if (!IsValid() || controller == nullptr || !m_BehaviourInstances.empty())
+        return true;
+    // A copy: a behaviour's Awake may reset the animator and empty the controller's list.
+    const dynamic_array<PPtr<MonoBehaviour>> behaviours(controller->GetStateMachineBehaviours());
+    m_BehaviourInstances.reserve(behaviours.size());
+    ScriptingClassPtr lastClass = nullptr;
+    for (size_t i = 0; i < behaviours.size(); ++i)
+    {
+        const PPtr<MonoBehaviour> reference = behaviours[i];
+        MonoBehaviour* behaviour = reference.Get();
+        ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetScriptReference().GetScriptClass() : nullptr;
+        if (klass == nullptr || IsSharedBetweenAnimators(*behaviour))
+        {
+            m_BehaviourInstances.push_back(reference.GetInstanceID());
+            continue;
+        }
+        lastClass = klass;
+        Object* clone = CloneObject(*behaviour);
+        MonoBehaviour* cloned = clone != nullptr && clone->Is<MonoBehaviour>() ? static_cast<MonoBehaviour*>(clone) : nullptr;
+        m_BehaviourInstances.push_back(cloned != nullptr ? cloned->GetInstanceID() : InstanceID(0));
+        if (clone != nullptr)
+            clone->SetHideFlags(kBehaviourCloneHideFlags);
+    }
+    // A behaviour's Awake may have reset the animator meanwhile.
+    if (controller->GetStateMachineBehaviours().empty() && !m_BehaviourInstances.empty())
+    {
+        m_BehaviourInstances.clear();
+        m_Memory.Clear(m_Allocator);
+        ErrorStringObject(Format("An animator Reset was caused during %s::Awake. This will lead to undefined behaviour",
+                                 lastClass != nullptr ? ScriptingClassGetName(lastClass) : "")
+                              .c_str(),
+                          controller->GetInstanceID());
+    }
     return HasBehaviours();
 }
 
 void AnimatorControllerPlayable::DestroyBehaviours()
 {
+    for (InstanceID id : m_BehaviourInstances)
+    {
+        MonoBehaviour* behaviour = PPtr<MonoBehaviour>(id).Get();
+        if (behaviour != nullptr && !IsSharedBetweenAnimators(*behaviour))
+            DestroyObjectChecked(behaviour, true);
+    }
     m_BehaviourInstances.clear();
+    m_BehaviourInstances.shrink_to_fit();
 }
 
 void AnimatorControllerPlayable::SendStateMachineMessage(za::StateMachineMessage, uint32_t, int32_t)
