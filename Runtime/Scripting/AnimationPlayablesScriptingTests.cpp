@@ -1,12 +1,29 @@
-// The managed types of the animation playables: the wrappers accept a handle only when its
-// playable's managed type is exactly theirs, so every playable answers its own class and the
-// internal mixers answer the mixer's.
+// The animation playables over the managed runtime: their managed types (the wrappers accept a
+// handle only when its playable's managed type is exactly theirs, so every playable answers its
+// own class and the internal mixers answer the mixer's), and the controller playable's clones of
+// its state machine behaviours.
+#include <vector>
 #include <gtest/gtest.h>
+#include "Modules/Animation/AnimationLibrary.h"
+#include "Modules/Animation/AnimationModuleRegistration.h"
+#include "Modules/Animation/ControllerConstantBuilder.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+
+namespace
+{
+// The animation classes bind in the static initialisation pass, before the classes register.
+StaticInitCleanupRegistration s_AnimationLibrary([](void*) { RegisterAnimationLibrary(); }, nullptr, 0);
+}
 
 TEST(AnimationPlayablesScripting, EveryAnimationPlayableAnswersItsManagedType)
 {
@@ -33,4 +50,68 @@ TEST(AnimationPlayablesScripting, EveryAnimationPlayableAnswersItsManagedType)
     }
     GetDirectorManager().DestroyGraph(graph.GetHandle());
     GetDirectorManager().ProcessCommands();
+}
+
+namespace
+{
+// A hostless script object of the test class; null when the class cannot be scripted.
+MonoBehaviour* NewStateBehaviour(const char* className, std::vector<InstanceID>& owned)
+{
+    MonoScript* script = CreateMonoScriptForClass(TestClass(className));
+    if (script == nullptr)
+        return nullptr;
+    owned.push_back(script->GetInstanceID());
+    MonoBehaviour& behaviour = ProduceObject<MonoBehaviour>();
+    behaviour.GetScriptReference().SetScript(behaviour, script->GetInstanceID());
+    owned.push_back(behaviour.GetInstanceID());
+    return &behaviour;
+}
+}
+
+TEST(AnimationPlayablesScripting, AControllersBehavioursAreClonedUnlessSharedAndTheClonesGoWithThePlayable)
+{
+    AnimationModuleStartup();
+    std::vector<InstanceID> owned;
+    MonoBehaviour* plainBehaviour = NewStateBehaviour("PlainStateBehaviour", owned);
+    MonoBehaviour* sharedBehaviour = NewStateBehaviour("SharedStateBehaviour", owned);
+    ASSERT_NE(nullptr, plainBehaviour);
+    ASSERT_NE(nullptr, sharedBehaviour);
+    MonoBehaviour& plain = *plainBehaviour;
+    MonoBehaviour& shared = *sharedBehaviour;
+    ASSERT_NE(nullptr, plain.GetInstance());
+
+    AnimatorController& controller = ProduceObject<AnimatorController>();
+    owned.push_back(controller.GetInstanceID());
+    zezazor::animation::ControllerDescription description;
+    description.stateMachines.resize(1);
+    description.stateMachines[0].states.resize(1);
+    description.layers = {{0, 0, 1.0f}};
+    controller.SetController(zezazor::animation::BuildControllerConstant(description, controller.GetAllocator()), 0);
+    controller.GetStateMachineBehaviours() = {PPtr<MonoBehaviour>(&plain), PPtr<MonoBehaviour>(&shared), PPtr<MonoBehaviour>()};
+    controller.AwakeFromLoad(kAwakeFromLoadDefault);
+
+    PlayableGraph& graph = *GetDirectorManager().CreateGraph(nullptr);
+    AnimatorControllerPlayable& playable = *graph.CreatePlayable<AnimatorControllerPlayable>(0);
+    playable.SetAnimatorController(&controller);
+    ASSERT_TRUE(playable.HasBehaviours());
+    const dynamic_array<InstanceID>& instances = playable.GetBehaviourInstances();
+    ASSERT_EQ(3u, instances.size());
+    MonoBehaviour* clone = PPtr<MonoBehaviour>(instances[0]).Get();
+    ASSERT_NE(nullptr, clone);
+    EXPECT_NE(plain.GetInstanceID(), clone->GetInstanceID());
+    EXPECT_EQ(TestClass("PlainStateBehaviour"), clone->GetScriptReference().GetScriptClass());
+    EXPECT_EQ(61u, clone->GetHideFlags());
+    EXPECT_EQ(shared.GetInstanceID(), instances[1]);
+    EXPECT_EQ(InstanceID(0), instances[2]);
+    EXPECT_EQ(&controller.GetStateMachineBehaviourVectorDescription(), playable.GetBehaviourDescription());
+
+    const InstanceID cloneID = clone->GetInstanceID();
+    GetDirectorManager().DestroyGraph(graph.GetHandle());
+    GetDirectorManager().ProcessCommands();
+    EXPECT_EQ(nullptr, FindRegisteredObject(cloneID));
+    EXPECT_NE(nullptr, FindRegisteredObject(shared.GetInstanceID()));
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+        if (Object* object = FindRegisteredObject(*it))
+            DestroyObjectNow(object);
+    AnimationModuleShutdown();
 }
