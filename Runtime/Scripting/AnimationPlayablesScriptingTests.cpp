@@ -14,6 +14,7 @@
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingClassTableTestSupport.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -50,6 +51,8 @@ TEST(AnimationPlayablesScripting, EveryAnimationPlayableAnswersItsManagedType)
     }
     GetDirectorManager().DestroyGraph(graph.GetHandle());
     GetDirectorManager().ProcessCommands();
+    // The animation class table was filled on first use here; later tests start without it.
+    ForgetFirstUseModuleTables();
 }
 
 namespace
