@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingClassTableTestSupport.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -113,6 +114,67 @@ TEST(AnimationPlayablesScripting, AControllersBehavioursAreClonedUnlessSharedAnd
     GetDirectorManager().ProcessCommands();
     EXPECT_EQ(nullptr, FindRegisteredObject(cloneID));
     EXPECT_NE(nullptr, FindRegisteredObject(shared.GetInstanceID()));
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+        if (Object* object = FindRegisteredObject(*it))
+            DestroyObjectNow(object);
+    AnimationModuleShutdown();
+}
+
+namespace
+{
+int32_t RecordedCount(const char* method)
+{
+    ScriptingInvocation invocation(TestClass("RecordingStateBehaviour"), method);
+    ScriptingExceptionPtr exception = nullptr;
+    const int32_t value = invocation.InvokeInt(&exception);
+    EXPECT_EQ(nullptr, exception) << method;
+    return value;
+}
+}
+
+TEST(AnimationPlayablesScripting, MessagesReachTheBehavioursOfTheStateAndLayerWithThePlayableWhenDeclared)
+{
+    AnimationModuleStartup();
+    std::vector<InstanceID> owned;
+    MonoBehaviour* recording = NewStateBehaviour("RecordingStateBehaviour", owned);
+    ASSERT_NE(nullptr, recording);
+    AnimatorController& controller = ProduceObject<AnimatorController>();
+    owned.push_back(controller.GetInstanceID());
+    zezazor::animation::ControllerDescription description;
+    description.stateMachines.resize(1);
+    description.stateMachines[0].states.resize(1);
+    description.layers = {{0, 0, 1.0f}};
+    controller.SetController(zezazor::animation::BuildControllerConstant(description, controller.GetAllocator()), 0);
+    controller.GetStateMachineBehaviours() = {PPtr<MonoBehaviour>(recording)};
+    // The behaviour sits on state 7 of layer 0; the keys are sorted as the lookup expects.
+    StateMachineBehaviourVectorDescription& behaviours = controller.GetStateMachineBehaviourVectorDescription();
+    behaviours.m_StateMachineBehaviourRanges.m_Pairs = {{StateKey{7, 0}, StateRange{0, 1}}, {StateKey{7, 1}, StateRange{0, 0}}};
+    behaviours.m_StateMachineBehaviourIndices = {0};
+    controller.AwakeFromLoad(kAwakeFromLoadDefault);
+
+    PlayableGraph& graph = *GetDirectorManager().CreateGraph(nullptr);
+    AnimatorControllerPlayable& playable = *graph.CreatePlayable<AnimatorControllerPlayable>(0);
+    playable.SetAnimatorController(&controller);
+    const StateMachineBehaviourPlayer& player = playable.GetBehaviourPlayer();
+    AnimatorStateInfo state;
+    state.m_FullPathID = 7;
+    const int32_t enters = RecordedCount("Enters");
+    EXPECT_TRUE(SendStateMessage(player, state, 0, 1));
+    EXPECT_EQ(enters + 1, RecordedCount("Enters"));
+    EXPECT_EQ(0, RecordedCount("LastLayer"));
+    // Another layer, another state: nobody listens.
+    EXPECT_FALSE(SendStateMessage(player, state, 1, 1));
+    state.m_FullPathID = 8;
+    EXPECT_FALSE(SendStateMessage(player, state, 0, 1));
+    EXPECT_EQ(enters + 1, RecordedCount("Enters"));
+    // The state machine form declared with the playable receives the controller playable.
+    const int32_t machineEnters = RecordedCount("MachineEntersWithPlayable");
+    EXPECT_TRUE(SendStateMachineMessage(player, 7, 0, 32));
+    EXPECT_EQ(machineEnters + 1, RecordedCount("MachineEntersWithPlayable"));
+    EXPECT_EQ(7, RecordedCount("LastFullPath"));
+
+    GetDirectorManager().DestroyGraph(graph.GetHandle());
+    GetDirectorManager().ProcessCommands();
     for (auto it = owned.rbegin(); it != owned.rend(); ++it)
         if (Object* object = FindRegisteredObject(*it))
             DestroyObjectNow(object);

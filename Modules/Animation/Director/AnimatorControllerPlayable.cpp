@@ -38,6 +38,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
     , m_Clips(kMemAnimation)
     , m_ClipLengths(kMemAnimation)
 {
+    m_BehaviourPlayer.m_Sender = this;
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
@@ -606,7 +607,7 @@ void AnimatorControllerPlayable::AllocateBindings(const AnimationEvaluationConst
             MapParameterCurves(*parameters, set.genericBindings, size_t(set.genericBindingsCount), m_ParameterCurveMap);
         }
     }
-    m_BehaviourOwner = constant.m_Owner;
+    m_BehaviourPlayer.m_Owner = constant.m_Owner;
     for (uint32_t i = 0; m_LayerMixer != nullptr && i < controller.m_LayerArray.m_Count && int32_t(i) < m_LayerMixer->GetInputCount(); ++i)
     {
         const za::LayerConstant& layer = *controller.m_LayerArray[i];
@@ -855,6 +856,7 @@ bool AnimatorControllerPlayable::InstantiateBehaviours()
     const AnimatorController* controller = Controller();
     if (!IsValid() || controller == nullptr || !m_BehaviourInstances.empty())
         return true;
+    m_BehaviourPlayer.m_Playable = GetHandle();
     // A copy: a behaviour's Awake may reset the animator and empty the controller's list.
     const dynamic_array<PPtr<MonoBehaviour>> behaviours(controller->GetStateMachineBehaviours());
     m_BehaviourInstances.reserve(behaviours.size());
@@ -901,8 +903,9 @@ void AnimatorControllerPlayable::DestroyBehaviours()
     m_BehaviourInstances.shrink_to_fit();
 }
 
-void AnimatorControllerPlayable::SendStateMachineMessage(za::StateMachineMessage, uint32_t, int32_t)
+void AnimatorControllerPlayable::SendStateMachineMessage(za::StateMachineMessage message, uint32_t fullPathID, int32_t layerIndex)
 {
+    ::SendStateMachineMessage(m_BehaviourPlayer, fullPathID, layerIndex, message);
 }
 
 void CreateEvaluationInputMasks(AnimationEvaluationInput& input, const AnimationEvaluationConstant& constant, RuntimeBaseAllocator& allocator)
