@@ -89,8 +89,8 @@ za::ControllerDescription Description()
 // A clip of the given length without curves.
 AnimationClip* NewClip(float length)
 {
-    AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(&AnimationClip::GetClassTypeStatic(), &AnimationClip::GetClassTypeStatic(),
-                                                                      kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    AnimationClip* clip = static_cast<AnimationClip*>(
+        Object::Produce(&AnimationClip::GetClassTypeStatic(), &AnimationClip::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     za::ClipMuscleConstant* muscle = NewBlobRecord<za::ClipMuscleConstant>(clip->GetAllocator(), 16);
     muscle->m_Clip.Set(NewBlobRecord<za::Clip>(clip->GetAllocator(), 8));
     muscle->m_StopTime = length;
@@ -107,9 +107,8 @@ struct Scene
 
     Scene()
     {
-        controller = static_cast<AnimatorController*>(Object::Produce(&AnimatorController::GetClassTypeStatic(),
-                                                                      &AnimatorController::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject,
-                                                                      kCreateDefault));
+        controller = static_cast<AnimatorController*>(Object::Produce(
+            &AnimatorController::GetClassTypeStatic(), &AnimatorController::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
         controller->SetController(za::BuildControllerConstant(Description(), controller->GetAllocator()), 0);
         for (uint32_t c = 0; c < kClipCount; ++c)
             controller->GetClipList().push_back(PPtr<AnimationClip>(NewClip(0.5f + float(c))));

@@ -23,8 +23,9 @@ bool KeyLess(const StateKey& a, const StateKey& b)
 StateRange FindRange(const StateMachineBehaviourVectorDescription& description, const StateKey& key)
 {
     const dynamic_array<std::pair<StateKey, StateRange>>& pairs = description.m_StateMachineBehaviourRanges.m_Pairs;
-    const auto found = std::lower_bound(pairs.begin(), pairs.end(), key,
-                                        [](const std::pair<StateKey, StateRange>& pair, const StateKey& wanted) { return KeyLess(pair.first, wanted); });
+    const auto found = std::lower_bound(pairs.begin(), pairs.end(), key, [](const std::pair<StateKey, StateRange>& pair, const StateKey& wanted) {
+        return KeyLess(pair.first, wanted);
+    });
     if (found == pairs.end() || found->first.m_StateID != key.m_StateID || found->first.m_LayerIndex != key.m_LayerIndex)
         return StateRange();
     return found->second;

@@ -154,8 +154,9 @@ void AnimatorControllerPlayable::BuildControllerGraph()
     const za::ControllerConstant* constant = controller->GetAsset();
     if (constant == nullptr)
     {
-        WarningStringObject(Format("The Animator Controller (%s) you have used is not valid. Animations will not play", controller->GetName()).c_str(),
-                            controller->GetInstanceID());
+        WarningStringObject(
+            Format("The Animator Controller (%s) you have used is not valid. Animations will not play", controller->GetName()).c_str(),
+            controller->GetInstanceID());
         return;
     }
     m_Clips.clear();
@@ -249,8 +250,8 @@ void AnimatorControllerPlayable::BuildControllerGraph()
         za::StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspaces[s];
         machineWorkspace.m_Values = constant->m_Values.Get();
         machineWorkspace.m_TriggerResetFlags = workspace.m_TriggerResetFlags;
-        za::EvaluateStateMachineInitial(*constant->m_StateMachineArray[s], input, *workspace.m_StateMachineOutputs[s], *machineMemory,
-                                        machineWorkspace);
+        za::EvaluateStateMachineInitial(
+            *constant->m_StateMachineArray[s], input, *workspace.m_StateMachineOutputs[s], *machineMemory, machineWorkspace);
     }
     ApplyLayerWeights();
 }
@@ -380,30 +381,32 @@ T* ParameterSlot(za::ControllerMemory& memory, uint32_t type, const za::ValueCon
 }
 
 template<typename T>
-constexpr uint32_t kParameterType = std::is_same_v<T, float> ? za::kFloatType : std::is_same_v<T, int32_t> ? za::kIntType : za::kBoolType;
+constexpr uint32_t kParameterType = std::is_same_v<T, float>     ? za::kFloatType
+                                    : std::is_same_v<T, int32_t> ? za::kIntType
+                                                                 : za::kBoolType;
 }
 
-#define VZ_CONTROLLER_PARAMETER(Name, Type)                                                                                                   \
-    ParameterResult AnimatorControllerPlayable::Get##Name(uint32_t id, Type& value) const                                                      \
-    {                                                                                                                                       \
-        value = Type();                                                                                                                     \
-        const za::ValueConstant* entry = nullptr;                                                                                           \
-        const ParameterResult result = FindParameter(id, kParameterType<Type>, false, entry);                                                 \
-        if (result != kParameterSuccess)                                                                                                    \
-            return result;                                                                                                                  \
-        if (const Type* slot = ParameterSlot<Type>(*m_Memory.m_ControllerMemory, kParameterType<Type>, *entry))                               \
-            value = *slot;                                                                                                                  \
-        return kParameterSuccess;                                                                                                           \
-    }                                                                                                                                       \
-    ParameterResult AnimatorControllerPlayable::Set##Name(uint32_t id, Type value)                                                            \
-    {                                                                                                                                       \
-        const za::ValueConstant* entry = nullptr;                                                                                           \
-        const ParameterResult result = FindParameter(id, kParameterType<Type>, true, entry);                                                  \
-        if (result != kParameterSuccess)                                                                                                    \
-            return result;                                                                                                                  \
-        if (Type* slot = ParameterSlot<Type>(*m_Memory.m_ControllerMemory, kParameterType<Type>, *entry))                                     \
-            *slot = value;                                                                                                                  \
-        return kParameterSuccess;                                                                                                           \
+#define VZ_CONTROLLER_PARAMETER(Name, Type)                                                                                                          \
+    ParameterResult AnimatorControllerPlayable::Get##Name(uint32_t id, Type& value) const                                                            \
+    {                                                                                                                                                \
+        value = Type();                                                                                                                              \
+        const za::ValueConstant* entry = nullptr;                                                                                                    \
+        const ParameterResult result = FindParameter(id, kParameterType<Type>, false, entry);                                                        \
+        if (result != kParameterSuccess)                                                                                                             \
+            return result;                                                                                                                           \
+        if (const Type* slot = ParameterSlot<Type>(*m_Memory.m_ControllerMemory, kParameterType<Type>, *entry))                                      \
+            value = *slot;                                                                                                                           \
+        return kParameterSuccess;                                                                                                                    \
+    }                                                                                                                                                \
+    ParameterResult AnimatorControllerPlayable::Set##Name(uint32_t id, Type value)                                                                   \
+    {                                                                                                                                                \
+        const za::ValueConstant* entry = nullptr;                                                                                                    \
+        const ParameterResult result = FindParameter(id, kParameterType<Type>, true, entry);                                                         \
+        if (result != kParameterSuccess)                                                                                                             \
+            return result;                                                                                                                           \
+        if (Type* slot = ParameterSlot<Type>(*m_Memory.m_ControllerMemory, kParameterType<Type>, *entry))                                            \
+            *slot = value;                                                                                                                           \
+        return kParameterSuccess;                                                                                                                    \
     }
 VZ_CONTROLLER_PARAMETER(Float, float)
 VZ_CONTROLLER_PARAMETER(Integer, int32_t)
@@ -619,7 +622,8 @@ void AnimatorControllerPlayable::AllocateBindings(const AnimationEvaluationConst
         if (m_CurveValues != nullptr && constant.m_DefaultValues != nullptr)
             za::ValueArrayCopy(*constant.m_DefaultValues, *m_CurveValues);
         if (m_CurveValues != nullptr && m_ParameterCurveMap != nullptr)
-            za::ValueArrayCopyToMap(*parameters, *m_Memory.m_ControllerMemory->m_Values, *constant.m_ValueConstant, *m_CurveValues, m_ParameterCurveMap);
+            za::ValueArrayCopyToMap(
+                *parameters, *m_Memory.m_ControllerMemory->m_Values, *constant.m_ValueConstant, *m_CurveValues, m_ParameterCurveMap);
     }
     AnimationPlayable::AllocateBindings(constant);
 }
@@ -665,8 +669,8 @@ void AnimatorControllerPlayable::EvaluateMotionPass(const AnimationEvaluationCon
         own.m_ValuesRequested = true;
         const za::ControllerConstant& controller = *m_Memory.m_ControllerConstant;
         if (!controller.m_DefaultValues.IsNull())
-            za::ValueArrayCopyToMap(*controller.m_Values, *controller.m_DefaultValues, *constant.m_ValueConstant, *output.m_NodeOutput->m_Values,
-                                    m_ParameterCurveMap);
+            za::ValueArrayCopyToMap(
+                *controller.m_Values, *controller.m_DefaultValues, *constant.m_ValueConstant, *output.m_NodeOutput->m_Values, m_ParameterCurveMap);
     }
     own.m_DefaultValuesOverride = m_CurveValues;
     AnimationPlayable::EvaluateMotionPass(constant, own, output);
@@ -674,8 +678,11 @@ void AnimatorControllerPlayable::EvaluateMotionPass(const AnimationEvaluationCon
         return;
     // Curve-driven parameters take the values their curves evaluated to.
     if (m_ParameterCurveMap != nullptr && constant.m_ValueConstant != nullptr)
-        za::ValueArrayCopyFromMap(*constant.m_ValueConstant, *output.m_NodeOutput->m_Values, *m_Memory.m_ControllerConstant->m_Values,
-                                  *m_Memory.m_ControllerMemory->m_Values, m_ParameterCurveMap);
+        za::ValueArrayCopyFromMap(*constant.m_ValueConstant,
+                                  *output.m_NodeOutput->m_Values,
+                                  *m_Memory.m_ControllerConstant->m_Values,
+                                  *m_Memory.m_ControllerMemory->m_Values,
+                                  m_ParameterCurveMap);
 }
 
 void AnimatorControllerPlayable::EvaluatePosePass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
@@ -686,7 +693,8 @@ void AnimatorControllerPlayable::EvaluatePosePass(const AnimationEvaluationConst
     {
         // Curve-driven parameters are not written to the scene.
         if (input.m_ValueMask != nullptr)
-            SetCurveMask(const_cast<za::ValueArrayMask&>(*input.m_ValueMask), *constant.m_ValueConstant, m_ParameterCurveMap, m_ParameterCount, false);
+            SetCurveMask(
+                const_cast<za::ValueArrayMask&>(*input.m_ValueMask), *constant.m_ValueConstant, m_ParameterCurveMap, m_ParameterCount, false);
         own.m_ValuesRequested = true;
     }
     own.m_DefaultValuesOverride = m_CurveValues;

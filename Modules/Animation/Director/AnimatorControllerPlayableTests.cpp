@@ -133,8 +133,8 @@ public:
         za::ValueArray* defaults = za::CreateValueArray(*set.m_DynamicFullValuesConstant, m_Heap);
         m_Evaluation.m_DefaultValues = defaults;
         for (uint32_t i = 0; i < set.m_ClipCount; ++i)
-            m_Records.push_back(za::ClipBindingRecord{set.m_ClipConstant[i].m_Clip, set.m_ClipConstant[i].m_TotalUsedOptimizedCurveCount,
-                                                      set.m_ClipConstant[i].m_Bindings});
+            m_Records.push_back(za::ClipBindingRecord{
+                set.m_ClipConstant[i].m_Clip, set.m_ClipConstant[i].m_TotalUsedOptimizedCurveCount, set.m_ClipConstant[i].m_Bindings});
         m_Evaluation.m_ClipBindings = m_Records.data();
         m_Evaluation.m_ClipBindingCount = uint32_t(m_Records.size());
         m_Result = za::CreateAnimationNodeOutput(*set.m_DynamicFullValuesConstant, false, true, m_Heap);
