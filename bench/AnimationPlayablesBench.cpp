@@ -23,9 +23,9 @@
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/PlayerLibrary.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "bench/BenchEngineTypes.h"
+#include "bench/BenchMain.h"
 
 namespace
 {
@@ -222,24 +222,23 @@ void BM_ControllerPlayablesOnOneThread(benchmark::State& state)
 BENCHMARK(BM_ControllerPlayablesOnOneThread)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 
-int main(int argc, char** argv)
+// The engine's and the animation classes, the benchmark engine types, a time manager on the
+// benchmark's clock and the job system.
+static void SetUp()
 {
-    SetCurrentThreadAsMainThread();
-    InitializeMemory();
     ExecuteStaticInitializations();
     RegisterEngineLibraries();
     RegisterAnimationLibrary();
     RegisterAllClasses();
     InitializeBenchEngineTypes();
-    // The player's managers are not loaded here: a fresh time manager on the benchmark's clock.
+    // The player's managers are not loaded here: a fresh time manager stands in the slot.
     SetManagerPtrInTable(kTimeManagerSlot,
                          Object::Produce(nullptr, &TimeManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     GetTimeManager().SetRealTimeSource(&BenchClock);
     InitializeJobSystem();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    StopJobSystemWorkers();
-    ShutdownJobSystem();
-    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv, &SetUp);
 }

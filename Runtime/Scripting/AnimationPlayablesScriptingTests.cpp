@@ -70,6 +70,27 @@ MonoBehaviour* NewStateBehaviour(const char* className, std::vector<InstanceID>&
     owned.push_back(behaviour.GetInstanceID());
     return &behaviour;
 }
+
+// A controller of one layer playing one state; the caller adds behaviours and awakes it.
+AnimatorController& NewOneStateController(std::vector<InstanceID>& owned)
+{
+    AnimatorController& controller = ProduceObject<AnimatorController>();
+    owned.push_back(controller.GetInstanceID());
+    zezazor::animation::ControllerDescription description;
+    description.stateMachines.resize(1);
+    description.stateMachines[0].states.resize(1);
+    description.layers = {{0, 0, 1.0f}};
+    controller.SetController(zezazor::animation::BuildControllerConstant(description, controller.GetAllocator()), 0);
+    return controller;
+}
+
+// Destroys the objects in reverse order of creation.
+void DestroyOwned(const std::vector<InstanceID>& owned)
+{
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+        if (Object* object = FindRegisteredObject(*it))
+            DestroyObjectNow(object);
+}
 }
 
 TEST(AnimationPlayablesScripting, AControllersBehavioursAreClonedUnlessSharedAndTheClonesGoWithThePlayable)
@@ -84,13 +105,7 @@ TEST(AnimationPlayablesScripting, AControllersBehavioursAreClonedUnlessSharedAnd
     MonoBehaviour& shared = *sharedBehaviour;
     ASSERT_NE(nullptr, plain.GetInstance());
 
-    AnimatorController& controller = ProduceObject<AnimatorController>();
-    owned.push_back(controller.GetInstanceID());
-    zezazor::animation::ControllerDescription description;
-    description.stateMachines.resize(1);
-    description.stateMachines[0].states.resize(1);
-    description.layers = {{0, 0, 1.0f}};
-    controller.SetController(zezazor::animation::BuildControllerConstant(description, controller.GetAllocator()), 0);
+    AnimatorController& controller = NewOneStateController(owned);
     controller.GetStateMachineBehaviours() = {PPtr<MonoBehaviour>(&plain), PPtr<MonoBehaviour>(&shared), PPtr<MonoBehaviour>()};
     controller.AwakeFromLoad(kAwakeFromLoadDefault);
 
@@ -114,9 +129,7 @@ TEST(AnimationPlayablesScripting, AControllersBehavioursAreClonedUnlessSharedAnd
     GetDirectorManager().ProcessCommands();
     EXPECT_EQ(nullptr, FindRegisteredObject(cloneID));
     EXPECT_NE(nullptr, FindRegisteredObject(shared.GetInstanceID()));
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
-        if (Object* object = FindRegisteredObject(*it))
-            DestroyObjectNow(object);
+    DestroyOwned(owned);
     AnimationModuleShutdown();
 }
 
@@ -138,13 +151,7 @@ TEST(AnimationPlayablesScripting, MessagesReachTheBehavioursOfTheStateAndLayerWi
     std::vector<InstanceID> owned;
     MonoBehaviour* recording = NewStateBehaviour("RecordingStateBehaviour", owned);
     ASSERT_NE(nullptr, recording);
-    AnimatorController& controller = ProduceObject<AnimatorController>();
-    owned.push_back(controller.GetInstanceID());
-    zezazor::animation::ControllerDescription description;
-    description.stateMachines.resize(1);
-    description.stateMachines[0].states.resize(1);
-    description.layers = {{0, 0, 1.0f}};
-    controller.SetController(zezazor::animation::BuildControllerConstant(description, controller.GetAllocator()), 0);
+    AnimatorController& controller = NewOneStateController(owned);
     controller.GetStateMachineBehaviours() = {PPtr<MonoBehaviour>(recording)};
     // The behaviour sits on state 7 of layer 0; the keys are sorted as the lookup expects.
     StateMachineBehaviourVectorDescription& behaviours = controller.GetStateMachineBehaviourVectorDescription();
@@ -175,8 +182,6 @@ TEST(AnimationPlayablesScripting, MessagesReachTheBehavioursOfTheStateAndLayerWi
 
     GetDirectorManager().DestroyGraph(graph.GetHandle());
     GetDirectorManager().ProcessCommands();
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
-        if (Object* object = FindRegisteredObject(*it))
-            DestroyObjectNow(object);
+    DestroyOwned(owned);
     AnimationModuleShutdown();
 }

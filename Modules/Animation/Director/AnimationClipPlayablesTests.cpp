@@ -30,16 +30,6 @@ public:
     {
         return *m_Target.Graph().CreatePlayable<T>(0);
     }
-    static void Feed(AnimationPlayable& mixer, std::initializer_list<std::pair<AnimationPlayable*, float>> inputs)
-    {
-        mixer.SetInputCount(int32_t(inputs.size()));
-        int32_t index = 0;
-        for (const auto& [playable, weight] : inputs)
-        {
-            ASSERT_TRUE(AnimationPlayable::Connect(playable, &mixer, -1, index));
-            mixer.SetInputWeight(index++, weight);
-        }
-    }
     float EvaluatedX(AnimationPlayable& source) { return m_Target.Evaluate(source).m_Values->m_FloatValues[0]; }
 
     AnimationTestTarget m_Target;

@@ -604,11 +604,7 @@ void AnimatorControllerPlayable::AllocateBindings(const AnimationEvaluationConst
     if (m_ParameterCurveMap != nullptr)
     {
         std::fill(m_ParameterCurveMap, m_ParameterCurveMap + m_ParameterCount, -1);
-        if (const AnimatorController* bound = Controller(); bound != nullptr && bound->GetAnimationSetBindings() != nullptr)
-        {
-            const AnimationSetBindings& set = *bound->GetAnimationSetBindings();
-            MapParameterCurves(*parameters, set.genericBindings, size_t(set.genericBindingsCount), m_ParameterCurveMap);
-        }
+        MapParameterCurves(*parameters, constant.m_FloatBindings, constant.m_FloatBindingCount, m_ParameterCurveMap);
     }
     m_BehaviourPlayer.m_Owner = constant.m_Owner;
     for (uint32_t i = 0; m_LayerMixer != nullptr && i < controller.m_LayerArray.m_Count && int32_t(i) < m_LayerMixer->GetInputCount(); ++i)

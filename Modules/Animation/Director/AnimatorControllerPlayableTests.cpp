@@ -135,6 +135,9 @@ public:
         for (uint32_t i = 0; i < set.m_ClipCount; ++i)
             m_Records.push_back(za::ClipBindingRecord{
                 set.m_ClipConstant[i].m_Clip, set.m_ClipConstant[i].m_TotalUsedOptimizedCurveCount, set.m_ClipConstant[i].m_Bindings});
+        const AnimationSetBindings& bindings = *m_Controller->GetAnimationSetBindings();
+        m_Evaluation.m_FloatBindings = bindings.genericBindings;
+        m_Evaluation.m_FloatBindingCount = size_t(bindings.genericBindingsCount);
         m_Evaluation.m_ClipBindings = m_Records.data();
         m_Evaluation.m_ClipBindingCount = uint32_t(m_Records.size());
         m_Result = za::CreateAnimationNodeOutput(*set.m_DynamicFullValuesConstant, false, true, m_Heap);
