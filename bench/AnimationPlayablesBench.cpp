@@ -36,6 +36,7 @@ constexpr uint32_t kLayerCount = 2;
 constexpr uint32_t kStateCount = 6;
 constexpr uint32_t kClipCount = 3;
 constexpr double kFrameTime = 1.0 / 60.0;
+constexpr int kWarmUpFrames = 120;
 
 // The time manager's real time: one 60 Hz frame per benchmark frame.
 double s_Now = 0.0;
@@ -180,7 +181,9 @@ void UseWorkers(int32_t workers)
 void RunFrames(benchmark::State& state)
 {
     Scene& scene = TheScene();
-    scene.Frame();
+    // Warm-up frames: every worker has run jobs and every transition path has been taken once.
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        scene.Frame();
     allocator_test::ScopedAllocationCounter allocations;
     for (auto _ : state)
     {

@@ -134,12 +134,9 @@ T* AllocateArray(zezazor::memory::HeapAllocator& allocator, uint32_t count)
 
 za::ControllerUpdate AnimatorControllerPlayable::MakeUpdate(float deltaTime)
 {
-    static thread_local za::BlendTreeClipTable table;
     za::ControllerUpdate update;
     update.m_DeltaTime = deltaTime;
-    table.m_Lengths = m_ClipLengths.data();
-    table.m_Count = uint32_t(m_ClipLengths.size());
-    update.m_Clips = &table;
+    update.m_Clips = &m_ClipTable;
     update.m_Sender = this;
     return update;
 }
@@ -162,6 +159,8 @@ void AnimatorControllerPlayable::BuildControllerGraph()
     m_Clips.clear();
     controller->GetAnimationClips(m_Clips);
     controller->GetClipLengths(m_ClipLengths);
+    m_ClipTable.m_Lengths = m_ClipLengths.data();
+    m_ClipTable.m_Count = uint32_t(m_ClipLengths.size());
 
     const uint32_t layers = constant->m_LayerArray.m_Count;
     m_Memory.m_ControllerConstant = constant;

@@ -197,6 +197,7 @@ private:
     // The controller's clips by clip index and their lengths, taken when the subtree is built.
     dynamic_array<AnimationClip*> m_Clips;
     dynamic_array<float> m_ClipLengths;
+    zezazor::animation::BlendTreeClipTable m_ClipTable;
 };
 
 // The value mask and body mask of an evaluation input, for the constant's value layout.
