@@ -1776,34 +1776,38 @@ TEST(PlayerProgram, AScriptFilterOnAnObjectWithASourceAndAListenerStaysOnTheSour
 }
 
 // A script filter on an object with a source and a listener, played by that source as its sound
-// (the source has no clip), before the listener passes over the object's filters again at each of
-// the two components a script adds to the object at 0.5 s and 1 s: each pass logs that the filter
-// stays with the source and leaves it there. The filter's 0.25 is heard once, through the source,
-// beside the untouched tone of a second source; taken by the listener it would turn the whole mix
-// into 0.25.
-TEST(PlayerProgram, AScriptFilterPlayedByASourceStaysOnItAndTheListenerWarnsAtEachOfItsPasses)
+// (the source has no clip): the listener passes over the object's filters again at each component
+// a script adds to the object. At 0.5 s and 1 s, while the source plays the filter, each pass logs
+// that the filter stays with the source and leaves it there: the filter's 0.25 is heard once,
+// through the source, beside the untouched tone of a second source. At 1.5 s the source stops
+// first: the filter is free, the pass takes it without a word, and from then on it turns the whole
+// mix into 0.25.
+TEST(PlayerProgram, AScriptFilterPlayedByASourceStaysOnItWhileItPlaysAndTheListenerWarnsAtEachOfItsPasses)
 {
     std::string output;
-    const std::vector<float> samples = RenderedToneFixture("PlayedFilter", "t=2.0 quit\n", &output);
+    const std::vector<float> samples = RenderedToneFixture("PlayedFilter", "t=2.5 quit\n", &output);
     const char kWarning[] = "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are "
                             "instantiated separately, the custom script DSP filter components may only be used by either the "
                             "AudioSource or AudioListener at a time. In this case it was attached to the AudioSource firstly, so it "
                             "remains connected to that.";
     EXPECT_EQ(2, Occurrences(output, kWarning)) << output;
-    EXPECT_EQ("", MissingInOrder(output, {kWarning, "component added 1\n", kWarning, "component added 2\n"})) << output;
-    // From 1.25 s to 1.75 s, after both passes and before the run stops: the tone over the
-    // filter's constant 0.25.
-    const size_t count = 24000;
-    ASSERT_GT(samples.size(), 2u * (60000u + count));
-    const float* heard = samples.data() + 2 * 60000;
-    std::vector<float> tone(heard, heard + 2 * count);
+    EXPECT_EQ("", MissingInOrder(output, {kWarning, "component added 1\n", kWarning, "component added 2\n", "sources stopped\n",
+                                          "component added 3\n"}))
+        << output;
+    const size_t count = 12000;
+    ASSERT_GT(samples.size(), 2u * (96000u + count));
+    // From 1.2 s to 1.45 s, after both warned passes: the tone over the filter's constant 0.25.
+    std::vector<float> tone(samples.begin() + 2 * 57600, samples.begin() + 2 * (57600 + count));
     for (float& value : tone)
         value -= 0.25f;
     EXPECT_NEAR(0.0, std::accumulate(tone.begin(), tone.end(), 0.0) / double(tone.size()), 0.001);
     const auto [low, high] = std::minmax_element(tone.begin(), tone.end());
     EXPECT_NEAR(-0.5, *low, 0.001);
     EXPECT_NEAR(0.5, *high, 0.001);
-    ExpectToneAt440(tone.data());
+    EXPECT_GT(audiotest::Goertzel(tone.data(), count, 2, 440.0, 48000), 0.01);
+    // From 2 s to 2.25 s, on the listener: nothing but 0.25.
+    const auto mix = samples.begin() + 2 * 96000;
+    EXPECT_EQ(mix + 2 * count, std::find_if(mix, mix + 2 * count, [](float v) { return v != 0.25f; }));
 }
 
 // A looping source whose output is a mixer group, and a script that drives the group's exposed
