@@ -1791,8 +1791,8 @@ TEST(PlayerProgram, AScriptFilterPlayedByASourceStaysOnItWhileItPlaysAndTheListe
                             "AudioSource or AudioListener at a time. In this case it was attached to the AudioSource firstly, so it "
                             "remains connected to that.";
     EXPECT_EQ(2, Occurrences(output, kWarning)) << output;
-    EXPECT_EQ("", MissingInOrder(output, {kWarning, "component added 1\n", kWarning, "component added 2\n", "sources stopped\n",
-                                          "component added 3\n"}))
+    EXPECT_EQ("",
+              MissingInOrder(output, {kWarning, "component added 1\n", kWarning, "component added 2\n", "sources stopped\n", "component added 3\n"}))
         << output;
     const size_t count = 12000;
     ASSERT_GT(samples.size(), 2u * (96000u + count));
