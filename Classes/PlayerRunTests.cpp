@@ -22,6 +22,7 @@
 #include <fstream>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <initializer_list>
 #include <iterator>
 #include <sstream>
@@ -1731,8 +1732,8 @@ std::vector<float> WaveSamples(const std::string& bytes)
 }
 
 // The rendered WAV of a headless run of the tone fixture that quits at the script's time; empty
-// (after the failure is reported) when the run fails.
-std::vector<float> RenderedToneFixture(const char* fixture, const char* quitScript)
+// (after the failure is reported) when the run fails. The run's output goes to output when given.
+std::vector<float> RenderedToneFixture(const char* fixture, const char* quitScript, std::string* output = nullptr)
 {
     const PlayerTestFolder content;
     const ContentBundle bundle = ToneFixtureBundle(fixture, content);
@@ -1745,6 +1746,8 @@ std::vector<float> RenderedToneFixture(const char* fixture, const char* quitScri
     const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
                                                 bundle.path.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
+    if (output != nullptr)
+        *output = run.output;
     std::ifstream in(wave, std::ios::binary);
     return WaveSamples(std::string((std::istreambuf_iterator<char>(in)), {}));
 }
@@ -1770,6 +1773,41 @@ TEST(PlayerProgram, AScriptFilterOnAnObjectWithASourceAndAListenerStaysOnTheSour
     const float* last = samples.data() + samples.size() - 2 * 24000;
     EXPECT_GT(audiotest::Goertzel(last, 24000, 2, 440.0, 48000), 0.01);
     EXPECT_NE(last + 2 * 24000, std::find_if(last, last + 2 * 24000, [](float v) { return v != 0.25f; }));
+}
+
+// A script filter on an object with a source and a listener, played by that source as its sound
+// (the source has no clip): the listener passes over the object's filters again at each component
+// a script adds to the object. At 0.5 s and 1 s, while the source plays the filter, each pass logs
+// that the filter stays with the source and leaves it there: the filter's 0.25 is heard once,
+// through the source, beside the untouched tone of a second source. At 1.5 s the source stops
+// first: the filter is free, the pass takes it without a word, and from then on it turns the whole
+// mix into 0.25.
+TEST(PlayerProgram, AScriptFilterPlayedByASourceStaysOnItWhileItPlaysAndTheListenerWarnsAtEachOfItsPasses)
+{
+    std::string output;
+    const std::vector<float> samples = RenderedToneFixture("PlayedFilter", "t=2.5 quit\n", &output);
+    const char kWarning[] = "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are "
+                            "instantiated separately, the custom script DSP filter components may only be used by either the "
+                            "AudioSource or AudioListener at a time. In this case it was attached to the AudioSource firstly, so it "
+                            "remains connected to that.";
+    EXPECT_EQ(2, Occurrences(output, kWarning)) << output;
+    EXPECT_EQ("",
+              MissingInOrder(output, {kWarning, "component added 1\n", kWarning, "component added 2\n", "sources stopped\n", "component added 3\n"}))
+        << output;
+    const size_t count = 12000;
+    ASSERT_GT(samples.size(), 2u * (96000u + count));
+    // From 1.2 s to 1.45 s, after both warned passes: the tone over the filter's constant 0.25.
+    std::vector<float> tone(samples.begin() + 2 * 57600, samples.begin() + 2 * (57600 + count));
+    for (float& value : tone)
+        value -= 0.25f;
+    EXPECT_NEAR(0.0, std::accumulate(tone.begin(), tone.end(), 0.0) / double(tone.size()), 0.001);
+    const auto [low, high] = std::minmax_element(tone.begin(), tone.end());
+    EXPECT_NEAR(-0.5, *low, 0.001);
+    EXPECT_NEAR(0.5, *high, 0.001);
+    EXPECT_GT(audiotest::Goertzel(tone.data(), count, 2, 440.0, 48000), 0.01);
+    // From 2 s to 2.25 s, on the listener: nothing but 0.25.
+    const auto mix = samples.begin() + 2 * 96000;
+    EXPECT_EQ(mix + 2 * count, std::find_if(mix, mix + 2 * count, [](float v) { return v != 0.25f; }));
 }
 
 // A looping source whose output is a mixer group, and a script that drives the group's exposed

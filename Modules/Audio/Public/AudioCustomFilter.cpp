@@ -148,8 +148,8 @@ FMOD::DSP* AudioCustomFilter::GetOrCreateDSP()
 
 void AudioCustomFilter::Cleanup()
 {
-    if (m_PlayingSource != nullptr)
-        m_PlayingSource->Stop(true);
+    if (m_AttachedSource != nullptr)
+        m_AttachedSource->Stop(true);
     if (m_DSP != nullptr)
     {
         void* data = nullptr;

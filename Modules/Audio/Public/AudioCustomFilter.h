@@ -40,9 +40,9 @@ public:
     ScriptingDomainPtr GetDomain() const { return m_Domain; }
 
     bool m_SavedBypassState = false;
-    // The source whose wet group holds the unit, and the source that plays the unit as its sound.
-    Object* m_AttachedSource = nullptr;
-    AudioSource* m_PlayingSource = nullptr;
+    // The source that plays the unit as its sound (a listener then leaves the unit to it), and the
+    // listener whose chain holds the unit.
+    AudioSource* m_AttachedSource = nullptr;
     AudioListener* m_AttachedListener = nullptr;
 
 private:

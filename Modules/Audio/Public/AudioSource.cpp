@@ -460,8 +460,7 @@ void AudioSource::ApplyFilters()
     ForEachScriptFilter(GetGameObject(), [this](AudioCustomFilter& filter, FMOD::DSP& dsp) {
         if (&filter == m_PlayedFilter)
             return true;
-        // The source holds its object's script filters, even when a listener came first.
-        filter.m_AttachedSource = this;
+        // Taken from wherever it hangs, a listener's chain included.
         filter.m_AttachedListener = nullptr;
         VZ_SOURCE_CHECK(dsp.remove(), "dsp->remove()");
         VZ_SOURCE_CHECK(m_WetGroup->addDSP(&dsp, 0), "m_wetGroup->addDSP(dsp, 0)");
@@ -549,7 +548,7 @@ void AudioSource::Play(double startTime)
             if (dsp != nullptr)
             {
                 MarkDSPChainDirty();
-                m_PlayedFilter->m_PlayingSource = this;
+                m_PlayedFilter->m_AttachedSource = this;
                 VZ_AUDIO_CHECK(dsp->remove());
                 FMOD::Channel* fmodChannel = nullptr;
                 const FMOD_RESULT result = manager->GetFMODSystem()->playDSP(FMOD_CHANNEL_FREE, dsp, true, &fmodChannel);
@@ -684,7 +683,7 @@ void AudioSource::StopPlayedFilter()
         return;
     if (FMOD::DSP* dsp = m_PlayedFilter->GetDSP())
         VZ_AUDIO_CHECK(dsp->remove());
-    m_PlayedFilter->m_PlayingSource = nullptr;
+    m_PlayedFilter->m_AttachedSource = nullptr;
     m_PlayedFilter = nullptr;
     MarkDSPChainDirty();
 }
@@ -848,11 +847,7 @@ void AudioSource::Cleanup()
         if (!component.Is<MonoBehaviour>())
             continue;
         if (AudioCustomFilter* filter = static_cast<MonoBehaviour&>(component).GetAudioFilter())
-        {
-            if (filter->m_AttachedSource == this)
-                filter->m_AttachedSource = nullptr;
             filter->Cleanup();
-        }
     }
     ReleaseSpatializer();
     FreeAmbisonicData();
