@@ -706,14 +706,20 @@ double PlayerItem::TimeAtLocked(double now)
 
 void PlayerItem::AnchorLocked(double now)
 {
-    m_AnchorSeconds = TimeAtLocked(now);
+    const double seconds = TimeAtLocked(now);
+    if (seconds != m_AnchorSeconds)
+        m_AnchorTime = TimeMakeWithSeconds(seconds, 1000000000);
+    m_AnchorSeconds = seconds;
     m_AnchorClock = now;
 }
 
 Time PlayerItem::GetCurrentTime()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-    return TimeMakeWithSeconds(TimeAtLocked(ClockNow()), 1000000000);
+    const double seconds = TimeAtLocked(ClockNow());
+    if (seconds == m_AnchorSeconds && m_AnchorTime.IsNumeric())
+        return m_AnchorTime;
+    return TimeMakeWithSeconds(seconds, 1000000000);
 }
 
 void PlayerItem::AddOutput(std::shared_ptr<VideoOutput> output)
@@ -798,6 +804,7 @@ void PlayerItem::StepByCount(int32_t count)
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     AnchorLocked(ClockNow());
     m_AnchorSeconds = std::clamp(m_AnchorSeconds + count * GetScale() / video[0]->nominalFrameRate, 0.0, GetDurationSeconds());
+    m_AnchorTime = TimeMakeWithSeconds(m_AnchorSeconds, 1000000000);
     m_FedSeconds = m_AnchorSeconds;
 }
 
@@ -1048,19 +1055,29 @@ void Player::SetActionAtItemEnd(int32_t action)
     }
 }
 
-void Player::SeekToTime(const Time& time, const Time&, const Time&, std::function<void(bool finished)> completion)
+Player::SeekRecord Player::GetLastSeek()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LastSeek;
+}
+
+void Player::SeekToTime(const Time& time, const Time& toleranceBefore, const Time& toleranceAfter, std::function<void(bool finished)> completion)
 {
     std::shared_ptr<PlayerItem> item;
     uint64_t generation;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         generation = ++m_SeekGeneration;
+        m_LastSeek = SeekRecord{time, toleranceBefore, toleranceAfter};
         item = m_Item;
     }
     if (item && time.IsNumeric())
     {
         std::lock_guard<std::recursive_mutex> lock(item->m_Mutex);
-        item->m_AnchorSeconds = std::clamp(TimeGetSeconds(time), 0.0, std::max(0.0, item->GetDurationSeconds()));
+        const double duration = std::max(0.0, item->GetDurationSeconds());
+        const double seconds = TimeGetSeconds(time);
+        item->m_AnchorSeconds = std::clamp(seconds, 0.0, duration);
+        item->m_AnchorTime = item->m_AnchorSeconds == seconds ? time : TimeMakeWithSeconds(item->m_AnchorSeconds, 1000000000);
         item->m_AnchorClock = ClockNow();
         item->m_FedSeconds = item->m_AnchorSeconds;
         item->m_AtEnd = false;

@@ -379,6 +379,8 @@ private:
     std::string m_PitchAlgorithm;
     // Playback: item seconds at the anchor, the clock at the anchor, and the rate.
     double m_AnchorSeconds = 0.0;
+    // The anchor as the seek gave it, answered exactly while the item does not move.
+    Time m_AnchorTime;
     double m_AnchorClock = 0.0;
     double m_Rate = 0.0;
     double m_FedSeconds = 0.0;
@@ -413,6 +415,14 @@ public:
 
     // Every live player ticks on the platform thread.
     static void TickAll();
+    // Tests: the last seek asked for.
+    struct SeekRecord
+    {
+        Time time;
+        Time toleranceBefore;
+        Time toleranceAfter;
+    };
+    SeekRecord GetLastSeek();
 
 private:
     friend class PlayerItem;
@@ -422,6 +432,7 @@ private:
     float m_Rate = 0.0f;
     int32_t m_ActionAtEnd = 0;
     uint64_t m_SeekGeneration = 0;
+    SeekRecord m_LastSeek;
     std::vector<std::pair<uint64_t, std::shared_ptr<std::function<void(PlayerItem*)>>>> m_ItemObservers;
     uint64_t m_NextToken = 1;
 };

@@ -129,7 +129,10 @@ void TapProcess(avf::AudioTap* tap, int64_t frames, uint32_t, avf::AudioBufferLi
 void PlayerPriv::Release()
 {
     if (m_References.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    {
+        PlayerPriv* self = this;
+        VZ_DELETE(self, kMemVideo);
+    }
 }
 
 AVFoundationMediaLoader::AVFoundationMediaLoader(PlayerPriv* priv, bool hasSplitAlpha)

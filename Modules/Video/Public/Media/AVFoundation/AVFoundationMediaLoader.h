@@ -116,6 +116,7 @@ public:
     bool IsChangingCompositionRateMultiplier() const { return m_ChangingCompositionRateMultiplier; }
     const avf::Time& GetPendingSeekTime() const { return m_PendingSeekTime; }
     const std::shared_ptr<avf::Player>& GetPlayer() const { return m_Player; }
+    const std::shared_ptr<avf::Asset>& GetAsset() const { return m_Asset; }
     const std::shared_ptr<avf::PlayerItem>& GetPlayerItem() const { return m_PlayerItem; }
     uint64_t GetReadChunkSize() const { return m_ReadChunkSize; }
     int32_t GetPlayState() const { return m_PlayState; }

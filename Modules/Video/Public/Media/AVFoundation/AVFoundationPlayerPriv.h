@@ -43,7 +43,7 @@ struct PlayerPriv
     }
 
     void Retain() { m_References.fetch_add(1, std::memory_order_relaxed); }
-    // The last reference deletes the record.
+    // The last reference deletes the record (made with the video label).
     void Release();
 
     std::shared_ptr<AVFoundationMediaLoader> m_Loader;
@@ -53,7 +53,6 @@ struct PlayerPriv
     PixelBufferBlitter m_Blitter;
 
 private:
-    ~PlayerPriv() = default;
     ReadWriteSpinLock m_LoaderLock;
     std::atomic<int32_t> m_References{1};
 };
