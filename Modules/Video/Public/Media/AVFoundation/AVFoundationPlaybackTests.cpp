@@ -14,6 +14,7 @@
 #include <vector>
 #include "Modules/Audio/Public/AudioManagerTestSupport.h"
 #include "Modules/Audio/Public/provider/AudioSampleProvider.h"
+#include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
 #include "Modules/Video/Public/Base/VideoGLESTestSupport.h"
 #include "Modules/Video/Public/Base/VideoTestSupport.h"
 #include "Modules/Video/Public/Media/AVFoundation/AVFoundationFileRange.h"
@@ -678,4 +679,105 @@ TEST_F(AVFoundationPlaybackGLESTest, TheFramePatternReachesTheRenderTextureWithI
             EXPECT_NEAR(expected[0], pixels[at + 2], 2) << frame << " at " << at;
         }
     }
+}
+
+namespace
+{
+// The power of one frequency in a block of samples at the rate.
+double Goertzel(const std::vector<float>& samples, size_t first, size_t count, double frequency, double rate)
+{
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / rate);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = first; i < first + count && i < samples.size(); ++i)
+    {
+        const double s = samples[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+}
+} // namespace
+
+// The tap silences the platform's own output of the track and feeds its samples to the track's
+// provider (a track for scripts); a channel on the provider is rendered on the audio kit's manual
+// clock.
+TEST_F(AVFoundationPlaybackGLESTest, TheTappedToneIsRenderedThroughTheProvidersChannel)
+{
+    AudioManager* manager = ProduceManualClockAudioManager();
+    ASSERT_NE(nullptr, manager);
+    manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    ASSERT_NE(nullptr, manager->GetSoundSystem());
+    {
+        avf::MovieDescription description;
+        avf::MovieDescription::Audio tone;
+        tone.channels = 2;
+        tone.sampleRate = audiotest::kRate;
+        tone.tone = 440.0;
+        tone.language = "en";
+        description.audio.push_back(tone);
+        AVFoundationVideoPlayback& playback = Create(description, false);
+        playback.SetAudioTrackTarget(0, true, true, nullptr);
+        ASSERT_TRUE(PumpUntilReady());
+        AudioSampleProviderChannel* channel = AudioSampleProviderChannel::Create(playback.GetAudioSampleProviderId(0));
+        ASSERT_NE(nullptr, channel);
+        EXPECT_EQ(1u, playback.GetAudioTrackCount());
+        EXPECT_EQ(2u, playback.GetAudioChannelCount(0));
+        EXPECT_EQ(uint32_t(audiotest::kRate), playback.GetAudioSampleRate(0));
+        EXPECT_EQ("en", std::string(playback.GetAudioLanguageCode(0).c_str()));
+        playback.Play();
+        ASSERT_TRUE(PumpUntil([&] { return playback.GetLoader()->GetPlayer()->GetRate() == 1.0f; }));
+        avf::AdvanceClock(0.125);
+        avf::WaitForPlatform();
+        std::vector<float> out(size_t(8) * audiotest::kBlock * 2);
+        ASSERT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(manager->GetSoundSystem(), 8, out.data()));
+        std::vector<float> left(out.size() / 2);
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = out[2 * i];
+        const size_t first = 2 * audiotest::kBlock;
+        const size_t count = 3 * audiotest::kBlock;
+        const double at440 = Goertzel(left, first, count, 440.0, audiotest::kRate);
+        EXPECT_GT(at440, 1.0);
+        for (double other : {300.0, 600.0, 880.0})
+            EXPECT_GT(at440, 50.0 * Goertzel(left, first, count, other, audiotest::kRate)) << other;
+        AudioSampleProviderChannel::Destroy(channel);
+        VZ_DELETE(m_Playback, kMemVideo);
+        m_Playback = nullptr;
+    }
+    avf::WaitForPlatform();
+    SetManagerPtrInTable(kAudioManagerSlot, nullptr);
+    DestroySingleObject(manager);
+    EXPECT_EQ(0, VuzadAudioKitLiveObjectCount());
+}
+
+// A tap outliving its playback still finds the playback's record, with the playback and loader
+// cleared, until the tap is finalized.
+TEST_F(AVFoundationPlaybackGLESTest, ThePrivateRecordLivesUntilTheTapsAreReleased)
+{
+    avf::MovieDescription description;
+    description.audio.push_back(avf::MovieDescription::Audio());
+    AVFoundationVideoPlayback& playback = Create(description, false);
+    playback.SetAudioTrackTarget(0, true, true, nullptr);
+    ASSERT_TRUE(PumpUntilReady());
+    std::shared_ptr<avf::PlayerItem> item = playback.GetLoader()->GetPlayerItem();
+    std::shared_ptr<avf::AudioMix> mix = item->GetAudioMix();
+    ASSERT_TRUE(mix && mix->GetInputParameters().size() == 1);
+    avf::AudioTap* tap = mix->GetInputParameters()[0].tap;
+    tap->Retain();
+    PlayerPriv* priv = playback.GetPriv();
+    VZ_DELETE(m_Playback, kMemVideo);
+    m_Playback = nullptr;
+    mix.reset();
+    item.reset();
+    avf::WaitForPlatform();
+    auto* storage = static_cast<AVFoundationMediaLoader::TapStorage*>(tap->GetStorage());
+    EXPECT_EQ(priv, storage->priv);
+    EXPECT_EQ(nullptr, priv->m_Playback);
+    EXPECT_EQ(nullptr, priv->GetLoader());
+    EXPECT_TRUE(storage->stopped);
+    // The tap's preparation arriving now finds no loader and does nothing.
+    avf::AudioStreamDescription format;
+    format.channelsPerFrame = 2;
+    format.sampleRate = 48000.0;
+    tap->GetCallbacks().prepare(tap, 512, &format);
+    tap->Release();
 }
