@@ -24,8 +24,8 @@ public:
     // Any thread: function(userData) runs during the main thread's next ExecuteMainThreadJobs.
     void ScheduleMainThreadJob(JobFunc function, void* userData);
     // Any thread: function(userData) runs during the first ExecuteMainThreadJobs at least delay
-    // seconds (monotonic time) from now; jobs that fall due together run in the order they were
-    // posted, ahead of the callbacks queued meanwhile.
+    // seconds (monotonic time) from now, behind the callbacks already queued; jobs that fall due
+    // together run in the order they were posted.
     void ScheduleMainThreadJobAfter(double delay, JobFunc function, void* userData);
     // Main thread: runs every queued callback in posting order, also those posted meanwhile.
     void ExecuteMainThreadJobs();
