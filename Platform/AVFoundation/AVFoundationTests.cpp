@@ -124,8 +124,8 @@ TEST(AVFoundationStandIn, APlayerSeeksAndAnnouncesTheEndOnceOnItsClock)
     avf::WaitForPlatform();
     EXPECT_EQ((std::vector<bool>{false, true}), finished);
     int ends = 0;
-    const uint64_t token = avf::NotificationCenter::Default().AddObserver(avf::kPlayerItemDidPlayToEndTime, item.get(),
-                                                                          [&](const avf::Notification&) { ++ends; });
+    const uint64_t token =
+        avf::NotificationCenter::Default().AddObserver(avf::kPlayerItemDidPlayToEndTime, item.get(), [&](const avf::Notification&) { ++ends; });
     player->Play();
     avf::AdvanceClock(0.5);
     avf::WaitForPlatform();

@@ -123,7 +123,8 @@ std::string MovieHeader(const MovieDescription& d)
     std::ostringstream out;
     out.precision(17);
     out << "vzmovie 1 width=" << d.width << " height=" << d.height << " rate=" << d.frameRate << " duration=" << d.duration
-        << " datarate=" << d.estimatedDataRate << " alpha=" << (d.alpha ? 1 : 0) << " playable=" << (d.playable ? 1 : 0) << " video=" << d.videoTracks;
+        << " datarate=" << d.estimatedDataRate << " alpha=" << (d.alpha ? 1 : 0) << " playable=" << (d.playable ? 1 : 0)
+        << " video=" << d.videoTracks;
     for (const MovieDescription::Audio& a : d.audio)
         out << " audio=" << a.channels << ',' << a.sampleRate << ',' << a.tone << ',' << (a.language.empty() ? "-" : a.language);
     out << '\n';

@@ -54,8 +54,8 @@ void TapInit(avf::AudioTap*, void* clientInfo, void** storage)
     PlayerPriv* priv = static_cast<PlayerPriv*>(clientInfo);
     // The record lives until this tap is finalized.
     priv->Retain();
-    *storage = VZ_NEW(AVFoundationMediaLoader::TapStorage, kMemVideo)(AVFoundationMediaLoader::TapStorage{
-        priv, dynamic_array<float>(kMemVideo), 0, false, AudioSampleProviderHandle()});
+    *storage = VZ_NEW(AVFoundationMediaLoader::TapStorage,
+                      kMemVideo)(AVFoundationMediaLoader::TapStorage{priv, dynamic_array<float>(kMemVideo), 0, false, AudioSampleProviderHandle()});
 }
 
 void TapFinalize(avf::AudioTap* tap)
@@ -360,8 +360,8 @@ void AVFoundationMediaLoader::QueueConfigureWhenBothReady(bool before)
 
 void AVFoundationMediaLoader::ReadTrackFacts()
 {
-    std::vector<std::shared_ptr<avf::AssetTrack>> video = m_Asset ? m_Asset->TracksWithMediaType(avf::kMediaTypeVideo)
-                                                                   : std::vector<std::shared_ptr<avf::AssetTrack>>();
+    std::vector<std::shared_ptr<avf::AssetTrack>> video =
+        m_Asset ? m_Asset->TracksWithMediaType(avf::kMediaTypeVideo) : std::vector<std::shared_ptr<avf::AssetTrack>>();
     if (video.empty())
     {
         ReportError("No video tracks found in %s", GetAssetURL().c_str());
@@ -373,9 +373,8 @@ void AVFoundationMediaLoader::ReadTrackFacts()
     m_TimeScale = track.naturalTimeScale;
     m_Duration = avf::TimeGetSeconds(track.duration);
     m_FrameRate = track.nominalFrameRate;
-    m_SourceHasAlpha = track.hasFormatDescription &&
-                       (track.mediaSubType == kPixelFormat32ARGB || track.mediaSubType == kFourCCBGRA ||
-                        (track.mediaSubType == kFourCCProRes && track.depth == 32));
+    m_SourceHasAlpha = track.hasFormatDescription && (track.mediaSubType == kPixelFormat32ARGB || track.mediaSubType == kFourCCBGRA ||
+                                                      (track.mediaSubType == kFourCCProRes && track.depth == 32));
     m_ReadChunkSize = AVFoundationReadChunkSize(track.estimatedDataRate, m_FrameRate);
     m_AssetTracksReady = true;
     m_CompositionRateMultiplier = 1;
@@ -570,24 +569,24 @@ void AVFoundationMediaLoader::SeekTo(const avf::Time& time, bool doCallbacks, Ca
     m_PendingSeekTime = time;
     if (!m_Player)
         return;
-    m_Player->SeekToTime(DivideTime(time, m_CompositionRateMultiplier), toleranceBefore, toleranceAfter,
-                         [weak = weak_from_this(), doCallbacks](bool finished) {
-                             std::shared_ptr<AVFoundationMediaLoader> loader = weak.lock();
-                             if (!finished || !loader)
-                                 return;
-                             AVFoundationMediaLoader* self = loader.get();
-                             loader->UpdateQueueAdd([self, doCallbacks] {
-                                 self->m_PendingSeekTime = avf::kTimeInvalid;
-                                 self->m_LastProducedPixelBufferTime = avf::ClockNow();
-                                 if (self->m_ChangingCompositionRateMultiplier)
-                                 {
-                                     self->m_ChangingCompositionRateMultiplier = false;
-                                     self->SetEffectivePlayerRate(self->m_PlaybackRate);
-                                 }
-                                 if (doCallbacks && self->m_SeekCompletedCallback != nullptr)
-                                     self->m_SeekCompletedCallback(self->m_SeekCompletedCallbackTarget);
-                             });
-                         });
+    m_Player->SeekToTime(
+        DivideTime(time, m_CompositionRateMultiplier), toleranceBefore, toleranceAfter, [weak = weak_from_this(), doCallbacks](bool finished) {
+            std::shared_ptr<AVFoundationMediaLoader> loader = weak.lock();
+            if (!finished || !loader)
+                return;
+            AVFoundationMediaLoader* self = loader.get();
+            loader->UpdateQueueAdd([self, doCallbacks] {
+                self->m_PendingSeekTime = avf::kTimeInvalid;
+                self->m_LastProducedPixelBufferTime = avf::ClockNow();
+                if (self->m_ChangingCompositionRateMultiplier)
+                {
+                    self->m_ChangingCompositionRateMultiplier = false;
+                    self->SetEffectivePlayerRate(self->m_PlaybackRate);
+                }
+                if (doCallbacks && self->m_SeekCompletedCallback != nullptr)
+                    self->m_SeekCompletedCallback(self->m_SeekCompletedCallbackTarget);
+            });
+        });
 }
 
 bool AVFoundationMediaLoader::CanStep()
@@ -697,7 +696,8 @@ void AVFoundationMediaLoader::PlayerItemFailedToPlayToEndTime(const avf::Notific
 void AVFoundationMediaLoader::HandleStallNotification()
 {
     const avf::Time t = GetCurrentTime();
-    VZ_REPORT(kModeWarning, "Video playback stalled at %.2fs. Forcing resume.\n\nUnable to maintain real-time playback of clip.", avf::TimeGetSeconds(t));
+    VZ_REPORT(
+        kModeWarning, "Video playback stalled at %.2fs. Forcing resume.\n\nUnable to maintain real-time playback of clip.", avf::TimeGetSeconds(t));
     SeekTo(t);
 }
 

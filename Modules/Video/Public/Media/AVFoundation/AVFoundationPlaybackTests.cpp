@@ -182,9 +182,8 @@ TEST_F(AVFoundationLoaderTest, NetworkSchemesIgnoreCaseAndLoadNoDuration)
 
 TEST_F(AVFoundationLoaderTest, BackslashesAreReportedAndANetworkURLOpensWithSlashes)
 {
-    const std::string warning =
-        "URL passed to VideoPlayer contains '\\' which is explicitly forbidden by RFC 2396. They were changed to '/'.\n"
-        "http://media.test\\clips\\a.mp4\n";
+    const std::string warning = "URL passed to VideoPlayer contains '\\' which is explicitly forbidden by RFC 2396. They were changed to '/'.\n"
+                                "http://media.test\\clips\\a.mp4\n";
     avf::DescribeNetworkMovie("http://media.test/clips/a.mp4", avf::MovieDescription());
     ScopedLogCapture log;
     ASSERT_TRUE(m_Loader->OpenWithURL("http://media.test\\clips\\a.mp4"));
@@ -557,8 +556,8 @@ protected:
     {
         m_Files.push_back(WriteMovie(std::to_string(m_Files.size()) + ".mov", description));
         const VideoNativePlaybackFactory& factory = GetAVFoundationPlaybackFactory();
-        VideoPlayback* playback = factory.create(
-            core::string(m_Files.back().c_str()), 0, 0, 16, 0, true, false, &RecordError, &Count, &Count, &m_Callbacks);
+        VideoPlayback* playback =
+            factory.create(core::string(m_Files.back().c_str()), 0, 0, 16, 0, true, false, &RecordError, &Count, &Count, &m_Callbacks);
         m_Playback = static_cast<AVFoundationVideoPlayback*>(playback);
         EXPECT_EQ(0, m_Playback->GetStatus());
         if (ready)

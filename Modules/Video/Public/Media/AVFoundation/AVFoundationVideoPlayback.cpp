@@ -92,9 +92,9 @@ void AVFoundationVideoPlayback::TearDownBlitter()
 }
 
 // Every operation works on a loader that may be gone (answers as for a closed loader).
-#define VZ_LOADER_OR(fallback)                 \
-    AVFoundationMediaLoader* loader = GetLoader(); \
-    if (loader == nullptr)                     \
+#define VZ_LOADER_OR(fallback)                                                                                                                       \
+    AVFoundationMediaLoader* loader = GetLoader();                                                                                                   \
+    if (loader == nullptr)                                                                                                                           \
         return fallback;
 
 bool AVFoundationVideoPlayback::IsPlaying()
