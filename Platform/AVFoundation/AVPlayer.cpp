@@ -1017,22 +1017,29 @@ std::shared_ptr<PlayerItem> Player::GetCurrentItem()
     return m_Item;
 }
 
-void Player::SetRate(float rate)
+template<typename SetOwn, typename SetItem>
+void Player::Apply(SetOwn setOwn, SetItem setItem)
 {
     std::shared_ptr<PlayerItem> item;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Rate = rate;
+        setOwn();
         item = m_Item;
     }
     if (item)
     {
         std::lock_guard<std::recursive_mutex> lock(item->m_Mutex);
-        item->AnchorLocked(ClockNow());
-        item->m_Rate = rate;
-        if (rate <= 0.0f || item->m_AnchorSeconds < item->GetDurationSeconds())
-            item->m_AtEnd = item->m_AtEnd && rate > 0.0f;
+        setItem(*item);
     }
+}
+
+void Player::SetRate(float rate)
+{
+    Apply([&] { m_Rate = rate; },
+          [&](PlayerItem& item) {
+              item.AnchorLocked(ClockNow());
+              item.m_Rate = rate;
+          });
 }
 
 float Player::GetRate()
@@ -1043,17 +1050,7 @@ float Player::GetRate()
 
 void Player::SetActionAtItemEnd(int32_t action)
 {
-    std::shared_ptr<PlayerItem> item;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_ActionAtEnd = action;
-        item = m_Item;
-    }
-    if (item)
-    {
-        std::lock_guard<std::recursive_mutex> lock(item->m_Mutex);
-        item->m_ActionAtEnd = action;
-    }
+    Apply([&] { m_ActionAtEnd = action; }, [&](PlayerItem& item) { item.m_ActionAtEnd = action; });
 }
 
 Player::SeekRecord Player::GetLastSeek()

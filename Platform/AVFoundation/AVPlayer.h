@@ -427,6 +427,9 @@ public:
 private:
     friend class PlayerItem;
     Player() = default;
+    // Sets the player's own value under its lock, then the current item's under the item's.
+    template<typename SetOwn, typename SetItem>
+    void Apply(SetOwn setOwn, SetItem setItem);
     std::mutex m_Mutex;
     std::shared_ptr<PlayerItem> m_Item;
     float m_Rate = 0.0f;

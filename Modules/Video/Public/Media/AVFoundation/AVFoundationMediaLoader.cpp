@@ -749,30 +749,35 @@ bool AVFoundationMediaLoader::HasEnabledAudioSource(uint16_t track)
            playback->HasAudioTrackConsumer(track);
 }
 
-uint16_t AVFoundationMediaLoader::GetAudioChannelCount(uint16_t track)
+template<typename Fact>
+Fact AVFoundationMediaLoader::AudioFact(uint16_t track, Fact (*fromProvider)(const AudioSampleProvider&),
+                                        Fact (*fromFormat)(const avf::AudioStreamDescription&))
 {
     if (!IsReady())
         return 0;
     if (HasEnabledAudioSource(track))
     {
         AudioSampleProviderHandle provider = GetSampleProvider(track);
-        return provider ? provider->GetChannelCount() : 0;
+        return provider ? fromProvider(*provider.Get()) : 0;
     }
     avf::AudioStreamDescription format;
-    return GetAudioFormat(track, &format) ? static_cast<uint16_t>(format.channelsPerFrame) : 0;
+    return GetAudioFormat(track, &format) ? fromFormat(format) : 0;
+}
+
+uint16_t AVFoundationMediaLoader::GetAudioChannelCount(uint16_t track)
+{
+    return AudioFact<uint16_t>(
+        track,
+        [](const AudioSampleProvider& provider) { return provider.GetChannelCount(); },
+        [](const avf::AudioStreamDescription& format) { return static_cast<uint16_t>(format.channelsPerFrame); });
 }
 
 uint32_t AVFoundationMediaLoader::GetAudioSampleRate(uint16_t track)
 {
-    if (!IsReady())
-        return 0;
-    if (HasEnabledAudioSource(track))
-    {
-        AudioSampleProviderHandle provider = GetSampleProvider(track);
-        return provider ? provider->GetSampleRate() : 0;
-    }
-    avf::AudioStreamDescription format;
-    return GetAudioFormat(track, &format) ? static_cast<uint32_t>(format.sampleRate) : 0;
+    return AudioFact<uint32_t>(
+        track,
+        [](const AudioSampleProvider& provider) { return provider.GetSampleRate(); },
+        [](const avf::AudioStreamDescription& format) { return static_cast<uint32_t>(format.sampleRate); });
 }
 
 void AVFoundationMediaLoader::ApplyDirectAudioMix(uint16_t track, float volume)

@@ -146,6 +146,9 @@ private:
     bool IsNetworkAsset() const;
     std::string GetAssetURL() const;
     void ApplyDirectAudioMix(uint16_t track, float volume);
+    // 0 until ready; the provider's when the track feeds one, else the track format's.
+    template<typename Fact>
+    Fact AudioFact(uint16_t track, Fact (*fromProvider)(const AudioSampleProvider&), Fact (*fromFormat)(const avf::AudioStreamDescription&));
     void ResetFacts();
     // Weak handle for platform callbacks: they do nothing once the loader is gone.
     template<typename Method>

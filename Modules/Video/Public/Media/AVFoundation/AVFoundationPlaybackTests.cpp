@@ -680,23 +680,6 @@ TEST_F(AVFoundationPlaybackGLESTest, TheFramePatternReachesTheRenderTextureWithI
     }
 }
 
-namespace
-{
-// The power of one frequency in a block of samples at the rate.
-double Goertzel(const std::vector<float>& samples, size_t first, size_t count, double frequency, double rate)
-{
-    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / rate);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = first; i < first + count && i < samples.size(); ++i)
-    {
-        const double s = samples[i] + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-}
-} // namespace
-
 // The tap silences the platform's own output of the track and feeds its samples to the track's
 // provider (a track for scripts); a channel on the provider is rendered on the audio kit's manual
 // clock.
@@ -729,15 +712,13 @@ TEST_F(AVFoundationPlaybackGLESTest, TheTappedToneIsRenderedThroughTheProvidersC
         avf::WaitForPlatform();
         std::vector<float> out(size_t(8) * audiotest::kBlock * 2);
         ASSERT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(manager->GetSoundSystem(), 8, out.data()));
-        std::vector<float> left(out.size() / 2);
-        for (size_t i = 0; i < left.size(); ++i)
-            left[i] = out[2 * i];
-        const size_t first = 2 * audiotest::kBlock;
+        // The left channel of blocks 2 to 4, after the provider's first block has gone through.
+        const float* left = out.data() + 2 * audiotest::kBlock * 2;
         const size_t count = 3 * audiotest::kBlock;
-        const double at440 = Goertzel(left, first, count, 440.0, audiotest::kRate);
-        EXPECT_GT(at440, 1.0);
+        const double at440 = audiotest::Goertzel(left, count, 2, 440.0, audiotest::kRate);
+        EXPECT_GT(at440, 0.001);
         for (double other : {300.0, 600.0, 880.0})
-            EXPECT_GT(at440, 50.0 * Goertzel(left, first, count, other, audiotest::kRate)) << other;
+            EXPECT_GT(at440, 50.0 * audiotest::Goertzel(left, count, 2, other, audiotest::kRate)) << other;
         AudioSampleProviderChannel::Destroy(channel);
         VZ_DELETE(m_Playback, kMemVideo);
         m_Playback = nullptr;
