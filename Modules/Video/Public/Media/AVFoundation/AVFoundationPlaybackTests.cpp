@@ -552,12 +552,13 @@ protected:
             std::remove(path.c_str());
         VideoDecodeShaderGLESTest::TearDown();
     }
-    AVFoundationVideoPlayback& Create(const avf::MovieDescription& description, bool ready = true)
+    // By URL, or as a file range of the whole file when asked.
+    AVFoundationVideoPlayback& Create(const avf::MovieDescription& description, bool ready = true, bool fileRange = false, bool splitAlpha = false)
     {
         m_Files.push_back(WriteMovie(std::to_string(m_Files.size()) + ".mov", description));
         const VideoNativePlaybackFactory& factory = GetAVFoundationPlaybackFactory();
-        VideoPlayback* playback =
-            factory.create(core::string(m_Files.back().c_str()), 0, 0, 16, 0, true, false, &RecordError, &Count, &Count, &m_Callbacks);
+        VideoPlayback* playback = factory.create(
+            core::string(m_Files.back().c_str()), 0, fileRange ? 65536 : 0, 16, 0, true, splitAlpha, &RecordError, &Count, &Count, &m_Callbacks);
         m_Playback = static_cast<AVFoundationVideoPlayback*>(playback);
         EXPECT_EQ(0, m_Playback->GetStatus());
         if (ready)
@@ -760,4 +761,30 @@ TEST_F(AVFoundationPlaybackGLESTest, ThePrivateRecordLivesUntilTheTapsAreRelease
     format.sampleRate = 48000.0;
     tap->GetCallbacks().prepare(tap, 512, &format);
     tap->Release();
+}
+
+// Split alpha is honoured for a clip's file range only: alpha from the right half's red (128 in
+// every synthetic frame) at half the width; by URL the frame is opaque at its full width.
+TEST_F(AVFoundationPlaybackGLESTest, SplitAlphaDrawsFromTheRightHalfOnlyForAFileRange)
+{
+    struct Case
+    {
+        bool fileRange;
+        uint32_t width;
+        int alpha;
+    } cases[] = {{true, 32, 128}, {false, 32, 255}};
+    for (const Case& c : cases)
+    {
+        AVFoundationVideoPlayback& playback = Create(avf::MovieDescription(), true, c.fileRange, true);
+        EXPECT_EQ(c.width, playback.GetWidth());
+        EXPECT_EQ(1, playback.GetPixelFormat());
+        playback.SetSRGB(false);
+        RenderTexture* target = Target(int32_t(playback.GetWidth()), 36);
+        uint64_t index = 0;
+        ASSERT_TRUE(playback.GetTextureForCurrentTime(target, &index));
+        const std::vector<uint8_t> pixels = ReadTarget(target, int32_t(playback.GetWidth()), 36);
+        EXPECT_NEAR(c.alpha, pixels[(size_t(18) * playback.GetWidth() + 8) * 4 + 3], 2) << c.fileRange;
+        VZ_DELETE(m_Playback, kMemVideo);
+        m_Playback = nullptr;
+    }
 }
