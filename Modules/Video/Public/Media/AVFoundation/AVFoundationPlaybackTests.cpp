@@ -788,3 +788,17 @@ TEST_F(AVFoundationPlaybackGLESTest, SplitAlphaDrawsFromTheRightHalfOnlyForAFile
         m_Playback = nullptr;
     }
 }
+
+// With the platform factory installed (as the video module does), the manager gives a platform
+// format with render-texture output to the platform playback, and keeps it in its native list.
+TEST_F(AVFoundationPlaybackGLESTest, TheManagerGivesPlatformFormatsToThePlatformPlayback)
+{
+    m_Files.push_back(WriteMovie("managed.mp4", avf::MovieDescription()));
+    SetVideoNativePlaybackFactory(&GetAVFoundationPlaybackFactory());
+    VideoPlayback* playback = MediaComponent::CreatePlayback(m_Files.back().c_str(), true, nullptr, nullptr, nullptr, nullptr, false);
+    ASSERT_NE(nullptr, playback);
+    EXPECT_NE(nullptr, dynamic_cast<AVFoundationVideoPlayback*>(playback));
+    MediaComponent::ReleasePlayback(playback);
+    SetVideoNativePlaybackFactory(nullptr);
+    EndVideoPlayback();
+}
