@@ -2,6 +2,7 @@
 #include <iterator>
 #include "Modules/Video/Public/Base/MediaComponent.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include "Modules/Video/Public/Media/AVFoundation/AVFoundationVideoPlayback.h"
 #include "Modules/Video/Public/Media/VP8/VP8VideoMedia.h"
 #include "Modules/Video/Public/VideoClip.h"
 #include "Modules/Video/Public/VideoManager.h"
@@ -36,11 +37,13 @@ PlayerLoopStepFunction& StepSlot(const char* name)
 constexpr const char* kVideoUpdateStep = "PreUpdate/UpdateVideo";
 constexpr const char* kVideoTextureStep = "PostLateUpdate/UpdateVideo";
 
-// WebM clips decode through the engine's own media; the manager follows the application's pause
+// WebM clips decode through the engine's own media and the platform's formats through the platform
+// player (render-texture output); the manager follows the application's pause
 // and the frame's two video steps; a lost device forgets the decode passes it made.
 void InitializeVideoModule(void* flag)
 {
     SetWebMVideoClipMediaConstructor(&CreateVP8VideoMedia);
+    SetVideoNativePlaybackFactory(&GetAVFoundationPlaybackFactory());
     GlobalCallbacks::Get().playerPauseChanged.Register(&VideoManager::OnPlayerPauseHook);
     StepSlot(kVideoUpdateStep) = &VideoManager::UpdateHook;
     StepSlot(kVideoTextureStep) = &VideoManager::UpdateVideoTextureHook;
@@ -57,6 +60,7 @@ void CleanupVideoModule(void* flag)
     StepSlot(kVideoUpdateStep) = nullptr;
     StepSlot(kVideoTextureStep) = nullptr;
     MediaComponent::DestroyManager();
+    SetVideoNativePlaybackFactory(nullptr);
     VideoYUV420Convert::Cleanup();
     ModuleClearInitializedFlag(flag);
 }

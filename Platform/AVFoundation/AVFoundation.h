@@ -1,7 +1,8 @@
 #pragma once
 // The platform media framework's stand-in: the pieces of resource loading that a custom URL
 // scheme is served through (a loading request with its content-information and data parts, and
-// byte data handed over without copying), and a repeating timer on a background thread.
+// byte data handed over without copying), a repeating timer on a background thread, and (in the
+// headers included at the end) media times, pixel buffers, texture caches and the player.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -113,3 +114,6 @@ private:
     std::shared_ptr<State> m_State;
 };
 }
+
+#include "Platform/AVFoundation/AVPlayer.h"
+#include "Platform/AVFoundation/CoreMedia.h"

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
 #include <thread>
 #include "Platform/AVFoundation/AVFoundation.h"
 
@@ -57,4 +60,81 @@ TEST(AVFoundationStandIn, RepeatingTimerFiresAtOnceAndCanCancelItselfFromItsHand
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(ticks.load(), 3);
     timer.reset();
+}
+
+TEST(AVFoundationStandIn, MediaTimesRoundToTheirTimescaleAndKeepTheInfinities)
+{
+    const avf::Time second = avf::TimeMakeWithSeconds(1.0, 600);
+    EXPECT_EQ(600, second.value);
+    EXPECT_EQ(600, second.timescale);
+    EXPECT_EQ(1200, avf::TimeMultiply(second, 2).value);
+    EXPECT_FALSE(avf::TimeMake(1, 0).IsValid());
+    EXPECT_TRUE(std::isnan(avf::TimeGetSeconds(avf::kTimeInvalid)));
+    EXPECT_EQ(INFINITY, avf::TimeGetSeconds(avf::TimeMultiply(avf::kTimePositiveInfinity, 3)));
+    EXPECT_EQ(-INFINITY, avf::TimeGetSeconds(avf::kTimeNegativeInfinity));
+    EXPECT_DOUBLE_EQ(0.25, avf::TimeGetSeconds(avf::TimeMultiplyByFloat64(second, 0.25)));
+}
+
+TEST(AVFoundationStandIn, AMovieHeaderDescribesTheMovieItStartsAndNothingElseParses)
+{
+    avf::MovieDescription d;
+    d.width = 320;
+    d.height = 180;
+    d.frameRate = 29.97;
+    d.duration = 12.5;
+    d.alpha = true;
+    avf::MovieDescription::Audio tone;
+    tone.tone = 660.0;
+    tone.language = "fr";
+    d.audio.push_back(tone);
+    const std::string bytes = avf::MovieHeader(d) + "payload";
+    avf::MovieDescription read;
+    ASSERT_TRUE(avf::ParseMovieHeader(bytes.data(), bytes.size(), &read));
+    EXPECT_EQ(320, read.width);
+    EXPECT_EQ(180, read.height);
+    EXPECT_EQ(29.97, read.frameRate);
+    EXPECT_EQ(12.5, read.duration);
+    EXPECT_TRUE(read.alpha);
+    ASSERT_EQ(1u, read.audio.size());
+    EXPECT_EQ(660.0, read.audio[0].tone);
+    EXPECT_EQ("fr", read.audio[0].language);
+    const std::string other = "ftypisom\n";
+    EXPECT_FALSE(avf::ParseMovieHeader(other.data(), other.size(), &read));
+}
+
+// On the manual clock: a later seek leaves the earlier one unfinished, and the end of an item
+// whose player pauses there is announced once.
+TEST(AVFoundationStandIn, APlayerSeeksAndAnnouncesTheEndOnceOnItsClock)
+{
+    avf::SetManualClock(true);
+    avf::MovieDescription d;
+    d.duration = 1.0;
+    avf::DescribeNetworkMovie("https://media.test/one.mp4", d);
+    std::shared_ptr<avf::Asset> asset = avf::Asset::Create("https://media.test/one.mp4", true);
+    std::atomic<bool> loaded{false};
+    asset->LoadValuesAsynchronously({"tracks"}, [&] { loaded = true; });
+    avf::WaitForPlatform();
+    ASSERT_TRUE(loaded.load());
+    auto item = std::make_shared<avf::PlayerItem>(asset, nullptr);
+    std::shared_ptr<avf::Player> player = avf::Player::Create(item);
+    player->SetActionAtItemEnd(1);
+    std::vector<bool> finished;
+    player->SeekToTime(avf::TimeMakeWithSeconds(0.5, 600), avf::kTimeZero, avf::kTimeZero, [&](bool done) { finished.push_back(done); });
+    player->SeekToTime(avf::TimeMakeWithSeconds(0.75, 600), avf::kTimeZero, avf::kTimeZero, [&](bool done) { finished.push_back(done); });
+    avf::WaitForPlatform();
+    EXPECT_EQ((std::vector<bool>{false, true}), finished);
+    int ends = 0;
+    const uint64_t token =
+        avf::NotificationCenter::Default().AddObserver(avf::kPlayerItemDidPlayToEndTime, item.get(), [&](const avf::Notification&) { ++ends; });
+    player->Play();
+    avf::AdvanceClock(0.5);
+    avf::WaitForPlatform();
+    avf::AdvanceClock(0.5);
+    avf::WaitForPlatform();
+    EXPECT_EQ(1, ends);
+    EXPECT_EQ(0.0f, player->GetRate());
+    EXPECT_DOUBLE_EQ(1.0, avf::TimeGetSeconds(item->GetCurrentTime()));
+    avf::NotificationCenter::Default().RemoveObserver(token);
+    avf::ClearNetworkMovies();
+    avf::SetManualClock(false);
 }

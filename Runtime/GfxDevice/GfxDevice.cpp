@@ -658,6 +658,31 @@ void GfxDevice::ExecuteOnRenderThread(GfxRenderThreadCallback callback)
         callback(this, 1);
 }
 
+namespace
+{
+struct RenderThreadTaskRecord
+{
+    GfxRenderThreadTask task;
+    void* userData;
+};
+
+void RunRenderThreadTask(int32_t, void* data)
+{
+    RenderThreadTaskRecord* record = static_cast<RenderThreadTaskRecord*>(data);
+    const RenderThreadTaskRecord copy = *record;
+    VZ_DELETE(record, kMemGfxDevice);
+    copy.task(copy.userData);
+}
+}
+
+void GfxDevice::RunOnRenderThread(GfxRenderThreadTask task, void* userData)
+{
+    if (task == nullptr)
+        return;
+    RenderThreadTaskRecord* record = VZ_NEW(RenderThreadTaskRecord, kMemGfxDevice)(RenderThreadTaskRecord{task, userData});
+    IssuePluginEventAndData(&RunRenderThreadTask, 0, record, 0);
+}
+
 void GfxDevice::PresentFrame()
 {
     PresentFrameImpl();

@@ -144,6 +144,7 @@ typedef void (*GfxPluginEventAndDataCallback)(int32_t eventID, void* data);
 typedef void (*GfxPluginEventCallback)(int32_t eventID);
 typedef void (*GfxPluginTextureUpdateCallback)(int32_t eventID, void* data);
 typedef void (*GfxRenderThreadCallback)(GfxDevice* device, int32_t flag);
+typedef void (*GfxRenderThreadTask)(void* userData);
 typedef void (*GfxFrameCallback)(GfxDevice* device, int32_t phase);
 typedef void (*GfxAsyncCallback)(GfxDeviceAsyncCommand* item, void* userData);
 
@@ -421,6 +422,10 @@ public:
     virtual void BeginFrame() = 0;
     virtual void EndFrame() = 0;
     virtual void ExecuteOnRenderThread(GfxRenderThreadCallback callback);
+    // task(userData) runs on the rendering thread in command order (at once without one), with
+    // the device's context current there. It travels as a plug-in event whose data is the
+    // pointer itself, so every device and the command stream carry it unchanged.
+    void RunOnRenderThread(GfxRenderThreadTask task, void* userData);
     virtual void PresentFrameImpl() = 0;
     virtual void PresentFrame();
     virtual bool IsValidState();

@@ -1,6 +1,7 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/Clocks.h"
 
 namespace
 {
@@ -14,6 +15,7 @@ constexpr size_t kNodeBlockSize = sizeof(AtomicNode) + 16;
 
 BackgroundJobQueue::BackgroundJobQueue()
     : m_Label(kMemThread)
+    , m_DelayedJobs(kMemThread)
 {
     void* memory = VZ_MALLOC_ALIGNED(kMemJobScheduler, sizeof(JobQueue), alignof(JobQueue));
     m_JobQueue = new (memory) JobQueue(kWorkerCount, kTempStackSize, -1, "Background Job", "Worker");
@@ -51,8 +53,32 @@ void BackgroundJobQueue::ScheduleMainThreadJob(JobFunc function, void* userData)
     m_MainThreadJobs->Enqueue(node);
 }
 
+void BackgroundJobQueue::ScheduleMainThreadJobAfter(double delay, JobFunc function, void* userData)
+{
+    const double due = GetMonotonicTime() + delay;
+    AutoLockT<Mutex> lock(m_DelayedLock);
+    m_DelayedJobs.push_back(DelayedJob{due, function, userData});
+}
+
+void BackgroundJobQueue::QueueDueJobs()
+{
+    const double now = GetMonotonicTime();
+    AutoLockT<Mutex> lock(m_DelayedLock);
+    size_t kept = 0;
+    for (size_t i = 0; i < m_DelayedJobs.size(); ++i)
+    {
+        const DelayedJob job = m_DelayedJobs[i];
+        if (job.due <= now)
+            ScheduleMainThreadJob(job.function, job.userData);
+        else
+            m_DelayedJobs[kept++] = job;
+    }
+    m_DelayedJobs.resize_uninitialized(kept);
+}
+
 void BackgroundJobQueue::ExecuteMainThreadJobs()
 {
+    QueueDueJobs();
     while (AtomicNode* node = m_MainThreadJobs->Dequeue())
     {
         const MainThreadJob* record = static_cast<const MainThreadJob*>(node->data[0]);

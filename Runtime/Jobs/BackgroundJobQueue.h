@@ -4,6 +4,8 @@
 // through a lock-free queue of callbacks that the main thread drains once per frame.
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class BackgroundJobQueue
 {
@@ -21,6 +23,10 @@ public:
                          JobQueue::ScheduleMode mode = JobQueue::kScheduleQueued);
     // Any thread: function(userData) runs during the main thread's next ExecuteMainThreadJobs.
     void ScheduleMainThreadJob(JobFunc function, void* userData);
+    // Any thread: function(userData) runs during the first ExecuteMainThreadJobs at least delay
+    // seconds (monotonic time) from now, behind the callbacks already queued; jobs that fall due
+    // together run in the order they were posted.
+    void ScheduleMainThreadJobAfter(double delay, JobFunc function, void* userData);
     // Main thread: runs every queued callback in posting order, also those posted meanwhile.
     void ExecuteMainThreadJobs();
 
@@ -34,10 +40,21 @@ private:
         void* userData;
     };
 
+    struct DelayedJob
+    {
+        double due;
+        JobFunc function;
+        void* userData;
+    };
+    // Moves the delayed jobs that are due into the main-thread queue.
+    void QueueDueJobs();
+
     JobQueue* m_JobQueue;
     AtomicQueue* m_MainThreadJobs;
     AtomicStack m_FreeNodes;
     MemLabelId m_Label;
+    Mutex m_DelayedLock;
+    dynamic_array<DelayedJob> m_DelayedJobs;
 };
 
 void CreateBackgroundJobQueue();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 
@@ -97,4 +99,22 @@ TEST(BackgroundJobQueue, DestructionRunsScheduledJobsAndDropsQueuedCallbacks)
     }
     EXPECT_EQ(64, counter.load());
     EXPECT_TRUE(log.calls.empty());
+}
+
+// A delayed callback waits for its time: drains before it leave it waiting, the first drain after
+// runs it behind the callbacks queued meanwhile; callbacks due together keep their order.
+TEST(BackgroundJobQueue, ADelayedCallbackRunsAtTheFirstDrainAfterItsDelay)
+{
+    BackgroundJobQueue queue;
+    CallbackLog log;
+    Post soon{&log, 1}, alsoSoon{&log, 2}, later{&log, 3}, direct{&log, 4};
+    queue.ScheduleMainThreadJobAfter(0.02, &Post::Run, &soon);
+    queue.ScheduleMainThreadJobAfter(30.0, &Post::Run, &later);
+    queue.ScheduleMainThreadJobAfter(0.02, &Post::Run, &alsoSoon);
+    queue.ExecuteMainThreadJobs();
+    EXPECT_TRUE(log.calls.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    queue.ScheduleMainThreadJob(&Post::Run, &direct);
+    queue.ExecuteMainThreadJobs();
+    EXPECT_EQ((std::vector<int>{4, 1, 2}), log.calls);
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Modules/Video/Public/Base/VideoGLESTestSupport.h"
 #include "Modules/Video/Public/Base/VideoMediaOutput.h"
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
 #include "Modules/Video/Public/Base/VideoTestSupport.h"
@@ -24,55 +25,10 @@ namespace
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 36;
 
-class VideoYUVGLESTest : public GfxDeviceGLESBlitTest
+class VideoYUVGLESTest : public VideoDecodeShaderGLESTest
 {
 protected:
-    void SetUp() override
-    {
-        GfxDeviceGLESBlitTest::SetUp();
-        // The pass table of earlier tests, which ran without the shader.
-        VideoYUV420Convert::Cleanup();
-    }
-    void TearDown() override
-    {
-        VideoYUV420Convert::Cleanup();
-        GfxDeviceGLESBlitTest::TearDown();
-    }
-    // The content's shader of the description: its passes by name, each with the GLSL of the
-    // variant that lists it.
-    Shader* AddContentShader(const char* description)
-    {
-        rapidjson::Document document;
-        document.Parse(ReadContentShader(description).c_str());
-        EXPECT_FALSE(document.HasParseError());
-        const rapidjson::Value& form = document["shader"]["m_ParsedForm"];
-        const rapidjson::Value& passes = form["m_SubShaders"][0]["m_Passes"];
-        std::vector<BlitTestPass> programs;
-        for (rapidjson::SizeType index = 0; index < passes.Size(); ++index)
-        {
-            std::string text;
-            for (const rapidjson::Value& variant : document["variants"].GetArray())
-            {
-                bool listed = !variant.HasMember("passes");
-                if (!listed)
-                    for (const rapidjson::Value& pass : variant["passes"].GetArray())
-                        listed = listed || pass.GetUint() == index;
-                if (listed && text.empty())
-                    for (const rapidjson::Value& file : variant["glsl"].GetArray())
-                        text += ReadContentShader(file.GetString());
-            }
-            EXPECT_FALSE(text.empty()) << index;
-            programs.push_back({text, 0, passes[index]["m_State"]["m_Name"].GetString()});
-        }
-        return AddShader(form["m_Name"].GetString(), programs, {"_MainTex", "_SecondTex", "_ThirdTex"});
-    }
-    std::vector<uint8_t> Read(RenderTexture* target)
-    {
-        RenderTexture::SetActive(target);
-        std::vector<uint8_t> bytes(size_t(kWidth) * kHeight * 4, 0xCD);
-        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kWidth, kHeight, bytes.data(), kFormatRGBA8_UNorm));
-        return bytes;
-    }
+    std::vector<uint8_t> Read(RenderTexture* target) { return ReadTarget(target, kWidth, kHeight); }
 };
 
 // Luma, blue and red difference planes that sweep their ranges across the frame.

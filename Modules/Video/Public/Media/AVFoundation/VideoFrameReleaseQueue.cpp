@@ -15,6 +15,11 @@ VideoFrameReleaseQueue::VideoFrameReleaseQueue(VideoFrameReleaseHost& host, void
 {
 }
 
+VideoFrameReleaseQueue::~VideoFrameReleaseQueue()
+{
+    AutoLockT<ReadWriteSpinLock> lock(m_ReadLock);
+}
+
 void VideoFrameReleaseQueue::ScheduleRelease(ReleaseFunction release)
 {
     const int32_t n = m_Pending.fetch_add(1) + 1;

@@ -33,6 +33,9 @@ public:
     static constexpr int32_t kFinishAbove = 64;
 
     VideoFrameReleaseQueue(VideoFrameReleaseHost& host, void* owner);
+    // Waits for a completion side still walking the ring (the last release may destroy the
+    // queue's owner while its completion signal is returning).
+    ~VideoFrameReleaseQueue();
     VideoFrameReleaseQueue(const VideoFrameReleaseQueue&) = delete;
     VideoFrameReleaseQueue& operator=(const VideoFrameReleaseQueue&) = delete;
 
