@@ -1,8 +1,9 @@
 #pragma once
 // The steps of a realtime reflection-probe refresh that the manager time-slices: the probe's
-// faces rendered with the hidden probe camera into a pooled scratch cube, its mip chain
-// convolved, and the result copied into the probe's realtime texture (or the target texture given
-// with the request). Scratch pairs are pooled by format and size. Main thread.
+// faces rendered with the hidden probe camera into a pooled scratch cube (a flat probe's one
+// orthographic capture into a 2D one), a cube's mip chain convolved, and the result copied into
+// the probe's realtime texture (or the target texture given with the request). Scratch pairs are
+// pooled by kind, format and size. Main thread.
 #include <cstdint>
 
 class Camera;
