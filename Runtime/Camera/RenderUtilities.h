@@ -2,7 +2,9 @@
 // Small operations the camera, render loops, image effects and shadows share: orthographic and
 // viewport set-up on the device, pixel-rect rounding, point projection and unprojection,
 // frustum-plane extraction, the billboard values of the device's view, and scopes that save and
-// restore the device's matrices and, in stereo, its per-eye built-in parameters.
+// restore the device's matrices and, in stereo, its per-eye built-in parameters; and the rendering
+// of a reflection probe through the reflection probes' shared camera.
+#include <cstdint>
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -10,6 +12,8 @@
 #include "Runtime/Math/Vector3.h"
 
 class GfxDevice;
+class ReflectionProbe;
+class RenderTexture;
 
 // Projection: orthographic x 0..1, y 0..1, depth near..far; view: identity.
 void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane);
@@ -94,3 +98,26 @@ private:
     GfxDevice& m_Device;
     bool m_Pushed;
 };
+
+// A reflection-probe render request: the texture the probe is rendered into (a cube for a cube
+// probe, 2D for a flat one) and a second texture made the same way, the scratch of the mip
+// filtering.
+struct ReflectionProbeRenderState
+{
+    RenderTexture* targetTexture = nullptr;
+    RenderTexture* secondTexture = nullptr;
+};
+
+// Renders the probe into the state's target with the reflection probes' shared camera: a flat
+// probe (kind 1) with one orthographic capture along its forward axis; a cube probe, or no probe
+// (the skybox alone), into the faces of the mask (bit i: cube face i); other kinds render nothing.
+// False when nothing was rendered (another kind, no camera, no target).
+bool RenderReflectionProbe(ReflectionProbeRenderState& state, ReflectionProbe* probe, int32_t faceMask, bool useOcclusionCulling);
+// The number of cube reflection-probe renders running now (0 outside them).
+int32_t GetReflectionProbeRendersInProgress();
+// Convolves the mips firstMip..lastMip (lastMip < 0: to the end) of the state's target in
+// ping-pong with its second texture, for the faces of the mask, when the target is a cube with
+// more than one mip level, and answers the convolution's result (-1: a shader is missing);
+// otherwise 0, nothing drawn. scratchValid: the second texture holds level firstMip - 1 already.
+int32_t FilterReflectionProbeMips(const ReflectionProbeRenderState& state, bool scratchValid, int32_t faceMask, int32_t firstMip, int32_t lastMip,
+                                  bool finalize);

@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilterBlit.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ReflectionProbes/CubemapGPUUtility.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
@@ -14,7 +15,7 @@
 #include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Transform/Transform.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/SpookyV2.h"
 
 namespace
@@ -23,6 +24,7 @@ constexpr uint32_t kProbeObjectHideFlags = 61;
 // The device's part of the pool key: no back end of this build distinguishes probe textures.
 constexpr uint64_t kProbeTextureDeviceKey = 0;
 constexpr int32_t kCameraKindReflectionProbe = 16;
+constexpr int32_t kCubeTextureDimension = 4;
 
 ProbeCameraFactory s_ProbeCameraFactory = nullptr;
 PPtr<Camera> s_ProbeCamera;
@@ -66,9 +68,19 @@ RealtimeProbeRenderData& RenderDataOf(ReflectionProbe& probe)
     return *probe.m_RenderData;
 }
 
-bool HasMipMaps(const RenderTexture* texture)
+// Copies the refreshed capture into the destination: a cube with every mip level; a flat probe's
+// 2D capture (level 0, which is all its capture fills) blitted, the destination's further levels
+// made from it.
+void CopyCapture(RenderTexture* capture, RenderTexture* destination)
 {
-    return texture != nullptr && (texture->GetRenderTextureDesc().flags & kRTFlagMipMap) != 0;
+    if (capture == nullptr || capture->GetDimension() == kCubeTextureDimension)
+    {
+        BlendCubemaps(capture, capture, destination, 1.0f);
+        return;
+    }
+    ImageFilterBlit::Blit(GetGlobalPassContext(), capture, destination, 0, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), kBlitSetRenderTarget);
+    if (destination->HasFlag(kRTFlagMipMap) && !destination->HasFlag(kRTFlagGenerateMips))
+        destination->GenerateMips();
 }
 
 class RealtimeProbeRefresh : public IReflectionProbeRefresh
@@ -101,25 +113,9 @@ Camera* GetProbeCamera()
     return camera;
 }
 
-bool RenderProbeFaces(ReflectionProbe& probe, RenderTexture& faces, int32_t faceMask, bool useOcclusionCulling)
+bool RenderProbeFaces(ReflectionProbeRenderState& state, ReflectionProbe& probe, int32_t faceMask, bool useOcclusionCulling)
 {
-    // A flat probe would take one orthographic capture; only cube probes are rendered here.
-    if (probe.m_Type != kReflectionProbeTypeCube)
-        return false;
-    Camera* camera = GetProbeCamera();
-    Transform* transform = camera != nullptr && camera->GetGameObject() != nullptr ? camera->GetGameObject()->QueryTransform() : nullptr;
-    if (transform == nullptr)
-        return false;
-    transform->SetPosition(probe.GetProbePosition());
-    camera->SetNear(probe.m_NearClip);
-    camera->SetFar(probe.m_FarClip);
-    camera->SetClearFlags(int32_t(probe.m_ClearFlags));
-    camera->SetBackgroundColor(probe.m_BackGroundColor);
-    camera->SetCullingMask(probe.m_CullingMask.m_Bits);
-    camera->SetHDR(ProbeUsesHDR(probe));
-    // Occlusion culling needs baked occlusion data, which the capture's culling does not read.
-    static_cast<void>(useOcclusionCulling);
-    return camera->RenderToCubemap(&faces, faceMask);
+    return RenderReflectionProbe(state, &probe, faceMask, useOcclusionCulling);
 }
 
 bool SupportsMipmappedProbeTextures()
@@ -191,8 +187,8 @@ RealtimeProbeRenderData* AcquireRenderData(ReflectionProbe& probe)
     data->free = false;
     data->ownsTextures = true;
     const bool mipmaps = SupportsMipmappedProbeTextures();
-    data->facesTexture = CreateProbeRenderTexture(probe, mipmaps);
-    data->convolutionTexture = CreateProbeRenderTexture(probe, mipmaps);
+    data->targetTexture = CreateProbeRenderTexture(probe, mipmaps);
+    data->secondTexture = CreateProbeRenderTexture(probe, mipmaps);
     pool.push_back(data);
     return data;
 }
@@ -210,24 +206,19 @@ void RealtimeProbeRenderFaces(ReflectionProbe& probe, int32_t faceMask)
             if (listed->m_Type == kReflectionProbeTypeCube)
                 manager.SetProbeRecordTexture(*listed, nullptr);
     }
-    if (data.facesTexture != nullptr)
-        RenderProbeFaces(probe, *data.facesTexture, faceMask, probe.m_UseOcclusionCulling);
+    RenderProbeFaces(data, probe, faceMask, probe.m_UseOcclusionCulling);
     if (oneBounce)
         manager.UpdateCullingData();
 }
 
 void RealtimeProbeConvolveFaces(ReflectionProbe& probe, int32_t faceMask)
 {
-    RealtimeProbeRenderData& data = RenderDataOf(probe);
-    if (HasMipMaps(data.facesTexture))
-        ConvolveCubemap(data.facesTexture, data.convolutionTexture, true, faceMask, 1, 1, false);
+    FilterReflectionProbeMips(RenderDataOf(probe), true, faceMask, 1, 1, false);
 }
 
 void RealtimeProbeConvolveRemaining(ReflectionProbe& probe)
 {
-    RealtimeProbeRenderData& data = RenderDataOf(probe);
-    if (HasMipMaps(data.facesTexture))
-        ConvolveCubemap(data.facesTexture, data.convolutionTexture, true, kCubeAllFacesMask, 2, -1, true);
+    FilterReflectionProbeMips(RenderDataOf(probe), true, kCubeAllFacesMask, 2, -1, true);
 }
 
 void RealtimeProbeFinishRefresh(ReflectionProbe& probe)
@@ -236,7 +227,7 @@ void RealtimeProbeFinishRefresh(ReflectionProbe& probe)
     RenderTexture* destination = probe.m_TargetTexture.Get();
     if (destination != nullptr)
     {
-        BlendCubemaps(data.facesTexture, data.facesTexture, destination, 1.0f);
+        CopyCapture(data.targetTexture, destination);
         if (probe.m_RealtimeTexture != nullptr)
         {
             DestroySingleObject(probe.m_RealtimeTexture);
@@ -248,7 +239,7 @@ void RealtimeProbeFinishRefresh(ReflectionProbe& probe)
         if (probe.m_RealtimeTexture == nullptr)
             probe.m_RealtimeTexture = CreateProbeRenderTexture(probe, SupportsMipmappedProbeTextures());
         destination = probe.m_RealtimeTexture;
-        BlendCubemaps(data.facesTexture, data.facesTexture, destination, 1.0f);
+        CopyCapture(data.targetTexture, destination);
     }
     destination->IncrementUpdateCount();
     probe.m_RealtimeTextureValid = true;

@@ -414,10 +414,10 @@ void ReflectionProbes::ReleaseUnusedRenderData(bool destroyTextures)
         }
         if (destroyTextures && data->ownsTextures)
         {
-            if (data->facesTexture != nullptr)
-                DestroySingleObject(data->facesTexture);
-            if (data->convolutionTexture != nullptr)
-                DestroySingleObject(data->convolutionTexture);
+            if (data->targetTexture != nullptr)
+                DestroySingleObject(data->targetTexture);
+            if (data->secondTexture != nullptr)
+                DestroySingleObject(data->secondTexture);
         }
         VZ_DELETE(data, kMemRenderer);
         m_RenderDataPool.erase(m_RenderDataPool.begin() + ptrdiff_t(i));

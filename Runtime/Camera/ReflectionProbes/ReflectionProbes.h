@@ -8,6 +8,7 @@
 #include <deque>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/RenderLoops/PerObjectSetup.h"
+#include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Threads/Mutex.h"
@@ -34,13 +35,13 @@ struct ProbeUpdateRequest
     int32_t kind;     // ProbeUpdateKind
 };
 
-// A pair of scratch render textures a running refresh renders into, pooled by format.
-struct RealtimeProbeRenderData
+// A pair of scratch render textures a running refresh renders into, pooled by format: the
+// state's target receives the probe's faces (or its flat capture) and its second texture is the
+// convolution's scratch.
+struct RealtimeProbeRenderData : ReflectionProbeRenderState
 {
     uint8_t key[16] = {};
     bool free = false;
-    RenderTexture* facesTexture = nullptr;
-    RenderTexture* convolutionTexture = nullptr;
     bool ownsTextures = true;
 };
 
