@@ -2,17 +2,16 @@
 // shader, built from its description, converts a frame's planes through the memory output's
 // plane textures as the CPU conversion does; the pass table finds every pass by name.
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Modules/Video/Public/Base/VideoGLESTestSupport.h"
 #include "Modules/Video/Public/Base/VideoMediaOutput.h"
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
 #include "Modules/Video/Public/Base/VideoTestSupport.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
-#include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -24,48 +23,9 @@ namespace
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 36;
 
-class VideoYUVGLESTest : public GfxDeviceGLESBlitTest
+class VideoYUVGLESTest : public VideoGLESTest
 {
 protected:
-    void SetUp() override
-    {
-        GfxDeviceGLESBlitTest::SetUp();
-        // The pass table of earlier tests, which ran without the shader.
-        VideoYUV420Convert::Cleanup();
-    }
-    void TearDown() override
-    {
-        VideoYUV420Convert::Cleanup();
-        GfxDeviceGLESBlitTest::TearDown();
-    }
-    // The content's shader of the description: its passes by name, each with the GLSL of the
-    // variant that lists it.
-    Shader* AddContentShader(const char* description)
-    {
-        rapidjson::Document document;
-        document.Parse(ReadContentShader(description).c_str());
-        EXPECT_FALSE(document.HasParseError());
-        const rapidjson::Value& form = document["shader"]["m_ParsedForm"];
-        const rapidjson::Value& passes = form["m_SubShaders"][0]["m_Passes"];
-        std::vector<BlitTestPass> programs;
-        for (rapidjson::SizeType index = 0; index < passes.Size(); ++index)
-        {
-            std::string text;
-            for (const rapidjson::Value& variant : document["variants"].GetArray())
-            {
-                bool listed = !variant.HasMember("passes");
-                if (!listed)
-                    for (const rapidjson::Value& pass : variant["passes"].GetArray())
-                        listed = listed || pass.GetUint() == index;
-                if (listed && text.empty())
-                    for (const rapidjson::Value& file : variant["glsl"].GetArray())
-                        text += ReadContentShader(file.GetString());
-            }
-            EXPECT_FALSE(text.empty()) << index;
-            programs.push_back({text, 0, passes[index]["m_State"]["m_Name"].GetString()});
-        }
-        return AddShader(form["m_Name"].GetString(), programs, {"_MainTex", "_SecondTex", "_ThirdTex"});
-    }
     std::vector<uint8_t> Read(RenderTexture* target)
     {
         RenderTexture::SetActive(target);
