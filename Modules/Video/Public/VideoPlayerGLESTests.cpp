@@ -132,11 +132,12 @@ protected:
     }
     // A player of the numbered WebM media by URL, without sound, in the render mode, starting at
     // kFirstFrame once prepared.
-    VideoPlayer& NewPlayer(int32_t renderMode)
+    VideoPlayer& NewPlayer(int32_t renderMode, std::vector<const char*> names = {})
     {
-        const char* names[] = {"VideoPlayer", nullptr};
+        names.push_back("VideoPlayer");
+        names.push_back(nullptr);
         TestConsoleCapture quiet;
-        GameObject& object = CreateGameObjectWithComponents("Video", names);
+        GameObject& object = CreateGameObjectWithComponents("Video", names.data());
         m_Videos.push_back(&object);
         VideoPlayer& player = *object.QueryComponent<VideoPlayer>();
         player.SetAudioOutputMode(VideoPlayer::kAudioNone);
@@ -428,4 +429,127 @@ TEST_F(VideoPlayerGLESTest, ACameraModeWithoutATargetCameraRegistersNothing)
     EXPECT_EQ(registered + 1, callbacks.GetCount());
     player.Stop();
     EXPECT_EQ(registered, callbacks.GetCount());
+}
+
+// A cube-map target is drawn face by face from the frame's cells, without a clear and without
+// counting an update: every face shows the frame.
+TEST_F(VideoPlayerGLESTest, ACubemapTargetReceivesTheFrameOnEveryFace)
+{
+    RenderTexture* target = Keep(RenderTexture::NewRenderTexture());
+    target->SetWidth(8);
+    target->SetHeight(8);
+    target->SetDimension(4);
+    target->SetDepthFormat(0);
+    target->SetColorFormat(8);
+    ASSERT_TRUE(target->Create());
+    VideoPlayer& player = NewPlayer(VideoPlayer::kRenderTexture);
+    player.SetTargetTexture(target);
+    PlayToFirstFrame(player);
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(target, 0, face);
+        m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    }
+    const int32_t updates = target->GetUpdateCount();
+    GetVideoManagerPtr()->UpdateVideoTextures();
+    EXPECT_EQ(updates, target->GetUpdateCount());
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(target, 0, face);
+        uint8_t bytes[4] = {0xCD, 0xCD, 0xCD, 0xCD};
+        ASSERT_TRUE(m_Device->ReadPixels(3, 4, 1, 1, bytes, kFormatRGBA8_UNorm));
+        const Pixel pixel(bytes, bytes + 4);
+        EXPECT_TRUE(IsVideoGrey(pixel)) << face << ": " << Text(pixel);
+    }
+}
+
+// The first presented frame puts the output texture into the renderer's own properties under
+// "_MainTex"; a stop takes it out again. The renderer's materials are left alone.
+TEST_F(VideoPlayerGLESTest, TheMaterialOverrideSetsTheOutputOnTheRenderersPropertiesUntilTheStop)
+{
+    VideoPlayer& player = NewPlayer(VideoPlayer::kRenderMaterialOverride, {"MeshFilter", "MeshRenderer"});
+    ASSERT_EQ(VideoPlayer::kRenderMaterialOverride, player.GetRenderMode());
+    Renderer* renderer = player.GetGameObject()->QueryComponent<Renderer>();
+    ASSERT_NE(nullptr, renderer);
+    const auto mainTexture = [renderer]() {
+        const ShaderPropertySheet* sheet = renderer->GetCustomProperties();
+        const int32_t index = sheet != nullptr ? sheet->FindPropertyIndex(FastPropertyName("_MainTex").index, kShaderPropertyTexture) : -1;
+        return index >= 0 ? sheet->GetTextureByIndex(index).textureID : -1;
+    };
+    const std::vector<InstanceID> materials(renderer->GetMaterialCount() > 0 ? 1 : 0, renderer->GetMaterialCount() > 0 ? renderer->GetMaterial(0) : 0);
+    EXPECT_EQ(-1, mainTexture());
+    PlayToFirstFrame(player);
+    ASSERT_NE(nullptr, player.GetTexture());
+    EXPECT_EQ(renderer->GetInstanceID(), player.GetMaterialOverrideRenderer());
+    EXPECT_EQ(int32_t(player.GetTexture()->GetTextureID().m_ID), mainTexture());
+    EXPECT_NE(0, mainTexture());
+    EXPECT_EQ(materials,
+              std::vector<InstanceID>(renderer->GetMaterialCount() > 0 ? 1 : 0, renderer->GetMaterialCount() > 0 ? renderer->GetMaterial(0) : 0));
+    player.Stop();
+    EXPECT_EQ(0, mainTexture());
+    EXPECT_EQ(kInstanceIDNone, player.GetMaterialOverrideRenderer());
+}
+
+// Without a target renderer and without a renderer on its game object the override does
+// nothing and says nothing.
+TEST_F(VideoPlayerGLESTest, TheMaterialOverrideWithoutARendererDoesNothing)
+{
+    VideoPlayer& player = NewPlayer(VideoPlayer::kRenderMaterialOverride);
+    TestConsoleCapture console;
+    PlayToFirstFrame(player);
+    EXPECT_EQ(kInstanceIDNone, player.GetMaterialOverrideRenderer());
+    EXPECT_EQ("", console.GetText());
+}
+
+// The manager's clock: 0 after its first update, then the real time that passed between
+// updates.
+TEST_F(VideoPlayerGLESTest, TheManagersClockStartsAtZeroAndThenFollowsTheRealTime)
+{
+    VideoManager::Destroy();
+    VideoManager::Create();
+    VideoManager& manager = *GetVideoManagerPtr();
+    s_Now = 25.0;
+    manager.Update();
+    EXPECT_EQ(0.0, manager.GetClock().seconds);
+    s_Now = 25.25;
+    manager.Update();
+    EXPECT_DOUBLE_EQ(0.25, manager.GetClock().seconds);
+    s_Now = 26.0;
+    manager.Update();
+    EXPECT_DOUBLE_EQ(1.0, manager.GetClock().seconds);
+}
+
+// Which cells of the frame feed the cube's faces: by the frame's aspect, with the thresholds
+// 11/24 and 11/3 in single precision.
+TEST(VideoPlayerCubemap, TheFramesAspectChoosesTheLayoutAndItsCells)
+{
+    const struct
+    {
+        float aspect;
+        int32_t layout;
+    } layouts[] = {
+        {4.0f / 3.0f, 1}, {1.0f / 6.0f, 2}, {0.75f, 0}, {11.0f / 24.0f, 2}, {0.46f, 0}, {1.0f, 1}, {11.0f / 3.0f, 3}, {3.6f, 1}, {6.0f, 3},
+    };
+    for (const auto& row : layouts)
+        EXPECT_EQ(row.layout, VideoPlayer::GetCubemapLayout(row.aspect)) << row.aspect;
+
+    // The 1 x 6 strip: face 0 from the bottom cell row 5, face 5 from row 0.
+    const VideoPlayer::CubemapFaceSource strip0 = VideoPlayer::GetCubemapFaceSource(2, 0);
+    EXPECT_EQ((std::vector<int32_t>{0, 5, 1, 6}), (std::vector<int32_t>{strip0.column, strip0.row, strip0.columns, strip0.rows}));
+    EXPECT_EQ(0, VideoPlayer::GetCubemapFaceSource(2, 5).row);
+    // The horizontal cross: faces at (2,1), (0,1), (1,2), (1,0), (1,1), (3,1) of 4 x 3.
+    const int32_t cross[6][2] = {{2, 1}, {0, 1}, {1, 2}, {1, 0}, {1, 1}, {3, 1}};
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        const VideoPlayer::CubemapFaceSource source = VideoPlayer::GetCubemapFaceSource(1, face);
+        EXPECT_EQ((std::vector<int32_t>{cross[face][0], cross[face][1], 4, 3}), (std::vector<int32_t>{source.column, source.row, source.columns, source.rows}))
+            << face;
+        EXPECT_EQ((std::vector<float>{0, 1, 1, 0}), (std::vector<float>{source.x0, source.y0, source.x1, source.y1})) << face;
+    }
+    // Only the vertical cross turns a face: its face 5.
+    const VideoPlayer::CubemapFaceSource turned = VideoPlayer::GetCubemapFaceSource(0, 5);
+    EXPECT_EQ((std::vector<float>{1, 0, 0, 1}), (std::vector<float>{turned.x0, turned.y0, turned.x1, turned.y1}));
+    EXPECT_EQ((std::vector<int32_t>{1, 0, 3, 4}), (std::vector<int32_t>{turned.column, turned.row, turned.columns, turned.rows}));
+    const VideoPlayer::CubemapFaceSource upright = VideoPlayer::GetCubemapFaceSource(0, 4);
+    EXPECT_EQ((std::vector<float>{0, 1, 1, 0}), (std::vector<float>{upright.x0, upright.y0, upright.x1, upright.y1}));
 }
