@@ -988,8 +988,8 @@ void VideoPlayer::RenderToCamera(Camera& camera)
     if (output == nullptr || material == nullptr || device == nullptr)
         return;
     RenderTexture* cameraTarget = camera.GetTargetTexture();
-    const Rectf target =
-        cameraTarget != nullptr ? Rectf(0.0f, 0.0f, float(cameraTarget->GetDataWidth()), float(cameraTarget->GetDataHeight())) : camera.GetPixelRect();
+    const Rectf target = cameraTarget != nullptr ? Rectf(0.0f, 0.0f, float(cameraTarget->GetDataWidth()), float(cameraTarget->GetDataHeight()))
+                                                 : camera.GetPixelRect();
     const Rectf video = ComputeVideoRect(target);
 
     const float nearPlane = camera.GetNear();
@@ -1067,8 +1067,12 @@ void VideoPlayer::RenderToCamera(Camera& camera)
     ShaderPropertySheet* sheet = VZ_NEW(ShaderPropertySheet, kMemVideo)(kMemVideo);
     sheet->ReserveProperties(6);
     const Vector2f texel = output->GetTexelSize();
-    sheet->SetTextureWithSize(
-        TexturePropertyNames(m_TargetMaterialProperty.index), output->GetTextureID(), output->GetDataWidth(), output->GetDataHeight(), texel.x, texel.y);
+    sheet->SetTextureWithSize(TexturePropertyNames(m_TargetMaterialProperty.index),
+                              output->GetTextureID(),
+                              output->GetDataWidth(),
+                              output->GetDataHeight(),
+                              texel.x,
+                              texel.y);
     DrawBuffersRange draw;
     draw.topology = kPrimitiveTriangles;
     draw.indexCount = 6;
@@ -1103,8 +1107,12 @@ void VideoPlayer::ApplyMaterialOverride(int32_t mode)
     if (renderer == nullptr)
         return;
     const Vector2f texel = output->GetTexelSize();
-    renderer->GetWritableCustomProperties().SetTextureWithSize(
-        TexturePropertyNames(m_TargetMaterialProperty.index), output->GetTextureID(), output->GetDataWidth(), output->GetDataHeight(), texel.x, texel.y);
+    renderer->GetWritableCustomProperties().SetTextureWithSize(TexturePropertyNames(m_TargetMaterialProperty.index),
+                                                               output->GetTextureID(),
+                                                               output->GetDataWidth(),
+                                                               output->GetDataHeight(),
+                                                               texel.x,
+                                                               texel.y);
     m_OverrideRendererID = renderer->GetInstanceID();
     m_OverridePropertyID = m_TargetMaterialProperty.index;
 }

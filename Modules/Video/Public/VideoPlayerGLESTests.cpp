@@ -46,31 +46,6 @@ typedef std::vector<int32_t> Pixel;
 const Pixel kBlue{0, 0, 255, 255};
 const Pixel kRed{255, 0, 0, 255};
 
-// A sprite program: its texture where it lies.
-const char* const kSpriteProgram = R"(#ifdef VERTEX
-uniform highp mat4 vuzad_ObjectToWorld;
-uniform highp mat4 vuzad_MatrixVP;
-in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD0;
-out highp vec2 vs_TEXCOORD0;
-void main()
-{
-    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
-    vs_TEXCOORD0 = in_TEXCOORD0;
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-uniform highp sampler2D _MainTex;
-in highp vec2 vs_TEXCOORD0;
-layout(location = 0) out highp vec4 SV_Target0;
-void main()
-{
-    SV_Target0 = texture(_MainTex, vs_TEXCOORD0);
-}
-#endif
-)";
-
 // The grey the CPU conversion gives a numbered frame (its chroma is neutral).
 int32_t FrameGrey(int64_t frame)
 {
@@ -186,11 +161,19 @@ protected:
         texture->Apply(false, false);
         return texture;
     }
-    // A red sprite of 2 x 2 units at depth 5 in front of the camera, with an opaque material
-    // that writes depth.
+    // A red sprite of 2 x 2 units at depth 5 in front of the camera, drawn with the content's
+    // sprite program in an opaque pass that writes depth.
     void AddSprite()
     {
-        Shader* shader = AddShader("Test/Sprite", {{ReadContentShader("Version.glsl") + kSpriteProgram, 0, "", 1, 4, 1}});
+        const std::string program = ReadContentShader("Version.glsl") + ReadContentShader("Define-TEXTURED.glsl") +
+                                    ReadContentShader("Define-SPRITE.glsl") + ReadContentShader("Program.glsl");
+        Shader* shader = AddShader("Test/OpaqueSprite", {{program, 0, "", 1, 4, 1}});
+        // The sprite program reads position, colour and the first texture coordinates.
+        for (ShaderSubProgram* variant : shader->GetShaderImpl()->subShaders[0]->GetPass(0).GetProgram(kShaderStageVertex)->GetSubPrograms())
+            variant->m_UsedVertexChannels = 0x19;
+        // Untinted and unflipped, as the content's sprite shader declares them.
+        for (const char* name : {"_Color", "_RendererColor", "_Flip"})
+            shader->GetShaderImpl()->defaultProperties.SetVector(FastPropertyName(name).index, Vector4f(1, 1, 1, 1), 0);
         Material* material = Keep(Material::CreateMaterial(shader, 0));
         Sprite* sprite = Sprite::NewSprite(kAwakeFromLoadCreatedOrInstantiated);
         m_SpriteAssets.push_back(sprite);
@@ -235,8 +218,8 @@ protected:
     // conversion's rounding), opaque.
     static bool IsVideoGrey(const Pixel& pixel)
     {
-        return pixel[0] >= FrameGrey(kFirstFrame) - 2 && pixel[0] <= 255 && std::abs(pixel[0] - pixel[1]) <= 2 && std::abs(pixel[0] - pixel[2]) <= 2 &&
-               pixel[3] == 255;
+        return pixel[0] >= FrameGrey(kFirstFrame) - 2 && pixel[0] <= 255 && std::abs(pixel[0] - pixel[1]) <= 2 &&
+               std::abs(pixel[0] - pixel[2]) <= 2 && pixel[3] == 255;
     }
 
     NumberedVideoMedia::Scope m_Media;
@@ -476,7 +459,8 @@ TEST_F(VideoPlayerGLESTest, TheMaterialOverrideSetsTheOutputOnTheRenderersProper
         const int32_t index = sheet != nullptr ? sheet->FindPropertyIndex(FastPropertyName("_MainTex").index, kShaderPropertyTexture) : -1;
         return index >= 0 ? sheet->GetTextureByIndex(index).textureID : -1;
     };
-    const std::vector<InstanceID> materials(renderer->GetMaterialCount() > 0 ? 1 : 0, renderer->GetMaterialCount() > 0 ? renderer->GetMaterial(0) : 0);
+    const std::vector<InstanceID> materials(renderer->GetMaterialCount() > 0 ? 1 : 0,
+                                            renderer->GetMaterialCount() > 0 ? renderer->GetMaterial(0) : 0);
     EXPECT_EQ(-1, mainTexture());
     PlayToFirstFrame(player);
     ASSERT_NE(nullptr, player.GetTexture());
@@ -528,7 +512,15 @@ TEST(VideoPlayerCubemap, TheFramesAspectChoosesTheLayoutAndItsCells)
         float aspect;
         int32_t layout;
     } layouts[] = {
-        {4.0f / 3.0f, 1}, {1.0f / 6.0f, 2}, {0.75f, 0}, {11.0f / 24.0f, 2}, {0.46f, 0}, {1.0f, 1}, {11.0f / 3.0f, 3}, {3.6f, 1}, {6.0f, 3},
+        {4.0f / 3.0f, 1},
+        {1.0f / 6.0f, 2},
+        {0.75f, 0},
+        {11.0f / 24.0f, 2},
+        {0.46f, 0},
+        {1.0f, 1},
+        {11.0f / 3.0f, 3},
+        {3.6f, 1},
+        {6.0f, 3},
     };
     for (const auto& row : layouts)
         EXPECT_EQ(row.layout, VideoPlayer::GetCubemapLayout(row.aspect)) << row.aspect;
@@ -542,7 +534,8 @@ TEST(VideoPlayerCubemap, TheFramesAspectChoosesTheLayoutAndItsCells)
     for (int32_t face = 0; face < 6; ++face)
     {
         const VideoPlayer::CubemapFaceSource source = VideoPlayer::GetCubemapFaceSource(1, face);
-        EXPECT_EQ((std::vector<int32_t>{cross[face][0], cross[face][1], 4, 3}), (std::vector<int32_t>{source.column, source.row, source.columns, source.rows}))
+        EXPECT_EQ((std::vector<int32_t>{cross[face][0], cross[face][1], 4, 3}),
+                  (std::vector<int32_t>{source.column, source.row, source.columns, source.rows}))
             << face;
         EXPECT_EQ((std::vector<float>{0, 1, 1, 0}), (std::vector<float>{source.x0, source.y0, source.x1, source.y1})) << face;
     }
