@@ -188,13 +188,14 @@ protected:
         renderer.SetMaterial(material->GetInstanceID(), 0);
         renderer.UpdateTransformInfo();
     }
-    Camera& NewBlueCamera()
+    // An 8-bit colour render texture of the size, not yet created.
+    RenderTexture* NewTarget(int32_t width, int32_t height)
     {
-        Camera& camera = NewCamera("Camera");
-        camera.SetClearFlags(2);
-        camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
-        camera.SetHDR(false);
-        return camera;
+        RenderTexture* target = Keep(RenderTexture::NewRenderTexture());
+        target->SetWidth(width);
+        target->SetHeight(height);
+        target->SetColorFormat(8);
+        return target;
     }
     // The frame's canvas geometry and callbacks for the display cameras, then their render into
     // the back buffer, as the player loop runs them.
@@ -294,10 +295,7 @@ TEST_F(VideoPlayerGLESTest, PlayRightAfterPrepareWithoutWaitingQueuesStartedFirs
 // video-texture step neither clears nor draws it.
 TEST_F(VideoPlayerGLESTest, ARenderTextureOfTheVideosSizeReceivesTheFramesWithoutABlit)
 {
-    RenderTexture* target = Keep(RenderTexture::NewRenderTexture());
-    target->SetWidth(int32_t(kVideoWidth));
-    target->SetHeight(int32_t(kVideoHeight));
-    target->SetColorFormat(8);
+    RenderTexture* target = NewTarget(int32_t(kVideoWidth), int32_t(kVideoHeight));
     ASSERT_TRUE(target->Create());
     VideoPlayer& player = NewPlayer(VideoPlayer::kRenderTexture);
     player.SetTargetTexture(target);
@@ -308,7 +306,8 @@ TEST_F(VideoPlayerGLESTest, ARenderTextureOfTheVideosSizeReceivesTheFramesWithou
     EXPECT_GE(frame, kFirstFrame);
 
     const int32_t updates = target->GetUpdateCount();
-    // The player's own fill marks the target; the video-texture step leaves it alone.
+    // Painted blue here: the video-texture step neither clears nor draws the target, nor counts
+    // an update of it.
     RenderTexture::SetActive(target);
     m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     GetVideoManagerPtr()->UpdateVideoTextures();
@@ -328,10 +327,7 @@ TEST_F(VideoPlayerGLESTest, ARenderTextureOfTheVideosSizeReceivesTheFramesWithou
 // 28 to 99 of a 128 x 128 target.
 TEST_F(VideoPlayerGLESTest, ARenderTextureOfAnotherSizeIsClearedAndDrawnFittedEachStep)
 {
-    RenderTexture* target = Keep(RenderTexture::NewRenderTexture());
-    target->SetWidth(128);
-    target->SetHeight(128);
-    target->SetColorFormat(8);
+    RenderTexture* target = NewTarget(128, 128);
     ASSERT_TRUE(target->Create());
     VideoPlayer& player = NewPlayer(VideoPlayer::kRenderTexture);
     player.SetTargetTexture(target);
@@ -358,7 +354,7 @@ TEST_F(VideoPlayerGLESTest, ARenderTextureOfAnotherSizeIsClearedAndDrawnFittedEa
 // band the camera's blue shows.
 TEST_F(VideoPlayerGLESTest, ACameraPlaneShowsTheFrameBehindOrOverTheCamerasSprite)
 {
-    Camera& camera = NewBlueCamera();
+    Camera& camera = NewClearingCamera("Camera", ColorRGBAf(0, 0, 1, 1));
     AddSprite();
     RenderFrame();
     ASSERT_EQ(kRed, Read(nullptr, kScreen / 2, kScreen / 2));
@@ -397,7 +393,7 @@ TEST_F(VideoPlayerGLESTest, ACameraPlaneShowsTheFrameBehindOrOverTheCamerasSprit
 // it the camera and preparing again registers one.
 TEST_F(VideoPlayerGLESTest, ACameraModeWithoutATargetCameraRegistersNothing)
 {
-    Camera& camera = NewBlueCamera();
+    Camera& camera = NewClearingCamera("Camera", ColorRGBAf(0, 0, 1, 1));
     UI::CanvasManager::CameraCallbacks& callbacks = UI::GetCanvasManager()->GetCameraCallbacks();
     const uint32_t registered = callbacks.GetCount();
     VideoPlayer& player = NewPlayer(VideoPlayer::kRenderCameraFarPlane);
@@ -418,12 +414,9 @@ TEST_F(VideoPlayerGLESTest, ACameraModeWithoutATargetCameraRegistersNothing)
 // counting an update: every face shows the frame.
 TEST_F(VideoPlayerGLESTest, ACubemapTargetReceivesTheFrameOnEveryFace)
 {
-    RenderTexture* target = Keep(RenderTexture::NewRenderTexture());
-    target->SetWidth(8);
-    target->SetHeight(8);
+    RenderTexture* target = NewTarget(8, 8);
     target->SetDimension(4);
     target->SetDepthFormat(0);
-    target->SetColorFormat(8);
     ASSERT_TRUE(target->Create());
     VideoPlayer& player = NewPlayer(VideoPlayer::kRenderTexture);
     player.SetTargetTexture(target);
