@@ -161,13 +161,12 @@ protected:
         texture->Apply(false, false);
         return texture;
     }
-    // A red sprite of 2 x 2 units at depth 5 in front of the camera, drawn with the content's
-    // sprite program in an opaque pass that writes depth.
+    // A red sprite of 2 x 2 units at depth 5 in front of the camera, with the content's default
+    // sprite shader: drawn with the transparent objects, blended, testing depth without writing
+    // it.
     void AddSprite()
     {
-        const std::string program = ReadContentShader("Version.glsl") + ReadContentShader("Define-TEXTURED.glsl") +
-                                    ReadContentShader("Define-SPRITE.glsl") + ReadContentShader("Program.glsl");
-        Shader* shader = AddShader("Test/OpaqueSprite", {{program, 0, "", 1, 4, 1}});
+        Shader* shader = AddContentShader("Sprites-Default.json", true);
         // The sprite program reads position, colour and the first texture coordinates.
         for (ShaderSubProgram* variant : shader->GetShaderImpl()->subShaders[0]->GetPass(0).GetProgram(kShaderStageVertex)->GetSubPrograms())
             variant->m_UsedVertexChannels = 0x19;

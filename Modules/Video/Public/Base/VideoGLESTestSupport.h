@@ -7,6 +7,7 @@
 #include <vector>
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
 #include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 class VideoGLESTest : public GfxDeviceGLESBlitTest
 {
@@ -23,8 +24,9 @@ protected:
         GfxDeviceGLESBlitTest::TearDown();
     }
     // The content's shader of the description: its passes by name, each with the GLSL of the
-    // variant that lists it; with the content's state, each pass blends and tests depth as its
-    // state says, else it replaces what is there without a depth test.
+    // variant that lists it; with the content's state, each pass blends and tests and writes
+    // depth as its state says and the subshader's tags (its queue among them) are the content's,
+    // else each pass replaces what is there without a depth test.
     Shader* AddContentShader(const char* description, bool contentState = false)
     {
         rapidjson::Document document;
@@ -52,7 +54,7 @@ protected:
                 const rapidjson::Value* holder = group != nullptr ? (state.HasMember(group) ? &state[group] : nullptr) : &state;
                 return holder != nullptr && holder->HasMember(name) ? (*holder)[name]["val"].GetInt() : fallback;
             };
-            BlitTestPass pass{text, 0, state["m_Name"].GetString()};
+            BlitTestPass pass{text, 0, state.HasMember("m_Name") ? state["m_Name"].GetString() : ""};
             if (contentState)
             {
                 pass.destinationBlend = value("rtBlend0", "destBlend", 0);
@@ -62,6 +64,15 @@ protected:
             }
             programs.push_back(pass);
         }
-        return AddShader(form["m_Name"].GetString(), programs, {"_MainTex", "_SecondTex", "_ThirdTex"});
+        Shader* shader = AddShader(form["m_Name"].GetString(), programs, {"_MainTex", "_SecondTex", "_ThirdTex"});
+        const rapidjson::Value& subShaderForm = form["m_SubShaders"][0];
+        if (contentState && subShaderForm.HasMember("m_Tags"))
+        {
+            SubShader& subShader = *shader->GetShaderImpl()->subShaders[0];
+            for (const rapidjson::Value& tag : subShaderForm["m_Tags"]["tags"].GetArray())
+                subShader.m_Tags.emplace_back(GetShaderTagID(tag["first"].GetString()), GetShaderTagID(tag["second"].GetString()));
+            shader->GetShaderImpl()->PostLoad(shader);
+        }
+        return shader;
     }
 };
