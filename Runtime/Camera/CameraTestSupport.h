@@ -77,6 +77,15 @@ public:
         gameObject.Activate();
         return camera;
     }
+    // A camera that clears to the colour (solid-colour clear flags) without HDR.
+    Camera& NewClearingCamera(const char* name, const ColorRGBAf& color)
+    {
+        Camera& camera = NewCamera(name);
+        camera.SetClearFlags(2);
+        camera.SetBackgroundColor(color);
+        camera.SetHDR(false);
+        return camera;
+    }
     RenderTexture& NewTexture(int32_t width, int32_t height)
     {
         RenderTexture& texture = Produce<RenderTexture>();

@@ -114,6 +114,17 @@ void BaseRenderer::SetCustomProperties(ShaderPropertySheet* sheet)
     m_CustomProperties = sheet;
 }
 
+ShaderPropertySheet& BaseRenderer::GetWritableCustomProperties()
+{
+    ShaderPropertySheet* sheet = m_CustomProperties;
+    if (sheet != nullptr && sheet->GetRefCount() == 1)
+        return *sheet;
+    sheet = sheet == nullptr ? VZ_NEW(ShaderPropertySheet, kMemShader)(kMemShader) : VZ_NEW(ShaderPropertySheet, kMemShader)(kMemShader, *sheet);
+    SetCustomProperties(sheet);
+    sheet->Release();
+    return *m_CustomProperties;
+}
+
 void BaseRenderer::SetSortingGroupID(uint32_t id, int32_t entry)
 {
     m_RendererData.sortingGroup = (m_RendererData.sortingGroup & 0xFFFu) | (id << 12);

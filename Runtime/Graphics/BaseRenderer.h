@@ -293,6 +293,9 @@ public:
     ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
     // Holds one reference on the sheet (null clears it).
     void SetCustomProperties(ShaderPropertySheet* sheet);
+    // The renderer's own sheet to write into: made when there is none, copied first when someone
+    // else holds it too.
+    ShaderPropertySheet& GetWritableCustomProperties();
 
     // Everything but custom properties, probes and materials.
     static void FlattenBasicData(const BaseRenderer& renderer, uint32_t lodFade, RenderNode& node);

@@ -71,25 +71,6 @@ const ClassType* FloatType()
     return GetTypeManager().FindByName("float");
 }
 
-// The renderer's own property sheet, copied first when someone else holds it too.
-ShaderPropertySheet& WritableCustomProperties(Renderer& renderer)
-{
-    ShaderPropertySheet* sheet = renderer.GetCustomProperties();
-    if (sheet == nullptr)
-    {
-        sheet = VZ_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
-        renderer.SetCustomProperties(sheet);
-        sheet->Release();
-    }
-    else if (sheet->GetRefCount() > 1)
-    {
-        sheet = VZ_NEW(ShaderPropertySheet, kMemShader)(kMemShader, *sheet);
-        renderer.SetCustomProperties(sheet);
-        sheet->Release();
-    }
-    return *renderer.GetCustomProperties();
-}
-
 float Component(const Vector4f& v, int32_t component)
 {
     const float values[4] = {v.x, v.y, v.z, v.w};
@@ -195,7 +176,7 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
     const uint32_t kind = word & (kMaterialBindingFloat | kMaterialBindingColor);
     if (kind == (kMaterialBindingFloat | kMaterialBindingColor))
         return;
-    ShaderPropertySheet& sheet = WritableCustomProperties(*renderer);
+    ShaderPropertySheet& sheet = renderer->GetWritableCustomProperties();
     if (kind == kMaterialBindingFloat)
         sheet.SetFloat(name, 0, value);
     else

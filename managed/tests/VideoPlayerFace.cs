@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using VuzadEngine;
 using VuzadEngine.Video;
 
@@ -48,6 +49,63 @@ namespace ScriptingTests
             string passed = s_Heard;
             string nullPlayer = ModuleFaces.Outcome(() => Invoke("InvokeStartedCallback_Internal", null));
             return empty + "|" + two + "|" + passed + "|" + nullPlayer;
+        }
+    }
+
+    // Managed callers of the video player: its twelve script calls made on a player by name
+    // ("other" is a live player that none of them may change), its texture and preparation as a
+    // script polls them, and the order in which it delivers its start and preparation events.
+    public static class VideoPlayerCalls
+    {
+        static readonly Dictionary<string, Action<VideoPlayer>> s_Calls = new Dictionary<string, Action<VideoPlayer>>
+        {
+            {"source=", p => p.source = VideoSource.Url},
+            {"clip=", p => p.clip = null},
+            {"texture", p => { VuzadEngine.Object t = p.texture; }},
+            {"Prepare", p => p.Prepare()},
+            {"isPrepared", p => { bool b = p.isPrepared; }},
+            {"playOnAwake=", p => p.playOnAwake = false},
+            {"Play", p => p.Play()},
+            {"Stop", p => p.Stop()},
+            {"isPlaying", p => { bool b = p.isPlaying; }},
+            {"EnableAudioTrack", p => p.EnableAudioTrack(0, false)},
+            {"audioOutputMode=", p => p.audioOutputMode = VideoAudioOutputMode.None},
+            {"SetTargetAudioSource", p => p.SetTargetAudioSource(0, null)},
+        };
+
+        public static string Run(string call, VuzadEngine.Object target, VuzadEngine.Object other)
+        {
+            try
+            {
+                s_Calls[call]((VideoPlayer)target);
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + "|" + e.Message;
+            }
+        }
+
+        // "<texture is null> <isPrepared>" of a live player.
+        public static string TextureAndPrepared(VideoPlayer player)
+        {
+            return (player.texture == null) + " " + player.isPrepared;
+        }
+
+        static string s_Heard = "";
+
+        // Records the started and prepare-completed events the player delivers, in order.
+        public static void ListenForStartAndPreparation(VideoPlayer player)
+        {
+            s_Heard = "";
+            player.started += source => s_Heard += "started ";
+            player.prepareCompleted += source => s_Heard += "prepareCompleted" + (source.isPrepared ? "(prepared) " : " ");
+        }
+
+        // What the listener heard so far.
+        public static string Heard()
+        {
+            return s_Heard.TrimEnd();
         }
     }
 }

@@ -24,6 +24,11 @@
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Modules/UI/CanvasBatchIntermediateRenderer.h"
+#include "Modules/UI/CanvasManager.h"
+#include "Modules/UI/UIStructs.h"
 
 VZ_DEFINE_OBJECT_CLASS(VideoPlayer)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(VideoPlayer)
@@ -58,6 +63,50 @@ bool IsURLBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
+
+// The texture dimension of a cube map.
+constexpr int32_t kCubeDimension = 4;
+
+// The camera quad: four vertices of position and first texture coordinate (20 bytes each) and
+// the two triangles over them.
+constexpr uint32_t kQuadVertexStride = 20;
+constexpr uint32_t kQuadVertexBytes = 4 * kQuadVertexStride;
+constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+// Vertex channels: position (bit 0) and the first texture coordinate (bit 4).
+constexpr uint32_t kQuadChannels = 0x11;
+// The camera quad's place among the camera's renderers: high half -4096, low half -32768.
+constexpr uint64_t kQuadSortingWord = (uint64_t(uint32_t(-4096)) << 32) | uint64_t(uint32_t(-32768));
+
+struct QuadVertex
+{
+    Vector3f position;
+    Vector2f uv;
+};
+static_assert(sizeof(QuadVertex) == kQuadVertexStride, "a camera quad vertex is 20 bytes");
+
+GfxBufferDesc MakeQuadBufferDesc(uint32_t size, uint32_t stride, GfxBufferTarget usage)
+{
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.stride = stride;
+    desc.usage = usage;
+    desc.mode = kGfxBufferModeDynamic;
+    return desc;
+}
+
+// The cells of the frame that feed faces 0 to 5, by layout, and the grid they are cut from.
+struct CubemapLayoutRow
+{
+    int32_t columns;
+    int32_t rows;
+    int32_t cells[6][2];
+};
+constexpr CubemapLayoutRow kCubemapLayouts[4] = {
+    {3, 4, {{2, 2}, {0, 2}, {1, 3}, {1, 1}, {1, 2}, {1, 0}}},
+    {4, 3, {{2, 1}, {0, 1}, {1, 2}, {1, 0}, {1, 1}, {3, 1}}},
+    {1, 6, {{0, 5}, {0, 4}, {0, 3}, {0, 2}, {0, 1}, {0, 0}}},
+    {6, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+};
 }
 
 VideoPlayer::VideoPlayer(MemLabelId label)
@@ -239,6 +288,7 @@ void VideoPlayer::Prepare()
     m_Prepared = false;
     m_FirstFrame = false;
     m_PlayPending = false;
+    UpdateCameraCallback(m_RenderMode);
 }
 
 void VideoPlayer::Play(int32_t reason)
@@ -301,7 +351,10 @@ void VideoPlayer::Stop()
         MediaComponent::ReleasePlayback(playback);
     }
     m_PendingSeek = -1.0;
+    UpdateCameraCallback(kRenderNone);
+    ApplyMaterialOverride(kRenderNone);
     ReleaseOutputTexture();
+    ReleaseCameraQuad();
 }
 
 void VideoPlayer::Update()
@@ -328,7 +381,11 @@ void VideoPlayer::Update()
             uint64_t frame = uint64_t(-1);
             if (m_Playback->UpdateTexture(m_OutputTexture, &frame))
             {
-                m_FirstFrame = true;
+                if (!m_FirstFrame)
+                {
+                    ApplyMaterialOverride(m_RenderMode);
+                    m_FirstFrame = true;
+                }
                 if (int64_t(frame) != previous && m_FrameReadyEventEnabled)
                     QueueEvent(kEventFrameReady, nullptr, int64_t(frame));
             }
@@ -351,6 +408,8 @@ void VideoPlayer::OnPrepared()
 
 void VideoPlayer::ApplyPlaybackSettings()
 {
+    UpdateCameraCallback(m_RenderMode);
+    ApplyMaterialOverride(m_RenderMode);
     if (m_Playback == nullptr)
         return;
     m_Playback->SetPlaybackSpeed(m_PlaybackSpeed);
@@ -680,6 +739,7 @@ void VideoPlayer::RemoveFromManager()
 void VideoPlayer::Refresh(bool stop)
 {
     CreateOutputTexture();
+    ApplyMaterialOverride(m_RenderMode);
     if (stop)
         Stop();
     if (IsWorldPlaying() && m_PlayOnAwake)
@@ -782,9 +842,12 @@ void VideoPlayer::UpdateTargetTexture()
     if (m_RenderMode != kRenderTexture || m_OutputBorrowed)
         return;
     RenderTexture* target = GetTargetTexture();
-    if (target == nullptr || target->GetDimension() == 4)
+    if (target == nullptr)
         return;
-    RenderToTargetTexture(*target);
+    if (target->GetDimension() == kCubeDimension)
+        RenderToCubemap(*target);
+    else
+        RenderToTargetTexture(*target);
 }
 
 void VideoPlayer::RenderToTargetTexture(RenderTexture& target)
@@ -838,4 +901,218 @@ void VideoPlayer::OnSeekCompletedCallback(void* player)
 void VideoPlayer::OnClockResyncCallback(void* player, double seconds)
 {
     static_cast<VideoPlayer*>(player)->QueueEvent(kEventClockResync, nullptr, 0, seconds);
+}
+
+int32_t VideoPlayer::GetCubemapLayout(float aspect)
+{
+    // The single-precision values of 11/24 and 11/3.
+    const float tall = 11.0f / 24.0f;
+    const float wide = 11.0f / 3.0f;
+    if (aspect < 1.0f)
+        return aspect > tall ? 0 : 2;
+    return aspect < wide ? 1 : 3;
+}
+
+VideoPlayer::CubemapFaceSource VideoPlayer::GetCubemapFaceSource(int32_t layout, int32_t face)
+{
+    const CubemapLayoutRow& row = kCubemapLayouts[layout];
+    CubemapFaceSource source = {row.cells[face][0], row.cells[face][1], row.columns, row.rows, 0.0f, 1.0f, 1.0f, 0.0f};
+    // The bottom face of the vertical cross is turned half way round.
+    if (layout == 0 && face == 5)
+    {
+        source.x0 = 1.0f;
+        source.y0 = 0.0f;
+        source.x1 = 0.0f;
+        source.y1 = 1.0f;
+    }
+    return source;
+}
+
+void VideoPlayer::RenderToCubemap(RenderTexture& target)
+{
+    Texture* output = GetTexture();
+    if (m_Playback == nullptr || !m_Playback->IsPlayingOrPaused() || !m_FirstFrame || output == nullptr)
+        return;
+    const int32_t layout = GetCubemapLayout(float(output->GetDataWidth()) / float(output->GetDataHeight()));
+    GfxDevice& device = *GetGfxDevice();
+    RenderTexture* previous = RenderTexture::GetActive();
+    DeviceMVPMatricesState savedMatrices(device);
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(projection);
+    Matrix4x4f view;
+    view.SetIdentity();
+    device.SetViewMatrix(view);
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(&target, 0, face);
+        const CubemapFaceSource source = GetCubemapFaceSource(layout, face);
+        VideoComposite::DrawQuad(output,
+                                 source.x0,
+                                 source.y0,
+                                 source.x1,
+                                 source.y1,
+                                 0.0f,
+                                 float(source.column) / float(source.columns),
+                                 float(source.row) / float(source.rows),
+                                 float(source.column + 1) / float(source.columns),
+                                 float(source.row + 1) / float(source.rows));
+    }
+    RenderTexture::SetActive(previous);
+}
+
+void VideoPlayer::UpdateCameraCallback(int32_t mode)
+{
+    UI::CanvasManager* manager = UI::GetCanvasManager();
+    if (manager == nullptr)
+        return;
+    UI::CanvasManager::CameraCallbacks& callbacks = manager->GetCameraCallbacks();
+    if (callbacks.IsRegistered(&OnCameraCallback, this))
+        callbacks.Unregister(&OnCameraCallback, this);
+    if ((mode == kRenderCameraFarPlane || mode == kRenderCameraNearPlane) && GetTargetCamera() != nullptr)
+        callbacks.Register(nullptr, &OnCameraCallback, this);
+}
+
+void VideoPlayer::OnCameraCallback(void* userData, Camera* camera, Camera*)
+{
+    VideoPlayer& player = *static_cast<VideoPlayer*>(userData);
+    if (camera != nullptr && player.IsActiveAndEnabled() && player.m_FirstFrame && camera == player.GetTargetCamera())
+        player.RenderToCamera(*camera);
+}
+
+void VideoPlayer::RenderToCamera(Camera& camera)
+{
+    Texture* output = GetTexture();
+    Material* material = VideoComposite::GetMaterial();
+    GfxDevice* device = GetGfxDevice();
+    if (output == nullptr || material == nullptr || device == nullptr)
+        return;
+    RenderTexture* cameraTarget = camera.GetTargetTexture();
+    const Rectf target = cameraTarget != nullptr ? Rectf(0.0f, 0.0f, float(cameraTarget->GetDataWidth()), float(cameraTarget->GetDataHeight()))
+                                                 : camera.GetPixelRect();
+    const Rectf video = ComputeVideoRect(target);
+
+    const float nearPlane = camera.GetNear();
+    const float farPlane = camera.GetFar();
+    const float range = farPlane - nearPlane;
+    const bool stereo = camera.GetStereoEnabled();
+    float depth;
+    if (m_RenderMode == kRenderCameraFarPlane)
+        depth = farPlane - (stereo ? 0.05f : 0.01f) * range;
+    else
+        depth = stereo ? std::max(nearPlane + 0.00005f * range, 0.5f) : nearPlane + 0.00005f * range;
+
+    const Vector3f corners[4] = {
+        Vector3f(video.x, video.y, depth),
+        Vector3f(video.x, video.y + video.height, depth),
+        Vector3f(video.x + video.width, video.y + video.height, depth),
+        Vector3f(video.x + video.width, video.y, depth),
+    };
+    const float uMax = m_TargetCamera3DLayout == 1 ? 0.5f : 1.0f;
+    const float vMin = m_TargetCamera3DLayout == 2 ? 0.5f : 0.0f;
+    const Vector2f uvs[4] = {Vector2f(0.0f, vMin), Vector2f(0.0f, 1.0f), Vector2f(uMax, 1.0f), Vector2f(uMax, vMin)};
+
+    Matrix4x4f cameraToWorld, clipToWorld;
+    if (cameraTarget != nullptr)
+    {
+        const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
+        Matrix4x4f::InvertAffine(worldToCamera, cameraToWorld);
+        Matrix4x4f worldToClip = camera.GetProjectionMatrix();
+        worldToClip.MultiplyInPlace(worldToCamera);
+        Matrix4x4f::InvertGeneral(worldToClip, clipToWorld);
+    }
+    const RectInt viewport =
+        cameraTarget != nullptr ? RectInt{0, 0, cameraTarget->GetDataWidth(), cameraTarget->GetDataHeight()} : RectInt{0, 0, 0, 0};
+    QuadVertex vertices[4];
+    MinMaxAABB box;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Vector3f world;
+        if (cameraTarget != nullptr)
+            CameraUnProject(corners[i], cameraToWorld, clipToWorld, viewport, world);
+        else
+            world = camera.ScreenToWorldPoint(corners[i], kCameraEyeMono);
+        vertices[i] = {world, uvs[i]};
+        box.Encapsulate(world);
+    }
+    const AABB bounds(box.GetCenter(), box.GetExtent());
+
+    if (m_CameraQuad == nullptr)
+    {
+        // The buffer descriptions are the same for every player.
+        static const GfxBufferDesc kVertexDesc = MakeQuadBufferDesc(kQuadVertexBytes, kQuadVertexStride, kGfxBufferTargetVertex);
+        static const GfxBufferDesc kIndexDesc = MakeQuadBufferDesc(sizeof(kQuadIndices), sizeof(uint16_t), kGfxBufferTargetIndex);
+        m_CameraQuad = VZ_NEW(UI::CanvasGeometryBuffers, kMemDefault)();
+        m_CameraQuad->vertexBuffer = device->CreateBuffer(kVertexDesc);
+        m_CameraQuad->indexBuffer = device->CreateBuffer(kIndexDesc);
+        device->UpdateBuffer(m_CameraQuad->indexBuffer, kQuadIndices, 0);
+    }
+    device->UpdateBuffer(m_CameraQuad->vertexBuffer, vertices, 0);
+
+    static const FastPropertyName kMainTex("_MainTex");
+    static const FastPropertyName kAlphaParam("_AlphaParam");
+    static const FastPropertyName kRightEyeUVOffset("_RightEyeUVOffset");
+    material->SetTexture(kMainTex, PPtr<Texture>(output));
+    material->SetFloat(kAlphaParam, m_TargetCameraAlpha);
+    material->SetVector(kRightEyeUVOffset,
+                        Vector4f(m_TargetCamera3DLayout == 1 ? 0.5f : 0.0f, m_TargetCamera3DLayout == 2 ? -0.5f : 0.0f, 0.0f, 0.0f));
+
+    GameObject* object = GetGameObject();
+    const uint32_t layer = object != nullptr ? object->GetLayer() : 0;
+    UI::CanvasBatchIntermediateRenderer* renderer = UI::CanvasBatchIntermediateRenderer::Create(
+        nullptr, m_CameraQuad, kQuadChannels, kMatrix4x4Identity, 0, bounds, material->GetInstanceID(), layer, &camera, false);
+    if (renderer == nullptr)
+        return;
+    renderer->SetSortingData(kQuadSortingWord, 0);
+    ShaderPropertySheet* sheet = VZ_NEW(ShaderPropertySheet, kMemVideo)(kMemVideo);
+    sheet->ReserveProperties(6);
+    const Vector2f texel = output->GetTexelSize();
+    sheet->SetTextureWithSize(TexturePropertyNames(m_TargetMaterialProperty.index),
+                              output->GetTextureID(),
+                              output->GetDataWidth(),
+                              output->GetDataHeight(),
+                              texel.x,
+                              texel.y);
+    DrawBuffersRange draw;
+    draw.topology = kPrimitiveTriangles;
+    draw.indexCount = 6;
+    draw.vertexCount = 4;
+    renderer->AddSubBatch(draw, sheet);
+    sheet->Release();
+}
+
+void VideoPlayer::ReleaseCameraQuad()
+{
+    if (UI::CanvasGeometryBuffers* quad = std::exchange(m_CameraQuad, nullptr))
+        quad->Release();
+}
+
+void VideoPlayer::ApplyMaterialOverride(int32_t mode)
+{
+    if (m_OverridePropertyID != -1)
+    {
+        PPtr<Renderer> previous;
+        previous.SetInstanceID(m_OverrideRendererID);
+        if (Renderer* renderer = previous)
+            renderer->GetWritableCustomProperties().SetTextureWithSize(TexturePropertyNames(m_OverridePropertyID), TextureID(), 0, 0, 0.0f, 0.0f);
+    }
+    m_OverrideRendererID = kInstanceIDNone;
+    m_OverridePropertyID = -1;
+    Texture* output = ResolveRenderTexture(m_OutputTextureID);
+    if (mode != kRenderMaterialOverride || output == nullptr)
+        return;
+    Renderer* renderer = GetTargetMaterialRenderer();
+    if (renderer == nullptr && GetGameObject() != nullptr)
+        renderer = GetGameObject()->QueryComponent<Renderer>();
+    if (renderer == nullptr)
+        return;
+    const Vector2f texel = output->GetTexelSize();
+    renderer->GetWritableCustomProperties().SetTextureWithSize(TexturePropertyNames(m_TargetMaterialProperty.index),
+                                                               output->GetTextureID(),
+                                                               output->GetDataWidth(),
+                                                               output->GetDataHeight(),
+                                                               texel.x,
+                                                               texel.y);
+    m_OverrideRendererID = renderer->GetInstanceID();
+    m_OverridePropertyID = m_TargetMaterialProperty.index;
 }

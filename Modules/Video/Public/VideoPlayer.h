@@ -20,6 +20,10 @@ class RenderTexture;
 class Texture;
 class VideoClip;
 class VideoPlayback;
+namespace UI
+{
+struct CanvasGeometryBuffers;
+}
 
 class VideoPlayer : public Behaviour
 {
@@ -165,6 +169,22 @@ public:
     VideoPlayback* GetPlayback() const { return m_Playback; }
     bool IsOutputBorrowed() const { return m_OutputBorrowed; }
     bool HasPresentedFirstFrame() const { return m_FirstFrame; }
+    // The camera plane's shared geometry, null until the first camera draw and after a stop.
+    const UI::CanvasGeometryBuffers* GetCameraQuad() const { return m_CameraQuad; }
+    // The renderer that carries the output texture in its properties, none when not overridden.
+    InstanceID GetMaterialOverrideRenderer() const { return m_OverrideRendererID; }
+    // The cube-map layout a frame of the aspect (width / height) is cut by: 0 to 3.
+    static int32_t GetCubemapLayout(float aspect);
+    struct CubemapFaceSource
+    {
+        int32_t column;
+        int32_t row;
+        int32_t columns;
+        int32_t rows;
+        float x0, y0, x1, y1;
+    };
+    // Where face 0 to 5 of the layout comes from in the frame and how it is placed on the face.
+    static CubemapFaceSource GetCubemapFaceSource(int32_t layout, int32_t face);
 
     // An event queued for scripts, delivered at the end of the player's update.
     struct PendingEvent
@@ -195,6 +215,12 @@ private:
     void CreateOutputTexture();
     void ReleaseOutputTexture();
     void RenderToTargetTexture(RenderTexture& target);
+    void RenderToCubemap(RenderTexture& target);
+    void UpdateCameraCallback(int32_t mode);
+    void RenderToCamera(Camera& camera);
+    void ApplyMaterialOverride(int32_t mode);
+    void ReleaseCameraQuad();
+    static void OnCameraCallback(void* player, Camera* camera, Camera*);
 
     static void OnErrorCallback(void* player, const char* message);
     static void OnEndReachedCallback(void* player);
@@ -245,6 +271,9 @@ private:
     bool m_PlayConditions[kPlayConditionCount] = {true, true, false};
     ReferenceTimeSource m_ExternalClock;
     dynamic_array<PendingEvent> m_PendingEvents;
+    UI::CanvasGeometryBuffers* m_CameraQuad = nullptr;
+    InstanceID m_OverrideRendererID = kInstanceIDNone;
+    int32_t m_OverridePropertyID = -1;
 };
 
 template<typename TransferFunction>

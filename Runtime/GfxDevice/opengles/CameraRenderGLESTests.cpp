@@ -89,11 +89,8 @@ protected:
     }
     Camera& ClearingCamera(const char* name, const ColorRGBAf& color, float depth = 0.0f)
     {
-        Camera& camera = NewCamera(name);
-        camera.SetClearFlags(2);
-        camera.SetBackgroundColor(color);
+        Camera& camera = NewClearingCamera(name, color);
         camera.SetDepth(depth);
-        camera.SetHDR(false);
         return camera;
     }
     // Paints the back buffer white, then renders a frame's cameras as the player does.

@@ -35,12 +35,16 @@ inline std::string ReadContentShader(const std::string& name)
 }
 #endif
 
-// Blend factors of a pass: one-zero replaces, one-one adds; the pass's name.
+// Blend factors of a pass: one-zero replaces, one-one adds; the pass's name; its source blend
+// factor, depth test and depth write (by default one, always and off).
 struct BlitTestPass
 {
     std::string program;
     int32_t destinationBlend;
     std::string name = std::string();
+    int32_t sourceBlend = 1;
+    int32_t depthTest = 8;
+    int32_t depthWrite = 0;
 };
 
 class GfxDeviceGLESBlitTest : public GfxDeviceGLESTest
@@ -113,11 +117,11 @@ protected:
             ShaderPass* pass = new ShaderPass(kShaderPassNormal);
             pass->m_Name = description.name;
             ShaderPassState::Blend& blend = pass->m_State.rtBlend[0];
-            blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
+            blend.srcBlend.value = blend.srcBlendAlpha.value = float(description.sourceBlend);
             blend.destBlend.value = blend.destBlendAlpha.value = float(description.destinationBlend);
             blend.colMask.value = 15;
-            pass->m_State.zTest.value = 8;
-            pass->m_State.zWrite.value = 0;
+            pass->m_State.zTest.value = float(description.depthTest);
+            pass->m_State.zWrite.value = float(description.depthWrite);
             pass->m_State.stencilOp.comp.value = 8;
             pass->SetProgram(kShaderStageVertex, program);
             program->Release();

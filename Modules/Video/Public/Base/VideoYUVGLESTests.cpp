@@ -2,7 +2,6 @@
 // shader, built from its description, converts a frame's planes through the memory output's
 // plane textures as the CPU conversion does; the pass table finds every pass by name.
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,7 +12,6 @@
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
 #include "Modules/Video/Public/Base/VideoTestSupport.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
-#include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -25,7 +23,7 @@ namespace
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 36;
 
-class VideoYUVGLESTest : public VideoDecodeShaderGLESTest
+class VideoYUVGLESTest : public VideoGLESTest
 {
 protected:
     std::vector<uint8_t> Read(RenderTexture* target) { return ReadTarget(target, kWidth, kHeight); }

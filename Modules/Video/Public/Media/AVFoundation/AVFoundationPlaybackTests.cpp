@@ -531,12 +531,12 @@ TEST_F(AVFoundationTextureCacheGLESTest, InThreadedModeFencesAreMadeAndTestedOnT
 namespace
 {
 // Playbacks made through the platform factory, drawn with the content's decode shader.
-class AVFoundationPlaybackGLESTest : public VideoDecodeShaderGLESTest
+class AVFoundationPlaybackGLESTest : public VideoGLESTest
 {
 protected:
     void SetUp() override
     {
-        VideoDecodeShaderGLESTest::SetUp();
+        VideoGLESTest::SetUp();
         AddContentShader("VideoDecode.json");
         EnsureVideoPlaybackServices();
         avf::SetManualClock(true);
@@ -550,7 +550,7 @@ protected:
         avf::SetManualClock(false);
         for (const std::string& path : m_Files)
             std::remove(path.c_str());
-        VideoDecodeShaderGLESTest::TearDown();
+        VideoGLESTest::TearDown();
     }
     // By URL, or as a file range of the whole file when asked.
     AVFoundationVideoPlayback& Create(const avf::MovieDescription& description, bool ready = true, bool fileRange = false, bool splitAlpha = false)
