@@ -274,6 +274,28 @@ void AnimationClipPlayable::RebaseRootMotionBone(const AnimationEvaluationConsta
     za::RebaseRootMotionBone(*constant.m_AvatarConstant, constant.m_RootMotionBindings, rootX, values, *m_RootPoseA, *m_RootPoseB);
 }
 
+bool AnimationClipPlayable::RootMotionSample(const AnimationEvaluationConstant& constant, const float* previousValues,
+                                             za::GenericRootMotionSample& sample) const
+{
+    za::RootMotionTransforms transforms;
+    za::RootMotionTransformsFromClip(constant.m_RootIndices.position,
+                                     constant.m_RootIndices.rotation,
+                                     *m_MuscleClip,
+                                     previousValues,
+                                     m_ClipOutput->m_Values,
+                                     *m_ClipBinding,
+                                     transforms);
+    if (!transforms.hasPosition && !transforms.hasRotation)
+        return false;
+    sample.m_PreviousX = transforms.first;
+    sample.m_CurrentX = transforms.second;
+    sample.m_StopX = transforms.stop;
+    sample.m_StartX = transforms.start;
+    sample.m_PositionValid = transforms.hasPosition;
+    sample.m_RotationValid = transforms.hasRotation;
+    return true;
+}
+
 void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                                                AnimationEvaluationOutput& output)
 {
@@ -317,11 +339,14 @@ void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant
     {
         // Without requested motion the frame's motion runs on the current time alone.
         const float* previousValues = input.m_MotionRequested ? m_PreviousClipOutput->m_Values : m_ClipOutput->m_Values;
+        // A clip without motion or root curves moves by the root transform values it animates.
+        za::GenericRootMotionSample sample;
+        const bool sampled = constant.m_HasRootTransformValues && RootMotionSample(constant, previousValues, sample);
         za::EvaluateClipRootMotion(*m_MuscleClip,
                                    playback,
                                    previousValues,
                                    m_ClipOutput->m_Values,
-                                   nullptr,
+                                   sampled ? &sample : nullptr,
                                    *node.m_Motion,
                                    *m_MotionBuffer,
                                    constant.m_Humanoid,

@@ -100,6 +100,11 @@ private:
     // masked defaults when values are asked for.
     void WriteWithoutClip(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                           zezazor::animation::AnimationNodeOutput& node) const;
+    // The root-motion sample of the root transform values the clip animates, from previousValues
+    // to the current output, with the clip's start and stop; false when it animates neither the
+    // root position nor its rotation.
+    bool RootMotionSample(const AnimationEvaluationConstant& constant, const float* previousValues,
+                          zezazor::animation::GenericRootMotionSample& sample) const;
     // Whether the loop-pose correction applies: a looping clip that blends its loop pose.
     bool CorrectsLoopPose() const;
     // Whether the additive reference or the loop-pose correction applies, and the clip carries

@@ -384,3 +384,37 @@ TEST_F(AnimationClipPlayablesTest, AGenericAvatarsRootMotionBoneIsMovedOntoTheRo
     zezazor::skeleton::DestroySkeletonPose(bindPose, heap);
     zezazor::skeleton::DestroySkeleton(chain, heap);
 }
+
+TEST_F(AnimationClipPlayablesTest, AClipWithoutMotionCurvesMovesByTheRootValuesItAnimates)
+{
+    // The root position rises from x = 0 to x = 2 over one second; the frame goes from 0.25 s to 0.5 s.
+    struct Case
+    {
+        const char* name;
+        bool rootValues;
+        float expectedDeltaX;
+    } cases[] = {
+        {"the root transform values are bound", true, 1.0f - 0.5f},
+        {"no root transform values: no motion", false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationEvaluationConstant& evaluation = m_Target.Evaluation();
+        evaluation.m_HasRootTransformValues = c.rootValues;
+        evaluation.m_RootIndices = c.rootValues ? za::TransformValueIndices{0, 0, 0} : za::TransformValueIndices{};
+        TestClipCurves curves;
+        curves.curveCount = 3;
+        curves.frames = 2;
+        curves.samples = {0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f};
+        curves.floatCurve = -1;
+        curves.positionCurve = 0;
+        AnimationClipPlayable& clip = Clip(m_Target.CurvesClip(curves), 0.25);
+        clip.SetTime(0.5);
+        const za::MotionStep& delta = m_Target.Evaluate(clip).m_Motion->m_DeltaX;
+        EXPECT_NEAR(c.expectedDeltaX, delta.t.x, kTolerance);
+        EXPECT_NEAR(1.0f, delta.q.w, kTolerance);
+    }
+    m_Target.Evaluation().m_HasRootTransformValues = false;
+    m_Target.Evaluation().m_RootIndices = za::TransformValueIndices{};
+}
