@@ -35,7 +35,7 @@ struct TestClipCurves
     std::vector<float> referencePose; // one value per curve; empty for none
     int16_t floatCurve = 0;
     int16_t positionCurve = -1;
-    int16_t eulerCurve = -1; // three angles in degrees, order XYZ
+    int16_t eulerCurve = -1;                        // three angles in degrees, order XYZ
     std::vector<std::pair<int32_t, int32_t>> slots; // muscle-clip slot, curve
 };
 

@@ -879,7 +879,9 @@ private:
 
 void ValuesFromCurveFloats(const CurveFloats& curves, const ClipBindings& bindings, const ValueArrayMask* filter, bool floatsOnly, ValueArray& values)
 {
-    auto allowed = [filter](BlobArray<bool> ValueArrayMask::*column, uint32_t i) { return Allowed(filter != nullptr ? &(filter->*column) : nullptr, i); };
+    auto allowed = [filter](BlobArray<bool> ValueArrayMask::*column, uint32_t i) {
+        return Allowed(filter != nullptr ? &(filter->*column) : nullptr, i);
+    };
     for (uint32_t i = 0; i < values.m_FloatValues.m_Count; ++i)
         if (const int16_t curve = bindings.m_FloatIndex[i]; curve >= 0 && allowed(&ValueArrayMask::m_FloatValues, i))
             values.m_FloatValues[i] = curves[curve];
