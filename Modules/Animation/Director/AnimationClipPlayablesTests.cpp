@@ -418,3 +418,18 @@ TEST_F(AnimationClipPlayablesTest, AClipWithoutMotionCurvesMovesByTheRootValuesI
     m_Target.Evaluation().m_HasRootTransformValues = false;
     m_Target.Evaluation().m_RootIndices = za::TransformValueIndices{};
 }
+
+TEST_F(AnimationClipPlayablesTest, AnObjectReferenceCurveNamesItsEntryInTheObjectTableAtTheBoundStride)
+{
+    // Identifiers 8 bytes apart; the curve holds position 2.
+    const uint32_t table[6] = {11, 0, 22, 0, 33, 0};
+    TestClipCurves curves;
+    curves.samples = {2.0f};
+    curves.floatCurve = -1;
+    curves.integerCurve = 0;
+    curves.objectTable = reinterpret_cast<const uint8_t*>(table);
+    AnimationClipPlayable& clip = Clip(m_Target.CurvesClip(curves));
+    m_Target.Evaluation().m_ObjectTableStride = 2 * sizeof(uint32_t);
+    EXPECT_EQ(33, m_Target.Evaluate(clip).m_Values->m_IntValues[0]);
+    m_Target.Evaluation().m_ObjectTableStride = sizeof(uint32_t);
+}

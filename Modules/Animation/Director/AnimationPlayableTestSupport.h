@@ -35,7 +35,9 @@ struct TestClipCurves
     std::vector<float> referencePose; // one value per curve; empty for none
     int16_t floatCurve = 0;
     int16_t positionCurve = -1;
-    int16_t eulerCurve = -1;                        // three angles in degrees, order XYZ
+    int16_t eulerCurve = -1;   // three angles in degrees, order XYZ
+    int16_t integerCurve = -1; // with objectTable: a position in the table
+    const uint8_t* objectTable = nullptr;
     std::vector<std::pair<int32_t, int32_t>> slots; // muscle-clip slot, curve
 };
 
@@ -196,6 +198,8 @@ private:
         maps.floats[0] = spec.floatCurve;
         maps.position[0] = spec.positionCurve;
         maps.euler[0] = spec.eulerCurve;
+        maps.ints[0] = spec.integerCurve;
+        maps.objectTable[0] = spec.objectTable != nullptr ? 1 : 0;
         za::ClipBindingRecord record;
         record.m_Clip = clip;
         record.m_ValueCount = int32_t(spec.curveCount);
@@ -207,6 +211,7 @@ private:
         record.m_Bindings.m_FloatIndex = maps.floats;
         record.m_Bindings.m_IntIndex = maps.ints;
         record.m_Bindings.m_IntIsObjectTable = maps.objectTable;
+        record.m_Bindings.m_ObjectTable = spec.objectTable;
         m_ClipRecords.push_back(record);
         m_Evaluation.m_ClipBindings = m_ClipRecords.data();
         m_Evaluation.m_ClipBindingCount = uint32_t(m_ClipRecords.size());
