@@ -2,6 +2,7 @@
 #include <cmath>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/zezazor/ClipTime.h"
+#include "Modules/Animation/zezazor/RootMotionBoneChain.h"
 #include "Modules/Animation/zezazor/RootTransforms.h"
 #include "Modules/Animation/zezazor/ValueArray.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -111,6 +112,18 @@ void AnimationClipPlayable::AllocateBindings(const AnimationEvaluationConstant& 
     }
     m_ClipOutput = za::CreateClipOutput(curves, m_Allocator);
     m_PreviousClipOutput = za::CreateClipOutput(curves, m_Allocator);
+    if (const zezazor::human::AvatarConstant* avatar = constant.m_AvatarConstant;
+        avatar != nullptr && avatar->m_RootMotionBoneIndex != -1 && !avatar->m_RootMotionSkeleton.IsNull())
+    {
+        m_RootPoseA = zezazor::skeleton::CreateSkeletonPose(*avatar->m_RootMotionSkeleton, m_Allocator);
+        m_RootPoseB = zezazor::skeleton::CreateSkeletonPose(*avatar->m_RootMotionSkeleton, m_Allocator);
+    }
+    if (constant.m_ValueConstant != nullptr)
+    {
+        m_StartValues = za::CreateValueArray(*constant.m_ValueConstant, m_Allocator);
+        m_StopValues = za::CreateValueArray(*constant.m_ValueConstant, m_Allocator);
+        m_ReferenceValues = za::CreateValueArray(*constant.m_ValueConstant, m_Allocator);
+    }
     void* buffer = m_Allocator.Allocate(sizeof(za::RootMotionFrames), alignof(za::RootMotionFrames));
     m_MotionBuffer = buffer != nullptr ? new (buffer) za::RootMotionFrames() : nullptr;
     m_Loop = m_LoopOverride[0] ? m_LoopOverride[1] : m_MuscleClip->m_LoopTime;
@@ -127,6 +140,14 @@ void AnimationClipPlayable::DeallocateBindings()
         za::DestroyClipOutput(m_PreviousClipOutput, m_Allocator);
         if (m_MotionBuffer != nullptr)
             m_Allocator.Deallocate(m_MotionBuffer);
+        for (zezazor::skeleton::SkeletonPose* pose : {m_RootPoseA, m_RootPoseB})
+            if (pose != nullptr)
+                zezazor::skeleton::DestroySkeletonPose(pose, m_Allocator);
+        for (za::ValueArray* values : {m_StartValues, m_StopValues, m_ReferenceValues})
+            if (values != nullptr)
+                DestroyBlob(values, m_Allocator);
+        m_RootPoseA = m_RootPoseB = nullptr;
+        m_StartValues = m_StopValues = m_ReferenceValues = nullptr;
         m_ClipMemory = m_PreviousClipMemory = nullptr;
         m_ClipOutput = m_PreviousClipOutput = nullptr;
         m_MotionBuffer = nullptr;
@@ -183,6 +204,98 @@ void AnimationClipPlayable::WriteWithoutClip(const AnimationEvaluationConstant& 
     }
 }
 
+bool AnimationClipPlayable::CorrectsLoopPose() const
+{
+    return m_Loop && m_MuscleClip->m_LoopBlend;
+}
+
+bool AnimationClipPlayable::NeedsValueDeltas(const AnimationEvaluationInput& input) const
+{
+    if (!(input.m_Additive || CorrectsLoopPose()) || m_StartValues == nullptr)
+        return false;
+    // Clips read from data may carry shorter arrays than curves; those skip both corrections.
+    const uint32_t curves = m_MuscleClip->m_Clip->GetCurveCount();
+    const uint32_t references = m_MuscleClip->m_ValueArrayReferencePose.m_Count;
+    return m_MuscleClip->m_ValueArrayDelta.m_Count >= curves && (references == 0 || references >= curves);
+}
+
+bool AnimationClipPlayable::TakeOutReference(const AnimationEvaluationInput& input, za::AnimationNodeOutput& node, bool floatsOnly)
+{
+    if (!NeedsValueDeltas(input))
+        return false;
+    if (floatsOnly)
+    {
+        za::FloatValueArrayFromValueDelta(*m_MuscleClip, *m_ClipBinding, node.m_Mask, *m_StartValues, *m_StopValues, *m_ReferenceValues);
+        if (input.m_Additive)
+            za::FloatValueArraySubtractReference(*m_ReferenceValues, *node.m_Mask, *node.m_Values);
+    }
+    else
+    {
+        za::ValueArrayFromValueDelta(*m_MuscleClip, *m_ClipBinding, node.m_Mask, *m_StartValues, *m_StopValues, *m_ReferenceValues);
+        if (input.m_Additive)
+            za::ValueArraySubtractReference(*m_ReferenceValues, *node.m_Mask, *node.m_Values);
+    }
+    return true;
+}
+
+void AnimationClipPlayable::AddLoopPoseDifference(za::AnimationNodeOutput& node, bool floatsOnly) const
+{
+    if (!CorrectsLoopPose())
+        return;
+    if (floatsOnly)
+        za::FloatValueArrayAddScaledDelta(*m_StartValues, *m_StopValues, *node.m_Mask, *node.m_Values, m_EvaluatedNormalizedTime);
+    else
+        za::ValueArrayAddScaledDelta(*m_StartValues, *m_StopValues, *node.m_Mask, *node.m_Values, m_EvaluatedNormalizedTime);
+}
+
+void AnimationClipPlayable::ApplyRootValueDeltas(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                                                 za::AnimationNodeOutput& node) const
+{
+    if (!NeedsValueDeltas(input))
+        return;
+    const za::TransformValueIndices& root = constant.m_RootIndices;
+    za::xform start, stop, reference;
+    za::RootTransformDeltasFromClip(root.position, root.rotation, root.scale, *m_MuscleClip, *m_ClipBinding, *node.m_Mask, start, stop, reference);
+    if (input.m_Additive)
+        za::ValueArrayTransformSubtractReference(reference, *node.m_Mask, *node.m_Values, root);
+    if (CorrectsLoopPose())
+        za::ValueArrayTransformAddScaledDelta(start, stop, *node.m_Mask, *node.m_Values, m_EvaluatedNormalizedTime, root);
+}
+
+bool AnimationClipPlayable::RebasesRootMotionBone(const AnimationEvaluationConstant& constant) const
+{
+    const zezazor::human::AvatarConstant* avatar = constant.m_AvatarConstant;
+    return avatar != nullptr && !avatar->IsHuman() && avatar->m_RootMotionBoneIndex != -1 && m_RootPoseA != nullptr && m_RootPoseB != nullptr &&
+           constant.m_RootMotionBindings != nullptr && m_MotionBuffer != nullptr;
+}
+
+void AnimationClipPlayable::RebaseRootMotionBone(const AnimationEvaluationConstant& constant, const za::xform& rootX, za::ValueArray& values)
+{
+    za::RebaseRootMotionBone(*constant.m_AvatarConstant, constant.m_RootMotionBindings, rootX, values, *m_RootPoseA, *m_RootPoseB);
+}
+
+bool AnimationClipPlayable::RootMotionSample(const AnimationEvaluationConstant& constant, const float* previousValues,
+                                             za::GenericRootMotionSample& sample) const
+{
+    za::RootMotionTransforms transforms;
+    za::RootMotionTransformsFromClip(constant.m_RootIndices.position,
+                                     constant.m_RootIndices.rotation,
+                                     *m_MuscleClip,
+                                     previousValues,
+                                     m_ClipOutput->m_Values,
+                                     *m_ClipBinding,
+                                     transforms);
+    if (!transforms.hasPosition && !transforms.hasRotation)
+        return false;
+    sample.m_PreviousX = transforms.first;
+    sample.m_CurrentX = transforms.second;
+    sample.m_StopX = transforms.stop;
+    sample.m_StartX = transforms.start;
+    sample.m_PositionValid = transforms.hasPosition;
+    sample.m_RotationValid = transforms.hasRotation;
+    return true;
+}
+
 void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                                                AnimationEvaluationOutput& output)
 {
@@ -216,6 +329,8 @@ void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant
         const za::TransformValueIndices& root = constant.m_RootIndices;
         za::RootTransformValuesFromClip(
             root.position, root.rotation, root.scale, *defaults, m_ClipOutput->m_Values, *m_ClipBinding, *node.m_Values, *node.m_Mask, false);
+        if (constant.m_HasRootTransformValues)
+            ApplyRootValueDeltas(constant, input, node);
         if (input.m_ValuesRequested)
             za::FloatValueArrayFromClipOutput(*defaults, m_ClipOutput->m_Values, *m_ClipBinding, *node.m_Values, *node.m_Mask, false, nullptr);
     }
@@ -224,11 +339,14 @@ void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant
     {
         // Without requested motion the frame's motion runs on the current time alone.
         const float* previousValues = input.m_MotionRequested ? m_PreviousClipOutput->m_Values : m_ClipOutput->m_Values;
+        // A clip without motion or root curves moves by the root transform values it animates.
+        za::GenericRootMotionSample sample;
+        const bool sampled = constant.m_HasRootTransformValues && RootMotionSample(constant, previousValues, sample);
         za::EvaluateClipRootMotion(*m_MuscleClip,
                                    playback,
                                    previousValues,
                                    m_ClipOutput->m_Values,
-                                   nullptr,
+                                   sampled ? &sample : nullptr,
                                    *node.m_Motion,
                                    *m_MotionBuffer,
                                    constant.m_Humanoid,
@@ -252,6 +370,8 @@ void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant
             za::ValueArrayTransformSetMask(*node.m_Mask, positionAndRotation, true);
         }
     }
+    if (input.m_ValuesRequested && TakeOutReference(input, node, true))
+        AddLoopPoseDifference(node, true);
     m_MotionPassDone = true;
 }
 
@@ -265,7 +385,32 @@ void AnimationClipPlayable::EvaluatePosePass(const AnimationEvaluationConstant& 
     if (m_MuscleClip == nullptr)
         WriteWithoutClip(constant, input, node);
     else if (defaults != nullptr)
-        za::ValueArrayFromClipOutput(*defaults, m_ClipOutput->m_Values, *m_ClipBinding, 0, *node.m_Values, *node.m_Mask, false, nullptr);
+    {
+        za::ValueArrayFromClipOutput(
+            *defaults, m_ClipOutput->m_Values, *m_ClipBinding, constant.m_ObjectTableStride, *node.m_Values, *node.m_Mask, false, nullptr);
+        const bool rebase = RebasesRootMotionBone(constant);
+        if (rebase && m_StartValues != nullptr && CorrectsLoopPose())
+        {
+            // The chain nodes the clip leaves alone keep this evaluation's values at the start and stop.
+            za::ValueArrayCopy(*node.m_Values, *m_StartValues);
+            za::ValueArrayCopy(*node.m_Values, *m_StopValues);
+        }
+        const bool loopPose = TakeOutReference(input, node, false) && CorrectsLoopPose();
+        if (rebase)
+        {
+            // The start and stop values are re-rooted too, so that the loop-pose difference is
+            // taken between poses relative to their own root.
+            const za::RootMotionFrames& frames = *m_MotionBuffer;
+            if (loopPose)
+            {
+                RebaseRootMotionBone(constant, frames.m_StartX, *m_StartValues);
+                RebaseRootMotionBone(constant, frames.m_StopX, *m_StopValues);
+            }
+            RebaseRootMotionBone(constant, frames.m_RootX, *node.m_Values);
+        }
+        if (loopPose)
+            AddLoopPoseDifference(node, false);
+    }
 
     if (constant.m_Humanoid)
     {

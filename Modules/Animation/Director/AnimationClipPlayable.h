@@ -64,6 +64,13 @@ public:
     zezazor::animation::RootMotionFrames* m_MotionBuffer = nullptr;
     zezazor::animation::ClipMemory* m_PreviousClipMemory = nullptr;
     zezazor::animation::ClipOutput* m_PreviousClipOutput = nullptr;
+    zezazor::skeleton::SkeletonPose* m_RootPoseA = nullptr;
+    zezazor::skeleton::SkeletonPose* m_RootPoseB = nullptr;
+    // The clip's start, stop and additive reference values in the bound layout, for the
+    // reference subtraction of additive evaluation and the loop-pose correction.
+    zezazor::animation::ValueArray* m_StartValues = nullptr;
+    zezazor::animation::ValueArray* m_StopValues = nullptr;
+    zezazor::animation::ValueArray* m_ReferenceValues = nullptr;
     float m_EvaluatedNormalizedTime = 0.0f;
     bool m_MotionPassDone = false;
     float m_PreviousClipTime = 0.0f;
@@ -93,4 +100,28 @@ private:
     // masked defaults when values are asked for.
     void WriteWithoutClip(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                           zezazor::animation::AnimationNodeOutput& node) const;
+    // The root-motion sample of the root transform values the clip animates, from previousValues
+    // to the current output, with the clip's start and stop; false when it animates neither the
+    // root position nor its rotation.
+    bool RootMotionSample(const AnimationEvaluationConstant& constant, const float* previousValues,
+                          zezazor::animation::GenericRootMotionSample& sample) const;
+    // Whether the loop-pose correction applies: a looping clip that blends its loop pose.
+    bool CorrectsLoopPose() const;
+    // Whether the additive reference or the loop-pose correction applies, and the clip carries
+    // the start, stop and reference floats of every curve.
+    bool NeedsValueDeltas(const AnimationEvaluationInput& input) const;
+    // The additive and reference steps on the node values (the floats alone when floatsOnly):
+    // the start, stop and reference values from the clip's deltas, then the reference taken out
+    // of an additive evaluation's values. False when neither correction applies.
+    bool TakeOutReference(const AnimationEvaluationInput& input, zezazor::animation::AnimationNodeOutput& node, bool floatsOnly);
+    // The loop-pose correction: the start-minus-stop difference added in proportion to the
+    // evaluated cycle time, after TakeOutReference answered true.
+    void AddLoopPoseDifference(zezazor::animation::AnimationNodeOutput& node, bool floatsOnly) const;
+    // The same two corrections on the root transform values alone.
+    void ApplyRootValueDeltas(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                              zezazor::animation::AnimationNodeOutput& node) const;
+    // Whether the avatar is generic with a root-motion bone and the chain's bindings are known.
+    bool RebasesRootMotionBone(const AnimationEvaluationConstant& constant) const;
+    // Moves the root-motion bone's motion in values onto a root at rootX.
+    void RebaseRootMotionBone(const AnimationEvaluationConstant& constant, const zezazor::math::xform& rootX, zezazor::animation::ValueArray& values);
 };

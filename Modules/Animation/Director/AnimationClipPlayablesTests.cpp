@@ -1,11 +1,15 @@
 // Clip playables evaluating real clips (one curve feeding the bound float), mixers, blend trees
 // and layers over them, clip time (length 0, reverse playback, looping), and the event records.
+#include <cmath>
 #include <gtest/gtest.h>
 #include "Modules/Animation/Director/AnimationBlendTreePlayable.h"
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableTestSupport.h"
 #include "Modules/Animation/Director/AnimationStateMachineMixerPlayable.h"
 #include "Modules/Animation/zezazor/BlendTreeTestSupport.h"
+#include "Modules/Animation/zezazor/PoseCoreTestSupport.h"
+#include "Modules/Animation/zezazor/RootMotionBoneChain.h"
+#include "Modules/Animation/zezazor/Rotation.h"
 
 using namespace animationtest;
 
@@ -69,7 +73,7 @@ TEST_F(AnimationClipPlayablesTest, PosesOfClipsMatchTheHandComputedValues)
          1.5f,
          [](AnimationClipPlayablesTest& t) -> AnimationPlayable& {
              AnimationLayerMixerPlayable& layers = t.Create<AnimationLayerMixerPlayable>();
-             Feed(layers, {{&t.Clip(t.m_Target.ConstantClip(1.0f)), 1.0f}, {&t.Clip(t.m_Target.ConstantClip(1.0f)), 0.5f}});
+             Feed(layers, {{&t.Clip(t.m_Target.ConstantClip(1.0f)), 1.0f}, {&t.Clip(t.m_Target.ConstantClip(1.0f, 0.0f)), 0.5f}});
              layers.SetLayerAdditive(1, true);
              return layers;
          }},
@@ -246,4 +250,186 @@ TEST_F(AnimationClipPlayablesTest, PromoteLeavesTheOldTreeAtInputOneWithoutClips
     EXPECT_FLOAT_EQ(0.0f, trees[0]->GetInputWeight(0));
     EXPECT_EQ(&walk, trees[1]->GetClipInput(0)->GetClip());
 }
+}
+
+TEST_F(AnimationClipPlayablesTest, AnAdditiveClipAddsItsDifferenceFromItsReferenceToThePose)
+{
+    // Layer 0 holds the pose x = 1 and no rotation; layer 1 is additive at weight 1 and its clip
+    // writes x = 3 and the Euler angles (0, 90, 0).
+    struct Case
+    {
+        const char* name;
+        std::vector<float> referencePose; // x, then the three angles
+        float expectedX;
+        float expectedYawDegrees;
+    } cases[] = {
+        {"against its reference pose: pose + (clip - reference)", {0.5f, 0.0f, 30.0f, 0.0f}, 1.0f + (3.0f - 0.5f), 60.0f},
+        {"without a reference pose the start values are the reference", {}, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FixedValuePlayable& pose = Create<FixedValuePlayable>();
+        pose.m_Float = 1.0f;
+        TestClipCurves curves;
+        curves.curveCount = 4;
+        curves.samples = {3.0f, 0.0f, 90.0f, 0.0f};
+        curves.referencePose = c.referencePose;
+        curves.eulerCurve = 1;
+        AnimationClip& clip = m_Target.CurvesClip(curves);
+        AnimationLayerMixerPlayable& layers = Create<AnimationLayerMixerPlayable>();
+        Feed(layers, {{&pose, 1.0f}, {&Clip(clip), 1.0f}});
+        layers.SetLayerAdditive(1, true);
+        const za::ValueArray& values = *m_Target.Evaluate(layers).m_Values;
+        EXPECT_NEAR(c.expectedX, values.m_FloatValues[0], kTolerance);
+        const float halfYaw = c.expectedYawDegrees * float(M_PI) / 360.0f;
+        const za::float4 rotation = values.m_QuaternionValues[0];
+        EXPECT_NEAR(std::sin(halfYaw), rotation.y, kTolerance);
+        EXPECT_NEAR(std::cos(halfYaw), rotation.w, kTolerance);
+        EXPECT_NEAR(0.0f, rotation.x, kTolerance);
+        EXPECT_NEAR(0.0f, rotation.z, kTolerance);
+    }
+}
+
+TEST_F(AnimationClipPlayablesTest, TheLoopPoseCorrectionAddsTheStartMinusStopDifferenceInProportionToTheCycle)
+{
+    // Frames 0, 2 and 1 over two seconds: the clip starts at 0 and stops at 1, so the correction
+    // adds normalized time × (0 - 1).
+    struct Case
+    {
+        const char* name;
+        bool loopPose;
+        double time;
+        float expected;
+    } cases[] = {
+        {"near its end", true, 1.8, 1.2f - 0.9f},
+        {"half way", true, 1.0, 2.0f - 0.5f},
+        {"in the second cycle", true, 3.8, 1.2f - 0.9f},
+        {"a looping clip without the correction", false, 1.8, 1.2f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestClipCurves curves;
+        curves.frames = 3;
+        curves.samples = {0.0f, 2.0f, 1.0f};
+        curves.length = 2.0f;
+        curves.loop = true;
+        curves.loopPose = c.loopPose;
+        AnimationClipPlayable& clip = Clip(m_Target.CurvesClip(curves), c.time);
+        EXPECT_NEAR(c.expected, EvaluatedX(clip), kTolerance) << "pose pass";
+
+        // The motion pass asked for values corrects the floats alike.
+        za::AnimationNodeOutput& result = *m_Target.Result();
+        za::SetValueArrayMask(*result.m_Mask, false);
+        AnimationEvaluationInput motion;
+        motion.m_ValuesRequested = true;
+        AnimationEvaluationOutput output{&result};
+        clip.EvaluateMotionPass(m_Target.Evaluation(), motion, output);
+        EXPECT_NEAR(c.expected, result.m_Values->m_FloatValues[0], kTolerance) << "motion pass";
+    }
+}
+
+TEST_F(AnimationClipPlayablesTest, AGenericAvatarsRootMotionBoneIsMovedOntoTheRoot)
+{
+    // The clip moves the motion frame to x = 2 (motion curves 0 to 6) and places the bone at
+    // x = 5 (curves 7 to 9, the layout's position). Avatar: root 0 <- bone 1, the bone bound to
+    // the layout's transform, the root unbound, both poses the identity.
+    zezazor::memory::HeapAllocator heap(kMemAnimation);
+    zezazor::skeleton::Skeleton* chain = posecore_test::MakeSkeleton({-1, 0}, false, heap);
+    zezazor::skeleton::SkeletonPose* bindPose = zezazor::skeleton::CreateSkeletonPose(*chain, heap);
+    zezazor::skeleton::SkeletonPose* defaultPose = zezazor::skeleton::CreateSkeletonPose(*chain, heap);
+    int32_t map[2] = {0, 1};
+    const za::TransformBindings bindings[2] = {{-1, -1, -1}, {0, 0, 0}};
+    zezazor::human::AvatarConstant avatar;
+    avatar.m_AvatarSkeleton.Set(chain);
+    avatar.m_AvatarSkeletonPose.Set(bindPose);
+    avatar.m_DefaultPose.Set(defaultPose);
+    avatar.m_RootMotionSkeleton.Set(chain);
+    avatar.m_RootMotionSkeletonIndexArray.m_Count = 2;
+    avatar.m_RootMotionSkeletonIndexArray.m_Data.Set(map);
+    avatar.m_RootMotionBoneIndex = 1;
+
+    struct Case
+    {
+        const char* name;
+        bool avatar;
+        float expectedBoneX;
+    } cases[] = {
+        {"without an avatar the bone keeps its clip value", false, 5.0f},
+        {"a generic avatar's bone is written relative to the moved root", true, 5.0f - 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Target.Evaluation().m_AvatarConstant = c.avatar ? &avatar : nullptr;
+        m_Target.Evaluation().m_RootMotionBindings = c.avatar ? bindings : nullptr;
+        TestClipCurves curves;
+        curves.curveCount = 10;
+        curves.samples = {2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 5.0f, 0.0f, 0.0f};
+        curves.floatCurve = -1;
+        curves.positionCurve = 7;
+        for (int32_t slot = 0; slot < 7; ++slot)
+            curves.slots.emplace_back(slot, slot);
+        AnimationClipPlayable& playable = Clip(m_Target.CurvesClip(curves));
+        const za::float3 bone = m_Target.Evaluate(playable).m_Values->m_PositionValues[0];
+        EXPECT_NEAR(c.expectedBoneX, bone.x, kTolerance);
+        EXPECT_NEAR(0.0f, bone.y, kTolerance);
+        EXPECT_EQ(c.avatar, playable.m_RootPoseA != nullptr);
+        playable.DeallocateBindings();
+    }
+    m_Target.Evaluation().m_AvatarConstant = nullptr;
+    m_Target.Evaluation().m_RootMotionBindings = nullptr;
+    zezazor::skeleton::DestroySkeletonPose(defaultPose, heap);
+    zezazor::skeleton::DestroySkeletonPose(bindPose, heap);
+    zezazor::skeleton::DestroySkeleton(chain, heap);
+}
+
+TEST_F(AnimationClipPlayablesTest, AClipWithoutMotionCurvesMovesByTheRootValuesItAnimates)
+{
+    // The root position rises from x = 0 to x = 2 over one second; the frame goes from 0.25 s to 0.5 s.
+    struct Case
+    {
+        const char* name;
+        bool rootValues;
+        float expectedDeltaX;
+    } cases[] = {
+        {"the root transform values are bound", true, 1.0f - 0.5f},
+        {"no root transform values: no motion", false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationEvaluationConstant& evaluation = m_Target.Evaluation();
+        evaluation.m_HasRootTransformValues = c.rootValues;
+        evaluation.m_RootIndices = c.rootValues ? za::TransformValueIndices{0, 0, 0} : za::TransformValueIndices{};
+        TestClipCurves curves;
+        curves.curveCount = 3;
+        curves.frames = 2;
+        curves.samples = {0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f};
+        curves.floatCurve = -1;
+        curves.positionCurve = 0;
+        AnimationClipPlayable& clip = Clip(m_Target.CurvesClip(curves), 0.25);
+        clip.SetTime(0.5);
+        const za::MotionStep& delta = m_Target.Evaluate(clip).m_Motion->m_DeltaX;
+        EXPECT_NEAR(c.expectedDeltaX, delta.t.x, kTolerance);
+        EXPECT_NEAR(1.0f, delta.q.w, kTolerance);
+    }
+    m_Target.Evaluation().m_HasRootTransformValues = false;
+    m_Target.Evaluation().m_RootIndices = za::TransformValueIndices{};
+}
+
+TEST_F(AnimationClipPlayablesTest, AnObjectReferenceCurveNamesItsEntryInTheObjectTableAtTheBoundStride)
+{
+    // Identifiers 8 bytes apart; the curve holds position 2.
+    const uint32_t table[6] = {11, 0, 22, 0, 33, 0};
+    TestClipCurves curves;
+    curves.samples = {2.0f};
+    curves.floatCurve = -1;
+    curves.integerCurve = 0;
+    curves.objectTable = reinterpret_cast<const uint8_t*>(table);
+    AnimationClipPlayable& clip = Clip(m_Target.CurvesClip(curves));
+    m_Target.Evaluation().m_ObjectTableStride = 2 * sizeof(uint32_t);
+    EXPECT_EQ(33, m_Target.Evaluate(clip).m_Values->m_IntValues[0]);
+    m_Target.Evaluation().m_ObjectTableStride = sizeof(uint32_t);
 }

@@ -13,6 +13,13 @@ class AnimationClip;
 class AnimationClipPlayable;
 class AnimatorControllerPlayable;
 struct GenericBinding;
+namespace zezazor
+{
+namespace animation
+{
+struct TransformBindings;
+}
+}
 
 // What every node of one evaluation reads about the bound values; built and owned by the owner
 // of the output (one per animated object).
@@ -21,10 +28,15 @@ struct AnimationEvaluationConstant
     const zezazor::animation::ValueArrayConstant* m_ValueConstant = nullptr;
     const zezazor::animation::ValueArray* m_DefaultValues = nullptr;
     const zezazor::human::AvatarConstant* m_AvatarConstant = nullptr;
+    // The root-motion chain: the value indices of every avatar skeleton node, through which a
+    // generic avatar's root-motion bone is moved onto the root (null: no re-rooting).
+    const zezazor::animation::TransformBindings* m_RootMotionBindings = nullptr;
     const zezazor::animation::ClipBindingRecord* m_ClipBindings = nullptr;
     uint32_t m_ClipBindingCount = 0;
     int32_t m_FloatValueIndex = -1;
     int32_t m_ClipValueIndex = 0;
+    // The byte stride of the clips' object tables that object-reference integers index.
+    size_t m_ObjectTableStride = sizeof(uint32_t);
     zezazor::animation::TransformValueIndices m_RootIndices;
     bool m_HasRootTransformValues = false;
     bool m_ValueCountFromBinding = false;

@@ -1,10 +1,11 @@
 #pragma once
 // Test-only evaluation target for animation playables: a small bound layout (one transform's
 // position, rotation and scale, one float and one integer) with its defaults, the evaluation
-// constant over it and the result node output, clips whose one curve feeds the float, and a leaf
-// playable that writes fixed values. Evaluate runs the binding walk and the two passes on a
+// constant over it and the result node output, clips whose curves feed the float (and, when asked,
+// the transform's position or Euler rotation), and a leaf playable that writes fixed values. Evaluate runs the binding walk and the two passes on a
 // source, as the animation output does.
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
+#include "Modules/Animation/zezazor/ClipMuscle.h"
 #include "Modules/Animation/zezazor/ValueArray.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -19,6 +21,25 @@
 namespace animationtest
 {
 namespace za = zezazor::animation;
+
+// A clip's curves: constant values (one frame) or dense frames spread over the clip, which of them
+// feed the layout's values and the muscle-clip slots, its loop settings and reference pose.
+struct TestClipCurves
+{
+    uint32_t curveCount = 1;
+    int32_t frames = 1;
+    std::vector<float> samples; // frames rows of curveCount values
+    float length = 1.0f;
+    bool loop = false;
+    bool loopPose = false;
+    std::vector<float> referencePose; // one value per curve; empty for none
+    int16_t floatCurve = 0;
+    int16_t positionCurve = -1;
+    int16_t eulerCurve = -1;   // three angles in degrees, order XYZ
+    int16_t integerCurve = -1; // with objectTable: a position in the table
+    const uint8_t* objectTable = nullptr;
+    std::vector<std::pair<int32_t, int32_t>> slots; // muscle-clip slot, curve
+};
 
 enum TargetValue : uint32_t
 {
@@ -61,9 +82,33 @@ public:
     }
 
     // A clip whose curve holds x at every time.
-    AnimationClip& ConstantClip(float x) { return AddClip(1, {x}, 0.0f, 1.0f, false); }
+    AnimationClip& ConstantClip(float x)
+    {
+        TestClipCurves curves;
+        curves.samples = {x};
+        return CurvesClip(curves);
+    }
+    // The same with an additive reference pose of reference.
+    AnimationClip& ConstantClip(float x, float reference)
+    {
+        TestClipCurves curves;
+        curves.samples = {x};
+        curves.referencePose = {reference};
+        return CurvesClip(curves);
+    }
     // A clip of the given length whose curve rises from 0 at its start to 1 at its stop.
-    AnimationClip& RampClip(float length, bool loop) { return AddClip(2, {0.0f, 1.0f}, 0.0f, length, loop); }
+    AnimationClip& RampClip(float length, bool loop)
+    {
+        TestClipCurves curves;
+        curves.frames = 2;
+        curves.samples = {0.0f, 1.0f};
+        curves.length = length;
+        curves.loop = loop;
+        return CurvesClip(curves);
+    }
+    // A clip of the curves, with the start and stop values of every curve as the clip build
+    // computes them.
+    AnimationClip& CurvesClip(const TestClipCurves& curves) { return AddClip(curves); }
     // An event at time on the clip.
     static void AddEvent(AnimationClip& clip, float time)
     {
@@ -74,6 +119,7 @@ public:
 
     PlayableGraph& Graph() { return *m_Graph; }
     AnimationEvaluationConstant& Evaluation() { return m_Evaluation; }
+    za::AnimationNodeOutput* Result() { return m_Result; }
 
     // Both passes on the source into the result; the motion pass requests motion, the pose pass values.
     const za::AnimationNodeOutput& Evaluate(AnimationPlayable& source)
@@ -93,65 +139,88 @@ public:
 private:
     static constexpr size_t kMaxClips = 16;
 
-    // frames 1: a constant curve; 2: a dense curve sampled at the start and the stop.
-    AnimationClip& AddClip(int32_t frames, std::vector<float> samples, float start, float stop, bool loop)
+    // The index maps of one clip: one entry per value of the layout.
+    struct CurveBindings
+    {
+        int16_t position[1] = {-1};
+        int16_t quaternion[1] = {-1};
+        int16_t euler[1] = {-1};
+        int16_t order[1] = {0};
+        int16_t scale[1] = {-1};
+        int16_t floats[1] = {-1};
+        int16_t ints[1] = {-1};
+        int16_t objectTable[1] = {0};
+    };
+
+    AnimationClip& AddClip(const TestClipCurves& spec)
     {
         EnsureSceneGraphStarted();
         AnimationClip* clip = serialize_test::Create<AnimationClip>();
         zezazor::memory::ChainedAllocator& allocator = clip->GetAllocator();
         za::ClipMuscleConstant* muscle = NewBlobRecord<za::ClipMuscleConstant>(allocator, 16);
         za::Clip* curves = NewBlobRecord<za::Clip>(allocator, 8);
-        float* values = static_cast<float*>(allocator.Allocate(sizeof(float) * samples.size(), 4));
-        std::copy(samples.begin(), samples.end(), values);
-        if (frames == 1)
+        float* values = static_cast<float*>(allocator.Allocate(sizeof(float) * spec.samples.size(), 4));
+        std::copy(spec.samples.begin(), spec.samples.end(), values);
+        if (spec.frames == 1)
         {
-            curves->m_ConstantClip.data.m_Count = 1;
+            curves->m_ConstantClip.data.m_Count = spec.curveCount;
             curves->m_ConstantClip.data.m_Data.Set(values);
         }
         else
         {
-            curves->m_DenseClip.m_FrameCount = frames;
-            curves->m_DenseClip.m_CurveCount = 1;
-            curves->m_DenseClip.m_SampleRate = stop > start ? float(frames - 1) / (stop - start) : 0.0f;
-            curves->m_DenseClip.m_BeginTime = start;
-            curves->m_DenseClip.m_SampleArray.m_Count = uint32_t(samples.size());
+            curves->m_DenseClip.m_FrameCount = spec.frames;
+            curves->m_DenseClip.m_CurveCount = spec.curveCount;
+            curves->m_DenseClip.m_SampleRate = spec.length > 0.0f ? float(spec.frames - 1) / spec.length : 0.0f;
+            curves->m_DenseClip.m_SampleArray.m_Count = uint32_t(spec.samples.size());
             curves->m_DenseClip.m_SampleArray.m_Data.Set(values);
         }
         muscle->m_Clip.Set(curves);
-        muscle->m_StartTime = start;
-        muscle->m_StopTime = stop;
-        muscle->m_LoopTime = loop;
+        muscle->m_StopTime = spec.length;
+        muscle->m_LoopTime = spec.loop;
+        muscle->m_LoopBlend = spec.loopPose;
+        for (const auto& [slot, curve] : spec.slots)
+            muscle->m_IndexArray[slot] = curve;
+        auto* deltas = static_cast<za::ValueDelta*>(allocator.Allocate(sizeof(za::ValueDelta) * spec.curveCount, 4));
+        muscle->m_ValueArrayDelta.m_Count = spec.curveCount;
+        muscle->m_ValueArrayDelta.m_Data.Set(deltas);
+        za::ComputeClipStartStop(*muscle, false);
+        if (!spec.referencePose.empty())
+        {
+            float* reference = static_cast<float*>(allocator.Allocate(sizeof(float) * spec.referencePose.size(), 4));
+            std::copy(spec.referencePose.begin(), spec.referencePose.end(), reference);
+            muscle->m_ValueArrayReferencePose.m_Count = uint32_t(spec.referencePose.size());
+            muscle->m_ValueArrayReferencePose.m_Data.Set(reference);
+        }
         clip->SetMuscleClip(muscle, 1);
         m_Clips.push_back(clip);
+
+        CurveBindings& maps = *m_CurveBindings.emplace_back(std::make_unique<CurveBindings>());
+        maps.floats[0] = spec.floatCurve;
+        maps.position[0] = spec.positionCurve;
+        maps.euler[0] = spec.eulerCurve;
+        maps.ints[0] = spec.integerCurve;
+        maps.objectTable[0] = spec.objectTable != nullptr ? 1 : 0;
         za::ClipBindingRecord record;
         record.m_Clip = clip;
-        record.m_ValueCount = 1;
-        record.m_Bindings = FloatCurveBindings();
+        record.m_ValueCount = int32_t(spec.curveCount);
+        record.m_Bindings.m_PositionIndex = maps.position;
+        record.m_Bindings.m_QuaternionIndex = maps.quaternion;
+        record.m_Bindings.m_EulerIndex = maps.euler;
+        record.m_Bindings.m_RotationOrder = maps.order;
+        record.m_Bindings.m_ScaleIndex = maps.scale;
+        record.m_Bindings.m_FloatIndex = maps.floats;
+        record.m_Bindings.m_IntIndex = maps.ints;
+        record.m_Bindings.m_IntIsObjectTable = maps.objectTable;
+        record.m_Bindings.m_ObjectTable = spec.objectTable;
         m_ClipRecords.push_back(record);
         m_Evaluation.m_ClipBindings = m_ClipRecords.data();
         m_Evaluation.m_ClipBindingCount = uint32_t(m_ClipRecords.size());
         return *clip;
     }
-    // The maps of the layout: the float takes the clip's curve 0, nothing else is animated.
-    static za::ClipBindings FloatCurveBindings()
-    {
-        static int16_t none[1] = {-1};
-        static int16_t first[1] = {0};
-        static int16_t noOrder[1] = {0};
-        za::ClipBindings bindings;
-        bindings.m_PositionIndex = none;
-        bindings.m_QuaternionIndex = none;
-        bindings.m_EulerIndex = none;
-        bindings.m_RotationOrder = noOrder;
-        bindings.m_ScaleIndex = none;
-        bindings.m_FloatIndex = first;
-        bindings.m_IntIndex = none;
-        bindings.m_IntIsObjectTable = noOrder;
-        return bindings;
-    }
 
     std::vector<AnimationClip*> m_Clips;
     std::vector<za::ClipBindingRecord> m_ClipRecords;
+    std::vector<std::unique_ptr<CurveBindings>> m_CurveBindings;
     zezazor::memory::HeapAllocator m_Heap;
     za::ValueArrayConstant* m_Constant = nullptr;
     za::ValueArray* m_Defaults = nullptr;

@@ -1,6 +1,7 @@
 #include "Modules/Animation/zezazor/ValueArray.h"
 #include <algorithm>
 #include <cstring>
+#include "Modules/Animation/ClipMuscleConstant.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Modules/Animation/zezazor/Rotation.h"
 #include "Modules/Animation/zezazor/Skeleton.h"
@@ -848,6 +849,83 @@ void FloatValueArrayFromClipOutput(const ValueArray& defaults, const float* clip
                                    ValueArrayMask& mask, bool defaultMask, const ValueArrayMask* filter)
 {
     FloatsFromClipOutput(defaults, clipOutput, bindings, values, mask, defaultMask, filter);
+}
+
+namespace
+{
+// The per-curve floats of one of the three arrays ValueArrayFromValueDelta fills: the starts or
+// the stops of the value deltas, or the reference pose.
+class CurveFloats
+{
+public:
+    CurveFloats(const ValueDelta* deltas, float ValueDelta::*member)
+        : m_Deltas(deltas)
+        , m_Member(member)
+    {
+    }
+    explicit CurveFloats(const float* pose)
+        : m_Pose(pose)
+    {
+    }
+    float operator[](int32_t curve) const { return m_Pose != nullptr ? m_Pose[curve] : m_Deltas[curve].*m_Member; }
+    float3 Float3At(int32_t curve) const { return float3((*this)[curve], (*this)[curve + 1], (*this)[curve + 2]); }
+    float4 Float4At(int32_t curve) const { return float4((*this)[curve], (*this)[curve + 1], (*this)[curve + 2], (*this)[curve + 3]); }
+
+private:
+    const ValueDelta* m_Deltas = nullptr;
+    float ValueDelta::*m_Member = nullptr;
+    const float* m_Pose = nullptr;
+};
+
+void ValuesFromCurveFloats(const CurveFloats& curves, const ClipBindings& bindings, const ValueArrayMask* filter, bool floatsOnly, ValueArray& values)
+{
+    auto allowed = [filter](BlobArray<bool> ValueArrayMask::*column, uint32_t i) {
+        return Allowed(filter != nullptr ? &(filter->*column) : nullptr, i);
+    };
+    for (uint32_t i = 0; i < values.m_FloatValues.m_Count; ++i)
+        if (const int16_t curve = bindings.m_FloatIndex[i]; curve >= 0 && allowed(&ValueArrayMask::m_FloatValues, i))
+            values.m_FloatValues[i] = curves[curve];
+    if (floatsOnly)
+        return;
+    for (uint32_t i = 0; i < values.m_PositionValues.m_Count; ++i)
+        if (const int16_t curve = bindings.m_PositionIndex[i]; curve >= 0 && allowed(&ValueArrayMask::m_PositionValues, i))
+            values.m_PositionValues[i] = curves.Float3At(curve);
+    for (uint32_t i = 0; i < values.m_QuaternionValues.m_Count; ++i)
+    {
+        if (!allowed(&ValueArrayMask::m_QuaternionValues, i))
+            continue;
+        if (const int16_t curve = bindings.m_QuaternionIndex[i]; curve >= 0)
+            values.m_QuaternionValues[i] = curves.Float4At(curve);
+        else if (const int16_t euler = bindings.m_EulerIndex[i]; euler >= 0)
+            values.m_QuaternionValues[i] = math::EulerToQuaternion(curves.Float3At(euler), static_cast<RotationOrder>(bindings.m_RotationOrder[i]));
+    }
+    for (uint32_t i = 0; i < values.m_ScaleValues.m_Count; ++i)
+        if (const int16_t curve = bindings.m_ScaleIndex[i]; curve >= 0 && allowed(&ValueArrayMask::m_ScaleValues, i))
+            values.m_ScaleValues[i] = curves.Float3At(curve);
+}
+
+void FromValueDelta(const ClipMuscleConstant& clip, const ClipBindings& bindings, const ValueArrayMask* filter, bool floatsOnly, ValueArray& start,
+                    ValueArray& stop, ValueArray& reference)
+{
+    const ValueDelta* deltas = clip.m_ValueArrayDelta.data();
+    const CurveFloats starts(deltas, &ValueDelta::m_Start);
+    ValuesFromCurveFloats(starts, bindings, filter, floatsOnly, start);
+    ValuesFromCurveFloats(CurveFloats(deltas, &ValueDelta::m_Stop), bindings, filter, floatsOnly, stop);
+    const bool hasReference = clip.m_ValueArrayReferencePose.m_Count != 0;
+    ValuesFromCurveFloats(hasReference ? CurveFloats(clip.m_ValueArrayReferencePose.data()) : starts, bindings, filter, floatsOnly, reference);
+}
+}
+
+void ValueArrayFromValueDelta(const ClipMuscleConstant& clip, const ClipBindings& bindings, const ValueArrayMask* filter, ValueArray& start,
+                              ValueArray& stop, ValueArray& reference)
+{
+    FromValueDelta(clip, bindings, filter, false, start, stop, reference);
+}
+
+void FloatValueArrayFromValueDelta(const ClipMuscleConstant& clip, const ClipBindings& bindings, const ValueArrayMask* filter, ValueArray& start,
+                                   ValueArray& stop, ValueArray& reference)
+{
+    FromValueDelta(clip, bindings, filter, true, start, stop, reference);
 }
 
 void SkeletonPoseFromValueArray(uint32_t count, const skeleton::SkeletonPose& defaultPose, const ValueArray& values,

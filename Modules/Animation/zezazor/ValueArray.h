@@ -17,6 +17,7 @@ struct SkeletonPose;
 
 namespace animation
 {
+struct ClipMuscleConstant;
 using math::float3;
 using math::float4;
 
@@ -223,6 +224,17 @@ void ValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutpu
                               ValueArray& values, ValueArrayMask& mask, bool defaultMask, const ValueArrayMask* filter);
 void FloatValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutput, const ClipBindings& bindings, ValueArray& values,
                                    ValueArrayMask& mask, bool defaultMask, const ValueArrayMask* filter);
+
+// The start, stop and reference values of the entries the bindings bind and filter (or null for
+// all) allows, from the clip's value deltas ("m_ValueArrayDelta": a start and a stop float per
+// curve) and reference pose ("m_ValueArrayReferencePose", one float per curve; without one the
+// reference takes the start floats). Positions and scales read three floats (fourth component 0),
+// quaternions four as stored, Euler rotations three angles in degrees converted in their order.
+// Other entries are left alone. The clip's arrays must cover every curve the bindings name.
+void ValueArrayFromValueDelta(const ClipMuscleConstant& clip, const ClipBindings& bindings, const ValueArrayMask* filter, ValueArray& start,
+                              ValueArray& stop, ValueArray& reference);
+void FloatValueArrayFromValueDelta(const ClipMuscleConstant& clip, const ClipBindings& bindings, const ValueArrayMask* filter, ValueArray& start,
+                                   ValueArray& stop, ValueArray& reference);
 
 // Transforms first to count-1 (except those the skip map marks with an entry other than -1)
 // from the value columns at their indices, or from the default pose where an index is -1.

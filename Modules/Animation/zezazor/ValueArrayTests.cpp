@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include "Modules/Animation/ClipMuscleConstant.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Modules/Animation/zezazor/Rotation.h"
 #include "Modules/Animation/zezazor/Skeleton.h"
@@ -295,6 +296,87 @@ TEST(ZezazorValueArrays, ReferencesAndDeltasAreTakenOutAndAddedPerColumn)
     ValueArrayAddScaledDelta(reference, start, all, pose, 0.5f);
     EXPECT_TRUE(pose.m_PositionValues[0] == math::float3(2.5f, 1.5f, 0.5f));
     EXPECT_GT(pose.m_QuaternionValues[0].z, 0.0f);
+}
+
+TEST(ZezazorValueArrays, ValueDeltasGiveTheStartStopAndReferenceValuesOfTheBoundEntries)
+{
+    // Curves: a position (0 to 2), a quaternion (3 to 6), Euler angles (7 to 9, order ZXY) and a
+    // float (10). The second float has no curve and keeps its value.
+    Values values({kPositionType, kQuaternionType, kQuaternionType, kFloatType, kFloatType});
+    const float starts[11] = {1, 2, 3, 0, 0, 0, 2, 90, 0, 0, 10};
+    const float stops[11] = {4, 5, 6, 0, 1, 0, 0, 0, 90, 0, 20};
+    const float referencePose[11] = {7, 8, 9, 1, 0, 0, 0, 0, 0, 90, 30};
+    ValueDelta deltas[11];
+    for (int i = 0; i < 11; ++i)
+        deltas[i] = ValueDelta{starts[i], stops[i]};
+    ClipMuscleConstant clip;
+    clip.m_ValueArrayDelta.m_Count = 11;
+    clip.m_ValueArrayDelta.m_Data.Set(deltas);
+    int16_t position[1] = {0};
+    int16_t quaternion[2] = {3, -1};
+    int16_t euler[2] = {-1, 7};
+    int16_t order[2] = {0, 4};
+    int16_t floats[2] = {10, -1};
+    ClipBindings bindings;
+    bindings.m_PositionIndex = position;
+    bindings.m_QuaternionIndex = quaternion;
+    bindings.m_EulerIndex = euler;
+    bindings.m_RotationOrder = order;
+    bindings.m_FloatIndex = floats;
+    auto euler3 = [](float x, float y, float z) { return math::EulerToQuaternion(math::float3(x, y, z), kOrderZXY); };
+    auto near = [](const math::float4& a, const math::float4& b) {
+        return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f && std::fabs(a.z - b.z) < 1e-6f && std::fabs(a.w - b.w) < 1e-6f;
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool referencePresent;
+        bool floatAllowed;
+        bool floatsOnly;
+    } cases[] = {
+        {"with a reference pose", true, true, false},
+        {"without one the reference takes the starts", false, true, false},
+        {"a filtered-out float is left alone", true, false, false},
+        {"the float-only form writes the floats alone", true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        clip.m_ValueArrayReferencePose.m_Count = c.referencePresent ? 11 : 0;
+        clip.m_ValueArrayReferencePose.m_Data.Set(c.referencePresent ? referencePose : nullptr);
+        ValueArray& start = values.Array();
+        ValueArray& stop = values.Array();
+        ValueArray& reference = values.Array();
+        for (ValueArray* array : {&start, &stop, &reference})
+            array->m_FloatValues[1] = -5.0f;
+        ValueArrayMask& filter = values.Mask(true);
+        filter.m_FloatValues[0] = c.floatAllowed;
+        if (c.floatsOnly)
+            FloatValueArrayFromValueDelta(clip, bindings, &filter, start, stop, reference);
+        else
+            ValueArrayFromValueDelta(clip, bindings, &filter, start, stop, reference);
+
+        const float* referenceFloats = c.referencePresent ? referencePose : starts;
+        EXPECT_EQ(c.floatAllowed ? 10.0f : 0.0f, start.m_FloatValues[0]);
+        EXPECT_EQ(c.floatAllowed ? 20.0f : 0.0f, stop.m_FloatValues[0]);
+        EXPECT_EQ(c.floatAllowed ? referenceFloats[10] : 0.0f, reference.m_FloatValues[0]);
+        EXPECT_EQ(-5.0f, start.m_FloatValues[1]);
+        if (c.floatsOnly)
+        {
+            EXPECT_TRUE(start.m_PositionValues[0] == math::float3(0, 0, 0));
+            EXPECT_TRUE(stop.m_QuaternionValues[1] == math::kIdentityQuaternion);
+            continue;
+        }
+        EXPECT_TRUE(start.m_PositionValues[0] == math::float3(1, 2, 3));
+        EXPECT_TRUE(stop.m_PositionValues[0] == math::float3(4, 5, 6));
+        EXPECT_TRUE(reference.m_PositionValues[0] == math::float3(referenceFloats[0], referenceFloats[1], referenceFloats[2]));
+        EXPECT_TRUE(start.m_QuaternionValues[0] == math::float4(0, 0, 0, 2)) << "four floats as stored";
+        EXPECT_TRUE(stop.m_QuaternionValues[0] == math::float4(0, 1, 0, 0));
+        EXPECT_TRUE(near(euler3(90, 0, 0), start.m_QuaternionValues[1])) << "Euler degrees in the entry's order";
+        EXPECT_TRUE(near(euler3(0, 90, 0), stop.m_QuaternionValues[1]));
+        EXPECT_TRUE(near(c.referencePresent ? euler3(0, 0, 90) : euler3(90, 0, 0), reference.m_QuaternionValues[1]));
+    }
 }
 
 TEST(ZezazorValueArrays, MapsCopyOnlyBetweenEntriesOfTheSameType)
