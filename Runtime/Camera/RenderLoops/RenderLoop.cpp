@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilterSet.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -226,8 +227,22 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
     Camera& camera = *context.camera;
     {
         GpuDebugGroupScope scope(device, s_OpaqueMarker);
-        // Every path draws its opaque list forward here; path 0 with the vertex-lit subshaders.
-        DoForwardShaderRenderLoop(context, context.opaqueObjects, true, false, true, 0, renderingPath == 0);
+        // The deferred paths draw what they can and hand back the rest for the forward loop, which
+        // then draws into their image without clearing it; path 0 draws with the vertex-lit
+        // subshaders.
+        DeferredOutputs deferred;
+        dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+        if (renderingPath == 3)
+            DoDeferredRenderLoop(context, context.opaqueObjects, forward, deferred);
+        else if (renderingPath == 2)
+            DoPrePassRenderLoop(context, context.opaqueObjects, forward, deferred);
+        if (renderingPath == 2 || renderingPath == 3)
+        {
+            if (deferred.drawn && !forward.empty())
+                DoForwardShaderRenderLoop(context, forward, true, false, false, 0, false);
+        }
+        else
+            DoForwardShaderRenderLoop(context, context.opaqueObjects, true, false, true, 0, renderingPath == 0);
     }
     camera.RenderSkybox();
     {

@@ -4,8 +4,8 @@
 // rendering path, skybox, opaque image filters, transparent geometry). Each stage opens a GPU
 // debug group and a profiler sample of its marker and closes both on every exit. The context of
 // one render is shared with the jobs that draw it and goes with the last reference. The deferred
-// and pre-pass paths draw forward in this build; the motion-vector pass follows the skybox; the
-// camera's command-buffer events fire between the stages. Main thread.
+// and pre-pass paths draw what they can and leave the rest to the forward loop; the motion-vector
+// pass follows the skybox; the camera's command-buffer events fire between the stages. Main thread.
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Camera/RenderLoops/RenderObjectData.h"
