@@ -26,7 +26,6 @@
 #include "Runtime/Graphics/MeshDrawing.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -78,6 +77,7 @@ const LightNames& Names()
 
 const char* const kMeshNames[4] = {"icosphere.fbx", "icosahedron.fbx", "pyramid.fbx", "Cube.fbx"};
 InstanceID s_MeshIDs[4] = {kInstanceIDNone, kInstanceIDNone, kInstanceIDNone, kInstanceIDNone};
+DeferredBuiltinMeshQuery s_MeshQuery = nullptr;
 Material* s_StencilWriteMaterial = nullptr;
 
 Material* GetStencilWriteMaterial()
@@ -284,10 +284,15 @@ Mesh* GetDeferredBuiltinMesh(int32_t which)
         return nullptr;
     if (Object* cached = FindRegisteredObject(s_MeshIDs[which]))
         return static_cast<Mesh*>(cached);
-    BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr();
-    Object* mesh = resources != nullptr ? resources->GetResource(&Mesh::GetClassTypeStatic(), kMeshNames[which]) : nullptr;
+    Mesh* mesh = s_MeshQuery != nullptr ? s_MeshQuery(kMeshNames[which]) : nullptr;
     s_MeshIDs[which] = mesh != nullptr ? mesh->GetInstanceID() : kInstanceIDNone;
-    return static_cast<Mesh*>(mesh);
+    return mesh;
+}
+
+void SetDeferredBuiltinMeshQuery(DeferredBuiltinMeshQuery query)
+{
+    s_MeshQuery = query;
+    std::fill(std::begin(s_MeshIDs), std::end(s_MeshIDs), kInstanceIDNone);
 }
 
 void DrawLightShape(GfxDevice& device, const Camera& camera, const VisibleLight& light, bool asQuad)

@@ -31,7 +31,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -364,7 +364,7 @@ void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, con
 
 Vector4f LinearAmbient(const ColorRGBAf& color)
 {
-    if (GetActiveColorSpace() != kLinearColorSpace)
+    if (GetQueriedActiveColorSpace() != kLinearColorSpace)
         return Vector4f(color.r, color.g, color.b, color.a);
     return Vector4f(DeferredGammaToLinear(color.r), DeferredGammaToLinear(color.g), DeferredGammaToLinear(color.b), color.a);
 }

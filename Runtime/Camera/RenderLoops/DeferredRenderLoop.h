@@ -158,8 +158,11 @@ void RenderDeferredLighting(RenderLoopContext& context, const DeferredLightList&
 void BeginLightStencilMarking(GfxDevice& device, ShaderPassContext& context, uint32_t excludedBits, uint32_t extraBits);
 void EndLightStencilMarking(GfxDevice& device);
 // The built-in mesh by name ("icosphere.fbx", "icosahedron.fbx", "pyramid.fbx", "Cube.fbx"),
-// cached by instance ID; null when the built-in resources lack it.
+// cached by instance ID and looked up again when the cached one is gone; null when the built-in
+// resources lack it. The built-in resources are reached through the query the player installs.
 Mesh* GetDeferredBuiltinMesh(int32_t which);
+typedef Mesh* (*DeferredBuiltinMeshQuery)(const char* name);
+void SetDeferredBuiltinMeshQuery(DeferredBuiltinMeshQuery query);
 enum DeferredBuiltinMesh : int32_t
 {
     kDeferredMeshIcosphere = 0,

@@ -1,7 +1,7 @@
 // One camera render through the loop on the recording device: which nodes reach the opaque and
 // transparent lists with which keys, the stages' debug groups balanced on every exit, the clears
 // of the clear flags, the sRGB-write state kept, pass application only on state change, the
-// vertex-lit and deferred paths drawing forward, and the camera's culling parameters, the eyes
+// vertex-lit path and an orthographic deferred camera drawing forward, and the camera's culling parameters, the eyes
 // combined through the XR device; the depth, replacement and motion-vector passes' own rules.
 #include <gtest/gtest.h>
 #include <cmath>
@@ -429,11 +429,13 @@ TEST_F(RenderLoopTest, VertexLitAndDeferredPathsDrawForward)
     }
     ReleaseRenderLoopContext(loop);
 
+    // The path the camera resolves to: an orthographic camera set to deferred draws forward.
     m_Camera->SetOrthographic(true);
     for (int32_t path : {0, 3})
     {
         Received().clear();
-        Render(path);
+        m_Camera->SetRenderingPath(path);
+        Render(m_Camera->CalculateRenderingPath());
         EXPECT_EQ((std::vector<std::string>{"draw 0 sub 0 ch 9"}), Received()) << path;
     }
 }
