@@ -351,7 +351,9 @@ void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, con
     device.SetWireframe(false);
     ShaderPassContext& passContext = *context.passContext;
     passContext.properties.SetFloat(FastPropertyName("_StencilNonBackground").index, 0, float(kStencilNonBackground));
-    camera.Clear(false);
+    // The colour only: the depth and the stencil bits of the geometry pass are what the final
+    // pass tests against (non-background pixels) and what the forward objects after it need.
+    camera.Clear(true);
     if (lightBuffer != nullptr)
         SetDeferredGlobalTexture(passContext, "_LightBuffer", lightBuffer);
     else
