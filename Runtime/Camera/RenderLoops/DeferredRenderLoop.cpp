@@ -174,7 +174,7 @@ void PrepareDeferredObjects(DeferredRenderLoop& loop, dynamic_array<RenderObject
 
 void DeferredGBufferChunk(DeferredRenderLoop& loop, const ShaderPassContext& source, const DeviceStencilState* stencil, uint32_t first, uint32_t end)
 {
-    DeferredDrawRange range{loop.objects.data(), loop.order.data(), loop.forwardFlags.data(), &loop.layers, stencil, kLightModeDeferred,
+    DeferredDrawRange range{loop.objects.data(), loop.order.data(), loop.forwardFlags.data(), &loop.layers, stencil, true, kLightModeDeferred,
                             kPathDeferredSubShader, loop.dynamicBatching};
     DrawDeferredObjectRange(loop.context, range, source, first, end);
 }
@@ -226,7 +226,7 @@ void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange
         key.material = object.material;
         key.flags = (uint32_t(subShaderIndex) & 0x7FFFu) | (negativeScale ? kDrawKeyNegativeScale : 0u) | (lodCrossFade ? kDrawKeyLODCrossFade : 0u);
         key.lightmapWord = (uint32_t(node.lightmapIndex) << 16) | node.dynamicLightmapIndex;
-        key.stencilRef = range.stencil != nullptr ? uint32_t(GetGeometryBufferStencilRef(node.lightmapIndex, GetNodeLightingMode(node), int32_t(node.layer & 31u), *range.layers)) : 0u;
+        key.stencilRef = range.writesStencil ? uint32_t(GetGeometryBufferStencilRef(node.lightmapIndex, GetNodeLightingMode(node), int32_t(node.layer & 31u), *range.layers)) : 0u;
         lightmap.SetForNode(node);
         lodFade.Set(node.lodFade, node.lodFadeFlags);
         sh.Set(GetDefaultSH(), false);
@@ -251,7 +251,7 @@ void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange
                 if (shadowMask)
                     passContext.keywords.Enable(kKeywordShadowsShadowMask);
                 batcher.ApplyShader(passContext, *object.material, object.shader, pass, p, node.batchingFlags, false, false, nullptr);
-                if (range.stencil != nullptr)
+                if (range.writesStencil)
                     device.SetStencilState(range.stencil, int32_t(key.stencilRef) | device.GetGlobalStencilRefBits());
             }
             batcher.Add(object.nodeIndex, object.subMeshIndex);

@@ -104,6 +104,8 @@ struct DeferredDrawRange
     const uint8_t* forwardFlags;
     const LayerStencilTable* layers;
     const DeviceStencilState* stencil;
+    // The draws write the stencil bits (with the stencil state) and break batches on them.
+    bool writesStencil;
     int32_t lightMode;
     int32_t subShaderPath;
     bool dynamicBatching;
