@@ -99,14 +99,15 @@ void ResolveDeferredDepth(GfxDevice& device, RenderTexture*& depthTexture, bool&
 
 RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context)
 {
+    // The shader by name on every call; the material is made once and follows a new shader.
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
+    if (shader == nullptr)
+        return nullptr;
     if (s_CombineMaterial == nullptr)
-    {
-        ScriptMapper* mapper = GetScriptMapper();
-        Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
-        if (shader == nullptr)
-            return nullptr;
         s_CombineMaterial = Material::CreateMaterial(shader, 61);
-    }
+    else if (s_CombineMaterial->GetShader() != shader)
+        s_CombineMaterial->SetShader(shader);
     CameraStackState* stack = GetRenderManager().GetCurrentStack();
     RenderTexture* texture = stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotDepthNormals, -1, -1, 0, kFormatLDRLinear, 0, 1, kDimension2D) : nullptr;
     if (texture == nullptr)

@@ -24,6 +24,8 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -540,4 +542,97 @@ TEST_F(DeferredLoopTest, APrePassObjectWithoutAPrePassSubshaderIsLeftToTheForwar
     RenderOpaque(2, forward);
     EXPECT_EQ((std::vector<std::string>{"draw 0 sub 0 ch 9", "draw 0 sub 0 ch 9"}), Received());
     EXPECT_EQ(1u, forward.size());
+}
+
+// On OpenGL ES 3 the depth texture is the resolved copy (slot 5, bound whole); the depth-normals
+// texture (slot 4) is cleared to (0.5, 0.5, 1, 1) before the combine pass writes the geometry.
+TEST_F(DeferredLoopTest, TheDepthTextureIsTheResolvedCopyAndDepthNormalsStartAtTheirNeutralValue)
+{
+    UseDeferredShader();
+    GetGraphicsCaps().hasNativeDepthTexture = true;
+    GetGraphicsCaps().formatCaps[142] |= kFormatCapsRender | 1u;
+    TestShader combine(PassModes{{""}});
+    combine.Get()->SetName("Hidden/Internal-CombineDepthNormals");
+    ScriptMapper& mapper = Produce<ScriptMapper>();
+    mapper.AddShader(*combine.Get());
+    Object* previousMapper = GetManagerPtrFromTable(kScriptMapperSlot);
+    SetManagerPtrInTable(kScriptMapperSlot, &mapper);
+    m_Camera->SetDepthTextureMode(2);
+    dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+    ScopedCameraStack stack(*m_Camera);
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    RenderLoopContext& context = *CreateRenderLoopContext(*m_Camera, *m_Data, m_Context, loop);
+    DeferredOutputs outputs;
+    m_Device.m_Calls.clear();
+    DoDeferredRenderLoop(context, context.opaqueObjects, forward, outputs);
+    EXPECT_TRUE(outputs.depthResolved);
+    ASSERT_NE(nullptr, outputs.depthTexture);
+    EXPECT_EQ(stack.GetState().GetBuiltinTexture(kDeferredSlotResolvedDepth), outputs.depthTexture);
+    ASSERT_NE(nullptr, outputs.depthNormalsTexture);
+    EXPECT_EQ(stack.GetState().GetBuiltinTexture(kDeferredSlotDepthNormals), outputs.depthNormalsTexture);
+    EXPECT_EQ(1u, m_Device.Calls("Clear(7, 0.5, 0.5, 1, 1, 1, 0)").size());
+    ReleaseRenderLoopContext(loop);
+    SetManagerPtrInTable(kScriptMapperSlot, previousMapper);
+}
+
+// With deferred reflections and neither probes nor a default reflection, the reflections buffer
+// is cleared to zero and nothing is drawn into it; the reflections then multiply into an LDR
+// light buffer and add into an HDR one.
+TEST_F(DeferredLoopTest, WithoutProbesTheReflectionsStayZeroAndBlendByHDR)
+{
+    UseDeferredShader();
+    TestShader reflections(PassModes{{"", ""}});
+    m_Settings->m_DeferredReflections.m_Shader = reflections.Get();
+    AttachEvents({kCameraEventBeforeReflections, kCameraEventAfterReflections});
+    dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+    RenderOpaque(3, forward);
+    EXPECT_TRUE(m_Temporaries[kDeferredSlotReflections]);
+    bool inside = false;
+    std::vector<std::string> between;
+    for (const std::string& call : m_Device.m_Calls)
+    {
+        if (call.find("CommandBuffer.BeforeReflections") != std::string::npos)
+            inside = true;
+        else if (call.find("CommandBuffer.AfterReflections") != std::string::npos)
+            inside = false;
+        else if (inside && (call.rfind("Clear(", 0) == 0 || call.rfind("BeforeDrawCall", 0) == 0))
+            between.push_back(call);
+    }
+    EXPECT_TRUE(between.empty()) << between[0];
+    EXPECT_EQ(1u, m_Device.Calls("Clear(1, 0, 0, 0, 0, 1, 0)").size()) << "the reflections buffer, colour only";
+
+    Material* material = Material::CreateMaterial(reflections.Get(), 0);
+    RenderTexture& buffer = Produce<RenderTexture>();
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    RenderLoopContext& context = *CreateRenderLoopContext(*m_Camera, *m_Data, m_Context, loop);
+    const DeferredTarget target = DeferredTarget::OfCamera(*m_Camera);
+    for (bool hdr : {false, true})
+    {
+        RenderReflectionsToEmissive(context, *material, buffer, target, hdr);
+        EXPECT_EQ(hdr ? 1.0f : 2.0f, material->GetFloat(FastPropertyName("_SrcBlend"))) << hdr;
+        EXPECT_EQ(hdr ? 1.0f : 0.0f, material->GetFloat(FastPropertyName("_DstBlend"))) << hdr;
+    }
+    ReleaseRenderLoopContext(loop);
+    DestroySingleObject(material);
+}
+
+// The pre-pass clears the shadow keywords after its lights even when the quality level has no
+// shadows.
+TEST_F(DeferredLoopTest, ThePrePassClearsTheShadowKeywordsWithoutShadows)
+{
+    TestShader lighting(PassModes{{"", ""}});
+    m_Settings->m_LegacyDeferred.m_Shader = lighting.Get();
+    m_Data->visibleLights.push_back(MakeVisibleLight(1, false, false, true));
+    constexpr int32_t kShadowsScreen = 6;
+    constexpr int32_t kShadowsSoft = 8;
+    for (bool withLightingShader : {true, false})
+    {
+        m_Settings->m_LegacyDeferred.m_Shader = withLightingShader ? lighting.Get() : nullptr;
+        m_Context.keywords.Enable(kShadowsScreen);
+        m_Context.keywords.Enable(kShadowsSoft);
+        dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+        RenderOpaque(2, forward);
+        EXPECT_FALSE(m_Context.keywords.IsEnabled(kShadowsScreen)) << withLightingShader;
+        EXPECT_FALSE(m_Context.keywords.IsEnabled(kShadowsSoft)) << withLightingShader;
+    }
 }
