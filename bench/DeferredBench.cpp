@@ -26,6 +26,7 @@
 #include "bench/BenchMain.h"
 #include "bench/BenchRenderingEngine.h"
 #include "bench/MemoryGfxDevice.h"
+#include "bench/RenderLoopBenchSupport.h"
 
 namespace
 {
@@ -33,30 +34,6 @@ constexpr int32_t kObjects = 200;
 constexpr int32_t kLights = 16;
 constexpr uint32_t kFormatLDR = 8;
 constexpr uint32_t kFormatCapsRender = 1u << 4;
-
-int64_t s_Drawn = 0;
-void CountDraw(const RenderNode*, uint32_t, uint32_t, int32_t)
-{
-    ++s_Drawn;
-}
-void CountBatch(const RenderNode*, const RenderNodeBatch& batch, uint32_t)
-{
-    s_Drawn += batch.count;
-}
-
-class QuietDevice : public QuietMemoryGfxDevice
-{
-public:
-    void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
-    void PushDebugGroup(const ProfilerMarker&) override {}
-    void PopDebugGroup() override {}
-};
-
-template<typename T>
-T& Produce()
-{
-    return *static_cast<T*>(Object::Produce(nullptr, &T::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-}
 
 bool CameraOf64(CurrentCameraState& state)
 {
@@ -80,35 +57,17 @@ struct Scene
         if (GetRenderBufferManagerPtr() == nullptr)
             RenderBufferManager::Create();
         SetCurrentCameraQuery(&CameraOf64);
-        settings = &Produce<GraphicsSettings>();
+        settings = &ProduceBenchObject<GraphicsSettings>();
         settings->m_Deferred.m_Shader = deferred.Get();
         SetManagerPtrInTable(kGraphicsSettingsSlot, settings);
-        gameObject = &Produce<GameObject>();
-        gameObject->AddComponentInternal(Produce<Transform>());
-        camera = &Produce<Camera>();
-        gameObject->AddComponentInternal(*camera);
-        camera->Reset();
         camera->SetHDR(false);
-        gameObject->Activate();
         data = VZ_NEW(SharedRenderData, kMemRenderer)(kMemRenderer);
         slots.assign(size_t(kObjects), RenderNodeMaterial{material.get(), -1});
         for (int32_t i = 0; i < kObjects; ++i)
         {
             material->AddRef();
-            RenderNode& node = data->nodes.AppendNode();
-            std::memset(static_cast<void*>(&node), 0, sizeof(node));
             const Vector3f position(float(i % 20) * 0.2f - 2.0f, float(i / 20) * 0.2f - 1.0f, 5.0f);
-            node.worldMatrix.SetTranslate(position);
-            node.worldAABB = AABB(position, Vector3f(0.1f, 0.1f, 0.1f));
-            node.lightmapIndex = node.dynamicLightmapIndex = 0xFFFF;
-            node.lightmapST = node.dynamicLightmapST = Vector4f(1, 1, 0, 0);
-            node.sortingGroup = 0xFFFFF000u;
-            node.sortingKey = 0x80008000u;
-            node.materials = &slots[size_t(i)];
-            node.materialCount = 1;
-            node.batchingFlags = 1;
-            node.executeCallback = &CountDraw;
-            node.batchedExecuteCallback = &CountBatch;
+            InitBenchNode(data->nodes.AppendNode(), &slots[size_t(i)], position, 0.1f);
         }
         for (int32_t i = 0; i < kLights; ++i)
         {
@@ -125,74 +84,68 @@ struct Scene
         data->Release();
         SetManagerPtrInTable(kGraphicsSettingsSlot, nullptr);
         SetCurrentCameraQuery(nullptr);
-        gameObject->Deactivate(0);
-        std::vector<Vuzad::Component*> components;
-        for (const ComponentPair& pair : gameObject->GetComponentPairs())
-            components.push_back(pair.component);
-        for (Vuzad::Component* component : components)
-            DestroySingleObject(component);
-        DestroySingleObject(gameObject);
         DestroySingleObject(settings);
     }
+    // The render's context in the camera's stack, with the camera's lists built.
+    RenderLoopContext& BeginRender()
+    {
+        RenderLoopContext& context = *CreateRenderLoopContext(*camera, *data, passContext, camera->GetRenderLoop());
+        SetupSortData(context, false);
+        BuildRenderObjectLists(context);
+        BenchDrawCount() = 0;
+        return context;
+    }
+    void EndRender(benchmark::State& state, const char* failure)
+    {
+        ReleaseRenderLoopContext(camera->GetRenderLoop());
+        if (BenchDrawCount() != int64_t(state.iterations()) * kObjects)
+            state.SkipWithError(failure);
+        state.SetItemsProcessed(state.iterations() * kObjects);
+    }
 
-    QuietDevice device;
+    QuietLoopDevice device;
     renderloop_test::DeviceScope scope;
     renderloop_test::TestShader lit{std::vector<std::vector<const char*>>{{"DEFERRED"}}};
     renderloop_test::TestShader deferred{std::vector<std::vector<const char*>>{{"", ""}}};
     std::unique_ptr<SharedMaterialData, void (*)(SharedMaterialData*)> material;
     std::vector<RenderNodeMaterial> slots;
     GraphicsSettings* settings = nullptr;
-    GameObject* gameObject = nullptr;
-    Camera* camera = nullptr;
+    BenchCamera rig;
+    Camera* camera = &rig.Get();
     SharedRenderData* data = nullptr;
-    ShaderPassContext context;
+    ShaderPassContext passContext;
 };
 
 void BM_DeferredRender(benchmark::State& state)
 {
     Scene scene;
     ScopedCameraStack stack(*scene.camera);
-    RenderLoop& loop = scene.camera->GetRenderLoop();
-    RenderLoopContext& context = *CreateRenderLoopContext(*scene.camera, *scene.data, scene.context, loop);
-    SetupSortData(context, false);
-    BuildRenderObjectLists(context);
+    RenderLoopContext& context = scene.BeginRender();
     dynamic_array<RenderObjectData> forward(kMemTempAlloc);
-    s_Drawn = 0;
     for (auto _ : state)
     {
         forward.clear();
         DeferredOutputs outputs;
         DoDeferredRenderLoop(context, context.opaqueObjects, forward, outputs);
     }
-    ReleaseRenderLoopContext(loop);
-    if (s_Drawn != int64_t(state.iterations()) * kObjects)
-        state.SkipWithError("the deferred render did not draw every object");
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    scene.EndRender(state, "the deferred render did not draw every object");
 }
 
 void BM_GeometryBufferDraws(benchmark::State& state)
 {
     Scene scene;
     ScopedCameraStack stack(*scene.camera);
-    RenderLoop& loop = scene.camera->GetRenderLoop();
-    RenderLoopContext& context = *CreateRenderLoopContext(*scene.camera, *scene.data, scene.context, loop);
-    SetupSortData(context, false);
-    BuildRenderObjectLists(context);
+    RenderLoopContext& context = scene.BeginRender();
     std::vector<uint32_t> order(context.opaqueObjects.size());
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), DeferredObjectLess{context.opaqueObjects.data(), context.nodeQueue->GetNodes(), true, false});
     LayerStencilTable layers;
     BuildLayerStencilTable(0, layers);
-    GfxDevice& device = *GetGfxDevice();
-    const DeviceStencilState* stencil = device.CreateStencilState(GetGeometryBufferStencil());
+    const DeviceStencilState* stencil = GetGfxDevice()->CreateStencilState(GetGeometryBufferStencil());
     const DeferredDrawRange range{context.opaqueObjects.data(), order.data(), nullptr, &layers, stencil, true, 10, 4, true};
-    s_Drawn = 0;
     for (auto _ : state)
-        DrawDeferredObjectRange(context, range, scene.context, 0, uint32_t(order.size()));
-    ReleaseRenderLoopContext(loop);
-    if (s_Drawn != int64_t(state.iterations()) * kObjects)
-        state.SkipWithError("the geometry buffer did not draw every object");
-    state.SetItemsProcessed(state.iterations() * kObjects);
+        DrawDeferredObjectRange(context, range, scene.passContext, 0, uint32_t(order.size()));
+    scene.EndRender(state, "the geometry buffer did not draw every object");
 }
 }
 

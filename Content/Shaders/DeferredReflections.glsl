@@ -3,18 +3,7 @@
 // colour of geometry buffer 1) over the pixels of the probe's volume; pass 1 (FINAL_PASS) brings
 // the reflections buffer into the light buffer, added with HDR and multiplied (as exp2(-value))
 // without, the blend coming from the material.
-#ifdef VERTEX
-uniform highp mat4 vuzad_ObjectToWorld;
-uniform highp mat4 vuzad_MatrixVP;
-in highp vec4 in_POSITION0;
-out highp vec4 vs_SCREEN;
-void main()
-{
-    highp vec4 clip = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
-    gl_Position = clip;
-    vs_SCREEN = clip;
-}
-#endif
+// (The vertex program: DeferredScreenVertex.glsl.)
 #ifdef FRAGMENT
 precision highp float;
 uniform highp sampler2D _CameraGBufferTexture1;

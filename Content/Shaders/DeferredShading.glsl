@@ -4,18 +4,7 @@
 // into it, so the result is encoded here; with HDR the light is added as it is. Pass 1 (the final
 // pass) decodes the low-dynamic-range light buffer into the camera target (-log2). Local lights
 // are shaded by the directional term along their axis (no attenuation): only their volume differs.
-#ifdef VERTEX
-uniform highp mat4 vuzad_ObjectToWorld;
-uniform highp mat4 vuzad_MatrixVP;
-in highp vec4 in_POSITION0;
-out highp vec4 vs_SCREEN;
-void main()
-{
-    highp vec4 clip = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
-    gl_Position = clip;
-    vs_SCREEN = clip;
-}
-#endif
+// (The vertex program: DeferredScreenVertex.glsl.)
 #ifdef FRAGMENT
 precision highp float;
 uniform highp sampler2D _CameraGBufferTexture0;

@@ -1,18 +1,7 @@
 // The pre-pass lighting material: one light's N·L times its colour from the normals-and-specular
 // buffer (n * 0.5 + 0.5), added as it is with HDR (pass 1) and multiplied into the light buffer as
 // exp2(-light) without (pass 0).
-#ifdef VERTEX
-uniform highp mat4 vuzad_ObjectToWorld;
-uniform highp mat4 vuzad_MatrixVP;
-in highp vec4 in_POSITION0;
-out highp vec4 vs_SCREEN;
-void main()
-{
-    highp vec4 clip = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
-    gl_Position = clip;
-    vs_SCREEN = clip;
-}
-#endif
+// (The vertex program: DeferredScreenVertex.glsl.)
 #ifdef FRAGMENT
 precision highp float;
 uniform highp sampler2D _CameraNormalsTexture;

@@ -27,9 +27,7 @@ namespace
 {
 ProfilerMarker s_CopyDepthMarker(kProfilerCategoryRender, "RenderDeferred.CopyDepth");
 
-constexpr int32_t kDimension2D = 2;
 constexpr uint32_t kFormatDepthOnly = 142;
-constexpr uint32_t kFormatLDRLinear = 8;
 constexpr int32_t kDepthBuffer24 = 2;
 constexpr uint32_t kResolvedDepthFlags = 4;
 constexpr int32_t kRendererType17 = 17;
@@ -86,7 +84,8 @@ void ResolveDeferredDepth(GfxDevice& device, RenderTexture*& depthTexture, bool&
     if (stack == nullptr)
         return;
     GpuDebugGroupScope scope(device, s_CopyDepthMarker);
-    RenderTexture* copy = CreateTemporaryBuiltin(*stack, kDeferredSlotResolvedDepth, -1, -1, kDepthBuffer24, kFormatDepthOnly, kResolvedDepthFlags, 1, kDimension2D);
+    RenderTexture* copy = CreateTemporaryBuiltin(
+        *stack, kDeferredSlotResolvedDepth, -1, -1, kDepthBuffer24, kFormatDepthOnly, kResolvedDepthFlags, 1, kDeferredDimension2D);
     if (copy == nullptr)
         return;
     copy->SetName("Deferred Depth");
@@ -109,7 +108,9 @@ RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context)
     else if (s_CombineMaterial->GetShader() != shader)
         s_CombineMaterial->SetShader(shader);
     CameraStackState* stack = GetRenderManager().GetCurrentStack();
-    RenderTexture* texture = stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotDepthNormals, -1, -1, 0, kFormatLDRLinear, 0, 1, kDimension2D) : nullptr;
+    RenderTexture* texture =
+        stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotDepthNormals, -1, -1, 0, kDeferredFormatLDRLinear, 0, 1, kDeferredDimension2D)
+                         : nullptr;
     if (texture == nullptr)
         return nullptr;
     texture->SetName("Camera DepthNormals");

@@ -49,13 +49,6 @@ enum LightKeyword : int32_t
     kKeywordPointCookie = 4,
     kKeywordStereoCubemapRender = 31,
 };
-constexpr int32_t kTypeSpot = 0;
-constexpr int32_t kTypeDirectional = 1;
-constexpr int32_t kTypePoint = 2;
-constexpr uint32_t kPositionChannel = 1;
-constexpr int32_t kCullOff = 0;
-constexpr uint32_t kLDRFormat = 8;
-constexpr int32_t kDimension2D = 2;
 
 struct LightNames
 {
@@ -98,11 +91,11 @@ void SetLightKeywords(ShaderPassContext& context, int32_t type, bool cookie)
 {
     for (int32_t keyword : {kKeywordSpot, kKeywordDirectional, kKeywordDirectionalCookie, kKeywordPoint, kKeywordPointCookie})
         context.keywords.Disable(keyword);
-    if (type == kTypeSpot)
+    if (type == kDeferredLightSpot)
         context.keywords.Enable(kKeywordSpot);
-    else if (type == kTypeDirectional)
+    else if (type == kDeferredLightDirectional)
         context.keywords.Enable(cookie ? kKeywordDirectionalCookie : kKeywordDirectional);
-    else if (type == kTypePoint)
+    else if (type == kDeferredLightPoint)
         context.keywords.Enable(cookie ? kKeywordPointCookie : kKeywordPoint);
 }
 
@@ -110,11 +103,11 @@ void SetLightKeywords(ShaderPassContext& context, int32_t type, bool cookie)
 Matrix4x4f WorldToLightMatrix(const SharedLightData& light)
 {
     const Matrix4x4f& worldToLight = light.m_WorldToLightMatrix;
-    if (light.m_Type == kTypePoint)
+    if (light.m_Type == kDeferredLightPoint)
         return worldToLight;
     Matrix4x4f translate;
     translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
-    if (light.m_Type == kTypeDirectional)
+    if (light.m_Type == kDeferredLightDirectional)
     {
         const float inverse = 1.0f / light.m_CookieSize;
         Matrix4x4f scale;
@@ -146,8 +139,9 @@ void BindLightBuffer(DeferredLightingSetup& setup)
 void CreatePrePassLightBuffer(DeferredLightingSetup& setup, int32_t width, int32_t height)
 {
     CameraStackState* stack = GetRenderManager().GetCurrentStack();
-    const uint32_t format = setup.hdr ? GetGraphicsCaps().GetDefaultFormat(1) : kLDRFormat;
-    RenderTexture* buffer = stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotLightBuffer, width, height, 0, format, 0, 1, kDimension2D) : nullptr;
+    const uint32_t format = setup.hdr ? GetGraphicsCaps().GetDefaultFormat(1) : kDeferredFormatLDRLinear;
+    RenderTexture* buffer =
+        stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotLightBuffer, width, height, 0, format, 0, 1, kDeferredDimension2D) : nullptr;
     if (buffer == nullptr)
         return;
     buffer->SetName(width == 16 ? "Fake Light Buffer" : "Light Buffer");
@@ -159,7 +153,8 @@ void CreatePrePassLightBuffer(DeferredLightingSetup& setup, int32_t width, int32
     GetGfxDevice()->Clear(kGfxClearColor, ColorRGBAf(clear, clear, clear, clear), 1.0f, 0);
 }
 
-void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& entry, DeferredLightingSetup& setup, const DeviceStencilState* disabled)
+void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& entry, DeferredLightingSetup& setup,
+                         const DeviceStencilState* disabled)
 {
     GfxDevice& device = *GetGfxDevice();
     device.PushDebugGroup(setup.prePass ? s_PrePassLightMarker : s_LightMarker);
@@ -175,8 +170,8 @@ void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& e
         passContext.properties.SetMatrix(Names().worldToLight.index, WorldToLightMatrix(*light), 0);
     if (setup.material != nullptr)
         setup.material->SetTexture(Names().lightTexture0, culling.hasCookie && light != nullptr ? light->m_Cookie : PPtr<Texture>());
-    const DeferredLightPlan plan =
-        PlanDeferredLight(culling.type, record.reachesNear, record.reachesFar, bakeMode, LightCullingMaskToStencilBits(culling.cullingMask, *setup.layers));
+    const DeferredLightPlan plan = PlanDeferredLight(
+        culling.type, record.reachesNear, record.reachesFar, bakeMode, LightCullingMaskToStencilBits(culling.cullingMask, *setup.layers));
     const Vector3f position = culling.GetPosition();
     // The direction the light travels: its forward axis.
     Vector3f direction(culling.matrix[8], culling.matrix[9], culling.matrix[10]);
@@ -203,7 +198,7 @@ void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& e
     BindLightBuffer(setup);
     const bool invertCulling = device.GetState().invertCulling;
     if (plan.asQuad && invertCulling)
-        device.SetForceCullMode(kCullOff);
+        device.SetForceCullMode(kDeferredCullOff);
     DeviceMVPMatricesState savedMatrices(device);
     if (plan.asQuad)
         LoadFullScreenOrthoMatrix(device, 0.0f, camera.GetFar());
@@ -299,7 +294,7 @@ void DrawLightShape(GfxDevice& device, const Camera& camera, const VisibleLight&
 {
     const float range = light.light.range;
     const Vector3f position = light.light.GetPosition();
-    if (!asQuad && light.light.type == kTypePoint)
+    if (!asQuad && light.light.type == kDeferredLightPoint)
     {
         Mesh* mesh = GetDeferredBuiltinMesh(light.screenRects[0].height > 0.25f ? kDeferredMeshIcosphere : kDeferredMeshIcosahedron);
         if (mesh == nullptr)
@@ -308,10 +303,10 @@ void DrawLightShape(GfxDevice& device, const Camera& camera, const VisibleLight&
         matrix.SetTranslate(position);
         Matrix4x4f scale;
         scale.SetScale(Vector3f(range, range, range));
-        DrawMeshNow(kPositionChannel, *mesh, -1, matrix.MultiplyInPlace(scale), 0);
+        DrawMeshNow(kDeferredPositionChannel, *mesh, -1, matrix.MultiplyInPlace(scale), 0);
         return;
     }
-    if (!asQuad && light.light.type == kTypeSpot)
+    if (!asQuad && light.light.type == kDeferredLightSpot)
     {
         Mesh* mesh = GetDeferredBuiltinMesh(kDeferredMeshPyramid);
         const SharedLightData* shared = light.light.sharedLight;
@@ -321,7 +316,7 @@ void DrawLightShape(GfxDevice& device, const Camera& camera, const VisibleLight&
         Matrix4x4f scale;
         scale.SetScale(Vector3f(range / c, range / c, range));
         Matrix4x4f matrix = light.light.matrix;
-        DrawMeshNow(kPositionChannel, *mesh, -1, matrix.MultiplyInPlace(scale), 0);
+        DrawMeshNow(kDeferredPositionChannel, *mesh, -1, matrix.MultiplyInPlace(scale), 0);
         return;
     }
     DrawDeferredFullScreenQuad(device, camera, nullptr, light.screenRects[0], camera.GetNear() * 1.001f);
@@ -337,11 +332,11 @@ void BeginLightStencilMarking(GfxDevice& device, ShaderPassContext& context, uin
     blend.separateTargets = 1;
     device.SetBlendState(device.CreateBlendState(blend));
     RasterStateDesc raster;
-    raster.cullMode = kCullOff;
+    raster.cullMode = kDeferredCullOff;
     device.SetRasterState(device.CreateRasterState(raster));
     DepthStateDesc depth;
     depth.depthWrite = 0;
-    depth.depthFunc = 4;
+    depth.depthFunc = kDeferredCompareLessEqual;
     device.SetDepthState(device.CreateDepthState(depth));
     device.SetStencilState(device.CreateStencilState(GetLightMarkingStencil(excludedBits)), int32_t(excludedBits | extraBits));
 }

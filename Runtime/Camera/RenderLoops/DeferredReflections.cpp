@@ -35,13 +35,7 @@ ProfilerMarker s_ProbeQuadMarker(kProfilerCategoryRender, "RenderDeferred.ReflPr
 ProfilerMarker s_ToEmissiveMarker(kProfilerCategoryRender, "RenderDeferred.ReflectionsToEmissive");
 
 constexpr int32_t kKeywordLightProbeSH = 16;
-constexpr uint32_t kPositionChannel = 1;
-constexpr int32_t kDimension2D = 2;
 constexpr int32_t kDimensionCube = 4;
-constexpr uint8_t kCompareEqual = 3;
-constexpr uint8_t kCompareGreater = 5;
-constexpr uint8_t kCompareAlways = 8;
-constexpr uint8_t kStencilZero = 1;
 
 const FastPropertyName& SrcBlend()
 {
@@ -65,8 +59,8 @@ StencilStateDesc ProbeStencil(bool marked)
     desc.enabled = 1;
     desc.readMask = marked ? 144 : 128;
     desc.writeMask = marked ? 16 : 255;
-    const uint8_t op = marked ? kStencilZero : 0;
-    desc.front = {kCompareEqual, op, op, op};
+    const uint8_t op = marked ? kDeferredStencilZero : 0;
+    desc.front = {kDeferredCompareEqual, op, op, op};
     desc.back = desc.front;
     return desc;
 }
@@ -94,7 +88,8 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& m
 {
     CameraStackState* stack = GetRenderManager().GetCurrentStack();
     const uint32_t format = Camera::GetDefaultTargetColorFormat(hdr, false, false);
-    RenderTexture* buffer = stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotReflections, -1, -1, 0, format, 0, 1, kDimension2D) : nullptr;
+    RenderTexture* buffer =
+        stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotReflections, -1, -1, 0, format, 0, 1, kDeferredDimension2D) : nullptr;
     if (buffer == nullptr)
         return nullptr;
     GfxDevice& device = *GetGfxDevice();
@@ -123,8 +118,8 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& m
     RasterStateDesc cullFront;
     cullFront.cullMode = 1;
     const DeviceRasterState* cullFrontState = device.CreateRasterState(cullFront);
-    DepthStateDesc greater{0, kCompareGreater};
-    DepthStateDesc always{0, kCompareAlways};
+    DepthStateDesc greater{0, kDeferredCompareGreater};
+    DepthStateDesc always{0, kDeferredCompareAlways};
     const DeviceDepthState* greaterState = device.CreateDepthState(greater);
     const DeviceDepthState* alwaysState = device.CreateDepthState(always);
     const DeviceStencilState* disabled = device.CreateStencilState(StencilStateDesc());
@@ -137,7 +132,8 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& m
     // The default reflection over every non-background pixel.
     ReflectionProbes* probes = GetReflectionProbesPtr();
     bool fallback = true;
-    const Texture* defaultTexture = probes != nullptr ? ReflectionProbes::ResolveReflectionTexture(probes->GetDefaultReflection(), fallback) : nullptr;
+    const Texture* defaultTexture =
+        probes != nullptr ? ReflectionProbes::ResolveReflectionTexture(probes->GetDefaultReflection(), fallback) : nullptr;
     SetProbeCube(defaultTexture, probes != nullptr ? probes->GetDefaultReflectionDecodeValues(defaultTexture) : Vector4f(1, 1, 0, 0));
     SetDeferredBuiltinVector("vuzad_SpecCube0_BoxMax", Vector4f(infinity, infinity, infinity, 1.0f));
     SetDeferredBuiltinVector("vuzad_SpecCube0_BoxMin", Vector4f(-infinity, -infinity, -infinity, 1.0f));
@@ -161,7 +157,9 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& m
     dynamic_array<ReflectionProbe*> sorted(kMemTempAlloc);
     if (probes != nullptr)
         sorted = probes->GetProbes();
-    std::sort(sorted.begin(), sorted.end(), [](const ReflectionProbe* a, const ReflectionProbe* b) { return CompareReflectionProbes(OrderKey(a), OrderKey(b)); });
+    std::sort(sorted.begin(), sorted.end(), [](const ReflectionProbe* a, const ReflectionProbe* b) {
+        return CompareReflectionProbes(OrderKey(a), OrderKey(b));
+    });
     material.SetFloat(SrcBlend(), 5.0f);
     material.SetFloat(DstBlend(), 10.0f);
     for (const ReflectionProbe* probe : sorted)
@@ -195,7 +193,7 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& m
         if (plan.Marked() && cube != nullptr)
         {
             BeginLightStencilMarking(device, passContext, 0, kStencilNonBackground);
-            DrawMeshNow(kPositionChannel, *cube, -1, box, 0);
+            DrawMeshNow(kDeferredPositionChannel, *cube, -1, box, 0);
             EndLightStencilMarking(device);
         }
         material.SetPass(0, passContext, 0, 0);
@@ -206,9 +204,10 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& m
                 device.SetRasterState(cullFrontState);
                 device.SetDepthState(greaterState);
             }
-            device.SetStencilState(plan.Marked() ? marked : unmarked, plan.Marked() ? kStencilNonBackground + kStencilLightMarking : kStencilNonBackground);
+            device.SetStencilState(plan.Marked() ? marked : unmarked,
+                                   plan.Marked() ? kStencilNonBackground + kStencilLightMarking : kStencilNonBackground);
             if (cube != nullptr)
-                DrawMeshNow(kPositionChannel, *cube, -1, box, 0);
+                DrawMeshNow(kDeferredPositionChannel, *cube, -1, box, 0);
         }
         else
         {
@@ -225,7 +224,8 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& m
     return buffer;
 }
 
-void RenderReflectionsToEmissive(RenderLoopContext& context, Material& material, RenderTexture& reflections, const DeferredTarget& lightBuffer, bool hdr)
+void RenderReflectionsToEmissive(RenderLoopContext& context, Material& material, RenderTexture& reflections, const DeferredTarget& lightBuffer,
+                                 bool hdr)
 {
     const Shader* shader = material.GetShader();
     if (shader == nullptr || shader->GetActivePassCount() <= 1)

@@ -31,6 +31,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Shaders/Material.h"
@@ -54,10 +55,7 @@ constexpr int32_t kKeywordLODFadeCrossFade = 24;
 constexpr int32_t kKeywordStereoCubemapRender = 31;
 constexpr int32_t kKeywordShadowsShadowMask = 15;
 constexpr uint32_t kTransformOddNegativeScale = 4;
-constexpr uint32_t kDepthTextureModeDepth = 1;
-constexpr uint32_t kDepthTextureModeDepthNormals = 2;
 constexpr int32_t kMinChunkSize = 128;
-constexpr int32_t kDimension2D = 2;
 constexpr uint32_t kFormatRGB10A2 = 75;
 constexpr int32_t kMinimumDeferredPasses = 2;
 
@@ -131,8 +129,7 @@ bool CountsAsReceiver(const RenderLoopContext& context, const RenderObjectData& 
         return true;
     const Matrix4x4f& m = context.worldToCamera;
     const Vector3f extents = node.worldAABB.GetExtent();
-    const float projected =
-        extents.x * std::fabs(m.Get(2, 0)) + extents.y * std::fabs(m.Get(2, 1)) + extents.z * std::fabs(m.Get(2, 2));
+    const float projected = extents.x * std::fabs(m.Get(2, 0)) + extents.y * std::fabs(m.Get(2, 1)) + extents.z * std::fabs(m.Get(2, 2));
     return object.viewDistance - projected <= shadowDistance;
 }
 
@@ -174,8 +171,15 @@ void PrepareDeferredObjects(DeferredRenderLoop& loop, dynamic_array<RenderObject
 
 void DeferredGBufferChunk(DeferredRenderLoop& loop, const ShaderPassContext& source, const DeviceStencilState* stencil, uint32_t first, uint32_t end)
 {
-    DeferredDrawRange range{loop.objects.data(), loop.order.data(), loop.forwardFlags.data(), &loop.layers, stencil, true, kLightModeDeferred,
-                            kPathDeferredSubShader, loop.dynamicBatching};
+    DeferredDrawRange range{loop.objects.data(),
+                            loop.order.data(),
+                            loop.forwardFlags.data(),
+                            &loop.layers,
+                            stencil,
+                            true,
+                            kLightModeDeferred,
+                            kPathDeferredSubShader,
+                            loop.dynamicBatching};
     DrawDeferredObjectRange(loop.context, range, source, first, end);
 }
 }
@@ -195,7 +199,8 @@ int32_t GetNodeLightingMode(const RenderNode& node)
     return node.GetLightProbeUsage() == 1 && node.lightProbeValid != 0 ? 2 : 1;
 }
 
-void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange& range, const ShaderPassContext& source, uint32_t first, uint32_t end)
+void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange& range, const ShaderPassContext& source, uint32_t first,
+                             uint32_t end)
 {
     GfxDevice& device = *GetGfxDevice();
     const RenderNodeQueue& queue = *context.nodeQueue;
@@ -226,7 +231,10 @@ void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange
         key.material = object.material;
         key.flags = (uint32_t(subShaderIndex) & 0x7FFFu) | (negativeScale ? kDrawKeyNegativeScale : 0u) | (lodCrossFade ? kDrawKeyLODCrossFade : 0u);
         key.lightmapWord = (uint32_t(node.lightmapIndex) << 16) | node.dynamicLightmapIndex;
-        key.stencilRef = range.writesStencil ? uint32_t(GetGeometryBufferStencilRef(node.lightmapIndex, GetNodeLightingMode(node), int32_t(node.layer & 31u), *range.layers)) : 0u;
+        key.stencilRef =
+            range.writesStencil
+                ? uint32_t(GetGeometryBufferStencilRef(node.lightmapIndex, GetNodeLightingMode(node), int32_t(node.layer & 31u), *range.layers))
+                : 0u;
         lightmap.SetForNode(node);
         lodFade.Set(node.lodFade, node.lodFadeFlags);
         sh.Set(GetDefaultSH(), false);
@@ -294,7 +302,8 @@ int32_t RenderDeferredGBuffer(DeferredRenderLoop& loop, const DeferredTarget& ta
             allTextures[allCount++] = target.texture;
             continue;
         }
-        RenderTexture* texture = stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotGBuffer0 + i, -1, -1, 0, formats[i], 0, 1, kDimension2D) : nullptr;
+        RenderTexture* texture =
+            stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotGBuffer0 + i, -1, -1, 0, formats[i], 0, 1, kDeferredDimension2D) : nullptr;
         if (texture == nullptr)
             continue;
         texture->SetName("Deferred GBuffer");
@@ -368,49 +377,49 @@ Vector4f LinearAmbient(const ColorRGBAf& color)
 {
     if (GetQueriedActiveColorSpace() != kLinearColorSpace)
         return Vector4f(color.r, color.g, color.b, color.a);
-    return Vector4f(DeferredGammaToLinear(color.r), DeferredGammaToLinear(color.g), DeferredGammaToLinear(color.b), color.a);
+    return Vector4f(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
 }
 }
 
 bool DeferredObjectLess::operator()(uint32_t ia, uint32_t ib) const
 {
-        const RenderObjectData& a = objects[ia];
-        const RenderObjectData& b = objects[ib];
-        if (a.sortingValue != b.sortingValue)
-            return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
-        if (a.renderQueue != b.renderQueue)
-            return int16_t(a.renderQueue) < int16_t(b.renderQueue);
-        if (useDistance)
-        {
-            const uint32_t bucketA = FloatBits(a.sortDistance) >> 24, bucketB = FloatBits(b.sortDistance) >> 24;
-            if (bucketA != bucketB)
-                return bucketA < bucketB;
-        }
-        const RenderNode& na = nodes[a.nodeIndex];
-        const RenderNode& nb = nodes[b.nodeIndex];
-        const bool staticA = na.staticBatchSubMeshCount != 0, staticB = nb.staticBatchSubMeshCount != 0;
-        if (staticA && staticB)
-        {
-            if (a.materialKey != b.materialKey)
-                return a.materialKey < b.materialKey;
-            if (na.geometryBatchID != nb.geometryBatchID)
-                return int32_t(na.geometryBatchID) < int32_t(nb.geometryBatchID);
-            return na.staticBatchFirstSubMesh < nb.staticBatchFirstSubMesh;
-        }
-        if (staticA != staticB)
-            return staticA;
-        const uint32_t lightmapA = (uint32_t(na.lightmapIndex) << 16) | na.dynamicLightmapIndex;
-        const uint32_t lightmapB = (uint32_t(nb.lightmapIndex) << 16) | nb.dynamicLightmapIndex;
-        if (lightmapA != lightmapB)
-            return lightmapA < lightmapB;
+    const RenderObjectData& a = objects[ia];
+    const RenderObjectData& b = objects[ib];
+    if (a.sortingValue != b.sortingValue)
+        return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
+    if (a.renderQueue != b.renderQueue)
+        return int16_t(a.renderQueue) < int16_t(b.renderQueue);
+    if (useDistance)
+    {
+        const uint32_t bucketA = FloatBits(a.sortDistance) >> 24, bucketB = FloatBits(b.sortDistance) >> 24;
+        if (bucketA != bucketB)
+            return bucketA < bucketB;
+    }
+    const RenderNode& na = nodes[a.nodeIndex];
+    const RenderNode& nb = nodes[b.nodeIndex];
+    const bool staticA = na.staticBatchSubMeshCount != 0, staticB = nb.staticBatchSubMeshCount != 0;
+    if (staticA && staticB)
+    {
         if (a.materialKey != b.materialKey)
             return a.materialKey < b.materialKey;
-        if (a.instancingKey != b.instancingKey)
-            return a.instancingKey > b.instancingKey;
-        if (a.sortDistance != b.sortDistance || !prePass)
-            return a.sortDistance > b.sortDistance;
-        // The pre-pass: the node's ordering word after its probe-volume index, descending.
-        return na.reserved1 > nb.reserved1;
+        if (na.geometryBatchID != nb.geometryBatchID)
+            return int32_t(na.geometryBatchID) < int32_t(nb.geometryBatchID);
+        return na.staticBatchFirstSubMesh < nb.staticBatchFirstSubMesh;
+    }
+    if (staticA != staticB)
+        return staticA;
+    const uint32_t lightmapA = (uint32_t(na.lightmapIndex) << 16) | na.dynamicLightmapIndex;
+    const uint32_t lightmapB = (uint32_t(nb.lightmapIndex) << 16) | nb.dynamicLightmapIndex;
+    if (lightmapA != lightmapB)
+        return lightmapA < lightmapB;
+    if (a.materialKey != b.materialKey)
+        return a.materialKey < b.materialKey;
+    if (a.instancingKey != b.instancingKey)
+        return a.instancingKey > b.instancingKey;
+    if (a.sortDistance != b.sortDistance || !prePass)
+        return a.sortDistance > b.sortDistance;
+    // The pre-pass: the node's ordering word after its probe-volume index, descending.
+    return na.reserved1 > nb.reserved1;
 }
 
 bool IsLightModeDisabledOnMaterial(const SharedMaterialData& material, int32_t lightMode)
@@ -419,17 +428,6 @@ bool IsLightModeDisabledOnMaterial(const SharedMaterialData& material, int32_t l
         return false;
     const int32_t tag = kPassLightModeTagIDs[lightMode];
     return std::find(material.disabledPasses.begin(), material.disabledPasses.end(), tag) != material.disabledPasses.end();
-}
-
-float DeferredGammaToLinear(float value)
-{
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 2.2f);
 }
 
 DeferredTarget DeferredTarget::OfCamera(const Camera& camera)
@@ -455,7 +453,8 @@ DeferredTarget DeferredTarget::OfCamera(const Camera& camera)
     }
     if (camera.GetTargetDepthBuffer().IsValid() && camera.GetTargetColorBuffer(0).IsValid() && !camera.GetTargetColorBuffer(0).object->backBuffer)
         target.depth = camera.GetTargetDepthBuffer();
-    target.texelSize = Vector4f(1.0f / float(std::max(1, target.width)), 1.0f / float(std::max(1, target.height)), float(target.width), float(target.height));
+    target.texelSize =
+        Vector4f(1.0f / float(std::max(1, target.width)), 1.0f / float(std::max(1, target.height)), float(target.width), float(target.height));
     return target;
 }
 
@@ -507,8 +506,10 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     JobFence sortFence;
     {
         s_SortMarker.BeginSample();
-        sortFence = ScheduleIntroSort(
-            loop->order.data(), uint32_t(loop->order.size()), DeferredObjectLess{loop->objects.data(), context.nodeQueue->GetNodes(), useDistance, false}, JobFence());
+        sortFence = ScheduleIntroSort(loop->order.data(),
+                                      uint32_t(loop->order.size()),
+                                      DeferredObjectLess{loop->objects.data(), context.nodeQueue->GetNodes(), useDistance, false},
+                                      JobFence());
         s_SortMarker.EndSample();
     }
     const RenderSettings* settings = GetRenderSettingsPtr();
@@ -538,11 +539,12 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.hasNativeDepthTexture)
     {
-        const bool wantsDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0;
+        const bool wantsDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepthBit) != 0;
         if (wantsDepth)
         {
             GpuDebugGroupScope scope(device, s_ForwardToDepthMarker);
-            RenderForwardObjectsToDepth(context, forward, buffers[0] != nullptr ? buffers[0]->GetColorSurfaceHandle() : target.color, target.depth, true);
+            RenderForwardObjectsToDepth(
+                context, forward, buffers[0] != nullptr ? buffers[0]->GetColorSurfaceHandle() : target.color, target.depth, true);
             if (hdr)
                 target.Activate();
         }
@@ -593,7 +595,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         camera.FireCommandBufferEvent(kCameraEventBeforeFinalPass, passContext);
         camera.FireCommandBufferEvent(kCameraEventAfterFinalPass, passContext);
     }
-    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) != 0)
+    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormalsBit) != 0)
     {
         GpuDebugGroupScope scope(device, s_CombineMarker);
         outputs.depthNormalsTexture = RenderCombinedDepthNormals(context);

@@ -110,7 +110,8 @@ struct DeferredDrawRange
     int32_t subShaderPath;
     bool dynamicBatching;
 };
-void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange& range, const ShaderPassContext& source, uint32_t first, uint32_t end);
+void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange& range, const ShaderPassContext& source, uint32_t first,
+                             uint32_t end);
 // The record's subshader, or the shader's subshader for the rendering path slot (-1 none).
 int32_t DeferredSubShaderForPath(const RenderObjectData& object, int32_t path);
 // 0 lightmapped, 1 the ambient probe, 2 light probes.
@@ -189,7 +190,8 @@ void SetDeferredGlobalTexture(ShaderPassContext& context, const char* name, cons
 // reflections buffer (null when it cannot be made; then nothing is drawn and no event fires).
 RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Material& material, const DeferredTarget& target, bool hdr);
 // Adds (HDR) or multiplies (LDR) the reflections buffer into the light buffer with pass 1.
-void RenderReflectionsToEmissive(RenderLoopContext& context, Material& material, RenderTexture& reflections, const DeferredTarget& lightBuffer, bool hdr);
+void RenderReflectionsToEmissive(RenderLoopContext& context, Material& material, RenderTexture& reflections, const DeferredTarget& lightBuffer,
+                                 bool hdr);
 
 // ---- Depth textures ----
 
@@ -203,6 +205,3 @@ void ResolveDeferredDepth(GfxDevice& device, RenderTexture*& depthTexture, bool&
 // The depth-normals texture built from the depth and normals textures by
 // "Hidden/Internal-CombineDepthNormals", cleared to (0.5, 0.5, 1, 1) first; null without the shader.
 RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context);
-
-// The sRGB-to-linear conversion of the ambient colour under the linear colour space.
-float DeferredGammaToLinear(float value);

@@ -203,14 +203,6 @@ TEST(DeferredStencil, ProbesBlendFromTheLeastImportantAndOfEqualImportanceFromTh
     EXPECT_TRUE(around.beforeFar);
 }
 
-TEST(DeferredStencil, AmbientIsConvertedFromSRGBToLinearPerRange)
-{
-    EXPECT_FLOAT_EQ(0.04f / 12.92f, DeferredGammaToLinear(0.04f));
-    EXPECT_NEAR(0.21404f, DeferredGammaToLinear(0.5f), 1e-4f);
-    EXPECT_FLOAT_EQ(1.0f, DeferredGammaToLinear(1.0f));
-    EXPECT_NEAR(std::pow(2.0f, 2.2f), DeferredGammaToLinear(2.0f), 1e-5f);
-}
-
 namespace
 {
 // The recording device with the raster cull mode and depth test of every state made.
@@ -441,8 +433,12 @@ TEST_F(DeferredLoopTest, TheGeometryBufferTemporariesAndClearsFollowHDRAndTheCle
 TEST_F(DeferredLoopTest, TheFinalPassRunsBetweenItsEventsOnlyWithoutHDR)
 {
     UseDeferredShader();
-    AttachEvents({kCameraEventBeforeGBuffer, kCameraEventAfterGBuffer, kCameraEventBeforeLighting, kCameraEventAfterLighting,
-                  kCameraEventBeforeFinalPass, kCameraEventAfterFinalPass});
+    AttachEvents({kCameraEventBeforeGBuffer,
+                  kCameraEventAfterGBuffer,
+                  kCameraEventBeforeLighting,
+                  kCameraEventAfterLighting,
+                  kCameraEventBeforeFinalPass,
+                  kCameraEventAfterFinalPass});
     dynamic_array<RenderObjectData> forward(kMemTempAlloc);
     for (bool hdr : {false, true})
     {

@@ -3,19 +3,6 @@
 
 namespace
 {
-constexpr uint8_t kCompareEqual = 3;
-constexpr uint8_t kCompareLessEqual = 4;
-constexpr uint8_t kCompareGreater = 5;
-constexpr uint8_t kCompareNotEqual = 6;
-constexpr uint8_t kCompareAlways = 8;
-constexpr uint8_t kStencilKeep = 0;
-constexpr uint8_t kStencilZero = 1;
-constexpr uint8_t kStencilReplace = 2;
-constexpr uint8_t kStencilInvert = 5;
-constexpr int32_t kCullFront = 1;
-constexpr int32_t kCullBack = 2;
-constexpr int32_t kLightSpot = 0;
-constexpr int32_t kLightPoint = 2;
 
 void SetBothFaces(StencilStateDesc& desc, uint8_t func, uint8_t pass, uint8_t fail, uint8_t depthFail)
 {
@@ -102,7 +89,7 @@ int32_t GetGeometryBufferStencilRef(uint16_t lightmapIndex, int32_t lightingMode
 DeferredLightPlan PlanDeferredLight(int32_t type, bool crossesNear, bool crossesFar, int32_t bakeMode, uint32_t excludedBits)
 {
     DeferredLightPlan plan;
-    const bool local = type == kLightSpot || type == kLightPoint;
+    const bool local = type == kDeferredLightSpot || type == kDeferredLightPoint;
     plan.asQuad = !local || (crossesNear && crossesFar);
     plan.marking = local && !crossesNear && !crossesFar && bakeMode == 0;
     const int32_t mixed = bakeMode == 1 ? kStencilNotLightmapped : 0;
@@ -110,12 +97,12 @@ DeferredLightPlan PlanDeferredLight(int32_t type, bool crossesNear, bool crosses
     plan.stencil.enabled = 1;
     plan.stencil.readMask = uint8_t(excludedBits + kStencilNonBackground + mixed + marked);
     plan.stencil.writeMask = plan.marking ? uint8_t(kStencilLightMarking) : uint8_t(255);
-    const uint8_t op = plan.marking ? kStencilZero : kStencilKeep;
-    SetBothFaces(plan.stencil, kCompareEqual, op, op, op);
+    const uint8_t op = plan.marking ? kDeferredStencilZero : kDeferredStencilKeep;
+    SetBothFaces(plan.stencil, kDeferredCompareEqual, op, op, op);
     plan.stencilRef = kStencilNonBackground + mixed + marked;
     const bool inside = local && crossesNear && !crossesFar;
-    plan.cullMode = inside ? kCullFront : kCullBack;
-    plan.depthFunc = inside ? kCompareGreater : kCompareLessEqual;
+    plan.cullMode = inside ? kDeferredCullFront : kDeferredCullBack;
+    plan.depthFunc = inside ? kDeferredCompareGreater : kDeferredCompareLessEqual;
     return plan;
 }
 
@@ -125,7 +112,11 @@ StencilStateDesc GetLightMarkingStencil(uint32_t excludedBits)
     desc.enabled = 1;
     desc.readMask = 255;
     desc.writeMask = uint8_t(kStencilLightMarking);
-    SetBothFaces(desc, excludedBits == 0 ? kCompareAlways : kCompareNotEqual, kStencilKeep, kStencilKeep, kStencilInvert);
+    SetBothFaces(desc,
+                 excludedBits == 0 ? kDeferredCompareAlways : kDeferredCompareNotEqual,
+                 kDeferredStencilKeep,
+                 kDeferredStencilKeep,
+                 kDeferredStencilInvert);
     return desc;
 }
 
@@ -135,7 +126,7 @@ StencilStateDesc GetGeometryBufferStencil()
     desc.enabled = 1;
     desc.readMask = 255;
     desc.writeMask = 207;
-    SetBothFaces(desc, kCompareAlways, kStencilReplace, kStencilKeep, kStencilKeep);
+    SetBothFaces(desc, kDeferredCompareAlways, kDeferredStencilReplace, kDeferredStencilKeep, kDeferredStencilKeep);
     return desc;
 }
 

@@ -16,6 +16,28 @@ struct ActiveLights;
 class ShaderPass;
 class SharedMaterialData;
 
+// Device state values and the other numbers the deferred units share.
+constexpr uint8_t kDeferredCompareEqual = 3;
+constexpr uint8_t kDeferredCompareLessEqual = 4;
+constexpr uint8_t kDeferredCompareGreater = 5;
+constexpr uint8_t kDeferredCompareNotEqual = 6;
+constexpr uint8_t kDeferredCompareAlways = 8;
+constexpr uint8_t kDeferredStencilKeep = 0;
+constexpr uint8_t kDeferredStencilZero = 1;
+constexpr uint8_t kDeferredStencilReplace = 2;
+constexpr uint8_t kDeferredStencilInvert = 5;
+constexpr int32_t kDeferredCullOff = 0;
+constexpr int32_t kDeferredCullFront = 1;
+constexpr int32_t kDeferredCullBack = 2;
+constexpr int32_t kDeferredLightSpot = 0;
+constexpr int32_t kDeferredLightDirectional = 1;
+constexpr int32_t kDeferredLightPoint = 2;
+constexpr int32_t kDeferredDimension2D = 2;
+constexpr uint32_t kDeferredFormatLDRLinear = 8;
+constexpr uint32_t kDeferredPositionChannel = 1;
+constexpr uint32_t kDepthTextureModeDepthBit = 1;
+constexpr uint32_t kDepthTextureModeDepthNormalsBit = 2;
+
 constexpr int32_t kStencilNonBackground = 128;
 constexpr int32_t kStencilNotLightmapped = 64;
 constexpr int32_t kStencilLightMarking = 16;

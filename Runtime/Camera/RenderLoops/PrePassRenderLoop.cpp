@@ -40,10 +40,6 @@ ProfilerMarker s_CombineMarker(kProfilerCategoryRender, "RenderPrePass.CombineDe
 constexpr int32_t kPathPrePassSubShader = 3;
 constexpr int32_t kLightModePrePassBase = 6;
 constexpr int32_t kLightModePrePassFinal = 7;
-constexpr uint32_t kDepthTextureModeDepth = 1;
-constexpr uint32_t kDepthTextureModeDepthNormals = 2;
-constexpr uint32_t kFormatLDRLinear = 8;
-constexpr int32_t kDimension2D = 2;
 
 // The lighting material, kept until shutdown.
 Material* s_LightingMaterial = nullptr;
@@ -101,7 +97,9 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
 
     // Geometry: normals and specular power, with the camera target's depth.
     CameraStackState* stack = GetRenderManager().GetCurrentStack();
-    RenderTexture* normals = stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotNormalsSpec, -1, -1, 0, kFormatLDRLinear, 0, 1, kDimension2D) : nullptr;
+    RenderTexture* normals =
+        stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotNormalsSpec, -1, -1, 0, kDeferredFormatLDRLinear, 0, 1, kDeferredDimension2D)
+                         : nullptr;
     const DeviceStencilState* stencil = device.CreateStencilState(GetGeometryBufferStencil());
     {
         GpuDebugGroupScope scope(device, s_GeometryMarker);
@@ -115,7 +113,8 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
             geometry.texture = normals;
             geometry.color = normals->GetColorSurfaceHandle();
             geometry.Activate();
-            device.Clear(camera.GetClearFlags() == 4 ? kGfxClearColor : (kGfxClearColor | kGfxClearDepth | kGfxClearStencil), ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+            device.Clear(
+                camera.GetClearFlags() == 4 ? kGfxClearColor : (kGfxClearColor | kGfxClearDepth | kGfxClearStencil), ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
         }
         device.SetViewMatrix(context.worldToCamera);
         camera.FireCommandBufferEvent(kCameraEventBeforeGBuffer, passContext);
@@ -128,7 +127,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     outputs.depthTexture = normals;
     DeferredLightList lights;
     BuildDeferredLightList(lights, renderData.visibleLights);
-    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0 && GetGraphicsCaps().hasNativeDepthTexture)
+    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthBit) != 0 && GetGraphicsCaps().hasNativeDepthTexture)
     {
         GpuDebugGroupScope scope(device, s_ForwardToDepthMarker);
         RenderForwardObjectsToDepth(context, forward, normals != nullptr ? normals->GetColorSurfaceHandle() : target.color, target.depth, true);
@@ -181,7 +180,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
         SetInstancingKeyword(passContext, 0);
         camera.FireCommandBufferEvent(kCameraEventAfterFinalPass, passContext);
     }
-    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) != 0)
+    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormalsBit) != 0)
     {
         GpuDebugGroupScope scope(device, s_CombineMarker);
         outputs.depthNormalsTexture = RenderCombinedDepthNormals(context);
