@@ -124,3 +124,11 @@ RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context)
     SetDeferredGlobalTexture(passContext, "_LastCameraDepthNormalsTexture", texture);
     return texture;
 }
+
+RenderTexture* RenderWantedDepthNormals(RenderLoopContext& context, ProfilerMarker& marker)
+{
+    if ((context.camera->GetDepthTextureMode() & kDepthTextureModeDepthNormalsBit) == 0)
+        return nullptr;
+    GpuDebugGroupScope scope(*GetGfxDevice(), marker);
+    return RenderCombinedDepthNormals(context);
+}

@@ -595,11 +595,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         camera.FireCommandBufferEvent(kCameraEventBeforeFinalPass, passContext);
         camera.FireCommandBufferEvent(kCameraEventAfterFinalPass, passContext);
     }
-    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormalsBit) != 0)
-    {
-        GpuDebugGroupScope scope(device, s_CombineMarker);
-        outputs.depthNormalsTexture = RenderCombinedDepthNormals(context);
-    }
+    outputs.depthNormalsTexture = RenderWantedDepthNormals(context, s_CombineMarker);
     target.Activate();
     device.SetViewMatrix(context.worldToCamera);
     device.SetInvertCulling(false);

@@ -23,6 +23,7 @@ class Camera;
 class GfxDevice;
 class Material;
 class Mesh;
+class ProfilerMarker;
 class RenderTexture;
 class ShaderPassContext;
 class SharedMaterialData;
@@ -205,3 +206,6 @@ void ResolveDeferredDepth(GfxDevice& device, RenderTexture*& depthTexture, bool&
 // The depth-normals texture built from the depth and normals textures by
 // "Hidden/Internal-CombineDepthNormals", cleared to (0.5, 0.5, 1, 1) first; null without the shader.
 RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context);
+// The same under the path's marker when the camera asks for depth-normals (bit 1 of its
+// depth-texture mode), else null.
+RenderTexture* RenderWantedDepthNormals(RenderLoopContext& context, ProfilerMarker& marker);

@@ -180,12 +180,9 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
         SetInstancingKeyword(passContext, 0);
         camera.FireCommandBufferEvent(kCameraEventAfterFinalPass, passContext);
     }
-    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormalsBit) != 0)
-    {
-        GpuDebugGroupScope scope(device, s_CombineMarker);
-        outputs.depthNormalsTexture = RenderCombinedDepthNormals(context);
+    outputs.depthNormalsTexture = RenderWantedDepthNormals(context, s_CombineMarker);
+    if (outputs.depthNormalsTexture != nullptr)
         target.Activate();
-    }
     device.SetViewMatrix(context.worldToCamera);
     device.SetInvertCulling(false);
 }
