@@ -537,7 +537,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     // The camera depth: the depth buffer the geometry buffer drew, through buffer 0's colour.
     outputs.depthTexture = buffers[0];
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (caps.hasNativeDepthTexture)
+    if (caps.rendersDeferredDepthTexture)
     {
         const bool wantsDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepthBit) != 0;
         if (wantsDepth)

@@ -545,7 +545,7 @@ TEST_F(DeferredLoopTest, APrePassObjectWithoutAPrePassSubshaderIsLeftToTheForwar
 TEST_F(DeferredLoopTest, TheDepthTextureIsTheResolvedCopyAndDepthNormalsStartAtTheirNeutralValue)
 {
     UseDeferredShader();
-    GetGraphicsCaps().hasNativeDepthTexture = true;
+    GetGraphicsCaps().rendersDeferredDepthTexture = true;
     GetGraphicsCaps().formatCaps[142] |= kFormatCapsRender | 1u;
     TestShader combine(PassModes{{""}});
     combine.Get()->SetName("Hidden/Internal-CombineDepthNormals");
@@ -631,4 +631,27 @@ TEST_F(DeferredLoopTest, ThePrePassClearsTheShadowKeywordsWithoutShadows)
         EXPECT_FALSE(m_Context.keywords.IsEnabled(kShadowsScreen)) << withLightingShader;
         EXPECT_FALSE(m_Context.keywords.IsEnabled(kShadowsSoft)) << withLightingShader;
     }
+}
+
+// Through the render loop, the object the deferred path left is drawn by the forward loop after
+// the geometry buffer, into the deferred image: the forward loop clears nothing.
+TEST_F(DeferredLoopTest, TheRenderLoopDrawsTheRemainingObjectsForwardWithoutAClear)
+{
+    UseDeferredShader();
+    auto lit = MakeMaterial(m_Lit.Get(), 1);
+    auto forwardOnly = MakeMaterial(m_ForwardOnly.Get(), 2);
+    AddNode({{lit.get(), -1}}, 5.0f);
+    AddNode({{forwardOnly.get(), -1}}, 6.0f);
+    ScopedCameraStack stack(*m_Camera);
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    CreateRenderLoopContext(*m_Camera, *m_Data, m_Context, loop);
+    m_Device.m_Calls.clear();
+    DoRenderLoop(loop, 3);
+    ReleaseRenderLoopContext(loop);
+    EXPECT_EQ((std::vector<std::string>{"draw 0 sub 0 ch 9", "draw 1 sub 0 ch 9"}), Received());
+    const std::vector<std::string> groups = Groups();
+    const auto forward = std::find(groups.begin(), groups.end(), "RenderForwardOpaque.Render");
+    ASSERT_NE(groups.end(), forward);
+    EXPECT_GT(forward - groups.begin(), std::find(groups.begin(), groups.end(), "RenderDeferred.GBuffer") - groups.begin());
+    EXPECT_EQ(groups.end(), std::find(forward, groups.end(), "Clear")) << "the forward loop keeps the deferred image";
 }

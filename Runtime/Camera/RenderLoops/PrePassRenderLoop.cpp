@@ -127,7 +127,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     outputs.depthTexture = normals;
     DeferredLightList lights;
     BuildDeferredLightList(lights, renderData.visibleLights);
-    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthBit) != 0 && GetGraphicsCaps().hasNativeDepthTexture)
+    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthBit) != 0 && GetGraphicsCaps().rendersDeferredDepthTexture)
     {
         GpuDebugGroupScope scope(device, s_ForwardToDepthMarker);
         RenderForwardObjectsToDepth(context, forward, normals != nullptr ? normals->GetColorSurfaceHandle() : target.color, target.depth, true);
