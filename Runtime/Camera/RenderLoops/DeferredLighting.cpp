@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/LightShaderConstants.h"
+#include "Runtime/Camera/Lighting/LightCullingSource.h"
 #include "Runtime/Camera/Lighting/LightUtil.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/LightCulling.h"
@@ -40,15 +42,7 @@ ProfilerMarker s_LightMarker(kProfilerCategoryRender, "RenderDeferred.Light");
 ProfilerMarker s_PrePassLightingMarker(kProfilerCategoryRender, "RenderPrePass.Lighting");
 ProfilerMarker s_PrePassLightMarker(kProfilerCategoryRender, "RenderPrePass.Light");
 
-enum LightKeyword : int32_t
-{
-    kKeywordSpot = 0,
-    kKeywordDirectional = 1,
-    kKeywordDirectionalCookie = 2,
-    kKeywordPoint = 3,
-    kKeywordPointCookie = 4,
-    kKeywordStereoCubemapRender = 31,
-};
+constexpr int32_t kKeywordStereoCubemapRender = 31;
 
 struct LightNames
 {
@@ -85,18 +79,6 @@ Material* GetStencilWriteMaterial()
     if (shader != nullptr)
         s_StencilWriteMaterial = Material::CreateMaterial(shader, 61);
     return s_StencilWriteMaterial;
-}
-
-void SetLightKeywords(ShaderPassContext& context, int32_t type, bool cookie)
-{
-    for (int32_t keyword : {kKeywordSpot, kKeywordDirectional, kKeywordDirectionalCookie, kKeywordPoint, kKeywordPointCookie})
-        context.keywords.Disable(keyword);
-    if (type == kDeferredLightSpot)
-        context.keywords.Enable(kKeywordSpot);
-    else if (type == kDeferredLightDirectional)
-        context.keywords.Enable(cookie ? kKeywordDirectionalCookie : kKeywordDirectional);
-    else if (type == kDeferredLightPoint)
-        context.keywords.Enable(cookie ? kKeywordPointCookie : kKeywordPoint);
 }
 
 // The light-space matrix the shaders sample cookies and attenuation with.
@@ -164,7 +146,12 @@ void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& e
     ShaderPassContext& passContext = *context.passContext;
     const Camera& camera = *context.camera;
     const int32_t bakeMode = light != nullptr ? GetLightBakeState(*light) : 0;
-    SetLightKeywords(passContext, culling.type, culling.hasCookie);
+    LightShaderData shaderData;
+    if (light != nullptr)
+        FillLightShaderData(*light, shaderData);
+    else
+        shaderData.type = culling.type;
+    SetLightKeywords(shaderData, passContext);
     SetDeferredBuiltinVector("vuzad_OcclusionMaskSelector", Vector4f(1, 0, 0, 0));
     if (light != nullptr)
         passContext.properties.SetMatrix(Names().worldToLight.index, WorldToLightMatrix(*light), 0);

@@ -213,7 +213,7 @@ void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange
     lightmap.Init();
     lodFade.Init();
     sh.Init();
-    const bool shadowMask = false;
+    // No shadow-mask buffer in this build: the keyword stays off for every draw.
     passContext.keywords.Disable(kKeywordShadowsShadowMask);
     DeferredDrawKey previous;
     for (uint32_t i = first; i < end; ++i)
@@ -256,8 +256,6 @@ void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange
                 else
                     passContext.keywords.Disable(kKeywordLODFadeCrossFade);
                 SetOddNegativeScale(negativeScale);
-                if (shadowMask)
-                    passContext.keywords.Enable(kKeywordShadowsShadowMask);
                 batcher.ApplyShader(passContext, *object.material, object.shader, pass, p, node.batchingFlags, false, false, nullptr);
                 if (range.writesStencil)
                     device.SetStencilState(range.stencil, int32_t(key.stencilRef) | device.GetGlobalStencilRefBits());
