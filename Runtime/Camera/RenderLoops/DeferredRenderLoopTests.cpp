@@ -283,12 +283,7 @@ protected:
     void UseDeferredShader() { m_Settings->m_Deferred.m_Shader = m_DeferredShader.Get(); }
     RenderNode& AddNode(const std::vector<RenderNodeMaterial>& slots, float z = 5.0f)
     {
-        std::vector<RenderNodeMaterial>& kept = m_Slots.emplace_back(slots);
-        for (RenderNodeMaterial& slot : kept)
-            slot.sharedData->AddRef();
-        RenderNode& node = m_Data->nodes.AppendNode();
-        node = MakeNode(kept.data(), int32_t(kept.size()), Vector3f(0, 0, z));
-        return node;
+        return AppendNodeWithSlots(m_Data->nodes, m_Slots, slots, z);
     }
     // The deferred (3) or pre-pass (2) opaque stage of a render in a stack of the camera.
     DeferredOutputs RenderOpaque(int32_t path, dynamic_array<RenderObjectData>& forward)

@@ -89,12 +89,7 @@ protected:
     // the slots, each holding a reference as a prepared node does.
     RenderNode& AddNode(const std::vector<RenderNodeMaterial>& slots, float z = 5.0f)
     {
-        std::vector<RenderNodeMaterial>& kept = m_Slots.emplace_back(slots);
-        for (RenderNodeMaterial& slot : kept)
-            slot.sharedData->AddRef();
-        RenderNode& node = m_Data->nodes.AppendNode();
-        node = MakeNode(kept.data(), int32_t(kept.size()), Vector3f(0, 0, z));
-        return node;
+        return AppendNodeWithSlots(m_Data->nodes, m_Slots, slots, z);
     }
     void Render(int32_t path = 1)
     {
