@@ -1,7 +1,7 @@
-// The deferred fixture's lit program: white albedo and the world normal. FORWARDBASE lights it by
-// the main directional light's N·L; the DEFERRED variant writes the geometry buffer instead:
-// albedo, no specular, the normal as n * 0.5 + 0.5, and no emission in the low-dynamic-range
-// light buffer's encoding (exp2(-0) = 1).
+// The deferred fixture's lit program: white albedo, the world normal and an emission of 0.1.
+// FORWARDBASE lights it by the main directional light's N·L plus the emission; the DEFERRED
+// variant writes the geometry buffer instead: albedo, no specular, the normal as n * 0.5 + 0.5,
+// and the emission in the low-dynamic-range light buffer's encoding (exp2(-0.1)).
 #ifdef VERTEX
 uniform highp mat4 vuzad_ObjectToWorld;
 uniform highp mat4 vuzad_MatrixVP;
@@ -33,9 +33,9 @@ void main()
     SV_Target0 = vec4(1.0);
     SV_Target1 = vec4(0.0);
     SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);
-    SV_Target3 = vec4(1.0);
+    SV_Target3 = vec4(vec3(exp2(-0.1)), 1.0);
 #else
-    SV_Target0 = vec4(_LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)), 1.0);
+    SV_Target0 = vec4(_LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) + 0.1, 1.0);
 #endif
 }
 #endif
