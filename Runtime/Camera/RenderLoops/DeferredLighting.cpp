@@ -14,7 +14,9 @@
 #include "Runtime/Camera/RenderLoops/DeferredQuads.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Camera/Shadows/Shadows.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -42,6 +44,8 @@ ProfilerMarker s_LightMarker(kProfilerCategoryRender, "RenderDeferred.Light");
 ProfilerMarker s_PrePassLightingMarker(kProfilerCategoryRender, "RenderPrePass.Lighting");
 ProfilerMarker s_PrePassLightMarker(kProfilerCategoryRender, "RenderPrePass.Light");
 
+constexpr int32_t kKeywordLightmapShadowMixing = 14;
+constexpr int32_t kKeywordShadowsShadowMask = 15;
 constexpr int32_t kKeywordStereoCubemapRender = 31;
 
 struct LightNames
@@ -103,6 +107,15 @@ Matrix4x4f WorldToLightMatrix(const SharedLightData& light)
     return translate.MultiplyInPlace(scale).MultiplyInPlace(projection).MultiplyInPlace(worldToLight);
 }
 
+// The light's cookie, or for a spot light without one the render settings' default spot cookie.
+PPtr<Texture> LightCookie(const SharedLightData* light, const CullingLight& culling)
+{
+    if (culling.hasCookie && light != nullptr)
+        return light->m_Cookie;
+    const RenderSettings* settings = culling.type == kDeferredLightSpot ? GetRenderSettingsPtr() : nullptr;
+    return PPtr<Texture>(settings != nullptr ? settings->GetSpotCookie() : nullptr);
+}
+
 // The light buffer bound with the depth surface unless it already is.
 void BindLightBuffer(DeferredLightingSetup& setup)
 {
@@ -152,11 +165,11 @@ void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& e
     else
         shaderData.type = culling.type;
     SetLightKeywords(shaderData, passContext);
-    SetDeferredBuiltinVector("vuzad_OcclusionMaskSelector", Vector4f(1, 0, 0, 0));
+    SetDeferredLightShadowMaskState(light, bakeMode, passContext);
     if (light != nullptr)
         passContext.properties.SetMatrix(Names().worldToLight.index, WorldToLightMatrix(*light), 0);
     if (setup.material != nullptr)
-        setup.material->SetTexture(Names().lightTexture0, culling.hasCookie && light != nullptr ? light->m_Cookie : PPtr<Texture>());
+        setup.material->SetTexture(Names().lightTexture0, LightCookie(light, culling));
     const DeferredLightPlan plan = PlanDeferredLight(
         culling.type, record.reachesNear, record.reachesFar, bakeMode, LightCullingMaskToStencilBits(culling.cullingMask, *setup.layers));
     const Vector3f position = culling.GetPosition();
@@ -198,10 +211,17 @@ void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& e
         EndLightStencilMarking(device);
     }
     const Vector4f& fade = setup.lightmapFade;
+    const float shadowStrength = light != nullptr ? light->m_Shadows.m_Strength : 1.0f;
     if (bakeMode == 0)
+    {
         SetDeferredBuiltinVector("vuzad_LightmapFade", Vector4f(fade.x, fade.y, 0.0f, 0.0f));
+        SetDeferredBuiltinVector("_LightShadowData", Vector4f(1.0f - shadowStrength, fade.y, fade.z, fade.w));
+    }
     else
+    {
         SetDeferredBuiltinVector("vuzad_LightmapFade", fade);
+        SetDeferredBuiltinVector("_LightShadowData", Vector4f(1.0f - shadowStrength, fade.y, 0.0f, 0.0f));
+    }
     int32_t passIndex = 0;
     if (setup.prePass)
         passIndex = setup.hdr ? 1 : 0;
@@ -227,6 +247,33 @@ void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& e
         passContext.keywords.Enable(kKeywordStereoCubemapRender);
     device.PopDebugGroup();
 }
+}
+
+void SetDeferredLightShadowMaskState(const SharedLightData* light, int32_t bakeMode, ShaderPassContext& context)
+{
+    Vector4f selector(1, 0, 0, 0);
+    const int32_t channel = light != nullptr ? light->m_BakingOutput.occlusionMaskChannel : -1;
+    if (channel >= 0 && channel < 4)
+    {
+        selector = Vector4f(0, 0, 0, 0);
+        selector[channel] = 1.0f;
+    }
+    SetDeferredBuiltinVector("vuzad_OcclusionMaskSelector", selector);
+    const bool shadowMask = light != nullptr && light->m_BakingOutput.lightmapBakeMode.lightmapBakeType == 1 &&
+                            light->m_BakingOutput.lightmapBakeMode.mixedLightingMode == 2;
+    if (shadowMask)
+    {
+        context.keywords.Enable(kKeywordShadowsShadowMask);
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        if (quality != nullptr && quality->GetCurrent().shadowmaskMode == 0)
+            context.keywords.Enable(kKeywordLightmapShadowMixing);
+        return;
+    }
+    context.keywords.Disable(kKeywordShadowsShadowMask);
+    if (bakeMode != 0)
+        context.keywords.Enable(kKeywordLightmapShadowMixing);
+    else
+        context.keywords.Disable(kKeywordLightmapShadowMixing);
 }
 
 DeferredLightList::DeferredLightList()

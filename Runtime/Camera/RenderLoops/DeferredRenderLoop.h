@@ -26,6 +26,7 @@ class Mesh;
 class ProfilerMarker;
 class RenderTexture;
 class ShaderPassContext;
+class SharedLightData;
 class SharedMaterialData;
 struct DeviceStencilState;
 struct RenderLoopContext;
@@ -154,6 +155,11 @@ struct DeferredLightingSetup
     RenderTexture* lightBuffer = nullptr;
     RenderSurfaceHandle lightBufferSurface;
 };
+// The shadow-mask selection of a light: its occlusion channel one-hot in
+// vuzad_OcclusionMaskSelector ((1, 0, 0, 0) without one); a mixed light in shadow-mask mode sets
+// SHADOWS_SHADOWMASK (and LIGHTMAP_SHADOW_MIXING under the quality level's shadow-mask mode 0);
+// otherwise LIGHTMAP_SHADOW_MIXING is set exactly for a bake mode other than 0.
+void SetDeferredLightShadowMaskState(const SharedLightData* light, int32_t bakeMode, ShaderPassContext& context);
 // The "RenderDeferred.Lighting" stage: events 6 and 7 around every light, the main light last.
 void RenderDeferredLighting(RenderLoopContext& context, const DeferredLightList& list, DeferredLightingSetup& setup);
 

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
@@ -649,4 +650,36 @@ TEST_F(DeferredLoopTest, TheRenderLoopDrawsTheRemainingObjectsForwardWithoutACle
     ASSERT_NE(groups.end(), forward);
     EXPECT_GT(forward - groups.begin(), std::find(groups.begin(), groups.end(), "RenderDeferred.GBuffer") - groups.begin());
     EXPECT_EQ(groups.end(), std::find(forward, groups.end(), "Clear")) << "the forward loop keeps the deferred image";
+}
+
+// A light's shadow-mask keywords: a mixed light in shadow-mask mode sets SHADOWS_SHADOWMASK, a
+// mixed subtractive one (bake mode 1) LIGHTMAP_SHADOW_MIXING only, a realtime one neither; its
+// occlusion channel selects the mask's channel.
+TEST(DeferredLights, ALightsBakeModeChoosesItsShadowMaskKeywords)
+{
+    constexpr int32_t kShadowMixing = 14;
+    constexpr int32_t kShadowMask = 15;
+    const struct
+    {
+        int32_t bakeType, mixedMode, bakeMode;
+        bool shadowMask, mixing;
+    } cases[] = {{1, 2, 0, true, false}, {1, 1, 1, false, true}, {4, 2, 0, false, false}};
+    for (const auto& c : cases)
+    {
+        SharedLightData* light = new SharedLightData(kMemTempAlloc);
+        light->m_BakingOutput.lightmapBakeMode.lightmapBakeType = c.bakeType;
+        light->m_BakingOutput.lightmapBakeMode.mixedLightingMode = c.mixedMode;
+        light->m_BakingOutput.occlusionMaskChannel = 2;
+        ShaderPassContext context(kMemTempAlloc);
+        context.keywords.Enable(kShadowMixing);
+        context.keywords.Enable(kShadowMask);
+        SetDeferredLightShadowMaskState(light, c.bakeMode, context);
+        EXPECT_EQ(c.shadowMask, context.keywords.IsEnabled(kShadowMask)) << c.bakeType << "/" << c.mixedMode;
+        EXPECT_EQ(c.mixing || c.shadowMask, context.keywords.IsEnabled(kShadowMixing)) << c.bakeType << "/" << c.mixedMode;
+        EXPECT_EQ(Vector4f(0, 0, 1, 0), GetDeferredBuiltinVector("vuzad_OcclusionMaskSelector"));
+        light->Release();
+    }
+    ShaderPassContext context(kMemTempAlloc);
+    SetDeferredLightShadowMaskState(nullptr, 0, context);
+    EXPECT_EQ(Vector4f(1, 0, 0, 0), GetDeferredBuiltinVector("vuzad_OcclusionMaskSelector")) << "no channel";
 }
