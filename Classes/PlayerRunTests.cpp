@@ -974,6 +974,37 @@ TEST(PlayerProgram, ALitQuadShowsItsMainLightAndThePointLightsAdditivePass)
         EXPECT_NEAR(expected[c], int(centre[c]), 2) << "channel " << c;
 }
 
+// The "Deferred" fixture: a perspective camera on the deferred path before the built-in sphere
+// (white, emitting 0.1, its centre 3 units ahead) under a directional light of colour
+// (1, 0.5, 0.25) that meets the sphere's camera-facing point at N·L 0.8; a forward camera over the
+// left quarter of the screen shows a second sphere the same way. The deferred sphere's centre
+// pixel (the screen's centre) reads 0.8 of the light's colour in the linear colour space the
+// fixture renders in, plus the emission, through the geometry buffer, the light and the final
+// pass, within 2 of the forward sphere's centre pixel (the left quarter's centre). A third sphere,
+// 1.2 above the first on a layer the light's culling mask leaves out, keeps only its emission: the
+// light's stencil test rejects that layer. The corners stay the clear's black.
+TEST(PlayerProgram, ADeferredSphereIsLitByItsNDotLAsTheForwardOneIs)
+{
+    const DumpedFrame frame = LastFrame("Deferred");
+    ASSERT_FALSE(frame.pixels.empty());
+    const auto pixel = [&](size_t x, size_t y) { return frame.pixels.data() + (y * frame.width + x) * 4; };
+    const uint8_t* deferred = pixel(frame.width / 2, frame.height / 2);
+    const uint8_t* forward = pixel(frame.width / 8, frame.height / 2);
+    const double excludedNdc = 1.2 / (3.0 * std::tan(3.14159265358979 / 6.0));
+    const uint8_t* excluded = pixel(frame.width / 2, size_t((1.0 - excludedNdc) * 0.5 * double(frame.height)));
+    const uint8_t* corner = pixel(frame.width - 1, 0);
+    const double colour[3] = {1.0, 0.5, 0.25};
+    const double emission = 0.1 * 255.0;
+    for (int c = 0; c < 3; ++c)
+    {
+        const double linear = std::pow((colour[c] + 0.055) / 1.055, 2.4);
+        EXPECT_NEAR(0.8 * 255.0 * linear + emission, double(deferred[c]), 2.0) << "deferred, channel " << c;
+        EXPECT_NEAR(int(forward[c]), int(deferred[c]), 2) << "deferred against forward, channel " << c;
+        EXPECT_NEAR(emission, double(excluded[c]), 2.0) << "excluded layer, channel " << c;
+        EXPECT_EQ(0, int(corner[c])) << "background, channel " << c;
+    }
+}
+
 // The "Shadows" fixture: a camera 10 above a plane, looking straight down (60 degrees), a unit
 // cube standing 0.5 above the plane, and a directional light of shadow strength 0.6 shining down
 // at 45 degrees towards +z. The plane reads N·L 0.707 of white where lit; its point at z 1.25

@@ -20,35 +20,11 @@
 #include "bench/BenchMain.h"
 #include "bench/BenchRenderingEngine.h"
 #include "bench/MemoryGfxDevice.h"
+#include "bench/RenderLoopBenchSupport.h"
 
 namespace
 {
 constexpr int32_t kObjects = 10000;
-
-int64_t s_Drawn = 0;
-void CountDraw(const RenderNode*, uint32_t, uint32_t, int32_t)
-{
-    ++s_Drawn;
-}
-void CountBatch(const RenderNode*, const RenderNodeBatch& batch, uint32_t)
-{
-    s_Drawn += batch.count;
-}
-
-// The quiet memory device, also without the per-draw sheets and debug groups.
-class QuietDevice : public QuietMemoryGfxDevice
-{
-public:
-    void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
-    void PushDebugGroup(const ProfilerMarker&) override {}
-    void PopDebugGroup() override {}
-};
-
-template<typename T>
-T& Produce()
-{
-    return *static_cast<T*>(Object::Produce(nullptr, &T::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-}
 
 // The device, a camera at the origin looking down +z, and 10,000 nodes of one material, each at
 // its own depth.
@@ -63,54 +39,28 @@ struct Scene
     {
         if (!JobSystemExists())
             InitializeJobSystem();
-        gameObject = &Produce<GameObject>();
-        gameObject->AddComponentInternal(Produce<Transform>());
-        camera = &Produce<Camera>();
-        gameObject->AddComponentInternal(*camera);
-        camera->Reset();
-        gameObject->Activate();
         data = VZ_NEW(SharedRenderData, kMemRenderer)(kMemRenderer);
         slots.assign(size_t(kObjects), RenderNodeMaterial{material.get(), -1});
         for (int32_t i = 0; i < kObjects; ++i)
         {
             material->AddRef();
-            RenderNode& node = data->nodes.AppendNode();
-            std::memset(static_cast<void*>(&node), 0, sizeof(node));
             const Vector3f position(float(i % 100) * 0.1f, float(i / 100) * 0.1f, 2.0f + 0.001f * float(i));
-            node.worldMatrix.SetTranslate(position);
-            node.prevWorldMatrix = node.worldMatrix;
-            node.worldAABB = AABB(position, Vector3f(0.05f, 0.05f, 0.05f));
-            node.lightmapIndex = node.dynamicLightmapIndex = 0xFFFF;
-            node.lightmapST = node.dynamicLightmapST = Vector4f(1, 1, 0, 0);
-            node.sortingGroup = 0xFFFFF000u;
-            node.sortingKey = 0x80008000u;
-            node.materials = &slots[size_t(i)];
-            node.materialCount = 1;
-            node.batchingFlags = 1;
-            node.executeCallback = &CountDraw;
-            node.batchedExecuteCallback = &CountBatch;
+            InitBenchNode(data->nodes.AppendNode(), &slots[size_t(i)], position, 0.05f);
         }
     }
     ~Scene()
     {
         data->nodes.Clear(false);
         data->Release();
-        gameObject->Deactivate(0);
-        std::vector<Vuzad::Component*> components;
-        for (const ComponentPair& pair : gameObject->GetComponentPairs())
-            components.push_back(pair.component);
-        for (Vuzad::Component* component : components)
-            DestroySingleObject(component);
-        DestroySingleObject(gameObject);
     }
 
-    QuietDevice device;
+    QuietLoopDevice device;
     renderloop_test::DeviceScope scope;
     renderloop_test::TestShader shader;
     std::unique_ptr<SharedMaterialData, void (*)(SharedMaterialData*)> material;
     std::vector<RenderNodeMaterial> slots;
-    GameObject* gameObject = nullptr;
-    Camera* camera = nullptr;
+    BenchCamera rig;
+    Camera* camera = &rig.Get();
     SharedRenderData* data = nullptr;
     ShaderPassContext context;
 };
@@ -118,10 +68,10 @@ struct Scene
 void BM_DepthPass(benchmark::State& state)
 {
     Scene scene(true);
-    s_Drawn = 0;
+    BenchDrawCount() = 0;
     for (auto _ : state)
         RenderDepthPass(*scene.camera, *scene.data, ReplacementShaderInfo(), 0, scene.context);
-    if (s_Drawn != int64_t(state.iterations()) * kObjects)
+    if (BenchDrawCount() != int64_t(state.iterations()) * kObjects)
         state.SkipWithError("the depth pass did not draw every object");
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
@@ -133,7 +83,7 @@ void BM_ForwardOpaqueUnlit(benchmark::State& state)
     RenderLoopContext& context = *CreateRenderLoopContext(*scene.camera, *scene.data, scene.context, loop);
     SetupSortData(context, false);
     BuildRenderObjectLists(context);
-    s_Drawn = 0;
+    BenchDrawCount() = 0;
     for (auto _ : state)
     {
         // The list as the camera's lists leave it: no subshader chosen yet.
@@ -142,7 +92,7 @@ void BM_ForwardOpaqueUnlit(benchmark::State& state)
         DoForwardShaderRenderLoop(context, context.opaqueObjects, true, false, false, 0, false);
     }
     ReleaseRenderLoopContext(loop);
-    if (s_Drawn != int64_t(state.iterations()) * kObjects)
+    if (BenchDrawCount() != int64_t(state.iterations()) * kObjects)
         state.SkipWithError("the forward pass did not draw every object");
     state.SetItemsProcessed(state.iterations() * kObjects);
 }

@@ -175,6 +175,7 @@ class Camera : public Behaviour
     // Motion vectors (4) without depth (1) add depth, with a warning.
     void SetDepthTextureMode(uint32_t mode);
     int32_t GetRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int32_t path) { m_RenderingPath = path; }
     int32_t GetCameraType() const { return m_CameraType; }
     void SetCameraType(int32_t type) { m_CameraType = type; }
     // 0 on this platform, whatever is stored.

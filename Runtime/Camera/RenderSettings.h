@@ -53,6 +53,7 @@ class RenderSettings : public LevelGameManager
     void ApplySettings();
     bool IsActive() const;
     void SetFogEnabled(bool enabled);
+    bool GetFogEnabled() const { return m_Fog; }
     // The fog values and keywords into the global shader state.
     void ApplyFog();
     // The ambient colours into the global shader state, per camera render.

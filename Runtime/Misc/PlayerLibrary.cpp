@@ -15,6 +15,8 @@
 #include "Runtime/Export/Scripting/TransformBindings.h"
 #include "Runtime/Export/Animation/AnimatorBindings.h"
 #include "Runtime/Export/Time/TimeBindings.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -57,6 +59,13 @@ const ModuleBinding kPlayerModules[] = {
     {"GameCenter", &RegisterModule_GameCenter},
     {kJobsModuleName, &RegisterModule_Jobs},
 };
+
+// The deferred paths' light meshes from the built-in resources.
+Mesh* FindBuiltinMesh(const char* name)
+{
+    BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr();
+    return resources != nullptr ? static_cast<Mesh*>(resources->GetResource(&Mesh::GetClassTypeStatic(), name)) : nullptr;
+}
 }
 
 void RegisterPlayerLibrary()
@@ -64,6 +73,7 @@ void RegisterPlayerLibrary()
     AddClassBindings(kPlayerClasses, std::size(kPlayerClasses));
     AddModuleBindings(kPlayerModules, std::size(kPlayerModules));
     SetActiveColorSpaceQuery(&GetActiveColorSpace);
+    SetDeferredBuiltinMeshQuery(&FindBuiltinMesh);
     InstallShaderCompilerExtensionQueries();
     AddPlayerInternalCallBindings();
 }

@@ -127,6 +127,7 @@ public:
     void SetProbeRecordTexture(ReflectionProbe& probe, Texture* texture);
     void SetDefaultReflection(Texture* texture, float intensity);
     Vector4f GetDefaultReflectionDecodeValues(const Texture* texture) const;
+    const PPtr<Texture>& GetDefaultReflection() const { return m_DefaultReflection; }
     // The texture, or the black cube with usedFallback set.
     static Texture* ResolveReflectionTexture(const PPtr<Texture>& reference, bool& usedFallback);
     // Deletes the free render data of the pool, destroying their textures when asked.

@@ -8,11 +8,14 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilterSet.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
@@ -32,10 +35,13 @@ namespace
 ProfilerMarker s_OpaqueMarker(kProfilerCategoryRender, "Render.OpaqueGeometry");
 ProfilerMarker s_TransparentMarker(kProfilerCategoryRender, "Render.TransparentGeometry");
 ProfilerMarker s_MotionVectorsMarker(kProfilerCategoryRender, "Render.MotionVectors");
+ProfilerMarker s_IntoDepthMarker(kProfilerCategoryRender, "RenderDeferred.ForwardObjectsIntoDepth");
+ProfilerMarker s_IntoDepthNormalsMarker(kProfilerCategoryRender, "RenderDeferred.ForwardObjectsIntoDepthNormals");
 RenderLoopBuildSettings s_BuildSettings;
 
 constexpr int32_t kKeywordStereoCubemapRender = 31;
 constexpr uint32_t kShadowsOnlyFlags = 3u << 6;
+constexpr uint32_t kTargetFlagsRemainingForward = 128;
 
 // The node's custom-property word of a material slot.
 uint32_t CustomPropertyWord(const RenderNode& node, int32_t slot)
@@ -224,10 +230,21 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
     SetupSortData(context, context.replacementShader);
     BuildRenderObjectLists(context);
     Camera& camera = *context.camera;
+    DeferredOutputs deferred;
     {
         GpuDebugGroupScope scope(device, s_OpaqueMarker);
-        // Every path draws its opaque list forward here; path 0 with the vertex-lit subshaders.
-        DoForwardShaderRenderLoop(context, context.opaqueObjects, true, false, true, 0, renderingPath == 0);
+        // The deferred paths draw what they can and hand back the rest for the forward loop, which
+        // then draws into their image without clearing it; path 0 draws with the vertex-lit
+        // subshaders.
+        dynamic_array<RenderObjectData> forward(kMemTempJobAlloc);
+        if (renderingPath == 3)
+            DoDeferredRenderLoop(context, context.opaqueObjects, forward, deferred);
+        else if (renderingPath == 2)
+            DoPrePassRenderLoop(context, context.opaqueObjects, forward, deferred);
+        if (renderingPath == 2 || renderingPath == 3)
+            RenderRemainingForwardObjects(context, renderingPath, deferred, forward);
+        else
+            DoForwardShaderRenderLoop(context, context.opaqueObjects, true, false, true, 0, renderingPath == 0);
     }
     camera.RenderSkybox();
     {
@@ -241,12 +258,68 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
     {
         GpuDebugGroupScope scope(device, s_TransparentMarker);
         DoForwardShaderRenderLoop(context, context.transparentObjects, false, false, false, 0, renderingPath == 0);
+        RenderForwardObjectsIntoDepthTextures(context, deferred, context.transparentObjects, false, false);
     }
     RestoreCameraMatrices(camera);
     // A render with a replacement shader draws no halos.
     if (HaloManager* halos = GetHaloManagerPtr(); halos != nullptr && halos->HasHalos() && !context.replacementShader)
         halos->RenderHalos(camera, *context.passContext, camera.GetWorldToCameraMatrix());
     device.SetSRGBWrite(savedSRGBWrite);
+}
+
+void RenderRemainingForwardObjects(RenderLoopContext& context, int32_t renderingPath, const DeferredOutputs& deferred,
+                                   const dynamic_array<RenderObjectData>& forward)
+{
+    if (forward.empty())
+        return;
+    RenderSettings* settings = renderingPath == 3 ? GetRenderSettingsPtr() : nullptr;
+    const bool fog = settings != nullptr && settings->GetFogEnabled();
+    if (fog)
+        settings->SetFogEnabled(false);
+    DoForwardShaderRenderLoop(context, forward, true, true, false, kTargetFlagsRemainingForward, false);
+    if (fog)
+        settings->SetFogEnabled(true);
+    RenderForwardObjectsIntoDepthTextures(context, deferred, forward, false, true);
+}
+
+void RenderForwardObjectsIntoDepthTextures(RenderLoopContext& context, const DeferredOutputs& deferred,
+                                           const dynamic_array<RenderObjectData>& objects, bool renderDirectly, bool skipDepth)
+{
+    if (deferred.depthTexture == nullptr || objects.empty())
+        return;
+    GfxDevice& device = *GetGfxDevice();
+    Camera& camera = *context.camera;
+    ShaderPassContext& passContext = *context.passContext;
+    const DeferredTarget target = DeferredTarget::OfCamera(camera);
+    if (!skipDepth && GetGraphicsCaps().rendersDeferredDepthTexture && (camera.GetDepthTextureMode() & kDepthTextureModeDepthBit) != 0)
+    {
+        GpuDebugGroupScope scope(device, s_IntoDepthMarker);
+        if (renderDirectly)
+            RenderTexture::SetActive(deferred.depthTexture);
+        else
+        {
+            DeferredTarget depth = target;
+            depth.texture = deferred.depthTexture;
+            depth.color = deferred.depthTexture->GetColorSurfaceHandle();
+            depth.Activate();
+        }
+        RenderDepthPassForList(camera, objects, *context.renderData, ReplacementShaderInfo(), 0, passContext);
+        camera.ActivateTarget();
+    }
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (deferred.depthNormalsTexture == nullptr || settings == nullptr || (camera.GetDepthTextureMode() & kDepthTextureModeDepthNormalsBit) == 0)
+        return;
+    const BuiltinShaderSettings& setting = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
+    Shader* shader = setting.m_Mode != kBuiltinShaderDisabled ? setting.m_Shader.Get() : nullptr;
+    if (shader == nullptr)
+        return;
+    GpuDebugGroupScope scope(device, s_IntoDepthNormalsMarker);
+    DeferredTarget depthNormals = target;
+    depthNormals.texture = deferred.depthNormalsTexture;
+    depthNormals.color = deferred.depthNormalsTexture->GetColorSurfaceHandle();
+    depthNormals.Activate();
+    RenderReplacementPassForList(camera, objects, *context.renderData, shader, "RenderType", passContext);
+    camera.ActivateTarget();
 }
 
 void RenderImageFilters(RenderLoop& loop, bool opaqueOnly)

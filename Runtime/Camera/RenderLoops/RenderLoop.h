@@ -4,8 +4,8 @@
 // rendering path, skybox, opaque image filters, transparent geometry). Each stage opens a GPU
 // debug group and a profiler sample of its marker and closes both on every exit. The context of
 // one render is shared with the jobs that draw it and goes with the last reference. The deferred
-// and pre-pass paths draw forward in this build; the motion-vector pass follows the skybox; the
-// camera's command-buffer events fire between the stages. Main thread.
+// and pre-pass paths draw what they can and leave the rest to the forward loop; the motion-vector
+// pass follows the skybox; the camera's command-buffer events fire between the stages. Main thread.
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Camera/RenderLoops/RenderObjectData.h"
@@ -23,6 +23,7 @@ class RenderNodeQueue;
 class RenderTexture;
 class ShaderPassContext;
 class SharedRenderData;
+struct DeferredOutputs;
 struct RenderLoopContext;
 
 // Opens a GPU debug group and a profiler sample of the marker; closes both when it goes.
@@ -95,6 +96,17 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath);
 // Runs the camera's after-opaque image effects, or its final ones (which also bring the stack's
 // intermediate into its target); the texture that holds the image afterwards is the camera's.
 void RenderImageFilters(RenderLoop& loop, bool opaqueOnly);
+// The objects a deferred path (2 or 3) left to the forward loop: drawn opaque without dynamic
+// batching and without a clear (fog off for deferred shading), then into the path's
+// depth-normals texture.
+void RenderRemainingForwardObjects(RenderLoopContext& context, int32_t renderingPath, const DeferredOutputs& deferred,
+                                   const dynamic_array<RenderObjectData>& forward);
+// Forward-drawn objects added to a deferred path's depth texture (when the path's depth buffer is
+// the camera's depth texture and the camera asks for one; unless skipDepth) and depth-normals
+// texture (through the built-in depth-normals shader by "RenderType"); nothing without a depth
+// texture.
+void RenderForwardObjectsIntoDepthTextures(RenderLoopContext& context, const DeferredOutputs& deferred,
+                                           const dynamic_array<RenderObjectData>& objects, bool renderDirectly, bool skipDepth);
 // The end of a camera's render: returns the render's grab textures to the pool, then drops the
 // camera's reference to its context.
 void ReleaseRenderLoopContext(RenderLoop& loop);

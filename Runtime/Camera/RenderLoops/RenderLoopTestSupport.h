@@ -4,10 +4,12 @@
 // vertex variant reporting channels 9), materials' shared data over them, and render nodes whose
 // callbacks record what they receive.
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
@@ -160,6 +162,21 @@ inline void RecordBatch(const RenderNode*, const RenderNodeBatch& batch, uint32_
 }
 
 // A zeroed node with the recording callbacks and the given materials (shared data not referenced).
+inline RenderNode MakeNode(RenderNodeMaterial* materials, int32_t materialCount, const Vector3f& position);
+
+// A node at z on the queue with a kept copy of the slots, each holding a reference as a prepared
+// node does.
+inline RenderNode& AppendNodeWithSlots(RenderNodeQueue& queue, std::list<std::vector<RenderNodeMaterial>>& kept,
+                                       const std::vector<RenderNodeMaterial>& slots, float z)
+{
+    std::vector<RenderNodeMaterial>& copy = kept.emplace_back(slots);
+    for (RenderNodeMaterial& slot : copy)
+        slot.sharedData->AddRef();
+    RenderNode& node = queue.AppendNode();
+    node = MakeNode(copy.data(), int32_t(copy.size()), Vector3f(0, 0, z));
+    return node;
+}
+
 inline RenderNode MakeNode(RenderNodeMaterial* materials, int32_t materialCount, const Vector3f& position)
 {
     RenderNode node;

@@ -1,7 +1,7 @@
 // One camera render through the loop on the recording device: which nodes reach the opaque and
 // transparent lists with which keys, the stages' debug groups balanced on every exit, the clears
 // of the clear flags, the sRGB-write state kept, pass application only on state change, the
-// vertex-lit and deferred paths drawing forward, and the camera's culling parameters, the eyes
+// vertex-lit path and an orthographic deferred camera drawing forward, and the camera's culling parameters, the eyes
 // combined through the XR device; the depth, replacement and motion-vector passes' own rules.
 #include <gtest/gtest.h>
 #include <cmath>
@@ -89,12 +89,7 @@ protected:
     // the slots, each holding a reference as a prepared node does.
     RenderNode& AddNode(const std::vector<RenderNodeMaterial>& slots, float z = 5.0f)
     {
-        std::vector<RenderNodeMaterial>& kept = m_Slots.emplace_back(slots);
-        for (RenderNodeMaterial& slot : kept)
-            slot.sharedData->AddRef();
-        RenderNode& node = m_Data->nodes.AppendNode();
-        node = MakeNode(kept.data(), int32_t(kept.size()), Vector3f(0, 0, z));
-        return node;
+        return AppendNodeWithSlots(m_Data->nodes, m_Slots, slots, z);
     }
     void Render(int32_t path = 1)
     {
@@ -429,11 +424,13 @@ TEST_F(RenderLoopTest, VertexLitAndDeferredPathsDrawForward)
     }
     ReleaseRenderLoopContext(loop);
 
+    // The path the camera resolves to: an orthographic camera set to deferred draws forward.
     m_Camera->SetOrthographic(true);
     for (int32_t path : {0, 3})
     {
         Received().clear();
-        Render(path);
+        m_Camera->SetRenderingPath(path);
+        Render(m_Camera->CalculateRenderingPath());
         EXPECT_EQ((std::vector<std::string>{"draw 0 sub 0 ch 9"}), Received()) << path;
     }
 }

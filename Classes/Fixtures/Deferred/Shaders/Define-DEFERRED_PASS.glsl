@@ -1,0 +1,1 @@
+#define DEFERRED_PASS

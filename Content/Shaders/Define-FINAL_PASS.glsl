@@ -1,0 +1,1 @@
+#define FINAL_PASS
