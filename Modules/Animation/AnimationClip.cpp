@@ -1,4 +1,6 @@
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorOverrideController.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/AnimationLibrary.h"
@@ -341,6 +343,8 @@ const ClassBinding kAnimationClasses[] = {
     {"Avatar", &Avatar::RegisterClass},
     {"RuntimeAnimatorController", &RuntimeAnimatorController::RegisterClass},
     {"AnimatorController", &AnimatorController::RegisterClass},
+    {"AnimatorOverrideController", &AnimatorOverrideController::RegisterClass},
+    {"Animator", &Animator::RegisterClass},
 };
 }
 
