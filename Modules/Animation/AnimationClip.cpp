@@ -15,6 +15,7 @@
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/Bindings/InternalCallsAnimation.gen.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -352,5 +353,6 @@ void RegisterAnimationLibrary()
 {
     AddClassBindings(kAnimationClasses, std::size(kAnimationClasses));
     AddAnimationModuleBindings();
+    AddAnimatorComponentBindings();
     RegisterConstraintManager();
 }
