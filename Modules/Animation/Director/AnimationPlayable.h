@@ -60,11 +60,21 @@ struct AnimationEvaluationOutput
     uint8_t m_SecondFlag = 0;
 };
 
-// A clip and the weight it plays with, as the event collection reports it.
+// A clip and the weight it plays with, as the event collection reports it: the span of clip
+// time (seconds) whose events are due, the state's values and int, the clip's instance id, the
+// signed speed and whether events at the span's end fire.
 struct AnimationPlayableEvent
 {
-    AnimationClipPlayable* m_Playable;
-    float m_Weight;
+    AnimationClipPlayable* m_Playable = nullptr;
+    float m_Weight = 0.0f;
+    AnimationClip* m_Clip = nullptr;
+    float m_Time = 0.0f;
+    float m_PreviousTime = 0.0f;
+    float m_StateValues[8] = {};
+    int32_t m_StateInt = 0;
+    int32_t m_ClipInstanceID = 0;
+    float m_Speed = 1.0f;
+    bool m_Fire = true;
 };
 
 class AnimationPlayable : public Playable
@@ -92,6 +102,8 @@ public:
     virtual void AllocateBindings(const AnimationEvaluationConstant& constant);
     virtual void DeallocateBindings();
     virtual void SetLastEventWeight(float) {}
+    // The clip playable this is, else null.
+    virtual AnimationClipPlayable* AsClipPlayable() { return nullptr; }
 
     // The animation playable at the input, passing through playables of another kind along the
     // port each connection came from; null past any playable's input count.

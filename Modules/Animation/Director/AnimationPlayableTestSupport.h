@@ -1,10 +1,14 @@
 #pragma once
 // Test-only evaluation target for animation playables: a small bound layout (one transform's
 // position, rotation and scale, one float and one integer) with its defaults, the evaluation
-// constant over it and the result node output, and a leaf playable that writes fixed values.
-// Evaluate runs the binding walk and the two passes on a source, as the animation output does.
+// constant over it and the result node output, clips whose one curve feeds the float, and a leaf
+// playable that writes fixed values. Evaluate runs the binding walk and the two passes on a
+// source, as the animation output does.
 #include <vector>
+#include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Modules/Animation/zezazor/ValueArray.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -40,14 +44,29 @@ public:
         m_Evaluation.m_DefaultValues = m_Defaults;
         m_Result = za::CreateAnimationNodeOutput(*m_Constant, false, true, m_Heap);
         m_Graph = GetDirectorManager().CreateGraph(nullptr);
+        m_ClipRecords.reserve(kMaxClips);
     }
     ~AnimationTestTarget()
     {
         GetDirectorManager().DestroyGraph(m_Graph->GetHandle());
         GetDirectorManager().ProcessCommands();
+        for (AnimationClip* clip : m_Clips)
+            DestroySingleObject(clip);
         za::DestroyAnimationNodeOutput(m_Result, m_Heap);
         DestroyBlob(m_Defaults, m_Heap);
         za::DestroyValueArrayConstant(m_Constant, m_Heap);
+    }
+
+    // A clip whose curve holds x at every time.
+    AnimationClip& ConstantClip(float x) { return AddClip(1, {x}, 0.0f, 1.0f, false); }
+    // A clip of the given length whose curve rises from 0 at its start to 1 at its stop.
+    AnimationClip& RampClip(float length, bool loop) { return AddClip(2, {0.0f, 1.0f}, 0.0f, length, loop); }
+    // An event at time on the clip.
+    static void AddEvent(AnimationClip& clip, float time)
+    {
+        AnimationEvent event;
+        event.m_Time = time;
+        clip.m_Events.push_back(event);
     }
 
     PlayableGraph& Graph() { return *m_Graph; }
@@ -69,6 +88,67 @@ public:
     }
 
 private:
+    static constexpr size_t kMaxClips = 16;
+
+    // frames 1: a constant curve; 2: a dense curve sampled at the start and the stop.
+    AnimationClip& AddClip(int32_t frames, std::vector<float> samples, float start, float stop, bool loop)
+    {
+        EnsureSceneGraphStarted();
+        AnimationClip* clip = serialize_test::Create<AnimationClip>();
+        zezazor::memory::ChainedAllocator& allocator = clip->GetAllocator();
+        za::ClipMuscleConstant* muscle = NewBlobRecord<za::ClipMuscleConstant>(allocator, 16);
+        za::Clip* curves = NewBlobRecord<za::Clip>(allocator, 8);
+        float* values = static_cast<float*>(allocator.Allocate(sizeof(float) * samples.size(), 4));
+        std::copy(samples.begin(), samples.end(), values);
+        if (frames == 1)
+        {
+            curves->m_ConstantClip.data.m_Count = 1;
+            curves->m_ConstantClip.data.m_Data.Set(values);
+        }
+        else
+        {
+            curves->m_DenseClip.m_FrameCount = frames;
+            curves->m_DenseClip.m_CurveCount = 1;
+            curves->m_DenseClip.m_SampleRate = stop > start ? float(frames - 1) / (stop - start) : 0.0f;
+            curves->m_DenseClip.m_BeginTime = start;
+            curves->m_DenseClip.m_SampleArray.m_Count = uint32_t(samples.size());
+            curves->m_DenseClip.m_SampleArray.m_Data.Set(values);
+        }
+        muscle->m_Clip.Set(curves);
+        muscle->m_StartTime = start;
+        muscle->m_StopTime = stop;
+        muscle->m_LoopTime = loop;
+        clip->SetMuscleClip(muscle, 1);
+        m_Clips.push_back(clip);
+        za::ClipBindingRecord record;
+        record.m_Clip = clip;
+        record.m_ValueCount = 1;
+        record.m_Bindings = FloatCurveBindings();
+        m_ClipRecords.push_back(record);
+        m_Evaluation.m_ClipBindings = m_ClipRecords.data();
+        m_Evaluation.m_ClipBindingCount = uint32_t(m_ClipRecords.size());
+        return *clip;
+    }
+    // The maps of the layout: the float takes the clip's curve 0, nothing else is animated.
+    static za::ClipBindings FloatCurveBindings()
+    {
+        static int16_t none[1] = {-1};
+        static int16_t first[1] = {0};
+        static int16_t noOrder[1] = {0};
+        za::ClipBindings bindings;
+        bindings.m_PositionIndex = none;
+        bindings.m_QuaternionIndex = none;
+        bindings.m_EulerIndex = none;
+        bindings.m_RotationOrder = noOrder;
+        bindings.m_ScaleIndex = none;
+        bindings.m_FloatIndex = first;
+        bindings.m_IntIndex = none;
+        bindings.m_IntIsObjectTable = noOrder;
+        return bindings;
+    }
+
+    std::vector<AnimationClip*> m_Clips;
+    std::vector<za::ClipBindingRecord> m_ClipRecords;
     zezazor::memory::HeapAllocator m_Heap;
     za::ValueArrayConstant* m_Constant = nullptr;
     za::ValueArray* m_Defaults = nullptr;

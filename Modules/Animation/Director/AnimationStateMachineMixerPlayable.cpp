@@ -1,4 +1,5 @@
 #include "Modules/Animation/Director/AnimationStateMachineMixerPlayable.h"
+#include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 
 namespace za = zezazor::animation;
@@ -95,10 +96,16 @@ void AnimationStateMachineMixerPlayable::PromoteNextState()
             Playable::DisconnectInput(this, slot);
         m_InputsChanged = false;
         Reconnect({{next, kCurrentSlot}, {current, kNextSlot}}, 0);
-        // The old current tree's clip inputs (all but its trailing pose playable) fall silent.
+        // The old current tree's clip inputs (all but its trailing pose playable) fall silent
+        // and lose their clips.
         if (current != nullptr)
             for (int32_t i = 0; i + 1 < current->GetInputCount(); ++i)
+            {
                 current->SetInputWeight(i, 0.0f);
+                if (AnimationPlayable* input = current->GetAnimationInput(i))
+                    if (AnimationClipPlayable* clip = input->AsClipPlayable())
+                        clip->SetClip(nullptr);
+            }
     }
     else
     {
@@ -140,4 +147,72 @@ void AnimationStateMachineMixerPlayable::RestoreLayout(bool frozen, bool ikOnFee
         PromoteNextState();
     else if (m_PoseSlot != kCurrentSlot && frozen)
         FreezeCurrentState(ikOnFeet, false);
+}
+
+void AnimationStateMachineMixerPlayable::BindStateMachine(const zezazor::animation::StateMachineConstant* stateMachine, uint32_t motionSet,
+                                                          const AnimationBlendTreeClips& clips)
+{
+    m_StateMachine = stateMachine;
+    m_MotionSet = motionSet;
+    m_Clips = clips;
+}
+
+AnimationBlendTreePlayable* AnimationStateMachineMixerPlayable::GetStateTree(bool current) const
+{
+    if (current && m_PoseSlot == kCurrentSlot)
+        return nullptr;
+    return static_cast<AnimationBlendTreePlayable*>(GetStateInput(current));
+}
+
+void AnimationStateMachineMixerPlayable::SetInputWeight(za::StateSide side, float weight)
+{
+    Playable::SetInputWeight(side == za::kCurrentSide ? kCurrentSlot : kNextSlot, weight);
+}
+
+void AnimationStateMachineMixerPlayable::SetupStatePlayables(za::StateSide side, uint32_t state)
+{
+    AnimationBlendTreePlayable* tree = GetStateTree(side == za::kCurrentSide);
+    if (tree == nullptr || m_StateMachine == nullptr || state >= m_StateMachine->m_StateConstantArray.m_Count)
+        return;
+    const za::StateConstant& constant = *m_StateMachine->m_StateConstantArray[state];
+    m_SlotStates[side] = state;
+    AnimationBlendTreeState played;
+    played.m_IKOnFeet = constant.m_IKOnFeet;
+    played.m_KeepRootDefaults = !constant.m_WriteDefaultValues;
+    played.m_Speed = constant.m_Speed;
+    tree->SetBlendTree(constant.GetBlendTree(m_MotionSet), played, m_Clips);
+    for (int32_t i = 0; i < tree->GetClipInputCount(); ++i)
+        tree->Playable::SetInputWeight(i, 0.0f);
+}
+
+void AnimationStateMachineMixerPlayable::ResetStateMixers()
+{
+    PromoteNextState();
+    m_SlotStates[za::kCurrentSide] = m_SlotStates[za::kNextSide];
+}
+
+void AnimationStateMachineMixerPlayable::FreezeCurrentPose(bool ikOnFeet, bool currentHadWeightedInput)
+{
+    FreezeCurrentState(ikOnFeet, !currentHadWeightedInput);
+    MarkCurrentInterrupted();
+}
+
+void AnimationStateMachineMixerPlayable::MarkCurrentInterrupted()
+{
+    // The pose in the current slot holds the layer's pose as it was when the transition broke off.
+    if (m_PoseSlot == kCurrentSlot)
+        if (AnimationPosePlayable* pose = PosePlayable())
+            pose->m_CaptureRequested = true;
+}
+
+bool AnimationStateMachineMixerPlayable::StepStateMotion(za::StateSide side, const za::StateMotionStep& step)
+{
+    AnimationBlendTreePlayable* tree = GetStateTree(side == za::kCurrentSide);
+    const uint32_t state = m_SlotStates[side];
+    if (tree == nullptr || m_StateMachine == nullptr || state >= m_StateMachine->m_StateConstantArray.m_Count)
+        return false;
+    const za::StateConstant& constant = *m_StateMachine->m_StateConstantArray[state];
+    if (step.m_Leaves != nullptr)
+        tree->ApplyBlendTreeWeights(*step.m_Leaves, constant.m_Speed * step.m_SpeedFactor, step.m_Mirror, step.m_CycleOffset);
+    return tree->SetClipTimes(step.m_Time, step.m_PreviousTime);
 }

@@ -3,7 +3,8 @@
 // captured from the layer's evaluated output and plays it back unchanged, and the state machine
 // mixer, whose three inputs hold the current state, the next state and a frozen pose, moved
 // between these slots when a transition ends or is interrupted.
-#include "Modules/Animation/Director/AnimationMixerPlayable.h"
+#include "Modules/Animation/Director/AnimationBlendTreePlayable.h"
+#include "Modules/Animation/zezazor/StateMachine.h"
 
 class AnimationPosePlayable : public AnimationPlayable
 {
@@ -23,9 +24,13 @@ public:
     uint8_t m_IKOnFeet = 0;
 };
 
-class AnimationStateMachineMixerPlayable : public AnimationMixerPlayable
+// It is the mixer a controller's state machine drives for one motion set: the update sets the
+// weights of its two state slots, binds a state's blend tree to a slot, hands a slot's tree its
+// leaves and times, promotes the next state and freezes an interrupted transition's pose.
+class AnimationStateMachineMixerPlayable : public AnimationMixerPlayable, public zezazor::animation::StateMachineMixer
 {
 public:
+    using AnimationMixerPlayable::SetInputWeight;
     enum : int32_t
     {
         kCurrentSlot = 0,
@@ -43,8 +48,27 @@ public:
     // Brings the layout in line with a frozen flag.
     void RestoreLayout(bool frozen, bool ikOnFeet);
 
+    // The state machine and motion set the mixer plays, and the clips its leaves index.
+    void BindStateMachine(const zezazor::animation::StateMachineConstant* stateMachine, uint32_t motionSet, const AnimationBlendTreeClips& clips);
+    // The blend tree of a state slot; null while the frozen pose holds the current slot.
+    AnimationBlendTreePlayable* GetStateTree(bool current) const;
+
+    // What the state machine update drives.
+    void SetInputWeight(zezazor::animation::StateSide side, float weight) override;
+    void SetupStatePlayables(zezazor::animation::StateSide side, uint32_t state) override;
+    void ResetStateMixers() override;
+    void FreezeCurrentPose(bool ikOnFeet, bool currentHadWeightedInput) override;
+    void MarkCurrentInterrupted() override;
+    bool IsFrozenPoseEmpty() const override { return m_FrozenPoseEmpty; }
+    bool StepStateMotion(zezazor::animation::StateSide side, const zezazor::animation::StateMotionStep& step) override;
+
     int32_t m_PoseSlot = kPoseSlot;
     bool m_FrozenPoseEmpty = false;
+    const zezazor::animation::StateMachineConstant* m_StateMachine = nullptr;
+    uint32_t m_MotionSet = 0;
+    AnimationBlendTreeClips m_Clips;
+    // The state bound to the current and the next slot.
+    uint32_t m_SlotStates[2] = {zezazor::animation::kNoIndex, zezazor::animation::kNoIndex};
 
 private:
     AnimationPlayable* InputAt(int32_t index) const

@@ -197,6 +197,9 @@ bool UpdateControllerStateMachines(const ControllerConstant& constant, Controlle
         machineMemory->m_RebuildPlayables = false;
         valid = update.m_Sender == nullptr || update.m_Sender->IsGraphValid();
     }
+    // A graph made invalid by a behaviour may have lost this memory: nothing more is touched.
+    if (!valid)
+        return false;
     if (ValueArray* values = memory.m_Values.Get(); values != nullptr && workspace.m_TriggerResetFlags != nullptr)
         for (uint32_t b = 0; b < workspace.m_TriggerResetCount && b < values->m_BoolValues.m_Count; ++b)
             if (workspace.m_TriggerResetFlags[b])
