@@ -4,6 +4,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/AnimatorOverrideController.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/zezazor/Skeleton.h"
@@ -943,42 +944,59 @@ void Animator::SetSpeed(float speed)
         SetSpeedOfPlayable(m_Speed);
 }
 
-// ---- Controller playables -----------------------------------------------------------------------
-// The controller playable is not part of this library yet: no Animator can create one, so the
-// lists of reached controller playables stay empty and the operations below are never reached.
+// ---- Controller playables ----------------------------------------------------------------------
 
-AnimationPlayable* Animator::CreateControllerPlayableNode(PlayableGraph&, RuntimeAnimatorController&)
+AnimationPlayable* Animator::CreateControllerPlayableNode(PlayableGraph& graph, RuntimeAnimatorController& controller)
 {
-    return nullptr;
+    AnimatorControllerPlayable* playable = graph.CreatePlayable<AnimatorControllerPlayable>(0);
+    playable->SetAnimatorController(&controller);
+    return playable;
 }
 
-void Animator::SetControllerOfPlayable(RuntimeAnimatorController&, bool)
+void Animator::SetControllerOfPlayable(RuntimeAnimatorController& controller, bool keepState)
 {
+    AnimatorControllerPlayable* playable = static_cast<AnimatorControllerPlayable*>(m_ControllerPlayable);
+    if (keepState)
+        playable->AssignAnimatorController(&controller);
+    else
+        playable->SetAnimatorController(&controller);
 }
 
-void Animator::SetSpeedOfPlayable(float)
+void Animator::SetSpeedOfPlayable(float speed)
 {
+    AnimatorControllerPlayable* playable = static_cast<AnimatorControllerPlayable*>(m_ControllerPlayable);
+    if (za::ControllerInput* input = playable->GetControllerInput())
+        input->m_Speed = speed;
 }
 
-int32_t Animator::ControllerPlayableLayerCount(AnimatorControllerPlayable&)
+int32_t Animator::ControllerPlayableLayerCount(AnimatorControllerPlayable& playable)
 {
-    return 0;
+    return playable.GetLayerCount();
 }
 
-int32_t Animator::ControllerPlayableSetParameter(AnimatorControllerPlayable&, int32_t, bool, int32_t)
+int32_t Animator::ControllerPlayableSetParameter(AnimatorControllerPlayable& playable, int32_t id, bool value, int32_t operation)
 {
-    return kParameterNoCompiledController;
+    switch (operation)
+    {
+        case kOperationSetTrigger: return playable.SetTrigger(uint32_t(id));
+        case kOperationResetTrigger: return playable.ResetTrigger(uint32_t(id));
+        default: return playable.SetBool(uint32_t(id), value);
+    }
 }
 
-void Animator::ControllerPlayableGoToState(AnimatorControllerPlayable&, int32_t, int32_t, float, float, float)
+void Animator::ControllerPlayableGoToState(AnimatorControllerPlayable& playable, int32_t layer, int32_t stateHash, float normalizedTime,
+                                           float transitionDuration, float transitionTime)
 {
+    playable.GotoStateNormalized(layer, uint32_t(stateHash), normalizedTime, transitionDuration, transitionTime);
 }
 
-bool Animator::ControllerPlayableHasBehaviours(AnimatorControllerPlayable&)
+bool Animator::ControllerPlayableHasBehaviours(AnimatorControllerPlayable& playable)
 {
-    return false;
+    return playable.HasBehaviours();
 }
 
-void Animator::ResetControllerPlayableIfUncompiled(AnimatorControllerPlayable&, RuntimeAnimatorController*)
+void Animator::ResetControllerPlayableIfUncompiled(AnimatorControllerPlayable& playable, RuntimeAnimatorController* current)
 {
+    if (playable.GetAnimatorController() != current && playable.GetControllerConstant() == nullptr)
+        playable.Rebuild();
 }
