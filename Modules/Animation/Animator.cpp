@@ -57,6 +57,7 @@ AnimationPlayableOutput* OutputOf(const HPlayableOutput& handle)
 
 Animator::Animator(MemLabelId label)
     : Behaviour(label)
+    , m_ClipBindingRecords(kMemAnimation)
     , m_PlayedClips(kMemAnimation)
     , m_BoundOutputs(kMemAnimation)
     , m_ControllerPlayables(kMemAnimation)
@@ -538,6 +539,13 @@ void Animator::UpdateEvaluationConstant()
     if (m_EvaluationConstantVersion != m_BindingVersion)
     {
         AnimationEvaluationConstant constant;
+        m_ClipBindingRecords.clear();
+        if (const za::AnimationSet* set = m_SceneBinding.m_Set != nullptr ? m_SceneBinding.m_Set->animationSet : nullptr)
+            for (uint32_t i = 0; i < set->m_ClipCount; ++i)
+                m_ClipBindingRecords.push_back(za::ClipBindingRecord{set->m_ClipConstant[i].m_Clip, set->m_ClipConstant[i].m_TotalUsedOptimizedCurveCount,
+                                                                     set->m_ClipConstant[i].m_Bindings});
+        constant.m_ClipBindings = m_ClipBindingRecords.data();
+        constant.m_ClipBindingCount = uint32_t(m_ClipBindingRecords.size());
         if (const AnimatorBindingConstant* binding = m_SceneBinding.m_Constant)
         {
             constant.m_ValueConstant = binding->m_ValueSet->m_Constant;
@@ -743,6 +751,8 @@ void Animator::RemoveBoundOutput(AnimationPlayableOutput& output)
             continue;
         const HPlayable source = m_BoundOutputs[i].source;
         m_BoundOutputs.erase(m_BoundOutputs.begin() + i);
+        // The binding was made for the set of outputs that still held this one.
+        ClearBinding();
         if (!source.IsNull())
         {
             if (m_ControllerPlayable != nullptr && source.Get() == m_ControllerPlayable)

@@ -256,6 +256,8 @@ private:
     SceneBinding m_SceneBinding;
     AnimationEvaluationConstant m_EvaluationConstant;
     uint32_t m_EvaluationConstantVersion = 1;
+    // Per clip of the bound set, the maps its playables evaluate through.
+    dynamic_array<zezazor::animation::ClipBindingRecord> m_ClipBindingRecords;
     // The evaluation mask (one flag per bound value) and its stamp.
     zezazor::animation::ValueArrayMask* m_EvaluationMask = nullptr;
     uint32_t m_EvaluationStateVersion = 1;
