@@ -59,6 +59,49 @@ inline za::ControllerDescription PanelController(uint32_t layers)
     return description;
 }
 
+// A clip whose constant curves hold the animated object's own position at (x, 0, 0).
+inline AnimationClip* NewPositionClip(float x)
+{
+    AnimationClip* clip = serialize_test::Create<AnimationClip>();
+    zezazor::memory::ChainedAllocator& allocator = clip->GetAllocator();
+    za::ClipMuscleConstant* muscle = NewBlobRecord<za::ClipMuscleConstant>(allocator, 16);
+    za::Clip* curves = NewBlobRecord<za::Clip>(allocator, 8);
+    float* values = static_cast<float*>(allocator.Allocate(3 * sizeof(float), 4));
+    values[0] = x;
+    values[1] = 0.0f;
+    values[2] = 0.0f;
+    curves->m_ConstantClip.data.m_Count = 3;
+    curves->m_ConstantClip.data.m_Data.Set(values);
+    muscle->m_Clip.Set(curves);
+    clip->SetMuscleClip(muscle, 1);
+    GenericBinding binding;
+    CreateTransformGenericBinding(core::string(""), kBindTransformPosition, binding);
+    clip->m_ClipBindingConstant.genericBindings.push_back(binding);
+    return clip;
+}
+
+// The panel controller over two new clips (x = 0 and x = 100), which the caller destroys after it.
+inline AnimatorController* NewPanelController(uint32_t layers)
+{
+    AnimatorController* controller = serialize_test::Create<AnimatorController>();
+    controller->SetName("Panel");
+    controller->SetController(za::BuildControllerConstant(PanelController(layers), controller->GetAllocator()), 0);
+    controller->GetClipList().push_back(PPtr<AnimationClip>(NewPositionClip(0.0f)));
+    controller->GetClipList().push_back(PPtr<AnimationClip>(NewPositionClip(100.0f)));
+    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+    return controller;
+}
+
+// Destroys the controller, then its clips.
+inline void DestroyPanelController(AnimatorController* controller)
+{
+    dynamic_array<PPtr<AnimationClip>> clips(controller->GetClipList(), kMemTempAlloc);
+    DestroySingleObject(controller);
+    for (const PPtr<AnimationClip>& clip : clips)
+        if (AnimationClip* object = clip.Get())
+            DestroySingleObject(object);
+}
+
 class AnimatorSceneTest : public SceneGraphTest
 {
 protected:
@@ -71,42 +114,22 @@ protected:
     {
         SceneGraphTest::TearDown();
         GetDirectorManager().ProcessCommands();
+        for (AnimatorController* controller : m_Controllers)
+            DestroyPanelController(controller);
         for (Object* object : m_Assets)
             DestroySingleObject(object);
     }
 
-    // A clip whose constant curves hold the animated object's own position at (x, 0, 0).
     AnimationClip* NewClip(float x)
     {
-        AnimationClip* clip = serialize_test::Create<AnimationClip>();
-        zezazor::memory::ChainedAllocator& allocator = clip->GetAllocator();
-        za::ClipMuscleConstant* muscle = NewBlobRecord<za::ClipMuscleConstant>(allocator, 16);
-        za::Clip* curves = NewBlobRecord<za::Clip>(allocator, 8);
-        float* values = static_cast<float*>(allocator.Allocate(3 * sizeof(float), 4));
-        values[0] = x;
-        values[1] = 0.0f;
-        values[2] = 0.0f;
-        curves->m_ConstantClip.data.m_Count = 3;
-        curves->m_ConstantClip.data.m_Data.Set(values);
-        muscle->m_Clip.Set(curves);
-        clip->SetMuscleClip(muscle, 1);
-        GenericBinding binding;
-        CreateTransformGenericBinding(core::string(""), kBindTransformPosition, binding);
-        clip->m_ClipBindingConstant.genericBindings.push_back(binding);
-        m_Assets.insert(m_Assets.begin(), clip);
+        AnimationClip* clip = NewPositionClip(x);
+        m_Assets.push_back(clip);
         return clip;
     }
-
     AnimatorController* NewController(uint32_t layers)
     {
-        AnimatorController* controller = serialize_test::Create<AnimatorController>();
-        controller->SetName("Panel");
-        controller->SetController(za::BuildControllerConstant(PanelController(layers), controller->GetAllocator()), 0);
-        controller->GetClipList().push_back(PPtr<AnimationClip>(NewClip(0.0f)));
-        controller->GetClipList().push_back(PPtr<AnimationClip>(NewClip(100.0f)));
-        controller->AwakeFromLoad(kAwakeFromLoadDefault);
-        m_Assets.insert(m_Assets.begin(), controller);
-        return controller;
+        m_Controllers.push_back(NewPanelController(layers));
+        return m_Controllers.back();
     }
 
     // As a script's AddComponent: created, reset, attached and awoken.
@@ -180,7 +203,7 @@ protected:
 
     zezazor::memory::HeapAllocator m_Heap{kMemAnimation};
     AnimatorController* m_Controller = nullptr;
-    // Destroyed in order: controllers before the clips they use.
+    std::vector<AnimatorController*> m_Controllers;
     std::vector<Object*> m_Assets;
 };
 }
