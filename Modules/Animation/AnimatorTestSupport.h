@@ -59,6 +59,64 @@ inline za::ControllerDescription PanelController(uint32_t layers)
     return description;
 }
 
+// One evaluation of a bound Animator: its controller's state machines advance by deltaTime, its
+// source tree evaluates into the bound layout, and the values go back into the hierarchy.
+inline void EvaluateAnimator(Animator& animator, float deltaTime, RuntimeBaseAllocator& heap)
+{
+    ASSERT_TRUE(animator.EnsureBound());
+    ASSERT_NE(nullptr, animator.GetControllerPlayable());
+    AnimatorControllerPlayable& playable = *static_cast<AnimatorControllerPlayable*>(animator.GetControllerPlayable());
+    playable.UpdateStateMachines(deltaTime);
+    const AnimationEvaluationConstant& constant = animator.GetEvaluationConstant();
+    playable.AllocateBindingsTree(constant);
+    za::AnimationNodeOutput* result = za::CreateAnimationNodeOutput(*constant.m_ValueConstant, false, true, heap);
+    AnimationEvaluationOutput output{result};
+    AnimationEvaluationInput motion;
+    motion.m_MotionRequested = true;
+    CreateEvaluationInputMasks(motion, constant, heap);
+    playable.EvaluateMotionPass(constant, motion, output);
+    AnimationEvaluationInput pose;
+    pose.m_ValuesRequested = true;
+    CreateEvaluationInputMasks(pose, constant, heap);
+    playable.EvaluatePosePass(constant, pose, output);
+    const AnimatorBindingConstant& binding = *animator.GetSceneBinding().m_Constant;
+    Transform& root = *animator.GetGameObject()->QueryTransform();
+    WriteTransformBindings(binding, *result->m_Values, &root, 0);
+    WriteRootTransform(binding, *result->m_Values, root, animator.GetApplyRootMotion(), 0);
+    DestroyEvaluationInputMasks(pose, heap);
+    DestroyEvaluationInputMasks(motion, heap);
+    za::DestroyAnimationNodeOutput(result, heap);
+}
+
+// Sets "open" and evaluates in steps of 0.05 s: while the layer is in its transition the panel's x
+// is 100 times the transition's progress, and once Open is current it is 100. Answers whether a
+// step of the transition was seen.
+inline bool ExpectPanelOpensThroughItsTransition(Animator& animator, RuntimeBaseAllocator& heap)
+{
+    Transform& panel = *animator.GetGameObject()->QueryTransform();
+    EvaluateAnimator(animator, 0.0f, heap);
+    EXPECT_EQ(0.0f, panel.GetLocalPosition().x);
+    EXPECT_EQ(Animator::kParameterStored, animator.SetBool(kOpen, true));
+    AnimatorControllerPlayable& playable = *static_cast<AnimatorControllerPlayable*>(animator.GetControllerPlayable());
+    bool sawTransition = false;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        EvaluateAnimator(animator, 0.05f, heap);
+        const za::StateMachineMemory& memory = *playable.GetLayerStateMachineMemory(0);
+        if (memory.m_InTransition)
+        {
+            sawTransition = true;
+            EXPECT_NEAR(100.0f * memory.m_TransitionProgress, panel.GetLocalPosition().x, 1e-3f) << frame;
+        }
+    }
+    AnimatorStateInfo current;
+    EXPECT_TRUE(playable.GetAnimatorStateInfo(0, kStateInfoCurrent, current));
+    EXPECT_EQ(kOpenState, current.m_FullPathID);
+    EXPECT_FALSE(playable.IsInTransition(0));
+    EXPECT_FLOAT_EQ(100.0f, panel.GetLocalPosition().x);
+    return sawTransition;
+}
+
 // A clip whose constant curves hold the animated object's own position at (x, 0, 0).
 inline AnimationClip* NewPositionClip(float x)
 {
@@ -173,33 +231,7 @@ protected:
         EXPECT_NE(std::string::npos, console.GetText().find(text)) << console.GetText();
     }
 
-    // The state machines advance by deltaTime; the source tree evaluates into the bound layout;
-    // the values go back into the hierarchy.
-    void Evaluate(Animator& animator, float deltaTime)
-    {
-        ASSERT_TRUE(animator.EnsureBound());
-        AnimatorControllerPlayable& playable = ControllerOf(animator);
-        playable.UpdateStateMachines(deltaTime);
-        const AnimationEvaluationConstant& constant = animator.GetEvaluationConstant();
-        playable.AllocateBindingsTree(constant);
-        za::AnimationNodeOutput* result = za::CreateAnimationNodeOutput(*constant.m_ValueConstant, false, true, m_Heap);
-        AnimationEvaluationOutput output{result};
-        AnimationEvaluationInput motion;
-        motion.m_MotionRequested = true;
-        CreateEvaluationInputMasks(motion, constant, m_Heap);
-        playable.EvaluateMotionPass(constant, motion, output);
-        AnimationEvaluationInput pose;
-        pose.m_ValuesRequested = true;
-        CreateEvaluationInputMasks(pose, constant, m_Heap);
-        playable.EvaluatePosePass(constant, pose, output);
-        const AnimatorBindingConstant& binding = *animator.GetSceneBinding().m_Constant;
-        Transform& root = *animator.GetGameObject()->QueryTransform();
-        WriteTransformBindings(binding, *result->m_Values, &root, 0);
-        WriteRootTransform(binding, *result->m_Values, root, animator.GetApplyRootMotion(), 0);
-        DestroyEvaluationInputMasks(pose, m_Heap);
-        DestroyEvaluationInputMasks(motion, m_Heap);
-        za::DestroyAnimationNodeOutput(result, m_Heap);
-    }
+    void Evaluate(Animator& animator, float deltaTime) { EvaluateAnimator(animator, deltaTime, m_Heap); }
 
     zezazor::memory::HeapAllocator m_Heap{kMemAnimation};
     AnimatorController* m_Controller = nullptr;

@@ -450,26 +450,5 @@ TEST_F(AnimatorTest, PlayOfTheCurrentStateAtMinusInfinityContinuesAndAtZeroResta
 TEST_F(AnimatorTest, TheBoolMovesThePanelBy100TimesTheTransitionWeightThen100)
 {
     Animator& animator = NewPanel("Panel");
-    Transform& panel = *animator.GetGameObject()->QueryTransform();
-    Evaluate(animator, 0.0f);
-    EXPECT_EQ(0.0f, panel.GetLocalPosition().x);
-    ASSERT_EQ(Animator::kParameterStored, animator.SetBool(kOpen, true));
-    AnimatorControllerPlayable& playable = ControllerOf(animator);
-    bool sawTransition = false;
-    for (int frame = 0; frame < 10; ++frame)
-    {
-        Evaluate(animator, 0.05f);
-        const za::StateMachineMemory& memory = *playable.GetLayerStateMachineMemory(0);
-        if (memory.m_InTransition)
-        {
-            sawTransition = true;
-            EXPECT_NEAR(100.0f * memory.m_TransitionProgress, panel.GetLocalPosition().x, 1e-3f) << frame;
-        }
-    }
-    EXPECT_TRUE(sawTransition);
-    AnimatorStateInfo current;
-    ASSERT_TRUE(playable.GetAnimatorStateInfo(0, kStateInfoCurrent, current));
-    EXPECT_EQ(kOpenState, current.m_FullPathID);
-    EXPECT_FALSE(playable.IsInTransition(0));
-    EXPECT_FLOAT_EQ(100.0f, panel.GetLocalPosition().x);
+    EXPECT_TRUE(animator_test::ExpectPanelOpensThroughItsTransition(animator, m_Heap));
 }
