@@ -1,12 +1,13 @@
 // The Animator's script calls on the live rows, from managed callers: adding an Animator and
 // assigning its controller, bool and trigger parameters by name, speed, Play by name, and calls
-// on an Animator whose native object is gone.
+// on an Animator whose native object is gone (some of the calls pass recording natives on their
+// way to the engine's bodies).
 #include <limits>
 #include <gtest/gtest.h>
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Animation/AnimatorTestSupport.h"
+#include "Runtime/Scripting/AnimatorRecordingNativesTestSupport.h"
 #include "Runtime/Scripting/Bindings/DestroyedObjectCallTestSupport.h"
-#include "Runtime/Scripting/Bindings/InternalCallsAnimation.gen.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -23,19 +24,7 @@ protected:
     void SetUp() override
     {
         ManagedCallerTest::SetUp();
-        // Other tests answer these rows with recording natives; these tests run the engine's own.
-        const std::pair<const char*, const void*> kRows[] = {
-            {"VuzadEngine.Animator::get_hasBoundPlayables", reinterpret_cast<const void*>(&Animator_get_hasBoundPlayables)},
-            {"VuzadEngine.Animator::Play", reinterpret_cast<const void*>(&Animator_Play)},
-            {"VuzadEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&Animator_SetBoolString)},
-            {"VuzadEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&Animator_SetTriggerString)},
-            {"VuzadEngine.Animator::ResetTriggerString", reinterpret_cast<const void*>(&Animator_ResetTriggerString)},
-            {"VuzadEngine.Animator::get_runtimeAnimatorController", reinterpret_cast<const void*>(&Animator_get_runtimeAnimatorController)},
-            {"VuzadEngine.Animator::set_runtimeAnimatorController", reinterpret_cast<const void*>(&Animator_set_runtimeAnimatorController)},
-            {"VuzadEngine.Animator::set_speed", reinterpret_cast<const void*>(&Animator_set_speed)},
-        };
-        for (const auto& [name, function] : kRows)
-            ScriptingRegisterRawInternalCall(name, function);
+        RegisterAnimatorRecordingNatives();
         m_Controller = animator_test::NewPanelController(1);
     }
     void TearDown() override
