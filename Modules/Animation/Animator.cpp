@@ -138,9 +138,7 @@ void Animator::InitializeClass()
         &Vuzad::Component::GetClassTypeStatic());
 }
 
-void Animator::CleanupClass()
-{
-}
+void Animator::CleanupClass() {}
 
 void Animator::ReleaseAndForgetDefaults()
 {
@@ -487,10 +485,11 @@ void Animator::BuildSceneBinding(const AnimationSetBindings& set, bool ownsSet)
         return;
     const zh::AvatarConstant& avatar = *m_AvatarDataSet.m_AvatarConstant;
     if (m_HasTransformHierarchy || m_AvatarDataSet.m_SkeletonBindings == nullptr)
-        m_SceneBinding.m_Constant = BuildAnimatorBindingConstant(set, *root, avatar, m_AllowConstantClipSamplingOptimization, m_BindingAllocator, this);
+        m_SceneBinding.m_Constant =
+            BuildAnimatorBindingConstant(set, *root, avatar, m_AllowConstantClipSamplingOptimization, m_BindingAllocator, this);
     else
-        m_SceneBinding.m_Constant = BuildOptimizedAnimatorBindingConstant(set, *root, avatar, m_AllowConstantClipSamplingOptimization, m_BindingAllocator,
-                                                                          this, *m_AvatarDataSet.m_SkeletonBindings);
+        m_SceneBinding.m_Constant = BuildOptimizedAnimatorBindingConstant(
+            set, *root, avatar, m_AllowConstantClipSamplingOptimization, m_BindingAllocator, this, *m_AvatarDataSet.m_SkeletonBindings);
     za::ValueArray& values = *m_SceneBinding.m_Constant->m_ValueSet->m_Values;
     if (m_KeepAnimatorControllerStateOnDisable && GetRuntimeAnimatorController() != nullptr && m_ControllerPlayable != nullptr)
     {
@@ -542,8 +541,8 @@ void Animator::UpdateEvaluationConstant()
         m_ClipBindingRecords.clear();
         if (const za::AnimationSet* set = m_SceneBinding.m_Set != nullptr ? m_SceneBinding.m_Set->animationSet : nullptr)
             for (uint32_t i = 0; i < set->m_ClipCount; ++i)
-                m_ClipBindingRecords.push_back(za::ClipBindingRecord{set->m_ClipConstant[i].m_Clip, set->m_ClipConstant[i].m_TotalUsedOptimizedCurveCount,
-                                                                     set->m_ClipConstant[i].m_Bindings});
+                m_ClipBindingRecords.push_back(za::ClipBindingRecord{
+                    set->m_ClipConstant[i].m_Clip, set->m_ClipConstant[i].m_TotalUsedOptimizedCurveCount, set->m_ClipConstant[i].m_Bindings});
         constant.m_ClipBindings = m_ClipBindingRecords.data();
         constant.m_ClipBindingCount = uint32_t(m_ClipBindingRecords.size());
         if (const AnimatorBindingConstant* binding = m_SceneBinding.m_Constant)

@@ -364,7 +364,8 @@ void ReadGenericDefaults(const AnimatorBindingConstant& constant, za::ValueArray
 uint32_t TrimmedValueCount(const AnimationSetBindings& set, uint64_t kept, bool trimmed)
 {
     const za::AnimationSet* clipSet = set.animationSet;
-    const uint32_t full = clipSet != nullptr && clipSet->m_DynamicFullValuesConstant != nullptr ? clipSet->m_DynamicFullValuesConstant->m_ValueArray.size() : 0u;
+    const uint32_t full =
+        clipSet != nullptr && clipSet->m_DynamicFullValuesConstant != nullptr ? clipSet->m_DynamicFullValuesConstant->m_ValueArray.size() : 0u;
     const uint32_t dropped = trimmed ? uint32_t(set.transformBindingsCount - kept) : 0u;
     return full >= dropped ? full - dropped : 0u;
 }
@@ -419,7 +420,8 @@ SkeletonTransformBindings* BuildSkeletonTransformBindings(Transform& root, const
 
     std::vector<bool> wanted(nodeCount, false);
     if (avatar.m_HumanSkeletonIndexArray.size() > 0)
-        for (int32_t node = avatar.m_HumanSkeletonIndexArray[0]; node >= 0 && uint32_t(node) < nodeCount; node = skeleton.m_Node[uint32_t(node)].m_ParentId)
+        for (int32_t node = avatar.m_HumanSkeletonIndexArray[0]; node >= 0 && uint32_t(node) < nodeCount;
+             node = skeleton.m_Node[uint32_t(node)].m_ParentId)
             wanted[uint32_t(node)] = true;
     for (uint32_t i = 0; i < avatar.m_HumanSkeletonIndexArray.size(); ++i)
     {
@@ -504,7 +506,8 @@ AnimatorBindingConstant* BuildAnimatorBindingConstant(const AnimationSetBindings
     AnimatorBindingConstant* constant = AllocateBindingConstant(kept, set, allocator);
     constant->m_ConstantClipsTrimmed = trimmed;
     for (uint64_t i = 0; i < kept; ++i)
-        constant->m_TransformBindings[i] = BoundTransform{int32_t(set.transformBindings[i].attribute), targets[size_t(i)] != nullptr ? targets[size_t(i)]->transform : nullptr};
+        constant->m_TransformBindings[i] =
+            BoundTransform{int32_t(set.transformBindings[i].attribute), targets[size_t(i)] != nullptr ? targets[size_t(i)]->transform : nullptr};
     CountRootIndices(set, kept, *constant, walk, root, avatar, true);
     BindGenericCurves(set, *constant, [&](uint32_t path) -> Transform* {
         const WalkEntry* entry = FindEntry(walk, path);
@@ -602,7 +605,8 @@ AnimatorBindingConstant* BuildOptimizedAnimatorBindingConstant(const AnimationSe
             SetNodeIndex(constant->m_ValueSet->m_NodeIndices[node], kind, index);
     }
     if (pose != nullptr)
-        za::ValueArrayFromSkeletonPose(std::min(nodeCount, pose->m_Count), *pose, constant->m_ValueSet->m_NodeIndices, *constant->m_ValueSet->m_Values);
+        za::ValueArrayFromSkeletonPose(
+            std::min(nodeCount, pose->m_Count), *pose, constant->m_ValueSet->m_NodeIndices, *constant->m_ValueSet->m_Values);
     RegisterBindingCallbacks(*constant);
     ReadGenericDefaults(*constant, *constant->m_ValueSet->m_Values);
     return constant;

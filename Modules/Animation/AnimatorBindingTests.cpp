@@ -44,8 +44,14 @@ zh::AvatarConstant* MakeAvatar(const std::vector<const char*>& paths, const std:
             humanSkeleton->m_ID[i] = AnimationNameHash(humanPaths[i]);
         human = zh::CreateHuman(humanSkeleton, zs::CreateSkeletonPose(*humanSkeleton, allocator), allocator);
     }
-    return zh::CreateAvatarConstant(skeleton, zs::CreateSkeletonPose(*skeleton, allocator), zs::CreateSkeletonPose(*skeleton, allocator), human,
-                                    nullptr, -1, zs::IdentityXForm(), allocator);
+    return zh::CreateAvatarConstant(skeleton,
+                                    zs::CreateSkeletonPose(*skeleton, allocator),
+                                    zs::CreateSkeletonPose(*skeleton, allocator),
+                                    human,
+                                    nullptr,
+                                    -1,
+                                    zs::IdentityXForm(),
+                                    allocator);
 }
 
 class AnimatorBindingTest : public SceneGraphTest

@@ -23,9 +23,9 @@
 #include "Runtime/Transform/Transform.h"
 
 namespace za = zezazor::animation;
+using animator_test::kClosedState;
 using animator_test::kOpen;
 using animator_test::kOpenState;
-using animator_test::kClosedState;
 
 namespace
 {
@@ -65,8 +65,12 @@ TEST_F(AnimatorTest, OldDataTakesTheUpdateModeFromThePhysicsBoolAndVersionThreeN
         int32_t storedUpdateMode;
         int32_t expected;
     } cases[] = {
-        {2, true, true, 0, Animator::kUpdatePhysics}, {2, true, true, 2, Animator::kUpdatePhysics}, {2, true, false, 2, Animator::kUpdateScaled},
-        {2, false, false, 2, Animator::kUpdateScaled}, {3, true, true, 0, Animator::kUpdateScaled}, {3, true, true, 2, Animator::kUpdateUnscaled},
+        {2, true, true, 0, Animator::kUpdatePhysics},
+        {2, true, true, 2, Animator::kUpdatePhysics},
+        {2, true, false, 2, Animator::kUpdateScaled},
+        {2, false, false, 2, Animator::kUpdateScaled},
+        {3, true, true, 0, Animator::kUpdateScaled},
+        {3, true, true, 2, Animator::kUpdateUnscaled},
     };
     for (const auto& c : cases)
     {
@@ -77,7 +81,8 @@ TEST_F(AnimatorTest, OldDataTakesTheUpdateModeFromThePhysicsBoolAndVersionThreeN
         stored.animatePhysics = c.animatePhysics;
         Animator* animator = serialize_test::Create<Animator>();
         serialize_test::ReadObjectTolerantly(serialize_test::Store(stored), *animator);
-        EXPECT_EQ(c.expected, animator->GetUpdateMode()) << "version " << c.version << " physics " << c.animatePhysics << " stored " << c.storedUpdateMode;
+        EXPECT_EQ(c.expected, animator->GetUpdateMode())
+            << "version " << c.version << " physics " << c.animatePhysics << " stored " << c.storedUpdateMode;
         DestroySingleObject(animator);
     }
 }
@@ -114,7 +119,10 @@ TEST_F(AnimatorTest, TheTypeTreeIsVersionThreeAndItsBoolsAreNeverAnimatable)
     Animator* animator = serialize_test::Create<Animator>();
     const serialize_test::StoredForm form = serialize_test::StoreObject(*animator);
     EXPECT_EQ(3, form.tree.Root().GetNode().m_Version);
-    for (const char* name : {"m_ApplyRootMotion", "m_LinearVelocityBlending", "m_HasTransformHierarchy", "m_AllowConstantClipSamplingOptimization",
+    for (const char* name : {"m_ApplyRootMotion",
+                             "m_LinearVelocityBlending",
+                             "m_HasTransformHierarchy",
+                             "m_AllowConstantClipSamplingOptimization",
                              "m_KeepAnimatorControllerStateOnDisable"})
     {
         const TypeTreeIterator field = serialize_test::Find(form.tree, {name});

@@ -114,7 +114,15 @@ TEST_F(AnimatorRows, EveryCallOnADestroyedAnimatorRaisesNullReferenceException)
     Animator& animator = NewAnimator();
     ScriptingObjectPtr destroyed = ScriptingWrapperFor(&animator);
     DestroyObjectNow(&animator);
-    ExpectCallsOnDestroyedObjectRaise(TestMethod("AnimatorRows", "OnDestroyed"), destroyed, ScriptingWrapperFor(m_Controller),
-                                      {"SetBool", "SetTrigger", "ResetTrigger", "Play", "set_speed", "hasBoundPlayables", "runtimeAnimatorController",
+    ExpectCallsOnDestroyedObjectRaise(TestMethod("AnimatorRows", "OnDestroyed"),
+                                      destroyed,
+                                      ScriptingWrapperFor(m_Controller),
+                                      {"SetBool",
+                                       "SetTrigger",
+                                       "ResetTrigger",
+                                       "Play",
+                                       "set_speed",
+                                       "hasBoundPlayables",
+                                       "runtimeAnimatorController",
                                        "set_runtimeAnimatorController"});
 }
