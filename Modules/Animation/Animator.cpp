@@ -623,7 +623,8 @@ void Animator::WriteDefaultValues()
     const AnimatorBindingConstant* constant = m_SceneBinding.m_Constant;
     if (constant == nullptr || m_AvatarDataSet.m_SkeletonBindings == nullptr)
         return;
-    const za::ValueArray& defaults = *constant->m_ValueSet->m_Values;
+    za::ValueArray& defaults = *constant->m_ValueSet->m_Values;
+    WriteControllerDefaultsIntoParameterCurves(defaults);
     WriteFloatBindings(*constant, defaults);
     WriteIntegerBindings(*constant, defaults);
     WriteObjectBindings(*constant, defaults);
@@ -632,6 +633,37 @@ void Animator::WriteDefaultValues()
         WriteSkeletonPose(*m_AvatarDataSet.m_SkeletonBindings, *m_AvatarDataSet.m_AvatarConstant->m_DefaultPose, 0, 0);
     Transform* root = GetGameObject() != nullptr ? GetGameObject()->QueryTransform() : nullptr;
     WriteTransformBindings(*constant, defaults, m_ApplyRootMotion ? root : nullptr, 0);
+}
+
+void Animator::WriteControllerDefaultsIntoParameterCurves(za::ValueArray& defaults) const
+{
+    if (GetRuntimeAnimatorController() == nullptr || m_ControllerPlayable == nullptr || m_SceneBinding.m_Set == nullptr)
+        return;
+    const za::ControllerConstant* controller = static_cast<AnimatorControllerPlayable*>(m_ControllerPlayable)->GetControllerConstant();
+    if (controller == nullptr || controller->m_Values.IsNull() || controller->m_DefaultValues.IsNull() ||
+        controller->m_Values->m_ValueArray.size() == 0)
+        return;
+    // Per parameter, the float binding of the curve that drives it (-1 for none).
+    const za::ValueArrayConstant& parameters = *controller->m_Values;
+    const za::ValueArray& parameterDefaults = *controller->m_DefaultValues;
+    dynamic_array<int32_t> curveOf(parameters.m_ValueArray.size(), -1, kMemTempAlloc);
+    AnimatorControllerPlayable::MapParameterCurves(
+        parameters, m_SceneBinding.m_Set->genericBindings, size_t(m_SceneBinding.m_Set->genericBindingsCount), curveOf.data());
+    for (uint32_t p = 0; p < parameters.m_ValueArray.size(); ++p)
+    {
+        const uint32_t curve = uint32_t(curveOf[p]);
+        if (curveOf[p] < 0 || curve >= defaults.m_FloatValues.size())
+            continue;
+        const za::ValueConstant& parameter = parameters.m_ValueArray[p];
+        switch (parameter.m_Type)
+        {
+            case za::kFloatType: defaults.m_FloatValues[curve] = parameterDefaults.m_FloatValues[parameter.m_Index]; break;
+            case za::kIntType: defaults.m_FloatValues[curve] = float(parameterDefaults.m_IntValues[parameter.m_Index]); break;
+            case za::kBoolType:
+            case za::kTriggerType: defaults.m_FloatValues[curve] = parameterDefaults.m_BoolValues[parameter.m_Index] ? 1.0f : 0.0f; break;
+            default: break;
+        }
+    }
 }
 
 // ---- The graph and the outputs that target the Animator ---------------------------------------

@@ -217,6 +217,9 @@ private:
     void UnregisterVisibilityRenderers();
     void OnOverrideClipModified();
     void ReleaseAndForgetDefaults();
+    // The controller's default parameter values become the defaults of the curves that drive
+    // Animator parameters.
+    void WriteControllerDefaultsIntoParameterCurves(zezazor::animation::ValueArray& defaults) const;
     bool IsGameObjectActiveInHierarchy() const;
     PlayableGraph* ResolveGraph() const { return m_Graph.Get(); }
     // Runs per bound output with a valid source playable.

@@ -460,3 +460,38 @@ TEST_F(AnimatorTest, TheBoolMovesThePanelBy100TimesTheTransitionWeightThen100)
     Animator& animator = NewPanel("Panel");
     EXPECT_TRUE(animator_test::ExpectPanelOpensThroughItsTransition(animator, m_Heap));
 }
+
+TEST_F(AnimatorTest, WritingTheDefaultsGivesCurvesThatDriveParametersTheControllersDefaults)
+{
+    // One state whose clip drives the float parameter "weight" (default 0.7) on the Animator.
+    const uint32_t weight = AnimationNameHash("weight");
+    AnimationClip* clip = NewClip(0.0f);
+    GenericBinding binding;
+    binding.path = 0;
+    binding.attribute = weight;
+    binding.typeID = Animator::GetClassTypeStatic().classID;
+    clip->m_ClipBindingConstant.genericBindings.clear();
+    clip->m_ClipBindingConstant.genericBindings.push_back(binding);
+    za::ControllerDescription description;
+    description.parameters = {{weight, za::kFloatType, 0.7f}};
+    za::StateMachineDescription machine;
+    machine.states.resize(1);
+    machine.states[0].fullPathID = machine.states[0].pathID = machine.states[0].nameID = 1;
+    machine.states[0].clips = {0};
+    description.stateMachines = {machine};
+    description.layers = {{0, 0, 1.0f}};
+    AnimatorController* controller = serialize_test::Create<AnimatorController>();
+    controller->SetController(za::BuildControllerConstant(description, controller->GetAllocator()), 0);
+    controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
+    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+
+    Animator& animator = AddAnimator(NewGameObject("Weighted"), controller);
+    ASSERT_TRUE(animator.EnsureBound());
+    za::ValueArray& defaults = *animator.GetSceneBinding().m_Constant->m_ValueSet->m_Values;
+    ASSERT_EQ(1u, defaults.m_FloatValues.size());
+    defaults.m_FloatValues[0] = 0.0f;
+    animator.WriteDefaultValues();
+    EXPECT_FLOAT_EQ(0.7f, defaults.m_FloatValues[0]);
+    animator.SetRuntimeAnimatorController(nullptr);
+    DestroySingleObject(controller);
+}
