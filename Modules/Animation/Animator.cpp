@@ -6,6 +6,7 @@
 #include "Modules/Animation/AnimatorOverrideController.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/AvatarBuilder.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/zezazor/Skeleton.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -402,21 +403,12 @@ Transform* Animator::GetAvatarRoot()
     Transform* root = GetGameObject() != nullptr ? GetGameObject()->QueryTransform() : nullptr;
     if (root == nullptr)
         return nullptr;
-    // An Avatar asset's root lies under the Animator's transform where its skeleton's root path
-    // names one.
+    // An Avatar asset's root is the transform under the Animator's that matches its skeleton.
     if (Avatar* avatar = GetAvatar())
         if (const zh::AvatarConstant* constant = avatar->GetAvatarConstant())
-            if (!constant->m_AvatarSkeleton.IsNull() && constant->m_AvatarSkeleton->m_Count > 0 && constant->m_SkeletonNameIDArray.size() > 0)
-                for (int32_t i = 0; i < root->GetChildrenCount(); ++i)
-                {
-                    Transform* child = root->GetChild(i);
-                    const char* name = child != nullptr && child->GetGameObject() != nullptr ? child->GetGameObject()->GetName() : nullptr;
-                    if (name != nullptr && AnimationNameHash(name) == constant->m_SkeletonNameIDArray[0])
-                    {
-                        root = child;
-                        break;
-                    }
-                }
+            if (!constant->m_AvatarSkeleton.IsNull())
+                if (Transform* found = AvatarBuilder::FindAvatarRoot(*constant->m_AvatarSkeleton, constant->m_SkeletonNameIDArray, *root, m_HasTransformHierarchy))
+                    root = found;
     m_AvatarRoot = root->GetInstanceID();
     return root;
 }
