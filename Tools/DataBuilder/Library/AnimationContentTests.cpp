@@ -11,6 +11,7 @@
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/AnimatorTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Modules/Animation/zezazor/ControllerMemory.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Animation/zezazor/Memory.h"
@@ -259,6 +260,14 @@ TEST(AnimationContent, AnAuthoredPanelAnimatorOpensThroughItsTransition)
     for (Object* object : scene)
         DestroySingleObject(object);
     GetDirectorManager().ProcessCommands();
-    GetPersistentManager()->UnloadStream(core::string(level.c_str()), true);
-    GetPersistentManager()->UnloadStream(core::string(assets.c_str()), true);
+    // The assets go too (controller first), and the relative names are let go, so that they name
+    // this folder's files only here.
+    for (int64_t pathID = 4; pathID >= 1; --pathID)
+        if (Object* object = Loaded<Object>(assets, pathID))
+            DestroySingleObject(object);
+    for (const std::string& name : {level, assets})
+    {
+        GetPersistentManager()->UnloadStream(core::string(name.c_str()), true);
+        ForceCloseFile(core::string((dir / "Data/" + name).c_str()));
+    }
 }
