@@ -407,7 +407,8 @@ Transform* Animator::GetAvatarRoot()
     if (Avatar* avatar = GetAvatar())
         if (const zh::AvatarConstant* constant = avatar->GetAvatarConstant())
             if (!constant->m_AvatarSkeleton.IsNull())
-                if (Transform* found = AvatarBuilder::FindAvatarRoot(*constant->m_AvatarSkeleton, constant->m_SkeletonNameIDArray, *root, m_HasTransformHierarchy))
+                if (Transform* found =
+                        AvatarBuilder::FindAvatarRoot(*constant->m_AvatarSkeleton, constant->m_SkeletonNameIDArray, *root, m_HasTransformHierarchy))
                     root = found;
     m_AvatarRoot = root->GetInstanceID();
     return root;
