@@ -33,14 +33,15 @@ inline std::vector<std::string> ExpectedLookupMisses(void* const* slots, const s
     return expected;
 }
 
-// Releases the module tables that are built on first use (immediate-mode GUI, XR, legacy input) and
-// takes their builders and clean-ups off the scripting start: the next starts of the process run
-// without them, whichever earlier test built them.
+// Releases the module tables that are built on first use (immediate-mode GUI, XR, legacy input,
+// animation) and takes their builders and clean-ups off the scripting start: the next starts of
+// the process run without them, whichever earlier test built them.
 inline void ForgetFirstUseModuleTables()
 {
     for (auto [build, release] : {std::pair{&BuildIMGUIScriptingClasses, &ReleaseIMGUIScriptingClasses},
                                   std::pair{&BuildXRScriptingClasses, &ReleaseXRScriptingClasses},
-                                  std::pair{&BuildInputLegacyScriptingClasses, &ReleaseInputLegacyScriptingClasses}})
+                                  std::pair{&BuildInputLegacyScriptingClasses, &ReleaseInputLegacyScriptingClasses},
+                                  std::pair{&BuildAnimationScriptingClasses, &ReleaseAnimationScriptingClasses}})
     {
         release();
         GetScriptingClassesBuilders().Unregister(build);

@@ -48,3 +48,33 @@ namespace ScriptingTests
     {
     }
 }
+
+namespace ScriptingTests
+{
+    // Records the state machine messages it receives.
+    public class RecordingStateBehaviour : StateMachineBehaviour
+    {
+        static int s_Enters;
+        static int s_LastFullPath;
+        static int s_LastLayer;
+        static int s_MachineEntersWithPlayable;
+
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo stateInfo, int layerIndex)
+        {
+            ++s_Enters;
+            s_LastLayer = layerIndex;
+        }
+
+        public override void OnStateMachineEnter(Animator animator, int stateMachinePathHash, AnimatorControllerPlayable controller)
+        {
+            if (controller.GetHandle().IsValid())
+                ++s_MachineEntersWithPlayable;
+            s_LastFullPath = stateMachinePathHash;
+        }
+
+        static int Enters() { return s_Enters; }
+        static int LastFullPath() { return s_LastFullPath; }
+        static int LastLayer() { return s_LastLayer; }
+        static int MachineEntersWithPlayable() { return s_MachineEntersWithPlayable; }
+    }
+}

@@ -139,8 +139,16 @@ void AnimationClipPlayable::DeallocateBindings()
 float AnimationClipPlayable::ClipTime(float normalizedTime, float& cycleNormalizedTime, float& cycles) const
 {
     const za::ClipMuscleConstant& muscle = *m_MuscleClip;
-    return za::ComputeClipTime(m_Loop, m_Time < 0.0, normalizedTime, muscle.m_StartTime, muscle.m_StopTime, muscle.m_CycleOffset + m_PlayCycleOffset,
-                               m_ClipSpeed, m_TimeQuantization, cycleNormalizedTime, cycles);
+    return za::ComputeClipTime(m_Loop,
+                               m_Time < 0.0,
+                               normalizedTime,
+                               muscle.m_StartTime,
+                               muscle.m_StopTime,
+                               muscle.m_CycleOffset + m_PlayCycleOffset,
+                               m_ClipSpeed,
+                               m_TimeQuantization,
+                               cycleNormalizedTime,
+                               cycles);
 }
 
 za::ClipPlaybackInput AnimationClipPlayable::PlaybackInput() const
@@ -206,8 +214,8 @@ void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant
     {
         za::SetValueArrayMask(*node.m_Mask, false);
         const za::TransformValueIndices& root = constant.m_RootIndices;
-        za::RootTransformValuesFromClip(root.position, root.rotation, root.scale, *defaults, m_ClipOutput->m_Values, *m_ClipBinding, *node.m_Values,
-                                        *node.m_Mask, false);
+        za::RootTransformValuesFromClip(
+            root.position, root.rotation, root.scale, *defaults, m_ClipOutput->m_Values, *m_ClipBinding, *node.m_Values, *node.m_Mask, false);
         if (input.m_ValuesRequested)
             za::FloatValueArrayFromClipOutput(*defaults, m_ClipOutput->m_Values, *m_ClipBinding, *node.m_Values, *node.m_Mask, false, nullptr);
     }
@@ -216,8 +224,16 @@ void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant
     {
         // Without requested motion the frame's motion runs on the current time alone.
         const float* previousValues = input.m_MotionRequested ? m_PreviousClipOutput->m_Values : m_ClipOutput->m_Values;
-        za::EvaluateClipRootMotion(*m_MuscleClip, playback, previousValues, m_ClipOutput->m_Values, nullptr, *node.m_Motion, *m_MotionBuffer,
-                                   constant.m_Humanoid, false, m_Loop);
+        za::EvaluateClipRootMotion(*m_MuscleClip,
+                                   playback,
+                                   previousValues,
+                                   m_ClipOutput->m_Values,
+                                   nullptr,
+                                   *node.m_Motion,
+                                   *m_MotionBuffer,
+                                   constant.m_Humanoid,
+                                   false,
+                                   m_Loop);
         if (input.m_HumanPosesRequested && constant.m_HasRootTransformValues)
         {
             const za::TransformValueIndices& root = constant.m_RootIndices;
@@ -313,8 +329,16 @@ void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationPlayab
         {
             const za::ClipMuscleConstant& muscle = *m_MuscleClip;
             float stateCycles = 0.0f;
-            float exit = za::ComputeClipTime(true, false, state->m_NormalizedTime, muscle.m_StartTime, muscle.m_StopTime,
-                                             muscle.m_CycleOffset + m_PlayCycleOffset, m_ClipSpeed, m_TimeQuantization, cycleTime, stateCycles);
+            float exit = za::ComputeClipTime(true,
+                                             false,
+                                             state->m_NormalizedTime,
+                                             muscle.m_StartTime,
+                                             muscle.m_StopTime,
+                                             muscle.m_CycleOffset + m_PlayCycleOffset,
+                                             m_ClipSpeed,
+                                             m_TimeQuantization,
+                                             cycleTime,
+                                             stateCycles);
             if (exit == 0.0f)
                 exit += length;
             exit += state->m_ExitOffsetInSeconds ? state->m_ExitOffset : state->m_ExitOffset * length;

@@ -30,16 +30,6 @@ public:
     {
         return *m_Target.Graph().CreatePlayable<T>(0);
     }
-    static void Feed(AnimationPlayable& mixer, std::initializer_list<std::pair<AnimationPlayable*, float>> inputs)
-    {
-        mixer.SetInputCount(int32_t(inputs.size()));
-        int32_t index = 0;
-        for (const auto& [playable, weight] : inputs)
-        {
-            ASSERT_TRUE(AnimationPlayable::Connect(playable, &mixer, -1, index));
-            mixer.SetInputWeight(index++, weight);
-        }
-    }
     float EvaluatedX(AnimationPlayable& source) { return m_Target.Evaluate(source).m_Values->m_FloatValues[0]; }
 
     AnimationTestTarget m_Target;
@@ -54,25 +44,29 @@ TEST_F(AnimationClipPlayablesTest, PosesOfClipsMatchTheHandComputedValues)
         AnimationPlayable& (*build)(AnimationClipPlayablesTest&);
     };
     const Case cases[] = {
-        {"one clip writing 2 at weight 1 takes the straight path", 2.0f,
+        {"one clip writing 2 at weight 1 takes the straight path",
+         2.0f,
          [](AnimationClipPlayablesTest& t) -> AnimationPlayable& {
              AnimationMixerPlayable& mixer = t.Create<AnimationMixerPlayable>();
              Feed(mixer, {{&t.Clip(t.m_Target.ConstantClip(2.0f)), 1.0f}});
              return mixer;
          }},
-        {"clips writing 1 and 3 at 0.75 / 0.25", 1.5f,
+        {"clips writing 1 and 3 at 0.75 / 0.25",
+         1.5f,
          [](AnimationClipPlayablesTest& t) -> AnimationPlayable& {
              AnimationMixerPlayable& mixer = t.Create<AnimationMixerPlayable>();
              Feed(mixer, {{&t.Clip(t.m_Target.ConstantClip(1.0f)), 0.75f}, {&t.Clip(t.m_Target.ConstantClip(3.0f)), 0.25f}});
              return mixer;
          }},
-        {"layer 1 writing 3 in override at 0.5 over layer 0 writing 1", 2.0f,
+        {"layer 1 writing 3 in override at 0.5 over layer 0 writing 1",
+         2.0f,
          [](AnimationClipPlayablesTest& t) -> AnimationPlayable& {
              AnimationLayerMixerPlayable& layers = t.Create<AnimationLayerMixerPlayable>();
              Feed(layers, {{&t.Clip(t.m_Target.ConstantClip(1.0f)), 1.0f}, {&t.Clip(t.m_Target.ConstantClip(3.0f)), 0.5f}});
              return layers;
          }},
-        {"layer 1 adding 1 at 0.5 over layer 0 writing 1", 1.5f,
+        {"layer 1 adding 1 at 0.5 over layer 0 writing 1",
+         1.5f,
          [](AnimationClipPlayablesTest& t) -> AnimationPlayable& {
              AnimationLayerMixerPlayable& layers = t.Create<AnimationLayerMixerPlayable>();
              Feed(layers, {{&t.Clip(t.m_Target.ConstantClip(1.0f)), 1.0f}, {&t.Clip(t.m_Target.ConstantClip(1.0f)), 0.5f}});

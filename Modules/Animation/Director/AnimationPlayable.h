@@ -3,6 +3,7 @@
 // animation protocol the animation output drives: a binding walk that gives each node the
 // evaluation memory of the bound value layout, two evaluation passes (motion, then pose) that
 // write into the output record each node is handed, and recursive collection passes.
+#include <cstddef>
 #include <cstdint>
 #include "Modules/Animation/zezazor/EvaluationRecords.h"
 #include "Modules/Animation/zezazor/Memory.h"
@@ -11,6 +12,7 @@
 class AnimationClip;
 class AnimationClipPlayable;
 class AnimatorControllerPlayable;
+struct GenericBinding;
 
 // What every node of one evaluation reads about the bound values; built and owned by the owner
 // of the output (one per animated object).
@@ -29,6 +31,10 @@ struct AnimationEvaluationConstant
     bool m_Humanoid = false;
     bool m_WithoutSecondPose = false;
     Object* m_Owner = nullptr;
+    // The float bindings of the bound values, in value order: parameters animated by clip curves
+    // are found among them.
+    const GenericBinding* m_FloatBindings = nullptr;
+    size_t m_FloatBindingCount = 0;
 };
 
 // One pass's request.

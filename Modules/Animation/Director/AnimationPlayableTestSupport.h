@@ -4,7 +4,10 @@
 // constant over it and the result node output, clips whose one curve feeds the float, and a leaf
 // playable that writes fixed values. Evaluate runs the binding walk and the two passes on a
 // source, as the animation output does.
+#include <initializer_list>
+#include <utility>
 #include <vector>
+#include <gtest/gtest.h>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
@@ -156,6 +159,18 @@ private:
     AnimationEvaluationConstant m_Evaluation;
     PlayableGraph* m_Graph = nullptr;
 };
+
+// Connects the playables to the mixer's inputs 0, 1, ... with the weights.
+inline void Feed(AnimationPlayable& mixer, std::initializer_list<std::pair<AnimationPlayable*, float>> inputs)
+{
+    mixer.SetInputCount(int32_t(inputs.size()));
+    int32_t index = 0;
+    for (const auto& [playable, weight] : inputs)
+    {
+        ASSERT_TRUE(AnimationPlayable::Connect(playable, &mixer, -1, index));
+        mixer.SetInputWeight(index++, weight);
+    }
+}
 
 // Writes its fixed values (each with its mask entry set) in the pose pass and its float in the
 // motion pass too, like a clip whose curves write constants.

@@ -26,17 +26,6 @@ protected:
     }
     AnimationMixerPlayable& Mixer() { return *m_Target.Graph().CreatePlayable<AnimationMixerPlayable>(0); }
     AnimationLayerMixerPlayable& LayerMixer() { return *m_Target.Graph().CreatePlayable<AnimationLayerMixerPlayable>(0); }
-    // Connects the leaves to the mixer's inputs 0, 1, … with the weights.
-    static void Feed(AnimationPlayable& mixer, std::initializer_list<std::pair<AnimationPlayable*, float>> inputs)
-    {
-        mixer.SetInputCount(int32_t(inputs.size()));
-        int32_t index = 0;
-        for (const auto& [playable, weight] : inputs)
-        {
-            ASSERT_TRUE(AnimationPlayable::Connect(playable, &mixer, -1, index));
-            mixer.SetInputWeight(index++, weight);
-        }
-    }
 
     AnimationTestTarget m_Target;
 };

@@ -1,12 +1,18 @@
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include <algorithm>
+#include <optional>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Director/Core/PlayableFrameData.h"
+#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/ScriptingBackend/ManagedThreadScope.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/Blobification/BlobTransfer.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -32,6 +38,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
     , m_Clips(kMemAnimation)
     , m_ClipLengths(kMemAnimation)
 {
+    m_BehaviourPlayer.m_Sender = this;
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
@@ -127,12 +134,9 @@ T* AllocateArray(zezazor::memory::HeapAllocator& allocator, uint32_t count)
 
 za::ControllerUpdate AnimatorControllerPlayable::MakeUpdate(float deltaTime)
 {
-    static thread_local za::BlendTreeClipTable table;
     za::ControllerUpdate update;
     update.m_DeltaTime = deltaTime;
-    table.m_Lengths = m_ClipLengths.data();
-    table.m_Count = uint32_t(m_ClipLengths.size());
-    update.m_Clips = &table;
+    update.m_Clips = &m_ClipTable;
     update.m_Sender = this;
     return update;
 }
@@ -147,13 +151,16 @@ void AnimatorControllerPlayable::BuildControllerGraph()
     const za::ControllerConstant* constant = controller->GetAsset();
     if (constant == nullptr)
     {
-        WarningStringObject(Format("The Animator Controller (%s) you have used is not valid. Animations will not play", controller->GetName()).c_str(),
-                            controller->GetInstanceID());
+        WarningStringObject(
+            Format("The Animator Controller (%s) you have used is not valid. Animations will not play", controller->GetName()).c_str(),
+            controller->GetInstanceID());
         return;
     }
     m_Clips.clear();
     controller->GetAnimationClips(m_Clips);
     controller->GetClipLengths(m_ClipLengths);
+    m_ClipTable.m_Lengths = m_ClipLengths.data();
+    m_ClipTable.m_Count = uint32_t(m_ClipLengths.size());
 
     const uint32_t layers = constant->m_LayerArray.m_Count;
     m_Memory.m_ControllerConstant = constant;
@@ -242,8 +249,8 @@ void AnimatorControllerPlayable::BuildControllerGraph()
         za::StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspaces[s];
         machineWorkspace.m_Values = constant->m_Values.Get();
         machineWorkspace.m_TriggerResetFlags = workspace.m_TriggerResetFlags;
-        za::EvaluateStateMachineInitial(*constant->m_StateMachineArray[s], input, *workspace.m_StateMachineOutputs[s], *machineMemory,
-                                        machineWorkspace);
+        za::EvaluateStateMachineInitial(
+            *constant->m_StateMachineArray[s], input, *workspace.m_StateMachineOutputs[s], *machineMemory, machineWorkspace);
     }
     ApplyLayerWeights();
 }
@@ -296,7 +303,13 @@ void AnimatorControllerPlayable::PrepareControllerFrame(const PlayableFrameData&
         return;
     if (memory.m_UpdatePhase == 0 && frame.m_DeltaTime != 0.0)
         memory.m_UpdatePhase = 1;
-    UpdateStateMachines(float(frame.m_DeltaTime));
+    {
+        // Behaviour messages sent from a worker's update reach managed code on an attached thread.
+        std::optional<ManagedThreadScope> managed;
+        if (frame.m_OnWorker != 0 && HasBehaviours())
+            managed.emplace();
+        UpdateStateMachines(float(frame.m_DeltaTime));
+    }
     Playable* root = FindAnimationRoot(visited != nullptr ? visited : this, kPlayableKindAnimation);
     if (root == nullptr)
         return;
@@ -367,30 +380,32 @@ T* ParameterSlot(za::ControllerMemory& memory, uint32_t type, const za::ValueCon
 }
 
 template<typename T>
-constexpr uint32_t kParameterType = std::is_same_v<T, float> ? za::kFloatType : std::is_same_v<T, int32_t> ? za::kIntType : za::kBoolType;
+constexpr uint32_t kParameterType = std::is_same_v<T, float>     ? za::kFloatType
+                                    : std::is_same_v<T, int32_t> ? za::kIntType
+                                                                 : za::kBoolType;
 }
 
-#define VZ_CONTROLLER_PARAMETER(Name, Type)                                                                                                   \
-    ParameterResult AnimatorControllerPlayable::Get##Name(uint32_t id, Type& value) const                                                      \
-    {                                                                                                                                       \
-        value = Type();                                                                                                                     \
-        const za::ValueConstant* entry = nullptr;                                                                                           \
-        const ParameterResult result = FindParameter(id, kParameterType<Type>, false, entry);                                                 \
-        if (result != kParameterSuccess)                                                                                                    \
-            return result;                                                                                                                  \
-        if (const Type* slot = ParameterSlot<Type>(*m_Memory.m_ControllerMemory, kParameterType<Type>, *entry))                               \
-            value = *slot;                                                                                                                  \
-        return kParameterSuccess;                                                                                                           \
-    }                                                                                                                                       \
-    ParameterResult AnimatorControllerPlayable::Set##Name(uint32_t id, Type value)                                                            \
-    {                                                                                                                                       \
-        const za::ValueConstant* entry = nullptr;                                                                                           \
-        const ParameterResult result = FindParameter(id, kParameterType<Type>, true, entry);                                                  \
-        if (result != kParameterSuccess)                                                                                                    \
-            return result;                                                                                                                  \
-        if (Type* slot = ParameterSlot<Type>(*m_Memory.m_ControllerMemory, kParameterType<Type>, *entry))                                     \
-            *slot = value;                                                                                                                  \
-        return kParameterSuccess;                                                                                                           \
+#define VZ_CONTROLLER_PARAMETER(Name, Type)                                                                                                          \
+    ParameterResult AnimatorControllerPlayable::Get##Name(uint32_t id, Type& value) const                                                            \
+    {                                                                                                                                                \
+        value = Type();                                                                                                                              \
+        const za::ValueConstant* entry = nullptr;                                                                                                    \
+        const ParameterResult result = FindParameter(id, kParameterType<Type>, false, entry);                                                        \
+        if (result != kParameterSuccess)                                                                                                             \
+            return result;                                                                                                                           \
+        if (const Type* slot = ParameterSlot<Type>(*m_Memory.m_ControllerMemory, kParameterType<Type>, *entry))                                      \
+            value = *slot;                                                                                                                           \
+        return kParameterSuccess;                                                                                                                    \
+    }                                                                                                                                                \
+    ParameterResult AnimatorControllerPlayable::Set##Name(uint32_t id, Type value)                                                                   \
+    {                                                                                                                                                \
+        const za::ValueConstant* entry = nullptr;                                                                                                    \
+        const ParameterResult result = FindParameter(id, kParameterType<Type>, true, entry);                                                         \
+        if (result != kParameterSuccess)                                                                                                             \
+            return result;                                                                                                                           \
+        if (Type* slot = ParameterSlot<Type>(*m_Memory.m_ControllerMemory, kParameterType<Type>, *entry))                                            \
+            *slot = value;                                                                                                                           \
+        return kParameterSuccess;                                                                                                                    \
     }
 VZ_CONTROLLER_PARAMETER(Float, float)
 VZ_CONTROLLER_PARAMETER(Integer, int32_t)
@@ -588,13 +603,9 @@ void AnimatorControllerPlayable::AllocateBindings(const AnimationEvaluationConst
     if (m_ParameterCurveMap != nullptr)
     {
         std::fill(m_ParameterCurveMap, m_ParameterCurveMap + m_ParameterCount, -1);
-        if (const AnimatorController* bound = Controller(); bound != nullptr && bound->GetAnimationSetBindings() != nullptr)
-        {
-            const AnimationSetBindings& set = *bound->GetAnimationSetBindings();
-            MapParameterCurves(*parameters, set.genericBindings, size_t(set.genericBindingsCount), m_ParameterCurveMap);
-        }
+        MapParameterCurves(*parameters, constant.m_FloatBindings, constant.m_FloatBindingCount, m_ParameterCurveMap);
     }
-    m_BehaviourOwner = constant.m_Owner;
+    m_BehaviourPlayer.m_Owner = constant.m_Owner;
     for (uint32_t i = 0; m_LayerMixer != nullptr && i < controller.m_LayerArray.m_Count && int32_t(i) < m_LayerMixer->GetInputCount(); ++i)
     {
         const za::LayerConstant& layer = *controller.m_LayerArray[i];
@@ -606,7 +617,8 @@ void AnimatorControllerPlayable::AllocateBindings(const AnimationEvaluationConst
         if (m_CurveValues != nullptr && constant.m_DefaultValues != nullptr)
             za::ValueArrayCopy(*constant.m_DefaultValues, *m_CurveValues);
         if (m_CurveValues != nullptr && m_ParameterCurveMap != nullptr)
-            za::ValueArrayCopyToMap(*parameters, *m_Memory.m_ControllerMemory->m_Values, *constant.m_ValueConstant, *m_CurveValues, m_ParameterCurveMap);
+            za::ValueArrayCopyToMap(
+                *parameters, *m_Memory.m_ControllerMemory->m_Values, *constant.m_ValueConstant, *m_CurveValues, m_ParameterCurveMap);
     }
     AnimationPlayable::AllocateBindings(constant);
 }
@@ -652,8 +664,8 @@ void AnimatorControllerPlayable::EvaluateMotionPass(const AnimationEvaluationCon
         own.m_ValuesRequested = true;
         const za::ControllerConstant& controller = *m_Memory.m_ControllerConstant;
         if (!controller.m_DefaultValues.IsNull())
-            za::ValueArrayCopyToMap(*controller.m_Values, *controller.m_DefaultValues, *constant.m_ValueConstant, *output.m_NodeOutput->m_Values,
-                                    m_ParameterCurveMap);
+            za::ValueArrayCopyToMap(
+                *controller.m_Values, *controller.m_DefaultValues, *constant.m_ValueConstant, *output.m_NodeOutput->m_Values, m_ParameterCurveMap);
     }
     own.m_DefaultValuesOverride = m_CurveValues;
     AnimationPlayable::EvaluateMotionPass(constant, own, output);
@@ -661,8 +673,11 @@ void AnimatorControllerPlayable::EvaluateMotionPass(const AnimationEvaluationCon
         return;
     // Curve-driven parameters take the values their curves evaluated to.
     if (m_ParameterCurveMap != nullptr && constant.m_ValueConstant != nullptr)
-        za::ValueArrayCopyFromMap(*constant.m_ValueConstant, *output.m_NodeOutput->m_Values, *m_Memory.m_ControllerConstant->m_Values,
-                                  *m_Memory.m_ControllerMemory->m_Values, m_ParameterCurveMap);
+        za::ValueArrayCopyFromMap(*constant.m_ValueConstant,
+                                  *output.m_NodeOutput->m_Values,
+                                  *m_Memory.m_ControllerConstant->m_Values,
+                                  *m_Memory.m_ControllerMemory->m_Values,
+                                  m_ParameterCurveMap);
 }
 
 void AnimatorControllerPlayable::EvaluatePosePass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
@@ -673,7 +688,8 @@ void AnimatorControllerPlayable::EvaluatePosePass(const AnimationEvaluationConst
     {
         // Curve-driven parameters are not written to the scene.
         if (input.m_ValueMask != nullptr)
-            SetCurveMask(const_cast<za::ValueArrayMask&>(*input.m_ValueMask), *constant.m_ValueConstant, m_ParameterCurveMap, m_ParameterCount, false);
+            SetCurveMask(
+                const_cast<za::ValueArrayMask&>(*input.m_ValueMask), *constant.m_ValueConstant, m_ParameterCurveMap, m_ParameterCount, false);
         own.m_ValuesRequested = true;
     }
     own.m_DefaultValuesOverride = m_CurveValues;
@@ -826,18 +842,73 @@ const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::GetBeh
     return controller != nullptr ? &controller->GetStateMachineBehaviourVectorDescription() : nullptr;
 }
 
+namespace
+{
+// Clones of behaviours live only with their animator: hidden and not saved.
+constexpr uint32_t kBehaviourCloneHideFlags = 61;
+
+bool IsSharedBetweenAnimators(const MonoBehaviour& behaviour)
+{
+    const MonoScriptCache* cache = behaviour.GetScriptReference().GetScriptCache();
+    return cache != nullptr && cache->sharedBetweenAnimators != 0;
+}
+}
+
 bool AnimatorControllerPlayable::InstantiateBehaviours()
 {
+    const AnimatorController* controller = Controller();
+    if (!IsValid() || controller == nullptr || !m_BehaviourInstances.empty())
+        return true;
+    m_BehaviourPlayer.m_Playable = GetHandle();
+    // A copy: a behaviour's Awake may reset the animator and empty the controller's list.
+    const dynamic_array<PPtr<MonoBehaviour>> behaviours(controller->GetStateMachineBehaviours());
+    m_BehaviourInstances.reserve(behaviours.size());
+    ScriptingClassPtr lastClass = nullptr;
+    for (size_t i = 0; i < behaviours.size(); ++i)
+    {
+        const PPtr<MonoBehaviour> reference = behaviours[i];
+        MonoBehaviour* behaviour = reference.Get();
+        ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetScriptReference().GetScriptClass() : nullptr;
+        if (klass == nullptr || IsSharedBetweenAnimators(*behaviour))
+        {
+            m_BehaviourInstances.push_back(reference.GetInstanceID());
+            continue;
+        }
+        lastClass = klass;
+        Object* clone = CloneObject(*behaviour);
+        MonoBehaviour* cloned = clone != nullptr && clone->Is<MonoBehaviour>() ? static_cast<MonoBehaviour*>(clone) : nullptr;
+        m_BehaviourInstances.push_back(cloned != nullptr ? cloned->GetInstanceID() : InstanceID(0));
+        if (clone != nullptr)
+            clone->SetHideFlags(kBehaviourCloneHideFlags);
+    }
+    // A behaviour's Awake may have reset the animator meanwhile.
+    if (controller->GetStateMachineBehaviours().empty() && !m_BehaviourInstances.empty())
+    {
+        m_BehaviourInstances.clear();
+        m_Memory.Clear(m_Allocator);
+        ErrorStringObject(Format("An animator Reset was caused during %s::Awake. This will lead to undefined behaviour",
+                                 lastClass != nullptr ? ScriptingClassGetName(lastClass) : "")
+                              .c_str(),
+                          controller->GetInstanceID());
+    }
     return HasBehaviours();
 }
 
 void AnimatorControllerPlayable::DestroyBehaviours()
 {
+    for (InstanceID id : m_BehaviourInstances)
+    {
+        MonoBehaviour* behaviour = PPtr<MonoBehaviour>(id).Get();
+        if (behaviour != nullptr && !IsSharedBetweenAnimators(*behaviour))
+            DestroyObjectChecked(behaviour, true);
+    }
     m_BehaviourInstances.clear();
+    m_BehaviourInstances.shrink_to_fit();
 }
 
-void AnimatorControllerPlayable::SendStateMachineMessage(za::StateMachineMessage, uint32_t, int32_t)
+void AnimatorControllerPlayable::SendStateMachineMessage(za::StateMachineMessage message, uint32_t fullPathID, int32_t layerIndex)
 {
+    ::SendStateMachineMessage(m_BehaviourPlayer, fullPathID, layerIndex, message);
 }
 
 void CreateEvaluationInputMasks(AnimationEvaluationInput& input, const AnimationEvaluationConstant& constant, RuntimeBaseAllocator& allocator)

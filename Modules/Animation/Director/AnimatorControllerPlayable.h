@@ -16,6 +16,7 @@
 #include "Modules/Animation/Director/AnimationBlendTreePlayable.h"
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Director/AnimationStateMachineMixerPlayable.h"
+#include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Modules/Animation/zezazor/ControllerMemory.h"
 
 struct GenericBinding;
@@ -56,7 +57,9 @@ enum AnimatorStateInfoSlot : int32_t
 // A play request's time when none is given.
 constexpr float kNoStateTime = -std::numeric_limits<float>::infinity();
 
-class AnimatorControllerPlayable : public AnimationPlayable, public zezazor::animation::StateMachineBehaviourSender
+class AnimatorControllerPlayable : public AnimationPlayable,
+                                   public IStateMachineBehaviourSender,
+                                   public zezazor::animation::StateMachineBehaviourSender
 {
 public:
     // The controller's runtime records, all from the playable's heap allocator.
@@ -110,10 +113,12 @@ public:
     ParameterResult SetTrigger(uint32_t id) { return SetBool(id, true); }
 
     // The behaviour sender: valid while the controller memory exists.
-    bool IsValid() const { return m_Memory.m_ControllerMemory != nullptr; }
-    bool HasBehaviours() const { return !m_BehaviourInstances.empty(); }
-    const dynamic_array<InstanceID>& GetBehaviourInstances() const { return m_BehaviourInstances; }
-    const StateMachineBehaviourVectorDescription* GetBehaviourDescription() const;
+    bool IsValid() const override { return m_Memory.m_ControllerMemory != nullptr; }
+    bool HasBehaviours() const override { return !m_BehaviourInstances.empty(); }
+    const dynamic_array<InstanceID>& GetBehaviourInstances() const override { return m_BehaviourInstances; }
+    const StateMachineBehaviourVectorDescription* GetBehaviourDescription() const override;
+    // The player the state messages of the state machine outputs go through.
+    const StateMachineBehaviourPlayer& GetBehaviourPlayer() const { return m_BehaviourPlayer; }
     bool IsGraphValid() const override { return IsValid(); }
     bool HasStateMachineBehaviours() const override { return HasBehaviours(); }
     void SendStateMachineMessage(zezazor::animation::StateMachineMessage message, uint32_t fullPathID, int32_t layerIndex) override;
@@ -175,7 +180,7 @@ private:
     RuntimeAnimatorController* m_Controller = nullptr;
     Memory m_Memory;
     dynamic_array<InstanceID> m_BehaviourInstances;
-    Object* m_BehaviourOwner = nullptr;
+    StateMachineBehaviourPlayer m_BehaviourPlayer;
     int32_t* m_ParameterCurveMap = nullptr;
     uint32_t m_ParameterCount = 0;
     zezazor::animation::ValueArray* m_CurveValues = nullptr;
@@ -192,6 +197,7 @@ private:
     // The controller's clips by clip index and their lengths, taken when the subtree is built.
     dynamic_array<AnimationClip*> m_Clips;
     dynamic_array<float> m_ClipLengths;
+    zezazor::animation::BlendTreeClipTable m_ClipTable;
 };
 
 // The value mask and body mask of an evaluation input, for the constant's value layout.

@@ -13,7 +13,9 @@
 #include "Modules/Animation/zezazor/ValueArray.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/PlayableFrameData.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Serialize/Blobification/BlobTransfer.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -131,8 +133,11 @@ public:
         za::ValueArray* defaults = za::CreateValueArray(*set.m_DynamicFullValuesConstant, m_Heap);
         m_Evaluation.m_DefaultValues = defaults;
         for (uint32_t i = 0; i < set.m_ClipCount; ++i)
-            m_Records.push_back(za::ClipBindingRecord{set.m_ClipConstant[i].m_Clip, set.m_ClipConstant[i].m_TotalUsedOptimizedCurveCount,
-                                                      set.m_ClipConstant[i].m_Bindings});
+            m_Records.push_back(za::ClipBindingRecord{
+                set.m_ClipConstant[i].m_Clip, set.m_ClipConstant[i].m_TotalUsedOptimizedCurveCount, set.m_ClipConstant[i].m_Bindings});
+        const AnimationSetBindings& bindings = *m_Controller->GetAnimationSetBindings();
+        m_Evaluation.m_FloatBindings = bindings.genericBindings;
+        m_Evaluation.m_FloatBindingCount = size_t(bindings.genericBindingsCount);
         m_Evaluation.m_ClipBindings = m_Records.data();
         m_Evaluation.m_ClipBindingCount = uint32_t(m_Records.size());
         m_Result = za::CreateAnimationNodeOutput(*set.m_DynamicFullValuesConstant, false, true, m_Heap);
@@ -363,5 +368,54 @@ TEST_F(AnimatorControllerPlayableTest, ThreadSafetyFollowsTheBoundController)
     EXPECT_FALSE(m_Playable->HasFlag(kPlayableThreadSafe));
     EXPECT_FALSE(m_Playable->IsValid());
     EXPECT_EQ(nullptr, m_Playable->GetLayerMixer());
+}
+}
+
+namespace
+{
+TEST_F(AnimatorControllerPlayableTest, ThePrepareStepAdvancesTheUpdatePhaseAndFlagsTheAnimationRoot)
+{
+    // The controller under a mixer: the mixer is the animation root the flags go to.
+    AnimationMixerPlayable& root = *m_Graph->CreatePlayable<AnimationMixerPlayable>(0);
+    root.SetInputCount(1);
+    ASSERT_TRUE(AnimationPlayable::Connect(m_Playable, &root, -1, 0));
+    PlayableFrameData frame;
+    frame.m_DeltaTime = 0.0;
+    m_Playable->PrepareControllerFrame(frame, m_Playable, false);
+    EXPECT_EQ(0, m_Playable->GetControllerMemory()->m_UpdatePhase);
+    EXPECT_TRUE(root.m_RootBindingsDirty) << "the controller's bindings are not allocated yet";
+
+    frame.m_DeltaTime = 0.1;
+    m_Playable->PrepareControllerFrame(frame, m_Playable, false);
+    EXPECT_EQ(2, m_Playable->GetControllerMemory()->m_UpdatePhase);
+    EXPECT_NEAR(0.1f, CurrentTime(), 1e-6f);
+
+    // A memory played back from a recording is left alone unless forced.
+    m_Playable->GetControllerMemory()->m_Restored = true;
+    m_Playable->PrepareControllerFrame(frame, m_Playable, false);
+    EXPECT_NEAR(0.1f, CurrentTime(), 1e-6f);
+    m_Playable->PrepareControllerFrame(frame, m_Playable, true);
+    EXPECT_NEAR(0.2f, CurrentTime(), 1e-6f);
+}
+
+TEST_F(AnimatorControllerPlayableTest, ACompactedMemoryIsRestoredInPlaceAndMarkedRestored)
+{
+    zezazor::memory::HeapAllocator heap(kMemAnimation);
+    m_Playable->CompactMemory(heap);
+    m_Playable->UpdateStateMachines(0.25f);
+    size_t size = 0;
+    za::ControllerMemory* saved = CopyBlob(*m_Playable->GetControllerMemory(), heap, size);
+    ASSERT_NE(nullptr, saved);
+    const za::ControllerMemory* block = m_Playable->GetControllerMemory();
+
+    m_Playable->SetTrigger(kTrigger);
+    m_Playable->UpdateStateMachines(0.25f);
+    EXPECT_EQ(kWalk, CurrentState());
+    m_Playable->RestoreMemory(*saved, heap);
+    EXPECT_EQ(block, m_Playable->GetControllerMemory()) << "the saved memory fits the compact block";
+    EXPECT_TRUE(m_Playable->GetControllerMemory()->m_Restored);
+    EXPECT_EQ(kIdle, CurrentState());
+    EXPECT_NEAR(0.25f, CurrentTime(), 1e-6f);
+    DestroyBlob(saved, heap);
 }
 }

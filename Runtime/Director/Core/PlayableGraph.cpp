@@ -1,34 +1,26 @@
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include <utility>
-#include "Runtime/Core/Containers/hash_set.h"
+#include <algorithm>
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableOutput.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
-// A (playable, port) pair of the cycle search's current path.
-typedef std::pair<Playable*, int32_t> PlayablePort;
-struct PlayablePortHash
-{
-    uint32_t operator()(const PlayablePort& key) const
-    {
-        return uint32_t(reinterpret_cast<uintptr_t>(key.first) * 1419247029u) ^ uint32_t(key.second);
-    }
-};
-typedef hash_set<PlayablePort, PlayablePortHash> PlayablePortSet;
-
 // The input a passthrough playable reached through port passes on: the one of that index, else 0.
 int32_t PassthroughInput(const Playable& playable, int32_t port)
 {
     return port >= 0 && port < playable.GetInputCount() ? port : 0;
 }
 
-bool SearchCycle(PlayablePortSet& path, Playable* playable, int32_t port)
+// The path is a stack of the (playable, port) pairs above the current one; it is short (the
+// graph's depth) and kept between searches, so a search allocates nothing once it has grown.
+bool SearchCycle(PlayableGraph::CyclePath& path, Playable* playable, int32_t port)
 {
-    const PlayablePort key(playable, port);
-    if (!path.insert(key).second)
+    const PlayableGraph::CyclePath::value_type key(playable, port);
+    if (std::find(path.begin(), path.end(), key) != path.end())
         return true;
+    path.push_back(key);
     bool found = false;
     if (playable->HasFlag(kPlayablePassthrough))
     {
@@ -47,7 +39,7 @@ bool SearchCycle(PlayablePortSet& path, Playable* playable, int32_t port)
         }
     }
     if (!found)
-        path.erase(key);
+        path.pop_back();
     return found;
 }
 
@@ -78,6 +70,7 @@ void FreeDirectorRecord(void* memory)
 PlayableGraph::PlayableGraph(const char* name)
     : ListNode<PlayableGraph>(this)
     , m_PendingDestroy(kMemDirector)
+    , m_CyclePath(kMemDirector)
     , m_Name(name != nullptr ? name : "", kMemDirector)
 {
 }
@@ -502,7 +495,8 @@ void PlayableGraph::CheckCycles()
 
 bool PlayableGraph::HasCycle()
 {
-    PlayablePortSet path(kMemTempAlloc);
+    CyclePath& path = m_CyclePath;
+    path.clear();
     path.reserve(size_t(m_PlayableCount));
     for (ListNode<PlayableOutput>* node = m_OutputList.first(); node != nullptr; node = m_OutputList.next(node))
     {

@@ -5,6 +5,7 @@
 // queued as commands and applied by the director manager.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include "Runtime/BaseClasses/ListNode.h"
 #include "Runtime/BaseClasses/ManagedGCHandle.h"
 #include "Runtime/Core/Containers/String.h"
@@ -99,6 +100,9 @@ public:
     double m_LastDeltaTime = 0.0;
     List<Playable> m_Playables;
     dynamic_array<HPlayable> m_PendingDestroy;
+    // The cycle search's path of (playable, port) pairs, kept between searches.
+    typedef dynamic_array<std::pair<Playable*, int32_t>> CyclePath;
+    CyclePath m_CyclePath;
     List<PlayableOutput> m_OutputList;
     uint8_t m_GraphFlags = kGraphThreadSafe;
     ManagedGCHandle m_ScriptObject;
