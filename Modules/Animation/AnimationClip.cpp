@@ -1,4 +1,6 @@
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorOverrideController.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/AnimationLibrary.h"
@@ -13,6 +15,7 @@
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/Bindings/InternalCallsAnimation.gen.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -341,6 +344,8 @@ const ClassBinding kAnimationClasses[] = {
     {"Avatar", &Avatar::RegisterClass},
     {"RuntimeAnimatorController", &RuntimeAnimatorController::RegisterClass},
     {"AnimatorController", &AnimatorController::RegisterClass},
+    {"AnimatorOverrideController", &AnimatorOverrideController::RegisterClass},
+    {"Animator", &Animator::RegisterClass},
 };
 }
 
@@ -348,5 +353,6 @@ void RegisterAnimationLibrary()
 {
     AddClassBindings(kAnimationClasses, std::size(kAnimationClasses));
     AddAnimationModuleBindings();
+    AddAnimatorComponentBindings();
     RegisterConstraintManager();
 }

@@ -1,15 +1,17 @@
 // The animation and audio modules' managed faces, and the native-memory, playable and assertion
-// generics, over natives registered under their calls' names (the animator and audio bodies come
-// with their subsystems; the playable wrappers run on the director's own playables); name hashing
-// is the engine's own.
+// generics, over natives registered under their calls' names (the audio bodies come with their
+// subsystem; the animator's natives record their arguments and then run the engine's own bodies;
+// the playable wrappers run on the director's own playables); name hashing is the engine's own.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <gtest/gtest.h>
+#include "Modules/Animation/Animator.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Export/Animation/AnimatorBindings.h"
+#include "Runtime/Scripting/AnimatorRecordingNativesTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -20,45 +22,6 @@ std::string s_Calls;
 void Record(const std::string& text)
 {
     s_Calls += (s_Calls.empty() ? "" : " ") + text;
-}
-
-std::string Text(ScriptingStringPtr text)
-{
-    return text != nullptr ? ScriptingStringToCoreString(text).c_str() : "null";
-}
-
-std::string Bits(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    char text[16];
-    std::snprintf(text, sizeof(text), "%08X", bits);
-    return text;
-}
-
-void TestPlay(ScriptingObjectPtr, int32_t hash, int32_t layer, float time)
-{
-    Record("play " + std::to_string(hash) + " " + std::to_string(layer) + " " + Bits(time));
-}
-
-void TestSetBool(ScriptingObjectPtr, ScriptingStringPtr name, bool value)
-{
-    Record("bool " + Text(name) + " " + (value ? "true" : "false"));
-}
-
-void TestSetTrigger(ScriptingObjectPtr, ScriptingStringPtr name)
-{
-    Record("trigger " + Text(name));
-}
-
-void TestResetTrigger(ScriptingObjectPtr, ScriptingStringPtr name)
-{
-    Record("reset " + Text(name));
-}
-
-void TestSetSpeed(ScriptingObjectPtr, float speed)
-{
-    Record("speed " + std::to_string(speed));
 }
 
 // The playable handle calls are the director's.
@@ -123,12 +86,6 @@ void RegisterModuleNatives()
 {
     static const bool registered = [] {
         const std::pair<const char*, const void*> kNatives[] = {
-            {"VuzadEngine.Animator::Play",
-             reinterpret_cast<const void*>(static_cast<void (*)(ScriptingObjectPtr, int32_t, int32_t, float)>(&TestPlay))},
-            {"VuzadEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&TestSetBool)},
-            {"VuzadEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&TestSetTrigger)},
-            {"VuzadEngine.Animator::ResetTriggerString", reinterpret_cast<const void*>(&TestResetTrigger)},
-            {"VuzadEngine.Animator::set_speed", reinterpret_cast<const void*>(&TestSetSpeed)},
             {"VuzadEngine.AudioSource::PlayOneShotHelper", reinterpret_cast<const void*>(&TestPlayOneShot)},
             {"VuzadEngine.AudioSource::PlayHelper", reinterpret_cast<const void*>(static_cast<void (*)(ScriptingObjectPtr, uint64_t)>(&TestPlay))},
             {"VuzadEngine.AudioSource::Stop", reinterpret_cast<const void*>(&TestStop)},
@@ -179,8 +136,17 @@ TEST(AnimationFace, PlayByNameCallsTheHashFormAndSettersPassTheirNames)
 {
     const std::string idle = std::to_string(ScriptingStringToCRC32(NewString("Idle")));
     const std::string run = std::to_string(ScriptingStringToCRC32(NewString("Run")));
+    // On an Animator without a controller the engine's bodies change nothing.
+    GameObject& gameObject = CreateGameObjectNamed("Face");
+    Vuzad::Component* animator = AddComponent(gameObject, Animator::GetClassTypeStatic());
+    ASSERT_NE(nullptr, animator);
+    RegisterAnimatorRecordingNatives();
+    AnimatorRecordedCalls().clear();
+    InvokeCaller("ModuleFaces", "AnimatorCalls", {ScriptingWrapperFor(animator)});
     EXPECT_EQ("play " + idle + " -1 FF800000 play " + run + " 2 3F000000 bool Open true trigger Jump reset Jump speed 1.500000",
-              Calls("AnimatorCalls"));
+              AnimatorRecordedCalls());
+    EXPECT_EQ(1.5f, static_cast<Animator*>(animator)->GetSpeed());
+    DestroyObjectNow(&gameObject);
 }
 
 // A controller playable's handle is set once; wrapping a valid handle of another playable type

@@ -200,7 +200,7 @@ TEST(ScriptingRuntime, UnboundEngineInternalCallRaisesNamedException)
     ScriptingExceptionPtr exception = nullptr;
     const core::string result = ScriptingStringToCoreString(invocation.InvokeString(&exception));
     // The message is the row's full lookup name.
-    EXPECT_STREQ("System.MissingMethodException|VuzadEngine.Animator::get_hasBoundPlayables()", result.c_str());
+    EXPECT_STREQ("System.MissingMethodException|VuzadEngine.Collider::get_isTrigger()", result.c_str());
 }
 
 struct RaisedException

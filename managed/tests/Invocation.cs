@@ -83,8 +83,8 @@ namespace ScriptingTests
             {
                 // A row that has no native body yet (an extern property getter, reached by reflection on
                 // an object no engine object stands behind: the staged body checks nothing).
-                object animator = System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(VuzadEngine.Animator));
-                typeof(VuzadEngine.Animator).GetProperty("hasBoundPlayables").GetGetMethod().Invoke(animator, null);
+                object collider = System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(VuzadEngine.Collider));
+                typeof(VuzadEngine.Collider).GetProperty("isTrigger").GetGetMethod().Invoke(collider, null);
                 return "no exception";
             }
             catch (System.Reflection.TargetInvocationException wrapped)

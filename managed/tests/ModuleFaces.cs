@@ -44,9 +44,8 @@ namespace ScriptingTests
             return Animator.StringToHash(null) + " " + Animator.StringToHash("") + " " + Animator.StringToHash("123456789");
         }
 
-        public static void AnimatorCalls()
+        public static void AnimatorCalls(Animator animator)
         {
-            Animator animator = new Animator();
             animator.Play("Idle");
             animator.Play("Run", 2, 0.5f);
             animator.SetBool("Open", true);

@@ -9,6 +9,9 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/AnimatorTestSupport.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Modules/Animation/zezazor/ControllerMemory.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Animation/zezazor/Memory.h"
@@ -220,5 +223,51 @@ TEST(AnimationContent, AControllerDescriptionFaultFailsTheBuildNamingFileObjectA
         EXPECT_NE(std::string::npos, run.output.find("Door.json")) << run.output;
         EXPECT_NE(std::string::npos, run.output.find("object 'Door'")) << run.output;
         EXPECT_NE(std::string::npos, run.output.find(c.field)) << run.output;
+    }
+}
+
+// A panel authored with an Animator component over its controller: after loading, setting "open"
+// moves the panel by 100 times the transition's progress on each direct evaluation, and to 100
+// once Open is current.
+TEST(AnimationContent, AnAuthoredPanelAnimatorOpensThroughItsTransition)
+{
+    vfs_test::TempDirectory dir;
+    const BuilderRun run = Build(std::string(VZ_DATA_BUILDER_FIXTURES) + "/PanelAnimator", dir / "Data");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const InDataFolder inDataFolder(dir / "Data");
+    const std::string assets = "sharedassets0.assets";
+    const std::string level = "level0";
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(assets.c_str())));
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(level.c_str())));
+    Animator* animator = Loaded<Animator>(level, 3);
+    ASSERT_NE(nullptr, animator);
+    ASSERT_NE(nullptr, animator->GetRuntimeAnimatorController());
+    EXPECT_STREQ("Panel", animator->GetRuntimeAnimatorController()->GetName());
+    EXPECT_TRUE(animator->GetEnabled());
+    // As a scene load ends: the scene's objects leave their file, and each awakes.
+    GameObject* panel = animator->GetGameObject();
+    Object* scene[] = {animator, Loaded<Object>(level, 2), panel};
+    for (Object* object : scene)
+        GetPersistentManager()->MakeObjectUnpersistent(object->GetInstanceID(), kDestroyFromFile);
+    panel->InvalidateActiveCache();
+    animator->AwakeFromLoad(kAwakeFromLoadDefault);
+    // The awakening bound it and made its graph.
+    EXPECT_TRUE(animator->IsInitialized());
+    EXPECT_TRUE(animator->HasBoundPlayables());
+    zezazor::memory::HeapAllocator heap(kMemAnimation);
+    EXPECT_TRUE(animator_test::ExpectPanelOpensThroughItsTransition(*animator, heap));
+    panel->Deactivate(0);
+    for (Object* object : scene)
+        DestroySingleObject(object);
+    GetDirectorManager().ProcessCommands();
+    // The assets go too (controller first), and the relative names are let go, so that they name
+    // this folder's files only here.
+    for (int64_t pathID = 4; pathID >= 1; --pathID)
+        if (Object* object = Loaded<Object>(assets, pathID))
+            DestroySingleObject(object);
+    for (const std::string& name : {level, assets})
+    {
+        GetPersistentManager()->UnloadStream(core::string(name.c_str()), true);
+        ForceCloseFile(core::string((dir / "Data/" + name).c_str()));
     }
 }

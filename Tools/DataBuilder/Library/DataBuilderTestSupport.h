@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Testing/TestProcess.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 
 typedef TestProcessRun BuilderRun;
@@ -48,6 +49,18 @@ inline std::map<std::string, std::string> ReadFolder(const std::string& folder)
     }
     return files;
 }
+
+// While it lives, the current directory is the data folder, where the files' external names
+// resolve.
+struct InDataFolder
+{
+    const core::string previous;
+    explicit InDataFolder(const std::string& folder)
+        : previous(VirtualFileSystem::SetCurrentDirectory(folder.c_str()))
+    {
+    }
+    ~InDataFolder() { VirtualFileSystem::SetCurrentDirectory(previous.c_str()); }
+};
 
 template<typename T>
 T* Loaded(const std::string& path, int64_t pathID)

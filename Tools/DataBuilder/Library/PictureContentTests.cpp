@@ -84,15 +84,7 @@ TEST(DataBuilderPictures, EachImportSettingBuildsTheTextureAndSpriteItSays)
     EXPECT_EQ(files, ReadFolder(second));
 
     // Loaded from the data folder, where the files' external names resolve.
-    struct InDataFolder
-    {
-        const core::string previous;
-        explicit InDataFolder(const std::string& folder)
-            : previous(VirtualFileSystem::SetCurrentDirectory(folder.c_str()))
-        {
-        }
-        ~InDataFolder() { VirtualFileSystem::SetCurrentDirectory(previous.c_str()); }
-    } inDataFolder(first);
+    const InDataFolder inDataFolder(first);
     const std::string assets = "sharedassets0.assets";
     ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(assets.c_str())));
     std::vector<Object*> loaded;
