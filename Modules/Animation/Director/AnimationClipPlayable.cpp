@@ -209,14 +209,19 @@ bool AnimationClipPlayable::CorrectsLoopPose() const
     return m_Loop && m_MuscleClip->m_LoopBlend;
 }
 
+bool AnimationClipPlayable::DeltasCoverCurves() const
+{
+    // Clips read from data may carry a shorter start and stop array than curves; those have no
+    // start or stop values to correct or sample root motion with.
+    return m_MuscleClip->m_ValueArrayDelta.m_Count >= m_MuscleClip->m_Clip->GetCurveCount();
+}
+
 bool AnimationClipPlayable::NeedsValueDeltas(const AnimationEvaluationInput& input) const
 {
     if (!(input.m_Additive || CorrectsLoopPose()) || m_StartValues == nullptr)
         return false;
-    // Clips read from data may carry shorter arrays than curves; those skip both corrections.
-    const uint32_t curves = m_MuscleClip->m_Clip->GetCurveCount();
     const uint32_t references = m_MuscleClip->m_ValueArrayReferencePose.m_Count;
-    return m_MuscleClip->m_ValueArrayDelta.m_Count >= curves && (references == 0 || references >= curves);
+    return DeltasCoverCurves() && (references == 0 || references >= m_MuscleClip->m_Clip->GetCurveCount());
 }
 
 bool AnimationClipPlayable::TakeOutReference(const AnimationEvaluationInput& input, za::AnimationNodeOutput& node, bool floatsOnly)
@@ -277,6 +282,8 @@ void AnimationClipPlayable::RebaseRootMotionBone(const AnimationEvaluationConsta
 bool AnimationClipPlayable::RootMotionSample(const AnimationEvaluationConstant& constant, const float* previousValues,
                                              za::GenericRootMotionSample& sample) const
 {
+    if (!DeltasCoverCurves())
+        return false;
     za::RootMotionTransforms transforms;
     za::RootMotionTransformsFromClip(constant.m_RootIndices.position,
                                      constant.m_RootIndices.rotation,

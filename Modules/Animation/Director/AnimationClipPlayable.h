@@ -103,6 +103,7 @@ private:
     // The root-motion sample of the root transform values the clip animates, from previousValues
     // to the current output, with the clip's start and stop; false when it animates neither the
     // root position nor its rotation.
+    bool DeltasCoverCurves() const;
     bool RootMotionSample(const AnimationEvaluationConstant& constant, const float* previousValues,
                           zezazor::animation::GenericRootMotionSample& sample) const;
     // Whether the loop-pose correction applies: a looping clip that blends its loop pose.
