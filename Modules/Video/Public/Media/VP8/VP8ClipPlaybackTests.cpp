@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include "Modules/Audio/Public/AudioManagerTestSupport.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/provider/AudioSampleProvider.h"
 #include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
 #include "Platform/AudioKit/AudioKitTestSupport.h"
@@ -17,7 +19,11 @@
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
 #include "Modules/Video/Public/Base/VideoTestSupport.h"
 #include "Modules/Video/Public/Media/VP8/VP8VideoMedia.h"
+#include "Modules/Video/Public/VideoClip.h"
+#include "Modules/Video/Public/VideoPlayer.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Thread.h"
@@ -313,6 +319,112 @@ TEST_F(VP8ClipPlaybackTest, TheVorbisToneIsRenderedThroughTheProvidersChannel)
     for (double other : {300.0, 600.0, 880.0})
         EXPECT_GT(at440, 50.0 * Goertzel(left, first, count, other * 44100.0 / audiotest::kRate)) << other;
     MediaComponent::ReleasePlayback(&playback);
+    EndVideoPlayback();
+    SetManagerPtrInTable(kAudioManagerSlot, nullptr);
+    DestroySingleObject(manager);
+    EXPECT_EQ(0, VuzadAudioKitLiveObjectCount());
+}
+
+// The power of the tone against three other frequencies in the left channel of a manual-clock
+// render (the clip's tone at 440 Hz; the Goertzel helper counts in 44.1 kHz samples).
+namespace
+{
+void ExpectTone(const std::vector<float>& stereo, size_t first, size_t count)
+{
+    std::vector<float> left(stereo.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = stereo[2 * i];
+    const double scale = 44100.0 / audiotest::kRate;
+    const double at440 = Goertzel(left, first, count, 440.0 * scale);
+    EXPECT_GT(at440, 1.0);
+    for (double other : {300.0, 600.0, 880.0})
+        EXPECT_GT(at440, 50.0 * Goertzel(left, first, count, other * scale)) << other;
+}
+} // namespace
+
+// A clip asset over a WebM file, a player routing its sound to the audio source beside it, and the
+// tone in the mix: the player's track set-up hands the source to the playback, whose provider
+// channel plays through the source. Without a source on track 0 nothing reaches the mix.
+TEST_F(VP8ClipPlaybackTest, ThePlayersToneIsRenderedThroughItsAudioSource)
+{
+    AudioManager* manager = ProduceManualClockAudioManager();
+    ASSERT_NE(nullptr, manager);
+    manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    ASSERT_NE(nullptr, manager->GetSoundSystem());
+    mediawriter::ClipOptions options;
+    options.width = 160;
+    options.height = 90;
+    options.frames = 30;
+    options.audio = mediawriter::kClipAudioVorbis;
+    options.sampleRate = audiotest::kRate;
+    WriteClip(options);
+    VideoClip* clip = static_cast<VideoClip*>(Object::Produce(nullptr, &VideoClip::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    VideoClip::Description description;
+    description.width = options.width;
+    description.height = options.height;
+    description.frameRate = options.frameRate;
+    description.frameCount = options.frames;
+    description.format = kVideoMediaKindWebM;
+    description.audioChannelCounts.push_back(1);
+    description.audioSampleRates.push_back(audiotest::kRate);
+    clip->SetDescription(description);
+    StreamedResource resource;
+    resource.m_Source = m_Path.c_str();
+    resource.m_Offset = 0;
+    resource.m_Size = std::filesystem::file_size(m_Path);
+    clip->SetExternalResource(resource);
+
+    const char* components[] = {"Transform", "AudioListener", "AudioSource", "VideoPlayer", nullptr};
+    GameObject& object = CreateGameObjectWithComponents("Video", components);
+    VideoPlayer& player = *object.QueryComponent<VideoPlayer>();
+    AudioSource& source = *object.QueryComponent<AudioSource>();
+    ASSERT_EQ(VideoPlayer::kAudioSource, player.GetAudioOutputMode());
+    ASSERT_EQ(&source, player.GetTargetAudioSource(0));
+    player.SetPlayOnAwake(false);
+    player.SetClip(clip);
+    ASSERT_EQ(1u, player.GetControlledAudioTrackCount());
+
+    // Prepared and started by the player, presented here on the manual source.
+    const auto start = [&]() {
+        player.Prepare();
+        VideoClipPlayback& playback = *static_cast<VideoClipPlayback*>(player.GetPlayback());
+        for (int i = 0; i < 5000 && !playback.HasFinishedOpen(); ++i)
+            Thread::Sleep(0.001);
+        playback.Update();
+        WaitReady(playback);
+        player.Update();
+        playback.GetClipClock().SetSourceClock(&m_Source);
+        player.Play(VideoPlayer::kConditionPlayRequested);
+        EXPECT_TRUE(playback.IsPlaying());
+        Advance(playback, 0.125);
+    };
+    start();
+    ASSERT_EQ(1u, source.GetAttachedChannels().size());
+    std::vector<float> out(size_t(8) * audiotest::kBlock * 2);
+    ASSERT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(manager->GetSoundSystem(), 8, out.data()));
+    ExpectTone(out, 2 * audiotest::kBlock, 4 * audiotest::kBlock);
+
+    // The released playback, once its jobs have drained, takes its channel off the source; track 0
+    // then has no source and the mix stays silent.
+    player.Stop();
+    for (int i = 0; i < 2000 && AudioSampleProviderChannel::GetLiveCount() != 0; ++i)
+    {
+        MediaComponent::UpdateAll();
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        Thread::Sleep(0.001);
+    }
+    EXPECT_TRUE(source.GetAttachedChannels().empty());
+    player.SetTargetAudioSource(0, nullptr);
+    EXPECT_EQ(nullptr, player.GetTargetAudioSource(0));
+    start();
+    EXPECT_TRUE(source.GetAttachedChannels().empty());
+    EXPECT_EQ(0u, AudioSampleProviderChannel::GetLiveCount());
+    ASSERT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(manager->GetSoundSystem(), 8, out.data()));
+    EXPECT_EQ(0.0, audiotest::Rms(out.data(), out.size() / 2, 2));
+
+    player.Stop();
+    DestroyObjectNow(&object);
+    DestroySingleObject(clip);
     EndVideoPlayback();
     SetManagerPtrInTable(kAudioManagerSlot, nullptr);
     DestroySingleObject(manager);
