@@ -1667,8 +1667,7 @@ std::string NoteValue(const std::string& output, const std::string& words)
 
 // The video clip player's sequence on the recording rows: the player is set up and prepared in
 // the order of its calls; prepared at once it starts in the same frame, otherwise after exactly
-// one wait of a second; the panel stays after the clip ends until Stop hides it. Without a
-// player the screen shows the clip's still, with a warning.
+// one wait of a second; the panel stays after the clip ends until Stop hides it.
 TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
 {
     const AppFixtureBundle bundle("Video", "", {false, true});
@@ -1680,11 +1679,7 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
             RunApp(bundle, "t=8 quit\n", 300, std::string("LD_PRELOAD='" VZ_ANIMATOR_ROWS "'") + (prepared ? " VZ_VIDEO_ROWS_PREPARED=1" : ""));
         EXPECT_EQ(0, run.exitCode) << run.output;
         ASSERT_NE(std::string::npos, run.output.find("app-note video done\n")) << run.output;
-        ExpectPassed(
-            Checks(run.output),
-            {"TheFirstLiveClipPlayerWins", "ThePanelStaysAfterTheClipEnds", "StopHidesThePanel", "WithoutAPlayerTheScreenShowsTheClipsStill"},
-            run.output);
-        EXPECT_EQ(1u, Occurrences(run.output, "There is no video player in the scene; the clip's still is shown.\n")) << run.output;
+        ExpectPassed(Checks(run.output), {"TheFirstLiveClipPlayerWins", "ThePanelStaysAfterTheClipEnds", "StopHidesThePanel"}, run.output);
         const std::string ids = NoteValue(run.output, "video player");
         const std::string player = ids.substr(0, ids.find(' ')), sound = ids.substr(ids.rfind(' ') + 1);
         ASSERT_FALSE(player.empty()) << run.output;

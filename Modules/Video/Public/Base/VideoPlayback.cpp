@@ -235,8 +235,8 @@ bool VideoPlayback::SetupAudioTrack(uint16_t track, uint16_t channelCount, uint3
     const uint32_t id = CreateSampleProvider(channelCount, sampleRate);
     if (id == 0 || !AcquireSampleProvider(id, slot.provider))
         return false;
-    if (IsPlaying())
-        slot.provider->SetOutputEnabled(true);
+    // Active only while the playback plays: a new provider is not until then.
+    slot.provider->SetOutputEnabled(IsPlaying());
     if (slot.toAudioSource)
     {
         // A scene's source plays the track: the channel goes through its groups and filters.
