@@ -1783,8 +1783,8 @@ TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsTone)
 {
     const PlayerTestFolder home;
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
-    const std::string script =
-        home.Write("video.txt", "t=8.5 touch-down 1 512 384\nt=8.6 touch-up 1 512 384\nt=11 touch-down 1 976 54\nt=11.1 touch-up 1 976 54\nt=18 quit\n");
+    const std::string script = home.Write(
+        "video.txt", "t=8.5 touch-down 1 512 384\nt=8.6 touch-up 1 512 384\nt=11 touch-down 1 976 54\nt=11.1 touch-up 1 976 54\nt=18 quit\n");
     const std::string wave = (home.path / "video.wav").string();
     const std::filesystem::path frames = home.path / "frames";
     const TestProcessRun run =

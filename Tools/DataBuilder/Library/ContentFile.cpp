@@ -31,9 +31,15 @@ struct MediaKind
     const char* shape;
 };
 const MediaKind kMediaKinds[] = {
-    {kSoundKey, "AudioClip", &ContentObject::sound, "a sound is named by its file's path in the content folder",
+    {kSoundKey,
+     "AudioClip",
+     &ContentObject::sound,
+     "a sound is named by its file's path in the content folder",
      "a sound's object has only \"id\", \"sound\", \"path\" and the clip's \"fields\""},
-    {kVideoKey, "VideoClip", &ContentObject::video, "a video is named by its file's path in the content folder",
+    {kVideoKey,
+     "VideoClip",
+     &ContentObject::video,
+     "a video is named by its file's path in the content folder",
      "a video's object has only \"id\", \"video\", \"path\" and the clip's \"fields\""},
 };
 }

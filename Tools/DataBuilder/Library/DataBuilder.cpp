@@ -101,11 +101,17 @@ struct MediaFileKind
                   core::string& error);
 };
 const MediaFileKind kMediaFileKinds[] = {
-    {kSoundKey, &ContentObject::sound, &SoundNameFault, "sound",
+    {kSoundKey,
+     &ContentObject::sound,
+     &SoundNameFault,
+     "sound",
      [](Object& object, const core::string& file, const core::string& resourceFile, dynamic_array<uint8_t>& bytes, core::string& error) {
          return BuildSoundClip(static_cast<AudioClip&>(object), file, resourceFile, bytes, error);
      }},
-    {"video", &ContentObject::video, &VideoNameFault, "video",
+    {"video",
+     &ContentObject::video,
+     &VideoNameFault,
+     "video",
      [](Object& object, const core::string& file, const core::string& resourceFile, dynamic_array<uint8_t>& bytes, core::string& error) {
          return BuildVideoClip(static_cast<VideoClip&>(object), file, resourceFile, bytes, error);
      }},

@@ -6,8 +6,8 @@
 
 const char* SoundNameFault(const core::string& sound)
 {
-    return FolderFileFault(sound, "Sounds/", "a sound is a file inside the content's \"Sounds\" folder",
-                           "a sound's path has no empty, \".\" or \"..\" folders");
+    return FolderFileFault(
+        sound, "Sounds/", "a sound is a file inside the content's \"Sounds\" folder", "a sound's path has no empty, \".\" or \"..\" folders");
 }
 
 bool BuildSoundClip(AudioClip& clip, const core::string& file, const core::string& resourceFile, dynamic_array<uint8_t>& resourceBytes,

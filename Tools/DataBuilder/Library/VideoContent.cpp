@@ -7,8 +7,8 @@
 
 const char* VideoNameFault(const core::string& video)
 {
-    return FolderFileFault(video, "Videos/", "a video is a file inside the content's \"Videos\" folder",
-                           "a video's path has no empty, \".\" or \"..\" folders");
+    return FolderFileFault(
+        video, "Videos/", "a video is a file inside the content's \"Videos\" folder", "a video's path has no empty, \".\" or \"..\" folders");
 }
 
 bool BuildVideoClip(VideoClip& clip, const core::string& file, const core::string& resourceFile, dynamic_array<uint8_t>& resourceBytes,

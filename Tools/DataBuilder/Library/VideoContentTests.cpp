@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <string>
 #include "Modules/Video/Public/VideoClip.h"
-#include "Runtime/File/AsyncReadManagerThreaded.h"
-#include "Runtime/File/FileVFS.h"
 #include "Tools/DataBuilder/Library/DataBuilderTestSupport.h"
 #include "Tools/MediaWriter/ClipMaker.h"
 
@@ -19,18 +17,8 @@ protected:
         mkdir((m_Dir / "Content").c_str(), 0755);
         mkdir((m_Dir / "Content/Videos").c_str(), 0755);
     }
-    void TearDown() override
-    {
-        for (const std::string& file : m_Loaded)
-        {
-            GetPersistentManager()->UnloadStream(core::string(file.c_str()), true);
-            ForceCloseFile(core::string(file.c_str()));
-        }
-    }
-    void WriteSettings(const std::string& resources)
-    {
-        ASSERT_TRUE(vfs_test::WriteWholeFile(m_Dir / "Content/Settings.json", "{\"resources\": [" + resources + "]}"));
-    }
+    void TearDown() override { UnloadBuiltFiles(m_Loaded); }
+    void WriteSettings(const std::string& resources) { WriteResourceSettings(m_Dir / "Content", resources); }
 
     vfs_test::TempDirectory m_Dir;
     std::vector<std::string> m_Loaded;
@@ -88,20 +76,11 @@ TEST_F(BuiltVideoTest, AWebMFileBecomesAClipWithTheFilesDescriptionAndItsBytesIn
 TEST_F(BuiltVideoTest, AVideoFileThatDoesNotOpenIsAnErrorNamingTheFile)
 {
     ASSERT_TRUE(vfs_test::WriteWholeFile(m_Dir / "Content/Videos/Noise.webm", std::string(4000, 'N')));
-    const struct
-    {
-        const char* video;
-        const char* message;
-    } faults[] = {{"Videos/Noise.webm", "Videos/Noise.webm does not open as a WebM video"},
-                  {"Art/Noise.webm", "a video is a file inside the content's \"Videos\" folder"},
-                  {"Videos/../Noise.webm", "no empty, \".\" or \"..\" folders"},
-                  {"Videos/Missing.webm", "the video file"}};
-    for (const auto& fault : faults)
-    {
-        WriteSettings(std::string(R"({"path": "Videos/X", "video": ")") + fault.video + "\"}");
-        const BuilderRun bad = Build(m_Dir / "Content", m_Dir / "Data");
-        EXPECT_NE(0, bad.exitCode) << fault.video;
-        EXPECT_NE(std::string::npos, bad.output.find(fault.message)) << bad.output;
-        EXPECT_NE(std::string::npos, bad.output.find("Settings.json")) << bad.output;
-    }
+    ExpectMediaFaults(m_Dir / "Content",
+                      m_Dir / "Data",
+                      "video",
+                      {{"Videos/Noise.webm", "Videos/Noise.webm does not open as a WebM video"},
+                       {"Art/Noise.webm", "a video is a file inside the content's \"Videos\" folder"},
+                       {"Videos/../Noise.webm", "no empty, \".\" or \"..\" folders"},
+                       {"Videos/Missing.webm", "the video file"}});
 }
