@@ -37,6 +37,7 @@ bool BuildVideoClip(VideoClip& clip, const core::string& file, const core::strin
     {
         description.audioChannelCounts.push_back(attributes.GetAudioChannelCount(track));
         description.audioSampleRates.push_back(attributes.GetAudioSampleRate(track));
+        description.audioLanguages.push_back(attributes.GetAudioLanguage(track));
     }
     media.Close();
     clip.SetName(FileStem(file).c_str());

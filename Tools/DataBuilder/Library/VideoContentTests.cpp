@@ -1,5 +1,5 @@
 // The content's videos built into video clips: size, rate, frame count, pixel aspect and audio
-// tracks read from the WebM file, its bytes in the resource file the clip names, and the faults.
+// tracks (channels, rate, language) read from the WebM file, its bytes in the resource file the clip names, and the faults.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <string>
@@ -64,6 +64,7 @@ TEST_F(BuiltVideoTest, AWebMFileBecomesAClipWithTheFilesDescriptionAndItsBytesIn
     ASSERT_EQ(1u, clip->GetAudioTrackCount());
     EXPECT_EQ(1u, clip->GetAudioChannelCount(0));
     EXPECT_EQ(22050u, clip->GetAudioSampleRate(0));
+    EXPECT_EQ("eng", clip->GetAudioLanguage(0));
     const StreamedResource& resource = clip->GetExternalResource();
     EXPECT_EQ("resources.assets.resS", std::string(resource.m_Source.c_str()));
     EXPECT_EQ(0u, resource.m_Offset % 16);
