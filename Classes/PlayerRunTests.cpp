@@ -26,6 +26,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 #include "Classes/PlayerTestSupport.h"
@@ -1839,6 +1840,71 @@ TEST(PlayerProgram, AScriptFilterPlayedByASourceStaysOnItWhileItPlaysAndTheListe
     // From 2 s to 2.25 s, on the listener: nothing but 0.25.
     const auto mix = samples.begin() + 2 * 96000;
     EXPECT_EQ(mix + 2 * count, std::find_if(mix, mix + 2 * count, [](float v) { return v != 0.25f; }));
+}
+
+// The shipped shelf's second clip as a new user meets it, headless on the virtual clock with every
+// frame dumped and the sound written: the menu's shelf button, then the shelf's video button, tapped.
+// The clip frame numbers the dumped frames show never go back and cover most of the clip's 125
+// frames, and the rendered sound holds the clip's 440 Hz tone (not the first clip's 330 Hz) from
+// within 0.2 s of the first shown frame. The frames and the sound both end at the quit, which
+// lines up their times (a dump every 60th of a second).
+TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsTone)
+{
+    const PlayerTestFolder home;
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
+    const std::string script = home.Write(
+        "video.txt", "t=8.5 touch-down 1 512 384\nt=8.6 touch-up 1 512 384\nt=11 touch-down 1 976 54\nt=11.1 touch-up 1 976 54\nt=18 quit\n");
+    const std::string wave = (home.path / "video.wav").string();
+    const std::filesystem::path frames = home.path / "frames";
+    const TestProcessRun run =
+        RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-home='" + home.path.string() +
+                         "' --host-script='" + script + "' --host-dump='" + frames.string() + "' --host-audio='" + wave + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1, Occurrences(run.output, "The clip plays.\n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+
+    const std::vector<std::string> names = DumpedFrameNames(frames);
+    ASSERT_LT(600u, names.size());
+    std::vector<std::pair<size_t, int32_t>> shown;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (const int32_t number = ShownClipFrameNumber(DumpedFrame(frames / names[i])); number >= 0)
+            shown.emplace_back(i, number);
+    ASSERT_FALSE(shown.empty()) << run.output;
+    std::set<int32_t> numbers;
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        numbers.insert(shown[i].second);
+        if (i > 0)
+        {
+            EXPECT_LE(shown[i - 1].second, shown[i].second) << names[shown[i].first];
+        }
+    }
+    EXPECT_LE(shown.front().second, 5) << names[shown.front().first];
+    EXPECT_LE(119, shown.back().second) << names[shown.back().first];
+    EXPECT_LE(100u, numbers.size());
+    EXPECT_GE(125u, numbers.size());
+
+    std::ifstream in(wave, std::ios::binary);
+    const std::vector<float> samples = WaveSamples(std::string((std::istreambuf_iterator<char>(in)), {}));
+    const size_t frames48k = samples.size() / 2;
+    ASSERT_LT(size_t(48000 * 10), frames48k);
+    // The first 50 ms window that holds the tone, and how far before the end it is.
+    constexpr size_t kWindow = 2400;
+    size_t onset = frames48k;
+    for (size_t at = 0; at + kWindow <= frames48k && onset == frames48k; at += kWindow / 4)
+        if (audiotest::Goertzel(samples.data() + 2 * at, kWindow, 2, 440.0, 48000) > 0.01)
+            onset = at;
+    ASSERT_NE(frames48k, onset);
+    const double soundFromEnd = double(frames48k - onset) / 48000.0;
+    const double pictureFromEnd = double(names.size() - 1 - shown.front().first) / 60.0;
+    EXPECT_NEAR(pictureFromEnd, soundFromEnd, 0.2);
+    // From the first frame on, four seconds of the clip's tone, and not the other clip's.
+    const size_t first = std::min(onset + kWindow, frames48k);
+    const size_t count = std::min<size_t>(4 * 48000, frames48k - first);
+    const double at440 = audiotest::Goertzel(samples.data() + 2 * first, count, 2, 440.0, 48000);
+    EXPECT_GT(at440, 0.01);
+    for (const double other : {330.0, 220.0, 550.0})
+        EXPECT_GT(at440, 100.0 * audiotest::Goertzel(samples.data() + 2 * first, count, 2, other, 48000)) << other;
 }
 
 // A looping source whose output is a mixer group, and a script that drives the group's exposed

@@ -75,6 +75,35 @@ struct DumpedFrame
     explicit DumpedFrame(const std::filesystem::path& file) { pixels = ReadPNG(file.string(), width, height); }
 };
 
+// The shelf's video screen on the tablet's frame, in pixels from the top left.
+constexpr uint32_t kShelfScreenLeft = 384, kShelfScreenTop = 408, kShelfScreenWidth = 1280, kShelfScreenHeight = 720;
+
+// The number of the app's clip frame the shelf's video screen shows, or -1 when it shows none: the
+// clips (Content/Videos/draw_clips.py) draw it as a code strip over their top 36 of 360 rows,
+// eight cells across, the most significant bit first, light for 1 and dark for 0, above their sky.
+inline int32_t ShownClipFrameNumber(const DumpedFrame& frame)
+{
+    if (frame.width != 2048 || frame.height != 1536)
+        return -1;
+    const auto pixel = [&](uint32_t x, uint32_t y) { return frame.pixels.data() + (size_t(y) * frame.width + x) * 4; };
+    // The sky (126, 192, 238) a third of the way down the clip, right of centre.
+    const uint8_t* sky = pixel(kShelfScreenLeft + kShelfScreenWidth * 600 / 640, kShelfScreenTop + kShelfScreenHeight * 120 / 360);
+    if (std::abs(int(sky[0]) - 126) > 24 || std::abs(int(sky[1]) - 192) > 24 || std::abs(int(sky[2]) - 238) > 24)
+        return -1;
+    constexpr int32_t kBits = 8;
+    const uint32_t row = kShelfScreenTop + kShelfScreenHeight * 18 / 360;
+    int32_t number = 0;
+    for (int32_t bit = 0; bit < kBits; ++bit)
+    {
+        const uint8_t* cell = pixel(kShelfScreenLeft + uint32_t(2 * bit + 1) * kShelfScreenWidth / (2 * kBits), row);
+        const int light = (int(cell[0]) + int(cell[1]) + int(cell[2])) / 3;
+        if (light > 64 && light < 192)
+            return -1;
+        number = number * 2 + (light >= 192 ? 1 : 0);
+    }
+    return number;
+}
+
 // The shipped app's preference file in a home folder, holding that two new books have been
 // started: the drawing demonstration, which the first two new books show, is not shown again.
 inline bool WriteDemonstrationSeenPreferences(const std::filesystem::path& home)

@@ -1,4 +1,5 @@
 #include "Tools/MediaWriter/ClipMaker.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -182,6 +183,42 @@ PatternFrame MakePatternFrame(uint32_t width, uint32_t height, uint32_t frame)
     return picture;
 }
 
+PatternFrame FrameFromRGB(const uint8_t* rgb, uint32_t width, uint32_t height)
+{
+    PatternFrame picture;
+    picture.width = width;
+    picture.height = height;
+    picture.y.resize(size_t(width) * height);
+    const uint32_t chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    picture.u.resize(size_t(chromaWidth) * chromaHeight);
+    picture.v.resize(picture.u.size());
+    const auto at = [&](uint32_t x, uint32_t y, int channel) { return double(rgb[(size_t(y) * width + x) * 3 + size_t(channel)]); };
+    const auto byte = [](double value) { return uint8_t(std::lround(std::min(255.0, std::max(0.0, value)))); };
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            picture.y[size_t(y) * width + x] = byte(16.0 + (65.481 * at(x, y, 0) + 128.553 * at(x, y, 1) + 24.966 * at(x, y, 2)) / 255.0);
+    for (uint32_t cy = 0; cy < chromaHeight; ++cy)
+        for (uint32_t cx = 0; cx < chromaWidth; ++cx)
+        {
+            double r = 0.0, g = 0.0, b = 0.0;
+            int count = 0;
+            for (uint32_t y = 2 * cy; y < std::min(height, 2 * cy + 2); ++y)
+                for (uint32_t x = 2 * cx; x < std::min(width, 2 * cx + 2); ++x)
+                {
+                    r += at(x, y, 0);
+                    g += at(x, y, 1);
+                    b += at(x, y, 2);
+                    ++count;
+                }
+            r /= count;
+            g /= count;
+            b /= count;
+            picture.u[size_t(cy) * chromaWidth + cx] = byte(128.0 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0);
+            picture.v[size_t(cy) * chromaWidth + cx] = byte(128.0 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0);
+        }
+    return picture;
+}
+
 int32_t ReadPatternFrameNumber(const uint8_t* rgba, int32_t stride, int32_t width, int32_t height)
 {
     int32_t number = 0;
@@ -225,7 +262,11 @@ Bytes MakeClip(const ClipOptions& options)
         return Bytes();
     for (uint32_t n = 0; n < options.frames; ++n)
     {
-        const PatternFrame picture = MakePatternFrame(pictureWidth, options.height, n);
+        PatternFrame picture;
+        if (!options.frameSource)
+            picture = MakePatternFrame(pictureWidth, options.height, n);
+        else if (!options.frameSource(n, picture) || picture.width != pictureWidth || picture.height != options.height)
+            return Bytes();
         vpx_image_t& image = encoder.Image();
         FillPlane(image, VPX_PLANE_Y, 0, pictureWidth, options.height, picture.y);
         FillPlane(image, VPX_PLANE_U, 0, (pictureWidth + 1) / 2, (options.height + 1) / 2, picture.u);

@@ -3,6 +3,7 @@
 // libvpx's VP8 encoder, optionally with alpha (side by side in the frame, or a second VP8 stream
 // as block additions), and a sine tone encoded with libvorbisenc, written as WebM.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include "Tools/MediaWriter/WebMWriter.h"
@@ -26,6 +27,13 @@ enum ClipAudio
     kClipAudioOpusTrack = 2,
 };
 
+// The encoder's input of frame n: I420 planes of the picture (colour part only).
+struct PatternFrame
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> y, u, v;
+};
 struct ClipOptions
 {
     uint32_t width = 320;
@@ -52,16 +60,15 @@ struct ClipOptions
     uint32_t sampleRate = 44100;
     uint32_t bitrateKbps = 800;
     uint32_t keyFrameInterval = 16;
+    // Frame n's picture from elsewhere (a drawing script's frames) in place of the pattern; false
+    // when there is none (the clip then fails). Only for clips without alpha.
+    std::function<bool(uint32_t frame, PatternFrame& picture)> frameSource;
 };
 
-// The encoder's input of frame n: I420 planes of the picture (colour part only).
-struct PatternFrame
-{
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> y, u, v;
-};
 PatternFrame MakePatternFrame(uint32_t width, uint32_t height, uint32_t frame);
+// An RGB24 picture (rows top first) as the encoder's I420 planes, BT.601 limited range, the chroma
+// of each 2 x 2 block averaged.
+PatternFrame FrameFromRGB(const uint8_t* rgb, uint32_t width, uint32_t height);
 
 // The frame number from an RGBA picture of the pattern stored bottom-up, the engine's order of
 // rows (the top bars' red channel); -1 when the bars are unreadable.

@@ -1,12 +1,56 @@
 // Makes a clip of the project's pattern: MediaWriter <output.webm> [width height frames fps [alpha [audio]]]
 // alpha: none, additions or side; audio: none or tone.
+// Or encodes a drawing script's frames, raw RGB24 (rows top first) one after the other on standard
+// input, with a Vorbis tone (0 Hz: no sound):
+//     MediaWriter --rgb-frames <width> <height> <frames> <fps> <tone Hz> <output.webm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "Tools/MediaWriter/ClipMaker.h"
+
+namespace
+{
+int WriteDrawnClip(char** argv)
+{
+    mediawriter::ClipOptions options;
+    options.width = uint32_t(std::atoi(argv[2]));
+    options.height = uint32_t(std::atoi(argv[3]));
+    options.frames = uint32_t(std::atoi(argv[4]));
+    options.frameRate = std::atof(argv[5]);
+    options.toneHz = std::atof(argv[6]);
+    options.audio = options.toneHz > 0.0 ? mediawriter::kClipAudioVorbis : mediawriter::kClipAudioNone;
+    options.sampleRate = 48000;
+    options.keyFrameInterval = 25;
+    options.bitrateKbps = 1200;
+    if (options.width == 0 || options.height == 0 || options.frames == 0 || !(options.frameRate > 0.0))
+    {
+        std::fprintf(stderr, "bad clip size or rate\n");
+        return 2;
+    }
+    std::vector<uint8_t> rgb(size_t(options.width) * options.height * 3);
+    options.frameSource = [&](uint32_t frame, mediawriter::PatternFrame& picture) {
+        if (std::fread(rgb.data(), 1, rgb.size(), stdin) != rgb.size())
+        {
+            std::fprintf(stderr, "frame %u is missing on standard input\n", frame);
+            return false;
+        }
+        picture = mediawriter::FrameFromRGB(rgb.data(), options.width, options.height);
+        return true;
+    };
+    if (!mediawriter::WriteClip(options, argv[7]))
+    {
+        std::fprintf(stderr, "could not write %s\n", argv[7]);
+        return 1;
+    }
+    return 0;
+}
+}
 
 int main(int argc, char** argv)
 {
+    if (argc == 8 && std::strcmp(argv[1], "--rgb-frames") == 0)
+        return WriteDrawnClip(argv);
     if (argc < 2)
     {
         std::fprintf(stderr, "usage: %s <output.webm> [width height frames fps [none|additions|side [none|tone]]]\n", argv[0]);

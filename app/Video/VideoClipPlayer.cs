@@ -6,16 +6,14 @@ using VuzadEngine.Video;
 namespace PictureBook
 {
     // Plays one of the app's two short clips full screen in a raw image, its sound through an
-    // audio source, until Stop. A scene without a video player shows the clip's still instead.
+    // audio source, until Stop.
     public class VideoClipPlayer : MonoBehaviour
     {
         public static readonly string[] ClipPaths = {"Videos/Clip0", "Videos/Clip1"};
-        public static readonly string[] StillPaths = {"Videos/Clip0Still", "Videos/Clip1Still"};
         public const string WaitingText = "The clip is not prepared yet; waiting a second.";
         public const string StartingText = "The clip starts.";
         public const string StartedText = "The clip plays.";
         public const string EndedText = "The clip has ended.";
-        public const string NoPlayerText = "There is no video player in the scene; the clip's still is shown.";
         const float kPrepareWait = 1.0f;
 
         public static VideoClipPlayer Instance;
@@ -40,15 +38,6 @@ namespace PictureBook
             backdrop.SetActive(true);
             videoPanel.SetActive(true);
             clip = Resources.Load(ClipPaths[index], typeof(VideoClip)) as VideoClip;
-            // A reference test: a player made by a script has no native component yet and compares
-            // equal to null, but its calls still go to the engine.
-            if (ReferenceEquals(player, null))
-            {
-                Debug.LogWarning(NoPlayerText);
-                screen.texture = Resources.Load(StillPaths[index], typeof(Texture)) as Texture;
-                screen.gameObject.SetActive(true);
-                return;
-            }
             StartCoroutine(PlayRoutine());
         }
 

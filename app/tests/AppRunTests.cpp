@@ -1326,7 +1326,6 @@ enum class ShelfFrame
 };
 
 constexpr uint32_t kCoverLeft = 1168, kCoverTop = 918, kCoverWidth = 512, kCoverHeight = 384;
-constexpr uint32_t kScreenLeft = 384, kScreenTop = 408, kScreenWidth = 1280, kScreenHeight = 720;
 
 // The share of a grid of points over a rectangle of the frame whose colours are within 24 of the
 // same points of a picture stretched over the rectangle (a 5 % margin left out at each edge).
@@ -1350,7 +1349,7 @@ double MatchedShare(const DumpedFrame& frame, uint32_t left, uint32_t top, uint3
     return double(matched) / double(kColumns * kRows);
 }
 
-ShelfFrame ClassifyShelfFrame(const DumpedFrame& frame, const DumpedFrame& still)
+ShelfFrame ClassifyShelfFrame(const DumpedFrame& frame)
 {
     static const int kWall[3] = {0xFC, 0xEB, 0xD9};
     static const int kPlank[3] = {0xD9, 0xA0, 0x66};
@@ -1358,7 +1357,7 @@ ShelfFrame ClassifyShelfFrame(const DumpedFrame& frame, const DumpedFrame& still
         return ShelfFrame::kOther;
     if (WhiteShareOfThePage(frame) > 0.9)
         return ShelfFrame::kEditor;
-    if (MatchedShare(frame, kScreenLeft, kScreenTop, kScreenWidth, kScreenHeight, still) > 0.95)
+    if (ShownClipFrameNumber(frame) >= 0)
         return ShelfFrame::kVideo;
     if (PixelNear(frame, 1032, 290, kWall) && PixelNear(frame, 1500, 290, kWall) && PixelNear(frame, 1032, 690, kPlank) &&
         PixelNear(frame, 40, 1480, kWall))
@@ -1504,7 +1503,7 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     stored.erase(std::remove_if(stored.begin(), stored.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }), stored.end());
     EXPECT_NE(std::string::npos, stored.find("<key>PictureBookSavedBookNum_0_Saved</key><integer>1</integer>")) << stored;
     // The editor's white page is gone: the shelf is on.
-    EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(frameAt(shelfShown), DumpedFrame(VZ_CONTENT_FOLDER "/Art/Videos/Clip1Still.png")));
+    EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(frameAt(shelfShown)));
 }
 
 namespace
@@ -1667,8 +1666,7 @@ std::string NoteValue(const std::string& output, const std::string& words)
 
 // The video clip player's sequence on the recording rows: the player is set up and prepared in
 // the order of its calls; prepared at once it starts in the same frame, otherwise after exactly
-// one wait of a second; the panel stays after the clip ends until Stop hides it. Without a
-// player the screen shows the clip's still, with a warning.
+// one wait of a second; the panel stays after the clip ends until Stop hides it.
 TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
 {
     const AppFixtureBundle bundle("Video", "", {false, true});
@@ -1680,17 +1678,18 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
             RunApp(bundle, "t=8 quit\n", 300, std::string("LD_PRELOAD='" VZ_ANIMATOR_ROWS "'") + (prepared ? " VZ_VIDEO_ROWS_PREPARED=1" : ""));
         EXPECT_EQ(0, run.exitCode) << run.output;
         ASSERT_NE(std::string::npos, run.output.find("app-note video done\n")) << run.output;
-        ExpectPassed(
-            Checks(run.output),
-            {"TheFirstLiveClipPlayerWins", "ThePanelStaysAfterTheClipEnds", "StopHidesThePanel", "WithoutAPlayerTheScreenShowsTheClipsStill"},
-            run.output);
-        EXPECT_EQ(1u, Occurrences(run.output, "There is no video player in the scene; the clip's still is shown.\n")) << run.output;
+        ExpectPassed(Checks(run.output), {"TheFirstLiveClipPlayerWins", "ThePanelStaysAfterTheClipEnds", "StopHidesThePanel"}, run.output);
         const std::string ids = NoteValue(run.output, "video player");
         const std::string player = ids.substr(0, ids.find(' ')), sound = ids.substr(ids.rfind(' ') + 1);
         ASSERT_FALSE(player.empty()) << run.output;
-        EXPECT_EQ("playOnAwake false|source 0|audioOutputMode 1|enableAudioTrack 0 true|targetAudioSource 0 " + sound +
-                      "|clip 0|prepare|isPrepared " + (prepared ? "true" : "false") + "|texture|play|stop",
-                  RowsOf(run.output, "video-row", player));
+        // The clip is the one the resources hold.
+        const std::string rows = RowsOf(run.output, "video-row", player);
+        const size_t clipAt = rows.find("|clip ") + 6;
+        const std::string clip = rows.substr(clipAt, rows.find('|', clipAt) - clipAt);
+        EXPECT_NE("0", clip) << rows;
+        EXPECT_EQ("playOnAwake false|source 0|audioOutputMode 1|enableAudioTrack 0 true|targetAudioSource 0 " + sound + "|clip " + clip +
+                      "|prepare|isPrepared " + (prepared ? "true" : "false") + "|texture|play|stop",
+                  rows);
         EXPECT_EQ("playOnAwake false|pause|play 0|stop true", RowsOf(run.output, "audio-row", sound));
         EXPECT_EQ(prepared ? 0u : 1u, Occurrences(run.output, "The clip is not prepared yet; waiting a second.\n")) << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, "The clip has ended.\n")) << run.output;
@@ -1708,9 +1707,9 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
 // The shipped start-up, shelf and editor scenes with the shipped settings on the tablet, every
 // frame dumped: the shelf's last picture is blank at first; the new-book button opens the editor,
 // whose back button leads to the shelf again, now with the screen captured when the book was
-// opened as its last picture; the video button shows the second clip's still over the dimmed
-// shelf (the scene has no video player), and the close button hides it.
-TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndShowsTheClipsStill)
+// opened as its last picture; the video button plays the second clip over the dimmed shelf, its
+// first shown frame the clip's still, and the close button hides it.
+TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTheSecondClip)
 {
     const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Shelf", "Editor"}));
     ASSERT_TRUE(bundle.built);
@@ -1718,15 +1717,16 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndShowsTh
     // The new-book button is the row's first item, the editor's back button and the shelf's video
     // button are in the top corners, the close button at the panel's top right (points).
     const std::string script =
-        "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(13.5, 832, 204) + "t=15 quit\n";
+        "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(15.0, 832, 204) + "t=16.5 quit\n";
     const std::filesystem::path frames = bundle.path / "frames";
     const TestProcessRun run = RunApp(bundle, script, 1500, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
-    EXPECT_EQ(1u, Occurrences(run.output, "There is no video player in the scene; the clip's still is shown.\n")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "The clip plays.\n")) << run.output;
 
     const DumpedFrame still(VZ_CONTENT_FOLDER "/Art/Videos/Clip1Still.png");
     ASSERT_EQ(640u, still.width);
+    std::unique_ptr<DumpedFrame> firstVideo;
     // The runs of what the frames show; the shelf's frames before the editor and after it by
     // what its last picture holds: blank white, or the last shelf frame before the editor.
     enum Shown
@@ -1744,14 +1744,18 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndShowsTh
     {
         auto frame = std::make_unique<DumpedFrame>(frames / name);
         Shown shown;
-        switch (ClassifyShelfFrame(*frame, still))
+        switch (ClassifyShelfFrame(*frame))
         {
             case ShelfFrame::kEditor:
                 if (snapshot == nullptr && lastShelf != nullptr)
                     snapshot = std::move(lastShelf);
                 shown = kEditor;
                 break;
-            case ShelfFrame::kVideo: shown = kVideo; break;
+            case ShelfFrame::kVideo:
+                if (firstVideo == nullptr)
+                    firstVideo = std::make_unique<DumpedFrame>(*frame);
+                shown = kVideo;
+                break;
             case ShelfFrame::kShelf:
                 if (snapshot == nullptr)
                 {
@@ -1782,7 +1786,7 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndShowsTh
     for (const auto& shownRun : runs)
         order.push_back(shownRun.first);
     // Before the tap the shelf with its blank picture (no other shelf frame), then the editor
-    // for over two seconds, then the shelf with the snapshot from its very first frame, the still
+    // for over two seconds, then the shelf with the snapshot from its very first frame, the clip
     // for over a second, and the shelf with its snapshot to the end.
     const std::vector<Shown> expected = {kBlankCover, kEditor, kSnapshotCover, kVideo, kSnapshotCover};
     ASSERT_EQ(expected, order) << run.output;
@@ -1790,6 +1794,10 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndShowsTh
     EXPECT_LT(size_t(2 * kTabletFramesPerSecond), runs[1].second);
     EXPECT_LT(size_t(1 * kTabletFramesPerSecond), runs[3].second);
     EXPECT_LT(size_t(kTabletFramesPerSecond / 2), runs[4].second);
+    // The clip's first shown frame is its still but for the moved ball and the frame number.
+    ASSERT_NE(nullptr, firstVideo);
+    EXPECT_LE(ShownClipFrameNumber(*firstVideo), 2);
+    EXPECT_LT(0.9, MatchedShare(*firstVideo, kShelfScreenLeft, kShelfScreenTop, kShelfScreenWidth, kShelfScreenHeight, still));
     // The blank picture is no snapshot of the shelf: the comparison tells them apart.
     const DumpedFrame blankShelf(frames / firstBlank);
     EXPECT_GT(0.5, MatchedShare(blankShelf, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *snapshot));
@@ -1923,7 +1931,7 @@ const char* FlowFrameName(FlowFrame shown)
     return kNames[int(shown)];
 }
 
-FlowFrame ClassifyFlowFrame(const DumpedFrame& frame, const DumpedFrame& still)
+FlowFrame ClassifyFlowFrame(const DumpedFrame& frame)
 {
     static const int kPages[4][3] = {{76, 158, 229}, {158, 107, 66}, {115, 191, 115}, {107, 107, 148}};
     static const FlowFrame kPageFrames[4] = {FlowFrame::kMenuHome, FlowFrame::kLibrary, FlowFrame::kSamples, FlowFrame::kParents};
@@ -1939,7 +1947,7 @@ FlowFrame ClassifyFlowFrame(const DumpedFrame& frame, const DumpedFrame& still)
         case SplashFrame::kPicture: return FlowFrame::kPicture;
         default: break;
     }
-    switch (ClassifyShelfFrame(frame, still))
+    switch (ClassifyShelfFrame(frame))
     {
         case ShelfFrame::kShelf: return FlowFrame::kShelf;
         case ShelfFrame::kEditor: return FlowFrame::kEditor;
@@ -1968,12 +1976,11 @@ TEST(AppScreens, TheShippedAppRunsItsWholeStartUpFlowByTouch)
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Opening the book PictureBookSavedBookNum_1\n")) << run.output;
 
-    const DumpedFrame still(VZ_CONTENT_FOLDER "/Art/Videos/Clip1Still.png");
     std::vector<std::pair<FlowFrame, size_t>> runs;
     std::string order;
     for (const std::string& name : DumpedFrameNames(frames))
     {
-        const FlowFrame shown = ClassifyFlowFrame(DumpedFrame(frames / name), still);
+        const FlowFrame shown = ClassifyFlowFrame(DumpedFrame(frames / name));
         if (shown == FlowFrame::kOther)
             continue;
         if (runs.empty() || runs.back().first != shown)

@@ -6,6 +6,7 @@ using System.IO;
 using VuzadEngine;
 using VuzadEngine.SceneManagement;
 using VuzadEngine.UI;
+using VuzadEngine.Video;
 using PictureBook;
 using static PictureBookTests.CheckReport;
 
@@ -234,7 +235,7 @@ namespace PictureBookTests
         }
 
         // The director, the capture and the character, kept across the editor's load, and a video
-        // player without a video player component, which goes with the probe's first scene.
+        // player with its video player and sound, which goes with the probe's first scene.
         void MakeHelpers()
         {
             GameObject app = new GameObject("App");
@@ -268,6 +269,8 @@ namespace PictureBookTests
             video.backdrop = m_Backdrop;
             video.videoPanel = Ui("Panel", null);
             video.screen = Ui("Screen", null).AddComponent<RawImage>();
+            video.player = videoHost.AddComponent<VideoPlayer>();
+            video.sound = videoHost.AddComponent<AudioSource>();
             videoHost.SetActive(true);
         }
 

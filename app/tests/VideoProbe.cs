@@ -9,8 +9,7 @@ namespace PictureBookTests
 {
     // The video clip player on a player and a sound the probe makes (their calls go to the
     // preloaded recording rows): the first live instance wins, the clip starts at once or after
-    // the one-second wait, the panel stays after the end until Stop hides it; without a
-    // video player the screen shows the clip's still.
+    // the one-second wait, the panel stays after the end until Stop hides it.
     public class VideoProbe : MonoBehaviour
     {
         static GameObject Ui(string name)
@@ -67,16 +66,6 @@ namespace PictureBookTests
             Report("StopHidesThePanel", Expect(!clips.videoPanel.activeSelf && !clips.backdrop.activeSelf && !clips.screen.gameObject.activeSelf,
                                                "the panel, backdrop or screen is still shown"));
 
-            // Without a video player: the clip's still, from the resources.
-            VideoClipPlayer stills = NewClipPlayer("Stills");
-            stills.gameObject.SetActive(true);
-            stills.Play(true);
-            Texture still = stills.screen.texture;
-            Report("WithoutAPlayerTheScreenShowsTheClipsStill",
-                   First(Expect(stills.videoPanel.activeSelf && stills.backdrop.activeSelf && stills.screen.gameObject.activeSelf, "the panel is not shown"),
-                         Expect(still != null && still == Resources.Load(VideoClipPlayer.StillPaths[1], typeof(Texture)) && still.width == 640 && still.height == 360,
-                                "the screen shows " + (still != null ? still.width + " x " + still.height : "nothing"))));
-            stills.Stop();
             Note("video done");
         }
     }

@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioMixer.h"
 #include "Modules/Audio/Public/AudioUtility.h"
+#include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
 #include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -810,6 +811,16 @@ void AudioSource::DetachChannel(const SoundChannel& channel)
         }
     }
     RemoveFromManagerIfIdle(false);
+}
+
+void AudioSource::AttachSampleProviderChannel(AudioSource& source, const AudioSampleProviderChannel& channel)
+{
+    source.AttachChannel(channel.GetChannel());
+}
+
+void AudioSource::DetachSampleProviderChannel(AudioSource& source, const AudioSampleProviderChannel& channel)
+{
+    source.DetachChannel(channel.GetChannel());
 }
 
 void AudioSource::ReattachChannels()

@@ -22,6 +22,7 @@
 
 class AudioClip;
 class AudioCustomFilter;
+class AudioSampleProviderChannel;
 class AudioMixer;
 class AudioMixerGroup;
 
@@ -105,6 +106,11 @@ class AudioSource : public AudioBehaviour, public AudioSourceEntry
     void Cleanup();
     void AttachChannel(const SoundChannel& channel);
     void DetachChannel(const SoundChannel& channel);
+    // A sample provider's channel (a video's sound) played through the source: its groups, filters
+    // and mixer output, kept among the attached channels; nothing without audio or a channel
+    // instance. Detaching takes it off that list.
+    static void AttachSampleProviderChannel(AudioSource& source, const AudioSampleProviderChannel& channel);
+    static void DetachSampleProviderChannel(AudioSource& source, const AudioSampleProviderChannel& channel);
     // Gives the channel its ambisonic decoder unit, made from the manager's decoder over the
     // source's ambisonic data (created on first use).
     void SetupAmbisonicDecoder(const SoundChannel& channel);

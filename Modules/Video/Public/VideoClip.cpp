@@ -52,5 +52,6 @@ void VideoClip::SetDescription(const Description& description)
     m_Format = description.format;
     m_AudioChannelCount = description.audioChannelCounts;
     m_AudioSampleRate = description.audioSampleRates;
+    m_AudioLanguage = description.audioLanguages;
     m_AudioLanguage.resize_initialized(m_AudioChannelCount.size());
 }

@@ -41,6 +41,7 @@ public:
     uint16_t GetAudioTrackCount() const { return uint16_t(m_AudioChannelCount.size()); }
     uint16_t GetAudioChannelCount(uint16_t track) const;
     uint32_t GetAudioSampleRate(uint16_t track) const;
+    const core::string& GetAudioLanguage(uint16_t track) const { return m_AudioLanguage[track]; }
     const StreamedResource& GetExternalResource() const { return m_ExternalResources; }
     bool HasSplitAlpha() const { return m_HasSplitAlpha; }
     bool IsSRGB() const { return m_sRGB; }
@@ -57,6 +58,8 @@ public:
         VideoMediaKind format = kVideoMediaKindDetect;
         dynamic_array<uint16_t> audioChannelCounts;
         dynamic_array<uint32_t> audioSampleRates;
+        // Per track; missing entries are empty.
+        dynamic_array<core::string> audioLanguages;
     };
     void SetDescription(const Description& description);
     void SetOriginalPath(const core::string& path) { m_OriginalPath = path; }

@@ -2,6 +2,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <cstring>
+#include <string_view>
 #include "Runtime/File/FileVFS.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -15,12 +16,32 @@ const char kPathKey[] = "path";
 const char kScriptKey[] = "script";
 const char kPictureKey[] = "picture";
 const char kSoundKey[] = "sound";
+const char kVideoKey[] = "video";
 const char kControllerKey[] = "controller";
 const char kControllerClass[] = "AnimatorController";
 const char kScriptHostClass[] = "MonoBehaviour";
-// The classes of a picture's and a sound's object.
+// The classes of a picture's object and of a media file's (a sound's, a video's).
 const char kPictureClass[] = "Texture2D";
-const char kSoundClass[] = "AudioClip";
+struct MediaKind
+{
+    const char* key;
+    const char* className;
+    core::string ContentObject::*file;
+    const char* named;
+    const char* shape;
+};
+const MediaKind kMediaKinds[] = {
+    {kSoundKey,
+     "AudioClip",
+     &ContentObject::sound,
+     "a sound is named by its file's path in the content folder",
+     "a sound's object has only \"id\", \"sound\", \"path\" and the clip's \"fields\""},
+    {kVideoKey,
+     "VideoClip",
+     &ContentObject::video,
+     "a video is named by its file's path in the content folder",
+     "a video's object has only \"id\", \"video\", \"path\" and the clip's \"fields\""},
+};
 }
 
 bool ReadWholeFile(const core::string& path, core::string& text)
@@ -30,6 +51,43 @@ bool ReadWholeFile(const core::string& path, core::string& text)
         return false;
     text.resize(static_cast<size_t>(GetFileLength(absolute)));
     return text.empty() || ReadFromFile(absolute, text.begin(), 0, text.size());
+}
+
+core::string FileStem(const core::string& file)
+{
+    const std::string_view path(file.c_str(), file.size());
+    const size_t slash = path.find_last_of('/');
+    const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    const size_t dot = path.find_last_of('.');
+    const std::string_view stem = path.substr(start, dot != std::string_view::npos && dot > start ? dot - start : std::string_view::npos);
+    return core::string(stem.data(), stem.size());
+}
+
+const char* FolderFileFault(const core::string& file, const char* folder, const char* outside, const char* badPart)
+{
+    const std::string_view path(file.c_str(), file.size());
+    if (!path.starts_with(folder) || path.size() == std::strlen(folder))
+        return outside;
+    for (size_t start = 0; start < path.size();)
+    {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return badPart;
+        start = end + 1;
+    }
+    return nullptr;
+}
+
+size_t AppendResourceBytes(dynamic_array<uint8_t>& resourceBytes, const core::string& bytes)
+{
+    constexpr size_t kAlignment = 16;
+    const size_t offset = (resourceBytes.size() + kAlignment - 1) / kAlignment * kAlignment;
+    resourceBytes.resize_initialized(offset + bytes.size(), uint8_t(0), true);
+    std::memcpy(resourceBytes.data() + offset, bytes.data(), bytes.size());
+    return offset;
 }
 
 // Line and column (both from 1) of a byte offset.
@@ -152,18 +210,23 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
                 return false;
             if (!optionalString(kPictureKey, "a picture is named by its file's path in the content folder", object.picture))
                 return false;
-            if (!optionalString(kSoundKey, "a sound is named by its file's path in the content folder", object.sound))
-                return false;
             const auto className = entry.FindMember(kClassKey);
-            if (!object.sound.empty())
+            const MediaKind* media = nullptr;
+            for (const MediaKind& kind : kMediaKinds)
             {
-                if (className != entry.MemberEnd() || entry.HasMember(kScriptKey) || !object.picture.empty())
+                if (!optionalString(kind.key, kind.named, object.*kind.file))
+                    return false;
+                if ((object.*kind.file).empty())
+                    continue;
+                if (className != entry.MemberEnd() || entry.HasMember(kScriptKey) || !object.picture.empty() || media != nullptr)
                 {
-                    ReportError(&object, kSoundKey, "a sound's object has only \"id\", \"sound\", \"path\" and the clip's \"fields\"");
+                    ReportError(&object, kind.key, kind.shape);
                     return false;
                 }
-                object.className = kSoundClass;
+                media = &kind;
             }
+            if (media != nullptr)
+                object.className = media->className;
             else if (!object.picture.empty())
             {
                 if (className != entry.MemberEnd() || entry.HasMember(kFieldsKey) || entry.HasMember(kScriptKey))
@@ -226,12 +289,13 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
             {
                 const char* key = member->name.GetString();
                 if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kScriptKey) != 0 && strcmp(key, kFieldsKey) != 0 &&
-                    strcmp(key, kPathKey) != 0 && strcmp(key, kPictureKey) != 0 && strcmp(key, kSoundKey) != 0 && strcmp(key, kControllerKey) != 0)
+                    strcmp(key, kPathKey) != 0 && strcmp(key, kPictureKey) != 0 && strcmp(key, kSoundKey) != 0 && strcmp(key, kVideoKey) != 0 &&
+                    strcmp(key, kControllerKey) != 0)
                 {
                     ReportError(&object,
                                 key,
                                 "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\", \"picture\", \"sound\", "
-                                "\"controller\")");
+                                "\"video\", \"controller\")");
                     return false;
                 }
             }

@@ -6,7 +6,9 @@
 // optional object of serialized fields}, or, for a picture of the content, {"id", "picture": the
 // picture file's path in the content folder, "path"} (a Texture2D, see PictureContent.h), or, for a
 // sound of the content, {"id", "sound": the sound file's path in the content folder, "path",
-// "fields"} (an AudioClip, see SoundContent.h), or, for an "AnimatorController", its "fields" and its
+// "fields"} (an AudioClip, see SoundContent.h), or, for a video, {"id", "video": the WebM file's path
+// in the content folder, "path", "fields"} (a VideoClip, see VideoContent.h), or, for an
+// "AnimatorController", its "fields" and its
 // "controller" description (see AnimationContent.h). Loading
 // checks this shape; every problem is reported naming the file, the object and the field.
 #include <rapidjson/fwd.h>
@@ -14,12 +16,21 @@
 #include <map>
 #include <memory>
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Utilities/dynamic_block_array.h"
 
 // The file's bytes; false when it cannot be read.
 bool ReadWholeFile(const core::string& path, core::string& text);
 // Line and column (both from 1) of a byte offset of a text.
 void LineAndColumn(const core::string& text, size_t offset, size_t& line, size_t& column);
+// The name of a file without its folders and extension.
+core::string FileStem(const core::string& file);
+// Why a path cannot name a file of the content folder's folder ("Sounds/", "Videos/"), or null: it
+// is a relative path inside that folder without empty, "." or ".." folders. outside is the reason
+// given for a path elsewhere, badPart the one for such a folder.
+const char* FolderFileFault(const core::string& path, const char* folder, const char* outside, const char* badPart);
+// Appends bytes to a resource file's bytes at a 16-byte boundary; the offset they start at.
+size_t AppendResourceBytes(dynamic_array<uint8_t>& resourceBytes, const core::string& bytes);
 
 struct ContentObject
 {
@@ -30,6 +41,7 @@ struct ContentObject
     const rapidjson::Value* fields = nullptr;     // null when none are authored
     core::string picture;                         // a picture's file; empty when the object is none
     core::string sound;                           // a sound's file; empty when the object is none
+    core::string video;                           // a video's file; empty when the object is none
     const rapidjson::Value* controller = nullptr; // an animator controller's description
     bool derived = false;                         // made by the builder from an authored object
     // The list holding the object and its place in it.

@@ -46,6 +46,8 @@
 #include "Tools/DataBuilder/Library/PictureAtlas.h"
 #include "Tools/DataBuilder/Library/PictureContent.h"
 #include "Tools/DataBuilder/Library/SoundContent.h"
+#include "Tools/DataBuilder/Library/VideoContent.h"
+#include "Modules/Video/Public/VideoClip.h"
 #include "Tools/DataBuilder/Library/PictureFile.h"
 #include "Tools/DataBuilder/Library/ShaderContent.h"
 #include "Tools/DataBuilder/Library/AnimationContent.h"
@@ -87,6 +89,33 @@ const char kBuiltinSkinScript[] = "VuzadEngine.GUISkin";
 constexpr int64_t kBuiltinSkinRow = 11000;
 const char kPictureKey[] = "picture";
 const char kSoundKey[] = "sound";
+// The media files of the content: a key naming the file, the check of its name, what it is called
+// in reports, and the build of its object from the file.
+struct MediaFileKind
+{
+    const char* key;
+    core::string ContentObject::*file;
+    const char* (*nameFault)(const core::string&);
+    const char* noun;
+    bool (*build)(Object& object, const core::string& file, const core::string& resourceFile, dynamic_array<uint8_t>& resourceBytes,
+                  core::string& error);
+};
+const MediaFileKind kMediaFileKinds[] = {
+    {kSoundKey,
+     &ContentObject::sound,
+     &SoundNameFault,
+     "sound",
+     [](Object& object, const core::string& file, const core::string& resourceFile, dynamic_array<uint8_t>& bytes, core::string& error) {
+         return BuildSoundClip(static_cast<AudioClip&>(object), file, resourceFile, bytes, error);
+     }},
+    {"video",
+     &ContentObject::video,
+     &VideoNameFault,
+     "video",
+     [](Object& object, const core::string& file, const core::string& resourceFile, dynamic_array<uint8_t>& bytes, core::string& error) {
+         return BuildVideoClip(static_cast<VideoClip&>(object), file, resourceFile, bytes, error);
+     }},
+};
 // The ids of the objects made from a picture and of an atlas's: "<id>/Sprite", "Atlas/<name>"
 // and its page "Atlas/<name>/Page".
 const char kSpriteIDSuffix[] = "/Sprite";
@@ -248,7 +277,7 @@ public:
             return false;
         ListPreloadedAssets();
         if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages() || !BuildPictures() ||
-            !BuildSounds() || !BuildMeshes() || !BuildAnimationClips() || !BuildAnimatorControllers())
+            !BuildMediaFiles() || !BuildMeshes() || !BuildAnimationClips() || !BuildAnimatorControllers())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
@@ -760,11 +789,13 @@ private:
                     source.ReportError(&object, kPictureKey, "a picture is an asset: it belongs in the \"assets\" list");
                     return false;
                 }
-                if (!object.sound.empty() && !isAsset)
-                {
-                    source.ReportError(&object, kSoundKey, "a sound is an asset: it belongs in the \"assets\" list");
-                    return false;
-                }
+                for (const MediaFileKind& kind : kMediaFileKinds)
+                    if (!(object.*kind.file).empty() && !isAsset)
+                    {
+                        source.ReportError(
+                            &object, kind.key, FormatToString("a %s is an asset: it belongs in the \"assets\" list", kind.noun).c_str());
+                        return false;
+                    }
                 // Each project-wide manager is made once, from the settings.
                 if (ManagerSlotOf(object.className.c_str()) != kGlobalManagerSlotCount)
                 {
@@ -786,20 +817,23 @@ private:
     {
         if (!Plan(file, content, pathID++, into))
             return false;
-        if (!content.sound.empty())
+        for (const MediaFileKind& kind : kMediaFileKinds)
         {
-            if (const char* fault = SoundNameFault(content.sound))
+            const core::string& media = content.*kind.file;
+            if (media.empty())
+                continue;
+            if (const char* fault = kind.nameFault(media))
             {
-                file.ReportError(&content, kSoundKey, fault);
+                file.ReportError(&content, kind.key, fault);
                 return false;
             }
-            if (!FileExists(ContentPath(content.sound.c_str())))
+            if (!FileExists(ContentPath(media.c_str())))
             {
                 file.ReportError(
-                    &content, kSoundKey, FormatToString("the sound file %s is missing", ContentPath(content.sound.c_str()).c_str()).c_str());
+                    &content, kind.key, FormatToString("the %s file %s is missing", kind.noun, ContentPath(media.c_str()).c_str()).c_str());
                 return false;
             }
-            m_Sounds.push_back(m_Objects.size() - 1);
+            m_MediaFiles.push_back({m_Objects.size() - 1, &kind});
             return true;
         }
         if (content.picture.empty())
@@ -1112,18 +1146,18 @@ private:
         return resource;
     }
 
-    // Each sound's clip from its file, its bytes in the resource file beside the clip's file.
-    bool BuildSounds()
+    // Each sound's and video's clip from its file, its bytes in the resource file beside the
+    // clip's file.
+    bool BuildMediaFiles()
     {
-        for (size_t index : m_Sounds)
+        for (const PlannedMediaFile& media : m_MediaFiles)
         {
-            const PlannedObject& planned = m_Objects[index];
+            const PlannedObject& planned = m_Objects[media.object];
             OutputFile& resource = ResourceFileOf(*planned.file);
             core::string error;
-            if (!BuildSoundClip(
-                    static_cast<AudioClip&>(*planned.object), ContentPath(planned.content->sound.c_str()), resource.name, resource.bytes, error))
+            if (!media.kind->build(*planned.object, ContentPath((planned.content->*media.kind->file).c_str()), resource.name, resource.bytes, error))
             {
-                planned.source->ReportError(planned.content, kSoundKey, error.c_str());
+                planned.source->ReportError(planned.content, media.kind->key, error.c_str());
                 return false;
             }
         }
@@ -1346,8 +1380,13 @@ private:
     std::vector<BuiltinMeshContent> m_MeshContents;
     std::map<size_t, ShaderPlatformBlocks> m_ShaderBlocks;
     std::deque<PlannedPicture> m_Pictures;
-    // The planned objects that are sounds' clips.
-    dynamic_array<size_t> m_Sounds{kMemTempAlloc};
+    // The planned objects that are sounds' and videos' clips.
+    struct PlannedMediaFile
+    {
+        size_t object;
+        const MediaFileKind* kind;
+    };
+    dynamic_array<PlannedMediaFile> m_MediaFiles{kMemTempAlloc};
     // The resource files of the serialized files, in the order their first image was built.
     dynamic_array<OutputFile> m_ResourceFiles{kMemTempAlloc};
     std::deque<PlannedAtlas> m_Atlases;

@@ -2,11 +2,14 @@
 // Helpers of the data builder's tests: the program run as a subprocess on a content folder, the
 // files it wrote, and the objects of its output loaded back through the persistent manager.
 #include <dirent.h>
+#include <gtest/gtest.h>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Testing/TestProcess.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -67,4 +70,39 @@ T* Loaded(const std::string& path, int64_t pathID)
 {
     Object* object = PPtrBase::Resolve(GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string(path.c_str()), pathID));
     return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
+}
+
+// A content folder's settings file holding only the resources list.
+inline void WriteResourceSettings(const std::string& content, const std::string& resources)
+{
+    ASSERT_TRUE(vfs_test::WriteWholeFile(content + "/Settings.json", "{\"resources\": [" + resources + "]}"));
+}
+
+// The built files a test loaded, unloaded and closed.
+inline void UnloadBuiltFiles(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files)
+    {
+        GetPersistentManager()->UnloadStream(core::string(file.c_str()), true);
+        ForceCloseFile(core::string(file.c_str()));
+    }
+}
+
+// A resource naming its media file by the key ("sound", "video") that the content cannot build:
+// the build fails with the message in its report.
+struct MediaFault
+{
+    const char* file;
+    const char* message;
+};
+inline void ExpectMediaFaults(const std::string& content, const std::string& output, const char* key, std::initializer_list<MediaFault> faults)
+{
+    for (const MediaFault& fault : faults)
+    {
+        WriteResourceSettings(content, std::string(R"({"path": "Media/X", ")") + key + "\": \"" + fault.file + "\"}");
+        const BuilderRun bad = Build(content, output);
+        EXPECT_NE(0, bad.exitCode) << fault.file;
+        EXPECT_NE(std::string::npos, bad.output.find(fault.message)) << bad.output;
+        EXPECT_NE(std::string::npos, bad.output.find("Settings.json")) << bad.output;
+    }
 }

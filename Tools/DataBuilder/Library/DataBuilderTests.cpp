@@ -270,8 +270,8 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
                                                      "sharedassets0.assets",
                                                      "sharedassets1.assets",
                                                      "vuzad default resources"};
-    // The app's five scenes, each with its assets file, and the resources file that holds the
-    // default sprite material.
+    // The app's five scenes, each with its assets file, the resources file that holds the default
+    // sprite material, and beside it the resource file of the clips' bytes.
     const std::vector<std::string> kContentFiles = {"Managed",
                                                     "Resources",
                                                     "globalgamemanagers",
@@ -282,6 +282,7 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
                                                     "level3",
                                                     "level4",
                                                     "resources.assets",
+                                                    "resources.assets.resS",
                                                     "sharedassets0.assets",
                                                     "sharedassets1.assets",
                                                     "sharedassets2.assets",
@@ -305,9 +306,9 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
         {kScriptedFixture, false, kScriptedFiles},
         {kScriptedFixture, true, {"Managed", "data.vuzad3d"}},
         {repositoryContent, false, kContentFiles},
-        {repositoryContent, true, {"Managed", "data.vuzad3d"}},
+        {repositoryContent, true, {"Managed", "data.vuzad3d", "resources.assets.resS"}},
         {repositoryContent, false, withResourceFile, true},
-        {repositoryContent, true, {"Managed", "data.vuzad3d", "vuzad default resources.resS"}, true},
+        {repositoryContent, true, {"Managed", "data.vuzad3d", "resources.assets.resS", "vuzad default resources.resS"}, true},
     };
     int index = 0;
     for (const auto& build : builds)

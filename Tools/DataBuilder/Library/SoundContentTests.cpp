@@ -37,17 +37,10 @@ protected:
     }
     void TearDown() override
     {
-        for (const std::string& file : m_Loaded)
-        {
-            GetPersistentManager()->UnloadStream(core::string(file.c_str()), true);
-            ForceCloseFile(core::string(file.c_str()));
-        }
+        UnloadBuiltFiles(m_Loaded);
         ManualClockAudioTest::TearDown();
     }
-    void WriteSettings(const std::string& resources)
-    {
-        ASSERT_TRUE(vfs_test::WriteWholeFile(m_Dir / "Content/Settings.json", "{\"resources\": [" + resources + "]}"));
-    }
+    void WriteSettings(const std::string& resources) { WriteResourceSettings(m_Dir / "Content", resources); }
     // The rendered mix of the clip played alone from the start, one channel of it.
     std::vector<float> Play(AudioClip& clip, unsigned int blocks)
     {
@@ -148,20 +141,12 @@ TEST_F(BuiltSoundTest, ASoundFileThatIsNeitherWaveNorOggIsAnErrorNamingTheFile)
     const BuilderRun run = Build(m_Dir / "Content", m_Dir / "Data");
     EXPECT_NE(0, run.exitCode);
     EXPECT_NE(std::string::npos, run.output.find("Sounds/Song.mod is neither a WAV")) << run.output;
-    const struct
-    {
-        const char* sound;
-        const char* message;
-    } faults[] = {{"Art/Tone.wav", "a sound is a file inside the content's \"Sounds\" folder"},
-                  {"Sounds/../Tone.wav", "no empty, \".\" or \"..\" folders"},
-                  {"Sounds/Missing.wav", "the sound file"}};
-    for (const auto& fault : faults)
-    {
-        WriteSettings(std::string(R"({"path": "Sounds/X", "sound": ")") + fault.sound + "\"}");
-        const BuilderRun bad = Build(m_Dir / "Content", m_Dir / "Data");
-        EXPECT_NE(0, bad.exitCode) << fault.sound;
-        EXPECT_NE(std::string::npos, bad.output.find(fault.message)) << bad.output;
-    }
+    ExpectMediaFaults(m_Dir / "Content",
+                      m_Dir / "Data",
+                      "sound",
+                      {{"Art/Tone.wav", "a sound is a file inside the content's \"Sounds\" folder"},
+                       {"Sounds/../Tone.wav", "no empty, \".\" or \"..\" folders"},
+                       {"Sounds/Missing.wav", "the sound file"}});
 }
 
 TEST_F(BuiltSoundTest, AnAuthoredMixerIsBuiltWithEveryArrayOfItsConstant)

@@ -446,8 +446,11 @@ void VideoMediaMemoryOutput::RunDecode(void* data)
                 AudioSampleProvider* provider = job.providers[track].Get();
                 if (provider == nullptr)
                     continue;
+                // Queued even while the provider is inactive (prepared, not yet playing): it holds
+                // the sound of the frames decoded ahead until playback starts, so the first frame
+                // and its sound begin together.
                 output.m_AudioBuffer.resize_uninitialized(size_t(provider->GetFreeSampleFrameCount()) * provider->GetChannelCount());
-                if (media.ReadAudio(track, output.m_AudioBuffer) && !output.m_AudioBuffer.empty() && provider->IsOutputEnabled())
+                if (media.ReadAudio(track, output.m_AudioBuffer) && !output.m_AudioBuffer.empty())
                     provider->QueueSampleFrames(output.m_AudioBuffer);
             }
             const VideoFraction scale = info.timeScale;

@@ -235,15 +235,21 @@ bool VideoPlayback::SetupAudioTrack(uint16_t track, uint16_t channelCount, uint3
     const uint32_t id = CreateSampleProvider(channelCount, sampleRate);
     if (id == 0 || !AcquireSampleProvider(id, slot.provider))
         return false;
-    if (IsPlaying())
-        slot.provider->SetOutputEnabled(true);
+    // Active only while the playback plays: a new provider is not until then.
+    slot.provider->SetOutputEnabled(IsPlaying());
     if (slot.toAudioSource)
     {
+        // A scene's source plays the track: the channel goes through its groups and filters.
         AudioSource* source = PPtr<AudioSource>(slot.targetSource).Get();
         if (source != nullptr && source->IsPersistent())
             WarningString("Invalid AudioSource for VideoPlayback. Use an instance of an AudioSource in the scene.");
-        // The channel through a scene's source is made by the player, which routes the source.
-        slot.active = false;
+        else if (source != nullptr)
+        {
+            slot.channel = AudioSampleProviderChannel::Create(id);
+            if (slot.channel != nullptr)
+                AudioSource::AttachSampleProviderChannel(*source, *slot.channel);
+        }
+        slot.active = slot.channel != nullptr;
     }
     else if (slot.apiOnly)
         slot.active = true;
@@ -266,11 +272,7 @@ void VideoPlayback::ReleaseAudioTracks()
 {
     for (AudioTrackSlot& slot : m_AudioTracks)
     {
-        if (slot.channel != nullptr)
-        {
-            AudioSampleProviderChannel::Destroy(slot.channel);
-            slot.channel = nullptr;
-        }
+        DestroyTrackChannel(slot);
         if (slot.provider)
         {
             RemoveSampleProvider(slot.provider->GetID());
@@ -296,9 +298,16 @@ void VideoPlayback::Update()
         else
             slot.active = false;
         if (!slot.active)
-        {
-            AudioSampleProviderChannel::Destroy(slot.channel);
-            slot.channel = nullptr;
-        }
+            DestroyTrackChannel(slot);
     }
+}
+
+void VideoPlayback::DestroyTrackChannel(AudioTrackSlot& slot)
+{
+    if (slot.channel == nullptr)
+        return;
+    if (AudioSource* source = slot.toAudioSource ? PPtr<AudioSource>(slot.targetSource).Get() : nullptr)
+        AudioSource::DetachSampleProviderChannel(*source, *slot.channel);
+    AudioSampleProviderChannel::Destroy(slot.channel);
+    slot.channel = nullptr;
 }

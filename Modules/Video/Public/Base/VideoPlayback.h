@@ -145,6 +145,8 @@ public:
     int64_t GetLastFrameIndex() const { return m_LastFrameIndex; }
 
 protected:
+    // Takes the track's channel off its audio source (when it still resolves) and frees it.
+    static void DestroyTrackChannel(AudioTrackSlot& slot);
     static void OnSeekCompleted(void* playback);
     static void OnResyncCompleted(void* playback);
     void SetProvidersActive(bool active);

@@ -56,6 +56,8 @@ struct MaterialHolder
 {
     InstanceID shaderID = 0;
     Material* material = nullptr;
+    // The material's ID: at shutdown the engine may have destroyed it before the module ends.
+    InstanceID materialID = 0;
 };
 
 MaterialHolder* s_DecodeHolder = nullptr;
@@ -76,6 +78,7 @@ MaterialHolder* CreateMaterialHolder(const char* shaderName)
     }
     holder->shaderID = shader->GetInstanceID();
     holder->material = material;
+    holder->materialID = material->GetInstanceID();
     if (material->GetShader() == nullptr)
         VZ_REPORT(kModeError, "Material %s contains no shader.", shaderName);
     else if (!material->GetShader()->IsSupported())
@@ -87,8 +90,8 @@ void ReleaseMaterialHolder(MaterialHolder*& holder)
 {
     if (holder == nullptr)
         return;
-    if (holder->material != nullptr)
-        DestroySingleObject(holder->material);
+    if (Object* material = holder->material != nullptr ? InstanceIDToObjectNoRead(holder->materialID, false) : nullptr)
+        DestroySingleObject(material);
     VZ_DELETE(holder, kMemVideo);
     holder = nullptr;
 }

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include "Modules/Audio/Public/AudioManagerTestSupport.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/provider/AudioSampleProvider.h"
 #include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
 #include "Platform/AudioKit/AudioKitTestSupport.h"
@@ -17,7 +19,11 @@
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
 #include "Modules/Video/Public/Base/VideoTestSupport.h"
 #include "Modules/Video/Public/Media/VP8/VP8VideoMedia.h"
+#include "Modules/Video/Public/VideoClip.h"
+#include "Modules/Video/Public/VideoPlayer.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Thread.h"
@@ -94,6 +100,20 @@ double Goertzel(const std::vector<float>& samples, size_t first, size_t count, d
     return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
 }
 
+// The power of the tone against three other frequencies in the left channel of a manual-clock
+// render (the clip's tone at 440 Hz; the Goertzel helper counts in 44.1 kHz samples).
+void ExpectTone(const std::vector<float>& stereo, size_t first, size_t count)
+{
+    std::vector<float> left(stereo.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = stereo[2 * i];
+    const double scale = 44100.0 / audiotest::kRate;
+    const double at440 = Goertzel(left, first, count, 440.0 * scale);
+    EXPECT_GT(at440, 1.0);
+    for (double other : {300.0, 600.0, 880.0})
+        EXPECT_GT(at440, 50.0 * Goertzel(left, first, count, other * scale)) << other;
+}
+
 struct ManualSource : VideoRealtimeSourceClock
 {
     double now = 0.0;
@@ -130,6 +150,39 @@ protected:
     {
         m_Path = testing::TempDir() + "vp8-playback-" + std::to_string(::getpid()) + ".webm";
         ASSERT_TRUE(mediawriter::WriteClip(options, m_Path));
+    }
+    // An audio manager on the kit's manual clock in the manager table, and a clip of frames at 30
+    // a second with a Vorbis tone at its output rate.
+    AudioManager* StartToneClip(uint32_t frames)
+    {
+        AudioManager* manager = ProduceManualClockAudioManager();
+        EXPECT_NE(nullptr, manager);
+        if (manager == nullptr)
+            return nullptr;
+        manager->AwakeFromLoad(kAwakeFromLoadDefault);
+        EXPECT_NE(nullptr, manager->GetSoundSystem());
+        mediawriter::ClipOptions options;
+        options.width = 160;
+        options.height = 90;
+        options.frames = frames;
+        options.audio = mediawriter::kClipAudioVorbis;
+        options.sampleRate = audiotest::kRate;
+        WriteClip(options);
+        return manager;
+    }
+    // The playbacks ended and the manager gone, with no kit object left.
+    static void EndToneClip(AudioManager* manager)
+    {
+        EndVideoPlayback();
+        SetManagerPtrInTable(kAudioManagerSlot, nullptr);
+        DestroySingleObject(manager);
+        EXPECT_EQ(0, VuzadAudioKitLiveObjectCount());
+    }
+    static std::vector<float> RenderBlocks(AudioManager& manager, unsigned int blocks)
+    {
+        std::vector<float> out(size_t(blocks) * audiotest::kBlock * 2);
+        EXPECT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(manager.GetSoundSystem(), blocks, out.data()));
+        return out;
     }
     // The provider's samples as the audio output takes them.
     static std::vector<float> Consume(VideoClipPlayback& playback, size_t frames)
@@ -279,17 +332,8 @@ TEST_F(VP8ClipPlaybackTest, TheVorbisToneReachesTheSampleProviderAndRestartsWith
 // The tone through the track's own provider channel, rendered on the audio kit's manual clock.
 TEST_F(VP8ClipPlaybackTest, TheVorbisToneIsRenderedThroughTheProvidersChannel)
 {
-    AudioManager* manager = ProduceManualClockAudioManager();
+    AudioManager* manager = StartToneClip(30);
     ASSERT_NE(nullptr, manager);
-    manager->AwakeFromLoad(kAwakeFromLoadDefault);
-    ASSERT_NE(nullptr, manager->GetSoundSystem());
-    mediawriter::ClipOptions options;
-    options.width = 160;
-    options.height = 90;
-    options.frames = 30;
-    options.audio = mediawriter::kClipAudioVorbis;
-    options.sampleRate = audiotest::kRate;
-    WriteClip(options);
     VideoPlayback* created = MediaComponent::CreatePlayback(m_Path.c_str(), false, nullptr, nullptr, nullptr, nullptr, false);
     ASSERT_NE(nullptr, created);
     VideoClipPlayback& playback = *static_cast<VideoClipPlayback*>(created);
@@ -301,20 +345,82 @@ TEST_F(VP8ClipPlaybackTest, TheVorbisToneIsRenderedThroughTheProvidersChannel)
     playback.GetClipClock().SetSourceClock(&m_Source);
     playback.Play();
     Advance(playback, 0.125);
-    std::vector<float> out(size_t(8) * audiotest::kBlock * 2);
-    ASSERT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(manager->GetSoundSystem(), 8, out.data()));
-    std::vector<float> left(out.size() / 2);
-    for (size_t i = 0; i < left.size(); ++i)
-        left[i] = out[2 * i];
-    const size_t first = 2 * audiotest::kBlock;
-    const size_t count = 4 * audiotest::kBlock;
-    const double at440 = Goertzel(left, first, count, 440.0 * 44100.0 / audiotest::kRate);
-    EXPECT_GT(at440, 1.0);
-    for (double other : {300.0, 600.0, 880.0})
-        EXPECT_GT(at440, 50.0 * Goertzel(left, first, count, other * 44100.0 / audiotest::kRate)) << other;
+    ExpectTone(RenderBlocks(*manager, 8), 2 * audiotest::kBlock, 4 * audiotest::kBlock);
     MediaComponent::ReleasePlayback(&playback);
-    EndVideoPlayback();
-    SetManagerPtrInTable(kAudioManagerSlot, nullptr);
-    DestroySingleObject(manager);
-    EXPECT_EQ(0, VuzadAudioKitLiveObjectCount());
+    EndToneClip(manager);
+}
+
+// A clip asset over a WebM file, a player routing its sound to the audio source beside it, and the
+// tone in the mix: the player's track set-up hands the source to the playback, whose provider
+// channel plays through the source. Without a source on track 0 nothing reaches the mix.
+TEST_F(VP8ClipPlaybackTest, ThePlayersToneIsRenderedThroughItsAudioSource)
+{
+    AudioManager* manager = StartToneClip(30);
+    ASSERT_NE(nullptr, manager);
+    VideoClip* clip = static_cast<VideoClip*>(Object::Produce(nullptr, &VideoClip::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    VideoClip::Description description;
+    description.width = 160;
+    description.height = 90;
+    description.frameRate = 30.0;
+    description.frameCount = 30;
+    description.format = kVideoMediaKindWebM;
+    description.audioChannelCounts.push_back(1);
+    description.audioSampleRates.push_back(audiotest::kRate);
+    clip->SetDescription(description);
+    StreamedResource resource;
+    resource.m_Source = m_Path.c_str();
+    resource.m_Offset = 0;
+    resource.m_Size = std::filesystem::file_size(m_Path);
+    clip->SetExternalResource(resource);
+
+    const char* components[] = {"Transform", "AudioListener", "AudioSource", "VideoPlayer", nullptr};
+    GameObject& object = CreateGameObjectWithComponents("Video", components);
+    VideoPlayer& player = *object.QueryComponent<VideoPlayer>();
+    AudioSource& source = *object.QueryComponent<AudioSource>();
+    ASSERT_EQ(VideoPlayer::kAudioSource, player.GetAudioOutputMode());
+    ASSERT_EQ(&source, player.GetTargetAudioSource(0));
+    player.SetPlayOnAwake(false);
+    player.SetClip(clip);
+    ASSERT_EQ(1u, player.GetControlledAudioTrackCount());
+
+    // Prepared and started by the player, presented here on the manual source.
+    const auto start = [&]() {
+        player.Prepare();
+        VideoClipPlayback& playback = *static_cast<VideoClipPlayback*>(player.GetPlayback());
+        for (int i = 0; i < 5000 && !playback.HasFinishedOpen(); ++i)
+            Thread::Sleep(0.001);
+        playback.Update();
+        WaitReady(playback);
+        player.Update();
+        playback.GetClipClock().SetSourceClock(&m_Source);
+        player.Play(VideoPlayer::kConditionPlayRequested);
+        EXPECT_TRUE(playback.IsPlaying());
+        Advance(playback, 0.125);
+    };
+    start();
+    ASSERT_EQ(1u, source.GetAttachedChannels().size());
+    ExpectTone(RenderBlocks(*manager, 8), 2 * audiotest::kBlock, 4 * audiotest::kBlock);
+
+    // The released playback, once its jobs have drained, takes its channel off the source; track 0
+    // then has no source and the mix stays silent.
+    player.Stop();
+    for (int i = 0; i < 2000 && AudioSampleProviderChannel::GetLiveCount() != 0; ++i)
+    {
+        MediaComponent::UpdateAll();
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        Thread::Sleep(0.001);
+    }
+    EXPECT_TRUE(source.GetAttachedChannels().empty());
+    player.SetTargetAudioSource(0, nullptr);
+    EXPECT_EQ(nullptr, player.GetTargetAudioSource(0));
+    start();
+    EXPECT_TRUE(source.GetAttachedChannels().empty());
+    EXPECT_EQ(0u, AudioSampleProviderChannel::GetLiveCount());
+    const std::vector<float> silent = RenderBlocks(*manager, 8);
+    EXPECT_EQ(0.0, audiotest::Rms(silent.data(), silent.size() / 2, 2));
+
+    player.Stop();
+    DestroyObjectNow(&object);
+    DestroySingleObject(clip);
+    EndToneClip(manager);
 }
