@@ -106,7 +106,12 @@ protected:
 // linear colour plus the emission there, and every pixel of the two renders differs by at most 2.
 TEST_F(DeferredSceneGLESTest, ADeferredSphereMatchesTheForwardOneUnderADirectionalLight)
 {
-    AddTestMeshObject(*this, "Sphere", *m_Content.BuiltinMesh(kSphereMesh), m_Content.NewMaterial(*m_Lit), Vector3f(0, 0, 3), Quaternionf(0, 0, 0, 1),
+    AddTestMeshObject(*this,
+                      "Sphere",
+                      *m_Content.BuiltinMesh(kSphereMesh),
+                      m_Content.NewMaterial(*m_Lit),
+                      Vector3f(0, 0, 3),
+                      Quaternionf(0, 0, 0, 1),
                       Vector3f(2, 2, 2));
     AddTestLight(*this, "Sun", kLightDirectional, ColorRGBAf(1, 0.5f, 0.25f, 1), Vector3f(0, 0, 0), Quaternionf(0, 0.31622777f, 0, 0.9486833f));
 
@@ -144,7 +149,11 @@ TEST_F(DeferredSceneGLESTest, ADeferredSphereMatchesTheForwardOneUnderADirection
 TEST_F(DeferredSceneGLESTest, APointLightHoldingTheCameraLightsThePixelsInsideItsSphere)
 {
     // The plane (normal +y) turned to face the camera.
-    AddTestMeshObject(*this, "Plane", *m_Content.BuiltinMesh(GLESTestContent::kPlaneMesh), m_Content.NewMaterial(*m_Lit), Vector3f(0, 0, 3),
+    AddTestMeshObject(*this,
+                      "Plane",
+                      *m_Content.BuiltinMesh(GLESTestContent::kPlaneMesh),
+                      m_Content.NewMaterial(*m_Lit),
+                      Vector3f(0, 0, 3),
                       Quaternionf(-0.70710678f, 0, 0, 0.70710678f));
     AddTestLight(*this, "Bulb", kLightPoint, ColorRGBAf(1, 1, 1, 1), Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 3.5f);
 
