@@ -17,9 +17,6 @@ namespace
 constexpr int32_t kTargetSize = 128;
 constexpr int32_t kForwardPath = 1;
 constexpr int32_t kDeferredPath = 3;
-constexpr int64_t kSphereMesh = 10200;
-constexpr int64_t kIcosphereMesh = 10211;
-constexpr int64_t kIcosahedronMesh = 10212;
 
 // The content the light meshes are found in while a test runs.
 GLESTestContent* s_LightMeshContent = nullptr;
@@ -28,9 +25,9 @@ Mesh* FindTestLightMesh(const char* name)
     if (s_LightMeshContent == nullptr)
         return nullptr;
     if (std::strcmp(name, "icosphere.fbx") == 0)
-        return s_LightMeshContent->BuiltinMesh(kIcosphereMesh);
+        return s_LightMeshContent->BuiltinMesh(GLESTestContent::kIcosphereMesh);
     if (std::strcmp(name, "icosahedron.fbx") == 0)
-        return s_LightMeshContent->BuiltinMesh(kIcosahedronMesh);
+        return s_LightMeshContent->BuiltinMesh(GLESTestContent::kIcosahedronMesh);
     return nullptr;
 }
 
@@ -108,7 +105,7 @@ TEST_F(DeferredSceneGLESTest, ADeferredSphereMatchesTheForwardOneUnderADirection
 {
     AddTestMeshObject(*this,
                       "Sphere",
-                      *m_Content.BuiltinMesh(kSphereMesh),
+                      *m_Content.BuiltinMesh(GLESTestContent::kSphereMesh),
                       m_Content.NewMaterial(*m_Lit),
                       Vector3f(0, 0, 3),
                       Quaternionf(0, 0, 0, 1),

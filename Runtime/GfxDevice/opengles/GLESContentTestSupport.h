@@ -38,8 +38,11 @@ class GLESTestContent
 {
 public:
     // The built-in meshes' local identifiers (the content's "Meshes.json").
+    static constexpr int64_t kSphereMesh = 10200;
     static constexpr int64_t kCubeMesh = 10202;
     static constexpr int64_t kPlaneMesh = 10204;
+    static constexpr int64_t kIcosphereMesh = 10211;
+    static constexpr int64_t kIcosahedronMesh = 10212;
 
     // Loads the extra resource file; false (with a test failure) when it does not load.
     bool Load()
