@@ -365,6 +365,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     SharedRenderData& data = results.GetSharedRenderData();
     UpdateDepthTextures(results, data, flags, context);
     RenderCameraShadows(*this, results, context, 0);
+    data.shadowFadeCenterAndType = GetCameraShadowFadeCenter(results);
     if (CameraStackState* stack = GetRenderManager().GetCurrentStack())
         m_CurrentTargetTexture = stack->PrepareTarget();
     SetupRender(context, params != nullptr ? *params : ExtractCameraRenderingParams(), flags);

@@ -50,6 +50,9 @@ public:
     // per-object probe lists index and blend.
     dynamic_array<VisibleProbeRecord> visibleProbes;
     ReflectionProbeBlock defaultProbeBlock;
+    // The shadow fade sphere of the cull's shadows: its centre, and in w 1 when receivers fade by
+    // the distance to it (0 by depth, and all 0 without shadows).
+    Vector4f shadowFadeCenterAndType{0, 0, 0, 0};
     // Waits for the per-object passes first.
     const PerObjectLightLists& GetPerObjectLights();
 

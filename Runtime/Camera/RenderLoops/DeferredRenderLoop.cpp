@@ -510,6 +510,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
                                       JobFence());
         s_SortMarker.EndSample();
     }
+    SetDeferredBuiltinVector("vuzad_ShadowFadeCenterAndType", renderData.shadowFadeCenterAndType);
     const RenderSettings* settings = GetRenderSettingsPtr();
     SetDeferredBuiltinVector("vuzad_Ambient", LinearAmbient(settings != nullptr ? settings->GetAmbientSkyColor() : ColorRGBAf(0, 0, 0, 0)));
     const Vector4f fade = GetDeferredBuiltinVector("vuzad_LightmapFade");

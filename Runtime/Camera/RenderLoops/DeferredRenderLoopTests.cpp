@@ -424,6 +424,20 @@ TEST_F(DeferredLoopTest, TheGeometryBufferTemporariesAndClearsFollowHDRAndTheCle
     EXPECT_EQ(0u, m_Device.Calls("Clear(")[0].find("Clear(7, 0, 0, 0, 0, 1, 0)")) << m_Device.Calls("Clear(")[0];
 }
 
+// The loop hands the cull's shadow fade sphere to the shaders as it finds it: a fading sphere,
+// then none (a cull without shadows) replacing it.
+TEST_F(DeferredLoopTest, TheShadowFadeSphereOfTheCullReachesTheShaders)
+{
+    UseDeferredShader();
+    dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+    for (const Vector4f& sphere : {Vector4f(1, 2, 3, 1), Vector4f(0, 0, 0, 0)})
+    {
+        m_Data->shadowFadeCenterAndType = sphere;
+        RenderOpaque(3, forward);
+        EXPECT_EQ(sphere, GetDeferredBuiltinVector("vuzad_ShadowFadeCenterAndType"));
+    }
+}
+
 // Without HDR the final pass runs between events 8 and 9; with HDR nothing runs between them.
 // With no objects one empty chunk still runs between events 4 and 5.
 TEST_F(DeferredLoopTest, TheFinalPassRunsBetweenItsEventsOnlyWithoutHDR)

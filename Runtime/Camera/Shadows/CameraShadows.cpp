@@ -78,6 +78,13 @@ void CullLocalShadowCasters(CullResults& cull, int32_t firstVisibleLight, int32_
     ScheduleLocalCasterCulling(first, first + added, cull);
 }
 
+Vector4f GetCameraShadowFadeCenter(const CullResults& cull)
+{
+    if (!cull.m_ShadowCulling.cullShadowCasters || cull.m_ShadowCullingCameraData == nullptr)
+        return Vector4f(0, 0, 0, 0);
+    return GetShadowCullSphere(*cull.m_ShadowCullingCameraData).center;
+}
+
 bool WantsScreenSpaceShadows(const Camera& camera, const CullResults& cull)
 {
     if (!cull.m_ShadowCulling.cullShadowCasters || !cull.m_HasShadowedDirectionalLight || cull.m_Replacement.shader != nullptr)

@@ -5,6 +5,7 @@
 // the base pass of every receiver reads. Main thread, except the caster scheduling of local
 // lights, which runs in the light-culling job.
 #include <cstdint>
+#include "Runtime/Math/Vector4.h"
 
 class Camera;
 class CullResults;
@@ -19,6 +20,8 @@ void CullDirectionalShadowCasters(CullResults& cull, int32_t firstVisibleLight, 
 // The spot and point lights' entries and their caster culling, after the scene cull.
 void CullLocalShadowCasters(CullResults& cull, int32_t firstVisibleLight, int32_t endVisibleLight);
 
+// The cull's shadow fade sphere (`vuzad_ShadowFadeCenterAndType`): zero without shadow culling.
+Vector4f GetCameraShadowFadeCenter(const CullResults& cull);
 // Whether the cull's main directional light gets a screen-space shadow: shadows enabled, a
 // forward path, cascaded maps and the screen-space shadow setting in use.
 bool WantsScreenSpaceShadows(const Camera& camera, const CullResults& cull);

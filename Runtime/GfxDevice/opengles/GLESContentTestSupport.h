@@ -13,6 +13,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightTestSupport.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -37,8 +38,11 @@ class GLESTestContent
 {
 public:
     // The built-in meshes' local identifiers (the content's "Meshes.json").
+    static constexpr int64_t kSphereMesh = 10200;
     static constexpr int64_t kCubeMesh = 10202;
     static constexpr int64_t kPlaneMesh = 10204;
+    static constexpr int64_t kIcosphereMesh = 10211;
+    static constexpr int64_t kIcosahedronMesh = 10212;
 
     // Loads the extra resource file; false (with a test failure) when it does not load.
     bool Load()
@@ -196,6 +200,12 @@ protected:
         End();
         TearDownScene();
         m_Content.Unload();
+        if (m_GraphicsSettings != nullptr)
+        {
+            SetManagerPtrInTable(kGraphicsSettingsSlot, m_SavedGraphicsSettings);
+            DestroySingleObject(m_GraphicsSettings);
+            m_GraphicsSettings = nullptr;
+        }
         if (m_Quality != nullptr)
         {
             SetManagerPtrInTable(kQualitySettingsSlot, m_SavedQuality);
@@ -223,10 +233,32 @@ protected:
         SetManagerPtrInTable(kQualitySettingsSlot, m_Quality);
         return *m_Quality;
     }
+    // Graphics settings of the test's own (their defaults) until the test ends.
+    GraphicsSettings& UseGraphicsSettings()
+    {
+        m_SavedGraphicsSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+        m_GraphicsSettings = &Produce<GraphicsSettings>();
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_GraphicsSettings);
+        return *m_GraphicsSettings;
+    }
+    // Renders the frame's cameras as the player does; the square target's pixels, rows bottom
+    // first.
+    std::vector<uint8_t> RenderFrameInto(RenderTexture& target, int32_t size)
+    {
+        RenderTexture::SetActive(nullptr);
+        GetRenderManager().RenderOffscreenCameras();
+        RenderTexture::SetActive(&target);
+        std::vector<uint8_t> pixels(size_t(size) * size_t(size) * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, size, size, pixels.data(), kFormatRGBA8_UNorm));
+        RenderTexture::SetActive(nullptr);
+        return pixels;
+    }
 
     GLESTestContent m_Content;
     QualitySettings* m_Quality = nullptr;
     Object* m_SavedQuality = nullptr;
+    GraphicsSettings* m_GraphicsSettings = nullptr;
+    Object* m_SavedGraphicsSettings = nullptr;
     bool m_MadeBuffers = false;
 };
 #endif

@@ -55,16 +55,14 @@ protected:
         // units), the screen-space shadow shader, and the forward path with cascaded maps on every
         // tier.
         UseQualityLevel(3);
-        m_SavedSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
-        m_Settings = &Produce<GraphicsSettings>();
-        m_Settings->m_ScreenSpaceShadows.m_Mode = kBuiltinShaderBuiltin;
-        m_Settings->m_ScreenSpaceShadows.m_Shader = PPtr<Shader>(m_ScreenSpaceShadows->GetInstanceID());
-        for (TierGraphicsSettings& tier : m_Settings->m_TierSettings)
+        GraphicsSettings& settings = UseGraphicsSettings();
+        settings.m_ScreenSpaceShadows.m_Mode = kBuiltinShaderBuiltin;
+        settings.m_ScreenSpaceShadows.m_Shader = PPtr<Shader>(m_ScreenSpaceShadows->GetInstanceID());
+        for (TierGraphicsSettings& tier : settings.m_TierSettings)
         {
             tier.renderingPath = 1;
             tier.useCascadedShadowMaps = true;
         }
-        SetManagerPtrInTable(kGraphicsSettingsSlot, m_Settings);
 
         m_Target = &NewTexture(kTargetSize, kTargetSize);
         m_Camera = &NewCamera("Main Camera");
@@ -90,26 +88,9 @@ protected:
         s_MapRead = ShadowMapRead();
         s_ReadingDevice = m_Device;
     }
-    void TearDownScene() override
-    {
-        s_ReadingDevice = nullptr;
-        if (m_Settings != nullptr)
-        {
-            SetManagerPtrInTable(kGraphicsSettingsSlot, m_SavedSettings);
-            DestroySingleObject(m_Settings);
-        }
-    }
+    void TearDownScene() override { s_ReadingDevice = nullptr; }
     // Renders the frame's cameras as the player does; the target's pixels, rows bottom first.
-    std::vector<uint8_t> RenderFrame()
-    {
-        RenderTexture::SetActive(nullptr);
-        GetRenderManager().RenderOffscreenCameras();
-        RenderTexture::SetActive(m_Target);
-        std::vector<uint8_t> pixels(size_t(kTargetSize) * kTargetSize * 4, 0xCD);
-        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kTargetSize, kTargetSize, pixels.data(), kFormatRGBA8_UNorm));
-        RenderTexture::SetActive(nullptr);
-        return pixels;
-    }
+    std::vector<uint8_t> RenderFrame() { return RenderFrameInto(*m_Target, kTargetSize); }
     // The pixel of the centre column that shows the plane at z (screen up is +z under the
     // 60-degree view from ten units above).
     static const uint8_t* PlanePixel(const std::vector<uint8_t>& pixels, double z)
@@ -121,8 +102,6 @@ protected:
 
     Shader* m_Lit = nullptr;
     Shader* m_ScreenSpaceShadows = nullptr;
-    GraphicsSettings* m_Settings = nullptr;
-    Object* m_SavedSettings = nullptr;
     RenderTexture* m_Target = nullptr;
     Camera* m_Camera = nullptr;
     Light* m_Sun = nullptr;

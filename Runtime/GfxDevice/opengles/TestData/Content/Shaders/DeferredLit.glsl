@@ -1,0 +1,1 @@
+../../../../../../Classes/Fixtures/Deferred/Shaders/DeferredLit.glsl

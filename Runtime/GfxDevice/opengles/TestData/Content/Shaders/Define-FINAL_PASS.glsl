@@ -1,0 +1,1 @@
+../../../../../../Content/Shaders/Define-FINAL_PASS.glsl
