@@ -533,15 +533,24 @@ void Animator::UpdateEvaluationConstant()
         AnimationEvaluationConstant constant;
         m_ClipBindingRecords.clear();
         if (const za::AnimationSet* set = m_SceneBinding.m_Set != nullptr ? m_SceneBinding.m_Set->animationSet : nullptr)
+        {
             for (uint32_t i = 0; i < set->m_ClipCount; ++i)
                 m_ClipBindingRecords.push_back(za::ClipBindingRecord{
                     set->m_ClipConstant[i].m_Clip, set->m_ClipConstant[i].m_TotalUsedOptimizedCurveCount, set->m_ClipConstant[i].m_Bindings});
+            // Object-reference values index the clips' object tables at the set's stride (a set
+            // that never chose one keeps the identifier size).
+            if (set->m_ObjectTableStride > 0)
+                constant.m_ObjectTableStride = size_t(set->m_ObjectTableStride);
+        }
         constant.m_ClipBindings = m_ClipBindingRecords.data();
         constant.m_ClipBindingCount = uint32_t(m_ClipBindingRecords.size());
         if (const AnimatorBindingConstant* binding = m_SceneBinding.m_Constant)
         {
             constant.m_ValueConstant = binding->m_ValueSet->m_Constant;
             constant.m_DefaultValues = binding->m_ValueSet->m_Values;
+            // Every skeleton node's value indices: the chain a generic avatar's root-motion bone
+            // is moved along onto the root.
+            constant.m_RootMotionBindings = binding->m_ValueSet->m_NodeIndices;
             constant.m_RootIndices.position = binding->m_RootPositionIndex;
             constant.m_RootIndices.rotation = binding->m_RootRotationIndex;
             constant.m_RootIndices.scale = binding->m_RootScaleIndex;

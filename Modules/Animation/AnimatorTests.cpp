@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorOverrideController.h"
 #include "Modules/Animation/AnimatorTestSupport.h"
@@ -344,6 +345,24 @@ TEST_F(AnimatorTest, WithoutAnAvatarTheHierarchyBindsAOneNodeDefaultAndWithoutHi
             EXPECT_EQ(1u, avatar->m_AvatarSkeleton->m_Count);
         }
     }
+}
+
+TEST_F(AnimatorTest, TheEvaluationConstantCarriesTheNodeValueChainAndTheSetsObjectTableStride)
+{
+    Animator& animator = NewPanel("Panel");
+    ASSERT_TRUE(animator.EnsureBound());
+    const AnimationEvaluationConstant& constant = animator.GetEvaluationConstant();
+    // The one-node default skeleton's root names the root position the panel's clips animate.
+    ASSERT_NE(nullptr, constant.m_RootMotionBindings);
+    EXPECT_NE(-1, constant.m_RootIndices.position);
+    EXPECT_EQ(constant.m_RootIndices.position, constant.m_RootMotionBindings[0].m_PositionIndex);
+    za::AnimationSet& set = *animator.GetSceneBinding().m_Set->animationSet;
+    EXPECT_EQ(size_t(set.m_ObjectTableStride), constant.m_ObjectTableStride);
+    // A refill takes the set's stride as it now stands.
+    set.m_ObjectTableStride = 8;
+    animator.SetBindingVersion(animator.GetBindingVersion() + 1);
+    animator.UpdateEvaluationConstant();
+    EXPECT_EQ(8u, animator.GetEvaluationConstant().m_ObjectTableStride);
 }
 
 TEST_F(AnimatorTest, ARebuildAfterTheLargestBindingVersionWrapsToTwo)

@@ -185,6 +185,9 @@ void ScriptingCustomAttrsFree(ScriptingCustomAttrInfo* info);
 ScriptingDomainPtr ScriptingDomainGet();
 void ScriptingThreadAttach(ScriptingDomainPtr domain);
 bool ScriptingThreadIsAttached();
+// How many engine worker threads a ManagedThreadScope attached and that have not ended yet; each
+// attaches once and detaches when it ends.
+int32_t ScriptingAttachedWorkerThreadCount();
 ScriptingImagePtr ScriptingGetCorlib();
 // Opens the assembly file in the current domain; null when it cannot be opened.
 ScriptingImagePtr ScriptingLoadAssemblyImage(const char* path);

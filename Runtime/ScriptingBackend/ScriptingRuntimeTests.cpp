@@ -267,6 +267,35 @@ TEST(ScriptingRuntime, WorkerThreadIsAttachedByScope)
     EXPECT_TRUE(ScriptingThreadIsAttached());
 }
 
+TEST(ScriptingRuntime, AWorkerAttachesOnceAndDetachesWhenItEnds)
+{
+    const int32_t before = ScriptingAttachedWorkerThreadCount();
+    int32_t afterFirst = 0;
+    int32_t afterSecond = 0;
+    bool attachedBetween = false;
+    std::thread worker([&] {
+        {
+            ManagedThreadScope first;
+            afterFirst = ScriptingAttachedWorkerThreadCount();
+        }
+        attachedBetween = ScriptingThreadIsAttached();
+        ManagedThreadScope second;
+        afterSecond = ScriptingAttachedWorkerThreadCount();
+    });
+    worker.join();
+    EXPECT_EQ(before + 1, afterFirst);
+    EXPECT_TRUE(attachedBetween);
+    EXPECT_EQ(before + 1, afterSecond);
+    EXPECT_EQ(before, ScriptingAttachedWorkerThreadCount());
+    // The runtime still serves this thread after the worker left it.
+    ScriptingInvocation invocation(TestMethod("Natives", "CallAdd"));
+    invocation.AddInt(2);
+    invocation.AddInt(3);
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(5, invocation.InvokeInt(&exception));
+    EXPECT_EQ(nullptr, exception);
+}
+
 TEST(ScriptingRuntime, EngineObjectHooksAreInstalledWhileRunning)
 {
     const ObjectScriptingHooks* hooks = GetObjectScriptingHooks();

@@ -1,8 +1,10 @@
 // The managed runtime's life, threads, handles, collection and internal calls.
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
@@ -52,6 +54,9 @@ RuntimeState& Runtime()
     static RuntimeState state;
     return state;
 }
+
+// Refuses every later worker attachment and detach (defined with the attachments below).
+void StopWorkerAttachments();
 
 // Every registered name with its latest function, kept so that the runtime learns the calls
 // registered before it started.
@@ -189,6 +194,7 @@ void ShutdownScriptingRuntime()
         return;
     SetScriptingStackTraceProvider(nullptr);
     RemoveObjectScriptingHooks();
+    StopWorkerAttachments();
     mono_jit_cleanup(runtime.domain);
     runtime.domain = nullptr;
     runtime.shutDown = true;
@@ -284,10 +290,68 @@ ScriptingClassPtr ScriptingImageGetClass(ScriptingImagePtr image, int32_t index)
     return mono_class_get(image, kTokenTypeDef | static_cast<uint32_t>(index + 1));
 }
 
+namespace
+{
+// Worker attachments and the runtime's shutdown exclude each other: a detach that began finishes
+// before the runtime is torn down, and none begins after.
+struct WorkerAttachments
+{
+    std::mutex lock;
+    bool runtimeStopping = false;
+    std::atomic<int32_t> count{0};
+};
+
+WorkerAttachments& Attachments()
+{
+    static WorkerAttachments attachments;
+    return attachments;
+}
+
+// The calling worker's attachment, detached when the thread ends (unless the runtime has shut
+// down first and taken every attachment with it).
+struct WorkerAttachment
+{
+    MonoThread* m_Thread = nullptr;
+
+    ~WorkerAttachment()
+    {
+        if (m_Thread == nullptr)
+            return;
+        WorkerAttachments& attachments = Attachments();
+        std::lock_guard<std::mutex> guard(attachments.lock);
+        if (!attachments.runtimeStopping)
+            mono_thread_detach(m_Thread);
+        m_Thread = nullptr;
+        attachments.count.fetch_sub(1);
+    }
+};
+
+thread_local WorkerAttachment t_WorkerAttachment;
+
+void StopWorkerAttachments()
+{
+    WorkerAttachments& attachments = Attachments();
+    std::lock_guard<std::mutex> guard(attachments.lock);
+    attachments.runtimeStopping = true;
+}
+}
+
 ManagedThreadScope::ManagedThreadScope()
 {
-    if (!CurrentThreadIsMainThread() && !ScriptingThreadIsAttached() && Runtime().domain != nullptr)
-        mono_thread_attach(Runtime().domain);
+    if (CurrentThreadIsMainThread() || ScriptingThreadIsAttached() || Runtime().domain == nullptr)
+        return;
+    WorkerAttachments& attachments = Attachments();
+    std::lock_guard<std::mutex> guard(attachments.lock);
+    if (attachments.runtimeStopping)
+        return;
+    t_WorkerAttachment.m_Thread = mono_thread_attach(Runtime().domain);
+    if (t_WorkerAttachment.m_Thread != nullptr)
+        attachments.count.fetch_add(1);
+}
+
+int32_t ScriptingAttachedWorkerThreadCount()
+{
+    return Attachments().count.load();
 }
 
 ManagedThreadScope::~ManagedThreadScope() {}
