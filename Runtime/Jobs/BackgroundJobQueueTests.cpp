@@ -101,8 +101,9 @@ TEST(BackgroundJobQueue, DestructionRunsScheduledJobsAndDropsQueuedCallbacks)
     EXPECT_TRUE(log.calls.empty());
 }
 
-// A delayed callback waits for its time: drains before it leave it waiting, the first drain after
-// runs it behind the callbacks queued meanwhile; callbacks due together keep their order.
+// A delayed callback waits for its time: drains before it leave it waiting (the 30 s one), the
+// first drain after runs it behind the callbacks queued meanwhile; callbacks due together keep
+// their order. Only the sleep's lower bound is relied on, so a slow machine cannot break it.
 TEST(BackgroundJobQueue, ADelayedCallbackRunsAtTheFirstDrainAfterItsDelay)
 {
     BackgroundJobQueue queue;
@@ -111,10 +112,10 @@ TEST(BackgroundJobQueue, ADelayedCallbackRunsAtTheFirstDrainAfterItsDelay)
     queue.ScheduleMainThreadJobAfter(0.02, &Post::Run, &soon);
     queue.ScheduleMainThreadJobAfter(30.0, &Post::Run, &later);
     queue.ScheduleMainThreadJobAfter(0.02, &Post::Run, &alsoSoon);
-    queue.ExecuteMainThreadJobs();
-    EXPECT_TRUE(log.calls.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     queue.ScheduleMainThreadJob(&Post::Run, &direct);
+    queue.ExecuteMainThreadJobs();
+    EXPECT_EQ((std::vector<int>{4, 1, 2}), log.calls);
     queue.ExecuteMainThreadJobs();
     EXPECT_EQ((std::vector<int>{4, 1, 2}), log.calls);
 }
