@@ -55,6 +55,39 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+// The stage texts of a combined text: each stage's "#ifdef" blocks behind the common rest of the
+// text, trimmed; empty for a stage without blocks.
+void SplitGlslStages(const char* source, size_t length, std::string* stages)
+{
+    core::string remainder(source, length, kMemShader);
+    core::string stageTexts[GlslGpuProgramGLES::kStageSlots];
+    for (int32_t stage = GlslGpuProgramGLES::kStageVertex; stage < GlslGpuProgramGLES::kStageSlots; ++stage)
+    {
+        core::string rest(kMemShader);
+        stageTexts[stage] = ExtractIfdefBlocks(kStageNames[stage], remainder, &rest);
+        remainder = rest;
+    }
+    const std::string common(remainder.c_str(), remainder.size());
+    for (int32_t stage = GlslGpuProgramGLES::kStageVertex; stage < GlslGpuProgramGLES::kStageSlots; ++stage)
+    {
+        std::string text(stageTexts[stage].c_str(), stageTexts[stage].size());
+        if (text.size() >= 3)
+            text = common + text;
+        stages[stage] = Trimmed(text);
+    }
+}
+
+// Calls visit(attribute) for every attribute name the vertex text holds, in probe order, until
+// visit answers false; answers whether every call answered true.
+template<typename Visit>
+bool VisitVertexAttributes(const std::string& vertexText, Visit visit)
+{
+    for (const AttributeName& attribute : kAttributeNames)
+        if (vertexText.find(attribute.name) != std::string::npos && !visit(attribute))
+            return false;
+    return true;
+}
+
 // The array size as the instancing tokens are replaced: decimal, padded with blanks to the
 // token's length.
 std::string PaddedArraySize(uint32_t size)
@@ -251,24 +284,10 @@ void GlslGpuProgramGLES::DeleteVariants()
 
 void GlslGpuProgramGLES::SplitStages(const char* source, size_t length)
 {
-    core::string remainder(source, length, kMemShader);
-    core::string stageTexts[kStageSlots];
+    SplitGlslStages(source, length, m_Stages);
     for (int32_t stage = kStageVertex; stage < kStageSlots; ++stage)
-    {
-        core::string rest(kMemShader);
-        stageTexts[stage] = ExtractIfdefBlocks(kStageNames[stage], remainder, &rest);
-        remainder = rest;
-    }
-    const std::string common(remainder.c_str(), remainder.size());
-    for (int32_t stage = kStageVertex; stage < kStageSlots; ++stage)
-    {
-        std::string text(stageTexts[stage].c_str(), stageTexts[stage].size());
-        if (text.size() >= 3)
-            text = common + text;
-        m_Stages[stage] = Trimmed(text);
         if (!m_Stages[stage].empty())
             m_StagesPresent |= 1u << stage;
-    }
 }
 
 bool GlslGpuProgramGLES::RecordInstancingTokens()
@@ -302,10 +321,7 @@ bool GlslGpuProgramGLES::BindAttributes(GLuint program, const std::string& verte
     const int32_t maximum = GetGraphicsCaps().gles.maxVertexAttributes;
     GLuint location = 0;
     m_VertexChannelMask = 0;
-    for (const AttributeName& attribute : kAttributeNames)
-    {
-        if (vertexText.find(attribute.name) == std::string::npos)
-            continue;
+    return VisitVertexAttributes(vertexText, [&](const AttributeName& attribute) {
         if (int32_t(location) >= maximum)
         {
             VZ_REPORT(kModeError, "Shader uses too many vertex attributes for this platform (max is %i)", maximum);
@@ -313,8 +329,8 @@ bool GlslGpuProgramGLES::BindAttributes(GLuint program, const std::string& verte
         }
         api.glBindAttribLocation(program, location++, attribute.name);
         m_VertexChannelMask |= 1u << attribute.channel;
-    }
-    return true;
+        return true;
+    });
 }
 
 GlslGpuProgramGLES::CompileResult GlslGpuProgramGLES::CompileAndLink(Variant& variant, const std::string* texts, bool retry)
@@ -803,4 +819,16 @@ GpuProgram* CreateGlslGpuProgramGLES(int32_t, const dynamic_array<uint8_t>& sour
         return nullptr;
     }
     return program;
+}
+
+uint32_t GetGlslVertexChannelsGLES(const char* source, size_t length)
+{
+    std::string stages[GlslGpuProgramGLES::kStageSlots];
+    SplitGlslStages(source, length, stages);
+    uint32_t channels = 0;
+    VisitVertexAttributes(stages[GlslGpuProgramGLES::kStageVertex], [&](const AttributeName& attribute) {
+        channels |= 1u << attribute.channel;
+        return true;
+    });
+    return channels;
 }

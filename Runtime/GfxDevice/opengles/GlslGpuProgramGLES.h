@@ -144,6 +144,9 @@ private:
 // backend's renderers: a program of the real device, or null when it failed to build.
 GpuProgram* CreateGlslGpuProgramGLES(int32_t programType, const dynamic_array<uint8_t>& source, GpuProgramCreateOutput& output);
 
+// The vertex channels a combined text's vertex stage reads: the channel of every attribute name
+// it holds, as a program of the text binds its inputs (the mask its programs link with).
+uint32_t GetGlslVertexChannelsGLES(const char* source, size_t length);
 // One stage's text as the running context compiles it: in vertex and fragment stages the defines
 // of the Adreno ES3 and strip-transpose workarounds inserted after the header; the uniform-buffer
 // and uniform-location defines switched off where the context lacks them; the "#version"

@@ -7,6 +7,7 @@
 #include "Runtime/File/FileVFS.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -25,10 +26,31 @@ const char kKeywordsKey[] = "keywords";
 const char kGlslKey[] = "glsl";
 const char kProgramTypeKey[] = "programType";
 const char kPassesKey[] = "passes";
-// Position, colour and texture coordinate 0, bound to the inputs of the same channel.
-const std::vector<ShaderBlobChannel> kChannels = {{0, 0}, {3, 3}, {4, 4}};
+// The input a vertex channel binds to: its own number, the skinning channels' inputs for blend
+// weights and indices.
+constexpr uint32_t kBlendWeightsChannel = 12;
+constexpr uint32_t kBlendIndicesChannel = 13;
+constexpr uint32_t kBlendWeightsInput = 29;
+constexpr uint32_t kBlendIndicesInput = 30;
 constexpr int kVertexStage = 1;
 constexpr int kFragmentStage = 2;
+
+// The channel bindings of a variant: every vertex channel its vertex stage reads, so that the
+// draws (and the batches built for them) feed the program each input it declares.
+std::vector<ShaderBlobChannel> VariantChannels(const ShaderContent::Variant& variant)
+{
+    std::vector<ShaderBlobChannel> channels;
+    const uint32_t read = GetGlslVertexChannelsGLES(variant.text.data(), variant.text.size());
+    for (uint32_t channel = 0; channel < 32; ++channel)
+    {
+        if ((read & (1u << channel)) == 0)
+            continue;
+        const uint32_t input =
+            channel == kBlendWeightsChannel ? kBlendWeightsInput : channel == kBlendIndicesChannel ? kBlendIndicesInput : channel;
+        channels.push_back({channel, input});
+    }
+    return channels;
+}
 
 bool EndsWith(const core::string& text, const char* suffix)
 {
@@ -235,13 +257,14 @@ bool BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPla
                 SerializedSubProgram record;
                 record.m_BlobIndex = uint32_t(entries.size());
                 record.m_GpuProgramType = variant.programType;
-                for (const ShaderBlobChannel& channel : kChannels)
+                const std::vector<ShaderBlobChannel> channels = VariantChannels(variant);
+                for (const ShaderBlobChannel& channel : channels)
                     record.m_Channels.Bind(int32_t(channel.source), int32_t(channel.target), true, nullptr);
                 for (const core::string& keyword : variant.keywords)
                     if (const int32_t bit = space.global->Create(keyword.c_str()); bit >= 0)
                         record.m_KeywordSet.Enable(bit);
                 entries.push_back(
-                    WriteSubProgramEntry(uint32_t(variant.programType), variant.keywords, {}, variant.text.data(), variant.text.size(), kChannels));
+                    WriteSubProgramEntry(uint32_t(variant.programType), variant.keywords, {}, variant.text.data(), variant.text.size(), channels));
                 for (int stage : {kVertexStage, kFragmentStage})
                     pass.m_Programs[stage].m_SubPrograms.push_back(record);
             }

@@ -11,9 +11,9 @@
 //             optional "passes": the numbers of the normal passes (counted over all subshaders
 //             from 0) the variant belongs to, every normal pass when absent}.
 // The builder stores each variant as one program-block entry (its program type, the
-// text, channel bindings position 0, colour 3 and texture coordinate 0 at 4, no parameters: the
-// device reflects them) used by the pass's vertex and fragment programs, in one LZ4 block for the
-// OpenGL ES 3 platform.
+// text, a channel binding for every vertex channel its vertex stage reads by the OpenGL ES
+// attribute names, no parameters: the device reflects them) used by the pass's vertex and
+// fragment programs, in one LZ4 block for the OpenGL ES 3 platform.
 #include <rapidjson/fwd.h>
 #include <cstdint>
 #include <memory>
