@@ -74,10 +74,10 @@ protected:
         m_Camera->SetHDR(false);
         m_Camera->SetFar(50.0f);
         m_Camera->SetTargetTexture(m_Target);
-        // Each renderer has a lit material of its own (renderers sharing one lit material would
-        // batch).
-        AddTestMeshObject(*this, "Plane", *m_Content.BuiltinMesh(GLESTestContent::kPlaneMesh), m_Content.NewMaterial(*m_Lit), Vector3f(0, 0, 0));
-        AddTestMeshObject(*this, "Cube", *m_Content.BuiltinMesh(GLESTestContent::kCubeMesh), m_Content.NewMaterial(*m_Lit), Vector3f(0, 1, 0));
+        // The plane and the cube share one lit material: small meshes of one material batch.
+        Material& lit = m_Content.NewMaterial(*m_Lit);
+        AddTestMeshObject(*this, "Plane", *m_Content.BuiltinMesh(GLESTestContent::kPlaneMesh), lit, Vector3f(0, 0, 0));
+        AddTestMeshObject(*this, "Cube", *m_Content.BuiltinMesh(GLESTestContent::kCubeMesh), lit, Vector3f(0, 1, 0));
         // White, turned 45 degrees about x (shining down and towards +z), hard shadows of
         // strength 0.6.
         m_Sun =
