@@ -126,6 +126,41 @@ TEST_F(GlslGpuProgramGLESTest, AProgramLinksBindsItsAttributesAndReportsItsChann
     EXPECT_EQ(built.program->GetCurrentGLProgram(), Api().GetCurrentProgram());
 }
 
+// The channels read from a program's text alone are those its linked program binds: inputs of
+// the vertex block and of the common text count, a name in the fragment block does not, and the
+// skinning inputs count as channels 12 and 13.
+TEST_F(GlslGpuProgramGLESTest, TheChannelsOfATextAreThoseItsLinkedProgramBinds)
+{
+    struct Case
+    {
+        std::string text;
+        uint32_t channels;
+    };
+    const Case cases[] = {
+        {Program("in highp vec4 in_POSITION0;\nin highp vec3 in_NORMAL0;\nout highp vec3 n;",
+                 "gl_Position = in_POSITION0; n = in_NORMAL0;",
+                 "in highp vec3 n;",
+                 "SV_Target0 = vec4(n, 1.0);"),
+         0x3u},
+        {Program("in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD1;\nin highp vec4 in_BLENDWEIGHTS0;\nout highp vec2 uv;",
+                 "gl_Position = in_POSITION0 * in_BLENDWEIGHTS0.x; uv = in_TEXCOORD1;",
+                 "in highp vec2 uv;\n// in_COLOR0 is not an input here",
+                 "SV_Target0 = vec4(uv, 0.0, 1.0);"),
+         0x1021u},
+        {"#version 300 es\nin highp vec4 in_POSITION0;\n#ifdef VERTEX\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n#ifdef "
+         "FRAGMENT\nprecision mediump float;\nlayout(location = 0) out mediump vec4 SV_Target0;\nvoid main() { SV_Target0 = vec4(1.0); }\n#endif\n",
+         0x1u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.channels, GetGlslVertexChannelsGLES(c.text.data(), c.text.size()));
+        const Built built = Build(c.text);
+        ASSERT_TRUE(built.program->HasVariants()) << built.console;
+        EXPECT_EQ(c.channels, built.program->m_VertexChannelMask);
+    }
+}
+
 TEST_F(GlslGpuProgramGLESTest, TwoNamesOfThePositionChannelGetTwoLocationsAndOneBit)
 {
     const Built built = Build(Program(

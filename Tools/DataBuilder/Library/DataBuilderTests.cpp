@@ -1752,7 +1752,8 @@ TEST(DataBuilder, ScriptErrorsNameTheFileTheObjectAndTheField)
 }
 
 // Every shader of the repository's content loads on the OpenGL ES 3 device over Mesa's software
-// rasteriser, as the running platform's block, and every variant of every pass compiles and links.
+// rasteriser, as the running platform's block, and every variant of every pass compiles and links,
+// its stored vertex channels those its program binds.
 TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
 {
     ASSERT_NE(nullptr, GetTestGLContext());
@@ -1803,6 +1804,12 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
                     {
                         subProgram->CreateGpuProgramNow();
                         EXPECT_TRUE(subProgram->IsGpuProgramValid());
+                        // A pass's draws feed the vertex channels its data says it reads: those
+                        // the linked program binds.
+                        if (stage == 1 && subProgram->GetGpuProgram() != nullptr)
+                        {
+                            EXPECT_EQ(int32_t(subProgram->GetGpuProgram()->m_VertexChannelMask), subProgram->m_UsedVertexChannels);
+                        }
                         ++variantCounts[name];
                     }
                 }
