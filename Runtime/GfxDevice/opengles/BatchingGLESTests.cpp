@@ -3,8 +3,6 @@
 // the camera's target texture. Renderers that share one material are batched on the CPU and drawn
 // under the identity world matrix; they must light as they do when each draws alone.
 #include <gtest/gtest.h>
-#include <cmath>
-#include <cstdlib>
 #include <vector>
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/opengles/GLESContentTestSupport.h"
@@ -48,10 +46,7 @@ protected:
     // The pixel that shows the point (x, y) of the plane z = depth in front of the camera.
     static const uint8_t* PixelAt(const std::vector<uint8_t>& pixels, double x, double y, double depth)
     {
-        const double halfExtent = depth * std::tan(3.14159265358979 / 6.0);
-        const size_t column = size_t((1.0 + x / halfExtent) * 0.5 * double(kTargetSize));
-        const size_t row = size_t((1.0 + y / halfExtent) * 0.5 * double(kTargetSize));
-        return pixels.data() + (row * kTargetSize + column) * 4;
+        return PixelAlongZ(pixels, kTargetSize, x, y, depth);
     }
     // N·L times the light's linear colour.
     static void ExpectLit(const uint8_t* pixel, double ndotl, const char* what)
@@ -59,21 +54,6 @@ protected:
         const float colour[3] = {1.0f, 0.5f, 0.25f};
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(255.0 * ndotl * double(GammaToLinearSpace(colour[c])), double(pixel[c]), 2.0) << what << ", channel " << c;
-    }
-    // The largest difference of two renders' bytes, with where it is.
-    static void ExpectSameImage(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance)
-    {
-        ASSERT_EQ(a.size(), b.size());
-        int worst = 0;
-        size_t worstIndex = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::abs(int(a[i]) - int(b[i])) > worst)
-            {
-                worst = std::abs(int(a[i]) - int(b[i]));
-                worstIndex = i;
-            }
-        EXPECT_LE(worst, tolerance) << "pixel " << worstIndex / 4 << " channel " << worstIndex % 4 << ": " << int(a[worstIndex]) << " against "
-                                    << int(b[worstIndex]);
     }
 
     Shader* m_Lit = nullptr;
@@ -119,7 +99,7 @@ TEST_F(BatchingSceneGLESTest, MeshesSharingOneLitMaterialBatchAndLightAsEachAlon
         m_Device->ResetFrameStats();
         const std::vector<uint8_t> alone = RenderFrame();
         EXPECT_EQ(batchedDraws + 1, m_Device->GetFrameStats().counters.drawCalls);
-        ExpectSameImage(alone, batched, 2);
+        ExpectSameImage(alone, batched, 2, "alone", "batched");
         // The next case's meshes take their place.
         left.GetGameObject()->Deactivate(0);
         right.GetGameObject()->Deactivate(0);

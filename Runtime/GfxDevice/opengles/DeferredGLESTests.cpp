@@ -3,8 +3,6 @@
 // player loads them, rendered by the render manager into the camera's target texture with the
 // camera on the deferred path or on the forward one.
 #include <gtest/gtest.h>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
@@ -83,10 +81,7 @@ protected:
     // The pixel that shows the point (x, y) of the plane z = depth in front of the camera.
     static const uint8_t* PixelAt(const std::vector<uint8_t>& pixels, double x, double y, double depth)
     {
-        const double halfExtent = depth * std::tan(3.14159265358979 / 6.0);
-        const size_t column = size_t((1.0 + x / halfExtent) * 0.5 * double(kTargetSize));
-        const size_t row = size_t((1.0 + y / halfExtent) * 0.5 * double(kTargetSize));
-        return pixels.data() + (row * kTargetSize + column) * 4;
+        return PixelAlongZ(pixels, kTargetSize, x, y, depth);
     }
 
     Shader* m_Lit = nullptr;
@@ -126,16 +121,7 @@ TEST_F(DeferredSceneGLESTest, ADeferredSphereMatchesTheForwardOneUnderADirection
         EXPECT_NEAR(expected[c], double(forwardCentre[c]), 2.0) << "forward, channel " << c;
         EXPECT_NEAR(expected[c], double(deferredCentre[c]), 2.0) << "deferred, channel " << c;
     }
-    ASSERT_EQ(forward.size(), deferred.size());
-    int worst = 0;
-    size_t worstIndex = 0;
-    for (size_t i = 0; i < forward.size(); ++i)
-        if (std::abs(int(forward[i]) - int(deferred[i])) > worst)
-        {
-            worst = std::abs(int(forward[i]) - int(deferred[i]));
-            worstIndex = i;
-        }
-    EXPECT_LE(worst, 2) << "byte " << worstIndex << ": forward " << int(forward[worstIndex]) << ", deferred " << int(deferred[worstIndex]);
+    ExpectSameImage(forward, deferred, 2, "forward", "deferred");
 }
 
 // A white point light at the camera of range 3.5 (its sphere holds the camera, not the far plane)

@@ -8,6 +8,8 @@
 // system, the read manager and the persistent manager when they were made here. Helpers add mesh
 // objects and lights to a test's objects, and a fixture holds a scene test's set-up.
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,6 +254,31 @@ protected:
         EXPECT_TRUE(m_Device->ReadPixels(0, 0, size, size, pixels.data(), kFormatRGBA8_UNorm));
         RenderTexture::SetActive(nullptr);
         return pixels;
+    }
+
+    // The pixel of a square render of the given size, from a 60-degree camera at the origin looking
+    // along +z, that shows the point (x, y) of the plane z = depth.
+    static const uint8_t* PixelAlongZ(const std::vector<uint8_t>& pixels, int32_t size, double x, double y, double depth)
+    {
+        const double halfExtent = depth * std::tan(3.14159265358979 / 6.0);
+        const size_t column = size_t((1.0 + x / halfExtent) * 0.5 * double(size));
+        const size_t row = size_t((1.0 + y / halfExtent) * 0.5 * double(size));
+        return pixels.data() + (row * size_t(size) + column) * 4;
+    }
+    // Every byte of two renders differs by at most the tolerance; a failure names the worst byte.
+    static void ExpectSameImage(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance, const char* aName, const char* bName)
+    {
+        ASSERT_EQ(a.size(), b.size());
+        int worst = 0;
+        size_t worstIndex = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs(int(a[i]) - int(b[i])) > worst)
+            {
+                worst = std::abs(int(a[i]) - int(b[i]));
+                worstIndex = i;
+            }
+        EXPECT_LE(worst, tolerance) << "byte " << worstIndex << ": " << aName << " " << int(a[worstIndex]) << ", " << bName << " "
+                                    << int(b[worstIndex]);
     }
 
     GLESTestContent m_Content;

@@ -45,8 +45,7 @@ std::vector<ShaderBlobChannel> VariantChannels(const ShaderContent::Variant& var
     {
         if ((read & (1u << channel)) == 0)
             continue;
-        const uint32_t input =
-            channel == kBlendWeightsChannel ? kBlendWeightsInput : channel == kBlendIndicesChannel ? kBlendIndicesInput : channel;
+        const uint32_t input = channel == kBlendWeightsChannel ? kBlendWeightsInput : channel == kBlendIndicesChannel ? kBlendIndicesInput : channel;
         channels.push_back({channel, input});
     }
     return channels;
