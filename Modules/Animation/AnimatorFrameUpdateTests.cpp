@@ -254,8 +254,10 @@ TEST_F(AnimatorFrameUpdateTest, AnUnscaledAnimatorAnimatesAtTimeScaleZero)
     } cases[] = {{Animator::kUpdateScaled, false}, {Animator::kUpdateUnscaled, true}};
     for (const Case& c : cases)
     {
-        Animator& animator = NewPanel("Panel");
+        // The mode is the graph's when the controller creates it.
+        Animator& animator = AddAnimator(NewGameObject("Panel"), nullptr);
         animator.SetUpdateMode(c.mode);
+        animator.SetRuntimeAnimatorController(m_Controller);
         m_Time->SetTimeScale(0.0f);
         Frame();
         animator.SetBool(kOpen, true);
@@ -464,6 +466,8 @@ TEST_F(AnimatorFrameUpdateTest, ARootMovingOneUnitPerSecondMovesOneSixtiethPerFr
 {
     Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(NewMovingClip()));
     animator.SetApplyRootMotion(true);
+    // The time manager's first steps are its own (a skipped advance, then its start-up step).
+    Frame();
     Frame();
     for (int frame = 0; frame < 20; ++frame)
     {
