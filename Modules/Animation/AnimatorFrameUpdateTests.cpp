@@ -47,24 +47,6 @@ void RunStep(const char* name)
         step();
 }
 
-// A clip whose curve moves the animated object's own position along x at 1 unit per second, for
-// two seconds, looping.
-AnimationClip* NewMovingClip()
-{
-    AnimationClip* clip = serialize_test::Create<AnimationClip>();
-    Vector3Curve curve;
-    for (float time : {0.0f, 2.0f})
-    {
-        Vector3Keyframe key(time, Vector3f(time, 0.0f, 0.0f));
-        key.inSlope = key.outSlope = Vector3f(1.0f, 0.0f, 0.0f);
-        curve.AddKey(key);
-    }
-    clip->AddPositionCurve(curve, core::string(""));
-    clip->m_AnimationClipSettings.m_LoopTime = true;
-    clip->BuildMuscleClip();
-    return clip;
-}
-
 class AnimatorFrameUpdateTest : public animator_test::AnimatorSceneTest
 {
 protected:
@@ -131,15 +113,10 @@ protected:
         return *output;
     }
 
-    // A one-layer panel controller whose states both play clip.
+    // A one-layer panel controller whose states both play clip; both go with the test.
     AnimatorController* NewControllerOf(AnimationClip* clip)
     {
-        AnimatorController* controller = serialize_test::Create<AnimatorController>();
-        controller->SetName("Mover");
-        controller->SetController(za::BuildControllerConstant(animator_test::PanelController(1), controller->GetAllocator()), 0);
-        controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
-        controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
-        controller->AwakeFromLoad(kAwakeFromLoadDefault);
+        AnimatorController* controller = animator_test::NewControllerPlaying(clip);
         m_Assets.push_back(controller);
         m_Assets.push_back(clip);
         return controller;
@@ -432,7 +409,7 @@ TEST_F(AnimatorFrameUpdateTest, AnInputWhosePlayableWasDestroyedAddsNothing)
 
 TEST_F(AnimatorFrameUpdateTest, AZeroStepGivesZeroVelocities)
 {
-    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(NewMovingClip()));
+    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(animator_test::NewMovingClip()));
     animator.SetApplyRootMotion(true);
     ASSERT_TRUE(animator.EnsureBound());
     struct Case
@@ -464,7 +441,7 @@ TEST_F(AnimatorFrameUpdateTest, AZeroStepGivesZeroVelocities)
 
 TEST_F(AnimatorFrameUpdateTest, ARootMovingOneUnitPerSecondMovesOneSixtiethPerFrameAtSixtyFrames)
 {
-    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(NewMovingClip()));
+    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(animator_test::NewMovingClip()));
     animator.SetApplyRootMotion(true);
     // The time manager's first steps are its own (a skipped advance, then its start-up step).
     Frame();
@@ -481,10 +458,41 @@ TEST_F(AnimatorFrameUpdateTest, ARootMovingOneUnitPerSecondMovesOneSixtiethPerFr
 
 TEST_F(AnimatorFrameUpdateTest, WithoutRootMotionOrAHandlerTheRootCurvesPlaceTheRoot)
 {
-    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(NewMovingClip()));
+    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(animator_test::NewMovingClip()));
     Frame();
     for (int frame = 0; frame < 30; ++frame)
         Frame();
     // Thirty-one frames of 1/60 s into a curve whose x is its time.
     EXPECT_NEAR(30.0f * kFrame, X(animator), 2.0f * kFrame);
+}
+
+TEST_F(AnimatorFrameUpdateTest, AReceiverThatHandlesTheBuiltinMoveKeepsTheAnimatorFromMovingItsTransform)
+{
+    static bool s_Handles = false;
+    static int s_Received = 0;
+    GetMessageHandler().RegisterMessageCallback(
+        TestRecorder::GetClassTypeStatic(),
+        kOnAnimatorMoveBuiltin,
+        [](Object*, int32_t, MessageData& data) {
+            ++s_Received;
+            if (s_Handles)
+                data.GetData<RootMotionData*>()->handled = 1;
+        },
+        kOnAnimatorMoveBuiltin.parameterType);
+    GetMessageHandler().ResolveCallbacks();
+    for (bool handles : {false, true})
+    {
+        s_Handles = handles;
+        s_Received = 0;
+        GameObject& mover = NewGameObject("Mover");
+        ::AddComponent(mover, TestRecorder::GetClassTypeStatic());
+        Animator& animator = AddAnimator(mover, NewControllerOf(animator_test::NewMovingClip()));
+        animator.SetApplyRootMotion(true);
+        ASSERT_TRUE(animator.EnsureBound());
+        ControllerOf(animator).UpdateStateMachines(0.5f);
+        UpdateAnimators(OutputsOf(animator), true, true, false);
+        EXPECT_EQ(1, s_Received) << handles;
+        EXPECT_NEAR(handles ? 0.0f : 0.5f, X(animator), 1e-5f) << handles;
+        DestroyComponent(animator);
+    }
 }
