@@ -158,7 +158,9 @@ void EvaluateAnimatorOutputs(AnimatorJob& job, const AnimationEvaluationConstant
         AnimationPlayable& playable = *static_cast<AnimationPlayable*>(source);
         const bool additive = entry.blendMode == 1;
         input.m_Additive = additive;
-        playable.AllocateBindingsTree(constant);
+        // The tree is bound again only when a node of it asks for it (through its root's flags).
+        if (playable.m_BindingsDirty || !playable.m_BindingsAllocated || playable.m_RootBindingsDirty)
+            playable.AllocateBindingsTree(constant);
         steps.prepare(playable);
         AnimationEvaluationOutput output;
         output.m_NodeOutput = single ? finalOutput.m_NodeOutput : work;

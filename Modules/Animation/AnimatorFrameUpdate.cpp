@@ -70,7 +70,7 @@ Animator* TargetAnimatorOf(PlayableOutput* output)
         return nullptr;
     AnimationPlayableOutput& animation = AsAnimationOutput(output);
     return animation.m_TargetObject != nullptr && animation.m_TargetObject->Is<Animator>() ? static_cast<Animator*>(animation.m_TargetObject)
-                                                                                             : nullptr;
+                                                                                           : nullptr;
 }
 
 bool IsHumanAvatar(const Animator& animator)
@@ -472,7 +472,10 @@ struct FiredEvent
 void DispatchAnimationEvent(const AnimationEvent& event, Object*, const AnimationClipEventRange& range, void* userData)
 {
     FiredEvent& fired = *static_cast<FiredEvent*>(userData);
-    FireAnimationEvent(event, *fired.animator, nullptr, static_cast<const AnimatorStateInfo*>(range.stateInfo),
+    FireAnimationEvent(event,
+                       *fired.animator,
+                       nullptr,
+                       static_cast<const AnimatorStateInfo*>(range.stateInfo),
                        static_cast<const AnimatorClipInfo*>(range.clipInfo));
 }
 }
