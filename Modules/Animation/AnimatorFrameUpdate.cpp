@@ -461,23 +461,6 @@ void WritePart(const AnimationOutputList& outputs, float dt)
         FinishAnimatorFrame(*job.animator, dt);
 }
 
-// The fired event's state and clip information, as the clip's event pass hands them over.
-struct FiredEvent
-{
-    Animator* animator;
-    AnimatorStateInfo stateInfo;
-    AnimatorClipInfo clipInfo;
-};
-
-void DispatchAnimationEvent(const AnimationEvent& event, Object*, const AnimationClipEventRange& range, void* userData)
-{
-    FiredEvent& fired = *static_cast<FiredEvent*>(userData);
-    FireAnimationEvent(event,
-                       *fired.animator,
-                       nullptr,
-                       static_cast<const AnimatorStateInfo*>(range.stateInfo),
-                       static_cast<const AnimatorClipInfo*>(range.clipInfo));
-}
 }
 
 NoImmediateDestructionScope::NoImmediateDestructionScope()
@@ -538,18 +521,19 @@ void FireAnimationEvents(Animator& animator, AnimatorJob& job)
     {
         if (!job.IsValid() || record.m_Clip == nullptr || !record.m_Fire)
             continue;
-        FiredEvent fired{&animator, AnimatorStateInfo(), AnimatorClipInfo{record.m_ClipInstanceID, record.m_Weight}};
         // The state's values and int are the nine words of its state information.
+        AnimatorStateInfo stateInfo;
         static_assert(sizeof(record.m_StateValues) + sizeof(record.m_StateInt) == sizeof(AnimatorStateInfo), "nine words");
-        std::memcpy(static_cast<void*>(&fired.stateInfo), record.m_StateValues, sizeof(record.m_StateValues));
-        fired.stateInfo.m_Loop = record.m_StateInt;
+        std::memcpy(static_cast<void*>(&stateInfo), record.m_StateValues, sizeof(record.m_StateValues));
+        stateInfo.m_Loop = record.m_StateInt;
+        const AnimatorClipInfo clipInfo{record.m_ClipInstanceID, record.m_Weight};
         AnimationClipEventRange range;
         range.time = record.m_Time;
         range.previousTime = record.m_PreviousTime;
-        range.stateInfo = &fired.stateInfo;
-        range.clipInfo = &fired.clipInfo;
+        range.stateInfo = &stateInfo;
+        range.clipInfo = &clipInfo;
         range.speed = record.m_Speed;
-        record.m_Clip->FireEventsInRange(range, &animator, &DispatchAnimationEvent, &fired);
+        record.m_Clip->FireEventsInRange(range, &animator, &FireAnimatorAnimationEvent, nullptr);
     }
     job.events.clear();
     animator.SetCallbackFlag(Animator::kInEvents, false);
@@ -641,5 +625,5 @@ void FinishAnimatorFrame(Animator& animator, float deltaTime)
     animator.SetCallbackFlag(Animator::kInApply, false);
 }
 
-// The animation events define the call; until they are linked in, a fired event calls nothing.
-[[gnu::weak]] void FireAnimationEvent(const AnimationEvent&, Vuzad::Component&, const void*, const AnimatorStateInfo*, const AnimatorClipInfo*) {}
+// The animation events define the dispatch; until they are linked in, a fired event calls nothing.
+[[gnu::weak]] void FireAnimatorAnimationEvent(const AnimationEvent&, Object*, const AnimationClipEventRange&, void*) {}
