@@ -14,7 +14,7 @@ namespace
 {
 StaticInitCleanupRegistration s_AnimationLibrary([](void*) { RegisterAnimationLibrary(); }, nullptr, 0);
 
-class AnimatorRootMotionScripts : public ManagedCallerTest
+class AnimatorFrameUpdateScripts : public ManagedCallerTest
 {
 protected:
     void TearDown() override
@@ -53,7 +53,7 @@ protected:
 };
 }
 
-TEST_F(AnimatorRootMotionScripts, AnOnAnimatorMoveScriptTakesTheMotionOverTheBuiltInMotionAndTheRootCurves)
+TEST_F(AnimatorFrameUpdateScripts, AnOnAnimatorMoveScriptTakesTheMotionOverTheBuiltInMotionAndTheRootCurves)
 {
     struct Case
     {
@@ -87,7 +87,7 @@ int32_t RecordedEnters()
 }
 }
 
-TEST_F(AnimatorRootMotionScripts, TheEvaluationSendsTheStatesEnterOnceThenUpdates)
+TEST_F(AnimatorFrameUpdateScripts, TheEvaluationSendsTheStatesEnterOnceThenUpdates)
 {
     // One layer, one state (full path 0) with a recording behaviour.
     MonoScript* script = CreateMonoScriptForClass(TestClass("RecordingStateBehaviour"));
