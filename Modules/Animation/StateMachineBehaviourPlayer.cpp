@@ -134,7 +134,7 @@ void RegisterStateMachineBehaviourMethods()
 
 bool IsStateMachineBehaviourSenderBound(const StateMachineBehaviourPlayer& player)
 {
-    return player.m_Sender != nullptr && player.m_Sender->IsValid();
+    return player.m_Sender != nullptr && player.m_Sender->IsBound();
 }
 
 bool FireStateMachineBehaviours(const StateMachineBehaviourPlayer& player, const StateKey& key, const ScriptingArguments& arguments, int32_t message,
@@ -150,7 +150,7 @@ bool FireStateMachineBehaviours(const StateMachineBehaviourPlayer& player, const
     for (uint32_t i = range.m_StartIndex; i < range.m_StartIndex + range.m_Count && i < description->m_StateMachineBehaviourIndices.size(); ++i)
     {
         // A called behaviour may have taken the controller away.
-        if (!sender->IsValid())
+        if (!sender->IsBound())
             break;
         const uint32_t index = description->m_StateMachineBehaviourIndices[i];
         const dynamic_array<InstanceID>& instances = sender->GetBehaviourInstances();

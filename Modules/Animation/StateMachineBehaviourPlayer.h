@@ -20,8 +20,9 @@ struct StateMachineBehaviourVectorDescription;
 class IStateMachineBehaviourSender
 {
 public:
-    // True while the playable has its controller.
-    virtual bool IsValid() const = 0;
+    // True while the playable has its controller (a playable whose Animator let it go, waiting to
+    // be destroyed, has none).
+    virtual bool IsBound() const = 0;
     virtual bool HasBehaviours() const = 0;
     virtual const dynamic_array<InstanceID>& GetBehaviourInstances() const = 0;
     virtual const StateMachineBehaviourVectorDescription* GetBehaviourDescription() const = 0;
