@@ -18,7 +18,13 @@ namespace
 // The message methods in slot order, from slot 21 on: five state messages, then two state
 // machine messages.
 constexpr const char* kMethodNames[] = {
-    "OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove", "OnStateIK", "OnStateMachineEnter", "OnStateMachineExit",
+    "OnStateEnter",
+    "OnStateExit",
+    "OnStateUpdate",
+    "OnStateMove",
+    "OnStateIK",
+    "OnStateMachineEnter",
+    "OnStateMachineExit",
 };
 constexpr int32_t kStateMethodCount = 5;
 
@@ -128,8 +134,8 @@ int32_t GetStateMachineBehaviourMethodSlot(int32_t message)
 void RegisterStateMachineBehaviourMethods()
 {
     for (int32_t i = 0; i < int32_t(std::size(kMethodNames)); ++i)
-        RegisterEngineMethod(kStateBehaviourFirstMethodSlot + i, i < kStateMethodCount ? &ResolveStateMessage : &ResolveStateMachineMessage,
-                             kMethodNames[i]);
+        RegisterEngineMethod(
+            kStateBehaviourFirstMethodSlot + i, i < kStateMethodCount ? &ResolveStateMessage : &ResolveStateMachineMessage, kMethodNames[i]);
 }
 
 bool IsStateMachineBehaviourSenderBound(const StateMachineBehaviourPlayer& player)

@@ -155,7 +155,11 @@ TEST_F(AnimationEventScripting, TheEventObjectTellsWhoFiredItWithTheStateAndTheC
         std::string expected;
     } cases[] = {
         {"an Animator", &state, &clip, nullptr, "first.TakesEvent:2|hop|0.25|7|3|Target|42|" + id + "|0.5|TakesEvent|True"},
-        {"legacy animation", nullptr, nullptr, reinterpret_cast<AnimationState*>(&legacyState), "first.TakesEvent:1|hop|0.25|7|3|Target|0|0|0|TakesEvent|False"},
+        {"legacy animation",
+         nullptr,
+         nullptr,
+         reinterpret_cast<AnimationState*>(&legacyState),
+         "first.TakesEvent:1|hop|0.25|7|3|Target|0|0|0|TakesEvent|False"},
         {"nobody", nullptr, nullptr, nullptr, "first.TakesEvent:0|hop|0.25|7|3|Target|0|0|0|TakesEvent|False"},
     };
     for (const Case& c : cases)
@@ -289,7 +293,8 @@ protected:
         }
         const uint32_t count = uint32_t(behaviourClasses.size());
         // Sorted as the lookup expects: by state, then by layer.
-        description.m_StateMachineBehaviourRanges.m_Pairs = {{StateKey{kMachinePath, 0}, StateRange{0, count}}, {StateKey{kClosedState, 0}, StateRange{0, count}}};
+        description.m_StateMachineBehaviourRanges.m_Pairs = {{StateKey{kMachinePath, 0}, StateRange{0, count}},
+                                                             {StateKey{kClosedState, 0}, StateRange{0, count}}};
         if (kClosedState < kMachinePath)
             std::swap(description.m_StateMachineBehaviourRanges.m_Pairs[0], description.m_StateMachineBehaviourRanges.m_Pairs[1]);
         m_Controller->AwakeFromLoad(kAwakeFromLoadDefault);
