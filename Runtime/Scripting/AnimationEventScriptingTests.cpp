@@ -189,6 +189,19 @@ TEST_F(AnimationEventScripting, EveryBehaviourWithTheFunctionIsCalledInComponent
     EXPECT_NE(std::string::npos, console.GetText().find("event function failed")) << console.GetText();
 }
 
+TEST_F(AnimationEventScripting, AnEventFunctionCannotDestroyObjectsAtOnce)
+{
+    AnimationEvent event = NamedEvent("DestroysAtOnce");
+    event.m_ObjectReferenceParameter = m_Target;
+    const uint32_t before = GetDisallowedOperations();
+    TestConsoleCapture console;
+    Fire(event);
+    EXPECT_EQ("first.DestroysAtOnce:kept", TakeLog());
+    EXPECT_NE(std::string::npos, console.GetText().find("Destroying GameObjects immediately is not permitted")) << console.GetText();
+    EXPECT_TRUE(IsStillRegistered(m_Target->GetInstanceID(), m_Target));
+    EXPECT_EQ(before, GetDisallowedOperations());
+}
+
 TEST_F(AnimationEventScripting, AFunctionReturningAnEnumeratorRunsAsACoroutine)
 {
     Fire(NamedEvent("Routine"));

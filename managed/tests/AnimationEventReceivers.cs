@@ -61,6 +61,12 @@ namespace ScriptingTests
                     e.animatorClipInfo.m_ClipInstanceID + "|" + e.animatorClipInfo.weight + "|" + e.functionName + "|" + e.isFiredByAnimator);
         }
 
+        void DestroysAtOnce(Object value)
+        {
+            Object.DestroyImmediate(value);
+            Log("DestroysAtOnce", value == null ? "gone" : "kept");
+        }
+
         void Throws()
         {
             Log("Throws", "");
