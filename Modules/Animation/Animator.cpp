@@ -140,6 +140,8 @@ void Animator::InitializeClass()
                 static_cast<Animator*>(receiver)->RefreshRenderers();
         },
         &Vuzad::Component::GetClassTypeStatic());
+    // The state machine behaviours' message methods fill the script caches' slots 21 to 27.
+    RegisterStateMachineBehaviourMethods();
 }
 
 void Animator::CleanupClass()

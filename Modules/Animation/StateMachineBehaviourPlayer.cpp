@@ -1,10 +1,13 @@
 #include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include <algorithm>
+#include <cstring>
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -12,6 +15,19 @@
 
 namespace
 {
+// The message methods in slot order, from slot 21 on: five state messages, then two state
+// machine messages.
+constexpr const char* kMethodNames[] = {
+    "OnStateEnter",
+    "OnStateExit",
+    "OnStateUpdate",
+    "OnStateMove",
+    "OnStateIK",
+    "OnStateMachineEnter",
+    "OnStateMachineExit",
+};
+constexpr int32_t kStateMethodCount = 5;
+
 bool KeyLess(const StateKey& a, const StateKey& b)
 {
     if (a.m_StateID != b.m_StateID)
@@ -31,39 +47,116 @@ StateRange FindRange(const StateMachineBehaviourVectorDescription& description, 
     return found->second;
 }
 
-// The message's method of the class: the form with the controller playable when the script
-// declares it, else the form without (each form's base does nothing).
-ScriptingMethodPtr FindMessageMethod(ScriptingClassPtr klass, const char* name, int32_t withPlayable)
+bool ParametersAre(ScriptingMethodPtr method, std::initializer_list<ScriptingClassPtr> expected)
 {
-    static const ScriptingClassPtr base = AnimationModuleScriptingClass("VuzadEngine", "StateMachineBehaviour");
-    ScriptingMethodPtr playableForm = ScriptingClassFindMethod(klass, name, withPlayable);
-    if (playableForm != nullptr && ScriptingMethodGetDeclaringClass(playableForm) != base)
-        return playableForm;
-    ScriptingMethodPtr plainForm = ScriptingClassFindMethod(klass, name, withPlayable - 1);
-    return plainForm != nullptr ? plainForm : playableForm;
+    int32_t i = 0;
+    for (ScriptingClassPtr klass : expected)
+    {
+        if (klass == nullptr || ScriptingClassFromType(ScriptingMethodGetParamType(method, i)) != klass)
+            return false;
+        ++i;
+    }
+    return true;
 }
 
-// The arguments of one message before the optional playable.
-struct MessageArguments
+// Whether a found method of the name can be called: the two known forms must take the message's
+// parameter classes; a method with another parameter count is taken as it is.
+bool AcceptsMessage(ScriptingMethodPtr method, bool stateMessage)
 {
-    const AnimatorStateInfo* m_State = nullptr; // null for a state machine message
-    uint32_t m_FullPathID = 0;
-    int32_t m_Layer = 0;
-};
+    ScriptingClassPtr animator = AnimationModuleScriptingClass("VuzadEngine", "Animator");
+    ScriptingClassPtr stateInfo = AnimationModuleScriptingClass("VuzadEngine", "AnimatorStateInfo");
+    ScriptingClassPtr playable = AnimationModuleScriptingClass("VuzadEngine.Animations", "AnimatorControllerPlayable");
+    ScriptingClassPtr int32 = GetCommonScriptingClasses().int32;
+    const int32_t count = ScriptingMethodGetParamCount(method);
+    if (stateMessage && count == 4)
+        return ParametersAre(method, {animator, stateInfo, int32, playable});
+    if (stateMessage && count == 3)
+        return ParametersAre(method, {animator, stateInfo, int32});
+    if (!stateMessage && count == 3)
+        return ParametersAre(method, {animator, int32, playable});
+    if (!stateMessage && count == 2)
+        return ParametersAre(method, {animator, int32});
+    return true;
+}
 
-bool Send(const StateMachineBehaviourPlayer& player, const StateKey& key, const MessageArguments& arguments, int32_t message)
+// The resolver of a slot: the first acceptable instance method of the name on the script class
+// or a base, up to (not including) StateMachineBehaviour, whose own methods do nothing. Script
+// caches may be built on the loading thread, so the classes are looked up by name.
+ScriptingMethodPtr ResolveMessageMethod(ScriptingMethodPtr found, ScriptingClassPtr klass, bool stateMessage)
+{
+    ScriptingClassPtr base = AnimationModuleScriptingClass("VuzadEngine", "StateMachineBehaviour");
+    if (base == nullptr || found == nullptr || !ScriptingClassIsSubclassOf(klass, base))
+        return nullptr;
+    const char* name = ScriptingMethodGetName(found);
+    dynamic_array<ScriptingMethodPtr> methods(kMemTempAlloc);
+    for (ScriptingClassPtr current = klass; current != nullptr && current != base; current = ScriptingClassGetParent(current))
+    {
+        methods.clear();
+        ScriptingClassGetMethods(current, methods);
+        for (ScriptingMethodPtr method : methods)
+            if (ScriptingMethodIsInstance(method) && strcmp(ScriptingMethodGetName(method), name) == 0 && AcceptsMessage(method, stateMessage))
+                return method;
+    }
+    return nullptr;
+}
+
+ScriptingMethodPtr ResolveStateMessage(ScriptingMethodPtr found, ScriptingClassPtr klass, Object*)
+{
+    return ResolveMessageMethod(found, klass, true);
+}
+
+ScriptingMethodPtr ResolveStateMachineMessage(ScriptingMethodPtr found, ScriptingClassPtr klass, Object*)
+{
+    return ResolveMessageMethod(found, klass, false);
+}
+
+ScriptingObjectPtr OwnerObject(const StateMachineBehaviourPlayer& player)
+{
+    return player.m_Owner != nullptr ? ScriptingWrapperFor(player.m_Owner) : nullptr;
+}
+}
+
+int32_t GetStateMachineBehaviourMethodSlot(int32_t message)
+{
+    switch (message)
+    {
+        case kStateMessageEnter: return kStateBehaviourFirstMethodSlot;
+        case kStateMessageExit: return kStateBehaviourFirstMethodSlot + 1;
+        case kStateMessageUpdate: return kStateBehaviourFirstMethodSlot + 2;
+        case kStateMessageMove: return kStateBehaviourFirstMethodSlot + 3;
+        case kStateMessageIK: return kStateBehaviourFirstMethodSlot + 4;
+        case kStateMachineMessageEnter: return kStateBehaviourFirstMethodSlot + 5;
+        case kStateMachineMessageExit: return kStateBehaviourFirstMethodSlot + 6;
+        default: return -1;
+    }
+}
+
+void RegisterStateMachineBehaviourMethods()
+{
+    for (int32_t i = 0; i < int32_t(std::size(kMethodNames)); ++i)
+        RegisterEngineMethod(
+            kStateBehaviourFirstMethodSlot + i, i < kStateMethodCount ? &ResolveStateMessage : &ResolveStateMachineMessage, kMethodNames[i]);
+}
+
+bool IsStateMachineBehaviourSenderBound(const StateMachineBehaviourPlayer& player)
+{
+    return player.m_Sender != nullptr && player.m_Sender->IsBound();
+}
+
+bool FireStateMachineBehaviours(const StateMachineBehaviourPlayer& player, const StateKey& key, const ScriptingArguments& arguments, int32_t message,
+                                bool stateForm)
 {
     IStateMachineBehaviourSender* sender = player.m_Sender;
     const StateMachineBehaviourVectorDescription* description = sender != nullptr ? sender->GetBehaviourDescription() : nullptr;
     if (description == nullptr)
         return false;
     const StateRange range = FindRange(*description, key);
-    const int32_t withPlayable = arguments.m_State != nullptr ? 4 : 3;
+    const int32_t withPlayable = stateForm ? 4 : 3;
     bool called = false;
     for (uint32_t i = range.m_StartIndex; i < range.m_StartIndex + range.m_Count && i < description->m_StateMachineBehaviourIndices.size(); ++i)
     {
-        // A behaviour may have destroyed the graph.
-        if (!sender->IsValid())
+        // A called behaviour may have taken the controller away.
+        if (!sender->IsBound())
             break;
         const uint32_t index = description->m_StateMachineBehaviourIndices[i];
         const dynamic_array<InstanceID>& instances = sender->GetBehaviourInstances();
@@ -72,62 +165,41 @@ bool Send(const StateMachineBehaviourPlayer& player, const StateKey& key, const 
         MonoBehaviour* behaviour = PPtr<MonoBehaviour>(instances[index]).Get();
         if (behaviour == nullptr || behaviour->GetInstance() == nullptr || !behaviour->GetEnabled())
             continue;
-        const char* name = GetStateMachineBehaviourMethodName(message);
-        if (name == nullptr)
+        const int32_t slot = GetStateMachineBehaviourMethodSlot(message);
+        if (slot < 0)
         {
-            ErrorStringObject(Format("Unknown Message ID: %x", message).c_str(), player.m_Owner != nullptr ? player.m_Owner->GetInstanceID() : 0);
+            WarningStringObject(Format("Unknown Message ID: %x", message).c_str(), player.m_Owner != nullptr ? player.m_Owner->GetInstanceID() : 0);
             continue;
         }
-        ScriptingClassPtr klass = behaviour->GetScriptReference().GetScriptClass();
-        ScriptingMethodPtr method = klass != nullptr ? FindMessageMethod(klass, name, withPlayable) : nullptr;
+        ScriptingMethodPtr method = behaviour->GetScriptReference().GetMethod(slot);
         if (method == nullptr)
             continue;
         ScriptingInvocation invocation(behaviour->GetInstance(), method);
-        invocation.AddObject(player.m_Owner != nullptr ? ScriptingWrapperFor(player.m_Owner) : nullptr);
-        if (arguments.m_State != nullptr)
-            invocation.AddStruct(const_cast<AnimatorStateInfo*>(arguments.m_State));
-        else
-            invocation.AddInt(int32_t(arguments.m_FullPathID));
-        if (arguments.m_State != nullptr)
-            invocation.AddInt(arguments.m_Layer);
+        invocation.CopyFrom(arguments);
         HPlayable playable = player.m_Playable;
         if (ScriptingMethodGetParamCount(method) == withPlayable)
             invocation.AddStruct(&playable);
+        invocation.m_LogContextInstanceID = behaviour->GetInstanceID();
         ScriptingExceptionPtr exception = nullptr;
         invocation.Invoke(&exception);
         called |= exception == nullptr;
     }
     return called;
 }
+
+bool FireStateBehaviourMessage(const StateMachineBehaviourPlayer& player, const AnimatorStateInfo& info, int32_t layer, int32_t message)
+{
+    ScriptingArguments arguments;
+    arguments.AddObject(OwnerObject(player));
+    arguments.AddStruct(const_cast<AnimatorStateInfo*>(&info));
+    arguments.AddInt(layer);
+    return FireStateMachineBehaviours(player, StateKey{info.m_FullPathID, layer}, arguments, message, true);
 }
 
-const char* GetStateMachineBehaviourMethodName(int32_t message)
+bool FireStateMachineBehaviourMessage(const StateMachineBehaviourPlayer& player, uint32_t pathHash, int32_t layer, int32_t message)
 {
-    switch (message)
-    {
-        case 1: return "OnStateEnter";
-        case 2: return "OnStateExit";
-        case 4: return "OnStateUpdate";
-        case 8: return "OnStateMove";
-        case 16: return "OnStateIK";
-        case 32: return "OnStateMachineEnter";
-        case 64: return "OnStateMachineExit";
-        default: return nullptr;
-    }
-}
-
-bool SendStateMessage(const StateMachineBehaviourPlayer& player, const AnimatorStateInfo& info, int32_t layer, int32_t message)
-{
-    MessageArguments arguments;
-    arguments.m_State = &info;
-    arguments.m_Layer = layer;
-    return Send(player, StateKey{info.m_FullPathID, layer}, arguments, message);
-}
-
-bool SendStateMachineMessage(const StateMachineBehaviourPlayer& player, uint32_t fullPathID, int32_t layer, int32_t message)
-{
-    MessageArguments arguments;
-    arguments.m_FullPathID = fullPathID;
-    arguments.m_Layer = layer;
-    return Send(player, StateKey{fullPathID, layer}, arguments, message);
+    ScriptingArguments arguments;
+    arguments.AddObject(OwnerObject(player));
+    arguments.AddInt(int32_t(pathHash));
+    return FireStateMachineBehaviours(player, StateKey{pathHash, layer}, arguments, message, false);
 }

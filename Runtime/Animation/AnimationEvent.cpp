@@ -8,7 +8,7 @@ AnimationEvent::AnimationEvent()
     , m_IntParameter(0)
     , m_MessageOptions(0)
     , m_StateSender(nullptr)
-    , m_ClipSender(nullptr)
-    , m_AnimatorSender(nullptr)
+    , m_AnimatorStateInfo(nullptr)
+    , m_AnimatorClipInfo(nullptr)
 {
 }

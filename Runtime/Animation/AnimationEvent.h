@@ -1,10 +1,14 @@
 #pragma once
-// One event of an animation clip: at its m_Time the animation code sends the function name as a
-// message, with one of the parameters, to the animated object. The sender context is set by that
-// code just before each send and is not serialized.
+// One event of an animation clip: at its m_Time the animation code calls the named script
+// function, with one of the parameters, on the animated object. The sender context is set only
+// for the duration of one firing and is not serialized.
 #include <cstdint>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/String.h"
+
+class AnimationState;
+struct AnimatorStateInfo;
+struct AnimatorClipInfo;
 
 class AnimationEvent
 {
@@ -24,10 +28,11 @@ public:
     float m_FloatParameter;
     int32_t m_IntParameter;
     int32_t m_MessageOptions;
-    // Who sends the event (state, clip and animator of the sending animation code).
-    void* m_StateSender;
-    void* m_ClipSender;
-    void* m_AnimatorSender;
+    // Who fires the event, set while one firing runs (a clip's events are fired from the clip's
+    // own read-only list, hence mutable): the legacy state, or the Animator's state and clip.
+    mutable AnimationState* m_StateSender;
+    mutable const AnimatorStateInfo* m_AnimatorStateInfo;
+    mutable const AnimatorClipInfo* m_AnimatorClipInfo;
 };
 
 template<typename TransferFunction>

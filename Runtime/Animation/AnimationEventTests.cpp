@@ -22,8 +22,8 @@ TEST(AnimationEvent, GrownEventArrayHoldsEmptyEvents)
         EXPECT_EQ(0, event.m_IntParameter);
         EXPECT_EQ(0, event.m_MessageOptions);
         EXPECT_EQ(nullptr, event.m_StateSender);
-        EXPECT_EQ(nullptr, event.m_ClipSender);
-        EXPECT_EQ(nullptr, event.m_AnimatorSender);
+        EXPECT_EQ(nullptr, event.m_AnimatorStateInfo);
+        EXPECT_EQ(nullptr, event.m_AnimatorClipInfo);
     }
 }
 

@@ -166,17 +166,17 @@ TEST(AnimationPlayablesScripting, MessagesReachTheBehavioursOfTheStateAndLayerWi
     AnimatorStateInfo state;
     state.m_FullPathID = 7;
     const int32_t enters = RecordedCount("Enters");
-    EXPECT_TRUE(SendStateMessage(player, state, 0, 1));
+    EXPECT_TRUE(FireStateBehaviourMessage(player, state, 0, 1));
     EXPECT_EQ(enters + 1, RecordedCount("Enters"));
     EXPECT_EQ(0, RecordedCount("LastLayer"));
     // Another layer, another state: nobody listens.
-    EXPECT_FALSE(SendStateMessage(player, state, 1, 1));
+    EXPECT_FALSE(FireStateBehaviourMessage(player, state, 1, 1));
     state.m_FullPathID = 8;
-    EXPECT_FALSE(SendStateMessage(player, state, 0, 1));
+    EXPECT_FALSE(FireStateBehaviourMessage(player, state, 0, 1));
     EXPECT_EQ(enters + 1, RecordedCount("Enters"));
     // The state machine form declared with the playable receives the controller playable.
     const int32_t machineEnters = RecordedCount("MachineEntersWithPlayable");
-    EXPECT_TRUE(SendStateMachineMessage(player, 7, 0, 32));
+    EXPECT_TRUE(FireStateMachineBehaviourMessage(player, 7, 0, 32));
     EXPECT_EQ(machineEnters + 1, RecordedCount("MachineEntersWithPlayable"));
     EXPECT_EQ(7, RecordedCount("LastFullPath"));
 

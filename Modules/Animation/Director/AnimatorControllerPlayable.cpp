@@ -908,7 +908,7 @@ void AnimatorControllerPlayable::DestroyBehaviours()
 
 void AnimatorControllerPlayable::SendStateMachineMessage(za::StateMachineMessage message, uint32_t fullPathID, int32_t layerIndex)
 {
-    ::SendStateMachineMessage(m_BehaviourPlayer, fullPathID, layerIndex, message);
+    FireStateMachineBehaviourMessage(m_BehaviourPlayer, fullPathID, layerIndex, message);
 }
 
 void CreateEvaluationInputMasks(AnimationEvaluationInput& input, const AnimationEvaluationConstant& constant, RuntimeBaseAllocator& allocator)

@@ -112,14 +112,17 @@ public:
     ParameterResult ResetTrigger(uint32_t id) { return SetBool(id, false); }
     ParameterResult SetTrigger(uint32_t id) { return SetBool(id, true); }
 
-    // The behaviour sender: valid while the controller memory exists.
-    bool IsValid() const override { return m_Memory.m_ControllerMemory != nullptr; }
+    // Valid while the controller memory exists.
+    bool IsValid() const { return m_Memory.m_ControllerMemory != nullptr; }
+    // The behaviour sender: bound while valid and not let go (a destroyed playable waits for the
+    // director to free it, its controller memory still in place).
+    bool IsBound() const override { return IsValid() && !HasFlag(kPlayableDestroyed); }
     bool HasBehaviours() const override { return !m_BehaviourInstances.empty(); }
     const dynamic_array<InstanceID>& GetBehaviourInstances() const override { return m_BehaviourInstances; }
     const StateMachineBehaviourVectorDescription* GetBehaviourDescription() const override;
     // The player the state messages of the state machine outputs go through.
     const StateMachineBehaviourPlayer& GetBehaviourPlayer() const { return m_BehaviourPlayer; }
-    bool IsGraphValid() const override { return IsValid(); }
+    bool IsGraphValid() const override { return IsBound(); }
     bool HasStateMachineBehaviours() const override { return HasBehaviours(); }
     void SendStateMachineMessage(zezazor::animation::StateMachineMessage message, uint32_t fullPathID, int32_t layerIndex) override;
 

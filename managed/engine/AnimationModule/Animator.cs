@@ -58,7 +58,8 @@ namespace VuzadEngine
         }
     }
 
-    // The record of an animation event the engine fires on its receiver.
+    // The record of an animation event the engine fires on its receiver. The engine fills the
+    // fields of the copy it hands to a function that takes the whole event, by name.
     public sealed class AnimationEvent
     {
         internal float m_Time;
@@ -68,6 +69,12 @@ namespace VuzadEngine
         internal float m_FloatParameter;
         internal int m_IntParameter;
         internal int m_MessageOptions;
+        // Who fired the event: 1 a legacy animation state, 2 an Animator, 0 neither.
+        internal int m_Source;
+        // The legacy state that fired the event; this engine has no legacy animation, so null.
+        internal object m_StateSender;
+        internal AnimatorStateInfo m_AnimatorStateInfo;
+        internal AnimatorClipInfo m_AnimatorClipInfo;
 
         public AnimationEvent()
         {
@@ -78,6 +85,8 @@ namespace VuzadEngine
             m_FloatParameter = 0.0f;
             m_IntParameter = 0;
             m_MessageOptions = 0;
+            m_Source = 0;
+            m_StateSender = null;
         }
 
         public float time
@@ -96,6 +105,54 @@ namespace VuzadEngine
         {
             get { return m_StringParameter; }
             set { m_StringParameter = value; }
+        }
+
+        public float floatParameter
+        {
+            get { return m_FloatParameter; }
+            set { m_FloatParameter = value; }
+        }
+
+        public int intParameter
+        {
+            get { return m_IntParameter; }
+            set { m_IntParameter = value; }
+        }
+
+        public Object objectReferenceParameter
+        {
+            get { return m_ObjectReferenceParameter; }
+            set { m_ObjectReferenceParameter = value; }
+        }
+
+        public bool isFiredByAnimator
+        {
+            get { return m_Source == 2; }
+        }
+
+        // The state and the clip that fired the event, when an Animator fired it.
+        public AnimatorStateInfo animatorStateInfo
+        {
+            get { return m_AnimatorStateInfo; }
+        }
+
+        public AnimatorClipInfo animatorClipInfo
+        {
+            get { return m_AnimatorClipInfo; }
+        }
+    }
+
+    // The clip an Animator played when it fired an event, and the clip's weight.
+    public struct AnimatorClipInfo
+    {
+#pragma warning disable 0649
+        internal int m_ClipInstanceID;
+        internal float m_Weight;
+#pragma warning restore 0649
+
+        public float weight
+        {
+            get { return m_Weight; }
         }
     }
 
