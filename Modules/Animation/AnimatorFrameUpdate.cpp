@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include "Modules/Animation/AnimationClip.h"
-#include "Modules/Animation/AnimationEventFire.h"
+#include "Modules/Animation/AnimationEvent.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorEvaluationPasses.h"
 #include "Modules/Animation/Avatar.h"
@@ -578,7 +578,10 @@ bool DispatchStateMachineBehaviours(Animator& animator, int32_t messageMask, Ani
                 AnimatorStateInfo info;
                 if (message == 0 || report.messages == za::kMessageNone || !playable->GetAnimatorStateInfo(layer, report.slot, info))
                     continue;
-                handled |= SendStateMessage(playable->GetBehaviourPlayer(), info, layer, message);
+                // The player takes one message id at a time: each bit of the intersection in turn.
+                for (int32_t bit = 1; bit <= message && handle.IsValid() && job.IsValid(); bit <<= 1)
+                    if ((message & bit) != 0)
+                        handled |= FireStateBehaviourMessage(playable->GetBehaviourPlayer(), info, layer, bit);
                 if (!handle.IsValid() || !job.IsValid())
                     break;
             }
@@ -624,6 +627,3 @@ void FinishAnimatorFrame(Animator& animator, float deltaTime)
     }
     animator.SetCallbackFlag(Animator::kInApply, false);
 }
-
-// The animation events define the dispatch; until they are linked in, a fired event calls nothing.
-[[gnu::weak]] void FireAnimatorAnimationEvent(const AnimationEvent&, Object*, const AnimationClipEventRange&, void*) {}
