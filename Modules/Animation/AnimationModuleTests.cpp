@@ -48,14 +48,21 @@ class TestController : public RuntimeAnimatorController
         : RuntimeAnimatorController(label)
     {
     }
+    const zezazor::animation::ControllerConstant* GetAsset() const override { return nullptr; }
     const AnimationSetBindings* GetAnimationSetBindings() const override { return nullptr; }
     void GetAnimationClips(dynamic_array<AnimationClip*>&) const override {}
+    core::string StringFromID(uint32_t) const override { return core::string(); }
+    const dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() const override { return behaviours; }
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override { return description; }
+    bool GetMultiThreadedStateMachine() const override { return true; }
     void GetClipReferences(dynamic_array<PPtr<AnimationClip>>& clips) const override
     {
         for (InstanceID id : references)
             clips.push_back(PPtr<AnimationClip>(id));
     }
     std::vector<InstanceID> references;
+    dynamic_array<PPtr<MonoBehaviour>> behaviours{kMemDynamicArray};
+    StateMachineBehaviourVectorDescription description;
 };
 VZ_DEFINE_OBJECT_CLASS(TestController)
 

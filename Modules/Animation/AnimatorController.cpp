@@ -58,18 +58,6 @@ void AnimatorController::GetClipReferences(dynamic_array<PPtr<AnimationClip>>& c
     clips.assign(m_AnimationClips.begin(), m_AnimationClips.end());
 }
 
-void AnimatorController::GetClipLengths(dynamic_array<float>& lengths) const
-{
-    lengths.clear();
-    const zezazor::animation::AnimationSet* set = m_AnimationSetBindings != nullptr ? m_AnimationSetBindings->animationSet : nullptr;
-    for (uint32_t i = 0; set != nullptr && i < set->m_ClipCount; ++i)
-    {
-        const AnimationClip* clip = set->m_ClipConstant[i].m_Clip;
-        const zezazor::animation::ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClip() : nullptr;
-        lengths.push_back(muscle != nullptr ? muscle->m_StopTime - muscle->m_StartTime : 0.0f);
-    }
-}
-
 core::string AnimatorController::StringFromID(uint32_t id) const
 {
     const TableOfStrings::const_iterator found = m_TOS.find(id);
