@@ -8,6 +8,7 @@
 // director's stages evaluate it. Main thread only.
 #include <cstdint>
 #include "Modules/Animation/AnimatorBinding.h"
+#include "Modules/Animation/AvatarPlayback.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/zezazor/EvaluationRecords.h"
@@ -135,6 +136,7 @@ public:
     void Play(int32_t layer, int32_t stateHash, float normalizedTime, float transitionDuration = 0.0f, float transitionTime = 0.0f);
     void SetSpeed(float speed);
     float GetSpeed() const { return m_Speed; }
+    AvatarPlayback& GetAvatarPlayback() { return m_AvatarPlayback; }
     bool HasBoundPlayables() const { return !m_BoundOutputs.empty(); }
     bool IsActiveAndBound() const;
 
@@ -249,8 +251,9 @@ private:
     bool m_AllowConstantClipSamplingOptimization = true;
     bool m_KeepAnimatorControllerStateOnDisable = false;
 
-    // Playback.
+    // Playback, and the recorder's frame store (nothing starts a recording).
     float m_Speed = 1.0f;
+    AvatarPlayback m_AvatarPlayback{kMemAnimation};
     uint32_t m_CallbackFlags = 0;
 
     // Binding state.
