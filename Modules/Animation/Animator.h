@@ -136,7 +136,6 @@ public:
     void Play(int32_t layer, int32_t stateHash, float normalizedTime, float transitionDuration = 0.0f, float transitionTime = 0.0f);
     void SetSpeed(float speed);
     float GetSpeed() const { return m_Speed; }
-    AvatarPlayback& GetAvatarPlayback() { return m_AvatarPlayback; }
     bool HasBoundPlayables() const { return !m_BoundOutputs.empty(); }
     bool IsActiveAndBound() const;
 
