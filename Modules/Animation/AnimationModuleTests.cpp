@@ -10,6 +10,7 @@
 #include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/CalculateAnimatorSkinMatrices.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/ControllerConstantBuilder.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
@@ -137,6 +138,7 @@ TEST_F(AnimationModuleTest, StartingTwiceMakesOneInterfaceAndShutdownRemovesIt)
     AnimationModuleStartup();
     IAnimation* first = GetIAnimation();
     ASSERT_NE(nullptr, dynamic_cast<ZezazorAnimation*>(first));
+    EXPECT_EQ(&CalculateAnimatorSkinMatrices, first->GetSkinningCallback());
     AnimationModuleStartup();
     EXPECT_EQ(first, GetIAnimation()) << "the second start-up creates no second interface";
 

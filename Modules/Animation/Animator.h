@@ -21,10 +21,13 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Avatar;
+class Matrix4x4f;
 class RuntimeAnimatorController;
 class AnimatorControllerPlayable;
 class Transform;
 class PlayableGraph;
+struct Quaternionf;
+struct TransformAccess;
 
 // The avatar runtime data of a bound Animator.
 struct AvatarDataSet
@@ -184,6 +187,12 @@ public:
     void UnbindOutput(AnimationPlayableOutput& output) override { RemoveBoundOutput(output); }
     void OnOutputSourceChanged(AnimationPlayableOutput& output, int32_t sourcePort) override;
     bool UpdatesWithPhysics() const override { return m_UpdateMode == kUpdatePhysics; }
+
+    // Skinning without a transform hierarchy: the global pose (one matrix per avatar skeleton
+    // node) written this frame, or else the default pose placed at the root transform, made in
+    // temporary for the caller to free with the "TempJobAlloc" label; null without node matrices.
+    // rootRotation receives the rotation of the node at rootIndex. Job threads.
+    const Matrix4x4f* GetSkinningPose(Matrix4x4f*& temporary, int32_t rootIndex, Quaternionf& rootRotation, const TransformAccess& root) const;
 
     // Visibility.
     void RefreshRenderers();
