@@ -111,13 +111,20 @@ void AppendInstanceIDs(const dynamic_array<AnimationClip*>& clips, dynamic_array
 }
 }
 
-const dynamic_array<InstanceID>& AnimatorOverrideController::GetEffectiveClips() const
+bool AnimatorOverrideController::GetBaseClipsForCache(const dynamic_array<InstanceID>& cache, dynamic_array<AnimationClip*>& baseClips) const
 {
     const RuntimeAnimatorController* base = m_Controller.Get();
-    if (!m_EffectiveClips.empty() || base == nullptr)
-        return m_EffectiveClips;
-    dynamic_array<AnimationClip*> baseClips(kMemTempAlloc);
+    if (!cache.empty() || base == nullptr)
+        return false;
     base->GetAnimationClips(baseClips);
+    return true;
+}
+
+const dynamic_array<InstanceID>& AnimatorOverrideController::GetEffectiveClips() const
+{
+    dynamic_array<AnimationClip*> baseClips(kMemTempAlloc);
+    if (!GetBaseClipsForCache(m_EffectiveClips, baseClips))
+        return m_EffectiveClips;
     m_EffectiveClips.reserve(baseClips.size());
     for (AnimationClip* clip : baseClips)
     {
@@ -136,11 +143,9 @@ void AnimatorOverrideController::GetAnimationClips(dynamic_array<AnimationClip*>
 
 const dynamic_array<InstanceID>& AnimatorOverrideController::GetDistinctBaseClips() const
 {
-    const RuntimeAnimatorController* base = m_Controller.Get();
-    if (!m_DistinctBaseClips.empty() || base == nullptr)
-        return m_DistinctBaseClips;
     dynamic_array<AnimationClip*> baseClips(kMemTempAlloc);
-    base->GetAnimationClips(baseClips);
+    if (!GetBaseClipsForCache(m_DistinctBaseClips, baseClips))
+        return m_DistinctBaseClips;
     AppendInstanceIDs(baseClips, m_DistinctBaseClips);
     std::sort(m_DistinctBaseClips.begin(), m_DistinctBaseClips.end());
     m_DistinctBaseClips.erase(std::unique(m_DistinctBaseClips.begin(), m_DistinctBaseClips.end()), m_DistinctBaseClips.end());

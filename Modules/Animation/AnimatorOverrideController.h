@@ -91,6 +91,8 @@ private:
     static void InitializeClass();
     const AnimationClipOverride* FindPair(InstanceID original) const;
     const dynamic_array<InstanceID>& GetEffectiveClips() const;
+    // The base's clips, when the cache is empty and there is a base to fill it from.
+    bool GetBaseClipsForCache(const dynamic_array<InstanceID>& cache, dynamic_array<AnimationClip*>& baseClips) const;
 
     PPtr<RuntimeAnimatorController> m_Controller;
     dynamic_array<AnimationClipOverride> m_Clips;

@@ -29,12 +29,12 @@ std::vector<InstanceID> SortedIDs(std::vector<AnimationClip*> clips)
     return ids;
 }
 
-// Per distinct clip, the replacement of the one replaced original and 0 for the others.
+// Per distinct clip, the replacement of the one replaced original (none: null) and 0 for the others.
 std::vector<InstanceID> ReferencesFor(const std::vector<InstanceID>& distinct, AnimationClip* original, AnimationClip* replacement)
 {
     std::vector<InstanceID> ids;
     for (InstanceID id : distinct)
-        ids.push_back(id == original->GetInstanceID() ? replacement->GetInstanceID() : kInstanceIDNone);
+        ids.push_back(original != nullptr && id == original->GetInstanceID() ? replacement->GetInstanceID() : kInstanceIDNone);
     return ids;
 }
 
@@ -100,44 +100,43 @@ protected:
 };
 }
 
-TEST_F(AnimatorOverrideControllerTest, OnlyTheFirstPairOfAnOriginalClipCounts)
+TEST_F(AnimatorOverrideControllerTest, EachUseOfABaseClipIsReplacedByTheFirstPairNamingIt)
 {
-    AnimationClip* walk = NewClip(1.0f);
-    AnimationClip* run = NewClip(2.0f);
-    AnimationClip* first = NewClip(3.0f);
-    AnimationClip* second = NewClip(4.0f);
-    AnimatorController* base = NewClipList({walk, run});
-    AnimatorOverrideController* overrides = NewOverride(base, {{walk, first->GetInstanceID()}, {walk, second->GetInstanceID()}});
+    // Clips by index into four made per case; a pair is (original, override).
+    const struct
+    {
+        const char* name;
+        std::vector<int> base;
+        std::vector<std::pair<int, int>> pairs;
+        std::vector<int> effective;
+    } cases[] = {
+        {"two pairs of one original", {0, 1}, {{0, 2}, {0, 3}}, {2, 1}},
+        {"one clip in three states", {0, 1, 0, 0}, {{0, 2}}, {2, 1, 2, 2}},
+        {"no pairs", {1, 0, 1}, {}, {1, 0, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<AnimationClip*> clips;
+        for (int i = 0; i < 4; ++i)
+            clips.push_back(NewClip(float(i)));
+        std::vector<AnimationClip*> base, effective;
+        for (int i : c.base)
+            base.push_back(clips[size_t(i)]);
+        for (int i : c.effective)
+            effective.push_back(clips[size_t(i)]);
+        std::vector<std::pair<AnimationClip*, InstanceID>> pairs;
+        for (const auto& [original, replacement] : c.pairs)
+            pairs.push_back({clips[size_t(original)], clips[size_t(replacement)]->GetInstanceID()});
+        AnimatorOverrideController* overrides = NewOverride(NewClipList(base), pairs);
 
-    EXPECT_EQ((std::vector<AnimationClip*>{first, run}), Clips(*overrides));
-    const std::vector<InstanceID> distinct = SortedIDs({walk, run});
-    EXPECT_EQ(distinct, Distinct(*overrides));
-    EXPECT_EQ(ReferencesFor(distinct, walk, first), References(*overrides));
-}
-
-TEST_F(AnimatorOverrideControllerTest, AClipUsedByThreeStatesIsReplacedEachTimeAndIsOneDistinctClip)
-{
-    AnimationClip* idle = NewClip(1.0f);
-    AnimationClip* run = NewClip(2.0f);
-    AnimationClip* replacement = NewClip(3.0f);
-    AnimatorController* base = NewClipList({idle, run, idle, idle});
-    AnimatorOverrideController* overrides = NewOverride(base, {{idle, replacement->GetInstanceID()}});
-
-    EXPECT_EQ((std::vector<AnimationClip*>{replacement, run, replacement, replacement}), Clips(*overrides));
-    const std::vector<InstanceID> distinct = SortedIDs({idle, run});
-    EXPECT_EQ(distinct, Distinct(*overrides));
-    EXPECT_EQ(ReferencesFor(distinct, idle, replacement), References(*overrides));
-}
-
-TEST_F(AnimatorOverrideControllerTest, NoPairsGiveExactlyTheBaseClipsAndOnlyZeroReferences)
-{
-    AnimationClip* idle = NewClip(1.0f);
-    AnimationClip* run = NewClip(2.0f);
-    AnimatorController* base = NewClipList({run, idle, run});
-    AnimatorOverrideController* overrides = NewOverride(base, {});
-
-    EXPECT_EQ(Clips(*base), Clips(*overrides));
-    EXPECT_EQ((std::vector<InstanceID>{kInstanceIDNone, kInstanceIDNone}), References(*overrides));
+        EXPECT_EQ(effective, Clips(*overrides)) << c.name;
+        // Each distinct base clip once, by instance ID; its reference is the first pair's override.
+        const std::vector<InstanceID> distinct = SortedIDs({clips[0], clips[1]});
+        EXPECT_EQ(distinct, Distinct(*overrides)) << c.name;
+        AnimationClip* replaced = c.pairs.empty() ? nullptr : clips[size_t(c.pairs[0].first)];
+        AnimationClip* replacement = c.pairs.empty() ? nullptr : clips[size_t(c.pairs[0].second)];
+        EXPECT_EQ(ReferencesFor(distinct, replaced, replacement), References(*overrides)) << c.name;
+    }
 }
 
 TEST_F(AnimatorOverrideControllerTest, AnOverrideClipThatDoesNotResolvePlaysTheOriginalAndIsStillReferenced)

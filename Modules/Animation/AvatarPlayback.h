@@ -39,8 +39,7 @@ public:
     void SetFrameLimit(int32_t frameLimit);
     // Appends a frame deltaTime after the cursor frame (the first frame is at time 0); a full
     // ring drops its oldest frame. Without a recording set up it warns and records nothing.
-    void RecordFrame(float deltaTime, const zezazor::human::AvatarMemory& avatarMemory,
-                     const zezazor::animation::ControllerMemory* controllerMemory);
+    void RecordFrame(float deltaTime, const zezazor::human::AvatarMemory& avatarMemory, const zezazor::animation::ControllerMemory* controllerMemory);
     // The frame for time (the last one recorded at or before it, the first when time is earlier,
     // the latest when it is later) becomes the cursor; its copies are handed out and its time
     // returned. An empty store answers 0 and leaves the outputs alone.

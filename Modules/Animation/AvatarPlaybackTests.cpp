@@ -87,8 +87,16 @@ TEST_F(AvatarPlaybackTest, PlayingBackPicksTheFrameRecordedAtOrBeforeTheTime)
         int32_t frame;
         float played;
     } cases[] = {
-        {0, -1.0f, 1, 0.0f}, {0, 0.25f, 1, 0.0f}, {0, 0.5f, 2, 0.5f}, {0, 0.75f, 2, 0.5f}, {0, 7.0f, 3, 1.0f},
-        {3, -1.0f, 3, 2.0f}, {3, 2.5f, 3, 2.0f}, {3, 3.0f, 4, 3.0f}, {3, 3.9f, 4, 3.0f}, {3, 9.0f, 5, 4.0f},
+        {0, -1.0f, 1, 0.0f},
+        {0, 0.25f, 1, 0.0f},
+        {0, 0.5f, 2, 0.5f},
+        {0, 0.75f, 2, 0.5f},
+        {0, 7.0f, 3, 1.0f},
+        {3, -1.0f, 3, 2.0f},
+        {3, 2.5f, 3, 2.0f},
+        {3, 3.0f, 4, 3.0f},
+        {3, 3.9f, 4, 3.0f},
+        {3, 9.0f, 5, 4.0f},
     };
     for (const auto& c : cases)
     {

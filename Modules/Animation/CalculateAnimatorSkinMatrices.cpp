@@ -91,7 +91,10 @@ void CalculateAnimatorSkinMatrices(AnimatorSkinningRequest* request)
         animator != nullptr ? animator->GetSkinningPose(temporary, request->rootIndex, rootRotation, request->animatorTransform) : nullptr;
     if (pose == nullptr)
     {
-        DebugStringToFile("no animated pose. thread failure.", VZ_REPORT_UNIT, 77, kModeError,
+        DebugStringToFile("no animated pose. thread failure.",
+                          VZ_REPORT_UNIT,
+                          77,
+                          kModeError,
                           request->animator != nullptr ? request->animator->GetInstanceID() : kInstanceIDNone);
         for (int32_t i = 0; i < count; ++i)
             out[i].SetIdentity();

@@ -90,8 +90,8 @@ protected:
     void Calculate(Animator& animator, bool rawPose, SharedMeshData* mesh, int32_t count = 2)
     {
         static const uint16_t kBones[] = {1, 2};
-        CalculateAnimatorSkinMatrices(CreateAnimatorSkinningRequest(
-            animator, kBones, 2, 0, count, mesh, rawPose, m_Transform->GetTransformAccess(), m_Out));
+        CalculateAnimatorSkinMatrices(
+            CreateAnimatorSkinningRequest(animator, kBones, 2, 0, count, mesh, rawPose, m_Transform->GetTransformAccess(), m_Out));
     }
 
     Avatar* m_Avatar = nullptr;
