@@ -2,7 +2,6 @@
 #include <cstring>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
-#include "Modules/Animation/ClipMuscleConstant.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
