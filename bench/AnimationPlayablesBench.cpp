@@ -24,6 +24,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "bench/AnimatorBenchController.h"
 #include "bench/BenchEngineTypes.h"
 #include "bench/BenchMain.h"
 
@@ -32,9 +33,11 @@ namespace
 namespace za = zezazor::animation;
 
 constexpr int kControllerCount = 1000;
-constexpr uint32_t kLayerCount = 2;
-constexpr uint32_t kStateCount = 6;
-constexpr uint32_t kClipCount = 3;
+using bench_animator::Description;
+using bench_animator::Hash;
+using bench_animator::kClipCount;
+using bench_animator::kLayerCount;
+using bench_animator::kStateCount;
 constexpr double kFrameTime = 1.0 / 60.0;
 constexpr int kWarmUpFrames = 120;
 
@@ -43,48 +46,6 @@ double s_Now = 0.0;
 double BenchClock()
 {
     return s_Now;
-}
-
-uint32_t Hash(const char* name, uint32_t index)
-{
-    char text[32];
-    const int length = snprintf(text, sizeof(text), "%s%u", name, index);
-    return AnimatorNameHash(text, size_t(length));
-}
-
-za::ControllerDescription Description()
-{
-    za::ControllerDescription description;
-    for (uint32_t i = 0; i < kStateCount; ++i)
-        description.parameters.push_back({Hash("next", i), za::kBoolType, 0.0f});
-    for (uint32_t layer = 0; layer < kLayerCount; ++layer)
-    {
-        description.parameters.push_back({Hash("restart", layer), za::kTriggerType, 0.0f});
-        za::StateMachineDescription machine;
-        for (uint32_t i = 0; i < kStateCount; ++i)
-        {
-            za::StateDescription state;
-            state.nameID = Hash("state", layer * kStateCount + i);
-            state.fullPathID = state.nameID;
-            state.loop = true;
-            state.clips = {int32_t((i + layer) % kClipCount)};
-            za::TransitionDescription next;
-            next.destination = (i + 1) % kStateCount;
-            next.duration = 0.25f;
-            next.interruptionSource = za::kInterruptionSource;
-            next.conditions = {{za::kConditionIf, Hash("next", i), 0.0f}};
-            state.transitions = {next};
-            machine.states.push_back(state);
-        }
-        za::TransitionDescription restart;
-        restart.destination = 0;
-        restart.duration = 0.1f;
-        restart.conditions = {{za::kConditionIf, Hash("restart", layer), 0.0f}};
-        machine.anyStateTransitions = {restart};
-        description.stateMachines.push_back(machine);
-        description.layers.push_back({layer, 0, 1.0f, layer == 0 ? za::kLayerBlendingOverride : za::kLayerBlendingAdditive});
-    }
-    return description;
 }
 
 // A clip of the given length without curves.
