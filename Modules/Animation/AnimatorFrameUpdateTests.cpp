@@ -19,7 +19,6 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
-#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/JobRanges.h"
@@ -274,12 +273,8 @@ TEST_F(AnimatorFrameUpdateTest, CullAllWithoutRenderersEvaluatesOnceAfterBinding
 
 TEST_F(AnimatorFrameUpdateTest, ARendererBecomingVisibleUpdatesACulledAnimatorAtOnce)
 {
-    GameObject& panel = NewGameObject("Panel");
-    GameObject& lid = NewChild(panel, "Lid");
-    Renderer* line = static_cast<Renderer*>(AddComponent(lid, LineRenderer::GetClassTypeStatic()));
-    Animator& animator = AddAnimator(panel);
-    animator.SetCullingMode(Animator::kCullAll);
-    animator.Rebind(false);
+    Renderer* line = nullptr;
+    Animator& animator = NewCullAllPanelWithLid(line);
     ASSERT_FALSE(animator.IsVisible());
     Frame();
     Frame();

@@ -13,6 +13,7 @@
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
@@ -241,6 +242,17 @@ protected:
         return *animator;
     }
     Animator& NewPanel(const char* name) { return AddAnimator(NewGameObject(name)); }
+    // A CullAll panel whose child "Lid" carries a line renderer (the only renderer it follows).
+    Animator& NewCullAllPanelWithLid(Renderer*& lid)
+    {
+        GameObject& panel = NewGameObject("Panel");
+        GameObject& child = NewChild(panel, "Lid");
+        lid = static_cast<Renderer*>(AddComponent(child, LineRenderer::GetClassTypeStatic()));
+        Animator& animator = AddAnimator(panel);
+        animator.SetCullingMode(Animator::kCullAll);
+        animator.Rebind(false);
+        return animator;
+    }
 
     static AnimatorControllerPlayable& ControllerOf(Animator& animator)
     {

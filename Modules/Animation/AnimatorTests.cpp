@@ -398,12 +398,8 @@ TEST_F(AnimatorTest, NoCullingIsVisibleWithoutRenderersAndCullingWithoutRenderer
 TEST_F(AnimatorTest, DestroyingTheOnlyVisibleRendererMakesACullAllAnimatorInvisibleAndPausesItsSources)
 {
     SetIsWorldPlaying(true);
-    GameObject& panel = NewGameObject("Panel");
-    GameObject& lid = NewChild(panel, "Lid");
-    Renderer* line = static_cast<Renderer*>(AddComponent(lid, LineRenderer::GetClassTypeStatic()));
-    Animator& animator = AddAnimator(panel);
-    animator.SetCullingMode(Animator::kCullAll);
-    animator.Rebind(false);
+    Renderer* line = nullptr;
+    Animator& animator = NewCullAllPanelWithLid(line);
     ASSERT_TRUE(line->IsInScene());
     EXPECT_FALSE(animator.IsVisible());
     line->BecameVisible();
