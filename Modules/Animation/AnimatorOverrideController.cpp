@@ -47,7 +47,7 @@ void AnimatorOverrideController::Teardown()
 
 void AnimatorOverrideController::AwakeFromLoad(AwakeFromLoadMode)
 {
-    if (RuntimeAnimatorController* base = m_Controller.Get())
+    if (RuntimeAnimatorController* base = GetForwardingBase())
         m_BaseNode.AddUser(base->GetUserList());
     NotifyControllerUsers(*this, kDidModifyAnimatorController);
     if (m_AnimationSetBindings == nullptr)
@@ -62,33 +62,41 @@ AnimatorController* AnimatorOverrideController::GetBaseController() const
 
 // ---- Forwarded to the base ------------------------------------------------------------------
 
+RuntimeAnimatorController* AnimatorOverrideController::GetForwardingBase() const
+{
+    // A chain of overrides that comes back to itself has no base: forwarding along it, or its
+    // change messages, would never end.
+    RuntimeAnimatorController* base = m_Controller.Get();
+    return base != nullptr && GetBaseAnimatorController(base) != nullptr ? base : nullptr;
+}
+
 const zezazor::animation::ControllerConstant* AnimatorOverrideController::GetAsset() const
 {
-    const RuntimeAnimatorController* base = m_Controller.Get();
+    const RuntimeAnimatorController* base = GetForwardingBase();
     return base != nullptr ? base->GetAsset() : nullptr;
 }
 
 core::string AnimatorOverrideController::StringFromID(uint32_t id) const
 {
-    const RuntimeAnimatorController* base = m_Controller.Get();
+    const RuntimeAnimatorController* base = GetForwardingBase();
     return base != nullptr ? base->StringFromID(id) : core::string();
 }
 
 const dynamic_array<PPtr<MonoBehaviour>>& AnimatorOverrideController::GetStateMachineBehaviours() const
 {
-    const RuntimeAnimatorController* base = m_Controller.Get();
+    const RuntimeAnimatorController* base = GetForwardingBase();
     return base != nullptr ? base->GetStateMachineBehaviours() : kNoBehaviours;
 }
 
 const StateMachineBehaviourVectorDescription& AnimatorOverrideController::GetStateMachineBehaviourVectorDescription() const
 {
-    const RuntimeAnimatorController* base = m_Controller.Get();
+    const RuntimeAnimatorController* base = GetForwardingBase();
     return base != nullptr ? base->GetStateMachineBehaviourVectorDescription() : kNoBehaviourDescription;
 }
 
 bool AnimatorOverrideController::GetMultiThreadedStateMachine() const
 {
-    const RuntimeAnimatorController* base = m_Controller.Get();
+    const RuntimeAnimatorController* base = GetForwardingBase();
     return base != nullptr && base->GetMultiThreadedStateMachine();
 }
 
@@ -113,7 +121,7 @@ void AppendInstanceIDs(const dynamic_array<AnimationClip*>& clips, dynamic_array
 
 bool AnimatorOverrideController::GetBaseClipsForCache(const dynamic_array<InstanceID>& cache, dynamic_array<AnimationClip*>& baseClips) const
 {
-    const RuntimeAnimatorController* base = m_Controller.Get();
+    const RuntimeAnimatorController* base = GetForwardingBase();
     if (!cache.empty() || base == nullptr)
         return false;
     base->GetAnimationClips(baseClips);
@@ -184,7 +192,7 @@ void AnimatorOverrideController::ClearCaches(uint32_t kind)
 void AnimatorOverrideController::Rebuild()
 {
     ClearCaches(kClearForRebuild);
-    const RuntimeAnimatorController* base = m_Controller.Get();
+    const RuntimeAnimatorController* base = GetForwardingBase();
     if (base == nullptr || base->GetAsset() == nullptr)
     {
         // Without a usable base the replacements have nothing to replace.

@@ -89,6 +89,8 @@ public:
 
 private:
     static void InitializeClass();
+    // The controller it overrides, unless that is missing or leads back into a loop of overrides.
+    RuntimeAnimatorController* GetForwardingBase() const;
     const AnimationClipOverride* FindPair(InstanceID original) const;
     const dynamic_array<InstanceID>& GetEffectiveClips() const;
     // The base's clips, when the cache is empty and there is a base to fill it from.

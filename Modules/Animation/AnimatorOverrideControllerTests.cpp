@@ -251,6 +251,21 @@ TEST_F(AnimatorOverrideControllerTest, SwitchingFromTheBaseToAnOverrideKeepsTheS
     EXPECT_FLOAT_EQ(3.0f, PanelX(animator, 0.0f));
 }
 
+TEST_F(AnimatorOverrideControllerTest, OverridesOverridingEachOtherHaveNoBase)
+{
+    // As loaded: each names the other.
+    AnimatorOverrideController* first = NewOverride(nullptr, {});
+    AnimatorOverrideController* second = NewOverride(first, {});
+    first->SetController(second);
+    first->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(nullptr, first->GetAsset());
+    EXPECT_EQ(core::string(), second->StringFromID(5));
+    EXPECT_TRUE(Clips(*second).empty());
+    EXPECT_EQ(nullptr, second->GetAnimationSetBindings());
+    EXPECT_EQ(0u, first->GetUserList().size() + second->GetUserList().size()) << "neither is linked to the other";
+    NotifyControllerUsers(*first, kDidModifyAnimatorController);
+}
+
 TEST_F(AnimatorOverrideControllerTest, TeardownUnlinksFromTheBase)
 {
     AnimatorOverrideController* overrides = serialize_test::Create<AnimatorOverrideController>();
