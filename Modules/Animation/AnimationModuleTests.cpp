@@ -10,6 +10,7 @@
 #include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/CalculateAnimatorSkinMatrices.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/ControllerConstantBuilder.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
@@ -48,14 +49,21 @@ class TestController : public RuntimeAnimatorController
         : RuntimeAnimatorController(label)
     {
     }
+    const zezazor::animation::ControllerConstant* GetAsset() const override { return nullptr; }
     const AnimationSetBindings* GetAnimationSetBindings() const override { return nullptr; }
     void GetAnimationClips(dynamic_array<AnimationClip*>&) const override {}
+    core::string StringFromID(uint32_t) const override { return core::string(); }
+    const dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() const override { return behaviours; }
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override { return description; }
+    bool GetMultiThreadedStateMachine() const override { return true; }
     void GetClipReferences(dynamic_array<PPtr<AnimationClip>>& clips) const override
     {
         for (InstanceID id : references)
             clips.push_back(PPtr<AnimationClip>(id));
     }
     std::vector<InstanceID> references;
+    dynamic_array<PPtr<MonoBehaviour>> behaviours{kMemDynamicArray};
+    StateMachineBehaviourVectorDescription description;
 };
 VZ_DEFINE_OBJECT_CLASS(TestController)
 
@@ -130,6 +138,7 @@ TEST_F(AnimationModuleTest, StartingTwiceMakesOneInterfaceAndShutdownRemovesIt)
     AnimationModuleStartup();
     IAnimation* first = GetIAnimation();
     ASSERT_NE(nullptr, dynamic_cast<ZezazorAnimation*>(first));
+    EXPECT_EQ(&CalculateAnimatorSkinMatrices, first->GetSkinningCallback());
     AnimationModuleStartup();
     EXPECT_EQ(first, GetIAnimation()) << "the second start-up creates no second interface";
 

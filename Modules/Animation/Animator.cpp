@@ -157,6 +157,8 @@ void Animator::ReleaseAndForgetDefaults()
 
 void Animator::OnOverrideClipModified()
 {
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        playable->BindStateClips();
     DestroyDefaultValues();
     ClearBinding();
     BindAnimationSet();

@@ -8,6 +8,7 @@
 // director's stages evaluate it. Main thread only.
 #include <cstdint>
 #include "Modules/Animation/AnimatorBinding.h"
+#include "Modules/Animation/AvatarPlayback.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/zezazor/EvaluationRecords.h"
@@ -23,10 +24,13 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Avatar;
+class Matrix4x4f;
 class RuntimeAnimatorController;
 class AnimatorControllerPlayable;
 class Transform;
 class PlayableGraph;
+struct Quaternionf;
+struct TransformAccess;
 struct AnimatorJob;
 
 // The avatar runtime data of a bound Animator.
@@ -203,6 +207,12 @@ public:
     void OnOutputSourceChanged(AnimationPlayableOutput& output, int32_t sourcePort) override;
     bool UpdatesWithPhysics() const override { return m_UpdateMode == kUpdatePhysics; }
 
+    // Skinning without a transform hierarchy: the global pose (one matrix per avatar skeleton
+    // node) written this frame, or else the default pose placed at the root transform, made in
+    // temporary for the caller to free with the "TempJobAlloc" label; null without node matrices.
+    // rootRotation receives the rotation of the node at rootIndex. Job threads.
+    const Matrix4x4f* GetSkinningPose(Matrix4x4f*& temporary, int32_t rootIndex, Quaternionf& rootRotation, const TransformAccess& root) const;
+
     // The frame update (evaluation passes, root motion, write-back).
     AvatarDataSet& GetAvatarDataSetForUpdate() { return m_AvatarDataSet; }
     zezazor::animation::ValueArrayMask* GetEvaluationMask() const { return m_EvaluationMask; }
@@ -295,8 +305,9 @@ private:
     bool m_AllowConstantClipSamplingOptimization = true;
     bool m_KeepAnimatorControllerStateOnDisable = false;
 
-    // Playback.
+    // Playback, and the recorder's frame store (nothing starts a recording).
     float m_Speed = 1.0f;
+    AvatarPlayback m_AvatarPlayback{kMemAnimation};
     RootMotion m_RootMotion;
     uint32_t m_CallbackFlags = 0;
 

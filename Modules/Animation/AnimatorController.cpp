@@ -2,7 +2,6 @@
 #include <cstring>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
-#include "Modules/Animation/ClipMuscleConstant.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
@@ -56,18 +55,6 @@ void AnimatorController::GetAnimationClips(dynamic_array<AnimationClip*>& clips)
 void AnimatorController::GetClipReferences(dynamic_array<PPtr<AnimationClip>>& clips) const
 {
     clips.assign(m_AnimationClips.begin(), m_AnimationClips.end());
-}
-
-void AnimatorController::GetClipLengths(dynamic_array<float>& lengths) const
-{
-    lengths.clear();
-    const zezazor::animation::AnimationSet* set = m_AnimationSetBindings != nullptr ? m_AnimationSetBindings->animationSet : nullptr;
-    for (uint32_t i = 0; set != nullptr && i < set->m_ClipCount; ++i)
-    {
-        const AnimationClip* clip = set->m_ClipConstant[i].m_Clip;
-        const zezazor::animation::ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClip() : nullptr;
-        lengths.push_back(muscle != nullptr ? muscle->m_StopTime - muscle->m_StartTime : 0.0f);
-    }
 }
 
 core::string AnimatorController::StringFromID(uint32_t id) const

@@ -94,21 +94,17 @@ public:
     // Builds the animation set bindings once, when a constant was read.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
+    // The constant to evaluate; null when none was read.
+    const zezazor::animation::ControllerConstant* GetAsset() const override { return m_Controller; }
     const AnimationSetBindings* GetAnimationSetBindings() const override { return m_AnimationSetBindings; }
     void GetAnimationClips(dynamic_array<AnimationClip*>& clips) const override;
     void GetClipReferences(dynamic_array<PPtr<AnimationClip>>& clips) const override;
-
-    // The constant to evaluate; null when none was read.
-    const zezazor::animation::ControllerConstant* GetAsset() const { return m_Controller; }
-    // The length of each clip of the bindings (stop minus start of its muscle clip, 0 for a
-    // missing one), in clip order: the clip table the blend trees weigh durations by.
-    void GetClipLengths(dynamic_array<float>& lengths) const;
     // The name stored under id; empty when the table has none.
-    core::string StringFromID(uint32_t id) const;
-    bool GetMultiThreadedStateMachine() const { return m_MultiThreadedStateMachine; }
+    core::string StringFromID(uint32_t id) const override;
+    bool GetMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
     const dynamic_array<PPtr<AnimationClip>>& GetClipList() const { return m_AnimationClips; }
-    const dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() const { return m_StateMachineBehaviours; }
-    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const
+    const dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() const override { return m_StateMachineBehaviours; }
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override
     {
         return m_StateMachineBehaviourVectorDescription;
     }

@@ -8,6 +8,7 @@
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorEvaluationPasses.h"
 #include "Modules/Animation/AnimatorFrameUpdate.h"
+#include "Modules/Animation/AnimatorOverrideController.h"
 #include "Modules/Animation/AnimatorTestSupport.h"
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
@@ -490,4 +491,32 @@ TEST_F(AnimatorFrameUpdateTest, AReceiverThatHandlesTheBuiltinMoveKeepsTheAnimat
         EXPECT_NEAR(handles ? 0.0f : 0.5f, X(animator), 1e-5f) << handles;
         DestroyComponent(animator);
     }
+}
+
+// ---- Override controllers over the player loop -------------------------------------------------------
+
+TEST_F(AnimatorFrameUpdateTest, AnAnimatorOnAnOverrideWritesTheReplacementAndRebindsWhenTheBaseChanges)
+{
+    // The base's closed state writes x = 1; the override plays a clip writing x = 3 instead.
+    AnimatorController* base = NewController(1, 1.0f);
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    base->GetAnimationClips(clips);
+    AnimatorOverrideController* overrides = serialize_test::Create<AnimatorOverrideController>();
+    m_Assets.push_back(overrides);
+    overrides->SetController(base);
+    overrides->GetClips().push_back(AnimationClipOverride{PPtr<AnimationClip>(clips[0]), PPtr<AnimationClip>(NewClip(3.0f))});
+    overrides->AwakeFromLoad(kAwakeFromLoadDefault);
+    Animator& animator = AddAnimator(NewGameObject("Panel"), overrides);
+    Frame();
+    EXPECT_EQ(3.0f, X(animator));
+
+    // The base now plays a clip writing x = 5 there, which nothing replaces: its message reaches
+    // the Animator through the override, and the next frame binds again.
+    m_Assets.push_back(clips[0]);
+    base->GetClipList()[0] = PPtr<AnimationClip>(animator_test::NewPositionClip(5.0f));
+    const uint32_t version = animator.GetBindingVersion();
+    NotifyControllerUsers(*base, kDidModifyAnimatorController);
+    Frame();
+    EXPECT_EQ(5.0f, X(animator));
+    EXPECT_GT(animator.GetBindingVersion(), version);
 }

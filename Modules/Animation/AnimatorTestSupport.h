@@ -169,13 +169,14 @@ inline AnimatorController* NewControllerPlaying(AnimationClip* clip)
     return controller;
 }
 
-// The panel controller over two new clips (x = 0 and x = 100), which the caller destroys after it.
-inline AnimatorController* NewPanelController(uint32_t layers)
+// The panel controller over two new clips (x = closedX, 0 by default, and x = 100), which the
+// caller destroys after it.
+inline AnimatorController* NewPanelController(uint32_t layers, float closedX = 0.0f)
 {
     AnimatorController* controller = serialize_test::Create<AnimatorController>();
     controller->SetName("Panel");
     controller->SetController(za::BuildControllerConstant(PanelController(layers), controller->GetAllocator()), 0);
-    controller->GetClipList().push_back(PPtr<AnimationClip>(NewPositionClip(0.0f)));
+    controller->GetClipList().push_back(PPtr<AnimationClip>(NewPositionClip(closedX)));
     controller->GetClipList().push_back(PPtr<AnimationClip>(NewPositionClip(100.0f)));
     controller->AwakeFromLoad(kAwakeFromLoadDefault);
     return controller;
@@ -215,9 +216,9 @@ protected:
         m_Assets.push_back(clip);
         return clip;
     }
-    AnimatorController* NewController(uint32_t layers)
+    AnimatorController* NewController(uint32_t layers, float closedX = 0.0f)
     {
-        m_Controllers.push_back(NewPanelController(layers));
+        m_Controllers.push_back(NewPanelController(layers, closedX));
         return m_Controllers.back();
     }
 

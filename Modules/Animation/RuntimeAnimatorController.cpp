@@ -1,5 +1,7 @@
 #include "Modules/Animation/RuntimeAnimatorController.h"
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/ClipMuscleConstant.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 
 VZ_DEFINE_OBJECT_CLASS(RuntimeAnimatorController)
@@ -31,6 +33,19 @@ void RuntimeAnimatorController::RebuildClipLinks()
     for (const PPtr<AnimationClip>& reference : references)
         if (AnimationClip* clip = reference.Get())
             clip->AddUser(m_ClipLinks);
+}
+
+void RuntimeAnimatorController::GetClipLengths(dynamic_array<float>& lengths) const
+{
+    lengths.clear();
+    const AnimationSetBindings* bindings = GetAnimationSetBindings();
+    const zezazor::animation::AnimationSet* set = bindings != nullptr ? bindings->animationSet : nullptr;
+    for (uint32_t i = 0; set != nullptr && i < set->m_ClipCount; ++i)
+    {
+        const AnimationClip* clip = set->m_ClipConstant[i].m_Clip;
+        const zezazor::animation::ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClip() : nullptr;
+        lengths.push_back(muscle != nullptr ? muscle->m_StopTime - muscle->m_StartTime : 0.0f);
+    }
 }
 
 void RuntimeAnimatorController::RegisterClass(const ClassRegistration& row)

@@ -11,7 +11,16 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AnimationClip;
+class MonoBehaviour;
 struct AnimationSetBindings;
+struct StateMachineBehaviourVectorDescription;
+namespace zezazor
+{
+namespace animation
+{
+struct ControllerConstant;
+}
+}
 
 class RuntimeAnimatorController : public NamedObject
 {
@@ -23,15 +32,29 @@ class RuntimeAnimatorController : public NamedObject
     // list with the destroyed message.
     void Teardown() override;
 
-    // The merged bindings of the controller's clips, and the clips they are built from.
+    // The compiled controller to evaluate; null when there is none.
+    virtual const zezazor::animation::ControllerConstant* GetAsset() const = 0;
+    // The merged bindings of the controller's clips, and the clips they are built from (appended,
+    // one entry per use, null for a reference that does not resolve).
     virtual const AnimationSetBindings* GetAnimationSetBindings() const = 0;
     virtual void GetAnimationClips(dynamic_array<AnimationClip*>& clips) const = 0;
+    // The name stored under id; empty when the controller has none.
+    virtual core::string StringFromID(uint32_t id) const = 0;
+    // The state machine behaviours and which states they belong to.
+    virtual const dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() const = 0;
+    virtual const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const = 0;
+    // Whether the state machines may run on worker threads.
+    virtual bool GetMultiThreadedStateMachine() const = 0;
     // The override clip pairs: none but for an override controller.
     virtual const void* GetOverrideClips() const { return nullptr; }
     // Links the controller into the user list of every clip it depends on that resolves.
     virtual void RebuildClipLinks();
     // The clips the controller depends on.
     virtual void GetClipReferences(dynamic_array<PPtr<AnimationClip>>& clips) const = 0;
+
+    // The length of each clip of the bindings (stop minus start of its muscle clip, 0 for a
+    // missing one), in clip order: the clip table the blend trees weigh durations by.
+    void GetClipLengths(dynamic_array<float>& lengths) const;
 
     UserList& GetUserList() { return m_Users; }
     UserList& GetClipLinks() { return m_ClipLinks; }

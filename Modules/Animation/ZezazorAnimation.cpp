@@ -1,6 +1,7 @@
 #include "Modules/Animation/ZezazorAnimation.h"
 #include "Modules/Animation/AnimatedPropertyEvaluator.h"
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/CalculateAnimatorSkinMatrices.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -8,6 +9,11 @@ void ZezazorAnimation::RegisterAnimationBinding(const ClassType& type, int32_t b
 {
     if (IsGenericAnimationBindingCacheCreated())
         GetGenericAnimationBindingCache().RegisterIAnimationBinding(type, bindingKind, binding);
+}
+
+IAnimation::SkinningCallback ZezazorAnimation::GetSkinningCallback() const
+{
+    return &CalculateAnimatorSkinMatrices;
 }
 
 AnimatedPropertyEvaluator* ZezazorAnimation::CreateAnimatedPropertyEvaluator(Object& object, ScriptingObjectPtr target)

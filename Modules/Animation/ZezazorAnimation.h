@@ -10,6 +10,8 @@ class ZezazorAnimation : public IAnimation
 {
 public:
     void RegisterAnimationBinding(const ClassType& type, int32_t bindingKind, IAnimationBinding* binding) override;
+    // CalculateAnimatorSkinMatrices.
+    SkinningCallback GetSkinningCallback() const override;
     AnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(Object& object, ScriptingObjectPtr target) override;
     void DestroyAnimatedPropertyEvaluator(AnimatedPropertyEvaluator** evaluator) override;
 };

@@ -46,9 +46,9 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
     m_DependencyLink.Detach();
 }
 
-const AnimatorController* AnimatorControllerPlayable::Controller() const
+const RuntimeAnimatorController* AnimatorControllerPlayable::Controller() const
 {
-    return m_Controller != nullptr && m_Controller->Is<AnimatorController>() ? static_cast<const AnimatorController*>(m_Controller) : nullptr;
+    return m_Controller;
 }
 
 Object* AnimatorControllerPlayable::GetAsset() const
@@ -84,7 +84,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
     BuildControllerGraph();
     InstantiateBehaviours();
     MarkBindingsDirty();
-    const AnimatorController* bound = Controller();
+    const RuntimeAnimatorController* bound = Controller();
     SetThreadSafe(bound != nullptr && bound->GetMultiThreadedStateMachine());
     if (m_Graph != nullptr)
         m_Graph->RequestThreadSafetyUpdate();
@@ -93,7 +93,23 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
 void AnimatorControllerPlayable::AssignAnimatorController(RuntimeAnimatorController* controller)
 {
     m_Controller = controller;
+    // A variant of the same base keeps the state machines; its states play the variant's clips,
+    // which stand one for one in the places of the base's (so the storage the mixers see stays).
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    if (controller != nullptr)
+        controller->GetAnimationClips(clips);
+    if (controller != nullptr && clips.size() == m_Clips.size())
+        ReadClips(*controller);
     MarkBindingsDirty();
+}
+
+void AnimatorControllerPlayable::ReadClips(const RuntimeAnimatorController& controller)
+{
+    m_Clips.clear();
+    controller.GetAnimationClips(m_Clips);
+    controller.GetClipLengths(m_ClipLengths);
+    m_ClipTable.m_Lengths = m_ClipLengths.data();
+    m_ClipTable.m_Count = uint32_t(m_ClipLengths.size());
 }
 
 void AnimatorControllerPlayable::Rebuild()
@@ -145,7 +161,7 @@ void AnimatorControllerPlayable::BuildControllerGraph()
 {
     ClearControllerGraph();
     m_Memory.Clear(m_Allocator);
-    const AnimatorController* controller = Controller();
+    const RuntimeAnimatorController* controller = Controller();
     if (controller == nullptr)
         return;
     const za::ControllerConstant* constant = controller->GetAsset();
@@ -156,11 +172,7 @@ void AnimatorControllerPlayable::BuildControllerGraph()
             controller->GetInstanceID());
         return;
     }
-    m_Clips.clear();
-    controller->GetAnimationClips(m_Clips);
-    controller->GetClipLengths(m_ClipLengths);
-    m_ClipTable.m_Lengths = m_ClipLengths.data();
-    m_ClipTable.m_Count = uint32_t(m_ClipLengths.size());
+    ReadClips(*controller);
 
     const uint32_t layers = constant->m_LayerArray.m_Count;
     m_Memory.m_ControllerConstant = constant;
@@ -838,7 +850,7 @@ void AnimatorControllerPlayable::BindStateClips()
 
 const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::GetBehaviourDescription() const
 {
-    const AnimatorController* controller = Controller();
+    const RuntimeAnimatorController* controller = Controller();
     return controller != nullptr ? &controller->GetStateMachineBehaviourVectorDescription() : nullptr;
 }
 
@@ -856,7 +868,7 @@ bool IsSharedBetweenAnimators(const MonoBehaviour& behaviour)
 
 bool AnimatorControllerPlayable::InstantiateBehaviours()
 {
-    const AnimatorController* controller = Controller();
+    const RuntimeAnimatorController* controller = Controller();
     if (!IsValid() || controller == nullptr || !m_BehaviourInstances.empty())
         return true;
     m_BehaviourPlayer.m_Playable = GetHandle();

@@ -171,7 +171,9 @@ public:
     void PrepareControllerFrame(const PlayableFrameData& frame, Playable* visited, bool force);
 
 private:
-    const AnimatorController* Controller() const;
+    const RuntimeAnimatorController* Controller() const;
+    // The controller's clips and their lengths, the table the state machines and blend trees use.
+    void ReadClips(const RuntimeAnimatorController& controller);
     void BuildControllerGraph();
     void ClearControllerGraph();
     void ApplyLayerWeights();
