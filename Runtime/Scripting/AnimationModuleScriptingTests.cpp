@@ -195,9 +195,10 @@ AnimatedPropertyDescriptor Descriptor(const char* path, AnimationCurve curve)
 template<typename T>
 T& ManagedField(ScriptingObjectPtr object, const char* path)
 {
-    ResolvedManagedProperty property;
-    EXPECT_TRUE(ResolveManagedPropertyPath(ScriptingObjectGetClass(object), path, property)) << path;
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + property.offset);
+    ManagedFieldBinding field;
+    ResolveManagedFieldPath(path, object, field);
+    EXPECT_NE(0, field.m_TypeCode) << path;
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + field.m_Offset);
 }
 }
 
