@@ -83,6 +83,9 @@ inline void EvaluateAnimator(Animator& animator, float deltaTime, RuntimeBaseAll
     Transform& root = *animator.GetGameObject()->QueryTransform();
     WriteTransformBindings(binding, *result->m_Values, &root, 0);
     WriteRootTransform(binding, *result->m_Values, root, animator.GetApplyRootMotion(), 0);
+    WriteFloatBindings(binding, *result->m_Values);
+    WriteIntegerBindings(binding, *result->m_Values);
+    WriteObjectBindings(binding, *result->m_Values);
     DestroyEvaluationInputMasks(pose, heap);
     DestroyEvaluationInputMasks(motion, heap);
     za::DestroyAnimationNodeOutput(result, heap);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include "Modules/Animation/AnimatedPropertyEvaluator.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
+#include "Modules/Animation/AnimatorTestSupport.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
@@ -389,6 +391,72 @@ TEST(AnimatedPropertyEvaluator, ADoubleFieldIsWrittenAndAPathThroughAnObjectRefe
     EXPECT_EQ(1u, evaluator.GetEntryCount());
     evaluator.Evaluate(target, 0.0);
     EXPECT_TRUE(CallFlag(target, "PreciseIsAQuarter"));
+}
+
+namespace
+{
+// An Animator on "Panel" whose controller plays a clip on the float field "speed" of the script
+// on its child "Child": the field rises linearly from 0 to 2 over the clip's second.
+class AnimatedScriptFieldTest : public ManagedCallerTest
+{
+protected:
+    void TearDown() override
+    {
+        ManagedCallerTest::TearDown();
+        GetDirectorManager().ProcessCommands();
+        if (m_Controller != nullptr)
+            animator_test::DestroyPanelController(m_Controller);
+    }
+
+    AnimationClip* NewSpeedClip(MonoScript& script)
+    {
+        AnimationClip* clip = serialize_test::Create<AnimationClip>();
+        AnimationCurve curve(kMemAnimation);
+        for (float time : {0.0f, 1.0f})
+        {
+            AnimationCurve::Key key(time, 2.0f * time);
+            key.inSlope = key.outSlope = 2.0f;
+            curve.AddKey(key);
+        }
+        clip->AddFloatCurve(curve, core::string("Child"), &MonoBehaviour::GetClassTypeStatic(), core::string("speed"),
+                            PPtr<MonoScript>(script.GetInstanceID()));
+        clip->BuildMuscleClip();
+        return clip;
+    }
+    AnimatorController* NewController(AnimationClip& clip)
+    {
+        m_Controller = serialize_test::Create<AnimatorController>();
+        m_Controller->SetName("Fields");
+        m_Controller->SetController(zezazor::animation::BuildControllerConstant(animator_test::PanelController(1), m_Controller->GetAllocator()), 0);
+        m_Controller->GetClipList().push_back(PPtr<AnimationClip>(&clip));
+        m_Controller->GetClipList().push_back(PPtr<AnimationClip>(&clip));
+        m_Controller->AwakeFromLoad(kAwakeFromLoadDefault);
+        return m_Controller;
+    }
+
+    AnimatorController* m_Controller = nullptr;
+    zezazor::memory::HeapAllocator m_Heap{kMemAnimation};
+};
+}
+
+TEST_F(AnimatedScriptFieldTest, AClipOnAScriptsFloatFieldWritesTheFieldEveryFrame)
+{
+    GameObject& panel = MakeGameObject("Panel");
+    GameObject& child = MakeGameObject("Child");
+    child.QueryTransform()->SetParent(panel.QueryTransform());
+    MonoBehaviour& behaviour = AddScript(child, "AnimatedFieldsScript");
+    ASSERT_NE(nullptr, behaviour.GetInstance());
+    AnimationClip* clip = NewSpeedClip(*m_Scripts["AnimatedFieldsScript"]);
+    Animator* animator = static_cast<Animator*>(AddComponent(panel, Animator::GetClassTypeStatic()));
+    ASSERT_NE(nullptr, animator);
+    animator->SetRuntimeAnimatorController(NewController(*clip));
+    float& speed = ManagedField<float>(behaviour.GetInstance(), "speed");
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        speed = -1.0f;
+        animator_test::EvaluateAnimator(*animator, 0.1f, m_Heap);
+        EXPECT_NEAR(0.2f * float(frame), speed, 1e-4f) << frame;
+    }
 }
 
 TEST(AnimationModuleScriptCache, TheModuleMarksStateMachineBehavioursAndSharedOnes)

@@ -42,13 +42,15 @@ bool IsSceneTransformRequest(const StreamHandleRequest& request)
     return request.m_Binding.customType != AnimationStreamHandles::kSceneFreeCustomType && IsTransformBinding(request.m_Binding);
 }
 
-// A curve of two keys, at times 0 and 1, both holding value.
+// A curve of two keys, at times 0 and 1, valued 0 and 1 (in every component): never constant, so
+// the clip's compilation keeps it animated and the Animator's constant-clip trimming cannot drop
+// the slot it stands for. The clip is bound, never played, so the values themselves are unused.
 template<typename T>
-AnimationCurveTpl<T> TwoKeyCurve(const T& value)
+AnimationCurveTpl<T> RequestCurve(const T& zero, const T& one)
 {
     AnimationCurveTpl<T> curve(kMemAnimation);
-    curve.AddKey(KeyframeTpl<T>(0.0f, value));
-    curve.AddKey(KeyframeTpl<T>(1.0f, value));
+    curve.AddKey(KeyframeTpl<T>(0.0f, zero));
+    curve.AddKey(KeyframeTpl<T>(1.0f, one));
     return curve;
 }
 }
@@ -241,6 +243,8 @@ void AnimationStreamHandles::BuildRequestClip()
     }
     AnimationClip& clip = *m_RequestClip;
     clip.ClearCurves();
+    const Vector3f zero3(0.0f, 0.0f, 0.0f);
+    const Vector3f one3(1.0f, 1.0f, 1.0f);
     for (const StreamHandleRequest& request : m_Requests)
     {
         if (IsTransformBinding(request.m_Binding))
@@ -248,13 +252,13 @@ void AnimationStreamHandles::BuildRequestClip()
             switch (request.m_Binding.attribute)
             {
                 case kBindTransformPosition:
-                    clip.AddPositionCurve(TwoKeyCurve(Vector3f(0.0f, 0.0f, 0.0f)), request.m_PathName);
+                    clip.AddPositionCurve(RequestCurve(zero3, one3), request.m_PathName);
                     break;
                 case kBindTransformRotation:
-                    clip.AddRotationCurve(TwoKeyCurve(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f)), request.m_PathName);
+                    clip.AddRotationCurve(RequestCurve(Quaternionf(0.0f, 0.0f, 0.0f, 0.0f), Quaternionf(1.0f, 1.0f, 1.0f, 1.0f)), request.m_PathName);
                     break;
                 case kBindTransformScale:
-                    clip.AddScaleCurve(TwoKeyCurve(Vector3f(1.0f, 1.0f, 1.0f)), request.m_PathName);
+                    clip.AddScaleCurve(RequestCurve(zero3, one3), request.m_PathName);
                     break;
                 default:
                     break;
@@ -270,7 +274,7 @@ void AnimationStreamHandles::BuildRequestClip()
             case kBindGameObjectActive:
             case kBindFloatToInt:
             case kBindDiscreteInt:
-                clip.AddFloatCurve(TwoKeyCurve(0.0f), request.m_PathName, type, request.m_PropertyName, script);
+                clip.AddFloatCurve(RequestCurve(0.0f, 1.0f), request.m_PathName, type, request.m_PropertyName, script);
                 break;
             case kBindScriptObjectReference:
             {

@@ -145,7 +145,7 @@ TEST_F(AnimationStreamHandlesTest, RequestsResolveToTheNodeTableOrTheBindingList
 TEST_F(AnimationStreamHandlesTest, WithoutASkeletonPathsAndTransformsWarnOfTheInvalidAvatar)
 {
     zh::AvatarConstant withoutSkeleton;
-    for (const zh::AvatarConstant* avatar : {static_cast<const zh::AvatarConstant*>(nullptr), &withoutSkeleton})
+    for (const zh::AvatarConstant* avatar : {static_cast<const zh::AvatarConstant*>(nullptr), static_cast<const zh::AvatarConstant*>(&withoutSkeleton)})
     {
         AnimationEvaluationConstant constant;
         constant.m_AvatarConstant = avatar;
@@ -251,8 +251,8 @@ TEST_F(AnimationStreamHandlesTest, DestroyingAddressedObjectsClearsTheirHandlesA
     Transform& arm = TransformOf(*m_Arm);
     handles.AddTransformSceneHandle(arm);
     handles.AddTransformSceneHandle(TransformOf(hand));
-    handles.AddPropertySceneHandle(ActiveBinding(""), TransformOf(hand));
-    handles.AddPropertySceneHandle(ActiveBinding(""), arm);
+    handles.AddPropertySceneHandle(ActiveBinding("Arm/Hand"), TransformOf(hand));
+    handles.AddPropertySceneHandle(ActiveBinding("Arm"), arm);
     AnimationEvaluationConstant constant;
     handles.ResolveAll(constant);
     EXPECT_EQ(&hand, handles.GetPropertySceneHandles()[0].m_Bound.targetObject);
