@@ -418,8 +418,8 @@ protected:
             key.inSlope = key.outSlope = 2.0f;
             curve.AddKey(key);
         }
-        clip->AddFloatCurve(curve, core::string("Child"), &MonoBehaviour::GetClassTypeStatic(), core::string("speed"),
-                            PPtr<MonoScript>(script.GetInstanceID()));
+        clip->AddFloatCurve(
+            curve, core::string("Child"), &MonoBehaviour::GetClassTypeStatic(), core::string("speed"), PPtr<MonoScript>(script.GetInstanceID()));
         clip->BuildMuscleClip();
         return clip;
     }

@@ -123,7 +123,8 @@ void AnimationStreamHandles::Resolve(StreamHandleRequest& request, const Animati
             if (request.m_NodeIndex == -1)
             {
                 WarningStringObject(
-                    Format("Could not resolve '%s' because it is not a child Transform in the Animator hierarchy.", request.m_PathName.c_str()).c_str(),
+                    Format("Could not resolve '%s' because it is not a child Transform in the Animator hierarchy.", request.m_PathName.c_str())
+                        .c_str(),
                     context);
                 return;
             }
@@ -164,17 +165,12 @@ void AnimationStreamHandles::Resolve(StreamHandleRequest& request, const Animati
         case kBindFloat:
         case kBindFloatToBool:
         case kBindGameObjectActive:
-        case kBindFloatToInt:
-            request.m_ValueIndex = FindBinding(set->genericBindings, set->genericBindingsCount, request.m_Binding);
-            break;
+        case kBindFloatToInt: request.m_ValueIndex = FindBinding(set->genericBindings, set->genericBindingsCount, request.m_Binding); break;
         case kBindScriptObjectReference:
             request.m_ValueIndex = FindBinding(set->genericPPtrBindings, set->genericPPtrBindingsCount, request.m_Binding);
             break;
-        case kBindDiscreteInt:
-            request.m_ValueIndex = FindBinding(set->genericIntBindings, set->genericIntBindingsCount, request.m_Binding);
-            break;
-        default:
-            break;
+        case kBindDiscreteInt: request.m_ValueIndex = FindBinding(set->genericIntBindings, set->genericIntBindingsCount, request.m_Binding); break;
+        default: break;
     }
 }
 
@@ -237,8 +233,8 @@ void AnimationStreamHandles::BuildRequestClip()
 {
     if (m_RequestClip == nullptr)
     {
-        m_RequestClip = static_cast<AnimationClip*>(
-            Object::Produce(&AnimationClip::GetClassTypeStatic(), &AnimationClip::GetClassTypeStatic(), kInstanceIDNone, kMemAnimation, kCreateDefault));
+        m_RequestClip = static_cast<AnimationClip*>(Object::Produce(
+            &AnimationClip::GetClassTypeStatic(), &AnimationClip::GetClassTypeStatic(), kInstanceIDNone, kMemAnimation, kCreateDefault));
         m_RequestClip->SetHideFlags(kRequestClipHideFlags);
     }
     AnimationClip& clip = *m_RequestClip;
@@ -251,17 +247,12 @@ void AnimationStreamHandles::BuildRequestClip()
         {
             switch (request.m_Binding.attribute)
             {
-                case kBindTransformPosition:
-                    clip.AddPositionCurve(RequestCurve(zero3, one3), request.m_PathName);
-                    break;
+                case kBindTransformPosition: clip.AddPositionCurve(RequestCurve(zero3, one3), request.m_PathName); break;
                 case kBindTransformRotation:
                     clip.AddRotationCurve(RequestCurve(Quaternionf(0.0f, 0.0f, 0.0f, 0.0f), Quaternionf(1.0f, 1.0f, 1.0f, 1.0f)), request.m_PathName);
                     break;
-                case kBindTransformScale:
-                    clip.AddScaleCurve(RequestCurve(zero3, one3), request.m_PathName);
-                    break;
-                default:
-                    break;
+                case kBindTransformScale: clip.AddScaleCurve(RequestCurve(zero3, one3), request.m_PathName); break;
+                default: break;
             }
             continue;
         }
@@ -273,9 +264,7 @@ void AnimationStreamHandles::BuildRequestClip()
             case kBindFloatToBool:
             case kBindGameObjectActive:
             case kBindFloatToInt:
-            case kBindDiscreteInt:
-                clip.AddFloatCurve(RequestCurve(0.0f, 1.0f), request.m_PathName, type, request.m_PropertyName, script);
-                break;
+            case kBindDiscreteInt: clip.AddFloatCurve(RequestCurve(0.0f, 1.0f), request.m_PathName, type, request.m_PropertyName, script); break;
             case kBindScriptObjectReference:
             {
                 dynamic_array<PPtrKeyframe> keys(2, kMemTempAlloc);
@@ -284,8 +273,7 @@ void AnimationStreamHandles::BuildRequestClip()
                 clip.AddPPtrCurve(keys, request.m_PathName, type, request.m_PropertyName, script);
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     clip.BuildMuscleClip();

@@ -145,7 +145,8 @@ TEST_F(AnimationStreamHandlesTest, RequestsResolveToTheNodeTableOrTheBindingList
 TEST_F(AnimationStreamHandlesTest, WithoutASkeletonPathsAndTransformsWarnOfTheInvalidAvatar)
 {
     zh::AvatarConstant withoutSkeleton;
-    for (const zh::AvatarConstant* avatar : {static_cast<const zh::AvatarConstant*>(nullptr), static_cast<const zh::AvatarConstant*>(&withoutSkeleton)})
+    for (const zh::AvatarConstant* avatar :
+         {static_cast<const zh::AvatarConstant*>(nullptr), static_cast<const zh::AvatarConstant*>(&withoutSkeleton)})
     {
         AnimationEvaluationConstant constant;
         constant.m_AvatarConstant = avatar;

@@ -38,20 +38,15 @@ void ManagedFieldBinding::WriteValue(const ManagedFieldBinding& binding, void* o
     char* field = static_cast<char*>(objectData) + binding.m_Offset;
     switch (binding.m_TypeCode)
     {
-        case kManagedSingle:
-            std::memcpy(field, &value, sizeof(float));
-            break;
+        case kManagedSingle: std::memcpy(field, &value, sizeof(float)); break;
         case kManagedDouble:
         {
             const double wide = value;
             std::memcpy(field, &wide, sizeof(double));
             break;
         }
-        case kManagedBoolean:
-            *reinterpret_cast<uint8_t*>(field) = (value > kBooleanThreshold || value < -kBooleanThreshold) ? 1 : 0;
-            break;
-        default:
-            break;
+        case kManagedBoolean: *reinterpret_cast<uint8_t*>(field) = (value > kBooleanThreshold || value < -kBooleanThreshold) ? 1 : 0; break;
+        default: break;
     }
 }
 
@@ -72,7 +67,8 @@ bool ResolveManagedFieldPath(const char* path, ScriptingObjectPtr scriptObject, 
     for (bool first = true;; first = false)
     {
         const char* dot = std::strchr(component, '.');
-        const core::string name = dot != nullptr ? core::string(component, size_t(dot - component), kMemTempAlloc) : core::string(component, kMemTempAlloc);
+        const core::string name =
+            dot != nullptr ? core::string(component, size_t(dot - component), kMemTempAlloc) : core::string(component, kMemTempAlloc);
         ScriptingFieldPtr field = FindFieldBeforeStops(klass, name.c_str());
         if (field == nullptr)
             return false;
