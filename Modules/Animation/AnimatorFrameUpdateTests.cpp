@@ -41,12 +41,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 // The frames run on a time manager of the tests' own.
 StaticInitCleanupRegistration s_TimeManagerClass([](void*) { TimeManager::RegisterClass(*FindClassRegistration("TimeManager")); }, nullptr, 1);
 
-void RunStep(const char* name)
-{
-    if (PlayerLoopStepFunction step = GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep(name)])
-        step();
-}
-
 // A clip whose curve moves the animated object's own position along x at 1 unit per second, for
 // two seconds, looping.
 AnimationClip* NewMovingClip()
@@ -93,14 +87,7 @@ protected:
     {
         s_Now += seconds;
         m_Time->Update();
-        GetDirectorManager().ProcessCommands();
-        for (const char* step : {"EarlyUpdate/DirectorSampleTime",
-                                 "Update/DirectorUpdate",
-                                 "PreLateUpdate/DirectorUpdateAnimationBegin",
-                                 "PreLateUpdate/DirectorUpdateAnimationEnd",
-                                 "PreLateUpdate/DirectorDeferredEvaluate",
-                                 "PostLateUpdate/DirectorLateUpdate"})
-            RunStep(step);
+        animator_test::RunDirectorFrameSteps();
     }
 
     static float X(Animator& animator) { return animator.GetGameObject()->QueryTransform()->GetLocalPosition().x; }

@@ -14,6 +14,7 @@
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -89,6 +90,21 @@ inline void EvaluateAnimator(Animator& animator, float deltaTime, RuntimeBaseAll
     DestroyEvaluationInputMasks(pose, heap);
     DestroyEvaluationInputMasks(motion, heap);
     za::DestroyAnimationNodeOutput(result, heap);
+}
+
+// The director's part of one player-loop frame: its queued commands, then its steps in the loop's
+// order. The caller advances the time manager first.
+inline void RunDirectorFrameSteps()
+{
+    GetDirectorManager().ProcessCommands();
+    for (const char* step : {"EarlyUpdate/DirectorSampleTime",
+                             "Update/DirectorUpdate",
+                             "PreLateUpdate/DirectorUpdateAnimationBegin",
+                             "PreLateUpdate/DirectorUpdateAnimationEnd",
+                             "PreLateUpdate/DirectorDeferredEvaluate",
+                             "PostLateUpdate/DirectorLateUpdate"})
+        if (PlayerLoopStepFunction function = GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep(step)])
+            function();
 }
 
 // Sets "open" and evaluates in steps of 0.05 s: while the layer is in its transition the panel's x

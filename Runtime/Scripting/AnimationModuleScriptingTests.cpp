@@ -15,7 +15,9 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Director/Core/ManagedFieldBinding.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -396,12 +398,19 @@ TEST(AnimatedPropertyEvaluator, ADoubleFieldIsWrittenAndAPathThroughAnObjectRefe
 namespace
 {
 // An Animator on "Panel" whose controller plays a clip on the float field "speed" of the script
-// on its child "Child": the field rises linearly from 0 to 2 over the clip's second.
+// on its child "Child": the field rises linearly from 0 to 2 over the clip's second. The frames
+// run on the test's own time manager.
 class AnimatedScriptFieldTest : public ManagedCallerTest
 {
 protected:
+    void SetUp() override
+    {
+        ManagedCallerTest::SetUp();
+        SetIsWorldPlaying(true);
+    }
     void TearDown() override
     {
+        SetIsWorldPlaying(false);
         ManagedCallerTest::TearDown();
         GetDirectorManager().ProcessCommands();
         if (m_Controller != nullptr)
@@ -435,11 +444,10 @@ protected:
     }
 
     AnimatorController* m_Controller = nullptr;
-    zezazor::memory::HeapAllocator m_Heap{kMemAnimation};
 };
 }
 
-TEST_F(AnimatedScriptFieldTest, AClipOnAScriptsFloatFieldWritesTheFieldEveryFrame)
+TEST_F(AnimatedScriptFieldTest, AClipOnAScriptsFloatFieldWritesTheFieldEveryFrameOverThePlayerLoop)
 {
     GameObject& panel = MakeGameObject("Panel");
     GameObject& child = MakeGameObject("Child");
@@ -450,13 +458,26 @@ TEST_F(AnimatedScriptFieldTest, AClipOnAScriptsFloatFieldWritesTheFieldEveryFram
     Animator* animator = static_cast<Animator*>(AddComponent(panel, Animator::GetClassTypeStatic()));
     ASSERT_NE(nullptr, animator);
     animator->SetRuntimeAnimatorController(NewController(*clip));
+
+    TimeManager& time = m_Managers.GetTime();
+    ScopedTestPlayerManagers::s_ClockNow = 10.0;
+    time.SetRealTimeSource(&ScopedTestPlayerManagers::Clock);
+    time.ResetTime(true);
     float& speed = ManagedField<float>(behaviour.GetInstance(), "speed");
-    for (int frame = 1; frame <= 5; ++frame)
+    float previous = -1.0f;
+    for (int frame = 0; frame < 5; ++frame)
     {
+        ScopedTestPlayerManagers::s_ClockNow += 0.1;
+        time.Update();
         speed = -1.0f;
-        animator_test::EvaluateAnimator(*animator, 0.1f, m_Heap);
-        EXPECT_NEAR(0.2f * float(frame), speed, 1e-4f) << frame;
+        animator_test::RunDirectorFrameSteps();
+        AnimatorStateInfo state;
+        ASSERT_TRUE(static_cast<AnimatorControllerPlayable*>(animator->GetControllerPlayable())->GetAnimatorStateInfo(0, kStateInfoCurrent, state));
+        EXPECT_NEAR(2.0f * state.m_NormalizedTime, speed, 1e-4f) << frame;
+        EXPECT_GT(speed, previous) << "the clip's time moves on every frame";
+        previous = speed;
     }
+    EXPECT_GT(speed, 0.5f);
 }
 
 TEST(AnimationModuleScriptCache, TheModuleMarksStateMachineBehavioursAndSharedOnes)
