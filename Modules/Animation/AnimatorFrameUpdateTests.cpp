@@ -471,3 +471,28 @@ TEST_F(AnimatorFrameUpdateTest, WithoutRootMotionOrAHandlerTheRootCurvesPlaceThe
     // Thirty-one frames of 1/60 s into a curve whose x is its time.
     EXPECT_NEAR(30.0f * kFrame, X(animator), 2.0f * kFrame);
 }
+
+// ---- Stream handles ------------------------------------------------------------------------------------
+
+TEST_F(AnimatorFrameUpdateTest, EveryFrameReadsTheAnimatorsPropertyHandlesAndRefreshesItsTransformHandles)
+{
+    Animator& animator = NewPanel("Panel");
+    GameObject& lamp = NewChild(*animator.GetGameObject(), "Lamp");
+    GameObject& shelf = NewGameObject("Shelf");
+    GenericBinding active;
+    GetGenericAnimationBindingCache().CreateGenericBinding(
+        core::string("Lamp"), GameObject::GetClassTypeStatic(), kInstanceIDNone, core::string("m_IsActive"), false, active);
+    AnimationStreamHandles& handles = animator.GetStreamHandles();
+    handles.AddPropertySceneHandle(active, TransformOf(lamp));
+    handles.AddTransformSceneHandle(TransformOf(lamp));
+    animator.Rebind(false);
+    Frame();
+    EXPECT_EQ(1.0f, handles.GetPropertySceneHandles()[0].m_Value);
+
+    lamp.SetActive(false);
+    TransformOf(lamp).SetParent(&TransformOf(shelf));
+    ASSERT_FALSE(TransformOf(lamp).GetTransformAccess() == handles.GetTransformSceneHandles()[0].m_Access) << "moved to another hierarchy";
+    Frame();
+    EXPECT_EQ(0.0f, handles.GetPropertySceneHandles()[0].m_Value);
+    EXPECT_EQ(TransformOf(lamp).GetTransformAccess(), handles.GetTransformSceneHandles()[0].m_Access);
+}
