@@ -41,24 +41,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 // The frames run on a time manager of the tests' own.
 StaticInitCleanupRegistration s_TimeManagerClass([](void*) { TimeManager::RegisterClass(*FindClassRegistration("TimeManager")); }, nullptr, 1);
 
-// A clip whose curve moves the animated object's own position along x at 1 unit per second, for
-// two seconds, looping.
-AnimationClip* NewMovingClip()
-{
-    AnimationClip* clip = serialize_test::Create<AnimationClip>();
-    Vector3Curve curve;
-    for (float time : {0.0f, 2.0f})
-    {
-        Vector3Keyframe key(time, Vector3f(time, 0.0f, 0.0f));
-        key.inSlope = key.outSlope = Vector3f(1.0f, 0.0f, 0.0f);
-        curve.AddKey(key);
-    }
-    clip->AddPositionCurve(curve, core::string(""));
-    clip->m_AnimationClipSettings.m_LoopTime = true;
-    clip->BuildMuscleClip();
-    return clip;
-}
-
 class AnimatorFrameUpdateTest : public animator_test::AnimatorSceneTest
 {
 protected:
@@ -118,15 +100,10 @@ protected:
         return *output;
     }
 
-    // A one-layer panel controller whose states both play clip.
+    // A one-layer panel controller whose states both play clip; both go with the test.
     AnimatorController* NewControllerOf(AnimationClip* clip)
     {
-        AnimatorController* controller = serialize_test::Create<AnimatorController>();
-        controller->SetName("Mover");
-        controller->SetController(za::BuildControllerConstant(animator_test::PanelController(1), controller->GetAllocator()), 0);
-        controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
-        controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
-        controller->AwakeFromLoad(kAwakeFromLoadDefault);
+        AnimatorController* controller = animator_test::NewControllerPlaying(clip);
         m_Assets.push_back(controller);
         m_Assets.push_back(clip);
         return controller;
@@ -241,8 +218,10 @@ TEST_F(AnimatorFrameUpdateTest, AnUnscaledAnimatorAnimatesAtTimeScaleZero)
     } cases[] = {{Animator::kUpdateScaled, false}, {Animator::kUpdateUnscaled, true}};
     for (const Case& c : cases)
     {
-        Animator& animator = NewPanel("Panel");
+        // The mode is the graph's when the controller creates it.
+        Animator& animator = AddAnimator(NewGameObject("Panel"), nullptr);
         animator.SetUpdateMode(c.mode);
+        animator.SetRuntimeAnimatorController(m_Controller);
         m_Time->SetTimeScale(0.0f);
         Frame();
         animator.SetBool(kOpen, true);
@@ -417,7 +396,7 @@ TEST_F(AnimatorFrameUpdateTest, AnInputWhosePlayableWasDestroyedAddsNothing)
 
 TEST_F(AnimatorFrameUpdateTest, AZeroStepGivesZeroVelocities)
 {
-    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(NewMovingClip()));
+    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(animator_test::NewMovingClip()));
     animator.SetApplyRootMotion(true);
     ASSERT_TRUE(animator.EnsureBound());
     struct Case
@@ -449,8 +428,10 @@ TEST_F(AnimatorFrameUpdateTest, AZeroStepGivesZeroVelocities)
 
 TEST_F(AnimatorFrameUpdateTest, ARootMovingOneUnitPerSecondMovesOneSixtiethPerFrameAtSixtyFrames)
 {
-    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(NewMovingClip()));
+    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(animator_test::NewMovingClip()));
     animator.SetApplyRootMotion(true);
+    // The time manager's first steps are its own (a skipped advance, then its start-up step).
+    Frame();
     Frame();
     for (int frame = 0; frame < 20; ++frame)
     {
@@ -464,12 +445,43 @@ TEST_F(AnimatorFrameUpdateTest, ARootMovingOneUnitPerSecondMovesOneSixtiethPerFr
 
 TEST_F(AnimatorFrameUpdateTest, WithoutRootMotionOrAHandlerTheRootCurvesPlaceTheRoot)
 {
-    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(NewMovingClip()));
+    Animator& animator = AddAnimator(NewGameObject("Mover"), NewControllerOf(animator_test::NewMovingClip()));
     Frame();
     for (int frame = 0; frame < 30; ++frame)
         Frame();
     // Thirty-one frames of 1/60 s into a curve whose x is its time.
     EXPECT_NEAR(30.0f * kFrame, X(animator), 2.0f * kFrame);
+}
+
+TEST_F(AnimatorFrameUpdateTest, AReceiverThatHandlesTheBuiltinMoveKeepsTheAnimatorFromMovingItsTransform)
+{
+    static bool s_Handles = false;
+    static int s_Received = 0;
+    GetMessageHandler().RegisterMessageCallback(
+        TestRecorder::GetClassTypeStatic(),
+        kOnAnimatorMoveBuiltin,
+        [](Object*, int32_t, MessageData& data) {
+            ++s_Received;
+            if (s_Handles)
+                data.GetData<RootMotionData*>()->handled = 1;
+        },
+        kOnAnimatorMoveBuiltin.parameterType);
+    GetMessageHandler().ResolveCallbacks();
+    for (bool handles : {false, true})
+    {
+        s_Handles = handles;
+        s_Received = 0;
+        GameObject& mover = NewGameObject("Mover");
+        ::AddComponent(mover, TestRecorder::GetClassTypeStatic());
+        Animator& animator = AddAnimator(mover, NewControllerOf(animator_test::NewMovingClip()));
+        animator.SetApplyRootMotion(true);
+        ASSERT_TRUE(animator.EnsureBound());
+        ControllerOf(animator).UpdateStateMachines(0.5f);
+        UpdateAnimators(OutputsOf(animator), true, true, false);
+        EXPECT_EQ(1, s_Received) << handles;
+        EXPECT_NEAR(handles ? 0.0f : 0.5f, X(animator), 1e-5f) << handles;
+        DestroyComponent(animator);
+    }
 }
 
 // ---- Stream handles ------------------------------------------------------------------------------------
