@@ -186,6 +186,7 @@ void Animator::AwakeFromLoad(AwakeFromLoadMode mode)
 void Animator::Teardown()
 {
     Release();
+    m_StreamHandles.Teardown();
     DestroyDefaultValues();
     DestroyControllerPlayable();
     DestroyGraph();
@@ -358,6 +359,14 @@ void Animator::CreateAvatarDataSet(const zh::AvatarConstant* avatarConstant)
     DestroyAvatarDataSet();
     AvatarDataSet& set = m_AvatarDataSet;
     set.m_AvatarConstant = avatarConstant;
+    // Stream handles that name transforms the avatar lacks need an avatar of the hierarchy itself.
+    if (m_StreamHandles.NeedsOwnAvatar(avatarConstant))
+        if (Transform* root = GetAvatarRoot(); root != nullptr && root->GetGameObject() != nullptr)
+            if (zh::AvatarConstant* own = AvatarBuilder::BuildAvatar(GetAvatar(), *root->GetGameObject(), m_DataSetAllocator))
+            {
+                set.m_AvatarConstant = own;
+                set.m_OwnsAvatarConstant = true;
+            }
     if (set.m_AvatarConstant == nullptr)
     {
         if (!m_HasTransformHierarchy)
@@ -441,6 +450,8 @@ void Animator::CollectClips()
     m_PlayedClips.clear();
     ForEachBoundSource([&](AnimationPlayableOutput&, AnimationPlayable& source) { source.CollectClips(m_PlayedClips); });
     m_ClipList.Clear();
+    if (AnimationClip* requests = m_StreamHandles.GetRequestClip())
+        m_PlayedClips.push_back(requests);
     for (AnimationClip* clip : m_PlayedClips)
     {
         if (clip == nullptr)
@@ -570,8 +581,11 @@ void Animator::UpdateEvaluationConstant()
         constant.m_AvatarConstant = m_AvatarDataSet.m_AvatarConstant;
         constant.m_Humanoid = constant.m_AvatarConstant != nullptr && constant.m_AvatarConstant->IsHuman();
         constant.m_Owner = this;
+        constant.m_AnimationSet = m_SceneBinding.m_Set;
+        constant.m_StreamHandles = &m_StreamHandles;
         m_EvaluationConstant = constant;
         m_EvaluationConstantVersion = m_BindingVersion;
+        m_StreamHandles.ResolveAll(m_EvaluationConstant);
     }
     if (m_EvaluationStateVersion != m_BindingVersion)
     {

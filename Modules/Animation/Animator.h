@@ -11,6 +11,7 @@
 #include "Modules/Animation/AvatarPlayback.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
+#include "Modules/Animation/Director/AnimationStreamHandles.h"
 #include "Modules/Animation/zezazor/EvaluationRecords.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Runtime/BaseClasses/Behaviour.h"
@@ -180,6 +181,7 @@ public:
     const AnimationEvaluationConstant& GetEvaluationConstant() const { return m_EvaluationConstant; }
     uint32_t GetEvaluationConstantVersion() const { return m_EvaluationConstantVersion; }
     const dynamic_array<AnimationClip*>& GetPlayedClips() const { return m_PlayedClips; }
+    AnimationStreamHandles& GetStreamHandles() { return m_StreamHandles; }
     uint32_t GetCallbackFlags() const { return m_CallbackFlags; }
     void SetCallbackFlag(uint32_t flag, bool on) { m_CallbackFlags = on ? (m_CallbackFlags | flag) : (m_CallbackFlags & ~flag); }
 
@@ -336,6 +338,7 @@ private:
     AnimationPlayable* m_ControllerPlayable = nullptr;
     dynamic_array<BoundOutput> m_BoundOutputs;
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables;
+    AnimationStreamHandles m_StreamHandles;
 
     // Notification links.
     UserList m_AvatarNode;

@@ -16,6 +16,18 @@ namespace zh = zezazor::human;
 namespace zm = zezazor::math;
 namespace zs = zezazor::skeleton;
 
+void AddDestroyCallback(Object* object, ObjectEventCallback callback, void* userData)
+{
+    if (object != nullptr && !object->HasEvent(callback, userData))
+        object->AddEvent(callback, userData);
+}
+
+void RemoveDestroyCallback(Object* object, ObjectEventCallback callback, void* userData)
+{
+    if (object != nullptr && object->HasEvent(callback, userData))
+        object->RemoveEvent(callback, userData);
+}
+
 namespace
 {
 // Differences up to this are taken as equal when constant bindings are compared with the scene.
@@ -97,19 +109,6 @@ bool IsHumanBone(const zh::AvatarConstant& avatar, int32_t node)
 {
     return avatar.IsHuman() && node >= 0 && uint32_t(node) < avatar.m_HumanSkeletonReverseIndexArray.size() &&
            avatar.m_HumanSkeletonReverseIndexArray[uint32_t(node)] != -1;
-}
-
-// Each object gets the callback once.
-void AddDestroyCallback(Object* object, ObjectEventCallback callback, void* userData)
-{
-    if (object != nullptr && !object->HasEvent(callback, userData))
-        object->AddEvent(callback, userData);
-}
-
-void RemoveDestroyCallback(Object* object, ObjectEventCallback callback, void* userData)
-{
-    if (object != nullptr && object->HasEvent(callback, userData))
-        object->RemoveEvent(callback, userData);
 }
 
 void OnSkeletonTargetDestroyed(void* userData, Object* sender, int32_t eventKind)

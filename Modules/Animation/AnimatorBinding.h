@@ -83,6 +83,11 @@ struct AnimatorBindingConstant
     int32_t m_RootScaleIndex = -1;
 };
 
+// Object events of bound targets: the callback is added to an object at most once, and removed
+// only when it is there (null objects are skipped).
+void AddDestroyCallback(Object* object, void (*callback)(void* userData, Object* sender, int32_t eventKind), void* userData);
+void RemoveDestroyCallback(Object* object, void (*callback)(void* userData, Object* sender, int32_t eventKind), void* userData);
+
 // With a transform hierarchy: the avatar's human nodes (and the ancestors of the hips) take the
 // first transform of the hierarchy walk whose path hash is their node ID.
 SkeletonTransformBindings* BuildSkeletonTransformBindings(Transform& root, const zezazor::human::AvatarConstant& avatar,

@@ -128,6 +128,7 @@ void CollectAnimatorJobs(const AnimationOutputList& outputs, bool evaluate, bool
         AnimatorJob& job = update.jobs.emplace_back();
         job.animator = animator;
         job.transform = animator->GetGameObject()->QueryTransform()->GetTransformAccess();
+        animator->GetStreamHandles().RefreshTransformAccess();
         job.avatarDataSet = &animator->GetAvatarDataSetForUpdate();
         job.sceneBinding = &animator->GetSceneBinding();
         job.constant = &animator->GetEvaluationConstant();
@@ -343,6 +344,7 @@ void PrepareAnimatorJob(AnimatorJob& job, float deltaTime)
     AvatarDataSet& set = *job.avatarDataSet;
     if (set.m_Input != nullptr)
         set.m_Input->m_DeltaTime = deltaTime;
+    job.animator->GetStreamHandles().ReadPropertyValues();
     set.m_WrittenThisFrame = false;
 }
 

@@ -41,12 +41,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 // The frames run on a time manager of the tests' own.
 StaticInitCleanupRegistration s_TimeManagerClass([](void*) { TimeManager::RegisterClass(*FindClassRegistration("TimeManager")); }, nullptr, 1);
 
-void RunStep(const char* name)
-{
-    if (PlayerLoopStepFunction step = GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep(name)])
-        step();
-}
-
 class AnimatorFrameUpdateTest : public animator_test::AnimatorSceneTest
 {
 protected:
@@ -75,14 +69,7 @@ protected:
     {
         s_Now += seconds;
         m_Time->Update();
-        GetDirectorManager().ProcessCommands();
-        for (const char* step : {"EarlyUpdate/DirectorSampleTime",
-                                 "Update/DirectorUpdate",
-                                 "PreLateUpdate/DirectorUpdateAnimationBegin",
-                                 "PreLateUpdate/DirectorUpdateAnimationEnd",
-                                 "PreLateUpdate/DirectorDeferredEvaluate",
-                                 "PostLateUpdate/DirectorLateUpdate"})
-            RunStep(step);
+        animator_test::RunDirectorFrameSteps();
     }
 
     static float X(Animator& animator) { return animator.GetGameObject()->QueryTransform()->GetLocalPosition().x; }
@@ -519,4 +506,29 @@ TEST_F(AnimatorFrameUpdateTest, AnAnimatorOnAnOverrideWritesTheReplacementAndReb
     Frame();
     EXPECT_EQ(5.0f, X(animator));
     EXPECT_GT(animator.GetBindingVersion(), version);
+}
+
+// ---- Stream handles ------------------------------------------------------------------------------------
+
+TEST_F(AnimatorFrameUpdateTest, EveryFrameReadsTheAnimatorsPropertyHandlesAndRefreshesItsTransformHandles)
+{
+    Animator& animator = NewPanel("Panel");
+    GameObject& lamp = NewChild(*animator.GetGameObject(), "Lamp");
+    GameObject& shelf = NewGameObject("Shelf");
+    GenericBinding active;
+    GetGenericAnimationBindingCache().CreateGenericBinding(
+        core::string("Lamp"), GameObject::GetClassTypeStatic(), kInstanceIDNone, core::string("m_IsActive"), false, active);
+    AnimationStreamHandles& handles = animator.GetStreamHandles();
+    handles.AddPropertySceneHandle(active, TransformOf(lamp));
+    handles.AddTransformSceneHandle(TransformOf(lamp));
+    animator.Rebind(false);
+    Frame();
+    EXPECT_EQ(1.0f, handles.GetPropertySceneHandles()[0].m_Value);
+
+    lamp.SetActive(false);
+    TransformOf(lamp).SetParent(&TransformOf(shelf));
+    ASSERT_FALSE(TransformOf(lamp).GetTransformAccess() == handles.GetTransformSceneHandles()[0].m_Access) << "moved to another hierarchy";
+    Frame();
+    EXPECT_EQ(0.0f, handles.GetPropertySceneHandles()[0].m_Value);
+    EXPECT_EQ(TransformOf(lamp).GetTransformAccess(), handles.GetTransformSceneHandles()[0].m_Access);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -84,9 +85,27 @@ inline void EvaluateAnimator(Animator& animator, float deltaTime, RuntimeBaseAll
     Transform& root = *animator.GetGameObject()->QueryTransform();
     WriteTransformBindings(binding, *result->m_Values, &root, 0);
     WriteRootTransform(binding, *result->m_Values, root, animator.GetApplyRootMotion(), 0);
+    WriteFloatBindings(binding, *result->m_Values);
+    WriteIntegerBindings(binding, *result->m_Values);
+    WriteObjectBindings(binding, *result->m_Values);
     DestroyEvaluationInputMasks(pose, heap);
     DestroyEvaluationInputMasks(motion, heap);
     za::DestroyAnimationNodeOutput(result, heap);
+}
+
+// The director's part of one player-loop frame: its queued commands, then its steps in the loop's
+// order. The caller advances the time manager first.
+inline void RunDirectorFrameSteps()
+{
+    GetDirectorManager().ProcessCommands();
+    for (const char* step : {"EarlyUpdate/DirectorSampleTime",
+                             "Update/DirectorUpdate",
+                             "PreLateUpdate/DirectorUpdateAnimationBegin",
+                             "PreLateUpdate/DirectorUpdateAnimationEnd",
+                             "PreLateUpdate/DirectorDeferredEvaluate",
+                             "PostLateUpdate/DirectorLateUpdate"})
+        if (PlayerLoopStepFunction function = GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep(step)])
+            function();
 }
 
 // Sets "open" and evaluates in steps of 0.05 s: while the layer is in its transition the panel's x

@@ -3,21 +3,28 @@
 // through the real module, the animated-property evaluator on a managed object, and the script
 // cache flags the module writes.
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 #include "Modules/Animation/AnimatedPropertyEvaluator.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
+#include "Modules/Animation/AnimatorTestSupport.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Director/Core/ManagedFieldBinding.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Transform/Transform.h"
@@ -195,9 +202,10 @@ AnimatedPropertyDescriptor Descriptor(const char* path, AnimationCurve curve)
 template<typename T>
 T& ManagedField(ScriptingObjectPtr object, const char* path)
 {
-    ResolvedManagedProperty property;
-    EXPECT_TRUE(ResolveManagedPropertyPath(ScriptingObjectGetClass(object), path, property)) << path;
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + property.offset);
+    ManagedFieldBinding field;
+    ResolveManagedFieldPath(path, object, field);
+    EXPECT_NE(0, field.m_TypeCode) << path;
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + field.m_Offset);
 }
 }
 
@@ -260,6 +268,216 @@ TEST(AnimatedPropertyEvaluator, AMissingFieldAddsNoEntryAndLaterOnesStillBind)
     EXPECT_EQ(4.0f, ManagedField<float>(target, "weight"));
     evaluator.Clear();
     EXPECT_EQ(0u, evaluator.GetEntryCount());
+}
+
+namespace
+{
+// The field's binding, with what the resolution answered.
+std::pair<bool, ManagedFieldBinding> ResolveOn(const char* className, const char* path)
+{
+    ScriptingObjectPtr target = ScriptingObjectNew(TestClass(className));
+    EXPECT_NE(nullptr, target) << className;
+    ManagedFieldBinding field;
+    const bool resolved = ResolveManagedFieldPath(path, target, field);
+    return {resolved, field};
+}
+
+bool CallFlag(ScriptingObjectPtr target, const char* method)
+{
+    ScriptingInvocation call(target, method);
+    ScriptingExceptionPtr exception = nullptr;
+    const bool answer = call.InvokeBoolean(&exception);
+    EXPECT_EQ(nullptr, exception) << method;
+    return answer;
+}
+
+constexpr int32_t kManagedInt32 = 0x08;
+constexpr int32_t kManagedValueType = 0x11;
+}
+
+TEST(ManagedFieldPath, PathsResolveToTheFieldsTypeAndOffsetAndOnlyFloatDoubleAndBoolAnswerTrue)
+{
+    struct Case
+    {
+        const char* path;
+        bool resolved;
+        int32_t typeCode;
+        int32_t offset;
+    };
+    const Case cases[] = {
+        {"a.b", true, 0x0c, 24 + 20 - 16},
+        {"flag", true, 0x02, 20},
+        {"precise", true, 0x0d, 32},
+        {"count", false, kManagedInt32, 16},
+        {"a", false, kManagedValueType, 24},
+        {"a.missing", false, 0, 0},
+        {"missing", false, 0, 0},
+        // The offsets of a referenced object's fields are not inside this object.
+        {"other.weight", false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const auto [resolved, field] = ResolveOn("PlacedFields", c.path);
+        EXPECT_EQ(c.resolved, resolved) << c.path;
+        EXPECT_EQ(c.typeCode, field.m_TypeCode) << c.path;
+        EXPECT_EQ(c.offset, field.m_Offset) << c.path;
+        EXPECT_EQ(0, field.m_Reserved) << c.path;
+    }
+}
+
+TEST(ManagedFieldPath, WritesGoWhereTheScriptReadsThemAndAnIntegerFieldIsLeftAlone)
+{
+    ScriptingObjectPtr target = ScriptingObjectNew(TestClass("PlacedFields"));
+    ManagedFieldBinding pair;
+    ASSERT_TRUE(ResolveManagedFieldPath("a.b", target, pair));
+    ManagedFieldBinding::WriteValue(pair, target, 2.5f);
+    EXPECT_TRUE(CallFlag(target, "PairIsTwoAndAHalfOnly")) << "the struct's second float, and nothing before it";
+    ManagedFieldBinding precise;
+    ASSERT_TRUE(ResolveManagedFieldPath("precise", target, precise));
+    ManagedFieldBinding::WriteValue(precise, target, 0.25f);
+    EXPECT_TRUE(CallFlag(target, "PreciseIsAQuarter")) << "stored as a double";
+
+    ManagedFieldBinding count;
+    EXPECT_FALSE(ResolveManagedFieldPath("count", target, count));
+    ManagedField<int32_t>(target, "count") = 3;
+    ManagedFieldBinding::WriteValue(count, target, 7.0f);
+    EXPECT_EQ(3, ManagedField<int32_t>(target, "count"));
+
+    ManagedFieldBinding flag;
+    ASSERT_TRUE(ResolveManagedFieldPath("flag", target, flag));
+    struct Case
+    {
+        float value;
+        bool stored;
+    };
+    for (const Case& c : {Case{0.0005f, false}, Case{-0.002f, true}, Case{0.001f, false}, Case{0.0011f, true}, Case{-0.001f, false}})
+    {
+        ManagedField<bool>(target, "flag") = !c.stored;
+        ManagedFieldBinding::WriteValue(flag, target, c.value);
+        EXPECT_EQ(c.stored, ManagedField<bool>(target, "flag")) << c.value;
+    }
+}
+
+TEST(ManagedFieldPath, TheClassWalkStopsBeforeTheEnginesPlayableBehaviourAndScriptableObject)
+{
+    struct Case
+    {
+        const char* className;
+        const char* path;
+        bool found;
+        bool resolved;
+    };
+    const Case cases[] = {
+        {"FieldBehaviour", "weight", true, true},
+        {"FieldBehaviour", "baseWeight", true, true},
+        {"FieldAsset", "weight", true, true},
+        // Declared on the engine's Object, beyond ScriptableObject.
+        {"FieldAsset", "m_CachedPtr", false, false},
+        // A script component's walk goes on to the engine's Object (a pointer field takes no values).
+        {"AnimatedFieldsScript", "m_CachedPtr", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        const auto [resolved, field] = ResolveOn(c.className, c.path);
+        EXPECT_EQ(c.found, field.m_TypeCode != 0) << c.className << " " << c.path;
+        EXPECT_EQ(c.resolved, resolved) << c.className << " " << c.path;
+    }
+}
+
+TEST(AnimatedPropertyEvaluator, ADoubleFieldIsWrittenAndAPathThroughAnObjectReferenceAddsNothing)
+{
+    ScriptingObjectPtr target = ScriptingObjectNew(TestClass("PlacedFields"));
+    AnimatedPropertyEvaluator evaluator;
+    EXPECT_TRUE(evaluator.AddProperty(Descriptor("precise", Curve({{0.0f, 0.25f}})), target));
+    EXPECT_FALSE(evaluator.AddProperty(Descriptor("other.weight", Curve({{0.0f, 1.0f}})), target));
+    EXPECT_EQ(1u, evaluator.GetEntryCount());
+    evaluator.Evaluate(target, 0.0);
+    EXPECT_TRUE(CallFlag(target, "PreciseIsAQuarter"));
+}
+
+namespace
+{
+// An Animator on "Panel" whose controller plays a clip on the float field "speed" of the script
+// on its child "Child": the field rises linearly from 0 to 2 over the clip's second. The frames
+// run on the test's own time manager.
+class AnimatedScriptFieldTest : public ManagedCallerTest
+{
+protected:
+    void SetUp() override
+    {
+        ManagedCallerTest::SetUp();
+        SetIsWorldPlaying(true);
+    }
+    void TearDown() override
+    {
+        SetIsWorldPlaying(false);
+        ManagedCallerTest::TearDown();
+        GetDirectorManager().ProcessCommands();
+        if (m_Controller != nullptr)
+            animator_test::DestroyPanelController(m_Controller);
+    }
+
+    AnimationClip* NewSpeedClip(MonoScript& script)
+    {
+        AnimationClip* clip = serialize_test::Create<AnimationClip>();
+        AnimationCurve curve(kMemAnimation);
+        for (float time : {0.0f, 1.0f})
+        {
+            AnimationCurve::Key key(time, 2.0f * time);
+            key.inSlope = key.outSlope = 2.0f;
+            curve.AddKey(key);
+        }
+        clip->AddFloatCurve(
+            curve, core::string("Child"), &MonoBehaviour::GetClassTypeStatic(), core::string("speed"), PPtr<MonoScript>(script.GetInstanceID()));
+        clip->BuildMuscleClip();
+        return clip;
+    }
+    AnimatorController* NewController(AnimationClip& clip)
+    {
+        m_Controller = serialize_test::Create<AnimatorController>();
+        m_Controller->SetName("Fields");
+        m_Controller->SetController(zezazor::animation::BuildControllerConstant(animator_test::PanelController(1), m_Controller->GetAllocator()), 0);
+        m_Controller->GetClipList().push_back(PPtr<AnimationClip>(&clip));
+        m_Controller->GetClipList().push_back(PPtr<AnimationClip>(&clip));
+        m_Controller->AwakeFromLoad(kAwakeFromLoadDefault);
+        return m_Controller;
+    }
+
+    AnimatorController* m_Controller = nullptr;
+};
+}
+
+TEST_F(AnimatedScriptFieldTest, AClipOnAScriptsFloatFieldWritesTheFieldEveryFrameOverThePlayerLoop)
+{
+    GameObject& panel = MakeGameObject("Panel");
+    GameObject& child = MakeGameObject("Child");
+    child.QueryTransform()->SetParent(panel.QueryTransform());
+    MonoBehaviour& behaviour = AddScript(child, "AnimatedFieldsScript");
+    ASSERT_NE(nullptr, behaviour.GetInstance());
+    AnimationClip* clip = NewSpeedClip(*m_Scripts["AnimatedFieldsScript"]);
+    Animator* animator = static_cast<Animator*>(AddComponent(panel, Animator::GetClassTypeStatic()));
+    ASSERT_NE(nullptr, animator);
+    animator->SetRuntimeAnimatorController(NewController(*clip));
+
+    TimeManager& time = m_Managers.GetTime();
+    ScopedTestPlayerManagers::s_ClockNow = 10.0;
+    time.SetRealTimeSource(&ScopedTestPlayerManagers::Clock);
+    time.ResetTime(true);
+    float& speed = ManagedField<float>(behaviour.GetInstance(), "speed");
+    float previous = -1.0f;
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        ScopedTestPlayerManagers::s_ClockNow += 0.1;
+        time.Update();
+        speed = -1.0f;
+        animator_test::RunDirectorFrameSteps();
+        AnimatorStateInfo state;
+        ASSERT_TRUE(static_cast<AnimatorControllerPlayable*>(animator->GetControllerPlayable())->GetAnimatorStateInfo(0, kStateInfoCurrent, state));
+        EXPECT_NEAR(2.0f * state.m_NormalizedTime, speed, 1e-4f) << frame;
+        EXPECT_GT(speed, previous) << "the clip's time moves on every frame";
+        previous = speed;
+    }
+    EXPECT_GT(speed, 0.5f);
 }
 
 TEST(AnimationModuleScriptCache, TheModuleMarksStateMachineBehavioursAndSharedOnes)

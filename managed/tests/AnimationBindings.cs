@@ -39,6 +39,51 @@ namespace ScriptingTests
         public int count;
     }
 
+    // Fixed layouts for dotted field paths: the pair's second float lies 4 bytes into the struct
+    // (the runtime reports 20, the boxed header counted), the class's pair 8 bytes after the
+    // object header (24).
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Explicit)]
+    public struct PlacedPair
+    {
+        [System.Runtime.InteropServices.FieldOffset(0)] public float first;
+        [System.Runtime.InteropServices.FieldOffset(4)] public float b;
+    }
+
+    public class PlacedReference
+    {
+        public float weight;
+    }
+
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Explicit)]
+    public class PlacedFields
+    {
+        [System.Runtime.InteropServices.FieldOffset(0)] public int count;
+        [System.Runtime.InteropServices.FieldOffset(4)] public bool flag;
+        [System.Runtime.InteropServices.FieldOffset(8)] public PlacedPair a;
+        [System.Runtime.InteropServices.FieldOffset(16)] public double precise;
+        [System.Runtime.InteropServices.FieldOffset(24)] public PlacedReference other;
+
+        bool PairIsTwoAndAHalfOnly() { return a.b == 2.5f && a.first == 0.0f; }
+        bool PreciseIsAQuarter() { return precise == 0.25; }
+    }
+
+    // Playable behaviours and scriptable objects: the fields of their own classes and of the
+    // script bases between, never those of the engine's classes.
+    public class FieldBehaviourBase : VuzadEngine.Playables.PlayableBehaviour
+    {
+        public float baseWeight;
+    }
+
+    public class FieldBehaviour : FieldBehaviourBase
+    {
+        public float weight;
+    }
+
+    public class FieldAsset : ScriptableObject
+    {
+        public float weight;
+    }
+
     public class PlainStateBehaviour : StateMachineBehaviour
     {
     }

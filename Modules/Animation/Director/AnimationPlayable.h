@@ -12,6 +12,8 @@
 class AnimationClip;
 class AnimationClipPlayable;
 class AnimatorControllerPlayable;
+class AnimationStreamHandles;
+struct AnimationSetBindings;
 struct GenericBinding;
 namespace zezazor
 {
@@ -47,6 +49,9 @@ struct AnimationEvaluationConstant
     // are found among them.
     const GenericBinding* m_FloatBindings = nullptr;
     size_t m_FloatBindingCount = 0;
+    // The animation set the values are bound from, and the stream handles resolved against it.
+    const AnimationSetBindings* m_AnimationSet = nullptr;
+    AnimationStreamHandles* m_StreamHandles = nullptr;
 };
 
 // One pass's request.
