@@ -531,19 +531,23 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         loop->receiverMax += Vector3f(0.01f, 0.01f, 0.01f);
     }
     DeferredLightList lights;
-    BuildDeferredLightList(lights, renderData.visibleLights);
+    BuildDeferredLightList(lights, renderData.visibleLights, context.cull);
 
     // The camera depth: the depth buffer the geometry buffer drew, through buffer 0's colour.
     outputs.depthTexture = buffers[0];
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.rendersDeferredDepthTexture)
     {
+        // The camera's own request takes every forward object; a shadowed directional main light
+        // only the forward receivers that cast, for its screen-space shadow.
         const bool wantsDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepthBit) != 0;
-        if (wantsDepth)
+        const VisibleLight* main = lights.mainLight.light;
+        const bool shadowedSun = main != nullptr && main->light.type == kDeferredLightDirectional && main->castsShadows;
+        if (wantsDepth || shadowedSun)
         {
             GpuDebugGroupScope scope(device, s_ForwardToDepthMarker);
             RenderForwardObjectsToDepth(
-                context, forward, buffers[0] != nullptr ? buffers[0]->GetColorSurfaceHandle() : target.color, target.depth, true);
+                context, forward, buffers[0] != nullptr ? buffers[0]->GetColorSurfaceHandle() : target.color, target.depth, wantsDepth);
             if (hdr)
                 target.Activate();
         }
@@ -579,6 +583,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     lighting.depthSurface = target.depth;
     lighting.lightBuffer = lightTarget.texture;
     lighting.lightBufferSurface = lightTarget.color;
+    lighting.forwardReceiver = loop->forwardReceiver;
     if (buffers[2] != nullptr)
     {
         SetDeferredGlobalTexture(passContext, "_CameraNormalsTexture", buffers[2]);
@@ -599,6 +604,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     device.SetViewMatrix(context.worldToCamera);
     device.SetInvertCulling(false);
     SetOddNegativeScale(false);
+    ReleaseDeferredLightList(lights);
     VZ_DELETE(loop, kMemTempJobAlloc);
     const bool stereoCubemap = savedKeywords.IsEnabled(kKeywordStereoCubemapRender);
     passContext.keywords = savedKeywords;

@@ -126,7 +126,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     }
     outputs.depthTexture = normals;
     DeferredLightList lights;
-    BuildDeferredLightList(lights, renderData.visibleLights);
+    BuildDeferredLightList(lights, renderData.visibleLights, context.cull);
     if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthBit) != 0 && GetGraphicsCaps().rendersDeferredDepthTexture)
     {
         GpuDebugGroupScope scope(device, s_ForwardToDepthMarker);
@@ -152,6 +152,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     lighting.layers = &layers;
     lighting.lightmapFade = fade;
     lighting.depthSurface = target.depth;
+    lighting.forwardReceiver = forwardReceiver;
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
         BuiltinShaderSettings::GetOrCreateMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred), s_LightingMaterial, 2);
     lighting.material = s_LightingMaterial;
@@ -185,4 +186,5 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
         target.Activate();
     device.SetViewMatrix(context.worldToCamera);
     device.SetInvertCulling(false);
+    ReleaseDeferredLightList(lights);
 }

@@ -37,14 +37,7 @@ protected:
     void SetUp() override
     {
         GLESSceneTest::SetUp();
-        // The device's deferred support as the player's device start-up works it out, before the
-        // shaders are loaded (their deferred passes are kept only with it).
-        GraphicsCaps& caps = GetGraphicsCaps();
-        m_SavedDeferredLighting = caps.hasDeferredLighting;
-        m_SavedDeferredShading = caps.hasDeferredShading;
-        m_RestoreCaps = true;
-        caps.AdjustDeferredSupport(kGfxRendererOpenGLES3x, 0);
-        ASSERT_TRUE(caps.hasDeferredShading);
+        ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading);
         ASSERT_TRUE(m_Content.Load());
         m_Lit = m_Content.FindShader("Fixture/DeferredLit");
         Shader* shading = m_Content.FindShader("Hidden/Internal-DeferredShading");
@@ -69,11 +62,6 @@ protected:
     {
         SetDeferredBuiltinMeshQuery(nullptr);
         s_LightMeshContent = nullptr;
-        if (m_RestoreCaps)
-        {
-            GetGraphicsCaps().hasDeferredLighting = m_SavedDeferredLighting;
-            GetGraphicsCaps().hasDeferredShading = m_SavedDeferredShading;
-        }
     }
     std::vector<uint8_t> RenderWithPath(int32_t path)
     {
@@ -92,9 +80,6 @@ protected:
     Shader* m_Lit = nullptr;
     RenderTexture* m_Target = nullptr;
     Camera* m_Camera = nullptr;
-    bool m_SavedDeferredLighting = false;
-    bool m_SavedDeferredShading = false;
-    bool m_RestoreCaps = false;
 };
 } // namespace
 

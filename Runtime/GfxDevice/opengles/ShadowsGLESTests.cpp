@@ -124,6 +124,41 @@ TEST_F(ShadowSceneGLESTest, ACubesHardShadowDarkensThePlaneByTheLightsStrength)
     }
 }
 
+// The same scene with the camera on the deferred path (the fixture's lit shader writes the
+// geometry buffer, the shipped deferred shading shader draws the light): the light's shadow map is
+// rendered when the light is drawn and collected into the screen-space mask from the deferred
+// depth, which on OpenGL ES 3 is the resolved copy (the camera runs no depth pass of its own), and
+// the plane darkens by the light's strength under the cube exactly as on the forward path.
+TEST_F(ShadowSceneGLESTest, ACubesHardShadowRenderedDeferredDarkensThePlaneAsTheForwardOne)
+{
+    Shader* shading = m_Content.FindShader("Hidden/Internal-DeferredShading");
+    ASSERT_NE(nullptr, shading);
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading);
+    ASSERT_TRUE(GetGraphicsCaps().rendersDeferredDepthTexture);
+    m_GraphicsSettings->m_Deferred.m_Mode = kBuiltinShaderBuiltin;
+    m_GraphicsSettings->m_Deferred.m_Shader = PPtr<Shader>(shading->GetInstanceID());
+    const std::vector<uint8_t> forward = RenderFrame();
+    m_Camera->SetRenderingPath(3);
+    const std::vector<uint8_t> deferred = RenderFrame();
+    EXPECT_EQ(nullptr, m_Camera->GetDepthTexture()) << "the deferred depth serves as the camera's";
+    const double lit = 255.0 * std::sqrt(0.5);
+    const struct
+    {
+        double z;
+        double value;
+    } cases[] = {{-2.5, lit}, {1.25, 0.4 * lit}};
+    for (const auto& point : cases)
+    {
+        const uint8_t* forwardPixel = PlanePixel(forward, point.z);
+        const uint8_t* deferredPixel = PlanePixel(deferred, point.z);
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(point.value, double(deferredPixel[c]), 2.0) << "deferred, z " << point.z << ", channel " << c;
+            EXPECT_NEAR(double(forwardPixel[c]), double(deferredPixel[c]), 2.0) << "z " << point.z << ", channel " << c;
+        }
+    }
+}
+
 // With two cascades the map is twice as wide as high, and read back after the casters are drawn
 // (the light's after-shadow-map event) each half holds caster depth, nearer than the cleared far
 // depth that the other texels keep.
