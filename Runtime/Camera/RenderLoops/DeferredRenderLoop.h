@@ -113,6 +113,9 @@ struct DeferredDrawRange
     int32_t lightMode;
     int32_t subShaderPath;
     bool dynamicBatching;
+    // 1: the shadow mask is the fifth geometry buffer (each draw gets the shadow-mask keyword and
+    // texture); 0 none; 2 wanted but the device has fewer than five targets.
+    int32_t shadowMaskMode;
 };
 void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange& range, const ShaderPassContext& source, uint32_t first,
                              uint32_t end);

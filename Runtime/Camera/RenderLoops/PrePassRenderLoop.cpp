@@ -118,7 +118,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
         }
         device.SetViewMatrix(context.worldToCamera);
         camera.FireCommandBufferEvent(kCameraEventBeforeGBuffer, passContext);
-        DeferredDrawRange range{opaque.data(), order.data(), nullptr, &layers, stencil, true, kLightModePrePassBase, kPathPrePassSubShader, false};
+        DeferredDrawRange range{opaque.data(), order.data(), nullptr, &layers, stencil, true, kLightModePrePassBase, kPathPrePassSubShader, false, 0};
         if (normals != nullptr)
             DrawDeferredObjectRange(context, range, passContext, 0, uint32_t(order.size()));
         SetInstancingKeyword(passContext, 0);
@@ -176,7 +176,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
                             hdr ? BuiltinTextures::GetBlackTexture() : BuiltinTextures::GetWhiteTexture());
         camera.FireCommandBufferEvent(kCameraEventBeforeFinalPass, passContext);
         device.SetViewMatrix(context.worldToCamera);
-        DeferredDrawRange range{opaque.data(), order.data(), nullptr, &layers, nullptr, false, kLightModePrePassFinal, kPathPrePassSubShader, false};
+        DeferredDrawRange range{opaque.data(), order.data(), nullptr, &layers, nullptr, false, kLightModePrePassFinal, kPathPrePassSubShader, false, 0};
         DrawDeferredObjectRange(context, range, passContext, 0, uint32_t(order.size()));
         SetInstancingKeyword(passContext, 0);
         camera.FireCommandBufferEvent(kCameraEventAfterFinalPass, passContext);
