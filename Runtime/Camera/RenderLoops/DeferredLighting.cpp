@@ -63,8 +63,10 @@ struct LightNames
     FastPropertyName dstBlend{"_DstBlend"};
     FastPropertyName worldToLight{"vuzad_WorldToLight"};
     FastPropertyName shadowMapTexture{"_ShadowMapTexture"};
-    FastPropertyName shadowOffsets[4]{
-        FastPropertyName("_ShadowOffsets0"), FastPropertyName("_ShadowOffsets1"), FastPropertyName("_ShadowOffsets2"), FastPropertyName("_ShadowOffsets3")};
+    FastPropertyName shadowOffsets[4]{FastPropertyName("_ShadowOffsets0"),
+                                      FastPropertyName("_ShadowOffsets1"),
+                                      FastPropertyName("_ShadowOffsets2"),
+                                      FastPropertyName("_ShadowOffsets3")};
 };
 const LightNames& Names()
 {

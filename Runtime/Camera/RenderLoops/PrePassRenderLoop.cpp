@@ -176,7 +176,8 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
                             hdr ? BuiltinTextures::GetBlackTexture() : BuiltinTextures::GetWhiteTexture());
         camera.FireCommandBufferEvent(kCameraEventBeforeFinalPass, passContext);
         device.SetViewMatrix(context.worldToCamera);
-        DeferredDrawRange range{opaque.data(), order.data(), nullptr, &layers, nullptr, false, kLightModePrePassFinal, kPathPrePassSubShader, false, 0};
+        DeferredDrawRange range{
+            opaque.data(), order.data(), nullptr, &layers, nullptr, false, kLightModePrePassFinal, kPathPrePassSubShader, false, 0};
         DrawDeferredObjectRange(context, range, passContext, 0, uint32_t(order.size()));
         SetInstancingKeyword(passContext, 0);
         camera.FireCommandBufferEvent(kCameraEventAfterFinalPass, passContext);

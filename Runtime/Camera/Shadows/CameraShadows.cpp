@@ -159,8 +159,13 @@ void RenderCameraShadows(Camera& camera, CullResults& cull, ShaderPassContext& c
             const Vector4f fade = GetReceiverShadowFade(camera, *header);
             SetShaderVector(context, kLightShadowData, fade);
             SetShaderVector(context, kShadowFadeCenter, GetShadowCullSphere(header->camera).center);
-            if (RenderTexture* mask = CollectScreenSpaceShadows(
-                    camera, *entry.light, map, entry.light->m_Shadows.m_Type, header->shadowProjection, context, renderFlags & kShadowRenderToEyeTexture))
+            if (RenderTexture* mask = CollectScreenSpaceShadows(camera,
+                                                                *entry.light,
+                                                                map,
+                                                                entry.light->m_Shadows.m_Type,
+                                                                header->shadowProjection,
+                                                                context,
+                                                                renderFlags & kShadowRenderToEyeTexture))
                 KeepCollectedShadow(*entry.light, mask, fade);
         }
         header->Release();
