@@ -7,8 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GLESContentTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GLESDepthReadTestSupport.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 
@@ -29,6 +35,30 @@ Mesh* FindTestLightMesh(const char* name)
     if (std::strcmp(name, "icosahedron.fbx") == 0)
         return s_LightMeshContent->BuiltinMesh(GLESTestContent::kIcosahedronMesh);
     return nullptr;
+}
+
+// The camera stack's resolved depth copy as the lighting finds it (its before-lighting event):
+// its size and the depth of each texel.
+struct ResolvedDepthRead
+{
+    bool found = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> depths;
+};
+ResolvedDepthRead s_ResolvedDepth;
+GfxDeviceGLES* s_ReadingDevice = nullptr;
+
+void ReadResolvedDepth(int32_t)
+{
+    CameraStackState* stack = GetRenderManager().GetCurrentStack();
+    RenderTexture* copy = stack != nullptr ? stack->GetBuiltinTexture(kDeferredSlotResolvedDepth) : nullptr;
+    if (copy == nullptr || s_ReadingDevice == nullptr)
+        return;
+    s_ResolvedDepth.found = true;
+    s_ResolvedDepth.width = copy->GetGLWidth();
+    s_ResolvedDepth.height = copy->GetGLHeight();
+    s_ResolvedDepth.depths = ReadDepthTextureGLES(*s_ReadingDevice, copy->GetTextureID(), s_ResolvedDepth.width, s_ResolvedDepth.height);
 }
 
 class DeferredSceneGLESTest : public GLESSceneTest
@@ -62,6 +92,7 @@ protected:
     {
         SetDeferredBuiltinMeshQuery(nullptr);
         s_LightMeshContent = nullptr;
+        s_ReadingDevice = nullptr;
     }
     std::vector<uint8_t> RenderWithPath(int32_t path)
     {
@@ -153,4 +184,35 @@ TEST_F(DeferredSceneGLESTest, APointLightHoldingTheCameraLightsThePixelsInsideIt
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(point.value, double(pixel[c]), 2.0) << "(" << point.x << ", " << point.y << "), channel " << c;
     }
+}
+
+// On the OpenGL ES 3 device the deferred depth is copied into the camera stack's resolved depth
+// texture before the lights are drawn: the unit sphere three units ahead is nearer there than the
+// cleared far depth around it, and the camera made no depth texture of its own.
+TEST_F(DeferredSceneGLESTest, TheDepthTheLightsReadIsTheResolvedCopyOfTheGeometryDepth)
+{
+    AddTestMeshObject(*this,
+                      "Sphere",
+                      *m_Content.BuiltinMesh(GLESTestContent::kSphereMesh),
+                      m_Content.NewMaterial(*m_Lit),
+                      Vector3f(0, 0, 3),
+                      Quaternionf(0, 0, 0, 1),
+                      Vector3f(2, 2, 2));
+    AddTestLight(*this, "Sun", kLightDirectional, ColorRGBAf(1, 1, 1, 1), Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+    CommandStreamWriter writer(*buffer);
+    writer.Write(kRenderCommandIssuePluginEvent, rendercommand::IssuePluginEvent{&ReadResolvedDepth, 0});
+    m_Camera->GetRenderingEvents().AddBuffer(kCameraEventBeforeLighting, *buffer);
+    buffer->Release();
+    s_ResolvedDepth = ResolvedDepthRead();
+    s_ReadingDevice = m_Device;
+    RenderWithPath(kDeferredPath);
+    m_Camera->GetRenderingEvents().ReleaseAll();
+    EXPECT_EQ(nullptr, m_Camera->GetDepthTexture());
+    ASSERT_TRUE(s_ResolvedDepth.found);
+    ASSERT_EQ(kTargetSize, s_ResolvedDepth.width);
+    ASSERT_EQ(size_t(kTargetSize) * size_t(kTargetSize), s_ResolvedDepth.depths.size());
+    const auto depthAt = [](size_t column, size_t row) { return s_ResolvedDepth.depths[row * kTargetSize + column]; };
+    EXPECT_LT(depthAt(kTargetSize / 2, kTargetSize / 2), 250) << "the sphere";
+    EXPECT_EQ(255, depthAt(2, 2)) << "the cleared far depth";
 }
