@@ -37,28 +37,15 @@ Mesh* FindTestLightMesh(const char* name)
     return nullptr;
 }
 
-// The camera stack's resolved depth copy as the lighting finds it (its before-lighting event):
-// its size and the depth of each texel.
-struct ResolvedDepthRead
-{
-    bool found = false;
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> depths;
-};
-ResolvedDepthRead s_ResolvedDepth;
+// The camera stack's resolved depth copy as the lighting finds it (its before-lighting event).
+DepthTextureRead s_ResolvedDepth;
 GfxDeviceGLES* s_ReadingDevice = nullptr;
 
 void ReadResolvedDepth(int32_t)
 {
     CameraStackState* stack = GetRenderManager().GetCurrentStack();
-    RenderTexture* copy = stack != nullptr ? stack->GetBuiltinTexture(kDeferredSlotResolvedDepth) : nullptr;
-    if (copy == nullptr || s_ReadingDevice == nullptr)
-        return;
-    s_ResolvedDepth.found = true;
-    s_ResolvedDepth.width = copy->GetGLWidth();
-    s_ResolvedDepth.height = copy->GetGLHeight();
-    s_ResolvedDepth.depths = ReadDepthTextureGLES(*s_ReadingDevice, copy->GetTextureID(), s_ResolvedDepth.width, s_ResolvedDepth.height);
+    if (RenderTexture* copy = stack != nullptr ? stack->GetBuiltinTexture(kDeferredSlotResolvedDepth) : nullptr)
+        s_ResolvedDepth.Read(*s_ReadingDevice, *copy);
 }
 
 class DeferredSceneGLESTest : public GLESSceneTest
@@ -94,6 +81,17 @@ protected:
         s_LightMeshContent = nullptr;
         s_ReadingDevice = nullptr;
     }
+    // A unit sphere of the deferred lit shader three units ahead.
+    void AddSphere()
+    {
+        AddTestMeshObject(*this,
+                          "Sphere",
+                          *m_Content.BuiltinMesh(GLESTestContent::kSphereMesh),
+                          m_Content.NewMaterial(*m_Lit),
+                          Vector3f(0, 0, 3),
+                          Quaternionf(0, 0, 0, 1),
+                          Vector3f(2, 2, 2));
+    }
     std::vector<uint8_t> RenderWithPath(int32_t path)
     {
         m_Camera->SetRenderingPath(path);
@@ -119,13 +117,7 @@ protected:
 // linear colour plus the emission there, and every pixel of the two renders differs by at most 2.
 TEST_F(DeferredSceneGLESTest, ADeferredSphereMatchesTheForwardOneUnderADirectionalLight)
 {
-    AddTestMeshObject(*this,
-                      "Sphere",
-                      *m_Content.BuiltinMesh(GLESTestContent::kSphereMesh),
-                      m_Content.NewMaterial(*m_Lit),
-                      Vector3f(0, 0, 3),
-                      Quaternionf(0, 0, 0, 1),
-                      Vector3f(2, 2, 2));
+    AddSphere();
     AddTestLight(*this, "Sun", kLightDirectional, ColorRGBAf(1, 0.5f, 0.25f, 1), Vector3f(0, 0, 0), Quaternionf(0, 0.31622777f, 0, 0.9486833f));
 
     const std::vector<uint8_t> forward = RenderWithPath(kForwardPath);
@@ -191,26 +183,19 @@ TEST_F(DeferredSceneGLESTest, APointLightHoldingTheCameraLightsThePixelsInsideIt
 // cleared far depth around it, and the camera made no depth texture of its own.
 TEST_F(DeferredSceneGLESTest, TheDepthTheLightsReadIsTheResolvedCopyOfTheGeometryDepth)
 {
-    AddTestMeshObject(*this,
-                      "Sphere",
-                      *m_Content.BuiltinMesh(GLESTestContent::kSphereMesh),
-                      m_Content.NewMaterial(*m_Lit),
-                      Vector3f(0, 0, 3),
-                      Quaternionf(0, 0, 0, 1),
-                      Vector3f(2, 2, 2));
+    AddSphere();
     AddTestLight(*this, "Sun", kLightDirectional, ColorRGBAf(1, 1, 1, 1), Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
     RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
     CommandStreamWriter writer(*buffer);
     writer.Write(kRenderCommandIssuePluginEvent, rendercommand::IssuePluginEvent{&ReadResolvedDepth, 0});
     m_Camera->GetRenderingEvents().AddBuffer(kCameraEventBeforeLighting, *buffer);
     buffer->Release();
-    s_ResolvedDepth = ResolvedDepthRead();
+    s_ResolvedDepth = DepthTextureRead();
     s_ReadingDevice = m_Device;
     RenderWithPath(kDeferredPath);
     m_Camera->GetRenderingEvents().ReleaseAll();
     EXPECT_EQ(nullptr, m_Camera->GetDepthTexture());
-    ASSERT_TRUE(s_ResolvedDepth.found);
-    ASSERT_EQ(kTargetSize, s_ResolvedDepth.width);
+    ASSERT_EQ(kTargetSize, s_ResolvedDepth.width) << "the resolved copy is made before the lights";
     ASSERT_EQ(size_t(kTargetSize) * size_t(kTargetSize), s_ResolvedDepth.depths.size());
     const auto depthAt = [](size_t column, size_t row) { return s_ResolvedDepth.depths[row * kTargetSize + column]; };
     EXPECT_LT(depthAt(kTargetSize / 2, kTargetSize / 2), 250) << "the sphere";

@@ -18,25 +18,15 @@ namespace
 {
 constexpr int32_t kTargetSize = 256;
 
-// The shadow map as its light's after-shadow-map event finds it: its size and the depth of each
-// texel, read back while it is still the active target.
-struct ShadowMapRead
-{
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> depths;
-};
-ShadowMapRead s_MapRead;
+// The shadow map as its light's after-shadow-map event finds it, read back while it is still the
+// active target.
+DepthTextureRead s_MapRead;
 GfxDeviceGLES* s_ReadingDevice = nullptr;
 
 void ReadActiveShadowMap(int32_t)
 {
-    RenderTexture* map = RenderTexture::GetActive();
-    if (map == nullptr)
-        return;
-    s_MapRead.width = map->GetGLWidth();
-    s_MapRead.height = map->GetGLHeight();
-    s_MapRead.depths = ReadDepthTextureGLES(*s_ReadingDevice, map->GetTextureID(), s_MapRead.width, s_MapRead.height);
+    if (RenderTexture* map = RenderTexture::GetActive())
+        s_MapRead.Read(*s_ReadingDevice, *map);
 }
 
 class ShadowSceneGLESTest : public GLESSceneTest
@@ -85,7 +75,7 @@ protected:
         SharedLightData& sun = m_Sun->GetWritableSharedLightData();
         sun.m_Shadows.m_Type = 1;
         sun.m_Shadows.m_Strength = 0.6f;
-        s_MapRead = ShadowMapRead();
+        s_MapRead = DepthTextureRead();
         s_ReadingDevice = m_Device;
     }
     void TearDownScene() override { s_ReadingDevice = nullptr; }
