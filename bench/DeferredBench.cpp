@@ -142,7 +142,7 @@ void BM_GeometryBufferDraws(benchmark::State& state)
     LayerStencilTable layers;
     BuildLayerStencilTable(0, layers);
     const DeviceStencilState* stencil = GetGfxDevice()->CreateStencilState(GetGeometryBufferStencil());
-    const DeferredDrawRange range{context.opaqueObjects.data(), order.data(), nullptr, &layers, stencil, true, 10, 4, true};
+    const DeferredDrawRange range{context.opaqueObjects.data(), order.data(), nullptr, &layers, stencil, true, 10, 4, true, 0};
     for (auto _ : state)
         DrawDeferredObjectRange(context, range, scene.passContext, 0, uint32_t(order.size()));
     scene.EndRender(state, "the geometry buffer did not draw every object");

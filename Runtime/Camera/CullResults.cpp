@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/BatchRendererGroup.h"
+#include "Runtime/Camera/Lighting/LightUtil.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -118,6 +119,12 @@ SharedRenderData& CullResults::GetSharedRenderData()
     CompleteJobFence(m_LightsDoneFence);
     SharedRenderData& shared = *m_SharedRenderData;
     shared.visibleLights = m_VisibleLights;
+    for (const VisibleLight& visible : shared.visibleLights)
+        if (const SharedLightData* light = visible.light.sharedLight; light != nullptr && IsLightMixedWithShadowMask(*light))
+        {
+            shared.lightmapShadowMask |= light->m_BakingOutput.occlusionMaskChannel >= 0;
+            shared.probeShadowMask |= light->m_BakingOutput.probeOcclusionLightIndex >= 0;
+        }
     if (m_PerObjectLightCulling)
     {
         shared.activeLights.lights = m_ActiveLights.lights;

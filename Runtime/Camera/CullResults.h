@@ -53,6 +53,12 @@ public:
     // The shadow fade sphere of the cull's shadows: its centre, and in w 1 when receivers fade by
     // the distance to it (0 by depth, and all 0 without shadows).
     Vector4f shadowFadeCenterAndType{0, 0, 0, 0};
+    // The shadow mask the cull asks for: a visible light mixed with a shadow mask keeps its baked
+    // occlusion in the lightmaps' shadow masks (it has an occlusion mask channel) or in the light
+    // probes (it has a probe-occlusion index); receivers then read it per pixel.
+    bool lightmapShadowMask = false;
+    bool probeShadowMask = false;
+    bool UsesShadowMask() const { return lightmapShadowMask || probeShadowMask; }
     // Waits for the per-object passes first.
     const PerObjectLightLists& GetPerObjectLights();
 

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/LightProbeLookup.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Camera/SceneCulling.h"
@@ -732,4 +733,43 @@ TEST(LightProbeLookup, TheWalkStartsInRangeAndFollowsTheSmallestWeight)
     EXPECT_EQ(0, tetrahedron);
     EXPECT_FLOAT_EQ(4.0f, weights[3]);
 }
+}
+
+// A cull asks for the shadow mask when one of its visible lights is mixed with a shadow mask: with
+// its occlusion in the lightmaps' shadow masks (an occlusion mask channel) or in the light probes
+// (a probe-occlusion index). Subtractive and realtime lights ask for none.
+TEST_F(JobSystemTest, ACullAsksForTheShadowMaskOfItsShadowMaskMixedLights)
+{
+    const struct
+    {
+        const char* name;
+        int32_t bakeType, mixedMode;
+        bool baked;
+        int32_t channel, probeIndex;
+        bool lightmapMask, probeMask;
+    } cases[] = {
+        {"mixed, shadow mask channel", 1, 2, true, 0, -1, true, false},
+        {"mixed, probe occlusion", 1, 2, true, -1, 1, false, true},
+        {"mixed subtractive", 1, 1, true, 0, 1, false, false},
+        {"not baked: realtime", 1, 2, false, 0, 1, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SharedLightData* light = VZ_NEW(SharedLightData, kMemDefault)(kMemDefault);
+        LightBakingOutput& baking = light->m_BakingOutput;
+        baking.lightmapBakeMode.lightmapBakeType = c.bakeType;
+        baking.lightmapBakeMode.mixedLightingMode = c.mixedMode;
+        baking.isBaked = c.baked;
+        baking.occlusionMaskChannel = c.channel;
+        baking.probeOcclusionLightIndex = c.probeIndex;
+        {
+            CullResults cull;
+            cull.m_VisibleLights.emplace_back().light.sharedLight = light;
+            const SharedRenderData& data = cull.GetSharedRenderData();
+            EXPECT_EQ(c.lightmapMask, data.lightmapShadowMask) << c.name;
+            EXPECT_EQ(c.probeMask, data.probeShadowMask) << c.name;
+            EXPECT_EQ(c.lightmapMask || c.probeMask, data.UsesShadowMask()) << c.name;
+        }
+        light->Release();
+    }
 }

@@ -118,14 +118,27 @@ void SetScissorEnabled(bool enabled, const RectInt& rect, GfxDevice& device)
         device.DisableScissor();
 }
 
-int32_t GetLightBakeState(const SharedLightData& light)
+namespace
+{
+LightBakeMode BakeModeOf(const SharedLightData& light)
 {
     const LightBakingOutput& baking = light.m_BakingOutput;
-    const LightBakeMode mode = GetLightBakeMode(
+    return GetLightBakeMode(
         light.m_Type, baking.isBaked, baking.lightmapBakeMode.lightmapBakeType, baking.lightmapBakeMode.mixedLightingMode, RealtimeAreaLights());
+}
+}
+
+int32_t GetLightBakeState(const SharedLightData& light)
+{
+    const LightBakeMode mode = BakeModeOf(light);
     if (light.m_Type == kLightDisc || mode.bakeType == 2)
         return 2;
     return mode.bakeType == 1 && mode.mixedLightingMode == 1 ? 1 : 0;
+}
+
+bool IsLightMixedWithShadowMask(const SharedLightData& light)
+{
+    return BakeModeOf(light).IsMixedShadowmask();
 }
 
 void SortLightRecords(LightSortRecord* records, int32_t count, const Vector3f* lightPositions, const Vector3f& reference)

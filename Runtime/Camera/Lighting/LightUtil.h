@@ -29,6 +29,8 @@ void SetupLightRenderConstants(const SharedLightData& light, LightRenderConstant
 
 // 2 for baked lights (disc lights always), 1 for mixed subtractive ones, else 0.
 int32_t GetLightBakeState(const SharedLightData& light);
+// The light's effective bake type is mixed and its mixed lighting mode the shadow mask.
+bool IsLightMixedWithShadowMask(const SharedLightData& light);
 
 // The scissor of a per-pixel light pass from the light's normalized screen rectangles (one per
 // eye) in pixels of the viewport (offset by its origin when asked). Without single-pass stereo:

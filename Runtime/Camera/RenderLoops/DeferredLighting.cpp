@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightShaderConstants.h"
 #include "Runtime/Camera/Lighting/LightCullingSource.h"
 #include "Runtime/Camera/Lighting/LightUtil.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/Camera/Shadows/CameraShadows.h"
 #include "Runtime/Camera/Shadows/Shadows.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
@@ -28,6 +30,7 @@
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshDrawing.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
@@ -59,6 +62,11 @@ struct LightNames
     FastPropertyName srcBlend{"_SrcBlend"};
     FastPropertyName dstBlend{"_DstBlend"};
     FastPropertyName worldToLight{"vuzad_WorldToLight"};
+    FastPropertyName shadowMapTexture{"_ShadowMapTexture"};
+    FastPropertyName shadowOffsets[4]{FastPropertyName("_ShadowOffsets0"),
+                                      FastPropertyName("_ShadowOffsets1"),
+                                      FastPropertyName("_ShadowOffsets2"),
+                                      FastPropertyName("_ShadowOffsets3")};
 };
 const LightNames& Names()
 {
@@ -148,6 +156,65 @@ void CreatePrePassLightBuffer(DeferredLightingSetup& setup, int32_t width, int32
     GetGfxDevice()->Clear(kGfxClearColor, ColorRGBAf(clear, clear, clear, clear), 1.0f, 0);
 }
 
+// The light's shadow before it is drawn, when the quality level has shadows and the light has a
+// shadow-map job or a kept map: the shadow keywords, the map rendered now (a directional light's
+// collected into the screen-space mask, kept for the forward receivers of a main light with
+// cascades), the texel offsets and the map on the material. Without a map the keywords are
+// cleared. Returns the map to release after the light (null: none, or kept).
+RenderTexture* SetupDeferredLightShadow(RenderLoopContext& context, const DeferredLightEntry& entry, const SharedLightData* light,
+                                        const DeferredLightingSetup& setup, const DeviceStencilState* disabled)
+{
+    ShaderPassContext& passContext = *context.passContext;
+    if (light == nullptr || setup.qualityShadows == 0 || (entry.shadowJob == nullptr && entry.cachedShadow == nullptr))
+    {
+        ClearShadowKeywords(passContext);
+        return nullptr;
+    }
+    GfxDevice& device = *GetGfxDevice();
+    Camera& camera = *context.camera;
+    const int32_t type = light->m_Type;
+    const int32_t shadowType = light->m_Shadows.m_Type;
+    const RectInt viewport = device.GetViewport();
+    DeviceViewProjMatricesState savedMatrices(device);
+    SetShadowKeywords(passContext, type, shadowType, setup.shadowProjection, false, true);
+    device.SetViewMatrix(context.worldToCamera);
+    device.SetStencilState(disabled, 0);
+    RenderTexture* map = entry.cachedShadow;
+    bool keep = map != nullptr;
+    if (map != nullptr)
+        // A kept map of a camera that is not stereo is a collected screen-space mask.
+        SetShadowKeywords(passContext, type, shadowType, setup.shadowProjection, true, true);
+    else
+    {
+        ShadowMapJobHeader& job = *entry.shadowJob;
+        map = RenderLightShadowMap(job, passContext, 0);
+        if (map != nullptr && type == kLightDirectional)
+        {
+            const Vector4f fade = GetReceiverShadowFade(camera, job);
+            map = CollectScreenSpaceShadows(camera, *light, map, shadowType, job.shadowProjection, passContext, 0);
+            const bool cascaded = GetGraphicsSettingsPtr() != nullptr &&
+                                  GetGraphicsSettingsPtr()->GetTierSettings(std::clamp(GetGraphicsCaps().activeTier, 0, 2)).useCascadedShadowMaps;
+            keep = map != nullptr && setup.forwardReceiver && cascaded && entry.light->isMainLight;
+            if (keep)
+                KeepCollectedShadow(*light, map, fade);
+        }
+    }
+    if (map != nullptr)
+    {
+        const float u = 0.5f / float(std::max(1, map->GetGLWidth())), v = 0.5f / float(std::max(1, map->GetGLHeight()));
+        const Vector4f offsets[4] = {Vector4f(-u, -v, 0, 0), Vector4f(u, -v, 0, 0), Vector4f(-u, v, 0, 0), Vector4f(u, v, 0, 0)};
+        for (int32_t i = 0; i < 4; ++i)
+            passContext.properties.SetVector(Names().shadowOffsets[i].index, offsets[i], 0);
+        if (setup.material != nullptr)
+            setup.material->SetTexture(Names().shadowMapTexture, PPtr<Texture>(map));
+    }
+    else
+        ClearShadowKeywords(passContext);
+    device.SetViewport(viewport);
+    device.SetInvertCulling(false);
+    return keep ? nullptr : map;
+}
+
 void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& entry, DeferredLightingSetup& setup,
                          const DeviceStencilState* disabled)
 {
@@ -186,8 +253,7 @@ void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& e
     passContext.properties.SetVector(Names().lightColor.index, Vector4f(color.r, color.g, color.b, color.a), 0);
     if (setup.material != nullptr)
         setup.material->SetTexture(Names().lightTextureB0, PPtr<Texture>(BuiltinTextures::GetAttenuationTexture()));
-    // Shadows are not rendered for deferred lights: the keywords stay cleared.
-    ClearShadowKeywords(passContext);
+    RenderTexture* releaseShadow = SetupDeferredLightShadow(context, entry, light, setup, disabled);
     if (setup.prePass && setup.lightBuffer == nullptr)
         CreatePrePassLightBuffer(setup, -1, -1);
     if (setup.lightBuffer == nullptr && !setup.lightBufferSurface.IsValid())
@@ -242,6 +308,9 @@ void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& e
     device.SetDepthState(device.CreateDepthState(depth));
     DrawLightShape(device, camera, record, plan.asQuad);
     device.SetForceCullMode(-1);
+    if (releaseShadow != nullptr)
+        if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
+            manager->GetTextures().ReleaseTempBuffer(releaseShadow);
     device.SetStencilState(disabled, 0);
     if (stereoCubemap)
         passContext.keywords.Enable(kKeywordStereoCubemapRender);
@@ -281,8 +350,9 @@ DeferredLightList::DeferredLightList()
 {
 }
 
-void BuildDeferredLightList(DeferredLightList& list, const dynamic_array<VisibleLight>& lights)
+void BuildDeferredLightList(DeferredLightList& list, const dynamic_array<VisibleLight>& lights, CullResults* cull)
 {
+    ReleaseDeferredLightList(list);
     list.entries.clear();
     list.mainLight = DeferredLightEntry();
     for (const VisibleLight& light : lights)
@@ -292,6 +362,30 @@ void BuildDeferredLightList(DeferredLightList& list, const dynamic_array<Visible
         else
             list.entries.push_back({&light});
     }
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool shadows = quality != nullptr && quality->GetCurrent().shadows != 0;
+    // SetupDeferredLightShadows: a map kept earlier in this render, else a shadow-map job.
+    const auto setupShadows = [&](DeferredLightEntry& entry) {
+        entry.cachedShadow = FindCollectedShadow(entry.light->light.sharedLight);
+        if (entry.cachedShadow == nullptr && shadows && cull != nullptr)
+            entry.shadowJob = PrepareLightShadowMap(*cull, entry.light->shadowedLightIndex);
+    };
+    for (DeferredLightEntry& entry : list.entries)
+        setupShadows(entry);
+    if (list.mainLight.light != nullptr)
+        setupShadows(list.mainLight);
+}
+
+void ReleaseDeferredLightList(DeferredLightList& list)
+{
+    const auto release = [](DeferredLightEntry& entry) {
+        if (entry.shadowJob != nullptr)
+            entry.shadowJob->Release();
+        entry.shadowJob = nullptr;
+    };
+    for (DeferredLightEntry& entry : list.entries)
+        release(entry);
+    release(list.mainLight);
 }
 
 Vector4f GetDeferredBuiltinVector(const char* name)
@@ -385,6 +479,11 @@ void RenderDeferredLighting(RenderLoopContext& context, const DeferredLightList&
 {
     GfxDevice& device = *GetGfxDevice();
     GpuDebugGroupScope scope(device, setup.prePass ? s_PrePassLightingMarker : s_LightingMarker);
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        setup.qualityShadows = quality->GetCurrent().shadows;
+        setup.shadowProjection = quality->GetCurrent().shadowProjection;
+    }
     Camera& camera = *context.camera;
     ShaderPassContext& passContext = *context.passContext;
     const bool wireframe = device.GetWireframe();

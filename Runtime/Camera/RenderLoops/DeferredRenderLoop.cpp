@@ -11,6 +11,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilterBlit.h"
+#include "Runtime/Camera/LightShaderConstants.h"
 #include "Runtime/Camera/Lighting/LightUtil.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -111,6 +112,8 @@ struct DeferredRenderLoop
     bool reflections = false;
     bool dynamicBatching = true;
     bool mainLightBaked = false;
+    // 0 none, 1 the fifth geometry buffer, 2 wanted without enough render targets.
+    int32_t shadowMaskMode = 0;
 };
 
 void ExtendReceiverBounds(DeferredRenderLoop& loop, const RenderNode& node)
@@ -153,8 +156,8 @@ void PrepareDeferredObjects(DeferredRenderLoop& loop, dynamic_array<RenderObject
         {
             const uint16_t lightmap = node.lightmapIndex;
             const int32_t mode = GetNodeLightingMode(node);
-            // Without a shadow-mask buffer only the baked main light sends objects forward.
-            toForward = (lightmap <= 65533 || mode >= 2) && loop.mainLightBaked;
+            // Under a baked main light, and lightmapped objects when the shadow mask has no buffer.
+            toForward = ((lightmap <= 65533 || mode >= 2) && loop.mainLightBaked) || (lightmap != 65535 && loop.shadowMaskMode == 2);
             if (toForward)
                 loop.forwardFlags[index] = 1;
         }
@@ -179,7 +182,8 @@ void DeferredGBufferChunk(DeferredRenderLoop& loop, const ShaderPassContext& sou
                             true,
                             kLightModeDeferred,
                             kPathDeferredSubShader,
-                            loop.dynamicBatching};
+                            loop.dynamicBatching,
+                            loop.shadowMaskMode};
     DrawDeferredObjectRange(loop.context, range, source, first, end);
 }
 }
@@ -213,8 +217,15 @@ void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange
     lightmap.Init();
     lodFade.Init();
     sh.Init();
-    // No shadow-mask buffer in this build: the keyword stays off for every draw.
-    passContext.keywords.Disable(kKeywordShadowsShadowMask);
+    // With the shadow-mask buffer every draw writes it: the keyword on and the object's shadow
+    // mask bound (the white texture: no lightmap shadow masks reach the draws in this build).
+    if (range.shadowMaskMode == 1)
+    {
+        SetShadowMaskTexture(false, LightmapTable(), LightmapIndices(), passContext, false);
+        passContext.keywords.Enable(kKeywordShadowsShadowMask);
+    }
+    else
+        passContext.keywords.Disable(kKeywordShadowsShadowMask);
     DeferredDrawKey previous;
     for (uint32_t i = first; i < end; ++i)
     {
@@ -288,10 +299,10 @@ int32_t RenderDeferredGBuffer(DeferredRenderLoop& loop, const DeferredTarget& ta
     RenderSurfaceHandle mrt[4];
     RenderTexture* mrtTextures[4] = {};
     int32_t mrtCount = 0;
-    RenderSurfaceHandle all[4];
-    RenderTexture* allTextures[4] = {};
+    RenderSurfaceHandle all[5];
+    RenderTexture* allTextures[5] = {};
     int32_t allCount = 0;
-    for (int32_t i = 0; i < 4; ++i)
+    for (int32_t i = 0; i < 5; ++i)
     {
         buffers[i] = nullptr;
         if (i == 3 && hdr)
@@ -300,26 +311,40 @@ int32_t RenderDeferredGBuffer(DeferredRenderLoop& loop, const DeferredTarget& ta
             allTextures[allCount++] = target.texture;
             continue;
         }
+        if (i == 4 && loop.shadowMaskMode != 1)
+            continue;
+        const int32_t slot = i < 4 ? kDeferredSlotGBuffer0 + i : kDeferredSlotGBuffer4;
         RenderTexture* texture =
-            stack != nullptr ? CreateTemporaryBuiltin(*stack, kDeferredSlotGBuffer0 + i, -1, -1, 0, formats[i], 0, 1, kDeferredDimension2D) : nullptr;
+            stack != nullptr ? CreateTemporaryBuiltin(*stack, slot, -1, -1, 0, i < 4 ? formats[i] : linear, 0, 1, kDeferredDimension2D) : nullptr;
         if (texture == nullptr)
             continue;
         texture->SetName("Deferred GBuffer");
         texture->SetFilterMode(0);
         texture->Create();
         buffers[i] = texture;
-        mrt[mrtCount] = texture->GetColorSurfaceHandle();
-        mrtTextures[mrtCount++] = texture;
+        if (i < 4)
+        {
+            mrt[mrtCount] = texture->GetColorSurfaceHandle();
+            mrtTextures[mrtCount++] = texture;
+        }
         all[allCount] = texture->GetColorSurfaceHandle();
         allTextures[allCount++] = texture;
     }
-    buffers[4] = nullptr;
     const bool keepDepth = camera.GetClearFlags() == 4;
     const uint32_t clearFlags = keepDepth ? kGfxClearColor : kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
     if (hdr)
     {
         target.Activate();
         camera.Clear(false);
+    }
+    // The shadow mask starts white: nothing occluded.
+    if (buffers[4] != nullptr)
+    {
+        DeferredTarget shadowMask = target;
+        shadowMask.texture = buffers[4];
+        shadowMask.color = buffers[4]->GetColorSurfaceHandle();
+        shadowMask.Activate();
+        device.Clear(clearFlags, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
     }
     if (mrtCount > 0)
     {
@@ -345,7 +370,7 @@ int32_t RenderDeferredGBuffer(DeferredRenderLoop& loop, const DeferredTarget& ta
         start += size;
     } while (start < count);
     camera.FireCommandBufferEvent(kCameraEventAfterGBuffer, *context.passContext);
-    return 4;
+    return buffers[4] != nullptr ? 5 : 4;
 }
 
 void RenderDeferredFinalPass(RenderLoopContext& context, Material& material, const DeferredTarget& target, RenderTexture* lightBuffer)
@@ -498,6 +523,8 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     const ActiveLights& active = renderData.activeLights;
     if (active.mainLightIndex >= 0 && active.lights[size_t(active.mainLightIndex)].light.sharedLight != nullptr)
         loop->mainLightBaked = GetLightBakeState(*active.lights[size_t(active.mainLightIndex)].light.sharedLight) == 1;
+    if (renderData.UsesShadowMask())
+        loop->shadowMaskMode = GetGraphicsCaps().maxMRTs < 5 ? 2 : 1;
     // Front to back in coarse buckets: the default opaque sort on a device without hidden-surface
     // removal (every device here) and the explicit front-to-back sort.
     const bool useDistance = true;
@@ -531,19 +558,23 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         loop->receiverMax += Vector3f(0.01f, 0.01f, 0.01f);
     }
     DeferredLightList lights;
-    BuildDeferredLightList(lights, renderData.visibleLights);
+    BuildDeferredLightList(lights, renderData.visibleLights, context.cull);
 
     // The camera depth: the depth buffer the geometry buffer drew, through buffer 0's colour.
     outputs.depthTexture = buffers[0];
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.rendersDeferredDepthTexture)
     {
+        // The camera's own request takes every forward object; a shadowed directional main light
+        // only the forward receivers that cast, for its screen-space shadow.
         const bool wantsDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepthBit) != 0;
-        if (wantsDepth)
+        const VisibleLight* main = lights.mainLight.light;
+        const bool shadowedSun = main != nullptr && main->light.type == kDeferredLightDirectional && main->castsShadows;
+        if (wantsDepth || shadowedSun)
         {
             GpuDebugGroupScope scope(device, s_ForwardToDepthMarker);
             RenderForwardObjectsToDepth(
-                context, forward, buffers[0] != nullptr ? buffers[0]->GetColorSurfaceHandle() : target.color, target.depth, true);
+                context, forward, buffers[0] != nullptr ? buffers[0]->GetColorSurfaceHandle() : target.color, target.depth, wantsDepth);
             if (hdr)
                 target.Activate();
         }
@@ -579,6 +610,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     lighting.depthSurface = target.depth;
     lighting.lightBuffer = lightTarget.texture;
     lighting.lightBufferSurface = lightTarget.color;
+    lighting.forwardReceiver = loop->forwardReceiver;
     if (buffers[2] != nullptr)
     {
         SetDeferredGlobalTexture(passContext, "_CameraNormalsTexture", buffers[2]);
@@ -599,6 +631,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     device.SetViewMatrix(context.worldToCamera);
     device.SetInvertCulling(false);
     SetOddNegativeScale(false);
+    ReleaseDeferredLightList(lights);
     VZ_DELETE(loop, kMemTempJobAlloc);
     const bool stereoCubemap = savedKeywords.IsEnabled(kKeywordStereoCubemapRender);
     passContext.keywords = savedKeywords;

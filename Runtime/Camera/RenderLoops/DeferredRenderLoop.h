@@ -20,6 +20,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
+class CullResults;
 class GfxDevice;
 class Material;
 class Mesh;
@@ -28,6 +29,7 @@ class RenderTexture;
 class ShaderPassContext;
 class SharedLightData;
 class SharedMaterialData;
+class ShadowMapJobHeader;
 struct DeviceStencilState;
 struct RenderLoopContext;
 struct RenderNode;
@@ -111,6 +113,9 @@ struct DeferredDrawRange
     int32_t lightMode;
     int32_t subShaderPath;
     bool dynamicBatching;
+    // 1: the shadow mask is the fifth geometry buffer (each draw gets the shadow-mask keyword and
+    // texture); 0 none; 2 wanted but the device has fewer than five targets.
+    int32_t shadowMaskMode;
 };
 void DrawDeferredObjectRange(RenderLoopContext& context, const DeferredDrawRange& range, const ShaderPassContext& source, uint32_t first,
                              uint32_t end);
@@ -126,10 +131,13 @@ bool SplitPrePassObjects(RenderLoopContext& context, const dynamic_array<RenderO
 
 // ---- Lights ----
 
-// One light of the deferred light list.
+// One light of the deferred light list, with its shadow: the shadow-map job started for it, or
+// the map kept for it earlier in this camera render (a collected screen-space mask), or neither.
 struct DeferredLightEntry
 {
     const VisibleLight* light = nullptr;
+    ShadowMapJobHeader* shadowJob = nullptr;
+    RenderTexture* cachedShadow = nullptr;
 };
 struct DeferredLightList
 {
@@ -137,8 +145,12 @@ struct DeferredLightList
     DeferredLightEntry mainLight;
     DeferredLightList();
 };
-// Every visible light but the main one in record order, then the main light.
-void BuildDeferredLightList(DeferredLightList& list, const dynamic_array<VisibleLight>& lights);
+// Every visible light but the main one in record order, then the main light; each light's shadow
+// set up (a kept map looked up, else, with a cull, a shadow caster record and shadows in the
+// quality level, its shadow-map job started).
+void BuildDeferredLightList(DeferredLightList& list, const dynamic_array<VisibleLight>& lights, CullResults* cull);
+// Drops the shadow-map jobs of the list.
+void ReleaseDeferredLightList(DeferredLightList& list);
 
 // What the light drawing of the deferred shading and the pre-pass share.
 struct DeferredLightingSetup
@@ -154,6 +166,12 @@ struct DeferredLightingSetup
     // The light buffer, or (pre-pass) null until the first light creates it.
     RenderTexture* lightBuffer = nullptr;
     RenderSurfaceHandle lightBufferSurface;
+    // Some object the forward loop draws afterwards receives shadows: a collected main-light
+    // shadow is kept for it.
+    bool forwardReceiver = false;
+    // The current quality level's "shadows" and "shadowProjection" (read by the lighting stage).
+    int32_t qualityShadows = 0;
+    int32_t shadowProjection = 1;
 };
 // The shadow-mask selection of a light: its occlusion channel one-hot in
 // vuzad_OcclusionMaskSelector ((1, 0, 0, 0) without one); a mixed light in shadow-mask mode sets

@@ -424,6 +424,49 @@ TEST_F(DeferredLoopTest, TheGeometryBufferTemporariesAndClearsFollowHDRAndTheCle
     EXPECT_EQ(0u, m_Device.Calls("Clear(")[0].find("Clear(7, 0, 0, 0, 0, 1, 0)")) << m_Device.Calls("Clear(")[0];
 }
 
+// A cull that asks for the shadow mask adds the fifth buffer (slot 16), cleared to white before
+// the others: four temporaries with HDR, five without. A device with fewer than five render
+// targets makes none and sends the lightmapped objects to the forward loop instead.
+TEST_F(DeferredLoopTest, AShadowMaskAddsTheFifthBufferWhereTheDeviceHasTheTargets)
+{
+    UseDeferredShader();
+    auto lit = MakeMaterial(m_Lit.Get(), 1);
+    AddNode({{lit.get(), -1}}, 5.0f).lightmapIndex = 0;
+    AddNode({{lit.get(), -1}}, 6.0f);
+    const struct
+    {
+        bool lightmapMask, probeMask;
+        int32_t targets;
+        bool hdr;
+        int32_t temporaries;
+        size_t forwardObjects;
+    } cases[] = {
+        {false, false, 8, true, 3, 0},
+        {true, false, 8, true, 4, 0},
+        {false, true, 8, false, 5, 0},
+        {true, true, 4, false, 4, 1},
+    };
+    for (const auto& c : cases)
+    {
+        m_Data->lightmapShadowMask = c.lightmapMask;
+        m_Data->probeShadowMask = c.probeMask;
+        GetGraphicsCaps().maxMRTs = c.targets;
+        m_Camera->SetHDR(c.hdr);
+        dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+        RenderOpaque(3, forward);
+        int32_t made = 0;
+        for (int32_t slot : {10, 11, 12, 13, 16})
+            made += m_Temporaries[slot] ? 1 : 0;
+        const bool fifth = c.temporaries == (c.hdr ? 4 : 5);
+        EXPECT_EQ(c.temporaries, made) << c.lightmapMask << c.probeMask << " targets " << c.targets << " hdr " << c.hdr;
+        EXPECT_EQ(fifth, m_Temporaries[16]);
+        EXPECT_EQ(fifth, !m_Device.Calls("Clear(7, 1, 1, 1, 1, 1, 0)").empty());
+        ASSERT_EQ(c.forwardObjects, forward.size());
+        for (const RenderObjectData& object : forward)
+            EXPECT_EQ(0u, object.nodeIndex) << "the lightmapped object";
+    }
+}
+
 // The loop hands the cull's shadow fade sphere to the shaders as it finds it: a fading sphere,
 // then none (a cull without shadows) replacing it.
 TEST_F(DeferredLoopTest, TheShadowFadeSphereOfTheCullReachesTheShaders)

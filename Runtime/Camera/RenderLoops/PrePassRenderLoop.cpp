@@ -118,7 +118,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
         }
         device.SetViewMatrix(context.worldToCamera);
         camera.FireCommandBufferEvent(kCameraEventBeforeGBuffer, passContext);
-        DeferredDrawRange range{opaque.data(), order.data(), nullptr, &layers, stencil, true, kLightModePrePassBase, kPathPrePassSubShader, false};
+        DeferredDrawRange range{opaque.data(), order.data(), nullptr, &layers, stencil, true, kLightModePrePassBase, kPathPrePassSubShader, false, 0};
         if (normals != nullptr)
             DrawDeferredObjectRange(context, range, passContext, 0, uint32_t(order.size()));
         SetInstancingKeyword(passContext, 0);
@@ -126,7 +126,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     }
     outputs.depthTexture = normals;
     DeferredLightList lights;
-    BuildDeferredLightList(lights, renderData.visibleLights);
+    BuildDeferredLightList(lights, renderData.visibleLights, context.cull);
     if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthBit) != 0 && GetGraphicsCaps().rendersDeferredDepthTexture)
     {
         GpuDebugGroupScope scope(device, s_ForwardToDepthMarker);
@@ -152,6 +152,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     lighting.layers = &layers;
     lighting.lightmapFade = fade;
     lighting.depthSurface = target.depth;
+    lighting.forwardReceiver = forwardReceiver;
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
         BuiltinShaderSettings::GetOrCreateMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred), s_LightingMaterial, 2);
     lighting.material = s_LightingMaterial;
@@ -175,7 +176,8 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
                             hdr ? BuiltinTextures::GetBlackTexture() : BuiltinTextures::GetWhiteTexture());
         camera.FireCommandBufferEvent(kCameraEventBeforeFinalPass, passContext);
         device.SetViewMatrix(context.worldToCamera);
-        DeferredDrawRange range{opaque.data(), order.data(), nullptr, &layers, nullptr, false, kLightModePrePassFinal, kPathPrePassSubShader, false};
+        DeferredDrawRange range{
+            opaque.data(), order.data(), nullptr, &layers, nullptr, false, kLightModePrePassFinal, kPathPrePassSubShader, false, 0};
         DrawDeferredObjectRange(context, range, passContext, 0, uint32_t(order.size()));
         SetInstancingKeyword(passContext, 0);
         camera.FireCommandBufferEvent(kCameraEventAfterFinalPass, passContext);
@@ -185,4 +187,5 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
         target.Activate();
     device.SetViewMatrix(context.worldToCamera);
     device.SetInvertCulling(false);
+    ReleaseDeferredLightList(lights);
 }

@@ -342,8 +342,11 @@ void RenderImageFilters(RenderLoop& loop, bool opaqueOnly)
 void RenderCameraWithRenderLoop(Camera& camera, CullResults& cull, SharedRenderData& data, ShaderPassContext& passContext, uint32_t flags)
 {
     RenderLoop& loop = camera.GetRenderLoop();
-    CreateRenderLoopContext(camera, data, passContext, loop)->replacementShader = cull.m_Replacement.shader != nullptr;
+    RenderLoopContext& context = *CreateRenderLoopContext(camera, data, passContext, loop);
+    context.replacementShader = cull.m_Replacement.shader != nullptr;
+    context.cull = &cull;
     DoRenderLoop(loop, camera.CalculateRenderingPath());
+    context.cull = nullptr;
     if ((flags & kCameraRenderReplacement) == 0 && ((flags & kCameraRenderExplicit) != 0 || camera.GetEnabled()))
         camera.RenderHalosAndFlares(passContext, flags);
     RenderImageFilters(loop, false);

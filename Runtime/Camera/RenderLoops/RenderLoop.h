@@ -82,6 +82,9 @@ struct RenderLoopContext
     bool replacementShader = false;
     // Retained for the context's lifetime.
     SharedRenderData* renderData;
+    // The cull this render draws, with the caster culling of its shadowed lights; null for a
+    // render without one (the loops then render no shadow maps). Valid while DoRenderLoop runs.
+    CullResults* cull = nullptr;
     RenderNodeQueue* nodeQueue;
     dynamic_array<RenderObjectData> opaqueObjects;
     dynamic_array<RenderObjectData> transparentObjects;

@@ -97,6 +97,48 @@ bool WantsScreenSpaceShadows(const Camera& camera, const CullResults& cull)
     return settings->GetTierSettings(std::clamp(GetGraphicsCaps().activeTier, 0, 2)).useCascadedShadowMaps;
 }
 
+ShadowMapJobHeader* PrepareLightShadowMap(CullResults& cull, int32_t shadowedLightIndex)
+{
+    if (shadowedLightIndex < 0 || !cull.m_ShadowCulling.cullShadowCasters)
+        return nullptr;
+    CompleteJobFence(cull.m_LightsDoneFence);
+    if (size_t(shadowedLightIndex) >= cull.m_ShadowCasterCullingLights.size())
+        return nullptr;
+    return PrepareShadowMap(cull, cull.m_ShadowCasterCullingLights[size_t(shadowedLightIndex)], ShadowSettingsSnapshot::FromCurrent());
+}
+
+RenderTexture* RenderLightShadowMap(ShadowMapJobHeader& header, ShaderPassContext& context, uint32_t renderFlags)
+{
+    RenderTexture* map = RenderShadowMap(header, context, renderFlags);
+    CompleteJobFence(header.prepareFence);
+    if (map == nullptr)
+        return nullptr;
+    if (header.lightType == kLightSpot)
+    {
+        SetShaderMatrix(context, kWorldToShadow0, header.spotWorldToShadow);
+        return map;
+    }
+    if (header.lightType != kLightDirectional)
+        return map;
+    Matrix4x4f matrices[4];
+    Vector4f spheres[4];
+    for (int32_t c = 0; c < 4; ++c)
+    {
+        matrices[c] = header.cascades[c].worldToShadow;
+        const ShadowCascade& cascade = header.cascades[c];
+        spheres[c] = Vector4f(cascade.sphereCenter.x, cascade.sphereCenter.y, cascade.sphereCenter.z, cascade.sphereRadiusSq);
+    }
+    SetShaderMatrix(context, kWorldToShadow0, matrices[0]);
+    SetCascadeReceiverConstants(matrices, header.splitDistances, spheres, header.cascadeCount, context);
+    return map;
+}
+
+Vector4f GetReceiverShadowFade(const Camera& camera, const ShadowMapJobHeader& header)
+{
+    const ShadowCullSphere sphere = GetShadowCullSphere(header.camera);
+    return CalculateShadowFadeParameters(camera.GetFar(), header.light->m_Shadows.m_Strength, sphere.shadowDistance, sphere.fadeEnd);
+}
+
 void RenderCameraShadows(Camera& camera, CullResults& cull, ShaderPassContext& context, uint32_t renderFlags)
 {
     ReleaseCameraShadows();
@@ -109,39 +151,42 @@ void RenderCameraShadows(Camera& camera, CullResults& cull, ShaderPassContext& c
         const VisibleLight& visible = cull.m_VisibleLights[entry.visibleLightIndex];
         if (!visible.isMainLight || entry.light == nullptr || entry.light->m_Type != kLightDirectional)
             continue;
-        const ShadowSettingsSnapshot settings = ShadowSettingsSnapshot::FromCurrent();
-        ShadowMapJobHeader* header = PrepareShadowMap(cull, entry, settings);
+        ShadowMapJobHeader* header = PrepareShadowMap(cull, entry, ShadowSettingsSnapshot::FromCurrent());
         if (header == nullptr)
             return;
-        RenderTexture* map = RenderShadowMap(*header, context, renderFlags);
-        CompleteJobFence(header->prepareFence);
-        if (map != nullptr)
+        if (RenderTexture* map = RenderLightShadowMap(*header, context, renderFlags))
         {
-            Matrix4x4f matrices[4];
-            Vector4f spheres[4];
-            for (int32_t c = 0; c < 4; ++c)
-            {
-                matrices[c] = header->cascades[c].worldToShadow;
-                const ShadowCascade& cascade = header->cascades[c];
-                spheres[c] = Vector4f(cascade.sphereCenter.x, cascade.sphereCenter.y, cascade.sphereCenter.z, cascade.sphereRadiusSq);
-            }
-            SetShaderMatrix(context, kWorldToShadow0, matrices[0]);
-            SetCascadeReceiverConstants(matrices, header->splitDistances, spheres, header->cascadeCount, context);
-            const ShadowCullSphere sphere = GetShadowCullSphere(header->camera);
-            const Vector4f fade =
-                CalculateShadowFadeParameters(camera.GetFar(), entry.light->m_Shadows.m_Strength, sphere.shadowDistance, sphere.fadeEnd);
+            const Vector4f fade = GetReceiverShadowFade(camera, *header);
             SetShaderVector(context, kLightShadowData, fade);
-            SetShaderVector(context, kShadowFadeCenter, sphere.center);
-            s_Collected.mask = CollectScreenSpaceShadows(
-                camera, *entry.light, map, entry.light->m_Shadows.m_Type, header->shadowProjection, context, renderFlags & kShadowRenderToEyeTexture);
-            s_Collected.light = s_Collected.mask != nullptr ? entry.light : nullptr;
-            s_Collected.fade = fade;
+            SetShaderVector(context, kShadowFadeCenter, GetShadowCullSphere(header->camera).center);
+            if (RenderTexture* mask = CollectScreenSpaceShadows(camera,
+                                                                *entry.light,
+                                                                map,
+                                                                entry.light->m_Shadows.m_Type,
+                                                                header->shadowProjection,
+                                                                context,
+                                                                renderFlags & kShadowRenderToEyeTexture))
+                KeepCollectedShadow(*entry.light, mask, fade);
         }
         header->Release();
         ClearShadowKeywords(context);
         camera.ActivateTarget();
         return;
     }
+}
+
+RenderTexture* FindCollectedShadow(const SharedLightData* light)
+{
+    return light != nullptr && light == s_Collected.light ? s_Collected.mask : nullptr;
+}
+
+void KeepCollectedShadow(const SharedLightData& light, RenderTexture* mask, const Vector4f& fade)
+{
+    if (s_Collected.mask != nullptr && s_Collected.mask != mask)
+        ReleaseCameraShadows();
+    s_Collected.mask = mask;
+    s_Collected.light = mask != nullptr ? &light : nullptr;
+    s_Collected.fade = fade;
 }
 
 void ReleaseCameraShadows()

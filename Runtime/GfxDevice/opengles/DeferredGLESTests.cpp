@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GLESContentTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GLESDepthReadTestSupport.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 
@@ -29,20 +35,24 @@ Mesh* FindTestLightMesh(const char* name)
     return nullptr;
 }
 
+// The camera stack's resolved depth copy as the lighting finds it (its before-lighting event).
+DepthTextureRead s_ResolvedDepth;
+GfxDeviceGLES* s_ReadingDevice = nullptr;
+
+void ReadResolvedDepth(int32_t)
+{
+    CameraStackState* stack = GetRenderManager().GetCurrentStack();
+    if (RenderTexture* copy = stack != nullptr ? stack->GetBuiltinTexture(kDeferredSlotResolvedDepth) : nullptr)
+        s_ResolvedDepth.Read(*s_ReadingDevice, *copy);
+}
+
 class DeferredSceneGLESTest : public GLESSceneTest
 {
 protected:
     void SetUp() override
     {
         GLESSceneTest::SetUp();
-        // The device's deferred support as the player's device start-up works it out, before the
-        // shaders are loaded (their deferred passes are kept only with it).
-        GraphicsCaps& caps = GetGraphicsCaps();
-        m_SavedDeferredLighting = caps.hasDeferredLighting;
-        m_SavedDeferredShading = caps.hasDeferredShading;
-        m_RestoreCaps = true;
-        caps.AdjustDeferredSupport(kGfxRendererOpenGLES3x, 0);
-        ASSERT_TRUE(caps.hasDeferredShading);
+        ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading);
         ASSERT_TRUE(m_Content.Load());
         m_Lit = m_Content.FindShader("Fixture/DeferredLit");
         Shader* shading = m_Content.FindShader("Hidden/Internal-DeferredShading");
@@ -67,11 +77,18 @@ protected:
     {
         SetDeferredBuiltinMeshQuery(nullptr);
         s_LightMeshContent = nullptr;
-        if (m_RestoreCaps)
-        {
-            GetGraphicsCaps().hasDeferredLighting = m_SavedDeferredLighting;
-            GetGraphicsCaps().hasDeferredShading = m_SavedDeferredShading;
-        }
+        s_ReadingDevice = nullptr;
+    }
+    // A unit sphere of the deferred lit shader three units ahead.
+    void AddSphere()
+    {
+        AddTestMeshObject(*this,
+                          "Sphere",
+                          *m_Content.BuiltinMesh(GLESTestContent::kSphereMesh),
+                          m_Content.NewMaterial(*m_Lit),
+                          Vector3f(0, 0, 3),
+                          Quaternionf(0, 0, 0, 1),
+                          Vector3f(2, 2, 2));
     }
     std::vector<uint8_t> RenderWithPath(int32_t path)
     {
@@ -87,9 +104,6 @@ protected:
     Shader* m_Lit = nullptr;
     RenderTexture* m_Target = nullptr;
     Camera* m_Camera = nullptr;
-    bool m_SavedDeferredLighting = false;
-    bool m_SavedDeferredShading = false;
-    bool m_RestoreCaps = false;
 };
 } // namespace
 
@@ -98,13 +112,7 @@ protected:
 // linear colour plus the emission there, and every pixel of the two renders differs by at most 2.
 TEST_F(DeferredSceneGLESTest, ADeferredSphereMatchesTheForwardOneUnderADirectionalLight)
 {
-    AddTestMeshObject(*this,
-                      "Sphere",
-                      *m_Content.BuiltinMesh(GLESTestContent::kSphereMesh),
-                      m_Content.NewMaterial(*m_Lit),
-                      Vector3f(0, 0, 3),
-                      Quaternionf(0, 0, 0, 1),
-                      Vector3f(2, 2, 2));
+    AddSphere();
     AddTestLight(*this, "Sun", kLightDirectional, ColorRGBAf(1, 0.5f, 0.25f, 1), Vector3f(0, 0, 0), Quaternionf(0, 0.31622777f, 0, 0.9486833f));
 
     const std::vector<uint8_t> forward = RenderWithPath(kForwardPath);
@@ -154,4 +162,28 @@ TEST_F(DeferredSceneGLESTest, APointLightHoldingTheCameraLightsThePixelsInsideIt
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(point.value, double(pixel[c]), 2.0) << "(" << point.x << ", " << point.y << "), channel " << c;
     }
+}
+
+// On the OpenGL ES 3 device the deferred depth is copied into the camera stack's resolved depth
+// texture before the lights are drawn: the unit sphere three units ahead is nearer there than the
+// cleared far depth around it, and the camera made no depth texture of its own.
+TEST_F(DeferredSceneGLESTest, TheDepthTheLightsReadIsTheResolvedCopyOfTheGeometryDepth)
+{
+    AddSphere();
+    AddTestLight(*this, "Sun", kLightDirectional, ColorRGBAf(1, 1, 1, 1), Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+    CommandStreamWriter writer(*buffer);
+    writer.Write(kRenderCommandIssuePluginEvent, rendercommand::IssuePluginEvent{&ReadResolvedDepth, 0});
+    m_Camera->GetRenderingEvents().AddBuffer(kCameraEventBeforeLighting, *buffer);
+    buffer->Release();
+    s_ResolvedDepth = DepthTextureRead();
+    s_ReadingDevice = m_Device;
+    RenderWithPath(kDeferredPath);
+    m_Camera->GetRenderingEvents().ReleaseAll();
+    EXPECT_EQ(nullptr, m_Camera->GetDepthTexture());
+    ASSERT_EQ(kTargetSize, s_ResolvedDepth.width) << "the resolved copy is made before the lights";
+    ASSERT_EQ(size_t(kTargetSize) * size_t(kTargetSize), s_ResolvedDepth.depths.size());
+    const auto depthAt = [](size_t column, size_t row) { return s_ResolvedDepth.depths[row * kTargetSize + column]; };
+    EXPECT_LT(depthAt(kTargetSize / 2, kTargetSize / 2), 250) << "the sphere";
+    EXPECT_EQ(255, depthAt(2, 2)) << "the cleared far depth";
 }

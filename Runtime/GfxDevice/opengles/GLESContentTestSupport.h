@@ -21,6 +21,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/GfxDevice/opengles/GLESBlitTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/MeshRenderer.h"
@@ -182,12 +183,19 @@ inline Light& AddTestLight(CameraTestObjects& objects, const char* name, int32_t
 
 // A scene test: the blit fixture's device and its shaders, the job system, cameras and game objects
 // of the test's own, the temporary texture pool and the tests' content (loaded when a test asks).
+// The device's deferred support is worked out as the player's device start-up does it, before any
+// content loads (shaders keep their deferred passes only with it), and put back afterwards.
 class GLESSceneTest : public GfxDeviceGLESBlitTest, public CameraTestObjects
 {
 protected:
     void SetUp() override
     {
         GfxDeviceGLESBlitTest::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        m_SavedDeferredLighting = caps.hasDeferredLighting;
+        m_SavedDeferredShading = caps.hasDeferredShading;
+        m_RestoreDeferredCaps = true;
+        caps.AdjustDeferredSupport(kGfxRendererOpenGLES3x, 0);
         InitializeJobSystem();
         Begin();
         if (GetRenderBufferManagerPtr() == nullptr)
@@ -218,6 +226,11 @@ protected:
             RenderBufferManager::Destroy();
         StopJobSystemWorkers();
         ShutdownJobSystem();
+        if (m_RestoreDeferredCaps)
+        {
+            GetGraphicsCaps().hasDeferredLighting = m_SavedDeferredLighting;
+            GetGraphicsCaps().hasDeferredShading = m_SavedDeferredShading;
+        }
         GfxDeviceGLESBlitTest::TearDown();
     }
     // What a fixture undoes once the scene's objects are gone, before the content goes.
@@ -282,6 +295,9 @@ protected:
     }
 
     GLESTestContent m_Content;
+    bool m_SavedDeferredLighting = false;
+    bool m_SavedDeferredShading = false;
+    bool m_RestoreDeferredCaps = false;
     QualitySettings* m_Quality = nullptr;
     Object* m_SavedQuality = nullptr;
     GraphicsSettings* m_GraphicsSettings = nullptr;

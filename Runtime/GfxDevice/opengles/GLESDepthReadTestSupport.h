@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Graphics/RenderTexture.h"
 
 inline constexpr char kDepthToColourVertexGLES[] = R"(#version 300 es
 void main()
@@ -106,3 +107,19 @@ inline std::vector<uint8_t> ReadDepthTextureGLES(GfxDeviceGLES& device, TextureI
     device.EndPluginRendering();
     return linked == GL_TRUE ? depths : std::vector<uint8_t>();
 }
+
+// A depth render texture as a test finds it: its size and the depth of each texel (empty until
+// read).
+struct DepthTextureRead
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> depths;
+
+    void Read(GfxDeviceGLES& device, const RenderTexture& texture)
+    {
+        width = texture.GetGLWidth();
+        height = texture.GetGLHeight();
+        depths = ReadDepthTextureGLES(device, texture.GetTextureID(), width, height);
+    }
+};

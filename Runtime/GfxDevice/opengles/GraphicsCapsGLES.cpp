@@ -195,6 +195,10 @@ void InitFeatures(const Detection& d)
         gles.hasFramebufferBlit =
             level == kGfxLevelES2 && !d.clamped &&
             ((d.Present(kGLExt_NV_framebuffer_blit) && d.Present(kGLExt_NV_read_buffer)) || d.Present(kGLExt_ARB_framebuffer_blit));
+    // The deferred paths' depth buffer serves as the camera's depth texture where it can be
+    // resolved into a depth texture (OpenGL ES 3 and desktop contexts blit it); the camera then
+    // runs no depth pass of its own for them.
+    caps.rendersDeferredDepthTexture = gles.hasDepthTexture && gles.hasFramebufferBlit && (d.Levels(kGfxLevelES3, kGfxLevelES32) || d.Desktop());
     gles.hasFramebufferSeparateTargets = d.Desktop() || gles.hasFramebufferBlit || d.Present(kGLExt_APPLE_framebuffer_multisample);
     gles.hasFramebufferBlitScaled = d.Ext(kGLExt_EXT_framebuffer_multisample_blit_scaled);
     gles.requireDesktopPrecisionWorkaround = d.Desktop() && (!d.Present(kGLExt_ARB_ES2_compatibility) || gles.isIntelGpu || gles.isAMDGpu);

@@ -189,6 +189,19 @@ TEST_F(GLESTest, LlvmpipeRendersDepthOnlyTexturesAndHasNoMemorylessSurfaces)
     EXPECT_FALSE(caps.hasMemorylessMSAASurfaces);
 }
 
+// The deferred paths' depth buffer serves as the camera's depth texture where it can be blitted
+// into a depth texture: at OpenGL ES 3 levels, not at OpenGL ES 2 (whose deferred depth could not
+// be resolved, so the camera would keep its own depth pass).
+TEST_F(GLESTest, OnlyAnOpenGLES3ContextLetsTheDeferredDepthServeAsTheCameraDepthTexture)
+{
+    EXPECT_TRUE(GetGraphicsCaps().rendersDeferredDepthTexture) << "level " << m_Level;
+    ApiGLES es2;
+    int32_t level = kGfxLevelES2;
+    ASSERT_TRUE(InitWithOption(es2, "-none", level));
+    ASSERT_EQ(kGfxLevelES2, level);
+    EXPECT_FALSE(GetGraphicsCaps().rendersDeferredDepthTexture);
+}
+
 TEST_F(GLESTest, ColorAttachmentsAndSamplesFromInjectedLimits)
 {
     struct Case

@@ -18,25 +18,15 @@ namespace
 {
 constexpr int32_t kTargetSize = 256;
 
-// The shadow map as its light's after-shadow-map event finds it: its size and the depth of each
-// texel, read back while it is still the active target.
-struct ShadowMapRead
-{
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> depths;
-};
-ShadowMapRead s_MapRead;
+// The shadow map as its light's after-shadow-map event finds it, read back while it is still the
+// active target.
+DepthTextureRead s_MapRead;
 GfxDeviceGLES* s_ReadingDevice = nullptr;
 
 void ReadActiveShadowMap(int32_t)
 {
-    RenderTexture* map = RenderTexture::GetActive();
-    if (map == nullptr)
-        return;
-    s_MapRead.width = map->GetGLWidth();
-    s_MapRead.height = map->GetGLHeight();
-    s_MapRead.depths = ReadDepthTextureGLES(*s_ReadingDevice, map->GetTextureID(), s_MapRead.width, s_MapRead.height);
+    if (RenderTexture* map = RenderTexture::GetActive())
+        s_MapRead.Read(*s_ReadingDevice, *map);
 }
 
 class ShadowSceneGLESTest : public GLESSceneTest
@@ -85,7 +75,7 @@ protected:
         SharedLightData& sun = m_Sun->GetWritableSharedLightData();
         sun.m_Shadows.m_Type = 1;
         sun.m_Shadows.m_Strength = 0.6f;
-        s_MapRead = ShadowMapRead();
+        s_MapRead = DepthTextureRead();
         s_ReadingDevice = m_Device;
     }
     void TearDownScene() override { s_ReadingDevice = nullptr; }
@@ -121,6 +111,41 @@ TEST_F(ShadowSceneGLESTest, ACubesHardShadowDarkensThePlaneByTheLightsStrength)
     {
         EXPECT_NEAR(lit, double(open[c]), 2.0) << "lit, channel " << c;
         EXPECT_NEAR(0.4 * lit, double(shadowed[c]), 2.0) << "shadowed, channel " << c;
+    }
+}
+
+// The same scene with the camera on the deferred path (the fixture's lit shader writes the
+// geometry buffer, the shipped deferred shading shader draws the light): the light's shadow map is
+// rendered when the light is drawn and collected into the screen-space mask from the deferred
+// depth, which on OpenGL ES 3 is the resolved copy (the camera runs no depth pass of its own), and
+// the plane darkens by the light's strength under the cube exactly as on the forward path.
+TEST_F(ShadowSceneGLESTest, ACubesHardShadowRenderedDeferredDarkensThePlaneAsTheForwardOne)
+{
+    Shader* shading = m_Content.FindShader("Hidden/Internal-DeferredShading");
+    ASSERT_NE(nullptr, shading);
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading);
+    ASSERT_TRUE(GetGraphicsCaps().rendersDeferredDepthTexture);
+    m_GraphicsSettings->m_Deferred.m_Mode = kBuiltinShaderBuiltin;
+    m_GraphicsSettings->m_Deferred.m_Shader = PPtr<Shader>(shading->GetInstanceID());
+    const std::vector<uint8_t> forward = RenderFrame();
+    m_Camera->SetRenderingPath(3);
+    const std::vector<uint8_t> deferred = RenderFrame();
+    EXPECT_EQ(nullptr, m_Camera->GetDepthTexture()) << "the deferred depth serves as the camera's";
+    const double lit = 255.0 * std::sqrt(0.5);
+    const struct
+    {
+        double z;
+        double value;
+    } cases[] = {{-2.5, lit}, {1.25, 0.4 * lit}};
+    for (const auto& point : cases)
+    {
+        const uint8_t* forwardPixel = PlanePixel(forward, point.z);
+        const uint8_t* deferredPixel = PlanePixel(deferred, point.z);
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(point.value, double(deferredPixel[c]), 2.0) << "deferred, z " << point.z << ", channel " << c;
+            EXPECT_NEAR(double(forwardPixel[c]), double(deferredPixel[c]), 2.0) << "z " << point.z << ", channel " << c;
+        }
     }
 }
 

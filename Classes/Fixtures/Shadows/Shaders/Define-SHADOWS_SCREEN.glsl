@@ -1,1 +1,1 @@
-#define SHADOWS_SCREEN 1
+../../../../Content/Shaders/Define-SHADOWS_SCREEN.glsl

@@ -1,6 +1,8 @@
 // The shadow fixture's lit program: the main directional light by N·L, darkened by the
 // screen-space shadow mask under SHADOWS_SCREEN; SHADOW_CASTER draws the depth of a shadow caster,
-// pushed away from the light by the depth bias and along its normal by the normal bias.
+// pushed away from the light by the depth bias and along its normal by the normal bias;
+// DEFERRED_PASS writes the geometry buffer: white albedo, no specular, the normal as n * 0.5 + 0.5
+// and no emission (exp2(-0) in the low-dynamic-range light buffer's encoding).
 #ifdef VERTEX
 uniform highp mat4 vuzad_ObjectToWorld;
 uniform highp mat4 vuzad_MatrixVP;
@@ -35,13 +37,25 @@ uniform highp vec4 _ScreenParams;
 uniform highp sampler2D _ShadowMapTexture;
 in highp vec3 vs_NORMAL;
 layout(location = 0) out highp vec4 SV_Target0;
+#ifdef DEFERRED_PASS
+layout(location = 1) out highp vec4 SV_Target1;
+layout(location = 2) out highp vec4 SV_Target2;
+layout(location = 3) out highp vec4 SV_Target3;
+#endif
 void main()
 {
     highp vec3 n = normalize(vs_NORMAL);
+#ifdef DEFERRED_PASS
+    SV_Target0 = vec4(1.0);
+    SV_Target1 = vec4(0.0);
+    SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);
+    SV_Target3 = vec4(1.0);
+#else
     highp vec3 c = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz));
 #ifdef SHADOWS_SCREEN
     c *= texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
 #endif
     SV_Target0 = vec4(c, 1.0);
+#endif
 }
 #endif

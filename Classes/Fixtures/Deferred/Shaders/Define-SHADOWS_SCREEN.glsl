@@ -1,0 +1,1 @@
+../../../../Content/Shaders/Define-SHADOWS_SCREEN.glsl

@@ -1,0 +1,1 @@
+../../Deferred/Shaders/Define-DEFERRED_PASS.glsl

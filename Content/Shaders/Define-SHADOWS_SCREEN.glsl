@@ -1,0 +1,1 @@
+#define SHADOWS_SCREEN 1
