@@ -864,13 +864,22 @@ void Animator::RefreshRenderers()
         return;
     UnregisterVisibilityRenderers();
     if (m_CullingMode == kCullNone)
-    {
         m_Visible = true;
-        return;
+    else
+    {
+        if (Transform* transform = GetGameObject()->QueryTransform())
+            RegisterVisibilityRenderers(*transform);
+        m_Visible = AnyRendererVisible();
     }
-    if (Transform* transform = GetGameObject()->QueryTransform())
-        RegisterVisibilityRenderers(*transform);
-    m_Visible = AnyRendererVisible();
+    // A culling mode or a hierarchy that changed since the outputs were bound may pause or resume
+    // the source playables: an invisible CullAll Animator's playables do not advance time.
+    if (IsCulledEntirely() != m_SourcesPausedByCulling)
+        SyncPlayState();
+}
+
+bool Animator::IsCulledEntirely() const
+{
+    return !m_Visible && m_CullingMode == kCullAll;
 }
 
 void Animator::UnregisterVisibilityRenderers()
@@ -953,7 +962,8 @@ void Animator::SyncPlayState()
 {
     if (!IsWorldPlaying())
         return;
-    const bool pause = !m_Visible && m_CullingMode == kCullAll;
+    const bool pause = IsCulledEntirely();
+    m_SourcesPausedByCulling = pause;
     for (const BoundOutput& entry : m_BoundOutputs)
         if (Playable* source = entry.source.Get())
         {

@@ -413,6 +413,41 @@ TEST_F(AnimatorTest, DestroyingTheOnlyVisibleRendererMakesACullAllAnimatorInvisi
     SetIsWorldPlaying(false);
 }
 
+// The culling mode set after the Animator bound its outputs takes effect at the next rebind: an
+// Animator without renderers that becomes CullAll pauses its source, and one that leaves CullAll
+// plays it again.
+TEST_F(AnimatorTest, ARebindIntoOrOutOfCullAllWithoutRenderersPausesOrResumesTheSource)
+{
+    SetIsWorldPlaying(true);
+    struct Case
+    {
+        int32_t from;
+        int32_t to;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {Animator::kCullNone, Animator::kCullAll, kPlayStatePaused},
+        {Animator::kCullWrites, Animator::kCullAll, kPlayStatePaused},
+        {Animator::kCullAll, Animator::kCullNone, kPlayStatePlaying},
+        {Animator::kCullAll, Animator::kCullWrites, kPlayStatePlaying},
+        {Animator::kCullNone, Animator::kCullWrites, kPlayStatePlaying},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject& panel = NewGameObject("Panel");
+        Animator& animator = *static_cast<Animator*>(AddComponent(panel, Animator::GetClassTypeStatic()));
+        animator.SetCullingMode(c.from);
+        animator.SetRuntimeAnimatorController(m_Controller);
+        animator.Rebind(false);
+        Playable* source = animator.GetControllerPlayable();
+        ASSERT_NE(nullptr, source);
+        animator.SetCullingMode(c.to);
+        animator.Rebind(false);
+        EXPECT_EQ(c.state, source->GetPlayState()) << c.from << " -> " << c.to;
+    }
+    SetIsWorldPlaying(false);
+}
+
 TEST_F(AnimatorTest, OnlyTheFirstRendererOfAGameObjectCounts)
 {
     GameObject& panel = NewGameObject("Panel");
