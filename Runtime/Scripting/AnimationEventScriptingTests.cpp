@@ -418,6 +418,42 @@ TEST_F(StateMachineBehaviourScripting, ABehaviourDisabledInTheInspectorGetsNothi
     EXPECT_EQ("logging.enter:0:path:Panel", TakeLog());
 }
 
+// The behaviour of the Closed state gets its messages from the frame update over the player
+// loop's director steps, the evaluation on a job system of several workers: enter once in the
+// first frame that moves the state's time, then update in every later frame, each on the main
+// thread with the state's path. (The graph's starting frame steps by 0 s; what it reports is the
+// state machine's own matter.)
+TEST_F(StateMachineBehaviourScripting, TheFrameUpdateSendsEnterOnceThenUpdateEveryFrameOnTheMainThread)
+{
+    ScopedWorkers workers;
+    ASSERT_GT(GetJobQueue().GetWorkerCount(), 1);
+    SetIsWorldPlaying(true);
+    Animator& animator = NewAnimator({"UpdatingStateBehaviour"});
+    TimeManager& time = m_Managers.GetTime();
+    ScopedTestPlayerManagers::s_ClockNow = 10.0;
+    time.SetRealTimeSource(&ScopedTestPlayerManagers::Clock);
+    time.ResetTime(true);
+    const std::string path = std::to_string(int32_t(kClosedState));
+    bool entered = false;
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        ScopedTestPlayerManagers::s_ClockNow += 0.1;
+        time.Update();
+        animator_test::RunDirectorFrameSteps();
+        AnimatorStateInfo state;
+        ASSERT_TRUE(ControllerOf(animator).GetAnimatorStateInfo(0, kStateInfoCurrent, state));
+        const std::string log = TakeLog();
+        if (state.m_NormalizedTime == 0.0f)
+            continue;
+        EXPECT_EQ((entered ? "updating.update:0:" : "updating.enter:0:") + path, log) << "frame " << frame;
+        entered = true;
+        EXPECT_EQ(ManagedThread("CurrentThread"), ManagedThread("LastThread"));
+    }
+    EXPECT_TRUE(entered);
+    animator.SetRuntimeAnimatorController(nullptr);
+    SetIsWorldPlaying(false);
+}
+
 TEST_F(StateMachineBehaviourScripting, OnlyAMethodDeclaringTheControllerPlayableReceivesIt)
 {
     Animator& animator = NewAnimator({"LoggingStateBehaviour"});
