@@ -582,6 +582,13 @@ void Animator::UpdateEvaluationConstant()
         constant.m_Humanoid = constant.m_AvatarConstant != nullptr && constant.m_AvatarConstant->IsHuman();
         constant.m_Owner = this;
         constant.m_AnimationSet = m_SceneBinding.m_Set;
+        // The set's generic bindings are the float values in value order: the controller finds
+        // the parameters that clip curves drive among them.
+        if (m_SceneBinding.m_Set != nullptr)
+        {
+            constant.m_FloatBindings = m_SceneBinding.m_Set->genericBindings;
+            constant.m_FloatBindingCount = size_t(m_SceneBinding.m_Set->genericBindingsCount);
+        }
         constant.m_StreamHandles = &m_StreamHandles;
         m_EvaluationConstant = constant;
         m_EvaluationConstantVersion = m_BindingVersion;
