@@ -168,18 +168,7 @@ TEST_F(AnimatorFrameUpdateTest, AClipCurveOnAFloatParameterDrivesItEveryFrame)
     }
     clip->AddFloatCurve(curve, core::string(), &Animator::GetClassTypeStatic(), core::string("weight"), PPtr<MonoScript>());
     clip->BuildMuscleClip();
-    za::ControllerDescription description;
-    description.parameters = {{weight, za::kFloatType, 0.7f}};
-    za::StateMachineDescription machine;
-    machine.states.resize(1);
-    machine.states[0].fullPathID = machine.states[0].pathID = machine.states[0].nameID = 1;
-    machine.states[0].clips = {0};
-    description.stateMachines = {machine};
-    description.layers = {{0, 0, 1.0f}};
-    AnimatorController* controller = serialize_test::Create<AnimatorController>();
-    controller->SetController(za::BuildControllerConstant(description, controller->GetAllocator()), 0);
-    controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
-    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+    AnimatorController* controller = animator_test::NewControllerWithFloat(clip, weight, 0.7f);
     m_Assets.push_back(controller);
     m_Assets.push_back(clip);
 

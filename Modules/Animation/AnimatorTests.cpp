@@ -522,18 +522,7 @@ TEST_F(AnimatorTest, WritingTheDefaultsGivesCurvesThatDriveParametersTheControll
     binding.typeID = Animator::GetClassTypeStatic().classID;
     clip->m_ClipBindingConstant.genericBindings.clear();
     clip->m_ClipBindingConstant.genericBindings.push_back(binding);
-    za::ControllerDescription description;
-    description.parameters = {{weight, za::kFloatType, 0.7f}};
-    za::StateMachineDescription machine;
-    machine.states.resize(1);
-    machine.states[0].fullPathID = machine.states[0].pathID = machine.states[0].nameID = 1;
-    machine.states[0].clips = {0};
-    description.stateMachines = {machine};
-    description.layers = {{0, 0, 1.0f}};
-    AnimatorController* controller = serialize_test::Create<AnimatorController>();
-    controller->SetController(za::BuildControllerConstant(description, controller->GetAllocator()), 0);
-    controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
-    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+    AnimatorController* controller = animator_test::NewControllerWithFloat(clip, weight, 0.7f);
 
     Animator& animator = AddAnimator(NewGameObject("Weighted"), controller);
     ASSERT_TRUE(animator.EnsureBound());
