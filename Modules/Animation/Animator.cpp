@@ -582,6 +582,13 @@ void Animator::UpdateEvaluationConstant()
         constant.m_Humanoid = constant.m_AvatarConstant != nullptr && constant.m_AvatarConstant->IsHuman();
         constant.m_Owner = this;
         constant.m_AnimationSet = m_SceneBinding.m_Set;
+        // The set's generic bindings are the float values in value order: the controller finds
+        // the parameters that clip curves drive among them.
+        if (m_SceneBinding.m_Set != nullptr)
+        {
+            constant.m_FloatBindings = m_SceneBinding.m_Set->genericBindings;
+            constant.m_FloatBindingCount = size_t(m_SceneBinding.m_Set->genericBindingsCount);
+        }
         constant.m_StreamHandles = &m_StreamHandles;
         m_EvaluationConstant = constant;
         m_EvaluationConstantVersion = m_BindingVersion;
@@ -864,13 +871,22 @@ void Animator::RefreshRenderers()
         return;
     UnregisterVisibilityRenderers();
     if (m_CullingMode == kCullNone)
-    {
         m_Visible = true;
-        return;
+    else
+    {
+        if (Transform* transform = GetGameObject()->QueryTransform())
+            RegisterVisibilityRenderers(*transform);
+        m_Visible = AnyRendererVisible();
     }
-    if (Transform* transform = GetGameObject()->QueryTransform())
-        RegisterVisibilityRenderers(*transform);
-    m_Visible = AnyRendererVisible();
+    // A culling mode or a hierarchy that changed since the outputs were bound may pause or resume
+    // the source playables: an invisible CullAll Animator's playables do not advance time.
+    if (IsCulledEntirely() != m_SourcesPausedByCulling)
+        SyncPlayState();
+}
+
+bool Animator::IsCulledEntirely() const
+{
+    return !m_Visible && m_CullingMode == kCullAll;
 }
 
 void Animator::UnregisterVisibilityRenderers()
@@ -953,7 +969,8 @@ void Animator::SyncPlayState()
 {
     if (!IsWorldPlaying())
         return;
-    const bool pause = !m_Visible && m_CullingMode == kCullAll;
+    const bool pause = IsCulledEntirely();
+    m_SourcesPausedByCulling = pause;
     for (const BoundOutput& entry : m_BoundOutputs)
         if (Playable* source = entry.source.Get())
         {

@@ -248,6 +248,8 @@ public:
     void SetVisible(bool visible);
     void SyncPlayState();
     bool IsVisible() const { return m_Visible; }
+    // Invisible with CullAll: neither evaluated nor written, the source playables paused.
+    bool IsCulledEntirely() const;
     const dynamic_array<InstanceID>& GetVisibilityRenderers() const { return m_VisibilityRenderers; }
 
 private:
@@ -348,6 +350,8 @@ private:
 
     // Visibility.
     bool m_Visible = false;
+    // What the last play-state sync made of the bound sources: paused for culling or playing.
+    bool m_SourcesPausedByCulling = false;
     dynamic_array<InstanceID> m_VisibilityRenderers;
     dynamic_array<InstanceID> m_AnimatedRenderers;
 

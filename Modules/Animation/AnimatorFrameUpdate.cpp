@@ -107,7 +107,7 @@ void CollectAnimatorJobs(const AnimationOutputList& outputs, bool evaluate, bool
             continue;
         if (evaluate)
         {
-            if (!animator->GetAvatarDataSet().m_MustEvaluate && !animator->IsVisible() && animator->GetCullingMode() == Animator::kCullAll)
+            if (!animator->GetAvatarDataSet().m_MustEvaluate && animator->IsCulledEntirely())
                 continue;
         }
         else if (!animator->IsVisible())

@@ -152,6 +152,41 @@ TEST_F(AnimatorFrameUpdateTest, APanelOpensThroughItsTransitionOverThePlayerLoop
 
 // ---- Which outputs and Animators take part ----------------------------------------------------------
 
+// A clip curve on the Animator's own float "weight" drives the controller's parameter of that
+// name over the player-loop steps: the parameter follows the curve (0 to 1 over the clip's second)
+// at the state's time every frame, not its default of 0.7.
+TEST_F(AnimatorFrameUpdateTest, AClipCurveOnAFloatParameterDrivesItEveryFrame)
+{
+    const uint32_t weight = AnimationNameHash("weight");
+    AnimationClip* clip = serialize_test::Create<AnimationClip>();
+    AnimationCurve curve(kMemAnimation);
+    for (float time : {0.0f, 1.0f})
+    {
+        AnimationCurve::Key key(time, time);
+        key.inSlope = key.outSlope = 1.0f;
+        curve.AddKey(key);
+    }
+    clip->AddFloatCurve(curve, core::string(), &Animator::GetClassTypeStatic(), core::string("weight"), PPtr<MonoScript>());
+    clip->BuildMuscleClip();
+    AnimatorController* controller = animator_test::NewControllerWithFloat(clip, weight, 0.7f);
+    m_Assets.push_back(controller);
+    m_Assets.push_back(clip);
+
+    Animator& animator = AddAnimator(NewGameObject("Weighted"), controller);
+    bool moved = false;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        Frame(0.1f);
+        AnimatorStateInfo state;
+        ASSERT_TRUE(ControllerOf(animator).GetAnimatorStateInfo(0, kStateInfoCurrent, state));
+        float value = -1.0f;
+        ASSERT_EQ(kParameterSuccess, ControllerOf(animator).GetFloat(weight, value));
+        EXPECT_NEAR(state.m_NormalizedTime, value, 1e-4f) << "frame " << frame;
+        moved = moved || state.m_NormalizedTime > 0.2f;
+    }
+    EXPECT_TRUE(moved);
+}
+
 TEST_F(AnimatorFrameUpdateTest, AnOutputWithoutASourceBindsItsTargetWithoutEvaluatingIt)
 {
     Animator& animator = NewPanel("Panel");

@@ -188,6 +188,25 @@ inline AnimatorController* NewControllerPlaying(AnimationClip* clip)
     return controller;
 }
 
+// A controller of one float parameter (its default given) and one state playing the clip; the
+// caller destroys both.
+inline AnimatorController* NewControllerWithFloat(AnimationClip* clip, uint32_t parameter, float defaultValue)
+{
+    za::ControllerDescription description;
+    description.parameters = {{parameter, za::kFloatType, defaultValue}};
+    za::StateMachineDescription machine;
+    machine.states.resize(1);
+    machine.states[0].fullPathID = machine.states[0].pathID = machine.states[0].nameID = 1;
+    machine.states[0].clips = {0};
+    description.stateMachines = {machine};
+    description.layers = {{0, 0, 1.0f}};
+    AnimatorController* controller = serialize_test::Create<AnimatorController>();
+    controller->SetController(za::BuildControllerConstant(description, controller->GetAllocator()), 0);
+    controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
+    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+    return controller;
+}
+
 // The panel controller over two new clips (x = closedX, 0 by default, and x = 100), which the
 // caller destroys after it.
 inline AnimatorController* NewPanelController(uint32_t layers, float closedX = 0.0f)

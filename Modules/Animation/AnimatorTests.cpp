@@ -413,6 +413,41 @@ TEST_F(AnimatorTest, DestroyingTheOnlyVisibleRendererMakesACullAllAnimatorInvisi
     SetIsWorldPlaying(false);
 }
 
+// The culling mode set after the Animator bound its outputs takes effect at the next rebind: an
+// Animator without renderers that becomes CullAll pauses its source, and one that leaves CullAll
+// plays it again.
+TEST_F(AnimatorTest, ARebindIntoOrOutOfCullAllWithoutRenderersPausesOrResumesTheSource)
+{
+    SetIsWorldPlaying(true);
+    struct Case
+    {
+        int32_t from;
+        int32_t to;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {Animator::kCullNone, Animator::kCullAll, kPlayStatePaused},
+        {Animator::kCullWrites, Animator::kCullAll, kPlayStatePaused},
+        {Animator::kCullAll, Animator::kCullNone, kPlayStatePlaying},
+        {Animator::kCullAll, Animator::kCullWrites, kPlayStatePlaying},
+        {Animator::kCullNone, Animator::kCullWrites, kPlayStatePlaying},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject& panel = NewGameObject("Panel");
+        Animator& animator = *static_cast<Animator*>(AddComponent(panel, Animator::GetClassTypeStatic()));
+        animator.SetCullingMode(c.from);
+        animator.SetRuntimeAnimatorController(m_Controller);
+        animator.Rebind(false);
+        Playable* source = animator.GetControllerPlayable();
+        ASSERT_NE(nullptr, source);
+        animator.SetCullingMode(c.to);
+        animator.Rebind(false);
+        EXPECT_EQ(c.state, source->GetPlayState()) << c.from << " -> " << c.to;
+    }
+    SetIsWorldPlaying(false);
+}
+
 TEST_F(AnimatorTest, OnlyTheFirstRendererOfAGameObjectCounts)
 {
     GameObject& panel = NewGameObject("Panel");
@@ -487,18 +522,7 @@ TEST_F(AnimatorTest, WritingTheDefaultsGivesCurvesThatDriveParametersTheControll
     binding.typeID = Animator::GetClassTypeStatic().classID;
     clip->m_ClipBindingConstant.genericBindings.clear();
     clip->m_ClipBindingConstant.genericBindings.push_back(binding);
-    za::ControllerDescription description;
-    description.parameters = {{weight, za::kFloatType, 0.7f}};
-    za::StateMachineDescription machine;
-    machine.states.resize(1);
-    machine.states[0].fullPathID = machine.states[0].pathID = machine.states[0].nameID = 1;
-    machine.states[0].clips = {0};
-    description.stateMachines = {machine};
-    description.layers = {{0, 0, 1.0f}};
-    AnimatorController* controller = serialize_test::Create<AnimatorController>();
-    controller->SetController(za::BuildControllerConstant(description, controller->GetAllocator()), 0);
-    controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
-    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+    AnimatorController* controller = animator_test::NewControllerWithFloat(clip, weight, 0.7f);
 
     Animator& animator = AddAnimator(NewGameObject("Weighted"), controller);
     ASSERT_TRUE(animator.EnsureBound());

@@ -13,7 +13,11 @@
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Animation/AnimatorTestSupport.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
@@ -32,6 +36,25 @@ int32_t ManagedThread(const char* which)
     ScriptingInvocation invocation(TestMethod("AnimationCallLog", which, 0));
     return invocation.InvokeInt(nullptr);
 }
+
+// A job system with the machine's workers for one test, unless one runs already.
+struct ScopedWorkers
+{
+    ScopedWorkers()
+        : own(!JobSystemExists())
+    {
+        if (own)
+            InitializeJobSystem();
+    }
+    ~ScopedWorkers()
+    {
+        if (!own)
+            return;
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+    }
+    bool own;
+};
 
 AnimationEvent NamedEvent(const char* function)
 {
@@ -214,9 +237,7 @@ TEST_F(AnimationEventScripting, AFunctionReturningAnEnumeratorRunsAsACoroutine)
 // thread runs the clip's event pass with the Animator's dispatch.
 TEST_F(AnimationEventScripting, EventsCollectedOnAJobWorkerAreFiredOnTheMainThreadWithTheirStateAndClip)
 {
-    const bool ownJobSystem = !JobSystemExists();
-    if (ownJobSystem)
-        InitializeJobSystem();
+    ScopedWorkers workers;
     AnimationClip* clip = animator_test::NewPositionClip(0.0f);
     clip->GetMuscleClip()->m_StopTime = 1.0f;
     AnimationEvent event = NamedEvent("TakesEvent");
@@ -252,11 +273,57 @@ TEST_F(AnimationEventScripting, EventsCollectedOnAJobWorkerAreFiredOnTheMainThre
     EXPECT_EQ("first.TakesEvent:2|hop|0.25|7|3|null|9|" + std::to_string(clip->GetInstanceID()) + "|0.75|TakesEvent|True", TakeLog());
     EXPECT_EQ(ManagedThread("CurrentThread"), ManagedThread("LastThread"));
     DestroyObjectNow(clip);
-    if (ownJobSystem)
+}
+
+// An Animator on the receiver's object plays a clip with an event at 0.5 s over the player loop's
+// director steps, its evaluation on a job system of several workers: the function is called once,
+// on the main thread, in the frame whose clip time passes 0.5, with the playing state and clip.
+TEST_F(AnimationEventScripting, AClipEventThroughTheFrameUpdateIsCalledOnceOnTheMainThreadWhenItsTimePasses)
+{
+    ScopedWorkers workers;
+    ASSERT_GT(GetJobQueue().GetWorkerCount(), 1);
+    SetIsWorldPlaying(true);
+    AnimationClip* clip = animator_test::NewPositionClip(0.0f);
+    clip->GetMuscleClip()->m_StopTime = 1.0f;
+    AnimationEvent event = NamedEvent("TakesEvent");
+    event.m_Time = 0.5f;
+    clip->m_Events.push_back(event);
+    AnimatorController* controller = animator_test::NewControllerPlaying(clip);
+    Animator* animator = static_cast<Animator*>(AddComponent(*m_Mover, Animator::GetClassTypeStatic()));
+    ASSERT_NE(nullptr, animator);
+    animator->SetRuntimeAnimatorController(controller);
+
+    TimeManager& time = m_Managers.GetTime();
+    ScopedTestPlayerManagers::s_ClockNow = 10.0;
+    time.SetRealTimeSource(&ScopedTestPlayerManagers::Clock);
+    time.ResetTime(true);
+    const std::string expected = "first.TakesEvent:2|hop|0.25|7|3|null|" + std::to_string(int32_t(animator_test::kClosedState)) + "|" +
+                                 std::to_string(clip->GetInstanceID()) + "|1|TakesEvent|True";
+    int fired = 0;
+    float previous = 0.0f;
+    for (int frame = 0; frame < 10; ++frame)
     {
-        StopJobSystemWorkers();
-        ShutdownJobSystem();
+        ScopedTestPlayerManagers::s_ClockNow += 0.1;
+        time.Update();
+        animator_test::RunDirectorFrameSteps();
+        AnimatorStateInfo state;
+        ASSERT_TRUE(static_cast<AnimatorControllerPlayable*>(animator->GetControllerPlayable())->GetAnimatorStateInfo(0, kStateInfoCurrent, state));
+        // The clip lasts 1 s, so the state's normalized time is the clip's time.
+        const bool passes = previous < 0.5f && state.m_NormalizedTime >= 0.5f;
+        previous = state.m_NormalizedTime;
+        const std::string log = TakeLog();
+        EXPECT_EQ(passes ? expected : std::string(), log) << "frame " << frame << " at " << state.m_NormalizedTime;
+        if (log.empty())
+            continue;
+        ++fired;
+        EXPECT_EQ(ManagedThread("CurrentThread"), ManagedThread("LastThread"));
     }
+    EXPECT_EQ(1, fired);
+    EXPECT_LT(previous, 1.0f) << "the clip did not loop";
+    DestroyObjectNow(animator);
+    GetDirectorManager().ProcessCommands();
+    animator_test::DestroyPanelController(controller);
+    SetIsWorldPlaying(false);
 }
 
 // ---- State machine behaviours ---------------------------------------------------------------
@@ -349,6 +416,42 @@ TEST_F(StateMachineBehaviourScripting, ABehaviourDisabledInTheInspectorGetsNothi
     Instance(animator, 0).SetEnabled(true);
     EXPECT_TRUE(FireStateBehaviourMessage(player, Closed(), 0, kStateMessageEnter));
     EXPECT_EQ("logging.enter:0:path:Panel", TakeLog());
+}
+
+// The behaviour of the Closed state gets its messages from the frame update over the player
+// loop's director steps, the evaluation on a job system of several workers: enter once in the
+// first frame that moves the state's time, then update in every later frame, each on the main
+// thread with the state's path. (The graph's starting frame steps by 0 s; what it reports is the
+// state machine's own matter.)
+TEST_F(StateMachineBehaviourScripting, TheFrameUpdateSendsEnterOnceThenUpdateEveryFrameOnTheMainThread)
+{
+    ScopedWorkers workers;
+    ASSERT_GT(GetJobQueue().GetWorkerCount(), 1);
+    SetIsWorldPlaying(true);
+    Animator& animator = NewAnimator({"UpdatingStateBehaviour"});
+    TimeManager& time = m_Managers.GetTime();
+    ScopedTestPlayerManagers::s_ClockNow = 10.0;
+    time.SetRealTimeSource(&ScopedTestPlayerManagers::Clock);
+    time.ResetTime(true);
+    const std::string path = std::to_string(int32_t(kClosedState));
+    bool entered = false;
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        ScopedTestPlayerManagers::s_ClockNow += 0.1;
+        time.Update();
+        animator_test::RunDirectorFrameSteps();
+        AnimatorStateInfo state;
+        ASSERT_TRUE(ControllerOf(animator).GetAnimatorStateInfo(0, kStateInfoCurrent, state));
+        const std::string log = TakeLog();
+        if (state.m_NormalizedTime == 0.0f)
+            continue;
+        EXPECT_EQ((entered ? "updating.update:0:" : "updating.enter:0:") + path, log) << "frame " << frame;
+        entered = true;
+        EXPECT_EQ(ManagedThread("CurrentThread"), ManagedThread("LastThread"));
+    }
+    EXPECT_TRUE(entered);
+    animator.SetRuntimeAnimatorController(nullptr);
+    SetIsWorldPlaying(false);
 }
 
 TEST_F(StateMachineBehaviourScripting, OnlyAMethodDeclaringTheControllerPlayableReceivesIt)

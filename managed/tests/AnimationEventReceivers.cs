@@ -119,6 +119,19 @@ namespace ScriptingTests
         protected override string Label { get { return "second"; } }
     }
 
+    // Logs "updating.<message>:<layer>:<state path>" for the enter, update and exit messages.
+    public class UpdatingStateBehaviour : StateMachineBehaviour
+    {
+        void Log(string message, AnimatorStateInfo stateInfo, int layerIndex)
+        {
+            AnimationCallLog.Add("updating." + message + ":" + layerIndex + ":" + stateInfo.m_FullPath);
+        }
+
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo stateInfo, int layerIndex) { Log("enter", stateInfo, layerIndex); }
+        public override void OnStateUpdate(Animator animator, AnimatorStateInfo stateInfo, int layerIndex) { Log("update", stateInfo, layerIndex); }
+        public override void OnStateExit(Animator animator, AnimatorStateInfo stateInfo, int layerIndex) { Log("exit", stateInfo, layerIndex); }
+    }
+
     // Takes the controller away from its Animator when its state is entered.
     public class UnbindingStateBehaviour : StateMachineBehaviour
     {

@@ -1,4 +1,5 @@
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include <cstring>
 #include <algorithm>
 #include <optional>
 #include "Modules/Animation/AnimationClip.h"
@@ -763,6 +764,7 @@ void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationP
             const int32_t messages = slot == 0 ? machine.m_CurrentMessages : machine.m_NextMessages;
             const bool enterOrExit = messages != za::kMessageNone && (messages & (za::kMessageEnter | za::kMessageExit)) != 0;
             const bool exiting = messages != za::kMessageNone && (messages & za::kMessageExit) != 0;
+            const size_t first = events.size();
             for (int32_t k = 0; k < tree->GetClipInputCount(); ++k)
             {
                 AnimationClipPlayable* clip = tree->GetClipInput(k);
@@ -774,8 +776,33 @@ void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationP
                 else if (cw != 0.0f && (enterOrExit || sw * cw != 0.0f))
                     clip->CollectAnimationEvents(events, exiting ? 0.0f : sw * cw);
             }
+            // The events of the slot's clips carry the state information of the state it plays.
+            AnimatorStateInfo info;
+            if (events.size() > first && SlotStateInfo(int32_t(i), mixer->m_SlotStates[slot], info))
+                for (size_t e = first; e < events.size(); ++e)
+                {
+                    static_assert(sizeof(events[e].m_StateValues) + sizeof(events[e].m_StateInt) == sizeof(AnimatorStateInfo), "nine words");
+                    std::memcpy(events[e].m_StateValues, static_cast<const void*>(&info), sizeof(events[e].m_StateValues));
+                    events[e].m_StateInt = info.m_Loop;
+                }
         }
     }
+}
+
+bool AnimatorControllerPlayable::SlotStateInfo(int32_t layer, uint32_t state, AnimatorStateInfo& info) const
+{
+    const za::ControllerConstant& constant = *m_Memory.m_ControllerConstant;
+    const uint32_t machineIndex = constant.m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
+    if (machineIndex >= constant.m_StateMachineArray.m_Count)
+        return false;
+    const za::StateMachineConstant& machine = *constant.m_StateMachineArray[machineIndex];
+    if (state >= machine.m_StateConstantArray.m_Count)
+        return false;
+    const uint32_t fullPath = machine.m_StateConstantArray[state]->m_FullPathID;
+    for (const int32_t slot : {kStateInfoCurrent, kStateInfoNext, kStateInfoPrevious, kStateInfoInterrupted})
+        if (GetAnimatorStateInfo(layer, slot, info) && info.m_FullPathID == fullPath)
+            return true;
+    return false;
 }
 
 // Memory snapshots.

@@ -154,6 +154,8 @@ public:
     bool IsInTransition(int32_t layer) const;
     zezazor::animation::StateMachineMemory* GetLayerStateMachineMemory(int32_t layer) const;
     bool GetAnimatorStateInfo(int32_t layer, int32_t slot, AnimatorStateInfo& info) const;
+    // The state information of the layer's slot that plays the state (by index in its machine).
+    bool SlotStateInfo(int32_t layer, uint32_t state, AnimatorStateInfo& info) const;
     // Play requests; they take effect in the next update of the layer's state machine, and a
     // later request in the same frame replaces an earlier one. A layer of -1 looks the state up.
     void GotoStateNormalized(int32_t layer, uint32_t stateID, float normalizedTime, float transitionDuration, float transitionTime);
