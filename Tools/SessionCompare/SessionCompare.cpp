@@ -158,8 +158,13 @@ int ComparePicture(const std::string& name, const Picture& full, const std::stri
     if (expected.width != actual.width || expected.height != actual.height)
     {
         WritePicture(Beside(golden, "actual"), actual);
-        std::printf("%s: DIFFERS: %ux%u against the golden's %ux%u; actual written to %s\n", name.c_str(), actual.width, actual.height,
-                    expected.width, expected.height, Beside(golden, "actual").c_str());
+        std::printf("%s: DIFFERS: %ux%u against the golden's %ux%u; actual written to %s\n",
+                    name.c_str(),
+                    actual.width,
+                    actual.height,
+                    expected.width,
+                    expected.height,
+                    Beside(golden, "actual").c_str());
         return 1;
     }
     uint64_t differing = 0;
@@ -179,8 +184,13 @@ int ComparePicture(const std::string& name, const Picture& full, const std::stri
         difference.rgba[i + 3] = 255;
     }
     const bool alike = differing <= options.allowed;
-    std::printf("%s: %llu pixels differ by more than %d in a channel (at most %llu allowed; largest difference %d)%s\n", name.c_str(),
-                (unsigned long long)differing, options.tolerance, (unsigned long long)options.allowed, largest, alike ? "" : ": DIFFERS");
+    std::printf("%s: %llu pixels differ by more than %d in a channel (at most %llu allowed; largest difference %d)%s\n",
+                name.c_str(),
+                (unsigned long long)differing,
+                options.tolerance,
+                (unsigned long long)options.allowed,
+                largest,
+                alike ? "" : ": DIFFERS");
     if (alike)
     {
         RemoveBeside(golden);
@@ -188,8 +198,8 @@ int ComparePicture(const std::string& name, const Picture& full, const std::stri
     }
     WritePicture(Beside(golden, "actual"), actual);
     WritePicture(Beside(golden, "diff"), difference);
-    std::printf("%s: actual %s, difference %s, golden %s\n", name.c_str(), Beside(golden, "actual").c_str(), Beside(golden, "diff").c_str(),
-                golden.c_str());
+    std::printf(
+        "%s: actual %s, difference %s, golden %s\n", name.c_str(), Beside(golden, "actual").c_str(), Beside(golden, "diff").c_str(), golden.c_str());
     return 1;
 }
 
