@@ -171,7 +171,7 @@ for pdf in "$RUN"/kept/export*.pdf; do
     note_failure "$stem"
   fi
   pages="$(pdfinfo "$pdf" 2> /dev/null | sed -n 's/^Pages:[[:space:]]*//p')"
-  a4="$(pdfinfo -f 1 -l "${pages:-0}" "$pdf" 2> /dev/null | grep -c '^Page .* size: 595\.2[0-9]* x 841\.8[0-9]* pts (A4)' || true)"
+  a4="$(pdfinfo -f 1 -l "${pages:-0}" "$pdf" 2> /dev/null | grep -c -E '^Page +[0-9]+ size: +59[56](\.[0-9]+)? x 84[12](\.[0-9]+)? pts \(A4\)' || true)"
   echo "$stem: $pages pages, $a4 of them A4"
   pdf_summary+="$stem pages ${pages:-0} a4 $a4"$'\n'
   rm -f "$RUN/$stem"-page*.png

@@ -265,7 +265,7 @@ bool DecodeBase64(const std::string& text, std::vector<uint8_t>& bytes)
     return true;
 }
 
-// The saved book's pages ("pages"[i]."picture", Base64 PNG) against GOLDEN_DIR/PREFIX-page<i>.png.
+// The saved book's pages ("pages"[i], a page record or its JSON text, whose "picture" is Base64 PNG) against GOLDEN_DIR/PREFIX-page<i>.png.
 int BookCommand(int argc, char** argv)
 {
     PictureOptions options;
@@ -285,10 +285,15 @@ int BookCommand(int argc, char** argv)
     for (rapidjson::SizeType i = 0; i < pages.Size(); ++i)
     {
         const std::string name = std::string(argv[4]) + "-page" + std::to_string(i);
+        // A page is its record's JSON text, or the record itself.
+        rapidjson::Document parsed;
+        const rapidjson::Value* record = &pages[i];
+        if (pages[i].IsString() && !parsed.Parse(pages[i].GetString()).HasParseError())
+            record = &parsed;
         std::vector<uint8_t> png;
         Picture picture;
-        if (!pages[i].IsObject() || !pages[i].HasMember("picture") || !pages[i]["picture"].IsString() ||
-            !DecodeBase64(pages[i]["picture"].GetString(), png) || !ReadPictureBytes(png, picture))
+        if (!record->IsObject() || !record->HasMember("picture") || !(*record)["picture"].IsString() ||
+            !DecodeBase64((*record)["picture"].GetString(), png) || !ReadPictureBytes(png, picture))
         {
             std::printf("%s: DIFFERS: the page holds no PNG picture\n", name.c_str());
             result = 1;
