@@ -1,6 +1,7 @@
 #include "Runtime/Math/Random/rand.h"
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/Clocks.h"
 #include "Runtime/Utilities/RandomSeed.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -27,9 +28,14 @@ void InitializeGlobalRandomGenerator(void*)
     void* memory = AllocateWithLabel(sizeof(RandomGenerator), 4, kMemUtility, kAllocateOptionNone, VZ_SOURCE_UNIT, kAllocationLine);
     RandomGenerator* generator = new (memory) RandomGenerator;
     generator->SetSeed(0);
-    uint32_t words[4];
-    GenerateRandomSeed(words, sizeof(words));
-    std::memcpy(generator, words, sizeof(words));
+    // A virtual-clock run repeats exactly, so its random numbers are the fixed seed's; any other
+    // run starts from the system's random bytes.
+    if (!IsEngineClockVirtual())
+    {
+        uint32_t words[4];
+        GenerateRandomSeed(words, sizeof(words));
+        std::memcpy(generator, words, sizeof(words));
+    }
     g_GlobalRandomGenerator = generator;
 }
 

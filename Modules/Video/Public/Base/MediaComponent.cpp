@@ -5,6 +5,7 @@
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Threads/Clocks.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -275,10 +276,22 @@ void VideoPlaybackMgr::ScheduleRelease(VideoPlayback* playback)
 
 void VideoPlaybackMgr::Update()
 {
+    // On the virtual clock the work of a frame takes no clock time: a clip's open and the decodes
+    // and seeks scheduled for it finish within the frame, so the frame shown at a time, and the
+    // sound queued with it, do not depend on how fast the machine decodes.
+    const bool virtualClock = IsEngineClockVirtual();
     for (VideoPlayback* playback : m_ClipPlaybacks)
-        static_cast<VideoClipPlayback*>(playback)->SetPickedThisUpdate(false);
+    {
+        VideoClipPlayback* clip = static_cast<VideoClipPlayback*>(playback);
+        clip->SetPickedThisUpdate(false);
+        if (virtualClock)
+            WaitForOpen(clip->GetOpenJobFence());
+    }
     while (VideoClipPlayback* clip = VideoClipPlayback::PickNextPlaybackToDecode(m_ClipPlaybacks, m_DecodeHistory))
         clip->ScheduleDecodeJobs();
+    if (virtualClock)
+        for (VideoPlayback* playback : m_ClipPlaybacks)
+            WaitForJobFence(static_cast<VideoClipPlayback*>(playback)->GetLastJobFence());
     // A playback's update may release it, which takes it off the list.
     dynamic_array<VideoPlayback*> updates(m_UpdateList);
     for (VideoPlayback* playback : updates)

@@ -434,7 +434,9 @@ void VideoMediaMemoryOutput::RunDecode(void* data)
     VideoClipImage* frame = nullptr;
     if (job.counter->load() == job.generation && output.GetReadyFrameCount() < output.GetPoolSize() && (frame = output.TakeFreeFrame()) != nullptr)
     {
-        const uint64_t start = GetHighResolutionTicks();
+        // Timed on the engine clock: on the virtual clock a decode takes no time, so the look-ahead
+        // it sets is the same on every machine.
+        const uint64_t start = GetEngineClockTicks();
         FrameInfo info;
         const bool decoded =
             job.yuv ? media.DecodeFrameYUV(&frame->image, frame->firstChroma, frame->secondChroma, &info) : media.DecodeFrame(&frame->image, &info);
@@ -459,7 +461,7 @@ void VideoMediaMemoryOutput::RunDecode(void* data)
             frame->frameIndex = info.frameIndex;
             frame->ready = true;
             frame->inUse = false;
-            UpdateAverage(media.GetAverageDecodeTime(), GetHighResolutionTicks() - start);
+            UpdateAverage(media.GetAverageDecodeTime(), GetEngineClockTicks() - start);
             if (job.wrapAtLoop && info.frameIndex >= int64_t(media.GetFrameCount()) - 1)
                 output.AddTimeOffset(media.GetDuration());
         }

@@ -590,9 +590,10 @@ void VideoClipPlayback::RunSeekJob(void* data)
     SeekJob* job = static_cast<SeekJob*>(data);
     if (job->counter->load() == job->generation)
     {
-        const uint64_t start = GetHighResolutionTicks();
+        // Timed on the engine clock, as the decodes are.
+        const uint64_t start = GetEngineClockTicks();
         job->media->SeekToTime(job->time, job->speed);
-        const float sample = float(double(GetHighResolutionTicks() - start) * GetTimebaseRatio() / 1e9);
+        const float sample = float(double(GetEngineClockTicks() - start) / 1e9);
         std::atomic<float>& average = job->media->GetAverageSeekTime().value;
         float value = average.load();
         while (!average.compare_exchange_weak(value, value == 0.0f ? sample : 0.1f * value + 0.9f * sample))
