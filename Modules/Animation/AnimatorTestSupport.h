@@ -60,7 +60,8 @@ inline za::ControllerDescription PanelController(uint32_t layers)
 }
 
 // One evaluation of a bound Animator: its controller's state machines advance by deltaTime, its
-// source tree evaluates into the bound layout, and the values go back into the hierarchy.
+// source tree evaluates into the bound layout, and the values go back into the hierarchy and the
+// bound properties (floats, integers, object references).
 inline void EvaluateAnimator(Animator& animator, float deltaTime, RuntimeBaseAllocator& heap)
 {
     ASSERT_TRUE(animator.EnsureBound());
@@ -83,6 +84,9 @@ inline void EvaluateAnimator(Animator& animator, float deltaTime, RuntimeBaseAll
     Transform& root = *animator.GetGameObject()->QueryTransform();
     WriteTransformBindings(binding, *result->m_Values, &root, 0);
     WriteRootTransform(binding, *result->m_Values, root, animator.GetApplyRootMotion(), 0);
+    WriteFloatBindings(binding, *result->m_Values);
+    WriteIntegerBindings(binding, *result->m_Values);
+    WriteObjectBindings(binding, *result->m_Values);
     DestroyEvaluationInputMasks(pose, heap);
     DestroyEvaluationInputMasks(motion, heap);
     za::DestroyAnimationNodeOutput(result, heap);
