@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/AnimatorFrameUpdate.h"
 #include "Modules/Animation/AnimatorOverrideController.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/Avatar.h"
@@ -94,6 +95,8 @@ void Animator::RegisterClass(const ClassRegistration& row)
 
 void Animator::InitializeClass()
 {
+    // The director's stages evaluate and write every Animator an animation output targets.
+    AnimationPlayableOutput::SetProcessCallbacks(&PrepareStageCallback, &ProcessStageCallback);
     MessageHandler& handler = GetMessageHandler();
     const ClassType& type = GetClassTypeStatic();
     const auto on = [&](const MessageIdentifier& message, MessageCallback callback, const ClassType* parameter = nullptr) {
@@ -139,7 +142,10 @@ void Animator::InitializeClass()
         &Vuzad::Component::GetClassTypeStatic());
 }
 
-void Animator::CleanupClass() {}
+void Animator::CleanupClass()
+{
+    AnimationPlayableOutput::SetProcessCallbacks(nullptr, nullptr);
+}
 
 void Animator::ReleaseAndForgetDefaults()
 {
@@ -615,7 +621,7 @@ void Animator::ClearBinding()
     DestroySceneBinding();
     ForEachBoundSource([](AnimationPlayableOutput&, AnimationPlayable& source) {
         if (source.m_Graph == nullptr || !source.m_Graph->HasCycle())
-            source.DeallocateBindings();
+            source.DeallocateBindingsTree();
     });
     m_ClipList.Clear();
 }
@@ -911,10 +917,16 @@ void Animator::SetVisible(bool visible)
     TimeManager* time = GetTimeManagerPtr();
     if (becameVisible && time != nullptr && time->GetDeltaTime() != 0.0f && EnsureBound())
     {
-        // The first visible frame shows an up-to-date pose: the next evaluation of the bound
-        // outputs is a full one and writes.
+        // The first visible frame shows an up-to-date pose: the bound outputs are updated at
+        // once (evaluated again when the Animator was culled entirely) and written.
+        const bool full = m_CullingMode == kCullAll || m_AvatarDataSet.m_MustEvaluate;
         m_AvatarDataSet.m_MustEvaluate = true;
         m_AvatarDataSet.m_WrittenThisFrame = false;
+        AnimationOutputList outputs(kMemTempAlloc);
+        for (const BoundOutput& entry : m_BoundOutputs)
+            if (PlayableOutput* output = entry.output.Get())
+                outputs.push_back(output);
+        UpdateAnimators(outputs, full, true, true);
     }
     SyncPlayState();
 }

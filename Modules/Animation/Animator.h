@@ -15,8 +15,11 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/UserList.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Director/Core/PlayableHandles.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Avatar;
@@ -24,6 +27,7 @@ class RuntimeAnimatorController;
 class AnimatorControllerPlayable;
 class Transform;
 class PlayableGraph;
+struct AnimatorJob;
 
 // The avatar runtime data of a bound Animator.
 struct AvatarDataSet
@@ -42,6 +46,20 @@ struct AvatarDataSet
     bool m_WrittenThisFrame = false;
     bool m_Initialized = false;
 };
+
+// The data of "OnAnimatorMoveBuiltin": the frame's root motion; a receiver that moves the object
+// itself (a physics body) sets handled.
+struct RootMotionData
+{
+    Vector3f deltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf deltaRotation = kQuaternionIdentity;
+    float gravityWeight = 0.0f;
+    uint8_t handled = 0;
+};
+
+// Places a slot at a world position and rotation (converted into its parent's space) and marks
+// what changed for the slot and its descendants; true when something changed. Does not queue.
+bool SetWorldPositionAndRotation(TransformHierarchy& hierarchy, int32_t index, const Vector3f& position, const Quaternionf& rotation);
 
 // The binding of the played curves to this Animator's targets, and the set it was built from;
 // the deleter runs on the set when the Animator built the set itself.
@@ -119,6 +137,7 @@ public:
     int32_t GetUpdateMode() const { return m_UpdateMode; }
     void SetUpdateMode(int32_t mode);
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool value) { m_ApplyRootMotion = value; }
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
     void SetHasTransformHierarchy(bool value) { m_HasTransformHierarchy = value; }
@@ -183,6 +202,33 @@ public:
     void UnbindOutput(AnimationPlayableOutput& output) override { RemoveBoundOutput(output); }
     void OnOutputSourceChanged(AnimationPlayableOutput& output, int32_t sourcePort) override;
     bool UpdatesWithPhysics() const override { return m_UpdateMode == kUpdatePhysics; }
+
+    // The frame update (evaluation passes, root motion, write-back).
+    AvatarDataSet& GetAvatarDataSetForUpdate() { return m_AvatarDataSet; }
+    zezazor::animation::ValueArrayMask* GetEvaluationMask() const { return m_EvaluationMask; }
+    bool HasEvents() const { return m_HasEvents; }
+    bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
+    // True while the avatar data and the scene binding an evaluation works on exist.
+    bool HasEvaluationData() const { return m_AvatarDataSet.m_Initialized && m_SceneBinding.m_Constant != nullptr; }
+
+    // Root motion: what the root-motion pass computed for the frame, and who applies it.
+    struct RootMotion
+    {
+        Vector3f deltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
+        Quaternionf deltaRotation = kQuaternionIdentity;
+        Vector3f velocity = Vector3f(0.0f, 0.0f, 0.0f);
+        Vector3f angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        // World-space values derived after the evaluation: the body position and rotation and
+        // the pivot position.
+        Vector3f bodyPosition = Vector3f(0.0f, 0.0f, 0.0f);
+        Quaternionf bodyRotation = kQuaternionIdentity;
+        Vector3f pivotPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    };
+    RootMotion& GetRootMotion() { return m_RootMotion; }
+    const RootMotion& GetRootMotion() const { return m_RootMotion; }
+    bool HasOnAnimatorMove() const;
+    void ApplyRootMotion(AnimatorJob& job);
+    void ApplyBuiltinRootMotion();
 
     // Visibility.
     void RefreshRenderers();
@@ -251,6 +297,7 @@ private:
 
     // Playback.
     float m_Speed = 1.0f;
+    RootMotion m_RootMotion;
     uint32_t m_CallbackFlags = 0;
 
     // Binding state.

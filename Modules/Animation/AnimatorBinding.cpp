@@ -632,6 +632,12 @@ void DestroyAnimatorBindingConstant(AnimatorBindingConstant* constant, RuntimeBa
 
 void WriteSkeletonPose(const SkeletonTransformBindings& bindings, const zs::SkeletonPose& pose, uint32_t first, uint64_t changeBits)
 {
+    if (Transform* changed = WriteSkeletonPoseValues(bindings, pose, first, changeBits))
+        changed->QueueTransformChanges();
+}
+
+Transform* WriteSkeletonPoseValues(const SkeletonTransformBindings& bindings, const zs::SkeletonPose& pose, uint32_t first, uint64_t changeBits)
+{
     Transform* queued = nullptr;
     const uint64_t count = std::min<uint64_t>(bindings.m_NodeCount, pose.m_Count);
     for (uint64_t i = first; i < count; ++i)
@@ -644,11 +650,16 @@ void WriteSkeletonPose(const SkeletonTransformBindings& bindings, const zs::Skel
         if ((moved || turned) && queued == nullptr)
             queued = transform;
     }
-    if (queued != nullptr)
-        queued->QueueTransformChanges();
+    return queued;
 }
 
 void WriteTransformBindings(const AnimatorBindingConstant& constant, const za::ValueArray& values, Transform* root, uint64_t changeBits)
+{
+    if (Transform* changed = WriteTransformBindingValues(constant, values, root, changeBits))
+        changed->QueueTransformChanges();
+}
+
+Transform* WriteTransformBindingValues(const AnimatorBindingConstant& constant, const za::ValueArray& values, Transform* root, uint64_t changeBits)
 {
     Transform* queued = nullptr;
     int32_t counts[3] = {0, 0, 0};
@@ -670,8 +681,7 @@ void WriteTransformBindings(const AnimatorBindingConstant& constant, const za::V
         if (changed && queued == nullptr)
             queued = target;
     }
-    if (queued != nullptr)
-        queued->QueueTransformChanges();
+    return queued;
 }
 
 bool WriteRootTransform(const AnimatorBindingConstant& constant, const za::ValueArray& values, Transform& root, bool skipPositionAndRotation,

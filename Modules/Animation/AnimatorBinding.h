@@ -104,8 +104,14 @@ void DestroyAnimatorBindingConstant(AnimatorBindingConstant* constant, RuntimeBa
 
 // Write-back. The change bits are added to the transform systems each change marks.
 void WriteSkeletonPose(const SkeletonTransformBindings& bindings, const zezazor::skeleton::SkeletonPose& pose, uint32_t first, uint64_t changeBits);
+Transform* WriteSkeletonPoseValues(const SkeletonTransformBindings& bindings, const zezazor::skeleton::SkeletonPose& pose, uint32_t first,
+                                   uint64_t changeBits);
 void WriteTransformBindings(const AnimatorBindingConstant& constant, const zezazor::animation::ValueArray& values, Transform* root,
                             uint64_t changeBits);
+// The same without queueing the changes (for jobs writing one hierarchy each): the first
+// transform that changed, else null.
+Transform* WriteTransformBindingValues(const AnimatorBindingConstant& constant, const zezazor::animation::ValueArray& values, Transform* root,
+                                       uint64_t changeBits);
 // True when the root changed; position and rotation are left alone when skipped.
 bool WriteRootTransform(const AnimatorBindingConstant& constant, const zezazor::animation::ValueArray& values, Transform& root,
                         bool skipPositionAndRotation, uint64_t changeBits);

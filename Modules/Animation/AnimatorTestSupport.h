@@ -142,6 +142,36 @@ inline AnimationClip* NewPositionClip(float x)
     return clip;
 }
 
+// A clip whose curve moves the animated object's own position along x at 1 unit per second, for
+// two seconds, looping.
+inline AnimationClip* NewMovingClip()
+{
+    AnimationClip* clip = serialize_test::Create<AnimationClip>();
+    Vector3Curve curve;
+    for (float time : {0.0f, 2.0f})
+    {
+        Vector3Keyframe key(time, Vector3f(time, 0.0f, 0.0f));
+        key.inSlope = key.outSlope = Vector3f(1.0f, 0.0f, 0.0f);
+        curve.AddKey(key);
+    }
+    clip->AddPositionCurve(curve, core::string(""));
+    clip->m_AnimationClipSettings.m_LoopTime = true;
+    clip->BuildMuscleClip();
+    return clip;
+}
+
+// The one-layer panel controller with the clip in both states; the caller destroys both.
+inline AnimatorController* NewControllerPlaying(AnimationClip* clip)
+{
+    AnimatorController* controller = serialize_test::Create<AnimatorController>();
+    controller->SetName("Mover");
+    controller->SetController(za::BuildControllerConstant(PanelController(1), controller->GetAllocator()), 0);
+    controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
+    controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
+    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+    return controller;
+}
+
 // The panel controller over two new clips (x = 0 and x = 100), which the caller destroys after it.
 inline AnimatorController* NewPanelController(uint32_t layers)
 {

@@ -143,6 +143,14 @@ void AnimationPlayable::AllocateBindingsTree(const AnimationEvaluationConstant& 
             child->AllocateBindingsTree(constant);
 }
 
+void AnimationPlayable::DeallocateBindingsTree()
+{
+    DeallocateBindings();
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetAnimationInput(i))
+            child->DeallocateBindingsTree();
+}
+
 Playable* FindAnimationRoot(Playable* playable, int32_t kind)
 {
     Playable* found = nullptr;

@@ -133,6 +133,9 @@ public:
     void MarkBindingsDirty();
     // Rebuilds the memory of every node below that needs it, this one first.
     void AllocateBindingsTree(const AnimationEvaluationConstant& constant);
+    // Releases the memory of this node and every node below, so that the next binding builds
+    // all of it for the new value layout.
+    void DeallocateBindingsTree();
 
     zezazor::memory::HeapAllocator m_Allocator;
     bool m_InputsChanged = false;

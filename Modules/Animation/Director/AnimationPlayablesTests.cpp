@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include "Modules/Animation/AnimatorFrameUpdate.h"
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Modules/Animation/Director/AnimationMixerPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
@@ -341,7 +342,7 @@ TEST_F(AnimationPlayablesTest, TheOutputsCallbacksRunInTheAnimationOrPhysicsStag
         EXPECT_EQ(c.end, callbacks[1].stage);
     }
     output.SetTarget(nullptr);
-    AnimationPlayableOutput::SetProcessCallbacks(nullptr, nullptr);
+    AnimationPlayableOutput::SetProcessCallbacks(&PrepareStageCallback, &ProcessStageCallback);
 }
 
 // A state machine mixer in its normal layout: a current tree and a next tree (mixers of one leaf

@@ -160,6 +160,7 @@ public:
     zezazor::animation::ControllerInput* GetControllerInput() const { return m_Memory.m_ControllerInput; }
     zezazor::animation::ControllerMemory* GetControllerMemory() const { return m_Memory.m_ControllerMemory; }
     const zezazor::animation::ControllerConstant* GetControllerConstant() const { return m_Memory.m_ControllerConstant; }
+    zezazor::animation::ControllerWorkspace* GetControllerWorkspace() const { return m_Memory.m_ControllerWorkspace; }
     AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
     AnimationStateMachineMixerPlayable* GetStateMachineMixer(uint32_t stateMachine, uint32_t motionSet) const;
 
