@@ -316,6 +316,7 @@ struct ProbeObject
         : gameObject(CreateGameObjectWithComponents("Shipped Animator Probe", components))
     {
     }
+    // With its whole subtree.
     ~ProbeObject() { DestroyObjectNow(&gameObject); }
     GameObject& gameObject;
 };
@@ -347,11 +348,12 @@ TEST(AnimationContent, TheShippedControllersMoveTheirObjectsAlongTheirAuthoredCu
         Reading reading;
         std::vector<std::pair<float, float>> keys; // from the step the parameter is set
         bool holds = true;                         // after the last key, the pose holds
+        const char* child = nullptr;               // the animated child's name; null: the animator's own object
     } cases[] = {
         {"sharedassets4.assets", "DrawingMenu", "Opening", true, Reading::AnchoredY, {{0.0f, 0.0f}, {0.5f, -300.0f}}},
         {"sharedassets4.assets", "MenuBackdrop", "Shown", false, Reading::ScaleX, {{0.0f, 1.0f}}},
-        {"sharedassets4.assets", "PageFrame", "TurnForward", true, Reading::ScaleX, {{0.0f, 1.0f}, {0.25f, 0.0f}, {0.5f, 1.0f}}},
-        {"sharedassets4.assets", "PageFrame", "TurnBackward", true, Reading::ScaleX, {{0.0f, 1.0f}, {0.25f, 0.0f}, {0.5f, 1.0f}}},
+        {"sharedassets4.assets", "PageFrame", "TurnForward", true, Reading::ScaleX, {{0.0f, 1.0f}, {0.25f, 0.0f}, {0.5f, 1.0f}}, true, "PageFrame"},
+        {"sharedassets4.assets", "PageFrame", "TurnBackward", true, Reading::ScaleX, {{0.0f, 1.0f}, {0.25f, 0.0f}, {0.5f, 1.0f}}, true, "PageFrame"},
         {"sharedassets4.assets", "Closing", "Close", false, Reading::ScaleX, {{0.0f, 1.0f}, {0.25f, 0.0f}}},
         {"sharedassets4.assets", "Press", "Press", true, Reading::ScaleX, {{0.0f, 1.0f}, {0.1f, 0.8f}, {0.2f, 1.0f}}},
         {"sharedassets2.assets", "Closing", "Close", false, Reading::ScaleX, {{0.0f, 1.0f}, {0.25f, 0.0f}}},
@@ -367,9 +369,13 @@ TEST(AnimationContent, TheShippedControllersMoveTheirObjectsAlongTheirAuthoredCu
         ASSERT_NE(nullptr, controller);
         const char* const components[] = {"RectTransform", "Animator", nullptr};
         ProbeObject probe(components);
+        const char* const childComponents[] = {"RectTransform", nullptr};
+        GameObject* child = entry.child != nullptr ? &CreateGameObjectWithComponents(entry.child, childComponents) : nullptr;
+        if (child != nullptr)
+            child->QueryComponent<Transform>()->SetParent(probe.gameObject.QueryComponent<Transform>(), false);
         Animator& animator = *probe.gameObject.QueryComponent<Animator>();
         animator.SetRuntimeAnimatorController(controller);
-        UI::RectTransform& rect = *static_cast<UI::RectTransform*>(probe.gameObject.QueryComponent<Transform>());
+        UI::RectTransform& rect = *static_cast<UI::RectTransform*>((child != nullptr ? *child : probe.gameObject).QueryComponent<Transform>());
         const auto read = [&] { return entry.reading == Reading::AnchoredY ? rect.GetAnchoredPosition().y : rect.GetLocalScale().x; };
         animator_test::EvaluateAnimator(animator, 0.0f, heap);
         EXPECT_NEAR(rest[c], read(), 1e-4f);
