@@ -237,7 +237,8 @@ TEST(PlayerAnimation, ATapSlidesTheDrawingMenuInAlongItsCurveAndASecondSlidesItO
         // 0.5 s at 60 frames a second: 20 pixels a frame, the resting places not counted.
         EXPECT_EQ(29u, last - first + 1) << what << " " << ::testing::PrintToString(bottoms);
         const std::vector<int32_t> moving(bottoms.begin() + first, bottoms.begin() + last + 1);
-        ExpectFollowsCurve(moving, 0.5, [&](double t) { return int32_t(std::lround((opening ? t : 0.5 - t) * 2.0 * 600.0)); }, what);
+        ExpectFollowsCurve(
+            moving, 0.5, [&](double t) { return int32_t(std::lround((opening ? t : 0.5 - t) * 2.0 * 600.0)); }, what);
         // The whole picture stands there, moved as one.
         for (size_t i = first; i <= last; ++i)
             EXPECT_EQ(bottoms[i], RigidMenuBottom(run.Frame(i), open, bottoms[i])) << what << " " << run.frames[i];
@@ -301,7 +302,8 @@ TEST(PlayerAnimation, APageTurnsBetweenTwoExistingPagesThroughTheFramesTurnClip)
     // The hidden frame of the capture is on no place of the curve; it keeps the count of steps.
     EXPECT_EQ(1, std::count(turning.begin(), turning.end(), 0)) << ::testing::PrintToString(turning);
     EXPECT_EQ(turning.size() - 1,
-              ExpectFollowsCurve(turning, 0.5, [](double t) { return int32_t(std::lround(kFrameHalfWidth * std::abs(1.0 - 4.0 * t))); }, "turn"));
+              ExpectFollowsCurve(
+                  turning, 0.5, [](double t) { return int32_t(std::lround(kFrameHalfWidth * std::abs(1.0 - 4.0 * t))); }, "turn"));
     ExpectFramesMove(run, first, last, "turn");
     // The page's label and pictures change during the turn; a little after it the frames hold.
     ExpectFramesHold(run, last + 20, run.frames.size() - 1, "after the turn");
@@ -318,11 +320,8 @@ struct Shirt
     const char* frame;
     uint8_t rgb[3];
 };
-const Shirt kShirts[] = {{"Point0", {60, 90, 220}},
-                         {"Point1", {40, 60, 180}},
-                         {"Point2", {110, 140, 240}},
-                         {"Idle0", {230, 60, 60}},
-                         {"Idle1", {200, 40, 40}}};
+const Shirt kShirts[] = {
+    {"Point0", {60, 90, 220}}, {"Point1", {40, 60, 180}}, {"Point2", {110, 140, 240}}, {"Idle0", {230, 60, 60}}, {"Idle1", {200, 40, 40}}};
 // The character frame the picture shows, or "" when none.
 std::string ShownCharacterFrame(const DumpedFrame& frame)
 {

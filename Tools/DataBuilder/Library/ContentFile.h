@@ -37,15 +37,15 @@ struct ContentObject
 {
     core::string id; // empty when the object has none
     core::string className;
-    core::string script;                          // empty when the object names none
-    core::string path;                            // a Resources asset's load path; empty when none
-    const rapidjson::Value* fields = nullptr;     // null when none are authored
-    core::string picture;                         // a picture's file; empty when the object is none
-    core::string sound;                           // a sound's file; empty when the object is none
-    core::string video;                           // a video's file; empty when the object is none
-    const rapidjson::Value* controller = nullptr; // an animator controller's description
+    core::string script;                            // empty when the object names none
+    core::string path;                              // a Resources asset's load path; empty when none
+    const rapidjson::Value* fields = nullptr;       // null when none are authored
+    core::string picture;                           // a picture's file; empty when the object is none
+    core::string sound;                             // a sound's file; empty when the object is none
+    core::string video;                             // a video's file; empty when the object is none
+    const rapidjson::Value* controller = nullptr;   // an animator controller's description
     const rapidjson::Value* clipSettings = nullptr; // an animation clip's settings; null when none
-    bool derived = false;                         // made by the builder from an authored object
+    bool derived = false;                           // made by the builder from an authored object
     // The list holding the object and its place in it.
     const char* list = "";
     size_t index = 0;
