@@ -159,6 +159,18 @@ void ExpectCleanLog(const TestProcessRun& run)
     EXPECT_EQ(std::string::npos, run.output.find("NullReferenceException")) << run.output;
 }
 
+// After a clean run of the expected number of dumped frames, the measure of each frame; none when
+// the run dumped another number.
+std::vector<int32_t> MeasureEveryFrame(const ShippedRun& run, size_t frameCount, int32_t (*measure)(const DumpedFrame&))
+{
+    ExpectCleanLog(run.run);
+    std::vector<int32_t> measured;
+    EXPECT_EQ(frameCount, run.frames.size()) << run.run.output;
+    for (size_t i = 0; i < run.frames.size() && run.frames.size() == frameCount; ++i)
+        measured.push_back(measure(run.Frame(i)));
+    return measured;
+}
+
 // The drawing menu: 400 x 300 points under the top edge's middle when open, above the screen
 // when closed; its opening and closing clips move it 300 points in 0.5 s. Its picture's lowest
 // rows are a hill of one green.
@@ -215,11 +227,7 @@ const char kMenuTaps[] = "t=6 touch-down 1 272 54\nt=6.05 touch-up 1 272 54\nt=8
 TEST(PlayerAnimation, ATapSlidesTheDrawingMenuInAlongItsCurveAndASecondSlidesItOut)
 {
     const ShippedRun run("Editor", kMenuTaps, 660);
-    ExpectCleanLog(run.run);
-    ASSERT_EQ(661u, run.frames.size()) << run.run.output;
-    std::vector<int32_t> bottoms;
-    for (size_t i = 0; i < run.frames.size(); ++i)
-        bottoms.push_back(MenuBottom(run.Frame(i)));
+    const std::vector<int32_t> bottoms = MeasureEveryFrame(run, 661, &MenuBottom);
     // Hidden, sliding in, open, sliding out, hidden.
     const std::vector<std::pair<size_t, size_t>> runs = MovingRuns(bottoms, 0, kMenuOpenBottom);
     ASSERT_EQ(2u, runs.size()) << ::testing::PrintToString(bottoms);
@@ -285,11 +293,7 @@ int32_t FrameHalfWidth(const DumpedFrame& frame)
 TEST(PlayerAnimation, APageTurnsBetweenTwoExistingPagesThroughTheFramesTurnClip)
 {
     const ShippedRun run("Editor", "t=5 touch-down 1 624 54\nt=5.05 touch-up 1 624 54\nt=7 touch-down 1 400 54\nt=7.05 touch-up 1 400 54\n", 480);
-    ExpectCleanLog(run.run);
-    ASSERT_EQ(481u, run.frames.size()) << run.run.output;
-    std::vector<int32_t> halves;
-    for (size_t i = 0; i < run.frames.size(); ++i)
-        halves.push_back(FrameHalfWidth(run.Frame(i)));
+    const std::vector<int32_t> halves = MeasureEveryFrame(run, 481, &FrameHalfWidth);
     // The turn's frames: from the first to the last in which the frame is squeezed.
     const std::vector<std::pair<size_t, size_t>> runs = MovingRuns(halves, 0, kFrameHalfWidth);
     ASSERT_FALSE(runs.empty()) << ::testing::PrintToString(halves);

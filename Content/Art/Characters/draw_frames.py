@@ -11,10 +11,12 @@ Only the standard library is used, and equal drawings give equal bytes.
 import json
 import math
 import os
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The PNG writer of the built-in images' drawing script.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "BuiltinImages"))
+from draw_images import write_png  # noqa: E402
 WIDTH, HEIGHT = 48, 64
 SKIN = (250, 205, 160, 255)
 OUTLINE = (60, 40, 30, 255)
@@ -28,23 +30,6 @@ MOTIONS = {
     "Point": [((60, 90, 220, 255), (10, 60, 0)), ((40, 60, 180, 255), (10, 90, 0)), ((110, 140, 240, 255), (10, 100, 0))],
     "Jump": [((240, 180, 30, 255), (40, 40, 0)), ((200, 140, 20, 255), (150, 150, 8)), ((250, 220, 90, 255), (120, 120, 4))],
 }
-
-
-def write_png(path, pixels):
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for texel in row:
-            raw.extend(bytes(texel))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 6, 0, 0, 0)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as out:
-        out.write(data)
 
 
 def fill_rect(image, x0, y0, x1, y1, colour):
@@ -88,7 +73,7 @@ def main():
     for motion, frames in MOTIONS.items():
         for index, (shirt, (left, right, lift)) in enumerate(frames):
             stem = os.path.join(folder, "%s%d" % (motion, index))
-            write_png(stem + ".png", figure(shirt, left, right, lift))
+            write_png(stem + ".png", WIDTH, HEIGHT, figure(shirt, left, right, lift))
             with open(stem + ".json", "w") as settings:
                 json.dump({"filter": "Point", "sprite": {}}, settings)
                 settings.write("\n")
