@@ -91,7 +91,7 @@ TEST(AnimationContent, TheBuiltClipEvaluatesAsItsAuthoredCurvesAndTwoBuildsAreId
     GetPersistentManager()->UnloadStream(core::string(assets.c_str()), true);
 }
 
-TEST(AnimationContent, ACurveThatBindsNothingFailsTheBuildNamingFileObjectAndField)
+TEST(AnimationContent, ACurveThatBindsNothingOrAClipSettingItCannotTakeFailsTheBuildNamingFileObjectAndField)
 {
     struct Case
     {
@@ -102,6 +102,11 @@ TEST(AnimationContent, ACurveThatBindsNothingFailsTheBuildNamingFileObjectAndFie
     const Case cases[] = {
         {"\"attribute\": \"m_Color.a\"", "\"attribute\": \"m_NoSuchField\"", "field 'm_FloatCurves[0].attribute'"},
         {"\"classID\": 212", "\"classID\": 99999", "field 'm_FloatCurves[0].classID'"},
+        {"\"class\": \"AnimationClip\",",
+         "\"class\": \"AnimationClip\", \"clipSettings\": {\"m_StopTime\": \"late\"},",
+         "field 'clipSettings.m_StopTime'"},
+        {"\"class\": \"AnimationClip\",", "\"class\": \"AnimationClip\", \"clipSettings\": {\"m_Length\": 2},", "field 'clipSettings.m_Length'"},
+        {"\"class\": \"AnimationClip\",", "\"class\": \"AnimationClip\", \"clipSettings\": [0.5],", "field 'clipSettings'"},
     };
     for (const Case& c : cases)
     {
