@@ -62,7 +62,8 @@ inline za::ControllerDescription PanelController(uint32_t layers)
 }
 
 // One evaluation of a bound Animator: its controller's state machines advance by deltaTime, its
-// source tree evaluates into the bound layout, and the values go back into the hierarchy.
+// source tree evaluates into the bound layout, and the values go back into the hierarchy and the
+// bound properties (floats, integers, object references).
 inline void EvaluateAnimator(Animator& animator, float deltaTime, RuntimeBaseAllocator& heap)
 {
     ASSERT_TRUE(animator.EnsureBound());

@@ -7,8 +7,7 @@ namespace PictureBook
 {
     // An animated character in the user interface: an animator plays sprite animations on a
     // hidden sprite renderer, and each frame the renderer's sprite is copied into a UI image. The
-    // character pops out of a point to its anchor and back in with the tween kit. A scene whose
-    // engine adds no animator keeps the character's own picture, unanimated.
+    // character pops out of a point to its anchor and back in with the tween kit.
     public class AnimatedCharacterSwitcher : MonoBehaviour
     {
         public const string KindA = "Wave";
@@ -19,7 +18,6 @@ namespace PictureBook
         public const string ShelfBubblePath = "Characters/ShelfHintBubble";
         public const string ShelfCaption = "Tap the green plus to make a new book!";
         public const string PopInMessage = "The character goes back in.";
-        const string kWhat = "the animated character";
         const float kPopDuration = 0.5f;
 
         public static AnimatedCharacterSwitcher Instance;
@@ -47,7 +45,7 @@ namespace PictureBook
             spriteRenderer = gameObject.AddComponent<SpriteRenderer>();
             spriteRenderer.enabled = false;
             animator = gameObject.AddComponent<Animator>();
-            OptionalAnimator.SetController(animator, controllerA, kWhat);
+            animator.runtimeAnimatorController = controllerA;
         }
 
         void Update()
@@ -57,13 +55,13 @@ namespace PictureBook
 
         public void MirrorSprite()
         {
-            if (playing && OptionalAnimator.HasController(animator))
+            if (playing && animator.runtimeAnimatorController != null)
                 characterImage.sprite = spriteRenderer.sprite;
         }
 
         public void PlayFromPoint(string characterName, string kind, float x, float y, float z)
         {
-            OptionalAnimator.SetController(animator, ControllerFor(kind), kWhat);
+            animator.runtimeAnimatorController = ControllerFor(kind);
             ShowCharacter();
             characterImage.enabled = true;
             playing = true;
@@ -76,7 +74,7 @@ namespace PictureBook
             }
             bubbleImage.gameObject.SetActive(true);
             StartCoroutine(PopOut(new Vector3(x, y, z)));
-            OptionalAnimator.Play(animator, stateName, -1, float.NegativeInfinity, kWhat);
+            animator.Play(stateName, -1, float.NegativeInfinity);
         }
 
         public void PlayIdle(string characterName)
@@ -85,7 +83,7 @@ namespace PictureBook
             bubbleImage.gameObject.SetActive(false);
             characterImage.enabled = true;
             playing = true;
-            OptionalAnimator.Play(animator, IdleState, -1, float.NegativeInfinity, kWhat);
+            animator.Play(IdleState, -1, float.NegativeInfinity);
         }
 
         public void ShowCaption()

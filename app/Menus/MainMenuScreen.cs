@@ -291,7 +291,7 @@ namespace PictureBook
         public void AnimateHints()
         {
             foreach (GameObject hint in hints)
-                OptionalAnimator.SetBool(hint.GetComponent<Animator>(), HintClosingParameter, true, "a menu hint's closing");
+                hint.GetComponent<Animator>().SetBool(HintClosingParameter, true);
             StartCoroutine(HideHintsRoutineName);
         }
 
@@ -304,7 +304,7 @@ namespace PictureBook
         public void ShowNotice()
         {
             notice.SetActive(true);
-            StartCoroutine(OptionalAnimator.CloseNotice(notice, notice.GetComponent<Animator>(), HintClosingParameter, "the menu's notice"));
+            StartCoroutine(ClosingNotice.CloseAfterShowing(notice, notice.GetComponent<Animator>(), HintClosingParameter));
         }
 
         public void Idle()

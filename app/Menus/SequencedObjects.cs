@@ -92,12 +92,12 @@ namespace PictureBook
 
         public void Play()
         {
-            OptionalAnimator.SetTrigger(animator, PlayTrigger, "a menu item's play");
+            animator.SetTrigger(PlayTrigger);
         }
 
         public void Stop()
         {
-            OptionalAnimator.SetTrigger(animator, StopTrigger, "a menu item's stop");
+            animator.SetTrigger(StopTrigger);
         }
 
         public void Resume()

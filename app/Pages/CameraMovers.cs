@@ -126,7 +126,7 @@ namespace PictureBook
         public void ShowNotice()
         {
             notice.SetActive(true);
-            StartCoroutine(OptionalAnimator.CloseNotice(notice, NoticeAnimator, NoticeClosingParameter, "the camera notice"));
+            StartCoroutine(ClosingNotice.CloseAfterShowing(notice, NoticeAnimator, NoticeClosingParameter));
         }
     }
 

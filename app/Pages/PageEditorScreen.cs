@@ -203,8 +203,8 @@ namespace PictureBook
 
         public void ClosePanels()
         {
-            OptionalAnimator.SetBool(FirstPanelAnimator, PanelClosingParameter, true, "the first animated panel");
-            OptionalAnimator.SetBool(SecondPanelAnimator, PanelClosingParameter, true, "the second animated panel");
+            FirstPanelAnimator.SetBool(PanelClosingParameter, true);
+            SecondPanelAnimator.SetBool(PanelClosingParameter, true);
             StartCoroutine(PanelClosingRoutineName);
         }
 
@@ -289,7 +289,7 @@ namespace PictureBook
         public void ShowPageLimitNotice()
         {
             pageLimitNotice.SetActive(true);
-            StartCoroutine(OptionalAnimator.CloseNotice(pageLimitNotice, NoticeAnimator, NoticeClosingParameter, "the page-limit notice"));
+            StartCoroutine(ClosingNotice.CloseAfterShowing(pageLimitNotice, NoticeAnimator, NoticeClosingParameter));
         }
 
         // Leaving the screen: the blank page in the main view, the unused assets unloaded and the

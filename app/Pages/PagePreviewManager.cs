@@ -13,7 +13,6 @@ namespace PictureBook
         // The frame animator's triggers of a forward and a backward turn.
         public const string ForwardTrigger = "TurnForward";
         public const string BackwardTrigger = "TurnBackward";
-        const string kFrameText = "the page frame's turn";
 
         public static PagePreviewManager Instance;
 
@@ -118,7 +117,7 @@ namespace PictureBook
             {
                 PageImageStore store = PageImageStore.Instance;
                 store.ShowPagePair(currentPage, currentPage + 1, PageImageStore.FirstLayoutMarker);
-                OptionalAnimator.SetTrigger(store.FrameAnimator, ForwardTrigger, kFrameText);
+                store.FrameAnimator.SetTrigger(ForwardTrigger);
                 yield return new WaitForSeconds(0.25f);
                 ShowPage(currentPage + 1);
             }
@@ -142,7 +141,7 @@ namespace PictureBook
             {
                 PageImageStore store = PageImageStore.Instance;
                 store.ShowPagePair(currentPage, currentPage - 1, PageImageStore.SecondLayoutMarker);
-                OptionalAnimator.SetTrigger(store.FrameAnimator, BackwardTrigger, kFrameText);
+                store.FrameAnimator.SetTrigger(BackwardTrigger);
                 yield return new WaitForSeconds(0.25f);
                 ShowPage(currentPage - 1);
             }

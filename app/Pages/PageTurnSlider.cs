@@ -18,7 +18,6 @@ namespace PictureBook
         public const string PreviousTurnState = PreviousMarker + PageImageStore.SecondLayoutMarker;
         const float kFrozenSpeed = 0.0001f;
         const float kFallBackBelow = 0.25f;
-        const string kAnimatorText = "the page's drag turn";
 
         [System.NonSerialized] public Slider slider;
         public Animator pageAnimator;
@@ -58,7 +57,7 @@ namespace PictureBook
         {
             if (!dragging || !allowed)
                 return;
-            OptionalAnimator.Play(pageAnimator, forwardState, 0, slider.value, kAnimatorText);
+            pageAnimator.Play(forwardState, 0, slider.value);
             PageImageStore.Instance.markerObject.SetActive(true);
         }
 
@@ -101,7 +100,7 @@ namespace PictureBook
                 yield break;
             board.ClearPage();
             PageImageStore.Instance.ShowPagePair(startPage, targetPage, forwardState);
-            OptionalAnimator.SetSpeed(pageAnimator, kFrozenSpeed, kAnimatorText);
+            pageAnimator.speed = kFrozenSpeed;
         }
 
         public void EndTurn()
@@ -123,7 +122,7 @@ namespace PictureBook
                 float value = slider.value;
                 if (value < kFallBackBelow)
                 {
-                    OptionalAnimator.Play(pageAnimator, backwardState, 0, 1.0f - value, kAnimatorText);
+                    pageAnimator.Play(backwardState, 0, 1.0f - value);
                     if (hideMarker)
                         PageImageStore.Instance.markerObject.SetActive(false);
                 }
@@ -135,7 +134,7 @@ namespace PictureBook
                 {
                     PagePreviewManager.Instance.ShowPage(targetPage);
                 }
-                OptionalAnimator.SetSpeed(pageAnimator, 1.0f, kAnimatorText);
+                pageAnimator.speed = 1.0f;
                 allowed = false;
             }
             DraggableItem.Instance.carried.SetActive(false);

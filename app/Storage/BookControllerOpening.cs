@@ -108,7 +108,7 @@ namespace PictureBook
         public void AnimateHints()
         {
             foreach (Animator animator in hintAnimators)
-                OptionalAnimator.SetBool(animator, HintClosingParameter, true, "a swipe hint's closing");
+                animator.SetBool(HintClosingParameter, true);
             StartCoroutine(HideHintsRoutineName);
         }
 

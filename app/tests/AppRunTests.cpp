@@ -610,7 +610,6 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "NextFromTheLastPageAddsPagesUpToTheLimit",
                   "BackFromPageOneShowsPageOneWithoutATurn",
                   "ThePageLimitNoticeClosesThroughItsAnimator",
-                  "WithoutAFrameAnimatorThePagesStillTurn",
                   "NextAndPreviousTurnBetweenPagesThroughThePagePair",
                   "ClearingAllPagesLeavesOneWhitePage",
                   "AFlipBookShowsEachPageFor84MillisecondsThenLeaves",
@@ -654,7 +653,6 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                              "PictureBookSavedBookNum_71.json\" is not a regular file with content\n",
                              "A page of the book could not be read and stays blank: page 1\n",
                              "There is no sample book text at Samples/Missing\n",
-                             "No animator to animate; going on without it: the page frame's turn\n",
                              "Zoomed in onto the pages' playback.\n",
                              "Zoomed out of the pages' playback.\n",
                              "Camera zoom message: from the page list\n"})

@@ -131,23 +131,13 @@ namespace PictureBookTests
 
         // Between two pages of a three-page book: the pair of the current and the next (or
         // previous) page is shown, the frame's trigger fires and a quarter of a second later the
-        // other page is current. Without a frame animator (the store found none on the frame)
-        // the pages still turn.
+        // other page is current.
         IEnumerator PageTurns()
         {
             ColourPages();
             m_Pages.pageCount = 3;
             m_Preview.ShowPage(1);
             yield return new WaitForSeconds(0.1f);
-            string unanimated = "";
-            m_Preview.GoToNextPage();
-            yield return new WaitForSeconds(0.7f);
-            unanimated = First(unanimated, Turned(2), Expect(ReferenceEquals(m_Store.FrameAnimator, null), "the frame has an animator"));
-            m_Preview.GoToPreviousPage();
-            yield return new WaitForSeconds(0.7f);
-            unanimated = First(unanimated, Turned(1));
-            Report("WithoutAFrameAnimatorThePagesStillTurn", unanimated);
-
             m_Store.FrameAnimator = new Animator();
             Note("frame animator " + Identity(m_Store.FrameAnimator));
             string forward = "";

@@ -8,6 +8,9 @@
 #include "Modules/Animation/ControllerConstantBuilder.h"
 #include "Runtime/Export/Animation/AnimatorBindings.h"
 #include "Tools/DataBuilder/Library/AuthoredValues.h"
+#include "Tools/DataBuilder/Library/TransferStreams.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeGenerator.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/Word.h"
@@ -19,14 +22,17 @@
 
 namespace
 {
-// A game object with a transform, given a component of each class a curve names, that curves
-// are bound to as the player binds them to the animated objects.
+const char kClipSettingsField[] = "clipSettings";
+
+// A game object with a rect transform (whose own anchors, sizes and pivot curves animate), given
+// a component of each class a curve names, that curves are bound to as the player binds them to
+// the animated objects.
 class BindingProbe
 {
 public:
     BindingProbe()
     {
-        const char* const components[] = {"Transform", nullptr};
+        const char* const components[] = {"RectTransform", nullptr};
         m_GameObject = &CreateGameObjectWithComponents("Animation Curve Probe", components);
     }
     ~BindingProbe() { DestroyObjectNow(m_GameObject); }
@@ -43,7 +49,7 @@ public:
             return FormatToString("class ID %d names no class of this build", type.classID);
         if (type.IsDerivedFrom(MonoBehaviour::GetClassTypeStatic()))
             return CheckScript(curve);
-        if (type.IsDerivedFrom(Transform::GetClassTypeStatic()))
+        if (&type == &Transform::GetClassTypeStatic())
             return "a transform is animated by position, rotation and scale curves";
         if (type.IsDerivedFrom(Vuzad::Component::GetClassTypeStatic()) && m_GameObject->FindComponentOfType(type) == nullptr)
         {
@@ -99,8 +105,36 @@ bool CheckCurves(BindingProbe& probe, const Curves& curves, const char* list, bo
 }
 }
 
-bool BuildAnimationClip(AnimationClip& clip, core::string& field, core::string& error)
+namespace
 {
+bool LayClipSettings(AnimationClipSettings& settings, const rapidjson::Value& authored, AuthoredReferenceResolver& resolver, core::string& field,
+                     core::string& error)
+{
+    TypeTree tree(kMemTempAlloc);
+    {
+        TypeTreeGenerator generator(tree, kSerializedFileTransfer, &settings, static_cast<int32_t>(sizeof(settings)));
+        generator.Transfer(settings, "Base");
+    }
+    dynamic_array<uint8_t> defaults(kMemTempAlloc);
+    dynamic_array<uint8_t> laid(kMemTempAlloc);
+    WriteStreamWith(kNoTransferInstructionFlags, defaults, [&](BinaryWriteTransfer& transfer) { transfer.Transfer(settings, "Base"); });
+    AuthoredValueError fault;
+    if (!LayAuthoredValues(tree, defaults.data(), defaults.size(), authored, resolver, laid, fault))
+    {
+        field = fault.field.empty() ? core::string(kClipSettingsField) : core::string(kClipSettingsField) + "." + fault.field;
+        error = fault.message;
+        return false;
+    }
+    ReadStreamWith(laid, kMemTempAlloc, [&](BinaryReadTransfer& transfer) { transfer.Transfer(settings, "Base"); });
+    return true;
+}
+}
+
+bool BuildAnimationClip(AnimationClip& clip, const rapidjson::Value* settings, AuthoredReferenceResolver& resolver, core::string& field,
+                        core::string& error)
+{
+    if (settings != nullptr && !LayClipSettings(clip.m_AnimationClipSettings, *settings, resolver, field, error))
+        return false;
     {
         BindingProbe probe;
         if (!CheckCurves(probe, clip.m_FloatCurves, "m_FloatCurves", false, field, error) ||

@@ -10,10 +10,14 @@ class AnimationClip;
 class AnimatorController;
 class AuthoredReferenceResolver;
 
-// Checks the clip's float and object-reference curves, then builds its muscle clip unless it is
-// legacy. False with the field path of the first curve that binds nothing ("m_FloatCurves[1].
-// attribute") and the reason; the clip is then left uncompiled.
-bool BuildAnimationClip(AnimationClip& clip, core::string& field, core::string& error);
+// Lays the authored clip settings (null: none) over the clip's settings, by their serialized
+// names ({"m_StopTime": 0.5, "m_LoopTime": true}; fields left out keep their defaults), checks
+// the clip's float and object-reference curves, then builds its muscle clip unless it is legacy.
+// False with the field path of the first setting the settings refuse ("clipSettings.m_StopTime")
+// or of the first curve that binds nothing ("m_FloatCurves[1].attribute") and the reason; the
+// clip is then left uncompiled.
+bool BuildAnimationClip(AnimationClip& clip, const rapidjson::Value* settings, AuthoredReferenceResolver& resolver, core::string& field,
+                        core::string& error);
 
 // Compiles an animator controller's "controller" description into its constant, its table of
 // strings, its clip list and its state machine behaviours:

@@ -1,11 +1,16 @@
 // The content's animation clips and animator controllers built by the data builder: compiled so
 // that the loaded clip evaluates as its authored curves and the loaded controller steps as its
 // description says, byte-identical between builds, and refused with the file, the object and the
-// field when a curve binds nothing or a condition names no parameter.
+// field when a curve binds nothing or a condition names no parameter; the shipped scenes'
+// controllers move their objects and swap the character's sprites as authored.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
+#include <vector>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/AnimatorController.h"
@@ -16,7 +21,12 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Export/Animation/AnimatorBindings.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Tools/DataBuilder/Library/DataBuilderTestSupport.h"
 
 namespace
@@ -81,7 +91,7 @@ TEST(AnimationContent, TheBuiltClipEvaluatesAsItsAuthoredCurvesAndTwoBuildsAreId
     GetPersistentManager()->UnloadStream(core::string(assets.c_str()), true);
 }
 
-TEST(AnimationContent, ACurveThatBindsNothingFailsTheBuildNamingFileObjectAndField)
+TEST(AnimationContent, ACurveThatBindsNothingOrAClipSettingItCannotTakeFailsTheBuildNamingFileObjectAndField)
 {
     struct Case
     {
@@ -92,6 +102,11 @@ TEST(AnimationContent, ACurveThatBindsNothingFailsTheBuildNamingFileObjectAndFie
     const Case cases[] = {
         {"\"attribute\": \"m_Color.a\"", "\"attribute\": \"m_NoSuchField\"", "field 'm_FloatCurves[0].attribute'"},
         {"\"classID\": 212", "\"classID\": 99999", "field 'm_FloatCurves[0].classID'"},
+        {"\"class\": \"AnimationClip\",",
+         "\"class\": \"AnimationClip\", \"clipSettings\": {\"m_StopTime\": \"late\"},",
+         "field 'clipSettings.m_StopTime'"},
+        {"\"class\": \"AnimationClip\",", "\"class\": \"AnimationClip\", \"clipSettings\": {\"m_Length\": 2},", "field 'clipSettings.m_Length'"},
+        {"\"class\": \"AnimationClip\",", "\"class\": \"AnimationClip\", \"clipSettings\": [0.5],", "field 'clipSettings'"},
     };
     for (const Case& c : cases)
     {
@@ -270,4 +285,177 @@ TEST(AnimationContent, AnAuthoredPanelAnimatorOpensThroughItsTransition)
         GetPersistentManager()->UnloadStream(core::string(name.c_str()), true);
         ForceCloseFile(core::string((dir / "Data/" + name).c_str()));
     }
+}
+
+namespace
+{
+// An authored object of the built file by class and name.
+template<typename T>
+T* FindNamed(const std::string& file, const char* name)
+{
+    for (int64_t pathID = 1; pathID < 4096; ++pathID)
+        if (T* object = Loaded<T>(file, pathID); object != nullptr && strcmp(object->GetName(), name) == 0)
+            return object;
+    return nullptr;
+}
+
+// The value the curve of linear pieces through keys gives at time t, held after the last key.
+float Piecewise(const std::vector<std::pair<float, float>>& keys, float t)
+{
+    if (t <= keys.front().first)
+        return keys.front().second;
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (t <= keys[i].first)
+        {
+            const float f = (t - keys[i - 1].first) / (keys[i].first - keys[i - 1].first);
+            return keys[i - 1].second + f * (keys[i].second - keys[i - 1].second);
+        }
+    return keys.back().second;
+}
+
+// A game object of the given components, made as a script's AddComponent makes them, destroyed
+// with the scope.
+struct ProbeObject
+{
+    explicit ProbeObject(const char* const* components)
+        : gameObject(CreateGameObjectWithComponents("Shipped Animator Probe", components))
+    {
+    }
+    // With its whole subtree.
+    ~ProbeObject() { DestroyObjectNow(&gameObject); }
+    GameObject& gameObject;
+};
+}
+
+// The shipped scenes' controllers, given to an animator of a bare object: at rest each holds its
+// first state's pose; once its parameter is set, every 50 ms step puts the object where the
+// state's authored curve puts it at that time, and after a clip that does not loop the pose holds.
+TEST(AnimationContent, TheShippedControllersMoveTheirObjectsAlongTheirAuthoredCurves)
+{
+    vfs_test::TempDirectory dir;
+    const BuilderRun run = Build(VZ_CONTENT_FOLDER, dir / "Data");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const InDataFolder inDataFolder(dir / "Data");
+    const std::vector<std::string> files = {"sharedassets2.assets", "sharedassets4.assets"};
+    for (const std::string& file : files)
+        ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(file.c_str())));
+    enum class Reading
+    {
+        AnchoredY,
+        ScaleX
+    };
+    const struct
+    {
+        const char* file;
+        const char* controller;
+        const char* parameter;
+        bool isTrigger;
+        Reading reading;
+        std::vector<std::pair<float, float>> keys; // from the step the parameter is set
+        bool holds = true;                         // after the last key, the pose holds
+        const char* child = nullptr;               // the animated child's name; null: the animator's own object
+    } cases[] = {
+        {"sharedassets4.assets", "DrawingMenu", "Opening", true, Reading::AnchoredY, {{0.0f, 0.0f}, {0.5f, -300.0f}}},
+        {"sharedassets4.assets", "MenuBackdrop", "Shown", false, Reading::ScaleX, {{0.0f, 1.0f}}},
+        {"sharedassets4.assets", "PageFrame", "TurnForward", true, Reading::ScaleX, {{0.0f, 1.0f}, {0.25f, 0.0f}, {0.5f, 1.0f}}, true, "PageFrame"},
+        {"sharedassets4.assets", "PageFrame", "TurnBackward", true, Reading::ScaleX, {{0.0f, 1.0f}, {0.25f, 0.0f}, {0.5f, 1.0f}}, true, "PageFrame"},
+        {"sharedassets4.assets", "Closing", "Close", false, Reading::ScaleX, {{0.0f, 1.0f}, {0.25f, 0.0f}}},
+        {"sharedassets4.assets", "Press", "Press", true, Reading::ScaleX, {{0.0f, 1.0f}, {0.1f, 0.8f}, {0.2f, 1.0f}}},
+        {"sharedassets2.assets", "Closing", "Close", false, Reading::ScaleX, {{0.0f, 1.0f}, {0.25f, 0.0f}}},
+        {"sharedassets2.assets", "SequenceItem", "Play", true, Reading::ScaleX, {{0.0f, 1.0f}, {0.5f, 1.15f}, {1.0f, 1.0f}, {1.5f, 1.15f}}, false},
+    };
+    const float rest[] = {0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    zezazor::memory::HeapAllocator heap(kMemAnimation);
+    for (size_t c = 0; c < std::size(cases); ++c)
+    {
+        const auto& entry = cases[c];
+        SCOPED_TRACE(std::string(entry.file) + " " + entry.controller + " " + entry.parameter);
+        AnimatorController* controller = FindNamed<AnimatorController>(entry.file, entry.controller);
+        ASSERT_NE(nullptr, controller);
+        const char* const components[] = {"RectTransform", "Animator", nullptr};
+        ProbeObject probe(components);
+        const char* const childComponents[] = {"RectTransform", nullptr};
+        GameObject* child = entry.child != nullptr ? &CreateGameObjectWithComponents(entry.child, childComponents) : nullptr;
+        if (child != nullptr)
+            child->QueryComponent<Transform>()->SetParent(probe.gameObject.QueryComponent<Transform>(), false);
+        Animator& animator = *probe.gameObject.QueryComponent<Animator>();
+        animator.SetRuntimeAnimatorController(controller);
+        UI::RectTransform& rect = *static_cast<UI::RectTransform*>((child != nullptr ? *child : probe.gameObject).QueryComponent<Transform>());
+        const auto read = [&] { return entry.reading == Reading::AnchoredY ? rect.GetAnchoredPosition().y : rect.GetLocalScale().x; };
+        animator_test::EvaluateAnimator(animator, 0.0f, heap);
+        EXPECT_NEAR(rest[c], read(), 1e-4f);
+        const int32_t id = static_cast<int32_t>(AnimationNameHash(entry.parameter));
+        EXPECT_EQ(Animator::kParameterStored, entry.isTrigger ? animator.SetTrigger(id) : animator.SetBool(id, true));
+        // The step that takes the transition starts the state at time 0.
+        animator_test::EvaluateAnimator(animator, 0.0f, heap);
+        const float last = entry.keys.back().first;
+        for (int step = 0; step * 0.05f <= last + (entry.holds ? 0.3f : 0.0f); ++step)
+        {
+            const float t = step * 0.05f;
+            EXPECT_NEAR(Piecewise(entry.keys, t), read(), 1e-3f) << "at " << t << " s";
+            animator_test::EvaluateAnimator(animator, 0.05f, heap);
+        }
+    }
+    GetDirectorManager().ProcessCommands();
+    UnloadBuiltFiles(files);
+}
+
+// The character's four shipped controllers play sprite-swap clips on a disabled sprite renderer
+// (an animator always animates unless its culling mode says otherwise): the renderer shows the
+// state's frames in key order, 0.15 s each, and starts again after the last.
+TEST(AnimationContent, TheShippedCharacterControllersSwapTheRenderersSpritesInKeyOrder)
+{
+    vfs_test::TempDirectory dir;
+    const BuilderRun run = Build(VZ_CONTENT_FOLDER, dir / "Data");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const InDataFolder inDataFolder(dir / "Data");
+    const std::vector<std::string> files = {"sharedassets3.assets"};
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(files[0].c_str())));
+    const struct
+    {
+        const char* controller;
+        const char* state; // null: the default state
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"WaveCharacter", nullptr, {"Idle0", "Idle1"}},
+        {"WaveCharacter", "Wave", {"Wave0", "Wave1", "Wave2"}},
+        {"PointCharacter", "Point", {"Point0", "Point1", "Point2"}},
+        {"PointCharacter", "PointAtShelf", {"Point0", "Point1", "Point2"}},
+        {"JumpCharacter", "Jump", {"Jump0", "Jump1", "Jump2"}},
+        {"DefaultCharacter", "PointAtShelf", {"Point0", "Point1", "Point2"}},
+        {"DefaultCharacter", "Idle", {"Idle0", "Idle1"}},
+    };
+    zezazor::memory::HeapAllocator heap(kMemAnimation);
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(std::string(entry.controller) + " " + (entry.state != nullptr ? entry.state : "default"));
+        AnimatorController* controller = FindNamed<AnimatorController>(files[0], entry.controller);
+        ASSERT_NE(nullptr, controller);
+        const char* const components[] = {"Transform", "SpriteRenderer", "Animator", nullptr};
+        ProbeObject probe(components);
+        SpriteRenderer& renderer = *probe.gameObject.QueryComponent<SpriteRenderer>();
+        renderer.SetEnabled(false);
+        Animator& animator = *probe.gameObject.QueryComponent<Animator>();
+        EXPECT_EQ(Animator::kCullNone, animator.GetCullingMode());
+        animator.SetRuntimeAnimatorController(controller);
+        animator_test::EvaluateAnimator(animator, 0.0f, heap);
+        if (entry.state != nullptr)
+            animator.Play(-1, static_cast<int32_t>(AnimationNameHash(entry.state)), -std::numeric_limits<float>::infinity());
+        std::vector<std::string> shown;
+        // Half-way through each frame's time, over one and a half runs of the clip.
+        animator_test::EvaluateAnimator(animator, 0.075f, heap);
+        for (size_t frame = 0; frame < entry.frames.size() + 2; ++frame)
+        {
+            Sprite* sprite = renderer.GetSprite();
+            shown.push_back(sprite != nullptr ? sprite->GetName() : "none");
+            animator_test::EvaluateAnimator(animator, 0.15f, heap);
+        }
+        std::vector<std::string> expected = entry.frames;
+        expected.push_back(entry.frames[0]);
+        expected.push_back(entry.frames[1]);
+        EXPECT_EQ(expected, shown);
+        EXPECT_FALSE(renderer.GetEnabled());
+    }
+    GetDirectorManager().ProcessCommands();
+    UnloadBuiltFiles(files);
 }

@@ -3,6 +3,7 @@
 #include "Modules/Video/VideoModule.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Modules/Animation/AnimationLibrary.h"
+#include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
@@ -39,6 +40,10 @@ void StartBuilderEngine()
     types.InitializeAllTypes();
     GetManagerContext().ResolveManagerTypes();
     GetMessageHandler().Initialize(Object::GetClassTypeStatic());
+    // As in the player, the animation module's interface stands before the classes initialise,
+    // so that the classes register their animation bindings (a sprite renderer's sprite) with it
+    // and clip curves are checked against the bindings the player has.
+    AnimationModuleStartup();
     types.CallInitializeClass();
     GetMessageHandler().ResolveCallbacks();
     types.CallPostInitializeClass();
@@ -74,4 +79,5 @@ void StopBuilderEngine()
     DestroyPersistentManager();
     ClassIDRemap::Clear();
     GetTypeManager().CallCleanupClass();
+    AnimationModuleShutdown();
 }

@@ -19,6 +19,9 @@ const char kSoundKey[] = "sound";
 const char kVideoKey[] = "video";
 const char kControllerKey[] = "controller";
 const char kControllerClass[] = "AnimatorController";
+// An animation clip's settings (stop time, looping, …) are kept outside its stored fields.
+const char kClipSettingsKey[] = "clipSettings";
+const char kClipClass[] = "AnimationClip";
 const char kScriptHostClass[] = "MonoBehaviour";
 // The classes of a picture's object and of a media file's (a sound's, a video's).
 const char kPictureClass[] = "Texture2D";
@@ -285,17 +288,32 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
                 }
                 object.controller = &controller->value;
             }
+            const auto clipSettings = entry.FindMember(kClipSettingsKey);
+            if (clipSettings != entry.MemberEnd())
+            {
+                if (object.className != kClipClass)
+                {
+                    ReportError(&object, kClipSettingsKey, "only an AnimationClip has \"clipSettings\"");
+                    return false;
+                }
+                if (!clipSettings->value.IsObject())
+                {
+                    ReportError(&object, kClipSettingsKey, "the clip settings are a JSON object");
+                    return false;
+                }
+                object.clipSettings = &clipSettings->value;
+            }
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
             {
                 const char* key = member->name.GetString();
                 if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kScriptKey) != 0 && strcmp(key, kFieldsKey) != 0 &&
                     strcmp(key, kPathKey) != 0 && strcmp(key, kPictureKey) != 0 && strcmp(key, kSoundKey) != 0 && strcmp(key, kVideoKey) != 0 &&
-                    strcmp(key, kControllerKey) != 0)
+                    strcmp(key, kControllerKey) != 0 && strcmp(key, kClipSettingsKey) != 0)
                 {
                     ReportError(&object,
                                 key,
                                 "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\", \"picture\", \"sound\", "
-                                "\"video\", \"controller\")");
+                                "\"video\", \"controller\", \"clipSettings\")");
                     return false;
                 }
             }

@@ -9,7 +9,8 @@
 // "fields"} (an AudioClip, see SoundContent.h), or, for a video, {"id", "video": the WebM file's path
 // in the content folder, "path", "fields"} (a VideoClip, see VideoContent.h), or, for an
 // "AnimatorController", its "fields" and its
-// "controller" description (see AnimationContent.h). Loading
+// "controller" description (see AnimationContent.h); an "AnimationClip" may add its
+// "clipSettings" (see AnimationContent.h). Loading
 // checks this shape; every problem is reported naming the file, the object and the field.
 #include <rapidjson/fwd.h>
 #include <cstddef>
@@ -36,14 +37,15 @@ struct ContentObject
 {
     core::string id; // empty when the object has none
     core::string className;
-    core::string script;                          // empty when the object names none
-    core::string path;                            // a Resources asset's load path; empty when none
-    const rapidjson::Value* fields = nullptr;     // null when none are authored
-    core::string picture;                         // a picture's file; empty when the object is none
-    core::string sound;                           // a sound's file; empty when the object is none
-    core::string video;                           // a video's file; empty when the object is none
-    const rapidjson::Value* controller = nullptr; // an animator controller's description
-    bool derived = false;                         // made by the builder from an authored object
+    core::string script;                            // empty when the object names none
+    core::string path;                              // a Resources asset's load path; empty when none
+    const rapidjson::Value* fields = nullptr;       // null when none are authored
+    core::string picture;                           // a picture's file; empty when the object is none
+    core::string sound;                             // a sound's file; empty when the object is none
+    core::string video;                             // a video's file; empty when the object is none
+    const rapidjson::Value* controller = nullptr;   // an animator controller's description
+    const rapidjson::Value* clipSettings = nullptr; // an animation clip's settings; null when none
+    bool derived = false;                           // made by the builder from an authored object
     // The list holding the object and its place in it.
     const char* list = "";
     size_t index = 0;

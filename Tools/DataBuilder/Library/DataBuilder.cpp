@@ -1164,16 +1164,18 @@ private:
         return true;
     }
 
-    // Each authored animation clip checked and compiled, after every object it refers to exists.
+    // Each authored animation clip given its settings, checked and compiled, after every object it
+    // refers to exists.
     bool BuildAnimationClips()
     {
         for (PlannedObject& planned : m_Objects)
         {
             if (planned.content == nullptr || planned.object == nullptr || !planned.object->Is<AnimationClip>())
                 continue;
+            m_ResolvingIn = planned.source;
             core::string field;
             core::string error;
-            if (!BuildAnimationClip(static_cast<AnimationClip&>(*planned.object), field, error))
+            if (!BuildAnimationClip(static_cast<AnimationClip&>(*planned.object), planned.content->clipSettings, *this, field, error))
             {
                 planned.source->ReportError(planned.content, field.c_str(), error.c_str());
                 return false;
