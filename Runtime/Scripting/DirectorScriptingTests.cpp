@@ -67,6 +67,36 @@ TEST(DirectorScripting, HandlesOfADestroyedGraphsPlayablesTurnInvalidAtTheNextCo
     EXPECT_EQ("False ArgumentException The Playable is invalid. It has either been Disposed or was never created.", Call("PlayableTypeOfOldHandle"));
 }
 
+// A scripted playable below a paused node is visited on every frame: while delayed within its
+// lead it gets its PrepareData on every frame, however long nothing else changes.
+TEST(DirectorScripting, ADelayedScriptedPlayableUnderAPausedNodeGetsPrepareDataEveryFrame)
+{
+    GetDirectorManager();
+    ScriptingObjectPtr behaviour = InvokeCaller("DirectorCallers", "NewRecordingBehaviour", {});
+    ASSERT_NE(nullptr, behaviour);
+    PlayableGraph* graph = GetDirectorManager().CreateGraph("Paused");
+    Playable* root = graph->CreatePlayable<Playable>(0, kPlayableKindAny);
+    Playable* scripted = graph->CreatePlayable<Playable>(0, kPlayableKindAny);
+    Playable* leaf = graph->CreatePlayable<Playable>(0, kPlayableKindAny);
+    ASSERT_TRUE(Playable::Connect(scripted, root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, scripted, 0, -1));
+    scripted->SetScriptObject(behaviour);
+    scripted->SetDelay(5.0);
+    scripted->m_PrepareDataLead = 10.0f;
+    root->Pause();
+    ScriptPlayableOutput::Create(*graph, "Output")->SetSourcePlayable(root);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        ++graph->m_FrameId;
+        graph->PrepareFrame(kEvaluateFrame, 0, 0, false, 0.1);
+    }
+    EXPECT_EQ("OnBehaviourDelay PrepareData PrepareData PrepareData PrepareData PrepareData", Call("TakeLog"));
+    EXPECT_EQ(graph->m_FrameId, scripted->m_LastVisitedFrame);
+    GetDirectorManager().DestroyGraph(graph->GetHandle());
+    GetDirectorManager().ProcessCommands();
+    Call("TakeLog");
+}
+
 class DirectorNotificationTest : public ManagedCallerTest
 {
 };

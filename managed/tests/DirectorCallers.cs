@@ -15,6 +15,9 @@ namespace ScriptingTests
         public override void OnPlayableDestroy(Playable playable) { Log.Append("OnPlayableDestroy "); }
         public override void OnBehaviourPlay(Playable playable, FrameData info) { Log.Append("OnBehaviourPlay "); }
         public override void OnBehaviourPause(Playable playable, FrameData info) { Log.Append("OnBehaviourPause "); }
+        // Found by name, as the engine looks them up.
+        public void OnBehaviourDelay(Playable playable, FrameData info) { Log.Append("OnBehaviourDelay "); }
+        public void PrepareData(Playable playable, FrameData info) { Log.Append("PrepareData "); }
 
         public override void PrepareFrame(Playable playable, FrameData info)
         {
@@ -55,6 +58,13 @@ namespace ScriptingTests
             output.SetSourcePlayable(s_Playable);
             s_Graph.Play();
             return s_Playable.GetHandle().GetPlayableType().Name;
+        }
+
+        // A behaviour for a playable the test builds natively; the log starts empty.
+        public static RecordingBehaviour NewRecordingBehaviour()
+        {
+            RecordingBehaviour.Log.Length = 0;
+            return new RecordingBehaviour();
         }
 
         public static string TakeLog()

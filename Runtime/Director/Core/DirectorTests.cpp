@@ -570,3 +570,103 @@ TEST_F(DirectorTest, TheDirectorFillsItsTenStepSlots)
                              "PostLateUpdate/DirectorRenderImage"})
         EXPECT_NE(nullptr, GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep(name)]) << name;
 }
+
+// A paused node whose inputs settled is visited every frame while its inputs are left alone; any
+// change inside the subtree has it walked again on the next frame, with the reaction a full walk
+// gives.
+TEST_F(DirectorTest, ASettledPausedSubtreeIsWalkedAgainAfterAnyChangeInIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(PlayableGraph&, Playable& root, Playable& mid, RecordingPlayable& leaf, RecordingPlayable& grand)> change;
+        std::function<void(Playable& root, RecordingPlayable& leaf, RecordingPlayable& grand)> check;
+    };
+    const std::vector<Case> cases = {
+        {"grand delayed",
+         [](PlayableGraph&, Playable&, Playable&, RecordingPlayable&, RecordingPlayable& grand) { grand.SetDelay(0.5); },
+         [](Playable&, RecordingPlayable&, RecordingPlayable& grand) {
+             EXPECT_EQ(std::vector<int32_t>({0, 2}), grand.m_States);
+         }},
+        {"leaf playing",
+         [](PlayableGraph&, Playable&, Playable&, RecordingPlayable& leaf, RecordingPlayable&) { leaf.Play(); },
+         [](Playable&, RecordingPlayable& leaf, RecordingPlayable&) { EXPECT_EQ(std::vector<int32_t>({0}), leaf.m_States); }},
+        {"grand paused",
+         [](PlayableGraph&, Playable&, Playable&, RecordingPlayable&, RecordingPlayable& grand) { grand.Pause(); },
+         [](Playable&, RecordingPlayable&, RecordingPlayable& grand) { EXPECT_EQ(std::vector<int32_t>({0}), grand.m_States); }},
+        {"leaf reconnected under the playing root",
+         [](PlayableGraph&, Playable& root, Playable& mid, RecordingPlayable& leaf, RecordingPlayable&) {
+             Playable::DisconnectInput(&mid, 0);
+             ASSERT_TRUE(Playable::Connect(&leaf, &root, 0, -1));
+         },
+         [](Playable&, RecordingPlayable& leaf, RecordingPlayable& grand) {
+             EXPECT_EQ(std::vector<int32_t>({0, 1}), leaf.m_States);
+             EXPECT_EQ(std::vector<int32_t>({0, 1}), grand.m_States);
+             EXPECT_DOUBLE_EQ(0.1, grand.m_Time);
+         }},
+        {"leaf destroyed, grand moved under the playing root",
+         [](PlayableGraph& graph, Playable& root, Playable&, RecordingPlayable& leaf, RecordingPlayable& grand) {
+             graph.DestroyPlayable(leaf.GetHandle());
+             GetDirectorManager().ProcessCommands();
+             ASSERT_TRUE(Playable::Connect(&grand, &root, 0, -1));
+         },
+         [](Playable&, RecordingPlayable&, RecordingPlayable& grand) {
+             EXPECT_EQ(std::vector<int32_t>({0, 1}), grand.m_States);
+         }},
+        {"grand given an input",
+         [](PlayableGraph& graph, Playable&, Playable&, RecordingPlayable&, RecordingPlayable& grand) {
+             ASSERT_TRUE(Playable::Connect(&MakePlayable(graph), &grand, 0, -1));
+         },
+         [](Playable& root, RecordingPlayable&, RecordingPlayable& grand) {
+             const RecordingPlayable& added = static_cast<const RecordingPlayable&>(*grand.GetInput(0).source);
+             EXPECT_EQ(std::vector<int32_t>({0}), added.m_States);
+             EXPECT_EQ(root.m_LastVisitedFrame, added.m_LastVisitedFrame);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayableGraph& graph = MakeGraph();
+        RecordingPlayable& root = MakePlayable(graph);
+        RecordingPlayable& mid = MakePlayable(graph);
+        RecordingPlayable& leaf = MakePlayable(graph);
+        RecordingPlayable& grand = MakePlayable(graph);
+        ASSERT_TRUE(Playable::Connect(&mid, &root, 0, -1));
+        ASSERT_TRUE(Playable::Connect(&leaf, &mid, 0, -1));
+        ASSERT_TRUE(Playable::Connect(&grand, &leaf, 0, -1));
+        mid.Pause();
+        MakeOutput(graph, root);
+        for (int frame = 0; frame < 3; ++frame)
+            Prepare(graph, 0.1);
+        // Settled: the paused node is visited, its inputs are not.
+        EXPECT_EQ(graph.m_FrameId, mid.m_LastVisitedFrame);
+        EXPECT_NE(graph.m_FrameId, leaf.m_LastVisitedFrame);
+        EXPECT_EQ(std::vector<int32_t>({0}), grand.m_States);
+        c.change(graph, root, mid, leaf, grand);
+        Prepare(graph, 0.1);
+        c.check(root, leaf, grand);
+    }
+}
+
+// A node reached from two places is never skipped: skipping one path would hand its visit, in
+// another state, to the other.
+TEST_F(DirectorTest, ANodeSharedWithAPlayingPathStaysPausedUnderItsPausedParent)
+{
+    PlayableGraph& graph = MakeGraph();
+    RecordingPlayable& paused = MakePlayable(graph);
+    RecordingPlayable& playing = MakePlayable(graph);
+    RecordingPlayable& shared = MakePlayable(graph);
+    paused.SetInputCount(1);
+    ASSERT_TRUE(Playable::Connect(&shared, &paused, 0, 0));
+    paused.Pause();
+    MakeOutput(graph, paused);
+    MakeOutput(graph, playing);
+    for (int frame = 0; frame < 3; ++frame)
+        Prepare(graph, 0.1);
+    shared.m_Connections->m_Outputs.push_back(nullptr);
+    ASSERT_TRUE(Playable::Connect(&shared, &playing, 1, -1));
+    for (int frame = 0; frame < 3; ++frame)
+        Prepare(graph, 0.1);
+    EXPECT_EQ(std::vector<int32_t>({0}), shared.m_States);
+    EXPECT_EQ(0.0, shared.m_Time);
+}

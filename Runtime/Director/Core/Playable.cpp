@@ -94,17 +94,27 @@ void Playable::MarkChanged()
         m_Graph->MarkTopologyDirty();
 }
 
+void Playable::NoteStateChange()
+{
+    if (m_Graph != nullptr)
+        m_Graph->NoteChange();
+}
+
 void Playable::SetInputCount(int32_t count)
 {
     if (count < 0)
         return;
+    NoteStateChange();
     m_Connections->m_Inputs.resize_initialized(size_t(count), PlayableInput{nullptr, 0.0f, 0}, true);
 }
 
 void Playable::SetInputWeight(int32_t index, float weight)
 {
-    if (weight >= 0.0f && index >= 0 && index < GetInputCount())
+    if (weight >= 0.0f && index >= 0 && index < GetInputCount() && m_Connections->m_Inputs[index].weight != weight)
+    {
         m_Connections->m_Inputs[index].weight = weight;
+        NoteStateChange();
+    }
 }
 
 void Playable::PrepareFrame(const PlayableVisit& visit)
@@ -123,6 +133,7 @@ void Playable::SetTime(double time)
         m_PreviousTime = m_Time;
     m_Time = time;
     m_Flags |= kPlayableTimeSet;
+    NoteStateChange();
     if ((m_Flags & kPlayablePropagateSetTime) == 0)
         return;
     for (const PlayableInput& input : m_Connections->m_Inputs)
@@ -323,20 +334,32 @@ float Playable::GetInputWeight(int32_t index) const
 
 void Playable::Play()
 {
+    if (m_PlayState != kPlayStatePlaying || m_Delay != 0.0)
+        NoteStateChange();
     m_PlayState = kPlayStatePlaying;
     m_Delay = 0.0;
 }
 
 void Playable::Pause()
 {
+    if (m_PlayState != kPlayStatePaused || m_Delay != 0.0)
+        NoteStateChange();
     m_PlayState = kPlayStatePaused;
     m_Delay = 0.0;
+}
+
+void Playable::SetDelay(double delay)
+{
+    if (m_Delay != delay)
+        NoteStateChange();
+    m_Delay = delay;
 }
 
 void Playable::SetThreadSafe(bool threadSafe)
 {
     const bool before = IsEffectivelyThreadSafe();
     SetFlag(kPlayableThreadSafe, threadSafe);
+    NoteStateChange();
     if (before != IsEffectivelyThreadSafe() && m_Graph != nullptr)
         m_Graph->RequestThreadSafetyUpdate();
 }
@@ -358,6 +381,7 @@ ScriptingObjectPtr Playable::GetScriptType() const
 void Playable::SetScriptObject(ScriptingObjectPtr object)
 {
     const bool before = IsEffectivelyThreadSafe();
+    NoteStateChange();
     m_ScriptObject.Release();
     m_ScriptObject = ManagedGCHandle();
     m_ScriptCallbacks = 0;

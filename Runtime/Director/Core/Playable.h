@@ -122,8 +122,10 @@ public:
     void DisconnectFromConsumers();
 
     float GetInputWeight(int32_t index) const;
+    // Both note a change of the state only when it differs.
     void Play();
     void Pause();
+    void SetDelay(double delay);
     int32_t GetPlayState() const { return m_Delay > 0.0 ? kPlayStateDelayed : m_PlayState; }
     void SetThreadSafe(bool threadSafe);
     // Thread-safe only while the flag is set and no script callbacks are bound.
@@ -149,6 +151,11 @@ public:
     bool HasFlag(uint32_t flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(uint32_t flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
 
+    // Tells the graph that something a visit reads has changed, so that the prepare pass walks
+    // every subtree again. Code that writes the clock or state fields below directly, after the
+    // playable took part in a pass, calls it.
+    void NoteStateChange();
+
     int32_t m_Kind;
     PlayableGraph* m_Graph = nullptr;
     HandleNode* m_HandleNode = nullptr;
@@ -165,6 +172,10 @@ public:
     int32_t m_PlayState = kPlayStatePlaying;
     int8_t m_LastEffectiveState = -1;
     int8_t m_LastReportedState = -1;
+    // The effective state under which every input subtree of this playable was last found settled
+    // (-1: not settled), and the graph's change count at that time; see PlayableGraph::Traverse.
+    int8_t m_SettledState = -1;
+    uint64_t m_SettledChangeCount = 0;
     ManagedGCHandle m_ScriptObject;
     uint16_t m_ScriptCallbacks = 0;
     PlayableAnimatedProperties* m_AnimatedProperties = nullptr;

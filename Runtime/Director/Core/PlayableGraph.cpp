@@ -272,6 +272,9 @@ void PlayableGraph::PrepareFrame(int32_t evaluationType, uint64_t clockPosition,
         return;
     }
     m_IsEvaluating = true;
+    // Only frame passes keep settled marks: the other passes send notifications to every playable.
+    if (evaluationType != kEvaluateFrame)
+        NoteChange();
     PlayableFrameData frameData;
     frameData.m_FrameId = m_FrameId;
     frameData.m_DeltaTime = delta;
@@ -310,7 +313,14 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, PlayableFrameData& fra
     }
 }
 
-void PlayableGraph::Traverse(PlayableTraverser& traverser, PlayableVisit& visit)
+// A frame pass may skip the inputs of a node that is not playing when its last visit found every
+// input subtree settled under the same effective state and nothing in the graph changed since. A
+// settled playable was reached once, is thread-safe and has no script callbacks (so no
+// notification is due), is not passthrough, and its visit changed neither its play state, its
+// delay nor its last effective and reported states: under a node that is not playing nothing
+// advances, so its next visit would do nothing either. A node reached twice in a pass counts as a
+// change, since skipping the subtree that holds it would hand its visit to the other path.
+bool PlayableGraph::Traverse(PlayableTraverser& traverser, PlayableVisit& visit)
 {
     Playable& node = *visit.m_Node;
     PlayableFrameData& frame = *visit.m_FrameData;
@@ -329,21 +339,36 @@ void PlayableGraph::Traverse(PlayableTraverser& traverser, PlayableVisit& visit)
     }
     traverser.m_AllThreadSafe = traverser.m_AllThreadSafe && node.IsEffectivelyThreadSafe();
     if (!traverser.m_AllThreadSafe && frame.m_OnWorker != 0)
-        return;
+        return false;
+    const uint64_t changeCount = m_ChangeCount;
+    const int8_t lastEffective = node.m_LastEffectiveState;
+    const int8_t lastReported = node.m_LastReportedState;
+    const double lastDelay = node.m_Delay;
+    const int32_t lastPlayState = node.m_PlayState;
+    const bool wasChanged = node.HasFlag(kPlayableChanged);
     if (!VisitNode(visit) && !node.HasFlag(kPlayablePassthrough))
-        return;
+    {
+        NoteChange();
+        return false;
+    }
     // A path longer than the graph's playable count repeats a node: only a cycle of passthrough
     // playables, which the frame stamp does not stop, gets here. The cycle check reports it.
     if (traverser.m_Depth >= m_PlayableCount)
     {
         if (!HasFlag(kGraphHasCycle))
             m_GraphFlags |= kGraphCheckCycles;
-        return;
+        return false;
     }
     const int32_t state = frame.m_EffectiveState;
+    const bool mayStaySettled = frame.m_EvaluationType == kEvaluateFrame && state != kPlayStatePlaying && !node.HasFlag(kPlayablePassthrough);
+    const bool quiet = mayStaySettled && node.IsEffectivelyThreadSafe() && !wasChanged && lastEffective == node.m_LastEffectiveState &&
+                       lastReported == node.m_LastReportedState && lastDelay == node.m_Delay && lastPlayState == node.m_PlayState;
+    if (mayStaySettled && node.m_SettledState == state && node.m_SettledChangeCount == changeCount)
+        return quiet;
     const float speed = frame.m_EffectiveSpeed;
     const float weight = frame.m_EffectiveWeight;
     const double delay = frame.m_EffectiveParentDelay + node.m_Delay * speed;
+    bool inputsSettled = mayStaySettled;
     ++traverser.m_Depth;
     if (node.HasFlag(kPlayablePassthrough))
     {
@@ -360,13 +385,17 @@ void PlayableGraph::Traverse(PlayableTraverser& traverser, PlayableVisit& visit)
         {
             const PlayableInput input = node.GetInput(i);
             if (input.source != nullptr)
-                TraverseInput(traverser, visit, input, state, speed, weight, delay);
+                inputsSettled = TraverseInput(traverser, visit, input, state, speed, weight, delay) && inputsSettled;
         }
     }
     --traverser.m_Depth;
+    inputsSettled = inputsSettled && m_ChangeCount == changeCount;
+    node.m_SettledState = inputsSettled ? int8_t(state) : int8_t(-1);
+    node.m_SettledChangeCount = changeCount;
+    return quiet && inputsSettled;
 }
 
-void PlayableGraph::TraverseInput(PlayableTraverser& traverser, PlayableVisit& parentVisit, const PlayableInput& input, int32_t state, float speed,
+bool PlayableGraph::TraverseInput(PlayableTraverser& traverser, PlayableVisit& parentVisit, const PlayableInput& input, int32_t state, float speed,
                                   float weight, double delay)
 {
     PlayableVisit child = parentVisit;
@@ -382,8 +411,9 @@ void PlayableGraph::TraverseInput(PlayableTraverser& traverser, PlayableVisit& p
     frame.m_EffectiveParentSpeed = speed;
     frame.m_EffectiveState = EffectiveStateUnder(state, *input.source);
     frame.m_EffectiveSpeed = float(input.source->m_Speed * double(speed));
-    Traverse(traverser, child);
+    const bool settled = Traverse(traverser, child);
     parentVisit.m_Changed = parentVisit.m_Changed || child.m_Changed;
+    return settled;
 }
 
 bool PlayableGraph::VisitNode(PlayableVisit& visit)

@@ -60,7 +60,14 @@ public:
     template<typename T, typename... Args>
     T* CreatePlayable(size_t extraBytes, Args&&... args);
     void AddPlayable(Playable& playable);
-    void MarkTopologyDirty() { m_GraphFlags |= kGraphOutputsDirty | kGraphCheckCycles; }
+    void MarkTopologyDirty()
+    {
+        m_GraphFlags |= kGraphOutputsDirty | kGraphCheckCycles;
+        NoteChange();
+    }
+    // Counts a change that may alter what a visit does to some playable; every settled mark taken
+    // before it stops holding.
+    void NoteChange() { ++m_ChangeCount; }
 
     void Play();
     void Stop();
@@ -97,6 +104,7 @@ public:
     uint64_t m_FrameId = kInitialFrameId;
     int32_t m_Stage = 2;
     int32_t m_PlayableCount = 0;
+    uint64_t m_ChangeCount = 0;
     double m_LastDeltaTime = 0.0;
     List<Playable> m_Playables;
     dynamic_array<HPlayable> m_PendingDestroy;
@@ -111,8 +119,9 @@ public:
 
 private:
     void PrepareOutput(PlayableOutput& output, PlayableFrameData& frameData, int32_t index);
-    void Traverse(PlayableTraverser& traverser, PlayableVisit& visit);
-    void TraverseInput(PlayableTraverser& traverser, PlayableVisit& parentVisit, const PlayableInput& input, int32_t state, float speed, float weight,
+    // Both return whether the subtree was settled: the visits of its playables changed nothing.
+    bool Traverse(PlayableTraverser& traverser, PlayableVisit& visit);
+    bool TraverseInput(PlayableTraverser& traverser, PlayableVisit& parentVisit, const PlayableInput& input, int32_t state, float speed, float weight,
                        double delay);
     bool VisitNode(PlayableVisit& visit);
     void ScheduleDestroy(const HPlayable& handle);
