@@ -118,10 +118,10 @@ public:
             DestroyObjectNow(clip.Get());
     }
 
-    // The scripts' parameters of this frame, then the frame's director steps.
-    void Frame()
+    // The scripts' parameters of this frame (unless left out), then the frame's director steps.
+    void Frame(bool setParameters = true)
     {
-        for (size_t i = 0; i < m_Animators.size(); ++i)
+        for (size_t i = 0; setParameters && i < m_Animators.size(); ++i)
         {
             const uint32_t phase = m_Frame + uint32_t(i);
             for (uint32_t b = 0; b < kStateCount; ++b)
@@ -164,13 +164,13 @@ void UseWorkers(int32_t workers)
         CreateJobQueue("Job", "Worker", workers);
 }
 
-void RunFrames(benchmark::State& state, int count, int32_t culling, int32_t workers)
+void RunFrames(benchmark::State& state, int count, int32_t culling, int32_t workers, bool setParameters = true)
 {
     UseWorkers(workers);
     Scene scene(count, culling);
     for (auto _ : state)
     {
-        scene.Frame();
+        scene.Frame(setParameters);
         benchmark::ClobberMemory();
     }
     state.counters["animators"] = count;
@@ -190,9 +190,11 @@ void BM_AnimatorsOnOneThread(benchmark::State& state)
 }
 BENCHMARK(BM_AnimatorsOnOneThread)->Arg(100)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// Whole frames of invisible CullAll Animators whose parameters no script sets: what the
+// Animators themselves cost, against their binding check and job collection alone below.
 void BM_InvisibleCullAllAnimators(benchmark::State& state)
 {
-    RunFrames(state, int(state.range(0)), Animator::kCullAll, 8);
+    RunFrames(state, int(state.range(0)), Animator::kCullAll, 8, false);
 }
 BENCHMARK(BM_InvisibleCullAllAnimators)->Arg(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
