@@ -164,10 +164,10 @@ void RegisterOnce(Array& array, Function function, bool install)
         array.Register(function);
 }
 
-// One job per worker-list entry: its graph's prepare pass on the entry's clock.
+// One job per worker-list entry with work: its graph's prepare pass on the entry's clock.
 void PrepareEntryJob(void* userData, uint32_t index)
 {
-    DirectorStageEntry& entry = static_cast<DirectorStageEntry*>(userData)[index];
+    DirectorStageEntry& entry = *static_cast<DirectorStageEntry**>(userData)[index];
     PlayableGraph& graph = *entry.graph;
     graph.PrepareFrame(kEvaluateFrame,
                        entry.clock.SelectPosition(graph.m_UpdateMode),
@@ -233,6 +233,7 @@ DirectorManager::DirectorManager(MemLabelId label)
     , m_EvaluateRequests(label)
     , m_Label(label)
 {
+    m_PendingWorkerEntries.set_memory_label(label);
     for (int32_t stage = 0; stage < kStageCount; ++stage)
     {
         m_WorkerLists[stage].set_memory_label(label);
@@ -660,33 +661,53 @@ void DirectorManager::PrepareStage(int32_t stage)
     if (m_StageListsDirty)
         RebuildStageLists();
     const DirectorClock& clock = stage <= 1 ? m_FixedClock : m_FrameClock;
-    dynamic_array<DirectorStageEntry>& workers = m_WorkerLists[stage];
-    if (!workers.empty())
+    // A settled graph's pass would do nothing but store its delta: it is stored here and the pass
+    // left out, so that a frame in which no graph needs work schedules no job.
+    dynamic_array<DirectorStageEntry*>& pending = m_PendingWorkerEntries;
+    pending.clear();
+    for (DirectorStageEntry& entry : m_WorkerLists[stage])
     {
-        for (DirectorStageEntry& entry : workers)
-            entry.clock = clock;
+        entry.clock = clock;
+        if (!SkipSettledGraph(*entry.graph, clock))
+            pending.push_back(&entry);
+    }
+    if (!pending.empty())
+    {
         if (JobSystemExists())
         {
             JobFence fence;
-            ScheduleParallelForJob(fence, &PrepareEntryJob, workers.data(), int32_t(workers.size()), nullptr);
+            ScheduleParallelForJob(fence, &PrepareEntryJob, pending.data(), int32_t(pending.size()), nullptr);
             CompleteJobFence(fence);
         }
         else
-            for (uint32_t i = 0; i < workers.size(); ++i)
-                PrepareEntryJob(workers.data(), i);
+            for (uint32_t i = 0; i < pending.size(); ++i)
+                PrepareEntryJob(pending.data(), i);
     }
     for (DirectorStageEntry& entry : m_MainLists[stage])
-        PrepareOnMainThread(*entry.graph, clock);
-    for (dynamic_array<DirectorStageEntry>* list : {&workers, &m_MainLists[stage]})
+        if (!SkipSettledGraph(*entry.graph, clock))
+            PrepareOnMainThread(*entry.graph, clock);
+    // Without pending output or cycle work (every output's dirty mark comes with the flag) there
+    // is nothing to flush or check.
+    for (dynamic_array<DirectorStageEntry>* list : {&m_WorkerLists[stage], &m_MainLists[stage]})
         for (DirectorStageEntry& entry : *list)
         {
             PlayableGraph& graph = *entry.graph;
+            if (!graph.HasFlag(uint8_t(kGraphOutputsDirty | kGraphCheckCycles)))
+                continue;
             if (graph.HasFlag(kGraphOutputsDirty))
                 m_OutputCallbacksDirty = true;
             graph.CheckCycles();
             if (!graph.HasFlag(kGraphHasCycle))
                 graph.FlushDirtyOutputs();
         }
+}
+
+bool DirectorManager::SkipSettledGraph(PlayableGraph& graph, const DirectorClock& clock)
+{
+    if (!graph.IsSettledForFrame())
+        return false;
+    graph.m_LastDeltaTime = clock.SelectDelta(graph.m_UpdateMode);
+    return true;
 }
 
 void DirectorManager::RebuildOutputCallbacks()

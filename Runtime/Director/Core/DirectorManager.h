@@ -203,6 +203,8 @@ private:
     void AdvanceFrameIds(int32_t firstStage, int32_t lastStage);
     void RebuildStageLists();
     void PrepareStage(int32_t stage);
+    // Stores the delta a pass would store and returns true when the graph is settled.
+    static bool SkipSettledGraph(PlayableGraph& graph, const DirectorClock& clock);
     void RunOutputCallbacks(int32_t stage);
     void RebuildOutputCallbacks();
     void InstallSteps(bool install);
@@ -212,6 +214,8 @@ private:
     DirectorClock m_FixedClock;
     dynamic_array<DirectorStageEntry> m_WorkerLists[kStageCount];
     dynamic_array<DirectorStageEntry> m_MainLists[kStageCount];
+    // The worker-list entries of the stage being prepared whose graphs have work this frame.
+    dynamic_array<DirectorStageEntry*> m_PendingWorkerEntries;
     dynamic_array<OutputCallbackGroup> m_OutputCallbacks[kStageCount];
     std::map<ScriptingClassPtr, uint16_t> m_ScriptClassIndex;
     dynamic_array<ScriptCallbacks> m_ScriptCallbackTable;

@@ -670,3 +670,81 @@ TEST_F(DirectorTest, ANodeSharedWithAPlayingPathStaysPausedUnderItsPausedParent)
     EXPECT_EQ(std::vector<int32_t>({0}), shared.m_States);
     EXPECT_EQ(0.0, shared.m_Time);
 }
+
+// A playing graph whose playables are all paused and settled is left out of its stage's prepare
+// passes (its outputs are still processed and its last delta still follows the clock); any change
+// in it has it prepared again on the next frame, with the reaction a pass gives.
+TEST_F(DirectorTest, ASettledPausedGraphIsLeftOutOfItsStageUntilAnythingInItChanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(PlayableGraph&, CountingOutput&, RecordingPlayable& root, RecordingPlayable& input)> change;
+        std::function<void(CountingOutput&, RecordingPlayable& root, RecordingPlayable& input)> check;
+    };
+    const std::vector<Case> cases = {
+        {"root played",
+         [](PlayableGraph&, CountingOutput&, RecordingPlayable& root, RecordingPlayable&) { root.Play(); },
+         [](CountingOutput&, RecordingPlayable& root, RecordingPlayable& input) {
+             EXPECT_EQ(std::vector<int32_t>({0, 1}), root.m_States);
+             EXPECT_EQ(1, root.m_Prepared);
+             EXPECT_EQ(std::vector<int32_t>({0, 1}), input.m_States);
+         }},
+        {"root delayed",
+         [](PlayableGraph&, CountingOutput&, RecordingPlayable& root, RecordingPlayable&) { root.SetDelay(1.0); },
+         [](CountingOutput&, RecordingPlayable& root, RecordingPlayable&) { EXPECT_EQ(std::vector<int32_t>({0, 2}), root.m_States); }},
+        {"input's time set", [](PlayableGraph&, CountingOutput&, RecordingPlayable&, RecordingPlayable& input) { input.SetTime(0.5); }, nullptr},
+        {"input weight changed",
+         [](PlayableGraph&, CountingOutput&, RecordingPlayable& root, RecordingPlayable&) { root.SetInputWeight(0, 0.5f); },
+         nullptr},
+        {"input connected",
+         [](PlayableGraph& graph, CountingOutput&, RecordingPlayable&, RecordingPlayable& input) {
+             ASSERT_TRUE(Playable::Connect(&MakePlayable(graph), &input, 0, -1));
+         },
+         [](CountingOutput&, RecordingPlayable&, RecordingPlayable& input) {
+             EXPECT_EQ(std::vector<int32_t>({0}), static_cast<const RecordingPlayable&>(*input.GetInput(0).source).m_States);
+         }},
+        {"input destroyed",
+         [](PlayableGraph& graph, CountingOutput&, RecordingPlayable&, RecordingPlayable& input) { graph.DestroyPlayable(input.GetHandle()); },
+         [](CountingOutput&, RecordingPlayable& root, RecordingPlayable&) { EXPECT_EQ(nullptr, root.GetInput(0).source); }},
+        {"output given a playing source",
+         [](PlayableGraph& graph, CountingOutput& output, RecordingPlayable&, RecordingPlayable&) {
+             output.SetSourcePlayable(&MakePlayable(graph));
+         },
+         [](CountingOutput& output, RecordingPlayable&, RecordingPlayable&) {
+             EXPECT_EQ(2, output.m_SourceChanges);
+             EXPECT_EQ(1, static_cast<const RecordingPlayable&>(*output.GetSourcePlayable()).m_Prepared);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayableGraph& graph = MakeGraph();
+        RecordingPlayable& root = MakePlayable(graph);
+        RecordingPlayable& input = MakePlayable(graph);
+        ASSERT_TRUE(Playable::Connect(&input, &root, 0, -1));
+        root.Pause();
+        CountingOutput& output = MakeCountingOutput(graph, root);
+        graph.Play();
+        for (int frame = 0; frame < 3; ++frame)
+            RunFrame();
+        // Settled: left out of the pass, while its output is processed and its delta kept.
+        graph.m_LastDeltaTime = -1.0;
+        const int processed = CountingOutput::s_Processed;
+        RunFrame();
+        EXPECT_TRUE(graph.IsSettledForFrame());
+        EXPECT_NE(graph.m_FrameId, root.m_LastVisitedFrame);
+        EXPECT_EQ(processed + 1, CountingOutput::s_Processed);
+        EXPECT_EQ(GetDirectorManager().GetFrameClock().SelectDelta(graph.m_UpdateMode), graph.m_LastDeltaTime);
+        EXPECT_EQ(std::vector<int32_t>({0}), root.m_States);
+        EXPECT_EQ(1, output.m_SourceChanges);
+
+        c.change(graph, output, root, input);
+        RunFrame();
+        EXPECT_EQ(graph.m_FrameId, output.GetSourcePlayable()->m_LastVisitedFrame);
+        if (c.check)
+            c.check(output, root, input);
+        GetDirectorManager().DestroyGraph(graph.GetHandle());
+        GetDirectorManager().ProcessCommands();
+    }
+}

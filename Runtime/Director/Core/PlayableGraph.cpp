@@ -285,25 +285,29 @@ void PlayableGraph::PrepareFrame(int32_t evaluationType, uint64_t clockPosition,
     m_LastDeltaTime = delta;
     if (m_OutputList.empty())
         VZ_REPORT(kModeWarning, "PlayableGraph being evaluated with no outputs. Playables will not be updated");
+    // A graph without outputs warns on every pass, so it never counts as settled.
+    const uint64_t changeCount = m_ChangeCount;
+    bool settled = evaluationType == kEvaluateFrame && !m_OutputList.empty();
     int32_t index = 0;
     for (ListNode<PlayableOutput>* node = m_OutputList.first(); node != nullptr; node = m_OutputList.next(node), ++index)
     {
         frameData.m_Output = node->GetOwner();
-        PrepareOutput(*node->GetOwner(), frameData, index);
+        settled = PrepareOutput(*node->GetOwner(), frameData, index) && settled;
     }
+    m_FrameSettledChangeCount = settled && m_ChangeCount == changeCount ? changeCount : kNotSettled;
     m_IsEvaluating = false;
 }
 
-void PlayableGraph::PrepareOutput(PlayableOutput& output, PlayableFrameData& frameData, int32_t index)
+bool PlayableGraph::PrepareOutput(PlayableOutput& output, PlayableFrameData& frameData, int32_t index)
 {
     Playable* source = output.GetSourcePlayable();
     output.OnPrepareFrame(frameData);
     if (source == nullptr)
-        return;
+        return true;
     PlayableFrameData copy = frameData;
     PlayableTraverser traverser;
     PlayableVisit visit = {&copy, source, nullptr, index, copy.m_DeltaTime, 1.0f, false};
-    Traverse(traverser, visit);
+    const bool settled = Traverse(traverser, visit);
     if (!traverser.m_AllThreadSafe && frameData.m_OnWorker != 0)
         MarkNotThreadSafe();
     if (visit.m_Changed)
@@ -311,6 +315,7 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, PlayableFrameData& fra
         output.m_Dirty = true;
         MarkTopologyDirty();
     }
+    return settled && traverser.m_AllThreadSafe && !visit.m_Changed;
 }
 
 // A frame pass may skip the inputs of a node that is not playing when its last visit found every
@@ -540,9 +545,11 @@ bool PlayableGraph::HasCycle()
 
 void PlayableGraph::FlushDirtyOutputs()
 {
+    // Cleared first: an output marked again by another's source-changed hook keeps the flag, so
+    // the next stage flushes it.
+    m_GraphFlags &= ~kGraphOutputsDirty;
     for (ListNode<PlayableOutput>* node = m_OutputList.first(); node != nullptr; node = m_OutputList.next(node))
         node->GetOwner()->FlushDirty();
-    m_GraphFlags &= ~kGraphOutputsDirty;
 }
 
 void PlayableGraph::DeliverNotifications()

@@ -88,6 +88,13 @@ public:
     void AddOutput(PlayableOutput& output);
 
     void PrepareFrame(int32_t evaluationType, uint64_t clockPosition, int32_t sampleRate, bool onWorker, double delta);
+    // True while the last frame pass found every output's tree settled, nothing in the graph has
+    // changed since and no output or cycle work is pending: a further frame pass would only set
+    // the last delta time, so the director leaves the pass out.
+    bool IsSettledForFrame() const
+    {
+        return m_FrameSettledChangeCount == m_ChangeCount && (m_GraphFlags & (kGraphOutputsDirty | kGraphCheckCycles)) == 0;
+    }
     void Evaluate(uint64_t clockPosition, int32_t sampleRate, double delta);
     void CheckCycles();
     bool HasCycle();
@@ -105,6 +112,10 @@ public:
     int32_t m_Stage = 2;
     int32_t m_PlayableCount = 0;
     uint64_t m_ChangeCount = 0;
+    // The change count at the end of the last frame pass that found the whole graph settled;
+    // kNotSettled after a pass that did something.
+    static constexpr uint64_t kNotSettled = ~uint64_t(0);
+    uint64_t m_FrameSettledChangeCount = kNotSettled;
     double m_LastDeltaTime = 0.0;
     List<Playable> m_Playables;
     dynamic_array<HPlayable> m_PendingDestroy;
@@ -118,7 +129,8 @@ public:
     core::string m_Name;
 
 private:
-    void PrepareOutput(PlayableOutput& output, PlayableFrameData& frameData, int32_t index);
+    // Returns whether the output's tree was settled and the pass changed nothing in it.
+    bool PrepareOutput(PlayableOutput& output, PlayableFrameData& frameData, int32_t index);
     // Both return whether the subtree was settled: the visits of its playables changed nothing.
     bool Traverse(PlayableTraverser& traverser, PlayableVisit& visit);
     bool TraverseInput(PlayableTraverser& traverser, PlayableVisit& parentVisit, const PlayableInput& input, int32_t state, float speed, float weight,
