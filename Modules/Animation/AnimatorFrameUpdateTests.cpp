@@ -580,7 +580,6 @@ TEST_F(AnimatorFrameUpdateTest, EveryFrameReadsTheAnimatorsPropertyHandlesAndRef
 namespace
 {
 namespace zs = zezazor::skeleton;
-namespace zh = zezazor::human;
 using zezazor::math::float3;
 using zezazor::math::float4;
 
@@ -595,31 +594,12 @@ protected:
     void SetUp() override
     {
         AnimatorFrameUpdateTest::SetUp();
-        zezazor::memory::HeapAllocator heap(kMemAnimation);
-        const uint32_t ids[] = {0, AnimationNameHash("Arm"), AnimationNameHash("Arm/Hand")};
-        zs::Skeleton* skeleton = zs::CreateSkeleton(3, 0, heap);
-        for (uint32_t i = 0; i < 3; ++i)
-        {
-            skeleton->m_ID[i] = ids[i];
-            skeleton->m_Node[i].m_ParentId = int32_t(i) - 1;
-        }
-        zs::SkeletonPose* pose = zs::CreateSkeletonPose(*skeleton, heap);
-        pose->m_X[1].t = float3(0.0f, 2.0f, 0.0f);
-        pose->m_X[1].q = float4(0.0f, 0.0f, std::sin(kArmTurn / 2.0f), std::cos(kArmTurn / 2.0f));
-        pose->m_X[2].t = float3(1.0f, 0.0f, 0.0f);
-        zs::SkeletonPose* defaults = zs::CreateSkeletonPose(*skeleton, heap);
-        zs::CopySkeletonPose(*pose, *defaults);
-        zh::AvatarConstant* constant = zh::CreateAvatarConstant(skeleton, pose, defaults, nullptr, nullptr, -1, zs::IdentityXForm(), heap);
-        uint32_t* names = static_cast<uint32_t*>(heap.Allocate(sizeof(ids), alignof(uint32_t)));
-        std::copy(ids, ids + 3, names);
-        constant->m_SkeletonNameIDArray.m_Count = 3;
-        constant->m_SkeletonNameIDArray.m_Data.Set(names);
-        avatar_test::StoredAvatar stored;
-        stored.m_Name = "Figure";
-        stored.m_Avatar = constant;
-        m_Avatar = avatar_test::Load(stored);
+        std::vector<zezazor::math::xform> locals(3, zs::IdentityXForm());
+        locals[1].t = float3(0.0f, 2.0f, 0.0f);
+        locals[1].q = float4(0.0f, 0.0f, std::sin(kArmTurn / 2.0f), std::cos(kArmTurn / 2.0f));
+        locals[2].t = float3(1.0f, 0.0f, 0.0f);
+        m_Avatar = avatar_test::LoadChainAvatar("Figure", {0, AnimationNameHash("Arm"), AnimationNameHash("Arm/Hand")}, locals, true);
         m_Assets.push_back(m_Avatar);
-        zh::DestroyAvatarConstant(constant, heap);
 
         GameObject& figure = NewGameObject("Figure");
         figure.QueryTransform()->SetPositionAndRotation(Vector3f(10.0f, 0.0f, 0.0f), Quaternionf{0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)});
