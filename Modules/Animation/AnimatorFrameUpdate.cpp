@@ -264,7 +264,7 @@ void SolveIKJob(void* context, int32_t item)
 // local pose is built from the evaluated values (a human avatar's bones and root node as the
 // retargeting left them, other nodes over the avatar's skeleton pose; a generic avatar's root
 // node at the root's world pose), its global form kept in the node matrices for skinning, and
-// the exposed transforms written relative to the root pose.
+// the exposed transforms written relative to the root node's pose.
 void WriteOptimizedHierarchy(const Animator& animator, AvatarDataSet& set, const AnimatorBindingConstant& binding, uint64_t changeMask)
 {
     za::AvatarOutput* output = set.m_Output;
@@ -291,8 +291,10 @@ void WriteOptimizedHierarchy(const Animator& animator, AvatarDataSet& set, const
         zezazor::skeleton::SkeletonPoseToMatrices(local, output->m_NodeMatrices, matrices);
         zezazor::skeleton::ComputeSkeletonGlobalMatrices(skeleton, output->m_NodeMatrices, output->m_NodeMatrices);
     }
-    if (set.m_SkeletonBindings != nullptr)
-        WriteExposedTransformValues(*set.m_SkeletonBindings, skeleton, local, set.m_RootX, changeMask);
+    // The root node holds the root pose: the root's world pose for a generic avatar, the avatar's
+    // root transform for a human one.
+    if (set.m_SkeletonBindings != nullptr && count > 0)
+        WriteExposedTransformValues(*set.m_SkeletonBindings, skeleton, local, local.m_X[0], changeMask);
     // The skin matrices take this pose while the flag stands.
     set.m_WrittenThisFrame = true;
 }
