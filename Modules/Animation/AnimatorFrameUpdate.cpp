@@ -269,12 +269,13 @@ void WriteOptimizedHierarchy(const Animator& animator, AvatarDataSet& set, const
 {
     za::AvatarOutput* output = set.m_Output;
     const zezazor::human::AvatarConstant* avatar = set.m_AvatarConstant;
-    if (output == nullptr || output->m_Values == nullptr || output->m_LocalPose == nullptr || avatar == nullptr || avatar->m_AvatarSkeleton.IsNull() ||
-        avatar->m_AvatarSkeletonPose.IsNull() || binding.m_ValueSet == nullptr)
+    if (output == nullptr || output->m_Values == nullptr || output->m_LocalPose == nullptr || avatar == nullptr ||
+        avatar->m_AvatarSkeleton.IsNull() || avatar->m_AvatarSkeletonPose.IsNull() || binding.m_ValueSet == nullptr)
         return;
     const zezazor::skeleton::Skeleton& skeleton = *avatar->m_AvatarSkeleton;
     zezazor::skeleton::SkeletonPose& local = *output->m_LocalPose;
-    const uint32_t count = std::min({skeleton.m_Count, local.m_Count, avatar->m_AvatarSkeletonPose->m_Count, uint32_t(binding.m_ValueSet->m_NodeCount)});
+    const uint32_t count =
+        std::min({skeleton.m_Count, local.m_Count, avatar->m_AvatarSkeletonPose->m_Count, uint32_t(binding.m_ValueSet->m_NodeCount)});
     const bool human = IsHumanAvatar(animator);
     za::SkeletonPoseFromValueArray(count,
                                    *avatar->m_AvatarSkeletonPose,
