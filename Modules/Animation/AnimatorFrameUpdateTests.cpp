@@ -1,6 +1,8 @@
 // The Animator frame update: the director's player-loop steps evaluate and write Animators, which
 // outputs take part, culling and the catch-up update of a renderer becoming visible, the job
-// ranges and worker counts, the evaluation passes' blending and root motion, and who moves the root.
+// ranges and worker counts, the evaluation passes' blending and root motion, who moves the root,
+// and the write of an Animator without a transform hierarchy (its exposed transforms, their change
+// marks, the skin matrices of its pose).
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
