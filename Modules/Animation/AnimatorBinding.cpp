@@ -6,6 +6,7 @@
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/zezazor/Avatar.h"
 #include "Modules/Animation/zezazor/Skeleton.h"
+#include "Modules/Animation/zezazor/SkeletonPoseOps.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Quaternion.h"
@@ -648,6 +649,43 @@ Transform* WriteSkeletonPoseValues(const SkeletonTransformBindings& bindings, co
         const bool turned = WriteRotation(*transform, pose.m_X[uint32_t(i)].q, changeBits);
         if ((moved || turned) && queued == nullptr)
             queued = transform;
+    }
+    return queued;
+}
+
+namespace
+{
+using SimdXForm = zs::XForm4<zm::Float4Simd>;
+
+// The node's global transform: its ancestors' local transforms from the skeleton's root down,
+// composed with its own.
+SimdXForm GlobalTransformOf(const zs::Skeleton& skeleton, const zs::SkeletonPose& local, int32_t node)
+{
+    const SimdXForm own = SimdXForm::Load(local.m_X[uint32_t(node)]);
+    const int32_t parent = skeleton.m_Node[uint32_t(node)].m_ParentId;
+    return parent < 0 ? own : zs::XFormMul(GlobalTransformOf(skeleton, local, parent), own);
+}
+}
+
+Transform* WriteExposedTransformValues(const SkeletonTransformBindings& bindings, const zs::Skeleton& skeleton, const zs::SkeletonPose& local,
+                                       const zm::xform& rootX, uint64_t changeBits)
+{
+    Transform* queued = nullptr;
+    const SimdXForm root = SimdXForm::Load(rootX);
+    for (uint64_t i = 0; i < bindings.m_ExposedCount; ++i)
+    {
+        const ExposedTransform& exposed = bindings.m_ExposedTransforms[i];
+        if (exposed.transform == nullptr || exposed.nodeIndex < 0 || uint32_t(exposed.nodeIndex) >= skeleton.m_Count ||
+            uint32_t(exposed.nodeIndex) >= local.m_Count)
+            continue;
+        zm::xform relative;
+        zs::XFormInvMul(root, GlobalTransformOf(skeleton, local, exposed.nodeIndex)).Store(relative);
+        // Each write compares with the stored value and marks only a change, with its kind.
+        const bool moved = WritePosition(*exposed.transform, relative.t, changeBits);
+        const bool turned = WriteRotation(*exposed.transform, relative.q, changeBits);
+        const bool scaled = WriteScale(*exposed.transform, relative.s, changeBits);
+        if ((moved || turned || scaled) && queued == nullptr)
+            queued = exposed.transform;
     }
     return queued;
 }

@@ -7,6 +7,7 @@
 // writes skip it. Main thread.
 #include <cstdint>
 #include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/zezazor/MathTypes.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Modules/Animation/zezazor/RootMotionBoneChain.h"
 #include "Modules/Animation/zezazor/ValueArray.h"
@@ -21,6 +22,7 @@ struct AvatarConstant;
 }
 namespace skeleton
 {
+struct Skeleton;
 struct SkeletonPose;
 }
 }
@@ -111,6 +113,13 @@ void DestroyAnimatorBindingConstant(AnimatorBindingConstant* constant, RuntimeBa
 void WriteSkeletonPose(const SkeletonTransformBindings& bindings, const zezazor::skeleton::SkeletonPose& pose, uint32_t first, uint64_t changeBits);
 Transform* WriteSkeletonPoseValues(const SkeletonTransformBindings& bindings, const zezazor::skeleton::SkeletonPose& pose, uint32_t first,
                                    uint64_t changeBits);
+// Optimised hierarchy: every exposed transform takes the position, normalised rotation and scale
+// of its skeleton node's global transform (from the local pose) relative to the root pose rootX.
+// Only real changes are marked, a position change and a rotation or scale change each as its own
+// kind on the transform and its descendants. Does not queue: returns the first transform that
+// changed, else null.
+Transform* WriteExposedTransformValues(const SkeletonTransformBindings& bindings, const zezazor::skeleton::Skeleton& skeleton,
+                                       const zezazor::skeleton::SkeletonPose& local, const zezazor::math::xform& rootX, uint64_t changeBits);
 void WriteTransformBindings(const AnimatorBindingConstant& constant, const zezazor::animation::ValueArray& values, Transform* root,
                             uint64_t changeBits);
 // The same without queueing the changes (for jobs writing one hierarchy each): the first

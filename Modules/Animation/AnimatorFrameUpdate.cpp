@@ -9,6 +9,8 @@
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/zezazor/AvatarPasses.h"
+#include "Modules/Animation/zezazor/RootMotionBoneChain.h"
+#include "Modules/Animation/zezazor/SkeletonMatrixPose.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -258,6 +260,46 @@ void SolveIKJob(void* context, int32_t item)
     za::WriteHumanPoseToSkeletonPose(avatar);
 }
 
+// An Animator without a transform hierarchy: the skeleton pose lives in its avatar output. The
+// local pose is built from the evaluated values (a human avatar's bones and root node as the
+// retargeting left them, other nodes over the avatar's skeleton pose; a generic avatar's root
+// node at the root's world pose), its global form kept in the node matrices for skinning, and
+// the exposed transforms written relative to the root node's pose.
+void WriteOptimizedHierarchy(const Animator& animator, AvatarDataSet& set, const AnimatorBindingConstant& binding, uint64_t changeMask)
+{
+    za::AvatarOutput* output = set.m_Output;
+    const zezazor::human::AvatarConstant* avatar = set.m_AvatarConstant;
+    if (output == nullptr || output->m_Values == nullptr || output->m_LocalPose == nullptr || avatar == nullptr ||
+        avatar->m_AvatarSkeleton.IsNull() || avatar->m_AvatarSkeletonPose.IsNull() || binding.m_ValueSet == nullptr)
+        return;
+    const zezazor::skeleton::Skeleton& skeleton = *avatar->m_AvatarSkeleton;
+    zezazor::skeleton::SkeletonPose& local = *output->m_LocalPose;
+    const uint32_t count =
+        std::min({skeleton.m_Count, local.m_Count, avatar->m_AvatarSkeletonPose->m_Count, uint32_t(binding.m_ValueSet->m_NodeCount)});
+    const bool human = IsHumanAvatar(animator);
+    za::SkeletonPoseFromValueArray(count,
+                                   *avatar->m_AvatarSkeletonPose,
+                                   *output->m_Values,
+                                   binding.m_ValueSet->m_NodeIndices,
+                                   local,
+                                   human ? avatar->m_HumanSkeletonReverseIndexArray.data() : nullptr,
+                                   human ? 1u : 0u);
+    if (!human && count > 0)
+        local.m_X[0] = set.m_RootX;
+    if (output->m_NodeMatrices != nullptr)
+    {
+        const uint32_t matrices = std::min(output->m_NodeMatrixCount, local.m_Count);
+        zezazor::skeleton::SkeletonPoseToMatrices(local, output->m_NodeMatrices, matrices);
+        zezazor::skeleton::ComputeSkeletonGlobalMatrices(skeleton, output->m_NodeMatrices, output->m_NodeMatrices);
+    }
+    // The root node holds the root pose: the root's world pose for a generic avatar, the avatar's
+    // root transform for a human one.
+    if (set.m_SkeletonBindings != nullptr && count > 0)
+        WriteExposedTransformValues(*set.m_SkeletonBindings, skeleton, local, local.m_X[0], changeMask);
+    // The skin matrices take this pose while the flag stands.
+    set.m_WrittenThisFrame = true;
+}
+
 void WriteTransformsJob(AnimatorUpdate& update, size_t index)
 {
     AnimatorJob& job = update.jobs[index];
@@ -268,17 +310,19 @@ void WriteTransformsJob(AnimatorUpdate& update, size_t index)
     if (!job.IsValid())
         return;
     Animator& animator = *job.animator;
-    const AvatarDataSet& set = *job.avatarDataSet;
+    AvatarDataSet& set = *job.avatarDataSet;
     const AnimatorBindingConstant& binding = *job.sceneBinding->m_Constant;
-    // The root's own curves are the root-motion step's.
-    Transform* root = GetTransformFromAccess(job.transform);
     if (animator.GetHasTransformHierarchy())
     {
+        // The root's own curves are the root-motion step's.
+        Transform* root = GetTransformFromAccess(job.transform);
         if (IsHumanAvatar(animator) && set.m_SkeletonBindings != nullptr && set.m_Output != nullptr && set.m_Output->m_LocalPose != nullptr)
             WriteSkeletonPoseValues(*set.m_SkeletonBindings, *set.m_Output->m_LocalPose, 1, job.changeMask);
         if (set.m_Output != nullptr && set.m_Output->m_Values != nullptr)
             WriteTransformBindingValues(binding, *set.m_Output->m_Values, root, job.changeMask);
+        return;
     }
+    WriteOptimizedHierarchy(animator, set, binding, job.changeMask);
 }
 
 // Groups of jobs that share one Transform hierarchy: each group is written by one job, in order.
@@ -343,7 +387,10 @@ void PrepareAnimatorJob(AnimatorJob& job, float deltaTime)
 {
     AvatarDataSet& set = *job.avatarDataSet;
     if (set.m_Input != nullptr)
+    {
         set.m_Input->m_DeltaTime = deltaTime;
+        set.m_Input->m_LinearVelocityBlending = job.animator->GetLinearVelocityBlending();
+    }
     job.animator->GetStreamHandles().ReadPropertyValues();
     set.m_WrittenThisFrame = false;
 }

@@ -1,6 +1,8 @@
 // The Animator frame update: the director's player-loop steps evaluate and write Animators, which
 // outputs take part, culling and the catch-up update of a renderer becoming visible, the job
-// ranges and worker counts, the evaluation passes' blending and root motion, and who moves the root.
+// ranges and worker counts, the evaluation passes' blending and root motion, who moves the root,
+// and the write of an Animator without a transform hierarchy (its exposed transforms, their change
+// marks, the skin matrices of its pose).
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
@@ -10,8 +12,13 @@
 #include "Modules/Animation/AnimatorFrameUpdate.h"
 #include "Modules/Animation/AnimatorOverrideController.h"
 #include "Modules/Animation/AnimatorTestSupport.h"
+#include "Modules/Animation/AvatarTestSupport.h"
+#include "Modules/Animation/CalculateAnimatorSkinMatrices.h"
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/zezazor/Avatar.h"
+#include "Modules/Animation/zezazor/EvaluationRecords.h"
+#include "Modules/Animation/zezazor/Skeleton.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -26,7 +33,9 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Graphics/Mesh/MeshSkinning.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace za = zezazor::animation;
@@ -566,4 +575,157 @@ TEST_F(AnimatorFrameUpdateTest, EveryFrameReadsTheAnimatorsPropertyHandlesAndRef
     Frame();
     EXPECT_EQ(0.0f, handles.GetPropertySceneHandles()[0].m_Value);
     EXPECT_EQ(TransformOf(lamp).GetTransformAccess(), handles.GetTransformSceneHandles()[0].m_Access);
+}
+
+// ---- Optimised hierarchy ------------------------------------------------------------------------------
+
+namespace
+{
+namespace zs = zezazor::skeleton;
+using zezazor::math::float3;
+using zezazor::math::float4;
+
+// A figure at (10, 0, 0) turned a quarter about y whose avatar skeleton is root -> "Arm" (2 up,
+// turned 30 degrees about z) -> "Hand" (1 along x). Its Animator keeps no transform hierarchy,
+// so of its children only "Arm" stands for a skeleton node under the root and is exposed; the
+// grandchild "Arm/Hand" is a skeleton node but not exposed, "Cap" is no node. The controller
+// moves "Arm" along x at one unit per second.
+class OptimizedHierarchyTest : public AnimatorFrameUpdateTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorFrameUpdateTest::SetUp();
+        std::vector<zezazor::math::xform> locals(3, zs::IdentityXForm());
+        locals[1].t = float3(0.0f, 2.0f, 0.0f);
+        locals[1].q = float4(0.0f, 0.0f, std::sin(kArmTurn / 2.0f), std::cos(kArmTurn / 2.0f));
+        locals[2].t = float3(1.0f, 0.0f, 0.0f);
+        m_Avatar = avatar_test::LoadChainAvatar("Figure", {0, AnimationNameHash("Arm"), AnimationNameHash("Arm/Hand")}, locals, true);
+        m_Assets.push_back(m_Avatar);
+
+        GameObject& figure = NewGameObject("Figure");
+        figure.QueryTransform()->SetPositionAndRotation(Vector3f(10.0f, 0.0f, 0.0f), Quaternionf{0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)});
+        m_Arm = NewChild(figure, "Arm").QueryTransform();
+        m_Hand = NewChild(*m_Arm->GetGameObject(), "Hand").QueryTransform();
+        m_Cap = NewChild(figure, "Cap").QueryTransform();
+        m_Arm->SetLocalPosition(Vector3f(5.0f, 5.0f, 5.0f));
+        m_Hand->SetLocalPosition(Vector3f(7.0f, 0.0f, 0.0f));
+        m_Cap->SetLocalPosition(Vector3f(3.0f, 3.0f, 3.0f));
+        m_Animator = &AddAnimator(figure, NewControllerOf(animator_test::NewMovingClip("Arm")));
+        m_Animator->SetAvatar(m_Avatar);
+        m_Animator->SetHasTransformHierarchy(false);
+        m_Animator->Rebind(true);
+        ASSERT_TRUE(m_Animator->EnsureBound());
+        ASSERT_EQ(1u, m_Animator->GetAvatarDataSet().m_SkeletonBindings->m_ExposedCount);
+    }
+
+    static constexpr float kArmTurn = 0.5235988f;
+    Avatar* m_Avatar = nullptr;
+    Animator* m_Animator = nullptr;
+    Transform* m_Arm = nullptr;
+    Transform* m_Hand = nullptr;
+    Transform* m_Cap = nullptr;
+};
+}
+
+TEST_F(OptimizedHierarchyTest, OnlyTheExposedTransformIsWrittenWithItsNodesPoseRelativeToTheRoot)
+{
+    float previousX = -1.0f;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        Frame();
+        // The clip's x and the skeleton pose's other values, not the figure's world placement.
+        const Vector3f arm = m_Arm->GetLocalPosition();
+        EXPECT_GT(arm.x, previousX) << frame;
+        EXPECT_NEAR(0.0f, arm.y, 1e-5f);
+        EXPECT_NEAR(0.0f, arm.z, 1e-5f);
+        previousX = arm.x;
+        const Quaternionf turn = m_Arm->GetLocalRotation();
+        EXPECT_NEAR(std::sin(kArmTurn / 2.0f), turn.z, 1e-5f);
+        EXPECT_NEAR(std::cos(kArmTurn / 2.0f), turn.w, 1e-5f);
+        EXPECT_NEAR(1.0f, m_Arm->GetLocalScale().x, 1e-5f);
+        EXPECT_EQ(Vector3f(7.0f, 0.0f, 0.0f), m_Hand->GetLocalPosition()) << "not exposed";
+        EXPECT_EQ(Vector3f(3.0f, 3.0f, 3.0f), m_Cap->GetLocalPosition()) << "no skeleton node";
+    }
+    EXPECT_GT(previousX, 0.0f);
+    EXPECT_TRUE(m_Animator->GetAvatarDataSet().m_WrittenThisFrame);
+}
+
+TEST_F(OptimizedHierarchyTest, OnlyRealChangesAreMarkedEachKindOnTheTransformAndItsDescendants)
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    int32_t moves = dispatch.RegisterSystem("OptimizedHierarchyMoves", TransformChangeDispatch::kTranslation);
+    int32_t turns = dispatch.RegisterSystem("OptimizedHierarchyTurns", TransformChangeDispatch::kRotation);
+    for (Transform* transform : {m_Arm, m_Hand, m_Cap})
+        for (int32_t system : {moves, turns})
+        {
+            const TransformAccess access = transform->GetTransformAccess();
+            dispatch.SetSystemInterested(*access.hierarchy, int32_t(access.index), system, true);
+        }
+    const auto changed = [&](Transform& transform, int32_t system) {
+        const TransformAccess access = transform.GetTransformAccess();
+        return dispatch.GetAndClearChanged(*access.hierarchy, int32_t(access.index), system);
+    };
+    const auto clear = [&] {
+        for (Transform* transform : {m_Arm, m_Hand, m_Cap})
+            for (int32_t system : {moves, turns})
+                changed(*transform, system);
+    };
+    Frame();
+    Frame();
+    clear();
+
+    struct Case
+    {
+        float speed;
+        bool moved;
+    } cases[] = {{0.0f, false}, {1.0f, true}, {0.0f, false}};
+    for (const Case& c : cases)
+    {
+        m_Animator->SetSpeed(c.speed);
+        Frame();
+        EXPECT_EQ(c.moved, changed(*m_Arm, moves)) << c.speed;
+        EXPECT_EQ(c.moved, changed(*m_Hand, moves)) << "a descendant, speed " << c.speed;
+        EXPECT_FALSE(changed(*m_Arm, turns)) << "only the position changes, speed " << c.speed;
+        EXPECT_FALSE(changed(*m_Hand, turns)) << c.speed;
+        EXPECT_FALSE(changed(*m_Cap, moves)) << "outside the exposed subtree, speed " << c.speed;
+        clear();
+    }
+    dispatch.UnregisterSystem(turns);
+    dispatch.UnregisterSystem(moves);
+}
+
+TEST_F(OptimizedHierarchyTest, SkinMatricesFollowTheWrittenPoseNotTheDefaultPose)
+{
+    for (int frame = 0; frame < 6; ++frame)
+        Frame();
+    ASSERT_GT(m_Arm->GetLocalPosition().x, 0.05f);
+    // The raw pose of the bones "Arm" and "Hand": their world matrices in the animated pose. The
+    // exposed arm stands where its transform was written; the hand, which has no transform,
+    // hangs from the animated arm by its default local pose.
+    static const uint16_t kBones[] = {1, 2};
+    alignas(16) Matrix4x4f out[2];
+    CalculateAnimatorSkinMatrices(CreateAnimatorSkinningRequest(
+        *m_Animator, kBones, 2, 0, 2, nullptr, true, m_Animator->GetGameObject()->QueryTransform()->GetTransformAccess(), out));
+    const Matrix4x4f arm = m_Arm->GetLocalToWorldMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(arm[i], out[0][i], 1e-4f) << "arm element " << i;
+    const Vector3f hand = m_Arm->TransformPoint(Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(hand.x, out[1].GetPosition().x, 1e-4f);
+    EXPECT_NEAR(hand.y, out[1].GetPosition().y, 1e-4f);
+    EXPECT_NEAR(hand.z, out[1].GetPosition().z, 1e-4f);
+    // The default pose would put the arm 2 above the figure.
+    EXPECT_GT(std::fabs(out[0].GetPosition().y - 2.0f), 0.5f);
+}
+
+TEST_F(AnimatorFrameUpdateTest, EachFramePassesTheLinearVelocityBlendingSettingToTheEvaluation)
+{
+    Animator& animator = NewPanel("Panel");
+    for (bool blending : {true, false, true})
+    {
+        animator.SetLinearVelocityBlending(blending);
+        Frame();
+        ASSERT_NE(nullptr, animator.GetAvatarDataSet().m_Input);
+        EXPECT_EQ(blending, animator.GetAvatarDataSet().m_Input->m_LinearVelocityBlending);
+    }
 }

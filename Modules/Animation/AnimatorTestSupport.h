@@ -159,9 +159,9 @@ inline AnimationClip* NewPositionClip(float x)
     return clip;
 }
 
-// A clip whose curve moves the animated object's own position along x at 1 unit per second, for
-// two seconds, looping.
-inline AnimationClip* NewMovingClip()
+// A clip whose curve moves the position of the transform at path (the animated object's own by
+// default) along x at 1 unit per second, for two seconds, looping.
+inline AnimationClip* NewMovingClip(const char* path = "")
 {
     AnimationClip* clip = serialize_test::Create<AnimationClip>();
     Vector3Curve curve;
@@ -171,7 +171,7 @@ inline AnimationClip* NewMovingClip()
         key.inSlope = key.outSlope = Vector3f(1.0f, 0.0f, 0.0f);
         curve.AddKey(key);
     }
-    clip->AddPositionCurve(curve, core::string(""));
+    clip->AddPositionCurve(curve, core::string(path));
     clip->m_AnimationClipSettings.m_LoopTime = true;
     clip->BuildMuscleClip();
     return clip;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
+#include <vector>
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorTestSupport.h"
 #include "Modules/Animation/AvatarTestSupport.h"
@@ -19,7 +20,6 @@
 namespace
 {
 namespace zs = zezazor::skeleton;
-namespace zh = zezazor::human;
 using zezazor::math::float3;
 
 Matrix4x4f Translation(float x, float y, float z)
@@ -46,27 +46,13 @@ protected:
     void SetUp() override
     {
         AnimatorSceneTest::SetUp();
-        zezazor::memory::HeapAllocator heap(kMemAnimation);
-        zs::Skeleton* skeleton = zs::CreateSkeleton(3, 0, heap);
-        for (uint32_t i = 0; i < 3; ++i)
-        {
-            skeleton->m_ID[i] = 100 + i;
-            skeleton->m_Node[i].m_ParentId = int32_t(i) - 1;
-        }
-        zs::SkeletonPose* pose = zs::CreateSkeletonPose(*skeleton, heap);
-        pose->m_X[0].t = float3(-50.0f, 0.0f, 0.0f);
-        pose->m_X[1].t = float3(0.0f, 2.0f, 0.0f);
-        pose->m_X[2].t = float3(1.0f, 0.0f, 0.0f);
-        pose->m_X[2].s = float3(2.0f, 2.0f, 2.0f);
-        zs::SkeletonPose* defaults = zs::CreateSkeletonPose(*skeleton, heap);
-        zs::CopySkeletonPose(*pose, *defaults);
-        zh::AvatarConstant* constant = zh::CreateAvatarConstant(skeleton, pose, defaults, nullptr, nullptr, -1, zs::IdentityXForm(), heap);
-        avatar_test::StoredAvatar stored;
-        stored.m_Name = "Figure";
-        stored.m_Avatar = constant;
-        m_Avatar = avatar_test::Load(stored);
+        std::vector<zezazor::math::xform> locals(3, zs::IdentityXForm());
+        locals[0].t = float3(-50.0f, 0.0f, 0.0f);
+        locals[1].t = float3(0.0f, 2.0f, 0.0f);
+        locals[2].t = float3(1.0f, 0.0f, 0.0f);
+        locals[2].s = float3(2.0f, 2.0f, 2.0f);
+        m_Avatar = avatar_test::LoadChainAvatar("Figure", {100, 101, 102}, locals, false);
         m_Assets.push_back(m_Avatar);
-        zh::DestroyAvatarConstant(constant, heap);
 
         GameObject& figure = NewGameObject("Figure");
         m_Transform = figure.QueryTransform();

@@ -52,7 +52,8 @@ struct AvatarInput
     bool m_BeforeIKFlag = false;
     bool m_Flag = false;
     bool m_ComputeFootGoals = false;
-    bool m_LastFlag = false;
+    // The Animator's linear velocity blending setting, stored before each evaluation.
+    bool m_LinearVelocityBlending = false;
 };
 
 struct alignas(16) AvatarWorkspace

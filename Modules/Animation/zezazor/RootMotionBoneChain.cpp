@@ -18,6 +18,13 @@ void VisitChainParentsFirst(const Skeleton& skeleton, int32_t node, int32_t stop
     visit(node);
 }
 
+void ReadTransform(const ValueArray& values, const TransformBindings& binding, const xform& fallback, xform& x)
+{
+    x.t = binding.m_PositionIndex != -1 ? values.m_PositionValues[binding.m_PositionIndex] : fallback.t;
+    x.q = binding.m_RotationIndex != -1 ? values.m_QuaternionValues[binding.m_RotationIndex] : fallback.q;
+    x.s = binding.m_ScaleIndex != -1 ? values.m_ScaleValues[binding.m_ScaleIndex] : fallback.s;
+}
+
 void WriteTransform(const xform& x, const TransformBindings& binding, ValueArray& values)
 {
     if (binding.m_PositionIndex != -1)
@@ -34,13 +41,16 @@ void SkeletonPoseFromValueArrayChain(const Skeleton& skeleton, const SkeletonPos
 {
     VisitChainParentsFirst(skeleton, node, stop, [&](int32_t k) {
         const int32_t avatarNode = indexArray[k];
-        const TransformBindings& binding = bindings[avatarNode];
-        const xform& fallback = defaultPose.m_X[avatarNode];
-        xform& x = pose.m_X[k];
-        x.t = binding.m_PositionIndex != -1 ? values.m_PositionValues[binding.m_PositionIndex] : fallback.t;
-        x.q = binding.m_RotationIndex != -1 ? values.m_QuaternionValues[binding.m_RotationIndex] : fallback.q;
-        x.s = binding.m_ScaleIndex != -1 ? values.m_ScaleValues[binding.m_ScaleIndex] : fallback.s;
+        ReadTransform(values, bindings[avatarNode], defaultPose.m_X[avatarNode], pose.m_X[k]);
     });
+}
+
+void SkeletonPoseFromValueArray(uint32_t count, const SkeletonPose& defaultPose, const ValueArray& values, const TransformBindings* bindings,
+                                SkeletonPose& pose, const int32_t* skipMap, uint32_t first)
+{
+    for (uint32_t i = first; i < count; ++i)
+        if (skipMap == nullptr || skipMap[i] == -1)
+            ReadTransform(values, bindings[i], defaultPose.m_X[i], pose.m_X[i]);
 }
 
 void ValueArrayFromSkeletonPoseChain(const Skeleton& skeleton, const SkeletonPose& pose, const TransformBindings* bindings, const int32_t* indexArray,

@@ -31,6 +31,11 @@ void SkeletonPoseFromValueArrayChain(const Skeleton& skeleton, const SkeletonPos
 // The inverse copy over the same nodes; unbound components are left alone.
 void ValueArrayFromSkeletonPoseChain(const Skeleton& skeleton, const SkeletonPose& pose, const TransformBindings* bindings, const int32_t* indexArray,
                                      ValueArray& values, int32_t node, int32_t stop);
+// Nodes first to count-1, except those the skip map (when given) marks with an entry other than
+// -1: each component from the value array at the node's own bindings, or from the default pose
+// when unbound.
+void SkeletonPoseFromValueArray(uint32_t count, const SkeletonPose& defaultPose, const ValueArray& values, const TransformBindings* bindings,
+                                SkeletonPose& pose, const int32_t* skipMap, uint32_t first);
 // Every node below count written at its own bindings, unbound components skipped.
 void ValueArrayFromSkeletonPose(uint32_t count, const SkeletonPose& pose, const TransformBindings* bindings, ValueArray& values);
 
