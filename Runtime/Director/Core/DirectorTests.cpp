@@ -692,7 +692,9 @@ TEST_F(DirectorTest, ASettledPausedGraphIsLeftOutOfItsStageUntilAnythingInItChan
          }},
         {"root delayed",
          [](PlayableGraph&, CountingOutput&, RecordingPlayable& root, RecordingPlayable&) { root.SetDelay(1.0); },
-         [](CountingOutput&, RecordingPlayable& root, RecordingPlayable&) { EXPECT_EQ(std::vector<int32_t>({0, 2}), root.m_States); }},
+         [](CountingOutput&, RecordingPlayable& root, RecordingPlayable&) {
+             EXPECT_EQ(std::vector<int32_t>({0, 2}), root.m_States);
+         }},
         {"input's time set", [](PlayableGraph&, CountingOutput&, RecordingPlayable&, RecordingPlayable& input) { input.SetTime(0.5); }, nullptr},
         {"input weight changed",
          [](PlayableGraph&, CountingOutput&, RecordingPlayable& root, RecordingPlayable&) { root.SetInputWeight(0, 0.5f); },
@@ -708,9 +710,7 @@ TEST_F(DirectorTest, ASettledPausedGraphIsLeftOutOfItsStageUntilAnythingInItChan
          [](PlayableGraph& graph, CountingOutput&, RecordingPlayable&, RecordingPlayable& input) { graph.DestroyPlayable(input.GetHandle()); },
          [](CountingOutput&, RecordingPlayable& root, RecordingPlayable&) { EXPECT_EQ(nullptr, root.GetInput(0).source); }},
         {"output given a playing source",
-         [](PlayableGraph& graph, CountingOutput& output, RecordingPlayable&, RecordingPlayable&) {
-             output.SetSourcePlayable(&MakePlayable(graph));
-         },
+         [](PlayableGraph& graph, CountingOutput& output, RecordingPlayable&, RecordingPlayable&) { output.SetSourcePlayable(&MakePlayable(graph)); },
          [](CountingOutput& output, RecordingPlayable&, RecordingPlayable&) {
              EXPECT_EQ(2, output.m_SourceChanges);
              EXPECT_EQ(1, static_cast<const RecordingPlayable&>(*output.GetSourcePlayable()).m_Prepared);
