@@ -1360,6 +1360,37 @@ TEST(PlayerProgram, TheStampToolOfTheShippedEditorShowsItsTenStampsInThePalette)
     ExpectPicturesOnFrame(frame, pictures);
 }
 
+// On page 1 of a new book in the shipped editor, a flick over the previous-page slider and then
+// one over the next-page slider, each lifted within a frame and a tenth of a second, before its
+// press has stored the page: neither turns a page nor leaves the board held. A stroke drawn next
+// is on the page in the pencil's red, and the save that follows keeps the book without a fault.
+TEST(PlayerProgram, SliderFlicksLiftedBeforeTheirDragBeginsTurnNoPageAndLeaveTheBoardDrawing)
+{
+    const PlayerTestFolder home;
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
+    const std::string shot = (home.path / "drawn.png").string();
+    const std::string script = home.Write("flicks.txt", "t=3 load-scene Editor\n"
+                                                        "t=6 touch-down 1 220 600\nt=6.02 touch-move 1 300 600\nt=6.04 touch-move 1 400 600\n"
+                                                        "t=6.06 touch-up 1 400 600\n"
+                                                        "t=6.5 touch-down 1 520 600\nt=6.52 touch-move 1 600 600\nt=6.54 touch-move 1 700 600\n"
+                                                        "t=6.56 touch-up 1 700 600\n"
+                                                        "t=7 touch-down 1 300 300\nt=7.05 touch-move 1 400 250\nt=7.1 touch-move 1 500 300\n"
+                                                        "t=7.15 touch-move 1 600 250\nt=7.2 touch-up 1 600 250\n"
+                                                        "t=8 screenshot \"" +
+                                                            shot +
+                                                            "\"\n"
+                                                            "t=8.5 touch-down 1 160 54\nt=8.6 touch-up 1 160 54\nt=11 quit\n");
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-home='" +
+                                                home.path.string() + "' --host-script='" + script + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    const DumpedFrame drawn(shot);
+    ASSERT_EQ(2048u, drawn.width) << run.output;
+    const uint8_t pencilRed[4] = {230, 26, 26, 255};
+    EXPECT_LT(1000u, CountPixelsOf(drawn, pencilRed));
+    EXPECT_TRUE(std::filesystem::exists(home.path / "Documents" / "PictureBookSavedBookNum_0.json")) << run.output;
+}
+
 // The built content (no logos, the engine logo on) shows the engine logo alone for 2 s; the
 // fixture lists one logo of 0.5 s without a picture, which is shown for 2 s with the engine logo
 // underneath, on black. Either way the engine logo fades in and out over 0.8 s: 0.4 s from either
