@@ -1391,6 +1391,34 @@ TEST(PlayerProgram, SliderFlicksLiftedBeforeTheirDragBeginsTurnNoPageAndLeaveThe
     EXPECT_TRUE(std::filesystem::exists(home.path / "Documents" / "PictureBookSavedBookNum_0.json")) << run.output;
 }
 
+// The menu's next arrow moves to the library page, whose demonstration plays three sequences a
+// second each: a next tap 2.4 s after arriving is refused, one 3.4 s after moves on to the sample
+// books. Each page is known by its background colour.
+TEST(PlayerProgram, TheMenuRefusesAPageChangeWhileTheLibraryPagesDemonstrationPlays)
+{
+    const PlayerTestFolder home;
+    const std::string during = (home.path / "during.png").string(), after = (home.path / "after.png").string();
+    const std::string script = home.Write("menu.txt", "t=9 touch-down 1 974 384\nt=9.1 touch-up 1 974 384\n"
+                                                      "t=11.4 touch-down 1 974 384\nt=11.5 touch-up 1 974 384\n"
+                                                      "t=12.4 screenshot \"" +
+                                                          during +
+                                                          "\"\n"
+                                                          "t=12.4 touch-down 1 974 384\nt=12.5 touch-up 1 974 384\n"
+                                                          "t=14.5 screenshot \"" +
+                                                          after + "\"\nt=15 quit\n");
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-home='" +
+                                                home.path.string() + "' --host-script='" + script + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const uint8_t library[3] = {158, 107, 66}, samples[3] = {114, 191, 114};
+    for (const auto& [file, colour] : {std::pair{during, library}, std::pair{after, samples}})
+    {
+        const DumpedFrame frame(file);
+        ASSERT_EQ(2048u, frame.width) << file << run.output;
+        const uint8_t* pixel = frame.pixels.data() + (size_t(300) * frame.width + 1024) * 4;
+        EXPECT_TRUE(std::equal(colour, colour + 3, pixel)) << file << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+    }
+}
+
 // The built content (no logos, the engine logo on) shows the engine logo alone for 2 s; the
 // fixture lists one logo of 0.5 s without a picture, which is shown for 2 s with the engine logo
 // underneath, on black. Either way the engine logo fades in and out over 0.8 s: 0.4 s from either
