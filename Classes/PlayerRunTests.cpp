@@ -1419,6 +1419,50 @@ TEST(PlayerProgram, TheMenuRefusesAPageChangeWhileTheLibraryPagesDemonstrationPl
     }
 }
 
+// On the virtual clock the app's dates are the clock's, from its fixed start at 2026-01-01 00:00
+// UTC: the shipped editor's export, tapped at 5.1 s, writes a PDF created between 5 and 8 s in
+// UTC, the same file byte for byte in UTC and in Tokyo (9 hours ahead), and names it by the local
+// time of the export in each zone.
+TEST(PlayerProgram, OnTheVirtualClockTheExportedBookIsDatedByTheClockAndTheSameInEveryZone)
+{
+    struct Export
+    {
+        std::string zone, name, bytes;
+    };
+    std::vector<Export> exports = {{"UTC", "", ""}, {"Asia/Tokyo", "", ""}};
+    for (Export& exported : exports)
+    {
+        const PlayerTestFolder home;
+        ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
+        const std::string script = home.Write("export.txt", "t=3 load-scene Editor\nt=5 touch-down 1 864 54\nt=5.1 touch-up 1 864 54\nt=8 quit\n");
+        const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-home='" +
+                                                        home.path.string() + "' --host-script='" + script + "'",
+                                                    "TZ=" + exported.zone);
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        std::error_code missing;
+        for (const auto& entry : std::filesystem::directory_iterator(home.path / "Exports", missing))
+        {
+            exported.name = entry.path().filename().string();
+            std::ifstream in(entry.path(), std::ios::binary);
+            exported.bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_FALSE(exported.bytes.empty()) << exported.zone << run.output;
+    }
+    EXPECT_TRUE(exports[0].bytes == exports[1].bytes);
+    const size_t date = exports[0].bytes.find("/CreationDate (D:");
+    ASSERT_NE(std::string::npos, date);
+    const std::string created = exports[0].bytes.substr(date + 17, 15);
+    EXPECT_EQ("202601010000", created.substr(0, 12)) << created;
+    EXPECT_GE(created.substr(12), "05Z") << created;
+    EXPECT_LE(created.substr(12), "08Z") << created;
+    // "PictureBook_20260101_HHMMSS.pdf": the same minutes and seconds, the hour 0 in UTC and 9 in Tokyo.
+    ASSERT_EQ(31u, exports[0].name.size()) << exports[0].name;
+    ASSERT_EQ(31u, exports[1].name.size()) << exports[1].name;
+    EXPECT_EQ("PictureBook_20260101_00", exports[0].name.substr(0, 23));
+    EXPECT_EQ("PictureBook_20260101_09", exports[1].name.substr(0, 23));
+    EXPECT_EQ(exports[0].name.substr(23), exports[1].name.substr(23));
+}
+
 // The built content (no logos, the engine logo on) shows the engine logo alone for 2 s; the
 // fixture lists one logo of 0.5 s without a picture, which is shown for 2 s with the engine logo
 // underneath, on black. Either way the engine logo fades in and out over 0.8 s: 0.4 s from either
