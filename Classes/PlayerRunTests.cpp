@@ -1369,17 +1369,18 @@ TEST(PlayerProgram, SliderFlicksLiftedBeforeTheirDragBeginsTurnNoPageAndLeaveThe
     const PlayerTestFolder home;
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
     const std::string shot = (home.path / "drawn.png").string();
-    const std::string script = home.Write("flicks.txt", "t=3 load-scene Editor\n"
-                                                        "t=6 touch-down 1 220 600\nt=6.02 touch-move 1 300 600\nt=6.04 touch-move 1 400 600\n"
-                                                        "t=6.06 touch-up 1 400 600\n"
-                                                        "t=6.5 touch-down 1 520 600\nt=6.52 touch-move 1 600 600\nt=6.54 touch-move 1 700 600\n"
-                                                        "t=6.56 touch-up 1 700 600\n"
-                                                        "t=7 touch-down 1 300 300\nt=7.05 touch-move 1 400 250\nt=7.1 touch-move 1 500 300\n"
-                                                        "t=7.15 touch-move 1 600 250\nt=7.2 touch-up 1 600 250\n"
-                                                        "t=8 screenshot \"" +
-                                                            shot +
-                                                            "\"\n"
-                                                            "t=8.5 touch-down 1 160 54\nt=8.6 touch-up 1 160 54\nt=11 quit\n");
+    const std::string script = home.Write("flicks.txt",
+                                          "t=3 load-scene Editor\n"
+                                          "t=6 touch-down 1 220 600\nt=6.02 touch-move 1 300 600\nt=6.04 touch-move 1 400 600\n"
+                                          "t=6.06 touch-up 1 400 600\n"
+                                          "t=6.5 touch-down 1 520 600\nt=6.52 touch-move 1 600 600\nt=6.54 touch-move 1 700 600\n"
+                                          "t=6.56 touch-up 1 700 600\n"
+                                          "t=7 touch-down 1 300 300\nt=7.05 touch-move 1 400 250\nt=7.1 touch-move 1 500 300\n"
+                                          "t=7.15 touch-move 1 600 250\nt=7.2 touch-up 1 600 250\n"
+                                          "t=8 screenshot \"" +
+                                              shot +
+                                              "\"\n"
+                                              "t=8.5 touch-down 1 160 54\nt=8.6 touch-up 1 160 54\nt=11 quit\n");
     const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-home='" +
                                                 home.path.string() + "' --host-script='" + script + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
@@ -1398,14 +1399,15 @@ TEST(PlayerProgram, TheMenuRefusesAPageChangeWhileTheLibraryPagesDemonstrationPl
 {
     const PlayerTestFolder home;
     const std::string during = (home.path / "during.png").string(), after = (home.path / "after.png").string();
-    const std::string script = home.Write("menu.txt", "t=9 touch-down 1 974 384\nt=9.1 touch-up 1 974 384\n"
-                                                      "t=11.4 touch-down 1 974 384\nt=11.5 touch-up 1 974 384\n"
-                                                      "t=12.4 screenshot \"" +
-                                                          during +
-                                                          "\"\n"
-                                                          "t=12.4 touch-down 1 974 384\nt=12.5 touch-up 1 974 384\n"
-                                                          "t=14.5 screenshot \"" +
-                                                          after + "\"\nt=15 quit\n");
+    const std::string script = home.Write("menu.txt",
+                                          "t=9 touch-down 1 974 384\nt=9.1 touch-up 1 974 384\n"
+                                          "t=11.4 touch-down 1 974 384\nt=11.5 touch-up 1 974 384\n"
+                                          "t=12.4 screenshot \"" +
+                                              during +
+                                              "\"\n"
+                                              "t=12.4 touch-down 1 974 384\nt=12.5 touch-up 1 974 384\n"
+                                              "t=14.5 screenshot \"" +
+                                              after + "\"\nt=15 quit\n");
     const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-home='" +
                                                 home.path.string() + "' --host-script='" + script + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
