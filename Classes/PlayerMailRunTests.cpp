@@ -98,7 +98,8 @@ std::vector<std::filesystem::path> MailFiles(const std::filesystem::path& folder
 // mail opens; one shown while it is open only logs; one shown after it has gone opens again. The
 // outbox then holds those two mails, as Python reads them: the recipients (no Bcc line), the
 // subject, the body, and the attachments with their names, media types and bytes, the two of one
-// name each with its own content.
+// name each with its own content. The mail is dated by the virtual clock, which starts at
+// 2026-01-01 00:00 UTC, in the run's zone.
 TEST(PlayerMail, MailsShownInTheComposerLandInTheOutbox)
 {
     const FixtureBundle bundle("MailComposer");
@@ -106,7 +107,8 @@ TEST(PlayerMail, MailsShownInTheComposerLandInTheOutbox)
     const std::filesystem::path home = bundle.path / "home";
     const std::string script = bundle.Write("quit.txt", "t=3.0 quit\n");
     const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-home='" +
-                                                home.string() + "' --host-script=" + script);
+                                                    home.string() + "' --host-script=" + script,
+                                                "TZ=Asia/Tokyo");
     EXPECT_EQ(0, run.exitCode) << run.output;
     for (const char* name : {"\"../escape.txt\"", "\"..\"", "\".\"", "\"\"", "\"sub/inner.txt\"", "\"back\\slash.txt\"", "\"nul\\0.txt\""})
         EXPECT_EQ(1u, CountOccurrences(run.output, std::string("ArgumentException: The attachment name ") + name + " is not a plain file name."))
@@ -138,6 +140,9 @@ TEST(PlayerMail, MailsShownInTheComposerLandInTheOutbox)
     EXPECT_EQ(full.headers.at("Cc"), "c@example.com");
     EXPECT_EQ(full.headers.count("Bcc"), 0u);
     EXPECT_EQ(full.headers.at("From"), "composer@localhost");
+    const std::string date = full.headers.at("Date");
+    EXPECT_EQ(date.substr(0, 24), "Thu, 01 Jan 2026 09:00:0") << date;
+    EXPECT_EQ(date.substr(25), " +0900") << date;
     ASSERT_EQ(full.parts.size(), 6u);
     EXPECT_EQ(full.parts[0].type, "multipart/mixed");
     EXPECT_EQ(full.parts[1].type, "text/plain");

@@ -1360,6 +1360,111 @@ TEST(PlayerProgram, TheStampToolOfTheShippedEditorShowsItsTenStampsInThePalette)
     ExpectPicturesOnFrame(frame, pictures);
 }
 
+// On page 1 of a new book in the shipped editor, a flick over the previous-page slider and then
+// one over the next-page slider, each lifted within a frame and a tenth of a second, before its
+// press has stored the page: neither turns a page nor leaves the board held. A stroke drawn next
+// is on the page in the pencil's red, and the save that follows keeps the book without a fault.
+TEST(PlayerProgram, SliderFlicksLiftedBeforeTheirDragBeginsTurnNoPageAndLeaveTheBoardDrawing)
+{
+    const PlayerTestFolder home;
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
+    const std::string shot = (home.path / "drawn.png").string();
+    const std::string script = home.Write("flicks.txt",
+                                          "t=3 load-scene Editor\n"
+                                          "t=6 touch-down 1 220 600\nt=6.02 touch-move 1 300 600\nt=6.04 touch-move 1 400 600\n"
+                                          "t=6.06 touch-up 1 400 600\n"
+                                          "t=6.5 touch-down 1 520 600\nt=6.52 touch-move 1 600 600\nt=6.54 touch-move 1 700 600\n"
+                                          "t=6.56 touch-up 1 700 600\n"
+                                          "t=7 touch-down 1 300 300\nt=7.05 touch-move 1 400 250\nt=7.1 touch-move 1 500 300\n"
+                                          "t=7.15 touch-move 1 600 250\nt=7.2 touch-up 1 600 250\n"
+                                          "t=8 screenshot \"" +
+                                              shot +
+                                              "\"\n"
+                                              "t=8.5 touch-down 1 160 54\nt=8.6 touch-up 1 160 54\nt=11 quit\n");
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-home='" +
+                                                home.path.string() + "' --host-script='" + script + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    const DumpedFrame drawn(shot);
+    ASSERT_EQ(2048u, drawn.width) << run.output;
+    const uint8_t pencilRed[4] = {230, 26, 26, 255};
+    EXPECT_LT(1000u, CountPixelsOf(drawn, pencilRed));
+    EXPECT_TRUE(std::filesystem::exists(home.path / "Documents" / "PictureBookSavedBookNum_0.json")) << run.output;
+}
+
+// The menu's next arrow moves to the library page, whose demonstration plays three sequences a
+// second each: a next tap 2.4 s after arriving is refused, one 3.4 s after moves on to the sample
+// books. Each page is known by its background colour.
+TEST(PlayerProgram, TheMenuRefusesAPageChangeWhileTheLibraryPagesDemonstrationPlays)
+{
+    const PlayerTestFolder home;
+    const std::string during = (home.path / "during.png").string(), after = (home.path / "after.png").string();
+    const std::string script = home.Write("menu.txt",
+                                          "t=9 touch-down 1 974 384\nt=9.1 touch-up 1 974 384\n"
+                                          "t=11.4 touch-down 1 974 384\nt=11.5 touch-up 1 974 384\n"
+                                          "t=12.4 screenshot \"" +
+                                              during +
+                                              "\"\n"
+                                              "t=12.4 touch-down 1 974 384\nt=12.5 touch-up 1 974 384\n"
+                                              "t=14.5 screenshot \"" +
+                                              after + "\"\nt=15 quit\n");
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-home='" +
+                                                home.path.string() + "' --host-script='" + script + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const uint8_t library[3] = {158, 107, 66}, samples[3] = {114, 191, 114};
+    for (const auto& [file, colour] : {std::pair{during, library}, std::pair{after, samples}})
+    {
+        const DumpedFrame frame(file);
+        ASSERT_EQ(2048u, frame.width) << file << run.output;
+        const uint8_t* pixel = frame.pixels.data() + (size_t(300) * frame.width + 1024) * 4;
+        EXPECT_TRUE(std::equal(colour, colour + 3, pixel)) << file << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+    }
+}
+
+// On the virtual clock the app's dates are the clock's, from its fixed start at 2026-01-01 00:00
+// UTC: the shipped editor's export, tapped at 5.1 s, writes a PDF created between 5 and 8 s in
+// UTC, the same file byte for byte in UTC and in Tokyo (9 hours ahead), and names it by the local
+// time of the export in each zone.
+TEST(PlayerProgram, OnTheVirtualClockTheExportedBookIsDatedByTheClockAndTheSameInEveryZone)
+{
+    struct Export
+    {
+        std::string zone, name, bytes;
+    };
+    std::vector<Export> exports = {{"UTC", "", ""}, {"Asia/Tokyo", "", ""}};
+    for (Export& exported : exports)
+    {
+        const PlayerTestFolder home;
+        ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
+        const std::string script = home.Write("export.txt", "t=3 load-scene Editor\nt=5 touch-down 1 864 54\nt=5.1 touch-up 1 864 54\nt=8 quit\n");
+        const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-home='" +
+                                                        home.path.string() + "' --host-script='" + script + "'",
+                                                    "TZ=" + exported.zone);
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        std::error_code missing;
+        for (const auto& entry : std::filesystem::directory_iterator(home.path / "Exports", missing))
+        {
+            exported.name = entry.path().filename().string();
+            std::ifstream in(entry.path(), std::ios::binary);
+            exported.bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_FALSE(exported.bytes.empty()) << exported.zone << run.output;
+    }
+    EXPECT_TRUE(exports[0].bytes == exports[1].bytes);
+    const size_t date = exports[0].bytes.find("/CreationDate (D:");
+    ASSERT_NE(std::string::npos, date);
+    const std::string created = exports[0].bytes.substr(date + 17, 15);
+    EXPECT_EQ("202601010000", created.substr(0, 12)) << created;
+    EXPECT_GE(created.substr(12), "05Z") << created;
+    EXPECT_LE(created.substr(12), "08Z") << created;
+    // "PictureBook_20260101_HHMMSS.pdf": the same minutes and seconds, the hour 0 in UTC and 9 in Tokyo.
+    ASSERT_EQ(31u, exports[0].name.size()) << exports[0].name;
+    ASSERT_EQ(31u, exports[1].name.size()) << exports[1].name;
+    EXPECT_EQ("PictureBook_20260101_00", exports[0].name.substr(0, 23));
+    EXPECT_EQ("PictureBook_20260101_09", exports[1].name.substr(0, 23));
+    EXPECT_EQ(exports[0].name.substr(23), exports[1].name.substr(23));
+}
+
 // The built content (no logos, the engine logo on) shows the engine logo alone for 2 s; the
 // fixture lists one logo of 0.5 s without a picture, which is shown for 2 s with the engine logo
 // underneath, on black. Either way the engine logo fades in and out over 0.8 s: 0.4 s from either

@@ -194,6 +194,13 @@ void HostSetClockKind(HostClockKind kind);
 double HostClockNow();
 // Moves the virtual clock on to seconds; never back, and nothing on the real clock.
 void HostClockAdvanceTo(double seconds);
+// The date and time on the process's clock, in microseconds since 1970-01-01 00:00:00 UTC: the
+// system's real-time clock on the real clock; on the virtual one a fixed instant (the start of
+// 2026, UTC) plus the virtual seconds, so that two runs of one script read the same dates
+// whatever the machine's time or zone. Safe from any thread.
+long long HostWallClockMicroseconds();
+// That fixed instant of the virtual clock's start, in the same unit.
+constexpr long long kHostVirtualWallClockStart = 1767225600LL * 1000000LL;
 
 // The number of display-link ticks a "--host-frames" value asks for (a decimal count of at least
 // 1); false for anything else.

@@ -1,7 +1,9 @@
-// The host clock: the monotonic system clock, or a virtual one the run loop moves on.
+// The host clock: the monotonic system clock, or a virtual one the run loop moves on; and the
+// wall clock read on it.
 #include "Platform/Host/Host.h"
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -60,6 +62,15 @@ void HostClockAdvanceTo(double seconds)
     while (seconds > current && !s_VirtualNow.compare_exchange_weak(current, seconds, std::memory_order_acq_rel))
     {
     }
+}
+
+long long HostWallClockMicroseconds()
+{
+    if (s_Virtual.load(std::memory_order_acquire))
+        return kHostVirtualWallClockStart + std::llround(s_VirtualNow.load(std::memory_order_acquire) * 1e6);
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_nsec / 1000;
 }
 
 bool HostParseFrameCount(const char* value, long long& frames)

@@ -1,5 +1,6 @@
 #include "Platform/Host/Host.h"
 #include <gtest/gtest.h>
+#include <ctime>
 #include <vector>
 
 TEST(HostClock, ParsesTheClockAndFrameOptions)
@@ -36,6 +37,25 @@ TEST(HostClock, TheVirtualClockMovesOnlyForwardWhenAdvanced)
     HostClockAdvanceTo(before + 1000.0);
     EXPECT_LT(HostClockNow() - before, 100.0);
     EXPECT_GE(HostClockNow(), before);
+}
+
+// On the virtual clock the wall clock is the fixed start instant plus the virtual seconds; on the
+// real one it is the system's date and time.
+TEST(HostClock, TheWallClockFollowsTheVirtualClockFromItsFixedStartOrTheSystemsDate)
+{
+    HostSetClockKind(HostClockKind::kVirtual);
+    EXPECT_EQ(HostWallClockMicroseconds(), kHostVirtualWallClockStart);
+    HostClockAdvanceTo(134.25);
+    EXPECT_EQ(HostWallClockMicroseconds(), kHostVirtualWallClockStart + 134250000);
+    // 2026-01-01 00:00:00 UTC.
+    EXPECT_EQ(kHostVirtualWallClockStart, 1767225600000000LL);
+
+    HostSetClockKind(HostClockKind::kReal);
+    const long long before = static_cast<long long>(std::time(nullptr)) * 1000000LL;
+    const long long now = HostWallClockMicroseconds();
+    const long long after = (static_cast<long long>(std::time(nullptr)) + 1) * 1000000LL;
+    EXPECT_LE(before, now);
+    EXPECT_LT(now, after);
 }
 
 TEST(HostClock, TheProcessOptionChoosesTheClockAndAnUnknownNameKeepsTheRealOne)

@@ -8,8 +8,10 @@ namespace VuzadPdf
 {
     // Writes a document to a stream as PDF 1.4: the catalog first, each image as a DCTDecode image
     // XObject as it is added, each page (its content stream and dictionary) as it ends, then the
-    // page tree, the cross-reference table and the trailer. Offsets count the bytes this writer
-    // wrote, so the file starts where the stream stood.
+    // page tree, the information dictionary with the creation date (when the document opened, in
+    // UTC, so that the file does not depend on the time zone), the cross-reference table and the
+    // trailer. Offsets count the bytes this writer wrote, so the file starts where the stream
+    // stood.
     public sealed class PdfWriter
     {
         const int kCatalog = 1;
@@ -20,6 +22,7 @@ namespace VuzadPdf
         // Byte offset of each object, by object number (0 is the free list's head).
         readonly List<long> m_Offsets = new List<long> {0, 0, 0};
         readonly List<int> m_Pages = new List<int>();
+        DateTime m_Created;
 
         PdfWriter(Stream stream)
         {
@@ -47,6 +50,7 @@ namespace VuzadPdf
 
         internal void Begin()
         {
+            m_Created = DateTime.UtcNow;
             // The comment of bytes above 127 marks the file as binary for transfer tools.
             Write("%PDF-1.4\n");
             WriteBytes(new byte[] {(byte)'%', 0xE2, 0xE3, 0xCF, 0xD3, (byte)'\n'});
@@ -99,13 +103,17 @@ namespace VuzadPdf
             foreach (int page in m_Pages)
                 kids.AppendFormat(CultureInfo.InvariantCulture, "{0}{1} 0 R", kids.Length == 0 ? "" : " ", page);
             Write(string.Format(CultureInfo.InvariantCulture, "<< /Type /Pages /Kids [{0}] /Count {1} >>\nendobj\n", kids, m_Pages.Count));
+            int info = NewObject();
+            BeginObject(info);
+            Write("<< /CreationDate (D:" + m_Created.ToString("yyyyMMddHHmmss", CultureInfo.InvariantCulture) + "Z) >>\nendobj\n");
 
             long table = m_Written;
             var xref = new StringBuilder();
             xref.AppendFormat(CultureInfo.InvariantCulture, "xref\n0 {0}\n0000000000 65535 f \n", m_Offsets.Count);
             for (int number = 1; number < m_Offsets.Count; ++number)
                 xref.AppendFormat(CultureInfo.InvariantCulture, "{0:D10} 00000 n \n", m_Offsets[number]);
-            xref.AppendFormat(CultureInfo.InvariantCulture, "trailer\n<< /Size {0} /Root 1 0 R >>\nstartxref\n{1}\n%%EOF\n", m_Offsets.Count, table);
+            xref.AppendFormat(CultureInfo.InvariantCulture, "trailer\n<< /Size {0} /Root 1 0 R /Info {1} 0 R >>\nstartxref\n{2}\n%%EOF\n", m_Offsets.Count, info,
+                              table);
             Write(xref.ToString());
             m_Stream.Flush();
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Platform/Host/Host.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
@@ -572,6 +573,17 @@ TEST_F(PeripheryFaces, PlayerConnectionWaitsRunOutAndSendsFail)
 {
     Periphery("ResetConnection");
     EXPECT_EQ("False init register unregister polls 0|False True|False False", Periphery("Waits"));
+}
+
+// On the virtual clock, where the date and time stand still while a frame runs, a wait still runs
+// out after its milliseconds.
+TEST_F(PeripheryFaces, PlayerConnectionWaitsRunOutOnTheVirtualClockToo)
+{
+    Periphery("ResetConnection");
+    HostSetClockKind(HostClockKind::kVirtual);
+    const std::string waits = Periphery("Waits");
+    HostSetClockKind(HostClockKind::kReal);
+    EXPECT_EQ("False init register unregister polls 0|False True|False False", waits);
 }
 
 // The engine's connection entries: peers 3 and 5 replay in order to a callback registered after

@@ -7,7 +7,9 @@ namespace PictureBook
     // A slider on the page that turns a page by dragging: while it is dragged the turning page's
     // animator is frozen and posed from the slider's value; released below a quarter the turn
     // falls back, otherwise the next or previous page becomes the current one. Which way it turns
-    // follows from its object's name.
+    // follows from its object's name. A release turns only a page its press has found: the press
+    // takes a frame and a tenth of a second to store the page before the drag begins, and a
+    // finger lifted sooner ends the press there, with no page to turn to.
     public class PageTurnSlider : MonoBehaviour
     {
         // The marker texts of the two sliders' names, and the page animator's turn states, each
@@ -24,7 +26,7 @@ namespace PictureBook
         public string forwardState = "";
         public string backwardState = "";
         public bool dragging;
-        public bool allowed = true;
+        public bool allowed;
         public int startPage;
         public int targetPage;
 
@@ -64,6 +66,7 @@ namespace PictureBook
         public void BeginTurn()
         {
             StopAllCoroutines();
+            allowed = false;
             StartCoroutine(TurnRoutine());
         }
 
@@ -113,8 +116,10 @@ namespace PictureBook
             Release(true);
         }
 
+        // A press still storing its page is dropped, so that no drag begins after its release.
         void Release(bool hideMarker)
         {
+            StopAllCoroutines();
             dragging = false;
             DrawingBoard.Instance.interactionSwitch.enabled = true;
             if (allowed)

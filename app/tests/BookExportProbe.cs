@@ -137,7 +137,7 @@ namespace PictureBookTests
             Report("ASquareSheetExports", First(Restored(1), CopyExport("square.pdf")));
 
             // The same export again, over a file of its name twice as long as the PDF: the file
-            // holds the new PDF alone, byte for byte the square one.
+            // holds the new PDF alone, byte for byte the square one but for its creation date.
             exportDone.SetActive(false);
             byte[] square = File.ReadAllBytes(Path.Combine(m_Checks, "square.pdf"));
             string[] earlier = Directory.GetFiles(folder, PdfBookExporter.OldExportPattern);
@@ -150,9 +150,7 @@ namespace PictureBookTests
             yield return WaitForExport();
             string copied = CopyExport("over.pdf");
             byte[] over = File.Exists(Path.Combine(m_Checks, "over.pdf")) ? File.ReadAllBytes(Path.Combine(m_Checks, "over.pdf")) : new byte[0];
-            bool same = over.Length == square.Length;
-            for (int i = 0; same && i < over.Length; ++i)
-                same = over[i] == square[i];
+            bool same = WithoutCreationDate(over) == WithoutCreationDate(square);
             Report("AnExportOverALongerFileLeavesOnlyTheNewPdf", First(Expect(kept, "the earlier export went before the new one was written"), Restored(1), copied,
                                                                       Expect(Directory.GetFiles(folder, PdfBookExporter.TemporaryPattern).Length == 0, "a temporary PDF was left"),
                                                                       Expect(same, over.Length + " bytes, not the " + square.Length + " of the PDF")));
@@ -474,6 +472,13 @@ namespace PictureBookTests
         }
 
         // The one PDF of the export folder, copied for the test program.
+        // The file's bytes as text, its creation date's digits masked.
+        static string WithoutCreationDate(byte[] pdf)
+        {
+            string text = System.Text.Encoding.GetEncoding("iso-8859-1").GetString(pdf);
+            return System.Text.RegularExpressions.Regex.Replace(text, @"/CreationDate \(D:\d{14}Z\)", "/CreationDate (D:--------------Z)");
+        }
+
         string CopyExport(string name)
         {
             string[] pdfs = Directory.GetFiles(m_Exporter.exportFolder, PdfBookExporter.OldExportPattern);

@@ -90,9 +90,9 @@ namespace ScriptingTests
             bool atOnce = PlayerConnection.instance.BlockUntilRecvMsg(s_Id, 0);
             string recorded = backend.calls + " polls " + backend.polls;
             PlayerConnection.s_Backend = null;
-            DateTime start = DateTime.Now;
+            System.Diagnostics.Stopwatch watch = System.Diagnostics.Stopwatch.StartNew();
             bool waited = PlayerConnection.instance.BlockUntilRecvMsg(s_Id, 30);
-            bool outlasted = (DateTime.Now - start).TotalMilliseconds >= 30;
+            bool outlasted = watch.Elapsed.TotalMilliseconds >= 30;
             PlayerConnection.instance.Send(s_Id, new byte[] { 1 });
             return atOnce + " " + recorded + "|" + waited + " " + outlasted + "|" + PlayerConnection.instance.TrySend(s_Id, new byte[] { 1 }) + " " +
                    PlayerConnection.instance.isConnected;

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Text;
@@ -206,8 +207,8 @@ namespace VuzadPdf.Tests
             Match xref = Regex.Match(text.Substring(table), @"^xref\n0 (\d+)\n0000000000 65535 f \n");
             Check.True(xref.Success, "cross-reference table at startxref");
             int count = int.Parse(xref.Groups[1].Value);
-            // Catalog, page tree, two images, two content streams, two pages.
-            Check.Equal(9, count, "objects");
+            // Catalog, page tree, two images, two content streams, two pages, the information.
+            Check.Equal(10, count, "objects");
             for (int number = 1; number < count; ++number)
             {
                 string entry = text.Substring(table + xref.Length + (number - 1) * 20, 20);
@@ -215,7 +216,46 @@ namespace VuzadPdf.Tests
                 int offset = int.Parse(entry.Substring(0, 10));
                 Check.True(text.Substring(offset).StartsWith(number + " 0 obj\n"), "object " + number + " at " + offset);
             }
-            Check.True(Regex.IsMatch(text, @"trailer\n<< /Size 9 /Root 1 0 R >>"), "trailer");
+            Check.True(Regex.IsMatch(text, @"trailer\n<< /Size 10 /Root 1 0 R /Info 9 0 R >>"), "trailer");
+        }
+
+        // The information dictionary holds the date and time the document opened, in UTC, to the
+        // second: written in a zone 14 hours from UTC, a local time would be that far off.
+        [Test]
+        static void TheCreationDateIsWhenTheDocumentOpenedInUtc()
+        {
+            string zone = Environment.GetEnvironmentVariable("TZ");
+            Environment.SetEnvironmentVariable("TZ", "Pacific/Kiritimati");
+            TimeZoneInfo.ClearCachedData();
+            try
+            {
+                WriteAndCheckTheCreationDate();
+            }
+            finally
+            {
+                Environment.SetEnvironmentVariable("TZ", zone);
+                TimeZoneInfo.ClearCachedData();
+            }
+        }
+
+        static void WriteAndCheckTheCreationDate()
+        {
+            Check.Equal(TimeSpan.FromHours(14), TimeZoneInfo.Local.GetUtcOffset(DateTime.UtcNow), "the zone's offset");
+            var stream = new MemoryStream();
+            var document = new Document(PageSize.A4, 36, 36, 36, 36);
+            PdfWriter.GetInstance(document, stream);
+            DateTime before = DateTime.UtcNow;
+            document.Open();
+            DateTime after = DateTime.UtcNow;
+            document.Add(Image.GetInstance(Jpeg(Quarters(10, 10))));
+            document.Close();
+            string text = Encoding.GetEncoding("iso-8859-1").GetString(stream.ToArray());
+            Match info = Regex.Match(text, @"\n(\d+) 0 obj\n<< /CreationDate \(D:(\d{14})Z\) >>\nendobj\n");
+            Check.True(info.Success && text.Contains("/Info " + info.Groups[1].Value + " 0 R >>"), "information dictionary in the trailer");
+            DateTime created = DateTime.ParseExact(info.Groups[2].Value, "yyyyMMddHHmmss", CultureInfo.InvariantCulture,
+                                                   DateTimeStyles.AssumeUniversal | DateTimeStyles.AdjustToUniversal);
+            Check.True(created >= before.AddTicks(-(before.Ticks % TimeSpan.TicksPerSecond)) && created <= after,
+                       "created " + created.ToString("o") + ", opened between " + before.ToString("o") + " and " + after.ToString("o"));
         }
 
         static byte[] Segment(int marker, params byte[] body)

@@ -30,6 +30,7 @@
 #include "Runtime/ScriptingBackend/Va2Rud/ScriptingLiveness_Va2Rud.h"
 #include "Runtime/Threads/Clocks.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Platform/Host/Host.h"
 
 namespace
 {
@@ -112,6 +113,21 @@ void RegisterInternalCall(const char* name, const void* function, bool raw)
         AddToRuntime(*entry);
 }
 
+// The managed runtime's date and time (System.DateTime's UtcNow and, through it, Now) read the
+// host's wall clock, so that on the virtual clock managed code sees its dates move with the
+// virtual time from a fixed start. The runtime asks for 100 ns ticks since 1601-01-01 UTC.
+constexpr int64_t kFileTimeTicksAtUnixEpoch = 116444736000000000LL;
+
+int64_t SystemTimeAsFileTime()
+{
+    return kFileTimeTicksAtUnixEpoch + int64_t(HostWallClockMicroseconds()) * 10;
+}
+
+void TieRuntimeClockToHost()
+{
+    mono_add_internal_call("System.DateTime::GetSystemTimeAsFileTime", reinterpret_cast<const void*>(&SystemTimeAsFileTime));
+}
+
 // The engine relies on these places inside strings, arrays and boxed values.
 bool CheckRuntimeLayouts(MonoDomain* domain)
 {
@@ -168,6 +184,7 @@ bool InitializeScriptingRuntime(const char* firstDirectory, const char* secondDi
         return false;
     runtime.domain = domain;
 
+    TieRuntimeClockToHost();
     for (const InternalCall& call : InternalCalls())
         AddToRuntime(call);
 

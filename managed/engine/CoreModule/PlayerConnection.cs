@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using Stopwatch = System.Diagnostics.Stopwatch;
 using System.Runtime.InteropServices;
 using VuzadEngine.Events;
 
@@ -235,14 +236,15 @@ namespace VuzadEngine.Networking.PlayerConnection
         }
 
         // Polls the native side until a message of the id arrives or the time is up; no sleep
-        // between polls.
+        // between polls. The time is measured on the system's steady clock, as every blocking
+        // wait is: the date and time stand still on the virtual clock while a frame runs.
         public bool BlockUntilRecvMsg(Guid messageId, int millisecondTimeout)
         {
             bool received = false;
             VuzadEventCallback<ConnectionMessageArgs> callback = args => received = true;
             Register(messageId, callback);
-            DateTime start = DateTime.Now;
-            while (!((DateTime.Now - start).TotalMilliseconds >= millisecondTimeout || received))
+            Stopwatch waited = Stopwatch.StartNew();
+            while (!(waited.Elapsed.TotalMilliseconds >= millisecondTimeout || received))
                 Backend.Poll();
             Unregister(messageId, callback);
             return received;
