@@ -54,6 +54,7 @@ public:
         Log("SetActiveDisplay", display);
         return true;
     }
+    void ApplyBackBufferDrawsDropped(bool dropped) override { Log("ApplyBackBufferDrawsDropped", dropped); }
     int Count(const std::string& call) const { return static_cast<int>(std::count(m_Calls.begin(), m_Calls.end(), call)); }
 
     bool m_PresentsAfterDraw = true;
@@ -350,6 +351,51 @@ TEST_F(PlayerLoopStepsTest, DelayedCallsRunInTheStepsOfTheirModes)
     DestroySingleObject(calls);
     DestroySingleObject(object);
 }
+bool s_HostTakesFrame = false;
+
+TEST_F(PlayerLoopStepsTest, TheRenderStepDropsTheBackBufferDrawsOfAFrameThatNeitherTheHostNorAnEndOfFrameCallTakes)
+{
+    Object* previous = GetManagerFromTable(kDelayedCallManagerSlot);
+    auto* calls =
+        static_cast<DelayedCallManager*>(Object::Produce(nullptr, &DelayedCallManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    auto* object = static_cast<TestLoner*>(Object::Produce(nullptr, &TestLoner::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    SetManagerPtrInTable(kDelayedCallManagerSlot, calls);
+    static char waiting[] = "waiting";
+    const struct
+    {
+        bool asksHost;
+        bool hostTakes;
+        int32_t pendingMode; // the mode of a waiting delayed call, 0 for none
+        bool dropped;
+    } rows[] = {
+        {false, false, 0, false}, // no host answer: every frame is drawn
+        {true, true, 0, false},
+        {true, false, 0, true},
+        {true, false, DelayedCallManager::kEndOfFrame, false}, // an end-of-frame call may read the screen
+        {true, false, DelayedCallManager::kDelayedDynamicFrameRate, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.asksHost << row.hostTakes << row.pendingMode);
+        s_HostTakesFrame = row.hostTakes;
+        SetHostTakesFrameQuery(row.asksHost ? +[] { return s_HostTakesFrame; } : nullptr);
+        if (row.pendingMode != 0)
+            calls->ScheduleCall(&RecordDelayedCall, object->GetInstanceID(), waiting, nullptr, row.pendingMode, 10.0f, 0.0f);
+        m_Device.m_Calls.clear();
+        PlayerRender(true);
+        calls->CancelCalls(object->GetInstanceID(), &RecordDelayedCall, nullptr, nullptr);
+        // Decided once, before anything is drawn.
+        ASSERT_EQ(1, m_Device.Count(row.dropped ? "ApplyBackBufferDrawsDropped(true)" : "ApplyBackBufferDrawsDropped(false)"));
+        EXPECT_EQ(0, m_Device.Count(row.dropped ? "ApplyBackBufferDrawsDropped(false)" : "ApplyBackBufferDrawsDropped(true)"));
+        const auto decided = std::find(m_Device.m_Calls.begin(), m_Device.m_Calls.end(), std::string("ApplyBackBufferDrawsDropped(") + (row.dropped ? "true" : "false") + ")");
+        EXPECT_LT(decided - m_Device.m_Calls.begin(), std::find(m_Device.m_Calls.begin(), m_Device.m_Calls.end(), "BeginFrame()") - m_Device.m_Calls.begin());
+    }
+    SetHostTakesFrameQuery(nullptr);
+    SetManagerPtrInTable(kDelayedCallManagerSlot, previous);
+    DestroySingleObject(calls);
+    DestroySingleObject(object);
+}
+
 // The renderer scene's steps: became-invisible at the start of the next frame while the player
 // renders, and the scene's intermediate renderers cleared at the end of each frame.
 TEST_F(PlayerLoopStepsTest, RendererSceneStepsRunOverTheRendererScene)

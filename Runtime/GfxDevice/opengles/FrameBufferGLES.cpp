@@ -544,6 +544,27 @@ void FrameBufferGLES::SetBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES*
     else
         m_Cache.emplace(FramebufferKeyGLES::Make(m_BackBufferSetup), framebuffer);
     m_DefaultFramebuffer = framebuffer;
+    if (m_BackBufferDrawsDropped)
+        m_Api.DropDrawsInto(m_DefaultFramebuffer);
+}
+
+void FrameBufferGLES::DropBackBufferDraws(bool dropped)
+{
+    m_BackBufferDrawsDropped = dropped && !m_BackBufferReadWhileDropped;
+    if (m_BackBufferDrawsDropped)
+        m_Api.DropDrawsInto(m_DefaultFramebuffer);
+    else
+        m_Api.DropNoDraws();
+}
+
+void FrameBufferGLES::NoteRead(const RenderSurfaceGLES& source)
+{
+    if (!source.backBuffer || !m_BackBufferDrawsDropped)
+        return;
+    ErrorString("The back buffer was read in a frame whose drawing into it was dropped; what was read is not the frame. "
+                "Every frame is drawn from now on.");
+    m_BackBufferReadWhileDropped = true;
+    DropBackBufferDraws(false);
 }
 
 void FrameBufferGLES::SetBackBufferPending(bool dontCare)

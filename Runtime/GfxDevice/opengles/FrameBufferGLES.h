@@ -75,6 +75,11 @@ public:
     void ReleaseBackBuffer(GfxDeviceGLES& device);
     void DiscardContents(RenderSurfaceGLES* surface);
     void InvalidateBackBufferDepth(bool onlyOnBackBuffer);
+    // Draws, clears and blits into the back buffer are dropped (its framebuffer's, also after the
+    // shell registers another) until called with false. A read of the back buffer while they are
+    // dropped is reported once and ends the dropping for good: what it reads is not the frame.
+    void DropBackBufferDraws(bool dropped);
+    bool AreBackBufferDrawsDropped() const { return m_BackBufferDrawsDropped; }
     // Drops the framebuffers that hold the surface here (and, given the map, later in the other
     // contexts) and retargets a pass that used it.
     void DestroySurface(RenderSurfaceGLES* surface, ContextMapGLES* contexts);
@@ -134,6 +139,8 @@ private:
     bool ReadFormat(uint32_t source, uint32_t destination, GLenum& format, GLenum& type) const;
     void ResolveLayers(RenderSurfaceGLES* destination, const GLESTexture& source);
     void DestroyTemporary(RenderSurfaceGLES* temporary);
+    // A read of the source surface: reported when it is the back buffer while its draws are dropped.
+    void NoteRead(const RenderSurfaceGLES& source);
 
     ApiGLES& m_Api;
     GfxDeviceGLES* m_Device = nullptr;
@@ -148,6 +155,8 @@ private:
     GLObjectPair m_PendingFramebuffer;
     RectInt m_RequestedViewport, m_RequestedScissor;
     bool m_PendingValid = false;
+    bool m_BackBufferDrawsDropped = false;
+    bool m_BackBufferReadWhileDropped = false;
     int32_t m_ColorLoad[GfxRenderTargetSetup::kMaxColorTargets] = {};
     int32_t m_DepthLoad = 0;
     int32_t m_ColorStore[GfxRenderTargetSetup::kMaxColorTargets] = {};
