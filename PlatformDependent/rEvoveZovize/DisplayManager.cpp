@@ -305,6 +305,11 @@ void DisplayManager::Destroy()
 {
     delete s_Instance;
     s_Instance = nullptr;
+    // The screenshots asked for go with the displays.
+    std::lock_guard<std::mutex> lock(s_ScreenshotLock);
+    s_ScreenshotPath.clear();
+    s_FrameScreenshotPath.clear();
+    s_FramesAsked = false;
 }
 
 DisplayManager::DisplayManager()
