@@ -387,8 +387,10 @@ TEST_F(PlayerLoopStepsTest, TheRenderStepDropsTheBackBufferDrawsOfAFrameThatNeit
         // Decided once, before anything is drawn.
         ASSERT_EQ(1, m_Device.Count(row.dropped ? "ApplyBackBufferDrawsDropped(true)" : "ApplyBackBufferDrawsDropped(false)"));
         EXPECT_EQ(0, m_Device.Count(row.dropped ? "ApplyBackBufferDrawsDropped(false)" : "ApplyBackBufferDrawsDropped(true)"));
-        const auto decided = std::find(m_Device.m_Calls.begin(), m_Device.m_Calls.end(), std::string("ApplyBackBufferDrawsDropped(") + (row.dropped ? "true" : "false") + ")");
-        EXPECT_LT(decided - m_Device.m_Calls.begin(), std::find(m_Device.m_Calls.begin(), m_Device.m_Calls.end(), "BeginFrame()") - m_Device.m_Calls.begin());
+        const auto decided = std::find(
+            m_Device.m_Calls.begin(), m_Device.m_Calls.end(), std::string("ApplyBackBufferDrawsDropped(") + (row.dropped ? "true" : "false") + ")");
+        EXPECT_LT(decided - m_Device.m_Calls.begin(),
+                  std::find(m_Device.m_Calls.begin(), m_Device.m_Calls.end(), "BeginFrame()") - m_Device.m_Calls.begin());
     }
     SetHostTakesFrameQuery(nullptr);
     SetManagerPtrInTable(kDelayedCallManagerSlot, previous);

@@ -266,8 +266,14 @@ public:
         m_DroppedFramebuffer = framebuffer;
         m_DropsDraws = true;
     }
-    void DropNoDraws() { m_DropsDraws = false; }
-    bool DropsDrawsInto(GLObjectPair framebuffer) const { return m_DropsDraws && framebuffer == m_DroppedFramebuffer; }
+    void DropNoDraws()
+    {
+        m_DropsDraws = false;
+    }
+    bool DropsDrawsInto(GLObjectPair framebuffer) const
+    {
+        return m_DropsDraws && framebuffer == m_DroppedFramebuffer;
+    }
     void Blit(GLObjectPair source, int32_t readBuffer, GLObjectPair destination, GLint width, GLint height, GLBlitBuffer buffers);
     void SetDrawBuffers(GLsizei count, const GLenum* buffers);
     GLFramebufferBits GetFramebufferBits() const;

@@ -970,9 +970,16 @@ TEST_F(FrameBufferGLESTest, EachWayOfWritingTheBackBufferLandsWhenDrawnAndNotWhe
     ASSERT_TRUE(blitter.Create(*m_Device, 0, false));
     const RectInt all{0, 0, kSize, kSize};
     const std::pair<const char*, std::function<void()>> rows[] = {
-        {"clear", [&] { m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0); }},
+        {"clear",
+         [&] {
+             m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+         }},
         {"draw", [&] { blitter.DrawRect(*m_Device, kSize, kSize, green->textureID.m_ID, all, all); }},
-        {"blit", [&] { Api().Blit(FrameBuffer().GetFramebuffer(Setup(green)), kGLReadBufferColor0, FrameBuffer().GetDefaultFramebuffer(), kSize, kSize, kGLBlitColor); }},
+        {"blit",
+         [&] {
+             Api().Blit(
+                 FrameBuffer().GetFramebuffer(Setup(green)), kGLReadBufferColor0, FrameBuffer().GetDefaultFramebuffer(), kSize, kSize, kGLBlitColor);
+         }},
     };
     for (const auto& [name, write] : rows)
         for (const bool dropped : {false, true})
