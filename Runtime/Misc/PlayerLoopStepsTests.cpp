@@ -327,13 +327,34 @@ bool RecordDelayedCall(Object*, void* userData)
     return true;
 }
 
+// A delayed-call manager of the test's own in the manager table, with an object to bind calls to;
+// the previous manager comes back at the end.
+struct OwnDelayedCalls
+{
+    OwnDelayedCalls()
+        : previous(GetManagerFromTable(kDelayedCallManagerSlot))
+        , calls(static_cast<DelayedCallManager*>(
+              Object::Produce(nullptr, &DelayedCallManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault)))
+        , object(static_cast<TestLoner*>(Object::Produce(nullptr, &TestLoner::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault)))
+    {
+        SetManagerPtrInTable(kDelayedCallManagerSlot, calls);
+    }
+    ~OwnDelayedCalls()
+    {
+        SetManagerPtrInTable(kDelayedCallManagerSlot, previous);
+        DestroySingleObject(calls);
+        DestroySingleObject(object);
+    }
+    Object* previous;
+    DelayedCallManager* calls;
+    TestLoner* object;
+};
+
 TEST_F(PlayerLoopStepsTest, DelayedCallsRunInTheStepsOfTheirModes)
 {
-    Object* previous = GetManagerFromTable(kDelayedCallManagerSlot);
-    auto* calls =
-        static_cast<DelayedCallManager*>(Object::Produce(nullptr, &DelayedCallManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
-    auto* object = static_cast<TestLoner*>(Object::Produce(nullptr, &TestLoner::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
-    SetManagerPtrInTable(kDelayedCallManagerSlot, calls);
+    OwnDelayedCalls own;
+    DelayedCallManager* calls = own.calls;
+    TestLoner* object = own.object;
     static char endOfFrame[] = "end of frame";
     static char startup[] = "startup";
     static char dynamic[] = "dynamic";
@@ -347,19 +368,14 @@ TEST_F(PlayerLoopStepsTest, DelayedCallsRunInTheStepsOfTheirModes)
     SetPlayerRendering(true);
     PlayerLoop();
     EXPECT_EQ((std::vector<std::string>{"startup", "dynamic", "end of frame"}), s_Hooks);
-    SetManagerPtrInTable(kDelayedCallManagerSlot, previous);
-    DestroySingleObject(calls);
-    DestroySingleObject(object);
 }
 bool s_HostTakesFrame = false;
 
 TEST_F(PlayerLoopStepsTest, TheRenderStepDropsTheBackBufferDrawsOfAFrameThatNeitherTheHostNorAnEndOfFrameCallTakes)
 {
-    Object* previous = GetManagerFromTable(kDelayedCallManagerSlot);
-    auto* calls =
-        static_cast<DelayedCallManager*>(Object::Produce(nullptr, &DelayedCallManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
-    auto* object = static_cast<TestLoner*>(Object::Produce(nullptr, &TestLoner::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
-    SetManagerPtrInTable(kDelayedCallManagerSlot, calls);
+    OwnDelayedCalls own;
+    DelayedCallManager* calls = own.calls;
+    TestLoner* object = own.object;
     static char waiting[] = "waiting";
     const struct
     {
@@ -393,9 +409,6 @@ TEST_F(PlayerLoopStepsTest, TheRenderStepDropsTheBackBufferDrawsOfAFrameThatNeit
                   std::find(m_Device.m_Calls.begin(), m_Device.m_Calls.end(), "BeginFrame()") - m_Device.m_Calls.begin());
     }
     SetHostTakesFrameQuery(nullptr);
-    SetManagerPtrInTable(kDelayedCallManagerSlot, previous);
-    DestroySingleObject(calls);
-    DestroySingleObject(object);
 }
 
 // The renderer scene's steps: became-invisible at the start of the next frame while the player
