@@ -1024,7 +1024,7 @@ TEST_F(FrameBufferGLESTest, AReadOfTheBackBufferWhileItsDrawsAreDroppedIsReporte
     FrameBuffer().CopyToTexture(copy, RectInt{0, 0, kSize, kSize});
     ASSERT_EQ(1u, log.GetEntries().size());
     EXPECT_EQ(kModeError, log.GetEntries()[0].mode);
-    EXPECT_NE(std::string::npos, log.GetEntries()[0].message.find("The back buffer was read in a frame whose drawing into it was dropped"));
+    EXPECT_NE(std::string::npos, log.GetEntries()[0].message.find("The back buffer was read, or drawn over before a clear of all of it"));
     // The dropping ends with the read, and a later frame asking for it again is drawn.
     EXPECT_FALSE(FrameBuffer().AreBackBufferDrawsDropped());
     m_Device->PresentFrame();
@@ -1034,4 +1034,65 @@ TEST_F(FrameBufferGLESTest, AReadOfTheBackBufferWhileItsDrawsAreDroppedIsReporte
     ExpectEveryPixel(Read(), {0, 255, 0, 255});
     EXPECT_EQ(1u, log.GetEntries().size());
     Destroy(copy);
+}
+
+TEST_F(FrameBufferGLESTest, AfterADroppedFrameOnlyAClearOfAllOfTheBackBufferMayComeFirst)
+{
+    RenderSurfaceGLES* source = nullptr;
+    const RectInt all{0, 0, kSize, kSize};
+    const uint32_t everything = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
+    const struct
+    {
+        const char* first;
+        std::function<void()> use;
+        bool reported;
+    } rows[] = {
+        {"a clear of all of it",
+         [&] {
+             m_Device->Clear(everything, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+         },
+         false},
+        {"a clear that covers it with its scissor",
+         [&] {
+             m_Device->SetScissorRect(RectInt{-1, -1, kSize + 2, kSize + 2});
+             m_Device->Clear(everything, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+             m_Device->DisableScissor();
+         },
+         false},
+        {"a scissored clear",
+         [&] {
+             m_Device->SetScissorRect(RectInt{0, 0, kSize, kSize - 1});
+             m_Device->Clear(everything, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+             m_Device->DisableScissor();
+         },
+         true},
+        {"a clear of its colour alone",
+         [&] {
+             m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+         },
+         true},
+        {"a draw", [&] { FrameBuffer().GetBlitter().DrawRect(*m_Device, kSize, kSize, source->textureID.m_ID, all, all); }, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.first);
+        // A device of its own: the first report ends the dropping for good.
+        TearDown();
+        SetUp();
+        source = ColorTexture(kSize, kSize);
+        ASSERT_TRUE(FrameBuffer().GetBlitter().Create(*m_Device, 0, false));
+        m_Device->SetBackBufferDrawsDropped(true);
+        m_Device->Clear(everything, ColorRGBAf{1, 0, 0, 1}, 1.0f, 0);
+        m_Device->PresentFrame();
+        m_Device->BeginFrame();
+        ScopedLogCapture log;
+        row.use();
+        EXPECT_EQ(row.reported ? 1u : 0u, log.GetEntries().size());
+        // Once reported, a frame asked to drop its draws is drawn.
+        m_Device->SetBackBufferDrawsDropped(true);
+        EXPECT_EQ(!row.reported, FrameBuffer().AreBackBufferDrawsDropped());
+        m_Device->SetBackBufferDrawsDropped(false);
+        m_Device->EndFrame();
+        Destroy(source);
+    }
 }
