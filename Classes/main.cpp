@@ -24,7 +24,8 @@ namespace
 {
 const char kUsage[] = "Usage: VuzadPlayer [host options] [engine options]\n"
                       "Host options (the last of each wins):\n"
-                      "  --host=headless|sdl         no window (the default), or an SDL2 window\n"
+                      "  --host=headless|sdl         no window (the default: frames nothing dumps, screenshots or reads\n"
+                      "                              are not drawn into the back buffer), or an SDL2 window\n"
                       "  --host-bundle=DIR           the application bundle (its Data folder); default: beside the program\n"
                       "  --host-home=DIR             the application's home folder (preferences, documents); default: $HOME\n"
                       "  --host-clock=real|virtual   the host clock; virtual runs are repeatable frame for frame\n"
