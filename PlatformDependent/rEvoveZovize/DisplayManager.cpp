@@ -493,7 +493,8 @@ bool HostTakesMainDisplayFrame()
             s_FrameScreenshotPath.swap(s_ScreenshotPath);
         screenshot = !s_FrameScreenshotPath.empty();
     }
-    const char* dump = GetHostOptions().GetValue("host-dump");
+    const HostOptions& options = GetHostOptions();
+    const char* dump = options.GetValue("host-dump");
     ICaptureScreenshot* capture = GetICaptureScreenshot();
     return screenshot || HostIsWindowHost() || (dump != nullptr && *dump != '\0') || (capture != nullptr && capture->IsCapturePending());
 }

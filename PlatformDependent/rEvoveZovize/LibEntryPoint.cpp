@@ -167,7 +167,9 @@ void InstallPlatformServices()
     SetPlayerPlatformServices(&services);
     SetNativeWebRequestBridge(&GetURLSessionWebRequestBridge());
     SetSplashScreenOverlay(&SplashScreenFrame);
-    SetHostTakesFrameQuery(&HostTakesMainDisplayFrame);
+    // Without the option the engine draws every frame (a run's timing on the virtual clock, e.g. how
+    // many frames a download spans, depends on how long frames take to draw).
+    SetHostTakesFrameQuery(GetHostOptions().GetValue("host-draw-taken-only") != nullptr ? &HostTakesMainDisplayFrame : nullptr);
     static const QualitySettingsServices quality = {&GetPreferenceInt, &ReapplyScreenResolution};
     SetQualitySettingsServices(&quality);
     TextRendering::SetPlatformFallbackFontNamesFunction(&ShellCJKFallbackFonts);
