@@ -68,12 +68,11 @@ void RunDelayedCalls(int32_t modeMask)
         manager->Update(modeMask);
 }
 
-// Whether anything reads the back buffer of the frame about to be drawn: the host (without its
-// answer, always), or an end-of-frame call (a coroutine waiting for the end of the frame may read
-// the screen).
+// Whether anything reads the back buffer of the frame about to be drawn: the host, or an
+// end-of-frame call (a coroutine waiting for the end of the frame may read the screen).
 bool IsFrameTaken()
 {
-    if (s_HostTakesFrame == nullptr || s_HostTakesFrame())
+    if (s_HostTakesFrame())
         return true;
     const DelayedCallManager* manager = DelayedCalls();
     return manager != nullptr && manager->HasPendingCallsOfMode(DelayedCallManager::kEndOfFrame);
@@ -389,7 +388,9 @@ void PlayerRender(bool present)
         }
     }
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
-    device.SetBackBufferDrawsDropped(!IsFrameTaken());
+    // Without the host's answer every frame is drawn, and nothing is asked of the device.
+    if (s_HostTakesFrame != nullptr)
+        device.SetBackBufferDrawsDropped(!IsFrameTaken());
     // The cameras that draw into textures go first, then those of the main display.
     RenderManager& cameras = GetRenderManager();
     if (TimeManager* time = GetTimeManagerPtr())

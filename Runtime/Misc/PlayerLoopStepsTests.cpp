@@ -381,14 +381,14 @@ TEST_F(PlayerLoopStepsTest, TheRenderStepDropsTheBackBufferDrawsOfAFrameThatNeit
     {
         bool asksHost;
         bool hostTakes;
-        int32_t pendingMode; // the mode of a waiting delayed call, 0 for none
-        bool dropped;
+        int32_t pendingMode;  // the mode of a waiting delayed call, 0 for none
+        const char* decision; // what the device is told, null for nothing
     } rows[] = {
-        {false, false, 0, false}, // no host answer: every frame is drawn
-        {true, true, 0, false},
-        {true, false, 0, true},
-        {true, false, DelayedCallManager::kEndOfFrame, false}, // an end-of-frame call may read the screen
-        {true, false, DelayedCallManager::kDelayedDynamicFrameRate, true},
+        {false, false, 0, nullptr}, // no host answer: every frame is drawn, the device is told nothing
+        {true, true, 0, "ApplyBackBufferDrawsDropped(false)"},
+        {true, false, 0, "ApplyBackBufferDrawsDropped(true)"},
+        {true, false, DelayedCallManager::kEndOfFrame, "ApplyBackBufferDrawsDropped(false)"}, // an end-of-frame call may read the screen
+        {true, false, DelayedCallManager::kDelayedDynamicFrameRate, "ApplyBackBufferDrawsDropped(true)"},
     };
     for (const auto& row : rows)
     {
@@ -400,13 +400,16 @@ TEST_F(PlayerLoopStepsTest, TheRenderStepDropsTheBackBufferDrawsOfAFrameThatNeit
         m_Device.m_Calls.clear();
         PlayerRender(true);
         calls->CancelCalls(object->GetInstanceID(), &RecordDelayedCall, nullptr, nullptr);
+        const int told = m_Device.Count("ApplyBackBufferDrawsDropped(true)") + m_Device.Count("ApplyBackBufferDrawsDropped(false)");
+        if (row.decision == nullptr)
+        {
+            EXPECT_EQ(0, told);
+            continue;
+        }
         // Decided once, before anything is drawn.
-        ASSERT_EQ(1, m_Device.Count(row.dropped ? "ApplyBackBufferDrawsDropped(true)" : "ApplyBackBufferDrawsDropped(false)"));
-        EXPECT_EQ(0, m_Device.Count(row.dropped ? "ApplyBackBufferDrawsDropped(false)" : "ApplyBackBufferDrawsDropped(true)"));
-        const auto decided = std::find(
-            m_Device.m_Calls.begin(), m_Device.m_Calls.end(), std::string("ApplyBackBufferDrawsDropped(") + (row.dropped ? "true" : "false") + ")");
-        EXPECT_LT(decided - m_Device.m_Calls.begin(),
-                  std::find(m_Device.m_Calls.begin(), m_Device.m_Calls.end(), "BeginFrame()") - m_Device.m_Calls.begin());
+        EXPECT_EQ(1, told);
+        const auto begin = m_Device.m_Calls.begin(), end = m_Device.m_Calls.end();
+        EXPECT_LT(std::find(begin, end, row.decision) - begin, std::find(begin, end, "BeginFrame()") - begin);
     }
     SetHostTakesFrameQuery(nullptr);
 }
