@@ -569,7 +569,7 @@ void FrameBufferGLES::DropBackBufferDraws(bool dropped)
 
 void FrameBufferGLES::NoteRead(const RenderSurfaceGLES& source)
 {
-    if (source.backBuffer && m_BackBufferDrawsDropped)
+    if (source.backBuffer && (m_BackBufferDrawsDropped || m_BackBufferHoldsNoFrame))
         RefuseBackBufferDrops();
 }
 

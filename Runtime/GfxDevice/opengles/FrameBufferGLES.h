@@ -141,7 +141,8 @@ private:
     bool ReadFormat(uint32_t source, uint32_t destination, GLenum& format, GLenum& type) const;
     void ResolveLayers(RenderSurfaceGLES* destination, const GLESTexture& source);
     void DestroyTemporary(RenderSurfaceGLES* temporary);
-    // A read of the source surface: reported when it is the back buffer while its draws are dropped.
+    // A read of the source surface: reported when it is the back buffer while its draws are dropped
+    // or while it holds no frame.
     void NoteRead(const RenderSurfaceGLES& source);
     // The back buffer is used while it holds no frame: reported, and its draws are never dropped again.
     void RefuseBackBufferDrops();

@@ -1072,6 +1072,7 @@ TEST_F(FrameBufferGLESTest, AfterADroppedFrameOnlyAClearOfAllOfTheBackBufferMayC
          },
          true},
         {"a draw", [&] { FrameBuffer().GetBlitter().DrawRect(*m_Device, kSize, kSize, source->textureID.m_ID, all, all); }, true},
+        {"a read", [&] { Read(); }, true},
     };
     for (const auto& row : rows)
     {
