@@ -988,13 +988,19 @@ TEST_F(FrameBufferGLESTest, EachWayOfWritingTheBackBufferLandsWhenDrawnAndNotWhe
             m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{1, 0, 0, 1}, 1.0f, 0);
             m_Device->SetBackBufferDrawsDropped(dropped);
             write();
-            // The present ends the dropping: the pixels read are what reached the back buffer.
+            // The present ends the dropping. What reached the back buffer is read past the device,
+            // which would report a read of a dropped frame.
             m_Device->PresentFrame();
             EXPECT_FALSE(FrameBuffer().AreBackBufferDrawsDropped());
+            std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4);
+            const GLObjectPair previous = Api().GetFramebufferBinding(kGLFramebufferRead);
+            Api().BindFramebuffer(kGLFramebufferRead, FrameBuffer().GetDefaultFramebuffer());
+            Api().glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            Api().BindFramebuffer(kGLFramebufferRead, previous);
             if (dropped)
-                ExpectEveryPixel(Read(), {255, 0, 0, 255});
+                ExpectEveryPixel(pixels, {255, 0, 0, 255});
             else
-                ExpectEveryPixel(Read(), {0, 255, 0, 255});
+                ExpectEveryPixel(pixels, {0, 255, 0, 255});
         }
     Destroy(green);
 }
