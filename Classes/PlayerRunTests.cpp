@@ -539,12 +539,36 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
 {
     const TestProcessRun run = RunDemoProcess("--host-clock=virtual --help");
     EXPECT_EQ(0, run.exitCode) << run.output;
-    for (const char* item :
-         {"--host=",       "--host-bundle=", "--host-home=",    "--host-clock=",    "--host-script=",        "--host-frames=",
-          "--host-dump=",  "--host-device=", "--host-lang=",    "--host-gles-max=", "--host-window-scale=",  "--host-auto-dismiss-alerts",
-          "resign-active", "become-active",  "background",      "foreground",       "memory-warning",        "quit",
-          "open-url",      "alert-press",    "touch-down",      "screenshot",       "load-scene NAME|INDEX", "key INPUT",
-          "text \"TEXT\"", "keyboard-done",  "keyboard-cancel", "accel X Y Z",      "audio-devices-changed"})
+    for (const char* item : {"--host=",
+                             "--host-bundle=",
+                             "--host-home=",
+                             "--host-clock=",
+                             "--host-script=",
+                             "--host-frames=",
+                             "--host-dump=",
+                             "--host-device=",
+                             "--host-lang=",
+                             "--host-gles-max=",
+                             "--host-window-scale=",
+                             "--host-auto-dismiss-alerts",
+                             "--host-draw-taken-only",
+                             "resign-active",
+                             "become-active",
+                             "background",
+                             "foreground",
+                             "memory-warning",
+                             "quit",
+                             "open-url",
+                             "alert-press",
+                             "touch-down",
+                             "screenshot",
+                             "load-scene NAME|INDEX",
+                             "key INPUT",
+                             "text \"TEXT\"",
+                             "keyboard-done",
+                             "keyboard-cancel",
+                             "accel X Y Z",
+                             "audio-devices-changed"})
         EXPECT_NE(std::string::npos, run.output.find(item)) << item;
     EXPECT_NE(std::string::npos, run.output.find("--host-audio=PATH.wav|sdl")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("applicationDidFinishLaunching")) << run.output;

@@ -2,7 +2,8 @@
 # Replays a whole session of the app and checks it: scripts/session.sh NAME [--update]
 #
 # Runs Classes/Sessions/NAME.hostscript headless on the virtual clock on the landscape tablet with a
-# fresh host home, twice: the second run with another time zone, language, host-home path and host
+# fresh host home, drawing only the frames that are taken (--host-draw-taken-only: the checkpoints
+# and the app's own reads of the screen), twice: the second run with another time zone, language, host-home path and host
 # name. Each run writes its checkpoint frames ("screenshot NAME.png" lines), its sound (--host-audio)
 # and what the app keeps (saved books, exported PDFs, the mail outbox). The two runs must be byte
 # for byte the same; then the first is compared with the goldens in Classes/Sessions/golden/NAME/:
@@ -51,7 +52,7 @@ run_session() {
   mkdir -p "$out/checkpoints" "$home"
   local command=(env -u DISPLAY -u WAYLAND_DISPLAY LIBGL_ALWAYS_SOFTWARE=1 TZ="$zone" LANG="$language" LC_ALL="$language"
     HOSTNAME="$host" "$PLAYER" --host=headless --host-clock=virtual --host-device=iPad7,5 --host-home="$home"
-    --host-script="$SCRIPT" --host-frames=1000000 --host-audio="$out/sound.wav")
+    --host-script="$SCRIPT" --host-frames=1000000 --host-audio="$out/sound.wav" --host-draw-taken-only)
   local status=0
   if unshare -r -u true 2>/dev/null; then
     (cd "$out/checkpoints" && unshare -r -u sh -c 'hostname "$0" && exec "$@"' "$host" "${command[@]}") > "$out/log.txt" 2>&1 || status=$?

@@ -17,8 +17,8 @@ enum class HostOptionFault
     kTooLong,
 };
 
-// The host's own command-line options, "--host=VALUE", "--host-NAME=VALUE" and the flag
-// "--host-auto-dismiss-alerts"; the last of each name wins. Other arguments, and "--host-…"
+// The host's own command-line options, "--host=VALUE", "--host-NAME=VALUE" and the flags
+// "--host-auto-dismiss-alerts" and "--host-draw-taken-only"; the last of each name wins. Other arguments, and "--host-…"
 // texts that name no host option, are the engine's.
 class HostOptions
 {
@@ -32,7 +32,7 @@ public:
     // that was given, null for one that was not or an unknown name.
     const char* GetValue(const char* name) const;
 
-    static constexpr int kOptionCount = 14;
+    static constexpr int kOptionCount = 15;
 
 private:
     const char* m_Values[kOptionCount] = {};

@@ -31,6 +31,7 @@ const OptionName kOptionNames[] = {
     {"host-audio", true},
     {"host-trust", true},
     {"host-auto-dismiss-alerts", false},
+    {"host-draw-taken-only", false},
 };
 static_assert(sizeof(kOptionNames) / sizeof(kOptionNames[0]) == HostOptions::kOptionCount, "one value per option");
 

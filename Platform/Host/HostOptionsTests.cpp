@@ -69,6 +69,7 @@ TEST(HostOptions, ConsumeTakesTheHostOptionsOutAndKeepsTheRestInOrder)
                                                "--host-bundle=rel/b",
                                                "--host-frames=",
                                                "--host-auto-dismiss-alerts",
+                                               "--host-draw-taken-only",
                                                "--host-gles-max=3.1",
                                                "--host-audio=out.wav",
                                                "--host-trust=ca.pem"});
@@ -81,6 +82,7 @@ TEST(HostOptions, ConsumeTakesTheHostOptionsOutAndKeepsTheRestInOrder)
         {"host-bundle", "rel/b"},
         {"host-frames", ""},
         {"host-auto-dismiss-alerts", ""},
+        {"host-draw-taken-only", ""},
         {"host-gles-max", "3.1"},
         {"host-audio", "out.wav"},
         {"host-trust", "ca.pem"},

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <mutex>
 #include "Platform/EAGL/EAGL.h"
+#include "Platform/Host/Host.h"
 #include "Platform/UIKit/HostScript.h"
 #include "Platform/UIKit/Log.h"
 #include "Platform/UIKit/Notification.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/View.h"
 #include "Platform/UIKit/Window.h"
+#include "Modules/ScreenCapture/Public/CaptureScreenshot.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesGLES.h"
 #include "PlatformDependent/rEvoveZovize/DisplaySurfacesGLES.h"
@@ -25,16 +28,20 @@ namespace
 // Never destroyed at exit: its connections hold GL contexts that outlive the static clean-ups.
 DisplayManager* s_Instance = nullptr;
 // A screenshot asked for, written at the main display's next present (the present may run on the
-// render thread).
+// render thread). Once the engine asks which frames the host takes, a screenshot is taken over by
+// the next frame it asks about, and only that frame's present writes it: a present still in
+// flight when the line comes is one of a frame that may not have been drawn.
 std::mutex s_ScreenshotLock;
 std::string s_ScreenshotPath;
+std::string s_FrameScreenshotPath;
+bool s_FramesAsked = false;
 
 void WritePendingScreenshot(VuzadDisplaySurfaceGLES& surface)
 {
     std::string path;
     {
         std::lock_guard<std::mutex> lock(s_ScreenshotLock);
-        path.swap(s_ScreenshotPath);
+        path.swap(s_FramesAsked ? s_FrameScreenshotPath : s_ScreenshotPath);
     }
     if (path.empty())
         return;
@@ -298,6 +305,11 @@ void DisplayManager::Destroy()
 {
     delete s_Instance;
     s_Instance = nullptr;
+    // The screenshots asked for go with the displays.
+    std::lock_guard<std::mutex> lock(s_ScreenshotLock);
+    s_ScreenshotPath.clear();
+    s_FrameScreenshotPath.clear();
+    s_FramesAsked = false;
 }
 
 DisplayManager::DisplayManager()
@@ -468,6 +480,23 @@ void RequestMainDisplayScreenshot(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(s_ScreenshotLock);
     s_ScreenshotPath = path;
+}
+
+bool HostTakesMainDisplayFrame()
+{
+    bool screenshot = false;
+    {
+        std::lock_guard<std::mutex> lock(s_ScreenshotLock);
+        s_FramesAsked = true;
+        // A screenshot taken over by a frame whose present has not run yet keeps its frame.
+        if (s_FrameScreenshotPath.empty())
+            s_FrameScreenshotPath.swap(s_ScreenshotPath);
+        screenshot = !s_FrameScreenshotPath.empty();
+    }
+    const HostOptions& options = GetHostOptions();
+    const char* dump = options.GetValue("host-dump");
+    ICaptureScreenshot* capture = GetICaptureScreenshot();
+    return screenshot || HostIsWindowHost() || (dump != nullptr && *dump != '\0') || (capture != nullptr && capture->IsCapturePending());
 }
 
 size_t VuzadDisplayCount()

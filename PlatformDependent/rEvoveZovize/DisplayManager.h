@@ -129,6 +129,11 @@ void RefreshDisplaysForEngine();
 // the main display presents next is written as a PNG file; a failed write is logged.
 void RegisterDisplayScriptLines();
 void RequestMainDisplayScreenshot(const std::string& path);
+// The engine's question before it draws a frame, asked when "--host-draw-taken-only" is given:
+// whether the host shows or takes it. A window shows every frame and a frame dump takes every one;
+// headless, a frame is taken when a screenshot was asked for (the frame takes it over, its present
+// writes it) or a file capture is pending.
+bool HostTakesMainDisplayFrame();
 
 // The plain entries the engine calls.
 size_t VuzadDisplayCount();

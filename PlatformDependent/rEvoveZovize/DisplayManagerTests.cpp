@@ -1,7 +1,9 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -217,6 +219,35 @@ TEST_F(GLDisplayTest, ATargetOfTheSystemSizeRendersStraightIntoTheDisplayedBuffe
     EXPECT_EQ(copies, GetPresentCopyCountGLES());
     EXPECT_EQ(frames + 1, surface->context->GetPresentedFrameCount());
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), SystemPixel(10, 10));
+}
+
+TEST_F(GLDisplayTest, AScreenshotIsTakenOverByTheNextFrameTheEngineAsksAboutAndWrittenByThatFramesPresent)
+{
+    Start(apiOpenGLES3, CGSize{40, 30}, 2);
+    m_Connection->RecreateSurface(Params(-1, -1));
+    const std::string first = testing::TempDir() + "display-screenshot-first.png";
+    const std::string second = testing::TempDir() + "display-screenshot-second.png";
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+    const auto written = [](const std::string& path) { return access(path.c_str(), F_OK) == 0; };
+    // Headless, without a dump or a screenshot asked for, the host takes no frame.
+    EXPECT_FALSE(HostTakesMainDisplayFrame());
+    RequestMainDisplayScreenshot(first);
+    EXPECT_TRUE(HostTakesMainDisplayFrame());
+    // Asked for while that frame is drawn: it waits for a frame of its own.
+    RequestMainDisplayScreenshot(second);
+    ClearRenderTarget(0, 0, 1);
+    m_Connection->Present();
+    EXPECT_TRUE(written(first));
+    EXPECT_FALSE(written(second));
+    m_Connection->Present();
+    EXPECT_FALSE(written(second)) << "a present of a frame not asked about";
+    EXPECT_TRUE(HostTakesMainDisplayFrame());
+    m_Connection->Present();
+    EXPECT_TRUE(written(second));
+    EXPECT_FALSE(HostTakesMainDisplayFrame());
+    std::remove(first.c_str());
+    std::remove(second.c_str());
 }
 
 TEST_F(GLDisplayTest, AnUnchangedRecreationRebuildsNothingButTheSizesAreReadAgain)

@@ -22,6 +22,7 @@
 #include "PlatformDependent/rEvoveZovize/AssetCatalogFileSystem.h"
 #include "PlatformDependent/rEvoveZovize/DebuggerAttach.h"
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
+#include "PlatformDependent/rEvoveZovize/DisplayManager.h"
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
 #include "PlatformDependent/rEvoveZovize/Keyboard.h"
@@ -166,6 +167,9 @@ void InstallPlatformServices()
     SetPlayerPlatformServices(&services);
     SetNativeWebRequestBridge(&GetURLSessionWebRequestBridge());
     SetSplashScreenOverlay(&SplashScreenFrame);
+    // Without the option the engine draws every frame (a run's timing on the virtual clock, e.g. how
+    // many frames a download spans, depends on how long frames take to draw).
+    SetHostTakesFrameQuery(GetHostOptions().GetValue("host-draw-taken-only") != nullptr ? &HostTakesMainDisplayFrame : nullptr);
     static const QualitySettingsServices quality = {&GetPreferenceInt, &ReapplyScreenResolution};
     SetQualitySettingsServices(&quality);
     TextRendering::SetPlatformFallbackFontNamesFunction(&ShellCJKFallbackFonts);
@@ -563,6 +567,7 @@ void EngineShutdown()
     SetPlayerPlatformServices(nullptr);
     SetNativeWebRequestBridge(nullptr);
     SetSplashScreenOverlay(nullptr);
+    SetHostTakesFrameQuery(nullptr);
     SetQualitySettingsServices(nullptr);
     ClearShellPlatformEvents();
     EngineRuntimeShutdown();

@@ -688,6 +688,28 @@ void GfxDevice::PresentFrame()
     PresentFrameImpl();
 }
 
+namespace
+{
+void DropBackBufferDraws(GfxDevice* device, int32_t phase)
+{
+    if (phase == 1)
+        device->ApplyBackBufferDrawsDropped(true);
+}
+
+void KeepBackBufferDraws(GfxDevice* device, int32_t phase)
+{
+    if (phase == 1)
+        device->ApplyBackBufferDrawsDropped(false);
+}
+}
+
+void GfxDevice::SetBackBufferDrawsDropped(bool dropped)
+{
+    ExecuteOnRenderThread(dropped ? &DropBackBufferDraws : &KeepBackBufferDraws);
+}
+
+void GfxDevice::ApplyBackBufferDrawsDropped(bool) {}
+
 bool GfxDevice::IsValidState()
 {
     return true;

@@ -428,6 +428,13 @@ public:
     void RunOnRenderThread(GfxRenderThreadTask task, void* userData);
     virtual void PresentFrameImpl() = 0;
     virtual void PresentFrame();
+    // The frame's draws, clears and blits into the back buffer, from now until its present, are
+    // dropped (true: nothing shows or reads the frame, so it need not be rasterised) or reach the
+    // GPU (false, as they do again after every present). Everything else the frame does still
+    // runs. Carried out in command order, on the rendering thread when there is one.
+    void SetBackBufferDrawsDropped(bool dropped);
+    // Where the device that draws carries it out; a device that cannot drop them draws them.
+    virtual void ApplyBackBufferDrawsDropped(bool dropped);
     virtual bool IsValidState();
     virtual bool HandleInvalidState();
     virtual void FlushCommands();

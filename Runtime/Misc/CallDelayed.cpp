@@ -123,6 +123,11 @@ bool DelayedCallManager::HasPendingCall(InstanceID objectID, DelayedCall call, S
     });
 }
 
+bool DelayedCallManager::HasPendingCallsOfMode(int32_t modeMask) const
+{
+    return std::any_of(m_PendingCalls.begin(), m_PendingCalls.end(), [&](const PendingCall& entry) { return (entry.mode & modeMask) != 0; });
+}
+
 void DelayedCallManager::Update(int32_t modeMask)
 {
     ManagedTempMemScope tempScope;

@@ -65,6 +65,8 @@ class DelayedCallManager : public GlobalGameManager
     void ClearAll();
 
     size_t GetPendingCallCount() const { return m_PendingCalls.size(); }
+    // Whether an entry whose mode shares a bit with modeMask is waiting (due or not).
+    bool HasPendingCallsOfMode(int32_t modeMask) const;
 
 private:
     struct EarlierTime

@@ -43,6 +43,7 @@ constexpr int32_t kTemporaryRenderTextureMaxAge = 15;
 ProfilerMarker s_EndOfFrameMarker(kProfilerCategoryRender, "PlayerEndOfFrame");
 PlayerLoopStepFunction s_RenderManagerBatchModeUpdate = nullptr;
 PlayerLoopStepFunction s_SplashScreenOverlay = nullptr;
+bool (*s_HostTakesFrame)() = nullptr;
 
 PlayerLoopCallbacks& Callbacks()
 {
@@ -65,6 +66,16 @@ void RunDelayedCalls(int32_t modeMask)
 {
     if (DelayedCallManager* manager = DelayedCalls())
         manager->Update(modeMask);
+}
+
+// Whether anything reads the back buffer of the frame about to be drawn: the host, or an
+// end-of-frame call (a coroutine waiting for the end of the frame may read the screen).
+bool IsFrameTaken()
+{
+    if (s_HostTakesFrame())
+        return true;
+    const DelayedCallManager* manager = DelayedCalls();
+    return manager != nullptr && manager->HasPendingCallsOfMode(DelayedCallManager::kEndOfFrame);
 }
 
 // A static managed method of the core module with no arguments; nothing without the scripting
@@ -358,6 +369,11 @@ void SetSplashScreenOverlay(void (*overlay)())
     s_SplashScreenOverlay = overlay;
 }
 
+void SetHostTakesFrameQuery(bool (*takesFrame)())
+{
+    s_HostTakesFrame = takesFrame;
+}
+
 void PlayerRender(bool present)
 {
     if (GetGfxDevice() == nullptr)
@@ -372,6 +388,9 @@ void PlayerRender(bool present)
         }
     }
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+    // Without the host's answer every frame is drawn, and nothing is asked of the device.
+    if (s_HostTakesFrame != nullptr)
+        device.SetBackBufferDrawsDropped(!IsFrameTaken());
     // The cameras that draw into textures go first, then those of the main display.
     RenderManager& cameras = GetRenderManager();
     if (TimeManager* time = GetTimeManagerPtr())

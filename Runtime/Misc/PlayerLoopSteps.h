@@ -15,7 +15,15 @@ void SetRenderManagerBatchModeUpdate(void (*update)());
 // step; installed by the shell, null (nothing drawn) until then.
 void SetSplashScreenOverlay(void (*overlay)());
 
-// Draws every display; with present also ends the device frame and presents it.
+// Whether the host shows or takes the frame about to be drawn (a window shows it, a frame dump or
+// a screenshot the host asked for takes it); installed by the shell, null (every frame is shown)
+// until then.
+void SetHostTakesFrameQuery(bool (*takesFrame)());
+
+// Draws every display; with present also ends the device frame and presents it. A frame that the
+// host neither shows nor takes, and that no end-of-frame call waits for (those may read the back
+// buffer), is not rasterised into the back buffer: its culling, batching, render textures and
+// every state change still run.
 void PlayerRender(bool present);
 // The end-of-frame delayed calls, then (from the step) the XR end-of-frame hook.
 void PlayerEndOfFrame(bool fromStep);

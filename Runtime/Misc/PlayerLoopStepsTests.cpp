@@ -54,6 +54,7 @@ public:
         Log("SetActiveDisplay", display);
         return true;
     }
+    void ApplyBackBufferDrawsDropped(bool dropped) override { Log("ApplyBackBufferDrawsDropped", dropped); }
     int Count(const std::string& call) const { return static_cast<int>(std::count(m_Calls.begin(), m_Calls.end(), call)); }
 
     bool m_PresentsAfterDraw = true;
@@ -326,13 +327,34 @@ bool RecordDelayedCall(Object*, void* userData)
     return true;
 }
 
+// A delayed-call manager of the test's own in the manager table, with an object to bind calls to;
+// the previous manager comes back at the end.
+struct OwnDelayedCalls
+{
+    OwnDelayedCalls()
+        : previous(GetManagerFromTable(kDelayedCallManagerSlot))
+        , calls(static_cast<DelayedCallManager*>(
+              Object::Produce(nullptr, &DelayedCallManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault)))
+        , object(static_cast<TestLoner*>(Object::Produce(nullptr, &TestLoner::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault)))
+    {
+        SetManagerPtrInTable(kDelayedCallManagerSlot, calls);
+    }
+    ~OwnDelayedCalls()
+    {
+        SetManagerPtrInTable(kDelayedCallManagerSlot, previous);
+        DestroySingleObject(calls);
+        DestroySingleObject(object);
+    }
+    Object* previous;
+    DelayedCallManager* calls;
+    TestLoner* object;
+};
+
 TEST_F(PlayerLoopStepsTest, DelayedCallsRunInTheStepsOfTheirModes)
 {
-    Object* previous = GetManagerFromTable(kDelayedCallManagerSlot);
-    auto* calls =
-        static_cast<DelayedCallManager*>(Object::Produce(nullptr, &DelayedCallManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
-    auto* object = static_cast<TestLoner*>(Object::Produce(nullptr, &TestLoner::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
-    SetManagerPtrInTable(kDelayedCallManagerSlot, calls);
+    OwnDelayedCalls own;
+    DelayedCallManager* calls = own.calls;
+    TestLoner* object = own.object;
     static char endOfFrame[] = "end of frame";
     static char startup[] = "startup";
     static char dynamic[] = "dynamic";
@@ -346,10 +368,52 @@ TEST_F(PlayerLoopStepsTest, DelayedCallsRunInTheStepsOfTheirModes)
     SetPlayerRendering(true);
     PlayerLoop();
     EXPECT_EQ((std::vector<std::string>{"startup", "dynamic", "end of frame"}), s_Hooks);
-    SetManagerPtrInTable(kDelayedCallManagerSlot, previous);
-    DestroySingleObject(calls);
-    DestroySingleObject(object);
 }
+bool s_HostTakesFrame = false;
+
+TEST_F(PlayerLoopStepsTest, TheRenderStepDropsTheBackBufferDrawsOfAFrameThatNeitherTheHostNorAnEndOfFrameCallTakes)
+{
+    OwnDelayedCalls own;
+    DelayedCallManager* calls = own.calls;
+    TestLoner* object = own.object;
+    static char waiting[] = "waiting";
+    const struct
+    {
+        bool asksHost;
+        bool hostTakes;
+        int32_t pendingMode;  // the mode of a waiting delayed call, 0 for none
+        const char* decision; // what the device is told, null for nothing
+    } rows[] = {
+        {false, false, 0, nullptr}, // no host answer: every frame is drawn, the device is told nothing
+        {true, true, 0, "ApplyBackBufferDrawsDropped(false)"},
+        {true, false, 0, "ApplyBackBufferDrawsDropped(true)"},
+        {true, false, DelayedCallManager::kEndOfFrame, "ApplyBackBufferDrawsDropped(false)"}, // an end-of-frame call may read the screen
+        {true, false, DelayedCallManager::kDelayedDynamicFrameRate, "ApplyBackBufferDrawsDropped(true)"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.asksHost << row.hostTakes << row.pendingMode);
+        s_HostTakesFrame = row.hostTakes;
+        SetHostTakesFrameQuery(row.asksHost ? +[] { return s_HostTakesFrame; } : nullptr);
+        if (row.pendingMode != 0)
+            calls->ScheduleCall(&RecordDelayedCall, object->GetInstanceID(), waiting, nullptr, row.pendingMode, 10.0f, 0.0f);
+        m_Device.m_Calls.clear();
+        PlayerRender(true);
+        calls->CancelCalls(object->GetInstanceID(), &RecordDelayedCall, nullptr, nullptr);
+        const int told = m_Device.Count("ApplyBackBufferDrawsDropped(true)") + m_Device.Count("ApplyBackBufferDrawsDropped(false)");
+        if (row.decision == nullptr)
+        {
+            EXPECT_EQ(0, told);
+            continue;
+        }
+        // Decided once, before anything is drawn.
+        EXPECT_EQ(1, told);
+        const auto begin = m_Device.m_Calls.begin(), end = m_Device.m_Calls.end();
+        EXPECT_LT(std::find(begin, end, row.decision) - begin, std::find(begin, end, "BeginFrame()") - begin);
+    }
+    SetHostTakesFrameQuery(nullptr);
+}
+
 // The renderer scene's steps: became-invisible at the start of the next frame while the player
 // renders, and the scene's intermediate renderers cleared at the end of each frame.
 TEST_F(PlayerLoopStepsTest, RendererSceneStepsRunOverTheRendererScene)

@@ -242,6 +242,8 @@ void ApiGLES::SetStencilState(const GLStencilState* state, GLint reference)
 
 void ApiGLES::Clear(GLbitfield bits, const float color[4], bool alphaOnly, float depth, GLint stencil)
 {
+    if (DropsDrawsInto(m_FramebufferBindings[kGLFramebufferDraw]))
+        return;
     if (alphaOnly)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     if ((bits & GL_COLOR_BUFFER_BIT) != 0)
@@ -420,6 +422,8 @@ void ApiGLES::BindFramebuffer(GLFramebufferTarget target, GLObjectPair framebuff
 void ApiGLES::BlitFramebuffer(GLObjectPair source, int32_t readBuffer, GLObjectPair destination, GLObjectPair intermediate, const GLRect& sourceRect,
                               const GLRect& destinationRect, GLBlitBuffer buffers, bool srgb)
 {
+    if (DropsDrawsInto(destination))
+        return;
     const GLObjectPair previousDraw = m_FramebufferBindings[kGLFramebufferDraw];
     const GLObjectPair previousRead = m_FramebufferBindings[kGLFramebufferRead];
     BindFramebuffer(kGLFramebufferRead, source);
@@ -795,6 +799,8 @@ void ApiGLES::SetVertexAttrib(int32_t index, GLuint buffer, uint32_t format, int
 
 void ApiGLES::DrawArrays(GfxPrimitiveType primitive, GLint first, GLsizei count, GLsizei instances)
 {
+    if (DropsDrawsInto(m_FramebufferBindings[kGLFramebufferDraw]))
+        return;
     const GLenum mode = m_CurrentProgramHasTessellation ? GL_PATCHES : kPrimitives[primitive];
     if (instances > 1 && HasInstancing())
         glDrawArraysInstanced(mode, first, count, instances);
@@ -809,6 +815,8 @@ void ApiGLES::DrawElements(GfxPrimitiveType primitive, uintptr_t indexOffset, GL
         WarningString("OpenGL: GPU does not support 32 bit mesh index buffers; skipped draw call");
         return;
     }
+    if (DropsDrawsInto(m_FramebufferBindings[kGLFramebufferDraw]))
+        return;
     const GLenum mode = m_CurrentProgramHasTessellation ? GL_PATCHES : kPrimitives[primitive];
     const GLenum type = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const void* indices = reinterpret_cast<const void*>(indexOffset);
@@ -828,12 +836,16 @@ void ApiGLES::DrawElements(GfxPrimitiveType primitive, uintptr_t indexOffset, GL
 
 void ApiGLES::DrawArraysIndirect(GfxPrimitiveType primitive, GLuint buffer, uintptr_t offset)
 {
+    if (DropsDrawsInto(m_FramebufferBindings[kGLFramebufferDraw]))
+        return;
     BindCachedBuffer(kGLBufferTargetDrawIndirect, buffer);
     glDrawArraysIndirect(m_CurrentProgramHasTessellation ? GL_PATCHES : kPrimitives[primitive], reinterpret_cast<const void*>(offset));
 }
 
 void ApiGLES::DrawElementsIndirect(GfxPrimitiveType primitive, GLuint buffer, uintptr_t offset, int32_t indexSize)
 {
+    if (DropsDrawsInto(m_FramebufferBindings[kGLFramebufferDraw]))
+        return;
     BindCachedBuffer(kGLBufferTargetDrawIndirect, buffer);
     glDrawElementsIndirect(m_CurrentProgramHasTessellation ? GL_PATCHES : kPrimitives[primitive],
                            indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,

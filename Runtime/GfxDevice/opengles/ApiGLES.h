@@ -258,6 +258,22 @@ public:
     }
     void BlitFramebuffer(GLObjectPair source, int32_t readBuffer, GLObjectPair destination, GLObjectPair intermediate, const GLRect& sourceRect,
                          const GLRect& destinationRect, GLBlitBuffer buffers, bool srgb);
+    // Draws, clears and blits into the framebuffer are not issued to GL while it is the one bound
+    // for drawing (its pixels are wanted by no one); every other call (bindings, states, uploads,
+    // reads) still is. DropNoDraws issues everything again.
+    void DropDrawsInto(GLObjectPair framebuffer)
+    {
+        m_DroppedFramebuffer = framebuffer;
+        m_DropsDraws = true;
+    }
+    void DropNoDraws()
+    {
+        m_DropsDraws = false;
+    }
+    bool DropsDrawsInto(GLObjectPair framebuffer) const
+    {
+        return m_DropsDraws && framebuffer == m_DroppedFramebuffer;
+    }
     void Blit(GLObjectPair source, int32_t readBuffer, GLObjectPair destination, GLint width, GLint height, GLBlitBuffer buffers);
     void SetDrawBuffers(GLsizei count, const GLenum* buffers);
     GLFramebufferBits GetFramebufferBits() const;
@@ -408,6 +424,8 @@ private:
     GLuint m_CurrentProgram = 0;
     bool m_CurrentProgramHasTessellation = false;
     GLObjectPair m_FramebufferBindings[2];
+    GLObjectPair m_DroppedFramebuffer;
+    bool m_DropsDraws = false;
     GLuint m_BufferBindings[kGLCachedBufferTargetCount] = {};
     UniformBufferBinding m_UniformBufferBindings[kMaxUniformBufferBindings] = {};
     GLuint m_TransformFeedbackBindings[kMaxTransformFeedbackBindings] = {};

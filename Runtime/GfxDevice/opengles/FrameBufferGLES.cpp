@@ -367,6 +367,9 @@ void FrameBufferGLES::BeginPendingPass(bool clearFollows)
     m_Api.BindFramebuffer(kGLFramebufferDraw, m_CurrentFramebuffer);
     m_PassPending = false;
     ApplyRects();
+    // A draw or a read that begins a pass on the back buffer (a clear of all of it has made it
+    // hold the frame before).
+    CheckBackBufferHoldsFrame();
     for (int i = 0; i < kMaxColors; ++i)
         m_ColorStore[i] = m_Current.colorStoreAction[i];
     m_DepthStore = m_Current.depthStoreAction;
@@ -453,7 +456,11 @@ void FrameBufferGLES::Clear(uint32_t clearFlags, const ColorRGBAf& color, float 
                              ((clearFlags & kGfxClearDepth) != 0 && (!SurfaceHasStencilGLES(depthSurface) || (clearFlags & kGfxClearStencil) != 0));
         covers = fullViewport && colorOk && depthOk;
     }
+    // A clear of all of a back buffer that holds no frame makes it hold this one.
+    if (m_BackBufferHoldsNoFrame && !m_BackBufferDrawsDropped && ClearCoversBackBuffer(m_PassPending ? m_Pending : m_Current, clearFlags))
+        m_BackBufferHoldsNoFrame = false;
     BeginPendingPass(covers);
+    CheckBackBufferHoldsFrame();
     const RenderSurfaceBase* first = m_Current.colorCount > 0 ? m_Current.color[0] : nullptr;
     const RenderSurfaceBase* depthSurface = m_Current.depth;
     const bool clearColor = (clearFlags & kGfxClearColor) != 0 && first != nullptr && !IsPlaceholderSurface(first);
@@ -544,6 +551,56 @@ void FrameBufferGLES::SetBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES*
     else
         m_Cache.emplace(FramebufferKeyGLES::Make(m_BackBufferSetup), framebuffer);
     m_DefaultFramebuffer = framebuffer;
+    if (m_BackBufferDrawsDropped)
+        m_Api.DropDrawsInto(m_DefaultFramebuffer);
+}
+
+void FrameBufferGLES::DropBackBufferDraws(bool dropped)
+{
+    m_BackBufferDrawsDropped = dropped && !m_BackBufferDropsRefused;
+    if (m_BackBufferDrawsDropped)
+    {
+        m_BackBufferHoldsNoFrame = true;
+        m_Api.DropDrawsInto(m_DefaultFramebuffer);
+    }
+    else
+        m_Api.DropNoDraws();
+}
+
+void FrameBufferGLES::NoteRead(const RenderSurfaceGLES& source)
+{
+    if (source.backBuffer && (m_BackBufferDrawsDropped || m_BackBufferHoldsNoFrame))
+        RefuseBackBufferDrops();
+}
+
+void FrameBufferGLES::RefuseBackBufferDrops()
+{
+    ErrorString("The back buffer was read, or drawn over before a clear of all of it, while it held a frame whose drawing "
+                "into it was dropped; what was read or drawn over is not that frame. Every frame is drawn from now on.");
+    m_BackBufferDropsRefused = true;
+    m_BackBufferHoldsNoFrame = false;
+    DropBackBufferDraws(false);
+}
+
+void FrameBufferGLES::CheckBackBufferHoldsFrame()
+{
+    if (m_BackBufferHoldsNoFrame && !m_BackBufferDrawsDropped && m_Current.colorCount > 0 && m_Current.color[0]->backBuffer)
+        RefuseBackBufferDrops();
+}
+
+bool FrameBufferGLES::ClearCoversBackBuffer(const GfxRenderTargetSetup& setup, uint32_t clearFlags) const
+{
+    const RenderSurfaceBase* color = setup.colorCount > 0 ? setup.color[0] : nullptr;
+    if (color == nullptr || !color->backBuffer || (clearFlags & kGfxClearColor) == 0)
+        return false;
+    const RenderSurfaceBase* depth = setup.depth;
+    if (depth != nullptr && !IsPlaceholderSurface(depth) &&
+        ((clearFlags & kGfxClearDepth) == 0 || (SurfaceHasStencilGLES(depth) && (clearFlags & kGfxClearStencil) == 0)))
+        return false;
+    if (m_Device == nullptr || !m_Device->IsScissorEnabled())
+        return true;
+    const RectInt scissor = m_Device->GetScissorRect();
+    return scissor.x <= 0 && scissor.y <= 0 && scissor.x + scissor.width >= color->width && scissor.y + scissor.height >= color->height;
 }
 
 void FrameBufferGLES::SetBackBufferPending(bool dontCare)

@@ -75,6 +75,13 @@ public:
     void ReleaseBackBuffer(GfxDeviceGLES& device);
     void DiscardContents(RenderSurfaceGLES* surface);
     void InvalidateBackBufferDepth(bool onlyOnBackBuffer);
+    // Draws, clears and blits into the back buffer are dropped (its framebuffer's, also after the
+    // shell registers another) until called with false. After a frame whose draws were dropped the
+    // back buffer holds no frame until a clear of all of it: a read of it while its draws are
+    // dropped, or a use of it before that clear, is reported once and ends the dropping for good
+    // (what it reads or draws over is not what the frames would have left there).
+    void DropBackBufferDraws(bool dropped);
+    bool AreBackBufferDrawsDropped() const { return m_BackBufferDrawsDropped; }
     // Drops the framebuffers that hold the surface here (and, given the map, later in the other
     // contexts) and retargets a pass that used it.
     void DestroySurface(RenderSurfaceGLES* surface, ContextMapGLES* contexts);
@@ -134,6 +141,15 @@ private:
     bool ReadFormat(uint32_t source, uint32_t destination, GLenum& format, GLenum& type) const;
     void ResolveLayers(RenderSurfaceGLES* destination, const GLESTexture& source);
     void DestroyTemporary(RenderSurfaceGLES* temporary);
+    // A read of the source surface: reported when it is the back buffer while its draws are dropped
+    // or while it holds no frame.
+    void NoteRead(const RenderSurfaceGLES& source);
+    // The back buffer is used while it holds no frame: reported, and its draws are never dropped again.
+    void RefuseBackBufferDrops();
+    // Refuses them when the current target is the back buffer while it holds no frame.
+    void CheckBackBufferHoldsFrame();
+    // Whether a clear of the flags covers the whole back buffer of the setup (colour, depth and stencil, unscissored).
+    bool ClearCoversBackBuffer(const GfxRenderTargetSetup& setup, uint32_t clearFlags) const;
 
     ApiGLES& m_Api;
     GfxDeviceGLES* m_Device = nullptr;
@@ -148,6 +164,9 @@ private:
     GLObjectPair m_PendingFramebuffer;
     RectInt m_RequestedViewport, m_RequestedScissor;
     bool m_PendingValid = false;
+    bool m_BackBufferDrawsDropped = false;
+    bool m_BackBufferHoldsNoFrame = false;
+    bool m_BackBufferDropsRefused = false;
     int32_t m_ColorLoad[GfxRenderTargetSetup::kMaxColorTargets] = {};
     int32_t m_DepthLoad = 0;
     int32_t m_ColorStore[GfxRenderTargetSetup::kMaxColorTargets] = {};

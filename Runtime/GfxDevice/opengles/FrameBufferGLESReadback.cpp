@@ -75,6 +75,7 @@ bool FrameBufferGLES::ReadPixels(const RectInt& rect, uint8_t* destination, size
 {
     BeginPendingPass();
     RenderSurfaceGLES* source = m_Current.colorCount > 0 ? static_cast<RenderSurfaceGLES*>(m_Current.color[0]) : m_BackBufferColor;
+    NoteRead(*source);
     if (source->graphicsFormat == 0)
         source->graphicsFormat = kFormatRGBA8_UNorm;
     GLenum format = GL_NONE, type = GL_NONE;
@@ -131,6 +132,7 @@ void FrameBufferGLES::CopyToTexture(RenderSurfaceGLES* destination, const RectIn
         return;
     BeginPendingPass();
     RenderSurfaceGLES* source = m_Current.colorCount > 0 ? static_cast<RenderSurfaceGLES*>(m_Current.color[0]) : m_BackBufferColor;
+    NoteRead(*source);
     const uint32_t sourceFormat = source->graphicsFormat != 0 ? source->graphicsFormat : kFormatRGBA8_UNorm;
     const uint32_t destinationFormat = destination->graphicsFormat;
     const GLObjectPair previousRead = m_Api.GetFramebufferBinding(kGLFramebufferRead);

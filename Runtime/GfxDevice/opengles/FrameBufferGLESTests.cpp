@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
 {
@@ -956,4 +958,148 @@ TEST_F(FrameBufferGLESTest, WithPerTargetControlSRGBWritesFollowTheTargets)
     Destroy(linear);
     Destroy(srgb);
     caps = saved;
+}
+
+TEST_F(FrameBufferGLESTest, EachWayOfWritingTheBackBufferLandsWhenDrawnAndNotWhenDroppedUntilThePresent)
+{
+    RenderSurfaceGLES* green = ColorTexture(kSize, kSize);
+    m_Device->SetRenderTargets(Setup(green));
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+    m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
+    BlitterGLES& blitter = FrameBuffer().GetBlitter();
+    ASSERT_TRUE(blitter.Create(*m_Device, 0, false));
+    const RectInt all{0, 0, kSize, kSize};
+    const std::pair<const char*, std::function<void()>> rows[] = {
+        {"clear",
+         [&] {
+             m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+         }},
+        {"draw", [&] { blitter.DrawRect(*m_Device, kSize, kSize, green->textureID.m_ID, all, all); }},
+        {"blit",
+         [&] {
+             Api().Blit(
+                 FrameBuffer().GetFramebuffer(Setup(green)), kGLReadBufferColor0, FrameBuffer().GetDefaultFramebuffer(), kSize, kSize, kGLBlitColor);
+         }},
+    };
+    for (const auto& [name, write] : rows)
+        for (const bool dropped : {false, true})
+        {
+            SCOPED_TRACE(std::string(name) + (dropped ? " dropped" : " drawn"));
+            m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{1, 0, 0, 1}, 1.0f, 0);
+            m_Device->SetBackBufferDrawsDropped(dropped);
+            write();
+            // The present ends the dropping. What reached the back buffer is read past the device,
+            // which would report a read of a dropped frame.
+            m_Device->PresentFrame();
+            EXPECT_FALSE(FrameBuffer().AreBackBufferDrawsDropped());
+            std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4);
+            const GLObjectPair previous = Api().GetFramebufferBinding(kGLFramebufferRead);
+            Api().BindFramebuffer(kGLFramebufferRead, FrameBuffer().GetDefaultFramebuffer());
+            Api().glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            Api().BindFramebuffer(kGLFramebufferRead, previous);
+            if (dropped)
+                ExpectEveryPixel(pixels, {255, 0, 0, 255});
+            else
+                ExpectEveryPixel(pixels, {0, 255, 0, 255});
+        }
+    Destroy(green);
+}
+
+TEST_F(FrameBufferGLESTest, WhileBackBufferDrawsAreDroppedRenderTexturesAreStillDrawnAndRead)
+{
+    RenderSurfaceGLES* target = ColorTexture(kSize, kSize);
+    ScopedLogCapture log;
+    m_Device->SetBackBufferDrawsDropped(true);
+    m_Device->SetRenderTargets(Setup(target));
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 1, 1}, 1.0f, 0);
+    ExpectEveryPixel(Read(), {0, 0, 255, 255});
+    EXPECT_TRUE(log.GetEntries().empty());
+    EXPECT_TRUE(FrameBuffer().AreBackBufferDrawsDropped());
+    m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
+    m_Device->SetBackBufferDrawsDropped(false);
+    Destroy(target);
+}
+
+TEST_F(FrameBufferGLESTest, AReadOfTheBackBufferWhileItsDrawsAreDroppedIsReportedOnceAndEveryLaterFrameIsDrawn)
+{
+    RenderSurfaceGLES* copy = ColorTexture(kSize, kSize);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{1, 0, 0, 1}, 1.0f, 0);
+    ScopedLogCapture log;
+    m_Device->SetBackBufferDrawsDropped(true);
+    Read();
+    FrameBuffer().CopyToTexture(copy, RectInt{0, 0, kSize, kSize});
+    ASSERT_EQ(1u, log.GetEntries().size());
+    EXPECT_EQ(kModeError, log.GetEntries()[0].mode);
+    EXPECT_NE(std::string::npos, log.GetEntries()[0].message.find("The back buffer was read, or drawn over before a clear of all of it"));
+    // The dropping ends with the read, and a later frame asking for it again is drawn.
+    EXPECT_FALSE(FrameBuffer().AreBackBufferDrawsDropped());
+    m_Device->PresentFrame();
+    m_Device->SetBackBufferDrawsDropped(true);
+    EXPECT_FALSE(FrameBuffer().AreBackBufferDrawsDropped());
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+    ExpectEveryPixel(Read(), {0, 255, 0, 255});
+    EXPECT_EQ(1u, log.GetEntries().size());
+    Destroy(copy);
+}
+
+TEST_F(FrameBufferGLESTest, AfterADroppedFrameOnlyAClearOfAllOfTheBackBufferMayComeFirst)
+{
+    RenderSurfaceGLES* source = nullptr;
+    const RectInt all{0, 0, kSize, kSize};
+    const uint32_t everything = kGfxClearColor | kGfxClearDepth | kGfxClearStencil;
+    const struct
+    {
+        const char* first;
+        std::function<void()> use;
+        bool reported;
+    } rows[] = {
+        {"a clear of all of it",
+         [&] {
+             m_Device->Clear(everything, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+         },
+         false},
+        {"a clear that covers it with its scissor",
+         [&] {
+             m_Device->SetScissorRect(RectInt{-1, -1, kSize + 2, kSize + 2});
+             m_Device->Clear(everything, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+             m_Device->DisableScissor();
+         },
+         false},
+        {"a scissored clear",
+         [&] {
+             m_Device->SetScissorRect(RectInt{0, 0, kSize, kSize - 1});
+             m_Device->Clear(everything, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+             m_Device->DisableScissor();
+         },
+         true},
+        {"a clear of its colour alone",
+         [&] {
+             m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+         },
+         true},
+        {"a draw", [&] { FrameBuffer().GetBlitter().DrawRect(*m_Device, kSize, kSize, source->textureID.m_ID, all, all); }, true},
+        {"a read", [&] { Read(); }, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.first);
+        // A device of its own: the first report ends the dropping for good.
+        TearDown();
+        SetUp();
+        source = ColorTexture(kSize, kSize);
+        ASSERT_TRUE(FrameBuffer().GetBlitter().Create(*m_Device, 0, false));
+        m_Device->SetBackBufferDrawsDropped(true);
+        m_Device->Clear(everything, ColorRGBAf{1, 0, 0, 1}, 1.0f, 0);
+        m_Device->PresentFrame();
+        m_Device->BeginFrame();
+        ScopedLogCapture log;
+        row.use();
+        EXPECT_EQ(row.reported ? 1u : 0u, log.GetEntries().size());
+        // Once reported, a frame asked to drop its draws is drawn.
+        m_Device->SetBackBufferDrawsDropped(true);
+        EXPECT_EQ(!row.reported, FrameBuffer().AreBackBufferDrawsDropped());
+        m_Device->SetBackBufferDrawsDropped(false);
+        m_Device->EndFrame();
+        Destroy(source);
+    }
 }

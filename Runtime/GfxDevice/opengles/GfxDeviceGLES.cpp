@@ -299,6 +299,15 @@ void GfxDeviceGLES::PresentFrameImpl()
     stats.setPassCalls = counters.setPassCalls;
     GLESSendFrameStatsToShell(stats);
     m_UploadStats = GLESFrameStats();
+    // The next frame draws until it is told otherwise.
+    if (frameBuffer != nullptr)
+        frameBuffer->DropBackBufferDraws(false);
+}
+
+void GfxDeviceGLES::ApplyBackBufferDrawsDropped(bool dropped)
+{
+    if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
+        frameBuffer->DropBackBufferDraws(dropped);
 }
 
 bool GfxDeviceGLES::IsValidState()

@@ -106,6 +106,7 @@ public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrameImpl() override;
+    void ApplyBackBufferDrawsDropped(bool dropped) override;
     bool IsValidState() override;
     bool HandleInvalidState() override;
     void FlushCommands() override;

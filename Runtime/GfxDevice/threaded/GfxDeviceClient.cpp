@@ -1641,6 +1641,12 @@ void GfxDeviceClient::ExecuteOnRenderThread(GfxRenderThreadCallback callback)
     Record(kGfxCmd_ExecuteOnRenderThread, {uint64_t(1), reinterpret_cast<uintptr_t>(callback)});
 }
 
+void GfxDeviceClient::ApplyBackBufferDrawsDropped(bool dropped)
+{
+    if (m_RealDevice != nullptr)
+        m_RealDevice->ApplyBackBufferDrawsDropped(dropped);
+}
+
 void GfxDeviceClient::PresentFrameImpl()
 {
     PresentFrame();

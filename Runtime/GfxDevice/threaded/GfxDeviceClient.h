@@ -248,6 +248,8 @@ public:
     void EndFrame() override;
     void ExecuteOnRenderThread(GfxRenderThreadCallback callback) override;
     void PresentFrameImpl() override;
+    // Without recording the callbacks run on this device: the real one carries it out.
+    void ApplyBackBufferDrawsDropped(bool dropped) override;
     void PresentFrame() override;
     bool IsValidState() override;
     // After a device loss: the frame's geometry jobs and callbacks are flushed, the open frame is
