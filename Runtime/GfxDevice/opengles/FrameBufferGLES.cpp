@@ -49,6 +49,12 @@ bool SameRect(const RectInt& a, const RectInt& b)
 {
     return a == b;
 }
+
+// Whether a clear of the flags clears all of the depth surface: its depth, and its stencil when it has one.
+bool ClearFlagsCoverDepth(const RenderSurfaceBase* depth, uint32_t clearFlags)
+{
+    return (clearFlags & kGfxClearDepth) != 0 && (!SurfaceHasStencilGLES(depth) || (clearFlags & kGfxClearStencil) != 0);
+}
 }
 
 bool SurfaceHasStencilGLES(const RenderSurfaceBase* surface)
@@ -452,8 +458,7 @@ void FrameBufferGLES::Clear(uint32_t clearFlags, const ColorRGBAf& color, float 
         const bool fullViewport = first != nullptr && SameRect(m_RequestedViewport, RectInt{0, 0, first->width, first->height});
         const RenderSurfaceBase* depthSurface = m_Pending.depth;
         const bool colorOk = (clearFlags & kGfxClearColor) != 0 || depthSurface == nullptr;
-        const bool depthOk = depthSurface == nullptr ||
-                             ((clearFlags & kGfxClearDepth) != 0 && (!SurfaceHasStencilGLES(depthSurface) || (clearFlags & kGfxClearStencil) != 0));
+        const bool depthOk = depthSurface == nullptr || ClearFlagsCoverDepth(depthSurface, clearFlags);
         covers = fullViewport && colorOk && depthOk;
     }
     // A clear of all of a back buffer that holds no frame makes it hold this one.
@@ -594,8 +599,7 @@ bool FrameBufferGLES::ClearCoversBackBuffer(const GfxRenderTargetSetup& setup, u
     if (color == nullptr || !color->backBuffer || (clearFlags & kGfxClearColor) == 0)
         return false;
     const RenderSurfaceBase* depth = setup.depth;
-    if (depth != nullptr && !IsPlaceholderSurface(depth) &&
-        ((clearFlags & kGfxClearDepth) == 0 || (SurfaceHasStencilGLES(depth) && (clearFlags & kGfxClearStencil) == 0)))
+    if (depth != nullptr && !IsPlaceholderSurface(depth) && !ClearFlagsCoverDepth(depth, clearFlags))
         return false;
     if (m_Device == nullptr || !m_Device->IsScissorEnabled())
         return true;
