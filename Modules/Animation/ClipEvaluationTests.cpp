@@ -11,6 +11,7 @@
 #include "Modules/Animation/zezazor/ClipEvaluation.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Modules/Animation/zezazor/CountingBlobAllocatorTestSupport.h"
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 using namespace zezazor;
@@ -385,8 +386,7 @@ TEST(ClipEvaluation, EvaluationAllocatesNothing)
     auto evaluator = std::make_unique<ClipEvaluator>(*clip, allocator);
 
     const int callsBefore = allocator.Calls();
-    const int32_t animationBefore = GetMemoryManager().GetAllocator(kMemAnimation)->GetNumberOfAllocations();
-    const int32_t temporaryBefore = GetMemoryManager().GetAllocator(kMemTempAlloc)->GetNumberOfAllocations();
+    const allocator_test::ScopedAllocationCounter engine(allocator_test::ScopedAllocationCounter::kCallingThreadOnly);
     for (int i = 0; i < 1000; ++i)
     {
         // Forward, then a jump back every 100 evaluations.
@@ -394,8 +394,7 @@ TEST(ClipEvaluation, EvaluationAllocatesNothing)
         evaluator->At(time);
     }
     EXPECT_EQ(callsBefore, allocator.Calls());
-    EXPECT_EQ(animationBefore, GetMemoryManager().GetAllocator(kMemAnimation)->GetNumberOfAllocations());
-    EXPECT_EQ(temporaryBefore, GetMemoryManager().GetAllocator(kMemTempAlloc)->GetNumberOfAllocations());
+    EXPECT_EQ(0, engine.Calls()) << engine.Describe();
     EXPECT_EQ(evaluator->At(0.0f)[3], 4.0f);
 
     evaluator.reset();

@@ -1,10 +1,11 @@
 #pragma once
 // Test helper: an allocator that forwards every call to another one and counts the calls that
-// request or free memory, a scope that puts one in front of label TempAlloc, and a scope that
-// puts one in front of every allocator that serves a label.
+// request or free memory (of every thread, or of one), a scope that puts one in front of label
+// TempAlloc, and a scope that puts one in front of every allocator that serves a label.
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -14,30 +15,32 @@ namespace allocator_test
 class CountingForwardingAllocator final : public BaseAllocator
 {
 public:
-    explicit CountingForwardingAllocator(BaseAllocator& inner)
+    // With a thread id only that thread's calls are counted; the default id counts every thread's.
+    explicit CountingForwardingAllocator(BaseAllocator& inner, std::thread::id onlyThread = {})
         : BaseAllocator("ALLOC_TEST_COUNTING")
         , m_Inner(inner)
+        , m_OnlyThread(onlyThread)
     {
     }
 
     void* Allocate(size_t size, size_t alignment) override
     {
-        ++m_Calls;
+        Count();
         return m_Inner.Allocate(size, alignment);
     }
     void* Reallocate(void* ptr, size_t size, size_t alignment) override
     {
-        ++m_Calls;
+        Count();
         return m_Inner.Reallocate(ptr, size, alignment);
     }
     void Deallocate(void* ptr) override
     {
-        ++m_Calls;
+        Count();
         m_Inner.Deallocate(ptr);
     }
     bool TryDeallocate(void* ptr) override
     {
-        ++m_Calls;
+        Count();
         return m_Inner.TryDeallocate(ptr);
     }
     bool Contains(const void* ptr) const override { return m_Inner.Contains(ptr); }
@@ -56,7 +59,14 @@ public:
     int Calls() const { return m_Calls.load(); }
 
 private:
+    void Count()
+    {
+        if (m_OnlyThread == std::thread::id() || m_OnlyThread == std::this_thread::get_id())
+            ++m_Calls;
+    }
+
     BaseAllocator& m_Inner;
+    const std::thread::id m_OnlyThread;
     std::atomic<int> m_Calls{0};
 };
 
@@ -83,12 +93,19 @@ private:
 
 // While it lives, every allocator that serves a named label (and the threads' temporary stacks)
 // is served through a counting forwarder, one per distinct allocator; global new and delete pass
-// through too. Calls counts the requests and frees of every thread; for tests while no other
-// thread allocates.
+// through too. Calls counts the requests and frees of every thread, or with
+// kCallingThreadOnly only those of the thread that made the scope (other threads, such as job
+// workers freeing what they ran, may then allocate meanwhile).
 class ScopedAllocationCounter
 {
 public:
-    ScopedAllocationCounter()
+    enum Threads
+    {
+        kEveryThread,
+        kCallingThreadOnly
+    };
+    explicit ScopedAllocationCounter(Threads threads = kEveryThread)
+        : m_OnlyThread(threads == kCallingThreadOnly ? std::this_thread::get_id() : std::thread::id())
     {
         MemoryManager& manager = GetMemoryManager();
         manager.GetLabelRouting(m_Routing);
@@ -133,10 +150,11 @@ private:
         for (const Counter& counter : m_Counters)
             if (counter.inner == allocator)
                 return counter.forwarder.get();
-        m_Counters.push_back(Counter{allocator, std::make_unique<CountingForwardingAllocator>(*allocator)});
+        m_Counters.push_back(Counter{allocator, std::make_unique<CountingForwardingAllocator>(*allocator, m_OnlyThread)});
         return m_Counters.back().forwarder.get();
     }
 
+    const std::thread::id m_OnlyThread;
     MemoryManager::LabelRouting m_Routing;
     std::vector<Counter> m_Counters;
 };

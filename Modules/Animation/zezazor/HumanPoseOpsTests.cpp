@@ -5,6 +5,7 @@
 #include "Modules/Animation/zezazor/PoseCoreTestSupport.h"
 #include "Modules/Animation/zezazor/SkeletonAxes.h"
 #include "Modules/Animation/zezazor/SkeletonPoseOps.h"
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 using namespace zezazor;
@@ -437,7 +438,7 @@ TEST(ZezazorHumanPoseOps, SimdPoseArithmeticAgreesWithTheScalarReference)
 }
 
 // A thousand pose operations over blobs of a counting allocator: the operations take no
-// allocator, and neither the blobs' allocator nor the engine's heap sees a call.
+// allocator, and neither the blobs' allocator nor any engine allocator sees a call from this thread.
 TEST(ZezazorHumanPoseOps, PoseFunctionsAllocateNothing)
 {
     CountingAllocator allocator;
@@ -451,8 +452,8 @@ TEST(ZezazorHumanPoseOps, PoseFunctionsAllocateNothing)
     Random random(32);
     FillPose(*local, random, 1.0f, 1.0f);
     const int callsBefore = allocator.Calls();
-    const int32_t engineBefore = GetMemoryManager().GetAllocator(kMemAnimation)->GetNumberOfAllocations();
     const HumanPoseMask mask = FullHumanPoseMask();
+    const allocator_test::ScopedAllocationCounter engine(allocator_test::ScopedAllocationCounter::kCallingThreadOnly);
     for (int i = 0; i < 100; ++i)
     {
         skeleton::ComputeSkeletonGlobalPose(*s, *local, *global);
@@ -467,7 +468,7 @@ TEST(ZezazorHumanPoseOps, PoseFunctionsAllocateNothing)
         MirrorHumanPose(*pose);
     }
     EXPECT_EQ(callsBefore, allocator.Calls());
-    EXPECT_EQ(engineBefore, GetMemoryManager().GetAllocator(kMemAnimation)->GetNumberOfAllocations());
+    EXPECT_EQ(0, engine.Calls()) << engine.Describe();
     DestroyBlob(pose, allocator);
     DestroyBlob(other, allocator);
     skeleton::DestroySkeletonPose(local, allocator);
