@@ -184,14 +184,15 @@ namespace PictureBook
             while (steps.MoveNext())
                 yield return steps.Current;
             StartCoroutine(AfterSaveRoutine());
+            PagePreviewManager.Instance.ShowPage(PagePreviewManager.Instance.currentPage);
             if (!written)
             {
-                // The screen stays with every page as it was, and says so.
+                // The screen stays with every page as it was (the stored current page shown),
+                // and says so.
                 PageEditorScreen.Instance.SaveFailed();
                 yield break;
             }
             unsavedChanges = false;
-            PagePreviewManager.Instance.ShowPage(PagePreviewManager.Instance.currentPage);
             pageSlots.Clear();
             StartCoroutine(PlayBook());
         }
