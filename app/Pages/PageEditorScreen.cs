@@ -312,7 +312,7 @@ namespace PictureBook
             ShowNotice(PdfNotKeptText, kFailureNoticeSeconds);
         }
 
-        // The notice opens again from its shown state, whatever closed it last.
+        // A notice shown again stays for its own time: the closing of the one before is dropped.
         void ShowNotice(string text, float seconds)
         {
             if (noticeText != null)
@@ -320,15 +320,14 @@ namespace PictureBook
             if (m_NoticeClosing != null)
                 StopCoroutine(m_NoticeClosing);
             pageLimitNotice.SetActive(true);
-            NoticeAnimator.SetBool(NoticeClosingParameter, false);
             m_NoticeClosing = StartCoroutine(ClosingNotice.CloseAfterShowing(pageLimitNotice, NoticeAnimator, NoticeClosingParameter, seconds));
         }
 
         // Leaving the screen: a book changed since it was opened or written is saved first, as
         // the save control does (the save's playback then comes back here); a save under way
         // leaves by itself. A running demonstration is stopped first, which gives the child's
-        // pages back. Then the blank page in the main view, the unused assets unloaded and the
-        // screen's picture shrunk into the shelf.
+        // pages back; while the PDF export runs, back does nothing. Then the blank page in
+        // the main view, the unused assets unloaded and the screen's picture shrunk into the shelf.
         public void Back()
         {
             StartCoroutine(BackRoutine());
@@ -336,6 +335,10 @@ namespace PictureBook
 
         IEnumerator BackRoutine()
         {
+            // The PDF export holds the pages scaled into its sheets until it gives them back.
+            PdfBookExporter exporter = PdfBookExporter.Instance;
+            if (exporter != null && exporter.IsBusy)
+                yield break;
             DrawingDemonstration demonstration = DrawingDemonstration.Instance;
             if (demonstration != null && demonstration.demoRunning)
             {

@@ -143,6 +143,9 @@ namespace PictureBook
                 LoadSampleBook();
                 return;
             }
+            // A new book holds nothing yet.
+            holdsPages = false;
+            unsavedChanges = false;
             newBookCount = PlayerPrefs.GetInt(SharedAppState.NewBookCountKey, 0);
             DrawingDemonstration demonstration = DrawingDemonstration.Instance;
             if (newBookCount > 1)
