@@ -172,8 +172,9 @@ namespace PictureBook
         }
 
         // The child's pages back in their slots, the current page shown again, the
-        // demonstration's pictures and strokes gone. False when the demonstration ran on the
-        // book's own pages; stopped before they were kept aside, it has drawn nothing.
+        // demonstration's pictures and strokes gone. False when the demonstration played on the
+        // book's pages themselves (a book that held none of the child's); stopped before they were
+        // kept aside, it has drawn nothing and they are where they were.
         bool PutPagesBack()
         {
             if (!m_OnOwnPages)

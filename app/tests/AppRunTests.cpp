@@ -562,7 +562,7 @@ void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first,
 // input, with the save overlay's progress slider stepping from 0 by page; an overlapping
 // hand-off is refused without an answer; a PDF that cannot take its name is not handed over, the
 // earlier export stays, no temporary file is left and the pages still come back; a hand-off the picker cannot finish and a backup onto a full disk are
-// logged as failed, give the pages and the screen back and leave no temporary file. Once the pages are ready the controller opens the saved book or sample
+// logged as failed, give the pages and the screen back and leave no temporary file; each of the three shows the editor's notice that the PDF could not be saved. Once the pages are ready the controller opens the saved book or sample
 // the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 // Pages turn with the frame's triggers (reaching the preloaded recording rows) or without an
 // animator; the camera zooms onto the playback and back, also when the editor is closed; the
@@ -783,7 +783,8 @@ TEST(AppBooks, ANewBookSavedThenKilledKeepsItsPreferences)
 }
 
 // Saves whose books folder cannot be written (an empty data folder path, a file where the
-// folder must be) log the failure and give the screen back.
+// folder must be) log the failure, give the screen back and show the notice that the book could
+// not be saved.
 TEST(AppBooks, AnUnwritableSaveGivesTheScreenBack)
 {
     const AppFixtureBundle bundle("Books");
@@ -795,7 +796,8 @@ TEST(AppBooks, AnUnwritableSaveGivesTheScreenBack)
         EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
 }
 
-// A save into a read-only data folder logs the refused write and gives the screen back. Root
+// A save into a read-only data folder logs the refused write, gives the screen back and shows the
+// notice. Root
 // writes into such a folder all the same, so a test run as root runs the player as the
 // unprivileged user "nobody", to whom the bundle and its home are handed.
 TEST(AppBooks, ASaveIntoAReadOnlyDataFolderGivesTheScreenBack)
