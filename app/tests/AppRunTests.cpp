@@ -1577,9 +1577,10 @@ std::string StrokeAt(double time, const std::vector<std::pair<int, int>>& line)
 // seen twice. A new book left by back with nothing drawn is not kept. A second new book, opened
 // from the shelf: red on page 1, blue on page 2, the previous-page slider dragged back to page 1,
 // which then shows alone, as after a button turn (no blue, the red where it was drawn), and is
-// drawn on in green; the hand button's demonstration then gives both strokes back when it ends;
-// back keeps the book (book 0, the only one), whose page 1 holds the red and the green and no
-// trace of page 2, and whose page 2 the blue, and leads into the shelf.
+// drawn on in green; the hand button's demonstration plays on a blank page and gives both strokes
+// back when it ends; the back key stops it when pressed again, gives the pages back and keeps the
+// book (book 0, the only one), whose page 1 holds the red and the green and no trace of page 2,
+// and whose page 2 the blue, and leads into the shelf.
 TEST(AppScreens, TheShippedEditorKeepsDrawingsThroughADragTurnTheHandButtonAndBack)
 {
     const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
@@ -1591,15 +1592,16 @@ TEST(AppScreens, TheShippedEditorKeepsDrawingsThroughADragTurnTheHandButtonAndBa
     const std::vector<std::pair<int, int>> green = {{300, 430}, {400, 435}, {500, 440}, {600, 445}};
     // Back at once, then the shelf's new-book button; red, the next page, the blue swatch and
     // its stroke, the drag of the previous-page slider under the page, the green swatch and its
-    // stroke, the hand button, and back.
+    // stroke, the hand button; the hand button again, and the back key while its demonstration
+    // runs.
     std::string script = "t=3 load-scene Editor\n" + TapAt(4.5, 48, 54) + ShotAt(7.8, shots, "shelf") + TapAt(8.0, 112, 270);
     script += StrokeAt(12.0, red) + TapAt(12.8, 624, 54) + TapAt(13.8, 896, 384) + StrokeAt(14.2, blue);
     script += "t=15.2 touch-down 1 220 600\n";
     for (int step = 1; step <= 5; ++step)
         script += "t=" + std::to_string(15.2 + 0.15 * step) + " touch-move 1 " + std::to_string(220 + 56 * step) + " 600\n";
     script += "t=16.1 touch-up 1 500 600\n" + ShotAt(18.0, shots, "dragged") + TapAt(18.3, 976, 304) + StrokeAt(18.7, green) +
-              ShotAt(19.6, shots, "drawn") + TapAt(20.0, 936, 704) + ShotAt(28.0, shots, "after-hand") + TapAt(28.5, 48, 54) +
-              ShotAt(34.0, shots, "left") + "t=35 quit\n";
+              ShotAt(19.6, shots, "drawn") + TapAt(20.0, 936, 704) + ShotAt(28.0, shots, "after-hand") + TapAt(28.5, 936, 704) +
+              ShotAt(30.5, shots, "hand-again") + "t=31 key escape\n" + ShotAt(37.0, shots, "left") + "t=38 quit\n";
     const TestProcessRun run = RunApp(bundle, script, 2400, "", "--host-device=iPad7,5 --host-draw-taken-only");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
@@ -1620,6 +1622,8 @@ TEST(AppScreens, TheShippedEditorKeepsDrawingsThroughADragTurnTheHandButtonAndBa
     EXPECT_LT(turned.onPage * 9 / 10, kept.onPage);
     EXPECT_GT(kept.onPage / 50, kept.astray);
     EXPECT_EQ(0u, PageColour(afterHand, kStrokeBlue));
+    // The demonstration draws on a blank page of its own.
+    EXPECT_EQ(0u, PageColour(DumpedFrame(shots / "hand-again.png"), kStrokeGreen));
 
     // Book 0 alone, of two pages, and the shelf.
     std::vector<std::string> books;
