@@ -63,6 +63,14 @@ namespace PictureBook
 
         float m_HandSpeed;
         int m_StepIndex;
+        // The child's pages, kept aside while the demonstration draws on blank ones of its own:
+        // each slot's mark and picture by page number, the page count and the current page.
+        // Null while nothing is kept aside.
+        PageSlot[] m_KeptPages;
+        int m_KeptPageCount;
+        int m_KeptCurrentPage;
+        // The demonstration runs on pages of its own, from the start until the child's are back.
+        bool m_OnOwnPages;
 
         public DrawingDemonstration()
         {
@@ -106,13 +114,93 @@ namespace PictureBook
             yield return null;
         }
 
+        // On a book that holds the child's pages the demonstration plays on blank pages of its
+        // own: the page being drawn on is stored first (at the end of this frame), then every
+        // page is kept aside until the demonstration ends or is stopped.
         public void StartDemo()
         {
+            if (demoRunning)
+                return;
             demoRunning = true;
             PageEditorScreen.Instance.busyOverlay.SetActive(true);
             PageThumbnailList.Instance.SetInputEnabled(!demoRunning);
             handBehaviour.enabled = true;
-            StartCoroutine(PlayDemo());
+            BookController book = BookController.Instance;
+            m_OnOwnPages = book != null && book.holdsPages;
+            if (m_OnOwnPages)
+                StartCoroutine(KeepPagesAsideAndPlay());
+            else
+                StartCoroutine(PlayDemo());
+        }
+
+        IEnumerator KeepPagesAsideAndPlay()
+        {
+            PagePreviewManager.Instance.StoreCurrentPage();
+            // The capture reads the screen at the end of this frame and clears the board.
+            yield return new WaitForEndOfFrame();
+            yield return null;
+            KeepPagesAside();
+            IEnumerator demo = PlayDemo();
+            while (demo.MoveNext())
+                yield return demo.Current;
+        }
+
+        // Every slot's picture goes aside and a blank one takes its place, as a new book has.
+        void KeepPagesAside()
+        {
+            PageThumbnailList list = PageThumbnailList.Instance;
+            m_KeptPages = new PageSlot[list.pageLimit + 1];
+            for (int number = 1; number <= list.pageLimit; ++number)
+            {
+                PageSlot slot = list.GetPage(number);
+                m_KeptPages[number] = new PageSlot(slot.mark, slot.picture);
+                Texture2D blank = new Texture2D(8, 8);
+                blank.name = PageThumbnailList.BlankPictureNamePrefix + number.ToString(CultureInfo.InvariantCulture);
+                Color[] white = new Color[64];
+                for (int i = 0; i < white.Length; ++i)
+                    white[i] = Color.white;
+                blank.SetPixels(white);
+                blank.Apply();
+                slot.mark = 1;
+                slot.picture = blank;
+            }
+            m_KeptPageCount = list.pageCount;
+            m_KeptCurrentPage = PagePreviewManager.Instance.currentPage;
+            PagePreviewManager.Instance.SetPageLabel(1);
+            list.mainView.texture = PageImageStore.Instance.blankPage;
+            list.ShowPreviousInSideView(1);
+        }
+
+        // The child's pages back in their slots, the current page shown again, the
+        // demonstration's pictures and strokes gone. False when the demonstration played on the
+        // book's pages themselves (a book that held none of the child's); stopped before they were
+        // kept aside, it has drawn nothing and they are where they were.
+        bool PutPagesBack()
+        {
+            if (!m_OnOwnPages)
+                return false;
+            m_OnOwnPages = false;
+            if (m_KeptPages == null)
+                return true;
+            DrawingBoard.Instance.ClearPage();
+            PageThumbnailList list = PageThumbnailList.Instance;
+            list.pageCount = m_KeptPageCount;
+            List<Texture2D> shown = new List<Texture2D>();
+            for (int number = 1; number < m_KeptPages.Length; ++number)
+            {
+                PageSlot slot = list.GetPage(number);
+                if (slot.picture != null && slot.picture != m_KeptPages[number].picture)
+                    shown.Add(slot.picture);
+                slot.mark = m_KeptPages[number].mark;
+                slot.picture = m_KeptPages[number].picture;
+            }
+            m_KeptPages = null;
+            PagePreviewManager.Instance.SetPageLabel(m_KeptCurrentPage);
+            list.ShowInMainView(m_KeptCurrentPage);
+            list.ShowPreviousInSideView(m_KeptCurrentPage);
+            foreach (Texture2D picture in shown)
+                Object.Destroy(picture);
+            return true;
         }
 
         // Cut short at its current wait: the hand goes, the start control and the default
@@ -127,14 +215,16 @@ namespace PictureBook
         void HandBack()
         {
             PageThumbnailList.Instance.StopPlayback();
-            PageThumbnailList.Instance.ClearAllPages();
+            bool restored = PutPagesBack();
+            if (!restored)
+                PageThumbnailList.Instance.ClearAllPages();
             handObject.SetActive(false);
             demoRunning = false;
             EnableDemoButton();
             DrawingBoard board = DrawingBoard.Instance;
             board.interactionSwitch.enabled = true;
             board.RestoreDefaultSelection();
-            StartCoroutine(FinishDemo());
+            StartCoroutine(FinishDemo(restored));
         }
 
         // A step that fails ends the demonstration, logged, and the screen is given back.
@@ -267,10 +357,12 @@ namespace PictureBook
             PageThumbnailList.Instance.StopPlayback();
             ToggleSpriteButton.Instance.Refresh();
             yield return new WaitForSeconds(1.0f);
-            PageThumbnailList.Instance.ClearAllPages();
+            bool restored = PutPagesBack();
+            if (!restored)
+                PageThumbnailList.Instance.ClearAllPages();
             yield return new WaitForSeconds(0.25f);
             handObject.SetActive(false);
-            StartCoroutine(FinishDemo());
+            StartCoroutine(FinishDemo(restored));
             demoRunning = false;
             PageEditorScreen.Instance.busyOverlay.SetActive(false);
             PageThumbnailList.Instance.SetInputEnabled(true);
@@ -283,13 +375,23 @@ namespace PictureBook
 
         public IEnumerator FinishDemo()
         {
+            return FinishDemo(false);
+        }
+
+        // With the child's pages put back they stay shown; otherwise the book is one blank page.
+        IEnumerator FinishDemo(bool restored)
+        {
             hiddenDuringDemo.SetActive(true);
             hiddenAtPlay.SetActive(true);
             PageThumbnailList pages = PageThumbnailList.Instance;
-            pages.mainView.texture = PageImageStore.Instance.blankPage;
-            PageImageStore.Instance.CapturePage(1);
+            if (!restored)
+            {
+                pages.mainView.texture = PageImageStore.Instance.blankPage;
+                PageImageStore.Instance.CapturePage(1);
+            }
             yield return new WaitForSeconds(0.1f);
-            pages.pageCount = 1;
+            if (!restored)
+                pages.pageCount = 1;
             PageEditorScreen.Instance.busyOverlay.SetActive(false);
             pages.SetInputEnabled(true);
             demoOverlay.SetActive(false);

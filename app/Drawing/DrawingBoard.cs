@@ -123,6 +123,7 @@ namespace PictureBook
             if (Input.GetMouseButtonDown(0))
             {
                 StartStroke();
+                BookController.NoteDrawing();
                 currentStroke.drips = currentTool.dripFlag;
                 if (selectedItem != null)
                     currentStroke.SetColor(selectedItem.color);
@@ -148,6 +149,7 @@ namespace PictureBook
             int angle = Random.Range(-15, 15);
             stamp.transform.rotation = Quaternion.Euler(0.0f, 0.0f, angle);
             ++orderCounter;
+            BookController.NoteDrawing();
             SpriteRenderer sprite = stamp.GetComponent<SpriteRenderer>();
             if (selectedItem != null && sprite != null)
             {

@@ -121,6 +121,7 @@ namespace PictureBook
             {
                 Debug.Log(ClearChoiceMessage);
                 DrawingBoard.Instance.ClearPageAndPicture();
+                BookController.NoteClearing();
             }
             else if (chosen.name == SecondMenuChoice)
             {

@@ -56,6 +56,8 @@ namespace PictureBook
             if (!success)
             {
                 Debug.LogError(kExportFailedText + s_ExportedPath);
+                if (PageEditorScreen.Instance != null)
+                    PageEditorScreen.Instance.ExportFailed();
                 return;
             }
             Debug.Log(kExportedText + success);

@@ -172,6 +172,9 @@ namespace PictureBook
             IEnumerator restore = RestoreRoutine(m_BackupWritten);
             while (restore.MoveNext())
                 yield return restore.Current;
+            // With the pages back, the screen says that no PDF was made.
+            if (!m_PdfWritten && PageEditorScreen.Instance != null)
+                PageEditorScreen.Instance.ExportFailed();
         }
 
         IEnumerator ExportSteps()

@@ -20,6 +20,11 @@ namespace PictureBook
         public const string SwatchText = "Swatch";
         public const string PanelClosingRoutineName = "PanelClosingRoutine";
         public const string TooManyColoursText = "There are more palette colours than swatches; colours left without a swatch: ";
+        // What the notice says when a book or a PDF could not be written, and how long it stays
+        // before it closes, long enough to be read.
+        public const string BookNotKeptText = "Your book could not be saved.";
+        public const string PdfNotKeptText = "The PDF could not be saved.";
+        const float kFailureNoticeSeconds = 3.0f;
 
         public static PageEditorScreen Instance;
 
@@ -29,6 +34,8 @@ namespace PictureBook
         // On the save overlay: the export's progress from 0 to 1.
         public Slider progressSlider;
         public GameObject pageLimitNotice;
+        // The notice's text: empty for the page limit, the failure for a book or PDF not kept.
+        public Text noticeText;
         // The notice's animator, looked up when the screen wakes up.
         [NonSerialized] public Animator NoticeAnimator;
         public GameObject optionPanel;
@@ -57,6 +64,7 @@ namespace PictureBook
         // What the confirmation of a hand-over does with its argument, once a hand-over has set it.
         [NonSerialized] public Action<int> handOverAction;
         public bool handOverSet;
+        Coroutine m_NoticeClosing;
 
         void Awake()
         {
@@ -180,6 +188,7 @@ namespace PictureBook
             list.SetInputEnabled(false);
             DrawingBoard.Instance.ShowOverlay();
             list.MarkPageCleared(current);
+            BookController.NoteClearing();
             PageImageStore.Instance.ClearPage(current);
             list.mainView.texture = PageImageStore.Instance.blankPage;
         }
@@ -288,12 +297,37 @@ namespace PictureBook
         // Shown for half a second, then closed by its animator and hidden.
         public void ShowPageLimitNotice()
         {
-            pageLimitNotice.SetActive(true);
-            StartCoroutine(ClosingNotice.CloseAfterShowing(pageLimitNotice, NoticeAnimator, NoticeClosingParameter));
+            ShowNotice("", 0.5f);
         }
 
-        // Leaving the screen: the blank page in the main view, the unused assets unloaded and the
-        // screen's picture shrunk into the shelf.
+        // A save that wrote no book: the pages stay as they are and the save control works again.
+        public void SaveFailed()
+        {
+            saving = false;
+            ShowNotice(BookNotKeptText, kFailureNoticeSeconds);
+        }
+
+        public void ExportFailed()
+        {
+            ShowNotice(PdfNotKeptText, kFailureNoticeSeconds);
+        }
+
+        // A notice shown again stays for its own time: the closing of the one before is dropped.
+        void ShowNotice(string text, float seconds)
+        {
+            if (noticeText != null)
+                noticeText.text = text;
+            if (m_NoticeClosing != null)
+                StopCoroutine(m_NoticeClosing);
+            pageLimitNotice.SetActive(true);
+            m_NoticeClosing = StartCoroutine(ClosingNotice.CloseAfterShowing(pageLimitNotice, NoticeAnimator, NoticeClosingParameter, seconds));
+        }
+
+        // Leaving the screen: a book changed since it was opened or written is saved first, as
+        // the save control does (the save's playback then comes back here); a save under way
+        // leaves by itself. A running demonstration is stopped first, which gives the child's
+        // pages back; while the PDF export runs, back does nothing. Then the blank page in
+        // the main view, the unused assets unloaded and the screen's picture shrunk into the shelf.
         public void Back()
         {
             StartCoroutine(BackRoutine());
@@ -301,6 +335,28 @@ namespace PictureBook
 
         IEnumerator BackRoutine()
         {
+            // The PDF export holds the pages scaled into its sheets until it gives them back.
+            PdfBookExporter exporter = PdfBookExporter.Instance;
+            if (exporter != null && exporter.IsBusy)
+                yield break;
+            DrawingDemonstration demonstration = DrawingDemonstration.Instance;
+            if (demonstration != null && demonstration.demoRunning)
+            {
+                demonstration.StopDemo();
+                // The demonstration's strokes are gone once this frame ends, before any capture.
+                yield return null;
+            }
+            BookController book = BookController.Instance;
+            if (book != null && book.unsavedChanges)
+            {
+                if (saving)
+                    yield break;
+                if (ready)
+                {
+                    Save();
+                    yield break;
+                }
+            }
             PageThumbnailList.Instance.mainView.texture = PageImageStore.Instance.blankPage;
             Resources.UnloadUnusedAssets();
             Snapshot();

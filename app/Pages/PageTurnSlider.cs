@@ -131,13 +131,16 @@ namespace PictureBook
                     if (hideMarker)
                         PageImageStore.Instance.markerObject.SetActive(false);
                 }
-                else if (targetPage > PageThumbnailList.Instance.pageCount)
-                {
-                    PagePreviewManager.Instance.GoToNextPage();
-                }
                 else
                 {
-                    PagePreviewManager.Instance.ShowPage(targetPage);
+                    // The page pair the drag showed goes with the completed turn, as after a
+                    // button turn: the page area shows the one current page, and no capture of
+                    // it can take the pair for the page.
+                    PageImageStore.Instance.markerObject.SetActive(false);
+                    if (targetPage > PageThumbnailList.Instance.pageCount)
+                        PagePreviewManager.Instance.GoToNextPage();
+                    else
+                        PagePreviewManager.Instance.ShowPage(targetPage);
                 }
                 pageAnimator.speed = 1.0f;
                 allowed = false;

@@ -5,8 +5,9 @@ using VuzadEngine.SceneManagement;
 namespace PictureBook
 {
     // The first scene's behaviour: 60 frames a second, the next scene two seconds after the
-    // start, the preferences wiped when the scene asks for it, and Escape (the device's back key)
-    // quits while this scene is loaded.
+    // start, the preferences wiped when the scene asks for it, the temporary files of book writes
+    // a killed run left behind removed, and Escape (the device's back key) quits while this scene
+    // is loaded.
     public class AppBootstrap : MonoBehaviour
     {
         public const string NextScene = AppScenes.Splash;
@@ -32,6 +33,7 @@ namespace PictureBook
             StartCoroutine(OpenNextScene());
             if (resetPreferences)
                 PlayerPrefs.DeleteAll();
+            BookController.RemoveStaleTemporaries(BookController.BooksFolder());
         }
 
         public IEnumerator OpenNextScene()

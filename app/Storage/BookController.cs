@@ -28,6 +28,7 @@ namespace PictureBook
         const string kNoSampleText = "There is no sample book text at ";
         const string kPictureFailedText = "The picture could not be written: ";
         const string kNoDataFolderText = "There is no data folder to write to.";
+        const string kStaleTemporariesText = "The temporary files of unfinished book writes could not be removed: ";
         const float kPlaybackFrameSeconds = 0.084f;
 
         public static BookController Instance;
@@ -42,6 +43,10 @@ namespace PictureBook
         public string booksFolder;
         public string bookSource;
         public int newBookCount;
+        // The book holds pages of the child's: opened from a file or a sample, or drawn on here.
+        public bool holdsPages;
+        // The child changed the book since it was opened or last written: leaving saves it.
+        public bool unsavedChanges;
 
         void Awake()
         {
@@ -96,6 +101,32 @@ namespace PictureBook
             return Path.Combine(booksFolder, bookName + BookExtension);
         }
 
+        // The temporary files of book records whose write never ended (a save or the export's
+        // backup killed midway): whole or cut, they are never read, and each holds a book's size.
+        public static void RemoveStaleTemporaries(string folder)
+        {
+            if (string.IsNullOrEmpty(folder) || !Directory.Exists(folder))
+                return;
+            string suffix = BookExtension + ImageFileUtility.TemporarySuffix;
+            string backup = PdfBookExporter.BackupFileName + ImageFileUtility.TemporarySuffix;
+            try
+            {
+                foreach (string file in Directory.GetFiles(folder))
+                {
+                    string name = Path.GetFileName(file);
+                    int number;
+                    bool book = name.EndsWith(suffix, StringComparison.Ordinal) &&
+                                TryParseBookName(name.Substring(0, name.Length - suffix.Length), out number);
+                    if (book || name == backup)
+                        File.Delete(file);
+                }
+            }
+            catch (Exception failure)
+            {
+                Debug.LogError(kStaleTemporariesText + failure.GetType().Name + ": " + failure.Message);
+            }
+        }
+
         // Opens what the screen before asked for: the current saved book, a sample book, or a new
         // book, of which only the first two show the drawing demonstration.
         public void OpenCurrentBook()
@@ -112,6 +143,9 @@ namespace PictureBook
                 LoadSampleBook();
                 return;
             }
+            // A new book holds nothing yet.
+            holdsPages = false;
+            unsavedChanges = false;
             newBookCount = PlayerPrefs.GetInt(SharedAppState.NewBookCountKey, 0);
             DrawingDemonstration demonstration = DrawingDemonstration.Instance;
             if (newBookCount > 1)
@@ -119,6 +153,23 @@ namespace PictureBook
             else
                 demonstration.StartDemo();
             PlayerPrefs.SetInt(SharedAppState.NewBookCountKey, newBookCount + 1);
+        }
+
+        // A stroke or stamp of the child's: the book holds it, unsaved.
+        public static void NoteDrawing()
+        {
+            if (Instance == null)
+                return;
+            Instance.holdsPages = true;
+            Instance.unsavedChanges = true;
+        }
+
+        // A page cleared by the child changes only a book that holds pages; a new book without
+        // strokes stays one that is not saved.
+        public static void NoteClearing()
+        {
+            if (Instance != null && Instance.holdsPages)
+                Instance.unsavedChanges = true;
         }
 
         public void SaveBook()
@@ -136,9 +187,15 @@ namespace PictureBook
             while (steps.MoveNext())
                 yield return steps.Current;
             StartCoroutine(AfterSaveRoutine());
-            if (!written)
-                yield break;
             PagePreviewManager.Instance.ShowPage(PagePreviewManager.Instance.currentPage);
+            if (!written)
+            {
+                // The screen stays with every page as it was (the stored current page shown),
+                // and says so.
+                PageEditorScreen.Instance.SaveFailed();
+                yield break;
+            }
+            unsavedChanges = false;
             pageSlots.Clear();
             StartCoroutine(PlayBook());
         }
@@ -236,6 +293,7 @@ namespace PictureBook
 
         public void LoadSavedBook()
         {
+            holdsPages = true;
             StopAllCoroutines();
             StartCoroutine(LoadSavedRoutine());
         }
@@ -280,6 +338,7 @@ namespace PictureBook
 
         public void LoadSampleBook()
         {
+            holdsPages = true;
             StopAllCoroutines();
             StartCoroutine(LoadSampleRoutine());
         }

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include "Classes/PlayerTestSupport.h"
 #include "Platform/URLSession/URLSessionTestSupport.h"
+#include "Runtime/Utilities/Base64.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 #include "Tools/DataBuilder/Library/PictureFile.h"
 #include "app/tests/AppRunSupport.h"
@@ -561,7 +562,7 @@ void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first,
 // input, with the save overlay's progress slider stepping from 0 by page; an overlapping
 // hand-off is refused without an answer; a PDF that cannot take its name is not handed over, the
 // earlier export stays, no temporary file is left and the pages still come back; a hand-off the picker cannot finish and a backup onto a full disk are
-// logged as failed, give the pages and the screen back and leave no temporary file. Once the pages are ready the controller opens the saved book or sample
+// logged as failed, give the pages and the screen back and leave no temporary file; each of the three shows the editor's notice that the PDF could not be saved. Once the pages are ready the controller opens the saved book or sample
 // the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 // Pages turn with the frame's triggers (reaching the preloaded recording rows) or without an
 // animator; the camera zooms onto the playback and back, also when the editor is closed; the
@@ -782,7 +783,8 @@ TEST(AppBooks, ANewBookSavedThenKilledKeepsItsPreferences)
 }
 
 // Saves whose books folder cannot be written (an empty data folder path, a file where the
-// folder must be) log the failure and give the screen back.
+// folder must be) log the failure, give the screen back and show the notice that the book could
+// not be saved.
 TEST(AppBooks, AnUnwritableSaveGivesTheScreenBack)
 {
     const AppFixtureBundle bundle("Books");
@@ -794,7 +796,8 @@ TEST(AppBooks, AnUnwritableSaveGivesTheScreenBack)
         EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
 }
 
-// A save into a read-only data folder logs the refused write and gives the screen back. Root
+// A save into a read-only data folder logs the refused write, gives the screen back and shows the
+// notice. Root
 // writes into such a folder all the same, so a test run as root runs the player as the
 // unprivileged user "nobody", to whom the bundle and its home are handed.
 TEST(AppBooks, ASaveIntoAReadOnlyDataFolderGivesTheScreenBack)
@@ -1502,6 +1505,199 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     EXPECT_NE(std::string::npos, stored.find("<key>PictureBookSavedBookNum_0_Saved</key><integer>1</integer>")) << stored;
     // The editor's white page is gone: the shelf is on.
     EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(frameAt(shelfShown)));
+}
+
+namespace
+{
+// The palette's red, green and blue, as strokes draw them.
+constexpr int kStrokeRed[3] = {230, 26, 26}, kStrokeGreen[3] = {26, 179, 51}, kStrokeBlue[3] = {26, 77, 230};
+
+// The pixels of a rectangle of the picture (pixels from the top left, the far edges left out)
+// within the tolerance of the colour in each channel.
+size_t ColourCount(const DumpedFrame& picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, const int (&colour)[3],
+                   int tolerance = 40)
+{
+    size_t count = 0;
+    for (uint32_t y = top; y < std::min<uint32_t>(bottom, picture.height); ++y)
+        for (uint32_t x = left; x < std::min<uint32_t>(right, picture.width); ++x)
+            count += PixelNear(picture, x, y, colour, tolerance) ? 1 : 0;
+    return count;
+}
+
+// The same over the page's area of a tablet frame, or over the whole of a saved page picture.
+size_t PageColour(const DumpedFrame& frame, const int (&colour)[3])
+{
+    if (frame.width == 2048 && frame.height == 1536)
+        return ColourCount(frame, 416, 232, 1632, 1144, colour);
+    return ColourCount(frame, 0, 0, frame.width, frame.height, colour);
+}
+
+// The picture of page `index` of a saved book file, decoded through a PNG file in `folder`; an
+// empty picture when the book, its page record or its picture cannot be read.
+DumpedFrame SavedPagePicture(const std::filesystem::path& book, size_t index, const std::filesystem::path& folder)
+{
+    const std::filesystem::path file = folder / ("page" + std::to_string(index) + ".png");
+    std::ifstream in(book);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    rapidjson::Document record, page;
+    std::vector<uint8_t> png;
+    if (!record.Parse(text.c_str()).HasParseError() && record.IsObject() && record.HasMember("pages") && record["pages"].IsArray() &&
+        index < record["pages"].Size() && record["pages"][rapidjson::SizeType(index)].IsString() &&
+        !page.Parse(record["pages"][rapidjson::SizeType(index)].GetString()).HasParseError() && page.IsObject() && page.HasMember("picture") &&
+        page["picture"].IsString())
+    {
+        const rapidjson::Value& picture = page["picture"];
+        png.resize(Base64DecodedSize(picture.GetString(), picture.GetStringLength()));
+        png.resize(Base64Decode(picture.GetString(), picture.GetStringLength(), png.data(), png.size()).size);
+    }
+    std::filesystem::create_directories(folder);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    return DumpedFrame(file);
+}
+
+// The host script's line of a screenshot into the folder at `time`.
+std::string ShotAt(double time, const std::filesystem::path& folder, const std::string& name)
+{
+    return "t=" + std::to_string(time) + " screenshot \"" + (folder / (name + ".png")).string() + "\"\n";
+}
+
+// A finger's stroke along the points (in points from the top left) from `time`, 0.05 s a point.
+std::string StrokeAt(double time, const std::vector<std::pair<int, int>>& line)
+{
+    std::string script;
+    for (size_t i = 0; i < line.size(); ++i)
+        script += "t=" + std::to_string(time + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " + std::to_string(line[i].first) +
+                  " " + std::to_string(line[i].second) + "\n";
+    return script + "t=" + std::to_string(time + 0.05 * double(line.size())) + " touch-up 1 " + std::to_string(line.back().first) + " " +
+           std::to_string(line.back().second) + "\n";
+}
+} // namespace
+
+// The shipped start-up, editor and shelf scenes on the tablet, the drawing demonstration already
+// seen twice. A new book left by back with nothing drawn is not kept. A second new book, opened
+// from the shelf: red on page 1, blue on page 2, the previous-page slider dragged back to page 1,
+// which then shows alone, as after a button turn (no blue, the red where it was drawn), and is
+// drawn on in green; the hand button's demonstration plays on a blank page and gives both strokes
+// back when it ends; the back key stops it when pressed again, gives the pages back and keeps the
+// book (book 0, the only one), whose page 1 holds the red and the green and no trace of page 2,
+// and whose page 2 the blue, and leads into the shelf.
+TEST(AppScreens, TheShippedEditorKeepsDrawingsThroughADragTurnTheHandButtonAndBack)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+    const std::filesystem::path shots = bundle.path / "shots";
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::vector<std::pair<int, int>> blue = {{300, 300}, {400, 305}, {500, 312}, {600, 320}};
+    const std::vector<std::pair<int, int>> green = {{300, 430}, {400, 435}, {500, 440}, {600, 445}};
+    // Back at once, then the shelf's new-book button; red, the next page, the blue swatch and
+    // its stroke, the drag of the previous-page slider under the page, the green swatch and its
+    // stroke, the hand button; the hand button again, and the back key while its demonstration
+    // runs.
+    std::string script = "t=3 load-scene Editor\n" + TapAt(4.5, 48, 54) + ShotAt(7.8, shots, "shelf") + TapAt(8.0, 112, 270);
+    script += StrokeAt(12.0, red) + TapAt(12.8, 624, 54) + TapAt(13.8, 896, 384) + StrokeAt(14.2, blue);
+    script += "t=15.2 touch-down 1 220 600\n";
+    for (int step = 1; step <= 5; ++step)
+        script += "t=" + std::to_string(15.2 + 0.15 * step) + " touch-move 1 " + std::to_string(220 + 56 * step) + " 600\n";
+    script += "t=16.1 touch-up 1 500 600\n" + ShotAt(18.0, shots, "dragged") + TapAt(18.3, 976, 304) + StrokeAt(18.7, green) +
+              ShotAt(19.6, shots, "drawn") + TapAt(20.0, 936, 704) + ShotAt(28.0, shots, "after-hand") + TapAt(28.5, 936, 704) +
+              ShotAt(30.5, shots, "hand-again") + "t=31 key escape\n" + ShotAt(37.0, shots, "left") + "t=38 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 2400, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+
+    EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(DumpedFrame(shots / "shelf.png")));
+    // Page 1 after the drag: the red along its line, no blue.
+    const DumpedFrame dragged(shots / "dragged.png");
+    const StrokeRed turned = RedOfTheStroke(dragged, red, 16.0);
+    EXPECT_LT(400u, turned.onPage);
+    EXPECT_GT(turned.onPage / 50, turned.astray);
+    EXPECT_EQ(0u, PageColour(dragged, kStrokeBlue));
+    // Drawn on, and after the hand's demonstration: the red and the green, no blue.
+    const DumpedFrame drawn(shots / "drawn.png"), afterHand(shots / "after-hand.png");
+    const size_t greenDrawn = PageColour(drawn, kStrokeGreen);
+    EXPECT_LT(400u, greenDrawn);
+    EXPECT_LT(greenDrawn * 9 / 10, PageColour(afterHand, kStrokeGreen));
+    const StrokeRed kept = RedOfTheStroke(afterHand, red, 16.0);
+    EXPECT_LT(turned.onPage * 9 / 10, kept.onPage);
+    EXPECT_GT(kept.onPage / 50, kept.astray);
+    EXPECT_EQ(0u, PageColour(afterHand, kStrokeBlue));
+    // The demonstration draws on a blank page of its own.
+    EXPECT_EQ(0u, PageColour(DumpedFrame(shots / "hand-again.png"), kStrokeGreen));
+
+    // Book 0 alone, of two pages, and the shelf.
+    std::vector<std::string> books;
+    for (const auto& entry : std::filesystem::directory_iterator(bundle.path / "Documents"))
+        if (entry.path().filename().string().rfind("PictureBookSavedBookNum_", 0) == 0)
+            books.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"PictureBookSavedBookNum_0.json"}, books) << run.output;
+    const std::filesystem::path book = bundle.path / "Documents" / "PictureBookSavedBookNum_0.json";
+    const DumpedFrame first = SavedPagePicture(book, 0, bundle.path / "pages"), second = SavedPagePicture(book, 1, bundle.path / "pages");
+    ASSERT_LT(0u, first.width) << run.output;
+    ASSERT_LT(0u, second.width) << run.output;
+    EXPECT_LT(400u, PageColour(first, kStrokeRed));
+    EXPECT_LT(greenDrawn * 9 / 10, PageColour(first, kStrokeGreen));
+    EXPECT_EQ(0u, PageColour(first, kStrokeBlue));
+    EXPECT_LT(400u, PageColour(second, kStrokeBlue));
+    EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(DumpedFrame(shots / "left.png")));
+}
+
+// The shipped start-up and editor scenes on the tablet, the data folder holding what a killed
+// save leaves (the temporary file of a book), another file and a book record, and in place of the
+// temporary files of book 0 and of the export's backup folders, so that both writes fail: start-up
+// removes the book's temporary file alone; a red stroke, then the save button: the notice shows
+// that the book could not be saved, closes again, and the stroke is still on the page; the export
+// button: the notice again. No book is written.
+TEST(AppScreens, TheShippedEditorShowsTheNoticeWhenABookOrPdfCannotBeWritten)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+    const std::filesystem::path documents = bundle.path / "Documents", shots = bundle.path / "shots";
+    std::filesystem::create_directories(documents / "PictureBookSavedBookNum_0.json.tmp");
+    std::filesystem::create_directories(documents / "PdfExportBackup.json.tmp");
+    std::ofstream(documents / "PictureBookSavedBookNum_5.json.tmp") << std::string(4096, '{');
+    std::ofstream(documents / "PictureBookSavedBookNum_5.json") << "{}";
+    std::ofstream(documents / "Notes.json.tmp") << "kept";
+    const std::vector<std::pair<int, int>> red = {{260, 160}, {380, 165}, {500, 168}, {620, 170}};
+    const std::string script = "t=3 load-scene Editor\n" + StrokeAt(4.5, red) + ShotAt(5.2, shots, "drawn") + TapAt(5.4, 160, 54) +
+                               ShotAt(7.0, shots, "save-failed") + ShotAt(10.0, shots, "closed") + TapAt(10.5, 864, 54) +
+                               ShotAt(12.0, shots, "export-failed") + "t=14 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 1200, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("The book could not be written: ")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("The PDF export failed: ")) << run.output;
+
+    EXPECT_FALSE(std::filesystem::exists(documents / "PictureBookSavedBookNum_5.json.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(documents / "PictureBookSavedBookNum_5.json"));
+    EXPECT_TRUE(std::filesystem::exists(documents / "Notes.json.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(documents / "PictureBookSavedBookNum_0.json"));
+
+    // The notice's box (400 x 300 points in the screen's middle): the page's white before the
+    // save and once the notice has closed; the notice's panel with the dark ink of its text while
+    // it shows.
+    const auto white = [](const DumpedFrame& frame) {
+        static const int kWhite[3] = {255, 255, 255};
+        return double(ColourCount(frame, 624, 468, 1424, 1068, kWhite, 4)) / (800.0 * 600.0);
+    };
+    const auto ink = [](const DumpedFrame& frame) {
+        static const int kInk[3] = {51, 51, 77};
+        return ColourCount(frame, 624, 468, 1424, 1068, kInk);
+    };
+    const DumpedFrame drawn(shots / "drawn.png"), saveFailed(shots / "save-failed.png"), closed(shots / "closed.png"),
+        exportFailed(shots / "export-failed.png");
+    EXPECT_LT(0.9, white(drawn));
+    EXPECT_EQ(0u, ink(drawn));
+    for (const DumpedFrame* notice : {&saveFailed, &exportFailed})
+    {
+        EXPECT_GT(0.5, white(*notice));
+        EXPECT_LT(500u, ink(*notice));
+    }
+    EXPECT_LT(0.9, white(closed));
+    const StrokeRed before = RedOfTheStroke(drawn, red, 16.0), after = RedOfTheStroke(closed, red, 16.0);
+    EXPECT_LT(400u, before.onPage);
+    EXPECT_LT(before.onPage * 9 / 10, after.onPage);
+    EXPECT_GT(after.onPage / 50, after.astray);
 }
 
 namespace

@@ -179,7 +179,7 @@ namespace PictureBookTests
             yield return WaitForExport();
             string[] left = Directory.GetFiles(folder, PdfBookExporter.OldExportPattern);
             Report("AnUnwritablePdfIsNotHandedOn",
-                   First(Restored(3), Expect(!exportDone.activeSelf, "export done shown"),
+                   First(Restored(3), Expect(!exportDone.activeSelf, "export done shown"), NoticeShown(PageEditorScreen.PdfNotKeptText),
                          Expect(left.Length == 1 && left[0] == standing && File.ReadAllText(standing) == "earlier", "the earlier export did not stay alone"),
                          Expect(Directory.GetFiles(folder, PdfBookExporter.TemporaryPattern).Length == 0, "a temporary PDF was left")));
 
@@ -195,7 +195,8 @@ namespace PictureBookTests
             yield return WaitForExport();
             File.Delete(exports);
             Directory.Move(exports + ".aside", exports);
-            Report("AFailedHandOffGivesThePagesAndTheScreenBack", First(Restored(3), Expect(!exportDone.activeSelf, "export done shown")));
+            Report("AFailedHandOffGivesThePagesAndTheScreenBack",
+                   First(Restored(3), Expect(!exportDone.activeSelf, "export done shown"), NoticeShown(PageEditorScreen.PdfNotKeptText)));
 
             // The backup written onto a full disk (the test program's link to /dev/full taken as
             // its temporary file): the export ends before any picture is touched, and no
@@ -209,6 +210,7 @@ namespace PictureBookTests
             yield return WaitForExport();
             Report("AFullDiskEndsTheExportAndLeavesNoTemporaryFile",
                    First(Expect(planted, "there is no full disk at " + full), Restored(3), Expect(!exportDone.activeSelf, "export done shown"),
+                         NoticeShown(PageEditorScreen.PdfNotKeptText),
                          Expect(!File.Exists(temporary), "the temporary backup file was left")));
 
             // The first save of a new book with no next number writes book 0; with next 48 of 48
@@ -355,12 +357,14 @@ namespace PictureBookTests
             Report("AnUnwritableSaveGivesTheScreenBack", failure);
         }
 
-        // After a save that failed: the screen is given back and nothing is marked saved.
+        // After a save that failed: the screen is given back, says so in its notice, and nothing
+        // is marked saved.
         string FailedSaveGaveTheScreenBack(string folder)
         {
             PageEditorScreen screen = PageEditorScreen.Instance;
             return First(Expect(!screen.busyOverlay.activeSelf && !screen.saveOverlay.activeSelf && m_Pages.interactionInput.enabled,
                                 "the screen stays blocked after a save into \"" + folder + "\""),
+                         NoticeShown(PageEditorScreen.BookNotKeptText),
                          Expect(!PlayerPrefs.HasKey(BookController.BookName(0) + BookController.FlagSuffix) && !PlayerPrefs.HasKey(SharedAppState.NextBookKey),
                                 "a failed save into \"" + folder + "\" was marked saved"));
         }
@@ -417,6 +421,16 @@ namespace PictureBookTests
             PageEditorScreen.Instance.loadingOverlay.SetActive(true);
             BookController.Instance.LoadSavedBook();
             yield return new WaitForSeconds(1.5f);
+        }
+
+        // The editor's notice shows, saying the text when it has a text to say it with; it is put
+        // away again for the next check.
+        static string NoticeShown(string text)
+        {
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            bool shown = screen.pageLimitNotice.activeSelf && (screen.noticeText == null || screen.noticeText.text == text);
+            screen.pageLimitNotice.SetActive(false);
+            return Expect(shown, "the notice does not show \"" + text + "\"");
         }
 
         IEnumerator WaitForExport()

@@ -62,7 +62,9 @@ namespace PictureBookTests
             yield return new WaitForSeconds(0.1f);
 
             // Two requests in one frame turn once; from the last page each turn adds a page, at
-            // the limit the notice comes instead.
+            // the limit the notice comes instead. The notice an earlier probe's failed export
+            // showed is put away first.
+            notice.SetActive(false);
             string failure = "";
             for (int expected = 4; expected <= m_Pages.pageLimit; ++expected)
             {
