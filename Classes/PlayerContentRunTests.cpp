@@ -126,8 +126,9 @@ TEST(PlayerContent, TheShippedScreensShowTheirDrawnContent)
     for (int shot = 0; shot < kClipShots; ++shot)
         script += Shot(t + 6.0 + 0.7 * shot, shots / ("clip" + std::to_string(shot)));
     script += "t=" + std::to_string(t + 11.0) + " quit\n";
-    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=1000000 --host-device=iPad7,5 --host-draw-taken-only --host-home='" +
-                                                home.path.string() + "' --host-script='" + home.Write("walk.txt", script) + "'");
+    const TestProcessRun run =
+        RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=1000000 --host-device=iPad7,5 --host-draw-taken-only --host-home='" +
+                         home.path.string() + "' --host-script='" + home.Write("walk.txt", script) + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 
