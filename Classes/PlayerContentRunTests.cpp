@@ -104,7 +104,8 @@ std::string Shot(double t, const std::filesystem::path& name)
 // shows its item's icon (outlined art, not a flat square) and, but on the last, the round next
 // arrow; the help pages 5 to 10 show an outlined picture on white paper. Each sample book's pages
 // are drawn (outlines) and differ from each other. The shelf shows its character pointing, drawn
-// with outlines; the clip's frames are drawn frames of the clip and move on from shot to shot.
+// with outlines; the clip's frames are drawn frames of the clip, move on from shot to shot, and
+// show more of the picture's outlines each time.
 TEST(PlayerContent, TheShippedScreensShowTheirDrawnContent)
 {
     const PlayerTestFolder home;
@@ -179,11 +180,19 @@ TEST(PlayerContent, TheShippedScreensShowTheirDrawnContent)
     EXPECT_TRUE(pointing);
     EXPECT_LT(0.02, ShareNear(shelf, kCharacter, kOutline, 30));
 
+    // The clip: its frames move on, and the drawing's outlines grow from shot to shot.
+    const Box clipScreen = {kShelfScreenLeft, kShelfScreenTop, kShelfScreenWidth, kShelfScreenHeight};
     int32_t previous = -1;
+    double drawn = 0.0;
     for (int shot = 0; shot < kClipShots; ++shot)
     {
-        const int32_t number = ShownClipFrameNumber(DumpedFrame(shots / ("clip" + std::to_string(shot) + ".png")));
+        const DumpedFrame clip(shots / ("clip" + std::to_string(shot) + ".png"));
+        const int32_t number = ShownClipFrameNumber(clip);
         EXPECT_LT(previous, number) << shot;
         previous = number;
+        const double outlines = ShareNear(clip, clipScreen, kOutline, 30);
+        EXPECT_LT(drawn, outlines) << shot;
+        drawn = outlines;
     }
+    EXPECT_LT(0.01, drawn);
 }
