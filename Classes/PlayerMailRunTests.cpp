@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,7 +100,7 @@ std::vector<std::filesystem::path> MailFiles(const std::filesystem::path& folder
 // mail opens; one shown while it is open only logs; one shown after it has gone opens again. The
 // outbox then holds those two mails, as Python reads them: the recipients (no Bcc line), the
 // subject, the body, and the attachments with their names, media types and bytes, the two of one
-// name each with its own content. The mail is dated by the virtual clock, which starts at
+// name each with its own content, and each its own Message-ID. The mail is dated by the virtual clock, which starts at
 // 2026-01-01 00:00 UTC, in the run's zone.
 TEST(PlayerMail, MailsShownInTheComposerLandInTheOutbox)
 {
@@ -135,6 +137,16 @@ TEST(PlayerMail, MailsShownInTheComposerLandInTheOutbox)
         bySubject[mail.headers["Subject"]] = mail;
     }
     ASSERT_EQ(bySubject.count("Feedback f\xC3\xBCr dich"), 1u);
+    // Each mail carries a Message-ID of its own: a random part (the engine's generator) at the host's name.
+    std::set<std::string> ids;
+    for (const auto& [subject, mail] : bySubject)
+    {
+        const auto id = mail.headers.find("Message-ID");
+        ASSERT_NE(id, mail.headers.end()) << subject;
+        EXPECT_TRUE(std::regex_match(id->second, std::regex("<[0-9a-f]{8}\\.[0-9a-f]{8}@[A-Za-z0-9.-]+>"))) << id->second;
+        ids.insert(id->second);
+    }
+    EXPECT_EQ(ids.size(), 2u);
     const ParsedMail& full = bySubject["Feedback f\xC3\xBCr dich"];
     EXPECT_EQ(full.headers.at("To"), "a@example.com, b@example.com");
     EXPECT_EQ(full.headers.at("Cc"), "c@example.com");

@@ -1973,11 +1973,13 @@ TEST(PlayerProgram, AScriptFilterPlayedByASourceStaysOnItWhileItPlaysAndTheListe
 
 // The shipped shelf's second clip as a new user meets it, headless on the virtual clock with every
 // frame dumped and the sound written: the menu's shelf button, then the shelf's video button, tapped.
-// The clip frame numbers the dumped frames show never go back and cover most of the clip's 125
-// frames, and the rendered sound holds the clip's 440 Hz tone (not the first clip's 330 Hz) from
-// within 0.2 s of the first shown frame. The frames and the sound both end at the quit, which
-// lines up their times (a dump every 60th of a second).
-TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsTone)
+// The clip frames the dumped frames show (its picture being drawn) never go back and cover most of
+// the clip's 125 frames, and the rendered sound holds the clip's melody from within 0.2 s of the
+// first shown frame: its first note, A4, first; then each of its four notes (A4, C#5, E5, A5) a
+// peak of its own over the tones between them (no steady tone), and none of the first clip's
+// notes (C4, D4, G4, C5). The frames and the sound both end at the quit, which lines up their
+// times (a dump every 60th of a second).
+TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsMelody)
 {
     const PlayerTestFolder home;
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
@@ -2027,13 +2029,22 @@ TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsTone)
     const double soundFromEnd = double(frames48k - onset) / 48000.0;
     const double pictureFromEnd = double(names.size() - 1 - shown.front().first) / 60.0;
     EXPECT_NEAR(pictureFromEnd, soundFromEnd, 0.2);
-    // From the first frame on, four seconds of the clip's tone, and not the other clip's.
-    const size_t first = std::min(onset + kWindow, frames48k);
+    // From the first frame on, four seconds of the clip's melody: each of its notes a peak above
+    // the tones between them, and none of the other clip's notes.
+    const size_t first = std::min(onset, frames48k);
     const size_t count = std::min<size_t>(4 * 48000, frames48k - first);
-    const double at440 = audiotest::Goertzel(samples.data() + 2 * first, count, 2, 440.0, 48000);
-    EXPECT_GT(at440, 0.01);
-    for (const double other : {330.0, 220.0, 550.0})
-        EXPECT_GT(at440, 100.0 * audiotest::Goertzel(samples.data() + 2 * first, count, 2, other, 48000)) << other;
+    const auto level = [&](double hz) { return audiotest::Goertzel(samples.data() + 2 * first, count, 2, hz, 48000); };
+    const double notes[] = {440.0, 554.37, 659.26, 880.0};
+    double quietest = 1.0;
+    for (const double note : notes)
+    {
+        EXPECT_GT(level(note), 2e-5) << note;
+        quietest = std::min(quietest, level(note));
+    }
+    for (const double between : {497.0, 607.0, 770.0, 1000.0})
+        EXPECT_GT(quietest, 20.0 * level(between)) << between;
+    for (const double other : {261.63, 293.66, 392.0, 523.25})
+        EXPECT_GT(quietest, 20.0 * level(other)) << other;
 }
 
 // A looping source whose output is a mixer group, and a script that drives the group's exposed

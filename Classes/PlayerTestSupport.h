@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,31 +79,73 @@ struct DumpedFrame
 // The shelf's video screen on the tablet's frame, in pixels from the top left.
 constexpr uint32_t kShelfScreenLeft = 384, kShelfScreenTop = 408, kShelfScreenWidth = 1280, kShelfScreenHeight = 720;
 
-// The number of the app's clip frame the shelf's video screen shows, or -1 when it shows none: the
-// clips (Content/Videos/draw_clips.py) draw it as a code strip over their top 36 of 360 rows,
-// eight cells across, the most significant bit first, light for 1 and dark for 0, above their sky.
+#ifdef VZ_CONTENT_FOLDER
+// The shelf's clip (the app's second) as its drawing script draws it, Content/Videos/draw_clips.py
+// of the staged content: every frame sampled at every 8th pixel across and down (80 x 45 RGB
+// samples a frame). Empty when the script cannot be run.
+constexpr uint32_t kClipWidth = 640, kClipHeight = 360, kClipFrames = 125, kClipGrid = 8;
+inline const std::vector<std::vector<uint8_t>>& ShelfClipDrawnFrames()
+{
+    static const std::vector<std::vector<uint8_t>> s_Frames = [] {
+        std::vector<std::vector<uint8_t>> drawn;
+        FILE* in = popen("/usr/bin/python3 '" VZ_CONTENT_FOLDER "/Videos/draw_clips.py' --frames 1", "r");
+        if (in == nullptr)
+            return drawn;
+        std::vector<uint8_t> rgb(size_t(kClipWidth) * kClipHeight * 3);
+        while (drawn.size() < kClipFrames && std::fread(rgb.data(), 1, rgb.size(), in) == rgb.size())
+        {
+            std::vector<uint8_t> samples;
+            for (uint32_t y = kClipGrid / 2; y < kClipHeight; y += kClipGrid)
+                for (uint32_t x = kClipGrid / 2; x < kClipWidth; x += kClipGrid)
+                {
+                    const uint8_t* texel = rgb.data() + (size_t(y) * kClipWidth + x) * 3;
+                    samples.insert(samples.end(), texel, texel + 3);
+                }
+            drawn.push_back(std::move(samples));
+        }
+        pclose(in);
+        return drawn;
+    }();
+    return s_Frames;
+}
+
+// The number of the shelf clip's frame the shelf's video screen shows, or -1 when it shows none:
+// the drawn frame nearest to what the screen shows at the sample points (each clip texel is 2 x 2
+// of the frame's pixels, averaged), when that frame is near, within a mean difference of 12 a
+// channel. The clip's pencil never stands still, so neighbouring frames differ.
 inline int32_t ShownClipFrameNumber(const DumpedFrame& frame)
 {
-    if (frame.width != 2048 || frame.height != 1536)
+    const std::vector<std::vector<uint8_t>>& drawn = ShelfClipDrawnFrames();
+    if (frame.width != 2048 || frame.height != 1536 || drawn.empty())
         return -1;
-    const auto pixel = [&](uint32_t x, uint32_t y) { return frame.pixels.data() + (size_t(y) * frame.width + x) * 4; };
-    // The sky (126, 192, 238) a third of the way down the clip, right of centre.
-    const uint8_t* sky = pixel(kShelfScreenLeft + kShelfScreenWidth * 600 / 640, kShelfScreenTop + kShelfScreenHeight * 120 / 360);
-    if (std::abs(int(sky[0]) - 126) > 24 || std::abs(int(sky[1]) - 192) > 24 || std::abs(int(sky[2]) - 238) > 24)
-        return -1;
-    constexpr int32_t kBits = 8;
-    const uint32_t row = kShelfScreenTop + kShelfScreenHeight * 18 / 360;
-    int32_t number = 0;
-    for (int32_t bit = 0; bit < kBits; ++bit)
+    std::vector<int32_t> shown;
+    for (uint32_t y = kClipGrid / 2; y < kClipHeight; y += kClipGrid)
+        for (uint32_t x = kClipGrid / 2; x < kClipWidth; x += kClipGrid)
+            for (uint32_t c = 0; c < 3; ++c)
+            {
+                int32_t sum = 0;
+                for (uint32_t dy = 0; dy < 2; ++dy)
+                    for (uint32_t dx = 0; dx < 2; ++dx)
+                        sum += frame.pixels[(size_t(kShelfScreenTop + 2 * y + dy) * frame.width + kShelfScreenLeft + 2 * x + dx) * 4 + c];
+                shown.push_back(sum / 4);
+            }
+    int32_t best = -1;
+    double bestDifference = 0.0;
+    for (size_t i = 0; i < drawn.size(); ++i)
     {
-        const uint8_t* cell = pixel(kShelfScreenLeft + uint32_t(2 * bit + 1) * kShelfScreenWidth / (2 * kBits), row);
-        const int light = (int(cell[0]) + int(cell[1]) + int(cell[2])) / 3;
-        if (light > 64 && light < 192)
-            return -1;
-        number = number * 2 + (light >= 192 ? 1 : 0);
+        int64_t difference = 0;
+        for (size_t k = 0; k < shown.size(); ++k)
+            difference += std::abs(shown[k] - int32_t(drawn[i][k]));
+        const double mean = double(difference) / double(shown.size());
+        if (best < 0 || mean < bestDifference)
+        {
+            best = int32_t(i);
+            bestDifference = mean;
+        }
     }
-    return number;
+    return bestDifference <= 12.0 ? best : -1;
 }
+#endif
 
 // The shipped app's preference file in a home folder, holding that two new books have been
 // started: the drawing demonstration, which the first two new books show, is not shown again.

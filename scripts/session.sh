@@ -9,7 +9,7 @@
 # for byte the same; then the first is compared with the goldens in Classes/Sessions/golden/NAME/:
 # checkpoint frames downscaled to 1024 x 768, the saved book's pages (decoded pixels), the PDF
 # (page count, A4 pages, qpdf --check, each page rendered by pdftoppm), the mail (headers and MIME
-# structure, its date, message id and boundaries masked) and the sound (length and RMS per second).
+# structure, its date, the message id's host and the boundaries masked) and the sound (length and RMS per second).
 # A failed comparison writes the actual and a difference picture beside the golden one and names
 # them, and the first checkpoint that differs. --update rewrites the goldens from the first run.
 #
@@ -77,7 +77,7 @@ run_session() {
   done < <(find "$home/Documents" -name '*.pdf' -printf '%T@ %p\n' 2>/dev/null | sort -n | cut -d' ' -f2-)
   index=0
   while IFS= read -r file; do
-    sed -E -e 's/^(Date|Message-I[Dd]): .*/\1: (masked)/I' -e 's/boundary_([0-9]+)_[0-9a-fA-F-]+/boundary_\1_(masked)/g' "$file" > "$out/kept/mail$index.txt"
+    sed -E -e 's/^Date: .*/Date: (masked)/I' -e 's/^(Message-ID: <[^@]*@).*/\1(masked)>/I' -e 's/boundary_([0-9]+)_[0-9a-fA-F-]+/boundary_\1_(masked)/g' "$file" > "$out/kept/mail$index.txt"
     index=$((index + 1))
   done < <(find "$home/Outbox" -type f 2>/dev/null | sort)
 }

@@ -138,6 +138,11 @@ bool EncodeTone(const ClipOptions& options, double seconds, WebMWriter& writer)
             for (uint64_t i = 0; i < chunk; ++i)
             {
                 const uint64_t sample = written + i;
+                if (!options.samples.empty())
+                {
+                    buffer[0][i] = sample < options.samples.size() ? options.samples[sample] : 0.0f;
+                    continue;
+                }
                 const double hz = options.secondToneHz > 0.0 && sample >= total / 2 ? options.secondToneHz : options.toneHz;
                 buffer[0][i] = float(0.5 * std::sin(2.0 * M_PI * hz * double(sample) / options.sampleRate));
             }

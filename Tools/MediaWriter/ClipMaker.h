@@ -57,6 +57,9 @@ struct ClipOptions
     double toneHz = 440.0;
     // From half the clip's length on, the tone changes to this frequency; 0 = one tone throughout.
     double secondToneHz = 0.0;
+    // The sound's own samples (mono, at sampleRate) in place of the tone when not empty; past their
+    // end the sound is silent.
+    std::vector<float> samples;
     uint32_t sampleRate = 44100;
     uint32_t bitrateKbps = 800;
     uint32_t keyFrameInterval = 16;

@@ -1,8 +1,9 @@
 // Makes a clip of the project's pattern: MediaWriter <output.webm> [width height frames fps [alpha [audio]]]
 // alpha: none, additions or side; audio: none or tone.
 // Or encodes a drawing script's frames, raw RGB24 (rows top first) one after the other on standard
-// input, with a Vorbis tone (0 Hz: no sound):
-//     MediaWriter --rgb-frames <width> <height> <frames> <fps> <tone Hz> <output.webm>
+// input, with a Vorbis tone (0 Hz: no sound) or the sound of a file of 16-bit little-endian mono
+// samples at 48 kHz:
+//     MediaWriter --rgb-frames <width> <height> <frames> <fps> <tone Hz | sound file> <output.webm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,30 @@
 
 namespace
 {
+constexpr uint32_t kDrawnClipSampleRate = 48000;
+
+// A tone's frequency: the argument is a plain decimal number.
+bool IsNumber(const char* text)
+{
+    char* end = nullptr;
+    std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+// The file's 16-bit little-endian samples as floats; false when it cannot be read or is empty.
+bool ReadSamples(const char* path, std::vector<float>& samples)
+{
+    FILE* in = std::fopen(path, "rb");
+    if (in == nullptr)
+        return false;
+    uint8_t pair[2];
+    while (std::fread(pair, 1, 2, in) == 2)
+        samples.push_back(float(int16_t(uint16_t(pair[0] | (pair[1] << 8)))) / 32768.0f);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    return !failed && !samples.empty();
+}
+
 int WriteDrawnClip(char** argv)
 {
     mediawriter::ClipOptions options;
@@ -18,9 +43,19 @@ int WriteDrawnClip(char** argv)
     options.height = uint32_t(std::atoi(argv[3]));
     options.frames = uint32_t(std::atoi(argv[4]));
     options.frameRate = std::atof(argv[5]);
-    options.toneHz = std::atof(argv[6]);
-    options.audio = options.toneHz > 0.0 ? mediawriter::kClipAudioVorbis : mediawriter::kClipAudioNone;
-    options.sampleRate = 48000;
+    options.sampleRate = kDrawnClipSampleRate;
+    if (IsNumber(argv[6]))
+    {
+        options.toneHz = std::atof(argv[6]);
+        options.audio = options.toneHz > 0.0 ? mediawriter::kClipAudioVorbis : mediawriter::kClipAudioNone;
+    }
+    else if (ReadSamples(argv[6], options.samples))
+        options.audio = mediawriter::kClipAudioVorbis;
+    else
+    {
+        std::fprintf(stderr, "cannot read the sound file %s\n", argv[6]);
+        return 2;
+    }
     options.keyFrameInterval = 25;
     options.bitrateKbps = 1200;
     if (options.width == 0 || options.height == 0 || options.frames == 0 || !(options.frameRate > 0.0))

@@ -1,70 +1,93 @@
 #!/usr/bin/env python3
-"""Draws the animated character's frames into "Frames/" beside this file as small RGBA PNG files.
+"""Draws the animated character's frames into "Frames/" beside this file as SVG pictures, in the
+style of the app's icons: rounded pastel shapes with dark outlines. The data builder rasterises
+each one (librsvg) into a texture and a sprite.
 
-Each motion (Idle, Wave, Point, Jump) has a few frames; a frame is the same little figure in a
-different pose, and its shirt has a colour of its own, so that a frame can be told from the
-others by the colour at the figure's middle. The data builder reads every frame into a texture
-and a sprite. Run it again after changing a drawing:
+Each motion (Idle, Wave, Point, Jump) has a few frames; a frame is the same child in a different
+pose, and its shirt has a flat colour of its own, so that a frame can be told from the others by
+the colour at the figure's middle. Run it again after changing a drawing:
     python3 Content/Art/Characters/draw_frames.py
 Only the standard library is used, and equal drawings give equal bytes.
 """
 import json
 import math
 import os
-import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The PNG writer of the built-in images' drawing script.
-sys.path.insert(0, os.path.join(HERE, "..", "..", "BuiltinImages"))
-from draw_images import write_png  # noqa: E402
-WIDTH, HEIGHT = 48, 64
-SKIN = (250, 205, 160, 255)
-OUTLINE = (60, 40, 30, 255)
-TROUSERS = (50, 70, 140, 255)
+# The drawing's units; the picture is twice as many pixels, with the old frames' 3 : 4 shape.
+WIDTH, HEIGHT = 96, 128
+OUTLINE = "#4B4E6D"
+SKIN = "#FACDA0"
+CHEEK = "#F6A5C0"
+HAIR = "#A0674B"
+TROUSERS = "#8FA8D8"
+SHOES = "#6F7396"
 
-# Per motion: (shirt colour, [(left arm angle, right arm angle, lift in texels)] per frame).
-# Angles are in degrees from straight down, turning outwards.
+# Per motion: (shirt colour, [(left arm angle, right arm angle, lift)] per frame). Angles are in
+# degrees from straight down, turning outwards; the lift raises the whole child (a jump).
 MOTIONS = {
-    "Idle": [((230, 60, 60, 255), (10, 10, 0)), ((200, 40, 40, 255), (14, 14, 1))],
-    "Wave": [((60, 170, 60, 255), (10, 150, 0)), ((40, 140, 40, 255), (10, 120, 0)), ((90, 200, 90, 255), (10, 170, 0))],
-    "Point": [((60, 90, 220, 255), (10, 60, 0)), ((40, 60, 180, 255), (10, 90, 0)), ((110, 140, 240, 255), (10, 100, 0))],
-    "Jump": [((240, 180, 30, 255), (40, 40, 0)), ((200, 140, 20, 255), (150, 150, 8)), ((250, 220, 90, 255), (120, 120, 4))],
+    "Idle": [((230, 60, 60), (12, 12, 0)), ((200, 40, 40), (16, 16, 2))],
+    "Wave": [((60, 170, 60), (12, 150, 0)), ((40, 140, 40), (12, 120, 0)), ((90, 200, 90), (12, 170, 0))],
+    "Point": [((60, 90, 220), (12, 60, 0)), ((40, 60, 180), (12, 90, 0)), ((110, 140, 240), (12, 100, 0))],
+    "Jump": [((240, 180, 30), (40, 40, 0)), ((200, 140, 20), (150, 150, 4)), ((250, 220, 90), (120, 120, 2))],
 }
 
 
-def fill_rect(image, x0, y0, x1, y1, colour):
-    for y in range(max(0, y0), min(HEIGHT, y1)):
-        for x in range(max(0, x0), min(WIDTH, x1)):
-            image[y][x] = colour
+def number(value):
+    text = "%.2f" % value
+    return text.rstrip("0").rstrip(".") if "." in text else text
 
 
-def fill_disc(image, cx, cy, radius, colour):
-    for y in range(HEIGHT):
-        for x in range(WIDTH):
-            if math.hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius:
-                image[y][x] = colour
-
-
-def line(image, x0, y0, angle, length, colour):
-    """A three-texel thick arm from (x0, y0); angle 0 points down, positive turns away."""
-    dx, dy = math.sin(math.radians(angle)), math.cos(math.radians(angle))
-    for step in range(int(length * 2) + 1):
-        x, y = x0 + dx * step / 2.0, y0 + dy * step / 2.0
-        fill_rect(image, int(x) - 1, int(y) - 1, int(x) + 2, int(y) + 2, colour)
+def arm(x, y, angle, side):
+    """An arm from the shoulder (x, y) as an outlined round stroke with a hand at its end."""
+    turn = math.radians(angle) * side
+    length = 24
+    hx, hy = x + math.sin(turn) * length, y + math.cos(turn) * length
+    # A slight bend at the elbow, away from the body.
+    mx, my = (x + hx) / 2 + side * 3 * math.cos(turn), (y + hy) / 2 - 3 * math.sin(abs(turn)) * 0
+    path = "M%s %s Q%s %s %s %s" % (number(x), number(y), number(mx), number(my), number(hx), number(hy))
+    return ('<path d="%s" fill="none" stroke="%s" stroke-width="13" stroke-linecap="round"/>\n'
+            '<path d="%s" fill="none" stroke="%s" stroke-width="7" stroke-linecap="round"/>\n'
+            '<circle cx="%s" cy="%s" r="6" fill="%s" stroke="%s" stroke-width="3"/>\n'
+            % (path, OUTLINE, path, SKIN, number(hx), number(hy), SKIN, OUTLINE))
 
 
 def figure(shirt, left, right, lift):
-    image = [[(0, 0, 0, 0)] * WIDTH for _ in range(HEIGHT)]
-    top = 6 - lift
-    fill_disc(image, WIDTH / 2.0, top + 8, 8, OUTLINE)
-    fill_disc(image, WIDTH / 2.0, top + 8, 7, SKIN)
-    line(image, 16, top + 20, -left, 14, SKIN)
-    line(image, 32, top + 20, right, 14, SKIN)
-    fill_rect(image, 15, top + 17, 33, top + 38, OUTLINE)
-    fill_rect(image, 16, top + 18, 32, top + 37, shirt)
-    fill_rect(image, 17, top + 38, 23, top + 54, TROUSERS)
-    fill_rect(image, 25, top + 38, 31, top + 54, TROUSERS)
-    return image
+    top = -lift
+    shirt_colour = "#%02X%02X%02X" % shirt
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n'
+             % (WIDTH * 2, HEIGHT * 2, WIDTH, HEIGHT)]
+    # Legs and shoes.
+    for x in (36, 52):
+        parts.append('<rect x="%d" y="%s" width="12" height="28" rx="5" fill="%s" stroke="%s" stroke-width="3"/>\n'
+                     % (x - 2, number(top + 80), TROUSERS, OUTLINE, ))
+        parts.append('<ellipse cx="%d" cy="%s" rx="9" ry="5" fill="%s" stroke="%s" stroke-width="3"/>\n'
+                     % (x + (0 if x < 48 else 8) - (4 if x < 48 else 0), number(top + 110), SHOES, OUTLINE))
+    # Arms behind the body, so the shoulders join it.
+    parts.append(arm(32, top + 56, left, -1))
+    parts.append(arm(64, top + 56, right, 1))
+    # The body: a rounded shirt of one flat colour, a collar and two buttons off the middle.
+    parts.append('<rect x="28" y="%s" width="40" height="42" rx="14" fill="%s" stroke="%s" stroke-width="4"/>\n'
+                 % (number(top + 46), shirt_colour, OUTLINE))
+    parts.append('<path d="M40 %s Q48 %s 56 %s" fill="none" stroke="%s" stroke-width="3" stroke-linecap="round"/>\n'
+                 % (number(top + 48), number(top + 55), number(top + 48), OUTLINE))
+    parts.append('<path d="M32 %s C34 %s 38 %s 44 %s" fill="none" stroke="#FFFFFF" stroke-opacity="0.45" stroke-width="3" stroke-linecap="round"/>\n'
+                 % (number(top + 60), number(top + 54), number(top + 51), number(top + 50)))
+    # The head: a round face with hair, eyes, rosy cheeks and a smile.
+    parts.append('<circle cx="48" cy="%s" r="20" fill="%s" stroke="%s" stroke-width="4"/>\n' % (number(top + 26), SKIN, OUTLINE))
+    parts.append('<path d="M29 %s C30 %s 40 %s 50 %s C58 %s 66 %s 67 %s C62 %s 54 %s 46 %s C40 %s 33 %s 29 %s Z" '
+                 'fill="%s" stroke="%s" stroke-width="3" stroke-linejoin="round"/>\n'
+                 % (number(top + 22), number(top + 8), number(top + 4), number(top + 5), number(top + 5), number(top + 10),
+                    number(top + 22), number(top + 15), number(top + 13), number(top + 15), number(top + 16), number(top + 16),
+                    number(top + 22), HAIR, OUTLINE))
+    parts.append('<ellipse cx="41" cy="%s" rx="2.6" ry="3.4" fill="%s"/><ellipse cx="55" cy="%s" rx="2.6" ry="3.4" fill="%s"/>\n'
+                 % (number(top + 27), OUTLINE, number(top + 27), OUTLINE))
+    parts.append('<circle cx="36" cy="%s" r="3.5" fill="%s"/><circle cx="60" cy="%s" r="3.5" fill="%s"/>\n'
+                 % (number(top + 33), CHEEK, number(top + 33), CHEEK))
+    parts.append('<path d="M42 %s Q48 %s 54 %s" fill="none" stroke="%s" stroke-width="2.5" stroke-linecap="round"/>\n'
+                 % (number(top + 35), number(top + 40), number(top + 35), OUTLINE))
+    parts.append("</svg>\n")
+    return "".join(parts)
 
 
 def main():
@@ -73,9 +96,10 @@ def main():
     for motion, frames in MOTIONS.items():
         for index, (shirt, (left, right, lift)) in enumerate(frames):
             stem = os.path.join(folder, "%s%d" % (motion, index))
-            write_png(stem + ".png", WIDTH, HEIGHT, figure(shirt, left, right, lift))
+            with open(stem + ".svg", "w") as picture:
+                picture.write(figure(shirt, left, right, lift))
             with open(stem + ".json", "w") as settings:
-                json.dump({"filter": "Point", "sprite": {}}, settings)
+                json.dump({"sprite": {}}, settings)
                 settings.write("\n")
 
 

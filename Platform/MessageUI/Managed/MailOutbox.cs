@@ -35,6 +35,9 @@ namespace VuzadMessageUI
                     var client = new SmtpMailClient();
                     client.DeliveryMethod = DeliveryMethod.PickupDirectory;
                     client.PickupDirectory = outbox;
+                    // The Message-ID's random part from the engine's generator, so that runs from its
+                    // fixed seed (the virtual clock) write the same ids.
+                    client.MessageIdRandom = bound => VuzadEngine.Random.Range(0, bound);
                     client.Send(mail);
                 }
             }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -19,6 +22,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tools/DataBuilder/Library/DataBuilderTestSupport.h"
+#include <rapidjson/document.h>
 
 namespace
 {
@@ -337,4 +341,79 @@ TEST(DataBuilderPictures, BadPicturesSettingsAndEntriesAreNamed)
         EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
         EXPECT_TRUE(ReadFolder(dir / "Data").empty());
     }
+}
+
+// The shipped content with one file a scene or the settings name taken away: the build fails and
+// names the file, the object and the field, so no shipped screen can lose its picture or clip
+// unnoticed.
+TEST(DataBuilderPictures, AShippedPictureOrClipTheContentLacksFailsTheBuild)
+{
+    struct Case
+    {
+        const char* removed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Art/Menu/Draw.svg", "Scenes/Menu.json: object 'MenuDrawArt' of class Texture2D, field 'picture': the picture file "},
+        {"Art/Buttons/Next.svg", "Scenes/Menu.json: object 'ButtonsNextArt' of class Texture2D, field 'picture': the picture file "},
+        {"Art/Characters/Frames/Point1.svg", "Scenes/Shelf.json: object 'Point1Art' of class Texture2D, field 'picture': the picture file "},
+        {"Videos/Clip1.webm", "Settings.json: object 'Clip1' of class VideoClip, field 'video': the video file "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.removed);
+        vfs_test::TempDirectory dir;
+        const std::string content = dir / "Content";
+        std::filesystem::copy(VZ_CONTENT_FOLDER, content, std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(std::filesystem::remove(content + "/" + c.removed));
+        const BuilderRun run = Build(content, dir / "Data");
+        EXPECT_EQ(1, run.exitCode);
+        EXPECT_NE(std::string::npos, run.output.find(std::string(c.message) + content + "/" + c.removed + " is missing")) << run.output;
+    }
+}
+
+namespace
+{
+rapidjson::Document ReadJsonFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    rapidjson::Document document;
+    document.Parse(text.str().c_str());
+    return document;
+}
+} // namespace
+
+// The menu's sample buttons and the shelf's sample slots load their book by their object's name:
+// every game object of a shipped scene named as a resource path names a resource the shipped
+// settings build.
+TEST(DataBuilderPictures, TheShippedScenesObjectsNamedAsResourcesNameBuiltResources)
+{
+    const rapidjson::Document settings = ReadJsonFile(std::string(VZ_CONTENT_FOLDER) + "/Settings.json");
+    ASSERT_TRUE(settings.IsObject());
+    std::set<std::string> paths;
+    for (const char* list : {"objects", "resources"})
+        if (settings.HasMember(list))
+            for (const rapidjson::Value& entry : settings[list].GetArray())
+                if (entry.HasMember("path"))
+                    paths.insert(entry["path"].GetString());
+    size_t named = 0;
+    for (const char* scene : {"Menu", "Shelf", "Editor", "Splash", "Boot"})
+    {
+        const rapidjson::Document document = ReadJsonFile(std::string(VZ_CONTENT_FOLDER) + "/Scenes/" + scene + ".json");
+        ASSERT_TRUE(document.IsObject()) << scene;
+        for (const rapidjson::Value& object : document["objects"].GetArray())
+        {
+            if (std::string(object["class"].GetString()) != "GameObject" || !object["fields"].HasMember("m_Name"))
+                continue;
+            const std::string name = object["fields"]["m_Name"].GetString();
+            if (name.find('/') == std::string::npos)
+                continue;
+            ++named;
+            EXPECT_EQ(1u, paths.count(name)) << scene << ": " << object["id"].GetString() << " is named " << name;
+        }
+    }
+    // The three sample buttons of the menu and the three sample slots of the shelf.
+    EXPECT_EQ(6u, named);
 }

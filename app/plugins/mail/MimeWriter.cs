@@ -29,14 +29,17 @@ namespace VuzadMail
         readonly TextWriter m_Output;
         readonly bool m_Network;
         readonly Action m_CheckCancellation;
+        readonly string m_MessageId;
         int m_BoundaryCounter;
         char[] m_Line = new char[256];
 
-        internal MimeWriter(TextWriter output, bool network, Action checkCancellation)
+        // messageId: the Message-ID field's value, angle brackets included; null writes no such field.
+        internal MimeWriter(TextWriter output, bool network, Action checkCancellation, string messageId)
         {
             m_Output = output;
             m_Network = network;
             m_CheckCancellation = checkCancellation;
+            m_MessageId = messageId;
         }
 
         internal void WriteMail(OutgoingMail mail)
@@ -44,6 +47,8 @@ namespace VuzadMail
             if (mail.From == null)
                 throw new InvalidOperationException("The mail has no From address.");
             WriteHeader("Date", FormatDate(DateTime.Now));
+            if (m_MessageId != null)
+                WriteHeader("Message-ID", m_MessageId);
             WriteHeader("From", FormatAddress(mail.From));
             WriteHeader("To", FormatAddressList(mail.To));
             if (mail.Cc.Count > 0)

@@ -40,6 +40,7 @@ namespace VuzadMail
         DeliveryMethod m_DeliveryMethod = DeliveryMethod.Network;
         bool m_UseSsl;
         X509CertificateCollection m_ClientCertificates;
+        Func<int, int> m_MessageIdRandom;
 
         TcpClient m_Connection;
         Stream m_Stream;
@@ -178,6 +179,19 @@ namespace VuzadMail
         {
             get { return m_PickupDirectory; }
             set { m_PickupDirectory = value; }
+        }
+
+        // Where the random part of each mail's Message-ID comes from: a draw of an integer from 0 up to
+        // (not including) the given bound. The app gives its engine's generator, so that runs from a
+        // fixed seed write the same ids; unset, the ids take the system's cryptographic random numbers.
+        public Func<int, int> MessageIdRandom
+        {
+            get { return m_MessageIdRandom; }
+            set
+            {
+                CheckIdle();
+                m_MessageIdRandom = value;
+            }
         }
 
         public X509CertificateCollection ClientCertificates
@@ -326,7 +340,7 @@ namespace VuzadMail
                 using (var file = new FileStream(partial, FileMode.CreateNew, FileAccess.Write))
                 {
                     var writer = new StreamWriter(file, OutgoingMail.Utf8NoMark, kFileWriterBufferChars);
-                    new MimeWriter(writer, false, CheckCancellation).WriteMail(mail);
+                    new MimeWriter(writer, false, CheckCancellation, NewMessageId()).WriteMail(mail);
                     writer.Flush();
                     file.Flush(true);
                 }
@@ -455,7 +469,7 @@ namespace VuzadMail
                 throw new RecipientsFailure("The server refused " + refused.Count + " recipient(s).", refused);
 
             Expect(SendCommand("DATA"));
-            new MimeWriter(m_Writer, true, CheckCancellation).WriteMail(mail);
+            new MimeWriter(m_Writer, true, CheckCancellation, NewMessageId()).WriteMail(mail);
             m_Writer.Write(".\r\n");
             m_Writer.Flush();
             Expect(ReadReply());
@@ -475,6 +489,44 @@ namespace VuzadMail
         {
             if (reply.Failed)
                 throw new SmtpFailure(reply.StatusCode, reply.Text);
+        }
+
+        // "<random part@host name>" (RFC 5322 msg-id): 16 hexadecimal digits from four 16-bit draws,
+        // at the sending host's name as the system gives it (no name lookup); a name that is no
+        // dot-atom, or none, gives "localhost".
+        internal string NewMessageId()
+        {
+            var digits = new StringBuilder(17);
+            for (int i = 0; i < 4; ++i)
+            {
+                if (i == 2)
+                    digits.Append('.');
+                digits.Append(DrawSixteenBits().ToString("x4", System.Globalization.CultureInfo.InvariantCulture));
+            }
+            return "<" + digits + "@" + MessageIdHost(Dns.GetHostName()) + ">";
+        }
+
+        int DrawSixteenBits()
+        {
+            if (m_MessageIdRandom != null)
+                return m_MessageIdRandom(0x10000) & 0xFFFF;
+            var bytes = new byte[2];
+            using (var generator = System.Security.Cryptography.RandomNumberGenerator.Create())
+                generator.GetBytes(bytes);
+            return bytes[0] << 8 | bytes[1];
+        }
+
+        internal static string MessageIdHost(string name)
+        {
+            if (string.IsNullOrEmpty(name) || name[0] == '.' || name[name.Length - 1] == '.' || name.Contains(".."))
+                return kDefaultClientName;
+            foreach (char c in name)
+            {
+                bool allowed = c >= 'a' && c <= 'z' || c >= 'A' && c <= 'Z' || c >= '0' && c <= '9' || c == '-' || c == '.';
+                if (!allowed)
+                    return kDefaultClientName;
+            }
+            return name;
         }
 
         static string ClientName()

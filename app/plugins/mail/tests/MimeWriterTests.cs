@@ -223,11 +223,71 @@ namespace VuzadMail.Tests
             mail.Sender = new MailboxAddress("office@example.com");
             mail.ReplyTo = new MailboxAddress("reply@example.com");
             string[] names = Lines(WriteNetwork(mail)).TakeWhile(l => l.Length > 0).Select(l => l.Split(':')[0]).ToArray();
-            Check.Sequence(new[] {"Date", "From", "To", "Subject", "X-Priority", "Sender", "Reply-To", "MIME-Version", "Content-Type"}, names, "network fields");
+            Check.Sequence(new[] {"Date", "Message-ID", "From", "To", "Subject", "X-Priority", "Sender", "Reply-To", "MIME-Version", "Content-Type"}, names, "network fields");
             string[] pickup = Lines(File.ReadAllText(WritePickup(mail))).TakeWhile(l => l.Length > 0).Select(l => l.Split(':')[0]).ToArray();
-            Check.Sequence(new[] {"Date", "From", "To", "Subject", "MIME-Version", "Content-Type"}, pickup, "pickup fields");
+            Check.Sequence(new[] {"Date", "Message-ID", "From", "To", "Subject", "MIME-Version", "Content-Type"}, pickup, "pickup fields");
             Check.Equal("Thu, 05 Mar 2026 07:08:09 ", MimeWriter.FormatDate(new DateTime(2026, 3, 5, 7, 8, 9, DateTimeKind.Local)).Substring(0, 26), "date");
             Check.True(System.Text.RegularExpressions.Regex.IsMatch(MimeWriter.FormatDate(DateTime.Now), " [+-][0-9]{4}$"), "zone as four digits");
+        }
+
+        // A source of draws that repeats from its seed, as the engine's generator does on the virtual clock.
+        static Func<int, int> SeededDraws(int seed)
+        {
+            var generator = new Random(seed);
+            return bound => generator.Next(bound);
+        }
+
+        static string MessageIdLine(string text)
+        {
+            return Lines(text).TakeWhile(l => l.Length > 0).Single(l => l.StartsWith("Message-ID:", StringComparison.Ordinal));
+        }
+
+        [Test]
+        static void EachMailCarriesAMessageIdFromTheClientsRandomNumbersAtTheHostsName()
+        {
+            string host = SmtpMailClient.MessageIdHost(System.Net.Dns.GetHostName());
+            var pattern = new System.Text.RegularExpressions.Regex("^Message-ID: <[0-9a-f]{8}\\.[0-9a-f]{8}@" + System.Text.RegularExpressions.Regex.Escape(host) + ">$");
+            var ids = new List<string>();
+            for (int run = 0; run < 2; ++run)
+            {
+                var client = new SmtpMailClient();
+                client.DeliveryMethod = DeliveryMethod.PickupDirectory;
+                client.PickupDirectory = TestFixtures.NewFolder("pickup");
+                client.MessageIdRandom = SeededDraws(7);
+                client.Send(Mail("first"));
+                string first = Directory.GetFiles(client.PickupDirectory).Single();
+                client.Send(Mail("second"));
+                string second = Directory.GetFiles(client.PickupDirectory).Single(f => f != first);
+                ids.Add(MessageIdLine(File.ReadAllText(first)));
+                ids.Add(MessageIdLine(File.ReadAllText(second)));
+            }
+            foreach (string id in ids)
+                Check.True(pattern.IsMatch(id), "form of " + id);
+            Check.Equal(ids[0], ids[2], "the first mails of two runs from one seed");
+            Check.Equal(ids[1], ids[3], "the second mails of two runs from one seed");
+            Check.True(ids[0] != ids[1], "two mails of one run differ");
+            // Without a source the system's random numbers: two mails differ; over SMTP the field too.
+            string wire = WriteNetwork(Mail("b"));
+            Check.True(pattern.IsMatch(MessageIdLine(wire)), "network form");
+            Check.True(MessageIdLine(wire) != MessageIdLine(WriteNetwork(Mail("b"))), "unseeded ids differ");
+        }
+
+        [Test]
+        static void AMessageIdsHostIsTheHostsNameWhenItIsADotAtom()
+        {
+            var cases = new[] {
+                new {Name = "vz-session-one", Host = "vz-session-one"},
+                new {Name = "another-host.example", Host = "another-host.example"},
+                new {Name = "", Host = "localhost"},
+                new {Name = (string)null, Host = "localhost"},
+                new {Name = "two words", Host = "localhost"},
+                new {Name = "a>b", Host = "localhost"},
+                new {Name = ".lead", Host = "localhost"},
+                new {Name = "trail.", Host = "localhost"},
+                new {Name = "a..b", Host = "localhost"},
+            };
+            foreach (var row in cases)
+                Check.Equal(row.Host, SmtpMailClient.MessageIdHost(row.Name), "host of " + (row.Name ?? "null"));
         }
 
         [Test]
