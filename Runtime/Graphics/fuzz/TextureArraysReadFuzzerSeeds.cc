@@ -58,8 +58,8 @@ int main(int argc, char** argv)
         {"array", Stored(1, array)},
         {"cubearray", Stored(2, cubes)},
         {"tall-levels", std::vector<uint8_t>(std::begin(kTallLevels), std::end(kTallLevels))},
-        // A mip count of 2^31 - 1 levels for a 4 x 4 array.
-        {"array-mip-count-past-its-chain", WithMipCount(Stored(1, array), {4, 4, 3}, INT32_MAX)}};
+        // A mip count of 2^31 - 1 levels for a 4 x 2 x 2 volume.
+        {"volume-mip-count-past-its-chain", WithMipCount(Stored(0, volume), {4, 2, 2}, INT32_MAX)}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))
             return 1;
