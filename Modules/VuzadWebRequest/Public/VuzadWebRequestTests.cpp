@@ -286,6 +286,22 @@ TEST_F(WebRequestTest, AnUnlimitedRequestFollowsMoreThan32Redirects)
     EXPECT_EQ("GET 0 0", sent.handler->Body());
 }
 
+// The time-out is the whole request's: a redirect loop followed without a limit ends when it
+// passes, not at each hop.
+TEST_F(WebRequestTest, AnUnlimitedRedirectLoopEndsAtTheRequestsTimeOut)
+{
+    SentRequest sent;
+    Prepare(sent, ServerURL("/loop"));
+    ASSERT_EQ(kWebErrorNone, sent.request->SetRedirectLimit(-1));
+    ASSERT_EQ(kWebErrorNone, sent.request->SetTimeoutMilliseconds(1000));
+    ASSERT_EQ(kWebErrorNone, sent.request->Send());
+    WaitUntilDone(*sent.request, 20.0);
+    ASSERT_TRUE(sent.request->IsDone());
+    EXPECT_EQ(kWebErrorTimeout, sent.request->GetError());
+    EXPECT_EQ(VuzadWebRequest::kStateNetworkError, sent.request->GetState());
+    EXPECT_GT(sent.request->GetRedirectCount(), 1);
+}
+
 TEST_F(WebRequestTest, AGetWithoutADownloadHandlerAfterA302IsWarnedAboutAndGoesOn)
 {
     VuzadWebRequest* request = VuzadWebRequest::Create();
