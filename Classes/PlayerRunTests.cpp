@@ -148,9 +148,18 @@ TEST(PlayerProgram, ARelativeBundleFolderRunsFromTheWorkingFolder)
 }
 
 // A scene whose transforms loop (one its own parent, two each other's) is repaired as it loads: a
-// loop's link is dropped with a line and the run ends as usual instead of hanging.
+// loop's link is dropped with a line and the run ends as usual instead of hanging. The settings
+// name the demo scripts, whose methods that run before the first scene loads have the scene's
+// transform hierarchies built ahead of the awakening.
 TEST(PlayerProgram, ASceneWithTransformsThatAreTheirOwnAncestorsRunsWithTheLoopsBroken)
 {
+    const std::string settings = R"({"objects": [
+      {"class": "PlayerSettings", "fields": {"companyName": "Fixture Company", "productName": "Blue Camera Fixture"}},
+      {"class": "TimeManager"}, {"class": "InputManager"}, {"class": "DelayedCallManager"},
+      {"class": "MonoManager", "fields": {"m_AssemblyNames": ["VuzadEngine.dll", "VuzadEngine.CoreModule.dll", "VuzadEngine.TextRenderingModule.dll",
+        "VuzadEngine.IMGUIModule.dll", "VuzadEngine.UIModule.dll", "VuzadEngine.ImageConversionModule.dll", "VuzadEngine.JSONSerializeModule.dll",
+        "PlayerDemoFixture.dll"]}},
+      {"class": "BuildSettings", "fields": {"usesOnMouseEvents": false, "scenes": ["Scenes/BlueCamera.json"], "m_GraphicsAPIs": [16, 11]}}]})";
     const std::string camera = R"({"id": "Camera", "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": true,
       "m_Component": [{"component": "Camera/Transform"}, {"component": "Camera/Camera"}]}},
     {"id": "Camera/Camera", "class": "Camera", "fields": {"m_GameObject": "Camera", "m_Enabled": 1, "m_ClearFlags": 2}},)";
@@ -169,6 +178,7 @@ TEST(PlayerProgram, ASceneWithTransformsThatAreTheirOwnAncestorsRunsWithTheLoops
         const PlayerTestFolder content;
         std::filesystem::copy(VZ_PLAYER_FIXTURES "/BlueCamera", content.path, std::filesystem::copy_options::recursive);
         ASSERT_FALSE(content.Write("Scenes/BlueCamera.json", "{\"objects\": [" + objects + "]}").empty());
+        ASSERT_FALSE(content.Write("Settings.json", settings).empty());
         const ContentBundle bundle(content.path.string());
         ASSERT_TRUE(bundle.built) << objects;
         // A hang is ended from outside and fails the case.

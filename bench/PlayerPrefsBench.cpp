@@ -1,7 +1,7 @@
 // The preference store's save cycle: 1,000 strings set through PlayerPrefs, written with Sync and
 // read back cold by a fresh store, against libplist alone building, writing (the same temporary
 // file, flush and rename) and reading the same dictionary. One run each: the cycle is disk-bound.
-// Then the load of a large preference file, at two sizes to show it grows linearly.
+// Then the load and the write of a large preference file, at two sizes to show they grow linearly.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +96,22 @@ void PreferenceFileLoad(benchmark::State& state)
     state.counters["MB"] = double(text.size()) / 1e6;
 }
 BENCHMARK(PreferenceFileLoad)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The store writing a preference file of n integer keys (as at quit, after a change): linear in
+// n, per key the same at 10^6 keys as at 10^5.
+void PreferenceFileWrite(benchmark::State& state)
+{
+    const int64_t count = state.range(0);
+    const std::string path = s_Root + "/write.plist";
+    PlistValue dictionary = PlistValue::Dictionary();
+    for (int64_t i = 0; i < count; ++i)
+        dictionary.Set("book." + std::to_string(i) + ".page", PlistValue::Integer(i % 100));
+    for (auto _ : state)
+        if (!PlistWriteFileAtomic(path.c_str(), dictionary))
+            state.SkipWithError("writing failed");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(PreferenceFileWrite)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void SetUp()
 {

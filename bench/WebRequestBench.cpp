@@ -1,7 +1,8 @@
 // Web transfers over loopback: 10 MB down and 10 MB up (chunked) through the web-request bridge
 // (native request, URL session, delegate queue, the transport's callbacks, uploads streamed in
 // 1024-byte passes) against plain libcurl easy transfers of the same bytes in the same process;
-// an answer of many header fields through the bridge, whose reading stays linear in them; and
+// an answer of many header fields through the bridge, whose reading stays linear in them; a
+// response's header list merging 20,000 fields of distinct names against as many of one name; and
 // whole web requests (the step chain on background jobs, the transport, a buffer handler) of
 // 1 KiB and 10 MiB against plain libcurl GETs: requests per second, and the latency the request
 // adds is the difference of the two times.
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 #include "Platform/URLSession/URLSessionTestSupport.h"
 #include <chrono>
 #include <thread>
@@ -203,6 +205,27 @@ void BM_ManyHeaderFields_Bridge(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFields));
 }
+// A response's header list filled as the transport fills it (each field merged into the list),
+// n fields of distinct names against n fields of one name, whose values join.
+template<bool kDistinct>
+void BM_HeaderMerge(benchmark::State& state)
+{
+    const size_t fields = static_cast<size_t>(state.range(0));
+    std::vector<std::string> names(fields);
+    for (size_t i = 0; i < fields; ++i)
+        names[i] = kDistinct ? "X-Field-" + std::to_string(i) : "X-Field";
+    for (auto _ : state)
+    {
+        HeaderList headers;
+        for (const std::string& name : names)
+            headers.SetHeader(core::string_ref(name.data(), name.size()), "v", false);
+        benchmark::DoNotOptimize(headers.GetCount());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * fields));
+}
+BENCHMARK_TEMPLATE(BM_HeaderMerge, true)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_HeaderMerge, false)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // One GET of n bytes as a web request with a buffer handler, waited for by polling its state;
 // the bytes it collected, 0 after a failure.
 size_t WebRequestGet(const std::string& url)

@@ -39,6 +39,36 @@ PlistValue SampleDictionary()
 }
 }
 
+// A root dictionary is written as libplist writes a dictionary: the text read and written again
+// by libplist alone is the same bytes (keys escaped, nested values indented, an empty one closed).
+TEST(PropertyList, ARootDictionaryIsWrittenAsLibplistWritesOne)
+{
+    PlistValue nested = PlistValue::Dictionary();
+    nested.Set("inner", PlistValue::String("x<y"));
+    PlistValue keys = PlistValue::Dictionary();
+    keys.Set("a&b<c>\"'", PlistValue::Integer(1));
+    keys.Set("", PlistValue::Boolean(true));
+    keys.Set("caf\xC3\xA9", std::move(nested));
+    for (const PlistValue& value : {PlistValue::Dictionary(), SampleDictionary(), keys})
+    {
+        std::string text;
+        ASSERT_TRUE(PlistToXml(value, text));
+        plist_t node = nullptr;
+        plist_from_xml(text.data(), uint32_t(text.size()), &node);
+        ASSERT_NE(nullptr, node) << text;
+        ASSERT_EQ(PLIST_DICT, plist_get_node_type(node)) << text;
+        char* again = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(node, &again, &length);
+        EXPECT_EQ(std::string(again, length), text);
+        plist_to_xml_free(again);
+        plist_free(node);
+        PlistValue read;
+        ASSERT_TRUE(PlistParse(text.data(), text.size(), read));
+        EXPECT_TRUE(read == value) << text;
+    }
+}
+
 // Every type survives the XML file, integers with their code, booleans as 'c' numbers, reals as
 // 'd' numbers; binary property lists read the same.
 TEST(PropertyList, EveryTypeSurvivesTheXmlFileAndBinaryReadsTheSame)

@@ -498,8 +498,29 @@ bool PlistReadFile(const char* path, PlistValue& out)
 
 bool PlistToXml(const PlistValue& value, std::string& out)
 {
+    // libplist looks each new key of a dictionary up among the earlier ones in a table that does
+    // not grow, so building a root dictionary of n entries takes time quadratic in n (a million
+    // preferences: half a minute). Its entries are unique already: they go into an array as key
+    // nodes and their values, which libplist writes as it writes a dictionary's children, and only
+    // the root's tags are renamed in the text.
+    const bool dictionary = value.GetType() == PlistType::kDictionary;
     PlistNode root;
-    root.node = ToNode(value);
+    if (dictionary)
+    {
+        root.node = plist_new_array();
+        for (const auto& [key, entry] : value.GetEntries())
+        {
+            plist_t item = ToNode(entry);
+            if (item == nullptr)
+                return false;
+            plist_t keyNode = plist_new_string(key.c_str());
+            plist_set_key_val(keyNode, key.c_str());
+            plist_array_append_item(root.node, keyNode);
+            plist_array_append_item(root.node, item);
+        }
+    }
+    else
+        root.node = ToNode(value);
     if (root.node == nullptr)
         return false;
     char* text = nullptr;
@@ -507,7 +528,27 @@ bool PlistToXml(const PlistValue& value, std::string& out)
     plist_to_xml(root.node, &text, &length);
     if (text == nullptr)
         return false;
-    out.assign(text, length);
+    const std::string_view written(text, length);
+    if (!dictionary)
+        out.assign(written);
+    else
+    {
+        // The root is the text's first array element and, unless empty, its last closing tag.
+        const size_t open = written.find("<array");
+        const bool found = open != std::string_view::npos;
+        const bool empty = found && written.substr(open, 8) == "<array/>";
+        const size_t close = found && !empty ? written.rfind("</array>") : std::string_view::npos;
+        if (!found || (!empty && (written.substr(open, 7) != "<array>" || close == std::string_view::npos || close < open)))
+        {
+            plist_to_xml_free(text);
+            return false;
+        }
+        out.assign(written.substr(0, open));
+        if (empty)
+            out.append("<dict/>").append(written.substr(open + 8));
+        else
+            out.append("<dict>").append(written.substr(open + 7, close - open - 7)).append("</dict>").append(written.substr(close + 8));
+    }
     plist_to_xml_free(text);
     return true;
 }

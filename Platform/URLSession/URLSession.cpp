@@ -643,11 +643,16 @@ void RunTransfer(URLSession& session, URLSessionTask& task, URLSessionTask::Tran
     curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, errorText);
     curl_slist* headers = Configure(t);
     const CURLcode result = Perform(t);
-    const URLError error = result == CURLE_OK ? URLError{0, {}} : TransferError(t, result, errorText);
+    URLError error = result == CURLE_OK ? URLError{0, {}} : TransferError(t, result, errorText);
+    // curl ends an answer cut inside its head (a status line and the close) without an error: no
+    // response was delivered, so it is no HTTP response.
+    const bool failed = result != CURLE_OK || !t.responseDelivered;
+    if (result == CURLE_OK && !t.responseDelivered)
+        error = {kURLErrorBadServerResponse, "bad server response: the answer ended inside its head"};
     curl_easy_cleanup(t.easy);
     t.easy = nullptr;
     curl_slist_free_all(headers);
-    CompleteTransfer(session, task, t, result == CURLE_OK ? nullptr : &error);
+    CompleteTransfer(session, task, t, failed ? &error : nullptr);
 }
 }
 

@@ -152,6 +152,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(int(params.get("ms", "300")) / 1000.0)
         elif path == "/redirect":
             self.answer(302, b"moved", [("Location", "/bytes?n=10")])
+        elif path == "/loop":
+            self.answer(302, b"again", [("Location", "/loop")])
         elif path == "/headers":
             self.answer(200, b"", [("X-Twice", "one"), ("x-twice", "two"), ("X-Latin", "caf\u00e9")])
         elif path == "/echo":

@@ -429,6 +429,9 @@ TEST_F(URLSessionTest, AnswersThatAreNoHTTPResponseEndWithThePlatformCodeBeforeA
         {"HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nabc", kURLErrorBadServerResponse},
         {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", kURLErrorBadServerResponse},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5, 3\r\n\r\nabcde", kURLErrorBadServerResponse},
+        // A head cut after its status line, and the connection closed: curl ends it without an
+        // error (a head cut inside a line or after a field ends as a lost connection).
+        {"HTTP/1.1 200 OK\r\n", kURLErrorBadServerResponse},
     };
     for (const Case& c : cases)
     {

@@ -299,6 +299,14 @@ void AwakeFromLoadQueue::AwakeAllInExecutionOrder(AwakeFromLoadMode mode)
 
 void AwakeFromLoadQueue::BuildMissingTransformHierarchies()
 {
+    // The hierarchies are built before the awakening repairs the loaded data, so the links are
+    // repaired first: a walk over a loop of parents or children would never end.
+    for (const Item& item : m_Queues[kTransformQueue])
+    {
+        Object* object = InstanceIDToObjectNoRead(item.instanceID, true);
+        if (object != nullptr && object->Is<Transform>())
+            static_cast<Transform*>(object)->RepairLoadedLinks();
+    }
     for (const Item& item : m_Queues[kTransformQueue])
     {
         Object* object = InstanceIDToObjectNoRead(item.instanceID, true);

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Threads/ThreadLocalContextPair.h"
 #include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include "Runtime/Transform/Transform.h"
@@ -483,5 +484,46 @@ TEST_F(AwakeFromLoadQueueTest, BuildMissingTransformHierarchiesGivesQueuedTransf
 
     queue.Clear();
     EXPECT_TRUE(queue.GetQueue(AwakeFromLoadQueue::kTransformQueue).empty());
+}
+
+// Loaded transforms whose links loop (one its own parent and child, two each other's) get their
+// hierarchies before the awakening's repair: the loop is broken first, with its line, and each
+// tree gets one block holding its transforms once.
+TEST_F(AwakeFromLoadQueueTest, BuildMissingTransformHierarchiesBreaksLoadedLoopsFirst)
+{
+    auto make = []() {
+        return static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    };
+    for (size_t size : {1, 2})
+    {
+        std::vector<Transform*> loop;
+        for (size_t i = 0; i < size; ++i)
+            loop.push_back(make());
+        for (size_t i = 0; i < size; ++i)
+        {
+            loop[i]->SetParentInternal(loop[(i + 1) % size]);
+            loop[i]->GetChildrenInternal() = Transform::TransformChildren{loop[(i + size - 1) % size]};
+        }
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        for (Transform* transform : loop)
+            queue.Add(*transform);
+        TestConsoleCapture console;
+        queue.BuildMissingTransformHierarchies();
+        EXPECT_NE(std::string::npos, console.GetText().find("CheckConsistency: Transform is its own ancestor; its parent link was removed")) << size;
+        Transform* root = &loop[0]->GetRoot();
+        EXPECT_EQ(nullptr, root->GetParent()) << size;
+        EXPECT_EQ(int32_t(size), root->CountTransformsInSubtree()) << size;
+        for (Transform* transform : loop)
+        {
+            ASSERT_TRUE(transform->HasHierarchy()) << size;
+            EXPECT_EQ(root->GetTransformAccessNoSync().hierarchy, transform->GetTransformAccessNoSync().hierarchy) << size;
+        }
+        queue.Clear();
+        // Children go before their root.
+        for (Transform* transform : loop)
+            if (transform != root)
+                DestroySingleObject(transform);
+        DestroySingleObject(root);
+    }
 }
 }

@@ -67,6 +67,16 @@ void TextureElementBase::TransferElementFields(TransferFunction& transfer, int32
     }
     else
         transfer.Transfer(m_MipCount, "m_MipCount");
+    if constexpr (TransferFunction::IsReading())
+    {
+        // A damaged count holds no level past the 1 x 1 one of the size's chain, so that no walk
+        // of the levels runs for billions of steps.
+        const int32_t largest = volume ? std::max({m_Width, m_Height, m_Depth}) : std::max(m_Width, m_Height);
+        int32_t levels = 1;
+        for (int32_t side = largest; side > 1; side >>= 1)
+            ++levels;
+        m_MipCount = std::min(m_MipCount, levels);
+    }
     if (volume)
         transfer.Align();
 

@@ -1,6 +1,7 @@
 // Cubemaps, volume textures and texture arrays on the CPU side over a recording device: their
 // creation checks, sizes and fills, uploads, mip rebuilding, stored form and script creation.
 #include <gtest/gtest.h>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -558,6 +559,47 @@ TEST_F(TextureArraysTest, DamagedStoredSizesAreNeverHandedToTheDevice)
     damaged.AwakeFromLoad(kAwakeFromLoadReadFromFile);
     EXPECT_TRUE(m_Device.m_Uploads.empty());
     EXPECT_EQ(Strings{"Texture data does not hold its size and format"}, Messages(capture));
+}
+
+// A damaged mip count reads as the levels the size allows: 8 x 4 x 2 has 4, 4 x 4 has 3, 2 x 2
+// faces have 2.
+TEST_F(TextureArraysTest, AStoredMipCountPastTheSizesChainReadsAsTheWholeChain)
+{
+    Texture3D& volume = Make<Texture3D>();
+    ASSERT_TRUE(volume.InitTexture(8, 4, 2, kRGBA8, 1, -1));
+    Texture2DArray& array = Make<Texture2DArray>();
+    ASSERT_TRUE(array.InitTexture(4, 4, 3, kRGBA8, 1, -1));
+    CubemapArray& cubes = Make<CubemapArray>();
+    ASSERT_TRUE(cubes.InitTexture(2, 2, 1, kRGBA8, 1, -1));
+    struct Case
+    {
+        TextureElementBase* source;
+        TextureElementBase* copy;
+        std::vector<int32_t> sizes; // the stored size fields before the mip count
+    };
+    const Case cases[] = {
+        {&volume, &Make<Texture3D>(), {8, 4, 2}},
+        {&array, &Make<Texture2DArray>(), {4, 4, 3}},
+        {&cubes, &Make<CubemapArray>(), {2, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        const int32_t levels = c.source->GetMipmapCount();
+        std::vector<uint8_t> bytes = serialize_test::StoreObject(*c.source).bytes;
+        std::vector<int32_t> fields = c.sizes;
+        fields.push_back(levels);
+        const size_t span = fields.size() * 4;
+        size_t at = 0;
+        while (at + span <= bytes.size() && std::memcmp(bytes.data() + at, fields.data(), span) != 0)
+            at += 4;
+        ASSERT_LE(at + span, bytes.size()) << levels;
+        for (const int32_t stored : {levels + 1, INT32_MAX})
+        {
+            std::memcpy(bytes.data() + at + span - 4, &stored, 4);
+            serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { c.copy->VirtualRedirectTransfer(t); });
+            EXPECT_EQ(levels, c.copy->GetMipmapCount()) << stored;
+        }
+    }
 }
 
 TEST_F(TextureArraysTest, AScriptCreationThatFailsLeavesNoTextureBehind)

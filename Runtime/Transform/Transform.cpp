@@ -945,6 +945,11 @@ void Transform::CheckConsistency()
     else if (!(std::fabs(length - 1.0f) < 0.00001f))
         m_LocalRotation = Quaternionf(m_LocalRotation.x / length, m_LocalRotation.y / length, m_LocalRotation.z / length, m_LocalRotation.w / length);
 
+    RepairLoadedLinks();
+}
+
+void Transform::RepairLoadedLinks()
+{
     BreakParentCycle();
     if (m_Father != nullptr && m_Father->FindChildSlot(*this) == m_Father->GetChildrenCount())
         m_Father->m_Children.push_back(this);

@@ -36,6 +36,11 @@ class Transform : public Vuzad::Component
     void Teardown() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
+    // The parent and child links of loaded data made consistent (a loop of parents broken, a
+    // child its parent does not list added, children that are missing, another's or listed twice
+    // dropped), each repair logged; afterwards every walk of the hierarchy ends. Part of
+    // CheckConsistency, and run before a load's hierarchies are built ahead of it.
+    void RepairLoadedLinks();
     void Reset() override;
     // RectTransform restores its layout defaults; nothing here.
     virtual void ResetRectDefaults() {}

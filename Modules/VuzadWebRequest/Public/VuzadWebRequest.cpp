@@ -352,6 +352,9 @@ int32_t VuzadWebRequest::HandleResponse()
     CopyResponseCode();
     const StatusHelper& last = *m_Responses.back();
     VuzadWebRequestTransport& transport = *m_Transport.load(std::memory_order_acquire);
+    // A transmission that ended without error but without a response (no status) did not get one.
+    if (last.GetStatusCode() == 0)
+        return IsWebError(transport.GetFinalError()) ? transport.GetFinalError() : kWebErrorNoResponse;
     if (!last.IsFollowableRedirect())
         return transport.GetFinalError();
     ++m_RedirectCount;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Modules/VuzadWebRequest/Public/UploadHandler/UploadHandler.h"
 #include "Modules/VuzadWebRequest/Public/VuzadWebRequestManager.h"
@@ -182,6 +183,50 @@ TEST_F(WebRequestTest, WithoutABridgeANetworkRequestEndsAtSendWith3)
     EXPECT_STREQ("Backend Initialization Error", GetWebErrorString(sent.request->GetError()));
 }
 
+namespace
+{
+// A platform whose requests complete, without error, before any response: the completion comes
+// from a thread of the request's own, as the platform's callbacks do.
+struct SilentPlatformRequest : NativeWebRequest
+{
+    NativeWebRequestTransport* transport = nullptr;
+    std::thread completion;
+};
+
+const NativeWebRequestBridge kSilentBridge = {
+    [](NativeWebRequestTransport* transport, const char*, const HeaderList&, const char*) -> NativeWebRequest* {
+        SilentPlatformRequest* request = new SilentPlatformRequest;
+        request->transport = transport;
+        return request;
+    },
+    [](NativeWebRequest* request, uint64_t, uint64_t, bool) {
+        SilentPlatformRequest& silent = *static_cast<SilentPlatformRequest*>(request);
+        silent.completion = std::thread([&silent] { silent.transport->OnComplete(); });
+    },
+    [](NativeWebRequest*) {},
+    [](NativeWebRequest* request) {
+        SilentPlatformRequest* silent = static_cast<SilentPlatformRequest*>(request);
+        if (silent->completion.joinable())
+            silent->completion.join();
+        delete silent;
+    },
+};
+}
+
+TEST_F(WebRequestTest, ATransmissionThatEndsWithoutAResponseEndsWith19)
+{
+    SetNativeWebRequestBridge(&kSilentBridge);
+    SentRequest sent;
+    Prepare(sent, ServerURL("/bytes?n=10"));
+    SendAndWait(sent);
+    SetNativeWebRequestBridge(&GetURLSessionWebRequestBridge());
+    EXPECT_EQ(kWebErrorNoResponse, sent.request->GetError());
+    EXPECT_EQ(VuzadWebRequest::kStateNetworkError, sent.request->GetState());
+    EXPECT_EQ(0, sent.request->GetResponseCode());
+    EXPECT_EQ(1, sent.handler->aborts.load());
+    EXPECT_EQ(0, sent.handler->completions.load());
+}
+
 // One table for every redirect rule; a POST carries "abc" (byte sum 294).
 TEST_F(WebRequestTest, RedirectsFollowTheirRules)
 {
@@ -239,6 +284,22 @@ TEST_F(WebRequestTest, AnUnlimitedRequestFollowsMoreThan32Redirects)
     EXPECT_EQ(VuzadWebRequest::kStateDone, sent.request->GetState());
     EXPECT_EQ(40, sent.request->GetRedirectCount());
     EXPECT_EQ("GET 0 0", sent.handler->Body());
+}
+
+// The time-out is the whole request's: a redirect loop followed without a limit ends when it
+// passes, not at each hop.
+TEST_F(WebRequestTest, AnUnlimitedRedirectLoopEndsAtTheRequestsTimeOut)
+{
+    SentRequest sent;
+    Prepare(sent, ServerURL("/loop"));
+    ASSERT_EQ(kWebErrorNone, sent.request->SetRedirectLimit(-1));
+    ASSERT_EQ(kWebErrorNone, sent.request->SetTimeoutMilliseconds(1000));
+    ASSERT_EQ(kWebErrorNone, sent.request->Send());
+    WaitUntilDone(*sent.request, 20.0);
+    ASSERT_TRUE(sent.request->IsDone());
+    EXPECT_EQ(kWebErrorTimeout, sent.request->GetError());
+    EXPECT_EQ(VuzadWebRequest::kStateNetworkError, sent.request->GetState());
+    EXPECT_GT(sent.request->GetRedirectCount(), 1);
 }
 
 TEST_F(WebRequestTest, AGetWithoutADownloadHandlerAfterA302IsWarnedAboutAndGoesOn)

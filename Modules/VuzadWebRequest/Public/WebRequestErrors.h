@@ -20,6 +20,7 @@ enum WebError : int32_t
     kWebErrorSSLConnect = 16,
     kWebErrorAborted = 17,
     kWebErrorRedirectLimitExceeded = 18,
+    kWebErrorNoResponse = 19,
     kWebErrorSSLNotSupported = 20,
     kWebErrorSSLCertificate = 23,
     kWebErrorContentEncoding = 26,

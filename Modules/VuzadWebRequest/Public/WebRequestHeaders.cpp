@@ -128,15 +128,52 @@ static_assert(std::size(kStatusTexts) == 60);
 
 HeaderList::HeaderList()
     : m_Entries(kMemWebRequest)
+    , m_Index(kMemWebRequest)
 {
+}
+
+uint32_t HeaderList::FoldedNameHash::operator()(core::string_ref name) const
+{
+    // FNV-1a over the name with A-Z folded to a-z.
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < name.size(); ++i)
+        hash = (hash ^ static_cast<uint8_t>(ToLowerAscii(name.data()[i]))) * 16777619u;
+    return hash;
+}
+
+bool HeaderList::FoldedNameEqual::operator()(core::string_ref a, core::string_ref b) const
+{
+    return SameName(a, b);
+}
+
+ptrdiff_t HeaderList::FindPosition(core::string_ref name) const
+{
+    if (m_Entries.size() >= kIndexedCount)
+    {
+        const auto found = m_Index.find(name);
+        return found != m_Index.end() ? static_cast<ptrdiff_t>(found->second) : -1;
+    }
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        if (SameName(m_Entries[i].name, name))
+            return static_cast<ptrdiff_t>(i);
+    return -1;
+}
+
+void HeaderList::Reindex()
+{
+    m_Index.clear();
+    if (m_Entries.size() < kIndexedCount)
+        return;
+    m_Index.reserve(m_Entries.size());
+    // Names are unique, but a first entry of a name keeps its position.
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        m_Index.insert(std::make_pair(core::string(m_Entries[i].name, kMemWebRequest), static_cast<uint32_t>(i)));
 }
 
 const HeaderEntry* HeaderList::FindHeader(core::string_ref name) const
 {
-    for (const HeaderEntry& entry : m_Entries)
-        if (SameName(entry.name, name))
-            return &entry;
-    return nullptr;
+    const ptrdiff_t position = FindPosition(name);
+    return position >= 0 ? &m_Entries[static_cast<size_t>(position)] : nullptr;
 }
 
 const core::string* HeaderList::GetHeaderValue(core::string_ref name) const
@@ -147,10 +184,10 @@ const core::string* HeaderList::GetHeaderValue(core::string_ref name) const
 
 void HeaderList::SetHeader(core::string_ref name, core::string_ref value, bool replace)
 {
-    for (HeaderEntry& entry : m_Entries)
+    const ptrdiff_t position = FindPosition(name);
+    if (position >= 0)
     {
-        if (!SameName(entry.name, name))
-            continue;
+        HeaderEntry& entry = m_Entries[static_cast<size_t>(position)];
         if (replace)
             entry.value.assign(value);
         else
@@ -161,13 +198,24 @@ void HeaderList::SetHeader(core::string_ref name, core::string_ref value, bool r
         return;
     }
     m_Entries.push_back(HeaderEntry{core::string(name, kMemWebRequest), core::string(value, kMemWebRequest)});
+    if (m_Entries.size() == kIndexedCount)
+        Reindex();
+    else if (m_Entries.size() > kIndexedCount)
+        m_Index.insert(std::make_pair(core::string(name, kMemWebRequest), static_cast<uint32_t>(m_Entries.size() - 1)));
 }
 
 void HeaderList::RemoveHeader(core::string_ref name)
 {
+    bool removed = false;
     for (size_t i = m_Entries.size(); i-- > 0;)
         if (SameName(m_Entries[i].name, name))
+        {
             m_Entries.erase(m_Entries.begin() + i);
+            removed = true;
+        }
+    // The later entries moved up.
+    if (removed)
+        Reindex();
 }
 
 bool IsValidHeaderName(core::string_ref name)

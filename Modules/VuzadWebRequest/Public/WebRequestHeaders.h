@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "Modules/VuzadWebRequest/Public/WebRequestErrors.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct HeaderEntry
@@ -33,7 +34,25 @@ public:
     size_t GetCount() const { return m_Entries.size(); }
 
 private:
+    // From this many entries on the names are indexed, so that setting n headers of distinct
+    // names takes linear time; a shorter list is searched in place.
+    static constexpr size_t kIndexedCount = 16;
+    struct FoldedNameHash
+    {
+        uint32_t operator()(core::string_ref name) const;
+    };
+    struct FoldedNameEqual
+    {
+        bool operator()(core::string_ref a, core::string_ref b) const;
+    };
+
+    // The position of the entry named name ignoring case, -1 when none.
+    ptrdiff_t FindPosition(core::string_ref name) const;
+    void Reindex();
+
     dynamic_array<HeaderEntry> m_Entries;
+    // Each entry's name to its position, while there are at least kIndexedCount entries.
+    hash_map<core::string, uint32_t, FoldedNameHash, FoldedNameEqual> m_Index;
 };
 
 // The validated form for caller-supplied headers: 32 for an empty name or a name with a byte

@@ -64,20 +64,43 @@ TEST(WebRequestHeaders, CallerHeadersAreValidatedByNameAndValue)
     }
 }
 
+// In a short list and in one long enough to be indexed (distinct fields before the checked ones).
 TEST(WebRequestHeaders, NamesMatchIgnoringCaseAndRepeatedValuesJoinWithAComma)
 {
-    HeaderList response;
-    response.SetHeader("X-Twice", "a", false);
-    response.SetHeader("x-twice", "b", false);
-    response.SetHeader("Content-Type", "text/plain", false);
-    ASSERT_EQ(response.GetCount(), 2u);
-    EXPECT_EQ(*response.GetHeaderValue("X-TWICE"), "a,b");
-    EXPECT_EQ(response.FindHeader("x-twice")->name, "X-Twice");
-    response.SetHeader("X-TWICE", "c", true);
-    EXPECT_EQ(*response.GetHeaderValue("x-twice"), "c");
-    EXPECT_EQ(response.GetHeaderValue("X-Missing"), nullptr);
-    // Insertion order is kept.
-    EXPECT_EQ(response.GetEntries()[1].name, "Content-Type");
+    for (const size_t before : {size_t(0), size_t(40)})
+    {
+        HeaderList response;
+        for (size_t i = 0; i < before; ++i)
+            response.SetHeader("X-Field-" + std::to_string(i), std::to_string(i), false);
+        response.SetHeader("X-Twice", "a", false);
+        response.SetHeader("x-twice", "b", false);
+        response.SetHeader("Content-Type", "text/plain", false);
+        ASSERT_EQ(response.GetCount(), before + 2) << before;
+        EXPECT_EQ(*response.GetHeaderValue("X-TWICE"), "a,b") << before;
+        EXPECT_EQ(response.FindHeader("x-twice")->name, "X-Twice") << before;
+        response.SetHeader("X-TWICE", "c", true);
+        EXPECT_EQ(*response.GetHeaderValue("x-twice"), "c") << before;
+        EXPECT_EQ(response.GetHeaderValue("X-Missing"), nullptr) << before;
+        // Insertion order is kept.
+        EXPECT_EQ(response.GetEntries()[before + 1].name, "Content-Type") << before;
+        if (before == 0)
+            continue;
+        // A removal moves the later entries up; each is still found, and a new name goes last.
+        response.RemoveHeader("x-field-3");
+        EXPECT_EQ(response.GetHeaderValue("X-Field-3"), nullptr);
+        for (size_t i = 0; i < before; ++i)
+        {
+            const core::string* value = response.GetHeaderValue("x-FIELD-" + std::to_string(i));
+            if (i != 3)
+            {
+                EXPECT_EQ(value != nullptr ? std::string(value->c_str()) : "", std::to_string(i)) << i;
+            }
+        }
+        EXPECT_EQ(*response.GetHeaderValue("CONTENT-TYPE"), "text/plain");
+        response.SetHeader("X-Field-3", "again", false);
+        EXPECT_EQ(response.GetEntries().back().name, "X-Field-3");
+        EXPECT_EQ(*response.GetHeaderValue("x-field-3"), "again");
+    }
 }
 
 TEST(WebRequestHeaders, ATransportCopyDropsTheCallersFramingInAnyCase)

@@ -1,5 +1,7 @@
 // Writes the seed corpus of the volume and array readers' fuzz target: one stored texture of each
 // kind with a mip chain, behind the byte that picks its kind, and inputs that once failed.
+#include <climits>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -26,6 +28,19 @@ std::vector<uint8_t> Stored(uint8_t kind, T& texture)
     bytes.insert(bytes.begin(), kind);
     return bytes;
 }
+
+// The stored form with the mip count after the given size fields replaced by another count.
+std::vector<uint8_t> WithMipCount(std::vector<uint8_t> bytes, std::vector<int32_t> fields, int32_t count)
+{
+    const size_t span = fields.size() * 4;
+    for (size_t at = 1; at + span + 4 <= bytes.size(); at += 4)
+        if (std::memcmp(bytes.data() + at, fields.data(), span) == 0)
+        {
+            std::memcpy(bytes.data() + at + span, &count, 4);
+            break;
+        }
+    return bytes;
+}
 }
 
 int main(int argc, char** argv)
@@ -42,7 +57,9 @@ int main(int argc, char** argv)
         {"volume", Stored(0, volume)},
         {"array", Stored(1, array)},
         {"cubearray", Stored(2, cubes)},
-        {"tall-levels", std::vector<uint8_t>(std::begin(kTallLevels), std::end(kTallLevels))}};
+        {"tall-levels", std::vector<uint8_t>(std::begin(kTallLevels), std::end(kTallLevels))},
+        // A mip count of 2^31 - 1 levels for a 4 x 2 x 2 volume.
+        {"volume-mip-count-past-its-chain", WithMipCount(Stored(0, volume), {4, 2, 2}, INT32_MAX)}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))
             return 1;

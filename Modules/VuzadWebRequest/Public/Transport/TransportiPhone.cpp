@@ -108,7 +108,9 @@ int32_t TransportiPhone::Send(const WebRequestSendParameters& parameters)
     if (m_Aborted.load())
         return kWebErrorAborted;
     const char* method = MethodText(parameters.method, parameters.customMethod);
-    m_StartTime = GetTimeSinceStartup();
+    if (!m_Started)
+        m_StartTime = GetTimeSinceStartup();
+    m_Started = true;
     m_Timeout = static_cast<double>(parameters.timeoutMilliseconds) / 1000.0;
 
     // The caller's framing never goes along: only the transport's own length is sent.

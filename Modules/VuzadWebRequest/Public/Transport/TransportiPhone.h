@@ -66,7 +66,10 @@ private:
     std::atomic<bool> m_Aborted{false};
     std::atomic<bool> m_CompletionPending{false};
     std::atomic<int32_t> m_TransportError{kWebErrorNone};
+    // The start of the first transmission: the time-out is the whole request's, so the hops of
+    // a redirect chain share it.
     double m_StartTime = 0.0;
+    bool m_Started = false;
     // Seconds; 0: none.
     double m_Timeout = 0.0;
 };

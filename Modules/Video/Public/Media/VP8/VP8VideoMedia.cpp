@@ -384,6 +384,14 @@ bool VP8VideoMedia::Open(const core::string& path, uint64_t offset, uint64_t siz
 
     if (!(m_FrameRate > 0.0 && m_FrameRate <= 120.0))
         MeasureFrameRate();
+    // The attributes carry the rate as a float, which every conversion between times and frame
+    // indices multiplies or divides by: a stated rate too small for a float is refused.
+    const float attributesRate = float(m_FrameRate);
+    if (!(attributesRate > 0.0f) || !std::isfinite(attributesRate))
+    {
+        ErrorString(FormatToString("Error: Unusable frame rate %g found in %s", m_FrameRate, m_Path.c_str()).c_str());
+        return Fail();
+    }
 
     if (!InitDecoder(m_VideoDecoder, m_Width, m_Height))
         return Fail();

@@ -3,8 +3,10 @@
 // rate, the two alpha forms, the pixel aspect ratio and the Vorbis track's tone.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Modules/Video/Public/Media/VP8/VP8VideoMedia.h"
@@ -33,6 +35,40 @@ struct ClipFile
             clip.resize(truncateTo);
         FILE* file = std::fopen(path.c_str(), "wb");
         std::fwrite(clip.data(), 1, clip.size(), file);
+        std::fclose(file);
+    }
+    // The clip with the frame rate its video track states (an 8-byte float) replaced.
+    ClipFile(const ClipOptions& options, double statedRate)
+        : ClipFile(options)
+    {
+        std::vector<uint8_t> patched;
+        if (FILE* written = std::fopen(path.c_str(), "rb"))
+        {
+            for (int c = std::fgetc(written); c != EOF; c = std::fgetc(written))
+                patched.push_back(uint8_t(c));
+            std::fclose(written);
+        }
+        const auto bigEndian = [](double value) {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof(bits));
+            std::vector<uint8_t> bytes;
+            for (int i = 7; i >= 0; --i)
+                bytes.push_back(uint8_t(bits >> (8 * i)));
+            return bytes;
+        };
+        // The element's ID, its size in eight bytes, its value.
+        std::vector<uint8_t> element = {0x23, 0x83, 0xE3, 0x01, 0, 0, 0, 0, 0, 0, 0x08};
+        const std::vector<uint8_t> stated = bigEndian(options.frameRate);
+        element.insert(element.end(), stated.begin(), stated.end());
+        const auto at = std::search(patched.begin(), patched.end(), element.begin(), element.end());
+        EXPECT_NE(at, patched.end());
+        if (at != patched.end())
+        {
+            const std::vector<uint8_t> replaced = bigEndian(statedRate);
+            std::copy(replaced.begin(), replaced.end(), at + 11);
+        }
+        FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(patched.data(), 1, patched.size(), file);
         std::fclose(file);
     }
     ~ClipFile() { std::remove(path.c_str()); }
@@ -279,6 +315,42 @@ TEST(VP8VideoMedia, AFrameRateTheTrackDoesNotStateIsMeasuredOrDerived)
         EXPECT_NEAR(c.expected, attributes.GetFrameRate(), 0.5f) << c.name;
         Image image(320, 180, 4);
         EXPECT_EQ(0, DecodeRGBA(media, image).number) << c.name;
+    }
+}
+
+// A stated rate outside (0, 120] is measured; one inside it that a float cannot hold (it would be
+// 0 frames per second) is refused.
+TEST(VP8VideoMedia, AStatedFrameRateIsMeasuredOutsideItsRangeAndRefusedWhenNoFloatHoldsIt)
+{
+    struct Case
+    {
+        double stated;
+        bool opens;
+    };
+    const Case cases[] = {
+        {1e-300, false},
+        {std::nan(""), true},
+        {-30.0, true},
+        {0.0, true},
+        {1e300, true},
+    };
+    ClipOptions options;
+    options.frames = 40;
+    for (const Case& c : cases)
+    {
+        ClipFile clip(options, c.stated);
+        ScopedLogCapture log;
+        VP8VideoMedia media;
+        SimpleMediaAttributes attributes;
+        EXPECT_EQ(c.opens, OpenClip(media, clip, attributes)) << c.stated;
+        if (c.opens)
+        {
+            EXPECT_NEAR(30.0f, attributes.GetFrameRate(), 0.5f) << c.stated;
+            continue;
+        }
+        char message[1024];
+        std::snprintf(message, sizeof(message), "Error: Unusable frame rate %g found in %s", c.stated, clip.path.c_str());
+        EXPECT_TRUE(HasMessage(log, message)) << message;
     }
 }
 

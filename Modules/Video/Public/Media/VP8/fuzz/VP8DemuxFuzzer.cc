@@ -1,8 +1,10 @@
 // Fuzz target of the WebM media's demuxer and decoders: the input is a WebM file, opened as the
 // clip playback opens one (with split alpha asked for), then every frame is decoded into planes
 // with the audio read along, and seeks go to the middle, the start and past the end. A refused
-// file is fine; a crash, a sanitizer report or an answer outside the frame range is not.
+// file is fine; a crash, a sanitizer report, an open clip without a positive frame rate or an
+// answer outside the frame range is not.
 #include <unistd.h>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     attributes.SetSplitAlpha(1);
     if (!media.Open(core::string(path.c_str()), 'r', attributes))
         return 0;
+    // Times and frame indices are converted through the rate: an open clip has a usable one.
+    const float rate = attributes.GetFrameRate();
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        fuzz_support::Fail("an open clip's frame rate is no positive number", __FILE__, __LINE__);
     Image y(64, 64, 1), u(32, 32, 1), v(32, 32, 1);
     dynamic_array<float> samples(kMemTempAlloc);
     FrameInfo info;
