@@ -108,13 +108,19 @@ TEST_F(VideoPlaybackTest, AReleaseDuringTheOpenWaitsForItAndTheManagersEndWaitsF
 
     VideoPlayback* pending = MediaComponent::CreatePlayback("second.webm", true, nullptr, nullptr, nullptr, nullptr, false);
     ASSERT_NE(nullptr, pending);
-    std::thread letGo([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The opens go on only once the end sleeps on the open it meets first, the pending one's.
+    const JobFence open = static_cast<VideoClipPlayback*>(pending)->GetOpenJobFence();
+    ASSERT_FALSE(open.IsEmpty());
+    bool awaited = false;
+    std::thread letGo([open, &awaited] {
+        for (int i = 0; i < 5000 && !(awaited = IsJobFenceAwaited(open)); ++i)
+            Thread::Sleep(0.001);
         NumberedVideoMedia::HoldOpen().store(false);
     });
     // Both opens still run: the end waits for them, processes them and releases both.
     MediaComponent::DestroyManager();
     letGo.join();
+    EXPECT_TRUE(awaited);
     EXPECT_EQ(nullptr, MediaComponent::GetManager());
     EXPECT_EQ(2, NumberedVideoMedia::Opened().load());
     for (int i = 0; i < 2000 && NumberedVideoMedia::Destroyed().load() < 2; ++i)
