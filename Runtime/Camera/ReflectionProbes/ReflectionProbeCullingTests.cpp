@@ -67,6 +67,11 @@ TEST_F(ProbeCullingTest, ARotatedProbeIsCulledWithItsOffsetTurnedWithIt)
         {"z at most -1.5", Plane(Vector3f(0, 0, -1), -1.5f), true, false},
         {"x at least 11.5", Plane(Vector3f(1, 0, 0), -11.5f), false, true},
         {"x at most 11.2", Plane(Vector3f(-1, 0, 0), 11.2f), true, true},
+        // Close to a face of the turned box (z from -3 to -1, x from 9 to 11), on either side.
+        {"z at least -0.95", Plane(Vector3f(0, 0, 1), 0.95f), false, true},
+        {"z at least -1.05", Plane(Vector3f(0, 0, 1), 1.05f), true, true},
+        {"x at most 8.95", Plane(Vector3f(-1, 0, 0), 8.95f), false, false},
+        {"x at most 9.05", Plane(Vector3f(-1, 0, 0), 9.05f), true, false},
     };
     for (const Case& c : cases)
     {
