@@ -131,7 +131,8 @@ TEST_F(ProbeCullingTest, VisibleIndicesStayInCandidateOrderAndEveryCandidateGets
     EXPECT_TRUE(none.IsEmpty());
     EXPECT_EQ(77, untouched);
     ReflectionProbesCullData empty;
-    dynamic_array<VisibleProbeRecord> output(kMemTempAlloc);
+    // Filled by a job on a worker: a label any thread may allocate and free, as the cull results' is.
+    dynamic_array<VisibleProbeRecord> output(kMemCulling);
     EXPECT_FALSE(ScheduleReflectionProbeCulling(none, planes, empty, ~uint64_t(0), output));
     EXPECT_TRUE(none.IsEmpty());
     // Records no camera scene shares a bit with are no candidates either.
@@ -466,7 +467,7 @@ TEST_F(AnchorTest, CullingJobsNeverReadAHalfWrittenRecordWhileProbesAreAdded)
     const CullingParameters planes = OnePlane(Plane(Vector3f(0, 0, 1), 100.0f));
     for (int32_t round = 0; round < 20; ++round)
     {
-        dynamic_array<VisibleProbeRecord> output(kMemTempAlloc);
+        dynamic_array<VisibleProbeRecord> output(kMemCulling);
         JobFence fence;
         ASSERT_TRUE(ScheduleReflectionProbeCulling(fence, planes, probes.GetCullData(), ~uint64_t(0), output));
         const std::string name = "probe " + std::to_string(round);
