@@ -69,6 +69,37 @@ TEST(GUIClipState, AChildLeftOfItsParentMovesTheCutIntoItsScrollOffset)
     EXPECT_EQ(Vector2f(30.0f, 40.0f), event.mousePosition);
 }
 
+// A clip holds the mouse on its left and top edges, not on its right and bottom ones.
+TEST(GUIClipState, TheMouseIsInsideAClipFromItsTopLeftCornerUpToButNotOnItsRightAndBottomEdges)
+{
+    const struct
+    {
+        const char* where;
+        float x, y;
+        bool inside;
+    } cases[] = {
+        {"top-left corner", 10.0f, 20.0f, true},
+        {"left edge", 10.0f, 40.0f, true},
+        {"top edge", 60.0f, 20.0f, true},
+        {"just inside the bottom-right corner", 109.5f, 69.5f, true},
+        {"right edge", 110.0f, 40.0f, false},
+        {"bottom edge", 60.0f, 70.0f, false},
+        {"bottom-right corner", 110.0f, 70.0f, false},
+        {"left of the left edge", 9.5f, 40.0f, false},
+    };
+    for (const auto& c : cases)
+    {
+        GUIClipState clips;
+        InputEvent event = EventAt(InputEvent::kMouseDown, c.x, c.y, 0.0f, 0.0f);
+        clips.BeginOnGUI(event);
+        Vector2f scroll(0.0f, 0.0f);
+        clips.Push(event, Rectf(10.0f, 20.0f, 100.0f, 50.0f), scroll, Vector2f(0.0f, 0.0f), false);
+        EXPECT_EQ(c.inside, clips.IsMouseInside()) << c.where;
+        clips.Pop(event);
+        clips.EndOnGUI(event);
+    }
+}
+
 // A ScrollWheel event keeps its delta (the scroll amount) under a scaling GUI matrix, a drag has
 // its delta mapped; both get their screen values back at the end.
 TEST(GUIClipState, AScrollWheelKeepsItsDeltaADragHasItMapped)

@@ -57,6 +57,11 @@ bool IsJobFenceDone(const JobFence& fence)
     return !JobQueueExists() || JobQueue::IsFenceDone(fence);
 }
 
+bool IsJobFenceAwaited(const JobFence& fence)
+{
+    return JobQueueExists() && JobQueue::HasWaiters(fence);
+}
+
 // The wait reads the group's state once and returns at once for a fence that is done.
 void CompleteJobFence(JobFence& fence, int32_t mode)
 {

@@ -60,6 +60,9 @@ void WaitForJobFence(const JobFence& fence);
 void CompleteJobFences(const JobFence* fences, int32_t count);
 // True without a job system, for an empty fence and once the fence's group has completed.
 bool IsJobFenceDone(const JobFence& fence);
+// True while the fence's group runs and a thread sleeps until it completes or a job waits for it:
+// how a test knows that a wait has begun.
+bool IsJobFenceAwaited(const JobFence& fence);
 
 // Completes the job the fence still refers to, then schedules function(userData) and stores its fence.
 void ScheduleSingleJob(JobFence& fence, JobFunc function, void* userData, int32_t flags = 0);

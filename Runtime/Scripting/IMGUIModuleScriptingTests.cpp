@@ -421,7 +421,7 @@ TEST_F(IMGUIPass, TextureRectanglesAndMaterials)
         EXPECT_EQ(c.expected, Check("TextureMaterial", {c.blend, c.border, c.radius})) << c.blend << " " << c.border << " " << c.radius;
 }
 
-// Layout: rows of fixed widths placed in 300 (and one rounding positions 12.5 and 13.5), an empty
+// Layout: rows of fixed widths placed in 300 (one rounding positions 12.5 and 13.5, one with margins), an empty
 // group measuring its padding, a maximum below an earlier minimum; then in passes, GetRect on the
 // Used event and fewer calls on a later event than on the Layout event.
 TEST_F(IMGUIPass, LayoutMeasuresPlacesAndFetchesEntries)
@@ -435,6 +435,9 @@ TEST_F(IMGUIPass, LayoutMeasuresPlacesAndFetchesEntries)
         {"Row", {"40,50,60", "300"}, "0,40 40,50 90,60"},
         {"Row", {"40,50+,60", "300"}, "0,40 40,200 240,60"},
         {"Row", {"12.5,1,10", "100"}, "0,12 12,1 14,10"},
+        // Between entries the larger of the right margin before and the left margin after; the
+        // first entry's left margin does not move it in a group of the none style.
+        {"Row", {"40/3:6,50/4:2,60/9:0", "300"}, "0,40 46,50 105,60"},
         {"EmptyGroup", {}, "8,8 18,18"},
         {"MaxBelowMin", {}, "30,30"},
     };

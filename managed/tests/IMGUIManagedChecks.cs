@@ -180,8 +180,8 @@ namespace ScriptingTests
             return new GUILayoutEntry(width, width, 10, 10, VuzadEngine.GUIStyle.none);
         }
 
-        // A row of the widths ("40,50,60"; a trailing '+' stretches) placed in the width: each
-        // entry's "x,width".
+        // A row of the widths ("40,50,60"; a trailing '+' stretches; "40/3:6" gives the entry a
+        // style with left margin 3 and right margin 6) placed in the width: each entry's "x,width".
         public static string Row(string widths, string width)
         {
             System.Globalization.CultureInfo invariant = System.Globalization.CultureInfo.InvariantCulture;
@@ -189,7 +189,16 @@ namespace ScriptingTests
             row.isVertical = false;
             foreach (string w in widths.Split(','))
             {
-                GUILayoutEntry entry = Fixed(float.Parse(w.TrimEnd('+'), invariant));
+                string[] parts = w.TrimEnd('+').Split('/');
+                GUILayoutEntry entry = Fixed(float.Parse(parts[0], invariant));
+                if (parts.Length > 1)
+                {
+                    string[] margins = parts[1].Split(':');
+                    VuzadEngine.GUIStyle style = new VuzadEngine.GUIStyle();
+                    style.margin.left = int.Parse(margins[0], invariant);
+                    style.margin.right = int.Parse(margins[1], invariant);
+                    entry.style = style;
+                }
                 entry.stretchWidth = w.EndsWith("+") ? 1 : 0;
                 row.Add(entry);
             }

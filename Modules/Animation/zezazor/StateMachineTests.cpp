@@ -72,6 +72,32 @@ TEST(BlendTree, OneDimensionalAndDirectWeightsFollowTheirParameters)
     }
 }
 
+// A direct node under a direct node: a negative parameter gives the inner node weight 0 before
+// its own weights apply, so its children stay at 0 even where their own parameter is negative.
+TEST(BlendTree, ANestedDirectNodeWithANegativeParameterGivesItsChildrenNothing)
+{
+    constexpr uint32_t kZ = 0x12;
+    constexpr uint32_t kW = 0x13;
+    // Nodes: the root (direct over node 1 and node 4), node 1 (direct over nodes 2 and 3), leaves
+    // 2, 3 and 4 playing clips 0, 1 and 2.
+    BlendTreeFixture fixture(4, kBlendDirect, {kX, kY, kZ, kW});
+    SetArray(fixture.root->m_ChildIndices, {1, 4}, fixture.allocator);
+    BlendDirectDataConstant* outer = NewBlobRecord<BlendDirectDataConstant>(fixture.allocator);
+    SetArray(outer->m_ChildBlendEventIDArray, {kX, kY}, fixture.allocator);
+    fixture.root->m_BlendDirectData.Set(outer);
+    BlendTreeNodeConstant& inner = *fixture.leaves[0];
+    inner.m_ClipID = kNoIndex;
+    inner.m_BlendType = kBlendDirect;
+    SetArray(inner.m_ChildIndices, {2, 3}, fixture.allocator);
+    BlendDirectDataConstant* innerData = NewBlobRecord<BlendDirectDataConstant>(fixture.allocator);
+    SetArray(innerData->m_ChildBlendEventIDArray, {kZ, kW}, fixture.allocator);
+    inner.m_BlendDirectData.Set(innerData);
+    for (uint32_t i = 1; i < 4; ++i)
+        fixture.leaves[i]->m_ClipID = i - 1;
+    ExpectWeights({0.0f, 0.0f, 0.7f}, fixture.Weights({-0.5f, 0.7f, -0.6f, 0.4f}), "inner node at -0.5");
+    ExpectWeights({0.3f, 0.2f, 0.7f}, fixture.Weights({0.5f, 0.7f, 0.6f, 0.4f}), "inner node at 0.5");
+}
+
 TEST(BlendTree, SimpleDirectionalGivesTheCentreWhatTheTwoNeighboursLeave)
 {
     const Vector2f positions[] = {{0, 0}, {1, 0}, {0, 1}, {-1, 0}};

@@ -560,10 +560,15 @@ TEST_F(AudioMixerTest, SnapshotTransitionsFollowTheirTypes)
         float duration;
         float delta;
         float expected; // the child volume after the update, from 0 toward -20
+        // Then asked again for the same snapshot with this duration, and updated by againDelta.
+        float againDuration = 0.0f;
+        float againDelta = 0.0f;
     };
     const Case cases[] = {
         {0, 0.0f, 0.0f, -20.0f}, // duration 0: done in the first update
         {0, 2.0f, 0.5f, -5.0f},
+        // Only the duration changes: from 0, progress 0.25 + 1 / 4 (a restart from -5 would give -8.75).
+        {0, 2.0f, 0.5f, -10.0f, 4.0f, 1.0f},
         {4, 2.0f, 1e-8f, -20.0f},
         {4, 2.0f, 0.0f, 0.0f},
         {5, 2.0f, 1.9f, 0.0f},
@@ -581,6 +586,11 @@ TEST_F(AudioMixerTest, SnapshotTransitionsFollowTheirTypes)
         ASSERT_TRUE(mixer->EnsureInitialized());
         audio::mixer::TransitionToSnapshot(*mixer->GetRuntime(), 1, row.duration);
         mixer->Update(row.delta);
+        if (row.againDuration > 0.0f)
+        {
+            audio::mixer::TransitionToSnapshot(*mixer->GetRuntime(), 1, row.againDuration);
+            mixer->Update(row.againDelta);
+        }
         float value = 1.0f;
         if (row.type == 9)
             EXPECT_EQ(0.0f, mixer->GetRuntime()->currentValues[1]);

@@ -518,7 +518,9 @@ void AudioSource::Play(double startTime)
     if (SoundChannelInstance* instance = m_Channel.Get())
     {
         instance->setChannelGroup(m_DryGroup);
-        if (m_Paused)
+        // A paused channel resumes whatever paused it, the source or the listener: the listener's
+        // pause still holds it until the listener goes on, and then it plays on from where it was.
+        if (instance->m_Paused)
         {
             ApplyProperties();
             ApplyCacheToChannel(m_Channel);

@@ -295,6 +295,38 @@ TEST_F(AudioSourceTest, PlayResumesAPausedSourceAndRestartsAPlayingOneWhileItsOn
     EXPECT_EQ(1u, source.GetOneShotCount());
 }
 
+TEST_F(AudioSourceTest, PlayOnASourceThatTheListenerPausedKeepsItsChannelWhichGoesOnFromWhereItWas)
+{
+    AudioSource& source = Speaker();
+    source.Play(0.0);
+    Frame();
+    Render(4);
+    const SoundChannel firstHandle = source.GetChannel();
+    SoundChannelInstance* first = firstHandle.Get();
+    ASSERT_NE(nullptr, first);
+    m_Manager->SetPause(true);
+    ASSERT_TRUE(first->m_Paused);
+    unsigned int pausedAt = 0;
+    ASSERT_EQ(FMOD_OK, first->GetFMODChannel()->getPosition(&pausedAt, FMOD_TIMEUNIT_PCM));
+    ASSERT_GT(pausedAt, 0u);
+    source.Play(0.0);
+    ASSERT_TRUE(firstHandle.IsValid());
+    EXPECT_EQ(first, source.GetChannel().Get());
+    EXPECT_EQ(1u, source.GetAudioClip()->m_PlayCount.load());
+    // The listener's pause still holds it; it goes on once the listener does.
+    EXPECT_TRUE(first->m_Paused);
+    Frame();
+    Render(2);
+    unsigned int position = 0;
+    ASSERT_EQ(FMOD_OK, first->GetFMODChannel()->getPosition(&position, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(pausedAt, position);
+    m_Manager->SetPause(false);
+    EXPECT_FALSE(first->m_Paused);
+    Render(1);
+    ASSERT_EQ(FMOD_OK, first->GetFMODChannel()->getPosition(&position, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(pausedAt + audiotest::kBlock, position);
+}
+
 TEST_F(AudioSourceTest, AListenerPauseOfTwoSecondsMovesAFutureScheduledStartAndLeavesAPassedOne)
 {
     AudioSource& future = Speaker();

@@ -34,6 +34,8 @@ TEST(WebRequestHeaders, CallerHeadersAreValidatedByNameAndValue)
         {"X-Comment", "a (b (c) d) e", 0},
         {"X-Comment", "a (b", 33},
         {"X-Comment", "a) b", 33},
+        // Balanced in count, but closed before it is opened.
+        {"X-Comment", "a) (b", 33},
         {"X-Comment", "a \"(\" b", 0},
         {"From", "a (b) c", 33},
         {"from", "(", 33},

@@ -67,6 +67,11 @@ TEST_F(ProbeCullingTest, ARotatedProbeIsCulledWithItsOffsetTurnedWithIt)
         {"z at most -1.5", Plane(Vector3f(0, 0, -1), -1.5f), true, false},
         {"x at least 11.5", Plane(Vector3f(1, 0, 0), -11.5f), false, true},
         {"x at most 11.2", Plane(Vector3f(-1, 0, 0), 11.2f), true, true},
+        // Close to a face of the turned box (z from -3 to -1, x from 9 to 11), on either side.
+        {"z at least -0.95", Plane(Vector3f(0, 0, 1), 0.95f), false, true},
+        {"z at least -1.05", Plane(Vector3f(0, 0, 1), 1.05f), true, true},
+        {"x at most 8.95", Plane(Vector3f(-1, 0, 0), 8.95f), false, false},
+        {"x at most 9.05", Plane(Vector3f(-1, 0, 0), 9.05f), true, false},
     };
     for (const Case& c : cases)
     {
@@ -126,7 +131,8 @@ TEST_F(ProbeCullingTest, VisibleIndicesStayInCandidateOrderAndEveryCandidateGets
     EXPECT_TRUE(none.IsEmpty());
     EXPECT_EQ(77, untouched);
     ReflectionProbesCullData empty;
-    dynamic_array<VisibleProbeRecord> output(kMemTempAlloc);
+    // Filled by a job on a worker: a label any thread may allocate and free, as the cull results' is.
+    dynamic_array<VisibleProbeRecord> output(kMemCulling);
     EXPECT_FALSE(ScheduleReflectionProbeCulling(none, planes, empty, ~uint64_t(0), output));
     EXPECT_TRUE(none.IsEmpty());
     // Records no camera scene shares a bit with are no candidates either.
@@ -461,7 +467,7 @@ TEST_F(AnchorTest, CullingJobsNeverReadAHalfWrittenRecordWhileProbesAreAdded)
     const CullingParameters planes = OnePlane(Plane(Vector3f(0, 0, 1), 100.0f));
     for (int32_t round = 0; round < 20; ++round)
     {
-        dynamic_array<VisibleProbeRecord> output(kMemTempAlloc);
+        dynamic_array<VisibleProbeRecord> output(kMemCulling);
         JobFence fence;
         ASSERT_TRUE(ScheduleReflectionProbeCulling(fence, planes, probes.GetCullData(), ~uint64_t(0), output));
         const std::string name = "probe " + std::to_string(round);

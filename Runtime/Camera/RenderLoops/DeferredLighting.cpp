@@ -247,7 +247,7 @@ void RenderDeferredLight(RenderLoopContext& context, const DeferredLightEntry& e
         direction = direction / length;
     const float range = culling.range;
     const ColorRGBAf color = light != nullptr ? light->m_FinalColor : culling.color;
-    passContext.properties.SetFloat(Names().lightAsQuad.index, 0, plan.asQuad ? 1.0f : 0.0f);
+    passContext.properties.SetFloat(Names().lightAsQuad.index, 0, plan.lightAsQuad ? 1.0f : 0.0f);
     passContext.properties.SetVector(Names().lightPos.index, Vector4f(position.x, position.y, position.z, 1.0f / (range * range)), 0);
     passContext.properties.SetVector(Names().lightDir.index, Vector4f(direction.x, direction.y, direction.z, 0.0f), 0);
     passContext.properties.SetVector(Names().lightColor.index, Vector4f(color.r, color.g, color.b, color.a), 0);

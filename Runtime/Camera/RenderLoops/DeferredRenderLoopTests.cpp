@@ -129,22 +129,24 @@ TEST(DeferredStencil, ALightVolumeIsDrawnByWhereItSitsBetweenThePlanes)
         const char* name;
         int32_t type;
         bool nearPlane, farPlane;
-        bool quad, marking;
+        bool quad, lightAsQuad, marking;
         int32_t cull;
         uint8_t depth;
     } cases[] = {
-        {"point between the planes", 2, false, false, false, true, 2, 4},
-        {"point containing the camera", 2, true, false, false, false, 1, 5},
-        {"point crossing both planes", 2, true, true, true, false, 2, 4},
-        {"point crossing the far plane", 2, false, true, false, false, 2, 4},
-        {"spot containing the camera", 0, true, false, false, false, 1, 5},
-        {"directional", 1, false, false, true, false, 2, 4},
-        {"area", 3, false, false, true, false, 2, 4},
+        {"point between the planes", 2, false, false, false, false, true, 2, 4},
+        {"point containing the camera", 2, true, false, false, false, false, 1, 5},
+        {"point crossing both planes", 2, true, true, true, true, false, 2, 4},
+        {"point crossing the far plane", 2, false, true, false, false, false, 2, 4},
+        {"spot containing the camera", 0, true, false, false, false, false, 1, 5},
+        {"directional", 1, false, false, true, true, false, 2, 4},
+        {"area", 3, false, false, true, false, false, 2, 4},
+        {"area crossing both planes", 4, true, true, true, true, false, 2, 4},
     };
     for (const auto& c : cases)
     {
         const DeferredLightPlan plan = PlanDeferredLight(c.type, c.nearPlane, c.farPlane, 0, 0);
         EXPECT_EQ(c.quad, plan.asQuad) << c.name;
+        EXPECT_EQ(c.lightAsQuad, plan.lightAsQuad) << c.name;
         EXPECT_EQ(c.marking, plan.marking) << c.name;
         EXPECT_EQ(c.cull, plan.cullMode) << c.name;
         EXPECT_EQ(c.depth, plan.depthFunc) << c.name;
@@ -535,7 +537,7 @@ VisibleLight MakeVisibleLight(int32_t type, bool reachesNear, bool reachesFar, b
 
 // The lights in record order, the main light last: a point light whose sphere contains the camera
 // culls front faces and tests greater depth; a light crossing both planes is a quad with
-// _LightAsQuad 1 (the directional main light, drawn last, too).
+// _LightAsQuad 1 (the directional main light, drawn last, too; an area one gets 0).
 TEST_F(DeferredLoopTest, TheMainLightIsDrawnLastAndLocalLightsByWhereTheySit)
 {
     UseDeferredShader();
@@ -560,6 +562,11 @@ TEST_F(DeferredLoopTest, TheMainLightIsDrawnLastAndLocalLightsByWhereTheySit)
     const int32_t asQuad = m_Context.properties.FindPropertyIndex(FastPropertyName("_LightAsQuad").index, kShaderPropertyFloat);
     ASSERT_GE(asQuad, 0);
     EXPECT_EQ(1.0f, m_Context.properties.GetFloatByIndex(asQuad));
+    // An area main light is drawn as a quad too, with _LightAsQuad 0.
+    m_Data->visibleLights[0].light.type = 3;
+    forward.clear();
+    RenderOpaque(3, forward);
+    EXPECT_EQ(0.0f, m_Context.properties.GetFloatByIndex(asQuad));
 }
 
 // The pre-pass: an object without a pre-pass subshader is drawn by the forward loop only, and,
@@ -723,7 +730,7 @@ TEST(DeferredLights, ALightsBakeModeChoosesItsShadowMaskKeywords)
     } cases[] = {{1, 2, 0, true, false}, {1, 1, 1, false, true}, {4, 2, 0, false, false}};
     for (const auto& c : cases)
     {
-        SharedLightData* light = new SharedLightData(kMemTempAlloc);
+        SharedLightData* light = VZ_NEW(SharedLightData, kMemDefault)(kMemDefault);
         light->m_BakingOutput.lightmapBakeMode.lightmapBakeType = c.bakeType;
         light->m_BakingOutput.lightmapBakeMode.mixedLightingMode = c.mixedMode;
         light->m_BakingOutput.occlusionMaskChannel = 2;

@@ -91,6 +91,7 @@ DeferredLightPlan PlanDeferredLight(int32_t type, bool crossesNear, bool crosses
     DeferredLightPlan plan;
     const bool local = type == kDeferredLightSpot || type == kDeferredLightPoint;
     plan.asQuad = !local || (crossesNear && crossesFar);
+    plan.lightAsQuad = type == kDeferredLightDirectional || (crossesNear && crossesFar);
     plan.marking = local && !crossesNear && !crossesFar && bakeMode == 0;
     const int32_t mixed = bakeMode == 1 ? kStencilNotLightmapped : 0;
     const int32_t marked = plan.marking ? kStencilLightMarking : 0;

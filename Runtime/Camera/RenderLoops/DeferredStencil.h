@@ -84,6 +84,9 @@ int32_t GetGeometryBufferStencilRef(uint16_t lightmapIndex, int32_t lightingMode
 struct DeferredLightPlan
 {
     bool asQuad = false;
+    // The shaders' _LightAsQuad: a directional light or a volume crossing both planes; an area
+    // light is drawn as a quad too but keeps 0.
+    bool lightAsQuad = false;
     bool marking = false;
     StencilStateDesc stencil;
     int32_t stencilRef = 0;

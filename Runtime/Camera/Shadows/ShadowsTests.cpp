@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstring>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -454,6 +455,15 @@ TEST(ShadowMapSetup, CascadeCountsAndSplits)
 namespace
 {
 // A directional light's header over one camera, without a cull.
+// A caster node with nothing set but its bounds: no cleanup callback and no references for the
+// queue to release (the queue's memory is reused, so an unset field holds whatever was there).
+void AppendCaster(RenderNodeQueue& queue, const AABB& bounds)
+{
+    RenderNode& node = queue.AppendNode();
+    std::memset(static_cast<void*>(&node), 0, sizeof(node));
+    node.worldAABB = bounds;
+}
+
 struct CascadeFixture
 {
     CascadeFixture(int32_t cascades, const Vector3f& cameraPosition, int32_t projection = 1)
@@ -558,10 +568,8 @@ TEST(ShadowMapPreparation, APointLightCasterBehindTheNearPlaneStillDrawsIntoTheF
     header.lightType = kLightPoint;
     header.range = 10.0f;
     header.nearPlane = 0.5f;
-    RenderNode& near = header.queue.AppendNode();
-    near.worldAABB = AABB(Vector3f(0.2f, 0, 0), Vector3f(0.05f, 0.05f, 0.05f));
-    RenderNode& behind = header.queue.AppendNode();
-    behind.worldAABB = AABB(Vector3f(-3, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    AppendCaster(header.queue, AABB(Vector3f(0.2f, 0, 0), Vector3f(0.05f, 0.05f, 0.05f)));
+    AppendCaster(header.queue, AABB(Vector3f(-3, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)));
     header.runs.push_back({0, 0, 0});
     header.runs.push_back({1, 0, 0});
     header.runMasks.push_back(1);
@@ -576,8 +584,7 @@ TEST(ShadowMapPreparation, APointLightCasterBehindTheNearPlaneStillDrawsIntoTheF
 TEST(ShadowMapPreparation, ProjectionModeZeroAndOneCascadeDrawEveryCaster)
 {
     CascadeFixture f(1, Vector3f(0, 0, 0), 0);
-    RenderNode& far = f.header.queue.AppendNode();
-    far.worldAABB = AABB(Vector3f(500, 0, 500), Vector3f(1, 1, 1));
+    AppendCaster(f.header.queue, AABB(Vector3f(500, 0, 500), Vector3f(1, 1, 1)));
     f.header.runs.push_back({0, 0, 0});
     f.header.runMasks.push_back(1);
     ComputeShadowSplits(f.header, kCasterBox);

@@ -28,6 +28,8 @@ public:
     void PrepareFrame(const PlayableVisit& visit) override
     {
         ++m_Prepared;
+        m_EffectiveWeight = visit.m_FrameData->m_EffectiveWeight;
+        m_Weight = visit.m_FrameData->m_Weight;
         Playable::PrepareFrame(visit);
     }
     void OnPlayStateChanged(int32_t reported) override
@@ -37,6 +39,9 @@ public:
             m_OnStateChanged(reported);
     }
     int m_Prepared = 0;
+    // The frame data's weights at the last prepare.
+    float m_EffectiveWeight = -1.0f;
+    float m_Weight = -1.0f;
     std::vector<int32_t> m_States;
     std::function<void(int32_t)> m_OnStateChanged;
 };
@@ -294,6 +299,32 @@ TEST_F(DirectorTest, SpeedsMultiplyDownTheGraph)
     Prepare(graph, 0.1);
     EXPECT_EQ(0.1, input.m_Time);
     EXPECT_DOUBLE_EQ(0.2, root.m_Time);
+}
+
+// Two levels below the root a node's effective weight is the product of the input weights on its
+// path; its weight is its own link's. A second input of the same node multiplies the node's weight
+// again, not what the first input's path left in the frame data.
+TEST_F(DirectorTest, WeightsMultiplyDownTheGraph)
+{
+    PlayableGraph& graph = MakeGraph();
+    RecordingPlayable& root = MakePlayable(graph);
+    RecordingPlayable& mixer = MakePlayable(graph);
+    RecordingPlayable& first = MakePlayable(graph);
+    RecordingPlayable& second = MakePlayable(graph);
+    ASSERT_TRUE(Playable::Connect(&mixer, &root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(&first, &mixer, 0, -1));
+    ASSERT_TRUE(Playable::Connect(&second, &mixer, 0, -1));
+    root.SetInputWeight(0, 0.5f);
+    mixer.SetInputWeight(0, 0.4f);
+    mixer.SetInputWeight(1, 0.25f);
+    MakeOutput(graph, root);
+    Prepare(graph, 0.1);
+    EXPECT_FLOAT_EQ(1.0f, root.m_EffectiveWeight);
+    EXPECT_FLOAT_EQ(0.5f, mixer.m_EffectiveWeight);
+    EXPECT_FLOAT_EQ(0.2f, first.m_EffectiveWeight);
+    EXPECT_FLOAT_EQ(0.4f, first.m_Weight);
+    EXPECT_FLOAT_EQ(0.125f, second.m_EffectiveWeight);
+    EXPECT_FLOAT_EQ(0.25f, second.m_Weight);
 }
 
 TEST_F(DirectorTest, ACycleWarnsOncePerTopologyChangeAndStopsTheOutputCallbacks)

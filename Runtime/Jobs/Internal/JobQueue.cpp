@@ -962,6 +962,17 @@ bool JobQueue::CompleteManualJobFenceGroup(const JobFence& fence)
     return false;
 }
 
+bool JobQueue::HasWaiters(const JobFence& fence)
+{
+    JobGroup* group = fence.group;
+    if (group == nullptr || group->sentinel.load(std::memory_order_relaxed))
+        return false;
+    // While running, the pair's pointer is the list of waiters, null until one comes.
+    uint64_t tag = 0;
+    const void* waiters = group->state.Load(tag);
+    return uint32_t(tag) == fence.tag - 1 && waiters != nullptr;
+}
+
 bool JobQueue::IsFenceDone(const JobFence& fence)
 {
     JobGroup* group = fence.group;

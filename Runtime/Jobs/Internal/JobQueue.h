@@ -153,6 +153,8 @@ public:
 
     // Empty fences and sentinel fences are done; otherwise the group's tag has passed running.
     static bool IsFenceDone(const JobFence& fence);
+    // The group runs and something waits for it: a sleeping thread or a job scheduled after it.
+    static bool HasWaiters(const JobFence& fence);
     // processorCount − 1 for -1, then clamped to 0..128 and raised to at least 1.
     static int32_t CalculateWorkerCount(int32_t threadCount, int32_t processorCount);
 

@@ -94,6 +94,33 @@ TEST_F(AudioPlayablesTest, ClipsBelowAnEvenMixerAreReachedAtHalfWeight)
     }
 }
 
+// The weight of the link above the plain mixer multiplies the mixer's own; below an audio node the
+// weight starts again from that node's input weight, while the chain weight multiplies on through
+// single-input nodes.
+TEST_F(AudioPlayablesTest, AWeightAboveAPlainMixerMultipliesBelowItAndStartsAgainBelowAnAudioNode)
+{
+    AudioPlayable& top = Node<AudioPlayable>();
+    PlainPlayable& mixer = Node<PlainPlayable>();
+    AudioPlayable& first = Node<AudioPlayable>();
+    AudioPlayable& deep = Node<AudioPlayable>();
+    AudioPlayable& second = Node<AudioPlayable>();
+    Link(mixer, top, 0.8f);
+    Link(first, mixer, 0.5f);
+    Link(second, mixer, 0.5f);
+    Link(deep, first, 0.3f);
+    const std::vector<Visit> visits = Walk(top);
+    ASSERT_EQ(4u, visits.size());
+    EXPECT_EQ(&first, visits[1].node);
+    EXPECT_FLOAT_EQ(0.4f, visits[1].weight);
+    EXPECT_FLOAT_EQ(0.4f, visits[1].chainWeight);
+    EXPECT_EQ(&deep, visits[2].node);
+    EXPECT_EQ(&first, visits[2].parent);
+    EXPECT_FLOAT_EQ(0.3f, visits[2].weight);
+    EXPECT_FLOAT_EQ(0.12f, visits[2].chainWeight);
+    EXPECT_EQ(&second, visits[3].node);
+    EXPECT_FLOAT_EQ(0.4f, visits[3].weight);
+}
+
 TEST_F(AudioPlayablesTest, APassThroughNodeReachedFromItsSecondOutputVisitsOnlyItsSecondInput)
 {
     AudioPlayable& left = Node<AudioPlayable>();

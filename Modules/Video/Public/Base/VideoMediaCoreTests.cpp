@@ -159,7 +159,7 @@ TEST(VideoPresentationClocks, RateZeroFreezesBothTimesAndRateOneContinues)
     EXPECT_DOUBLE_EQ(3.0, f.clock.GetReferenceTime());
 }
 
-TEST(VideoPresentationClocks, SetTimeWhilePausedAndAtANegativeRate)
+TEST(VideoPresentationClocks, SetTimeWhilePausedAtRateZeroAndAtANegativeRate)
 {
     ClockFixture f;
     f.clock.Start();
@@ -181,6 +181,20 @@ TEST(VideoPresentationClocks, SetTimeWhilePausedAndAtANegativeRate)
     EXPECT_EQ(0.0, negative.clock.GetPresentationTime());
     // Not even the pending seek is touched beyond its clearing.
     EXPECT_FALSE(negative.clock.IsUserSeekPending());
+
+    // At rate 0 the time set freezes both the reference and the presentation time at it.
+    ClockFixture frozen;
+    ReferenceTimeSource reference;
+    frozen.clock.SetReferenceSource(&reference);
+    frozen.clock.Start();
+    frozen.source.now = 1.0;
+    reference.seconds = 1.0;
+    frozen.SetRate(0.0);
+    frozen.clock.SetTime(4.0);
+    frozen.source.now = 3.0;
+    reference.seconds = 3.0;
+    EXPECT_DOUBLE_EQ(4.0, frozen.clock.GetPresentationTime());
+    EXPECT_DOUBLE_EQ(4.0, frozen.clock.GetReferenceTime());
 }
 
 TEST(VideoPresentationClocks, DriftTakesTheShorterWayRoundTheLoopPoint)

@@ -9,6 +9,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Threads/Clocks.h"
@@ -42,7 +44,26 @@ Texture2D* CreatePlaneTexture(const char* name, int32_t width, int32_t height, u
     return texture;
 }
 
-// Copies the image's rows into the texture's pixels and uploads them.
+// Run by the graphics device after the commands recorded before it: the frame shown then is no
+// longer read and may return to the pool.
+void EndFrameShowing(int32_t, void* data)
+{
+    static_cast<VideoClipImage*>(data)->ready.store(false);
+}
+
+// Run by the graphics device after the commands recorded before it, so no upload or showing of
+// a frame of a destroyed output is still pending when its frames go.
+void DestroyFrames(int32_t, void* data)
+{
+    dynamic_array<VideoClipImage*>* frames = static_cast<dynamic_array<VideoClipImage*>*>(data);
+    for (VideoClipImage* frame : *frames)
+        VideoClipImage::Destroy(frame);
+    VZ_DELETE(frames, kMemVideo);
+}
+
+// Copies the image's rows into the texture's pixels and uploads them. A first upload into a
+// texture without pixels of its own goes to the device by pointer, so the device reads the image
+// when it runs the command, which may be later on its rendering thread.
 void UploadImage(Texture2D& texture, const Image& image)
 {
     if (!texture.UploadImageDescription(image, false))
@@ -137,9 +158,14 @@ VideoMediaMemoryOutput::VideoMediaMemoryOutput(VideoClipMedia* media, bool yuvRe
 
 VideoMediaMemoryOutput::~VideoMediaMemoryOutput()
 {
-    // Without a device thread the frames go at once.
-    for (VideoClipImage* frame : m_Frames)
-        VideoClipImage::Destroy(frame);
+    // The device may still hold commands that read frames: they go after those (at once without
+    // a device).
+    dynamic_array<VideoClipImage*>* frames = VZ_NEW(dynamic_array<VideoClipImage*>, kMemVideo)(kMemVideo);
+    frames->swap(m_Frames);
+    if (GfxDevice* device = GetGfxDevice())
+        device->IssuePluginEventAndData(&DestroyFrames, 0, frames, 0);
+    else
+        DestroyFrames(0, frames);
     for (int32_t id : m_TextureIDs)
         if (Texture2D* texture = ResolveTexture(id))
             DestroySingleObject(texture);
@@ -149,7 +175,9 @@ void VideoMediaMemoryOutput::RunFlush(void* data)
 {
     VideoMediaMemoryOutput& output = *static_cast<VideoMediaMemoryOutput*>(data);
     output.m_Mutex.Lock();
-    for (VideoClipImage* frame : output.m_Frames)
+    // A shown frame keeps its flag until the device is done with it: cleared here, it could be
+    // decoded into while the device still reads it.
+    for (VideoClipImage* frame : output.m_Queue)
         frame->ready = false;
     output.m_TimeOffset.store(0.0f);
     output.m_Mutex.Unlock();
@@ -218,6 +246,7 @@ VideoClipImage* VideoMediaMemoryOutput::TakeFreeFrame()
 
 void VideoMediaMemoryOutput::ReleaseFrame(VideoClipImage* released, bool presented)
 {
+    bool shown = false;
     m_Mutex.Lock();
     VideoClipImage** at = std::find(m_Queue.begin(), m_Queue.end(), released);
     if (at != m_Queue.end())
@@ -230,11 +259,11 @@ void VideoMediaMemoryOutput::ReleaseFrame(VideoClipImage* released, bool present
         {
             if (frame == released && presented)
             {
-                // The device has run every command that reads it once it is off the displayed
-                // list; without a device thread that is now.
+                // Still ready, so no search returns it to the queue before the device ends its
+                // showing.
                 frame->inUse = false;
-                frame->ready = false;
                 m_Displayed.push_back(frame);
+                shown = true;
                 continue;
             }
             frame->ready = false;
@@ -243,6 +272,12 @@ void VideoMediaMemoryOutput::ReleaseFrame(VideoClipImage* released, bool present
         }
     }
     m_Mutex.Unlock();
+    if (!shown)
+        return;
+    if (GfxDevice* device = GetGfxDevice())
+        device->IssuePluginEventAndData(&EndFrameShowing, 0, released, 0);
+    else
+        EndFrameShowing(0, released);
 }
 
 VideoClipImage* VideoMediaMemoryOutput::FindFrame(double now, double* firstTime, double* lastTime)

@@ -24,7 +24,9 @@ struct VideoClipImage
     double presentationTime = 0.0;
     double timeOffset = 0.0;
     int64_t frameIndex = -1;
-    bool ready = false;
+    // Guarded by the output's mutex, except that the graphics device clears it on a shown frame
+    // once the commands that read the frame have run (on its rendering thread when threaded).
+    std::atomic<bool> ready{false};
     bool inUse = false;
 
     VideoClipImage();
@@ -111,11 +113,14 @@ public:
     int32_t GetPendingDecodeJobs() const { return m_PendingJobs.load(); }
     // A free frame (in use, not ready), or null.
     VideoClipImage* TakeFreeFrame();
-    // Back to the queue's tail: the frame and every frame before it; a presented frame is shown
-    // until the device is done with it.
+    // Back to the queue's tail: the frame and every frame before it; a presented frame stays
+    // ready on the displayed list until the graphics device has run the commands recorded so far
+    // (among them the upload that may read its pixels), and only then returns to the queue.
     void ReleaseFrame(VideoClipImage* frame, bool presented);
     // The frames in queue order.
     const dynamic_array<VideoClipImage*>& GetQueue() const { return m_Queue; }
+    // Shown frames the device may still be reading.
+    const dynamic_array<VideoClipImage*>& GetDisplayed() const { return m_Displayed; }
 
 private:
     struct DecodeJob;

@@ -4,6 +4,7 @@
 // and reference resync on a scripted playback.
 #include <gtest/gtest.h>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 #include "Modules/Video/Public/Base/MediaComponent.h"
@@ -12,6 +13,10 @@
 #include "Modules/Video/Public/Base/VideoMediaPlayback.h"
 #include "Modules/Video/Public/Base/VideoTestSupport.h"
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/Thread.h"
@@ -108,13 +113,19 @@ TEST_F(VideoPlaybackTest, AReleaseDuringTheOpenWaitsForItAndTheManagersEndWaitsF
 
     VideoPlayback* pending = MediaComponent::CreatePlayback("second.webm", true, nullptr, nullptr, nullptr, nullptr, false);
     ASSERT_NE(nullptr, pending);
-    std::thread letGo([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The opens go on only once the end sleeps on the open it meets first, the pending one's.
+    const JobFence open = static_cast<VideoClipPlayback*>(pending)->GetOpenJobFence();
+    ASSERT_FALSE(open.IsEmpty());
+    bool awaited = false;
+    std::thread letGo([open, &awaited] {
+        for (int i = 0; i < 5000 && !(awaited = IsJobFenceAwaited(open)); ++i)
+            Thread::Sleep(0.001);
         NumberedVideoMedia::HoldOpen().store(false);
     });
     // Both opens still run: the end waits for them, processes them and releases both.
     MediaComponent::DestroyManager();
     letGo.join();
+    EXPECT_TRUE(awaited);
     EXPECT_EQ(nullptr, MediaComponent::GetManager());
     EXPECT_EQ(2, NumberedVideoMedia::Opened().load());
     for (int i = 0; i < 2000 && NumberedVideoMedia::Destroyed().load() < 2; ++i)
@@ -265,6 +276,116 @@ TEST_F(VideoPlaybackTest, TheLookAheadGrowsByAQuarterPerCatchUpAndResetsOnTheNex
     ASSERT_NE(nullptr, frame);
     EXPECT_EQ(1, frame->frameIndex);
     EXPECT_DOUBLE_EQ(5.0, output.GetLookaheadFrames());
+}
+
+namespace
+{
+// A device that keeps the callbacks it is given, as a rendering thread that has not reached them.
+class HeldCallbackDevice : public RecordingGfxDevice
+{
+public:
+    void IssuePluginEventAndData(GfxPluginEventAndDataCallback callback, int32_t eventID, void* data, uint32_t) override
+    {
+        m_Held.push_back({callback, eventID, data});
+    }
+    void RunHeld()
+    {
+        const std::vector<Held> held = std::move(m_Held);
+        m_Held.clear();
+        for (const Held& h : held)
+            h.callback(h.eventID, h.data);
+    }
+    struct Held
+    {
+        GfxPluginEventAndDataCallback callback;
+        int32_t eventID;
+        void* data;
+    };
+    std::vector<Held> m_Held;
+};
+}
+
+// A shown frame may still be read by the device (a first upload passes its pixels by pointer):
+// no decode gets it, not even after a flush, before the device has run the commands recorded
+// until then; a destroyed output's frames go after those commands too.
+TEST_F(VideoPlaybackTest, AShownFrameAndTheFramesOfADestroyedOutputGoOnlyOnceTheDeviceRanItsCommands)
+{
+    NumberedVideoMedia::Next().frameCount = 100;
+    VideoClipPlayback* playback = OpenedPlayback();
+    ASSERT_NE(nullptr, playback);
+    HeldCallbackDevice device;
+    SetGfxDevice(&device);
+    {
+        VideoMediaMemoryOutput output(playback->GetMedia(), false, 2);
+        MakeReady(output, 2, 25.0);
+        playback->Play();
+        VideoClipImage* shown = nullptr;
+        ASSERT_TRUE(output.SelectFrame(*playback, &shown, 0.0));
+        ASSERT_NE(nullptr, shown);
+        uint64_t index = 99;
+        EXPECT_TRUE(output.PresentFrame(nullptr, shown, *playback, false, &index, 0.0));
+        EXPECT_EQ(0u, index);
+        EXPECT_EQ(1u, device.m_Held.size());
+        EXPECT_EQ(nullptr, output.TakeFreeFrame());
+        JobFence flush = output.ScheduleFlush(JobFence());
+        CompleteJobFence(flush);
+        VideoClipImage* flushed = output.TakeFreeFrame();
+        EXPECT_NE(nullptr, flushed);
+        EXPECT_NE(shown, flushed);
+        EXPECT_EQ(nullptr, output.TakeFreeFrame());
+        EXPECT_EQ(1u, output.GetDisplayed().size());
+        device.RunHeld();
+        EXPECT_EQ(shown, output.TakeFreeFrame());
+        EXPECT_TRUE(output.GetDisplayed().empty());
+        // Shown again, then the output goes with its showing still pending.
+        shown->inUse = false;
+        shown->ready = true;
+        output.ReleaseFrame(shown, true);
+    }
+    ASSERT_EQ(2u, device.m_Held.size());
+    device.RunHeld();
+    SetGfxDevice(nullptr);
+}
+
+// On a threaded device the showing ends on the rendering thread, once it has run the commands
+// recorded before it.
+TEST_F(VideoPlaybackTest, OnAThreadedDeviceAShownFrameReturnsOnceTheRenderingThreadPassedIt)
+{
+    NumberedVideoMedia::Next().frameCount = 100;
+    VideoClipPlayback* playback = OpenedPlayback();
+    ASSERT_NE(nullptr, playback);
+    RecordingGfxDevice real;
+    SetActiveGfxThreadingMode(kGfxThreadingModeThreaded);
+    GfxDeviceClient* client = VZ_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, GfxDeviceClient::kMainStreamSize);
+    client->AttachRealDevice(&real);
+    client->GetWorker()->SetRealDevice(&real);
+    client->GetWorker()->StartThread();
+    SetGfxDevice(client);
+    {
+        VideoMediaMemoryOutput output(playback->GetMedia(), false, 2);
+        MakeReady(output, 2, 25.0);
+        playback->Play();
+        // The rendering thread waits at a gate recorded before the frame is shown.
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        client->RunOnRenderThread([](void* data) { static_cast<std::shared_future<void>*>(data)->wait(); }, &opened);
+        VideoClipImage* shown = nullptr;
+        ASSERT_TRUE(output.SelectFrame(*playback, &shown, 0.0));
+        uint64_t index = 99;
+        EXPECT_TRUE(output.PresentFrame(nullptr, shown, *playback, false, &index, 0.0));
+        client->FlushCommands();
+        EXPECT_EQ(nullptr, output.TakeFreeFrame());
+        gate.set_value();
+        client->FinishRendering();
+        EXPECT_EQ(shown, output.TakeFreeFrame());
+    }
+    client->FinishRendering();
+    client->StopWorkerAndTakeDevice();
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+    client->Destroy();
+    SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
+    SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
 }
 
 TEST_F(VideoPlaybackTest, ADecodeRunScheduledBeforeASeekDoesNothingAfterIt)
