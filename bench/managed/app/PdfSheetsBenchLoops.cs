@@ -95,7 +95,7 @@ namespace PictureBookBench
         // The PDF of the kept sheets written into the file; the kept sheets let go.
         public static long WritePdf()
         {
-            Document document = PdfBookExporter.NewDocument();
+            Document document = PdfBookExporter.NewDocument(s_Exporter.background.width, s_Exporter.background.height);
             using (FileStream stream = new FileStream(s_PdfPath, FileMode.Create, FileAccess.ReadWrite, FileShare.ReadWrite))
             {
                 PdfWriter.GetInstance(document, stream);
