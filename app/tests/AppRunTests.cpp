@@ -1922,8 +1922,8 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
 
 // The shipped start-up, shelf and editor scenes with the shipped settings on the tablet, every
 // frame dumped: the shelf's last picture is blank at first; the new-book button opens the editor,
-// whose back button leads to the shelf again, now with the screen captured when the book was
-// opened as its last picture; the video button plays the second clip over the dimmed shelf, its
+// whose back button leads to the shelf again, now with the page the editor showed last as its
+// last picture; the video button plays the second clip over the dimmed shelf, its
 // first shown frame the clip's still, and the close button hides it.
 TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTheSecondClip)
 {
@@ -1944,18 +1944,19 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
     ASSERT_EQ(640u, still.width);
     std::unique_ptr<DumpedFrame> firstVideo;
     // The runs of what the frames show; the shelf's frames before the editor and after it by
-    // what its last picture holds: blank white, or the last shelf frame before the editor.
+    // what its last picture holds: blank white, or the page of the last editor frame.
     enum Shown
     {
         kBlankCover,
-        kSnapshotCover,
+        kLastPageCover,
         kOtherCover,
         kEditor,
         kVideo
     };
     std::vector<std::pair<Shown, size_t>> runs;
-    std::unique_ptr<DumpedFrame> lastShelf, snapshot;
-    std::string firstBlank;
+    std::unique_ptr<DumpedFrame> lastPage, shelfBefore;
+    bool editorSeen = false;
+    std::string firstAfter;
     for (const std::string& name : DumpedFrameNames(frames))
     {
         auto frame = std::make_unique<DumpedFrame>(frames / name);
@@ -1963,8 +1964,8 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
         switch (ClassifyShelfFrame(*frame))
         {
             case ShelfFrame::kEditor:
-                if (snapshot == nullptr && lastShelf != nullptr)
-                    snapshot = std::move(lastShelf);
+                lastPage = std::make_unique<DumpedFrame>(PageOf(*frame));
+                editorSeen = true;
                 shown = kEditor;
                 break;
             case ShelfFrame::kVideo:
@@ -1973,22 +1974,21 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
                 shown = kVideo;
                 break;
             case ShelfFrame::kShelf:
-                if (snapshot == nullptr)
+                if (!editorSeen)
                 {
                     static const int kWhite[3] = {0xFF, 0xFF, 0xFF};
                     const bool blank = PixelNear(*frame, kCoverLeft + 60, kCoverTop + 60, kWhite, 4) &&
                                        PixelNear(*frame, kCoverLeft + kCoverWidth / 2, kCoverTop + kCoverHeight / 2, kWhite, 4) &&
                                        PixelNear(*frame, kCoverLeft + kCoverWidth - 60, kCoverTop + kCoverHeight - 60, kWhite, 4);
                     shown = blank ? kBlankCover : kOtherCover;
-                    if (blank && firstBlank.empty())
-                        firstBlank = name;
-                    if (blank)
-                        lastShelf = std::move(frame);
+                    shelfBefore = std::move(frame);
                 }
                 else
                 {
-                    const double share = MatchedShare(*frame, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *snapshot);
-                    shown = share > 0.85 ? kSnapshotCover : kOtherCover;
+                    if (firstAfter.empty())
+                        firstAfter = name;
+                    const double share = MatchedShare(*frame, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *lastPage);
+                    shown = share > 0.85 ? kLastPageCover : kOtherCover;
                 }
                 break;
             default: continue;
@@ -1997,14 +1997,14 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
             runs.emplace_back(shown, 0);
         ++runs.back().second;
     }
-    ASSERT_NE(nullptr, snapshot) << run.output;
+    ASSERT_NE(nullptr, lastPage) << run.output;
     std::vector<Shown> order;
     for (const auto& shownRun : runs)
         order.push_back(shownRun.first);
     // Before the tap the shelf with its blank picture (no other shelf frame), then the editor
-    // for over two seconds, then the shelf with the snapshot from its very first frame, the clip
-    // for over a second, and the shelf with its snapshot to the end.
-    const std::vector<Shown> expected = {kBlankCover, kEditor, kSnapshotCover, kVideo, kSnapshotCover};
+    // for over two seconds, then the shelf with the editor's last page from its very first frame,
+    // the clip for over a second, and the shelf with that page to the end.
+    const std::vector<Shown> expected = {kBlankCover, kEditor, kLastPageCover, kVideo, kLastPageCover};
     ASSERT_EQ(expected, order) << run.output;
     EXPECT_LT(size_t(2 * kTabletFramesPerSecond), runs[0].second);
     EXPECT_LT(size_t(2 * kTabletFramesPerSecond), runs[1].second);
@@ -2014,9 +2014,9 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
     ASSERT_NE(nullptr, firstVideo);
     EXPECT_LE(ShownClipFrameNumber(*firstVideo), 2);
     EXPECT_LT(0.9, MatchedShare(*firstVideo, kShelfScreenLeft, kShelfScreenTop, kShelfScreenWidth, kShelfScreenHeight, still));
-    // The blank picture is no snapshot of the shelf: the comparison tells them apart.
-    const DumpedFrame blankShelf(frames / firstBlank);
-    EXPECT_GT(0.5, MatchedShare(blankShelf, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *snapshot));
+    // The last picture is no picture of the shelf as it was left: the comparison tells them apart.
+    ASSERT_NE(nullptr, shelfBefore);
+    EXPECT_GT(0.5, MatchedShare(DumpedFrame(frames / firstAfter), kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *shelfBefore));
 }
 
 namespace
