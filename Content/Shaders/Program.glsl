@@ -20,6 +20,9 @@ out highp vec4 vs_POSITION;
 uniform highp mat4 vuzad_GUIClipTextureMatrix;
 out highp vec2 vs_TEXCOORD1;
 #endif
+#ifdef PAGE_CLIP
+out highp vec2 vs_WORLD;
+#endif
 void main()
 {
     highp vec4 position = in_POSITION0;
@@ -29,7 +32,11 @@ void main()
     color *= _RendererColor;
 #endif
     vs_POSITION = position;
-    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * position);
+    highp vec4 world = vuzad_ObjectToWorld * position;
+#ifdef PAGE_CLIP
+    vs_WORLD = world.xy;
+#endif
+    gl_Position = vuzad_MatrixVP * world;
     vs_COLOR0 = color;
     vs_TEXCOORD0 = in_TEXCOORD0;
 #ifdef GUI_CLIP
@@ -62,6 +69,11 @@ layout(location = 0) out mediump vec4 SV_Target0;
 uniform highp sampler2D _GUIClipTexture;
 in highp vec2 vs_TEXCOORD1;
 #endif
+#ifdef PAGE_CLIP
+// What is drawn shows only inside this rectangle of world space: (min x, min y, max x, max y).
+uniform highp vec4 _PageClipRect;
+in highp vec2 vs_WORLD;
+#endif
 #ifdef GUI_ROUNDED_RECT
 // The rectangle (x, y, width, height; GUI coordinates, y down), its corner radii (top-left,
 // top-right, bottom-right, bottom-left) and border widths (left, top, right, bottom).
@@ -81,6 +93,10 @@ mediump float InsideRoundedBox(highp vec2 p, highp vec2 lo, highp vec2 hi, highp
 #endif
 void main()
 {
+#ifdef PAGE_CLIP
+    if (any(lessThan(vs_WORLD, _PageClipRect.xy)) || any(greaterThanEqual(vs_WORLD, _PageClipRect.zw)))
+        discard;
+#endif
 #if defined(TEXTURED)
     SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0;
 #elif defined(GUI_ROUNDED_RECT)

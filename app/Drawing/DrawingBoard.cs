@@ -22,6 +22,9 @@ namespace PictureBook
         public const string NoSelectionMessage = "No palette item is selected.";
         public const string NoToolMessage = "No tool is selected.";
         public const string NoPaletteMessage = "The drawing board has no palette container.";
+        // The rectangle of world space (min x, min y, max x, max y) outside which the materials
+        // of strokes, drips and stamps draw nothing.
+        public const string PageClipProperty = "_PageClipRect";
 
         public static DrawingBoard Instance;
 
@@ -53,9 +56,13 @@ namespace PictureBook
             RegisterInstance();
         }
 
+        // Once the page image store knows the page's area, what is drawn shows only inside it.
         void Start()
         {
             Initialise();
+            PageImageStore store = PageImageStore.Instance;
+            if (store != null && store.width > 0 && store.height > 0)
+                ClipToPage(store.PageWorldRect());
         }
 
         void Update()
@@ -95,7 +102,11 @@ namespace PictureBook
         public void PollInput()
         {
             if (Input.GetMouseButtonUp(0))
+            {
+                if (currentStroke != null && TouchCancelled())
+                    DiscardStroke(currentStroke);
                 currentStroke = null;
+            }
             if (!inputEnabled || currentTool == null || Input.touchCount > 1)
                 return;
             PageThumbnailList pages = PageThumbnailList.Instance;
@@ -106,6 +117,35 @@ namespace PictureBook
                 HandleBrushInput();
             else if (tool == StampKeyword)
                 HandleStampInput();
+        }
+
+        // Strokes, their drips and stamps show on the page as its picture keeps them: the tools'
+        // materials (which drips share) and the stamp template's draw nothing outside the area.
+        public void ClipToPage(Vector4 area)
+        {
+            foreach (ToolButton tool in allTools)
+                if (tool.strokeMaterial != null)
+                    tool.strokeMaterial.SetVector(PageClipProperty, area);
+            SpriteRenderer stamp = stampPrefab != null ? stampPrefab.GetComponent<SpriteRenderer>() : null;
+            if (stamp != null && stamp.material != null)
+                stamp.material.SetVector(PageClipProperty, area);
+        }
+
+        // A touch the system took back (a call, a gesture of its own) counts as still in this
+        // frame's touches, with the cancelled phase.
+        static bool TouchCancelled()
+        {
+            for (int i = 0; i < Input.touchCount; ++i)
+                if (Input.GetTouch(i).phase == TouchPhase.Canceled)
+                    return true;
+            return false;
+        }
+
+        // A stroke whose touch was cancelled is not the child's: it goes, drips and all.
+        void DiscardStroke(BrushStrokeDrawer stroke)
+        {
+            Object.Destroy(stroke.gameObject);
+            --strokeCount;
         }
 
         public static bool IsBrushName(string name)

@@ -228,7 +228,8 @@ namespace PictureBook
                     for (int column = 0; column < columnPositions.Count && next != -1; ++column)
                     {
                         Texture2D picture = m_Pages[next - 1].picture;
-                        if (!ThreadedTextureScaler.ScaleBilinear(picture, cellWidth, cellHeight))
+                        Vector2Int fitted = FitInCell(picture.width, picture.height);
+                        if (!ThreadedTextureScaler.ScaleBilinear(picture, fitted.x, fitted.y))
                             yield break;
                         yield return new WaitForSeconds(0.1f);
                         PlaceOnSheet(picture, row, column);
@@ -292,9 +293,25 @@ namespace PictureBook
             m_CurrentSheet.Apply();
         }
 
+        // The largest size of the picture's shape that the cell holds (at least a pixel each way),
+        // so that pages keep their proportions on the sheet.
+        public Vector2Int FitInCell(int width, int height)
+        {
+            if (width <= 0 || height <= 0)
+                return new Vector2Int(cellWidth, cellHeight);
+            float scale = Math.Min((float)cellWidth / width, (float)cellHeight / height);
+            int fittedWidth = Mathf.Clamp(Mathf.RoundToInt(width * scale), 1, cellWidth);
+            int fittedHeight = Mathf.Clamp(Mathf.RoundToInt(height * scale), 1, cellHeight);
+            return new Vector2Int(fittedWidth, fittedHeight);
+        }
+
+        // A scaled picture goes into the middle of its cell; the background shows around it.
         public void PlaceOnSheet(Texture2D scaledPicture, int row, int column)
         {
-            m_CurrentSheet.SetPixels32(columnPositions[column], rowPositions[row], cellWidth, cellHeight, scaledPicture.GetPixels32(), 0);
+            int width = Math.Min(scaledPicture.width, cellWidth), height = Math.Min(scaledPicture.height, cellHeight);
+            int x = columnPositions[column] + (cellWidth - width) / 2;
+            int y = rowPositions[row] + (cellHeight - height) / 2;
+            m_CurrentSheet.SetPixels32(x, y, width, height, scaledPicture.GetPixels32(), 0);
         }
 
         public void KeepSheet()
@@ -328,7 +345,7 @@ namespace PictureBook
             bool moved = false;
             try
             {
-                Document document = NewDocument();
+                Document document = NewDocument(background.width, background.height);
                 using (FileStream stream = new FileStream(temporary, FileMode.Create, FileAccess.ReadWrite, FileShare.ReadWrite))
                 {
                     PdfWriter.GetInstance(document, stream);
@@ -358,19 +375,30 @@ namespace PictureBook
         {
             document.NewPage();
             PdfImage image = PdfImage.GetInstance(ImageConversion.EncodeToJPG(sheet, kJpegQuality));
-            if (image.Height > image.Width)
-                image.ScalePercent(kPortraitHeight / image.Height * 100.0f);
-            else
-                image.ScalePercent(kLandscapeWidth / image.Width * 100.0f);
+            image.ScalePercent(SheetScale(image.Width, image.Height) * 100.0f);
             image.Border = VuzadPdf.Rectangle.Box;
             image.BorderColor = BaseColor.Black;
             image.BorderWidth = 0.0f;
             document.Add(image);
         }
 
-        public static Document NewDocument()
+        // The factor from a sheet's pixels to its points on the PDF page.
+        static float SheetScale(float width, float height)
         {
-            return new Document(PageSize.A4, kMargin, kMargin, kMargin, kMargin);
+            return height > width ? kPortraitHeight / height : kLandscapeWidth / width;
+        }
+
+        // An A4 document whose margins centre sheets of the size on the page: equal margins left
+        // and right, and top and bottom. Images flow from the top-left corner inside the margins,
+        // so that is where each sheet lands.
+        public static Document NewDocument(int sheetWidth, int sheetHeight)
+        {
+            if (sheetWidth <= 0 || sheetHeight <= 0)
+                return new Document(PageSize.A4, kMargin, kMargin, kMargin, kMargin);
+            float scale = SheetScale(sheetWidth, sheetHeight);
+            float side = Math.Max(0.0f, (PageSize.A4.Width - sheetWidth * scale) * 0.5f);
+            float topAndBottom = Math.Max(0.0f, (PageSize.A4.Height - sheetHeight * scale) * 0.5f);
+            return new Document(PageSize.A4, side, side, topAndBottom, topAndBottom);
         }
 
         // Frees the sheets, reloads the pictures from the backup when asked, then shows page 1,

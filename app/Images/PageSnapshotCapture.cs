@@ -29,6 +29,8 @@ namespace PictureBook
         public Texture2D thirdSlot;
         public Texture2D fourthSlot;
         public WaitForSeconds twoSeconds;
+        // The third slot holds a capture (of the shelf, taken as a book is opened from it).
+        public bool thirdSlotTaken;
 
         public PageSnapshotCapture()
         {
@@ -85,6 +87,21 @@ namespace PictureBook
         {
             yield return new WaitForEndOfFrame();
             thirdSlot = ScreenCapture.CaptureScreenshotAsTexture(1);
+            thirdSlotTaken = true;
+        }
+
+        // The fourth slot keeps a copy of the page the editor showed last, for the shelf's framed
+        // last picture: the editor's own pictures go with its scene.
+        public void KeepLastPage(Texture2D page)
+        {
+            if (page == null)
+                return;
+            Texture2D copy = new Texture2D(page.width, page.height);
+            copy.SetPixels32(page.GetPixels32(), 0);
+            copy.Apply();
+            if (fourthSlot != null)
+                Object.Destroy(fourthSlot);
+            fourthSlot = copy;
         }
 
         public void CaptureFourth()

@@ -59,7 +59,7 @@ namespace PictureBook
             if (SharedAppState.ReturnFromEditor)
             {
                 SharedAppState.ReturnFromEditor = false;
-                coverImage.sprite = ImageFileUtility.SpriteFromTexture(PageSnapshotCapture.Instance.thirdSlot);
+                coverImage.sprite = ImageFileUtility.SpriteFromTexture(PageSnapshotCapture.Instance.fourthSlot);
                 content.localPosition = new Vector3(MenuTweenDirector.Instance.contentX, 0, 0);
             }
             booksFolder = BookController.BooksFolder();

@@ -126,10 +126,14 @@ namespace PictureBook
             MenuTweenDirector.Instance.GrowInPlace(captureImage.gameObject, captureImage.gameObject, snapshotImage.gameObject);
         }
 
-        // The page snapshot capture's first slot is the last snapshot taken of the screen.
+        // The last snapshot is the shelf as it was when the book was opened from it, which the
+        // screen's picture shrinks into; without one the screen itself stays behind.
         void ShowLastSnapshot()
         {
-            snapshotImage.sprite = ImageFileUtility.SpriteFromTexture(PageSnapshotCapture.Instance.firstSlot);
+            PageSnapshotCapture capture = PageSnapshotCapture.Instance;
+            if (!capture.thirdSlotTaken)
+                return;
+            snapshotImage.sprite = ImageFileUtility.SpriteFromTexture(capture.thirdSlot);
             snapshotImage.preserveAspect = true;
             snapshotImage.gameObject.SetActive(true);
         }
@@ -333,6 +337,7 @@ namespace PictureBook
             StartCoroutine(BackRoutine());
         }
 
+        // The page keeps its picture on screen while the editor shrinks away.
         IEnumerator BackRoutine()
         {
             // The PDF export holds the pages scaled into its sheets until it gives them back.
@@ -357,7 +362,6 @@ namespace PictureBook
                     yield break;
                 }
             }
-            PageThumbnailList.Instance.mainView.texture = PageImageStore.Instance.blankPage;
             Resources.UnloadUnusedAssets();
             Snapshot();
             yield return null;
@@ -373,6 +377,7 @@ namespace PictureBook
         // shelf loads, which then knows the editor was left.
         IEnumerator SnapshotRoutine()
         {
+            PageSnapshotCapture.Instance.KeepLastPage(PageThumbnailList.Instance.mainView.texture as Texture2D);
             yield return new WaitForEndOfFrame();
             captureImage.sprite = ImageFileUtility.SpriteFromTexture(ScreenCapture.CaptureScreenshotAsTexture(1));
             captureImage.gameObject.SetActive(true);

@@ -89,6 +89,16 @@ namespace PictureBook
             capturedPicture = new Texture2D(width, height);
         }
 
+        // The captured rectangle in world space at depth 0, where strokes and stamps lie: (min x,
+        // min y, max x, max y).
+        public Vector4 PageWorldRect()
+        {
+            Camera camera = Camera.main;
+            Vector3 low = camera.ScreenToWorldPoint(new Vector3(leftX, bottomY, 0.0f));
+            Vector3 high = camera.ScreenToWorldPoint(new Vector3(rightX, topY, 0.0f));
+            return new Vector4(low.x, low.y, high.x, high.y);
+        }
+
         public void PrepareBlankPage()
         {
             StartCoroutine(BlankPageRoutine());
@@ -148,6 +158,13 @@ namespace PictureBook
                 slot.picture.SetPixels(block);
                 slot.picture.Apply();
                 pages.SetPage(number, slot);
+                // The page on screen goes on showing what was drawn once the board is cleared,
+                // also when its view showed the blank page until now.
+                if (number == PagePreviewManager.Instance.currentPage)
+                {
+                    pages.mainView.texture = slot.picture;
+                    slot.picture.filterMode = FilterMode.Point;
+                }
             }
             if (!DrawingDemonstration.Instance.demoRunning)
                 PageEditorScreen.Instance.busyOverlay.SetActive(false);

@@ -523,20 +523,22 @@ constexpr int kBackground[3] = {128, 128, 128};
 constexpr int kWhite[3] = {255, 255, 255};
 
 // A sheet's layout as the probe set it (10-pixel margins and spacings, two columns, three
-// rows), placed at the page's top-left margin of 36 points and scaled by `scale`.
+// rows), scaled by `scale` in the middle of the A4 page.
 struct SheetLayout
 {
     int width, height;
     float scale;
     int CellWidth() const { return (width - 30) / 2; }
     int CellHeight() const { return (height - 40) / 3; }
+    float Left() const { return (595.0f - width * scale) / 2.0f; }
+    float Top() const { return (842.0f - height * scale) / 2.0f; }
     // The centre of cell `index` (left to right, top row first) on the rendered page.
     std::pair<int, int> CellCentre(int index) const
     {
         const int column = index % 2, row = index / 2;
         const float x = 10 + column * (10 + CellWidth()) + CellWidth() / 2.0f;
         const float top = 10 + row * (10 + CellHeight()) + CellHeight() / 2.0f;
-        return {int(36 + x * scale), int(36 + top * scale)};
+        return {int(Left() + x * scale), int(Top() + top * scale)};
     }
 };
 
@@ -672,9 +674,15 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     ASSERT_EQ(595, six.width);
     ASSERT_EQ(842, six.height);
     ExpectCells(six, portrait, 0, 6, "six pages");
-    // 700 points high from the top margin.
-    EXPECT_TRUE(six.Near(40, 36 + 698, kBackground));
-    EXPECT_TRUE(six.Near(40, 36 + 702, kWhite));
+    // 700 points high in the middle of the page, as wide as its shape makes it.
+    const int sixLeft = int(portrait.Left()), sixTop = int(portrait.Top());
+    EXPECT_EQ(71, sixTop);
+    EXPECT_TRUE(six.Near(sixLeft + 4, sixTop + 698, kBackground));
+    EXPECT_TRUE(six.Near(sixLeft + 4, sixTop + 702, kWhite));
+    EXPECT_TRUE(six.Near(sixLeft + 4, sixTop - 2, kWhite));
+    EXPECT_TRUE(six.Near(sixLeft - 2, sixTop + 4, kWhite));
+    EXPECT_TRUE(six.Near(595 - sixLeft + 2, sixTop + 4, kWhite));
+    EXPECT_TRUE(six.Near(595 - sixLeft - 3, sixTop + 4, kBackground));
 
     ExpectCells(RenderPdfPage(checks + "seven.pdf", 1), portrait, 0, 6, "seven pages, first");
     ExpectCells(RenderPdfPage(checks + "seven.pdf", 2), portrait, 6, 1, "seven pages, second");
@@ -682,18 +690,23 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     const RenderedPage one = RenderPdfPage(checks + "wide.pdf", 1);
     ASSERT_EQ(595, one.width);
     ExpectCells(one, wide, 0, 1, "one page on a wide sheet");
-    // 540 points wide from the left margin.
-    EXPECT_TRUE(one.Near(36 + 538, 40, kBackground));
-    EXPECT_TRUE(one.Near(36 + 542, 40, kWhite));
+    // 540 points wide in the middle of the page.
+    const int wideLeft = int(wide.Left()), wideTop = int(wide.Top());
+    EXPECT_TRUE(one.Near(wideLeft + 538, wideTop + 4, kBackground));
+    EXPECT_TRUE(one.Near(wideLeft + 542, wideTop + 4, kWhite));
+    EXPECT_TRUE(one.Near(wideLeft + 4, wideTop - 2, kWhite));
+    EXPECT_TRUE(one.Near(wideLeft + 4, wideTop + 358, kBackground));
+    EXPECT_TRUE(one.Near(wideLeft + 4, wideTop + 362, kWhite));
 
     const RenderedPage even = RenderPdfPage(checks + "square.pdf", 1);
     ASSERT_EQ(595, even.width);
     ExpectCells(even, square, 0, 1, "one page on a square sheet");
-    // 540 points wide from the left margin and as high from the top one.
-    EXPECT_TRUE(even.Near(36 + 538, 40, kBackground));
-    EXPECT_TRUE(even.Near(36 + 542, 40, kWhite));
-    EXPECT_TRUE(even.Near(40, 36 + 538, kBackground));
-    EXPECT_TRUE(even.Near(40, 36 + 542, kWhite));
+    // 540 points wide and as high in the middle of the page.
+    const int squareLeft = int(square.Left()), squareTop = int(square.Top());
+    EXPECT_TRUE(even.Near(squareLeft + 538, squareTop + 4, kBackground));
+    EXPECT_TRUE(even.Near(squareLeft + 542, squareTop + 4, kWhite));
+    EXPECT_TRUE(even.Near(squareLeft + 4, squareTop + 538, kBackground));
+    EXPECT_TRUE(even.Near(squareLeft + 4, squareTop + 542, kWhite));
 }
 
 // An export killed while its PDF is being written leaves the earlier export as it was and no PDF
@@ -1138,10 +1151,34 @@ TEST(AppArt, APlacedStampShowsItsPictureTilted)
 
 namespace
 {
-// The first page of the PDF is A4 and shows the shipped sheet background 700 points high from the
-// page's top-left margin of 36: below the first row of cells, which the first pages' pictures fill,
-// the sheet's own drawing (its lower part, the corner stars and the border) against the rasterised
-// sheet.
+// The rendered page's columns (or rows) from the outside in to the first one a sheet shows in: a
+// pixel on the line through the middle that is not the page's white.
+struct SheetMargins
+{
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+
+SheetMargins MarginsAroundTheSheet(const RenderedPage& page)
+{
+    static const int kPageWhite[3] = {255, 255, 255};
+    SheetMargins margins;
+    const auto first = [&](int from, int step, bool across) {
+        for (int i = 0, at = from; at >= 0 && at < (across ? page.width : page.height); ++i, at += step)
+            if (!page.Near(across ? at : page.width / 2, across ? page.height / 2 : at, kPageWhite, 6))
+                return i;
+        return -1;
+    };
+    margins.left = first(0, 1, true);
+    margins.right = first(page.width - 1, -1, true);
+    margins.top = first(0, 1, false);
+    margins.bottom = first(page.height - 1, -1, false);
+    return margins;
+}
+
+// The first page of the PDF is A4 and shows the shipped sheet background 700 points high in the
+// middle of the page, within equal margins left and right and equal ones at the top and bottom:
+// below the first row of cells, which the first pages' pictures fill, the sheet's own drawing (its
+// lower part, the corner stars and the border) against the rasterised sheet.
 void ExpectTheShippedSheetBelowTheFirstRow(const std::string& pdf)
 {
     const RenderedPage page = RenderPdfPage(pdf, 1);
@@ -1150,17 +1187,23 @@ void ExpectTheShippedSheetBelowTheFirstRow(const std::string& pdf)
     const PictureImage sheet = ShippedPicture("Export/SheetBackground.svg");
     ASSERT_EQ(1190, sheet.width);
     ASSERT_EQ(1684, sheet.height);
-    // Below the first row of cells the sheet shows alone.
     const double scale = 700.0 / sheet.height;
+    const double originX = (595.0 - sheet.width * scale) / 2.0, originY = (842.0 - 700.0) / 2.0;
+    const SheetMargins margins = MarginsAroundTheSheet(page);
+    EXPECT_NEAR(originX, margins.left, 1.0);
+    EXPECT_NEAR(margins.left, margins.right, 1.0);
+    EXPECT_NEAR(originY, margins.top, 1.0);
+    EXPECT_NEAR(margins.top, margins.bottom, 1.0);
+    // Below the first row of cells the sheet shows alone.
     size_t compared = 0, off = 0, coloured = 0;
-    for (int y = 36 + int(600 * scale) + 1; y < 36 + 700 - 1; ++y)
-        for (int x = 37; x < 36 + int(sheet.width * scale) - 1; ++x)
+    for (int y = int(originY + 600 * scale) + 1; y < int(originY + 700) - 1; ++y)
+        for (int x = int(originX) + 1; x < int(originX + sheet.width * scale) - 1; ++x)
         {
             // The sheet's pixels under the page's pixel, averaged; a pixel by an edge of the
             // drawing (a wide spread of colours within two sheet pixels around) is not compared,
             // as the JPEG sheet blurs it.
-            const int left = int((x - 36) / scale), right = int((x + 1 - 36) / scale), top = int((y - 36) / scale),
-                      bottom = int((y + 1 - 36) / scale);
+            const int left = int((x - originX) / scale), right = int((x + 1 - originX) / scale), top = int((y - originY) / scale),
+                      bottom = int((y + 1 - originY) / scale);
             int sum[3] = {0, 0, 0}, count = 0, lowest[3] = {255, 255, 255}, highest[3] = {0, 0, 0};
             for (int row = std::max(0, top - 2); row < std::min(sheet.height, bottom + 2); ++row)
                 for (int column = std::max(0, left - 2); column < std::min(sheet.width, right + 2); ++column)
@@ -1367,6 +1410,27 @@ ShelfFrame ClassifyShelfFrame(const DumpedFrame& frame)
 }
 } // namespace
 
+namespace
+{
+// The page's area of a tablet frame as a picture of its own.
+DumpedFrame PageOf(const DumpedFrame& frame)
+{
+    DumpedFrame page{std::filesystem::path()};
+    if (frame.width != 2048 || frame.height != 1536)
+        return page;
+    page.width = 1216;
+    page.height = 912;
+    for (uint32_t y = 232; y < 1144; ++y)
+        page.pixels.insert(page.pixels.end(),
+                           frame.pixels.begin() + std::ptrdiff_t((size_t(y) * 2048 + 416) * 4),
+                           frame.pixels.begin() + std::ptrdiff_t((size_t(y) * 2048 + 1632) * 4));
+    return page;
+}
+
+// The previews strip on the tablet's frame, in pixels from the top left.
+constexpr uint32_t kStripLeft = 48, kStripTop = 1044, kStripWidth = 256, kStripHeight = 192;
+} // namespace
+
 // The shipped start-up scene, then the shipped editor (with the shelf its way back opens), on the
 // tablet, every frame dumped, the drawing demonstration already seen twice: a finger draws a red
 // stroke on page 1, taps next (a blank page 2), then previous (page 1's picture again); under the
@@ -1428,6 +1492,8 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     EXPECT_LT(stroke.onPage * 8 / 10, picture.onPage);
     EXPECT_GT(picture.onPage / 50, picture.astray);
     // The page number draws in the built-in font: "1", "2", then "1" again.
+    // The previews strip left of the page, below the brush sizes, shows page 1 whole beside page 2.
+    EXPECT_LT(0.9, MatchedShare(blank, kStripLeft, kStripTop, kStripWidth, kStripHeight, PageOf(frameAt(strokeShown))));
     const std::vector<bool> one = PageNumberInk(frameAt(strokeShown)), two = PageNumberInk(blank);
     EXPECT_LT(300, std::count(one.begin(), one.end(), true));
     EXPECT_LT(300, std::count(two.begin(), two.end(), true));
@@ -1491,6 +1557,23 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     ASSERT_EQ(1u, pdfs.size()) << run.output;
     EXPECT_EQ(0, std::system(("qpdf --check '" + pdfs[0].string() + "' > /dev/null 2>&1").c_str()));
     ExpectTheShippedSheetBelowTheFirstRow(pdfs[0].string());
+    // Page 1's picture, white about its strokes on the sheet's cream, keeps the page's shape in the
+    // first cell (the sheet's 60-pixel margin and 40-pixel spacing around cells of 515 x 494).
+    const RenderedPage sheetPage = RenderPdfPage(pdfs[0].string(), 1);
+    const SheetMargins margins = MarginsAroundTheSheet(sheetPage);
+    static const int kPictureWhite[3] = {255, 255, 255};
+    const double sheetScale = 700.0 / 1684.0;
+    int low[2] = {sheetPage.width, sheetPage.height}, high[2] = {-1, -1};
+    for (int y = margins.top + int(60 * sheetScale) + 1; y < margins.top + int((60 + 494) * sheetScale); ++y)
+        for (int x = margins.left + int(60 * sheetScale) + 1; x < margins.left + int((60 + 515) * sheetScale); ++x)
+            if (sheetPage.Near(x, y, kPictureWhite, 5))
+            {
+                low[0] = std::min(low[0], x), low[1] = std::min(low[1], y);
+                high[0] = std::max(high[0], x), high[1] = std::max(high[1], y);
+            }
+    ASSERT_LT(50, high[0] - low[0]);
+    ASSERT_LT(50, high[1] - low[1]);
+    EXPECT_NEAR(4.0 / 3.0, double(high[0] - low[0] + 1) / double(high[1] - low[1] + 1), 0.05);
 
     // Book 0 of two pages and its flag; the shelf opened.
     std::ifstream book(bundle.path / "Documents" / "PictureBookSavedBookNum_0.json");
@@ -1789,6 +1872,141 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
         EXPECT_TRUE(shown->first == SplashFrame::kMenu || (shown->first == SplashFrame::kOther && shown->second < 15)) << int(shown->first);
 }
 
+// The full visit's session script up to its first checkpoint, run as the session runner runs it
+// (the tablet, only the taken frames drawn): that checkpoint shows the splash logo.
+TEST(AppScreens, TheSessionsFirstCheckpointShowsTheSplashLogo)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Splash", "Menu"}));
+    ASSERT_TRUE(bundle.built);
+    std::ifstream session(VZ_SESSIONS_FOLDER "/FullVisit.hostscript");
+    ASSERT_TRUE(session.good());
+    const std::filesystem::path shot = bundle.path / "first-checkpoint.png";
+    std::string script;
+    double at = -1.0;
+    for (std::string line; at < 0.0 && std::getline(session, line);)
+    {
+        const size_t kind = line.find(" screenshot ");
+        if (line.rfind("t=", 0) != 0 || kind == std::string::npos)
+        {
+            script += line + "\n";
+            continue;
+        }
+        at = std::atof(line.c_str() + 2);
+        script += line.substr(0, kind) + " screenshot \"" + shot.string() + "\"\n";
+    }
+    ASSERT_LT(0.0, at);
+    script += "t=" + std::to_string(at + 0.5) + " quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 1200, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(SplashFrame::kLogo, ClassifySplashFrame(DumpedFrame(shot))) << "the checkpoint at " << at << " s";
+}
+
+namespace
+{
+// The pixels of two tablet frames outside the page's area (608 x 456 points about (0, 40) from the
+// centre) that differ by more than 48 in a channel.
+size_t ChangedOutsideThePage(const DumpedFrame& before, const DumpedFrame& after)
+{
+    if (before.width != 2048 || before.height != 1536 || after.width != 2048 || after.height != 1536)
+        return size_t(-1);
+    size_t changed = 0;
+    for (uint32_t y = 0; y < 1536; ++y)
+        for (uint32_t x = 0; x < 2048; ++x)
+        {
+            if (x >= 416 && x < 1632 && y >= 232 && y < 1144)
+                continue;
+            const uint8_t* a = before.pixels.data() + (size_t(y) * 2048 + x) * 4;
+            const uint8_t* b = after.pixels.data() + (size_t(y) * 2048 + x) * 4;
+            changed += std::abs(int(a[0]) - int(b[0])) > 48 || std::abs(int(a[1]) - int(b[1])) > 48 || std::abs(int(a[2]) - int(b[2])) > 48 ? 1 : 0;
+        }
+    return changed;
+}
+
+// The share of a grid over the frame that is black (no channel above 16).
+double BlackShare(const DumpedFrame& frame)
+{
+    size_t black = 0, all = 0;
+    for (uint32_t y = 8; y < frame.height; y += 16)
+        for (uint32_t x = 8; x < frame.width; x += 16)
+        {
+            const uint8_t* pixel = frame.pixels.data() + (size_t(y) * frame.width + x) * 4;
+            ++all;
+            black += pixel[0] <= 16 && pixel[1] <= 16 && pixel[2] <= 16 ? 1 : 0;
+        }
+    return all == 0 ? 1.0 : double(black) / double(all);
+}
+
+} // namespace
+
+// The shipped shelf and editor on the tablet, the drawing demonstration already seen: a new book
+// from the shelf; a red stroke runs from the page over its frame and the palette down to the tool
+// bar, and nothing but the page shows it; a stroke whose touch is cancelled goes; the save keeps
+// the child's picture on the page in every frame until the shelf, none of them black; back on the
+// shelf its framed last picture is the page as it was drawn.
+TEST(AppScreens, TheShippedEditorShowsThePageAsItKeepsItThroughASaveIntoTheShelf)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Shelf", "Editor"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+    const std::filesystem::path shots = bundle.path / "shots";
+    const auto shotAt = [&shots](double time, const std::string& name) {
+        return "t=" + std::to_string(time) + " screenshot \"" + (shots / name).string() + "\"\n";
+    };
+    // The pencil, red, the medium size.
+    std::string script = "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 232, 704) + TapAt(9.4, 896, 224) + TapAt(9.8, 104, 344);
+    script += shotAt(10.1, "before.png");
+    const std::vector<std::pair<int, int>> leaving = {
+        {400, 300}, {500, 320}, {600, 340}, {700, 360}, {800, 380}, {860, 420}, {900, 500}, {920, 600}, {900, 700}};
+    for (size_t i = 0; i < leaving.size(); ++i)
+        script += "t=" + std::to_string(10.2 + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " +
+                  std::to_string(leaving[i].first) + " " + std::to_string(leaving[i].second) + "\n";
+    script += "t=10.7 touch-up 1 900 700\n" + shotAt(11.2, "leaving.png");
+    const std::vector<std::pair<int, int>> cancelled = {{300, 500}, {400, 520}, {500, 540}, {600, 560}};
+    for (size_t i = 0; i < cancelled.size(); ++i)
+        script += "t=" + std::to_string(11.5 + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " +
+                  std::to_string(cancelled[i].first) + " " + std::to_string(cancelled[i].second) + "\n";
+    script += "t=11.7 touch-cancel 1 600 560\n" + shotAt(12.2, "cancelled.png");
+    // The save, every frame until the shelf has come, then the shelf.
+    script += TapAt(12.6, 160, 54);
+    for (int frame = 0; frame < 150; ++frame)
+        script += shotAt(12.6 + frame / double(kTabletFramesPerSecond), "save" + std::to_string(1000 + frame) + ".png");
+    script += shotAt(16.0, "shelf.png") + "t=16.5 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 2000, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+
+    // Only the page shows the stroke.
+    const DumpedFrame before(shots / "before.png"), shown(shots / "leaving.png");
+    const StrokeRed drawn = RedOfTheStroke(shown, leaving, 16.0);
+    EXPECT_LT(1500u, drawn.onPage);
+    EXPECT_GT(50u, ChangedOutsideThePage(before, shown));
+    // The cancelled stroke is gone; the first stays.
+    const DumpedFrame afterCancel(shots / "cancelled.png");
+    const StrokeRed nearCancelled = RedOfTheStroke(afterCancel, cancelled, 16.0);
+    EXPECT_GT(30u, nearCancelled.onPage - nearCancelled.astray);
+    EXPECT_LT(drawn.onPage * 9 / 10, RedOfTheStroke(afterCancel, leaving, 16.0).onPage);
+
+    // No frame of the save is black or shows the page blank in the picture's place.
+    size_t saving = 0;
+    bool shelfCame = false;
+    for (int frame = 0; frame < 150 && !shelfCame; ++frame)
+    {
+        const std::filesystem::path file = shots / ("save" + std::to_string(1000 + frame) + ".png");
+        if (!std::filesystem::exists(file))
+            continue;
+        const DumpedFrame shot(file);
+        shelfCame = ClassifyShelfFrame(shot) == ShelfFrame::kShelf;
+        ++saving;
+        EXPECT_GT(0.02, BlackShare(shot)) << file;
+        EXPECT_FALSE(WhiteShareOfThePage(shot) > 0.95 && RedOfTheStroke(shot, leaving, 16.0).onPage < drawn.onPage / 10) << file;
+    }
+    EXPECT_TRUE(shelfCame);
+    EXPECT_LT(30u, saving);
+
+    // The shelf's framed last picture is the page as it was on screen.
+    EXPECT_LT(0.9, MatchedShare(DumpedFrame(shots / "shelf.png"), kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, PageOf(afterCancel)));
+}
+
 // The book shelf on shelves its probe builds, the character's animator calls going to the
 // recording rows: saved books newest first, each five places before the end; the hidden item
 // when no book is on the shelf; the ring size on every start; the hint on the first two starts
@@ -1900,8 +2118,8 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
 
 // The shipped start-up, shelf and editor scenes with the shipped settings on the tablet, every
 // frame dumped: the shelf's last picture is blank at first; the new-book button opens the editor,
-// whose back button leads to the shelf again, now with the screen captured when the book was
-// opened as its last picture; the video button plays the second clip over the dimmed shelf, its
+// whose back button leads to the shelf again, now with the page the editor showed last as its
+// last picture; the video button plays the second clip over the dimmed shelf, its
 // first shown frame the clip's still, and the close button hides it.
 TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTheSecondClip)
 {
@@ -1922,18 +2140,19 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
     ASSERT_EQ(640u, still.width);
     std::unique_ptr<DumpedFrame> firstVideo;
     // The runs of what the frames show; the shelf's frames before the editor and after it by
-    // what its last picture holds: blank white, or the last shelf frame before the editor.
+    // what its last picture holds: blank white, or the page of the last editor frame.
     enum Shown
     {
         kBlankCover,
-        kSnapshotCover,
+        kLastPageCover,
         kOtherCover,
         kEditor,
         kVideo
     };
     std::vector<std::pair<Shown, size_t>> runs;
-    std::unique_ptr<DumpedFrame> lastShelf, snapshot;
-    std::string firstBlank;
+    std::unique_ptr<DumpedFrame> lastPage, shelfBefore;
+    bool editorSeen = false;
+    std::string firstAfter;
     for (const std::string& name : DumpedFrameNames(frames))
     {
         auto frame = std::make_unique<DumpedFrame>(frames / name);
@@ -1941,8 +2160,8 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
         switch (ClassifyShelfFrame(*frame))
         {
             case ShelfFrame::kEditor:
-                if (snapshot == nullptr && lastShelf != nullptr)
-                    snapshot = std::move(lastShelf);
+                lastPage = std::make_unique<DumpedFrame>(PageOf(*frame));
+                editorSeen = true;
                 shown = kEditor;
                 break;
             case ShelfFrame::kVideo:
@@ -1951,22 +2170,21 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
                 shown = kVideo;
                 break;
             case ShelfFrame::kShelf:
-                if (snapshot == nullptr)
+                if (!editorSeen)
                 {
                     static const int kWhite[3] = {0xFF, 0xFF, 0xFF};
                     const bool blank = PixelNear(*frame, kCoverLeft + 60, kCoverTop + 60, kWhite, 4) &&
                                        PixelNear(*frame, kCoverLeft + kCoverWidth / 2, kCoverTop + kCoverHeight / 2, kWhite, 4) &&
                                        PixelNear(*frame, kCoverLeft + kCoverWidth - 60, kCoverTop + kCoverHeight - 60, kWhite, 4);
                     shown = blank ? kBlankCover : kOtherCover;
-                    if (blank && firstBlank.empty())
-                        firstBlank = name;
-                    if (blank)
-                        lastShelf = std::move(frame);
+                    shelfBefore = std::move(frame);
                 }
                 else
                 {
-                    const double share = MatchedShare(*frame, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *snapshot);
-                    shown = share > 0.85 ? kSnapshotCover : kOtherCover;
+                    if (firstAfter.empty())
+                        firstAfter = name;
+                    const double share = MatchedShare(*frame, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *lastPage);
+                    shown = share > 0.85 ? kLastPageCover : kOtherCover;
                 }
                 break;
             default: continue;
@@ -1975,14 +2193,14 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
             runs.emplace_back(shown, 0);
         ++runs.back().second;
     }
-    ASSERT_NE(nullptr, snapshot) << run.output;
+    ASSERT_NE(nullptr, lastPage) << run.output;
     std::vector<Shown> order;
     for (const auto& shownRun : runs)
         order.push_back(shownRun.first);
     // Before the tap the shelf with its blank picture (no other shelf frame), then the editor
-    // for over two seconds, then the shelf with the snapshot from its very first frame, the clip
-    // for over a second, and the shelf with its snapshot to the end.
-    const std::vector<Shown> expected = {kBlankCover, kEditor, kSnapshotCover, kVideo, kSnapshotCover};
+    // for over two seconds, then the shelf with the editor's last page from its very first frame,
+    // the clip for over a second, and the shelf with that page to the end.
+    const std::vector<Shown> expected = {kBlankCover, kEditor, kLastPageCover, kVideo, kLastPageCover};
     ASSERT_EQ(expected, order) << run.output;
     EXPECT_LT(size_t(2 * kTabletFramesPerSecond), runs[0].second);
     EXPECT_LT(size_t(2 * kTabletFramesPerSecond), runs[1].second);
@@ -1992,9 +2210,9 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
     ASSERT_NE(nullptr, firstVideo);
     EXPECT_LE(ShownClipFrameNumber(*firstVideo), 2);
     EXPECT_LT(0.9, MatchedShare(*firstVideo, kShelfScreenLeft, kShelfScreenTop, kShelfScreenWidth, kShelfScreenHeight, still));
-    // The blank picture is no snapshot of the shelf: the comparison tells them apart.
-    const DumpedFrame blankShelf(frames / firstBlank);
-    EXPECT_GT(0.5, MatchedShare(blankShelf, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *snapshot));
+    // The last picture is no picture of the shelf as it was left: the comparison tells them apart.
+    ASSERT_NE(nullptr, shelfBefore);
+    EXPECT_GT(0.5, MatchedShare(DumpedFrame(frames / firstAfter), kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *shelfBefore));
 }
 
 namespace

@@ -291,14 +291,16 @@ namespace PictureBookTests
                    Expect(shown && !goTo.panel.activeSelf && Preview.currentPage == 3, "shown " + shown + ", page " + Preview.currentPage));
         }
 
-        // The host script's Escape goes back out of the screen: the main view shows the blank page.
+        // The host script's Escape goes back out of the screen: the page it shows is kept for the
+        // shelf.
         IEnumerator BackKey()
         {
             Pages.mainView.texture = Pages.GetPage(2).picture;
+            Texture2D kept = PageSnapshotCapture.Instance.fourthSlot;
             Note("waiting for the back key");
-            while (Pages.mainView.texture != PageImageStore.Instance.blankPage && Time.realtimeSinceStartup < kBack)
+            while (PageSnapshotCapture.Instance.fourthSlot == kept && Time.realtimeSinceStartup < kBack)
                 yield return null;
-            Report("EscapeGoesBack", Expect(Pages.mainView.texture == PageImageStore.Instance.blankPage, "the editor was not left"));
+            Report("EscapeGoesBack", Expect(PageSnapshotCapture.Instance.fourthSlot != kept, "the editor was not left"));
         }
 
         static IEnumerator Until(float hostTime)

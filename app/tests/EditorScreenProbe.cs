@@ -16,6 +16,7 @@ namespace PictureBookTests
         static readonly Color[] kColours = { new Color(1, 0, 0, 1), new Color(0, 1, 0, 1), new Color(0, 0, 1, 0.5f) };
         PageEditorScreen m_Screen;
         PageThumbnailList m_Pages;
+        Texture2D m_FourthSlotBefore;
 
         void Awake()
         {
@@ -35,6 +36,11 @@ namespace PictureBookTests
             yield return MoreColoursThanSwatches();
             yield return PlayToggle();
             yield return HandOver();
+            // The shelf's capture, as opening a book from the shelf takes it, and the page kept
+            // before the way back.
+            PageSnapshotCapture.Instance.CaptureThird();
+            yield return null;
+            m_FourthSlotBefore = PageSnapshotCapture.Instance.fourthSlot;
             yield return SaveOnce();
             yield return BackIntoTheShelf();
             Note("editor screen done");
@@ -124,17 +130,24 @@ namespace PictureBookTests
                           "started " + started + ", ended " + ended + ", busy " + m_Screen.busyOverlay.activeSelf + ", input " + m_Pages.interactionInput.enabled));
         }
 
-        // The saved book's playback ends in the way back: the screen's capture, under the last
-        // snapshot, shrinks into the director's stored point while the shelf loads.
+        // The saved book's playback ends in the way back: the screen's capture, over the last
+        // snapshot (the third slot's capture, as the shelf takes it when a book is opened),
+        // shrinks into the director's stored point while the shelf loads; the page shown last is
+        // kept in the fourth slot.
         IEnumerator BackIntoTheShelf()
         {
             MenuTweenDirector director = MenuTweenDirector.Instance;
             GameObject capture = m_Screen.captureImage.gameObject;
             ImageGraphic snapshot = m_Screen.snapshotImage;
+            PageSnapshotCapture snapshots = PageSnapshotCapture.Instance;
             while (!capture.activeSelf && Time.time < 20.0f)
                 yield return null;
-            bool shown = m_Screen.captureImage.sprite != null && snapshot.gameObject.activeSelf && snapshot.preserveAspect && snapshot.sprite != null &&
-                         snapshot.sprite.texture == PageSnapshotCapture.Instance.firstSlot && !m_Screen.hiddenOnSnapshot.activeSelf && SharedAppState.ReturnFromEditor;
+            Texture2D page = m_Pages.mainView.texture as Texture2D;
+            bool kept = snapshots.fourthSlot != m_FourthSlotBefore && snapshots.fourthSlot != null && page != null && snapshots.fourthSlot.width == page.width &&
+                        snapshots.fourthSlot.GetPixels32()[0].Equals(page.GetPixels32()[0]);
+            bool behind = snapshot.gameObject.activeSelf && snapshot.preserveAspect && snapshot.sprite != null && snapshots.thirdSlotTaken &&
+                          snapshot.sprite.texture == snapshots.thirdSlot;
+            bool shown = m_Screen.captureImage.sprite != null && behind && !m_Screen.hiddenOnSnapshot.activeSelf && SharedAppState.ReturnFromEditor && kept;
             Vector3 position = Vector3.zero, scale = Vector3.one;
             while (SceneManager.GetActiveScene().name != AppScenes.Shelf && Time.time < 20.0f)
             {
@@ -147,7 +160,7 @@ namespace PictureBookTests
             }
             Report("BackShrinksTheScreenIntoTheShelf",
                    Expect(shown && SceneManager.GetActiveScene().name == AppScenes.Shelf && Vector3.Distance(position, director.storedPoint) < 0.05f && scale.x < 0.05f,
-                          "shown " + shown + ", scene " + SceneManager.GetActiveScene().name + ", last at " + Text(position) + " scaled " + Text(scale)));
+                          "shown " + shown + " (page kept " + kept + ", the last snapshot behind " + behind + ")" + ", scene " + SceneManager.GetActiveScene().name + ", last at " + Text(position) + " scaled " + Text(scale)));
         }
     }
 }

@@ -33,6 +33,7 @@ namespace PictureBookTests
         // What is recorded after every frame's coroutine steps, and when the editor was left.
         Func<Texture> m_Watched;
         float m_Left = -1.0f;
+        Texture2D m_FourthSlotAtStart;
 
         void Start()
         {
@@ -223,7 +224,7 @@ namespace PictureBookTests
         }
 
         // The book played after its save: five pages for 0.084 s each in the playback view, then
-        // the editor is left (its back entry shows the blank page).
+        // the editor is left (its back entry keeps the page it showed last for the shelf).
         IEnumerator FlipBook()
         {
             ColourPages();
@@ -233,6 +234,7 @@ namespace PictureBookTests
             m_Pages.mainView.texture = m_Pages.GetPage(2).picture;
             m_Shown.Clear();
             m_Left = -1.0f;
+            m_FourthSlotAtStart = PageSnapshotCapture.Instance.fourthSlot;
             m_Watched = () => books.playbackImage.texture;
             books.StartCoroutine(books.PlayBook());
             float start = Time.time, longestFrame = 0.0f;
@@ -343,7 +345,8 @@ namespace PictureBookTests
             if (m_Watched == null)
                 return;
             Record(m_Watched());
-            if (m_Left < 0.0f && m_Pages.mainView.texture == m_Store.blankPage)
+            // Leaving keeps the last page the editor showed for the shelf.
+            if (m_Left < 0.0f && PageSnapshotCapture.Instance.fourthSlot != m_FourthSlotAtStart)
                 m_Left = Time.time;
         }
 

@@ -188,7 +188,8 @@ namespace PictureBookTests
                    Expect(m_Switcher.caption.text == "before" && m_Switcher.bubbleImage.gameObject.activeSelf, "the caption is " + m_Switcher.caption.text));
 
             // Back from the editor, in the editor's scene: the shelf restores the scroll position
-            // and shows the third capture slot as its cover; then the new-book button.
+            // and shows the page the editor showed last (the fourth capture slot) as its cover;
+            // then the new-book button.
             SharedAppState.ReturnFromEditor = true;
             MenuTweenDirector.Instance.contentX = -300f;
             BookShelf back = NewShelf("Shelf6", true);
@@ -201,7 +202,7 @@ namespace PictureBookTests
             Sprite cover = back.coverImage.sprite;
             Report("BackFromTheEditorTheShelfShowsTheCaptureAtTheStoredX",
                    First(Expect(!SharedAppState.ReturnFromEditor, "the return flag stays set"),
-                         Expect(cover != null && cover.texture == PageSnapshotCapture.Instance.thirdSlot, "the cover is not the third capture slot"),
+                         Expect(cover != null && cover.texture == PageSnapshotCapture.Instance.fourthSlot, "the cover is not the editor's last page"),
                          Expect(Same(back.content.localPosition, new Vector3(-300f, 0, 0)), "the content is at " + Text(back.content.localPosition))));
             // A sample item named by its resource's path shows the sample's first page and stores
             // its marker and path.

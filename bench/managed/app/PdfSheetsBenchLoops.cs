@@ -8,7 +8,7 @@ namespace PictureBookBench
 {
     // The PDF loops of BookFilesBench: the PDF export's work between its waits, through the
     // exporter's own steps, for a book of 12 stored pages on A4 sheets of 150 dots per inch: each
-    // sheet begun on the background, each page scaled bilinear into its cell and copied there,
+    // sheet begun on the background, each page scaled bilinear to fit its cell and copied there,
     // the sheet applied and kept as its JPEG's decoded copy; then the PDF written, one page per
     // kept sheet (its JPEG again) into a file. The backup and the reloading of the pages are the
     // book's save and reopening (BookFilesBench).
@@ -80,7 +80,8 @@ namespace PictureBookBench
                     for (int column = 0; column < s_Exporter.columnPositions.Count && next < s_Pictures.Count; ++column)
                     {
                         Texture2D picture = s_Pictures[next++];
-                        ThreadedTextureScaler.ScaleBilinear(picture, s_Exporter.cellWidth, s_Exporter.cellHeight);
+                        Vector2Int fitted = s_Exporter.FitInCell(picture.width, picture.height);
+                        ThreadedTextureScaler.ScaleBilinear(picture, fitted.x, fitted.y);
                         s_Exporter.PlaceOnSheet(picture, row, column);
                     }
                 s_Exporter.CurrentSheet.Apply();
@@ -95,7 +96,7 @@ namespace PictureBookBench
         // The PDF of the kept sheets written into the file; the kept sheets let go.
         public static long WritePdf()
         {
-            Document document = PdfBookExporter.NewDocument();
+            Document document = PdfBookExporter.NewDocument(s_Exporter.background.width, s_Exporter.background.height);
             using (FileStream stream = new FileStream(s_PdfPath, FileMode.Create, FileAccess.ReadWrite, FileShare.ReadWrite))
             {
                 PdfWriter.GetInstance(document, stream);
