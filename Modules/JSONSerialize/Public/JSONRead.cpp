@@ -226,23 +226,15 @@ const char* JSONRead::GetParseErrorMessage() const
     return rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(m_ParseError));
 }
 
-const JSONNode* JSONRead::GetValueForKey(const char* typeName, const JSONNode& node, const char* name)
+const JSONNode* JSONRead::GetValueForFormerKey(const char* typeName, const JSONNode& node, const char* name)
 {
-    if (!node.IsObject())
-        return nullptr;
-    const JSONNode::ConstMemberIterator found = node.FindMember(name);
-    if (found != node.MemberEnd())
-        return &found->value;
-    if (typeName == nullptr)
-        return nullptr;
     const TransferNameConversions::OldNames* formerNames = TransferNameConversions::Get().Find(typeName, name);
     if (formerNames == nullptr)
         return nullptr;
     for (const char* formerName : *formerNames)
     {
-        const JSONNode::ConstMemberIterator former = node.FindMember(formerName);
-        if (former != node.MemberEnd())
-            return &former->value;
+        if (const JSONNode* former = FindMemberValue(node, formerName, std::strlen(formerName)))
+            return former;
     }
     return nullptr;
 }

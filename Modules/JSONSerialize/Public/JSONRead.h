@@ -8,6 +8,7 @@
 //     JSONRead reader(text, kNoTransferInstructionFlags);
 //     if (reader.HasParseError()) ... reader.GetParseErrorMessage(), reader.GetParseErrorOffset()
 //     reader.Transfer(position, "position");
+#include <cstring>
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Public/JSONEngineTypes.h"
 #include "Runtime/Core/Containers/String.h"
@@ -118,7 +119,28 @@ public:
 
     // The member name of node, or else the first of its former names registered for typeName
     // (in name order) that node holds; null when none is there or node is not an object.
-    static const JSONNode* GetValueForKey(const char* typeName, const JSONNode& node, const char* name);
+    static const JSONNode* GetValueForKey(const char* typeName, const JSONNode& node, const char* name)
+    {
+        if (!node.IsObject())
+            return nullptr;
+        if (const JSONNode* value = FindMemberValue(node, name, std::strlen(name)))
+            return value;
+        return typeName != nullptr ? GetValueForFormerKey(typeName, node, name) : nullptr;
+    }
+    // The value of the first member of the object node named name (length bytes), or null. Names
+    // are told apart by length and first byte before their bytes are compared.
+    static const JSONNode* FindMemberValue(const JSONNode& node, const char* name, size_t length)
+    {
+        for (JSONNode::ConstMemberIterator member = node.MemberBegin(), end = node.MemberEnd(); member != end; ++member)
+        {
+            if (member->name.GetStringLength() != length)
+                continue;
+            const char* memberName = member->name.GetString();
+            if (length == 0 || (memberName[0] == name[0] && std::memcmp(memberName + 1, name + 1, length - 1) == 0))
+                return &member->value;
+        }
+        return nullptr;
+    }
 
     // The "serializedVersion" of the value being read: read once per named read (an absent
     // member, or one reading -1, is version 1), then answered from its meta-flag entry.
@@ -181,6 +203,9 @@ private:
         data.swap(resized);
     }
     void Parse(const char* text, JSONParseMode mode);
+    // The former-name half of GetValueForKey: the first former name of name registered for
+    // typeName that the object node holds.
+    static const JSONNode* GetValueForFormerKey(const char* typeName, const JSONNode& node, const char* name);
 
     const JSONNode* m_CurrentNode;
     const char* m_CurrentTypeName = nullptr;
