@@ -226,23 +226,15 @@ const char* JSONRead::GetParseErrorMessage() const
     return rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(m_ParseError));
 }
 
-const JSONNode* JSONRead::GetValueForKey(const char* typeName, const JSONNode& node, const char* name)
+const JSONNode* JSONRead::GetValueForFormerKey(const char* typeName, const JSONNode& node, const char* name)
 {
-    if (!node.IsObject())
-        return nullptr;
-    const JSONNode::ConstMemberIterator found = node.FindMember(name);
-    if (found != node.MemberEnd())
-        return &found->value;
-    if (typeName == nullptr)
-        return nullptr;
     const TransferNameConversions::OldNames* formerNames = TransferNameConversions::Get().Find(typeName, name);
     if (formerNames == nullptr)
         return nullptr;
     for (const char* formerName : *formerNames)
     {
-        const JSONNode::ConstMemberIterator former = node.FindMember(formerName);
-        if (former != node.MemberEnd())
-            return &former->value;
+        if (const JSONNode* former = FindMemberValue(node, formerName, std::strlen(formerName)))
+            return former;
     }
     return nullptr;
 }
@@ -263,17 +255,25 @@ void JSONRead::ReportUnexpectedNodeType()
     DebugStringToFile("Unexpected node type.", VZ_JSON_READ_UNIT, __LINE__, kModeError);
 }
 
-void JSONRead::TransferScalar(bool& data)
+bool JSONRead::ConvertToBool(const JSONNode& node)
 {
-    const JSONNode& node = *m_CurrentNode;
     if (node.IsBool())
-        data = node.GetBool();
-    else if (node.IsNumber())
-        data = node.GetDouble() != 0.0;
-    else if (node.IsString())
-        data = StrICmp(node.GetString(), "true") == 0;
-    else
-        data = false;
+        return node.GetBool();
+    if (node.IsNumber())
+        return node.GetDouble() != 0.0;
+    if (node.IsString())
+        return StrICmp(node.GetString(), "true") == 0;
+    return false;
+}
+
+int32_t JSONRead::ConvertToInt32(const JSONNode& node)
+{
+    return ReadInt32(node);
+}
+
+double JSONRead::ConvertToDouble(const JSONNode& node)
+{
+    return ReadDouble(node);
 }
 
 void JSONRead::TransferScalar(int8_t& data)
@@ -300,11 +300,6 @@ void JSONRead::TransferScalar(uint16_t& data)
     data = static_cast<uint16_t>(ReadUInt32(*m_CurrentNode, GetMetaFlags()));
 }
 
-void JSONRead::TransferScalar(int32_t& data)
-{
-    data = ReadInt32(*m_CurrentNode);
-}
-
 void JSONRead::TransferScalar(uint32_t& data)
 {
     data = ReadUInt32(*m_CurrentNode, GetMetaFlags());
@@ -318,16 +313,6 @@ void JSONRead::TransferScalar(int64_t& data)
 void JSONRead::TransferScalar(uint64_t& data)
 {
     ReadInteger64(*m_CurrentNode, GetMetaFlags(), data);
-}
-
-void JSONRead::TransferScalar(float& data)
-{
-    data = static_cast<float>(ReadDouble(*m_CurrentNode));
-}
-
-void JSONRead::TransferScalar(double& data)
-{
-    data = ReadDouble(*m_CurrentNode);
 }
 
 void JSONRead::TransferString(core::string& data)

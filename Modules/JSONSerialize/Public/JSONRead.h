@@ -8,6 +8,7 @@
 //     JSONRead reader(text, kNoTransferInstructionFlags);
 //     if (reader.HasParseError()) ... reader.GetParseErrorMessage(), reader.GetParseErrorOffset()
 //     reader.Transfer(position, "position");
+#include <cstring>
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Public/JSONEngineTypes.h"
 #include "Runtime/Core/Containers/String.h"
@@ -70,7 +71,9 @@ public:
             return;
         if (m_CurrentNode == nullptr || !m_CurrentNode->IsObject())
             return;
-        const JSONNode* node = GetValueForKey(m_CurrentTypeName, *m_CurrentNode, name);
+        const JSONNode* node = FindMemberValue(*m_CurrentNode, name, std::strlen(name));
+        if (node == nullptr && m_CurrentTypeName != nullptr)
+            node = GetValueForFormerKey(m_CurrentTypeName, *m_CurrentNode, name);
         if (node == nullptr)
             return;
         const JSONNode* outerNode = m_CurrentNode;
@@ -118,7 +121,36 @@ public:
 
     // The member name of node, or else the first of its former names registered for typeName
     // (in name order) that node holds; null when none is there or node is not an object.
-    static const JSONNode* GetValueForKey(const char* typeName, const JSONNode& node, const char* name);
+    static const JSONNode* GetValueForKey(const char* typeName, const JSONNode& node, const char* name)
+    {
+        if (!node.IsObject())
+            return nullptr;
+        if (const JSONNode* value = FindMemberValue(node, name, std::strlen(name)))
+            return value;
+        return typeName != nullptr ? GetValueForFormerKey(typeName, node, name) : nullptr;
+    }
+    // The value of the first member of the object node named name (length bytes), or null. Names
+    // are told apart by length and first byte before their bytes are compared.
+    [[gnu::always_inline]] static const JSONNode* FindMemberValue(const JSONNode& node, const char* name, size_t length)
+    {
+        for (JSONNode::ConstMemberIterator member = node.MemberBegin(), end = node.MemberEnd(); member != end; ++member)
+        {
+            if (member->name.GetStringLength() != length)
+                continue;
+            const char* memberName = member->name.GetString();
+            if (length == 0 || (memberName[0] == name[0] && SameBytes(memberName + 1, name + 1, length - 1)))
+                return &member->value;
+        }
+        return nullptr;
+    }
+    // Member names are short: a byte loop costs less than a call.
+    static bool SameBytes(const char* a, const char* b, size_t length)
+    {
+        for (size_t i = 0; i < length; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
 
     // The "serializedVersion" of the value being read: read once per named read (an absent
     // member, or one reading -1, is version 1), then answered from its meta-flag entry.
@@ -139,18 +171,22 @@ public:
     void SetCurrentTypeName(const char* typeName) { m_CurrentTypeName = typeName; }
     const JSONDocument& GetDocument() const { return m_Document; }
 
-    // The scalar and string readers: each converts the current node into the value.
-    void TransferScalar(bool& data);
+    // The scalar and string readers: each converts the current node into the value. The kinds
+    // the writer gives these types are read here; every other kind is converted out of line.
+    void TransferScalar(bool& data) { data = m_CurrentNode->IsBool() ? m_CurrentNode->GetBool() : ConvertToBool(*m_CurrentNode); }
     void TransferScalar(int8_t& data);
     void TransferScalar(uint8_t& data);
     void TransferScalar(int16_t& data);
     void TransferScalar(uint16_t& data);
-    void TransferScalar(int32_t& data);
+    void TransferScalar(int32_t& data) { data = m_CurrentNode->IsInt() ? m_CurrentNode->GetInt() : ConvertToInt32(*m_CurrentNode); }
     void TransferScalar(uint32_t& data);
     void TransferScalar(int64_t& data);
     void TransferScalar(uint64_t& data);
-    void TransferScalar(float& data);
-    void TransferScalar(double& data);
+    void TransferScalar(float& data)
+    {
+        data = static_cast<float>(m_CurrentNode->IsDouble() ? m_CurrentNode->GetDouble() : ConvertToDouble(*m_CurrentNode));
+    }
+    void TransferScalar(double& data) { data = m_CurrentNode->IsDouble() ? m_CurrentNode->GetDouble() : ConvertToDouble(*m_CurrentNode); }
     void TransferString(core::string& data);
 
     // Logs "Unexpected node type." (a container or map read found another kind of node).
@@ -181,6 +217,13 @@ private:
         data.swap(resized);
     }
     void Parse(const char* text, JSONParseMode mode);
+    // The conversions of the scalar readers for every kind of node.
+    static bool ConvertToBool(const JSONNode& node);
+    static int32_t ConvertToInt32(const JSONNode& node);
+    static double ConvertToDouble(const JSONNode& node);
+    // The former-name half of GetValueForKey: the first former name of name registered for
+    // typeName that the object node holds.
+    static const JSONNode* GetValueForFormerKey(const char* typeName, const JSONNode& node, const char* name);
 
     const JSONNode* m_CurrentNode;
     const char* m_CurrentTypeName = nullptr;
