@@ -322,8 +322,8 @@ void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant
     float cycles = 0.0f;
     // The previous time's values feed only the root motion: a clip without motion or root curves,
     // under a constant without root transform values, has none to take from them.
-    const bool motionFromValues = m_MotionBuffer != nullptr && (constant.m_HasRootTransformValues || za::HasMotionCurves(*m_MuscleClip) ||
-                                                                za::HasRootCurves(*m_MuscleClip));
+    const bool motionFromValues =
+        m_MotionBuffer != nullptr && (constant.m_HasRootTransformValues || za::HasMotionCurves(*m_MuscleClip) || za::HasRootCurves(*m_MuscleClip));
     if (input.m_MotionRequested && motionFromValues)
     {
         const float previous = ClipTime(playback.m_PreviousTime, cycleTime, cycles);
