@@ -86,7 +86,7 @@ void AddInput(AnimatorJob& job, const AnimationPlayableOutput& output, Playable&
     AnimatorJobInput input;
     input.weight = output.GetWeight();
     input.source = source.GetHandle();
-    if (&source == animator.GetControllerPlayable())
+    if (&source == animator.GetControllerPlayable() && !job.inputs.empty())
         job.inputs.insert(job.inputs.begin(), input);
     else
         job.inputs.push_back(input);
@@ -150,21 +150,35 @@ void CollectAnimatorJobs(const AnimationOutputList& outputs, bool evaluate, bool
     }
 }
 
-// A parallel job over ranges of items, the range rule applied; inline without a job system.
+// A parallel job over ranges of items, the range rule applied; inline without a job system. Each
+// job takes the items of its own range, then those left in the others, so that a range whose
+// thread starts late (or is slowed down) is finished by the threads that are done.
 struct ParallelItems
 {
     JobRange ranges[kMaxJobRanges];
+    int32_t rangeCount = 0;
     void (*body)(void* context, int32_t item) = nullptr;
     void* context = nullptr;
 };
 
+int64_t TakeItem(JobRange& range)
+{
+    int64_t count = range.itemCount.load(std::memory_order_relaxed);
+    while (count > 0)
+        if (range.itemCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
+            return range.firstItem + count - 1;
+    return -1;
+}
+
 void RunRange(void* userData, unsigned rangeIndex)
 {
     ParallelItems& work = *static_cast<ParallelItems*>(userData);
-    const JobRange& range = work.ranges[rangeIndex];
-    const int64_t end = range.firstItem + range.itemCount.load(std::memory_order_relaxed);
-    for (int64_t i = range.firstItem; i < end; ++i)
-        work.body(work.context, int32_t(i));
+    for (int32_t k = 0; k < work.rangeCount; ++k)
+    {
+        JobRange& range = work.ranges[(int32_t(rangeIndex) + k) % work.rangeCount];
+        for (int64_t item = TakeItem(range); item >= 0; item = TakeItem(range))
+            work.body(work.context, int32_t(item));
+    }
 }
 
 void RunInParallel(int32_t itemCount, void (*body)(void*, int32_t), void* context)
@@ -180,9 +194,9 @@ void RunInParallel(int32_t itemCount, void (*body)(void*, int32_t), void* contex
     ParallelItems work;
     work.body = body;
     work.context = context;
-    const int32_t rangeCount = SplitWorkIntoJobRanges(work.ranges, itemCount, AnimatorJobsPerRange(itemCount));
+    work.rangeCount = SplitWorkIntoJobRanges(work.ranges, itemCount, AnimatorJobsPerRange(itemCount));
     JobFence fence;
-    ScheduleParallelForJob(fence, &RunRange, &work, rangeCount, nullptr);
+    ScheduleParallelForJob(fence, &RunRange, &work, work.rangeCount, nullptr);
     CompleteJobFence(fence);
 }
 
@@ -360,22 +374,10 @@ void WriteBatchJob(void* context, int32_t batch)
         WriteTransformsJob(batches.update, size_t(batches.order[size_t(i)]));
 }
 
+// The batches as parallel items: each batch is written by one thread, its jobs in order.
 void RunWriteBatches(WriteBatches& batches)
 {
-    const int32_t batchCount = int32_t(batches.starts.size()) - 1;
-    if (batchCount <= 0)
-        return;
-    if (!JobSystemExists())
-    {
-        for (int32_t b = 0; b < batchCount; ++b)
-            WriteBatchJob(&batches, b);
-        return;
-    }
-    // One parallel job per batch.
-    JobFence fence;
-    ScheduleParallelForJob(
-        fence, [](void* userData, unsigned batch) { WriteBatchJob(userData, int32_t(batch)); }, &batches, batchCount, nullptr);
-    CompleteJobFence(fence);
+    RunInParallel(int32_t(batches.starts.size()) - 1, &WriteBatchJob, &batches);
 }
 
 float AnimatorDeltaTime(const Animator& animator, float dt, float udt)

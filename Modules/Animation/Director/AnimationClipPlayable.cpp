@@ -1,6 +1,7 @@
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include <cmath>
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/zezazor/ClipMuscle.h"
 #include "Modules/Animation/zezazor/ClipTime.h"
 #include "Modules/Animation/zezazor/RootMotionBoneChain.h"
 #include "Modules/Animation/zezazor/RootTransforms.h"
@@ -319,7 +320,11 @@ void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant
     const za::ClipPlaybackInput playback = PlaybackInput();
     float cycleTime = 0.0f;
     float cycles = 0.0f;
-    if (input.m_MotionRequested)
+    // The previous time's values feed only the root motion: a clip without motion or root curves,
+    // under a constant without root transform values, has none to take from them.
+    const bool motionFromValues =
+        m_MotionBuffer != nullptr && (constant.m_HasRootTransformValues || za::HasMotionCurves(*m_MuscleClip) || za::HasRootCurves(*m_MuscleClip));
+    if (input.m_MotionRequested && motionFromValues)
     {
         const float previous = ClipTime(playback.m_PreviousTime, cycleTime, cycles);
         za::ClearClipOutput(*m_PreviousClipOutput, uint32_t(m_PreviousClipMemory->m_CurveCount));

@@ -1,4 +1,5 @@
 #include "Runtime/Director/Core/DirectorManager.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "Modules/Audio/IAudio.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
@@ -174,6 +176,36 @@ void PrepareEntryJob(void* userData, uint32_t index)
                        int32_t(entry.clock.m_SampleRate),
                        true,
                        entry.clock.SelectDelta(graph.m_UpdateMode));
+}
+
+// The worker-list entries with work, in ranges of at least the square root of their count (at
+// most 16 ranges): each job prepares its own range's graphs, then those left in the others.
+struct PendingEntryRanges
+{
+    static constexpr int32_t kMaxRanges = 16;
+    JobRange ranges[kMaxRanges];
+    int32_t rangeCount = 0;
+    DirectorStageEntry** entries = nullptr;
+};
+
+int64_t TakeEntry(JobRange& range)
+{
+    int64_t count = range.itemCount.load(std::memory_order_relaxed);
+    while (count > 0)
+        if (range.itemCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
+            return range.firstItem + count - 1;
+    return -1;
+}
+
+void PrepareEntryRangeJob(void* userData, uint32_t rangeIndex)
+{
+    PendingEntryRanges& work = *static_cast<PendingEntryRanges*>(userData);
+    for (int32_t k = 0; k < work.rangeCount; ++k)
+    {
+        JobRange& range = work.ranges[(int32_t(rangeIndex) + k) % work.rangeCount];
+        for (int64_t entry = TakeEntry(range); entry >= 0; entry = TakeEntry(range))
+            PrepareEntryJob(work.entries, uint32_t(entry));
+    }
 }
 
 void PrepareOnMainThread(PlayableGraph& graph, const DirectorClock& clock)
@@ -675,8 +707,13 @@ void DirectorManager::PrepareStage(int32_t stage)
     {
         if (JobSystemExists())
         {
+            PendingEntryRanges work;
+            work.entries = pending.data();
+            const int32_t count = int32_t(pending.size());
+            const int32_t minimum = std::max(int32_t(std::ceil(std::sqrt(double(count)))), 1);
+            work.rangeCount = SplitWorkIntoJobRanges(work.ranges, count, minimum);
             JobFence fence;
-            ScheduleParallelForJob(fence, &PrepareEntryJob, pending.data(), int32_t(pending.size()), nullptr);
+            ScheduleParallelForJob(fence, &PrepareEntryRangeJob, &work, work.rangeCount, nullptr);
             CompleteJobFence(fence);
         }
         else
