@@ -76,6 +76,8 @@ const int kArrowBlue[3] = {127, 179, 224};
 const Box kEditorPage = {416, 232, 1216, 912};
 const Box kCharacter = PointBox(152, 560, 160, 200);
 const int kPointingShirts[3][3] = {{60, 90, 220}, {40, 60, 180}, {110, 140, 240}};
+// The video panel's own screen, shown from its button's tap until the clip starts.
+const int kIdleScreenLilac[3] = {220, 211, 245};
 
 struct SampleBook
 {
@@ -157,7 +159,8 @@ std::string Shot(double t, const std::filesystem::path& name)
 // bare wall, the other slots as soft empty places with an open book drawn on them. Each sample
 // book's pages are drawn (outlines) and differ from each other. The shelf shows its character
 // pointing, drawn with outlines; the clip's frames are drawn frames of the clip, move on from shot
-// to shot, and show more of the picture's outlines each time.
+// to shot, and show more of the picture's outlines each time; before the clip starts the panel
+// shows its own screen (the round play button on lilac), not the shelf through it.
 TEST(PlayerContent, TheShippedScreensShowTheirDrawnContent)
 {
     const PlayerTestFolder home;
@@ -177,7 +180,8 @@ TEST(PlayerContent, TheShippedScreensShowTheirDrawnContent)
         for (int page = 1; page < kSampleBooks[book].pages; ++page, t += 1.5)
             script += Tap(t, 624, 54) + Shot(t + 1.2, shots / ("book" + std::to_string(book) + "-" + std::to_string(page)));
     }
-    script += "t=" + std::to_string(t) + " load-scene Shelf\n" + Shot(t + 4.0, shots / "shelf") + Tap(t + 4.5, 976, 54);
+    script += "t=" + std::to_string(t) + " load-scene Shelf\n" + Shot(t + 4.0, shots / "shelf") + Tap(t + 4.5, 976, 54) +
+              Shot(t + 5.0, shots / "clip-waiting");
     for (int shot = 0; shot < kClipShots; ++shot)
         script += Shot(t + 6.0 + 0.7 * shot, shots / ("clip" + std::to_string(shot)));
     script += "t=" + std::to_string(t + 11.0) + " quit\n";
@@ -258,8 +262,14 @@ TEST(PlayerContent, TheShippedScreensShowTheirDrawnContent)
     EXPECT_TRUE(pointing);
     EXPECT_LT(0.02, ShareNear(shelf, kCharacter, kOutline, 30));
 
-    // The clip: its frames move on, and the drawing's outlines grow from shot to shot.
+    // Until the clip starts, the panel shows its own screen, not the shelf through it; then the
+    // clip's frames move on, and the drawing's outlines grow from shot to shot.
     const Box clipScreen = {kShelfScreenLeft, kShelfScreenTop, kShelfScreenWidth, kShelfScreenHeight};
+    const DumpedFrame waiting(shots / "clip-waiting.png");
+    ASSERT_EQ(kFrameWidth, waiting.width);
+    EXPECT_EQ(-1, ShownClipFrameNumber(waiting));
+    EXPECT_LT(0.6, ShareNear(waiting, clipScreen, kIdleScreenLilac, 6));
+    EXPECT_LT(0.005, ShareNear(waiting, clipScreen, kOutline, 30));
     int32_t previous = -1;
     double drawn = 0.0;
     for (int shot = 0; shot < kClipShots; ++shot)
