@@ -1,6 +1,7 @@
-// The shipped content as a child meets it, from the player on the built data: the menu's pages,
-// the sample books' pages, the shelf with its character and the shelf's clip, each screen taken
-// by a host script and checked for the drawn content it shows (no flat placeholder).
+// The shipped content as a child meets it, from the player on the built data: the menu's pages
+// with the library's kept books, the sample books' pages, the shelf with its character and the
+// shelf's clip, each screen taken by a host script and checked for the drawn content it shows (no
+// flat placeholder).
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +76,8 @@ const int kArrowBlue[3] = {127, 179, 224};
 const Box kEditorPage = {416, 232, 1216, 912};
 const Box kCharacter = PointBox(152, 560, 160, 200);
 const int kPointingShirts[3][3] = {{60, 90, 220}, {40, 60, 180}, {110, 140, 240}};
+// The video panel's own screen, shown from its button's tap until the clip starts.
+const int kIdleScreenLilac[3] = {220, 211, 245};
 
 struct SampleBook
 {
@@ -84,6 +87,54 @@ struct SampleBook
 const SampleBook kSampleBooks[] = {{192, 5}, {512, 6}, {832, 12}};
 constexpr int kMenuPages = 10;
 constexpr int kClipShots = 5;
+
+// The library page: its eight slots (200 x 150 points; the top shelf's four, then the bottom
+// shelf's) with their books' numbers 1 to 8; each slot's picture frame (212 x 162 points, its band
+// 8 points wide) and, on a kept book's slot, its badge (36 x 36 points at the bottom right).
+const uint32_t kSlotX[4] = {167, 397, 627, 857};
+const uint32_t kSlotY[2] = {262, 552};
+constexpr int kKeptBooks = 3;
+const char* const kKeptSamples[kKeptBooks] = {"Samples/Sample5", "Samples/Sample6", "Samples/Sample12"};
+const int kLibraryWall[3] = {158, 107, 66};
+// The frame's band and its outline tinted red on the slot a new book takes; the sticker's pink; an
+// empty slot's soft cream place over the wall and the open book drawn on it.
+const int kNextFrameRed[3] = {246, 0, 0};
+const int kNextFrameOutline[3] = {75, 0, 0};
+const int kBadgePink[3] = {246, 165, 192};
+const int kEmptyPlace[3] = {202, 170, 140};
+const int kEmptyPlaceBook[3] = {188, 141, 98};
+const Box kLibraryTitle = PointBox(512, 84, 600, 100);
+
+uint32_t SlotX(int book)
+{
+    return kSlotX[(book - 1) % 4];
+}
+
+uint32_t SlotY(int book)
+{
+    return kSlotY[(book - 1) / 4];
+}
+
+// Keeps the shipped content's sample books in the home as the saved books 1, 2 and 3 (their
+// records as the content holds them); the preference entries of their saved flags.
+std::string KeepSampleBooks(const std::filesystem::path& home)
+{
+    std::error_code failed;
+    std::filesystem::create_directories(home / "Documents", failed);
+    std::string command = "/usr/bin/python3 -c 'import json, sys\n"
+                          "books = {r.get(\"path\"): r for r in json.load(open(sys.argv[1]))[\"resources\"]}\n"
+                          "for n, path in enumerate(sys.argv[3:], 1):\n"
+                          "    open(\"%s/PictureBookSavedBookNum_%d.json\" % (sys.argv[2], n), "
+                          "\"w\").write(books[path][\"fields\"][\"m_Script\"])\n' '" VZ_CONTENT_FOLDER "/Settings.json' '" +
+                          (home / "Documents").string() + "'";
+    std::string flags;
+    for (int book = 1; book <= kKeptBooks; ++book)
+    {
+        command += std::string(" '") + kKeptSamples[book - 1] + "'";
+        flags += "<key>PictureBookSavedBookNum_" + std::to_string(book) + "_Saved</key><integer>1</integer>\n";
+    }
+    return !failed && std::system(command.c_str()) == 0 ? flags : "";
+}
 
 std::string Tap(double t, uint32_t x, uint32_t y)
 {
@@ -97,19 +148,25 @@ std::string Shot(double t, const std::filesystem::path& name)
 }
 } // namespace
 
-// The whole walk in one run, headless on the virtual clock: the menu's ten pages by its next
-// arrow; each sample book opened from the menu's third page and turned through in the editor;
-// the shelf with its character; the shelf's clip (shot from 1.5 s after its button, once it
-// plays). Every menu page differs from the others and
+// The whole walk in one run, headless on the virtual clock, in a home that keeps three books: the
+// menu's ten pages by its next arrow; each sample book opened from the menu's third page and
+// turned through in the editor; the shelf with its character; the shelf's clip (shot from 1.5 s
+// after its button, once it plays). Every menu page differs from the others and
 // shows its item's icon (outlined art, not a flat square) and, but on the last, the round next
-// arrow; the help pages 5 to 10 show an outlined picture on white paper. Each sample book's pages
-// are drawn (outlines) and differ from each other. The shelf shows its character pointing, drawn
-// with outlines; the clip's frames are drawn frames of the clip, move on from shot to shot, and
-// show more of the picture's outlines each time.
+// arrow; the help pages 5 to 10 show an outlined picture on white paper. The library page, once
+// its demonstration has played, is not veiled (its title white) and shows each slot in its picture
+// frame: the kept books' drawn pages with their badges, the next book's slot framed red round the
+// bare wall, the other slots as soft empty places with an open book drawn on them. Each sample
+// book's pages are drawn (outlines) and differ from each other. The shelf shows its character
+// pointing, drawn with outlines; the clip's frames are drawn frames of the clip, move on from shot
+// to shot, and show more of the picture's outlines each time; before the clip starts the panel
+// shows its own screen (the round play button on lilac), not the shelf through it.
 TEST(PlayerContent, TheShippedScreensShowTheirDrawnContent)
 {
     const PlayerTestFolder home;
-    ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
+    const std::string keptFlags = KeepSampleBooks(home.path);
+    ASSERT_FALSE(keptFlags.empty());
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path, keptFlags));
     const std::filesystem::path shots = home.path / "shots";
     std::string script = Shot(8.5, shots / "menu1");
     double t = 9.0;
@@ -123,7 +180,8 @@ TEST(PlayerContent, TheShippedScreensShowTheirDrawnContent)
         for (int page = 1; page < kSampleBooks[book].pages; ++page, t += 1.5)
             script += Tap(t, 624, 54) + Shot(t + 1.2, shots / ("book" + std::to_string(book) + "-" + std::to_string(page)));
     }
-    script += "t=" + std::to_string(t) + " load-scene Shelf\n" + Shot(t + 4.0, shots / "shelf") + Tap(t + 4.5, 976, 54);
+    script += "t=" + std::to_string(t) + " load-scene Shelf\n" + Shot(t + 4.0, shots / "shelf") + Tap(t + 4.5, 976, 54) +
+              Shot(t + 5.0, shots / "clip-waiting");
     for (int shot = 0; shot < kClipShots; ++shot)
         script += Shot(t + 6.0 + 0.7 * shot, shots / ("clip" + std::to_string(shot)));
     script += "t=" + std::to_string(t + 11.0) + " quit\n";
@@ -158,6 +216,30 @@ TEST(PlayerContent, TheShippedScreensShowTheirDrawnContent)
         }
     }
 
+    {
+        SCOPED_TRACE("library");
+        const DumpedFrame& library = menu[1];
+        EXPECT_LT(0.05, ShareNear(library, kLibraryTitle, kWhite, 8));
+        for (int book = 1; book <= 8; ++book)
+        {
+            SCOPED_TRACE("slot " + std::to_string(book));
+            const uint32_t x = SlotX(book), y = SlotY(book);
+            const Box frameTop = PointBox(x, y - 77, 180, 10), middle = PointBox(x - 10, y - 10, 150, 100), badge = PointBox(x + 74, y + 50, 28, 28);
+            EXPECT_LT(0.1, ShareNear(library, frameTop, book == kKeptBooks + 1 ? kNextFrameOutline : kOutline, 40));
+            EXPECT_EQ(book == kKeptBooks + 1, ShareNear(library, frameTop, kNextFrameRed, 12) > 0.2);
+            EXPECT_EQ(book <= kKeptBooks, ShareNear(library, badge, kBadgePink, 12) > 0.2);
+            if (book <= kKeptBooks)
+                EXPECT_LT(0.003, ShareNear(library, middle, kOutline, 30));
+            else if (book == kKeptBooks + 1)
+                EXPECT_LT(0.95, ShareNear(library, middle, kLibraryWall, 4));
+            else
+            {
+                EXPECT_LT(0.5, ShareNear(library, middle, kEmptyPlace, 10));
+                EXPECT_LT(0.02, ShareNear(library, middle, kEmptyPlaceBook, 10));
+            }
+        }
+    }
+
     for (size_t book = 0; book < std::size(kSampleBooks); ++book)
     {
         std::vector<DumpedFrame> pages;
@@ -180,8 +262,14 @@ TEST(PlayerContent, TheShippedScreensShowTheirDrawnContent)
     EXPECT_TRUE(pointing);
     EXPECT_LT(0.02, ShareNear(shelf, kCharacter, kOutline, 30));
 
-    // The clip: its frames move on, and the drawing's outlines grow from shot to shot.
+    // Until the clip starts, the panel shows its own screen, not the shelf through it; then the
+    // clip's frames move on, and the drawing's outlines grow from shot to shot.
     const Box clipScreen = {kShelfScreenLeft, kShelfScreenTop, kShelfScreenWidth, kShelfScreenHeight};
+    const DumpedFrame waiting(shots / "clip-waiting.png");
+    ASSERT_EQ(kFrameWidth, waiting.width);
+    EXPECT_EQ(-1, ShownClipFrameNumber(waiting));
+    EXPECT_LT(0.6, ShareNear(waiting, clipScreen, kIdleScreenLilac, 6));
+    EXPECT_LT(0.005, ShareNear(waiting, clipScreen, kOutline, 30));
     int32_t previous = -1;
     double drawn = 0.0;
     for (int shot = 0; shot < kClipShots; ++shot)

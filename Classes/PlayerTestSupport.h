@@ -149,7 +149,9 @@ inline int32_t ShownClipFrameNumber(const DumpedFrame& frame)
 
 // The shipped app's preference file in a home folder, holding that two new books have been
 // started: the drawing demonstration, which the first two new books show, is not shown again.
-inline bool WriteDemonstrationSeenPreferences(const std::filesystem::path& home)
+// Further entries of the preference list (its "<key>...</key><integer>...</integer>" lines) may
+// follow.
+inline bool WriteDemonstrationSeenPreferences(const std::filesystem::path& home, const std::string& moreEntries = "")
 {
     const std::filesystem::path folder = home / "Library" / "Preferences";
     std::error_code failed;
@@ -158,7 +160,8 @@ inline bool WriteDemonstrationSeenPreferences(const std::filesystem::path& home)
     if (out == nullptr)
         return false;
     const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                             "<key>PictureBook.NewBookCount</key><integer>2</integer>\n</dict>\n</plist>\n";
+                             "<key>PictureBook.NewBookCount</key><integer>2</integer>\n" +
+                             moreEntries + "</dict>\n</plist>\n";
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     return std::fclose(out) == 0 && written;
 }
