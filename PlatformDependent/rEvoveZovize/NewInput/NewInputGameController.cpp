@@ -8,8 +8,8 @@
 #include "PlatformDependent/rEvoveZovize/NewInput/NewInputContext.h"
 #include "Runtime/Logging/LogAssert.h"
 
-using iphone::NewInput::GameControllerEntry;
 using iphone::NewInput::GameControllerElementInfo;
+using iphone::NewInput::GameControllerEntry;
 
 namespace
 {

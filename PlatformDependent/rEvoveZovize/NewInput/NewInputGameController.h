@@ -44,6 +44,5 @@ void SetupGameControllers(NewInputContext& context);
 void RemoveGameControllerObservers(NewInputContext& context);
 void RefreshGameControllers(NewInputContext& context);
 // The row of the controller and its device id, or null.
-iphone::NewInput::GameControllerEntry* FindGameControllerEntry(NewInputContext& context, const GCController* controller,
-                                                               int32_t* deviceId = nullptr);
+iphone::NewInput::GameControllerEntry* FindGameControllerEntry(NewInputContext& context, const GCController* controller, int32_t* deviceId = nullptr);
 void OnGameControllerElementChanged(iphone::NewInput::GameControllerEntry& entry, const GCControllerElement& element);

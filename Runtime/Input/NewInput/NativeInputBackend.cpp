@@ -195,8 +195,12 @@ bool QueueStateAsDeltas(NativeInputBackend& backend, const uint8_t* event, uint3
 core::string WriteDeviceDescription(const InputDeviceDescription& description)
 {
     JSONWrite writer(0);
-    core::string members[] = {ValidUTF8(description.interfaceName), ValidUTF8(description.type),    ValidUTF8(description.product),
-                              ValidUTF8(description.manufacturer),  ValidUTF8(description.serial), ValidUTF8(description.version)};
+    core::string members[] = {ValidUTF8(description.interfaceName),
+                              ValidUTF8(description.type),
+                              ValidUTF8(description.product),
+                              ValidUTF8(description.manufacturer),
+                              ValidUTF8(description.serial),
+                              ValidUTF8(description.version)};
     writer.Transfer(members[0], "interface");
     writer.Transfer(members[1], "type");
     writer.Transfer(members[2], "product");

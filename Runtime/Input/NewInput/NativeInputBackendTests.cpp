@@ -146,8 +146,13 @@ TEST_F(NativeInputBackendTest, SizeLimitsOfOtherEvents)
         uint32_t size;
         bool queued;
     } cases[] = {
-        {kInputEventText, 1025, false}, {kInputEventText, 1024, true}, {kInputEventState, 1024, true},
-        {kInputEventText, 20, true},    {kInputEventText, 19, false},  {kInputEventText, 8, false},   {kInputEventDeviceRemoved, 20, true},
+        {kInputEventText, 1025, false},
+        {kInputEventText, 1024, true},
+        {kInputEventState, 1024, true},
+        {kInputEventText, 20, true},
+        {kInputEventText, 19, false},
+        {kInputEventText, 8, false},
+        {kInputEventDeviceRemoved, 20, true},
     };
     for (const Case& c : cases)
     {
