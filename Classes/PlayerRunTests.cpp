@@ -113,6 +113,9 @@
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Input/NewInput/NativeInputBackend.h"
+#include "PlatformDependent/rEvoveZovize/NewInput/NewInputContext.h"
+#include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 #include "Runtime/Utilities/Argv.h"
 
 namespace
@@ -3804,4 +3807,133 @@ int main(int argc, char** argv)
     EngineRuntimeShutdown();
     std::system(("rm -rf '" + std::string(home) + "'").c_str());
     return result;
+}
+
+// The new input path, switched on by a fixture's player settings: the backend starts once, and
+// the script's touches and keys reach it through the shell without an error or a dropped event.
+TEST(PlayerProgram, TheNewInputSettingStartsTheBackendOnceAndTakesTheScriptsInput)
+{
+    const FixtureBundle bundle("NewInput");
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder folder;
+    const std::string script = folder.Write("input.txt",
+                                            "@5 touch-down 1 100 100\n@6 touch-move 1 120 110\n@7 touch-up 1 120 110\n@8 key a\n@9 key return\n"
+                                            "@10 touch-down 2 50 50\n@11 touch-cancel 2 50 50\n");
+    ASSERT_FALSE(script.empty());
+    const TestProcessRun run =
+        RunPlayerProcess("--host-clock=virtual --host-frames=40 --host-script=" + script + " --host-bundle='" + bundle.path.string() + "'");
+    EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 4000);
+    EXPECT_EQ(1, Occurrences(run.output, "New input system (experimental) initialized\n")) << run.output.substr(0, 4000);
+    for (const char* absent : {"Touch was already", "Unknown touch event", "New input events dropped", "Could not initialize new input system"})
+        EXPECT_EQ(std::string::npos, run.output.find(absent)) << absent;
+}
+
+namespace
+{
+struct FrameEvents : IInputEventConsumer
+{
+    void OnInputEvents(const uint8_t* events, size_t byteCount, int32_t) override
+    {
+        const uint8_t* cursor = events;
+        while (const InputEventHeader* event = NextInputEvent(cursor, events + byteCount))
+        {
+            uint32_t format = 0;
+            if (event->sizeInBytes >= 24)
+                std::memcpy(&format, reinterpret_cast<const uint8_t*>(event) + 20, sizeof(format));
+            const char name[] = {char(format >> 24), char(format >> 16), char(format >> 8), char(format), 0};
+            text += (text.empty() ? "" : " ") + std::string(name);
+            if (format == MakeInputFourCC('T', 'O', 'U', 'C'))
+                text += std::to_string(int(reinterpret_cast<const uint8_t*>(event)[56]));
+        }
+    }
+    std::string Take()
+    {
+        std::string taken = text;
+        text.clear();
+        return taken;
+    }
+    std::string text;
+};
+
+std::shared_ptr<UITouch> s_NewInputTouch;
+std::shared_ptr<UIView> s_NewInputView;
+
+void SendTouch(UITouchPhase phase)
+{
+    if (s_NewInputTouch == nullptr)
+    {
+        s_NewInputTouch = std::make_shared<UITouch>();
+        s_NewInputView = std::make_shared<UIView>(CGRect{CGPoint{0, 0}, CGSize{320, 568}});
+    }
+    UITouchSample sample;
+    sample.phase = phase;
+    sample.view = s_NewInputView;
+    sample.location = {10, 10};
+    sample.Apply(*s_NewInputTouch);
+    const UIEvent event;
+    InputSendTouchesBegan({s_NewInputTouch}, event);
+}
+
+// In a child process of its own: the engine on the built data, its input start-up run again with
+// the player setting on (as the fixture's settings have it); the shell's touch and key entries of
+// each frame reach the consumer in that frame's drain, and nothing is left queued after it. The
+// exit code has one bit per failed check.
+[[noreturn]] void NewInputEventsAreDrainedEachFrame()
+{
+    HostSetClockKind(HostClockKind::kVirtual);
+    if (!EngineStartNoGraphics(GetBundlePath()) || !EngineStartGraphics(false))
+        std::_Exit(100);
+    ShutdownInput();
+    GetPlayerSettings()->enableNativePlatformBackendsForNewInputSystem = true;
+    InitializeInput();
+    if (GetNewInputContext() == nullptr)
+        std::_Exit(101);
+    PlayerLoadFirstScene(false);
+    FrameEvents consumer;
+    SetInputEventConsumer(&consumer);
+    int failures = 0;
+    const auto frame = [&](int number, const std::string& expected, int bit) {
+        HostClockAdvanceTo(number / 30.0);
+        EngineFrame(true);
+        const std::string seen = consumer.Take();
+        if (seen != expected || GetQueuedInputEventCount() != 0)
+        {
+            std::fprintf(stderr, "frame %d: \"%s\"\n", number, seen.c_str());
+            failures |= bit;
+        }
+    };
+    frame(1, "", 1);
+    SendTouch(UITouchPhaseBegan);
+    EngineSetKeyStateBoth(97, true);
+    frame(2, "TOUC1 KEYS", 2);
+    SendTouch(UITouchPhaseMoved);
+    frame(3, "TOUC2", 4);
+    SendTouch(UITouchPhaseEnded);
+    EngineSetKeyStateBoth(97, false);
+    frame(4, "TOUC3 KEYS", 8);
+    frame(5, "", 16);
+    SetInputEventConsumer(nullptr);
+    std::_Exit(failures);
+}
+
+// The same on the shipped data, whose settings leave the new input path off: no backend at all.
+[[noreturn]] void TheShippedDataMakesNoInputBackend()
+{
+    HostSetClockKind(HostClockKind::kVirtual);
+    if (!EngineStartNoGraphics(GetBundlePath()) || !EngineStartGraphics(false))
+        std::_Exit(100);
+    PlayerLoadFirstScene(false);
+    for (int number = 1; number <= 3; ++number)
+    {
+        HostClockAdvanceTo(number / 30.0);
+        EngineFrame(true);
+    }
+    std::_Exit((GetNewInputContext() == nullptr ? 0 : 1) | (IsInputBackendCreated() ? 2 : 0));
+}
+}
+
+TEST(PlayerProgramDeathTest, NewInputEventsAreQueuedAndDrainedEachFrame)
+{
+    EXPECT_EXIT(NewInputEventsAreDrainedEachFrame(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(TheShippedDataMakesNoInputBackend(), testing::ExitedWithCode(0), "");
 }

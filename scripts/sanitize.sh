@@ -97,7 +97,7 @@ run_tsan() {
     --gtest_filter='GfxDeviceClient*:GfxCommandStream*:GfxDeviceWorker*:GfxRangeScratch*:ThreadedClient*:GfxDeviceSetup*:VertexDeclarationCache*:AsyncUploadManager*:AsyncTextureUpload*:ProbeCulling*:AnchorTest.CullingJobs*'
   # The preload manager's loading thread, its awake ring and the collection of unused assets.
   TSAN_OPTIONS="second_deadlock_stack=1" \
-    "$TSAN_DIR/VuzadPlayerTests" --gtest_brief=1 --gtest_filter='PreloadManager*:LoadOperation*:GarbageCollectSharedAssets*'
+    "$TSAN_DIR/VuzadPlayerTests" --gtest_brief=1 --gtest_filter='PreloadManager*:LoadOperation*:GarbageCollectSharedAssets*:NativeInputBackendThreads.*'
 }
 
 for kind in "${KINDS[@]}"; do

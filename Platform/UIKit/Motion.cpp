@@ -1,4 +1,5 @@
 #include "Platform/UIKit/Motion.h"
+#include <algorithm>
 #include <cstdlib>
 #include "Platform/UIKit/HostScript.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -10,6 +11,22 @@ bool ParseNumber(const std::string& text, double& value)
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return !text.empty() && end == text.c_str() + text.size();
+}
+
+std::vector<CMMotionManager*>& Managers()
+{
+    static std::vector<CMMotionManager*> managers;
+    return managers;
+}
+
+// The managers as they are now: a handler may start or stop updates, or make a manager.
+template<typename Visit>
+void ForEachManager(Visit visit)
+{
+    const std::vector<CMMotionManager*> managers = Managers();
+    for (CMMotionManager* manager : managers)
+        if (std::find(Managers().begin(), Managers().end(), manager) != Managers().end())
+            visit(*manager);
 }
 
 bool ParseAccel(const std::vector<std::string>& arguments, CMVector& vector)
@@ -27,6 +44,44 @@ CMMotionHardware& CMHostMotionHardware()
 void CMResetMotionHardware()
 {
     CMHostMotionHardware() = CMMotionHardware();
+}
+
+CMMotionManager::CMMotionManager()
+{
+    Managers().push_back(this);
+}
+
+CMMotionManager::~CMMotionManager()
+{
+    std::vector<CMMotionManager*>& managers = Managers();
+    managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
+}
+
+void CMPostAccelerometerSample(const CMAccelerometerData& sample)
+{
+    CMHostMotionHardware().acceleration = sample;
+    ForEachManager([&](CMMotionManager& manager) {
+        if (manager.m_Accelerometer && manager.m_AccelerometerHandler)
+            manager.m_AccelerometerHandler(sample);
+    });
+}
+
+void CMPostGyroSample(const CMGyroData& sample)
+{
+    CMHostMotionHardware().gyroSample = sample;
+    ForEachManager([&](CMMotionManager& manager) {
+        if (manager.m_Gyro && manager.m_GyroHandler)
+            manager.m_GyroHandler(sample);
+    });
+}
+
+void CMPostDeviceMotion(const CMDeviceMotion& sample)
+{
+    CMHostMotionHardware().motionSample = sample;
+    ForEachManager([&](CMMotionManager& manager) {
+        if (manager.m_DeviceMotion && manager.m_DeviceMotionHandler)
+            manager.m_DeviceMotionHandler(sample);
+    });
 }
 
 const CMAccelerometerData* CMMotionManager::GetAccelerometerData() const
@@ -59,7 +114,7 @@ void RegisterMotionScriptLines()
                                     if (ParseAccel(line.arguments, sample.acceleration))
                                     {
                                         sample.timestamp = RunLoop::Now();
-                                        CMHostMotionHardware().acceleration = sample;
+                                        CMPostAccelerometerSample(sample);
                                     }
                                 }});
 }

@@ -3,6 +3,7 @@
 // "accel X Y Z" lines, stamped with the host clock) and no gyroscope or device motion unless a
 // test gives them. A manager reports data only while its updates run and a sample exists.
 // Main thread.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,15 @@ void CMResetMotionHardware();
 class CMMotionManager
 {
 public:
+    using AccelerometerHandler = std::function<void(const CMAccelerometerData& sample)>;
+    using GyroHandler = std::function<void(const CMGyroData& sample)>;
+    using DeviceMotionHandler = std::function<void(const CMDeviceMotion& sample)>;
+
+    CMMotionManager();
+    ~CMMotionManager();
+    CMMotionManager(const CMMotionManager&) = delete;
+    CMMotionManager& operator=(const CMMotionManager&) = delete;
+
     bool IsAccelerometerAvailable() const { return CMHostMotionHardware().accelerometer; }
     bool IsGyroAvailable() const { return CMHostMotionHardware().gyro; }
     bool IsDeviceMotionAvailable() const { return CMHostMotionHardware().deviceMotion; }
@@ -67,6 +77,22 @@ public:
     double GetDeviceMotionUpdateInterval() const { return m_DeviceMotionInterval; }
 
     void StartAccelerometerUpdates() { m_Accelerometer = IsAccelerometerAvailable(); }
+    // The same with a handler that gets every later sample on the main queue while they run.
+    void StartAccelerometerUpdates(AccelerometerHandler handler)
+    {
+        StartAccelerometerUpdates();
+        m_AccelerometerHandler = std::move(handler);
+    }
+    void StartGyroUpdates(GyroHandler handler)
+    {
+        StartGyroUpdates();
+        m_GyroHandler = std::move(handler);
+    }
+    void StartDeviceMotionUpdates(DeviceMotionHandler handler)
+    {
+        StartDeviceMotionUpdates();
+        m_DeviceMotionHandler = std::move(handler);
+    }
     void StopAccelerometerUpdates() { m_Accelerometer = false; }
     bool IsAccelerometerActive() const { return m_Accelerometer; }
     void StartGyroUpdates() { m_Gyro = IsGyroAvailable(); }
@@ -82,6 +108,13 @@ public:
     const CMDeviceMotion* GetDeviceMotion() const;
 
 private:
+    friend void CMPostAccelerometerSample(const CMAccelerometerData& sample);
+    friend void CMPostGyroSample(const CMGyroData& sample);
+    friend void CMPostDeviceMotion(const CMDeviceMotion& sample);
+
+    AccelerometerHandler m_AccelerometerHandler;
+    GyroHandler m_GyroHandler;
+    DeviceMotionHandler m_DeviceMotionHandler;
     double m_AccelerometerInterval = 0.01;
     double m_GyroInterval = 0.01;
     double m_DeviceMotionInterval = 0.01;
@@ -89,6 +122,12 @@ private:
     bool m_Gyro = false;
     bool m_DeviceMotion = false;
 };
+
+// A new sample of the host's sensor: kept as the latest, and handed to the handler of every
+// manager whose updates of that sensor run.
+void CMPostAccelerometerSample(const CMAccelerometerData& sample);
+void CMPostGyroSample(const CMGyroData& sample);
+void CMPostDeviceMotion(const CMDeviceMotion& sample);
 
 // The host-script line "accel".
 void RegisterMotionScriptLines();

@@ -211,6 +211,21 @@ CGPoint UITouch::PreviousLocationInView(const UIView* view) const
     return view != nullptr ? view->ConvertPointFromWindow(m_PreviousLocation) : m_PreviousLocation;
 }
 
+void UITouchSample::Apply(UITouch& touch) const
+{
+    touch.m_PreviousLocation = touch.m_Location;
+    touch.m_Phase = phase;
+    touch.m_Type = type;
+    touch.m_View = view;
+    touch.m_Window = nullptr;
+    touch.m_Location = location;
+    touch.m_Timestamp = timestamp;
+    touch.m_Force = force;
+    touch.m_MaximumForce = maximumForce;
+    touch.m_Altitude = altitude;
+    touch.m_Azimuth = azimuth;
+}
+
 void UITouchQueueEvent(TouchAction action, int32_t finger, CGPoint point)
 {
     TouchDelivery::Get().Queue({action, finger, point, RunLoop::Now()});

@@ -32,7 +32,7 @@ public:
     double GetTimestamp() const { return m_Timestamp; }
     // Quick repeated taps near each other count up.
     int32_t GetTapCount() const { return m_TapCount; }
-    UITouchType GetType() const { return UITouchTypeDirect; }
+    UITouchType GetType() const { return m_Type; }
     // The view the touch went down in; it keeps it until it ends.
     UIView* GetView() const { return m_View.lock().get(); }
     UIWindow* GetWindow() const { return m_Window; }
@@ -41,17 +41,24 @@ public:
     CGPoint PreviousLocationInView(const UIView* view) const;
     CGPoint PreciseLocationInView(const UIView* view) const { return LocationInView(view); }
     CGPoint PrecisePreviousLocationInView(const UIView* view) const { return PreviousLocationInView(view); }
-    // A finger's contact: radius 20 points within 5, no force and no tilt.
+    // A finger's contact: radius 20 points within 5, no force and no tilt; a stylus sample
+    // (UITouchSample) brings its own force and angles.
     double GetMajorRadius() const { return 20.0; }
     double GetMajorRadiusTolerance() const { return 5.0; }
-    double GetForce() const { return 0.0; }
-    double GetMaximumPossibleForce() const { return 0.0; }
-    double GetAltitudeAngle() const { return M_PI / 2.0; }
-    double GetAzimuthAngleInView(const UIView*) const { return 0.0; }
+    double GetForce() const { return m_Force; }
+    double GetMaximumPossibleForce() const { return m_MaximumForce; }
+    double GetAltitudeAngle() const { return m_Altitude; }
+    double GetAzimuthAngleInView(const UIView*) const { return m_Azimuth; }
 
 private:
     friend class TouchDelivery;
+    friend struct UITouchSample;
     UITouchPhase m_Phase = UITouchPhaseBegan;
+    UITouchType m_Type = UITouchTypeDirect;
+    double m_Force = 0.0;
+    double m_MaximumForce = 0.0;
+    double m_Altitude = M_PI / 2.0;
+    double m_Azimuth = 0.0;
     double m_Timestamp = 0.0;
     int32_t m_TapCount = 1;
     std::weak_ptr<UIView> m_View;
@@ -79,6 +86,23 @@ enum class TouchAction
     kMove,
     kUp,
     kCancel,
+};
+
+// One touch sample outside the host's finger deliveries, as a stylus or a test gives it: Apply
+// sets the touch's phase, type, view, window location, timestamp, force and angles.
+struct UITouchSample
+{
+    UITouchPhase phase = UITouchPhaseBegan;
+    UITouchType type = UITouchTypeDirect;
+    std::shared_ptr<UIView> view;
+    CGPoint location;
+    double timestamp = 0.0;
+    double force = 0.0;
+    double maximumForce = 0.0;
+    double altitude = M_PI / 2.0;
+    double azimuth = 0.0;
+
+    void Apply(UITouch& touch) const;
 };
 
 // Queues one finger event at a point of the key window; delivered on the run loop. A down for a

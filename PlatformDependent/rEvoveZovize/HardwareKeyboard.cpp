@@ -4,6 +4,7 @@
 #include "Platform/UIKit/RunLoop.h"
 #include "PlatformDependent/rEvoveZovize/Keyboard.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "PlatformDependent/rEvoveZovize/NewInput/NewInputContext.h"
 
 namespace
 {
@@ -73,6 +74,8 @@ bool IsValidCodeForButton(int32_t code)
 
 void HandleHardwareKeyCommand(const UIKeyCommand& command)
 {
+    if (NewInputContext* context = GetNewInputContext())
+        NewInputKeyCommandText(*context, command);
     const char16_t first = command.input.empty() ? 0 : command.input[0];
     const int32_t c = command.input.empty() ? 0 : int32_t(int8_t(first));
     int32_t key = IsValidCodeForButton(c) ? c : 0;

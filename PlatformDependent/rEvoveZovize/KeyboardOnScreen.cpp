@@ -1,4 +1,5 @@
 #include "PlatformDependent/rEvoveZovize/KeyboardOnScreen.h"
+#include "PlatformDependent/rEvoveZovize/NewInput/NewInputContext.h"
 #include "Platform/UIKit/TextInput.h"
 #include "PlatformDependent/rEvoveZovize/Keyboard.h"
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
@@ -93,6 +94,8 @@ void KeyboardOnScreen::CloseOnEngineRequest()
 
 void KeyboardTextChanged(const std::u16string& text)
 {
+    if (NewInputContext* context = GetNewInputContext())
+        OnScreenKeyboardTextChanged(*context, text);
     if (s_Current == nullptr)
         return;
     const std::string utf8 = UTF16ToUTF8(text);
@@ -101,6 +104,8 @@ void KeyboardTextChanged(const std::u16string& text)
 
 void KeyboardStatusChanged(int32_t status)
 {
+    if (NewInputContext* context = GetNewInputContext())
+        OnScreenKeyboardStatusChanged(*context, status);
     if (s_Current != nullptr)
         s_Current->m_ReportedStatus = status;
 }

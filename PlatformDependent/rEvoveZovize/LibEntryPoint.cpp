@@ -26,6 +26,7 @@
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
 #include "PlatformDependent/rEvoveZovize/Keyboard.h"
+#include "PlatformDependent/rEvoveZovize/NewInput/NewInputContext.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/Sensors.h"
@@ -475,7 +476,11 @@ void EngineSetKeyState(int32_t key, bool down)
 
 void EngineSetKeyStateBoth(int32_t key, bool down)
 {
-    SendKeyState(key, down);
+    if (NewInputContext* context = GetNewInputContext())
+        NewInputKeyEvent(*context, key, down);
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr || !settings->disableOldInputManagerSupport)
+        SendKeyState(key, down);
 }
 
 int32_t EngineKeyCodeForName(const char* name)

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_set>
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
+#include "PlatformDependent/rEvoveZovize/NewInput/NewInputContext.h"
 #include "PlatformDependent/rEvoveZovize/Sensors.h"
 #include "PlatformDependent/rEvoveZovize/ViewHandling.h"
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
@@ -232,6 +233,8 @@ void QueueTouchesAsMouseEvents(const UITouchSet& touches)
 
 void TouchPool::Process(const UITouchSet& touches, const UIEvent& event)
 {
+    if (NewInputContext* context = GetNewInputContext())
+        NewInputProcessTouches(*context, touches);
     if (!m_LegacyPathOn)
     {
         QueueTouchesAsMouseEvents(touches);
@@ -375,6 +378,8 @@ void UpdateTouches()
 void InitializeInput()
 {
     const PlayerSettings* settings = GetPlayerSettings();
+    if (settings != nullptr && settings->enableNativePlatformBackendsForNewInputSystem)
+        CreateNewInputContext();
     if (settings != nullptr && settings->disableOldInputManagerSupport)
         return;
     s_Pool.m_LegacyPathOn = true;
@@ -386,6 +391,7 @@ void InitializeInput()
 
 void ShutdownInput()
 {
+    DestroyNewInputContext();
     if (!s_Pool.m_LegacyPathOn)
         return;
     s_Pool.Reset();

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Input/NewInput/NativeInputBackend.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/2D/Sorting/SortingGroupManager.h"
@@ -318,7 +319,9 @@ const StepEntry kPlayerSteps[] = {
     {"EarlyUpdate/ScriptRunDelayedStartupFrame", &ScriptRunDelayedStartupFrame},
     {"EarlyUpdate/UpdateInputManager", &InputUpdateStep},
     {"PreUpdate/CheckTexFieldInput", &InputCheckTextFieldStep},
+    {"PreUpdate/NewInputUpdate", &NewInputUpdateStep},
     {"FixedUpdate/ClearLines", &Nothing},
+    {"FixedUpdate/NewInputFixedUpdate", &NewInputFixedUpdateStep},
     {"FixedUpdate/ScriptRunBehaviourFixedUpdate", &ScriptRunBehaviourFixedUpdate},
     {"FixedUpdate/ScriptRunDelayedFixedFrameRate", &ScriptRunDelayedFixedFrameRate},
     {"Update/ScriptRunBehaviourUpdate", &ScriptRunBehaviourUpdate},

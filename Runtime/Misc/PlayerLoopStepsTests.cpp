@@ -5,6 +5,7 @@
 #include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Input/NewInput/NativeInputBackend.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Camera/CullingTestSupport.h"
@@ -124,6 +125,8 @@ TEST_F(PlayerLoopStepsTest, PlayerStepsAreInstalledAndOthersStayEmpty)
     for (const char* name : {"Initialization/SynchronizeInputs", "EarlyUpdate/XRUpdate", "PostLateUpdate/UpdateAudio"})
         EXPECT_EQ(nullptr, callbacks.stepFunctions[FindPlayerLoopStep(name)]) << name;
     EXPECT_EQ(&SpriteAtlasManagerUpdateStep, callbacks.stepFunctions[FindPlayerLoopStep("EarlyUpdate/SpriteAtlasManagerUpdate")]);
+    EXPECT_EQ(&NewInputUpdateStep, callbacks.stepFunctions[FindPlayerLoopStep("PreUpdate/NewInputUpdate")]);
+    EXPECT_EQ(&NewInputFixedUpdateStep, callbacks.stepFunctions[FindPlayerLoopStep("FixedUpdate/NewInputFixedUpdate")]);
     EXPECT_EQ(&SortingGroupsUpdateStep, callbacks.stepFunctions[FindPlayerLoopStep("PostLateUpdate/SortingGroupsUpdate")]);
     // Step 103 runs the shaders queued for a recheck after their variants kept failing.
     EXPECT_EQ(&Shader::RecheckScheduled, callbacks.stepFunctions[FindPlayerLoopStep("PostLateUpdate/ShaderHandleErrors")]);
