@@ -1774,7 +1774,7 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
         shaders.push_back(Loaded<Shader>(output + "/vuzad default resources", row));
     for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(output + "/Resources/vuzad_builtin_extra", pathID); ++pathID)
         shaders.push_back(shader);
-    EXPECT_EQ(30u, shaders.size());
+    EXPECT_EQ(31u, shaders.size());
     const ScriptMapper* mapper = Loaded<ScriptMapper>(output + "/globalgamemanagers", kScriptMapperSlot + 1);
     ASSERT_NE(nullptr, mapper);
     std::set<std::string> listed;
