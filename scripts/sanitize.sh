@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the tests under the sanitizers, each in a clang build of its own:
+# Runs the tests under the sanitizers, each in a build of its own with the main build's compiler
+# (gcc) and warnings:
 #   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
 #   tsan  the thread tests (job system, lock-free containers and caches, threads, threaded loading,
 #         the threaded device client, the asynchronous uploads) under ThreadSanitizer
@@ -16,17 +17,21 @@ if [ ${#KINDS[@]} -eq 0 ]; then KINDS=(asan tsan); fi
 
 "$ROOT/scripts/install-deps.sh"
 
-# configure DIR SANITIZER_FLAGS
+# configure DIR SANITIZER_FLAGS SANITIZER_RUNTIME_LINK_FLAGS
+# The sanitizer runtimes link statically into each executable, as the main build links everything
+# but the test plugins: the runtime then comes before any preloaded library, and the test plugins
+# (shared, instrumented) take its symbols from the executable that loads them instead of bringing
+# a second copy.
 configure() {
   local flags="$2 -fno-omit-frame-pointer"
-  cmake -S "$ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  cmake -S "$ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
-    "-DCMAKE_C_FLAGS_RELEASE=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -gline-tables-only" \
-    "-DCMAKE_EXE_LINKER_FLAGS=$2" > /dev/null
+    "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$2 $3" "-DCMAKE_SHARED_LINKER_FLAGS=$3" > /dev/null
 }
 
 run_asan() {
-  configure "$ASAN_DIR" "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+  configure "$ASAN_DIR" "-fsanitize=address,undefined -fno-sanitize-recover=undefined" "-static-libasan -static-libubsan"
   # The managed runtime keeps its JIT and metadata memory for the life of the process and frees
   # little of it at cleanup; its JIT frames also end the allocation stacks before any caller of
   # ours. Leaks whose allocation runs through it are therefore not reported, nor the one block the
@@ -54,7 +59,7 @@ run_asan() {
   # Uninstrumented: it only replaces dlclose. The sanitizer runtime is linked into each test
   # executable, so it still comes before the preloaded library; the player and data builder
   # processes the tests start inherit the preload through the environment.
-  clang -shared -fPIC -O1 -o "$ASAN_DIR/libsanitize-keep-loaded.so" "$ROOT/scripts/sanitize-keep-loaded.c"
+  gcc -shared -fPIC -O1 -o "$ASAN_DIR/libsanitize-keep-loaded.so" "$ROOT/scripts/sanitize-keep-loaded.c"
   # Left out under AddressSanitizer only:
   #  - MemoryManager.GlobalNewAndDeleteUseTheNewDeleteLabel: the sanitizer supplies the global
   #    operator new and delete itself, so the engine's replacements are never linked in.
@@ -69,7 +74,7 @@ run_asan() {
 }
 
 run_tsan() {
-  configure "$TSAN_DIR" "-fsanitize=thread"
+  configure "$TSAN_DIR" "-fsanitize=thread" "-static-libtsan"
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
