@@ -21,7 +21,7 @@ DSPGraphFactory* GetDSPGraphFactoryIfCreated()
 
 DSPGraphFactory::DSPGraphFactory(MemLabelId)
     : m_Graphs(kMemAudio)
-    , m_Handles(new (AllocateWithLabel(sizeof(DSPHandleFreeList), 16, kMemAudio, kAllocateOptionNone, "Modules/DSPGraph/Public/DSPGraphFactory", 15))
+    , m_Handles(new (AllocateWithLabel(sizeof(DSPHandleFreeList), alignof(DSPHandleFreeList), kMemAudio, kAllocateOptionNone, "Modules/DSPGraph/Public/DSPGraphFactory", 15))
                     DSPHandleFreeList(kMemAudio))
 {
 }
