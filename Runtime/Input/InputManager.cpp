@@ -59,8 +59,8 @@ struct KeyNameTable
             std::snprintf(names[kKeyJoystickButton0 + button], kKeyNameSize, "joystick button %u", button);
         for (uint32_t joystick = 1; joystick <= uint32_t(kJoystickCount); ++joystick)
             for (uint32_t button = 0; button < uint32_t(kJoystickButtonCount); ++button)
-                std::snprintf(names[kKeyJoystickButton0 + joystick * kJoystickButtonCount + button], kKeyNameSize, "joystick %u button %u", joystick,
-                              button);
+                std::snprintf(
+                    names[kKeyJoystickButton0 + joystick * kJoystickButtonCount + button], kKeyNameSize, "joystick %u button %u", joystick, button);
     }
 
     void SetRun(int32_t first, const char* const* run, size_t count)
