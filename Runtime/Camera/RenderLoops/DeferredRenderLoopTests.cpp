@@ -723,7 +723,7 @@ TEST(DeferredLights, ALightsBakeModeChoosesItsShadowMaskKeywords)
     } cases[] = {{1, 2, 0, true, false}, {1, 1, 1, false, true}, {4, 2, 0, false, false}};
     for (const auto& c : cases)
     {
-        SharedLightData* light = new SharedLightData(kMemTempAlloc);
+        SharedLightData* light = VZ_NEW(SharedLightData, kMemTempAlloc)(kMemTempAlloc);
         light->m_BakingOutput.lightmapBakeMode.lightmapBakeType = c.bakeType;
         light->m_BakingOutput.lightmapBakeMode.mixedLightingMode = c.mixedMode;
         light->m_BakingOutput.occlusionMaskChannel = 2;
