@@ -24,8 +24,11 @@ TestProcessRun RunPlayerWatched(const std::string& arguments, const std::string&
 {
     const std::string out = folder + "/player.out";
     const std::string trace = folder + "/connect.trace";
+    // The leak check of an AddressSanitizer build cannot run in a traced process (it stops the
+    // process with an error of its own), so a traced player runs without it.
     const std::string command =
-        "strace -f -qq -e trace=connect -o '" + trace + "' '" VZ_PLAYER_PROGRAM "' " + arguments + " > '" + out +
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -e trace=connect -o '" + trace + "' '" VZ_PLAYER_PROGRAM "' " +
+        arguments + " > '" + out +
         "' 2>&1 & tracer=$!; "
         "while kill -0 $tracer 2>/dev/null; do "
         "for c in $(cat /proc/$tracer/task/$tracer/children 2>/dev/null); do sed 's/^/thread /' /proc/$c/task/*/comm 2>/dev/null; done; "

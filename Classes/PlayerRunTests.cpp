@@ -369,7 +369,13 @@ int CrashPlayerThread(const PlayerTestFolder& folder, const char* threadName)
         const std::string text{std::istreambuf_iterator<char>(file), {}};
         background = text.find("-> applicationDidEnterBackground()\n") != std::string::npos;
     }
-    const pid_t thread = background ? (threadName != nullptr ? FindThread(player, threadName) : player) : 0;
+    // A slow start (an instrumented build) may reach the background before the thread exists.
+    pid_t thread = background ? (threadName != nullptr ? FindThread(player, threadName) : player) : 0;
+    for (int tick = 0; tick < 600 && background && thread == 0; ++tick)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        thread = FindThread(player, threadName);
+    }
     if (thread != 0)
     {
         // The delegate's callback has returned.

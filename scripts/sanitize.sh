@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the tests under the sanitizers, each in a clang build of its own:
+# Runs the tests under the sanitizers, each in a build of its own with the main build's compiler
+# (gcc) and warnings:
 #   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
 #   tsan  the thread tests (job system, lock-free containers and caches, threads, threaded loading,
-#         the threaded device client, the asynchronous uploads) under ThreadSanitizer
+#         the threaded device client, the asynchronous uploads, the audio kit, audio and video)
+#         under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan); parallel build
 # jobs and parallel test executables: VZ_SANITIZE_JOBS (every processor).
@@ -17,12 +19,14 @@ if [ ${#KINDS[@]} -eq 0 ]; then KINDS=(asan tsan); fi
 "$ROOT/scripts/install-deps.sh"
 
 # configure DIR SANITIZER_FLAGS
+# gcc links the sanitizer runtime as a shared library: the executables, the test plugins they
+# open and the system libraries they load all use its one copy of the allocator and interceptors.
 configure() {
   local flags="$2 -fno-omit-frame-pointer"
-  cmake -S "$ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  cmake -S "$ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
-    "-DCMAKE_C_FLAGS_RELEASE=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -gline-tables-only" \
-    "-DCMAKE_EXE_LINKER_FLAGS=$2" > /dev/null
+    "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$2" "-DCMAKE_SHARED_LINKER_FLAGS=" > /dev/null
 }
 
 run_asan() {
@@ -34,6 +38,9 @@ run_asan() {
   # native record until the runtime finalises the style, and the runtime does not finalise what is
   # still reachable at exit (the skins' error style stays in a static for the life of the
   # process), so the records made for managed styles are not reported either; every other leak is.
+  # Blocks of the software GL driver (swrast_dri.so), whose allocation stacks end inside the
+  # driver, are left unreferenced (about 180 KB) after a reflection probe's render textures are
+  # made at a second size or given up for a target texture; they are not reported either.
   # The runtime's TLS library (libmono-btls-shared, loaded for a mail send over SMTPS) keeps blocks
   # in its globals for the life of the process, and the runtime unloads the library at cleanup, so
   # that the check, which runs after, finds them unreferenced and can name no module for them. The
@@ -44,17 +51,18 @@ run_asan() {
   # exceptions), and the debug allocator's guard-page tests expect the signal to end the process.
   # allocator_may_return_null=1: a failed system allocation returns null, so that the engine's
   # own out-of-memory handling runs as it does without the sanitizer.
-  export ASAN_OPTIONS="detect_leaks=1:handle_segv=0:allocator_may_return_null=1:check_initialization_order=1"
+  # verify_asan_link_order=0: the preloaded dlclose below comes before the sanitizer's runtime;
+  # it defines nothing else, so every other interceptor still comes first.
+  export ASAN_OPTIONS="detect_leaks=1:handle_segv=0:allocator_may_return_null=1:check_initialization_order=1:verify_asan_link_order=0"
   export LSAN_OPTIONS="suppressions=$ASAN_DIR/lsan-suppressions.txt:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1"
   # The build runs the data builder, so it builds with the same options.
   mkdir -p "$ASAN_DIR"
-  printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\nleak:GUIStyle_Internal_Create\n' > "$ASAN_DIR/lsan-suppressions.txt"
+  printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\nleak:swrast_dri.so\nleak:GUIStyle_Internal_Create\n' > "$ASAN_DIR/lsan-suppressions.txt"
   cmake --build "$ASAN_DIR" -j "$JOBS"
-  # Uninstrumented: it only replaces dlclose. The sanitizer runtime is linked into each test
-  # executable, so it still comes before the preloaded library; the player and data builder
-  # processes the tests start inherit the preload through the environment.
-  clang -shared -fPIC -O1 -o "$ASAN_DIR/libsanitize-keep-loaded.so" "$ROOT/scripts/sanitize-keep-loaded.c"
+  # Uninstrumented: it only replaces dlclose. The player and data builder processes the tests
+  # start inherit the preload through the environment.
+  gcc -shared -fPIC -O1 -o "$ASAN_DIR/libsanitize-keep-loaded.so" "$ROOT/scripts/sanitize-keep-loaded.c"
   # Left out under AddressSanitizer only:
   #  - MemoryManager.GlobalNewAndDeleteUseTheNewDeleteLabel: the sanitizer supplies the global
   #    operator new and delete itself, so the engine's replacements are never linked in.
@@ -69,8 +77,11 @@ run_asan() {
 }
 
 run_tsan() {
-  configure "$TSAN_DIR" "-fsanitize=thread"
-  cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests
+  # -Wno-tsan: gcc's notice, given at every std::atomic_thread_fence, that the sanitizer does not
+  # model fences; it says nothing of the code.
+  configure "$TSAN_DIR" "-fsanitize=thread -Wno-tsan"
+  cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests \
+    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
@@ -98,12 +109,22 @@ run_tsan() {
   # The preload manager's loading thread, its awake ring and the collection of unused assets.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadPlayerTests" --gtest_brief=1 --gtest_filter='PreloadManager*:LoadOperation*:GarbageCollectSharedAssets*:NativeInputBackendThreads.*'
+  # The audio kit (its mixing thread, the SDL output's callback, the worker that opens streams), the
+  # audio module over it (script filters and readers on the mixing thread) and video (decoding and
+  # audio threads, the frame release queue), every test of each.
+  # The software GL driver's own threads synchronise with the calling thread in ways the
+  # uninstrumented driver does not show the sanitizer: races reported inside it are not ours.
+  printf 'race:swrast_dri.so\n' > "$TSAN_DIR/tsan-gl-suppressions.txt"
+  local binary
+  for binary in Platform/VuzadAudioKitTests VuzadAudioTests VuzadVideoTests; do
+    (cd "$TSAN_DIR" && TSAN_OPTIONS="suppressions=$TSAN_DIR/tsan-gl-suppressions.txt:second_deadlock_stack=1" "./$binary" --gtest_brief=1)
+  done
 }
 
 for kind in "${KINDS[@]}"; do
   case "$kind" in
     asan) echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"; run_asan ;;
-    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads, threaded loading, preloading"; run_tsan ;;
+    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads, threaded loading, preloading, audio, video"; run_tsan ;;
     *) echo "unknown sanitizer run '$kind' (asan, tsan)" >&2; exit 2 ;;
   esac
 done

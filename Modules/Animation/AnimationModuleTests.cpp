@@ -173,7 +173,11 @@ TEST_F(AnimationModuleTest, ACurveOfEachCustomKindBindsThroughTheRealModule)
     GameObject& child = NewChild(root, "Child");
     AddComponent<MeshRenderer>(child);
     AddComponent<Light>(child);
-    AddComponent<Camera>(child);
+    // Reset before it joins its game object, as the engine's component creation does: the camera
+    // reads its projection settings when it awakes there.
+    Camera& camera = *static_cast<Camera*>(Object::Produce(nullptr, &Camera::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    camera.Reset();
+    child.AddComponentInternal(camera);
     GameObject& line = NewChild(root, "Line");
     AddComponent<LineRenderer>(line);
     GameObject& trail = NewChild(root, "Trail");

@@ -241,6 +241,11 @@ protected:
     }
     void TearDown() override
     {
+        // Deactivated first, as the engine's destruction does: an Animator lets go of the
+        // renderers it follows then, before either of them is destroyed.
+        for (InstanceID id : m_Created)
+            if (GameObject* gameObject = static_cast<GameObject*>(InstanceIDToObjectNoRead(id, true)))
+                gameObject->Deactivate(0);
         SceneGraphTest::TearDown();
         GetDirectorManager().ProcessCommands();
         for (AnimatorController* controller : m_Controllers)

@@ -209,7 +209,7 @@ FMOD_RESULT SystemImpl::StartOutput()
                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
                 return FMOD_ERR_OUTPUT_INIT;
             }
-            SDL_PauseAudioDevice(m_SDLDevice, 0);
+            // Opened paused; System::init starts it once it has left the kit's lock.
             return FMOD_OK;
         }
         default: // no sound, and a registered output: mixed at real-time pace and dropped
@@ -795,7 +795,7 @@ void TearDown(SystemImpl& system)
 FMOD_RESULT FMOD::System::init(int maxchannels, unsigned int, void*)
 {
     SystemImpl* system = Impl(this);
-    KIT_LOCK(system);
+    std::unique_lock<std::recursive_mutex> lock(system->m_Mutex);
     if (system->m_Initialized)
         return FMOD_ERR_INITIALIZED;
     if (maxchannels < 1 || maxchannels > 4093)
@@ -834,6 +834,13 @@ FMOD_RESULT FMOD::System::init(int maxchannels, unsigned int, void*)
         return started;
     }
     system->m_Initialized = true;
+    // SDL calls the mixing callback with its device lock held, and the callback takes the kit's
+    // lock: the device lock is never taken under the kit's lock, so starting the device waits
+    // until the kit's lock is released.
+    const unsigned int device = system->m_SDLDevice;
+    lock.unlock();
+    if (device != 0)
+        SDL_PauseAudioDevice(device, 0);
     return FMOD_OK;
 }
 

@@ -523,7 +523,13 @@ TEST(MemoryManager, AnExchangedLabelRoutingPassesEveryLabelThroughOneForwarderPe
         survivor = AllocateWithLabel(64, 16, kMemDefault, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__);
         calls = counter.Calls();
     }
-    EXPECT_EQ(2 * int(std::size(labels)) + 3, calls);
+#if defined(VZ_GLOBAL_NEW_FROM_SANITIZER)
+    // The sanitizer's global new and delete never reach the forwarders.
+    constexpr int kGlobalNewCalls = 0;
+#else
+    constexpr int kGlobalNewCalls = 2;
+#endif
+    EXPECT_EQ(2 * int(std::size(labels)) + 1 + kGlobalNewCalls, calls);
     MemoryManager::LabelRouting after;
     manager.GetLabelRouting(after);
     EXPECT_EQ(0, std::memcmp(&before, &after, sizeof(before))) << "the routing is put back";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 
 class RecordingGfxBuffer : public GfxBuffer
 {
@@ -253,6 +254,10 @@ class ObservingGfxDevice : public RecordingGfxDevice
 {
 public:
     std::vector<std::unique_ptr<RecordingVertexDeclaration>> m_Declarations;
+
+    // As a device's declaration cache does: the interned mesh formats let go of the declarations
+    // that go with the device, so that a device made later is not handed them.
+    ~ObservingGfxDevice() override { ForgetMeshVertexDeclarations(); }
 
     void UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size) override
     {

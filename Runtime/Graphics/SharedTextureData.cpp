@@ -25,7 +25,8 @@ SharedTextureData* SharedTextureData::Create(MemLabelId label, int32_t width, in
     {
         const size_t tail = IsAnyCompressedTextureFormat(static_cast<int32_t>(format)) ? 0 : GetBytesFromTextureFormat(format);
         data->m_Data.resize_uninitialized(static_cast<size_t>(imageSize * imageCount) + tail, true);
-        if (fill)
+        // An empty image (no pixels, uncompressed tail of 0) has no storage to fill.
+        if (fill && !data->m_Data.empty())
             std::memset(data->m_Data.data(), 0xCD, data->m_Data.size());
     }
     return data;

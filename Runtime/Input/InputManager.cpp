@@ -53,12 +53,14 @@ struct KeyNameTable
             std::snprintf(names[code], kKeyNameSize, "f%d", code - 281);
         for (int32_t code = kKeyMouse0; code < kKeyJoystickButton0; ++code)
             std::snprintf(names[code], kKeyNameSize, "mouse %d", code - kKeyMouse0);
-        for (int32_t button = 0; button < kJoystickButtonCount; ++button)
-            std::snprintf(names[kKeyJoystickButton0 + button], kKeyNameSize, "joystick button %d", button);
-        for (int32_t joystick = 1; joystick <= kJoystickCount; ++joystick)
-            for (int32_t button = 0; button < kJoystickButtonCount; ++button)
+        // Unsigned counters: their ranges stay known to the compiler's format-length check under
+        // the undefined-behaviour sanitizer, whose overflow checks on signed counters hide them.
+        for (uint32_t button = 0; button < uint32_t(kJoystickButtonCount); ++button)
+            std::snprintf(names[kKeyJoystickButton0 + button], kKeyNameSize, "joystick button %u", button);
+        for (uint32_t joystick = 1; joystick <= uint32_t(kJoystickCount); ++joystick)
+            for (uint32_t button = 0; button < uint32_t(kJoystickButtonCount); ++button)
                 std::snprintf(
-                    names[kKeyJoystickButton0 + joystick * kJoystickButtonCount + button], kKeyNameSize, "joystick %d button %d", joystick, button);
+                    names[kKeyJoystickButton0 + joystick * kJoystickButtonCount + button], kKeyNameSize, "joystick %u button %u", joystick, button);
     }
 
     void SetRun(int32_t first, const char* const* run, size_t count)

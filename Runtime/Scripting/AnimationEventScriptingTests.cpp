@@ -16,6 +16,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
@@ -547,10 +548,16 @@ TEST_F(StateMachineBehaviourScripting, TheMethodSlotsTakeOnlyMethodsWithTheMessa
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.className) + " " + std::to_string(c.message));
-        MonoScriptCache* cache = GetOrCreateScriptCache(TestClass(c.className), nullptr, 0);
+        ScriptingClassPtr klass = TestClass(c.className);
+        // A cache no manager lists is built for the call and is the caller's to release.
+        MonoManager* manager = GetMonoManagerPtr();
+        const bool listed = manager != nullptr && manager->FindScriptCache(klass) != nullptr;
+        MonoScriptCache* cache = GetOrCreateScriptCache(klass, nullptr, 0);
         ASSERT_NE(nullptr, cache);
         ScriptingMethodPtr method = cache->GetMethod(GetStateMachineBehaviourMethodSlot(c.message));
         EXPECT_EQ(c.parameterCount, method != nullptr ? ScriptingMethodGetParamCount(method) : -1);
+        if (!listed)
+            cache->Release();
     }
     // A slot's method with another parameter count is called as it is.
     Animator& animator = NewAnimator({"MismatchedStateBehaviour"});

@@ -281,7 +281,7 @@ TEST(SerializeSphericalHarmonicsL2, TheCoefficientsReadBackAndTheTreeNamesAll27)
     Fields expected;
     for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
     {
-        char name[8];
+        char name[16];
         snprintf(name, sizeof(name), "sh[%2d]", i);
         expected.emplace_back(name, "float");
     }

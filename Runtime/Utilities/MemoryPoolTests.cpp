@@ -78,6 +78,8 @@ TEST(MemoryPool, RegisteredPoolsAreListed)
     const dynamic_array<MemoryPool*>& pools = GetRegisteredMemoryPools();
     EXPECT_EQ(&pool, pools.back());
     EXPECT_EQ(kMemPoolAlloc, pools.get_memory_label());
+    // Listed no longer than it lives: a later test's pool may take its place on the stack.
+    UnregisterMemoryPool(&pool);
 }
 
 TEST(MemoryPool, AnUnregisteredPoolLeavesTheListAndASecondUnregisterChangesNothing)

@@ -74,6 +74,8 @@ void AnimationStreamHandles::Teardown()
         DestroySingleObject(m_RequestClip);
         m_RequestClip = nullptr;
     }
+    if (!m_Listening)
+        return;
     for (const TransformSceneHandle& handle : m_TransformSceneHandles)
         RemoveDestroyCallback(handle.m_Transform, &OnTransformDestroyed, this);
     for (const PropertySceneHandle& handle : m_PropertySceneHandles)
@@ -81,6 +83,7 @@ void AnimationStreamHandles::Teardown()
         RemoveDestroyCallback(handle.m_Transform, &OnTransformDestroyed, this);
         RemoveDestroyCallback(handle.m_Bound.targetObject, &OnPropertyTargetDestroyed, this);
     }
+    m_Listening = false;
 }
 
 size_t AnimationStreamHandles::AddRequest(const GenericBinding& binding, const core::string& pathName, const core::string& propertyName,
@@ -99,6 +102,7 @@ size_t AnimationStreamHandles::AddTransformSceneHandle(Transform& transform)
 {
     m_TransformSceneHandles.push_back(TransformSceneHandle{&transform, transform.GetTransformAccess()});
     AddDestroyCallback(&transform, &OnTransformDestroyed, this);
+    m_Listening = true;
     return m_TransformSceneHandles.size() - 1;
 }
 
@@ -108,6 +112,7 @@ size_t AnimationStreamHandles::AddPropertySceneHandle(const GenericBinding& bind
     handle.m_Binding = binding;
     handle.m_Transform = &transform;
     AddDestroyCallback(&transform, &OnTransformDestroyed, this);
+    m_Listening = true;
     return m_PropertySceneHandles.size() - 1;
 }
 
@@ -191,6 +196,7 @@ void AnimationStreamHandles::ResolveAll(const AnimationEvaluationConstant& const
         handle.m_Bound = BoundCurve();
         GetGenericAnimationBindingCache().BindGeneric(handle.m_Binding, *handle.m_Transform, handle.m_Bound);
         AddDestroyCallback(handle.m_Bound.targetObject, &OnPropertyTargetDestroyed, this);
+        m_Listening = true;
         // A target the handles no longer reach must not call back into this store later.
         if (previous != nullptr && previous != handle.m_Bound.targetObject && !IsBoundTarget(previous))
             RemoveDestroyCallback(previous, &OnPropertyTargetDestroyed, this);

@@ -114,4 +114,7 @@ private:
     dynamic_array<PropertySceneHandle> m_PropertySceneHandles;
     AnimationClip* m_RequestClip = nullptr;
     uint8_t m_RequestClipDirty = 0;
+    // Whether destroy callbacks may be registered with the addressed objects: after a teardown
+    // none are, and the destructor's teardown does not reach for objects that may be gone since.
+    mutable bool m_Listening = false;
 };

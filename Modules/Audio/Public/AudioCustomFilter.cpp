@@ -181,14 +181,17 @@ void ScriptSampleBuffers::Reallocate()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->IsAudioDisabled() || manager->GetSoundSystem() == nullptr)
         return;
-    std::lock_guard<std::mutex> filterLock(m_FilterMutex);
-    std::lock_guard<std::mutex> pcmLock(m_PCMMutex);
+    // The kit is asked before the buffers' mutexes are taken: its mixer reads script clips and
+    // runs script filters under the kit's lock and takes these mutexes inside it, so they are
+    // never held while the kit's lock is waited for.
     unsigned int blockLength = 0;
     int blockCount = 0;
     VZ_AUDIO_CHECK(manager->GetSoundSystem()->getDSPBufferSize(&blockLength, &blockCount));
     int rate = 0, outputChannels = 0, inputChannels = 0, resampler = 0, bits = 0;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
     VZ_AUDIO_CHECK(manager->GetSoundSystem()->getSoftwareFormat(&rate, &format, &outputChannels, &inputChannels, &resampler, &bits));
+    std::lock_guard<std::mutex> filterLock(m_FilterMutex);
+    std::lock_guard<std::mutex> pcmLock(m_PCMMutex);
     ScriptingClassPtr single = GetCommonScriptingClasses().single;
     if (single == nullptr)
         return;

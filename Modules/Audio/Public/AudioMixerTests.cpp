@@ -21,6 +21,13 @@
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
+// AddressSanitizer and ThreadSanitizer bring global new and delete of their own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kGlobalNewCounted = false;
+#else
+constexpr bool kGlobalNewCounted = true;
+#endif
+
 using namespace audio::mixer;
 
 namespace
@@ -362,7 +369,13 @@ TEST_F(AudioMixerTest, CorruptConstantsAreRefusedAndTheMixerPlaysNowhere)
         {"transition index", [](AudioMixerConstant& c) { c.snapshots[0].transitionIndices[0] = 3; }},
         {"short snapshot", [](AudioMixerConstant& c) { c.snapshots[0].valueCount = 2; }},
         {"side chains", [](AudioMixerConstant& c) { c.numSideChainBuffers = 2; }},
-        {"counts disagree", [](AudioMixerConstant& c) { c.countsDisagree = true; }},
+        // As a read of two counts leaves it: the records made are those of the first count.
+        {"counts disagree",
+         [](AudioMixerConstant& c) {
+             c.countsDisagree = true;
+             c.effectRecords = c.effectCount;
+             c.snapshotRecords = c.snapshotCount;
+         }},
     };
     for (const Case& row : cases)
     {
@@ -777,14 +790,16 @@ TEST_F(AudioMixerTest, UpdatesAndBlocksOfARunningMixerAllocateNothing)
     {
         allocator_test::ScopedAllocationCounter counter;
         ::operator delete(::operator new(16));
-        ASSERT_EQ(2, counter.Calls()) << "global new and delete pass the counter";
+        // Under a sanitizer global new and delete are the sanitizer's and skip the counter; the
+        // engine's labelled allocations still pass it.
+        ASSERT_EQ(kGlobalNewCounted ? 2 : 0, counter.Calls()) << "global new and delete pass the counter";
         for (int frame = 0; frame < 100; ++frame)
         {
             mixer->SetFloat("Cutoff", 1000.0f + float(frame));
             mixer->Update(0.02f);
             ASSERT_EQ(FMOD_OK, VuzadAudioKitRenderBlocks(System(), 1, out.data()));
         }
-        EXPECT_EQ(2, counter.Calls()) << counter.Describe();
+        EXPECT_EQ(kGlobalNewCounted ? 2 : 0, counter.Calls()) << counter.Describe();
     }
     EXPECT_EQ(before, LiveAllocations());
 }
@@ -814,7 +829,10 @@ TEST_F(AudioMixerTest, OneSoloedChildLeavesItsSubtreeAndMutesTheRest)
 TEST_F(AudioMixerTest, AMixerIntoAnUninitialisableMixerPlaysToTheDefaultGroupAndUnloadingCascades)
 {
     AudioMixer* broken = Mixer(TwoGroups(0.0f, 0.0f), "Broken");
+    // As a read of two counts leaves it: the records made are those of the first count.
     broken->GetConstant()->countsDisagree = true;
+    broken->GetConstant()->effectRecords = broken->GetConstant()->effectCount;
+    broken->GetConstant()->snapshotRecords = broken->GetConstant()->snapshotCount;
     AudioMixer* feeding = Mixer(TwoGroups(0.0f, 0.0f), "Feeding");
     feeding->m_OutputGroup = Group(broken, 1);
     ScopedLogCapture log;

@@ -63,8 +63,13 @@ AudioOutputHookManager::~AudioOutputHookManager()
             managers.erase(managers.begin() + i);
             break;
         }
+    // The last one out also frees the list's storage while the engine's allocators still serve
+    // its label: the list is a static, destroyed only after memory has been cleaned up.
     if (managers.empty())
+    {
         ForEachFlushEvent([](GlobalCallbacks::EventArray& event) { event.Unregister(&AudioOutputHookManager::FlushAll); });
+        managers.free_storage();
+    }
     DrainAndDestroyAtomicQueue(m_Commands, kMemAudio);
     DrainAndDestroyAtomicQueue(m_Removed, kMemAudio);
     DrainAndDestroyAtomicQueue(m_SpareNodes, kMemAudio);

@@ -239,6 +239,9 @@ public:
     void RequestClear();
     // A handle for a node, connection or update request the recording side names in a payload.
     DSPHandle IssueHandle() { return m_Handles.Issue(); }
+    // Gives back a handle the recording side issued that no object of the graph holds (one named
+    // in a refused command, a request it has done with): invalidated and returned to the list.
+    void ReleaseHandle(DSPHandle& handle) { m_Handles.Release(handle); }
     // An update request (its callback's "Invoke" takes the request handle) and node-event
     // handlers (their "Invoke" takes the node handle and the event data).
     DSPHandle CreateUpdateRequest(ScriptingObjectPtr callback);

@@ -21,8 +21,8 @@ DSPGraphFactory* GetDSPGraphFactoryIfCreated()
 
 DSPGraphFactory::DSPGraphFactory(MemLabelId)
     : m_Graphs(kMemAudio)
-    , m_Handles(new (AllocateWithLabel(sizeof(DSPHandleFreeList), 16, kMemAudio, kAllocateOptionNone, "Modules/DSPGraph/Public/DSPGraphFactory", 15))
-                    DSPHandleFreeList(kMemAudio))
+    , m_Handles(new (AllocateWithLabel(sizeof(DSPHandleFreeList), alignof(DSPHandleFreeList), kMemAudio, kAllocateOptionNone,
+                                       "Modules/DSPGraph/Public/DSPGraphFactory", 15)) DSPHandleFreeList(kMemAudio))
 {
 }
 

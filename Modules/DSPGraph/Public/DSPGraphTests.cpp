@@ -70,6 +70,13 @@ protected:
     }
     void TearDown() override
     {
+        // The recording side gives back the handles no graph object took: those of refused
+        // connections (still free and of their issued version) and the update requests.
+        for (DSPHandle& connection : m_Connections)
+            if (connection.IsValid() && connection.Index() == -1)
+                m_Graph->ReleaseHandle(connection);
+        for (DSPHandle& request : m_Requests)
+            m_Graph->ReleaseHandle(request);
         // The nodes a test leaves are cleared with the graph (and reported).
         ScopedLogCapture log;
         GetDSPGraphFactory().DestroyGraph(m_GraphHandle);
@@ -116,16 +123,25 @@ protected:
             Send(kDSPAddPort, DSPAddPortCommand{node, {channels, 0}, false});
         return node;
     }
-    DSPHandle Connect(const DSPHandle& from, const DSPHandle& to)
+    DSPHandle Connect(const DSPHandle& from, const DSPHandle& to) { return Connect(from, 0, to, 0); }
+    DSPHandle Connect(const DSPHandle& from, int32_t output, const DSPHandle& to, int32_t input)
     {
         const DSPHandle connection = m_Graph->IssueHandle();
-        Send(kDSPConnect, DSPConnectCommand{connection, from, 0, to, 0});
+        m_Connections.push_back(connection);
+        Send(kDSPConnect, DSPConnectCommand{connection, from, output, to, input});
         return connection;
+    }
+    DSPHandle Request()
+    {
+        m_Requests.push_back(m_Graph->CreateUpdateRequest(nullptr));
+        return m_Requests.back();
     }
     const DSPNode& NodeOf(const DSPHandle& handle) const { return m_Graph->GetNodes()[size_t(handle.Index())]; }
     DSPParameter Parameter(const DSPHandle& node) const { return NodeOf(node).parameters[0]; }
 
     bool m_WasCompiled = false;
+    std::vector<DSPHandle> m_Connections;
+    std::vector<DSPHandle> m_Requests;
     DSPHandle m_GraphHandle;
     DSPGraph* m_Graph = nullptr;
     DSPHandle m_Root;
@@ -172,8 +188,8 @@ TEST_F(DSPGraphTest, PortsAndHandlesAreCheckedBeforeConnecting)
     const DSPHandle stereoOut = Node({}, {2}), monoIn = Node({1}, {});
     ScopedLogCapture log;
     Connect(stereoOut, monoIn);
-    Send(kDSPConnect, DSPConnectCommand{m_Graph->IssueHandle(), stereoOut, 1, monoIn, 0});
-    Send(kDSPConnect, DSPConnectCommand{m_Graph->IssueHandle(), stereoOut, 0, monoIn, 3});
+    Connect(stereoOut, 1, monoIn, 0);
+    Connect(stereoOut, 0, monoIn, 3);
     Send(kDSPDisconnectNodes, DSPDisconnectNodesCommand{stereoOut, 0, monoIn, 0});
     const std::string incompatible =
         "Trying to connect incompatible DSP ports together, aborting!\n\nInput: 1 channel, format=0.\nOutput: 2 channels, format=0.\n";
@@ -311,7 +327,7 @@ TEST_F(DSPGraphTest, DrainingWhileClearingIgnoresNodeAndUpdateEvents)
     m_Graph->AddNodeEventHandler(7, nullptr);
     m_Graph->PostNodeEvent(node, 7, nullptr);
     m_Graph->PostNodeEvent(node, 7, nullptr);
-    const DSPHandle request = m_Graph->CreateUpdateRequest(nullptr);
+    const DSPHandle request = Request();
     void* update = VZ_MALLOC(kMemNativeArray, 16);
     s_UpdateCalls = 0;
     Send(kDSPUpdateNodeJob, DSPUpdateNodeJobCommand{node, request, JobFence(), update, &TestJob(), &TestJob()});
@@ -329,7 +345,7 @@ TEST_F(DSPGraphTest, AnUpdateForAnotherJobFailsAndAReleasedRequestFreesItsData)
 {
     const DSPHandle node = Node({}, {});
     JobReflectionData other;
-    const DSPHandle request = m_Graph->CreateUpdateRequest(nullptr);
+    const DSPHandle request = Request();
     ScopedLogCapture log;
     Send(kDSPUpdateNodeJob, DSPUpdateNodeJobCommand{node, request, JobFence(), nullptr, &TestJob(), &other});
     EXPECT_EQ(std::vector<std::string>{"DSPNode passed to UpdateAudioJob does not match generic signature of method"}, Messages(log));
@@ -457,14 +473,14 @@ TEST_F(AudioOutputHookTest, AnUnknownCommandIsReportedAndTheQueueDrains)
 TEST(DSPGraphFactory, ShutdownWithGraphsAliveDestroysThemAndComplainsOnce)
 {
     DSPGraphFactory factory(kMemAudio);
-    const DSPHandle first = factory.CreateGraph();
+    factory.CreateGraph();
     factory.CreateGraph();
     EXPECT_EQ(2u, factory.GetGraphCount());
     ScopedLogCapture log;
     factory.Shutdown();
     EXPECT_EQ(std::vector<std::string>{"One or more DSPGraph's still exists on shutdown, destroy all graphs before program shutdown"}, Messages(log));
     EXPECT_EQ(0u, factory.GetGraphCount());
-    EXPECT_FALSE(first.IsValid());
+    // The graphs' handles are not read afterwards: their nodes went with the factory's free list.
 }
 
 TEST(DSPGraphFactory, GraphsReuseFreedEntries)

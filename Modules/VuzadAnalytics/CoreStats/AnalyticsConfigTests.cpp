@@ -233,6 +233,20 @@ TEST(AnalyticsConfigStore, ListenersHearEachChangeOnceAndUpdatesRunAfterEveryTex
 
 namespace
 {
+// The analytics worker's 32 KB stack. AddressSanitizer's frames, with their red zones, take
+// several times the room of the same calls uninstrumented, so under it the stack grows alike.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kWorkerStackSize = 8 * 32 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint64_t kWorkerStackSize = 8 * 32 * 1024;
+#else
+constexpr uint64_t kWorkerStackSize = 32 * 1024;
+#endif
+#else
+constexpr uint64_t kWorkerStackSize = 32 * 1024;
+#endif
+
 struct BadDocumentRun
 {
     AnalyticsConfigStore* store;
@@ -267,7 +281,7 @@ TEST(AnalyticsConfigStore, TextsThatAreNoDocumentAreRefusedWithinASmallStack)
         SCOPED_TRACE(text.substr(0, 24));
         BadDocumentRun run{&store, &text};
         Thread worker;
-        ASSERT_TRUE(worker.Run(&ApplyBadDocument, &run, 32 * 1024));
+        ASSERT_TRUE(worker.Run(&ApplyBadDocument, &run, kWorkerStackSize));
         worker.WaitForExit();
         EXPECT_FALSE(run.parsed);
         EXPECT_TRUE(listener.calls.empty());
@@ -275,7 +289,7 @@ TEST(AnalyticsConfigStore, TextsThatAreNoDocumentAreRefusedWithinASmallStack)
     }
     BadDocumentRun run{&store, &withinLimit};
     Thread worker;
-    ASSERT_TRUE(worker.Run(&ApplyBadDocument, &run, 32 * 1024));
+    ASSERT_TRUE(worker.Run(&ApplyBadDocument, &run, kWorkerStackSize));
     worker.WaitForExit();
     EXPECT_TRUE(run.parsed);
     EXPECT_EQ(kConfigNodeArray, AnalyticsConfigStore::FindValue(store.GetValues(), core::string("connect"))->kind);

@@ -256,7 +256,8 @@ TEST_F(AnalyticsCore, AppRunningFollowsTheConfiguredIntervals)
         RunFor(0.3, client);
         EXPECT_EQ(expected, Count("appRunning")) << seconds;
     }
-    const Delivered* running = Find(DeliveredEvents(), "appRunning");
+    const std::vector<Delivered> delivered = DeliveredEvents();
+    const Delivered* running = Find(delivered, "appRunning");
     ASSERT_NE(nullptr, running);
     EXPECT_NE(std::string::npos, running->line.find("\"duration\":")) << running->line;
     EXPECT_NE(std::string::npos, running->line.find("\"local_time_offset\":")) << running->line;

@@ -154,7 +154,8 @@ TEST_F(ShadowCullingTest, NoNodesScheduleNoJobAndLeaveTheListsEmpty)
 {
     ShadowCullFixture fixture({});
     TestLight sun(kLightDirectional), spot(kLightSpot, Vector3f(0, 5, -5));
-    ShadowCasterCullingLight& directional = fixture.AddLight(*sun.data);
+    // By index: adding the second light may move the first's entry.
+    fixture.AddLight(*sun.data);
     fixture.AddLight(*spot.data);
     fixture.cull.m_SceneCullFence = CreateManualJobFence();
     // As light culling hands it on when it schedules.
@@ -162,7 +163,7 @@ TEST_F(ShadowCullingTest, NoNodesScheduleNoJobAndLeaveTheListsEmpty)
     const JobFence sceneFence = fixture.cull.m_SceneCullFence;
     ScheduleDirectionalCasterCulling(1, fixture.cull);
     ScheduleLocalCasterCulling(1, 2, fixture.cull);
-    EXPECT_TRUE(directional.fence.IsEmpty());
+    EXPECT_TRUE(fixture.cull.m_ShadowCasterCullingLights[0].fence.IsEmpty());
     EXPECT_EQ(sceneFence, fixture.cull.m_ShadowCasterCullingLights[1].fence);
     for (const ShadowCasterCullingLight& entry : fixture.cull.m_ShadowCasterCullingLights)
     {

@@ -2869,7 +2869,6 @@ TEST_F(MotionVectorGLESTest, AMovedObjectReadsItsScreenSpaceMotion)
     EXPECT_GT(expected.x, 0.05f);
     EXPECT_NEAR(expected.x, motion.x, 1e-3f);
     EXPECT_NEAR(0.0f, motion.y, 1e-3f);
-    m_Objects.DestroyAll();
 }
 
 // Which objects draw over the camera's own motion (the camera moved: its previous
@@ -2914,7 +2913,6 @@ TEST_F(MotionVectorGLESTest, StillObjectsKeepTheCamerasMotionUnlessTheyForceNone
         else
             EXPECT_GT(std::fabs(motion.x), 0.05f) << c.name << ": the camera's motion";
     }
-    m_Objects.DestroyAll();
 }
 
 // Nothing is drawn into a motion texture when the depth-texture mode has only the motion-vector
@@ -2928,5 +2926,4 @@ TEST_F(MotionVectorGLESTest, OnlyTheMotionBitOrATwoPassShaderMakesNoMotionTextur
     EXPECT_FALSE(std::isnan(RenderMotion().x));
     m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = NewMotionShader(2);
     EXPECT_TRUE(std::isnan(RenderMotion().x));
-    m_Objects.DestroyAll();
 }

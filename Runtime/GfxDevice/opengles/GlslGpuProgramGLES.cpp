@@ -771,7 +771,12 @@ std::string PatchGlslStageGLES(const GraphicsCaps& caps, int32_t stage, const st
     {
         const size_t at = text.find("#ifdef GL_FRAGMENT_PRECISION_HIGH");
         if (at != std::string::npos)
-            text.replace(at, 33, std::string("#if 1") + std::string(28, ' '));
+        {
+            // Padded to the replaced line's 33 characters.
+            std::string always("#if 1");
+            always.resize(33, ' ');
+            text.replace(at, 33, always);
+        }
     }
     if (fragment && cubeLodRewrite && gles.hasPowerVRCubeLodWorkaround &&
         (text.find("textureCubeLodEXT") != std::string::npos || text.find("textureCubeGradEXT") != std::string::npos))

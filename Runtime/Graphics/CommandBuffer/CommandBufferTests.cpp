@@ -201,8 +201,9 @@ protected:
         m_Buffer->Release();
         m_Queue.Clear(false);
         DestroySingleObject(m_Material);
-        for (Object* object : m_Made)
-            if (FindRegisteredObject(object->GetInstanceID()) == object)
+        // By instance ID: a test may have destroyed what it made.
+        for (InstanceID made : m_Made)
+            if (Object* object = FindRegisteredObject(made))
                 DestroySingleObject(object);
         RenderTexture::SetActive(nullptr);
         GetRenderBufferManager().ReleaseAll();
@@ -230,7 +231,7 @@ protected:
     Mesh& NewMesh()
     {
         Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
-        m_Made.push_back(mesh);
+        m_Made.push_back(mesh->GetInstanceID());
         const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
         mesh->SetVertices(positions, 3);
         const uint32_t triangle[3] = {0, 1, 2};
@@ -243,7 +244,7 @@ protected:
         RenderTexture* texture = RenderTexture::NewRenderTexture();
         texture->SetWidth(size);
         texture->SetHeight(size);
-        m_Made.push_back(texture);
+        m_Made.push_back(texture->GetInstanceID());
         return *texture;
     }
     // A draw entry of the mesh with the fixture's material.
@@ -272,7 +273,7 @@ protected:
     RenderingCommandBuffer* m_Buffer = nullptr;
     TestShader m_Shader{{{""}}};
     Material* m_Material = nullptr;
-    std::vector<Object*> m_Made;
+    std::vector<InstanceID> m_Made;
     ScopedLogCapture m_Log;
     size_t m_LogStart = 0;
 };

@@ -15,10 +15,11 @@ inline Columns LoadColumns(const Matrix4x4f& m)
     return simd::LoadColumns(m.m_Data);
 }
 
-// x, y, z from 12 bytes; the fourth lane is 0.
+// x, y, z from 12 bytes; the fourth lane is 0. The 8-byte moves are the unaligned integer
+// forms: a vertex's position need only be 4-byte aligned.
 inline __m128 LoadFloat3(const uint8_t* p)
 {
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     const __m128 z = _mm_load_ss(reinterpret_cast<const float*>(p + 8));
     return _mm_movelh_ps(xy, z);
 }
@@ -30,7 +31,7 @@ inline __m128 LoadFloat4(const uint8_t* p)
 
 inline void StoreFloat3Exact(uint8_t* p, __m128 v)
 {
-    _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
     _mm_store_ss(reinterpret_cast<float*>(p + 8), _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)));
 }
 

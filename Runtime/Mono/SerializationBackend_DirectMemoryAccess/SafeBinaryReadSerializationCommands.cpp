@@ -189,7 +189,9 @@ template<int Row>
 void ShapeElements(const SerializationCommandData& data, SerializationCommandState& state)
 {
     constexpr managed_value_shape::StructShape kShape = managed_value_shape::StructShapeOf(Row);
-    constexpr size_t kBytes = static_cast<size_t>(managed_value_shape::StructShapeBytes(kShape));
+    // Not a constant expression: under the undefined-behaviour sanitizer gcc keeps null-pointer
+    // checks and no longer folds the comparison of a component shape's address with null.
+    const size_t kBytes = static_cast<size_t>(managed_value_shape::StructShapeBytes(kShape));
     SafeBinaryRead& transfer = TransferOf(state);
     ReadStoredArray(transfer, StoredName(transfer, data), "vector", [&](int32_t count) {
         dynamic_array<char> values(kMemTempAlloc);

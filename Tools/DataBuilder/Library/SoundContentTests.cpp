@@ -211,4 +211,7 @@ TEST_F(BuiltSoundTest, AnAuthoredMixerIsBuiltWithEveryArrayOfItsConstant)
     ASSERT_EQ(1u, c.exposedCount);
     EXPECT_EQ(305419896u, c.exposedParameterNames[0]);
     EXPECT_EQ(1u, c.exposedParameterIndices[0]);
+    // Destroyed here, which frees the constant's arrays: unloading the file leaves its objects, and
+    // the arrays are reached only through offsets, which the leak check does not follow.
+    DestroySingleObject(mixer);
 }

@@ -24,6 +24,7 @@ protected:
         {
             CreateAsyncReadManager();
             m_MadeReadManager = true;
+            WaitUntilTheReadThreadServes();
         }
         ManualClockAudioTest::SetUp();
         m_Folder = std::filesystem::temp_directory_path() / ("vz-sound-" + std::to_string(::getpid()));
@@ -39,6 +40,19 @@ protected:
         if (m_MadeReadManager)
             DestroyAsyncReadManager();
         std::filesystem::remove_all(m_Folder);
+    }
+    // One byte read through the new read thread: its start-up allocations are then behind it, so
+    // that a test that watches every allocation has no other thread allocating.
+    static void WaitUntilTheReadThreadServes()
+    {
+        char byte = 0;
+        AsyncReadCommand command;
+        command.path = "/proc/self/exe";
+        command.buffer = &byte;
+        command.size = 1;
+        RequestAsyncRead(command);
+        while (command.status.load() == AsyncReadCommand::kPending)
+            usleep(1000);
     }
     std::string Write(const char* name, const std::vector<uint8_t>& bytes)
     {

@@ -83,9 +83,11 @@ void VideoPlaybackDeleter::AddPending()
 void VideoPlaybackDeleter::HandOver(VideoPlayback* playback)
 {
     Lock();
-    --m_Pending;
     m_Ready.push_back(playback);
     Unlock();
+    // Leaving the lock may still be signalling a waiter (the main thread, which destroys the
+    // deleter once nothing is pending): the count drops only when the lock is left.
+    m_Pending.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 bool VideoPlaybackDeleter::DeleteReady()
@@ -94,7 +96,7 @@ bool VideoPlaybackDeleter::DeleteReady()
     for (VideoPlayback* playback : m_Ready)
         VZ_DELETE(playback, kMemVideo);
     m_Ready.clear();
-    const bool idle = m_Pending == 0;
+    const bool idle = m_Pending.load(std::memory_order_acquire) == 0;
     Unlock();
     return idle;
 }
@@ -102,7 +104,7 @@ bool VideoPlaybackDeleter::DeleteReady()
 int64_t VideoPlaybackDeleter::GetPendingCount()
 {
     Lock();
-    const int64_t pending = m_Pending;
+    const int64_t pending = m_Pending.load(std::memory_order_acquire);
     Unlock();
     return pending;
 }

@@ -45,7 +45,9 @@ private:
     void Unlock();
 
     dynamic_array<VideoPlayback*> m_Ready;
-    int64_t m_Pending = 0;
+    // Atomic: a hand-over counts itself done only after it has left the lock, the last thing it
+    // does with the deleter, so that an idle deleter can be destroyed at once.
+    std::atomic<int64_t> m_Pending{0};
     std::atomic<int32_t> m_LockCount{0};
     PlatformSemaphore m_Semaphore;
 };

@@ -98,6 +98,11 @@ private:
     bool m_AlternateBlit = false;
     std::list<Frame> m_Frames;
     ReadWriteSpinLock m_FramesLock;
-    std::unique_ptr<VideoFrameReleaseHost> m_OwnHost;
+    // Made with VZ_NEW, so freed with VZ_DELETE under the same label.
+    struct OwnHostDeleter
+    {
+        void operator()(VideoFrameReleaseHost* host) const { VZ_DELETE(host, kMemVideo); }
+    };
+    std::unique_ptr<VideoFrameReleaseHost, OwnHostDeleter> m_OwnHost;
     VideoFrameReleaseQueue m_Releases;
 };
