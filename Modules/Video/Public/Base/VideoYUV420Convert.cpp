@@ -184,6 +184,49 @@ inline __m128i LoadTwoChroma(const uint8_t* bytes)
 {
     return _mm_setr_epi32(bytes[0], bytes[0], bytes[1], bytes[1]);
 }
+
+// Sixteen pixels (eight chroma samples) in 16-bit lanes, the same values as WritePixel. Red and
+// green stay within the signed 16-bit range at every step. Blue does not (up to 33815 before the
+// shift), so it is carried unsigned with its offset moved to after the shift:
+// (74 y + 127 u - 17440) >> 6 == ((74 y + 127 u + 32) >> 6) - 273, the sum at most 51287.
+// The saturating pack to bytes is the clamp to 0..255.
+inline void ConvertSixteen(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a, uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cu = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u)), zero);
+    const __m128i cv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)), zero);
+    const __m128i redChroma = _mm_add_epi16(_mm_mullo_epi16(cv, _mm_set1_epi16(102)), _mm_set1_epi16(-14240));
+    const __m128i greenChroma =
+        _mm_sub_epi16(_mm_set1_epi16(8672), _mm_add_epi16(_mm_mullo_epi16(cv, _mm_set1_epi16(52)), _mm_mullo_epi16(cu, _mm_set1_epi16(25))));
+    const __m128i blueChroma = _mm_add_epi16(_mm_mullo_epi16(cu, _mm_set1_epi16(127)), _mm_set1_epi16(32));
+    const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+    const __m128i scale = _mm_set1_epi16(74);
+    const __m128i blueOffset = _mm_set1_epi16(273);
+    __m128i red[2], green[2], blue[2];
+    for (int half = 0; half < 2; ++half)
+    {
+        const __m128i c = _mm_mullo_epi16(half == 0 ? _mm_unpacklo_epi8(luma, zero) : _mm_unpackhi_epi8(luma, zero), scale);
+        const __m128i rc = half == 0 ? _mm_unpacklo_epi16(redChroma, redChroma) : _mm_unpackhi_epi16(redChroma, redChroma);
+        const __m128i gc = half == 0 ? _mm_unpacklo_epi16(greenChroma, greenChroma) : _mm_unpackhi_epi16(greenChroma, greenChroma);
+        const __m128i bc = half == 0 ? _mm_unpacklo_epi16(blueChroma, blueChroma) : _mm_unpackhi_epi16(blueChroma, blueChroma);
+        red[half] = _mm_srai_epi16(_mm_add_epi16(c, rc), 6);
+        green[half] = _mm_srai_epi16(_mm_add_epi16(c, gc), 6);
+        blue[half] = _mm_sub_epi16(_mm_srli_epi16(_mm_add_epi16(c, bc), 6), blueOffset);
+    }
+    const __m128i r8 = _mm_packus_epi16(red[0], red[1]);
+    const __m128i g8 = _mm_packus_epi16(green[0], green[1]);
+    const __m128i b8 = _mm_packus_epi16(blue[0], blue[1]);
+    const __m128i a8 = a != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)) : _mm_set1_epi8(-1);
+    const __m128i rgLow = _mm_unpacklo_epi8(r8, g8);
+    const __m128i rgHigh = _mm_unpackhi_epi8(r8, g8);
+    const __m128i baLow = _mm_unpacklo_epi8(b8, a8);
+    const __m128i baHigh = _mm_unpackhi_epi8(b8, a8);
+    __m128i* target = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(target, _mm_unpacklo_epi16(rgLow, baLow));
+    _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(rgLow, baLow));
+    _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(rgHigh, baHigh));
+    _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(rgHigh, baHigh));
+}
 }
 
 void VideoYUV420Convert::ConvertToRGBAReference(const YUV420Planes& planes)
@@ -213,6 +256,8 @@ void VideoYUV420Convert::ConvertToRGBA(const YUV420Planes& planes)
         const uint8_t* a = planes.hasAlpha ? (planes.alphaPlane ? planes.a + int64_t(row) * planes.aStride : y + planes.width) : nullptr;
         uint8_t* out = planes.destination + int64_t(row) * planes.destinationStride;
         int32_t x = 0;
+        for (; x + 16 <= planes.width; x += 16)
+            ConvertSixteen(y + x, u + x / 2, v + x / 2, a != nullptr ? a + x : nullptr, out + 4 * x);
         for (; x + 4 <= planes.width; x += 4)
         {
             const __m128i alpha = a != nullptr ? LoadFourBytes(a + x) : opaque;

@@ -50,7 +50,7 @@ struct VideoDecodePassEntry
 
 namespace VideoYUV420Convert
 {
-// BT.601 limited range in 1/64 fixed point; R, G, B, A bytes. Four pixels at a time in SIMD
+// BT.601 limited range in 1/64 fixed point; R, G, B, A bytes. Sixteen (then four) pixels at a time in SIMD
 // lanes; the reference converts pixel by pixel and gives the same bytes.
 void ConvertToRGBA(const YUV420Planes& planes);
 void ConvertToRGBAReference(const YUV420Planes& planes);
