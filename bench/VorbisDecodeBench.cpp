@@ -54,8 +54,7 @@ void VorbisClip_AudioKit(benchmark::State& state)
         info.cbsize = sizeof(info);
         info.length = unsigned(clip.size());
         FMOD::Sound* sound = nullptr;
-        if (system->createSound(reinterpret_cast<const char*>(clip.data()), FMOD_OPENMEMORY | FMOD_2D | FMOD_LOOP_OFF, &info, &sound) !=
-            FMOD_OK)
+        if (system->createSound(reinterpret_cast<const char*>(clip.data()), FMOD_OPENMEMORY | FMOD_2D | FMOD_LOOP_OFF, &info, &sound) != FMOD_OK)
         {
             state.SkipWithError("the clip did not open");
             break;
