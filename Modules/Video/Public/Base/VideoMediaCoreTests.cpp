@@ -2,6 +2,7 @@
 // presentation clocks on a manual real-time source, the data providers over real files and a
 // recorded web download, the CPU YUV conversion and the media kind of a URL.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -475,7 +476,7 @@ TEST(VideoYUVConversion, TheSIMDConversionMatchesTheReference)
         }
 }
 
-// Every (Y, U, V) triple through the sixteen-pixel path gives the reference's bytes: a 512 x 512
+// Every (Y, U, V) triple through the wide paths gives the reference's bytes: a 512 x 512
 // frame whose chroma samples hold each (U, V) pair once, the luma of its four pixels stepping
 // through all 256 values over 64 frames.
 TEST(VideoYUVConversion, TheSIMDConversionMatchesTheReferenceForEveryValue)
@@ -507,14 +508,18 @@ TEST(VideoYUVConversion, TheSIMDConversionMatchesTheReferenceForEveryValue)
         planes.destination = reference.data();
         VideoYUV420Convert::ConvertToRGBAReference(planes);
         ASSERT_EQ(reference, fast) << "luma from " << 4 * step;
+        planes.destination = fast.data();
+        VideoYUV420Convert::ConvertToRGBA128(planes);
+        ASSERT_EQ(reference, fast) << "128-bit, luma from " << 4 * step;
     }
 }
 
-// Widths past one and two sixteen-pixel runs, with every tail, and the three alpha sources.
+// Widths past one and two sixteen-pixel runs and one thirty-two-pixel run, with every tail, and
+// the three alpha sources, with and without 256-bit vectors.
 TEST(VideoYUVConversion, TheSIMDConversionMatchesTheReferenceOnWideRows)
 {
     for (int32_t source = 0; source < 3; ++source)
-        for (int32_t width = 14; width <= 53; ++width)
+        for (int32_t width = 14; width <= 70; ++width)
         {
             const int32_t height = 3;
             const int32_t yStride = 2 * width + 5;
@@ -546,6 +551,10 @@ TEST(VideoYUVConversion, TheSIMDConversionMatchesTheReferenceOnWideRows)
             planes.destination = reference.data();
             VideoYUV420Convert::ConvertToRGBAReference(planes);
             EXPECT_EQ(reference, fast) << "width " << width << " alpha source " << source;
+            std::fill(fast.begin(), fast.end(), uint8_t(0xCD));
+            planes.destination = fast.data();
+            VideoYUV420Convert::ConvertToRGBA128(planes);
+            EXPECT_EQ(reference, fast) << "128-bit, width " << width << " alpha source " << source;
         }
 }
 
