@@ -1,7 +1,9 @@
 // WebM/VP8 clips of 640 x 360 and 1280 x 720 (made by the project's clip maker): the WebM media's
 // decode of each frame with its CPU conversion to RGBA, in frames per second, against libvpx
-// decoding alone the same file's frames (pulled out once by libwebm's parser).
+// decoding alone the same file's frames (pulled out once by libwebm's parser), and against libvpx
+// decoding them with the same flip of the image and libyuv's I420ToABGR into an RGBA buffer.
 #include <benchmark/benchmark.h>
+#include <libyuv/convert_argb.h>
 #include <unistd.h>
 #include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
@@ -136,6 +138,55 @@ void LibvpxDecodeOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(LibvpxDecodeOnly)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+void LibvpxDecodeLibyuvConvert(benchmark::State& state)
+{
+    const int32_t width = int32_t(state.range(0));
+    const int32_t height = int32_t(state.range(1));
+    const Clip& clip = ClipOfSize(width, height);
+    FrameCollector collector;
+    webm::BufferReader reader(std::vector<std::uint8_t>(clip.bytes.begin(), clip.bytes.end()));
+    webm::WebmParser parser;
+    parser.Feed(&collector, &reader);
+    vpx_codec_ctx_t decoder;
+    vpx_codec_dec_cfg_t configuration = {1, uint32_t(width), uint32_t(height)};
+    if (collector.frames.empty() || vpx_codec_dec_init(&decoder, vpx_codec_vp8_dx(), &configuration, 0) != VPX_CODEC_OK)
+    {
+        state.SkipWithError("no frames or no decoder");
+        return;
+    }
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        const std::vector<uint8_t>& frame = collector.frames[next];
+        next = (next + 1) % collector.frames.size();
+        vpx_codec_decode(&decoder, frame.data(), unsigned(frame.size()), nullptr, 0);
+        vpx_codec_iter_t iterator = nullptr;
+        vpx_image_t* image = vpx_codec_get_frame(&decoder, &iterator);
+        if (image == nullptr)
+        {
+            state.SkipWithError("a frame did not decode");
+            break;
+        }
+        vpx_img_flip(image);
+        libyuv::I420ToABGR(image->planes[VPX_PLANE_Y],
+                           image->stride[VPX_PLANE_Y],
+                           image->planes[VPX_PLANE_U],
+                           image->stride[VPX_PLANE_U],
+                           image->planes[VPX_PLANE_V],
+                           image->stride[VPX_PLANE_V],
+                           rgba.data(),
+                           width * 4,
+                           int(image->d_w),
+                           int(image->d_h));
+        benchmark::DoNotOptimize(rgba.data());
+        benchmark::ClobberMemory();
+    }
+    vpx_codec_destroy(&decoder);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(LibvpxDecodeLibyuvConvert)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

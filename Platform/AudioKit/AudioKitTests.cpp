@@ -5,11 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 #include "Platform/AudioKit/AudioKitTestSupport.h"
+#include "Platform/AudioKit/AudioVorbisReader.h"
 #include "Platform/AudioKit/AudioWaveReader.h"
 #include "Platform/Host/Host.h"
 
@@ -656,6 +658,55 @@ FMOD_RESULT SeekFile(void* handle, unsigned int position, void*)
 {
     return std::fseek(static_cast<FILE*>(handle), long(position), SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
 }
+}
+
+namespace
+{
+int s_SampleBlocks = 0;
+float* CountedAllocate(size_t count)
+{
+    ++s_SampleBlocks;
+    return static_cast<float*>(std::malloc(count * sizeof(float)));
+}
+void CountedRelease(float* samples)
+{
+    if (samples != nullptr)
+        --s_SampleBlocks;
+    std::free(samples);
+}
+float* NoMemory(size_t)
+{
+    return nullptr;
+}
+}
+
+// The decode into an allocator's memory gives the samples and format of the decode into the
+// vector, in one block; without memory it fails holding nothing.
+TEST(AudioKitSounds, OggDecodedIntoAllocatorMemoryMatchesTheVectorDecode)
+{
+    const std::vector<uint8_t> ogg = OggBytes(Tone(700, 44100, 30000, 2), 2, 44100);
+    DecodedAudio expected;
+    ASSERT_EQ(DecodeOggVorbis(ogg.data(), ogg.size(), expected), FMOD_OK);
+    DecodedAudio decoded;
+    float* samples = nullptr;
+    size_t count = 0;
+    s_SampleBlocks = 0;
+    ASSERT_EQ(DecodeOggVorbis(ogg.data(), ogg.size(), SampleAllocator{CountedAllocate, CountedRelease}, decoded, samples, count), FMOD_OK);
+    EXPECT_EQ(s_SampleBlocks, 1);
+    EXPECT_EQ(decoded.channels, expected.channels);
+    EXPECT_EQ(decoded.rate, expected.rate);
+    EXPECT_EQ(decoded.type, expected.type);
+    EXPECT_EQ(decoded.format, expected.format);
+    EXPECT_EQ(decoded.bits, expected.bits);
+    EXPECT_TRUE(decoded.samples.empty());
+    ASSERT_EQ(count, expected.samples.size());
+    EXPECT_EQ(std::vector<float>(samples, samples + count), expected.samples);
+    CountedRelease(samples);
+    samples = nullptr;
+    count = 0;
+    EXPECT_EQ(DecodeOggVorbis(ogg.data(), ogg.size(), SampleAllocator{NoMemory, CountedRelease}, decoded, samples, count), FMOD_ERR_MEMORY);
+    EXPECT_EQ(samples, nullptr);
+    EXPECT_EQ(s_SampleBlocks, 0);
 }
 
 TEST(AudioKitSounds, TruncatedOrGarbageResourcesGiveAKitErrorCode)

@@ -102,6 +102,19 @@ FMOD_RESULT ReadFromFile(const OpenRequest& request, std::vector<uint8_t>& out)
     return result;
 }
 
+// The sound's sample memory, for decoders that write into it.
+float* AllocateSamples(size_t count)
+{
+    return static_cast<float*>(KitAllocate(count * sizeof(float), FMOD_MEMORY_SAMPLEDATA));
+}
+
+void ReleaseSamples(float* samples)
+{
+    KitFree(samples, FMOD_MEMORY_SAMPLEDATA);
+}
+
+const SampleAllocator kSampleMemory{AllocateSamples, ReleaseSamples};
+
 // Reads and decodes the resource into the sound. Runs on the caller's thread or the worker.
 FMOD_RESULT OpenResource(SystemImpl& system, SoundImpl& sound, const OpenRequest& request)
 {
@@ -129,20 +142,31 @@ FMOD_RESULT OpenResource(SystemImpl& system, SoundImpl& sound, const OpenRequest
         size = read.size();
     }
     DecodedAudio decoded;
-    const FMOD_RESULT result = IsWaveData(bytes, size)  ? DecodeWave(bytes, size, decoded)
-                               : IsOggData(bytes, size) ? DecodeOggVorbis(bytes, size, decoded)
-                                                        : FMOD_ERR_FORMAT;
-    if (result != FMOD_OK)
-        return result;
-    const size_t count = decoded.samples.size();
-    float* data = count > 0 ? static_cast<float*>(KitAllocate(count * sizeof(float), FMOD_MEMORY_SAMPLEDATA)) : nullptr;
-    if (count > 0 && data == nullptr)
-        return FMOD_ERR_MEMORY;
-    if (count > 0)
-        std::memcpy(data, decoded.samples.data(), count * sizeof(float));
+    float* data = nullptr;
+    size_t count = 0;
+    if (IsOggData(bytes, size))
+    {
+        // Vorbis samples are decoded straight into the sound's memory.
+        const FMOD_RESULT result = DecodeOggVorbis(bytes, size, kSampleMemory, decoded, data, count);
+        if (result != FMOD_OK)
+            return result;
+    }
+    else
+    {
+        const FMOD_RESULT result = IsWaveData(bytes, size) ? DecodeWave(bytes, size, decoded) : FMOD_ERR_FORMAT;
+        if (result != FMOD_OK)
+            return result;
+        count = decoded.samples.size();
+        data = count > 0 ? static_cast<float*>(KitAllocate(count * sizeof(float), FMOD_MEMORY_SAMPLEDATA)) : nullptr;
+        if (count > 0 && data == nullptr)
+            return FMOD_ERR_MEMORY;
+        if (count > 0)
+            std::memcpy(data, decoded.samples.data(), count * sizeof(float));
+    }
+    const size_t frames = decoded.channels > 0 ? count / size_t(decoded.channels) : 0;
     KIT_LOCK(&system);
     sound.m_Data = data;
-    sound.m_Frames = unsigned(std::min<size_t>(decoded.Frames(), 0xFFFFFFFFu));
+    sound.m_Frames = unsigned(std::min<size_t>(frames, 0xFFFFFFFFu));
     sound.m_Channels = decoded.channels;
     sound.m_Rate = decoded.rate;
     sound.m_Type = decoded.type;

@@ -1,6 +1,7 @@
 // Ogg Vorbis resources through libvorbisfile, read from memory.
 #include "Platform/AudioKit/AudioVorbisReader.h"
 #include <vorbis/vorbisfile.h>
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -41,14 +42,67 @@ long TellMemory(void* source)
 
 // The largest decoded resource (samples), against a stream that claims to go on without end.
 constexpr size_t kMaxDecodedSamples = size_t(1) << 28;
-}
 
-bool IsOggData(const uint8_t* data, size_t size)
+// Samples into the decoded audio's vector.
+struct VectorSink
 {
-    return size >= 4 && std::memcmp(data, "OggS", 4) == 0;
-}
+    std::vector<float>& samples;
+    bool Reserve(size_t count)
+    {
+        samples.reserve(count);
+        return true;
+    }
+    size_t Held() const { return samples.size(); }
+    float* Extend(size_t count)
+    {
+        const size_t base = samples.size();
+        samples.resize(base + count);
+        return samples.data() + base;
+    }
+    bool Finish() { return true; }
+};
 
-FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, DecodedAudio& out)
+// Samples into memory of the caller's allocator: room for the whole stream at once, grown by
+// doubling should the stream hold more, and one block of the exact count at the end.
+struct AllocatorSink
+{
+    const SampleAllocator& allocator;
+    float* data = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+    bool Resize(size_t wanted)
+    {
+        float* resized = wanted > 0 ? allocator.allocate(wanted) : nullptr;
+        if (wanted > 0 && resized == nullptr)
+            return false;
+        if (count > 0)
+            std::memcpy(resized, data, count * sizeof(float));
+        allocator.release(data);
+        data = resized;
+        capacity = wanted;
+        return true;
+    }
+    bool Reserve(size_t wanted) { return Resize(wanted); }
+    size_t Held() const { return count; }
+    float* Extend(size_t more)
+    {
+        if (count + more > capacity && !Resize(std::max(count + more, 2 * capacity)))
+            return nullptr;
+        float* at = data + count;
+        count += more;
+        return at;
+    }
+    bool Finish() { return count == capacity || Resize(count); }
+    void Clear()
+    {
+        allocator.release(data);
+        data = nullptr;
+        count = capacity = 0;
+    }
+};
+
+template<class Sink>
+FMOD_RESULT DecodeInto(const uint8_t* data, size_t size, DecodedAudio& decoded, Sink& sink)
 {
     if (!IsOggData(data, size))
         return FMOD_ERR_FORMAT;
@@ -60,7 +114,6 @@ FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, DecodedAudio& out)
         return opened == OV_ENOTVORBIS || opened == OV_EVERSION ? FMOD_ERR_FORMAT : FMOD_ERR_FILE_BAD;
     const vorbis_info* info = ov_info(&vorbis, -1);
     FMOD_RESULT result = FMOD_OK;
-    DecodedAudio decoded;
     if (info == nullptr || info->channels < 1 || info->channels > kAudioMaxChannels || info->rate < kAudioMinRate || info->rate > kAudioMaxRate)
         result = FMOD_ERR_FORMAT;
     else
@@ -70,14 +123,20 @@ FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, DecodedAudio& out)
         decoded.type = FMOD_SOUND_TYPE_OGGVORBIS;
         decoded.format = FMOD_SOUND_FORMAT_PCMFLOAT;
         decoded.bits = 32;
-        for (;;)
+        const size_t channels = size_t(decoded.channels);
+        // The stream's length from its last granule position: room for all of it at once, so that
+        // the samples are neither moved nor zeroed while they grow.
+        const ogg_int64_t total = ov_pcm_total(&vorbis, -1);
+        if (total > 0 && uint64_t(total) * channels <= kMaxDecodedSamples && !sink.Reserve(size_t(total) * channels))
+            result = FMOD_ERR_MEMORY;
+        while (result == FMOD_OK)
         {
             float** pcm = nullptr;
             int section = 0;
             const long frames = ov_read_float(&vorbis, &pcm, 4096, &section);
             if (frames == 0)
                 break;
-            if (frames < 0 || decoded.samples.size() + size_t(frames) * size_t(decoded.channels) > kMaxDecodedSamples)
+            if (frames < 0 || sink.Held() + size_t(frames) * channels > kMaxDecodedSamples)
             {
                 // A hole in the stream or a broken packet: the resource is damaged.
                 result = FMOD_ERR_FILE_BAD;
@@ -90,18 +149,57 @@ FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, DecodedAudio& out)
                 result = FMOD_ERR_FORMAT;
                 break;
             }
-            const size_t base = decoded.samples.size();
-            decoded.samples.resize(base + size_t(frames) * size_t(decoded.channels));
-            for (long f = 0; f < frames; ++f)
-                for (int c = 0; c < decoded.channels; ++c)
+            float* target = sink.Extend(size_t(frames) * channels);
+            if (target == nullptr)
+            {
+                result = FMOD_ERR_MEMORY;
+                break;
+            }
+            for (size_t c = 0; c < channels; ++c)
+            {
+                const float* source = pcm[c];
+                for (long f = 0; f < frames; ++f)
                 {
-                    const float value = pcm[c][f];
-                    decoded.samples[base + size_t(f) * size_t(decoded.channels) + size_t(c)] = value < -1.0f ? -1.0f : value > 1.0f ? 1.0f : value;
+                    const float value = source[f];
+                    target[size_t(f) * channels + c] = value < -1.0f ? -1.0f : value > 1.0f ? 1.0f : value;
                 }
+            }
         }
+        if (result == FMOD_OK && !sink.Finish())
+            result = FMOD_ERR_MEMORY;
     }
     ov_clear(&vorbis);
+    return result;
+}
+}
+
+bool IsOggData(const uint8_t* data, size_t size)
+{
+    return size >= 4 && std::memcmp(data, "OggS", 4) == 0;
+}
+
+FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, DecodedAudio& out)
+{
+    DecodedAudio decoded;
+    VectorSink sink{decoded.samples};
+    const FMOD_RESULT result = DecodeInto(data, size, decoded, sink);
     if (result == FMOD_OK)
         out = std::move(decoded);
+    return result;
+}
+
+FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, const SampleAllocator& allocator, DecodedAudio& out, float*& samples, size_t& count)
+{
+    DecodedAudio decoded;
+    AllocatorSink sink{allocator};
+    const FMOD_RESULT result = DecodeInto(data, size, decoded, sink);
+    if (result != FMOD_OK)
+    {
+        sink.Clear();
+        return result;
+    }
+    out = std::move(decoded);
+    samples = sink.data;
+    count = sink.count;
     return result;
 }

@@ -2,6 +2,7 @@
 // presentation clocks on a manual real-time source, the data providers over real files and a
 // recorded web download, the CPU YUV conversion and the media kind of a URL.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -472,6 +473,88 @@ TEST(VideoYUVConversion, TheSIMDConversionMatchesTheReference)
             planes.destination = reference.data();
             VideoYUV420Convert::ConvertToRGBAReference(planes);
             EXPECT_EQ(reference, fast) << "width " << width << " alpha " << c.hasAlpha << c.alphaPlane;
+        }
+}
+
+// Every (Y, U, V) triple through the wide paths gives the reference's bytes: a 512 x 512
+// frame whose chroma samples hold each (U, V) pair once, the luma of its four pixels stepping
+// through all 256 values over 64 frames.
+TEST(VideoYUVConversion, TheSIMDConversionMatchesTheReferenceForEveryValue)
+{
+    constexpr int32_t kSize = 512;
+    std::vector<uint8_t> y(size_t(kSize) * kSize), u(size_t(kSize / 2) * (kSize / 2)), v(u.size());
+    for (int32_t row = 0; row < kSize / 2; ++row)
+        for (int32_t column = 0; column < kSize / 2; ++column)
+        {
+            u[size_t(row) * (kSize / 2) + size_t(column)] = uint8_t(column);
+            v[size_t(row) * (kSize / 2) + size_t(column)] = uint8_t(row);
+        }
+    YUV420Planes planes;
+    planes.y = y.data();
+    planes.u = u.data();
+    planes.v = v.data();
+    planes.width = planes.height = kSize;
+    planes.yStride = kSize;
+    planes.uStride = planes.vStride = kSize / 2;
+    planes.destinationStride = kSize * 4;
+    std::vector<uint8_t> fast(size_t(kSize) * kSize * 4), reference(fast.size());
+    for (int32_t step = 0; step < 64; ++step)
+    {
+        for (int32_t row = 0; row < kSize; ++row)
+            for (int32_t column = 0; column < kSize; ++column)
+                y[size_t(row) * kSize + size_t(column)] = uint8_t(4 * step + (column & 1) + 2 * (row & 1));
+        planes.destination = fast.data();
+        VideoYUV420Convert::ConvertToRGBA(planes);
+        planes.destination = reference.data();
+        VideoYUV420Convert::ConvertToRGBAReference(planes);
+        ASSERT_EQ(reference, fast) << "luma from " << 4 * step;
+        planes.destination = fast.data();
+        VideoYUV420Convert::ConvertToRGBA128(planes);
+        ASSERT_EQ(reference, fast) << "128-bit, luma from " << 4 * step;
+    }
+}
+
+// Widths past one and two sixteen-pixel runs and one thirty-two-pixel run, with every tail, and
+// the three alpha sources, with and without 256-bit vectors.
+TEST(VideoYUVConversion, TheSIMDConversionMatchesTheReferenceOnWideRows)
+{
+    for (int32_t source = 0; source < 3; ++source)
+        for (int32_t width = 14; width <= 70; ++width)
+        {
+            const int32_t height = 3;
+            const int32_t yStride = 2 * width + 5;
+            const int32_t chromaStride = (width + 1) / 2 + 3;
+            std::vector<uint8_t> y(size_t(yStride) * height), u(size_t(chromaStride) * 2), v(u.size()), a(size_t(width) * height);
+            uint32_t seed = 777u + uint32_t(width);
+            for (std::vector<uint8_t>* plane : {&y, &u, &v, &a})
+                for (uint8_t& byte : *plane)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    byte = uint8_t(seed >> 24);
+                }
+            YUV420Planes planes;
+            planes.y = y.data();
+            planes.u = u.data();
+            planes.v = v.data();
+            planes.a = a.data();
+            planes.width = width;
+            planes.height = height;
+            planes.yStride = yStride;
+            planes.uStride = planes.vStride = chromaStride;
+            planes.aStride = width;
+            planes.hasAlpha = source != 0;
+            planes.alphaPlane = source == 1;
+            planes.destinationStride = width * 4 + 4;
+            std::vector<uint8_t> fast(size_t(planes.destinationStride) * height, 0xCD), reference(fast);
+            planes.destination = fast.data();
+            VideoYUV420Convert::ConvertToRGBA(planes);
+            planes.destination = reference.data();
+            VideoYUV420Convert::ConvertToRGBAReference(planes);
+            EXPECT_EQ(reference, fast) << "width " << width << " alpha source " << source;
+            std::fill(fast.begin(), fast.end(), uint8_t(0xCD));
+            planes.destination = fast.data();
+            VideoYUV420Convert::ConvertToRGBA128(planes);
+            EXPECT_EQ(reference, fast) << "128-bit, width " << width << " alpha source " << source;
         }
 }
 

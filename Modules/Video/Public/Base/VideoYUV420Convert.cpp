@@ -1,4 +1,5 @@
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include <immintrin.h>
 #include <smmintrin.h>
 #include <cstring>
 #include <vector>
@@ -184,6 +185,147 @@ inline __m128i LoadTwoChroma(const uint8_t* bytes)
 {
     return _mm_setr_epi32(bytes[0], bytes[0], bytes[1], bytes[1]);
 }
+
+// Sixteen pixels (eight chroma samples) in 16-bit lanes, the same values as WritePixel. Red and
+// green stay within the signed 16-bit range at every step. Blue does not (up to 33815 before the
+// shift), so it is carried unsigned with its offset moved to after the shift:
+// (74 y + 127 u - 17440) >> 6 == ((74 y + 127 u + 32) >> 6) - 273, the sum at most 51287.
+// The saturating pack to bytes is the clamp to 0..255.
+inline void ConvertSixteen(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a, uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cu = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u)), zero);
+    const __m128i cv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)), zero);
+    const __m128i redChroma = _mm_add_epi16(_mm_mullo_epi16(cv, _mm_set1_epi16(102)), _mm_set1_epi16(-14240));
+    const __m128i greenChroma =
+        _mm_sub_epi16(_mm_set1_epi16(8672), _mm_add_epi16(_mm_mullo_epi16(cv, _mm_set1_epi16(52)), _mm_mullo_epi16(cu, _mm_set1_epi16(25))));
+    const __m128i blueChroma = _mm_add_epi16(_mm_mullo_epi16(cu, _mm_set1_epi16(127)), _mm_set1_epi16(32));
+    const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+    const __m128i scale = _mm_set1_epi16(74);
+    const __m128i blueOffset = _mm_set1_epi16(273);
+    __m128i red[2], green[2], blue[2];
+    for (int half = 0; half < 2; ++half)
+    {
+        const __m128i c = _mm_mullo_epi16(half == 0 ? _mm_unpacklo_epi8(luma, zero) : _mm_unpackhi_epi8(luma, zero), scale);
+        const __m128i rc = half == 0 ? _mm_unpacklo_epi16(redChroma, redChroma) : _mm_unpackhi_epi16(redChroma, redChroma);
+        const __m128i gc = half == 0 ? _mm_unpacklo_epi16(greenChroma, greenChroma) : _mm_unpackhi_epi16(greenChroma, greenChroma);
+        const __m128i bc = half == 0 ? _mm_unpacklo_epi16(blueChroma, blueChroma) : _mm_unpackhi_epi16(blueChroma, blueChroma);
+        red[half] = _mm_srai_epi16(_mm_add_epi16(c, rc), 6);
+        green[half] = _mm_srai_epi16(_mm_add_epi16(c, gc), 6);
+        blue[half] = _mm_sub_epi16(_mm_srli_epi16(_mm_add_epi16(c, bc), 6), blueOffset);
+    }
+    const __m128i r8 = _mm_packus_epi16(red[0], red[1]);
+    const __m128i g8 = _mm_packus_epi16(green[0], green[1]);
+    const __m128i b8 = _mm_packus_epi16(blue[0], blue[1]);
+    const __m128i a8 = a != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)) : _mm_set1_epi8(-1);
+    const __m128i rgLow = _mm_unpacklo_epi8(r8, g8);
+    const __m128i rgHigh = _mm_unpackhi_epi8(r8, g8);
+    const __m128i baLow = _mm_unpacklo_epi8(b8, a8);
+    const __m128i baHigh = _mm_unpackhi_epi8(b8, a8);
+    __m128i* target = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(target, _mm_unpacklo_epi16(rgLow, baLow));
+    _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(rgLow, baLow));
+    _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(rgHigh, baHigh));
+    _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(rgHigh, baHigh));
+}
+}
+
+namespace
+{
+// A row's pixels from the first: sixteen, then four at a time, then one by one.
+void ConvertRowRest(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a, uint8_t* out, int32_t first, int32_t width)
+{
+    const __m128i opaque = _mm_set1_epi32(255);
+    int32_t x = first;
+    for (; x + 16 <= width; x += 16)
+        ConvertSixteen(y + x, u + x / 2, v + x / 2, a != nullptr ? a + x : nullptr, out + 4 * x);
+    for (; x + 4 <= width; x += 4)
+    {
+        const __m128i alpha = a != nullptr ? LoadFourBytes(a + x) : opaque;
+        const __m128i pixels = ConvertFour(LoadFourBytes(y + x), LoadTwoChroma(u + x / 2), LoadTwoChroma(v + x / 2), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), pixels);
+    }
+    ConvertRowScalar(y, u, v, a, out, x, width);
+}
+}
+
+namespace
+{
+// Thirty-two pixels (sixteen chroma samples) with 256-bit vectors, for machines that have them
+// (checked at run time): the sixteen-pixel arithmetic on lanes in pixel order, the packs' lane
+// order put back by a permute, the stores gathered from both halves.
+__attribute__((target("avx2"))) inline __m256i ChromaPairs(const uint8_t* bytes, bool high)
+{
+    const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    return _mm256_cvtepu8_epi16(high ? _mm_unpackhi_epi8(samples, samples) : _mm_unpacklo_epi8(samples, samples));
+}
+
+__attribute__((target("avx2"))) inline __m256i PackInOrder(__m256i low, __m256i high)
+{
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+}
+
+__attribute__((target("avx2"))) void ConvertThirtyTwo(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a, uint8_t* out)
+{
+    __m256i red[2], green[2], blue[2];
+    for (int half = 0; half < 2; ++half)
+    {
+        const __m256i cu = ChromaPairs(u, half == 1);
+        const __m256i cv = ChromaPairs(v, half == 1);
+        const __m256i c =
+            _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 16 * half))), _mm256_set1_epi16(74));
+        const __m256i rc = _mm256_add_epi16(_mm256_mullo_epi16(cv, _mm256_set1_epi16(102)), _mm256_set1_epi16(-14240));
+        const __m256i gc = _mm256_sub_epi16(
+            _mm256_set1_epi16(8672), _mm256_add_epi16(_mm256_mullo_epi16(cv, _mm256_set1_epi16(52)), _mm256_mullo_epi16(cu, _mm256_set1_epi16(25))));
+        const __m256i bc = _mm256_add_epi16(_mm256_mullo_epi16(cu, _mm256_set1_epi16(127)), _mm256_set1_epi16(32));
+        red[half] = _mm256_srai_epi16(_mm256_add_epi16(c, rc), 6);
+        green[half] = _mm256_srai_epi16(_mm256_add_epi16(c, gc), 6);
+        blue[half] = _mm256_sub_epi16(_mm256_srli_epi16(_mm256_add_epi16(c, bc), 6), _mm256_set1_epi16(273));
+    }
+    const __m256i r8 = PackInOrder(red[0], red[1]);
+    const __m256i g8 = PackInOrder(green[0], green[1]);
+    const __m256i b8 = PackInOrder(blue[0], blue[1]);
+    const __m256i a8 = a != nullptr ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)) : _mm256_set1_epi8(-1);
+    const __m256i rgLow = _mm256_unpacklo_epi8(r8, g8);
+    const __m256i rgHigh = _mm256_unpackhi_epi8(r8, g8);
+    const __m256i baLow = _mm256_unpacklo_epi8(b8, a8);
+    const __m256i baHigh = _mm256_unpackhi_epi8(b8, a8);
+    // Pixels 0-3 and 16-19, 4-7 and 20-23, 8-11 and 24-27, 12-15 and 28-31.
+    const __m256i p0 = _mm256_unpacklo_epi16(rgLow, baLow);
+    const __m256i p1 = _mm256_unpackhi_epi16(rgLow, baLow);
+    const __m256i p2 = _mm256_unpacklo_epi16(rgHigh, baHigh);
+    const __m256i p3 = _mm256_unpackhi_epi16(rgHigh, baHigh);
+    __m256i* target = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(target, _mm256_permute2x128_si256(p0, p1, 0x20));
+    _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+    _mm256_storeu_si256(target + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+    _mm256_storeu_si256(target + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+}
+
+__attribute__((target("avx2"))) void ConvertRowsWide(const YUV420Planes& planes)
+{
+    for (int32_t row = 0; row < planes.height; ++row)
+    {
+        const uint8_t* y = planes.y + int64_t(row) * planes.yStride;
+        const uint8_t* u = planes.u + int64_t(row / 2) * planes.uStride;
+        const uint8_t* v = planes.v + int64_t(row / 2) * planes.vStride;
+        const uint8_t* a = planes.hasAlpha ? (planes.alphaPlane ? planes.a + int64_t(row) * planes.aStride : y + planes.width) : nullptr;
+        uint8_t* out = planes.destination + int64_t(row) * planes.destinationStride;
+        int32_t x = 0;
+        for (; x + 32 <= planes.width; x += 32)
+            ConvertThirtyTwo(y + x, u + x / 2, v + x / 2, a != nullptr ? a + x : nullptr, out + 4 * x);
+        ConvertRowRest(y, u, v, a, out, x, planes.width);
+    }
+}
+
+bool HasWideVectors()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
 }
 
 void VideoYUV420Convert::ConvertToRGBAReference(const YUV420Planes& planes)
@@ -204,22 +346,21 @@ void VideoYUV420Convert::ConvertToRGBAReference(const YUV420Planes& planes)
 
 void VideoYUV420Convert::ConvertToRGBA(const YUV420Planes& planes)
 {
-    const __m128i opaque = _mm_set1_epi32(255);
+    if (HasWideVectors())
+        ConvertRowsWide(planes);
+    else
+        ConvertToRGBA128(planes);
+}
+
+void VideoYUV420Convert::ConvertToRGBA128(const YUV420Planes& planes)
+{
     for (int32_t row = 0; row < planes.height; ++row)
     {
         const uint8_t* y = planes.y + int64_t(row) * planes.yStride;
         const uint8_t* u = planes.u + int64_t(row / 2) * planes.uStride;
         const uint8_t* v = planes.v + int64_t(row / 2) * planes.vStride;
         const uint8_t* a = planes.hasAlpha ? (planes.alphaPlane ? planes.a + int64_t(row) * planes.aStride : y + planes.width) : nullptr;
-        uint8_t* out = planes.destination + int64_t(row) * planes.destinationStride;
-        int32_t x = 0;
-        for (; x + 4 <= planes.width; x += 4)
-        {
-            const __m128i alpha = a != nullptr ? LoadFourBytes(a + x) : opaque;
-            const __m128i pixels = ConvertFour(LoadFourBytes(y + x), LoadTwoChroma(u + x / 2), LoadTwoChroma(v + x / 2), alpha);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), pixels);
-        }
-        ConvertRowScalar(y, u, v, a, out, x, planes.width);
+        ConvertRowRest(y, u, v, a, planes.destination + int64_t(row) * planes.destinationStride, 0, planes.width);
     }
 }
 

@@ -50,10 +50,13 @@ struct VideoDecodePassEntry
 
 namespace VideoYUV420Convert
 {
-// BT.601 limited range in 1/64 fixed point; R, G, B, A bytes. Four pixels at a time in SIMD
-// lanes; the reference converts pixel by pixel and gives the same bytes.
+// BT.601 limited range in 1/64 fixed point; R, G, B, A bytes. Thirty-two pixels at a time with
+// 256-bit vectors where the machine has them, else sixteen, then four, in SIMD lanes; the
+// reference converts pixel by pixel and gives the same bytes.
 void ConvertToRGBA(const YUV420Planes& planes);
 void ConvertToRGBAReference(const YUV420Planes& planes);
+// The conversion with 128-bit vectors alone, as on machines without 256-bit ones.
+void ConvertToRGBA128(const YUV420Planes& planes);
 // The table entry, loading the table on first use.
 VideoDecodePassEntry GetPass(int32_t entry);
 bool IsDecodeShaderAvailable();
