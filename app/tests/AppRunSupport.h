@@ -87,13 +87,15 @@ struct AppFixtureBundle : TemporaryBundle
     bool built = false;
 };
 
-// The player's options for the bundle: the virtual clock, a home of its own, the host script and
-// any further host options.
+// The player's options for the bundle: the virtual clock, a home of its own, the host script,
+// frames drawn only when something takes them (a dump, a screenshot line, a capture: the pictures
+// the checks read are drawn as in any run, and a read of an undrawn frame is logged and makes every
+// later frame drawn) and any further host options.
 inline std::string AppArguments(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::string& options = "")
 {
     const std::string scriptFile = bundle.Write("script.txt", script);
-    return "--host-clock=virtual --host-frames=" + std::to_string(frames) + " --host-bundle='" + bundle.path.string() + "' --host-home='" +
-           bundle.path.string() + "' --host-script='" + scriptFile + "'" + (options.empty() ? "" : " " + options);
+    return "--host-clock=virtual --host-draw-taken-only --host-frames=" + std::to_string(frames) + " --host-bundle='" + bundle.path.string() +
+           "' --host-home='" + bundle.path.string() + "' --host-script='" + scriptFile + "'" + (options.empty() ? "" : " " + options);
 }
 
 // The player on the bundle, with the process environment and any further host options.
