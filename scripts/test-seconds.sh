@@ -7,7 +7,9 @@
 # The units run in the environment the entries have (software rendering on one thread, no display).
 #   scripts/test-seconds.sh [EXECUTABLE...]   only the units of those test executables (default: all)
 # VZ_BUILD_DIR names the build folder, VZ_MEASURE_JOBS the units measured side by side (default 4;
-# fewer give steadier figures). A failing unit is reported and keeps its former line.
+# fewer give steadier figures), VZ_MEASURE_MATCH an extended regular expression the units' names
+# ("<executable> <test>") must match (default: all). A failing unit is reported and keeps its
+# former line.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${VZ_BUILD_DIR:-$ROOT/build}"
@@ -30,6 +32,10 @@ for file in "${units[@]}"; do
   fi
   cat "$file" >> "$WORK/units.txt"
 done
+if [ -n "${VZ_MEASURE_MATCH:-}" ]; then
+  awk -F '\t' -v pattern="$VZ_MEASURE_MATCH" '$1 ~ pattern' "$WORK/units.txt" > "$WORK/matched.txt"
+  mv "$WORK/matched.txt" "$WORK/units.txt"
+fi
 count=$(wc -l < "$WORK/units.txt")
 echo "test-seconds: $count units, $JOBS side by side; load: $(uptime | sed 's/.*load average: //')" >&2
 

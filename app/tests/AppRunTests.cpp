@@ -2147,8 +2147,13 @@ TEST(AppLinks, DownloadsLinksTheMailLinkAndTheFeedAgainstLoopbackServers)
     bundle.Write("servers.txt", h + "\n" + p + "\n" + servers.Untrusted() + "\n");
     const std::string script = "t=10 touch-down 1 300 300\nt=10 touch-down 2 400 300\nt=10.5 touch-up 1 300 300\nt=10.5 touch-up 2 400 300\n" +
                                TapAt(11, 300, 300) + VerticalSwipe(13, 2, 100, 600);
-    const TestProcessRun run = RunApp(
-        bundle, script, 12000, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'", "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'");
+    // Every frame drawn: the downloads span as many frames as the checks' steps expect.
+    const TestProcessRun run = RunApp(bundle,
+                                      script,
+                                      12000,
+                                      "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'",
+                                      "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'",
+                                      AppFrames::kEvery);
     EXPECT_EQ(0, run.exitCode) << run.output;
     ExpectPassed(Checks(run.output),
                  {"YieldingOnADownloadResumesInTheFirstFrameItIsDone",
