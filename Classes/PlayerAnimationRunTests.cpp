@@ -224,9 +224,18 @@ std::vector<std::pair<size_t, size_t>> MovingRuns(const std::vector<int32_t>& me
 const char kMenuTaps[] = "t=6 touch-down 1 272 54\nt=6.05 touch-up 1 272 54\nt=8 touch-down 1 592 150\nt=8.05 touch-up 1 592 150\n";
 }
 
+// The run is made twice: the two dump the same frames, byte for byte.
 TEST(PlayerAnimation, ATapSlidesTheDrawingMenuInAlongItsCurveAndASecondSlidesItOut)
 {
     const ShippedRun run("Editor", kMenuTaps, 660);
+    {
+        const ShippedRun second("Editor", kMenuTaps, 660);
+        ExpectCleanLog(run.run);
+        ASSERT_EQ(run.frames, second.frames);
+        ASSERT_FALSE(run.frames.empty());
+        for (size_t i = 0; i < run.frames.size(); ++i)
+            EXPECT_TRUE(run.Bytes(i) == second.Bytes(i)) << run.frames[i];
+    }
     const std::vector<int32_t> bottoms = MeasureEveryFrame(run, 661, &MenuBottom);
     // Hidden, sliding in, open, sliding out, hidden.
     const std::vector<std::pair<size_t, size_t>> runs = MovingRuns(bottoms, 0, kMenuOpenBottom);
@@ -255,17 +264,6 @@ TEST(PlayerAnimation, ATapSlidesTheDrawingMenuInAlongItsCurveAndASecondSlidesItO
     // After each clip the frames hold: open until the back choice is pressed, closed to the end.
     ExpectFramesHold(run, openingLast + 10, closingFirst - 10, "the open menu");
     ExpectFramesHold(run, closingLast + 10, run.frames.size() - 1, "the closed menu");
-}
-
-TEST(PlayerAnimation, TwoRunsOfTheMenuTapsDumpTheSameFrames)
-{
-    const ShippedRun first("Editor", kMenuTaps, 600);
-    const ShippedRun second("Editor", kMenuTaps, 600);
-    ExpectCleanLog(first.run);
-    ASSERT_EQ(first.frames, second.frames);
-    ASSERT_FALSE(first.frames.empty());
-    for (size_t i = 0; i < first.frames.size(); ++i)
-        EXPECT_TRUE(first.Bytes(i) == second.Bytes(i)) << first.frames[i];
 }
 
 namespace

@@ -1233,8 +1233,8 @@ TEST(PlayerProgram, AHostScriptLoadsASceneOfTheContentByNameOrBuildIndex)
     const auto run = [&](const std::string& name, const std::string& lines, TestProcessRun& result) {
         const std::string shot = (folder.path / (name + ".png")).string();
         const std::string script = folder.Write(name + ".txt", lines + "t=9 screenshot \"" + shot + "\"\nt=9.5 quit\n");
-        result =
-            RunPlayerProcess("--host-clock=virtual --host-frames=1000 --host-home='" + folder.path.string() + "' --host-script='" + script + "'");
+        result = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=1000 --host-home='" + folder.path.string() +
+                                  "' --host-script='" + script + "'");
         return DumpedFrame(shot);
     };
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -1424,8 +1424,9 @@ TEST(PlayerProgram, SliderFlicksLiftedBeforeTheirDragBeginsTurnNoPageAndLeaveThe
                                               shot +
                                               "\"\n"
                                               "t=8.5 touch-down 1 160 54\nt=8.6 touch-up 1 160 54\nt=11 quit\n");
-    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-home='" +
-                                                home.path.string() + "' --host-script='" + script + "'");
+    const TestProcessRun run =
+        RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=100000 --host-device=iPad7,5 --host-home='" +
+                         home.path.string() + "' --host-script='" + script + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const DumpedFrame drawn(shot);
@@ -1451,8 +1452,9 @@ TEST(PlayerProgram, TheMenuRefusesAPageChangeWhileTheLibraryPagesDemonstrationPl
                                               "t=12.4 touch-down 1 974 384\nt=12.5 touch-up 1 974 384\n"
                                               "t=14.5 screenshot \"" +
                                               after + "\"\nt=15 quit\n");
-    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-home='" +
-                                                home.path.string() + "' --host-script='" + script + "'");
+    const TestProcessRun run =
+        RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=100000 --host-device=iPad7,5 --host-home='" +
+                         home.path.string() + "' --host-script='" + script + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     const uint8_t library[3] = {158, 107, 66}, samples[3] = {114, 191, 114};
     for (const auto& [file, colour] : {std::pair{during, library}, std::pair{after, samples}})
@@ -1480,9 +1482,10 @@ TEST(PlayerProgram, OnTheVirtualClockTheExportedBookIsDatedByTheClockAndTheSameI
         const PlayerTestFolder home;
         ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
         const std::string script = home.Write("export.txt", "t=3 load-scene Editor\nt=5 touch-down 1 864 54\nt=5.1 touch-up 1 864 54\nt=8 quit\n");
-        const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=100000 --host-device=iPad7,5 --host-home='" +
-                                                        home.path.string() + "' --host-script='" + script + "'",
-                                                    "TZ=" + exported.zone);
+        const TestProcessRun run =
+            RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=100000 --host-device=iPad7,5 --host-home='" +
+                                 home.path.string() + "' --host-script='" + script + "'",
+                             "TZ=" + exported.zone);
         ASSERT_EQ(0, run.exitCode) << run.output;
         std::error_code missing;
         for (const auto& entry : std::filesystem::directory_iterator(home.path / "Exports", missing))
@@ -2187,7 +2190,8 @@ TEST(PlayerProgram, TheDefaultRunsSoundIsASilentWaveAsLongAsItsVirtualTimeAndThe
     for (int i = 0; i < 2; ++i)
     {
         const std::string wave = (home.path / ("run" + std::to_string(i) + ".wav")).string();
-        const auto [run, errorOutput] = RunHostScript("--host-audio='" + wave + "'", VZ_DEFAULT_RUN_SCRIPT, home);
+        // Its sound follows the virtual clock, not the frames drawn: only the frames something takes are drawn.
+        const auto [run, errorOutput] = RunHostScript("--host-draw-taken-only --host-audio='" + wave + "'", VZ_DEFAULT_RUN_SCRIPT, home);
         ASSERT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("FMOD")) << run.output;
         EXPECT_EQ(std::string::npos, errorOutput.find("FMOD")) << errorOutput;
@@ -2227,7 +2231,8 @@ TEST(PlayerProgram, TheDefaultRunsSoundIsASilentWaveAsLongAsItsVirtualTimeAndThe
 TEST(PlayerProgram, TheReportOfRowsStillToComeListsNoneOfTheCoreEntriesNowProvided)
 {
     const PlayerTestFolder home;
-    const auto [run, errorOutput] = RunHostScript("-report-unprovided-scripting-classes 1", VZ_DEFAULT_RUN_SCRIPT, home);
+    // The report reads the class table, not the frames: only the frames something takes are drawn.
+    const auto [run, errorOutput] = RunHostScript("--host-draw-taken-only -report-unprovided-scripting-classes 1", VZ_DEFAULT_RUN_SCRIPT, home);
     ASSERT_EQ(0, run.exitCode) << run.output;
     std::vector<std::string> listed;
     std::istringstream lines(run.output);

@@ -2,7 +2,8 @@
 #              [TEST_DIRS <dirs...>] [TEST_SUPPORT <files...>] [TEST_DEPS <targets...>] [MANAGED])
 # One static library per subsystem from every .cpp under DIRS (relative to the current source
 # folder) except the test sources (*Tests.cpp, *TestSupport.cpp), and one test executable
-# <name>Tests from the test sources plus the shared test main, registered with CTest as one test.
+# <name>Tests from the test sources plus the shared test main, registered with CTest by
+# vz_add_gtest.
 #  FILES         single files (sources and headers) of a folder that a higher library holds; a
 #                folder or file an earlier library holds is left out of a later one's DIRS
 #  DEPS          the library below this one (the stack is one-way: a library names only the one
@@ -100,10 +101,9 @@ function(vz_subsystem name)
     if(VZ_MANAGED)
       vz_use_managed_assemblies(${name}Tests)
     endif()
-    # One process per executable: the tests share one start-up, and a failing run still lists
-    # the failing tests in gtest's summary.
-    add_test(NAME ${name}Tests COMMAND ${name}Tests --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name}Tests PROPERTIES TIMEOUT 600)
+    # One process per executable while its tests are short (they share one start-up), one per
+    # suite once they are long (cmake/TestEntries.cmake).
+    vz_add_gtest(${name}Tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endif()
 endfunction()
 
@@ -164,8 +164,14 @@ set(VZ_PCH_SKIPPED_SOURCES Runtime/Logging/LogAssertTests.cpp)
 # ccache caches units compiled with a precompiled header only when told that it cannot see the
 # header's macros or time stamps through it.
 if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
-      ${CMAKE_CXX_COMPILER_LAUNCHER})
+  list(FIND CMAKE_CXX_COMPILER_LAUNCHER env at)
+  if(at GREATER_EQUAL 0)
+    math(EXPR at "${at} + 1")
+    list(INSERT CMAKE_CXX_COMPILER_LAUNCHER ${at} CCACHE_SLOPPINESS=pch_defines,time_macros)
+  else()
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+        ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
 endif()
 
 # vz_skip_precompiled_headers(<sources...>): those of the sources in VZ_PCH_SKIPPED_SOURCES are

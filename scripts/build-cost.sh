@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Cold-build cost: builds the whole tree from scratch (ccache off) in a temporary folder and
-# prints the CPU seconds, the wall seconds and the CPU seconds per thousand lines of C++.
+# Cold-build and test cost: builds the whole tree from scratch (ccache off) in a temporary folder,
+# runs every test there as ./test.sh does, and prints the build's CPU seconds, wall seconds and CPU
+# seconds per thousand lines of C++, the tests' CPU seconds and wall seconds, and the longest CTest
+# entry. VZ_BUILD_JOBS sets the build's jobs and the entries run side by side (default: the
+# processors); VZ_COST_TESTS=0 leaves the tests out.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh"
@@ -20,3 +23,25 @@ awk -v wall="$WALL" -v user="$USER" -v sys="$SYS" -v lines="$LINES" -v jobs="$JO
   cpu = user + sys
   printf "cold build: %.0f CPU s, %.0f wall s with %d jobs, %d lines of C++, %.2f CPU s per 1000 lines\n", cpu, wall, jobs, lines, cpu * 1000 / lines
 }'
+if [ "${VZ_COST_TESTS:-1}" = "0" ]; then
+  exit 0
+fi
+# The tests' processor time is that of ctest and every process it waited for.
+STATUS=0
+(cd "$DIR" && /usr/bin/time -f "%e %U %S" -o "$DIR/test-time.txt" ctest -j "$JOBS" > "$DIR/test-log.txt" 2>&1) || STATUS=$?
+read -r TWALL TUSER TSYS < "$DIR/test-time.txt"
+awk -v wall="$TWALL" -v user="$TUSER" -v sys="$TSYS" -v jobs="$JOBS" -v bwall="$WALL" -v buser="$USER" -v bsys="$SYS" '
+  / Test +#[0-9]+: / {
+    for (i = 1; i < NF; i++) if ($(i + 1) == "sec") { seconds = $i; name = $4 }
+    count++
+    if (seconds + 0 > longest) { longest = seconds + 0; longestName = name }
+  }
+  END {
+    printf "tests: %.0f CPU s, %.0f wall s with %d entries side by side, %d entries, the longest %s (%.0f s)\n", user + sys, wall, jobs, count, longestName, longest
+    printf "build and tests: %.0f CPU s, %.0f wall s\n", buser + bsys + user + sys, bwall + wall
+  }' "$DIR/test-log.txt"
+if [ "$STATUS" -ne 0 ]; then
+  grep -E "\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception|Not Run" "$DIR/test-log.txt" >&2 || true
+  echo "build-cost: tests failed; the figures include them" >&2
+  exit 1
+fi

@@ -87,20 +87,32 @@ struct AppFixtureBundle : TemporaryBundle
     bool built = false;
 };
 
-// The player's options for the bundle: the virtual clock, a home of its own, the host script and
-// any further host options.
-inline std::string AppArguments(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::string& options = "")
+// Which frames a run draws: only those something takes (a dump, a screenshot line, a capture: the
+// pictures the checks read are drawn as in any run, and a read of an undrawn frame is logged and
+// makes every later frame drawn), or every frame (a run whose real-time waits, such as downloads,
+// must span as many frames as when every frame is drawn).
+enum class AppFrames
+{
+    kTakenOnly,
+    kEvery,
+};
+
+// The player's options for the bundle: the virtual clock, a home of its own, the host script, the
+// frames drawn and any further host options.
+inline std::string AppArguments(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::string& options = "",
+                                AppFrames drawn = AppFrames::kTakenOnly)
 {
     const std::string scriptFile = bundle.Write("script.txt", script);
-    return "--host-clock=virtual --host-frames=" + std::to_string(frames) + " --host-bundle='" + bundle.path.string() + "' --host-home='" +
-           bundle.path.string() + "' --host-script='" + scriptFile + "'" + (options.empty() ? "" : " " + options);
+    return std::string("--host-clock=virtual") + (drawn == AppFrames::kTakenOnly ? " --host-draw-taken-only" : "") +
+           " --host-frames=" + std::to_string(frames) + " --host-bundle='" + bundle.path.string() + "' --host-home='" + bundle.path.string() +
+           "' --host-script='" + scriptFile + "'" + (options.empty() ? "" : " " + options);
 }
 
 // The player on the bundle, with the process environment and any further host options.
 inline TestProcessRun RunApp(const AppFixtureBundle& bundle, const std::string& script, int frames = 600, const std::string& environment = "",
-                             const std::string& options = "")
+                             const std::string& options = "", AppFrames drawn = AppFrames::kTakenOnly)
 {
-    return RunPlayerProcess(AppArguments(bundle, script, frames, options), environment);
+    return RunPlayerProcess(AppArguments(bundle, script, frames, options, drawn), environment);
 }
 
 // What each check printed: "ok" or its failure.

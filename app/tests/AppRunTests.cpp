@@ -2382,8 +2382,18 @@ TEST(AppScreens, TheShippedAppRunsItsWholeStartUpFlowByTouch)
     std::ifstream in(VZ_DEFAULT_RUN_SCRIPT);
     const std::string script{std::istreambuf_iterator<char>(in), {}};
     ASSERT_NE(std::string::npos, script.find(" quit\n"));
+    // Every fifth frame is taken by a screenshot line (and only those are drawn): a screen shown
+    // for ten frames or more is in at least two of them.
     const std::filesystem::path frames = bundle.path / "frames";
-    const TestProcessRun run = RunApp(bundle, script, 3600, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    constexpr int kFrames = 3600, kStride = 5, kShownShots = (10 + kStride - 1) / kStride;
+    std::string shots;
+    for (int frame = 0; frame < kFrames; frame += kStride)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame%05d.png", frame);
+        shots += "@" + std::to_string(frame) + " screenshot \"" + (frames / name).string() + "\"\n";
+    }
+    const TestProcessRun run = RunApp(bundle, script + shots, kFrames, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Opening the book PictureBookSavedBookNum_1\n")) << run.output;
@@ -2404,7 +2414,7 @@ TEST(AppScreens, TheShippedAppRunsItsWholeStartUpFlowByTouch)
     }
     std::vector<FlowFrame> seen;
     for (const auto& shownRun : runs)
-        if (shownRun.second >= 10)
+        if (shownRun.second >= size_t(kShownShots))
             seen.push_back(shownRun.first);
     using F = FlowFrame;
     const std::vector<FlowFrame> expected = {F::kLogo,
@@ -2561,8 +2571,13 @@ TEST(AppLinks, DownloadsLinksTheMailLinkAndTheFeedAgainstLoopbackServers)
     bundle.Write("servers.txt", h + "\n" + p + "\n" + servers.Untrusted() + "\n");
     const std::string script = "t=10 touch-down 1 300 300\nt=10 touch-down 2 400 300\nt=10.5 touch-up 1 300 300\nt=10.5 touch-up 2 400 300\n" +
                                TapAt(11, 300, 300) + VerticalSwipe(13, 2, 100, 600);
-    const TestProcessRun run = RunApp(
-        bundle, script, 12000, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'", "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'");
+    // Every frame drawn: the downloads span as many frames as the checks' steps expect.
+    const TestProcessRun run = RunApp(bundle,
+                                      script,
+                                      12000,
+                                      "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'",
+                                      "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'",
+                                      AppFrames::kEvery);
     EXPECT_EQ(0, run.exitCode) << run.output;
     ExpectPassed(Checks(run.output),
                  {"YieldingOnADownloadResumesInTheFirstFrameItIsDone",
