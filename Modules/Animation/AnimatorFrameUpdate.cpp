@@ -161,22 +161,13 @@ struct ParallelItems
     void* context = nullptr;
 };
 
-int64_t TakeItem(JobRange& range)
-{
-    int64_t count = range.itemCount.load(std::memory_order_relaxed);
-    while (count > 0)
-        if (range.itemCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
-            return range.firstItem + count - 1;
-    return -1;
-}
-
 void RunRange(void* userData, unsigned rangeIndex)
 {
     ParallelItems& work = *static_cast<ParallelItems*>(userData);
     for (int32_t k = 0; k < work.rangeCount; ++k)
     {
         JobRange& range = work.ranges[(int32_t(rangeIndex) + k) % work.rangeCount];
-        for (int64_t item = TakeItem(range); item >= 0; item = TakeItem(range))
+        for (int64_t item = TakeFromJobRange(range); item >= 0; item = TakeFromJobRange(range))
             work.body(work.context, int32_t(item));
     }
 }

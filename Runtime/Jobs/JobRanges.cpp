@@ -51,16 +51,24 @@ int32_t SplitWorkIntoJobRanges(JobRange* ranges, int32_t itemCount, int32_t mini
     return SplitWorkIntoJobRangesForWorkers(ranges, itemCount, minimumPerJob, GetJobWorkerCount());
 }
 
+int64_t TakeFromJobRange(JobRange& range)
+{
+    int64_t count = range.itemCount.load(std::memory_order_relaxed);
+    while (count > 0)
+    {
+        if (range.itemCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
+            return range.firstItem + count - 1;
+    }
+    return -1;
+}
+
 int64_t StealFromJobRanges(JobRange* ranges, int32_t rangeCount, int32_t ownRange)
 {
     for (int32_t i = rangeCount - 1; i > ownRange; --i)
     {
-        int64_t count = ranges[i].itemCount.load(std::memory_order_relaxed);
-        while (count > 0)
-        {
-            if (ranges[i].itemCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
-                return ranges[i].firstItem + count - 1;
-        }
+        const int64_t item = TakeFromJobRange(ranges[i]);
+        if (item >= 0)
+            return item;
     }
     return -1;
 }

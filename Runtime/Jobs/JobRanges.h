@@ -23,6 +23,8 @@ int32_t CalculateJobCountLimitedByWorkers(int32_t itemCount, int32_t minimumPerJ
 int32_t SplitWorkIntoJobRanges(JobRange* ranges, int32_t itemCount, int32_t minimumPerJob);
 int32_t SplitWorkIntoJobRangesForWorkers(JobRange* ranges, int32_t itemCount, int32_t minimumPerJob, int32_t workerCount);
 
+// One item from the end of the range, or -1 once it is empty (any thread may take from any range).
+int64_t TakeFromJobRange(JobRange& range);
 // One item from the end of the highest-numbered non-empty range above ownRange, or -1.
 int64_t StealFromJobRanges(JobRange* ranges, int32_t rangeCount, int32_t ownRange);
 // First item + count of the highest-numbered non-empty range; 0 when all are empty.

@@ -188,22 +188,13 @@ struct PendingEntryRanges
     DirectorStageEntry** entries = nullptr;
 };
 
-int64_t TakeEntry(JobRange& range)
-{
-    int64_t count = range.itemCount.load(std::memory_order_relaxed);
-    while (count > 0)
-        if (range.itemCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
-            return range.firstItem + count - 1;
-    return -1;
-}
-
 void PrepareEntryRangeJob(void* userData, uint32_t rangeIndex)
 {
     PendingEntryRanges& work = *static_cast<PendingEntryRanges*>(userData);
     for (int32_t k = 0; k < work.rangeCount; ++k)
     {
         JobRange& range = work.ranges[(int32_t(rangeIndex) + k) % work.rangeCount];
-        for (int64_t entry = TakeEntry(range); entry >= 0; entry = TakeEntry(range))
+        for (int64_t entry = TakeFromJobRange(range); entry >= 0; entry = TakeFromJobRange(range))
             PrepareEntryJob(work.entries, uint32_t(entry));
     }
 }
