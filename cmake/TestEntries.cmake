@@ -21,6 +21,7 @@
 set(VZ_TEST_ENTRY_SECONDS 60 CACHE STRING "Seconds of tests above which a test executable is split into several CTest entries")
 set(VZ_TEST_MIN_TIMEOUT 120 CACHE STRING "Smallest time-out of a CTest entry of a test executable, in seconds")
 set(VZ_TEST_UNMEASURED_TIMEOUT 600 CACHE STRING "Time-out of the one CTest entry of a test executable none of whose tests is measured")
+set(VZ_TEST_TIMEOUT_FACTOR 1 CACHE STRING "Whole factor on every time-out of the test executables' CTest entries (the sanitizer builds run slower)")
 set(VZ_TEST_SECONDS_FILE ${CMAKE_CURRENT_LIST_DIR}/TestSeconds.txt)
 set(VZ_TEST_ENTRIES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestEntriesWrite.cmake)
 
@@ -56,6 +57,7 @@ function(vz_add_gtest target)
        "set(vz_entry_seconds ${VZ_TEST_ENTRY_SECONDS})\n"
        "set(vz_min_timeout ${VZ_TEST_MIN_TIMEOUT})\n"
        "set(vz_unmeasured_timeout ${VZ_TEST_UNMEASURED_TIMEOUT})\n"
+       "set(vz_timeout_factor ${VZ_TEST_TIMEOUT_FACTOR})\n"
        "set(vz_seconds_file [==[${VZ_TEST_SECONDS_FILE}]==])\n")
   file(GENERATE OUTPUT ${settings} CONTENT "${text}")
   add_custom_command(OUTPUT ${entries}

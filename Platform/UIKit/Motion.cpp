@@ -13,10 +13,12 @@ bool ParseNumber(const std::string& text, double& value)
     return !text.empty() && end == text.c_str() + text.size();
 }
 
+// Never destroyed: managers held by other statics unregister at exit, after this file's statics
+// would be gone.
 std::vector<CMMotionManager*>& Managers()
 {
-    static std::vector<CMMotionManager*> managers;
-    return managers;
+    static std::vector<CMMotionManager*>* const managers = new std::vector<CMMotionManager*>();
+    return *managers;
 }
 
 // The managers as they are now: a handler may start or stop updates, or make a manager.
