@@ -117,6 +117,7 @@
 #include "PlatformDependent/rEvoveZovize/NewInput/NewInputContext.h"
 #include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 #include "Runtime/Utilities/Argv.h"
+#include "VzTestPaths.h"
 
 namespace
 {

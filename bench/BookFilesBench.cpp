@@ -46,6 +46,7 @@
 #include "bench/BenchMain.h"
 #include "bench/EngineBenchRuntime.h"
 #include "bench/GLESBenchSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {

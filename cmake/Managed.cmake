@@ -232,7 +232,7 @@ add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})
 function(vz_use_managed_assemblies target)
   if(TARGET ${target})
     add_dependencies(${target} VuzadManagedAssemblies)
-    target_compile_definitions(${target} PRIVATE VZ_MANAGED_DIR="${VZ_MANAGED_DIR}")
+    vz_test_paths(${target} VZ_MANAGED_DIR=${VZ_MANAGED_DIR})
   endif()
 endfunction()
 # The benchmarks are added after this file; attach once the whole tree is configured.

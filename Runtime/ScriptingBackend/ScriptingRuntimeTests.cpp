@@ -16,6 +16,7 @@
 #include "Runtime/ScriptingBackend/ManagedThreadScope.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {

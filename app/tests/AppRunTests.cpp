@@ -26,6 +26,7 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 #include "Tools/DataBuilder/Library/PictureFile.h"
 #include "app/tests/AppRunSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {
