@@ -2165,8 +2165,10 @@ TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
 TEST(PlayerProgram, TheDefaultRunOpensTheAppsNextScenePausesOnceAndQuitsWithoutErrors)
 {
     const PlayerTestFolder home;
-    // As run.sh runs it without arguments.
-    const auto [run, errorOutput] = RunHostScript("", VZ_DEFAULT_RUN_SCRIPT, home);
+    // As run.sh runs it without arguments, but drawing only the frames something takes (none here):
+    // the checks read the log, and drawing each of its 3,240 tablet-sized frames on the software
+    // rasteriser would cost minutes.
+    const auto [run, errorOutput] = RunHostScript("--host-draw-taken-only", VZ_DEFAULT_RUN_SCRIPT, home);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ("",
               MissingInOrder(run.output,
