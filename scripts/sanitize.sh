@@ -19,7 +19,7 @@ if [ ${#KINDS[@]} -eq 0 ]; then KINDS=(asan tsan); fi
 "$ROOT/scripts/install-deps.sh"
 
 # configure DIR SANITIZER_FLAGS (instrumented tests run a few times slower: their CTest time-outs are
-# four times the measured ones)
+# four times the measured ones; the fuzz targets have their own instrumented tree in the main build)
 # gcc links the sanitizer runtime as a shared library: the executables, the test plugins they
 # open and the system libraries they load all use its one copy of the allocator and interceptors.
 configure() {
@@ -28,7 +28,7 @@ configure() {
     "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
     "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1" \
     "-DCMAKE_EXE_LINKER_FLAGS=$2" "-DCMAKE_SHARED_LINKER_FLAGS=" \
-    -DVZ_TEST_TIMEOUT_FACTOR=4 > /dev/null
+    -DVZ_TEST_TIMEOUT_FACTOR=4 -DVZ_FUZZ_TARGETS=OFF > /dev/null
 }
 
 run_asan() {
