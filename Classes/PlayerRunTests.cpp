@@ -379,8 +379,17 @@ int CrashPlayerThread(const PlayerTestFolder& folder, const char* threadName)
     }
     if (thread != 0)
     {
-        // The delegate's callback has returned.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Signalled once it waits in the kernel (the delegate's callback has returned and the
+        // thread sleeps in its run loop or queue): two readings of its state in a row say so.
+        const std::string stat = "/proc/" + std::to_string(player) + "/task/" + std::to_string(thread) + "/stat";
+        for (int tick = 0, sleeping = 0; tick < 500 && sleeping < 2; ++tick)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream file(stat);
+            const std::string text{std::istreambuf_iterator<char>(file), {}};
+            const size_t name = text.rfind(')');
+            sleeping = name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S' ? sleeping + 1 : 0;
+        }
         syscall(SYS_tgkill, player, thread, SIGSEGV);
     }
     return WaitForProcess(player, thread != 0 ? 60 : 0);
