@@ -1,0 +1,20 @@
+#include "Modules/XR/XRModule.h"
+
+#include "Modules/XR/PreInit/XRPreInit.h"
+#include "Modules/XR/Subsystems/Input/XRInputTracking.h"
+#include "Modules/XR/Tracing/XRTrace.h"
+#include "Modules/XR/XRFrameCallbacks.h"
+#include "Modules/XR/XRSubsystemManager.h"
+
+void RegisterXRLibrary()
+{
+    GetXRFrameCallbacks();
+    GetXRInputDeviceRegistry();
+    GetXRSubsystemManager();
+    GetXRTrace();
+    // The listeners exist from the static initialisation on; these reads keep their units.
+    GetXRDisconnectedDeviceInfoIfCreated();
+    GetXRInputDevicesIfCreated();
+    GetXRInputTrackingIfCreated();
+    SetIXRPreInit(&GetXRPreInit());
+}
