@@ -1,6 +1,10 @@
 #include "Modules/XR/XRModule.h"
 
 #include "Modules/XR/PreInit/XRPreInit.h"
+#include "Modules/XR/Stats/XRStats.h"
+#include "Modules/XR/Subsystems/Input/Public/XRInputToISX.h"
+#include "Modules/XR/Subsystems/Input/VRInputSubsystem.h"
+#include "Modules/XR/Subsystems/Input/XRInputManager.h"
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/Tracing/XRTrace.h"
 #include "Modules/XR/XRFrameCallbacks.h"
@@ -16,5 +20,10 @@ void RegisterXRLibrary()
     GetXRDisconnectedDeviceInfoIfCreated();
     GetXRInputDevicesIfCreated();
     GetXRInputTrackingIfCreated();
+    GetXRInputManagerIfCreated();
+    GetXRInputToISXIfCreated();
+    GetVRInputSubsystem();
+    GetVRDeviceDescriptorList();
+    GetXRStatsIfCreated();
     SetIXRPreInit(&GetXRPreInit());
 }

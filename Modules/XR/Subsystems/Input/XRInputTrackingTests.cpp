@@ -7,7 +7,6 @@
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -148,7 +147,6 @@ class XRScriptEvents : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        AddPlayerInternalCallBindings();
         const char* arguments[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));
         s_Manager = new MonoManager();
