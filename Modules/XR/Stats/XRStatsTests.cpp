@@ -10,6 +10,8 @@
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
@@ -182,4 +184,57 @@ TEST_F(XRStatistics, ThreadsSetValuesWhileTheMainThreadConsolidates)
     for (int frame = 0; frame < 3; ++frame)
         Frame([] {});
     EXPECT_EQ(2u, GetXRStatsIfCreated()->GetValues().size());
+}
+
+namespace
+{
+std::atomic<int32_t> s_RenderThreadFrame{-1};
+
+// Run by the render thread: the stat of the id the data points at takes that thread's frame.
+void SetFromRenderThread(int32_t, void* id)
+{
+    const int32_t frame = GetXRStatFrame();
+    s_RenderThreadFrame = frame;
+    XRStatsSetStatFloat(*static_cast<uint32_t*>(id), float(frame));
+}
+}
+
+// With the threaded device (mode 2) the render-thread tick advances the render thread's own frame,
+// not the main thread's; the render thread's values are consolidated by the main thread once the
+// processed frame reaches theirs.
+TEST_F(XRStatistics, InThreadingMode2TheRenderThreadCountsItsOwnFrames)
+{
+    RecordingGfxDevice real;
+    SetActiveGfxThreadingMode(kGfxThreadingModeThreaded);
+    GfxDeviceClient* client = VZ_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, 1 << 20);
+    client->AttachRealDevice(&real);
+    client->GetWorker()->SetRealDevice(&real);
+    ASSERT_TRUE(client->IsThreaded());
+    client->GetWorker()->StartThread();
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDevice(client);
+
+    XRStatsRegisterStatSource(kSource);
+    uint32_t id = XRStatsRegisterStatDefinition(kSource, "Render", 0);
+    const int32_t mainFrame = GetXRStatFrame();
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        XRFrameCallbacks::EarlyUpdate();
+        XRFrameCallbacks::FrameStarted();
+        client->IssuePluginEventAndData(&SetFromRenderThread, 0, &id, sizeof id);
+        XRFrameCallbacks::FrameComplete();
+    }
+    client->WaitOnCPUFence(client->InsertCPUFence());
+    EXPECT_EQ(mainFrame + 50, GetXRStatFrame());
+    EXPECT_EQ(50, s_RenderThreadFrame.load());
+    Frame([] {});
+    Frame([] {});
+    EXPECT_EQ(50.0f, Value(id));
+
+    client->StopWorkerAndTakeDevice();
+    SetRealGfxDevice(nullptr);
+    SetGfxDevice(previous);
+    client->Destroy();
+    SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
+    SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
 }

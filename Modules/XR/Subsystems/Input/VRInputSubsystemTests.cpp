@@ -207,15 +207,19 @@ TEST(VRDeviceDescriptors, OnlyEnabledDevicesAndTheNewestRecordPerId)
     ASSERT_NE(nullptr, found);
     const auto registerDescriptor = static_cast<LegacyInterface*>(found)->RegisterVRDeviceDescriptor;
     VRDeviceDescriptorList& list = GetVRDeviceDescriptorList();
-    const size_t before = list.GetCount();
     registerDescriptor(Descriptor("cardBOARD", 1).data());
     registerDescriptor(Descriptor("Unlisted", 2).data());
     registerDescriptor(Descriptor("Other", 3).data());
     registerDescriptor(Descriptor("Cardboard", 4).data());
-    ASSERT_EQ(before + 2, list.GetCount());
-    EXPECT_EQ(3, list.GetRecord(before)[kVRDeviceDescriptorSize - 1]);
-    EXPECT_EQ(4, list.GetRecord(before + 1)[kVRDeviceDescriptorSize - 1]);
-    EXPECT_STREQ("Cardboard", reinterpret_cast<const char*>(list.GetRecord(before + 1)));
+    registerDescriptor(std::vector<uint8_t>(kVRDeviceDescriptorSize, 'C').data()); // an id without its NUL
+    ASSERT_GE(list.GetCount(), 2u);
+    const size_t last = list.GetCount() - 1;
+    EXPECT_EQ(-1, list.FindVRDeviceDescriptor("Unlisted"));
+    EXPECT_EQ(int32_t(last), list.FindVRDeviceDescriptor("CARDBOARD")) << "the newer record, at the end";
+    EXPECT_EQ(int32_t(last - 1), list.FindVRDeviceDescriptor("other"));
+    EXPECT_EQ(4, list.GetRecord(last)[kVRDeviceDescriptorSize - 1]);
+    EXPECT_STREQ("Cardboard", reinterpret_cast<const char*>(list.GetRecord(last)));
+    EXPECT_EQ(3, list.GetRecord(last - 1)[kVRDeviceDescriptorSize - 1]);
 
     SetManagerPtrInTable(kBuildSettingsSlot, previous);
     DestroySingleObject(settings);

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 using xr_test::TestInputSubsystem;
 
@@ -151,6 +152,7 @@ TEST_F(XRInToISX, CommandsAreAnsweredOrForwarded)
     EXPECT_EQ(1, SendInputDeviceCommand(id, 0x58484330u, answer, 4));
     m_Subsystem.m_CommandResult = 1;
     EXPECT_EQ(-1, SendInputDeviceCommand(id, 0x58484330u, answer, 4));
+    EXPECT_EQ(-1, SendInputDeviceCommand(id, 0x58484330u, answer, -4)) << "a negative size goes nowhere";
     EXPECT_EQ((std::vector<uint32_t>{0x58484330u, 0x58484330u}), m_Subsystem.m_Commands);
 }
 
@@ -194,7 +196,13 @@ TEST_F(XRInToISX, LargeStatesAreSplitAndOversizedOnesNotSent)
 
     XRInputDevice& huge = m_Subsystem.AddDevice("Huge", 0, {});
     huge.state.resize_initialized(70000);
-    m_Subsystem.Connect(huge);
+    {
+        ScopedLogCapture log;
+        m_Subsystem.Connect(huge);
+        ASSERT_EQ(1u, log.GetEntries().size());
+        EXPECT_EQ("The XR device Huge has a state of 70000 bytes, more than one input event holds; its state is not sent",
+                  log.GetEntries()[0].message);
+    }
     ASSERT_EQ(2u, bridge.GetDevices().size());
     huge.state[5] = 1;
     m_Registry.UpdateInput(0);
