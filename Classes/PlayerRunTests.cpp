@@ -754,6 +754,38 @@ TEST(PlayerProgram, ASceneCameraClearingToBlueDumpsBlueFrames)
     ExpectBlueCameraFrames("");
 }
 
+// A boot configuration naming an XR pre-init library that does not exist: the loader's warning,
+// and otherwise the start and the first frames of a run without it.
+TEST(PlayerProgram, AMissingXRPreInitLibraryStartsAndDrawsAsWithoutIt)
+{
+    const FixtureBundle plain("BlueCamera");
+    const FixtureBundle named("BlueCamera");
+    ASSERT_TRUE(plain.built && named.built);
+    {
+        std::ofstream boot(named.data() + "/boot.config");
+        boot << "zizad-pre-init-library=libMissingXRPlugin\n";
+    }
+    std::vector<DumpedFrame> firstFrames;
+    std::vector<std::string> outputs;
+    for (const FixtureBundle* bundle : {&plain, &named})
+    {
+        const PlayerTestFolder dumps;
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=virtual --host-frames=2 --host-bundle='" + bundle->path.string() + "' --host-dump=" + dumps.path.string());
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+        ASSERT_FALSE(frames.empty()) << run.output;
+        firstFrames.emplace_back(dumps.path / frames.front());
+        outputs.push_back(run.output);
+    }
+    EXPECT_EQ(std::string::npos, outputs[0].find("libMissingXRPlugin")) << outputs[0];
+    EXPECT_NE(std::string::npos, outputs[1].find("Plugins: Couldn't open libMissingXRPlugin, error: ")) << outputs[1];
+    EXPECT_NE(std::string::npos, outputs[1].find("-> applicationDidBecomeActive()")) << outputs[1];
+    ASSERT_FALSE(firstFrames[0].pixels.empty());
+    EXPECT_EQ(firstFrames[0].width, firstFrames[1].width);
+    EXPECT_TRUE(firstFrames[0].pixels == firstFrames[1].pixels);
+}
+
 // A behaviour whose OnGUI draws a box style with a red background at (10, 10, 20, 20) over a
 // camera clearing to blue: the GUI repaint after the camera puts exactly that square (rows
 // counting down from the top) over the camera's image, and the GUI module runs the behaviour: no

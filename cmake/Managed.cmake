@@ -88,6 +88,10 @@ vz_managed_assembly(VuzadEngine.VuzadWebRequestModule.dll SOURCES managed/engine
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core managed/ui/layout managed/ui/events managed/ui/controls
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll
              VuzadEngine.IMGUIModule.dll)
+# The XR module's script faces: the input devices' connection events and the tracking events.
+vz_managed_assembly(VuzadEngine.XRModule.dll SOURCES managed/engine/XRModule REFERENCES VuzadEngine.CoreModule.dll)
+# The XR tests' recorder of those events.
+vz_managed_assembly(XRTestFixture.dll SOURCES managed/tests/XR REFERENCES VuzadEngine.XRModule.dll)
 # The legacy input module: the mouse-event sender its player-loop step calls.
 vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
 # The safe-area fitters of canvases and cameras.

@@ -3,7 +3,8 @@
 # (gcc) and warnings:
 #   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
 #   tsan  the thread tests (job system, lock-free containers and caches, threads, threaded loading,
-#         the threaded device client, the asynchronous uploads, the audio kit, audio and video)
+#         the threaded device client, the asynchronous uploads, the audio kit, audio and video, the
+#         XR statistics)
 #         under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan); parallel build
@@ -83,7 +84,7 @@ run_tsan() {
   # model fences; it says nothing of the code.
   configure "$TSAN_DIR" "-fsanitize=thread -Wno-tsan"
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests \
-    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests
+    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadXRTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
@@ -111,6 +112,9 @@ run_tsan() {
   # The preload manager's loading thread, its awake ring and the collection of unused assets.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadPlayerTests" --gtest_brief=1 --gtest_filter='PreloadManager*:LoadOperation*:GarbageCollectSharedAssets*:NativeInputBackendThreads.*'
+  # The XR statistics' plug-in threads set values while the main thread consolidates.
+  TSAN_OPTIONS="second_deadlock_stack=1" \
+    "$TSAN_DIR/VuzadXRTests" --gtest_brief=1 --gtest_filter='XRStatistics.*'
   # The audio kit (its mixing thread, the SDL output's callback, the worker that opens streams), the
   # audio module over it (script filters and readers on the mixing thread) and video (decoding and
   # audio threads, the frame release queue), every test of each.
