@@ -19,6 +19,7 @@
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "VzTestPaths.h"
 
 namespace
 {
