@@ -219,19 +219,30 @@ void EvaluateAnimatorOutputs(AnimatorJob& job, const AnimationEvaluationConstant
     }
 }
 
+bool BeginRootMotionPass(Animator& animator, AnimatorJob& job)
+{
+    animator.GetRootMotion() = Animator::RootMotion();
+    const bool skip = MotionPassHasNoEffect(animator, job);
+    animator.SetMotionPassSkipped(skip);
+    if (skip)
+        return false;
+    for (AnimatorControllerPlayable* controller : animator.GetControllerPlayables())
+        if (controller != nullptr)
+            controller->ForgetMotionScan();
+    return true;
+}
+
 void ProcessAnimatorRootMotionPass(Animator& animator, AnimatorJob& job)
+{
+    if (BeginRootMotionPass(animator, job))
+        EvaluateRootMotion(animator, job);
+}
+
+void EvaluateRootMotion(Animator& animator, AnimatorJob& job)
 {
     AvatarDataSet& dataSet = *job.avatarDataSet;
     const AnimationEvaluationConstant& constant = *job.constant;
     Animator::RootMotion& results = animator.GetRootMotion();
-    results = Animator::RootMotion();
-    const bool skip = MotionPassHasNoEffect(animator, job);
-    animator.SetMotionPassSkipped(skip);
-    if (skip)
-        return;
-    for (AnimatorControllerPlayable* controller : animator.GetControllerPlayables())
-        if (controller != nullptr)
-            controller->ForgetMotionScan();
 
     za::AnimationNodeOutput view = AnimatorOutputView(dataSet);
     AnimationEvaluationInput input;
