@@ -123,7 +123,21 @@ bool MotionPassHasNoEffect(Animator& animator, const AnimatorJob& job)
     const dynamic_array<AnimatorControllerPlayable*>& controllers = animator.GetControllerPlayables();
     if (controllers.size() != 1 || controllers[0] == nullptr || controllers[0] != animator.GetControllerPlayable())
         return false;
-    return job.inputs[0].source.Get() == controllers[0] && controllers[0]->MotionPassHasNoEffect(animator.GetBindingVersion());
+    AnimatorControllerPlayable& controller = *controllers[0];
+    if (job.inputs[0].source.Get() != &controller)
+        return false;
+    // The tree is bound again first when a node of it asks for it, as the pass itself would do
+    // before evaluating (and then it no longer asks).
+    if (controller.m_BindingsDirty || !controller.m_BindingsAllocated || controller.m_RootBindingsDirty)
+    {
+        const za::AvatarOutput* output = job.avatarDataSet->m_Output;
+        if (constant.m_ValueConstant == nullptr || output == nullptr || output->m_Values == nullptr)
+            return false;
+        controller.AllocateBindingsTree(constant);
+        PrepareRootMotion(controller);
+        controller.ForgetMotionScan();
+    }
+    return controller.MotionPassHasNoEffect(animator.GetBindingVersion());
 }
 }
 

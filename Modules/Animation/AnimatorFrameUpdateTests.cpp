@@ -410,7 +410,7 @@ TEST_F(AnimatorFrameUpdateTest, OneOutputAtWeightOneIsExactAndAtHalfWeightGivesH
 
 // A controller of two layers (the second additive), each a chain of three states on bools with
 // a restart trigger from any state and transitions the source state interrupts, playing clips
-// of the children: the first moves "Body", the second "Body" and "Arm", the third "Arm".
+// of the children: the first moves "Body", the second "Body" and "Arm", the third "Leg".
 TEST_F(AnimatorFrameUpdateTest, ChildrenAnimateAlikeWithAndWithoutTheRootMotionPass)
 {
     constexpr uint32_t kStates = 3;
@@ -446,7 +446,7 @@ TEST_F(AnimatorFrameUpdateTest, ChildrenAnimateAlikeWithAndWithoutTheRootMotionP
     AnimatorController* controller = serialize_test::Create<AnimatorController>();
     m_Assets.push_back(controller);
     controller->SetController(za::BuildControllerConstant(description, controller->GetAllocator()), 0);
-    const std::vector<std::vector<const char*>> paths = {{"Body"}, {"Body", "Arm"}, {"Arm"}};
+    const std::vector<std::vector<const char*>> paths = {{"Body"}, {"Body", "Arm"}, {"Leg"}};
     for (size_t c = 0; c < paths.size(); ++c)
     {
         AnimationClip* clip = serialize_test::Create<AnimationClip>();
@@ -476,6 +476,7 @@ TEST_F(AnimatorFrameUpdateTest, ChildrenAnimateAlikeWithAndWithoutTheRootMotionP
         GameObject& root = NewGameObject("Mover");
         NewChild(root, "Body").QueryTransform()->SetLocalPosition(Vector3f(5.0f, 6.0f, 7.0f));
         NewChild(root, "Arm").QueryTransform()->SetLocalPosition(Vector3f(-1.0f, 2.0f, -3.0f));
+        NewChild(root, "Leg").QueryTransform()->SetLocalPosition(Vector3f(4.0f, -2.0f, 0.5f));
         Animator& animator = AddAnimator(root, controller);
         animator.SetApplyRootMotion(rootMotion);
         animators.push_back(&animator);
@@ -487,8 +488,8 @@ TEST_F(AnimatorFrameUpdateTest, ChildrenAnimateAlikeWithAndWithoutTheRootMotionP
     {
         for (Animator* animator : animators)
         {
-            // A script places both children every frame: only what the Animator animates moves.
-            for (int32_t c = 0; c < 2; ++c)
+            // A script places the children every frame: only what the Animator animates moves.
+            for (int32_t c = 0; c < 3; ++c)
                 animator->GetGameObject()->QueryTransform()->GetChild(c)->SetLocalPosition(Vector3f(float(frame), float(c), 1.0f));
             for (uint32_t b = 0; b < kStates; ++b)
                 animator->SetBool(int32_t(hash("next", b)), (frame + 3 * b) % 11 < 2);
@@ -496,7 +497,7 @@ TEST_F(AnimatorFrameUpdateTest, ChildrenAnimateAlikeWithAndWithoutTheRootMotionP
                 animator->SetTrigger(int32_t(hash("restart", frame % 2)));
         }
         Frame();
-        for (int32_t c = 0; c < 2; ++c)
+        for (int32_t c = 0; c < 3; ++c)
         {
             const Vector3f full = child(*animators[0], c);
             const Vector3f skipped = child(*animators[1], c);
