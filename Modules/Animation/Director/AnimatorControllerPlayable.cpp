@@ -409,9 +409,13 @@ void AnimatorControllerPlayable::ClearNodeMasks()
 {
     if (m_LayerMixer == nullptr)
         return;
-    for (int32_t k = 0; k < m_LayerMixer->GetInputCount(); ++k)
-        if (const za::AnimationNodeOutput* layer = m_LayerMixer->GetLayerOutput(k); layer != nullptr && layer->m_Mask != nullptr)
-            za::SetValueArrayMask(*layer->m_Mask, false);
+    // One overriding layer evaluates straight into the mixer's output and only copies into its
+    // layer output; more layers (or an additive one) evaluate into their layer outputs.
+    const int32_t layers = m_LayerMixer->GetInputCount();
+    if (layers > 1 || (layers == 1 && m_LayerMixer->m_Layers.size() == 1 && m_LayerMixer->GetLayerRecord(0).m_Additive))
+        for (int32_t k = 0; k < layers; ++k)
+            if (const za::AnimationNodeOutput* layer = m_LayerMixer->GetLayerOutput(k); layer != nullptr && layer->m_Mask != nullptr)
+                za::SetValueArrayMask(*layer->m_Mask, false);
     const auto clear = [](const AnimationMixerPlayable* mixer) {
         if (mixer != nullptr && mixer->m_NodeOutput != nullptr && mixer->m_NodeOutput->m_Mask != nullptr)
             za::SetValueArrayMask(*mixer->m_NodeOutput->m_Mask, false);
