@@ -239,7 +239,10 @@ void ProcessAnimatorJob(void* context, int32_t index)
     AnimatorJob& job = update.jobs[size_t(index)];
     if (!job.IsValid())
         return;
-    ReadRootWorldPose(job);
+    // Of this pass's work only the write of an Animator without a transform hierarchy reads the
+    // root's pose (the root-motion steps read it themselves before they use it).
+    if (!job.animator->GetHasTransformHierarchy())
+        ReadRootWorldPose(job);
     ProcessAnimatorAnimationPass(*job.animator, job);
 }
 
