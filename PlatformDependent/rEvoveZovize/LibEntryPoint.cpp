@@ -9,6 +9,7 @@
 #include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
+#include "Modules/Physics2D/Public/Physics2DLibrary.h"
 #include "Modules/VuzadAnalytics/AnalyticsPlatformServices.h"
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
@@ -217,6 +218,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterIMGUILibrary();
     RegisterNetworkingLibrary();
     RegisterAnalyticsLibrary();
+    RegisterPhysics2DLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");
