@@ -147,9 +147,7 @@ void Physics2DSettings::InitializeClass()
     RegisterFieldRename("Physics2DSettings", "m_MinPenetrationForPenalty", "m_DefaultContactOffset");
 }
 
-void Physics2DSettings::CleanupClass()
-{
-}
+void Physics2DSettings::CleanupClass() {}
 
 void Physics2DSettings::RegisterClass(const ClassRegistration& row)
 {

@@ -131,7 +131,7 @@ TEST_F(Physics2DSettingsTest, StoredValuesAreClampedOnLoad)
         Physics2DSettings* settings = MakeSettings();
         settings->Reset();
         LoadField(*settings, c.field, c.stored);
-        const float* loaded = std::strcmp(c.field, "m_DefaultContactOffset") == 0 ? &settings->m_DefaultContactOffset
+        const float* loaded = std::strcmp(c.field, "m_DefaultContactOffset") == 0  ? &settings->m_DefaultContactOffset
                               : std::strcmp(c.field, "m_VelocityThreshold") == 0   ? &settings->m_VelocityThreshold
                               : std::strcmp(c.field, "m_TimeToSleep") == 0         ? &settings->m_TimeToSleep
                               : std::strcmp(c.field, "m_MaxTranslationSpeed") == 0 ? &settings->m_MaxTranslationSpeed
@@ -249,5 +249,25 @@ TEST_F(Physics2DSettingsTest, ALayerOutsideTheMatrixIsAnErrorAndNotIgnored)
         EXPECT_FALSE(settings->GetIgnoreLayerCollision(layers[0], layers[1]));
     EXPECT_NE(std::string::npos, console.GetText().find("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and 31"));
     EXPECT_TRUE(settings->GetIgnoreLayerCollision(0, 5));
+    DestroySingleObject(settings);
+}
+
+TEST_F(Physics2DSettingsTest, WordsMissingFromAShortStoredMatrixCountAsColliding)
+{
+    // A constructed object has no matrix until Reset or loading.
+    Physics2DSettings* settings = MakeSettings();
+    ASSERT_TRUE(settings->m_LayerCollisionMatrix.empty());
+    EXPECT_FALSE(settings->GetIgnoreLayerCollision(0, 1));
+    settings->Reset();
+    LoadField(*settings, "m_LayerCollisionMatrix", dynamic_array<uint32_t>(kMemTempAlloc));
+    EXPECT_TRUE(settings->m_LayerCollisionMatrix.empty());
+    EXPECT_FALSE(settings->GetIgnoreLayerCollision(0, 1));
+    dynamic_array<uint32_t> twoWords(kMemTempAlloc);
+    twoWords.push_back(0xFFFFFFFFu);
+    twoWords.push_back(0xFFFFFFF7u);
+    LoadField(*settings, "m_LayerCollisionMatrix", twoWords);
+    EXPECT_TRUE(settings->GetIgnoreLayerCollision(1, 3));
+    EXPECT_FALSE(settings->GetIgnoreLayerCollision(5, 3));
+    EXPECT_FALSE(settings->GetIgnoreLayerCollision(31, 31));
     DestroySingleObject(settings);
 }

@@ -162,18 +162,12 @@ int32_t b2Shape::ClassSize(int32_t kind)
 {
     switch (kind)
     {
-        case kCircle:
-            return sizeof(b2CircleShape);
-        case kEdge:
-            return sizeof(b2EdgeShape);
-        case kPolygon:
-            return sizeof(b2PolygonShape);
-        case kChain:
-            return sizeof(b2EdgeChainShape);
-        case kCapsule:
-            return sizeof(b2CapsuleShape);
-        default:
-            return 0;
+        case kCircle: return sizeof(b2CircleShape);
+        case kEdge: return sizeof(b2EdgeShape);
+        case kPolygon: return sizeof(b2PolygonShape);
+        case kChain: return sizeof(b2EdgeChainShape);
+        case kCapsule: return sizeof(b2CapsuleShape);
+        default: return 0;
     }
 }
 

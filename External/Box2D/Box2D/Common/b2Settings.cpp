@@ -146,7 +146,8 @@ void* b2ScratchStack::Push(int32_t size)
         // Past the table: served from the heap with its size in front, so that the release needs
         // no entry.
         VZ_ASSERT(m_EntryCount < kMaxEntries, "the 2D scratch stack holds at most 32 live blocks");
-        char* block = static_cast<char*>(AllocateWithLabel(size_t(size) + kOverflowHeader, 16, kMemTempAlloc, kAllocateOptionNone, kAllocationUnit, kAllocationLine));
+        char* block = static_cast<char*>(
+            AllocateWithLabel(size_t(size) + kOverflowHeader, 16, kMemTempAlloc, kAllocateOptionNone, kAllocationUnit, kAllocationLine));
         *reinterpret_cast<int32_t*>(block) = size;
         data = block + kOverflowHeader;
         ++m_OverflowCount;
@@ -157,7 +158,8 @@ void* b2ScratchStack::Push(int32_t size)
         entry.size = size;
         if (m_TopOffset + size > kBufferSize)
         {
-            entry.data = static_cast<char*>(AllocateWithLabel(size_t(size), 16, kMemTempAlloc, kAllocateOptionNone, kAllocationUnit, kAllocationLine));
+            entry.data =
+                static_cast<char*>(AllocateWithLabel(size_t(size), 16, kMemTempAlloc, kAllocateOptionNone, kAllocationUnit, kAllocationLine));
             entry.heap = true;
         }
         else
