@@ -70,6 +70,7 @@ public:
     const dynamic_array<int32_t>& GetMoveBuffer() const { return m_MoveBuffer; }
     const dynamic_array<b2ProxyPair>& GetPairBuffer() const { return m_PairBuffer; }
     void SetQueryProxyId(int32_t proxyId) { m_QueryProxyId = proxyId; }
+    void ClearMoveBuffer() { m_MoveBuffer.clear(); }
 
 private:
     b2AabbTree m_Tree;

@@ -21,12 +21,9 @@ struct Simplex
     {
         switch (m_Count)
         {
-            case 2:
-                return (m_Vertices[1].m_W - m_Vertices[0].m_W).Length();
-            case 3:
-                return b2Cross(m_Vertices[1].m_W - m_Vertices[0].m_W, m_Vertices[2].m_W - m_Vertices[0].m_W);
-            default:
-                return 0.0f;
+            case 2: return (m_Vertices[1].m_W - m_Vertices[0].m_W).Length();
+            case 3: return b2Cross(m_Vertices[1].m_W - m_Vertices[0].m_W, m_Vertices[2].m_W - m_Vertices[0].m_W);
+            default: return 0.0f;
         }
     }
 
@@ -270,8 +267,7 @@ void SetFromShape(b2GjkProxy& proxy, const b2Shape& shape, int32_t childIndex)
             proxy.m_Radius = capsule.m_Radius;
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

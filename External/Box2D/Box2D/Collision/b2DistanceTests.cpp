@@ -219,21 +219,11 @@ TEST(b2NarrowPhase, RandomPairsAllocateNothing)
             b2WorldContactPoints points;
             switch (i % 7)
             {
-                case 0:
-                    b2ManifoldPolygonPolygon(manifold, box, poseA, hexagon, poseB);
-                    break;
-                case 1:
-                    b2ManifoldRoundedPolygons(manifold, rounded, poseA, capsule, poseB);
-                    break;
-                case 2:
-                    b2ManifoldPolygonCircle(manifold, hexagon, poseA, circle, poseB);
-                    break;
-                case 3:
-                    b2ManifoldEdgePolygon(manifold, edge, poseA, box, poseB);
-                    break;
-                case 4:
-                    b2ManifoldEdgeCircle(manifold, edge, poseA, circle, poseB);
-                    break;
+                case 0: b2ManifoldPolygonPolygon(manifold, box, poseA, hexagon, poseB); break;
+                case 1: b2ManifoldRoundedPolygons(manifold, rounded, poseA, capsule, poseB); break;
+                case 2: b2ManifoldPolygonCircle(manifold, hexagon, poseA, circle, poseB); break;
+                case 3: b2ManifoldEdgePolygon(manifold, edge, poseA, box, poseB); break;
+                case 4: b2ManifoldEdgeCircle(manifold, edge, poseA, circle, poseB); break;
                 case 5:
                     touching += b2ShapesOverlap(box, 0, capsule, 0, poseA, poseB) ? 1 : 0;
                     manifold.m_PointCount = 0;

@@ -66,7 +66,7 @@ void b2EdgePolygonCollider::ChooseNormal(bool hasVertex0, bool hasVertex3, bool 
     // front, back: normal, lower limit, upper limit.
     b2Vector front[3];
     b2Vector back[3];
-    const auto set = [](b2Vector (&out)[3], b2Vector normal, b2Vector lower, b2Vector upper) {
+    const auto set = [](b2Vector(&out)[3], b2Vector normal, b2Vector lower, b2Vector upper) {
         out[0] = normal;
         out[1] = lower;
         out[2] = upper;
@@ -179,7 +179,8 @@ Axis b2EdgePolygonCollider::PolygonAxis() const
     return axis;
 }
 
-void b2EdgePolygonCollider::Collide(b2ContactManifold& manifold, const b2EdgeShape& edgeA, const b2Pose& poseA, const b2PolygonShape& polygonB, const b2Pose& poseB)
+void b2EdgePolygonCollider::Collide(b2ContactManifold& manifold, const b2EdgeShape& edgeA, const b2Pose& poseA, const b2PolygonShape& polygonB,
+                                    const b2Pose& poseB)
 {
     manifold.m_PointCount = 0;
     m_Relative = b2RelativePose(poseA, poseB);
@@ -325,7 +326,8 @@ void b2EdgePolygonCollider::Collide(b2ContactManifold& manifold, const b2EdgeSha
 }
 }
 
-void b2ManifoldEdgeCircle(b2ContactManifold& manifold, const b2EdgeShape& edgeA, const b2Pose& poseA, const b2CircleShape& circleB, const b2Pose& poseB)
+void b2ManifoldEdgeCircle(b2ContactManifold& manifold, const b2EdgeShape& edgeA, const b2Pose& poseA, const b2CircleShape& circleB,
+                          const b2Pose& poseB)
 {
     manifold.m_PointCount = 0;
     const b2Vector q = b2MulT(poseA, b2Mul(poseB, circleB.m_Centre));
@@ -378,7 +380,8 @@ void b2ManifoldEdgeCircle(b2ContactManifold& manifold, const b2EdgeShape& edgeA,
     manifold.m_Points[0].m_LocalPoint = circleB.m_Centre;
 }
 
-void b2ManifoldEdgePolygon(b2ContactManifold& manifold, const b2EdgeShape& edgeA, const b2Pose& poseA, const b2PolygonShape& polygonB, const b2Pose& poseB)
+void b2ManifoldEdgePolygon(b2ContactManifold& manifold, const b2EdgeShape& edgeA, const b2Pose& poseA, const b2PolygonShape& polygonB,
+                           const b2Pose& poseB)
 {
     b2EdgePolygonCollider collider;
     collider.Collide(manifold, edgeA, poseA, polygonB, poseB);

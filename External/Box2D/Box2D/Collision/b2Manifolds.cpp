@@ -32,7 +32,8 @@ void SetCirclesPoint(b2ContactManifold& manifold, const b2Vector& localPointA, c
 
 // The face clipping both polygon routines share; rounded selects the unextended sides and the
 // vertex fallback.
-void CollidePolygons(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2PolygonShape& polygonB, const b2Pose& poseB, bool rounded)
+void CollidePolygons(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2PolygonShape& polygonB,
+                     const b2Pose& poseB, bool rounded)
 {
     manifold.m_PointCount = 0;
     const float radius = polygonA.m_Radius + polygonB.m_Radius;
@@ -150,7 +151,8 @@ float b2MaxSeparation(int32_t& face, const b2PolygonShape& polygon1, const b2Pos
     return bestSeparation;
 }
 
-void b2IncidentEdge(b2ClipPoint out[2], const b2PolygonShape& polygon1, const b2Pose& pose1, int32_t face, const b2PolygonShape& polygon2, const b2Pose& pose2)
+void b2IncidentEdge(b2ClipPoint out[2], const b2PolygonShape& polygon1, const b2Pose& pose1, int32_t face, const b2PolygonShape& polygon2,
+                    const b2Pose& pose2)
 {
     const b2Vector normal1 = b2MulT(pose2.q, b2Mul(pose1.q, polygon1.m_Normals[face]));
     int32_t index = 0;
@@ -191,7 +193,8 @@ int32_t b2ClipSegment(b2ClipPoint out[2], const b2ClipPoint in[2], const b2Vecto
     return count;
 }
 
-void b2ManifoldCircleCircle(b2ContactManifold& manifold, const b2CircleShape& circleA, const b2Pose& poseA, const b2CircleShape& circleB, const b2Pose& poseB)
+void b2ManifoldCircleCircle(b2ContactManifold& manifold, const b2CircleShape& circleA, const b2Pose& poseA, const b2CircleShape& circleB,
+                            const b2Pose& poseB)
 {
     manifold.m_PointCount = 0;
     const b2Vector pA = b2Mul(poseA, circleA.m_Centre);
@@ -202,7 +205,8 @@ void b2ManifoldCircleCircle(b2ContactManifold& manifold, const b2CircleShape& ci
     SetCirclesPoint(manifold, circleA.m_Centre, circleB.m_Centre, b2FeatureKey{0, 0, 0, 0});
 }
 
-void b2ManifoldPolygonCircle(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2CircleShape& circleB, const b2Pose& poseB)
+void b2ManifoldPolygonCircle(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2CircleShape& circleB,
+                             const b2Pose& poseB)
 {
     manifold.m_PointCount = 0;
     const b2Vector c = b2MulT(poseA, b2Mul(poseB, circleB.m_Centre));
@@ -256,17 +260,20 @@ void b2ManifoldPolygonCircle(b2ContactManifold& manifold, const b2PolygonShape& 
     manifold.m_Points[0].m_Key = b2FeatureKey{0, 0, 0, 0};
 }
 
-void b2ManifoldPolygonPolygon(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2PolygonShape& polygonB, const b2Pose& poseB)
+void b2ManifoldPolygonPolygon(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2PolygonShape& polygonB,
+                              const b2Pose& poseB)
 {
     CollidePolygons(manifold, polygonA, poseA, polygonB, poseB, false);
 }
 
-void b2ManifoldRoundedPolygons(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2PolygonShape& polygonB, const b2Pose& poseB)
+void b2ManifoldRoundedPolygons(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2PolygonShape& polygonB,
+                               const b2Pose& poseB)
 {
     CollidePolygons(manifold, polygonA, poseA, polygonB, poseB, true);
 }
 
-void b2BuildWorldContactPoints(b2WorldContactPoints& points, const b2ContactManifold& manifold, const b2Pose& poseA, float radiusA, const b2Pose& poseB, float radiusB)
+void b2BuildWorldContactPoints(b2WorldContactPoints& points, const b2ContactManifold& manifold, const b2Pose& poseA, float radiusA,
+                               const b2Pose& poseB, float radiusB)
 {
     if (manifold.m_PointCount == 0)
         return;
@@ -316,7 +323,6 @@ void b2BuildWorldContactPoints(b2WorldContactPoints& points, const b2ContactMani
             points.m_Normal = -normal;
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }

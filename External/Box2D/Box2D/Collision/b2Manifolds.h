@@ -71,22 +71,30 @@ struct b2ClipPoint
 // A second face is chosen as reference only when its separation exceeds the first's by more.
 inline constexpr float b2_faceChoiceTolerance = 0.0005f;
 
-void b2ManifoldCircleCircle(b2ContactManifold& manifold, const b2CircleShape& circleA, const b2Pose& poseA, const b2CircleShape& circleB, const b2Pose& poseB);
-void b2ManifoldPolygonCircle(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2CircleShape& circleB, const b2Pose& poseB);
+void b2ManifoldCircleCircle(b2ContactManifold& manifold, const b2CircleShape& circleA, const b2Pose& poseA, const b2CircleShape& circleB,
+                            const b2Pose& poseB);
+void b2ManifoldPolygonCircle(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2CircleShape& circleB,
+                             const b2Pose& poseB);
 // Both polygons thin.
-void b2ManifoldPolygonPolygon(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2PolygonShape& polygonB, const b2Pose& poseB);
+void b2ManifoldPolygonPolygon(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2PolygonShape& polygonB,
+                              const b2Pose& poseB);
 // Polygons of any radius, two-point polygons included.
-void b2ManifoldRoundedPolygons(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2PolygonShape& polygonB, const b2Pose& poseB);
-void b2ManifoldEdgeCircle(b2ContactManifold& manifold, const b2EdgeShape& edgeA, const b2Pose& poseA, const b2CircleShape& circleB, const b2Pose& poseB);
-void b2ManifoldEdgePolygon(b2ContactManifold& manifold, const b2EdgeShape& edgeA, const b2Pose& poseA, const b2PolygonShape& polygonB, const b2Pose& poseB);
+void b2ManifoldRoundedPolygons(b2ContactManifold& manifold, const b2PolygonShape& polygonA, const b2Pose& poseA, const b2PolygonShape& polygonB,
+                               const b2Pose& poseB);
+void b2ManifoldEdgeCircle(b2ContactManifold& manifold, const b2EdgeShape& edgeA, const b2Pose& poseA, const b2CircleShape& circleB,
+                          const b2Pose& poseB);
+void b2ManifoldEdgePolygon(b2ContactManifold& manifold, const b2EdgeShape& edgeA, const b2Pose& poseA, const b2PolygonShape& polygonB,
+                           const b2Pose& poseB);
 // Does nothing for a manifold without points.
-void b2BuildWorldContactPoints(b2WorldContactPoints& points, const b2ContactManifold& manifold, const b2Pose& poseA, float radiusA, const b2Pose& poseB, float radiusB);
+void b2BuildWorldContactPoints(b2WorldContactPoints& points, const b2ContactManifold& manifold, const b2Pose& poseA, float radiusA,
+                               const b2Pose& poseB, float radiusB);
 
 // The helpers the manifold routines share.
 // The side of polygon 1 with the largest separation from polygon 2, and that separation.
 float b2MaxSeparation(int32_t& face, const b2PolygonShape& polygon1, const b2Pose& pose1, const b2PolygonShape& polygon2, const b2Pose& pose2);
 // The side of polygon 2 facing side face of polygon 1, as two world clip points.
-void b2IncidentEdge(b2ClipPoint out[2], const b2PolygonShape& polygon1, const b2Pose& pose1, int32_t face, const b2PolygonShape& polygon2, const b2Pose& pose2);
+void b2IncidentEdge(b2ClipPoint out[2], const b2PolygonShape& polygon1, const b2Pose& pose1, int32_t face, const b2PolygonShape& polygon2,
+                    const b2Pose& pose2);
 // Keeps the points behind the plane dot(normal, p) = offset, adding the crossing point; returns
 // the number written.
 int32_t b2ClipSegment(b2ClipPoint out[2], const b2ClipPoint in[2], const b2Vector& normal, float offset, int32_t vertexIndex);

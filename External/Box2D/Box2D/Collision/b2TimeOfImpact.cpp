@@ -31,7 +31,8 @@ struct b2SeparationAxis
     b2Vector m_LocalPoint;
     b2Vector m_Axis;
 
-    void SetUp(const b2GjkCache& cache, const b2GjkProxy& proxyA, const b2MotionSweep& sweepA, const b2GjkProxy& proxyB, const b2MotionSweep& sweepB, float t1)
+    void SetUp(const b2GjkCache& cache, const b2GjkProxy& proxyA, const b2MotionSweep& sweepA, const b2GjkProxy& proxyB, const b2MotionSweep& sweepB,
+               float t1)
     {
         m_ProxyA = &proxyA;
         m_ProxyB = &proxyB;
@@ -106,8 +107,7 @@ struct b2SeparationAxis
         const b2Pose poseB = m_SweepB.PoseAtFraction(t);
         switch (m_Kind)
         {
-            case kPoints:
-                return b2Dot(b2Mul(poseB, m_ProxyB->m_Vertices[indexB]) - b2Mul(poseA, m_ProxyA->m_Vertices[indexA]), m_Axis);
+            case kPoints: return b2Dot(b2Mul(poseB, m_ProxyB->m_Vertices[indexB]) - b2Mul(poseA, m_ProxyA->m_Vertices[indexA]), m_Axis);
             case kFaceA:
             {
                 const b2Vector normal = b2Mul(poseA.q, m_Axis);
