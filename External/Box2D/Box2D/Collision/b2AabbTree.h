@@ -6,6 +6,7 @@
 // one array addressed by int32 ids (−1 is none) and are recycled through a free list. No locks:
 // reads may run side by side, changes only alone.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include "External/Box2D/Box2D/Common/b2Math.h"
 #include "Runtime/Allocator/MemoryLabels.h"
@@ -59,6 +60,12 @@ public:
     template<typename Callback>
     void Query(const b2Bounds& bounds, Callback&& callback) const;
 
+    // Calls callback(leaf id, maximum fraction) for each leaf whose fat box the segment from start
+    // to start + maximum fraction × (end − start) may cross, until it returns 0; a positive
+    // result becomes the maximum fraction, a negative one changes nothing.
+    template<typename Callback>
+    void CastRay(const b2Vector& start, const b2Vector& end, float maxFraction, Callback&& callback) const;
+
 private:
     int32_t TakeNode();
     void ReturnNode(int32_t node);
@@ -100,6 +107,63 @@ void b2AabbTree::Query(const b2Bounds& bounds, Callback&& callback) const
         if (count + 2 > capacity)
         {
             // Deeper than the inline stack: continue on a heap copy twice as large.
+            grown.resize_uninitialized(size_t(capacity) * 2);
+            if (stack == inlineStack)
+                std::copy(inlineStack, inlineStack + count, grown.data());
+            stack = grown.data();
+            capacity *= 2;
+        }
+        stack[count++] = node.m_Child1;
+        stack[count++] = node.m_Child2;
+    }
+}
+
+template<typename Callback>
+void b2AabbTree::CastRay(const b2Vector& start, const b2Vector& end, float maxFraction, Callback&& callback) const
+{
+    b2Vector r = end - start;
+    r.Normalize();
+    const b2Vector v(-r.y, r.x);
+    const b2Vector absV(std::fabs(v.x), std::fabs(v.y));
+    const auto segmentBounds = [&](float fraction) {
+        const b2Vector to = start + fraction * (end - start);
+        return b2Bounds{b2Min(start, to), b2Max(start, to)};
+    };
+    b2Bounds bounds = segmentBounds(maxFraction);
+    if (m_Root == kNullNode)
+        return;
+    int32_t inlineStack[256];
+    dynamic_array<int32_t> grown(kMemTempAlloc);
+    int32_t* stack = inlineStack;
+    int32_t capacity = 256;
+    int32_t count = 0;
+    stack[count++] = m_Root;
+    while (count > 0)
+    {
+        const int32_t id = stack[--count];
+        if (id == kNullNode)
+            continue;
+        const b2AabbTreeNode& node = m_Nodes[id];
+        if (!b2Overlap(node.m_Bounds, bounds))
+            continue;
+        const b2Vector centre = 0.5f * (node.m_Bounds.lower + node.m_Bounds.upper);
+        const b2Vector extents = 0.5f * (node.m_Bounds.upper - node.m_Bounds.lower);
+        if (std::fabs(b2Dot(v, start - centre)) - b2Dot(absV, extents) > 0.0f)
+            continue;
+        if (node.IsLeaf())
+        {
+            const float value = callback(id, maxFraction);
+            if (value == 0.0f)
+                return;
+            if (value > 0.0f)
+            {
+                maxFraction = value;
+                bounds = segmentBounds(maxFraction);
+            }
+            continue;
+        }
+        if (count + 2 > capacity)
+        {
             grown.resize_uninitialized(size_t(capacity) * 2);
             if (stack == inlineStack)
                 std::copy(inlineStack, inlineStack + count, grown.data());

@@ -2,6 +2,7 @@
 #include <new>
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
+#include "External/Box2D/Box2D/Dynamics/b2Island.h"
 
 b2PhysicsWorld::b2PhysicsWorld(const b2Vector& gravity)
     : m_Pool(kMemPhysics2D)
@@ -155,4 +156,75 @@ void b2PhysicsWorld::RemoveJoint(b2JointRecord* joint)
         for (b2ContactLink* link = bodyB->m_Contacts; link != nullptr; link = link->m_Next)
             if (link->m_Other == bodyA)
                 link->m_Contact->m_Flags |= b2Contact::kFilterFlag;
+}
+
+void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionIterations, float timeStep)
+{
+    if ((m_Flags & kNewAttachmentsFlag) != 0)
+    {
+        m_Registry.CollectNewContacts();
+        m_Flags &= ~uint32_t(kNewAttachmentsFlag);
+    }
+    m_Flags |= kLockedFlag;
+    b2StepParams step;
+    step.m_TimeStep = timeStep;
+    step.m_InverseTimeStep = timeStep > 0.0f ? 1.0f / timeStep : 0.0f;
+    step.m_StepRatio = m_PreviousInverseStep * timeStep;
+    step.m_VelocityIterations = velocityIterations;
+    step.m_PositionIterations = positionIterations;
+    step.m_WarmStarting = m_WarmStarting;
+
+    m_Registry.CollideContacts(m_Registry.m_Contacts);
+    m_Registry.CollideContacts(m_Registry.m_ContinuousContacts);
+    if (m_StepComplete && timeStep > 0.0f)
+        b2SerialIsland::SolveDiscrete(*this, step);
+    if (m_ContinuousCollision && timeStep > 0.0f)
+        b2SerialIsland::SolveContinuous(*this, step);
+    if (timeStep > 0.0f)
+        m_PreviousInverseStep = step.m_InverseTimeStep;
+    if ((m_Flags & kClearForcesFlag) != 0)
+        for (b2RigidBody* body = m_BodyList; body != nullptr; body = body->m_Next)
+        {
+            body->m_Force = b2Vector(0.0f, 0.0f);
+            body->m_Torque = 0.0f;
+        }
+    for (b2Contact* contact = m_Registry.m_ContactList; contact != nullptr; contact = contact->m_Next)
+    {
+        if (!contact->HasFlag(b2Contact::kEnabledFlag))
+            continue;
+        const b2RigidBody* bodyA = contact->BodyA();
+        const b2RigidBody* bodyB = contact->BodyB();
+        const bool active = (bodyA->IsAwake() && bodyA->m_Type != b2RigidBody::kStatic) || (bodyB->IsAwake() && bodyB->m_Type != b2RigidBody::kStatic);
+        if (active && (contact->m_AttachmentA->m_Sensor || contact->m_AttachmentB->m_Sensor))
+            contact->UpdateContact(m_Registry.m_Listener);
+    }
+    m_Flags &= ~uint32_t(kLockedFlag);
+}
+
+void b2PhysicsWorld::QueryAttachments(b2QueryCallback* callback, const b2Bounds& bounds) const
+{
+    const b2ProxyBroadPhase& broadPhase = m_Registry.m_BroadPhase;
+    broadPhase.GetTree().Query(bounds, [&](int32_t leaf) {
+        return callback->ReportAttachment(static_cast<b2ShapeProxy*>(broadPhase.GetUserData(leaf))->m_Attachment);
+    });
+}
+
+void b2PhysicsWorld::QueryProxies(b2QueryProxyCallback* callback, const b2Bounds& bounds) const
+{
+    const b2ProxyBroadPhase& broadPhase = m_Registry.m_BroadPhase;
+    broadPhase.GetTree().Query(bounds, [&](int32_t leaf) { return callback->ReportProxy(static_cast<b2ShapeProxy*>(broadPhase.GetUserData(leaf))); });
+}
+
+void b2PhysicsWorld::CastWorldRay(b2RayCastCallback* callback, const b2Vector& start, const b2Vector& end) const
+{
+    const b2ProxyBroadPhase& broadPhase = m_Registry.m_BroadPhase;
+    broadPhase.GetTree().CastRay(start, end, 1.0f, [&](int32_t leaf, float maxFraction) {
+        b2ShapeProxy* proxy = static_cast<b2ShapeProxy*>(broadPhase.GetUserData(leaf));
+        b2BodyShape* attachment = proxy->m_Attachment;
+        b2RayHit hit;
+        if (!attachment->m_Shape->CastRay(hit, b2RayQuery{start, end, maxFraction}, attachment->m_Body->m_Pose, proxy->m_ChildIndex))
+            return maxFraction;
+        const float f = hit.m_Fraction;
+        return callback->ReportRayHit(attachment, (1.0f - f) * start + f * end, hit.m_Normal, f);
+    });
 }

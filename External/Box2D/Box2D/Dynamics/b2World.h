@@ -9,7 +9,30 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class b2BodyShape;
-struct b2BodyShapeSetup;
+struct b2ShapeProxy;
+
+// World query callbacks: true (or, for rays, a positive new maximum fraction) to go on.
+class b2QueryCallback
+{
+public:
+    virtual ~b2QueryCallback() = default;
+    virtual bool ReportAttachment(b2BodyShape* attachment) = 0;
+};
+
+class b2QueryProxyCallback
+{
+public:
+    virtual ~b2QueryProxyCallback() = default;
+    virtual bool ReportProxy(b2ShapeProxy* proxy) = 0;
+};
+
+class b2RayCastCallback
+{
+public:
+    virtual ~b2RayCastCallback() = default;
+    // 0 stops the cast, below 0 ignores the hit, above 0 becomes the maximum fraction.
+    virtual float ReportRayHit(b2BodyShape* attachment, const b2Vector& point, const b2Vector& normal, float fraction) = 0;
+};
 
 // Told before a joint or an attachment disappears with its body.
 class b2RemovalListener
@@ -56,6 +79,15 @@ public:
     // Nothing while the world is locked.
     void RemoveBody(b2RigidBody* body);
     void RemoveJoint(b2JointRecord* joint);
+    // One step: new contacts, collide, the discrete and continuous solves, clearing forces and the
+    // trigger contacts, with the world locked throughout.
+    void StepWorld(int32_t velocityIterations, int32_t positionIterations, float timeStep);
+
+    // The attachments, or proxies, whose fat boxes overlap the box (touching counts), in tree order.
+    void QueryAttachments(b2QueryCallback* callback, const b2Bounds& bounds) const;
+    void QueryProxies(b2QueryProxyCallback* callback, const b2Bounds& bounds) const;
+    // The shapes the ray from start to end hits, in tree order.
+    void CastWorldRay(b2RayCastCallback* callback, const b2Vector& start, const b2Vector& end) const;
 
     bool IsLocked() const { return (m_Flags & kLockedFlag) != 0; }
     // The per-type array the body belongs to.
