@@ -20,10 +20,7 @@ class b2BodyTest : public testing::Test
 protected:
     std::unique_ptr<b2PhysicsWorld> m_World = std::make_unique<b2PhysicsWorld>(b2Vector(0.0f, -10.0f));
 
-    b2RigidBody* Add(int32_t type, b2Vector position)
-    {
-        return m_World->AddBody(b2_test::Setup(type, position));
-    }
+    b2RigidBody* Add(int32_t type, b2Vector position) { return m_World->AddBody(b2_test::Setup(type, position)); }
     size_t CountMoved(int32_t proxyId) const
     {
         size_t count = 0;

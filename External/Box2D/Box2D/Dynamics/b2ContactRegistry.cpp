@@ -92,8 +92,10 @@ void b2ContactRegistry::OfferPair(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB)
         if (link->m_Other != bodyA)
             continue;
         const b2Contact* contact = link->m_Contact;
-        if ((contact->m_AttachmentA == attachmentA && contact->m_AttachmentB == attachmentB && contact->m_ChildA == childA && contact->m_ChildB == childB) ||
-            (contact->m_AttachmentA == attachmentB && contact->m_AttachmentB == attachmentA && contact->m_ChildA == childB && contact->m_ChildB == childA))
+        if ((contact->m_AttachmentA == attachmentA && contact->m_AttachmentB == attachmentB && contact->m_ChildA == childA &&
+             contact->m_ChildB == childB) ||
+            (contact->m_AttachmentA == attachmentB && contact->m_AttachmentB == attachmentA && contact->m_ChildA == childB &&
+             contact->m_ChildB == childA))
             return;
     }
     if (!bodyB->CanCollideWith(*bodyA))

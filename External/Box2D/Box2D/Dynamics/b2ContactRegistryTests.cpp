@@ -117,7 +117,8 @@ TEST_F(b2ContactRegistryTest, ARejectedContactIsDestroyedAndEndsFirstWhenTouchin
     b2_test::Attach(*m_World, *ground, b2_test::MakeBox(5.0f, 0.5f, 0.01f));
     std::vector<b2BodyShape*> boxes;
     for (int32_t i = 0; i < 3; ++i)
-        boxes.push_back(b2_test::Attach(*m_World, *Body(b2RigidBody::kDynamic, b2Vector(-2.0f + 2.0f * float(i), 0.99f)), b2_test::MakeBox(0.5f, 0.5f, 0.01f)));
+        boxes.push_back(
+            b2_test::Attach(*m_World, *Body(b2RigidBody::kDynamic, b2Vector(-2.0f + 2.0f * float(i), 0.99f)), b2_test::MakeBox(0.5f, 0.5f, 0.01f)));
     Registry().CollectNewContacts();
     ASSERT_EQ(3u, Registry().m_Contacts.size());
     Collide();

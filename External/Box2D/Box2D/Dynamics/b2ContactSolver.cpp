@@ -24,7 +24,8 @@ float ScaledInverseMass(float inverseMass, const AxisFactor& factors, const b2Ve
 }
 
 // Normal, point and separation of one manifold point at the given poses.
-void PositionContactPoint(const b2ContactPositionRecord& record, const b2Pose& poseA, const b2Pose& poseB, int32_t index, b2Vector& normal, b2Vector& point, float& separation)
+void PositionContactPoint(const b2ContactPositionRecord& record, const b2Pose& poseA, const b2Pose& poseB, int32_t index, b2Vector& normal,
+                          b2Vector& point, float& separation)
 {
     switch (record.m_Kind)
     {
@@ -296,7 +297,8 @@ void b2ContactConstraintSolver::SolveVelocityConstraints()
             const b2Matrix2& inverse = velocity.m_NormalMass;
             const float vn1 = b2Dot(relative(p1), normal);
             const float vn2 = b2Dot(relative(p2), normal);
-            const b2Vector bias(vn1 - p1.m_VelocityBias - (k.ex.x * old.x + k.ey.x * old.y), vn2 - p2.m_VelocityBias - (k.ex.y * old.x + k.ey.y * old.y));
+            const b2Vector bias(vn1 - p1.m_VelocityBias - (k.ex.x * old.x + k.ey.x * old.y),
+                                vn2 - p2.m_VelocityBias - (k.ex.y * old.x + k.ey.y * old.y));
             b2Vector x;
             bool found = false;
             x = -b2Vector(inverse.ex.x * bias.x + inverse.ey.x * bias.y, inverse.ex.y * bias.x + inverse.ey.y * bias.y);

@@ -30,7 +30,8 @@ protected:
     b2SolverPose m_Poses[2];
     b2SolverVelocity m_Velocities[2];
 
-    void Make(const b2Shape& ground, float groundAngle, const b2Shape& shape, b2Vector position, float angle, b2_test::AttachmentOptions options = {}, bool yFrozen = false)
+    void Make(const b2Shape& ground, float groundAngle, const b2Shape& shape, b2Vector position, float angle, b2_test::AttachmentOptions options = {},
+              bool yFrozen = false)
     {
         m_Ground = m_World->AddBody(b2_test::Setup(b2RigidBody::kStatic, b2Vector(0.0f, 0.0f), groundAngle));
         b2_test::Attach(*m_World, *m_Ground, ground, options);
@@ -82,11 +83,18 @@ TEST_F(b2ContactSolverTest, AFrozenYAxisScalesTheInverseMassByTheNormal)
         SCOPED_TRACE(c.name);
         m_World = std::make_unique<b2PhysicsWorld>(b2Vector(0.0f, -10.0f));
         const b2Rotation q = b2Rotation::FromAngle(c.groundAngle);
-        Make(b2_test::MakeBox(5.0f, 0.5f, 0.01f), c.groundAngle, b2_test::MakeBox(0.5f, 0.5f, 0.01f), b2Mul(q, b2Vector(0.0f, 0.99f)), c.groundAngle, {}, true);
+        Make(b2_test::MakeBox(5.0f, 0.5f, 0.01f),
+             c.groundAngle,
+             b2_test::MakeBox(0.5f, 0.5f, 0.01f),
+             b2Mul(q, b2Vector(0.0f, 0.99f)),
+             c.groundAngle,
+             {},
+             true);
         b2ContactConstraintSolver solver(Setup());
         solver.InitializeVelocityConstraints();
         EXPECT_NEAR(c.scale * m_Body->m_InverseMass, BodyInverseMass(solver), 1e-4f);
-        EXPECT_EQ(BodyInverseMass(solver), m_Contact->BodyA() == m_Body ? solver.PositionRecords()[0].m_InverseMassA : solver.PositionRecords()[0].m_InverseMassB);
+        EXPECT_EQ(BodyInverseMass(solver),
+                  m_Contact->BodyA() == m_Body ? solver.PositionRecords()[0].m_InverseMassA : solver.PositionRecords()[0].m_InverseMassB);
     }
 }
 

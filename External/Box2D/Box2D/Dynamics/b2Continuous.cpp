@@ -161,7 +161,8 @@ void b2SerialIsland::SolveContinuous(b2PhysicsWorld& world, const b2StepParams& 
                 b2RigidBody* other = link->m_Other;
                 if (contact->HasFlag(b2Contact::kIslandFlag))
                     continue;
-                if (other->m_Type == b2RigidBody::kDynamic && !body->HasFlag(b2RigidBody::kContinuousFlag) && !other->HasFlag(b2RigidBody::kContinuousFlag))
+                if (other->m_Type == b2RigidBody::kDynamic && !body->HasFlag(b2RigidBody::kContinuousFlag) &&
+                    !other->HasFlag(b2RigidBody::kContinuousFlag))
                     continue;
                 if (HasSensor(*contact))
                     continue;

@@ -12,7 +12,8 @@ bool HasSensor(const b2Contact& contact)
 }
 }
 
-b2SerialIsland::b2SerialIsland(b2ScratchStack& scratch, b2ContactListener* listener, b2PhysicsWorld* world, int32_t bodyCapacity, int32_t contactCapacity, int32_t jointCapacity)
+b2SerialIsland::b2SerialIsland(b2ScratchStack& scratch, b2ContactListener* listener, b2PhysicsWorld* world, int32_t bodyCapacity,
+                               int32_t contactCapacity, int32_t jointCapacity)
     : m_Scratch(&scratch)
     , m_Listener(listener)
     , m_World(world)
@@ -245,7 +246,8 @@ void b2SerialIsland::SolveDiscrete(b2PhysicsWorld& world, const b2StepParams& st
             for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
             {
                 b2Contact* contact = link->m_Contact;
-                if (!contact->HasFlag(b2Contact::kEnabledFlag) || !contact->HasFlag(b2Contact::kTouchingFlag) || contact->HasFlag(b2Contact::kIslandFlag))
+                if (!contact->HasFlag(b2Contact::kEnabledFlag) || !contact->HasFlag(b2Contact::kTouchingFlag) ||
+                    contact->HasFlag(b2Contact::kIslandFlag))
                     continue;
                 if (HasSensor(*contact))
                     continue;

@@ -12,7 +12,8 @@ class b2ContactListener;
 class b2SerialIsland
 {
 public:
-    b2SerialIsland(b2ScratchStack& scratch, b2ContactListener* listener, b2PhysicsWorld* world, int32_t bodyCapacity, int32_t contactCapacity, int32_t jointCapacity);
+    b2SerialIsland(b2ScratchStack& scratch, b2ContactListener* listener, b2PhysicsWorld* world, int32_t bodyCapacity, int32_t contactCapacity,
+                   int32_t jointCapacity);
     ~b2SerialIsland();
     b2SerialIsland(const b2SerialIsland&) = delete;
     b2SerialIsland& operator=(const b2SerialIsland&) = delete;

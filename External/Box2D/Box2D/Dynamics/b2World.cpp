@@ -194,7 +194,8 @@ void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionItera
             continue;
         const b2RigidBody* bodyA = contact->BodyA();
         const b2RigidBody* bodyB = contact->BodyB();
-        const bool active = (bodyA->IsAwake() && bodyA->m_Type != b2RigidBody::kStatic) || (bodyB->IsAwake() && bodyB->m_Type != b2RigidBody::kStatic);
+        const bool active =
+            (bodyA->IsAwake() && bodyA->m_Type != b2RigidBody::kStatic) || (bodyB->IsAwake() && bodyB->m_Type != b2RigidBody::kStatic);
         if (active && (contact->m_AttachmentA->m_Sensor || contact->m_AttachmentB->m_Sensor))
             contact->UpdateContact(m_Registry.m_Listener);
     }
@@ -204,9 +205,8 @@ void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionItera
 void b2PhysicsWorld::QueryAttachments(b2QueryCallback* callback, const b2Bounds& bounds) const
 {
     const b2ProxyBroadPhase& broadPhase = m_Registry.m_BroadPhase;
-    broadPhase.GetTree().Query(bounds, [&](int32_t leaf) {
-        return callback->ReportAttachment(static_cast<b2ShapeProxy*>(broadPhase.GetUserData(leaf))->m_Attachment);
-    });
+    broadPhase.GetTree().Query(
+        bounds, [&](int32_t leaf) { return callback->ReportAttachment(static_cast<b2ShapeProxy*>(broadPhase.GetUserData(leaf))->m_Attachment); });
 }
 
 void b2PhysicsWorld::QueryProxies(b2QueryProxyCallback* callback, const b2Bounds& bounds) const
