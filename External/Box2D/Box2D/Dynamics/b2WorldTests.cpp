@@ -445,3 +445,41 @@ TEST_F(b2WorldTest, ThePyramidsSteadyStateAllocatesNothing)
     EXPECT_EQ(0, calls);
     EXPECT_EQ(0, m_World->m_IslandCount);
 }
+
+TEST_F(b2WorldTest, AnEventIslandStopsGrowingAt32Contacts)
+{
+    // A bullet hits a continuous plank held by 40 small static blocks: the event island takes the
+    // plank's contacts only up to its limit.
+    struct IslandRuns : b2ContactListener
+    {
+        const b2RigidBody* bullet = nullptr;
+        std::vector<int32_t> runs;
+        void AfterSolve(b2Contact& contact, const b2ContactImpulses&) override
+        {
+            if (contact.BodyA() == bullet || contact.BodyB() == bullet)
+                runs.push_back(0);
+            if (!runs.empty())
+                ++runs.back();
+        }
+    } listener;
+    m_World->m_Gravity = b2Vector(0.0f, 0.0f);
+    m_World->InstallContactListener(&listener);
+    b2BodySetup plankSetup = b2_test::Setup(b2RigidBody::kDynamic, b2Vector(0.0f, 0.0f));
+    plankSetup.m_Continuous = true;
+    b2_test::Attach(*m_World, *m_World->AddBody(plankSetup), b2_test::MakeBox(20.0f, 0.5f, 0.01f));
+    for (int32_t i = 0; i < 40; ++i)
+        Body(b2RigidBody::kStatic, b2Vector(-19.5f + float(i), -0.69f), b2_test::MakeBox(0.2f, 0.2f, 0.01f));
+    b2BodySetup setup = b2_test::Setup(b2RigidBody::kDynamic, b2Vector(0.3f, 3.0f));
+    setup.m_Continuous = true;
+    setup.m_LinearVelocity = b2Vector(0.0f, -500.0f);
+    b2RigidBody* bullet = m_World->AddBody(setup);
+    b2_test::Attach(*m_World, *bullet, Circle(0.1f));
+    listener.bullet = bullet;
+    Steps(1);
+    ASSERT_GE(m_World->m_ContinuousEventCount, 1);
+    ASSERT_FALSE(listener.runs.empty());
+    EXPECT_EQ(b2_maxImpactIslandContacts, listener.runs[0]);
+    for (int32_t run : listener.runs)
+        EXPECT_LE(run, b2_maxImpactIslandContacts);
+    EXPECT_GT(bullet->m_Sweep.m_Centre.y, 0.5f);
+}
