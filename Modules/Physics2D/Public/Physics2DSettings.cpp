@@ -147,13 +147,10 @@ void Physics2DSettings::InitializeClass()
     RegisterFieldRename("Physics2DSettings", "m_MinPenetrationForPenalty", "m_DefaultContactOffset");
 }
 
-void Physics2DSettings::CleanupClass() {}
-
 void Physics2DSettings::RegisterClass(const ClassRegistration& row)
 {
     ClassTypeRegistration registration = MakeObjectClassRegistration<Physics2DSettings>(row, false);
     registration.initializeClass = &Physics2DSettings::InitializeClass;
-    registration.cleanupClass = &Physics2DSettings::CleanupClass;
     RegisterClassType(registration);
 }
 

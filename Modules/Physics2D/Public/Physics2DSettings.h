@@ -34,8 +34,8 @@ class Physics2DSettings : public GlobalGameManager
     // Fills the engine's tuning values from the fields (angles in radians).
     void UpdateTuningValues() const;
 
+    // Registers the fields' former names.
     static void InitializeClass();
-    static void CleanupClass();
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

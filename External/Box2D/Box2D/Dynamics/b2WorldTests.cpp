@@ -404,8 +404,9 @@ TEST_F(b2WorldTest, BoxQueriesReportTouchingFatBoxesUntilTheCallbackStops)
 
 TEST_F(b2WorldTest, DestroyingAWorldCallsNoListenerAndReturnsAllMemory)
 {
-    allocator_test::ScopedAllocationCounter everything;
     RecordingListener listener;
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemPhysics2D);
+    const int32_t allocationsBefore = allocator->GetNumberOfAllocations();
     {
         auto world = std::make_unique<b2PhysicsWorld>(b2Vector(0.0f, -9.81f));
         world->InstallContactListener(&listener);
@@ -418,6 +419,8 @@ TEST_F(b2WorldTest, DestroyingAWorldCallsNoListenerAndReturnsAllMemory)
         EXPECT_GT(chunks, 0);
     }
     EXPECT_EQ(0, listener.started + listener.ended + listener.before + listener.after);
+    // Every block under the engine's label went back: pool chunks, tree nodes, arrays, overflow.
+    EXPECT_EQ(allocationsBefore, allocator->GetNumberOfAllocations());
 }
 
 TEST_F(b2WorldTest, ThePyramidsSteadyStateAllocatesNothing)
