@@ -241,6 +241,13 @@ if(VZ_FUZZ_BUILD)
 endif()
 vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/AnalyticsConfigFuzzer.cc VuzadPlayer
   READER Modules/VuzadAnalytics/CoreStats/AnalyticsConfigStore.cpp Modules/VuzadAnalytics/CoreStats/AnalyticsConfigDocument.cpp)
+vz_fuzz_target(Modules/Physics2D/Public/fuzz/Physics2DSettingsReadFuzzer.cc VuzadPlayer
+  READER Modules/Physics2D/Public/Physics2DSettings.cpp External/Box2D/Box2D/Common/b2Settings.cpp)
+if(VZ_FUZZ_BUILD)
+  # The settings' own library lies above those the targets link: their seed writer builds the reader too.
+  target_sources(Physics2DSettingsReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/Physics2D/Public/Physics2DSettings.cpp
+                 ${PROJECT_SOURCE_DIR}/External/Box2D/Box2D/Common/b2Settings.cpp)
+endif()
 vz_fuzz_target(Runtime/Camera/ReflectionProbes/fuzz/ReflectionProbeReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Camera/ReflectionProbes/ReflectionProbe.cpp)
 vz_fuzz_target(Modules/VuzadWebRequest/Public/fuzz/RequestHeaderFuzzer.cc VuzadCore

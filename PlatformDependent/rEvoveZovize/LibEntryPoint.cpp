@@ -9,6 +9,7 @@
 #include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
+#include "Modules/Physics2D/Public/Physics2DLibrary.h"
 #include "Modules/XR/XRModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsPlatformServices.h"
 #include "Modules/TextRendering/GetFonts.h"
@@ -218,6 +219,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterIMGUILibrary();
     RegisterNetworkingLibrary();
     RegisterAnalyticsLibrary();
+    RegisterPhysics2DLibrary();
     RegisterXRLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
