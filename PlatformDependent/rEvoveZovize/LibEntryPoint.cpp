@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "Modules/Animation/AnimationLibrary.h"
+#include "Modules/GameCenter/GameCenterModule.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
@@ -217,6 +218,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterIMGUILibrary();
     RegisterNetworkingLibrary();
     RegisterAnalyticsLibrary();
+    RegisterGameCenterLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");
