@@ -110,6 +110,9 @@ vz_managed_assembly(AssetFaceTests.dll SOURCES managed/tests/AssetFaces
              VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll)
 # Stand-ins of the module assemblies' classes that the module tables' rows are checked against.
 vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
+# A script's use of the social platform, which the Game Center tests drive.
+vz_managed_assembly(GameCenterTests.dll SOURCES managed/tests/GameCenter
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.GameCenterModule.dll)
 # The scripts of the data builder's fixture content.
 vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)

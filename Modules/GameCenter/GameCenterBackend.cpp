@@ -193,9 +193,8 @@ void ProcessUsers(const GKPlayerList& players, bool friends, UserCompletion comp
 
 void LoadFriendsThen(UserCompletion completion)
 {
-    GKLocalPlayer::LocalPlayer()->LoadFriendPlayers([completion](GKPlayerList friends, GKErrorPtr) {
-        ProcessUsers(friends, true, completion, [](const GKPlayer&) { return true; });
-    });
+    GKLocalPlayer::LocalPlayer()->LoadFriendPlayers(
+        [completion](GKPlayerList friends, GKErrorPtr) { ProcessUsers(friends, true, completion, [](const GKPlayer&) { return true; }); });
 }
 
 void ProcessNonFriendUsers(const GKPlayerList& players, UserCompletion completion, const GKPlayerList& friends)
@@ -408,10 +407,10 @@ void LoadLeaderboardScores(const std::shared_ptr<GKLeaderboard>& leaderboard, st
         {
             const GKScore& score = *(*scores)[size_t(i)];
             NSLog("Nr %d: %@ - %@ - %lld\n",
-                           i,
-                           score.player != nullptr ? score.player->playerID.c_str() : "",
-                           score.formattedValue.c_str(),
-                           static_cast<long long>(score.date));
+                  i,
+                  score.player != nullptr ? score.player->playerID.c_str() : "",
+                  score.formattedValue.c_str(),
+                  static_cast<long long>(score.date));
             FillScoreData(*static_cast<GcScoreData*>(ScriptingArrayElementAddress(array, i, sizeof(GcScoreData))), score);
         }
         if (mode == ScoresMode::kPlain)
@@ -624,7 +623,8 @@ void GcLocalUser::LoadFriends(ScriptingObjectPtr callback)
     auto handle = std::make_shared<ManagedGCHandle>(HoldCallback(callback));
     if (!m_Available)
     {
-        ProcessUsers(nullptr, true, [handle] { QueueGameCenterCallback("TriggerFriendsCallbackWrapper", *handle, 1); }, nullptr);
+        ProcessUsers(
+            nullptr, true, [handle] { QueueGameCenterCallback("TriggerFriendsCallbackWrapper", *handle, 1); }, nullptr);
         return;
     }
     LoadFriendsThen([handle] { QueueGameCenterCallback("TriggerFriendsCallbackWrapper", *handle, 1); });
@@ -772,10 +772,10 @@ void LoadAchievements(ScriptingObjectPtr callback)
             {
                 const GKAchievementPtr& achievement = (*achievements)[size_t(i)];
                 NSLog("Nr %d: %@ - %d - %lld\n",
-                               i,
-                               achievement->identifier.c_str(),
-                               achievement->IsCompleted() ? 1 : 0,
-                               static_cast<long long>(achievement->lastReportedDate));
+                      i,
+                      achievement->identifier.c_str(),
+                      achievement->IsCompleted() ? 1 : 0,
+                      static_cast<long long>(achievement->lastReportedDate));
                 (*cache)[achievement->identifier] = achievement;
                 if (array != nullptr)
                     FillAchievement(*static_cast<GcAchievementData*>(ScriptingArrayElementAddress(array, i, sizeof(GcAchievementData))),
@@ -873,7 +873,8 @@ void ReportScore(int64_t value, const char* identifier, ScriptingObjectPtr callb
     }
     auto score = std::make_shared<GKScore>(TextArgument(identifier));
     score->value = value;
-    GKScore::ReportScores({score}, [handle](GKErrorPtr error) { QueueGameCenterCallback("ScoreCallbackWrapper", *handle, error == nullptr ? 1 : 0); });
+    GKScore::ReportScores({score},
+                          [handle](GKErrorPtr error) { QueueGameCenterCallback("ScoreCallbackWrapper", *handle, error == nullptr ? 1 : 0); });
 }
 
 void LoadScores(const char* identifier, ScriptingObjectPtr callback)

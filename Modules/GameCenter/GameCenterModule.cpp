@@ -45,8 +45,11 @@ void RegisterModule_GameCenter()
 
 void RegisterGameCenterModule(ModuleRegistry& registry)
 {
-    registry.RegisterModule(
-        GetGameCenterComponentRequirements(), &ModuleEarlyNothing, &InitializeGameCenterModule, &CleanupGameCenterModule, &s_GameCenterModuleInitialized);
+    registry.RegisterModule(GetGameCenterComponentRequirements(),
+                            &ModuleEarlyNothing,
+                            &InitializeGameCenterModule,
+                            &CleanupGameCenterModule,
+                            &s_GameCenterModuleInitialized);
 }
 
 bool IsGameCenterModuleInitialized()
