@@ -136,9 +136,11 @@ ScriptingObjectPtr CallFlow(const char* method, std::initializer_list<Argument> 
             case Argument::kInt: invocation.AddInt(int32_t(argument.wide)); break;
             case Argument::kTexts:
             {
-                ScriptingArrayPtr array = ScriptingArrayNew(ScriptingGetCorlibClass("System", "String"), sizeof(void*), int32_t(argument.texts.size()));
+                ScriptingArrayPtr array =
+                    ScriptingArrayNew(ScriptingGetCorlibClass("System", "String"), sizeof(void*), int32_t(argument.texts.size()));
                 for (size_t i = 0; i < argument.texts.size(); ++i)
-                    ScriptingArraySetObjectElement(array, int32_t(i), reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew(argument.texts[i].c_str())));
+                    ScriptingArraySetObjectElement(
+                        array, int32_t(i), reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew(argument.texts[i].c_str())));
                 invocation.AddArray(array);
                 break;
             }
@@ -264,7 +266,6 @@ protected:
 };
 }
 
-
 // Without the kit: one direct "not supported" answer, nothing queued; the local user is empty,
 // never null, and the pending callback is called once.
 TEST_F(GameCenterBackend, WithoutTheKitAuthenticationIsNotSupported)
@@ -336,8 +337,8 @@ TEST_F(GameCenterBackend, FriendsArriveWithTheirPhotosAndOneTrigger)
 {
     InstallKit();
     SignIn();
-    GKGetWorld().localPlayer->friends = {MakePlayer("A", "G:a", Photo(2, 2)), MakePlayer("B", "G:b", Photo(3, 3)),
-                                         MakePlayer("C", "G:c", nullptr, GKMakeError("no photo"))};
+    GKGetWorld().localPlayer->friends = {
+        MakePlayer("A", "G:a", Photo(2, 2)), MakePlayer("B", "G:b", Photo(3, 3)), MakePlayer("C", "G:c", nullptr, GKMakeError("no photo"))};
     GKGetWorld().completionMode = GKCompletionMode::kDeferred;
     CallFlow("LoadFriends");
     GKGetWorld().RunPending(true);
@@ -528,7 +529,8 @@ TEST_F(GameCenterBackend, AchievementRecordsConvertTheirDatesAndFlags)
     ScriptingArrayPtr array =
         ScriptingArrayNew(GetGameCenterScriptingClasses().Class(kGameCenter_GcAchievementData), sizeof(GameCenter::GcAchievementData), 1);
     auto* record = static_cast<GameCenter::GcAchievementData*>(ScriptingArrayElementAddress(array, 0, sizeof(GameCenter::GcAchievementData)));
-    ScriptingStoreReference(reinterpret_cast<ScriptingObjectPtr*>(&record->identifier), reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("a")));
+    ScriptingStoreReference(reinterpret_cast<ScriptingObjectPtr*>(&record->identifier),
+                            reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("a")));
     record->percentCompleted = 12.5;
     record->completed = 2;
     record->hidden = 0;
@@ -612,4 +614,32 @@ TEST_F(GameCenterBackend, ResetAnswersThroughTheQueue)
     EXPECT_EQ(1, PumpAll());
     EXPECT_EQ("reset True", Take());
     EXPECT_EQ(1, GKGetWorld().resets);
+}
+
+// Image handlers finishing together on threads of their own: the counter's returned count
+// decides, so exactly one of them queues the trigger.
+TEST_F(GameCenterBackend, ImagesFinishingOnManyThreadsTriggerOnce)
+{
+    InstallKit();
+    SignIn();
+    for (int i = 0; i < 64; ++i)
+    {
+        auto description = std::make_shared<GKAchievementDescription>();
+        description->identifier = "d" + std::to_string(i);
+        description->imageError = GKMakeError("no image");
+        GKGetWorld().descriptions.push_back(description);
+    }
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        GKGetWorld().completionMode = GKCompletionMode::kDeferred;
+        CallFlow("LoadDescriptions");
+        GKGetWorld().completionMode = GKCompletionMode::kThreads;
+        GKGetWorld().HoldThreads(true);
+        GKGetWorld().RunPending();
+        GKGetWorld().WaitForThreads();
+        EXPECT_EQ(1u, GetGameCenterCallbackQueue().GetCount());
+        PumpAll();
+        EXPECT_EQ(0u, Take().find("descriptions 64 d0/"));
+    }
 }

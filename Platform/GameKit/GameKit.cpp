@@ -71,7 +71,11 @@ void GKWorld::Complete(std::function<void()> call)
         case GKCompletionMode::kThreads:
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Threads.emplace_back(std::move(call));
+            m_Threads.emplace_back([held = m_Held, call = std::move(call)] {
+                while (held->load())
+                    std::this_thread::yield();
+                call();
+            });
             break;
         }
     }
@@ -99,8 +103,14 @@ int GKWorld::RunPending(bool reversed)
     }
 }
 
+void GKWorld::HoldThreads(bool hold)
+{
+    m_Held->store(hold);
+}
+
 void GKWorld::WaitForThreads()
 {
+    m_Held->store(false);
     for (;;)
     {
         std::vector<std::thread> threads;

@@ -6,6 +6,7 @@
 // process-wide object a test fills. Completion handlers run where the world's completion mode
 // says: at once on the calling thread, later when a test runs the pending ones (in any order), or
 // each on a thread of its own.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -233,6 +234,8 @@ struct GKWorld
     // newest first with reversed; answers how many ran.
     int RunPending(bool reversed = false);
     void WaitForThreads();
+    // While held, handler threads wait at their start, so that released ones run together.
+    void HoldThreads(bool hold);
     // Calls the local player's authenticate handler as the kit would.
     void CallAuthenticateHandler(std::shared_ptr<UIViewController> viewController, GKErrorPtr error);
 
@@ -244,6 +247,7 @@ private:
     std::mutex m_Mutex;
     std::vector<std::function<void()>> m_Pending;
     std::vector<std::thread> m_Threads;
+    std::shared_ptr<std::atomic<bool>> m_Held = std::make_shared<std::atomic<bool>>(false);
     GKAuthenticateHandler m_AuthenticateHandler;
 };
 
