@@ -114,7 +114,7 @@ run_tsan() {
   # The Game Center callback queue: completion handlers queue from their own threads while the
   # main thread pumps.
   TSAN_OPTIONS="second_deadlock_stack=1" \
-    "$TSAN_DIR/VuzadEnginePlatformTests" --gtest_brief=1 --gtest_filter='GameCenterQueue.*'
+    "$TSAN_DIR/VuzadEnginePlatformTests" --gtest_brief=1 --gtest_filter='GameCenterQueue.*:GameCenterBackend.ImagesFinishingOnManyThreadsTriggerOnce'
   # The audio kit (its mixing thread, the SDL output's callback, the worker that opens streams), the
   # audio module over it (script filters and readers on the mixing thread) and video (decoding and
   # audio threads, the frame release queue), every test of each.
