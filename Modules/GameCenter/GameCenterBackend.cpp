@@ -686,14 +686,14 @@ void ShowLeaderboardUI(const char* identifier, int32_t timeScope)
     ShowLeaderboard(&text, timeScope);
 }
 
-bool IsAchievementsViewShown()
+GKGameCenterViewController* GetAchievementsView()
 {
-    return s_AchievementWrapper != nullptr && s_AchievementWrapper->GetController() != nullptr;
+    return s_AchievementWrapper != nullptr ? s_AchievementWrapper->GetController().get() : nullptr;
 }
 
-bool IsLeaderboardViewShown()
+GKGameCenterViewController* GetLeaderboardView()
 {
-    return s_LeaderboardWrapper != nullptr && s_LeaderboardWrapper->GetController() != nullptr;
+    return s_LeaderboardWrapper != nullptr ? s_LeaderboardWrapper->GetController().get() : nullptr;
 }
 
 // ---- Achievements ------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ScriptingTypes.h"
 
 struct GKClass;
+class GKGameCenterViewController;
 class Texture2D;
 
 namespace GameCenter
@@ -108,8 +109,9 @@ ScriptingObjectPtr TextureFromImage(double width, double height, const std::stri
 void ShowAchievementsUI();
 void ShowLeaderboardUI();
 void ShowLeaderboardUI(const char* identifier, int32_t timeScope);
-bool IsAchievementsViewShown();
-bool IsLeaderboardViewShown();
+// The controller of the view shown, null when none is.
+GKGameCenterViewController* GetAchievementsView();
+GKGameCenterViewController* GetLeaderboardView();
 
 // Achievements, scores and leaderboards.
 void LoadAchievementDescriptions(ScriptingObjectPtr callback);

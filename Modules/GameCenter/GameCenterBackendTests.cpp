@@ -209,8 +209,10 @@ protected:
         ReleaseGameCenterScriptingClasses();
         BuildGameCenterScriptingClasses();
         const char* const kReportScore = "VuzadEngine.SocialPlatforms.GameCenter.GameCenterPlatform::InternalReportScore";
-        s_EngineReportScore =
-            reinterpret_cast<void (*)(int64_t, ScriptingStringPtr, ScriptingObjectPtr)>(const_cast<void*>(ScriptingFindInternalCall(kReportScore)));
+        // The engine's function, taken once: a repeated run finds the counting one registered.
+        if (s_EngineReportScore == nullptr)
+            s_EngineReportScore = reinterpret_cast<void (*)(int64_t, ScriptingStringPtr, ScriptingObjectPtr)>(
+                const_cast<void*>(ScriptingFindInternalCall(kReportScore)));
         ScriptingRegisterRawInternalCall(kReportScore, reinterpret_cast<const void*>(&CountingReportScore));
         // The scripts' log lines (the platform's notes) go through the scripting library's log.
         ScriptingRegisterRawInternalCall("VuzadEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log));
@@ -233,6 +235,10 @@ protected:
         ASSERT_NE(nullptr, FlowClass());
         GKResetWorld();
         GetGameCenterCallbackQueue().Clear();
+        // The managed local user of an earlier test is read again: signed out, without the kit.
+        GameCenter::ResetGameCenterBackend();
+        ScriptingArguments none;
+        InvokeGameCenterPlatformMethod("PopulateLocalUser", none);
     }
     void TearDown() override
     {
@@ -566,17 +572,36 @@ TEST_F(GameCenterBackend, AThrowingCallbackDoesNotStopLaterDeliveries)
     EXPECT_EQ("next True", Take());
 }
 
+// The plain view sets no identifier and no time scope; closing a view drops its wrapper, and the
+// next show makes a new controller. A controller that cannot be made shows nothing.
 TEST_F(GameCenterBackend, ViewsComeAndGo)
 {
     InstallKit();
+    // Without authentication the plain leaderboard view is not shown; the specific one is.
+    CallFlow("ShowLeaderboard");
+    EXPECT_EQ(nullptr, GameCenter::GetLeaderboardView());
+    CallFlow("ShowSpecificLeaderboard", {Text("board")});
+    ASSERT_NE(nullptr, GameCenter::GetLeaderboardView());
+    EXPECT_EQ(0, GameCenter::GetLeaderboardView()->viewState);
+    EXPECT_EQ("board", GameCenter::GetLeaderboardView()->leaderboardIdentifier.value_or(""));
+    EXPECT_EQ(1, GameCenter::GetLeaderboardView()->leaderboardTimeScope.value_or(-1));
+    GameCenter::GetLeaderboardView()->Finish();
+    EXPECT_EQ(nullptr, GameCenter::GetLeaderboardView());
+
     SignIn();
     CallFlow("ShowLeaderboard");
-    ASSERT_TRUE(GameCenter::IsLeaderboardViewShown());
-    CallFlow("ShowSpecificLeaderboard", {Text("board")});
-    EXPECT_TRUE(GameCenter::IsLeaderboardViewShown());
+    GKGameCenterViewController* plain = GameCenter::GetLeaderboardView();
+    ASSERT_NE(nullptr, plain);
+    EXPECT_FALSE(plain->leaderboardIdentifier.has_value());
+    EXPECT_FALSE(plain->leaderboardTimeScope.has_value());
+    GameCenter::ShowAchievementsUI();
+    ASSERT_NE(nullptr, GameCenter::GetAchievementsView());
+    EXPECT_EQ(1, GameCenter::GetAchievementsView()->viewState);
+
     GKGetWorld().failViewControllers = true;
+    GameCenter::GetLeaderboardView()->Finish();
     CallFlow("ShowLeaderboard");
-    EXPECT_FALSE(GameCenter::IsLeaderboardViewShown());
+    EXPECT_EQ(nullptr, GameCenter::GetLeaderboardView());
 }
 
 TEST_F(GameCenterBackend, DescriptionsArriveWithTheirImages)
