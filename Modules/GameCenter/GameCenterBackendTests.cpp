@@ -668,3 +668,28 @@ TEST_F(GameCenterBackend, ImagesFinishingOnManyThreadsTriggerOnce)
         EXPECT_EQ(0u, Take().find("descriptions 64 d0/"));
     }
 }
+
+// The backend's friend value: 1 is a friend, anything else is not.
+TEST_F(GameCenterBackend, OnlyOneMarksAFriend)
+{
+    ScriptingArguments clear;
+    clear.AddInt(3);
+    InvokeGameCenterPlatformMethod("ClearFriends", clear);
+    const int32_t values[] = {0, 1, 2};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        GameCenter::GcUserProfileData record = {};
+        record.userName = ScriptingStringNew("P");
+        record.userID = ScriptingStringNew(std::to_string(values[i]).c_str());
+        record.isFriend = values[i];
+        ScriptingArguments set;
+        set.AddStruct(&record);
+        set.AddInt(i);
+        InvokeGameCenterPlatformMethod("SetFriends", set);
+    }
+    ScriptingArguments trigger;
+    trigger.AddObject(nullptr);
+    trigger.AddInt(1);
+    InvokeGameCenterPlatformMethod("TriggerFriendsCallbackWrapper", trigger);
+    EXPECT_EQ("3 P/0/False/none P/1/True/none P/2/False/none", AsText(CallFlow("Friends")));
+}

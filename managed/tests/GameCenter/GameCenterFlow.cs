@@ -66,6 +66,11 @@ namespace GameCenterTests
             s_Platform.LoadFriends(s_Platform.localUser, (bool ok) => Log("friends " + ok + " " + Profiles(s_Platform.localUser.friends)));
         }
 
+        public static string Friends()
+        {
+            return Profiles(s_Platform.localUser.friends);
+        }
+
         public static void LoadUsers(string[] ids)
         {
             s_Platform.LoadUsers(ids, (UserProfile[] users) => Log("users " + Profiles(users)));
