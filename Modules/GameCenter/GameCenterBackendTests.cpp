@@ -693,3 +693,11 @@ TEST_F(GameCenterBackend, OnlyOneMarksAFriend)
     InvokeGameCenterPlatformMethod("TriggerFriendsCallbackWrapper", trigger);
     EXPECT_EQ("3 P/0/False/none P/1/True/none P/2/False/none", AsText(CallFlow("Friends")));
 }
+
+// Every class and method the backend names is in the module's assembly.
+TEST_F(GameCenterBackend, TheTableFindsEverySlotInTheAssembly)
+{
+    const GameCenterScriptingClasses& table = GetGameCenterScriptingClasses();
+    for (int32_t slot = 0; slot < kGameCenterScriptingClassesSlotCount; ++slot)
+        EXPECT_NE(nullptr, table.m_Slots[slot]) << slot;
+}
