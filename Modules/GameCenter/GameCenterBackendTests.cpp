@@ -701,3 +701,20 @@ TEST_F(GameCenterBackend, TheTableFindsEverySlotInTheAssembly)
     for (int32_t slot = 0; slot < kGameCenterScriptingClassesSlotCount; ++slot)
         EXPECT_NE(nullptr, table.m_Slots[slot]) << slot;
 }
+
+// A record disposed while its leaderboard is still being made: the creation completes into the
+// load's own slot, not into the freed record (AddressSanitizer shows a write to freed memory
+// otherwise).
+TEST_F(GameCenterBackend, ARecordDisposedDuringItsLoadIsNotWrittenLater)
+{
+    InstallKit();
+    GKGetWorld().players = {MakePlayer("A", "G:a")};
+    GKGetWorld().completionMode = GKCompletionMode::kDeferred;
+    ScriptingArrayPtr ids = ScriptingArrayNew(ScriptingGetCorlibClass("System", "String"), sizeof(void*), 1);
+    ScriptingArraySetObjectElement(ids, 0, reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("G:a")));
+    GameCenter::GcLeaderboard* record = GameCenter::GcLeaderboard_LoadScores(nullptr, "board", 1, 5, ids, 0, 2, nullptr);
+    EXPECT_FALSE(GameCenter::GcLeaderboard_Loading(record));
+    GameCenter::GcLeaderboard_Dispose(record);
+    EXPECT_EQ(2, GKGetWorld().RunPending());
+    EXPECT_EQ(1, PumpAll());
+}
