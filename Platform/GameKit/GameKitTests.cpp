@@ -36,8 +36,8 @@ TEST_F(GameKitStandIn, ClassesAreFoundInTheLoadedFrameworkOnly)
     std::shared_ptr<Bundle> bundle = Register();
     EXPECT_EQ(nullptr, GKClassFromString(kGameKitFrameworkPath, "GKPlayer"));
     bundle->Load();
-    for (const char* name : {"GKScore", "GKAchievement", "GKAchievementDescription", "GKLeaderboard", "GKPlayer", "GKGameCenterViewController",
-                             "GKLocalPlayer"})
+    for (const char* name :
+         {"GKScore", "GKAchievement", "GKAchievementDescription", "GKLeaderboard", "GKPlayer", "GKGameCenterViewController", "GKLocalPlayer"})
     {
         const GKClass* klass = GKClassFromString(kGameKitFrameworkPath, name);
         ASSERT_NE(nullptr, klass) << name;
