@@ -84,6 +84,10 @@ endforeach()
 # utilities and the legacy download class, which loads pictures), with their externs.
 vz_managed_assembly(VuzadEngine.VuzadWebRequestModule.dll SOURCES managed/engine/VuzadWebRequestModule
   GENERATED ${VZ_BINDINGS_CS_VuzadWebRequestModule} REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.ImageConversionModule.dll)
+# The social platform over Game Center: the platform class, its data classes and the records the
+# native backend fills, with their externs.
+vz_managed_assembly(VuzadEngine.GameCenterModule.dll SOURCES managed/engine/GameCenterModule
+  GENERATED ${VZ_BINDINGS_CS_GameCenterModule} REFERENCES VuzadEngine.CoreModule.dll)
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core managed/ui/layout managed/ui/events managed/ui/controls
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll
@@ -110,6 +114,9 @@ vz_managed_assembly(AssetFaceTests.dll SOURCES managed/tests/AssetFaces
              VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll)
 # Stand-ins of the module assemblies' classes that the module tables' rows are checked against.
 vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
+# A script's use of the social platform, which the Game Center tests drive.
+vz_managed_assembly(GameCenterTests.dll SOURCES managed/tests/GameCenter
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.GameCenterModule.dll)
 # The scripts of the data builder's fixture content.
 vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)

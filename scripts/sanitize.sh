@@ -84,7 +84,7 @@ run_tsan() {
   # model fences; it says nothing of the code.
   configure "$TSAN_DIR" "-fsanitize=thread -Wno-tsan"
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests \
-    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadXRTests
+    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadXRTests VuzadEnginePlatformTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
@@ -115,6 +115,10 @@ run_tsan() {
   # The XR statistics' plug-in threads set values while the main thread consolidates.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadXRTests" --gtest_brief=1 --gtest_filter='XRStatistics.*'
+  # The Game Center callback queue: completion handlers queue from their own threads while the
+  # main thread pumps.
+  TSAN_OPTIONS="second_deadlock_stack=1" \
+    "$TSAN_DIR/VuzadEnginePlatformTests" --gtest_brief=1 --gtest_filter='GameCenterQueue.*:GameCenterBackend.ImagesFinishingOnManyThreadsTriggerOnce'
   # The audio kit (its mixing thread, the SDL output's callback, the worker that opens streams), the
   # audio module over it (script filters and readers on the mixing thread) and video (decoding and
   # audio threads, the frame release queue), every test of each.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "Modules/Animation/AnimationLibrary.h"
+#include "Modules/GameCenter/GameCenterModule.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
@@ -221,6 +222,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterAnalyticsLibrary();
     RegisterPhysics2DLibrary();
     RegisterXRLibrary();
+    RegisterGameCenterLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");

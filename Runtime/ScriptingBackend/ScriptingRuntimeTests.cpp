@@ -153,7 +153,8 @@ void SetDefaultScriptingAssemblies()
                              "VuzadEngine.Physics2DModule.dll",
                              "VuzadEngine.ParticleSystemModule.dll",
                              "VuzadEngine.VuzadAnalyticsModule.dll",
-                             "VuzadEngine.VideoModule.dll"})
+                             "VuzadEngine.VideoModule.dll",
+                             "VuzadEngine.GameCenterModule.dll"})
     {
         names.push_back(core::string(name));
         types.push_back(2);
