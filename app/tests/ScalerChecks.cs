@@ -117,8 +117,9 @@ namespace PictureBookTests
             return Expect(scaled && Bytes(narrow) == Bytes(nearest), "a source one pixel wide does not scale as nearest");
         }
 
-        // Every row once in one share per worker (the calling thread's takes the remainder); a
-        // share that throws, on a thread or on the caller, fails the run without hanging it.
+        // Every row once in one share per worker (the calling thread's takes the remainder); the
+        // worker threads are kept for the next run; a share that throws, on a thread or on the
+        // caller, fails the run without hanging it.
         public static string SharesCoverEveryRowAndFailuresEndTheWait()
         {
             foreach (int[] c in new int[][] { new int[] { 3, 8 }, new int[] { 10, 4 }, new int[] { 1, 4 }, new int[] { 7, 1 } })
@@ -134,6 +135,16 @@ namespace PictureBookTests
                 if (failure != null || shares != workers || Joined(seen) != Joined(new int[rows]).Replace('0', '1'))
                     return rows + " rows on " + workers + " workers: shares " + shares + ", rows seen " + Joined(seen);
             }
+            // The workers are kept: a second run on as many shares starts no thread, and only
+            // the last share runs on the calling thread.
+            int[] threads = new int[4];
+            ThreadedTextureScaler.RunRanges(8, 4, range => threads[range.start / 2] = Thread.CurrentThread.ManagedThreadId);
+            int kept = WorkerPool.ThreadCount;
+            ThreadedTextureScaler.RunRanges(8, 4, range => threads[range.start / 2] = Thread.CurrentThread.ManagedThreadId);
+            int caller = Thread.CurrentThread.ManagedThreadId;
+            if (WorkerPool.ThreadCount != kept || kept < 3 || threads[3] != caller || Array.IndexOf(threads, caller) != 3)
+                return "a second run of 4 shares left " + WorkerPool.ThreadCount + " threads after " + kept + ", the caller's share at " +
+                       Array.IndexOf(threads, caller);
             foreach (int thrower in new int[] { 0, 9 })
             {
                 Exception failure = ThreadedTextureScaler.RunRanges(12, 4, range => {
