@@ -214,10 +214,7 @@ namespace PictureBook
             PageThumbnailList list = PageThumbnailList.Instance;
             pageSlots = list.GetPagesInOrder();
             int count = list.pageCount;
-            List<string> texts = new List<string>(count);
-            for (int i = 0; i < count; ++i)
-                texts.Add(BookRecord.PageText(pageSlots[i]));
-            BookRecord book = new BookRecord { pageCount = count, pages = texts.ToArray() };
+            BookRecord book = new BookRecord { pageCount = count, pages = BookRecord.PageTexts(pageSlots, count) };
             bool isNew = currentBookNumber == -1;
             if (isNew)
                 nextBookNumber = PlayerPrefs.GetInt(SharedAppState.NextBookKey, 0);

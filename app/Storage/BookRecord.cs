@@ -1,5 +1,8 @@
 using System;
+using System.Collections.Generic;
+using System.Runtime.ExceptionServices;
 using System.Text;
+using System.Threading;
 using VuzadEngine;
 
 namespace PictureBook
@@ -16,6 +19,23 @@ namespace PictureBook
         {
             PageRecord record = new PageRecord { pageNumber = slot.mark, picture = Convert.ToBase64String(ImageConversion.EncodeToPNG(slot.picture)) };
             return JsonUtility.ToJson(record);
+        }
+
+        // The page texts of the first count slots, in order. The pages are independent, so they
+        // are encoded at once: on the worker pool's threads and the calling thread, one share per
+        // processor, each taking the next page not yet taken. A page that fails fails the call
+        // with its own exception, once every share is done.
+        public static string[] PageTexts(List<PageSlot> slots, int count)
+        {
+            string[] texts = new string[count];
+            int next = -1;
+            Exception failure = WorkerPool.Run(Math.Min(count, SystemInfo.processorCount), share => {
+                for (int i = Interlocked.Increment(ref next); i < count; i = Interlocked.Increment(ref next))
+                    texts[i] = PageText(slots[i]);
+            });
+            if (failure != null)
+                ExceptionDispatchInfo.Capture(failure).Throw();
+            return texts;
         }
 
         // Written through a temporary file, so that a failed write leaves an earlier file whole.

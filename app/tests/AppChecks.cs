@@ -25,7 +25,7 @@ namespace PictureBookTests
                 ScalerChecks.BilinearPixelsFollowTheFormula, ScalerChecks.WorkerCountsGiveIdenticalBytes, ScalerChecks.RefusedSizesAndNarrowSources,
                 ScalerChecks.SharesCoverEveryRowAndFailuresEndTheWait, StrokePointsAreKeptByDistance, ImageTextOperations,
                 CaptureNamesAreChecked, SharedStateHoldsItsFixedValues, MissingImageFilesGiveNoSprite,
-                AFailedBookWriteLeavesTheEarlierBookWhole,
+                AFailedBookWriteLeavesTheEarlierBookWhole, PageTextsAreThePagesInOrder,
             };
             foreach (Func<string> check in checks)
             {
@@ -90,6 +90,45 @@ namespace PictureBookTests
         // its temporary file is open, or that cannot open one, leaves the earlier book as it was
         // (and the first no temporary file), and a longer temporary file left over is written
         // anew, not into.
+        // The page texts made at once on the worker threads are each page's own text, in the
+        // slots' order, for more pages than processors and for none; a page that cannot be
+        // encoded (its picture is not readable) fails the call with the engine's exception.
+        static string PageTextsAreThePagesInOrder()
+        {
+            List<PageSlot> slots = new List<PageSlot>();
+            for (int k = 0; k < SystemInfo.processorCount + 3; ++k)
+            {
+                Texture2D picture = new Texture2D(3 + k % 4, 2 + k % 3);
+                Color32[] texels = picture.GetPixels32();
+                for (int i = 0; i < texels.Length; ++i)
+                    texels[i] = new Color32((byte)(k * 17 + i), (byte)(k * 5), (byte)i, 255);
+                picture.SetPixels32(texels, 0);
+                picture.Apply();
+                slots.Add(new PageSlot(k + 1, picture));
+            }
+            string[] texts = BookRecord.PageTexts(slots, slots.Count - 1);
+            string order = "";
+            for (int k = 0; k < texts.Length && order == ""; ++k)
+                if (texts[k] != BookRecord.PageText(slots[k]))
+                    order = "page text " + k + " is not its page's";
+            slots[2].picture.Apply(false, true);
+            bool refused = false;
+            try
+            {
+                BookRecord.PageTexts(slots, slots.Count);
+            }
+            catch (ArgumentException)
+            {
+                refused = true;
+            }
+            foreach (PageSlot slot in slots)
+                Object.Destroy(slot.picture);
+            return First(Expect(texts.Length == slots.Count - 1, "the texts of " + (slots.Count - 1) + " pages are " + texts.Length),
+                         order,
+                         Expect(BookRecord.PageTexts(slots, 0).Length == 0, "no pages gave texts"),
+                         Expect(refused, "a page that is not readable was encoded"));
+        }
+
         static string AFailedBookWriteLeavesTheEarlierBookWhole()
         {
             Directory.CreateDirectory(Application.persistentDataPath);
