@@ -91,8 +91,9 @@ namespace PictureBookTests
         // (and the first no temporary file), and a longer temporary file left over is written
         // anew, not into.
         // The page texts made at once on the worker threads are each page's own text, in the
-        // slots' order, for more pages than processors and for none; a page that cannot be
-        // encoded (its picture is not readable) fails the call with the engine's exception.
+        // slots' order, for more pages than processors and for none, and so are the pictures read
+        // back from them at once; a page that cannot be encoded (its picture is not readable)
+        // fails the call with the engine's exception.
         static string PageTextsAreThePagesInOrder()
         {
             List<PageSlot> slots = new List<PageSlot>();
@@ -111,6 +112,18 @@ namespace PictureBookTests
             for (int k = 0; k < texts.Length && order == ""; ++k)
                 if (texts[k] != BookRecord.PageText(slots[k]))
                     order = "page text " + k + " is not its page's";
+            // Read back at once, each text gives its own page's PNG; a text that is no page
+            // record and a picture that is no Base64 give none.
+            string[] stored = new string[texts.Length + 2];
+            texts.CopyTo(stored, 0);
+            stored[texts.Length] = "no record";
+            stored[texts.Length + 1] = JsonUtility.ToJson(new PageRecord { pageNumber = 1, picture = "no Base64!" });
+            byte[][] pictures = BookRecord.PagePictures(stored, stored.Length);
+            for (int k = 0; k < texts.Length && order == ""; ++k)
+                if (pictures[k] == null || Convert.ToBase64String(pictures[k]) != Convert.ToBase64String(ImageConversion.EncodeToPNG(slots[k].picture)))
+                    order = "page picture " + k + " is not its page's";
+            if (order == "" && (pictures[texts.Length] == null || pictures[texts.Length].Length != 0 || pictures[texts.Length + 1] != null))
+                order = "a text that is no page record or a picture that is no Base64 gave bytes";
             slots[2].picture.Apply(false, true);
             bool refused = false;
             try
