@@ -27,6 +27,10 @@ namespace PictureBook
 
         static Color[] s_Source;
         static Color[] s_Destination;
+        // The destination pixels of the last scale of a texture, kept for the next one of the
+        // same size (the export scales every page to one cell size): once written into the
+        // texture they are not needed, and every scale writes each of them.
+        static Color[] s_KeptDestination;
         static int s_SourceWidth;
         static int s_DestinationWidth;
         static float s_RatioX;
@@ -51,7 +55,14 @@ namespace PictureBook
         // share fails the call with the texture left as it was.
         public static bool ScaleWithThreads(Texture2D texture, int newWidth, int newHeight, bool bilinear, int processors)
         {
-            Color[] scaled = ScalePixels(texture.GetPixels(0), texture.width, texture.height, newWidth, newHeight, bilinear, processors);
+            Color[] kept = null;
+            if (newWidth > 0 && newHeight > 0)
+            {
+                if (s_KeptDestination == null || s_KeptDestination.Length != newWidth * newHeight)
+                    s_KeptDestination = new Color[newWidth * newHeight];
+                kept = s_KeptDestination;
+            }
+            Color[] scaled = ScalePixels(texture.GetPixels(0), texture.width, texture.height, newWidth, newHeight, bilinear, processors, kept);
             if (scaled == null)
                 return false;
             texture.Resize(newWidth, newHeight);
@@ -65,13 +76,20 @@ namespace PictureBook
         // wide or high is scaled nearest: bilinear needs a right and an upper neighbour.
         public static Color[] ScalePixels(Color[] source, int sourceWidth, int sourceHeight, int newWidth, int newHeight, bool bilinear, int processors)
         {
+            return ScalePixels(source, sourceWidth, sourceHeight, newWidth, newHeight, bilinear, processors, null);
+        }
+
+        // The same into the given destination of newWidth x newHeight pixels, or a new one (null).
+        static Color[] ScalePixels(Color[] source, int sourceWidth, int sourceHeight, int newWidth, int newHeight, bool bilinear, int processors,
+                                   Color[] into)
+        {
             if (newWidth <= 0 || newHeight <= 0)
             {
                 Debug.LogError(kRefusedSizeText + newWidth + " x " + newHeight);
                 return null;
             }
             s_Source = source;
-            s_Destination = new Color[newWidth * newHeight];
+            s_Destination = into ?? new Color[newWidth * newHeight];
             s_SourceWidth = sourceWidth;
             s_DestinationWidth = newWidth;
             if (sourceWidth < 2 || sourceHeight < 2)

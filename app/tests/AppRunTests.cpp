@@ -67,6 +67,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "BilinearStartsAtTheFirstSourcePixel",
                   "BilinearPixelsFollowTheFormula",
                   "WorkerCountsGiveIdenticalBytes",
+                  "AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels",
                   "RefusedSizesAndNarrowSources",
                   "SharesCoverEveryRowAndFailuresEndTheWait",
                   "StrokePointsAreKeptByDistance",

@@ -103,6 +103,26 @@ namespace PictureBookTests
             return "";
         }
 
+        // The destination pixels are kept from one scale to the next of the same size: a scale
+        // after another of a different picture gives the pixels a fresh scale of its own gives.
+        public static string AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels()
+        {
+            foreach (bool bilinear in new bool[] { false, true })
+            {
+                Texture2D first = Pattern(17, 13);
+                Texture2D second = Pattern(13, 19);
+                Color[] fresh = ThreadedTextureScaler.ScalePixels(second.GetPixels(0), 13, 19, 9, 11, bilinear, 4);
+                Texture2D reference = new Texture2D(9, 11);
+                reference.SetPixels(fresh);
+                reference.Apply();
+                if (!ThreadedTextureScaler.ScaleWithThreads(first, 9, 11, bilinear, 4) || !ThreadedTextureScaler.ScaleWithThreads(second, 9, 11, bilinear, 4))
+                    return "a scale to 9 x 11 failed";
+                if (Bytes(second) != Bytes(reference))
+                    return (bilinear ? "bilinear" : "nearest") + ": the second scale to 9 x 11 differs from a fresh scale of its picture";
+            }
+            return "";
+        }
+
         // Sizes of zero or less are refused with the texture untouched; a source one pixel wide
         // scales bilinear as nearest.
         public static string RefusedSizesAndNarrowSources()
