@@ -78,7 +78,11 @@ public:
 
 private:
     friend struct KitAccess;
-    PxFoundation(PxAllocatorCallback& allocator, PxErrorCallback& errors) : m_Allocator(&allocator), m_Errors(&errors) {}
+    PxFoundation(PxAllocatorCallback& allocator, PxErrorCallback& errors)
+        : m_Allocator(&allocator)
+        , m_Errors(&errors)
+    {
+    }
     PxAllocatorCallback* m_Allocator;
     PxErrorCallback* m_Errors;
     PxErrorCode::Enum m_ErrorLevel = PxErrorCode::eMASK_ALL;
@@ -131,7 +135,10 @@ public:
 class PxTaskManager
 {
 public:
-    explicit PxTaskManager(PxCpuDispatcher* dispatcher) : m_Dispatcher(dispatcher) {}
+    explicit PxTaskManager(PxCpuDispatcher* dispatcher)
+        : m_Dispatcher(dispatcher)
+    {
+    }
     PxCpuDispatcher* getCpuDispatcher() const { return m_Dispatcher; }
     void submit(PxBaseTask& task);
 
@@ -193,15 +200,25 @@ public:
     PxGeometryType::Enum getType() const { return m_Type; }
 
 protected:
-    explicit PxGeometry(PxGeometryType::Enum type) : m_Type(type) {}
+    explicit PxGeometry(PxGeometryType::Enum type)
+        : m_Type(type)
+    {
+    }
     PxGeometryType::Enum m_Type;
 };
 
 class PxBoxGeometry : public PxGeometry
 {
 public:
-    PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX) {}
-    explicit PxBoxGeometry(const PxVec3& halfExtentsIn) : PxGeometry(PxGeometryType::eBOX), halfExtents(halfExtentsIn) {}
+    PxBoxGeometry()
+        : PxGeometry(PxGeometryType::eBOX)
+    {
+    }
+    explicit PxBoxGeometry(const PxVec3& halfExtentsIn)
+        : PxGeometry(PxGeometryType::eBOX)
+        , halfExtents(halfExtentsIn)
+    {
+    }
     // Finite half extents, each greater than zero.
     bool isValid() const { return halfExtents.isFinite() && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0; }
     PxVec3 halfExtents;
@@ -239,17 +256,29 @@ struct PxMeshScale
     PxVec3 scale = PxVec3(1, 1, 1);
     PxQuat rotation;
     PxMeshScale() = default;
-    explicit PxMeshScale(const PxVec3& s) : scale(s) {}
-    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    explicit PxMeshScale(const PxVec3& s)
+        : scale(s)
+    {
+    }
+    PxMeshScale(const PxVec3& s, const PxQuat& r)
+        : scale(s)
+        , rotation(r)
+    {
+    }
     bool isIdentity() const { return scale == PxVec3(1, 1, 1); }
 };
 
 class PxConvexMeshGeometry : public PxGeometry
 {
 public:
-    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    PxConvexMeshGeometry()
+        : PxGeometry(PxGeometryType::eCONVEXMESH)
+    {
+    }
     explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale())
-        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+        : PxGeometry(PxGeometryType::eCONVEXMESH)
+        , scale(s)
+        , convexMesh(mesh)
     {
     }
     // A mesh and a finite scale of no zero axis, its rotation a unit quaternion.
@@ -297,7 +326,13 @@ struct PxFilterData
 {
     PxU32 word0 = 0, word1 = 0, word2 = 0, word3 = 0;
     PxFilterData() = default;
-    PxFilterData(PxU32 w0, PxU32 w1, PxU32 w2, PxU32 w3) : word0(w0), word1(w1), word2(w2), word3(w3) {}
+    PxFilterData(PxU32 w0, PxU32 w1, PxU32 w2, PxU32 w3)
+        : word0(w0)
+        , word1(w1)
+        , word2(w2)
+        , word3(w3)
+    {
+    }
 };
 
 struct PxShapeFlag
@@ -428,7 +463,10 @@ public:
 
 protected:
     friend struct KitAccess;
-    explicit PxActor(PxActorType::Enum type) : m_Type(type) {}
+    explicit PxActor(PxActorType::Enum type)
+        : m_Type(type)
+    {
+    }
     PxActorType::Enum m_Type;
     PxScene* m_Scene = nullptr;
     PxU8 m_ActorFlags = PxActorFlag::eVISUALIZATION;
@@ -457,7 +495,10 @@ class PxRigidStatic : public PxRigidActor
 {
 private:
     friend struct KitAccess;
-    PxRigidStatic() : PxRigidActor(PxActorType::eRIGID_STATIC) {}
+    PxRigidStatic()
+        : PxRigidActor(PxActorType::eRIGID_STATIC)
+    {
+    }
 };
 
 class PxRigidDynamic : public PxRigidActor
@@ -514,7 +555,10 @@ public:
 
 private:
     friend struct KitAccess;
-    PxRigidDynamic() : PxRigidActor(PxActorType::eRIGID_DYNAMIC) {}
+    PxRigidDynamic()
+        : PxRigidActor(PxActorType::eRIGID_DYNAMIC)
+    {
+    }
     float m_Mass = 1.0f, m_InvMass = 1.0f;
     PxVec3 m_Inertia = PxVec3(1, 1, 1);
     PxTransform m_CMassLocalPose;
@@ -579,8 +623,8 @@ typedef PxU32 PxPairFlags;
 // eKILL or eSUPPRESS drops the pair until it separates (or the filtering is reset), otherwise the
 // pair flags say what the kit does with it.
 typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
-                                                   PxFilterObjectAttributes attributes1, PxFilterData filterData1, PxPairFlags& pairFlags,
-                                                   const void* constantBlock, PxU32 constantBlockSize);
+                                                  PxFilterObjectAttributes attributes1, PxFilterData filterData1, PxPairFlags& pairFlags,
+                                                  const void* constantBlock, PxU32 constantBlockSize);
 
 struct PxContactPairPoint
 {
@@ -709,7 +753,10 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attribute
 
 struct PxSceneDesc
 {
-    explicit PxSceneDesc(const PxTolerancesScale& scale) : bounceThresholdVelocity(0.2f * scale.speed) {}
+    explicit PxSceneDesc(const PxTolerancesScale& scale)
+        : bounceThresholdVelocity(0.2f * scale.speed)
+    {
+    }
     PxVec3 gravity;
     PxSimulationFilterShader filterShader = PxDefaultSimulationFilterShader;
     const void* filterShaderData = nullptr;
@@ -765,6 +812,10 @@ public:
     bool fetchResults(bool block = false, PxU32* errorState = nullptr);
     void getSimulationStatistics(PxSimulationStatistics& stats) const;
     PxTaskManager* getTaskManager() const;
+    // A region of the region broadphase (eMBP): shapes whose boxes lie in no region get no pairs.
+    // The region's handle, or 0xFFFFFFFF (and an error) for an invalid box or another broadphase.
+    PxU32 addBroadPhaseRegion(const PxBounds3& region, bool populateRegion = false);
+    PxU32 getNbBroadPhaseRegions() const;
     void* userData = nullptr;
 
 private:
@@ -793,7 +844,11 @@ public:
 
 private:
     friend struct KitAccess;
-    PxPhysics(PxFoundation& foundation, const PxTolerancesScale& scale) : m_Foundation(&foundation), m_Scale(scale) {}
+    PxPhysics(PxFoundation& foundation, const PxTolerancesScale& scale)
+        : m_Foundation(&foundation)
+        , m_Scale(scale)
+    {
+    }
     PxFoundation* m_Foundation;
     PxTolerancesScale m_Scale;
     PxU32 m_SceneCount = 0;
@@ -806,6 +861,13 @@ class PxPvd;
 PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool trackOutstandingAllocations = false,
                            PxPvd* pvd = nullptr);
 PxPhysics* PxGetPhysics();
+
+struct PxBroadPhaseExt
+{
+    // Splits the world box into subdivisions x subdivisions regions across the two axes other than
+    // the up axis (0, 1 or 2); writes and answers their count (0 for an invalid box or axis).
+    static PxU32 createRegionsFromWorldBounds(PxBounds3* regions, const PxBounds3& globalBounds, PxU32 subdivisions, PxU32 upAxis = 1);
+};
 
 struct PxShapeExt
 {

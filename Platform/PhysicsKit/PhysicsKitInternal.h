@@ -38,7 +38,7 @@ PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& shapePose);
 
 struct KitAccess
 {
-    template <typename T, typename... Args>
+    template<typename T, typename... Args>
     static T* Create(const char* typeName, Args&&... args)
     {
         void* memory = PxGetFoundation()->getAllocatorCallback().allocate(sizeof(T), typeName, __FILE__, __LINE__);
@@ -49,7 +49,7 @@ struct KitAccess
         }
         return new (memory) T(std::forward<Args>(args)...);
     }
-    template <typename T>
+    template<typename T>
     static void Destroy(T* object)
     {
         if (object == nullptr)
@@ -88,8 +88,8 @@ struct KitAccess
     };
     static BodyFields Fields(PxRigidDynamic& b)
     {
-        return {b.m_LinearVelocity, b.m_AngularVelocity, b.m_Force, b.m_Torque, b.m_Impulse, b.m_AngularImpulse, b.m_Pose, b.m_Sleeping,
-                b.m_WakeCounter};
+        return {
+            b.m_LinearVelocity, b.m_AngularVelocity, b.m_Force, b.m_Torque, b.m_Impulse, b.m_AngularImpulse, b.m_Pose, b.m_Sleeping, b.m_WakeCounter};
     }
     static bool HasTarget(const PxRigidDynamic& b) { return b.m_HasTarget; }
     static void ClearTarget(PxRigidDynamic& b) { b.m_HasTarget = false; }

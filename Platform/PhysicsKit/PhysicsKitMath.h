@@ -15,8 +15,18 @@ struct PxVec3
 {
     float x = 0, y = 0, z = 0;
     constexpr PxVec3() = default;
-    constexpr PxVec3(float a, float b, float c) : x(a), y(b), z(c) {}
-    explicit constexpr PxVec3(float a) : x(a), y(a), z(a) {}
+    constexpr PxVec3(float a, float b, float c)
+        : x(a)
+        , y(b)
+        , z(c)
+    {
+    }
+    explicit constexpr PxVec3(float a)
+        : x(a)
+        , y(a)
+        , z(a)
+    {
+    }
     float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
     PxVec3 operator+(const PxVec3& o) const { return PxVec3(x + o.x, y + o.y, z + o.z); }
@@ -69,7 +79,13 @@ struct PxQuat
 {
     float x = 0, y = 0, z = 0, w = 1;
     constexpr PxQuat() = default;
-    constexpr PxQuat(float a, float b, float c, float d) : x(a), y(b), z(c), w(d) {}
+    constexpr PxQuat(float a, float b, float c, float d)
+        : x(a)
+        , y(b)
+        , z(c)
+        , w(d)
+    {
+    }
     // A turn of the angle (radians) about the unit axis.
     PxQuat(float angle, const PxVec3& axis)
     {
@@ -94,7 +110,9 @@ struct PxQuat
     PxVec3 getImaginaryPart() const { return PxVec3(x, y, z); }
     PxQuat operator*(const PxQuat& q) const
     {
-        return PxQuat(w * q.x + q.w * x + y * q.z - q.y * z, w * q.y + q.w * y + z * q.x - q.z * x, w * q.z + q.w * z + x * q.y - q.x * y,
+        return PxQuat(w * q.x + q.w * x + y * q.z - q.y * z,
+                      w * q.y + q.w * y + z * q.x - q.z * x,
+                      w * q.z + q.w * z + x * q.y - q.x * y,
                       w * q.w - x * q.x - y * q.y - z * q.z);
     }
     bool operator==(const PxQuat& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
@@ -115,8 +133,16 @@ struct PxTransform
     PxQuat q;
     PxVec3 p;
     constexpr PxTransform() = default;
-    explicit constexpr PxTransform(const PxVec3& position) : q(), p(position) {}
-    constexpr PxTransform(const PxVec3& position, const PxQuat& rotation) : q(rotation), p(position) {}
+    explicit constexpr PxTransform(const PxVec3& position)
+        : q()
+        , p(position)
+    {
+    }
+    constexpr PxTransform(const PxVec3& position, const PxQuat& rotation)
+        : q(rotation)
+        , p(position)
+    {
+    }
     PxVec3 transform(const PxVec3& v) const { return q.rotate(v) + p; }
     PxVec3 transformInv(const PxVec3& v) const { return q.rotateInv(v - p); }
     PxTransform operator*(const PxTransform& o) const { return PxTransform(q.rotate(o.p) + p, q * o.q); }

@@ -131,8 +131,8 @@ protected:
         body->attachShape(*shape);
         body->setMass(1.0f);
         // a solid box's inertia
-        body->setMassSpaceInertiaTensor(PxVec3(half.y * half.y + half.z * half.z, half.x * half.x + half.z * half.z, half.x * half.x + half.y * half.y) *
-                                        (4.0f / 3.0f));
+        body->setMassSpaceInertiaTensor(
+            PxVec3(half.y * half.y + half.z * half.z, half.x * half.x + half.z * half.z, half.x * half.x + half.y * half.y) * (4.0f / 3.0f));
         m_Scene->addActor(*body);
         m_Actors.push_back(body);
         return body;
@@ -295,8 +295,14 @@ TEST_F(PhysicsKit, ATenBoxStackStandsForFiveSeconds)
 
 TEST_F(PhysicsKit, AConvexHullRestsOnABoxAndFindsItsDistancesByGjkAndEpa)
 {
-    const PxVec3 corners[8] = {PxVec3(-0.5f, -0.5f, -0.5f), PxVec3(0.5f, -0.5f, -0.5f), PxVec3(-0.5f, 0.5f, -0.5f), PxVec3(0.5f, 0.5f, -0.5f),
-                               PxVec3(-0.5f, -0.5f, 0.5f),  PxVec3(0.5f, -0.5f, 0.5f),  PxVec3(-0.5f, 0.5f, 0.5f),  PxVec3(0.5f, 0.5f, 0.5f)};
+    const PxVec3 corners[8] = {PxVec3(-0.5f, -0.5f, -0.5f),
+                               PxVec3(0.5f, -0.5f, -0.5f),
+                               PxVec3(-0.5f, 0.5f, -0.5f),
+                               PxVec3(0.5f, 0.5f, -0.5f),
+                               PxVec3(-0.5f, -0.5f, 0.5f),
+                               PxVec3(0.5f, -0.5f, 0.5f),
+                               PxVec3(-0.5f, 0.5f, 0.5f),
+                               PxVec3(0.5f, 0.5f, 0.5f)};
     PxConvexMeshDesc meshDesc;
     meshDesc.points.count = 8;
     meshDesc.points.data = corners;
@@ -329,8 +335,8 @@ TEST_F(PhysicsKit, AConvexHullRestsOnABoxAndFindsItsDistancesByGjkAndEpa)
 }
 
 // The filter shader of these tests: word2 bit 1 suppresses, word0 bits 8-31 become pair flags.
-PxFilterFlags WordShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1, PxPairFlags& flags,
-                         const void*, PxU32)
+PxFilterFlags WordShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1, PxPairFlags& flags, const void*,
+                         PxU32)
 {
     ++s_ShaderCalls;
     if ((d0.word2 | d1.word2) & 1)
@@ -534,5 +540,30 @@ TEST_F(PhysicsKit, TheErrorLevelChoosesWhichCodesReachTheCallback)
     EXPECT_EQ(PxCreateFoundation(PX_FOUNDATION_VERSION, s_Allocator, other), nullptr);
     EXPECT_EQ(PxCreateFoundation(0x01000001, s_Allocator, other), nullptr);
     EXPECT_EQ(other.codes.size(), 2u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PhysicsKit, TheRegionBroadphaseGivesPairsOnlyInsideItsRegions)
+{
+    PxBounds3 regions[16];
+    EXPECT_EQ(PxBroadPhaseExt::createRegionsFromWorldBounds(regions, PxBounds3{PxVec3(-10), PxVec3(10)}, 4, 1), 16u);
+    EXPECT_EQ(regions[5].minimum.x, -5.0f);
+    EXPECT_EQ(regions[5].maximum.z, -0.0f);
+    EXPECT_EQ(regions[5].minimum.y, -10.0f) << "regions span the up axis";
+    EXPECT_EQ(m_Scene->addBroadPhaseRegion(regions[0]), 0xFFFFFFFFu) << "not a region broadphase";
+    m_Scene->release();
+    PxSceneDesc desc(s_Physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.broadPhaseType = PxBroadPhaseType::eMBP;
+    m_Scene = s_Physics->createScene(desc);
+    EXPECT_EQ(m_Scene->addBroadPhaseRegion(PxBounds3{PxVec3(-10), PxVec3(10)}), 0u);
+    Floor();
+    PxRigidDynamic* inside = Box(PxVec3(0, 1, 0), PxVec3(0.5f));
+    PxRigidDynamic* outside = Box(PxVec3(15, 1, 0), PxVec3(0.5f));
+    Step(50);
+    EXPECT_NEAR(inside->getGlobalPose().p.y, 0.5f, 0.01f);
+    EXPECT_LT(outside->getGlobalPose().p.y, 0.0f) << "out of every region: no contacts";
 }
 } // namespace

@@ -687,10 +687,10 @@ bool PxRigidDynamic::addForce(const PxVec3& force, PxForceMode::Enum mode, bool 
     }
     switch (mode)
     {
-    case PxForceMode::eFORCE: m_Force += force * m_InvMass; break;
-    case PxForceMode::eACCELERATION: m_Force += force; break;
-    case PxForceMode::eIMPULSE: m_Impulse += force * m_InvMass; break;
-    case PxForceMode::eVELOCITY_CHANGE: m_Impulse += force; break;
+        case PxForceMode::eFORCE: m_Force += force * m_InvMass; break;
+        case PxForceMode::eACCELERATION: m_Force += force; break;
+        case PxForceMode::eIMPULSE: m_Impulse += force * m_InvMass; break;
+        case PxForceMode::eVELOCITY_CHANGE: m_Impulse += force; break;
     }
     if (autowake)
         wakeUp();

@@ -11,8 +11,8 @@ namespace physx
 namespace
 {
 constexpr float kWakeCounterReset = 0.4f;
-constexpr float kCorrection = 0.2f;  // share of the depth beyond the slop corrected per step
-constexpr float kSlop = 0.0005f;     // depth (times the length scale) left uncorrected
+constexpr float kCorrection = 0.2f;     // share of the depth beyond the slop corrected per step
+constexpr float kSlop = 0.0005f;        // depth (times the length scale) left uncorrected
 constexpr float kMatchDistance = 0.02f; // contact points closer than this (times the length scale) carry their impulses
 constexpr float kRestingSpeed = 0.01f;  // tangential speed under which static friction holds
 
@@ -51,7 +51,7 @@ struct SolverBody
     PxVec3 invInertia; // in the mass frame
     PxQuat massFrame;
     PxVec3 centre;
-    PxVec3 pv, pw;           // push velocities of the depth correction
+    PxVec3 pv, pw;               // push velocities of the depth correction
     PxVec3 previousV, previousW; // before this step's forces
     PxU32 positionIterations = 0, velocityIterations = 0;
     bool kinematic = false;
@@ -92,10 +92,10 @@ float Combine(float a, float b, PxCombineMode::Enum modeA, PxCombineMode::Enum m
 {
     switch (std::max(modeA, modeB))
     {
-    case PxCombineMode::eMIN: return std::min(a, b);
-    case PxCombineMode::eMULTIPLY: return a * b;
-    case PxCombineMode::eMAX: return std::max(a, b);
-    default: return (a + b) * 0.5f;
+        case PxCombineMode::eMIN: return std::min(a, b);
+        case PxCombineMode::eMULTIPLY: return a * b;
+        case PxCombineMode::eMAX: return std::max(a, b);
+        default: return (a + b) * 0.5f;
     }
 }
 
@@ -131,7 +131,6 @@ bool IsMoving(const PxRigidActor* actor)
     return !body->isSleeping();
 }
 
-
 uint64_t PairKey(const PxShape& a, const PxShape& b)
 {
     return (uint64_t(KitAccess::Id(a)) << 32) | KitAccess::Id(b);
@@ -163,6 +162,7 @@ struct KitSceneState
         , bounceThreshold(desc.bounceThresholdVelocity)
         , frictionType(desc.frictionType)
         , taskManager(desc.cpuDispatcher)
+        , broadPhase(desc.broadPhaseType)
     {
         task.state = this;
     }
@@ -187,6 +187,8 @@ struct KitSceneState
     float stepTime = 0;
     PxU32 stepNumber = 0;
 
+    PxBroadPhaseType::Enum broadPhase;
+    std::vector<PxBounds3> regions;
     std::vector<PxRigidActor*> actors;
     std::unordered_map<uint64_t, Pair> pairs;
 
@@ -338,6 +340,8 @@ void KitSceneState::Step()
                 continue;
             const PxTransform pose = actor->getGlobalPose() * shape->getLocalPose();
             PxBounds3 bounds = KitShapeBounds(*shape, pose);
+            if (!regions.empty() && std::none_of(regions.begin(), regions.end(), [&](const PxBounds3& region) { return region.intersects(bounds); }))
+                continue; // out of the region broadphase's world
             const PxVec3 grow(shape->getContactOffset() + reach);
             bounds.minimum -= grow;
             bounds.maximum += grow;
@@ -398,9 +402,13 @@ void KitSceneState::Step()
                 pair.shape1 = e1->shape;
                 pair.filtered = true;
                 PxPairFlags pairFlags = 0;
-                const PxFilterFlags filter =
-                    filterShader(Attributes(*e0->shape), e0->shape->getSimulationFilterData(), Attributes(*e1->shape),
-                                 e1->shape->getSimulationFilterData(), pairFlags, filterData.empty() ? nullptr : filterData.data(), PxU32(filterData.size()));
+                const PxFilterFlags filter = filterShader(Attributes(*e0->shape),
+                                                          e0->shape->getSimulationFilterData(),
+                                                          Attributes(*e1->shape),
+                                                          e1->shape->getSimulationFilterData(),
+                                                          pairFlags,
+                                                          filterData.empty() ? nullptr : filterData.data(),
+                                                          PxU32(filterData.size()));
                 pair.suppressed = (filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0;
                 pair.flags = pairFlags;
                 pair.trigger = trigger0 || trigger1;
@@ -486,7 +494,8 @@ void KitSceneState::Step()
             continue;
         const PxMaterial* m0 = pair.shape0->getMaterial();
         const PxMaterial* m1 = pair.shape1->getMaterial();
-        const float restitution = Combine(m0->getRestitution(), m1->getRestitution(), m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode());
+        const float restitution =
+            Combine(m0->getRestitution(), m1->getRestitution(), m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode());
         const float staticFriction =
             Combine(m0->getStaticFriction(), m1->getStaticFriction(), m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
         const float dynamicFriction =
@@ -601,7 +610,8 @@ void KitSceneState::Step()
         normal = normal.getNormalized();
         patch.r0 = centre - (b0 >= 0 ? bodies[size_t(b0)].centre : centre);
         patch.r1 = centre - (b1 >= 0 ? bodies[size_t(b1)].centre : centre);
-        patch.tangent[0] = std::fabs(normal.x) < 0.57f ? normal.cross(PxVec3(1, 0, 0)).getNormalized() : normal.cross(PxVec3(0, 1, 0)).getNormalized();
+        patch.tangent[0] =
+            std::fabs(normal.x) < 0.57f ? normal.cross(PxVec3(1, 0, 0)).getNormalized() : normal.cross(PxVec3(0, 1, 0)).getNormalized();
         patch.tangent[1] = normal.cross(patch.tangent[0]);
         for (int t = 0; t < 2; ++t)
         {
@@ -867,8 +877,8 @@ void KitSceneState::Step()
                 impulses[i][size_t(c.point)] = c.normal * c.normalImpulse;
                 for (const FrictionPatch* patch : {patchOf[i]})
                     if (patch)
-                        impulses[i][size_t(c.point)] += (patch->tangent[0] * patch->impulse[0] + patch->tangent[1] * patch->impulse[1]) *
-                                                        (1.0f / float(patch->count));
+                        impulses[i][size_t(c.point)] +=
+                            (patch->tangent[0] * patch->impulse[0] + patch->tangent[1] * patch->impulse[1]) * (1.0f / float(patch->count));
                 CachedPoint& cached = pair.cache[pair.cacheCount++];
                 cached.local0 = pair.shape0->getActor()->getGlobalPose().transformInv(c.contact.point);
                 cached.normalImpulse = c.normalImpulse;
@@ -1108,6 +1118,48 @@ void PxScene::resetFiltering(PxActor& actor)
 PxTaskManager* PxScene::getTaskManager() const
 {
     return &m_State->taskManager;
+}
+
+PxU32 PxScene::addBroadPhaseRegion(const PxBounds3& region, bool)
+{
+    if (m_State->broadPhase != PxBroadPhaseType::eMBP)
+    {
+        KIT_INVALID_OPERATION("PxScene::addBroadPhaseRegion: the scene has no region broadphase");
+        return 0xFFFFFFFF;
+    }
+    if (!region.minimum.isFinite() || !region.maximum.isFinite() || region.minimum.x > region.maximum.x || region.minimum.y > region.maximum.y ||
+        region.minimum.z > region.maximum.z)
+    {
+        KIT_INVALID("PxScene::addBroadPhaseRegion: invalid region");
+        return 0xFFFFFFFF;
+    }
+    m_State->regions.push_back(region);
+    return PxU32(m_State->regions.size() - 1);
+}
+
+PxU32 PxScene::getNbBroadPhaseRegions() const
+{
+    return PxU32(m_State->regions.size());
+}
+
+PxU32 PxBroadPhaseExt::createRegionsFromWorldBounds(PxBounds3* regions, const PxBounds3& globalBounds, PxU32 subdivisions, PxU32 upAxis)
+{
+    if (upAxis > 2 || subdivisions == 0 || !globalBounds.minimum.isFinite() || !globalBounds.maximum.isFinite())
+        return 0;
+    const int a = upAxis == 0 ? 1 : 0, b = upAxis == 2 ? 1 : 2;
+    const PxVec3 size = globalBounds.maximum - globalBounds.minimum;
+    PxU32 count = 0;
+    for (PxU32 j = 0; j < subdivisions; ++j)
+        for (PxU32 i = 0; i < subdivisions; ++i)
+        {
+            PxBounds3 region = globalBounds;
+            region.minimum[a] = globalBounds.minimum[a] + size[a] * float(i) / float(subdivisions);
+            region.maximum[a] = globalBounds.minimum[a] + size[a] * float(i + 1) / float(subdivisions);
+            region.minimum[b] = globalBounds.minimum[b] + size[b] * float(j) / float(subdivisions);
+            region.maximum[b] = globalBounds.minimum[b] + size[b] * float(j + 1) / float(subdivisions);
+            regions[count++] = region;
+        }
+    return count;
 }
 
 bool PxScene::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU32, bool)

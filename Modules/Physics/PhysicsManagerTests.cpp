@@ -1,0 +1,330 @@
+// The physics module's set-up, the kit's error stream, the physics settings and their stored
+// forms, and the scenes with the filter shader.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsModule.h"
+#include "Modules/Physics/Public/PhysicsScene.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+
+namespace
+{
+// The tests run on the object model's test environment, which registers the classes: the library
+// binds in the static initialisation pass before it.
+StaticInitCleanupRegistration s_PhysicsTestLibrary([](void*) { RegisterPhysicsLibrary(); }, nullptr, 0);
+
+struct Logged
+{
+    std::string message;
+    std::string file;
+    int32_t line;
+    int32_t mode;
+};
+
+class LogCapture
+{
+public:
+    LogCapture() { GetLogSystem().GetListeners().Register(nullptr, &Listen, this); }
+    ~LogCapture() { GetLogSystem().GetListeners().Unregister(&Listen, this); }
+    std::vector<Logged> entries;
+
+private:
+    static void Listen(void* self, const LogEntryData& entry, LogType, bool)
+    {
+        static_cast<LogCapture*>(self)->entries.push_back({entry.message, entry.file, entry.line, entry.mode});
+    }
+};
+
+// The kit made as the class's set-up makes it (the test environment may have run it already).
+void EnsureKit()
+{
+    if (GetDynamicsSDK() == nullptr)
+        PhysicsManager::InitializeClass();
+}
+
+PhysicsManager* MakeManager()
+{
+    return static_cast<PhysicsManager*>(Object::Produce(nullptr, &PhysicsManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+}
+
+// A manager in slot 9 for the test's length.
+class ManagerInSlot
+{
+public:
+    ManagerInSlot()
+        : m_Saved(GetManagerPtrFromTable(kPhysicsManagerSlot))
+        , manager(MakeManager())
+    {
+        SetManagerPtrInTable(kPhysicsManagerSlot, manager);
+    }
+    ~ManagerInSlot()
+    {
+        SetManagerPtrInTable(kPhysicsManagerSlot, m_Saved);
+        DestroySingleObject(manager);
+    }
+
+private:
+    Object* m_Saved;
+
+public:
+    PhysicsManager* manager;
+};
+
+// Older stored layouts of the settings, as far as the tests read them.
+struct StoredVersion3
+{
+    bool pcm = true;
+    int32_t iterations = 0, velocityIterations = 300;
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        transfer.Transfer(iterations, "m_DefaultSolverIterations");
+        transfer.Transfer(velocityIterations, "m_SolverVelocityIterationCount");
+        transfer.Transfer(pcm, "m_EnablePCM");
+        transfer.Align();
+    }
+};
+
+struct StoredWithMaxAngularSpeed
+{
+    int32_t version = 10;
+    float misspelt = 3.0f, spelt = 4.0f;
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(misspelt, "m_DefaultMaxAngluarSpeed");
+        transfer.Transfer(spelt, "m_DefaultMaxAngularSpeed");
+    }
+};
+
+struct StoredWithoutAutoSync
+{
+    int32_t version = 7;
+    float contactOffset = 0.0f;
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(contactOffset, "m_DefaultContactOffset");
+    }
+};
+} // namespace
+
+TEST(PhysicsErrorStream, DropsWarningsCutsLongTextsAndLogsInfoPlainFirst)
+{
+    ErrorStream stream;
+    LogCapture capture;
+    stream.reportError(physx::PxErrorCode::eDEBUG_WARNING, "warning", "kit.cpp", 1);
+    stream.reportError(physx::PxErrorCode::ePERF_WARNING, "slow", "kit.cpp", 2);
+    EXPECT_TRUE(capture.entries.empty());
+
+    stream.reportError(physx::PxErrorCode::eDEBUG_INFO, "info", "kit.cpp", 3);
+    ASSERT_EQ(capture.entries.size(), 2u);
+    EXPECT_EQ(capture.entries[0].message, "[Physics.PhysX] info");
+    EXPECT_EQ(capture.entries[0].mode & kModeLog, kModeLog);
+    EXPECT_EQ(capture.entries[0].file, "Modules/Physics/PhysicsManager");
+    EXPECT_EQ(capture.entries[1].mode & kModeError, kModeError);
+    EXPECT_EQ(capture.entries[1].file, "kit.cpp");
+    EXPECT_EQ(capture.entries[1].line, 3);
+
+    capture.entries.clear();
+    stream.reportError(physx::PxErrorCode::eINVALID_PARAMETER, "bad", "kit.cpp", 4);
+    ASSERT_EQ(capture.entries.size(), 1u);
+    EXPECT_EQ(capture.entries[0].message, "[Physics.PhysX] bad");
+
+    capture.entries.clear();
+    const std::string longText(20000, 'x');
+    stream.reportError(physx::PxErrorCode::eINVALID_OPERATION, longText.c_str(), "kit.cpp", 5);
+    ASSERT_EQ(capture.entries.size(), 1u);
+    EXPECT_EQ(capture.entries[0].message.size(), 10239u);
+}
+
+TEST(PhysicsModule, InitializingTwiceMakesOneModuleAndTheHostChoosesTheTransport)
+{
+    const int32_t before = GetPhysicsModuleCreationCount();
+    InitializePhysicsModule(nullptr);
+    InitializePhysicsModule(nullptr);
+    EXPECT_EQ(GetPhysicsModuleCreationCount(), before + 1);
+    EXPECT_NE(GetIPhysics(), nullptr);
+    CleanupPhysicsModule(nullptr);
+    EXPECT_EQ(GetIPhysics(), nullptr);
+
+    EXPECT_EQ(SelectPvdTransport("FILE:capture.pxd2"), PvdTransportKind::kFile);
+    EXPECT_EQ(SelectPvdTransport("file:x"), PvdTransportKind::kFile);
+    EXPECT_EQ(SelectPvdTransport("127.0.0.1"), PvdTransportKind::kSocket);
+    EXPECT_EQ(SelectPvdTransport("fil"), PvdTransportKind::kSocket);
+    EXPECT_FALSE(ShouldCreatePvdTransport(true, true));
+    EXPECT_TRUE(ShouldCreatePvdTransport(true, false));
+    EXPECT_FALSE(ShouldCreatePvdTransport(false, false)) << "this kit has no visual debugger";
+}
+
+TEST(PhysicsManager, LayersOutsideTheMatrixAndAZeroContactOffsetAreRefusedWithAnError)
+{
+    EnsureKit();
+    PhysicsManager* manager = MakeManager();
+    manager->m_LayerCollisionMatrix[3] = ~(1u << 5);
+    EXPECT_TRUE(manager->GetIgnoreCollision(3, 5));
+    EXPECT_FALSE(manager->GetIgnoreCollision(5, 3)) << "only row a is read";
+    EXPECT_FALSE(manager->GetIgnoreCollision(3, 4));
+    {
+        LogCapture capture;
+        EXPECT_FALSE(manager->GetIgnoreCollision(32, 0));
+        EXPECT_FALSE(manager->GetIgnoreCollision(0, -1));
+        ASSERT_EQ(capture.entries.size(), 2u);
+        EXPECT_EQ(capture.entries[0].message, "layer numbers must be between 0 and 31");
+    }
+    {
+        LogCapture capture;
+        manager->SetDefaultContactOffset(0.0f);
+        ASSERT_EQ(capture.entries.size(), 1u);
+        EXPECT_EQ(capture.entries[0].message, "The default contact offset must be greater than zero");
+        EXPECT_FLOAT_EQ(manager->GetDefaultContactOffset(), 0.01f);
+    }
+    manager->SetDefaultContactOffset(0.05f);
+    EXPECT_FLOAT_EQ(manager->GetDefaultContactOffset(), 0.05f);
+    DestroySingleObject(manager);
+}
+
+TEST(PhysicsManager, OlderStoredSettingsUpgradeAndIterationCountsAreClamped)
+{
+    EnsureKit();
+    PhysicsManager* manager = MakeManager();
+    EXPECT_EQ(manager->m_ContactsGeneration, 1);
+    manager->m_ContactsGeneration = 5;
+    StoredVersion3 version3;
+    serialize_test::ReadObjectTolerantly(serialize_test::Store(version3), *manager);
+    EXPECT_EQ(manager->m_ContactsGeneration, 1) << "version 3: m_EnablePCM true";
+    EXPECT_EQ(manager->m_DefaultSolverIterations, 1);
+    EXPECT_EQ(manager->m_DefaultSolverVelocityIterations, 255) << "read under its old name and clamped";
+    version3.pcm = false;
+    serialize_test::ReadObjectTolerantly(serialize_test::Store(version3), *manager);
+    EXPECT_EQ(manager->m_ContactsGeneration, 0);
+
+    struct Case
+    {
+        int32_t version;
+        float expected;
+    };
+    for (const Case& c : {Case{10, 7.0f}, Case{11, 3.0f}, Case{12, 3.0f}, Case{13, 4.0f}})
+    {
+        manager->m_DefaultMaxAngularSpeed = 50.0f;
+        StoredWithMaxAngularSpeed stored;
+        stored.version = c.version;
+        serialize_test::ReadObjectTolerantly(serialize_test::Store(stored), *manager);
+        EXPECT_FLOAT_EQ(manager->m_DefaultMaxAngularSpeed, c.expected) << "version " << c.version;
+    }
+
+    for (int32_t version : {7, 13})
+    {
+        manager->m_AutoSyncTransforms = false;
+        StoredWithoutAutoSync stored;
+        stored.version = version;
+        LogCapture capture;
+        serialize_test::ReadObjectTolerantly(serialize_test::Store(stored), *manager);
+        EXPECT_EQ(manager->m_AutoSyncTransforms, version == 7) << "version " << version;
+        ASSERT_EQ(capture.entries.size(), 1u) << "a stored zero contact offset is refused";
+        EXPECT_FLOAT_EQ(manager->GetDefaultContactOffset(), 0.01f);
+    }
+
+    // its own form reads back
+    manager->m_Gravity = Vector3f(1, 2, 3);
+    manager->m_LayerCollisionMatrix[7] = 0x1234;
+    manager->m_WorldSubdivisions = 3;
+    manager->m_DefaultMaxAngularSpeed = 30.0f;
+    PhysicsManager* read = MakeManager();
+    serialize_test::ReadObjectTolerantly(serialize_test::StoreObject(*manager), *read);
+    EXPECT_EQ(read->m_Gravity, Vector3f(1, 2, 3));
+    EXPECT_EQ(read->m_LayerCollisionMatrix[7], 0x1234u);
+    EXPECT_EQ(read->m_WorldSubdivisions, 3);
+    EXPECT_FLOAT_EQ(read->m_DefaultMaxAngularSpeed, 30.0f);
+    DestroySingleObject(read);
+    DestroySingleObject(manager);
+}
+
+TEST(PhysicsScenes, HandlesCountUpAndAreNeverReused)
+{
+    EnsureKit();
+    const PhysicsSceneHandle first = PhysicsManager::CreatePhysicsScene();
+    ASSERT_NE(PhysicsManager::GetPhysicsScene(first), nullptr);
+    EXPECT_NE(PhysicsManager::GetPhysicsScene(first)->GetKitScene(), nullptr);
+    EXPECT_FALSE(PhysicsManager::IsDefaultPhysicsScene(first));
+    EXPECT_TRUE(PhysicsManager::IsDefaultPhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle()));
+    PhysicsManager::ReleasePhysicsScene(first);
+    EXPECT_EQ(PhysicsManager::GetPhysicsScene(first), nullptr);
+    const PhysicsSceneHandle second = PhysicsManager::CreatePhysicsScene();
+    EXPECT_EQ(second, first + 1);
+    PhysicsManager::ReleasePhysicsScene(second);
+}
+
+TEST(PhysicsScenes, TheFilterShaderSuppressesMarksTriggersAndAddsContinuousContacts)
+{
+    struct Case
+    {
+        physx::PxU32 word2A, word2B;
+        bool triggerA;
+        physx::PxU32 word0A;
+        bool suppressed;
+        physx::PxPairFlags flags;
+    };
+    const Case cases[] = {
+        {0x20 | 2, 0x20 | 2, false, 0, true, 0},                   // both 0x20
+        {0x20 | 2, 2, false, 0, false, 0x401},                     // one 0x20
+        {0x10, 2, false, 0, true, 0},                              // 0x10 on either
+        {2, 1, true, (4 | 16) << 8, false, 0x414 | 4 | 16},        // a trigger with report bits
+        {2, 1, false, (4 | 8 | 0x200) << 8, false, 0x401 | 4 | 8 | 0x200},
+        {2 | 4, 1, false, 0, false, 0x401 | 0x801},                // continuous against static
+        {2 | 4, 2, false, 0, false, 0x401},                        // mode 1 against dynamic: discrete
+        {2 | 8, 2, false, 0, false, 0x401 | 0x801},                // continuous against dynamic
+    };
+    for (const Case& c : cases)
+    {
+        physx::PxPairFlags flags = 0;
+        const physx::PxFilterFlags result = PhysicsFilterShader(c.triggerA ? physx::PxFilterObjectAttributes(physx::PxFilterObjectFlag::eTRIGGER) : 0u, physx::PxFilterData(c.word0A, 0, c.word2A, 0), 0,
+                                                                physx::PxFilterData(0, 0, c.word2B, 0), flags, nullptr, 0);
+        EXPECT_EQ((result & physx::PxFilterFlag::eSUPPRESS) != 0, c.suppressed) << c.word2A << " " << c.word2B;
+        if (!c.suppressed)
+        {
+            EXPECT_EQ(flags, c.flags) << c.word2A << " " << c.word2B;
+        }
+    }
+    // layers the manager's matrix separates
+    ManagerInSlot slot;
+    slot.manager->m_LayerCollisionMatrix[2] = ~(1u << 9);
+    physx::PxPairFlags flags = 0;
+    EXPECT_EQ(PhysicsFilterShader(0, physx::PxFilterData(2, 0, 2, 0), 0, physx::PxFilterData(9, 0, 1, 0), flags, nullptr, 0), physx::PxFilterFlag::eSUPPRESS);
+}
+
+TEST(PhysicsScenes, RegionsComeFromTheSubdivisionsAndAnEmptySceneRecreatedKeepsItsHandle)
+{
+    EnsureKit();
+    ManagerInSlot slot;
+    slot.manager->m_BroadphaseType = 1;
+    const PhysicsSceneHandle regions = PhysicsManager::CreatePhysicsScene();
+    EXPECT_EQ(PhysicsManager::GetPhysicsScene(regions)->GetRegionCount(), 64u);
+    EXPECT_EQ(PhysicsManager::GetPhysicsScene(regions)->GetKitScene()->getNbBroadPhaseRegions(), 64u);
+    PhysicsManager::ReleasePhysicsScene(regions);
+    slot.manager->m_BroadphaseType = 0;
+
+    const PhysicsSceneHandle handle = PhysicsManager::CreatePhysicsScene();
+    PhysicsScene* scene = PhysicsManager::GetPhysicsScene(handle);
+    EXPECT_EQ(scene->GetRegionCount(), 0u);
+    slot.manager->m_Gravity = Vector3f(0, -3, 0);
+    slot.manager->m_BounceThreshold = 5;
+    slot.manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_FLOAT_EQ(scene->GetKitScene()->getBounceThresholdVelocity(), 5.0f);
+    EXPECT_TRUE(scene->IsKitSceneEmpty());
+    PhysicsManager::RecreateEmptyPhysicsScenes();
+    ASSERT_EQ(PhysicsManager::GetPhysicsScene(handle), scene);
+    EXPECT_FLOAT_EQ(scene->GetKitScene()->getBounceThresholdVelocity(), 2.0f);
+    EXPECT_FLOAT_EQ(scene->GetKitScene()->getGravity().y, -3.0f);
+    EXPECT_EQ(scene->GetKitScene()->getSimulationEventCallback() != nullptr, true);
+    PhysicsManager::ReleasePhysicsScene(handle);
+}

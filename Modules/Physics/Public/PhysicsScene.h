@@ -1,0 +1,62 @@
+#pragma once
+// One simulated world: a kit scene made from the physics settings with the engine's filter shader
+// and the simulation-event receiver, found in the module's registry by its handle. Main thread.
+#include "Modules/Physics/PhysicsModule.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+class PhysicsScene;
+
+// Receives the kit's reports of a step for its scene; what it records belongs to the messages.
+class SimulationCallbackReceiver : public physx::PxSimulationEventCallback
+{
+public:
+    explicit SimulationCallbackReceiver(PhysicsScene& scene) : m_Scene(scene) {}
+    void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) override {}
+    void onWake(physx::PxActor**, physx::PxU32) override {}
+    void onSleep(physx::PxActor**, physx::PxU32) override {}
+    void onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32) override {}
+    void onTrigger(physx::PxTriggerPair*, physx::PxU32) override {}
+    void onAdvance(const physx::PxRigidActor* const*, const physx::PxTransform*, physx::PxU32) override {}
+    PhysicsScene& GetScene() const { return m_Scene; }
+
+private:
+    PhysicsScene& m_Scene;
+};
+
+// The filter shader of every physics scene: word0 low byte the layer and bits 8-31 report pair
+// flags, word1 and word3 the collider, word2 the collider flags (0x10: no pairs at all, 0x20 on
+// both: no pair between them, 1 static, 2 dynamic, 4 and 12 continuous collision).
+physx::PxFilterFlags PhysicsFilterShader(physx::PxFilterObjectAttributes attributes0, physx::PxFilterData filterData0,
+                                         physx::PxFilterObjectAttributes attributes1, physx::PxFilterData filterData1, physx::PxPairFlags& pairFlags,
+                                         const void* constantBlock, physx::PxU32 constantBlockSize);
+// Whether two colliders ignore each other (the colliders' own ignore lists, installed by them).
+typedef bool (*CollidersIgnoreEachOther)(const physx::PxFilterData& a, const physx::PxFilterData& b);
+void SetCollidersIgnoreEachOtherQuery(CollidersIgnoreEachOther query);
+
+class PhysicsScene
+{
+public:
+    explicit PhysicsScene(PhysicsSceneHandle handle) : m_Handle(handle) {}
+    ~PhysicsScene();
+    PhysicsScene(const PhysicsScene&) = delete;
+    PhysicsScene& operator=(const PhysicsScene&) = delete;
+
+    PhysicsSceneHandle GetHandle() const { return m_Handle; }
+    physx::PxScene* GetKitScene() const { return m_KitScene; }
+    physx::PxMaterial* GetMaterial() const { return m_Material; }
+
+    // The kit scene from the settings (defaults without a manager); also re-creates it in place.
+    void CreateKitScene();
+    void ReleaseKitScene();
+    // True when the kit scene exists and holds no static and no dynamic bodies.
+    bool IsKitSceneEmpty() const;
+    // The region handles the region broadphase was given (empty otherwise).
+    size_t GetRegionCount() const { return m_RegionCount; }
+
+private:
+    PhysicsSceneHandle m_Handle;
+    physx::PxScene* m_KitScene = nullptr;
+    physx::PxMaterial* m_Material = nullptr;
+    SimulationCallbackReceiver* m_Receiver = nullptr;
+    size_t m_RegionCount = 0;
+};
