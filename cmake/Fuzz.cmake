@@ -51,7 +51,7 @@ endif()
 # The main build's libraries that fuzz targets link.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
                    VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadTerrain VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
-                   VuzadAudioKit VuzadMetal VuzadAVFoundation VuzadVideo VuzadMediaWriter)
+                   VuzadAudioKit VuzadMetal VuzadAVFoundation VuzadVideo VuzadMediaWriter VuzadPhysicsKit)
 
 if(VZ_FUZZ_BUILD)
   add_custom_target(VuzadFuzzers)
@@ -228,6 +228,16 @@ vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/VuzadConnectSettingsReadFuz
 if(VZ_FUZZ_BUILD)
   # The settings' own library lies above those the targets link: their seed writer builds the reader too.
   target_sources(VuzadConnectSettingsReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.cpp)
+endif()
+vz_fuzz_target(Modules/Physics/fuzz/PhysicsManagerReadFuzzer.cc VuzadPlayer
+  READER Modules/Physics/PhysicsManager.cpp Modules/Physics/PhysicsModule.cpp Modules/Physics/Public/PhysicsScene.cpp)
+if(VZ_FUZZ_BUILD)
+  # The settings' own library lies above those the targets link: their seed writer builds the
+  # reader too; both link the physics kit.
+  target_sources(PhysicsManagerReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/Physics/PhysicsManager.cpp
+                 ${PROJECT_SOURCE_DIR}/Modules/Physics/PhysicsModule.cpp ${PROJECT_SOURCE_DIR}/Modules/Physics/Public/PhysicsScene.cpp)
+  target_link_libraries(PhysicsManagerReadFuzz PRIVATE VzBuilt::VuzadPhysicsKit)
+  target_link_libraries(PhysicsManagerReadFuzzSeeds PRIVATE VzBuilt::VuzadPhysicsKit)
 endif()
 vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/AnalyticsConfigFuzzer.cc VuzadPlayer
   READER Modules/VuzadAnalytics/CoreStats/AnalyticsConfigStore.cpp Modules/VuzadAnalytics/CoreStats/AnalyticsConfigDocument.cpp)

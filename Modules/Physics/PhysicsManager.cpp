@@ -175,7 +175,8 @@ void PhysicsManager::InitializeClass()
         return;
     }
     // This kit has no visual debugger: nothing to announce or connect.
-    kit.foundation->setErrorLevel(physx::PxErrorCode::Enum(physx::PxErrorCode::eMASK_ALL & ~(physx::PxErrorCode::eDEBUG_WARNING | physx::PxErrorCode::ePERF_WARNING)));
+    kit.foundation->setErrorLevel(
+        physx::PxErrorCode::Enum(physx::PxErrorCode::eMASK_ALL & ~(physx::PxErrorCode::eDEBUG_WARNING | physx::PxErrorCode::ePERF_WARNING)));
     physx::PxTolerancesScale scale;
     scale.length = 1.0f;
     scale.mass = 1000.0f;

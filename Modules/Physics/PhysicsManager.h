@@ -151,10 +151,11 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_BounceThreshold, "m_BounceThreshold");
     TransferThrough(transfer, m_SleepThreshold, "m_SleepThreshold", [&](float v) { SetSleepThreshold(v); });
     TransferThrough(transfer, m_DefaultContactOffset, "m_DefaultContactOffset", [&](float v) { SetDefaultContactOffset(v); });
-    TransferThrough(transfer, m_DefaultSolverIterations, "m_DefaultSolverIterations",
-                    [&](int32_t v) { SetSolverIterations(v, m_DefaultSolverIterations); });
-    TransferThrough(transfer, m_DefaultSolverVelocityIterations, "m_DefaultSolverVelocityIterations",
-                    [&](int32_t v) { SetSolverIterations(v, m_DefaultSolverVelocityIterations); });
+    TransferThrough(
+        transfer, m_DefaultSolverIterations, "m_DefaultSolverIterations", [&](int32_t v) { SetSolverIterations(v, m_DefaultSolverIterations); });
+    TransferThrough(transfer, m_DefaultSolverVelocityIterations, "m_DefaultSolverVelocityIterations", [&](int32_t v) {
+        SetSolverIterations(v, m_DefaultSolverVelocityIterations);
+    });
     transfer.Transfer(m_QueriesHitBackfaces, "m_QueriesHitBackfaces");
     if constexpr (kTolerant)
     {
@@ -167,10 +168,11 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_QueriesHitTriggers, "m_QueriesHitTriggers");
     transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
     transfer.Align();
-    TransferThrough(transfer, m_ClothInterCollisionDistance, "m_ClothInterCollisionDistance",
-                    [&](float v) { SetClothValue(v, m_ClothInterCollisionDistance); });
-    TransferThrough(transfer, m_ClothInterCollisionStiffness, "m_ClothInterCollisionStiffness",
-                    [&](float v) { SetClothValue(v, m_ClothInterCollisionStiffness); });
+    TransferThrough(
+        transfer, m_ClothInterCollisionDistance, "m_ClothInterCollisionDistance", [&](float v) { SetClothValue(v, m_ClothInterCollisionDistance); });
+    TransferThrough(transfer, m_ClothInterCollisionStiffness, "m_ClothInterCollisionStiffness", [&](float v) {
+        SetClothValue(v, m_ClothInterCollisionStiffness);
+    });
     if constexpr (kTolerant)
     {
         if (stored == 3)

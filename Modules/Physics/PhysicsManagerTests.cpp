@@ -275,20 +275,26 @@ TEST(PhysicsScenes, TheFilterShaderSuppressesMarksTriggersAndAddsContinuousConta
         physx::PxPairFlags flags;
     };
     const Case cases[] = {
-        {0x20 | 2, 0x20 | 2, false, 0, true, 0},                   // both 0x20
-        {0x20 | 2, 2, false, 0, false, 0x401},                     // one 0x20
-        {0x10, 2, false, 0, true, 0},                              // 0x10 on either
-        {2, 1, true, (4 | 16) << 8, false, 0x414 | 4 | 16},        // a trigger with report bits
+        {0x20 | 2, 0x20 | 2, false, 0, true, 0},            // both 0x20
+        {0x20 | 2, 2, false, 0, false, 0x401},              // one 0x20
+        {0x10, 2, false, 0, true, 0},                       // 0x10 on either
+        {2, 1, true, (4 | 16) << 8, false, 0x414 | 4 | 16}, // a trigger with report bits
         {2, 1, false, (4 | 8 | 0x200) << 8, false, 0x401 | 4 | 8 | 0x200},
-        {2 | 4, 1, false, 0, false, 0x401 | 0x801},                // continuous against static
-        {2 | 4, 2, false, 0, false, 0x401},                        // mode 1 against dynamic: discrete
-        {2 | 8, 2, false, 0, false, 0x401 | 0x801},                // continuous against dynamic
+        {2 | 4, 1, false, 0, false, 0x401 | 0x801}, // continuous against static
+        {2 | 4, 2, false, 0, false, 0x401},         // mode 1 against dynamic: discrete
+        {2 | 8, 2, false, 0, false, 0x401 | 0x801}, // continuous against dynamic
     };
     for (const Case& c : cases)
     {
         physx::PxPairFlags flags = 0;
-        const physx::PxFilterFlags result = PhysicsFilterShader(c.triggerA ? physx::PxFilterObjectAttributes(physx::PxFilterObjectFlag::eTRIGGER) : 0u, physx::PxFilterData(c.word0A, 0, c.word2A, 0), 0,
-                                                                physx::PxFilterData(0, 0, c.word2B, 0), flags, nullptr, 0);
+        const physx::PxFilterFlags result =
+            PhysicsFilterShader(c.triggerA ? physx::PxFilterObjectAttributes(physx::PxFilterObjectFlag::eTRIGGER) : 0u,
+                                physx::PxFilterData(c.word0A, 0, c.word2A, 0),
+                                0,
+                                physx::PxFilterData(0, 0, c.word2B, 0),
+                                flags,
+                                nullptr,
+                                0);
         EXPECT_EQ((result & physx::PxFilterFlag::eSUPPRESS) != 0, c.suppressed) << c.word2A << " " << c.word2B;
         if (!c.suppressed)
         {
@@ -299,7 +305,8 @@ TEST(PhysicsScenes, TheFilterShaderSuppressesMarksTriggersAndAddsContinuousConta
     ManagerInSlot slot;
     slot.manager->m_LayerCollisionMatrix[2] = ~(1u << 9);
     physx::PxPairFlags flags = 0;
-    EXPECT_EQ(PhysicsFilterShader(0, physx::PxFilterData(2, 0, 2, 0), 0, physx::PxFilterData(9, 0, 1, 0), flags, nullptr, 0), physx::PxFilterFlag::eSUPPRESS);
+    EXPECT_EQ(PhysicsFilterShader(0, physx::PxFilterData(2, 0, 2, 0), 0, physx::PxFilterData(9, 0, 1, 0), flags, nullptr, 0),
+              physx::PxFilterFlag::eSUPPRESS);
 }
 
 TEST(PhysicsScenes, RegionsComeFromTheSubdivisionsAndAnEmptySceneRecreatedKeepsItsHandle)
@@ -327,4 +334,55 @@ TEST(PhysicsScenes, RegionsComeFromTheSubdivisionsAndAnEmptySceneRecreatedKeepsI
     EXPECT_FLOAT_EQ(scene->GetKitScene()->getGravity().y, -3.0f);
     EXPECT_EQ(scene->GetKitScene()->getSimulationEventCallback() != nullptr, true);
     PhysicsManager::ReleasePhysicsScene(handle);
+}
+
+namespace
+{
+struct StoredWrongTypes
+{
+    int32_t gravity = 5;
+    float bounce = 7.0f;
+    core::string iterations = "many";
+    int32_t subdivisions = 3;
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(13);
+        transfer.Transfer(gravity, "m_Gravity");
+        transfer.Transfer(bounce, "m_BounceThreshold");
+        transfer.Transfer(iterations, "m_DefaultSolverIterations");
+        transfer.Transfer(subdivisions, "m_WorldSubdivisions");
+    }
+};
+} // namespace
+
+TEST(PhysicsManager, WrongTypedOrTruncatedStoredSettingsLoadTheRestWithinTheirClamps)
+{
+    EnsureKit();
+    PhysicsManager* manager = MakeManager();
+    StoredWrongTypes wrong;
+    serialize_test::ReadObjectTolerantly(serialize_test::Store(wrong), *manager);
+    EXPECT_FLOAT_EQ(manager->m_Gravity.y, -9.81f) << "a field of another type is left as it was";
+    EXPECT_EQ(manager->m_DefaultSolverIterations, 6);
+    EXPECT_FLOAT_EQ(manager->m_BounceThreshold, 7.0f);
+    EXPECT_EQ(manager->m_WorldSubdivisions, 3);
+
+    manager->m_DefaultContactOffset = 0.05f;
+    manager->m_DefaultSolverIterations = 9;
+    const serialize_test::StoredForm form = serialize_test::StoreObject(*manager);
+    for (size_t size : {size_t(0), size_t(7), size_t(20), size_t(100), form.bytes.size() - 1})
+    {
+        LogCapture capture;
+        bool outOfBounds = false;
+        PhysicsManager* read = MakeManager();
+        serialize_test::ReadTolerantly(
+            form.tree, form.bytes, [&](SafeBinaryRead& t) { read->VirtualRedirectTransfer(t); }, kNoTransferInstructionFlags, &outOfBounds, size);
+        EXPECT_TRUE(outOfBounds) << size;
+        EXPECT_FALSE(capture.entries.empty()) << "the cut is reported: " << size;
+        EXPECT_GE(read->m_DefaultSolverIterations, 1) << size;
+        EXPECT_LE(read->m_DefaultSolverIterations, 255) << size;
+        EXPECT_GT(read->GetDefaultContactOffset(), 0.0f) << size;
+        DestroySingleObject(read);
+    }
+    DestroySingleObject(manager);
 }

@@ -153,6 +153,6 @@ void RegisterPhysicsLibrary()
 
 void RegisterPhysicsModule()
 {
-    GetModuleRegistry().RegisterModule(GetPhysicsComponentRequirements(), &ModuleEarlyNothing, &InitializePhysicsModule, &CleanupPhysicsModule,
-                                       nullptr);
+    GetModuleRegistry().RegisterModule(
+        GetPhysicsComponentRequirements(), &ModuleEarlyNothing, &InitializePhysicsModule, &CleanupPhysicsModule, nullptr);
 }

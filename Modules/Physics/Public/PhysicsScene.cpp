@@ -28,8 +28,8 @@ physx::PxFilterFlags PhysicsFilterShader(physx::PxFilterObjectAttributes attribu
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         ignored = ignored || manager->GetIgnoreCollision(int32_t(filterData0.word0 & 0xFF), int32_t(filterData1.word0 & 0xFF));
     const physx::PxU32 flags0 = filterData0.word2, flags1 = filterData1.word2;
-    if ((flags0 & kColliderFlagNoPairs) || (flags1 & kColliderFlagNoPairs) || ((flags0 & kColliderFlagNoPairsAmongThem) && (flags1 & kColliderFlagNoPairsAmongThem)) ||
-        ignored)
+    if ((flags0 & kColliderFlagNoPairs) || (flags1 & kColliderFlagNoPairs) ||
+        ((flags0 & kColliderFlagNoPairsAmongThem) && (flags1 & kColliderFlagNoPairsAmongThem)) || ignored)
         return physx::PxFilterFlag::eSUPPRESS;
     const bool trigger = ((attributes0 | attributes1) & physx::PxFilterObjectFlag::eTRIGGER) != 0;
     pairFlags = ((filterData0.word0 | filterData1.word0) >> 8) | (trigger ? kTriggerPairFlags : kSolidPairFlags);

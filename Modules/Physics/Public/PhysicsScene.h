@@ -10,7 +10,10 @@ class PhysicsScene;
 class SimulationCallbackReceiver : public physx::PxSimulationEventCallback
 {
 public:
-    explicit SimulationCallbackReceiver(PhysicsScene& scene) : m_Scene(scene) {}
+    explicit SimulationCallbackReceiver(PhysicsScene& scene)
+        : m_Scene(scene)
+    {
+    }
     void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) override {}
     void onWake(physx::PxActor**, physx::PxU32) override {}
     void onSleep(physx::PxActor**, physx::PxU32) override {}
@@ -36,7 +39,10 @@ void SetCollidersIgnoreEachOtherQuery(CollidersIgnoreEachOther query);
 class PhysicsScene
 {
 public:
-    explicit PhysicsScene(PhysicsSceneHandle handle) : m_Handle(handle) {}
+    explicit PhysicsScene(PhysicsSceneHandle handle)
+        : m_Handle(handle)
+    {
+    }
     ~PhysicsScene();
     PhysicsScene(const PhysicsScene&) = delete;
     PhysicsScene& operator=(const PhysicsScene&) = delete;
