@@ -145,7 +145,7 @@ struct BulletWorld
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 };
 
-template <typename World>
+template<typename World>
 void StepRestingBoxes(benchmark::State& state)
 {
     World world;
