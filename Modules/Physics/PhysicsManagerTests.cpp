@@ -10,6 +10,9 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -145,6 +148,17 @@ TEST(PhysicsErrorStream, DropsWarningsCutsLongTextsAndLogsInfoPlainFirst)
     stream.reportError(physx::PxErrorCode::eINVALID_OPERATION, longText.c_str(), "kit.cpp", 5);
     ASSERT_EQ(capture.entries.size(), 1u);
     EXPECT_EQ(capture.entries[0].message.size(), 10239u);
+
+    // a manager that turned kit messages off silences them once the module is set up
+    EnsureKit();
+    ManagerInSlot slot;
+    slot.manager->SetKitMessagesEnabled(false);
+    capture.entries.clear();
+    stream.reportError(physx::PxErrorCode::eINVALID_PARAMETER, "bad", "kit.cpp", 6);
+    EXPECT_TRUE(capture.entries.empty());
+    slot.manager->SetKitMessagesEnabled(true);
+    stream.reportError(physx::PxErrorCode::eINVALID_PARAMETER, "bad", "kit.cpp", 7);
+    EXPECT_EQ(capture.entries.size(), 1u);
 }
 
 TEST(PhysicsModule, InitializingTwiceMakesOneModuleAndTheHostChoosesTheTransport)
@@ -385,4 +399,34 @@ TEST(PhysicsManager, WrongTypedOrTruncatedStoredSettingsLoadTheRestWithinTheirCl
         DestroySingleObject(read);
     }
     DestroySingleObject(manager);
+}
+
+TEST(PhysicsScenes, BodiesGoToTheListOfTheirDepthAndTheDeepestShareTheLast)
+{
+    EnsureKit();
+    const char* const components[] = {"Transform", nullptr};
+    std::vector<GameObject*> chain;
+    for (int i = 0; i <= 70; ++i)
+    {
+        chain.push_back(&CreateGameObjectWithComponents("Link", components));
+        if (i > 0)
+        {
+            ASSERT_TRUE(chain[size_t(i)]->QueryComponent<Transform>()->SetParent(chain[size_t(i) - 1]->QueryComponent<Transform>()));
+        }
+    }
+    PhysicsScene scene(99);
+    PhysicsBodyNode root, deep, deeper, middle;
+    scene.RegisterBodyByDepth(root, *chain[0]->QueryComponent<Transform>());
+    scene.RegisterBodyByDepth(deep, *chain[70]->QueryComponent<Transform>());
+    scene.RegisterBodyByDepth(deeper, *chain[63]->QueryComponent<Transform>());
+    scene.RegisterBodyByDepth(middle, *chain[5]->QueryComponent<Transform>());
+    EXPECT_EQ(scene.GetDepthList(0).next, &root);
+    EXPECT_EQ(scene.GetDepthList(5).next, &middle);
+    EXPECT_EQ(scene.GetDepthList(63).next, &deeper) << "the latest at the front";
+    EXPECT_EQ(scene.GetDepthList(63).next->next, &deep);
+    // moved: it leaves the list it was in
+    scene.RegisterBodyByDepth(middle, *chain[1]->QueryComponent<Transform>());
+    EXPECT_FALSE(scene.GetDepthList(5).IsLinked());
+    EXPECT_EQ(scene.GetDepthList(1).next, &middle);
+    DestroyObjectNow(chain[0]); // with its children
 }

@@ -1,7 +1,9 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
+#include <algorithm>
 #include <vector>
 #include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -113,4 +115,10 @@ bool PhysicsScene::IsKitSceneEmpty() const
     physx::PxSimulationStatistics stats;
     m_KitScene->getSimulationStatistics(stats);
     return stats.nbStaticBodies == 0 && stats.nbDynamicBodies == 0;
+}
+
+void PhysicsScene::RegisterBodyByDepth(PhysicsBodyNode& node, const Transform& transform)
+{
+    const int32_t depth = std::min(transform.GetDepth(), kDepthListCount - 1);
+    node.LinkAfter(m_DepthLists[depth]);
 }

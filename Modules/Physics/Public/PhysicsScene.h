@@ -5,6 +5,32 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
 class PhysicsScene;
+class Transform;
+
+// A body's link in one of its scene's active-body lists (the node belongs to the body).
+struct PhysicsBodyNode
+{
+    PhysicsBodyNode* previous = this;
+    PhysicsBodyNode* next = this;
+    void* body = nullptr;
+    bool IsLinked() const { return next != this; }
+    void Unlink()
+    {
+        previous->next = next;
+        next->previous = previous;
+        previous = next = this;
+    }
+    // Links the node right after head (the list's front).
+    void LinkAfter(PhysicsBodyNode& head)
+    {
+        Unlink();
+        previous = &head;
+        next = head.next;
+        head.next->previous = this;
+        head.next = this;
+    }
+    ~PhysicsBodyNode() { Unlink(); }
+};
 
 // Receives the kit's reports of a step for its scene; what it records belongs to the messages.
 class SimulationCallbackReceiver : public physx::PxSimulationEventCallback
@@ -59,10 +85,18 @@ public:
     // The region handles the region broadphase was given (empty otherwise).
     size_t GetRegionCount() const { return m_RegionCount; }
 
+    // The write-back walks the bodies by the depth of their Transforms, parents first: list d
+    // holds the bodies at depth d (root 0), the last list every deeper one.
+    static constexpr int32_t kDepthListCount = 64;
+    // Moves the node to the front of the list of the Transform's depth.
+    void RegisterBodyByDepth(PhysicsBodyNode& node, const Transform& transform);
+    const PhysicsBodyNode& GetDepthList(int32_t depth) const { return m_DepthLists[depth]; }
+
 private:
     PhysicsSceneHandle m_Handle;
     physx::PxScene* m_KitScene = nullptr;
     physx::PxMaterial* m_Material = nullptr;
     SimulationCallbackReceiver* m_Receiver = nullptr;
     size_t m_RegionCount = 0;
+    PhysicsBodyNode m_DepthLists[kDepthListCount];
 };
