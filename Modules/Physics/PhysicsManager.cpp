@@ -3,6 +3,7 @@
 #include <cfloat>
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 
@@ -195,6 +196,10 @@ void PhysicsManager::InitializeClass()
     PhysicsModuleGlobals& globals = GetPhysicsModuleGlobals();
     if (globals.defaultSceneHandle == kInvalidPhysicsSceneHandle)
         globals.defaultSceneHandle = CreatePhysicsScene();
+    // Scenes left empty by an unload get a fresh kit scene.
+    GlobalCallbacks::EventArray& unloaded = GlobalCallbacks::Get().levelObjectsUnloaded;
+    if (!unloaded.IsRegistered(&PhysicsManager::RecreateEmptyPhysicsScenes))
+        unloaded.Register(&PhysicsManager::RecreateEmptyPhysicsScenes);
     globals.initialized = true;
 }
 

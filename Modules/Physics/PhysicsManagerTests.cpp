@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -342,7 +343,9 @@ TEST(PhysicsScenes, RegionsComeFromTheSubdivisionsAndAnEmptySceneRecreatedKeepsI
     slot.manager->AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_FLOAT_EQ(scene->GetKitScene()->getBounceThresholdVelocity(), 5.0f);
     EXPECT_TRUE(scene->IsKitSceneEmpty());
-    PhysicsManager::RecreateEmptyPhysicsScenes();
+    // as the unload of a level's objects runs it
+    ASSERT_TRUE(GlobalCallbacks::Get().levelObjectsUnloaded.IsRegistered(&PhysicsManager::RecreateEmptyPhysicsScenes));
+    GlobalCallbacks::Get().levelObjectsUnloaded.Invoke();
     ASSERT_EQ(PhysicsManager::GetPhysicsScene(handle), scene);
     EXPECT_FLOAT_EQ(scene->GetKitScene()->getBounceThresholdVelocity(), 2.0f);
     EXPECT_FLOAT_EQ(scene->GetKitScene()->getGravity().y, -3.0f);
