@@ -58,12 +58,26 @@ struct SolverBody
     PxVec3 InvInertiaTimes(const PxVec3& x) const { return massFrame.rotate(invInertia.multiply(massFrame.rotateInv(x))); }
 };
 
+// One direction of a constraint between two bodies, with the angular parts it needs each time:
+// speed = d.v0 + (r0 x d).w0 - d.v1 - (r1 x d).w1; an impulse moves the free bodies' velocities.
+struct Row
+{
+    PxVec3 direction, angular0, angular1, response0, response1;
+    float inverseMass0 = 0, inverseMass1 = 0;
+    float Mass() const
+    {
+        const float sum = inverseMass0 + angular0.dot(response0) + inverseMass1 + angular1.dot(response1);
+        return sum > 0 ? 1.0f / sum : 0.0f;
+    }
+};
+
 struct SolverContact
 {
     int body0 = -1, body1 = -1; // -1: a fixed body
     PxVec3 normal;              // from body 1 towards body 0
     PxVec3 r0, r1;
     float normalMass = 0;
+    Row row;
     float biasTarget = 0, plainTarget = 0; // least normal speed, with and without depth correction
     bool active = true;
     float normalImpulse = 0, pushImpulse = 0;
@@ -81,6 +95,7 @@ struct FrictionPatch
     PxVec3 r0, r1;
     PxVec3 tangent[2];
     float tangentMass[2] = {0, 0};
+    Row rows[2];
     float friction = 0;
     float impulse[2] = {0, 0};
     size_t first = 0, count = 0; // its contacts
@@ -473,6 +488,52 @@ void KitSceneState::Step()
         bodies.push_back(b);
     }
     auto velocityAt = [&](int index, const PxVec3& r) { return index < 0 ? PxVec3() : bodies[size_t(index)].v + bodies[size_t(index)].w.cross(r); };
+    auto makeRow = [&](int b0, int b1, const PxVec3& r0, const PxVec3& r1, const PxVec3& direction) {
+        Row row;
+        row.direction = direction;
+        row.angular0 = r0.cross(direction);
+        row.angular1 = r1.cross(direction);
+        if (b0 >= 0 && !bodies[size_t(b0)].kinematic)
+        {
+            row.inverseMass0 = bodies[size_t(b0)].invMass;
+            row.response0 = bodies[size_t(b0)].InvInertiaTimes(row.angular0);
+        }
+        if (b1 >= 0 && !bodies[size_t(b1)].kinematic)
+        {
+            row.inverseMass1 = bodies[size_t(b1)].invMass;
+            row.response1 = bodies[size_t(b1)].InvInertiaTimes(row.angular1);
+        }
+        return row;
+    };
+    // the row's speed over the real velocities (push: over the push velocities)
+    auto rowSpeed = [&](const Row& row, int b0, int b1, bool push) {
+        float speed = 0;
+        if (b0 >= 0)
+        {
+            const SolverBody& b = bodies[size_t(b0)];
+            speed += push ? row.direction.dot(b.pv) + row.angular0.dot(b.pw) : row.direction.dot(b.v) + row.angular0.dot(b.w);
+        }
+        if (b1 >= 0)
+        {
+            const SolverBody& b = bodies[size_t(b1)];
+            speed -= push ? row.direction.dot(b.pv) + row.angular1.dot(b.pw) : row.direction.dot(b.v) + row.angular1.dot(b.w);
+        }
+        return speed;
+    };
+    auto rowApply = [&](const Row& row, int b0, int b1, float impulse, bool push) {
+        if (row.inverseMass0 > 0 || row.response0 != PxVec3())
+        {
+            SolverBody& b = bodies[size_t(b0)];
+            (push ? b.pv : b.v) += row.direction * (impulse * row.inverseMass0);
+            (push ? b.pw : b.w) += row.response0 * impulse;
+        }
+        if (row.inverseMass1 > 0 || row.response1 != PxVec3())
+        {
+            SolverBody& b = bodies[size_t(b1)];
+            (push ? b.pv : b.v) -= row.direction * (impulse * row.inverseMass1);
+            (push ? b.pw : b.w) -= row.response1 * impulse;
+        }
+    };
 
     // 5. Contact constraints, warm-started from the points of the step before.
     std::vector<SolverContact> constraints;
@@ -549,15 +610,8 @@ void KitSceneState::Step()
             c.r0 = points[k].point - centre0;
             c.r1 = points[k].point - centre1;
             const PxVec3& n = c.normal;
-            auto effectiveMass = [&](const PxVec3& direction) {
-                float sum = 0;
-                if (free0)
-                    sum += bodies[size_t(b0)].invMass + bodies[size_t(b0)].InvInertiaTimes(c.r0.cross(direction)).cross(c.r0).dot(direction);
-                if (free1)
-                    sum += bodies[size_t(b1)].invMass + bodies[size_t(b1)].InvInertiaTimes(c.r1.cross(direction)).cross(c.r1).dot(direction);
-                return sum > 0 ? 1.0f / sum : 0.0f;
-            };
-            c.normalMass = effectiveMass(n);
+            c.row = makeRow(b0, b1, c.r0, c.r1, n);
+            c.normalMass = c.row.Mass();
             const float separation = points[k].separation - restOffset;
             const float meeting = (previousAt(b0, c.r0) - previousAt(b1, c.r1)).dot(n);
             if (restitution > 0 && -meeting > bounceThreshold)
@@ -615,13 +669,8 @@ void KitSceneState::Step()
         patch.tangent[1] = normal.cross(patch.tangent[0]);
         for (int t = 0; t < 2; ++t)
         {
-            const PxVec3& direction = patch.tangent[t];
-            float sum = 0;
-            if (free0)
-                sum += bodies[size_t(b0)].invMass + bodies[size_t(b0)].InvInertiaTimes(patch.r0.cross(direction)).cross(patch.r0).dot(direction);
-            if (free1)
-                sum += bodies[size_t(b1)].invMass + bodies[size_t(b1)].InvInertiaTimes(patch.r1.cross(direction)).cross(patch.r1).dot(direction);
-            patch.tangentMass[t] = sum > 0 ? 1.0f / sum : 0.0f;
+            patch.rows[t] = makeRow(b0, b1, patch.r0, patch.r1, patch.tangent[t]);
+            patch.tangentMass[t] = patch.rows[t].Mass();
         }
         const PxVec3 relative = velocityAt(b0, patch.r0) - velocityAt(b1, patch.r1);
         const float sliding = (relative - normal * relative.dot(normal)).magnitude();
@@ -675,11 +724,10 @@ void KitSceneState::Step()
     auto solveNormal = [&](SolverContact& c) {
         if (!c.active)
             return;
-        const PxVec3 relative = velocityAt(c.body0, c.r0) - velocityAt(c.body1, c.r1);
-        const float total = std::max(c.normalImpulse + (c.plainTarget - relative.dot(c.normal)) * c.normalMass, 0.0f);
+        const float total = std::max(c.normalImpulse + (c.plainTarget - rowSpeed(c.row, c.body0, c.body1, false)) * c.normalMass, 0.0f);
         const float change = total - c.normalImpulse;
         c.normalImpulse = total;
-        apply(c, c.normal * change);
+        rowApply(c.row, c.body0, c.body1, change, false);
     };
     auto solveFriction = [&](FrictionPatch& p) {
         float normalSum = 0;
@@ -688,36 +736,20 @@ void KitSceneState::Step()
         const float limit = p.friction * normalSum;
         for (int t = 0; t < 2; ++t)
         {
-            const PxVec3 relative = velocityAt(p.body0, p.r0) - velocityAt(p.body1, p.r1);
-            const float speed = relative.dot(p.tangent[t]);
+            const float speed = rowSpeed(p.rows[t], p.body0, p.body1, false);
             const float total = std::clamp(p.impulse[t] - speed * p.tangentMass[t], -limit, limit);
             const float change = total - p.impulse[t];
             p.impulse[t] = total;
-            applyPatch(p, p.tangent[t] * change);
+            rowApply(p.rows[t], p.body0, p.body1, change, false);
         }
-    };
-    auto pushAt = [&](int index, const PxVec3& r) {
-        return index < 0 || bodies[size_t(index)].kinematic ? PxVec3() : bodies[size_t(index)].pv + bodies[size_t(index)].pw.cross(r);
     };
     auto push = [&](SolverContact& c) {
         if (!c.active || c.biasTarget <= 0)
             return;
-        const float speed = (pushAt(c.body0, c.r0) - pushAt(c.body1, c.r1)).dot(c.normal);
-        const float total = std::max(c.pushImpulse + (c.biasTarget - speed) * c.normalMass, 0.0f);
-        const PxVec3 impulse = c.normal * (total - c.pushImpulse);
+        const float total = std::max(c.pushImpulse + (c.biasTarget - rowSpeed(c.row, c.body0, c.body1, true)) * c.normalMass, 0.0f);
+        const float change = total - c.pushImpulse;
         c.pushImpulse = total;
-        if (c.body0 >= 0 && !bodies[size_t(c.body0)].kinematic)
-        {
-            SolverBody& b = bodies[size_t(c.body0)];
-            b.pv += impulse * b.invMass;
-            b.pw += b.InvInertiaTimes(c.r0.cross(impulse));
-        }
-        if (c.body1 >= 0 && !bodies[size_t(c.body1)].kinematic)
-        {
-            SolverBody& b = bodies[size_t(c.body1)];
-            b.pv -= impulse * b.invMass;
-            b.pw -= b.InvInertiaTimes(c.r1.cross(impulse));
-        }
+        rowApply(c.row, c.body0, c.body1, change, true);
     };
     PxU32 positionRounds = 0, velocityRounds = 0;
     for (const SolverContact& c : constraints)
