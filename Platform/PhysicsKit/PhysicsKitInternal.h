@@ -102,6 +102,8 @@ struct KitAccess
 };
 
 // Scene hooks the actors and shapes call.
+// True between the scene's simulate and fetchResults: actors and shapes keep their structure then.
+bool KitSceneIsSimulating(const PxScene* scene);
 // The shape leaves the simulation: its touching pairs are reported lost with the removed flag.
 void KitSceneForgetShape(PxScene& scene, PxShape& shape, bool removed = true);
 void KitSceneRefilterShape(PxScene& scene, PxShape& shape);

@@ -520,10 +520,19 @@ TEST_F(PhysicsKit, BadInputIsRefusedWithAnErrorCodeAndSimulatesNothing)
     EXPECT_EQ(box->getGlobalPose().p, PxVec3(0, 5, 0));
     EXPECT_EQ(box->getLinearVelocity(), PxVec3());
     EXPECT_TRUE(box->getGlobalPose().isValid());
-    // a second step before the first is fetched
+    // a second step before the first is fetched; the structure of a simulating scene stays
     ASSERT_TRUE(m_Scene->simulate(kStep));
     EXPECT_FALSE(m_Scene->simulate(kStep));
     EXPECT_EQ(s_Errors.codes.back(), PxErrorCode::eINVALID_OPERATION);
+    s_Errors.codes.clear();
+    box->release();
+    shape->release();
+    PxShape* spare = s_Physics->createShape(PxBoxGeometry(PxVec3(1)), *m_Material);
+    EXPECT_FALSE(box->attachShape(*spare));
+    spare->release();
+    EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(3, PxErrorCode::eINVALID_OPERATION));
+    EXPECT_EQ(ShapeOf(box), shape);
+    EXPECT_EQ(box->getScene(), m_Scene);
     EXPECT_TRUE(m_Scene->fetchResults(true));
 }
 

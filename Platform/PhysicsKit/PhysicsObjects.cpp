@@ -479,6 +479,11 @@ bool PxShape::setRestOffset(float offset)
 
 void PxShape::release()
 {
+    if (m_Actor && KitSceneIsSimulating(m_Actor->getScene()))
+    {
+        KIT_INVALID_OPERATION("PxShape::release: not allowed while its actor's scene simulates");
+        return;
+    }
     if (m_Actor)
         m_Actor->detachShape(*this, true);
     KitAccess::Destroy(this);
@@ -501,6 +506,11 @@ void PxActor::setActorFlag(PxActorFlag::Enum flag, bool value)
 
 void PxActor::release()
 {
+    if (KitSceneIsSimulating(m_Scene))
+    {
+        KIT_INVALID_OPERATION("PxActor::release: not allowed while its scene simulates");
+        return;
+    }
     if (m_Scene)
         m_Scene->removeActor(*this, true);
     PxRigidActor& rigid = static_cast<PxRigidActor&>(*this);
@@ -531,6 +541,11 @@ bool PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 
 bool PxRigidActor::attachShape(PxShape& shape)
 {
+    if (KitSceneIsSimulating(m_Scene))
+    {
+        KIT_INVALID_OPERATION("PxRigidActor::attachShape: not allowed while its scene simulates");
+        return false;
+    }
     if (shape.getActor() != nullptr)
     {
         KIT_INVALID_OPERATION("PxRigidActor::attachShape: the shape belongs to an actor");
@@ -545,6 +560,11 @@ bool PxRigidActor::attachShape(PxShape& shape)
 
 void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch)
 {
+    if (KitSceneIsSimulating(m_Scene))
+    {
+        KIT_INVALID_OPERATION("PxRigidActor::detachShape: not allowed while its scene simulates");
+        return;
+    }
     auto found = std::find(m_Shapes.begin(), m_Shapes.end(), &shape);
     if (found == m_Shapes.end())
     {

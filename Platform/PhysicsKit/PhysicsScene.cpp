@@ -285,6 +285,12 @@ void KitSceneState::Forget(PxShape& shape, bool removedShape, bool removedActor)
     }
 }
 
+bool KitSceneIsSimulating(const PxScene* scene)
+{
+    const KitSceneState* state = scene ? KitAccess::State(*scene) : nullptr;
+    return state != nullptr && state->simulating;
+}
+
 void KitSceneForgetShape(PxScene& scene, PxShape& shape, bool removed)
 {
     if (KitSceneState* state = KitAccess::State(scene))
