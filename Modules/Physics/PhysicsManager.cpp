@@ -104,6 +104,18 @@ void PhysicsManager::SetDefaultContactOffset(float value)
     m_DefaultContactOffset = value;
 }
 
+void PhysicsManager::ReportStoredReadProblem(physics_detail::StoredReadProblem problem) const
+{
+    const char* what =
+        problem == physics_detail::StoredReadProblem::kTruncated ? "its stored data ends early" : "a setting is stored with another type";
+    const char* name = GetName();
+    VZ_REPORT_OBJECT(kModeError,
+                     GetInstanceID(),
+                     "The physics settings '%s' could not be read completely (%s); the rest keeps its values.",
+                     name != nullptr && name[0] != '\0' ? name : GetClassType()->className,
+                     what);
+}
+
 void PhysicsManager::RefreshDefaultMaterial()
 {
     physx::PxPhysics* physics = GetDynamicsSDK();

@@ -12,6 +12,11 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+namespace physics_detail
+{
+enum class StoredReadProblem;
+}
+
 class PhysicsManager : public GlobalGameManager
 {
     VZ_DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
@@ -103,6 +108,9 @@ private:
             member = value;
     }
 
+    // One error naming this object for settings that could not be read completely.
+    void ReportStoredReadProblem(physics_detail::StoredReadProblem problem) const;
+
     bool m_KitMessages = true;
     bool m_InterpolationEnabled = false;
 };
@@ -112,110 +120,147 @@ PhysicsManager* GetPhysicsManagerPtr();
 
 namespace physics_detail
 {
-// Reading kinds read into a temporary that apply stores (the tolerant read only when the field is
-// stored); the other kinds visit the member itself.
-template<typename TransferFunction, typename T, typename Apply>
-void TransferThrough(TransferFunction& transfer, T& member, const char* name, Apply apply)
+// What went wrong in a tolerant read of stored settings; the first problem is the one reported.
+enum class StoredReadProblem
 {
-    if constexpr (TransferFunction::IsReading())
+    kNone,
+    kWrongType, // a field is stored with a type that cannot be converted
+    kTruncated, // the stored data ends early
+};
+
+struct StoredReadState
+{
+    StoredReadProblem problem = StoredReadProblem::kNone;
+    bool cut = false;
+    void Note(StoredReadProblem found)
+    {
+        if (problem == StoredReadProblem::kNone)
+            problem = found;
+    }
+};
+
+// One field. The writing kinds visit the member; the reading kinds read into a temporary that
+// apply stores. The tolerant read applies only a field that is stored with a usable type and lies
+// wholly inside the data: a field of another type, the field the data ends in and every field
+// after it keep their values, and the state notes why.
+template<typename TransferFunction, typename T, typename Apply>
+void TransferField(TransferFunction& transfer, T& member, const char* name, StoredReadState& state, Apply apply)
+{
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+    {
+        if (state.cut)
+            return;
+        T value = member;
+        ConversionFunction converter = nullptr;
+        const int found = transfer.BeginTransfer(name, SerializeTraits<T>::GetTypeString(), &converter, false);
+        if (found == SafeBinaryRead::kNotFound)
+            return;
+        bool usable = true;
+        if (found > 0)
+            SerializeTraits<T>::Transfer(value, transfer);
+        else if (converter != nullptr)
+            usable = converter(&value, transfer);
+        else
+            usable = false;
+        transfer.EndTransfer();
+        if (transfer.GetCachedReader().IsOutOfBounds())
+        {
+            state.cut = true;
+            state.Note(StoredReadProblem::kTruncated);
+            return;
+        }
+        if (!usable)
+        {
+            state.Note(StoredReadProblem::kWrongType);
+            return;
+        }
+        apply(value);
+    }
+    else if constexpr (TransferFunction::IsReading())
     {
         T value = member;
         transfer.Transfer(value, name);
-        if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
-        {
-            if (!transfer.LastFieldWasRead())
-                return;
-        }
         apply(value);
     }
     else
         transfer.Transfer(member, name);
+}
+
+template<typename TransferFunction, typename T>
+void TransferField(TransferFunction& transfer, T& member, const char* name, StoredReadState& state)
+{
+    TransferField(transfer, member, name, state, [&member](const T& value) { member = value; });
 }
 } // namespace physics_detail
 
 template<typename TransferFunction>
 void PhysicsManager::Transfer(TransferFunction& transfer)
 {
-    using physics_detail::TransferThrough;
+    using physics_detail::TransferField;
     transfer.SetVersion(13);
     Super::Transfer(transfer);
     constexpr bool kTolerant = std::is_same_v<TransferFunction, SafeBinaryRead>;
+    physics_detail::StoredReadState state;
     // The stored version, asked while the object's own node is the current one.
     int32_t stored = 13;
     if constexpr (kTolerant)
         for (int32_t version = 1; version <= 13; ++version)
             if (transfer.IsVersion(version))
                 stored = version;
-    transfer.Transfer(m_Gravity, "m_Gravity");
-    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
-    transfer.Transfer(m_BounceThreshold, "m_BounceThreshold");
-    TransferThrough(transfer, m_SleepThreshold, "m_SleepThreshold", [&](float v) { SetSleepThreshold(v); });
-    TransferThrough(transfer, m_DefaultContactOffset, "m_DefaultContactOffset", [&](float v) { SetDefaultContactOffset(v); });
-    TransferThrough(
-        transfer, m_DefaultSolverIterations, "m_DefaultSolverIterations", [&](int32_t v) { SetSolverIterations(v, m_DefaultSolverIterations); });
-    TransferThrough(transfer, m_DefaultSolverVelocityIterations, "m_DefaultSolverVelocityIterations", [&](int32_t v) {
+    TransferField(transfer, m_Gravity, "m_Gravity", state);
+    TransferField(transfer, m_DefaultMaterial, "m_DefaultMaterial", state);
+    TransferField(transfer, m_BounceThreshold, "m_BounceThreshold", state);
+    TransferField(transfer, m_SleepThreshold, "m_SleepThreshold", state, [&](float v) { SetSleepThreshold(v); });
+    TransferField(transfer, m_DefaultContactOffset, "m_DefaultContactOffset", state, [&](float v) { SetDefaultContactOffset(v); });
+    TransferField(transfer, m_DefaultSolverIterations, "m_DefaultSolverIterations", state, [&](int32_t v) {
+        SetSolverIterations(v, m_DefaultSolverIterations);
+    });
+    TransferField(transfer, m_DefaultSolverVelocityIterations, "m_DefaultSolverVelocityIterations", state, [&](int32_t v) {
         SetSolverIterations(v, m_DefaultSolverVelocityIterations);
     });
-    transfer.Transfer(m_QueriesHitBackfaces, "m_QueriesHitBackfaces");
-    if constexpr (kTolerant)
-    {
-        if (stored == 1)
-            transfer.Transfer(m_QueriesHitTriggers, "m_RaycastsHitTriggers");
-        else
-            transfer.Transfer(m_QueriesHitTriggers, "m_QueriesHitTriggers");
-    }
-    else
-        transfer.Transfer(m_QueriesHitTriggers, "m_QueriesHitTriggers");
-    transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
+    TransferField(transfer, m_QueriesHitBackfaces, "m_QueriesHitBackfaces", state);
+    TransferField(transfer, m_QueriesHitTriggers, kTolerant && stored == 1 ? "m_RaycastsHitTriggers" : "m_QueriesHitTriggers", state);
+    TransferField(transfer, m_EnableAdaptiveForce, "m_EnableAdaptiveForce", state);
     transfer.Align();
-    TransferThrough(
-        transfer, m_ClothInterCollisionDistance, "m_ClothInterCollisionDistance", [&](float v) { SetClothValue(v, m_ClothInterCollisionDistance); });
-    TransferThrough(transfer, m_ClothInterCollisionStiffness, "m_ClothInterCollisionStiffness", [&](float v) {
+    TransferField(transfer, m_ClothInterCollisionDistance, "m_ClothInterCollisionDistance", state, [&](float v) {
+        SetClothValue(v, m_ClothInterCollisionDistance);
+    });
+    TransferField(transfer, m_ClothInterCollisionStiffness, "m_ClothInterCollisionStiffness", state, [&](float v) {
         SetClothValue(v, m_ClothInterCollisionStiffness);
     });
-    if constexpr (kTolerant)
+    if (kTolerant && stored == 3)
     {
-        if (stored == 3)
-        {
-            bool pcm = false;
-            transfer.Transfer(pcm, "m_EnablePCM");
-            m_ContactsGeneration = pcm ? 1 : 0;
-        }
-        else
-            transfer.Transfer(m_ContactsGeneration, "m_ContactsGeneration");
+        bool pcm = false;
+        TransferField(transfer, pcm, "m_EnablePCM", state);
+        m_ContactsGeneration = pcm ? 1 : 0;
     }
     else
-        transfer.Transfer(m_ContactsGeneration, "m_ContactsGeneration");
+        TransferField(transfer, m_ContactsGeneration, "m_ContactsGeneration", state);
     transfer.Align();
-    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
-    transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
-    if constexpr (kTolerant)
-    {
-        if (stored <= 7)
-            m_AutoSyncTransforms = true;
-    }
-    transfer.Transfer(m_AutoSyncTransforms, "m_AutoSyncTransforms");
-    transfer.Transfer(m_ReuseCollisionCallbacks, "m_ReuseCollisionCallbacks");
-    transfer.Transfer(m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle");
+    TransferField(transfer, m_LayerCollisionMatrix, "m_LayerCollisionMatrix", state);
+    TransferField(transfer, m_AutoSimulation, "m_AutoSimulation", state);
+    if (kTolerant && stored <= 7)
+        m_AutoSyncTransforms = true;
+    TransferField(transfer, m_AutoSyncTransforms, "m_AutoSyncTransforms", state);
+    TransferField(transfer, m_ReuseCollisionCallbacks, "m_ReuseCollisionCallbacks", state);
+    TransferField(transfer, m_ClothInterCollisionSettingsToggle, "m_ClothInterCollisionSettingsToggle", state);
     transfer.Align();
-    transfer.Transfer(m_ClothGravity, "m_ClothGravity");
-    transfer.Transfer(m_ContactPairsMode, "m_ContactPairsMode");
-    transfer.Transfer(m_BroadphaseType, "m_BroadphaseType");
-    transfer.Transfer(m_WorldBounds, "m_WorldBounds");
-    transfer.Transfer(m_WorldSubdivisions, "m_WorldSubdivisions");
-    transfer.Transfer(m_FrictionType, "m_FrictionType");
-    transfer.Transfer(m_EnableEnhancedDeterminism, "m_EnableEnhancedDeterminism");
-    transfer.Transfer(m_EnableUnifiedHeightmaps, "m_EnableUnifiedHeightmaps");
+    TransferField(transfer, m_ClothGravity, "m_ClothGravity", state);
+    TransferField(transfer, m_ContactPairsMode, "m_ContactPairsMode", state);
+    TransferField(transfer, m_BroadphaseType, "m_BroadphaseType", state);
+    TransferField(transfer, m_WorldBounds, "m_WorldBounds", state);
+    TransferField(transfer, m_WorldSubdivisions, "m_WorldSubdivisions", state);
+    TransferField(transfer, m_FrictionType, "m_FrictionType", state);
+    TransferField(transfer, m_EnableEnhancedDeterminism, "m_EnableEnhancedDeterminism", state);
+    TransferField(transfer, m_EnableUnifiedHeightmaps, "m_EnableUnifiedHeightmaps", state);
     transfer.Align();
-    if constexpr (kTolerant)
-    {
-        if (stored <= 10)
-            m_DefaultMaxAngularSpeed = 7.0f;
-        else if (stored == 11 || stored == 12)
-            transfer.Transfer(m_DefaultMaxAngularSpeed, "m_DefaultMaxAngluarSpeed");
-        else
-            transfer.Transfer(m_DefaultMaxAngularSpeed, "m_DefaultMaxAngularSpeed");
-    }
+    if (kTolerant && stored <= 10)
+        m_DefaultMaxAngularSpeed = 7.0f;
     else
-        transfer.Transfer(m_DefaultMaxAngularSpeed, "m_DefaultMaxAngularSpeed");
+        TransferField(transfer,
+                      m_DefaultMaxAngularSpeed,
+                      kTolerant && (stored == 11 || stored == 12) ? "m_DefaultMaxAngluarSpeed" : "m_DefaultMaxAngularSpeed",
+                      state);
+    if (state.problem != physics_detail::StoredReadProblem::kNone)
+        ReportStoredReadProblem(state.problem);
 }

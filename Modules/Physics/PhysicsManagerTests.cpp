@@ -373,12 +373,29 @@ struct StoredWrongTypes
 };
 } // namespace
 
-TEST(PhysicsManager, WrongTypedOrTruncatedStoredSettingsLoadTheRestWithinTheirClamps)
+namespace
+{
+// How often the log names the settings object as not read completely.
+size_t CountIncompleteReadErrors(const std::vector<Logged>& entries)
+{
+    size_t count = 0;
+    for (const Logged& entry : entries)
+        if (entry.mode & kModeError && entry.message.find("The physics settings 'PhysicsManager' could not be read completely") != std::string::npos)
+            ++count;
+    return count;
+}
+} // namespace
+
+TEST(PhysicsManager, WrongTypedOrTruncatedStoredSettingsGiveOneErrorNamingThemAndTheRestLoads)
 {
     EnsureKit();
     PhysicsManager* manager = MakeManager();
     StoredWrongTypes wrong;
-    serialize_test::ReadObjectTolerantly(serialize_test::Store(wrong), *manager);
+    {
+        LogCapture capture;
+        serialize_test::ReadObjectTolerantly(serialize_test::Store(wrong), *manager);
+        EXPECT_EQ(CountIncompleteReadErrors(capture.entries), 1u) << "two wrong fields, one error";
+    }
     EXPECT_FLOAT_EQ(manager->m_Gravity.y, -9.81f) << "a field of another type is left as it was";
     EXPECT_EQ(manager->m_DefaultSolverIterations, 6);
     EXPECT_FLOAT_EQ(manager->m_BounceThreshold, 7.0f);
@@ -386,6 +403,8 @@ TEST(PhysicsManager, WrongTypedOrTruncatedStoredSettingsLoadTheRestWithinTheirCl
 
     manager->m_DefaultContactOffset = 0.05f;
     manager->m_DefaultSolverIterations = 9;
+    manager->m_WorldSubdivisions = 4;
+    manager->m_DefaultMaxAngularSpeed = 30.0f;
     const serialize_test::StoredForm form = serialize_test::StoreObject(*manager);
     for (size_t size : {size_t(0), size_t(7), size_t(20), size_t(100), form.bytes.size() - 1})
     {
@@ -395,10 +414,23 @@ TEST(PhysicsManager, WrongTypedOrTruncatedStoredSettingsLoadTheRestWithinTheirCl
         serialize_test::ReadTolerantly(
             form.tree, form.bytes, [&](SafeBinaryRead& t) { read->VirtualRedirectTransfer(t); }, kNoTransferInstructionFlags, &outOfBounds, size);
         EXPECT_TRUE(outOfBounds) << size;
-        EXPECT_FALSE(capture.entries.empty()) << "the cut is reported: " << size;
+        EXPECT_EQ(CountIncompleteReadErrors(capture.entries), 1u) << size;
         EXPECT_GE(read->m_DefaultSolverIterations, 1) << size;
         EXPECT_LE(read->m_DefaultSolverIterations, 255) << size;
         EXPECT_GT(read->GetDefaultContactOffset(), 0.0f) << size;
+        // the field the data ends in and those after it keep their defaults, not zeros
+        EXPECT_FLOAT_EQ(read->m_DefaultMaxAngularSpeed, 50.0f) << size;
+        EXPECT_TRUE(read->m_WorldSubdivisions == 8 || read->m_WorldSubdivisions == 4) << size;
+        EXPECT_FLOAT_EQ(read->m_Gravity.y, -9.81f) << size;
+        DestroySingleObject(read);
+    }
+    {
+        LogCapture capture;
+        PhysicsManager* read = MakeManager();
+        serialize_test::ReadObjectTolerantly(form, *read);
+        EXPECT_EQ(CountIncompleteReadErrors(capture.entries), 0u) << "whole data reads silently";
+        EXPECT_FLOAT_EQ(read->m_DefaultMaxAngularSpeed, 30.0f);
+        EXPECT_EQ(read->m_WorldSubdivisions, 4);
         DestroySingleObject(read);
     }
     DestroySingleObject(manager);

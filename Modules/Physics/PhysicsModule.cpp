@@ -100,6 +100,21 @@ GameObject* PhysicsModule::Raycast(GameObject&, const Ray&, float, uint32_t)
     return nullptr;
 }
 
+int32_t PhysicsModule::CreatePhysicsScene()
+{
+    return PhysicsManager::CreatePhysicsScene();
+}
+
+void PhysicsModule::ReleasePhysicsScene(int32_t handle)
+{
+    PhysicsManager::ReleasePhysicsScene(handle);
+}
+
+int32_t PhysicsModule::GetDefaultPhysicsSceneHandle()
+{
+    return PhysicsManager::GetDefaultPhysicsSceneHandle();
+}
+
 void InitializePhysicsModule(void*)
 {
     if (s_ModuleInitialized)

@@ -87,6 +87,9 @@ class PhysicsModule : public IPhysics
 public:
     ScriptingObjectPtr ConvertCollisionToManaged(void* collision) override;
     GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t layerMask) override;
+    int32_t CreatePhysicsScene() override;
+    void ReleasePhysicsScene(int32_t handle) override;
+    int32_t GetDefaultPhysicsSceneHandle() override;
 };
 
 // Module callbacks: the first creates the module (once) and installs it; the second frees it.
