@@ -869,6 +869,15 @@ struct PxBroadPhaseExt
     static PxU32 createRegionsFromWorldBounds(PxBounds3* regions, const PxBounds3& globalBounds, PxU32 subdivisions, PxU32 upAxis = 1);
 };
 
+struct PxRigidBodyExt
+{
+    // Sets the mass and, from the body's simulation shapes (boxes, convex meshes as the box of
+    // their scaled bounds; shapes without the simulation flag only when asked), the centre of mass
+    // (fixed at massLocalPose when given) and the diagonal inertia with its rotation, the mass
+    // shared by volume. False, and nothing but the mass changed, when no shape counts.
+    static bool setMassAndUpdateInertia(PxRigidDynamic& body, float mass, const PxVec3* massLocalPose = nullptr, bool includeNonSimShapes = false);
+};
+
 struct PxShapeExt
 {
     // The world box of the shape on its actor's pose (the shape's own box without an actor).

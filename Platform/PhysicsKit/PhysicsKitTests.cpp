@@ -576,3 +576,52 @@ TEST_F(PhysicsKit, TheRegionBroadphaseGivesPairsOnlyInsideItsRegions)
     EXPECT_LT(outside->getGlobalPose().p.y, 0.0f) << "out of every region: no contacts";
 }
 } // namespace
+
+TEST_F(PhysicsKit, MassAndInertiaComeFromTheSimulationShapesSharedByVolume)
+{
+    const auto near = [](const PxVec3& a, const PxVec3& b) { return (a - b).magnitude() < 1e-4f; };
+    // one box 2 x 1 x 1 of mass 12: I = m / 3 (b² + c²) over the half extents
+    PxRigidDynamic* body = s_Physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    m_Actors.push_back(body);
+    body->attachShape(*s_Physics->createShape(PxBoxGeometry(PxVec3(1, 0.5f, 0.5f)), *m_Material));
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 12.0f));
+    EXPECT_FLOAT_EQ(body->getMass(), 12.0f);
+    PxVec3 inertia = body->getMassSpaceInertiaTensor();
+    EXPECT_TRUE(near(inertia, PxVec3(2, 5, 5)) || near(inertia, PxVec3(5, 2, 5)) || near(inertia, PxVec3(5, 5, 2))) << inertia.x << " " << inertia.y;
+    EXPECT_TRUE(near(body->getCMassLocalPose().p, PxVec3(0, 0, 0)));
+    // the same box turned a quarter about z has its long axis on y: the mass frame turns with it
+    PxShape* turned = ShapeOf(body);
+    turned->setLocalPose(PxTransform(PxVec3(0, 0, 0), PxQuat(1.5707964f, PxVec3(0, 0, 1))));
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 12.0f));
+    const PxTransform frame = body->getCMassLocalPose();
+    inertia = body->getMassSpaceInertiaTensor();
+    // the inertia about world y is the long-axis value 2
+    const PxVec3 worldY = frame.q.rotateInv(PxVec3(0, 1, 0));
+    EXPECT_NEAR(worldY.x * worldY.x * inertia.x + worldY.y * worldY.y * inertia.y + worldY.z * worldY.z * inertia.z, 2.0f, 1e-3f);
+
+    // two unit boxes, one twice the other's volume: the centre of mass sits a third of the way
+    PxRigidDynamic* pair = s_Physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    m_Actors.push_back(pair);
+    PxShape* small = s_Physics->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *m_Material);
+    small->setLocalPose(PxTransform(PxVec3(3, 0, 0)));
+    PxShape* large = s_Physics->createShape(PxBoxGeometry(PxVec3(1.0f, 0.5f, 0.5f)), *m_Material);
+    pair->attachShape(*small);
+    pair->attachShape(*large);
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*pair, 3.0f));
+    EXPECT_TRUE(near(pair->getCMassLocalPose().p, PxVec3(1, 0, 0))) << pair->getCMassLocalPose().p.x;
+    // a given centre stays
+    const PxVec3 fixed(0, 0, 0);
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*pair, 3.0f, &fixed));
+    EXPECT_TRUE(near(pair->getCMassLocalPose().p, fixed));
+
+    // shapes that do not simulate do not count unless asked
+    PxRigidDynamic* ghost = s_Physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    m_Actors.push_back(ghost);
+    PxShape* trigger = s_Physics->createShape(PxBoxGeometry(PxVec3(1, 1, 1)), *m_Material);
+    trigger->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    trigger->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+    ghost->attachShape(*trigger);
+    EXPECT_FALSE(PxRigidBodyExt::setMassAndUpdateInertia(*ghost, 2.0f));
+    EXPECT_FLOAT_EQ(ghost->getMass(), 2.0f);
+    EXPECT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*ghost, 2.0f, nullptr, true));
+}
