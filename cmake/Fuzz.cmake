@@ -229,16 +229,19 @@ if(VZ_FUZZ_BUILD)
   # The settings' own library lies above those the targets link: their seed writer builds the reader too.
   target_sources(VuzadConnectSettingsReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.cpp)
 endif()
-vz_fuzz_target(Modules/Physics/fuzz/PhysicsManagerReadFuzzer.cc VuzadPlayer
-  READER Modules/Physics/PhysicsManager.cpp Modules/Physics/PhysicsModule.cpp Modules/Physics/Public/PhysicsScene.cpp)
-if(VZ_FUZZ_BUILD)
-  # The settings' own library lies above those the targets link: their seed writer builds the
-  # reader too; both link the physics kit.
-  target_sources(PhysicsManagerReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/Physics/PhysicsManager.cpp
-                 ${PROJECT_SOURCE_DIR}/Modules/Physics/PhysicsModule.cpp ${PROJECT_SOURCE_DIR}/Modules/Physics/Public/PhysicsScene.cpp)
-  target_link_libraries(PhysicsManagerReadFuzz PRIVATE VzBuilt::VuzadPhysicsKit)
-  target_link_libraries(PhysicsManagerReadFuzzSeeds PRIVATE VzBuilt::VuzadPhysicsKit)
-endif()
+set(VZ_PHYSICS_READER_SOURCES Modules/Physics/PhysicsManager.cpp Modules/Physics/PhysicsModule.cpp Modules/Physics/Public/PhysicsScene.cpp
+                               Modules/Physics/Rigidbody.cpp)
+foreach(target PhysicsManagerRead RigidbodyRead)
+  vz_fuzz_target(Modules/Physics/fuzz/${target}Fuzzer.cc VuzadPlayer READER ${VZ_PHYSICS_READER_SOURCES})
+  if(VZ_FUZZ_BUILD)
+    # The physics library lies above those the targets link: the seed writer builds the readers
+    # too; both link the physics kit.
+    list(TRANSFORM VZ_PHYSICS_READER_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+    target_sources(${target}FuzzSeeds PRIVATE ${sources})
+    target_link_libraries(${target}Fuzz PRIVATE VzBuilt::VuzadPhysicsKit)
+    target_link_libraries(${target}FuzzSeeds PRIVATE VzBuilt::VuzadPhysicsKit)
+  endif()
+endforeach()
 vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/AnalyticsConfigFuzzer.cc VuzadPlayer
   READER Modules/VuzadAnalytics/CoreStats/AnalyticsConfigStore.cpp Modules/VuzadAnalytics/CoreStats/AnalyticsConfigDocument.cpp)
 vz_fuzz_target(Runtime/Camera/ReflectionProbes/fuzz/ReflectionProbeReadFuzzer.cc VuzadGfxDevice

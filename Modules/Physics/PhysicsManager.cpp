@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/SceneManager/VuzadScene.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 
 VZ_DEFINE_OBJECT_CLASS(PhysicsManager)
@@ -159,6 +161,19 @@ PhysicsScene* PhysicsManager::GetPhysicsScene(PhysicsSceneHandle handle)
     PhysicsModuleGlobals& globals = GetPhysicsModuleGlobals();
     auto found = globals.scenes.find(handle);
     return found == globals.scenes.end() ? nullptr : found->second;
+}
+
+PhysicsSceneHandle PhysicsManager::GetPhysicsSceneHandleForGameObject(GameObject& gameObject)
+{
+    if (Transform* transform = gameObject.QueryComponent<Transform>())
+        if (VuzadScene* scene = transform->GetRootScene())
+            return scene->GetPhysicsSceneHandle();
+    return GetDefaultPhysicsSceneHandle();
+}
+
+PhysicsScene* PhysicsManager::GetPhysicsSceneForGameObject(GameObject& gameObject)
+{
+    return GetPhysicsScene(GetPhysicsSceneHandleForGameObject(gameObject));
 }
 
 void PhysicsManager::RecreateEmptyPhysicsScenes()

@@ -17,6 +17,8 @@ namespace physics_detail
 enum class StoredReadProblem;
 }
 
+class GameObject;
+
 class PhysicsManager : public GlobalGameManager
 {
     VZ_DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
@@ -45,6 +47,9 @@ public:
     void SetDefaultContactOffset(float value);
     float GetSleepThreshold() const { return m_SleepThreshold; }
     bool GetKitMessagesEnabled() const { return m_KitMessages; }
+    bool GetInterpolationEnabled() const { return m_InterpolationEnabled; }
+    int32_t GetDefaultSolverIterations() const { return m_DefaultSolverIterations; }
+    int32_t GetDefaultSolverVelocityIterations() const { return m_DefaultSolverVelocityIterations; }
     void SetKitMessagesEnabled(bool enabled) { m_KitMessages = enabled; }
     // The kit's first material from the default material (0.6, 0.6, 0 when it names none).
     void RefreshDefaultMaterial();
@@ -55,6 +60,9 @@ public:
     static bool IsDefaultPhysicsScene(PhysicsSceneHandle handle) { return handle == GetPhysicsModuleGlobals().defaultSceneHandle; }
     static PhysicsSceneHandle GetDefaultPhysicsSceneHandle() { return GetPhysicsModuleGlobals().defaultSceneHandle; }
     static PhysicsScene* GetPhysicsScene(PhysicsSceneHandle handle);
+    // The physics scene of the game object's scene (the default one outside any scene).
+    static PhysicsSceneHandle GetPhysicsSceneHandleForGameObject(GameObject& gameObject);
+    static PhysicsScene* GetPhysicsSceneForGameObject(GameObject& gameObject);
     // Re-creates the kit scene of every registered scene that holds no actors.
     static void RecreateEmptyPhysicsScenes();
 

@@ -6,6 +6,7 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
+#include "Modules/Physics/PhysicsTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
@@ -17,68 +18,17 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
+using physics_test::EnsureKit;
+using physics_test::LogCapture;
+using physics_test::Logged;
+using physics_test::MakeManager;
+using physics_test::ManagerInSlot;
+
 namespace
 {
 // The tests run on the object model's test environment, which registers the classes: the library
 // binds in the static initialisation pass before it.
 StaticInitCleanupRegistration s_PhysicsTestLibrary([](void*) { RegisterPhysicsLibrary(); }, nullptr, 0);
-
-struct Logged
-{
-    std::string message;
-    std::string file;
-    int32_t line;
-    int32_t mode;
-};
-
-class LogCapture
-{
-public:
-    LogCapture() { GetLogSystem().GetListeners().Register(nullptr, &Listen, this); }
-    ~LogCapture() { GetLogSystem().GetListeners().Unregister(&Listen, this); }
-    std::vector<Logged> entries;
-
-private:
-    static void Listen(void* self, const LogEntryData& entry, LogType, bool)
-    {
-        static_cast<LogCapture*>(self)->entries.push_back({entry.message, entry.file, entry.line, entry.mode});
-    }
-};
-
-// The kit made as the class's set-up makes it (the test environment may have run it already).
-void EnsureKit()
-{
-    if (GetDynamicsSDK() == nullptr)
-        PhysicsManager::InitializeClass();
-}
-
-PhysicsManager* MakeManager()
-{
-    return static_cast<PhysicsManager*>(Object::Produce(nullptr, &PhysicsManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
-}
-
-// A manager in slot 9 for the test's length.
-class ManagerInSlot
-{
-public:
-    ManagerInSlot()
-        : m_Saved(GetManagerPtrFromTable(kPhysicsManagerSlot))
-        , manager(MakeManager())
-    {
-        SetManagerPtrInTable(kPhysicsManagerSlot, manager);
-    }
-    ~ManagerInSlot()
-    {
-        SetManagerPtrInTable(kPhysicsManagerSlot, m_Saved);
-        DestroySingleObject(manager);
-    }
-
-private:
-    Object* m_Saved;
-
-public:
-    PhysicsManager* manager;
-};
 
 // Older stored layouts of the settings, as far as the tests read them.
 struct StoredVersion3

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Rigidbody.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -18,6 +19,7 @@ namespace
 {
 const ClassBinding kPhysicsClasses[] = {
     {"PhysicsManager", &PhysicsManager::RegisterClass},
+    {"Rigidbody", &Rigidbody::RegisterClass},
 };
 
 const ModuleBinding kPhysicsModules[] = {
@@ -93,6 +95,11 @@ void CompletionTask::Prepare(physx::PxScene& scene)
 ScriptingObjectPtr PhysicsModule::ConvertCollisionToManaged(void*)
 {
     return nullptr;
+}
+
+Vector3f PhysicsModule::GetRigidbodyVelocity(Vuzad::Component& rigidbody)
+{
+    return rigidbody.Is<Rigidbody>() ? static_cast<Rigidbody&>(rigidbody).GetVelocity() : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 GameObject* PhysicsModule::Raycast(GameObject&, const Ray&, float, uint32_t)

@@ -103,6 +103,9 @@ void PhysicsScene::ReleaseKitScene()
         VZ_DELETE(m_Receiver, kMemPhysics);
     m_Receiver = nullptr;
     m_RegionCount = 0;
+    // The nodes belong to their bodies.
+    while (m_InterpolationList.IsLinked())
+        m_InterpolationList.next->Unlink();
     if (m_KitScene != nullptr)
         m_KitScene->release();
     m_KitScene = nullptr;

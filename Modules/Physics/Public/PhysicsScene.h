@@ -32,6 +32,17 @@ struct PhysicsBodyNode
     ~PhysicsBodyNode() { Unlink(); }
 };
 
+// A body's record in its scene's interpolation list while it interpolates or extrapolates: the
+// pose of the step before (captured before each step) and whether it was teleported since.
+struct PhysicsInterpolationNode
+{
+    PhysicsBodyNode link;
+    physx::PxVec3 position = physx::PxVec3(0, 0, 0);
+    physx::PxQuat rotation = physx::PxQuat(0, 0, 0, 1);
+    void* body = nullptr;
+    int32_t reset = 1;
+};
+
 // Receives the kit's reports of a step for its scene; what it records belongs to the messages.
 class SimulationCallbackReceiver : public physx::PxSimulationEventCallback
 {
@@ -91,6 +102,9 @@ public:
     // Moves the node to the front of the list of the Transform's depth.
     void RegisterBodyByDepth(PhysicsBodyNode& node, const Transform& transform);
     const PhysicsBodyNode& GetDepthList(int32_t depth) const { return m_DepthLists[depth]; }
+    // Links the node at the front of the interpolation list.
+    void AddInterpolationNode(PhysicsInterpolationNode& node) { node.link.LinkAfter(m_InterpolationList); }
+    const PhysicsBodyNode& GetInterpolationList() const { return m_InterpolationList; }
 
 private:
     PhysicsSceneHandle m_Handle;
@@ -99,4 +113,5 @@ private:
     SimulationCallbackReceiver* m_Receiver = nullptr;
     size_t m_RegionCount = 0;
     PhysicsBodyNode m_DepthLists[kDepthListCount];
+    PhysicsBodyNode m_InterpolationList;
 };
