@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/SceneManager/VuzadScene.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
@@ -104,6 +106,45 @@ void PhysicsManager::SetDefaultContactOffset(float value)
         return;
     }
     m_DefaultContactOffset = value;
+}
+
+void PhysicsManager::QueueColliderWarning(const char* message, Object& collider, bool warning)
+{
+    for (auto entry = m_PendingWarnings.begin(); entry != m_PendingWarnings.end(); ++entry)
+        if (entry->collider == collider.GetInstanceID() && entry->message == message)
+        {
+            PendingWarning moved = *entry;
+            m_PendingWarnings.erase(entry);
+            m_PendingWarnings.insert(m_PendingWarnings.begin(), moved);
+            return;
+        }
+    m_PendingWarnings.insert(m_PendingWarnings.begin(), PendingWarning{core::string(message), collider.GetInstanceID(), warning});
+}
+
+void PhysicsManager::ForgetColliderWarnings(const Object& collider)
+{
+    m_PendingWarnings.erase(std::remove_if(m_PendingWarnings.begin(),
+                                           m_PendingWarnings.end(),
+                                           [&](const PendingWarning& entry) { return entry.collider == collider.GetInstanceID(); }),
+                            m_PendingWarnings.end());
+}
+
+void PhysicsManager::ReportPendingColliderWarnings()
+{
+    std::vector<PendingWarning> pending;
+    pending.swap(m_PendingWarnings);
+    for (const PendingWarning& entry : pending)
+    {
+        core::string text = entry.message;
+        Object* collider = FindRegisteredObject(entry.collider);
+        const core::string where = collider != nullptr && collider->Is<Vuzad::Component>()
+                                       ? FormatSceneHierarchyPath(static_cast<Vuzad::Component*>(collider)->GetGameObject())
+                                       : core::string();
+        if (!text.empty() && !where.empty())
+            text += " ";
+        text += where;
+        LogMessageOnce(text.c_str(), entry.warning ? kModeWarning : kModeError, entry.collider);
+    }
 }
 
 void PhysicsManager::ReportStoredReadProblem(physics_detail::StoredReadProblem problem) const

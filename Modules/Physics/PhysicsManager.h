@@ -4,6 +4,7 @@
 // registry of physics scenes by handle. Creating the class (InitializeClass) makes the kit and the
 // default scene; its clean-up releases them. Main thread.
 #include <type_traits>
+#include <vector>
 #include "Modules/Physics/PhysicsModule.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -53,6 +54,14 @@ public:
     void SetKitMessagesEnabled(bool enabled) { m_KitMessages = enabled; }
     // The kit's first material from the default material (0.6, 0.6, 0 when it names none).
     void RefreshDefaultMaterial();
+
+    // Collider problems reported as warnings (or errors) at the start of the next step; one
+    // already queued for the collider with the same text moves to the front.
+    void QueueColliderWarning(const char* message, Object& collider, bool warning);
+    void ForgetColliderWarnings(const Object& collider);
+    // Logs each pending entry once per text and object, then empties the list.
+    void ReportPendingColliderWarnings();
+    size_t GetPendingColliderWarningCount() const { return m_PendingWarnings.size(); }
 
     // The registry (the module's, outliving any manager object).
     static PhysicsSceneHandle CreatePhysicsScene();
@@ -119,6 +128,13 @@ private:
     // One error naming this object for settings that could not be read completely.
     void ReportStoredReadProblem(physics_detail::StoredReadProblem problem) const;
 
+    struct PendingWarning
+    {
+        core::string message;
+        InstanceID collider;
+        bool warning;
+    };
+    std::vector<PendingWarning> m_PendingWarnings; // the front first
     bool m_KitMessages = true;
     bool m_InterpolationEnabled = false;
 };

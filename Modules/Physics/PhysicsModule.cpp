@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iterator>
+#include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -20,6 +21,8 @@ namespace
 const ClassBinding kPhysicsClasses[] = {
     {"PhysicsManager", &PhysicsManager::RegisterClass},
     {"Rigidbody", &Rigidbody::RegisterClass},
+    {"Collider", &Collider::RegisterClass},
+    {"BoxCollider", &BoxCollider::RegisterClass},
 };
 
 const ModuleBinding kPhysicsModules[] = {

@@ -1,5 +1,6 @@
 #include "Modules/Physics/Rigidbody.h"
 #include <cmath>
+#include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -222,13 +223,25 @@ void Rigidbody::CreateActor(bool activate)
 
 void Rigidbody::ReleaseActor(bool recreateShapes)
 {
-    (void)recreateShapes; // the colliders re-create their shapes elsewhere once they exist
+    dynamic_array<Collider*> colliders(kMemTempAlloc);
     if (m_Actor != nullptr)
     {
-        if (m_PhysicsScene != nullptr && m_Actor->getScene() != nullptr)
-            m_Actor->getScene()->removeActor(*m_Actor, true);
-        m_Actor->release();
+        physx::PxShape* shapes[8];
+        for (physx::PxU32 start = 0; start < m_Actor->getNbShapes(); start += 8)
+        {
+            const physx::PxU32 got = m_Actor->getShapes(shapes, 8, start);
+            for (physx::PxU32 i = 0; i < got; ++i)
+                if (shapes[i]->userData != nullptr)
+                    colliders.push_back(static_cast<Collider*>(shapes[i]->userData));
+        }
+        // The shapes go first, so that the colliders forget them.
+        physx::PxRigidDynamic* actor = m_Actor;
         m_Actor = nullptr;
+        for (Collider* collider : colliders)
+            collider->Cleanup();
+        if (actor->getScene() != nullptr)
+            actor->getScene()->removeActor(*actor, true);
+        actor->release();
     }
     if (m_InterpolationNode != nullptr)
     {
@@ -241,6 +254,11 @@ void Rigidbody::ReleaseActor(bool recreateShapes)
     m_ManagerNode.Unlink();
     m_PhysicsScene = nullptr;
     m_IsActive = false;
+    // Their shapes move to a body further up or to static actors of their own.
+    if (recreateShapes)
+        for (Collider* collider : colliders)
+            if (collider->GetGameObject() != nullptr && collider->GetGameObject()->IsActive() && collider->GetEnabled())
+                collider->Create(this);
 }
 
 void Rigidbody::UpdateInterpolationNode()
