@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsStep.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -100,6 +102,11 @@ void Collider::Teardown()
             other->m_IgnoredColliders.erase(found);
     }
     m_IgnoredColliders.clear();
+    if (m_IsRegistered)
+    {
+        UpdateColliderTransformTracking(*this, false);
+        m_IsRegistered = false;
+    }
     Cleanup();
     Super::Teardown();
 }
@@ -119,6 +126,11 @@ void Collider::AwakeFromLoad(AwakeFromLoadMode mode)
         Cleanup();
         return;
     }
+    if (!m_IsRegistered)
+    {
+        UpdateColliderTransformTracking(*this, true);
+        m_IsRegistered = true;
+    }
     if (m_Shape != nullptr)
     {
         SetMaterial(m_Material);
@@ -133,12 +145,28 @@ void Collider::SetEnabled(bool enabled)
     if (enabled == m_Enabled)
         return;
     m_Enabled = enabled;
+    GameObject* gameObject = GetGameObject();
+    if (enabled && gameObject != nullptr && gameObject->IsActive() && !m_IsRegistered)
+    {
+        UpdateColliderTransformTracking(*this, true);
+        m_IsRegistered = true;
+    }
+    else if (!enabled && m_IsRegistered)
+    {
+        UpdateColliderTransformTracking(*this, false);
+        m_IsRegistered = false;
+    }
     Cleanup();
     CreateIfNeeded();
 }
 
 void Collider::Deactivate(int32_t deactivateKind)
 {
+    if (m_IsRegistered)
+    {
+        UpdateColliderTransformTracking(*this, false);
+        m_IsRegistered = false;
+    }
     Cleanup();
     Super::Deactivate(deactivateKind);
 }
@@ -340,6 +368,8 @@ bool Collider::IsIgnoring(const Collider& other) const
 
 void Collider::Cleanup()
 {
+    if (m_PhysicsScene != nullptr)
+        m_PhysicsScene->ForgetTriggerPairsOfCollider(*this);
     if (m_Shape != nullptr)
     {
         physx::PxShape* shape = m_Shape;
@@ -431,6 +461,8 @@ void Collider::SupportedMessagesDidChange(uint32_t mask)
 {
     if (m_Shape == nullptr || GetRigidbody() != nullptr)
         return;
+    if ((mask & kOnTriggerStay.GetSupportedMessageMask()) && m_PhysicsScene != nullptr)
+        m_PhysicsScene->TrackTriggerStayForCollider(*this);
     PxFilterData data = m_Shape->getSimulationFilterData();
     data.word0 = ContactReportBitsForMessages(mask) | (data.word0 & 0xFF);
     m_Shape->setSimulationFilterData(data);

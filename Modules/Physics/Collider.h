@@ -89,6 +89,7 @@ protected:
     physx::PxShape* m_Shape = nullptr;
     std::vector<Collider*> m_IgnoredColliders; // sorted by address
     float m_ContactOffset = 0.0f;
+    bool m_IsRegistered = false; // counted in its game object's collider tracking
 
 private:
     void CreateShape(const physx::PxGeometry& geometry, physx::PxRigidActor& actor, int32_t continuousMode, bool collisionsOff);

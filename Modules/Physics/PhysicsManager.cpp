@@ -1,6 +1,7 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include <algorithm>
 #include <cfloat>
+#include "Modules/Physics/PhysicsStep.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -264,6 +265,7 @@ void PhysicsManager::InitializeClass()
     PhysicsModuleGlobals& globals = GetPhysicsModuleGlobals();
     if (globals.defaultSceneHandle == kInvalidPhysicsSceneHandle)
         globals.defaultSceneHandle = CreatePhysicsScene();
+    RegisterPhysicsChangeSystems();
     // Scenes left empty by an unload get a fresh kit scene.
     GlobalCallbacks::EventArray& unloaded = GlobalCallbacks::Get().levelObjectsUnloaded;
     if (!unloaded.IsRegistered(&PhysicsManager::RecreateEmptyPhysicsScenes))
@@ -278,6 +280,7 @@ void PhysicsManager::CleanupClass()
     PhysXGlobals& kit = GetPhysXGlobals();
     if (kit.physics == nullptr)
         return;
+    UnregisterPhysicsChangeSystems();
     if (globals.defaultSceneHandle != kInvalidPhysicsSceneHandle)
         ReleasePhysicsScene(globals.defaultSceneHandle);
     globals.defaultSceneHandle = kInvalidPhysicsSceneHandle;

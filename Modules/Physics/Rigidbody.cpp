@@ -2,6 +2,7 @@
 #include <cmath>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsStep.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -324,6 +325,7 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     GameObject* gameObject = GetGameObject();
     const bool active = gameObject != nullptr && gameObject->IsActive();
+    UpdateBodyTransformTracking(*this, active);
     CreateActor(active);
     if ((mode & 1) == 0 && m_Actor != nullptr)
     {
@@ -352,6 +354,7 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Rigidbody::Deactivate(int32_t deactivateKind)
 {
+    UpdateBodyTransformTracking(*this, false);
     m_ParentRigidbody = nullptr;
     constexpr int32_t kDeactivateDestroying = 2;
     if (deactivateKind != kDeactivateDestroying)
@@ -866,12 +869,15 @@ void Rigidbody::SupportedMessagesDidChange(uint32_t mask)
     if (m_Actor == nullptr)
         return;
     const uint32_t bits = ContactReportBitsForMessages(mask);
+    const bool stays = (mask & kOnTriggerStay.GetSupportedMessageMask()) != 0 && m_PhysicsScene != nullptr;
     physx::PxShape* shapes[8];
     for (physx::PxU32 start = 0; start < m_Actor->getNbShapes(); start += 8)
     {
         const physx::PxU32 got = m_Actor->getShapes(shapes, 8, start);
         for (physx::PxU32 i = 0; i < got; ++i)
         {
+            if (stays && shapes[i]->userData != nullptr)
+                m_PhysicsScene->TrackTriggerStayForCollider(*static_cast<Collider*>(shapes[i]->userData));
             physx::PxFilterData data = shapes[i]->getSimulationFilterData();
             data.word0 = bits | (data.word0 & 0xFF);
             shapes[i]->setSimulationFilterData(data);

@@ -103,6 +103,8 @@ void PhysicsScene::ReleaseKitScene()
         VZ_DELETE(m_Receiver, kMemPhysics);
     m_Receiver = nullptr;
     m_RegionCount = 0;
+    m_PlainSet.Clear();
+    m_StaySet.Clear();
     // The nodes belong to their bodies.
     while (m_InterpolationList.IsLinked())
         m_InterpolationList.next->Unlink();

@@ -4,8 +4,70 @@
 #include "Modules/Physics/PhysicsModule.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+#include "Runtime/Math/Vector3.h"
+
+class Collider;
 class PhysicsScene;
+class Rigidbody;
 class Transform;
+
+// One contact point of a collision record, as the first party sees it.
+struct PhysicsContact
+{
+    Collider* thisCollider = nullptr;
+    Collider* otherCollider = nullptr;
+    Vector3f point;
+    Vector3f normal; // towards the first party
+    float separation = 0.0f;
+};
+
+// One reported contact pair of a step, until its messages are sent. flipped says which party a
+// message is delivered to (0 the first, 1 the second).
+struct PhysicsCollisionRecord
+{
+    int32_t events = 0; // 4 touch found, 8 touch persists, 16 touch lost
+    uint8_t flipped = 0;
+    Rigidbody* bodies[2] = {nullptr, nullptr};
+    Collider* colliders[2] = {nullptr, nullptr};
+    Vector3f impulse = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f relativeVelocity = Vector3f(0.0f, 0.0f, 0.0f); // the first actor's minus the second's
+    std::vector<PhysicsContact> contacts;
+};
+
+struct PhysicsTriggerEvent
+{
+    int32_t status = 0; // 4 found, 16 lost
+    Collider* trigger = nullptr;
+    Collider* other = nullptr;
+};
+
+// The trigger pairs that overlap across steps, keyed by (trigger shape, other shape).
+struct TriggerPairSet
+{
+    typedef std::pair<const physx::PxShape*, const physx::PxShape*> Key;
+    struct Entry
+    {
+        bool marked = false;
+        Collider* trigger = nullptr;
+        Collider* other = nullptr;
+    };
+    std::map<Key, Entry> pairs;
+    std::vector<Key> removals;
+    std::unordered_map<const Collider*, std::vector<Key>> index;
+
+    // Marks the pair for removal when it is there unmarked; true then.
+    bool Mark(const Key& key);
+    void Insert(const Key& key, Collider& trigger, Collider& other);
+    // Marks every pair the collider takes part in and frees its index entries.
+    void Forget(const Collider& collider);
+    // Erases the marked pairs on the removal list and empties it.
+    void Purge();
+    void Clear();
+};
 
 // A body's link in one of its scene's active-body lists (the node belongs to the body).
 struct PhysicsBodyNode
@@ -51,11 +113,12 @@ public:
         : m_Scene(scene)
     {
     }
+    // No joint class exists here: breaks carry nothing to send.
     void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) override {}
     void onWake(physx::PxActor**, physx::PxU32) override {}
     void onSleep(physx::PxActor**, physx::PxU32) override {}
-    void onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32) override {}
-    void onTrigger(physx::PxTriggerPair*, physx::PxU32) override {}
+    void onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs, physx::PxU32 count) override;
+    void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count) override;
     void onAdvance(const physx::PxRigidActor* const*, const physx::PxTransform*, physx::PxU32) override {}
     PhysicsScene& GetScene() const { return m_Scene; }
 
@@ -106,6 +169,30 @@ public:
     void AddInterpolationNode(PhysicsInterpolationNode& node) { node.link.LinkAfter(m_InterpolationList); }
     const PhysicsBodyNode& GetInterpolationList() const { return m_InterpolationList; }
 
+    // The step's reports, filled by the receiver during the fetch of results.
+    std::vector<PhysicsCollisionRecord>& GetCollisionRecords() { return m_Collisions; }
+    std::vector<PhysicsTriggerEvent>& GetTriggerEvents() { return m_TriggerEvents; }
+    TriggerPairSet& GetStaySet() { return m_StaySet; }
+    TriggerPairSet& GetPlainSet() { return m_PlainSet; }
+    // Sends the step's trigger and collision messages, then purges the removed trigger pairs.
+    void DispatchSimulationEvents();
+    // A collider's pairs leave both sets without an exit message.
+    void ForgetTriggerPairsOfCollider(const Collider& collider);
+    // Plain pairs of the collider also enter the stay set (its game object now listens for stays).
+    void TrackTriggerStayForCollider(Collider& collider);
+
+    // The step's times and state.
+    double GetLastSimulationTime() const { return m_LastSimulationTime; }
+    float GetLastStepLength() const { return m_LastStepLength; }
+    bool IsSimulating() const { return m_Simulating; }
+    void BeginSimulation(double time, float step)
+    {
+        m_Simulating = true;
+        m_LastSimulationTime = time;
+        m_LastStepLength = step;
+    }
+    void EndSimulation() { m_Simulating = false; }
+
 private:
     PhysicsSceneHandle m_Handle;
     physx::PxScene* m_KitScene = nullptr;
@@ -114,4 +201,10 @@ private:
     size_t m_RegionCount = 0;
     PhysicsBodyNode m_DepthLists[kDepthListCount];
     PhysicsBodyNode m_InterpolationList;
+    std::vector<PhysicsCollisionRecord> m_Collisions;
+    std::vector<PhysicsTriggerEvent> m_TriggerEvents;
+    TriggerPairSet m_StaySet, m_PlainSet;
+    double m_LastSimulationTime = 0.0;
+    float m_LastStepLength = 0.0f;
+    bool m_Simulating = false;
 };
