@@ -70,7 +70,7 @@ void SendCollisionMessage(const MessageIdentifier& message, PhysicsCollisionReco
     {
         record.flipped = party;
         GameObject* receiver = record.bodies[party] != nullptr ? record.bodies[party]->GetGameObject()
-                                                              : (record.colliders[party] ? record.colliders[party]->GetGameObject() : nullptr);
+                                                               : (record.colliders[party] ? record.colliders[party]->GetGameObject() : nullptr);
         if (receiver == nullptr)
             continue;
         MessageData data(message.parameterType, static_cast<void*>(&record));
@@ -155,8 +155,8 @@ void SimulationCallbackReceiver::onContact(const physx::PxContactPairHeader& hea
             physx::PxVec3 impulse(0, 0, 0);
             for (physx::PxU32 p = 0; p < got; ++p)
             {
-                record.contacts.push_back(
-                    PhysicsContact{record.colliders[0], record.colliders[1], FromKit(points[p].position), FromKit(points[p].normal), points[p].separation});
+                record.contacts.push_back(PhysicsContact{
+                    record.colliders[0], record.colliders[1], FromKit(points[p].position), FromKit(points[p].normal), points[p].separation});
                 impulse += points[p].impulse;
             }
             if (pair.flags & physx::PxContactPairFlag::eINTERNAL_HAS_IMPULSES)

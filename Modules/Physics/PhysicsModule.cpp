@@ -80,6 +80,12 @@ void ErrorStream::reportError(physx::PxErrorCode::Enum code, const char* message
 
 void PhysxJobDispatcher::submitTask(physx::PxBaseTask& task)
 {
+    // Without a job system (tools, tests) the task runs on the calling thread.
+    if (!JobSystemExists())
+    {
+        RunKitTask(&task);
+        return;
+    }
     ScheduleSingleJobReturningFence(&RunKitTask, &task);
 }
 

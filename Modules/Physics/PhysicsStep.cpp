@@ -169,8 +169,7 @@ void UnregisterPhysicsChangeSystems()
         dispatch.UnregisterSystem(*handle);
     s_Systems.colliderUsers.clear();
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
-    for (const char* step :
-         {"FixedUpdate/PhysicsFixedUpdate", "PreUpdate/PhysicsUpdate", "EarlyUpdate/PhysicsResetInterpolatedTransformPosition"})
+    for (const char* step : {"FixedUpdate/PhysicsFixedUpdate", "PreUpdate/PhysicsUpdate", "EarlyUpdate/PhysicsResetInterpolatedTransformPosition"})
         loop.stepFunctions[FindPlayerLoopStep(step)] = nullptr;
 }
 
@@ -384,9 +383,8 @@ void InterpolatePhysicsBody(PhysicsInterpolationNode& node, float t, float elaps
     if (body.GetInterpolation() == 1)
     {
         position = node.position * (1.0f - t) + pose.p * t;
-        const Quaternionf turned = QuaternionSlerp(Quaternionf(node.rotation.x, node.rotation.y, node.rotation.z, node.rotation.w),
-                                                   Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w),
-                                                   t);
+        const Quaternionf turned = QuaternionSlerp(
+            Quaternionf(node.rotation.x, node.rotation.y, node.rotation.z, node.rotation.w), Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w), t);
         rotation = physx::PxQuat(turned.x, turned.y, turned.z, turned.w);
     }
     else if (body.GetInterpolation() == 2)

@@ -6,10 +6,30 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/DestroyObjects.h"
+
+// Records the trigger and collision messages its game object receives, as "receiver message
+// other" (game object names); it listens for the stays only when asked.
+class PhysicsMessageRecorder : public Vuzad::Component
+{
+    VZ_DECLARE_OBJECT_CLASS(PhysicsMessageRecorder, Vuzad::Component)
+
+public:
+    explicit PhysicsMessageRecorder(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
+    static void InitializeClass();
+    uint32_t GetSupportedMessages() override;
+    bool listensForStays = false;
+};
 
 namespace physics_test
 {
+// Every recorded message, in order (tests clear it).
+std::vector<std::string>& RecordedMessages();
+
 struct Logged
 {
     std::string message;
@@ -40,12 +60,9 @@ private:
     }
 };
 
-// The test environment may have run the class's set-up already.
-inline void EnsureKit()
-{
-    if (GetDynamicsSDK() == nullptr)
-        PhysicsManager::InitializeClass();
-}
+// The classes' set-up (the kit among it) and the message callbacks, once per process: the
+// object model's test environment registers the classes but starts neither.
+void EnsureKit();
 
 inline PhysicsManager* MakeManager()
 {
