@@ -267,6 +267,33 @@ void AutoSyncPhysicsTransforms()
         SyncPhysicsTransforms();
 }
 
+void WriteBackBodyPoses(PhysicsScene& scene)
+{
+    // Parents before children, so that a child's world pose is written over its parent's new one.
+    for (int32_t depth = 0; depth < PhysicsScene::kDepthListCount; ++depth)
+    {
+        const PhysicsBodyNode& list = scene.GetDepthList(depth);
+        for (const PhysicsBodyNode* link = list.next; link != &list; link = link->next)
+        {
+            Rigidbody& body = *static_cast<Rigidbody*>(link->body);
+            Transform* transform = TransformOf(body);
+            if (transform == nullptr || body.GetActor() == nullptr)
+                continue;
+            if (!ActorAwake(body) && !(body.GetParentRigidbody() != nullptr && ActorAwake(*body.GetParentRigidbody())))
+                continue;
+            if (body.GetIsKinematic() && body.IsKinematicTargetPending())
+            {
+                body.SetPoseFromTransform(true);
+                continue;
+            }
+            if (body.GetConstraints() != 0)
+                body.ApplyConstraints();
+            WritePose(*transform, body.GetActor()->getGlobalPose());
+            SendVelocity(body);
+        }
+    }
+}
+
 bool SimulatePhysicsScene(PhysicsSceneHandle handle, float step)
 {
     PhysicsScene* scene = PhysicsManager::GetPhysicsScene(handle);
@@ -312,29 +339,7 @@ bool SimulatePhysicsScene(PhysicsSceneHandle handle, float step)
     scene->BeginSimulation(FixedTimeNow(), step);
     StepKitScene(*kitScene, step);
 
-    // Parents before children, so that a child's world pose is written over its parent's new one.
-    for (int32_t depth = 0; depth < PhysicsScene::kDepthListCount; ++depth)
-    {
-        const PhysicsBodyNode& list = scene->GetDepthList(depth);
-        for (const PhysicsBodyNode* link = list.next; link != &list; link = link->next)
-        {
-            Rigidbody& body = *static_cast<Rigidbody*>(link->body);
-            Transform* transform = TransformOf(body);
-            if (transform == nullptr || body.GetActor() == nullptr)
-                continue;
-            if (!ActorAwake(body) && !(body.GetParentRigidbody() != nullptr && ActorAwake(*body.GetParentRigidbody())))
-                continue;
-            if (body.GetIsKinematic() && body.IsKinematicTargetPending())
-            {
-                body.SetPoseFromTransform(true);
-                continue;
-            }
-            if (body.GetConstraints() != 0)
-                body.ApplyConstraints();
-            WritePose(*transform, body.GetActor()->getGlobalPose());
-            SendVelocity(body);
-        }
-    }
+    WriteBackBodyPoses(*scene);
     ClearPhysicsChangeBits();
     scene->DispatchSimulationEvents();
     scene->EndSimulation();

@@ -3,6 +3,7 @@
 #include "Modules/Physics/PhysicsModule.h"
 
 class Collider;
+class PhysicsScene;
 class Rigidbody;
 struct PhysicsInterpolationNode;
 
@@ -23,6 +24,9 @@ void ClearPhysicsChangeBits();
 // a physics message, each with a warning; reports the pending collider warnings; an empty scene
 // is not stepped. True when the kit stepped.
 bool SimulatePhysicsScene(PhysicsSceneHandle handle, float step);
+// The simulated poses into the Transforms, by depth (parents first): sleeping bodies are passed
+// over unless their parent body is awake, a pending kinematic target re-poses the body instead.
+void WriteBackBodyPoses(PhysicsScene& scene);
 // Between steps: interpolated bodies between the previous and the actor pose by the time since
 // the last step over its length (clamped to 0..1), extrapolated ones ahead by their velocities.
 void InterpolatePhysicsBodies();
