@@ -229,9 +229,10 @@ if(VZ_FUZZ_BUILD)
   # The settings' own library lies above those the targets link: their seed writer builds the reader too.
   target_sources(VuzadConnectSettingsReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.cpp)
 endif()
-set(VZ_PHYSICS_READER_SOURCES Modules/Physics/PhysicsManager.cpp Modules/Physics/PhysicsModule.cpp Modules/Physics/Public/PhysicsScene.cpp
-                               Modules/Physics/Rigidbody.cpp)
-foreach(target PhysicsManagerRead RigidbodyRead)
+set(VZ_PHYSICS_READER_SOURCES
+    Modules/Physics/PhysicsManager.cpp Modules/Physics/PhysicsModule.cpp Modules/Physics/Public/PhysicsScene.cpp Modules/Physics/Rigidbody.cpp
+    Modules/Physics/Collider.cpp Modules/Physics/BoxCollider.cpp Modules/Physics/PhysicsStep.cpp Modules/Physics/PhysicsEvents.cpp)
+foreach(target PhysicsManagerRead RigidbodyRead BoxColliderRead)
   vz_fuzz_target(Modules/Physics/fuzz/${target}Fuzzer.cc VuzadPlayer READER ${VZ_PHYSICS_READER_SOURCES})
   if(VZ_FUZZ_BUILD)
     # The physics library lies above those the targets link: the seed writer builds the readers
