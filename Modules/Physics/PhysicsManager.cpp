@@ -1,6 +1,7 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include <algorithm>
 #include <cfloat>
+#include "Modules/Physics/PhysicsScriptingCollision.h"
 #include "Modules/Physics/PhysicsStep.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -270,6 +271,10 @@ void PhysicsManager::InitializeClass()
     GlobalCallbacks::EventArray& unloaded = GlobalCallbacks::Get().levelObjectsUnloaded;
     if (!unloaded.IsRegistered(&PhysicsManager::RecreateEmptyPhysicsScenes))
         unloaded.Register(&PhysicsManager::RecreateEmptyPhysicsScenes);
+    // The reused managed collision goes before the scripting domain does.
+    GlobalCallbacks::EventArray& domainUnload = GlobalCallbacks::Get().beforeDomainUnload;
+    if (!domainUnload.IsRegistered(&ReleaseReusedScriptingCollision))
+        domainUnload.Register(&ReleaseReusedScriptingCollision);
     globals.initialized = true;
 }
 

@@ -4,6 +4,8 @@
 #include <iterator>
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsScriptingCollision.h"
+#include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -101,9 +103,9 @@ void CompletionTask::Prepare(physx::PxScene& scene)
     setContinuation(*scene.getTaskManager(), nullptr);
 }
 
-ScriptingObjectPtr PhysicsModule::ConvertCollisionToManaged(void*)
+ScriptingObjectPtr PhysicsModule::ConvertCollisionToManaged(void* collision)
 {
-    return nullptr;
+    return collision != nullptr ? CreateScriptingCollision(*static_cast<const PhysicsCollisionRecord*>(collision)) : nullptr;
 }
 
 Vector3f PhysicsModule::GetRigidbodyVelocity(Vuzad::Component& rigidbody)
