@@ -14,6 +14,7 @@
 #include "Platform/PhysicsKit/PhysicsKitTestSeam.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 using physics_test::EnsureKit;
 using physics_test::LogCapture;
@@ -287,4 +288,28 @@ TEST_F(PhysicsStepTest, InterpolationStaysBetweenThePreviousAndTheActorPoseAndSk
     const physx::PxVec3 velocity = body.GetActor()->getLinearVelocity();
     InterpolatePhysicsBody(*body.GetInterpolationNode(), 0.0f, 0.5f);
     EXPECT_NEAR(transform.GetPosition().x, at.x + velocity.x * 0.5f, 1e-4f);
+}
+
+TEST_F(PhysicsStepTest, AnAnimatedKinematicBodyGetsItsTargetAndOthersAreTeleported)
+{
+    GameObject& box = Make("Box", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, false);
+    Rigidbody& body = *box.QueryComponent<Rigidbody>();
+    body.SetIsKinematic(true);
+    Transform& transform = *box.QueryComponent<Transform>();
+    ClearPhysicsChangeBits();
+    SyncPhysicsTransforms();
+    // as an Animator updating with physics writes: the animation systems marked too
+    const uint64_t animation = GetTransformChangeDispatch().GetSystemsInterestedIn(TransformChangeDispatch::kAnimatePhysics);
+    ASSERT_NE(animation, 0u);
+    transform.SetLocalPositionWithKinds(Vector3f(0, 12, 0), animation);
+    transform.QueueTransformChanges();
+    SyncPhysicsTransforms();
+    physx::PxTransform target;
+    ASSERT_TRUE(body.GetActor()->getKinematicTarget(target));
+    EXPECT_EQ(target.p, physx::PxVec3(0, 12, 0));
+    EXPECT_EQ(body.GetActor()->getGlobalPose().p, physx::PxVec3(0, 10, 0)) << "not teleported";
+    // moved by a script: teleported
+    transform.SetPosition(Vector3f(0, 14, 0));
+    SyncPhysicsTransforms();
+    EXPECT_EQ(body.GetActor()->getGlobalPose().p, physx::PxVec3(0, 14, 0));
 }
