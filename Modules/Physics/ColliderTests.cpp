@@ -2,6 +2,7 @@
 // the NaN pose refusal, enabling, the box's half extents and warnings, and the stored forms.
 #include "Modules/Physics/BoxCollider.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <limits>
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -130,9 +131,9 @@ TEST_F(ColliderTest, ANonFinitePoseIsRefusedAndThePreviousOneKept)
     GameObject& child = Make("Child", false, true, &root);
     child.QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 1, 0));
     BoxCollider& box = BoxOf(child);
-    // made before it had a parent: re-parenting moves it onto the body
-    EXPECT_TRUE(box.RecreateIfBodyChanged());
+    // made before it had a parent: re-parenting moved it onto the body; the move is synced
     EXPECT_FALSE(box.RecreateIfBodyChanged());
+    box.TransformChanged(false);
     ASSERT_NE(box.GetShape(), nullptr);
     ASSERT_EQ(box.GetRigidbody(), &BodyOf(root));
     EXPECT_EQ(box.GetShape()->getLocalPose().p, physx::PxVec3(0, 1, 0));
@@ -221,4 +222,20 @@ TEST(BoxCollider, TheFirstLayoutStoredExtentsAndCutsOfTheStoredBox)
         DestroySingleObject(cut);
     }
     DestroySingleObject(read);
+}
+
+TEST_F(ColliderTest, ReParentingMovesTheShapeToTheBodyFoundNow)
+{
+    GameObject& body = Make("Body", true, false);
+    GameObject& loose = Make("Loose", false, true);
+    BoxCollider& box = BoxOf(loose);
+    ASSERT_EQ(box.GetRigidbody(), nullptr);
+    ASSERT_TRUE(loose.QueryComponent<Transform>()->SetParent(body.QueryComponent<Transform>()));
+    m_Roots.erase(std::find(m_Roots.begin(), m_Roots.end(), &loose));
+    EXPECT_EQ(box.GetRigidbody(), &BodyOf(body)) << "the hierarchy change moved it";
+    ASSERT_TRUE(loose.QueryComponent<Transform>()->SetParent(nullptr));
+    m_Roots.push_back(&loose);
+    EXPECT_EQ(box.GetRigidbody(), nullptr);
+    ASSERT_NE(box.GetShape(), nullptr);
+    EXPECT_EQ(box.GetShape()->getActor()->getType(), physx::PxActorType::eRIGID_STATIC);
 }

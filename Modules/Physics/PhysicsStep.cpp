@@ -21,6 +21,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 // The step's refusals are reported as the manager's.
 #define VZ_SOURCE_UNIT_OVERRIDE "Modules/Physics/PhysicsManager"
@@ -34,6 +35,8 @@ struct ChangeSystems
     int32_t bodyTranslation = -1;
     int32_t bodyRotation = -1;
     int32_t bodyAnimation = -1;
+    int32_t colliderHierarchy = -1;
+    int32_t bodyHierarchy = -1;
     // Colliders per game object (instance ID), for the collider interests.
     std::unordered_map<int32_t, int32_t> colliderUsers;
 };
@@ -47,6 +50,55 @@ uint64_t Bit(int32_t handle)
 uint64_t BodyAndColliderMoveSystems()
 {
     return Bit(s_Systems.colliderScale) | Bit(s_Systems.colliderMove) | Bit(s_Systems.bodyTranslation) | Bit(s_Systems.bodyRotation);
+}
+
+void SetHierarchyInterest(Transform& transform, int32_t handle, bool interested)
+{
+    if (handle < 0)
+        return;
+    const TransformAccess access = transform.GetTransformAccess();
+    if (access.hierarchy == nullptr)
+        return;
+    TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
+    if (dispatch.IsSystemInterested(*access.hierarchy, int32_t(access.index), handle) != interested)
+        dispatch.SetSystemInterested(*access.hierarchy, int32_t(access.index), handle, interested);
+}
+
+// Re-parented Transforms: their colliders move to the body found now; a shape made anew keeps no
+// pending move of the old place.
+void CollidersReparented(const TransformAccess* transforms, size_t count)
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = GetTransformFromAccess(transforms[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        bool recreated = false;
+        for (const ComponentPair& pair : gameObject->GetComponentPairs())
+            if (pair.component->Is<Collider>())
+                recreated = static_cast<Collider*>(pair.component)->RecreateIfBodyChanged() || recreated;
+        if (recreated)
+            for (int32_t handle : {s_Systems.colliderScale, s_Systems.colliderMove})
+                if (handle >= 0)
+                    dispatch.GetAndClearChanged(*transforms[i].hierarchy, int32_t(transforms[i].index), handle);
+    }
+}
+
+// Re-parented Transforms: their bodies look their parent bodies up again.
+void BodiesReparented(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = GetTransformFromAccess(transforms[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (const ComponentPair& pair : gameObject->GetComponentPairs())
+            if (pair.component->Is<Rigidbody>())
+                static_cast<Rigidbody*>(pair.component)->FindParentRigidbody(nullptr);
+    }
 }
 
 void SetInterest(Transform& transform, int32_t handle, bool interested)
@@ -155,6 +207,13 @@ void RegisterPhysicsChangeSystems()
         s_Systems.bodyRotation = dispatch.RegisterSystem("gBodyChangeHandleR", TransformChangeDispatch::kRotation);
     if (s_Systems.bodyAnimation < 0)
         s_Systems.bodyAnimation = dispatch.RegisterSystem("gBodyPhysisAnimationHandle", TransformChangeDispatch::kAnimatePhysics);
+    TransformHierarchyChangeDispatch& hierarchy = GetTransformHierarchyChangeDispatch();
+    if (s_Systems.colliderHierarchy < 0)
+        s_Systems.colliderHierarchy =
+            hierarchy.RegisterSystem("gColliderHierarchyChangeHandle", TransformHierarchyChangeDispatch::kParentChanged, &CollidersReparented);
+    if (s_Systems.bodyHierarchy < 0)
+        s_Systems.bodyHierarchy =
+            hierarchy.RegisterSystem("gRigidbodyHierarchyChangeHandle", TransformHierarchyChangeDispatch::kParentChanged, &BodiesReparented);
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     loop.stepFunctions[FindPlayerLoopStep("FixedUpdate/PhysicsFixedUpdate")] = &PhysicsFixedUpdateStep;
     loop.stepFunctions[FindPlayerLoopStep("PreUpdate/PhysicsUpdate")] = &PhysicsUpdateStep;
@@ -167,6 +226,8 @@ void UnregisterPhysicsChangeSystems()
     for (int32_t* handle :
          {&s_Systems.colliderScale, &s_Systems.colliderMove, &s_Systems.bodyTranslation, &s_Systems.bodyRotation, &s_Systems.bodyAnimation})
         dispatch.UnregisterSystem(*handle);
+    GetTransformHierarchyChangeDispatch().UnregisterSystem(s_Systems.colliderHierarchy);
+    GetTransformHierarchyChangeDispatch().UnregisterSystem(s_Systems.bodyHierarchy);
     s_Systems.colliderUsers.clear();
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     for (const char* step : {"FixedUpdate/PhysicsFixedUpdate", "PreUpdate/PhysicsUpdate", "EarlyUpdate/PhysicsResetInterpolatedTransformPosition"})
@@ -176,8 +237,11 @@ void UnregisterPhysicsChangeSystems()
 void UpdateBodyTransformTracking(Rigidbody& body, bool on)
 {
     if (Transform* transform = TransformOf(body))
+    {
         for (int32_t handle : {s_Systems.bodyTranslation, s_Systems.bodyRotation, s_Systems.bodyAnimation})
             SetInterest(*transform, handle, on);
+        SetHierarchyInterest(*transform, s_Systems.bodyHierarchy, on);
+    }
 }
 
 void UpdateColliderTransformTracking(Collider& collider, bool add)
@@ -210,6 +274,7 @@ void UpdateColliderTransformTracking(Collider& collider, bool add)
     }
     SetInterest(*transform, s_Systems.colliderScale, add);
     SetInterest(*transform, s_Systems.colliderMove, add);
+    SetHierarchyInterest(*transform, s_Systems.colliderHierarchy, add);
 }
 
 void ClearPhysicsChangeBits()
