@@ -5,6 +5,7 @@
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Physics/PhysicsModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -35,6 +36,7 @@ void StartBuilderEngine()
     RegisterVideoLibrary();
     RegisterIMGUILibrary();
     RegisterAnalyticsLibrary();
+    RegisterPhysicsLibrary();
     RegisterAllClasses();
     TypeManager& types = GetTypeManager();
     types.InitializeAllTypes();
