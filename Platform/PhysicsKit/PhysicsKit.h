@@ -869,6 +869,23 @@ struct PxBroadPhaseExt
     static PxU32 createRegionsFromWorldBounds(PxBounds3* regions, const PxBounds3& globalBounds, PxU32 subdivisions, PxU32 upAxis = 1);
 };
 
+// The byte streams cooked meshes are written into and read from.
+class PxOutputStream
+{
+public:
+    virtual ~PxOutputStream() = default;
+    // Appends count bytes; answers how many were taken.
+    virtual PxU32 write(const void* source, PxU32 count) = 0;
+};
+
+class PxInputStream
+{
+public:
+    virtual ~PxInputStream() = default;
+    // Copies up to count bytes from the read position on; answers how many were copied.
+    virtual PxU32 read(void* destination, PxU32 count) = 0;
+};
+
 struct PxRigidBodyExt
 {
     // Sets the mass and, from the body's simulation shapes (boxes, convex meshes as the box of
