@@ -64,6 +64,11 @@ Collider* ColliderFromFilterData(const PxFilterData& data)
     return reinterpret_cast<Collider*>(address);
 }
 
+PhysicsScene* Collider::GetPhysicsScene() const
+{
+    return m_PhysicsSceneHandle == kInvalidPhysicsSceneHandle ? nullptr : PhysicsManager::GetPhysicsScene(m_PhysicsSceneHandle);
+}
+
 Collider::Collider(MemLabelId label)
     : Vuzad::Component(label)
 {
@@ -230,7 +235,7 @@ void Collider::CreateShapeAndActor(const physx::PxGeometry& geometry, const Rigi
     GameObject* gameObject = GetGameObject();
     if (physics == nullptr || gameObject == nullptr)
         return;
-    m_PhysicsScene = PhysicsManager::GetPhysicsSceneForGameObject(*gameObject);
+    m_PhysicsSceneHandle = PhysicsManager::GetPhysicsSceneHandleForGameObject(*gameObject);
     if (Rigidbody* body = FindAttachedRigidbody(ignoreBody))
     {
         body->CreateActor(true);
@@ -263,8 +268,8 @@ void Collider::CreateShapeAndActor(const physx::PxGeometry& geometry, const Rigi
         return;
     }
     PoseStaticActorFromTransform();
-    if (m_PhysicsScene != nullptr && m_PhysicsScene->GetKitScene() != nullptr)
-        m_PhysicsScene->GetKitScene()->addActor(*actor);
+    if (GetPhysicsScene() != nullptr && GetPhysicsScene()->GetKitScene() != nullptr)
+        GetPhysicsScene()->GetKitScene()->addActor(*actor);
     SupportedMessagesDidChange(gameObject->GetSupportedMessages());
 }
 
@@ -368,8 +373,8 @@ bool Collider::IsIgnoring(const Collider& other) const
 
 void Collider::Cleanup()
 {
-    if (m_PhysicsScene != nullptr)
-        m_PhysicsScene->ForgetTriggerPairsOfCollider(*this);
+    if (GetPhysicsScene() != nullptr)
+        GetPhysicsScene()->ForgetTriggerPairsOfCollider(*this);
     if (m_Shape != nullptr)
     {
         physx::PxShape* shape = m_Shape;
@@ -387,7 +392,7 @@ void Collider::Cleanup()
         else
             shape->release();
     }
-    m_PhysicsScene = nullptr;
+    m_PhysicsSceneHandle = kInvalidPhysicsSceneHandle;
 }
 
 void Collider::Recreate()
@@ -461,8 +466,8 @@ void Collider::SupportedMessagesDidChange(uint32_t mask)
 {
     if (m_Shape == nullptr || GetRigidbody() != nullptr)
         return;
-    if ((mask & kOnTriggerStay.GetSupportedMessageMask()) && m_PhysicsScene != nullptr)
-        m_PhysicsScene->TrackTriggerStayForCollider(*this);
+    if ((mask & kOnTriggerStay.GetSupportedMessageMask()) && GetPhysicsScene() != nullptr)
+        GetPhysicsScene()->TrackTriggerStayForCollider(*this);
     PxFilterData data = m_Shape->getSimulationFilterData();
     data.word0 = ContactReportBitsForMessages(mask) | (data.word0 & 0xFF);
     m_Shape->setSimulationFilterData(data);

@@ -47,7 +47,9 @@ public:
     size_t GetIgnoredCount() const { return m_IgnoredColliders.size(); }
 
     physx::PxShape* GetShape() const { return m_Shape; }
-    PhysicsScene* GetPhysicsScene() const { return m_PhysicsScene; }
+    // The scene of the shape (body), or null: looked up by handle, so a scene released with its
+    // level is never reached through an old pointer.
+    PhysicsScene* GetPhysicsScene() const;
     // The body whose actor carries the shape, or null (a static actor or no shape).
     Rigidbody* GetRigidbody() const;
     // The body of this game object when active and not ignore, else the first on the ancestors.
@@ -85,7 +87,7 @@ protected:
     bool m_IsTrigger = false;
     bool m_Enabled = true;
 
-    PhysicsScene* m_PhysicsScene = nullptr;
+    PhysicsSceneHandle m_PhysicsSceneHandle = kInvalidPhysicsSceneHandle;
     physx::PxShape* m_Shape = nullptr;
     std::vector<Collider*> m_IgnoredColliders; // sorted by address
     float m_ContactOffset = 0.0f;

@@ -7,6 +7,7 @@
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/SceneManager/VuzadScene.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -238,4 +239,23 @@ TEST_F(ColliderTest, ReParentingMovesTheShapeToTheBodyFoundNow)
     EXPECT_EQ(box.GetRigidbody(), nullptr);
     ASSERT_NE(box.GetShape(), nullptr);
     EXPECT_EQ(box.GetShape()->getActor()->getType(), physx::PxActorType::eRIGID_STATIC);
+}
+
+TEST_F(ColliderTest, ACollidersSceneReleasedWithItsLevelIsNoLongerReached)
+{
+    VuzadScene* level = VuzadScene::Create(kMemSceneManager, "", "", -1);
+    const PhysicsSceneHandle handle = PhysicsManager::CreatePhysicsScene();
+    level->SetPhysicsSceneHandle(handle);
+    const char* const components[] = {"Transform", nullptr};
+    GameObject& gameObject = CreateGameObjectWithComponents("InLevel", components);
+    m_Roots.push_back(&gameObject);
+    level->AddRootToScene(*gameObject.QueryComponent<Transform>());
+    AddComponentByName(gameObject, "BoxCollider");
+    BoxCollider& box = BoxOf(gameObject);
+    ASSERT_EQ(box.GetPhysicsScene(), PhysicsManager::GetPhysicsScene(handle));
+    PhysicsManager::ReleasePhysicsScene(handle);
+    EXPECT_EQ(box.GetPhysicsScene(), nullptr);
+    box.SetEnabled(false); // its clean-up reaches no freed scene
+    VuzadScene::RemoveRootFromScene(*gameObject.QueryComponent<Transform>());
+    level->Release();
 }

@@ -73,6 +73,11 @@ uint32_t ContactReportBitsForMessages(uint32_t supportedMessages)
     return 0;
 }
 
+PhysicsScene* Rigidbody::GetPhysicsScene() const
+{
+    return m_PhysicsSceneHandle == kInvalidPhysicsSceneHandle ? nullptr : PhysicsManager::GetPhysicsScene(m_PhysicsSceneHandle);
+}
+
 Rigidbody::Rigidbody(MemLabelId label)
     : Vuzad::Component(label)
 {
@@ -212,11 +217,11 @@ void Rigidbody::CreateActor(bool activate)
     }
     if (activate && GetGameObject() != nullptr)
     {
-        m_PhysicsScene = PhysicsManager::GetPhysicsSceneForGameObject(*GetGameObject());
-        if (m_PhysicsScene != nullptr && m_PhysicsScene->GetKitScene() != nullptr)
-            m_PhysicsScene->GetKitScene()->addActor(*actor);
+        m_PhysicsSceneHandle = PhysicsManager::GetPhysicsSceneHandleForGameObject(*GetGameObject());
+        if (GetPhysicsScene() != nullptr && GetPhysicsScene()->GetKitScene() != nullptr)
+            GetPhysicsScene()->GetKitScene()->addActor(*actor);
         else
-            m_PhysicsScene = nullptr;
+            m_PhysicsSceneHandle = kInvalidPhysicsSceneHandle;
         SupportedMessagesDidChange(GetGameObject()->GetSupportedMessages());
     }
     UpdateInterpolationNode();
@@ -253,7 +258,7 @@ void Rigidbody::ReleaseActor(bool recreateShapes)
     m_AppliedCollisionDetection = m_CollisionDetection;
     m_AppliedDetectCollisions = m_DetectCollisions;
     m_ManagerNode.Unlink();
-    m_PhysicsScene = nullptr;
+    m_PhysicsSceneHandle = kInvalidPhysicsSceneHandle;
     m_IsActive = false;
     // Their shapes move to a body further up or to static actors of their own.
     if (recreateShapes)
@@ -264,12 +269,12 @@ void Rigidbody::ReleaseActor(bool recreateShapes)
 
 void Rigidbody::UpdateInterpolationNode()
 {
-    const bool wanted = m_Interpolate != 0 && m_IsActive && m_PhysicsScene != nullptr;
+    const bool wanted = m_Interpolate != 0 && m_IsActive && GetPhysicsScene() != nullptr;
     if (wanted && m_InterpolationNode == nullptr)
     {
         m_InterpolationNode = VZ_NEW(PhysicsInterpolationNode, kMemPhysics)();
         m_InterpolationNode->body = this;
-        m_PhysicsScene->AddInterpolationNode(*m_InterpolationNode);
+        GetPhysicsScene()->AddInterpolationNode(*m_InterpolationNode);
     }
     else if (!wanted && m_InterpolationNode != nullptr)
     {
@@ -347,9 +352,9 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
     if (mode & 4)
         RefreshDescendantParents(nullptr);
     m_ManagerNode.Unlink();
-    if (active && m_PhysicsScene != nullptr)
+    if (active && GetPhysicsScene() != nullptr)
         if (Transform* transform = gameObject->QueryComponent<Transform>())
-            m_PhysicsScene->RegisterBodyByDepth(m_ManagerNode, *transform);
+            GetPhysicsScene()->RegisterBodyByDepth(m_ManagerNode, *transform);
 }
 
 void Rigidbody::Deactivate(int32_t deactivateKind)
@@ -869,7 +874,7 @@ void Rigidbody::SupportedMessagesDidChange(uint32_t mask)
     if (m_Actor == nullptr)
         return;
     const uint32_t bits = ContactReportBitsForMessages(mask);
-    const bool stays = (mask & kOnTriggerStay.GetSupportedMessageMask()) != 0 && m_PhysicsScene != nullptr;
+    const bool stays = (mask & kOnTriggerStay.GetSupportedMessageMask()) != 0 && GetPhysicsScene() != nullptr;
     physx::PxShape* shapes[8];
     for (physx::PxU32 start = 0; start < m_Actor->getNbShapes(); start += 8)
     {
@@ -877,7 +882,7 @@ void Rigidbody::SupportedMessagesDidChange(uint32_t mask)
         for (physx::PxU32 i = 0; i < got; ++i)
         {
             if (stays && shapes[i]->userData != nullptr)
-                m_PhysicsScene->TrackTriggerStayForCollider(*static_cast<Collider*>(shapes[i]->userData));
+                GetPhysicsScene()->TrackTriggerStayForCollider(*static_cast<Collider*>(shapes[i]->userData));
             physx::PxFilterData data = shapes[i]->getSimulationFilterData();
             data.word0 = bits | (data.word0 & 0xFF);
             shapes[i]->setSimulationFilterData(data);

@@ -114,7 +114,9 @@ public:
     void ApplyConstraints();
 
     physx::PxRigidDynamic* GetActor() const { return m_Actor; }
-    PhysicsScene* GetPhysicsScene() const { return m_PhysicsScene; }
+    // The scene of the shape (body), or null: looked up by handle, so a scene released with its
+    // level is never reached through an old pointer.
+    PhysicsScene* GetPhysicsScene() const;
     bool IsActiveInScene() const { return m_IsActive; }
     bool IsKinematicTargetPending() const { return m_KinematicTargetPending; }
     void ClearKinematicTargetPending() { m_KinematicTargetPending = false; }
@@ -148,7 +150,7 @@ private:
     int32_t m_CollisionDetection = kDiscrete;
 
     physx::PxRigidDynamic* m_Actor = nullptr;
-    PhysicsScene* m_PhysicsScene = nullptr;
+    PhysicsSceneHandle m_PhysicsSceneHandle = kInvalidPhysicsSceneHandle;
     PhysicsBodyNode m_ManagerNode;
     PhysicsInterpolationNode* m_InterpolationNode = nullptr;
     Rigidbody* m_ParentRigidbody = nullptr;
