@@ -3992,3 +3992,68 @@ TEST(PlayerProgramDeathTest, NewInputEventsAreQueuedAndDrainedEachFrame)
     EXPECT_EXIT(NewInputEventsAreDrainedEachFrame(), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(TheShippedDataMakesNoInputBackend(), testing::ExitedWithCode(0), "");
 }
+
+// A box dropped onto a floor box, its script logging each fixed step's height and its collision
+// messages, headless on the virtual clock: until the touch the box follows the hand-computed fall
+// of the 0.02 s steps (semi-implicit Euler under -9.81, each logged height the one before the
+// step), then "collision enter Floor" comes once and a stay every step while it rests awake at
+// 0.5; two runs print the same.
+TEST(PlayerProgram, ABoxDroppedOnAFloorFallsAsComputedThenEntersOnceAndStaysWhileResting)
+{
+    const FixtureBundle bundle("FallingBox");
+    ASSERT_TRUE(bundle.built);
+    const std::string script = bundle.Write("fall.txt", "t=2.0 quit\n");
+    const std::string options = "--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() + "' --host-script=" + script;
+    const TestProcessRun first = RunPlayerProcess(options);
+    ASSERT_EQ(0, first.exitCode) << first.output;
+    std::istringstream lines(first.output);
+    std::string line;
+    float y = 2.0f, v = 0.0f;
+    int steps = 0, enters = 0, staysAfterEnter = 0, stepsAfterEnter = 0;
+    bool touched = false;
+    while (std::getline(lines, line))
+    {
+        int step = 0;
+        float logged = 0.0f;
+        if (std::sscanf(line.c_str(), "fixed step %d y %f", &step, &logged) == 2)
+        {
+            ++steps;
+            if (!touched)
+            {
+                EXPECT_NEAR(logged, y, 1.5e-4f) << "step " << step;
+                v += -9.81f * 0.02f;
+                y += v * 0.02f;
+            }
+            else
+            {
+                ++stepsAfterEnter;
+                EXPECT_NEAR(logged, 0.5f, 0.02f) << "step " << step;
+            }
+        }
+        else if (line.rfind("collision enter Floor", 0) == 0)
+        {
+            ++enters;
+            touched = true;
+        }
+        else if (line == "collision stay Floor" && touched)
+            ++staysAfterEnter;
+    }
+    EXPECT_EQ(1, enters) << first.output;
+    EXPECT_GT(steps, 60);
+    EXPECT_GT(staysAfterEnter, 10) << "a stay per step until the box sleeps";
+    EXPECT_LE(staysAfterEnter, stepsAfterEnter);
+    EXPECT_EQ(0, Occurrences(first.output, "collision exit"));
+    const TestProcessRun second = RunPlayerProcess(options);
+    ASSERT_EQ(0, second.exitCode);
+    EXPECT_EQ(Occurrences(first.output, "collision stay Floor"), Occurrences(second.output, "collision stay Floor"));
+    std::string firstSteps, secondSteps;
+    for (const std::string* output : {&first.output, &second.output})
+    {
+        std::istringstream in(*output);
+        std::string& kept = output == &first.output ? firstSteps : secondSteps;
+        while (std::getline(in, line))
+            if (line.rfind("fixed step ", 0) == 0 || line.rfind("collision ", 0) == 0)
+                kept += line + "\n";
+    }
+    EXPECT_EQ(firstSteps, secondSteps);
+}

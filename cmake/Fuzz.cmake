@@ -55,7 +55,7 @@ endif()
 # The main build's libraries that fuzz targets link.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
                    VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadTerrain VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
-                   VuzadAudioKit VuzadMetal VuzadAVFoundation VuzadVideo VuzadMediaWriter)
+                   VuzadAudioKit VuzadMetal VuzadAVFoundation VuzadVideo VuzadMediaWriter VuzadPhysicsKit)
 
 if(VZ_FUZZ_BUILD)
   add_custom_target(VuzadFuzzers)
@@ -239,6 +239,21 @@ if(VZ_FUZZ_BUILD)
   # The settings' own library lies above those the targets link: their seed writer builds the reader too.
   target_sources(VuzadConnectSettingsReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.cpp)
 endif()
+set(VZ_PHYSICS_READER_SOURCES
+    Modules/Physics/PhysicsManager.cpp Modules/Physics/PhysicsModule.cpp Modules/Physics/Public/PhysicsScene.cpp Modules/Physics/Rigidbody.cpp
+    Modules/Physics/Collider.cpp Modules/Physics/BoxCollider.cpp Modules/Physics/PhysicsStep.cpp Modules/Physics/PhysicsEvents.cpp
+    Modules/Physics/PhysicsScriptingCollision.cpp)
+foreach(target PhysicsManagerRead RigidbodyRead BoxColliderRead)
+  vz_fuzz_target(Modules/Physics/fuzz/${target}Fuzzer.cc VuzadPlayer READER ${VZ_PHYSICS_READER_SOURCES})
+  if(VZ_FUZZ_BUILD)
+    # The physics library lies above those the targets link: the seed writer builds the readers
+    # too; both link the physics kit.
+    list(TRANSFORM VZ_PHYSICS_READER_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+    target_sources(${target}FuzzSeeds PRIVATE ${sources})
+    target_link_libraries(${target}Fuzz PRIVATE VzBuilt::VuzadPhysicsKit)
+    target_link_libraries(${target}FuzzSeeds PRIVATE VzBuilt::VuzadPhysicsKit)
+  endif()
+endforeach()
 vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/AnalyticsConfigFuzzer.cc VuzadPlayer
   READER Modules/VuzadAnalytics/CoreStats/AnalyticsConfigStore.cpp Modules/VuzadAnalytics/CoreStats/AnalyticsConfigDocument.cpp)
 vz_fuzz_target(Modules/Physics2D/Public/fuzz/Physics2DSettingsReadFuzzer.cc VuzadPlayer

@@ -1,4 +1,5 @@
 #include "Modules/Animation/AnimatorFrameUpdate.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -135,6 +136,10 @@ void CollectAnimatorJobs(const AnimationOutputList& outputs, bool evaluate, bool
         AnimatorJob& job = update.jobs.emplace_back();
         job.animator = animator;
         job.transform = animator->GetGameObject()->QueryTransform()->GetTransformAccess();
+        // An Animator moving with physics marks its moves as animation for the systems that ask
+        // (a kinematic body then follows by its target instead of being teleported).
+        if (animator->UpdatesWithPhysics())
+            job.changeMask = GetTransformChangeDispatch().GetSystemsInterestedIn(TransformChangeDispatch::kAnimatePhysics);
         animator->GetStreamHandles().RefreshTransformAccess();
         job.avatarDataSet = &animator->GetAvatarDataSetForUpdate();
         job.sceneBinding = &animator->GetSceneBinding();

@@ -1,6 +1,7 @@
 #pragma once
-// What script components and cameras need of the 3D physics module: the managed object a
-// collision message carries, and the first object a ray hits. The module installs its IPhysics
+// What script components, cameras and scene loading need of the 3D physics module: the managed
+// object a collision message carries, the first object a ray hits, and physics scenes of their own
+// for scenes loaded with local physics. The module installs its IPhysics
 // with SetIPhysics (Runtime/BaseClasses/ModuleInterfaces.h).
 #include <cstdint>
 #include "Runtime/BaseClasses/ScriptingTypes.h"
@@ -29,4 +30,9 @@ public:
         (void)rigidbody;
         return Vector3f(0.0f, 0.0f, 0.0f);
     }
+    // A physics scene of its own (for a scene loaded with local 3D physics), its release, and the
+    // handle of the default scene. A module without scenes keeps every object in the default one.
+    virtual int32_t CreatePhysicsScene() { return GetDefaultPhysicsSceneHandle(); }
+    virtual void ReleasePhysicsScene(int32_t handle) { (void)handle; }
+    virtual int32_t GetDefaultPhysicsSceneHandle() { return 0; }
 };

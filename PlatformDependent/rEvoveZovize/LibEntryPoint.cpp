@@ -9,6 +9,7 @@
 #include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
+#include "Modules/Physics/PhysicsModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
 #include "Modules/Physics2D/Public/Physics2DLibrary.h"
 #include "Modules/XR/XRModule.h"
@@ -220,6 +221,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterIMGUILibrary();
     RegisterNetworkingLibrary();
     RegisterAnalyticsLibrary();
+    RegisterPhysicsLibrary();
     RegisterPhysics2DLibrary();
     RegisterXRLibrary();
     RegisterGameCenterLibrary();

@@ -44,7 +44,7 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     registry.GetModulesInitializedCallbacks().Unregister(&RecordModulesInitialized);
 
     // The jobs module, then the module list from Core to ScreenCapture (the empty first module
-    // registers nothing; animation, audio, UI, text rendering, video, the immediate-mode GUI, TLS, web
+    // registers nothing; animation, audio, physics, UI, text rendering, video, the immediate-mode GUI, TLS, web
     // requests, the connect settings, Game Center and analytics belong to libraries above this one: the TLS
     // module, early and again at the list's end, and the web request module are bound only with
     // the networking library). Only the built modules, core, jobs, the legacy input, JSON
@@ -52,7 +52,6 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     const std::vector<const ComponentRequirementList*> expected = {nullptr,
                                                                    &GetCoreComponentRequirements(),
                                                                    &GetParticleSystemComponentRequirements(),
-                                                                   &GetPhysicsComponentRequirements(),
                                                                    &GetPhysics2DComponentRequirements(),
                                                                    &GetInputLegacyComponentRequirements(),
                                                                    &GetImageConversionComponentRequirements(),

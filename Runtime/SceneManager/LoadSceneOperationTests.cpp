@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 #include "Modules/Audio/AudioTestSupport.h"
+#include "Modules/Physics/IPhysics.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -219,6 +222,55 @@ TEST_F(LoadSceneOperationTest, ASceneWithoutSharedAssetsReadsNoPreloadData)
     EXPECT_EQ(0u, CountOf(PreloadData::GetClassTypeStatic()));
     EXPECT_NE(nullptr, FindGameObject("Root"));
     operation->Release();
+}
+
+namespace
+{
+// Physics scenes by handle: made from 5 up, the default 0; which ones live.
+class PhysicsScenesOfTheirOwn : public IPhysics
+{
+public:
+    ScriptingObjectPtr ConvertCollisionToManaged(void*) override { return nullptr; }
+    GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
+    int32_t CreatePhysicsScene() override
+    {
+        live.push_back(m_Next);
+        return m_Next++;
+    }
+    void ReleasePhysicsScene(int32_t handle) override { live.erase(std::remove(live.begin(), live.end(), handle), live.end()); }
+    std::vector<int32_t> live;
+
+private:
+    int32_t m_Next = 5;
+};
+} // namespace
+
+TEST_F(LoadSceneOperationTest, LocalPhysicsMakesTheSceneItsOwn3DPhysicsSceneAndUnloadingReleasesIt)
+{
+    PhysicsScenesOfTheirOwn physics;
+    IPhysics* saved = GetIPhysics();
+    SetIPhysics(&physics);
+    Scenes().CreateEmptySceneAndActivate();
+    SceneInfo info;
+    ASSERT_TRUE(Scenes().GetSceneInfo("Garden", -1, info));
+    struct Case
+    {
+        int32_t localPhysicsMode;
+        int32_t handle;
+    };
+    // bit 1 asks for a 3D scene, bit 2 (2D) not
+    for (const Case& c : {Case{0, 0}, Case{2, 0}, Case{1, 5}, Case{3, 6}})
+    {
+        LoadSceneOperation* operation = Scenes().CreateSceneAndQueueLoad(info, kLoadSceneAdditive, c.localPhysicsMode, false, nullptr);
+        ASSERT_TRUE(UpdatePreloadingUntil([&] { return operation->IsDone(); }));
+        VuzadScene* scene = operation->GetScene();
+        EXPECT_EQ(scene->GetPhysicsSceneHandle(), c.handle) << c.localPhysicsMode;
+        EXPECT_EQ(physics.live.size(), c.handle == 0 ? 0u : 1u) << c.localPhysicsMode;
+        EXPECT_TRUE(Scenes().UnloadScene(scene, true));
+        EXPECT_TRUE(physics.live.empty()) << c.localPhysicsMode;
+        operation->Release();
+    }
+    SetIPhysics(saved);
 }
 
 TEST_F(LoadSceneOperationTest, ASingleLoadReplacesTheScenesButKeepsWhatDontDestroyOnLoadReaches)

@@ -4,6 +4,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
+#include "Modules/Physics/IPhysics.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/OcclusionSceneTable.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -116,6 +118,19 @@ void RuntimeSceneManager::OnGameObjectChangedScene(GameObject& gameObject, Vuzad
     GameObjectChangedScene(gameObject, newScene, oldScene);
 }
 
+namespace
+{
+// A scene's own 3D physics scene goes with the scene; its objects are gone by then.
+void ReleaseLocalPhysicsScene(VuzadScene& scene)
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr || scene.GetPhysicsSceneHandle() == physics->GetDefaultPhysicsSceneHandle())
+        return;
+    physics->ReleasePhysicsScene(scene.GetPhysicsSceneHandle());
+    scene.SetPhysicsSceneHandle(physics->GetDefaultPhysicsSceneHandle());
+}
+} // namespace
+
 void RuntimeSceneManager::MarkLoadedScenesUnloading()
 {
     for (VuzadScene* scene : m_Scenes)
@@ -147,6 +162,7 @@ void RuntimeSceneManager::CleanupUnloadedScenes()
             scene->DestroyLevelManagers();
             scene->DetachRoots();
         }
+        ReleaseLocalPhysicsScene(*scene);
         scene->Release();
     }
     m_Scenes.swap(kept);
@@ -241,10 +257,12 @@ LoadSceneOperation* RuntimeSceneManager::LoadSceneAsyncByNameOrIndex(const core:
 LoadSceneOperation* RuntimeSceneManager::CreateSceneAndQueueLoad(const SceneInfo& info, int32_t internalMode, int32_t localPhysicsMode,
                                                                  bool mustCompleteNextFrame, VuzadScene** sceneOut)
 {
-    // Local physics scenes are created once the physics modules exist; without them the flags
-    // have nothing to act on.
-    (void)localPhysicsMode;
     VuzadScene* scene = VuzadScene::Create(kMemSceneLoad, info.path, info.sharedAssetsPath, info.buildIndex);
+    // Bit 1 gives the scene a 3D physics scene of its own (released when the scene unloads).
+    constexpr int32_t kLocalPhysicsMode3D = 1;
+    if ((localPhysicsMode & kLocalPhysicsMode3D) != 0)
+        if (IPhysics* physics = GetIPhysics())
+            scene->SetPhysicsSceneHandle(physics->CreatePhysicsScene());
     m_Scenes.push_back(scene);
 
     LoadSceneOperation* operation = VZ_NEW(LoadSceneOperation, kMemFile)(kMemFile);
@@ -434,6 +452,7 @@ bool RuntimeSceneManager::UnloadScene(VuzadScene* scene, bool destroyOwnedObject
                 DestroyObjectChecked(owned, false);
     GlobalCallbacks::sceneUnloaded.Invoke(scene->GetHandle());
     scene->DestroyLevelManagers();
+    ReleaseLocalPhysicsScene(*scene);
     scene->SetLoadingState(VuzadScene::kNotLoaded);
     RemoveFromSceneList(scene);
     scene->Release();

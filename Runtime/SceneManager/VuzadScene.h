@@ -55,6 +55,7 @@ public:
     bool IsLoaded() const { return m_LoadState == kLoaded; }
     uint64_t GetSceneCullingMask() const { return m_SceneCullingMask; }
     int32_t GetPhysicsSceneHandle() const { return m_PhysicsSceneHandle; }
+    void SetPhysicsSceneHandle(int32_t handle) { m_PhysicsSceneHandle = handle; }
     int32_t GetPhysics2DSceneHandle() const { return m_Physics2DSceneHandle; }
 
     // The instance IDs of scene objects that are neither game objects nor components.

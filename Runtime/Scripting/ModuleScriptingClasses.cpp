@@ -49,14 +49,14 @@ void* s_IMGUIClasses = nullptr;
 
 constexpr ScriptingClassRow kPhysicsRows[] = {
     {kPhysics_BoxCollider, kLookupClassOrError, "VuzadEngine", "BoxCollider", nullptr},
-    {kPhysics_CapsuleCollider, kLookupClassOrError, "VuzadEngine", "CapsuleCollider", nullptr},
+    {kPhysics_CapsuleCollider, kLookupClassOrError, "VuzadEngine", "CapsuleCollider", nullptr, kRowProvidedLater},
     {kPhysics_Collider, kLookupClassOrError, "VuzadEngine", "Collider", nullptr},
     {kPhysics_Collision, kLookupClassOrError, "VuzadEngine", "Collision", nullptr},
     {kPhysics_ContactPoint, kLookupClass, "VuzadEngine", "ContactPoint", nullptr},
     {kPhysics_ControllerColliderHit, kLookupClassOrError, "VuzadEngine", "ControllerColliderHit", nullptr},
     {kPhysics_MeshCollider, kLookupClassOrError, "VuzadEngine", "MeshCollider", nullptr},
     {kPhysics_RaycastHit, kLookupClass, "VuzadEngine", "RaycastHit", nullptr},
-    {kPhysics_SphereCollider, kLookupClassOrError, "VuzadEngine", "SphereCollider", nullptr},
+    {kPhysics_SphereCollider, kLookupClassOrError, "VuzadEngine", "SphereCollider", nullptr, kRowProvidedLater},
 };
 static_assert(std::size(kPhysicsRows) == kPhysicsScriptingClassesSlotCount, "one row per slot");
 static_assert(ScriptingClassRowsAreInSlotOrder(kPhysicsRows), "rows in slot order");

@@ -5,6 +5,7 @@
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Physics/PhysicsModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
 #include "Modules/Physics2D/Public/Physics2DLibrary.h"
@@ -36,6 +37,7 @@ void StartBuilderEngine()
     RegisterVideoLibrary();
     RegisterIMGUILibrary();
     RegisterAnalyticsLibrary();
+    RegisterPhysicsLibrary();
     RegisterPhysics2DLibrary();
     RegisterAllClasses();
     TypeManager& types = GetTypeManager();

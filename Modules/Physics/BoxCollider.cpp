@@ -1,0 +1,135 @@
+#include "Modules/Physics/BoxCollider.h"
+#include <cmath>
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Transform.h"
+
+VZ_DEFINE_OBJECT_CLASS(BoxCollider)
+VZ_IMPLEMENT_OBJECT_SERIALIZE(BoxCollider)
+
+namespace
+{
+const char kNegativeScaleWarning[] =
+    "BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive and is likely to give unexpected "
+    "collision geometry.\nIf you absolutely need to use negative scaling you can use the convex MeshCollider.";
+} // namespace
+
+BoxCollider::BoxCollider(MemLabelId label)
+    : Collider(label)
+{
+}
+
+BoxCollider::~BoxCollider()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->ForgetColliderWarnings(*this);
+}
+
+void BoxCollider::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<BoxCollider>(row, false));
+}
+
+void BoxCollider::Reset()
+{
+    Super::Reset();
+    m_Center = Vector3f(0.0f, 0.0f, 0.0f);
+    m_Size = Vector3f(1.0f, 1.0f, 1.0f);
+}
+
+void BoxCollider::Teardown()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->ForgetColliderWarnings(*this);
+    Super::Teardown();
+}
+
+void BoxCollider::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    if (m_Shape != nullptr)
+    {
+        UpdateGeometry();
+        TransformChanged(true);
+    }
+    Super::AwakeFromLoad(mode);
+}
+
+Vector3f BoxCollider::GetHalfExtents()
+{
+    Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Transform>() : nullptr;
+    const Vector3f scale = transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1.0f, 1.0f, 1.0f);
+    float half[3] = {scale.x * m_Size.x * 0.5f, scale.y * m_Size.y * 0.5f, scale.z * m_Size.z * 0.5f};
+    bool negative = false;
+    for (float& h : half)
+    {
+        if (h < 0.0f)
+        {
+            h = -h;
+            negative = true;
+        }
+        // NaN too becomes the least extent: the kit takes only finite positive boxes.
+        if (!(h >= kMinHalfExtent))
+            h = kMinHalfExtent;
+        else if (!std::isfinite(h))
+            h = 3.4028235e38f;
+    }
+    if (negative && m_Shape != nullptr)
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->QueueColliderWarning(kNegativeScaleWarning, *this, true);
+    return Vector3f(half[0], half[1], half[2]);
+}
+
+void BoxCollider::Create(const Rigidbody* ignoreBody)
+{
+    Cleanup();
+    const Vector3f half = GetHalfExtents();
+    CreateShapeAndActor(physx::PxBoxGeometry(physx::PxVec3(half.x, half.y, half.z)), ignoreBody);
+    // The warning needs the shape: asked again now that one exists.
+    if (m_Shape != nullptr)
+        GetHalfExtents();
+}
+
+void BoxCollider::Cleanup()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->ForgetColliderWarnings(*this);
+    Collider::Cleanup();
+}
+
+void BoxCollider::UpdateGeometry()
+{
+    if (m_Shape == nullptr)
+        return;
+    const Vector3f half = GetHalfExtents();
+    m_Shape->setGeometry(physx::PxBoxGeometry(physx::PxVec3(half.x, half.y, half.z)));
+    UpdateBodyMass();
+}
+
+void BoxCollider::SetSize(const Vector3f& size)
+{
+    if (size == m_Size)
+        return;
+    m_Size = size;
+    UpdateGeometry();
+}
+
+void BoxCollider::SetCenter(const Vector3f& center)
+{
+    if (center == m_Center)
+        return;
+    m_Center = center;
+    TransformChanged(true);
+}
+
+void BoxCollider::ScaleChanged()
+{
+    UpdateGeometry();
+}
+
+physx::PxTransform BoxCollider::GetWorldShapePose(Transform& transform) const
+{
+    const Vector3f p = transform.TransformPoint(m_Center);
+    const Quaternionf q = transform.GetRotation();
+    return physx::PxTransform(physx::PxVec3(p.x, p.y, p.z), physx::PxQuat(q.x, q.y, q.z, q.w).getNormalized());
+}

@@ -1,0 +1,315 @@
+// The physics step and its messages: the refusals, empty scenes, a box falling onto a floor, the
+// kit's reports through its seam turned into collision and trigger messages, the trigger pair
+// sets, the write-back by depth and the interpolation between steps.
+#include "Modules/Physics/PhysicsStep.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/PhysicsTestSupport.h"
+#include "Modules/Physics/Public/PhysicsScene.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Platform/PhysicsKit/PhysicsKitTestSeam.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+using physics_test::EnsureKit;
+using physics_test::LogCapture;
+using physics_test::ManagerInSlot;
+using physics_test::RecordedMessages;
+
+namespace
+{
+constexpr float kStep = 0.02f;
+
+class PhysicsStepTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureKit();
+        m_Slot = std::make_unique<ManagerInSlot>();
+        // every scene gets the fresh manager's gravity
+        m_Slot->manager->AwakeFromLoad(kAwakeFromLoadDefault);
+        RecordedMessages().clear();
+    }
+    void TearDown() override
+    {
+        for (GameObject* root : m_Roots)
+            DestroyObjectNow(root);
+        m_Slot.reset();
+    }
+    // A game object with a box collider (and a body, a recorder when asked) at the position.
+    GameObject& Make(const char* name, const Vector3f& position, const Vector3f& size, bool body, bool recorder, GameObject* parent = nullptr)
+    {
+        const char* components[5] = {"Transform", nullptr, nullptr, nullptr, nullptr};
+        int next = 1;
+        if (recorder)
+            components[next++] = "PhysicsMessageRecorder";
+        if (body)
+            components[next++] = "Rigidbody";
+        GameObject& made = CreateGameObjectWithComponents(name, components);
+        Transform& transform = *made.QueryComponent<Transform>();
+        if (parent != nullptr)
+            EXPECT_TRUE(transform.SetParent(parent->QueryComponent<Transform>()));
+        else
+            m_Roots.push_back(&made);
+        transform.SetPosition(position);
+        if (Rigidbody* rigidbody = made.QueryComponent<Rigidbody>())
+            rigidbody->SetPoseFromTransform(true);
+        AddComponentByName(made, "BoxCollider");
+        made.QueryComponent<BoxCollider>()->SetSize(size);
+        return made;
+    }
+    static PhysicsScene& DefaultScene() { return *PhysicsManager::GetPhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle()); }
+    static bool Step() { return SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), kStep); }
+    static size_t Count(const std::string& text)
+    {
+        size_t count = 0;
+        for (const std::string& message : RecordedMessages())
+            count += message == text;
+        return count;
+    }
+
+    std::unique_ptr<ManagerInSlot> m_Slot;
+    std::vector<GameObject*> m_Roots;
+};
+} // namespace
+
+TEST_F(PhysicsStepTest, StepsOfZeroOrLessUnknownScenesAndEmptyScenesAreNotStepped)
+{
+    struct Case
+    {
+        PhysicsSceneHandle handle;
+        float step;
+        const char* warning;
+    };
+    const PhysicsSceneHandle empty = PhysicsManager::CreatePhysicsScene();
+    for (const Case& c : {Case{empty, 0.0f, "was called with a negative time"},
+                          Case{empty, -1.0f, "was called with a negative time"},
+                          Case{12345, kStep, "was called with an invalid scene handle"}})
+    {
+        LogCapture capture;
+        EXPECT_FALSE(SimulatePhysicsScene(c.handle, c.step));
+        EXPECT_EQ(capture.Count(c.warning), 1u) << c.step;
+    }
+    LogCapture capture;
+    EXPECT_FALSE(SimulatePhysicsScene(empty, kStep)) << "no bodies: not stepped";
+    EXPECT_TRUE(capture.entries.empty());
+    EXPECT_EQ(PhysicsManager::GetPhysicsScene(empty)->GetLastStepLength(), 0.0f);
+    PhysicsManager::ReleasePhysicsScene(empty);
+}
+
+TEST_F(PhysicsStepTest, ABoxFallsOntoTheFloorEntersOnceAndStaysWhileResting)
+{
+    GameObject& floor = Make("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 20), false, true);
+    GameObject& box = Make("Box", Vector3f(0, 2, 0), Vector3f(1, 1, 1), true, true);
+    box.QueryComponent<PhysicsMessageRecorder>()->listensForStays = true;
+    box.UpdateSupportedMessages();
+    (void)floor;
+    Transform& transform = *box.QueryComponent<Transform>();
+    // free fall step for step, written back into the Transform
+    float y = 2.0f, v = 0.0f;
+    int steps = 0;
+    while (RecordedMessages().empty() && steps < 100)
+    {
+        ASSERT_TRUE(Step());
+        ++steps;
+        if (RecordedMessages().empty())
+        {
+            v += -9.81f * kStep;
+            y += v * kStep;
+            EXPECT_NEAR(transform.GetPosition().y, y, 1e-4f) << steps;
+        }
+    }
+    ASSERT_LT(steps, 100);
+    // both parties, one after the other, on the step of the first touch
+    ASSERT_EQ(RecordedMessages().size(), 2u);
+    EXPECT_EQ(Count("Box OnCollisionEnter Floor"), 1u);
+    EXPECT_EQ(Count("Floor OnCollisionEnter Box"), 1u);
+    // a stay each step while it rests awake, to both parties
+    int awakeSteps = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        const size_t before = Count("Box OnCollisionStay Floor");
+        ASSERT_TRUE(Step());
+        if (!box.QueryComponent<Rigidbody>()->IsSleeping())
+        {
+            ++awakeSteps;
+            EXPECT_EQ(Count("Box OnCollisionStay Floor"), before + 1) << i;
+        }
+    }
+    EXPECT_GT(awakeSteps, 5);
+    EXPECT_EQ(Count("Box OnCollisionEnter Floor"), 1u);
+    EXPECT_EQ(Count("Floor OnCollisionStay Box"), Count("Box OnCollisionStay Floor"));
+    EXPECT_NEAR(transform.GetPosition().y, 0.5f, 0.02f) << "resting on the floor";
+}
+
+TEST_F(PhysicsStepTest, ATouchFoundAndLostInOneStepEntersThenExitsForBothParties)
+{
+    GameObject& a = Make("A", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, true);
+    GameObject& b = Make("B", Vector3f(5, 10, 0), Vector3f(1, 1, 1), false, true);
+    physx::PxContactPairHeader header;
+    header.actors[0] = a.QueryComponent<BoxCollider>()->GetShape()->getActor();
+    header.actors[1] = b.QueryComponent<BoxCollider>()->GetShape()->getActor();
+    physx::PxContactPair pair;
+    pair.shapes[0] = a.QueryComponent<BoxCollider>()->GetShape();
+    pair.shapes[1] = b.QueryComponent<BoxCollider>()->GetShape();
+    pair.events = physx::PxPairFlag::eNOTIFY_TOUCH_FOUND | physx::PxPairFlag::eNOTIFY_TOUCH_LOST;
+    physx::kittest::InjectContactPairs(*DefaultScene().GetKitScene(), header, &pair, 1);
+    ASSERT_TRUE(Step());
+    const std::vector<std::string> expected = {"A OnCollisionEnter B", "B OnCollisionEnter A", "A OnCollisionExit B", "B OnCollisionExit A"};
+    EXPECT_EQ(RecordedMessages(), expected);
+}
+
+TEST_F(PhysicsStepTest, TriggerStaysOnlyWithAListenerAndADisabledColliderSendsNoExit)
+{
+    GameObject& zone = Make("Zone", Vector3f(0, 10, 0), Vector3f(4, 4, 4), false, true);
+    GameObject& visitor = Make("Visitor", Vector3f(20, 10, 0), Vector3f(1, 1, 1), false, true);
+    BoxCollider& trigger = *zone.QueryComponent<BoxCollider>();
+    trigger.SetIsTrigger(true);
+    BoxCollider& other = *visitor.QueryComponent<BoxCollider>();
+    const auto inject = [&](physx::PxPairFlag::Enum status) {
+        physx::PxTriggerPair pair;
+        pair.triggerShape = trigger.GetShape();
+        pair.triggerActor = trigger.GetShape()->getActor();
+        pair.otherShape = other.GetShape();
+        pair.otherActor = other.GetShape()->getActor();
+        pair.status = status;
+        physx::kittest::InjectTriggerPairs(*DefaultScene().GetKitScene(), &pair, 1);
+    };
+    inject(physx::PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    ASSERT_TRUE(Step());
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(Count("Zone OnTriggerEnter Visitor"), 1u);
+    EXPECT_EQ(Count("Visitor OnTriggerEnter Zone"), 1u);
+    EXPECT_EQ(Count("Zone OnTriggerStay Visitor"), 0u) << "nobody listens for stays";
+    // a listener appears: the pair moves to the stays
+    visitor.QueryComponent<PhysicsMessageRecorder>()->listensForStays = true;
+    visitor.UpdateSupportedMessages();
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(Count("Zone OnTriggerStay Visitor"), 1u);
+    inject(physx::PxPairFlag::eNOTIFY_TOUCH_LOST);
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(Count("Zone OnTriggerExit Visitor"), 1u);
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(Count("Zone OnTriggerStay Visitor"), 1u) << "gone with the exit";
+
+    // inside again, then the visitor's collider is disabled: no exit for it
+    inject(physx::PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    ASSERT_TRUE(Step());
+    RecordedMessages().clear();
+    other.SetEnabled(false);
+    ASSERT_TRUE(Step());
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(Count("Zone OnTriggerExit Visitor"), 0u);
+    EXPECT_EQ(Count("Zone OnTriggerStay Visitor"), 0u);
+}
+
+TEST_F(PhysicsStepTest, AParentBodyReceivesItsChildTriggersMessages)
+{
+    GameObject& parent = Make("Parent", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, true);
+    GameObject& child = Make("Child", Vector3f(0, 12, 0), Vector3f(1, 1, 1), false, true, &parent);
+    BoxCollider& trigger = *child.QueryComponent<BoxCollider>();
+    ASSERT_EQ(trigger.GetRigidbody(), parent.QueryComponent<Rigidbody>());
+    trigger.SetIsTrigger(true);
+    GameObject& visitor = Make("Visitor", Vector3f(20, 10, 0), Vector3f(1, 1, 1), false, true);
+    physx::PxTriggerPair pair;
+    pair.triggerShape = trigger.GetShape();
+    pair.triggerActor = trigger.GetShape()->getActor();
+    pair.otherShape = visitor.QueryComponent<BoxCollider>()->GetShape();
+    pair.otherActor = pair.otherShape->getActor();
+    pair.status = physx::PxPairFlag::eNOTIFY_TOUCH_FOUND;
+    physx::kittest::InjectTriggerPairs(*DefaultScene().GetKitScene(), &pair, 1);
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(Count("Child OnTriggerEnter Visitor"), 1u);
+    EXPECT_EQ(Count("Parent OnTriggerEnter Visitor"), 1u);
+    EXPECT_EQ(Count("Visitor OnTriggerEnter Child"), 1u);
+}
+
+TEST_F(PhysicsStepTest, ASleepingChildUnderAnAwakeParentIsWrittenBack)
+{
+    GameObject& parent = Make("Parent", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, false);
+    GameObject& child = Make("Child", Vector3f(0, 20, 0), Vector3f(1, 1, 1), true, false, &parent);
+    Rigidbody& childBody = *child.QueryComponent<Rigidbody>();
+    childBody.AwakeFromLoad(kAwakeFromLoadDefault);
+    ASSERT_EQ(childBody.GetParentRigidbody(), parent.QueryComponent<Rigidbody>());
+    childBody.SetUseGravity(false);
+    childBody.GetActor()->putToSleep();
+    // the Transform moved away while the actor slept where it was
+    child.QueryComponent<Transform>()->SetPositionAndRotation(Vector3f(3, 3, 3), Quaternionf(0, 0, 0, 1));
+    ClearPhysicsChangeBits();
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(child.QueryComponent<Transform>()->GetPosition(), Vector3f(0, 20, 0));
+}
+
+TEST_F(PhysicsStepTest, InterpolationStaysBetweenThePreviousAndTheActorPoseAndSkipsTeleports)
+{
+    GameObject& box = Make("Box", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, false);
+    Rigidbody& body = *box.QueryComponent<Rigidbody>();
+    body.SetInterpolation(1);
+    ASSERT_NE(body.GetInterpolationNode(), nullptr);
+    ASSERT_TRUE(Step());
+    PhysicsInterpolationNode& node = *body.GetInterpolationNode();
+    EXPECT_EQ(node.reset, 0);
+    EXPECT_EQ(node.position, physx::PxVec3(0, 10, 0)) << "captured before the step";
+    Transform& transform = *box.QueryComponent<Transform>();
+    const float actorY = body.GetActor()->getGlobalPose().p.y;
+    struct Case
+    {
+        float t;
+        float y;
+    };
+    for (const Case& c : {Case{0.0f, 10.0f}, Case{1.0f, actorY}, Case{0.5f, 0.5f * (10.0f + actorY)}})
+    {
+        InterpolatePhysicsBody(node, c.t, 0.0f);
+        EXPECT_NEAR(transform.GetPosition().y, c.y, 1e-5f) << c.t;
+    }
+    ClearPhysicsChangeBits();
+    // t from the clock is clamped: before the last step the previous pose, long after it the actor's
+    InterpolatePhysicsBodies();
+    const float clamped = transform.GetPosition().y;
+    EXPECT_TRUE(std::fabs(clamped - 10.0f) < 1e-5f || std::fabs(clamped - actorY) < 1e-5f) << clamped;
+    // a teleport stops the interpolation until the next step
+    body.SetPosition(Vector3f(0, 50, 0), true, true);
+    transform.SetPosition(Vector3f(0, 50, 0));
+    InterpolatePhysicsBody(node, 0.5f, 0.0f);
+    EXPECT_EQ(transform.GetPosition().y, 50.0f);
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(node.reset, 0);
+    // extrapolation: ahead along the velocity
+    body.SetInterpolation(2);
+    body.SetVelocity(Vector3f(1, 0, 0));
+    ASSERT_TRUE(Step());
+    const physx::PxVec3 at = body.GetActor()->getGlobalPose().p;
+    const physx::PxVec3 velocity = body.GetActor()->getLinearVelocity();
+    InterpolatePhysicsBody(*body.GetInterpolationNode(), 0.0f, 0.5f);
+    EXPECT_NEAR(transform.GetPosition().x, at.x + velocity.x * 0.5f, 1e-4f);
+}
+
+TEST_F(PhysicsStepTest, AnAnimatedKinematicBodyGetsItsTargetAndOthersAreTeleported)
+{
+    GameObject& box = Make("Box", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, false);
+    Rigidbody& body = *box.QueryComponent<Rigidbody>();
+    body.SetIsKinematic(true);
+    Transform& transform = *box.QueryComponent<Transform>();
+    ClearPhysicsChangeBits();
+    SyncPhysicsTransforms();
+    // as an Animator updating with physics writes: the animation systems marked too
+    const uint64_t animation = GetTransformChangeDispatch().GetSystemsInterestedIn(TransformChangeDispatch::kAnimatePhysics);
+    ASSERT_NE(animation, 0u);
+    transform.SetLocalPositionWithKinds(Vector3f(0, 12, 0), animation);
+    transform.QueueTransformChanges();
+    SyncPhysicsTransforms();
+    physx::PxTransform target;
+    ASSERT_TRUE(body.GetActor()->getKinematicTarget(target));
+    EXPECT_EQ(target.p, physx::PxVec3(0, 12, 0));
+    EXPECT_EQ(body.GetActor()->getGlobalPose().p, physx::PxVec3(0, 10, 0)) << "not teleported";
+    // moved by a script: teleported
+    transform.SetPosition(Vector3f(0, 14, 0));
+    SyncPhysicsTransforms();
+    EXPECT_EQ(body.GetActor()->getGlobalPose().p, physx::PxVec3(0, 14, 0));
+}

@@ -1,0 +1,643 @@
+// The physics kit's narrow phase: box against box by the separating-axis test with the incident face
+// clipped against the reference face, every pair with a convex hull by GJK (distance) and EPA
+// (depth) over the shapes' support points.
+#include <algorithm>
+#include <cfloat>
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+namespace physx
+{
+namespace
+{
+struct Box
+{
+    PxVec3 centre;
+    PxVec3 axis[3];
+    PxVec3 half;
+};
+
+Box MakeBox(const PxVec3& half, const PxTransform& pose)
+{
+    return Box{pose.p, {pose.q.getBasisVector0(), pose.q.getBasisVector1(), pose.q.getBasisVector2()}, half};
+}
+
+float Radius(const Box& box, const PxVec3& direction)
+{
+    return box.half.x * std::fabs(box.axis[0].dot(direction)) + box.half.y * std::fabs(box.axis[1].dot(direction)) +
+           box.half.z * std::fabs(box.axis[2].dot(direction));
+}
+
+// The support point of a shape (in world space) furthest along the direction.
+struct Support
+{
+    const PxShape* shape;
+    PxTransform pose;
+    // convex: the scale matrix M = R^T S R, applied as rotateInv(S * rotate(v))
+    PxQuat scaleRotation;
+    PxVec3 scale;
+
+    PxVec3 Scaled(const PxVec3& v) const { return scaleRotation.rotateInv(scale.multiply(scaleRotation.rotate(v))); }
+    PxVec3 operator()(const PxVec3& worldDirection) const
+    {
+        const PxVec3 d = pose.q.rotateInv(worldDirection);
+        if (shape->getGeometryType() == PxGeometryType::eBOX)
+        {
+            const PxVec3 h = KitAccess::HalfExtents(*shape);
+            return pose.transform(PxVec3(d.x >= 0 ? h.x : -h.x, d.y >= 0 ? h.y : -h.y, d.z >= 0 ? h.z : -h.z));
+        }
+        const PxConvexMesh* mesh = KitAccess::Convex(*shape);
+        const PxVec3 dm = Scaled(d); // M is symmetric
+        const PxVec3* v = mesh->getVertices();
+        PxU32 best = 0;
+        float bestDot = v[0].dot(dm);
+        for (PxU32 i = 1; i < mesh->getNbVertices(); ++i)
+        {
+            const float dot = v[i].dot(dm);
+            if (dot > bestDot)
+                bestDot = dot, best = i;
+        }
+        return pose.transform(Scaled(v[best]));
+    }
+};
+
+Support MakeSupport(const PxShape& shape, const PxTransform& pose)
+{
+    Support s{&shape, pose, PxQuat(), PxVec3(1, 1, 1)};
+    if (shape.getGeometryType() == PxGeometryType::eCONVEXMESH)
+    {
+        s.scaleRotation = KitAccess::ConvexScale(shape).rotation;
+        s.scale = KitAccess::ConvexScale(shape).scale;
+    }
+    return s;
+}
+
+// ---- box against box
+
+// Sutherland-Hodgman: the part of the polygon where dot(normal, p) <= offset.
+int ClipPolygon(const PxVec3* in, int count, const PxVec3& normal, float offset, PxVec3* out)
+{
+    int written = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const PxVec3& a = in[i];
+        const PxVec3& b = in[(i + 1) % count];
+        const float da = normal.dot(a) - offset;
+        const float db = normal.dot(b) - offset;
+        if (da <= 0)
+            out[written++] = a;
+        if ((da < 0 && db > 0) || (da > 0 && db < 0))
+            out[written++] = a + (b - a) * (da / (da - db));
+    }
+    return written;
+}
+
+// Keeps at most four of the points: the deepest, the one furthest from it, then the two that
+// widen the area most.
+int ReduceContacts(KitContact* points, int count)
+{
+    if (count <= kKitMaxContacts)
+        return count;
+    KitContact kept[kKitMaxContacts];
+    int first = 0;
+    for (int i = 1; i < count; ++i)
+        if (points[i].separation < points[first].separation)
+            first = i;
+    kept[0] = points[first];
+    int second = -1;
+    float far = -1;
+    for (int i = 0; i < count; ++i)
+    {
+        const float d = (points[i].point - kept[0].point).magnitudeSquared();
+        if (i != first && d > far)
+            far = d, second = i;
+    }
+    kept[1] = points[second];
+    const PxVec3 normal = kept[0].normal;
+    int third = -1;
+    float best = -FLT_MAX;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i == first || i == second)
+            continue;
+        const float area = (kept[1].point - kept[0].point).cross(points[i].point - kept[0].point).dot(normal);
+        if (std::fabs(area) > best)
+            best = std::fabs(area), third = i;
+    }
+    kept[2] = points[third];
+    const float thirdSign = (kept[1].point - kept[0].point).cross(kept[2].point - kept[0].point).dot(normal);
+    int fourth = -1;
+    best = -FLT_MAX;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i == first || i == second || i == third)
+            continue;
+        // the widest point on the other side of the first edge than the third
+        const float area = -(kept[1].point - kept[0].point).cross(points[i].point - kept[0].point).dot(normal) * (thirdSign >= 0 ? 1.0f : -1.0f);
+        if (area > best)
+            best = area, fourth = i;
+    }
+    kept[3] = points[fourth];
+    for (int i = 0; i < kKitMaxContacts; ++i)
+        points[i] = kept[i];
+    return kKitMaxContacts;
+}
+
+int CollideBoxes(const Box& a, const Box& b, float margin, KitContact* out)
+{
+    const PxVec3 d = b.centre - a.centre;
+    // face axes of A (0-2) and B (3-5), then the nine edge axes
+    float bestFace = -FLT_MAX, bestEdge = -FLT_MAX;
+    int faceAxis = -1, edgeAxis = -1;
+    PxVec3 faceNormal, edgeNormal;
+    for (int i = 0; i < 6; ++i)
+    {
+        const PxVec3 axis = i < 3 ? a.axis[i] : b.axis[i - 3];
+        const float distance = std::fabs(d.dot(axis)) - Radius(a, axis) - Radius(b, axis);
+        if (distance > margin)
+            return 0;
+        // B's faces win only when clearly better, so that a resting pair keeps its reference face
+        if (i < 3 ? distance > bestFace : distance > bestFace * 0.98f + 0.001f)
+        {
+            bestFace = distance;
+            faceAxis = i;
+            faceNormal = d.dot(axis) >= 0 ? axis : -axis;
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+        {
+            PxVec3 axis = a.axis[i].cross(b.axis[j]);
+            const float length = axis.magnitude();
+            if (length < 1e-4f)
+                continue;
+            axis *= 1.0f / length;
+            const float distance = std::fabs(d.dot(axis)) - Radius(a, axis) - Radius(b, axis);
+            if (distance > margin)
+                return 0;
+            if (distance > bestEdge)
+            {
+                bestEdge = distance;
+                edgeAxis = i * 3 + j;
+                edgeNormal = d.dot(axis) >= 0 ? axis : -axis;
+            }
+        }
+    if (edgeAxis >= 0 && bestEdge > bestFace * 0.95f + 0.01f)
+    {
+        // edge against edge: the closest points of the two supporting edges
+        const int i = edgeAxis / 3, j = edgeAxis % 3;
+        PxVec3 pa = a.centre, pb = b.centre;
+        for (int k = 0; k < 3; ++k)
+        {
+            if (k != i)
+                pa += a.axis[k] * (a.axis[k].dot(edgeNormal) >= 0 ? a.half[k] : -a.half[k]);
+            if (k != j)
+                pb += b.axis[k] * (b.axis[k].dot(edgeNormal) <= 0 ? b.half[k] : -b.half[k]);
+        }
+        const PxVec3 ua = a.axis[i], ub = b.axis[j];
+        const PxVec3 r = pa - pb;
+        const float e = ua.dot(ub);
+        const float denominator = 1.0f - e * e;
+        float s = 0, t = 0;
+        if (denominator > 1e-6f)
+        {
+            s = (e * ub.dot(r) - ua.dot(r)) / denominator;
+            t = (ub.dot(r) - e * ua.dot(r)) / denominator;
+        }
+        s = std::clamp(s, -a.half[i], a.half[i]);
+        t = std::clamp(t, -b.half[j], b.half[j]);
+        const PxVec3 ca = pa + ua * s, cb = pb + ub * t;
+        out[0].point = (ca + cb) * 0.5f;
+        out[0].normal = -edgeNormal;
+        out[0].separation = bestEdge;
+        return 1;
+    }
+    // face contact: reference face of the box owning the axis, incident face of the other
+    const bool referenceIsA = faceAxis < 3;
+    const Box& ref = referenceIsA ? a : b;
+    const Box& inc = referenceIsA ? b : a;
+    const int refAxis = referenceIsA ? faceAxis : faceAxis - 3;
+    const PxVec3 n = referenceIsA ? faceNormal : -faceNormal; // out of the reference face, towards the incident box
+    int incAxis = 0;
+    float most = -1;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float dot = std::fabs(inc.axis[k].dot(n));
+        if (dot > most)
+            most = dot, incAxis = k;
+    }
+    const PxVec3 incNormal = inc.axis[incAxis].dot(n) > 0 ? -inc.axis[incAxis] : inc.axis[incAxis];
+    const int u = (incAxis + 1) % 3, v = (incAxis + 2) % 3;
+    const PxVec3 incCentre = inc.centre + incNormal * inc.half[incAxis];
+    const PxVec3 eu = inc.axis[u] * inc.half[u], ev = inc.axis[v] * inc.half[v];
+    PxVec3 polygon[16] = {incCentre + eu + ev, incCentre - eu + ev, incCentre - eu - ev, incCentre + eu - ev};
+    PxVec3 scratch[16];
+    int count = 4;
+    for (int k = 0; k < 3 && count > 0; ++k)
+    {
+        if (k == refAxis)
+            continue;
+        const PxVec3& side = ref.axis[k];
+        count = ClipPolygon(polygon, count, side, side.dot(ref.centre) + ref.half[k], scratch);
+        count = ClipPolygon(scratch, count, -side, -side.dot(ref.centre) + ref.half[k], polygon);
+    }
+    const PxVec3 faceCentre = ref.centre + n * ref.half[refAxis];
+    KitContact found[16];
+    int written = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const float separation = (polygon[k] - faceCentre).dot(n);
+        if (separation > margin)
+            continue;
+        found[written].point = polygon[k] - n * (separation * 0.5f);
+        // normal from B towards A
+        found[written].normal = referenceIsA ? -n : n;
+        found[written].separation = separation;
+        ++written;
+    }
+    written = ReduceContacts(found, written);
+    for (int k = 0; k < written; ++k)
+        out[k] = found[k];
+    return written;
+}
+
+// ---- GJK and EPA
+
+struct Vertex
+{
+    PxVec3 w, a, b; // w = a - b
+};
+
+Vertex SupportOf(const Support& sa, const Support& sb, const PxVec3& direction)
+{
+    Vertex v;
+    v.a = sa(direction);
+    v.b = sb(-direction);
+    v.w = v.a - v.b;
+    return v;
+}
+
+// The point of the simplex closest to the origin; the simplex shrinks to the vertices that carry it
+// and lambda gives their weights.
+PxVec3 ClosestOnSimplex(Vertex* s, int& n, float* lambda)
+{
+    if (n == 1)
+    {
+        lambda[0] = 1;
+        return s[0].w;
+    }
+    if (n == 2)
+    {
+        const PxVec3 ab = s[1].w - s[0].w;
+        const float t = -s[0].w.dot(ab) / std::max(ab.magnitudeSquared(), 1e-30f);
+        if (t <= 0)
+        {
+            n = 1;
+            lambda[0] = 1;
+            return s[0].w;
+        }
+        if (t >= 1)
+        {
+            s[0] = s[1];
+            n = 1;
+            lambda[0] = 1;
+            return s[0].w;
+        }
+        lambda[0] = 1 - t;
+        lambda[1] = t;
+        return s[0].w + ab * t;
+    }
+    if (n == 3)
+    {
+        // Ericson's closest point on a triangle to the origin
+        const PxVec3 a = s[0].w, b = s[1].w, c = s[2].w;
+        const PxVec3 ab = b - a, ac = c - a, ap = -a;
+        const float d1 = ab.dot(ap), d2 = ac.dot(ap);
+        if (d1 <= 0 && d2 <= 0)
+        {
+            n = 1;
+            lambda[0] = 1;
+            return a;
+        }
+        const PxVec3 bp = -b;
+        const float d3 = ab.dot(bp), d4 = ac.dot(bp);
+        if (d3 >= 0 && d4 <= d3)
+        {
+            s[0] = s[1];
+            n = 1;
+            lambda[0] = 1;
+            return b;
+        }
+        const float vc = d1 * d4 - d3 * d2;
+        if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        {
+            const float t = d1 / (d1 - d3);
+            n = 2;
+            lambda[0] = 1 - t;
+            lambda[1] = t;
+            return a + ab * t;
+        }
+        const PxVec3 cp = -c;
+        const float d5 = ab.dot(cp), d6 = ac.dot(cp);
+        if (d6 >= 0 && d5 <= d6)
+        {
+            s[0] = s[2];
+            n = 1;
+            lambda[0] = 1;
+            return c;
+        }
+        const float vb = d5 * d2 - d1 * d6;
+        if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        {
+            const float t = d2 / (d2 - d6);
+            s[1] = s[2];
+            n = 2;
+            lambda[0] = 1 - t;
+            lambda[1] = t;
+            return a + ac * t;
+        }
+        const float va = d3 * d6 - d5 * d4;
+        if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        {
+            const float t = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+            s[0] = s[1];
+            s[1] = s[2];
+            n = 2;
+            lambda[0] = 1 - t;
+            lambda[1] = t;
+            return b + (c - b) * t;
+        }
+        const float denominator = 1.0f / (va + vb + vc);
+        const float v = vb * denominator, w = vc * denominator;
+        lambda[0] = 1 - v - w;
+        lambda[1] = v;
+        lambda[2] = w;
+        return a + ab * v + ac * w;
+    }
+    // tetrahedron: inside when the origin is behind no face; else the closest of the faces outside
+    static const int kFaces[4][4] = {{0, 1, 2, 3}, {0, 3, 1, 2}, {0, 2, 3, 1}, {1, 3, 2, 0}};
+    bool inside = true;
+    float bestDistance = FLT_MAX;
+    Vertex bestSimplex[3];
+    int bestCount = 0;
+    float bestLambda[3] = {};
+    PxVec3 best;
+    for (const auto& face : kFaces)
+    {
+        const PxVec3 a = s[face[0]].w, b = s[face[1]].w, c = s[face[2]].w, d = s[face[3]].w;
+        const PxVec3 normal = (b - a).cross(c - a);
+        const float signOrigin = -a.dot(normal), signOther = (d - a).dot(normal);
+        if (signOrigin * signOther >= 0)
+            continue; // the origin is on the tetrahedron's side of this face
+        inside = false;
+        Vertex tri[3] = {s[face[0]], s[face[1]], s[face[2]]};
+        int count = 3;
+        float l[3];
+        const PxVec3 p = ClosestOnSimplex(tri, count, l);
+        const float distance = p.magnitudeSquared();
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = p;
+            bestCount = count;
+            for (int k = 0; k < count; ++k)
+                bestSimplex[k] = tri[k], bestLambda[k] = l[k];
+        }
+    }
+    if (inside)
+    {
+        lambda[0] = lambda[1] = lambda[2] = lambda[3] = 0.25f;
+        return PxVec3();
+    }
+    n = bestCount;
+    for (int k = 0; k < n; ++k)
+        s[k] = bestSimplex[k], lambda[k] = bestLambda[k];
+    return best;
+}
+
+struct Face
+{
+    int v[3];
+    PxVec3 normal;
+    float distance;
+    bool live;
+};
+
+// Penetration by the expanding polytope from a tetrahedron holding the origin.
+bool Epa(const Support& sa, const Support& sb, Vertex* simplex, float& depth, PxVec3& normal, PxVec3& pointA, PxVec3& pointB)
+{
+    std::vector<Vertex> vertices(simplex, simplex + 4);
+    std::vector<Face> faces;
+    auto addFace = [&](int a, int b, int c) {
+        Face f{{a, b, c}, PxVec3(), 0, true};
+        PxVec3 n = (vertices[b].w - vertices[a].w).cross(vertices[c].w - vertices[a].w);
+        const float length = n.magnitude();
+        if (length < 1e-12f)
+        {
+            f.live = false;
+            faces.push_back(f);
+            return;
+        }
+        n *= 1.0f / length;
+        float distance = n.dot(vertices[a].w);
+        if (distance < 0)
+        {
+            std::swap(f.v[1], f.v[2]);
+            n = -n;
+            distance = -distance;
+        }
+        f.normal = n;
+        f.distance = distance;
+        faces.push_back(f);
+    };
+    addFace(0, 1, 2);
+    addFace(0, 3, 1);
+    addFace(0, 2, 3);
+    addFace(1, 3, 2);
+    for (int iteration = 0; iteration < 64; ++iteration)
+    {
+        int closest = -1;
+        for (size_t i = 0; i < faces.size(); ++i)
+            if (faces[i].live && (closest < 0 || faces[i].distance < faces[size_t(closest)].distance))
+                closest = int(i);
+        if (closest < 0)
+            return false;
+        const Face f = faces[size_t(closest)];
+        const Vertex next = SupportOf(sa, sb, f.normal);
+        const float reach = next.w.dot(f.normal);
+        if (reach - f.distance < 1e-4f || iteration == 63)
+        {
+            // the origin's projection on the face, in barycentric weights
+            const PxVec3 p = f.normal * f.distance;
+            const PxVec3 a = vertices[size_t(f.v[0])].w, b = vertices[size_t(f.v[1])].w, c = vertices[size_t(f.v[2])].w;
+            const PxVec3 v0 = b - a, v1 = c - a, v2 = p - a;
+            const float d00 = v0.dot(v0), d01 = v0.dot(v1), d11 = v1.dot(v1), d20 = v2.dot(v0), d21 = v2.dot(v1);
+            const float denominator = d00 * d11 - d01 * d01;
+            float v = 0, w = 0;
+            if (std::fabs(denominator) > 1e-20f)
+            {
+                v = (d11 * d20 - d01 * d21) / denominator;
+                w = (d00 * d21 - d01 * d20) / denominator;
+            }
+            const float u = 1 - v - w;
+            pointA = vertices[size_t(f.v[0])].a * u + vertices[size_t(f.v[1])].a * v + vertices[size_t(f.v[2])].a * w;
+            pointB = vertices[size_t(f.v[0])].b * u + vertices[size_t(f.v[1])].b * v + vertices[size_t(f.v[2])].b * w;
+            depth = f.distance;
+            normal = f.normal;
+            return true;
+        }
+        const int index = int(vertices.size());
+        vertices.push_back(next);
+        // remove the faces the new point sees, keeping their outline
+        std::vector<std::pair<int, int>> edges;
+        for (Face& face : faces)
+        {
+            if (!face.live || face.normal.dot(next.w - vertices[size_t(face.v[0])].w) <= 0)
+                continue;
+            face.live = false;
+            for (int e = 0; e < 3; ++e)
+            {
+                const std::pair<int, int> edge(face.v[e], face.v[(e + 1) % 3]);
+                auto reverse = std::find(edges.begin(), edges.end(), std::pair<int, int>(edge.second, edge.first));
+                if (reverse != edges.end())
+                    edges.erase(reverse);
+                else
+                    edges.push_back(edge);
+            }
+        }
+        for (const auto& edge : edges)
+            addFace(edge.first, edge.second, index);
+        if (faces.size() > 512)
+            return false;
+    }
+    return false;
+}
+} // namespace
+
+bool KitConvexDistance(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float& distance,
+                       PxVec3& normal, PxVec3& point0, PxVec3& point1)
+{
+    const Support sa = MakeSupport(shape0, pose0), sb = MakeSupport(shape1, pose1);
+    Vertex simplex[4];
+    int n = 1;
+    PxVec3 direction = pose0.p - pose1.p;
+    if (direction.magnitudeSquared() < 1e-12f)
+        direction = PxVec3(1, 0, 0);
+    simplex[0] = SupportOf(sa, sb, -direction);
+    float lambda[4] = {1, 0, 0, 0};
+    PxVec3 v = simplex[0].w;
+    for (int iteration = 0; iteration < 64; ++iteration)
+    {
+        const float vv = v.magnitudeSquared();
+        if (vv < 1e-12f)
+            break; // the origin is in the simplex: overlap
+        const Vertex w = SupportOf(sa, sb, -v);
+        // converged: no support point gets meaningfully closer than v
+        if (vv - v.dot(w.w) <= 1e-6f * vv || n == 4)
+        {
+            const float length = std::sqrt(vv);
+            point0 = PxVec3(), point1 = PxVec3();
+            for (int k = 0; k < n; ++k)
+            {
+                point0 += simplex[k].a * lambda[k];
+                point1 += simplex[k].b * lambda[k];
+            }
+            distance = length;
+            normal = v * (1.0f / length);
+            return true;
+        }
+        bool repeated = false;
+        for (int k = 0; k < n; ++k)
+            repeated = repeated || (simplex[k].w - w.w).magnitudeSquared() < 1e-12f;
+        if (repeated)
+        {
+            const float length = std::sqrt(vv);
+            point0 = PxVec3(), point1 = PxVec3();
+            for (int k = 0; k < n; ++k)
+            {
+                point0 += simplex[k].a * lambda[k];
+                point1 += simplex[k].b * lambda[k];
+            }
+            distance = length;
+            normal = v * (1.0f / length);
+            return true;
+        }
+        simplex[n++] = w;
+        v = ClosestOnSimplex(simplex, n, lambda);
+        if (n == 4)
+            break; // inside the tetrahedron
+    }
+    // Overlap: grow the simplex into a tetrahedron around the origin, then expand it.
+    static const PxVec3 kDirections[] = {PxVec3(1, 0, 0), PxVec3(-1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, -1, 0), PxVec3(0, 0, 1), PxVec3(0, 0, -1)};
+    while (n < 4)
+    {
+        bool grown = false;
+        for (const PxVec3& d : kDirections)
+        {
+            const Vertex candidate = SupportOf(sa, sb, d);
+            bool fresh = true;
+            for (int k = 0; k < n; ++k)
+                fresh = fresh && (simplex[k].w - candidate.w).magnitudeSquared() > 1e-10f;
+            if (!fresh)
+                continue;
+            if (n == 2 && (simplex[1].w - simplex[0].w).cross(candidate.w - simplex[0].w).magnitudeSquared() < 1e-12f)
+                continue;
+            if (n == 3 && std::fabs((simplex[1].w - simplex[0].w).cross(simplex[2].w - simplex[0].w).dot(candidate.w - simplex[0].w)) < 1e-9f)
+                continue;
+            simplex[n++] = candidate;
+            grown = true;
+            break;
+        }
+        if (!grown)
+            return false;
+    }
+    float depth = 0;
+    PxVec3 direction01;
+    if (!Epa(sa, sb, simplex, depth, direction01, point0, point1))
+        return false;
+    // The Minkowski difference's face normal points the way shape 0 lies into shape 1: shape 0 is
+    // pushed out along its opposite.
+    distance = -depth;
+    normal = -direction01;
+    return true;
+}
+
+PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& pose)
+{
+    PxVec3 extents;
+    PxVec3 centre = pose.p;
+    if (shape.getGeometryType() == PxGeometryType::eBOX)
+    {
+        const Box box = MakeBox(KitAccess::HalfExtents(shape), pose);
+        extents = PxVec3(Radius(box, PxVec3(1, 0, 0)), Radius(box, PxVec3(0, 1, 0)), Radius(box, PxVec3(0, 0, 1)));
+    }
+    else
+    {
+        const Support s = MakeSupport(shape, pose);
+        PxVec3 low, high;
+        for (int a = 0; a < 3; ++a)
+        {
+            PxVec3 axis;
+            axis[a] = 1;
+            high[a] = s(axis)[a];
+            low[a] = s(-axis)[a];
+        }
+        centre = (low + high) * 0.5f;
+        extents = (high - low) * 0.5f;
+    }
+    return PxBounds3{centre - extents, centre + extents};
+}
+
+int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out)
+{
+    if (shape0.getGeometryType() == PxGeometryType::eBOX && shape1.getGeometryType() == PxGeometryType::eBOX)
+        return CollideBoxes(MakeBox(KitAccess::HalfExtents(shape0), pose0), MakeBox(KitAccess::HalfExtents(shape1), pose1), margin, out);
+    float distance = 0;
+    PxVec3 normal, point0, point1;
+    if (!KitConvexDistance(shape0, pose0, shape1, pose1, distance, normal, point0, point1) || distance > margin)
+        return 0;
+    out[0].point = (point0 + point1) * 0.5f;
+    out[0].normal = normal;
+    out[0].separation = distance;
+    return 1;
+}
+} // namespace physx

@@ -1,0 +1,110 @@
+#pragma once
+// What the physics kit's units share: access to the objects' private state, error reports, the
+// allocations through the foundation's allocator, the narrow phase and the scene's state.
+#include <new>
+#include <unordered_map>
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+namespace physx
+{
+// Reports through the foundation's error callback when the code is in its error level.
+void KitReport(PxErrorCode::Enum code, const char* file, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
+#define KIT_INVALID(...) ::physx::KitReport(::physx::PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__, __VA_ARGS__)
+#define KIT_INVALID_OPERATION(...) ::physx::KitReport(::physx::PxErrorCode::eINVALID_OPERATION, __FILE__, __LINE__, __VA_ARGS__)
+
+inline bool KitFinite(float value)
+{
+    return std::isfinite(value);
+}
+
+// A contact between two shapes: the point halfway between their surfaces, the normal from the
+// second shape towards the first and the separation along it (negative when they overlap).
+struct KitContact
+{
+    PxVec3 point;
+    PxVec3 normal;
+    float separation = 0;
+};
+constexpr int kKitMaxContacts = 4;
+
+// Contacts of two shapes closer than the margin (at most kKitMaxContacts); 0 when farther apart.
+int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out);
+// The convex pair's distance (negative: depth) and the normal from shape 1 towards shape 0 with the
+// witness points on each, by GJK and EPA; false when the iteration found no answer.
+bool KitConvexDistance(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float& distance,
+                       PxVec3& normal, PxVec3& point0, PxVec3& point1);
+// The shape's box in the frame of its pose (shape pose already applied).
+PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& shapePose);
+
+struct KitAccess
+{
+    template<typename T, typename... Args>
+    static T* Create(const char* typeName, Args&&... args)
+    {
+        void* memory = PxGetFoundation()->getAllocatorCallback().allocate(sizeof(T), typeName, __FILE__, __LINE__);
+        if (memory == nullptr)
+        {
+            KitReport(PxErrorCode::eOUT_OF_MEMORY, __FILE__, __LINE__, "out of memory making a %s", typeName);
+            return nullptr;
+        }
+        return new (memory) T(std::forward<Args>(args)...);
+    }
+    template<typename T>
+    static void Destroy(T* object)
+    {
+        if (object == nullptr)
+            return;
+        object->~T();
+        PxGetFoundation()->getAllocatorCallback().deallocate(object);
+    }
+    static PxFoundation* NewFoundation(PxAllocatorCallback& allocator, PxErrorCallback& errors);
+    static PxPhysics* NewPhysics(PxFoundation& foundation, const PxTolerancesScale& scale);
+    static PxScene* NewScene();
+    static PxRigidDynamic* NewDynamic();
+    static PxRigidStatic* NewStatic();
+    static PxShape* NewShape();
+    static PxMaterial* NewMaterial();
+    static PxConvexMesh* NewConvexMesh();
+
+    static KitSceneState*& State(PxScene& scene) { return scene.m_State; }
+    static const KitSceneState* State(const PxScene& scene) { return scene.m_State; }
+    static void SetScene(PxActor& actor, PxScene* scene) { actor.m_Scene = scene; }
+    static std::vector<PxShape*>& Shapes(PxRigidActor& actor) { return actor.m_Shapes; }
+    static PxTransform& Pose(PxRigidActor& actor) { return actor.m_Pose; }
+    static void SetActor(PxShape& shape, PxRigidActor* actor) { shape.m_Actor = actor; }
+    static PxVec3 HalfExtents(const PxShape& shape) { return shape.m_HalfExtents; }
+    static const PxConvexMesh* Convex(const PxShape& shape) { return shape.m_Convex; }
+    static const PxMeshScale& ConvexScale(const PxShape& shape) { return shape.m_ConvexScale; }
+    static std::vector<PxMaterial*>& Materials(PxPhysics& physics) { return physics.m_Materials; }
+    static PxU32& SceneCount(PxPhysics& physics) { return physics.m_SceneCount; }
+    static PxRigidDynamic& Body(PxRigidDynamic& body) { return body; }
+    // A dynamic body's integration state.
+    struct BodyFields
+    {
+        PxVec3 &linear, &angular, &force, &torque, &impulse, &angularImpulse;
+        PxTransform& pose;
+        bool& sleeping;
+        float& wakeCounter;
+    };
+    static BodyFields Fields(PxRigidDynamic& b)
+    {
+        return {
+            b.m_LinearVelocity, b.m_AngularVelocity, b.m_Force, b.m_Torque, b.m_Impulse, b.m_AngularImpulse, b.m_Pose, b.m_Sleeping, b.m_WakeCounter};
+    }
+    static bool HasTarget(const PxRigidDynamic& b) { return b.m_HasTarget; }
+    static void ClearTarget(PxRigidDynamic& b) { b.m_HasTarget = false; }
+    static PxU32 Id(const PxShape& shape);
+    static void SetHull(PxConvexMesh& mesh, std::vector<PxVec3> vertices, const PxBounds3& bounds)
+    {
+        mesh.m_Vertices = std::move(vertices);
+        mesh.m_Bounds = bounds;
+    }
+};
+
+// Scene hooks the actors and shapes call.
+// True between the scene's simulate and fetchResults: actors and shapes keep their structure then.
+bool KitSceneIsSimulating(const PxScene* scene);
+// The shape leaves the simulation: its touching pairs are reported lost with the removed flag.
+void KitSceneForgetShape(PxScene& scene, PxShape& shape, bool removed = true);
+void KitSceneRefilterShape(PxScene& scene, PxShape& shape);
+} // namespace physx

@@ -1,0 +1,627 @@
+// The physics kit against hand computation: free flight and damping step for step, resting, sleep,
+// bounce and stacking, the filter shader and the reports, the seam, and refused input.
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <thread>
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+#include "Platform/PhysicsKit/PhysicsKitTestSeam.h"
+
+using namespace physx;
+
+namespace
+{
+constexpr float kStep = 0.02f;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+int s_ShaderCalls = 0;
+
+struct Allocator : PxAllocatorCallback
+{
+    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) / 16 * 16); }
+    void deallocate(void* ptr) override { std::free(ptr); }
+};
+
+struct Errors : PxErrorCallback
+{
+    void reportError(PxErrorCode::Enum code, const char* message, const char*, int) override
+    {
+        codes.push_back(code);
+        messages.push_back(message);
+    }
+    std::vector<PxErrorCode::Enum> codes;
+    std::vector<std::string> messages;
+};
+
+// Runs each task on a thread of its own, as the engine's jobs would on a worker.
+struct ThreadDispatcher : PxCpuDispatcher
+{
+    void submitTask(PxBaseTask& task) override
+    {
+        std::thread([&task] {
+            task.run();
+            task.release();
+        }).detach();
+    }
+    PxU32 getWorkerCount() const override { return 1; }
+};
+
+struct Completion : PxLightCpuTask
+{
+    void run() override { ran = true; }
+    const char* getName() const override { return "test completion"; }
+    std::atomic<bool> ran{false};
+};
+
+struct Recorder : PxSimulationEventCallback
+{
+    struct Contact
+    {
+        PxShape* shapes[2];
+        PxU32 events;
+        PxU16 flags, headerFlags;
+        std::vector<PxContactPairPoint> points;
+    };
+    void onConstraintBreak(PxConstraintInfo* infos, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            breaks.push_back(infos[i].externalReference);
+    }
+    void onWake(PxActor**, PxU32) override {}
+    void onSleep(PxActor**, PxU32) override {}
+    void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            Contact c{{pairs[i].shapes[0], pairs[i].shapes[1]}, pairs[i].events, pairs[i].flags, header.flags, {}};
+            c.points.resize(pairs[i].contactCount);
+            pairs[i].extractContacts(c.points.data(), PxU32(c.points.size()));
+            contacts.push_back(c);
+        }
+    }
+    void onTrigger(PxTriggerPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            triggers.push_back(pairs[i]);
+    }
+    void onAdvance(const PxRigidActor* const*, const PxTransform*, PxU32) override {}
+    std::vector<Contact> contacts;
+    std::vector<PxTriggerPair> triggers;
+    std::vector<void*> breaks;
+};
+
+class PhysicsKit : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Foundation = PxCreateFoundation(PX_FOUNDATION_VERSION, s_Allocator, s_Errors);
+        s_Physics = PxCreatePhysics(PX_PHYSICS_VERSION, *s_Foundation, PxTolerancesScale());
+    }
+    static void TearDownTestSuite()
+    {
+        s_Physics->release();
+        s_Foundation->release();
+    }
+    void SetUp() override
+    {
+        s_Errors.codes.clear();
+        s_Errors.messages.clear();
+        m_Material = s_Physics->createMaterial(0.6f, 0.6f, 0.0f);
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.simulationEventCallback = &m_Recorder;
+        desc.filterShader = m_Shader;
+        m_Scene = s_Physics->createScene(desc);
+    }
+    void TearDown() override
+    {
+        m_Scene->release();
+        for (PxActor* actor : m_Actors)
+            actor->release();
+        m_Material->release();
+    }
+
+    PxRigidDynamic* Box(const PxVec3& position, const PxVec3& half, PxMaterial* material = nullptr)
+    {
+        PxRigidDynamic* body = s_Physics->createRigidDynamic(PxTransform(position));
+        PxShape* shape = s_Physics->createShape(PxBoxGeometry(half), material ? *material : *m_Material);
+        body->attachShape(*shape);
+        body->setMass(1.0f);
+        // a solid box's inertia
+        body->setMassSpaceInertiaTensor(
+            PxVec3(half.y * half.y + half.z * half.z, half.x * half.x + half.z * half.z, half.x * half.x + half.y * half.y) * (4.0f / 3.0f));
+        m_Scene->addActor(*body);
+        m_Actors.push_back(body);
+        return body;
+    }
+    PxRigidStatic* Floor(PxMaterial* material = nullptr, float top = 0.0f)
+    {
+        PxRigidStatic* floor = s_Physics->createRigidStatic(PxTransform(PxVec3(0, top - 0.5f, 0)));
+        floor->attachShape(*s_Physics->createShape(PxBoxGeometry(PxVec3(20, 0.5f, 20)), material ? *material : *m_Material));
+        m_Scene->addActor(*floor);
+        m_Actors.push_back(floor);
+        return floor;
+    }
+    void Step(int count = 1, float h = kStep)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            ASSERT_TRUE(m_Scene->simulate(h));
+            ASSERT_TRUE(m_Scene->fetchResults(true));
+        }
+    }
+    static PxShape* ShapeOf(PxRigidActor* actor)
+    {
+        PxShape* shape = nullptr;
+        actor->getShapes(&shape, 1);
+        return shape;
+    }
+
+    static Allocator s_Allocator;
+    static Errors s_Errors;
+    static PxFoundation* s_Foundation;
+    static PxPhysics* s_Physics;
+    PxSimulationFilterShader m_Shader = PxDefaultSimulationFilterShader;
+    PxMaterial* m_Material = nullptr;
+    PxScene* m_Scene = nullptr;
+    Recorder m_Recorder;
+    std::vector<PxActor*> m_Actors;
+};
+Allocator PhysicsKit::s_Allocator;
+Errors PhysicsKit::s_Errors;
+PxFoundation* PhysicsKit::s_Foundation = nullptr;
+PxPhysics* PhysicsKit::s_Physics = nullptr;
+
+TEST_F(PhysicsKit, AFreeBoxFollowsSemiImplicitEulerExactlyOnTheDispatcher)
+{
+    ThreadDispatcher dispatcher;
+    m_Scene->release();
+    PxSceneDesc desc(s_Physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &dispatcher;
+    m_Scene = s_Physics->createScene(desc);
+    PxRigidDynamic* box = Box(PxVec3(1, 10, -2), PxVec3(0.5f));
+    box->setLinearVelocity(PxVec3(0.5f, 3, 0));
+    PxVec3 x(1, 10, -2), v(0.5f, 3, 0);
+    for (int i = 0; i < 50; ++i)
+    {
+        Completion completion;
+        completion.setContinuation(*m_Scene->getTaskManager(), nullptr);
+        ASSERT_TRUE(m_Scene->simulate(kStep, &completion));
+        completion.removeReference();
+        ASSERT_TRUE(m_Scene->fetchResults(true));
+        while (!completion.ran)
+            std::this_thread::yield();
+        v.y = v.y + -9.81f * kStep;
+        x = x + v * kStep;
+        ASSERT_EQ(box->getLinearVelocity(), v) << "step " << i;
+        ASSERT_EQ(box->getGlobalPose().p, x) << "step " << i;
+    }
+    EXPECT_EQ(box->getGlobalPose().q, PxQuat());
+}
+
+TEST_F(PhysicsKit, DampingScalesVelocitiesByOneOverOnePlusStepTimesDamping)
+{
+    struct Case
+    {
+        float linear, angular;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f}, Case{0.5f, 0.05f}, Case{3.0f, 10.0f}})
+    {
+        PxRigidDynamic* box = Box(PxVec3(0, 0, 0), PxVec3(0.5f));
+        box->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        box->setLinearDamping(c.linear);
+        box->setAngularDamping(c.angular);
+        box->setLinearVelocity(PxVec3(4, -2, 1));
+        box->setAngularVelocity(PxVec3(0, 1.5f, 0));
+        PxVec3 v(4, -2, 1), w(0, 1.5f, 0);
+        for (int i = 0; i < 10; ++i)
+        {
+            Step();
+            v = v * (1.0f / (1.0f + kStep * c.linear));
+            w = w * (1.0f / (1.0f + kStep * c.angular));
+            ASSERT_EQ(box->getLinearVelocity(), v) << c.linear;
+            ASSERT_EQ(box->getAngularVelocity(), w) << c.angular;
+        }
+        m_Scene->removeActor(*box);
+    }
+}
+
+TEST_F(PhysicsKit, ABoxDroppedOnAStaticBoxRestsOnItAndSleeps)
+{
+    Floor();
+    PxRigidDynamic* box = Box(PxVec3(0.3f, 3, 0), PxVec3(0.5f));
+    Step(250);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.01f);
+    EXPECT_NEAR(box->getGlobalPose().p.x, 0.3f, 0.01f);
+    EXPECT_TRUE(box->isSleeping());
+    EXPECT_EQ(box->getLinearVelocity(), PxVec3());
+    // a sleeping box wakes when pushed, and falls asleep again
+    box->addForce(PxVec3(0, 200, 0), PxForceMode::eFORCE);
+    EXPECT_FALSE(box->isSleeping());
+    Step();
+    EXPECT_GT(box->getGlobalPose().p.y, 0.5f);
+    Step(250);
+    EXPECT_TRUE(box->isSleeping());
+}
+
+TEST_F(PhysicsKit, RestitutionOneReturnsABoxToItsDropHeight)
+{
+    PxMaterial* bouncy = s_Physics->createMaterial(0.0f, 0.0f, 1.0f);
+    bouncy->setRestitutionCombineMode(PxCombineMode::eMAX);
+    Floor(bouncy);
+    const float drop = 2.0f;
+    PxRigidDynamic* box = Box(PxVec3(0, 0.5f + drop, 0), PxVec3(0.5f), bouncy);
+    bool bounced = false;
+    float highest = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        Step();
+        const float y = box->getGlobalPose().p.y - 0.5f;
+        if (box->getLinearVelocity().y > 0)
+            bounced = true;
+        if (bounced)
+        {
+            highest = std::max(highest, y);
+            if (box->getLinearVelocity().y < 0 && y < highest - 0.1f)
+                break; // on its way down again
+        }
+    }
+    EXPECT_TRUE(bounced);
+    EXPECT_NEAR(highest, drop, 0.05f * drop) << highest;
+    bouncy->release();
+}
+
+TEST_F(PhysicsKit, ATenBoxStackStandsForFiveSeconds)
+{
+    Floor();
+    std::vector<PxRigidDynamic*> stack;
+    for (int i = 0; i < 10; ++i)
+        stack.push_back(Box(PxVec3(0, 0.5f + float(i), 0), PxVec3(0.5f)));
+    Step(250);
+    // each box stays within 0.01 of its place on the box below it
+    PxVec3 below(0, 0, 0);
+    for (int i = 0; i < 10; ++i)
+    {
+        const PxVec3 p = stack[size_t(i)]->getGlobalPose().p;
+        EXPECT_LE((p - below - PxVec3(0, i == 0 ? 0.5f : 1.0f, 0)).magnitude(), 0.01f) << "box " << i;
+        below = p;
+    }
+    EXPECT_TRUE(stack.back()->isSleeping());
+}
+
+TEST_F(PhysicsKit, AConvexHullRestsOnABoxAndFindsItsDistancesByGjkAndEpa)
+{
+    const PxVec3 corners[8] = {PxVec3(-0.5f, -0.5f, -0.5f),
+                               PxVec3(0.5f, -0.5f, -0.5f),
+                               PxVec3(-0.5f, 0.5f, -0.5f),
+                               PxVec3(0.5f, 0.5f, -0.5f),
+                               PxVec3(-0.5f, -0.5f, 0.5f),
+                               PxVec3(0.5f, -0.5f, 0.5f),
+                               PxVec3(-0.5f, 0.5f, 0.5f),
+                               PxVec3(0.5f, 0.5f, 0.5f)};
+    PxConvexMeshDesc meshDesc;
+    meshDesc.points.count = 8;
+    meshDesc.points.data = corners;
+    PxConvexMesh* mesh = s_Physics->createConvexMesh(meshDesc);
+    ASSERT_NE(mesh, nullptr);
+    Floor();
+    PxRigidDynamic* hull = s_Physics->createRigidDynamic(PxTransform(PxVec3(0, 2, 0)));
+    hull->attachShape(*s_Physics->createShape(PxConvexMeshGeometry(mesh, PxMeshScale(PxVec3(1, 0.5f, 1))), *m_Material));
+    hull->setMassSpaceInertiaTensor(PxVec3(1.0f / 6.0f));
+    m_Scene->addActor(*hull);
+    m_Actors.push_back(hull);
+    Step(250);
+    EXPECT_NEAR(hull->getGlobalPose().p.y, 0.25f, 0.01f);
+    EXPECT_TRUE(hull->isSleeping());
+
+    // separated by 1 along x, then overlapping by 0.2
+    PxShape* box = s_Physics->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material);
+    PxShape* convex = s_Physics->createShape(PxConvexMeshGeometry(mesh), *m_Material);
+    float distance = 0;
+    PxVec3 normal, p0, p1;
+    ASSERT_TRUE(KitConvexDistance(*convex, PxTransform(PxVec3(2, 0.1f, 0)), *box, PxTransform(), distance, normal, p0, p1));
+    EXPECT_NEAR(distance, 1.0f, 1e-4f);
+    EXPECT_NEAR(normal.x, 1.0f, 1e-4f);
+    ASSERT_TRUE(KitConvexDistance(*convex, PxTransform(PxVec3(0.8f, 0.1f, 0)), *box, PxTransform(), distance, normal, p0, p1));
+    EXPECT_NEAR(distance, -0.2f, 1e-3f);
+    EXPECT_NEAR(normal.x, 1.0f, 1e-3f);
+    box->release();
+    convex->release();
+    mesh->release();
+}
+
+// The filter shader of these tests: word2 bit 1 suppresses, word0 bits 8-31 become pair flags.
+PxFilterFlags WordShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1, PxPairFlags& flags, const void*,
+                         PxU32)
+{
+    ++s_ShaderCalls;
+    if ((d0.word2 | d1.word2) & 1)
+        return PxFilterFlag::eSUPPRESS;
+    flags = ((d0.word0 | d1.word0) >> 8) | (((a0 | a1) & PxFilterObjectFlag::eTRIGGER) ? 0x414u : 0x401u);
+    return PxFilterFlag::eDEFAULT;
+}
+
+TEST_F(PhysicsKit, TheFilterShaderSeesNewPairsOnceAndItsFlagsChooseResponseAndReports)
+{
+    m_Scene->release();
+    PxSceneDesc desc(s_Physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.simulationEventCallback = &m_Recorder;
+    desc.filterShader = WordShader;
+    m_Scene = s_Physics->createScene(desc);
+    s_ShaderCalls = 0;
+    PxRigidStatic* floor = Floor();
+    // reports found, persists, lost and contact points
+    ShapeOf(floor)->setSimulationFilterData(PxFilterData((4 | 8 | 16 | 0x200) << 8, 0, 0, 0));
+    PxRigidDynamic* box = Box(PxVec3(0, 0.6f, 0), PxVec3(0.5f));
+    PxRigidDynamic* ghost = Box(PxVec3(3, 0.6f, 0), PxVec3(0.5f));
+    ShapeOf(ghost)->setSimulationFilterData(PxFilterData(0, 0, 1, 0));
+    Step(20);
+    EXPECT_EQ(s_ShaderCalls, 2); // box-floor and ghost-floor, once each
+    EXPECT_LT(ghost->getGlobalPose().p.y, 0.0f) << "a suppressed pair has no contacts";
+    ASSERT_GE(m_Recorder.contacts.size(), 2u);
+    EXPECT_EQ(m_Recorder.contacts[0].events, PxU32(PxPairFlag::eNOTIFY_TOUCH_FOUND));
+    EXPECT_EQ(m_Recorder.contacts[1].events, PxU32(PxPairFlag::eNOTIFY_TOUCH_PERSISTS));
+    EXPECT_EQ(m_Recorder.contacts[0].shapes[0], ShapeOf(floor));
+    ASSERT_EQ(m_Recorder.contacts[1].points.size(), 4u);
+    float impulse = 0;
+    ASSERT_EQ(m_Recorder.contacts.back().points.size(), 4u);
+    for (const PxContactPairPoint& point : m_Recorder.contacts.back().points)
+    {
+        // the normal points from the box (second) towards the floor (first)
+        EXPECT_NEAR(point.normal.y, -1.0f, 1e-5f);
+        EXPECT_NEAR(point.position.y, 0.0f, 0.01f);
+        impulse -= point.impulse.y;
+    }
+    EXPECT_NEAR(impulse, 9.81f * kStep, 0.05f) << "the resting box's weight over a step";
+    // lifted away: lost
+    m_Recorder.contacts.clear();
+    box->setGlobalPose(PxTransform(PxVec3(0, 5, 0)));
+    Step();
+    ASSERT_EQ(m_Recorder.contacts.size(), 1u);
+    EXPECT_EQ(m_Recorder.contacts[0].events, PxU32(PxPairFlag::eNOTIFY_TOUCH_LOST));
+    EXPECT_EQ(m_Recorder.contacts[0].flags & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1), 0);
+    // falling back and then removed while touching: lost with the removed flags
+    Step(150);
+    m_Recorder.contacts.clear();
+    m_Scene->removeActor(*box);
+    Step();
+    ASSERT_EQ(m_Recorder.contacts.size(), 1u);
+    EXPECT_EQ(m_Recorder.contacts[0].events, PxU32(PxPairFlag::eNOTIFY_TOUCH_LOST));
+    EXPECT_EQ(m_Recorder.contacts[0].headerFlags, PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
+}
+
+TEST_F(PhysicsKit, TriggersReportFoundAndLostWithoutPushingAndRemovedShapesAreFlagged)
+{
+    PxRigidStatic* zone = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    PxShape* zoneShape = s_Physics->createShape(PxBoxGeometry(PxVec3(1)), *m_Material, true, PxShapeFlag::eTRIGGER_SHAPE);
+    zone->attachShape(*zoneShape);
+    m_Scene->addActor(*zone);
+    m_Actors.push_back(zone);
+    PxRigidDynamic* box = Box(PxVec3(0, 2, 0), PxVec3(0.25f));
+    for (int i = 0; i < 60 && m_Recorder.triggers.size() < 2; ++i)
+        Step();
+    ASSERT_EQ(m_Recorder.triggers.size(), 2u);
+    EXPECT_EQ(m_Recorder.triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    EXPECT_EQ(m_Recorder.triggers[0].triggerShape, zoneShape);
+    EXPECT_EQ(m_Recorder.triggers[0].otherActor, box);
+    EXPECT_EQ(m_Recorder.triggers[1].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_LT(box->getGlobalPose().p.y, -1.25f) << "a trigger does not hold the box";
+    // a box inside: its shape released there gives a lost with the removed flag
+    m_Recorder.triggers.clear();
+    box->setGlobalPose(PxTransform(PxVec3(0, 0, 0)));
+    box->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    box->setLinearVelocity(PxVec3());
+    Step();
+    ASSERT_EQ(m_Recorder.triggers.size(), 1u);
+    EXPECT_EQ(m_Recorder.triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    m_Recorder.triggers.clear();
+    ShapeOf(box)->release();
+    Step();
+    ASSERT_EQ(m_Recorder.triggers.size(), 1u);
+    EXPECT_EQ(m_Recorder.triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_EQ(m_Recorder.triggers[0].flags, PxTriggerPairFlag::eREMOVED_SHAPE_OTHER);
+    // a shape cannot be a trigger and a simulation shape
+    EXPECT_FALSE(zoneShape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, true));
+    EXPECT_EQ(s_Errors.codes.back(), PxErrorCode::eINVALID_PARAMETER);
+}
+
+TEST_F(PhysicsKit, TheSeamHandsInjectedReportsOverAtTheNextFetch)
+{
+    PxContactPairPoint points[2];
+    points[0].position = PxVec3(1, 2, 3);
+    points[1].separation = -0.5f;
+    PxContactPair pair;
+    pair.shapes[0] = reinterpret_cast<PxShape*>(0x10);
+    pair.shapes[1] = reinterpret_cast<PxShape*>(0x20);
+    pair.events = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    pair.contactPoints = points;
+    pair.contactCount = 2;
+    kittest::InjectContactPairs(*m_Scene, PxContactPairHeader(), &pair, 1);
+    PxTriggerPair trigger;
+    trigger.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
+    trigger.flags = PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
+    kittest::InjectTriggerPairs(*m_Scene, &trigger, 1);
+    PxConstraintInfo info;
+    info.externalReference = &info;
+    kittest::InjectConstraintBreaks(*m_Scene, &info, 1);
+    points[0].position = PxVec3(); // copied when injected
+    EXPECT_TRUE(m_Recorder.contacts.empty());
+    Step();
+    ASSERT_EQ(m_Recorder.contacts.size(), 1u);
+    EXPECT_EQ(m_Recorder.contacts[0].events, pair.events);
+    ASSERT_EQ(m_Recorder.contacts[0].points.size(), 2u);
+    EXPECT_EQ(m_Recorder.contacts[0].points[0].position, PxVec3(1, 2, 3));
+    EXPECT_EQ(m_Recorder.contacts[0].points[1].separation, -0.5f);
+    ASSERT_EQ(m_Recorder.triggers.size(), 1u);
+    EXPECT_EQ(m_Recorder.triggers[0].flags, PxTriggerPairFlag::eREMOVED_SHAPE_OTHER);
+    ASSERT_EQ(m_Recorder.breaks.size(), 1u);
+    EXPECT_EQ(m_Recorder.breaks[0], &info);
+    Step();
+    EXPECT_EQ(m_Recorder.contacts.size(), 1u) << "delivered once";
+}
+
+TEST_F(PhysicsKit, AKinematicBodyReachesItsTargetAndCarriesItsVelocity)
+{
+    PxRigidDynamic* body = Box(PxVec3(0, 0, 0), PxVec3(0.5f));
+    EXPECT_FALSE(body->setKinematicTarget(PxTransform(PxVec3(1, 0, 0))));
+    EXPECT_EQ(s_Errors.codes.back(), PxErrorCode::eINVALID_OPERATION);
+    body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    ASSERT_TRUE(body->setKinematicTarget(PxTransform(PxVec3(1, 0, 0))));
+    Step();
+    EXPECT_EQ(body->getGlobalPose().p, PxVec3(1, 0, 0));
+    EXPECT_NEAR(body->getLinearVelocity().x, 1.0f / kStep, 1e-3f);
+    Step();
+    EXPECT_EQ(body->getGlobalPose().p, PxVec3(1, 0, 0)) << "no gravity, no target: it stays";
+    PxTransform target;
+    EXPECT_FALSE(body->getKinematicTarget(target));
+}
+
+TEST_F(PhysicsKit, BadInputIsRefusedWithAnErrorCodeAndSimulatesNothing)
+{
+    const float bad[] = {kNaN, kInfinity, -1.0f, 0.0f};
+    for (float value : bad)
+    {
+        s_Errors.codes.clear();
+        EXPECT_EQ(s_Physics->createShape(PxBoxGeometry(PxVec3(1, value, 1)), *m_Material), nullptr) << value;
+        ASSERT_EQ(s_Errors.codes.size(), 1u);
+        EXPECT_EQ(s_Errors.codes[0], PxErrorCode::eINVALID_PARAMETER);
+    }
+    PxRigidDynamic* box = Box(PxVec3(0, 5, 0), PxVec3(0.5f));
+    PxShape* shape = ShapeOf(box);
+    EXPECT_FALSE(shape->setGeometry(PxBoxGeometry(PxVec3(kNaN, 1, 1))));
+    PxBoxGeometry kept;
+    shape->getBoxGeometry(kept);
+    EXPECT_EQ(kept.halfExtents, PxVec3(0.5f));
+    EXPECT_EQ(s_Physics->createRigidDynamic(PxTransform(PxVec3(kNaN, 0, 0))), nullptr);
+    EXPECT_EQ(s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, 0, 1.02f))), nullptr);
+    for (float value : bad)
+    {
+        EXPECT_FALSE(box->setMass(value)) << value;
+        EXPECT_FALSE(box->setGlobalPose(PxTransform(PxVec3(0, value == 0.0f ? kNaN : value * kInfinity, 0))));
+    }
+    EXPECT_EQ(box->getMass(), 1.0f);
+    EXPECT_FALSE(box->setGlobalPose(PxTransform(PxVec3(0, 5, 0), PxQuat(kNaN, 0, 0, 1))));
+    EXPECT_FALSE(box->setLinearVelocity(PxVec3(kNaN, 0, 0)));
+    EXPECT_FALSE(box->addForce(PxVec3(0, kInfinity, 0)));
+    EXPECT_FALSE(box->setSolverIterationCounts(0, 1));
+    EXPECT_FALSE(box->setMassSpaceInertiaTensor(PxVec3(1, kNaN, 1)));
+    s_Errors.codes.clear();
+    for (float h : bad)
+    {
+        EXPECT_FALSE(m_Scene->simulate(h)) << h;
+        EXPECT_FALSE(m_Scene->fetchResults(true));
+    }
+    EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(4, PxErrorCode::eINVALID_PARAMETER));
+    EXPECT_EQ(box->getGlobalPose().p, PxVec3(0, 5, 0));
+    EXPECT_EQ(box->getLinearVelocity(), PxVec3());
+    EXPECT_TRUE(box->getGlobalPose().isValid());
+    // a second step before the first is fetched; the structure of a simulating scene stays
+    ASSERT_TRUE(m_Scene->simulate(kStep));
+    EXPECT_FALSE(m_Scene->simulate(kStep));
+    EXPECT_EQ(s_Errors.codes.back(), PxErrorCode::eINVALID_OPERATION);
+    s_Errors.codes.clear();
+    box->release();
+    shape->release();
+    PxShape* spare = s_Physics->createShape(PxBoxGeometry(PxVec3(1)), *m_Material);
+    EXPECT_FALSE(box->attachShape(*spare));
+    spare->release();
+    EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(3, PxErrorCode::eINVALID_OPERATION));
+    EXPECT_EQ(ShapeOf(box), shape);
+    EXPECT_EQ(box->getScene(), m_Scene);
+    EXPECT_TRUE(m_Scene->fetchResults(true));
+}
+
+TEST_F(PhysicsKit, TheErrorLevelChoosesWhichCodesReachTheCallback)
+{
+    s_Foundation->setErrorLevel(PxErrorCode::Enum(PxErrorCode::eMASK_ALL & ~PxErrorCode::eINVALID_PARAMETER));
+    EXPECT_EQ(s_Physics->createShape(PxBoxGeometry(PxVec3(-1)), *m_Material), nullptr);
+    EXPECT_TRUE(s_Errors.codes.empty());
+    s_Foundation->setErrorLevel(PxErrorCode::eMASK_ALL);
+    EXPECT_EQ(s_Physics->createShape(PxBoxGeometry(PxVec3(-1)), *m_Material), nullptr);
+    EXPECT_EQ(s_Errors.codes.size(), 1u);
+    // one foundation at a time, one version word
+    Errors other;
+    EXPECT_EQ(PxCreateFoundation(PX_FOUNDATION_VERSION, s_Allocator, other), nullptr);
+    EXPECT_EQ(PxCreateFoundation(0x01000001, s_Allocator, other), nullptr);
+    EXPECT_EQ(other.codes.size(), 2u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PhysicsKit, TheRegionBroadphaseGivesPairsOnlyInsideItsRegions)
+{
+    PxBounds3 regions[16];
+    EXPECT_EQ(PxBroadPhaseExt::createRegionsFromWorldBounds(regions, PxBounds3{PxVec3(-10), PxVec3(10)}, 4, 1), 16u);
+    EXPECT_EQ(regions[5].minimum.x, -5.0f);
+    EXPECT_EQ(regions[5].maximum.z, -0.0f);
+    EXPECT_EQ(regions[5].minimum.y, -10.0f) << "regions span the up axis";
+    EXPECT_EQ(m_Scene->addBroadPhaseRegion(regions[0]), 0xFFFFFFFFu) << "not a region broadphase";
+    m_Scene->release();
+    PxSceneDesc desc(s_Physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.broadPhaseType = PxBroadPhaseType::eMBP;
+    m_Scene = s_Physics->createScene(desc);
+    EXPECT_EQ(m_Scene->addBroadPhaseRegion(PxBounds3{PxVec3(-10), PxVec3(10)}), 0u);
+    Floor();
+    PxRigidDynamic* inside = Box(PxVec3(0, 1, 0), PxVec3(0.5f));
+    PxRigidDynamic* outside = Box(PxVec3(15, 1, 0), PxVec3(0.5f));
+    Step(50);
+    EXPECT_NEAR(inside->getGlobalPose().p.y, 0.5f, 0.01f);
+    EXPECT_LT(outside->getGlobalPose().p.y, 0.0f) << "out of every region: no contacts";
+}
+} // namespace
+
+TEST_F(PhysicsKit, MassAndInertiaComeFromTheSimulationShapesSharedByVolume)
+{
+    const auto near = [](const PxVec3& a, const PxVec3& b) { return (a - b).magnitude() < 1e-4f; };
+    // one box 2 x 1 x 1 of mass 12: I = m / 3 (b² + c²) over the half extents
+    PxRigidDynamic* body = s_Physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    m_Actors.push_back(body);
+    body->attachShape(*s_Physics->createShape(PxBoxGeometry(PxVec3(1, 0.5f, 0.5f)), *m_Material));
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 12.0f));
+    EXPECT_FLOAT_EQ(body->getMass(), 12.0f);
+    PxVec3 inertia = body->getMassSpaceInertiaTensor();
+    EXPECT_TRUE(near(inertia, PxVec3(2, 5, 5)) || near(inertia, PxVec3(5, 2, 5)) || near(inertia, PxVec3(5, 5, 2))) << inertia.x << " " << inertia.y;
+    EXPECT_TRUE(near(body->getCMassLocalPose().p, PxVec3(0, 0, 0)));
+    // the same box turned a quarter about z has its long axis on y: the mass frame turns with it
+    PxShape* turned = ShapeOf(body);
+    turned->setLocalPose(PxTransform(PxVec3(0, 0, 0), PxQuat(1.5707964f, PxVec3(0, 0, 1))));
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 12.0f));
+    const PxTransform frame = body->getCMassLocalPose();
+    inertia = body->getMassSpaceInertiaTensor();
+    // the inertia about world y is the long-axis value 2
+    const PxVec3 worldY = frame.q.rotateInv(PxVec3(0, 1, 0));
+    EXPECT_NEAR(worldY.x * worldY.x * inertia.x + worldY.y * worldY.y * inertia.y + worldY.z * worldY.z * inertia.z, 2.0f, 1e-3f);
+
+    // two unit boxes, one twice the other's volume: the centre of mass sits a third of the way
+    PxRigidDynamic* pair = s_Physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    m_Actors.push_back(pair);
+    PxShape* small = s_Physics->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *m_Material);
+    small->setLocalPose(PxTransform(PxVec3(3, 0, 0)));
+    PxShape* large = s_Physics->createShape(PxBoxGeometry(PxVec3(1.0f, 0.5f, 0.5f)), *m_Material);
+    pair->attachShape(*small);
+    pair->attachShape(*large);
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*pair, 3.0f));
+    EXPECT_TRUE(near(pair->getCMassLocalPose().p, PxVec3(1, 0, 0))) << pair->getCMassLocalPose().p.x;
+    // a given centre stays
+    const PxVec3 fixed(0, 0, 0);
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*pair, 3.0f, &fixed));
+    EXPECT_TRUE(near(pair->getCMassLocalPose().p, fixed));
+
+    // shapes that do not simulate do not count unless asked
+    PxRigidDynamic* ghost = s_Physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    m_Actors.push_back(ghost);
+    PxShape* trigger = s_Physics->createShape(PxBoxGeometry(PxVec3(1, 1, 1)), *m_Material);
+    trigger->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    trigger->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+    ghost->attachShape(*trigger);
+    EXPECT_FALSE(PxRigidBodyExt::setMassAndUpdateInertia(*ghost, 2.0f));
+    EXPECT_FLOAT_EQ(ghost->getMass(), 2.0f);
+    EXPECT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*ghost, 2.0f, nullptr, true));
+}
