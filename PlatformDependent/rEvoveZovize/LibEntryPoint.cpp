@@ -5,6 +5,7 @@
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/GI/GIModule.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
@@ -210,6 +211,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterDirectorLibrary();
     RegisterAudioLibrary();
     RegisterAnimationLibrary();
+    RegisterGILibrary();
     RegisterTerrainLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
