@@ -91,6 +91,19 @@ typedef void (*GeoLogHandler)(int32_t severity, const char* message);
 void SetLogHandler(GeoLogHandler handler);
 void GeoLog(int32_t severity, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The kit's objects that the engine implements or owns are released through this interface.
+class IGeoReleasable
+{
+public:
+    IGeoReleasable() = default;
+    IGeoReleasable(const IGeoReleasable&) = delete;
+    IGeoReleasable& operator=(const IGeoReleasable&) = delete;
+    virtual void Release() = 0;
+
+protected:
+    virtual ~IGeoReleasable() = default;
+};
+
 // One block of a kit file: in the file its type code (uint16), platform index (uint16) and
 // length (int32), then the payload; in memory the payload is allocated with alignment 16.
 struct DataBlock
@@ -137,6 +150,88 @@ private:
 
 namespace Enlighten
 {
+// The work of one solve phase for one thread: the kit's worker object hands out steps of it.
+class ITaskWorker
+{
+public:
+    ITaskWorker() = default;
+    ITaskWorker(const ITaskWorker&) = delete;
+    ITaskWorker& operator=(const ITaskWorker&) = delete;
+    // Runs one step for the thread; true while the thread has more work in this phase.
+    virtual bool RunTaskStep(int32_t threadIndex) = 0;
+
+protected:
+    virtual ~ITaskWorker() = default;
+};
+
+// Stops a phase's work early when its query says so.
+class ILimiter
+{
+public:
+    ILimiter() = default;
+    ILimiter(const ILimiter&) = delete;
+    ILimiter& operator=(const ILimiter&) = delete;
+    virtual bool ShouldStop() = 0;
+
+protected:
+    virtual ~ILimiter() = default;
+};
+
+// The record the kit gives each thread of a thread group for one phase (24 bytes).
+struct TaskProcessor
+{
+    ITaskWorker* m_Worker;
+    ILimiter* m_Limiter;
+    int32_t m_ThreadIndex;
+};
+static_assert(sizeof(TaskProcessor) == 24, "a task record is 24 bytes");
+
+// Runs a task record: steps while the worker reports more work and no limiter stops it.
+inline void RunTask(const TaskProcessor& task)
+{
+    if (task.m_Worker == nullptr)
+        return;
+    while (task.m_Worker->RunTaskStep(task.m_ThreadIndex) && (task.m_Limiter == nullptr || !task.m_Limiter->ShouldStop()))
+    {
+    }
+}
+
+// The threads the kit's update thread splits each phase across. The update thread starts them
+// when it begins, calls Execute once per phase ("Enlighten Input Lighting", "Enlighten Solvers",
+// "Enlighten Dynamic Object Interpolation") and stops them when it ends.
+class IThreadGroup : public Geo::IGeoReleasable
+{
+public:
+    virtual void StartWorkers(void* argument) = 0;
+    virtual void StopWorkers() = 0;
+    virtual int32_t GetNumThreads() const = 0;
+    // Gives record i to thread i and returns when every thread has finished its record.
+    virtual void Execute(TaskProcessor* tasks, const char* phaseName) = 0;
+};
+
+// The texture updater the kit writes one output of one system through.
+class IGpuTextureUpdater : public Geo::IGeoReleasable
+{
+public:
+    virtual void* GetDataPointer(int32_t faceOrSlice) = 0;
+    virtual int32_t GetRowPitch() const = 0;
+    virtual int32_t GetSlicePitch() const = 0;
+    virtual int32_t GetCount() const = 0;
+    virtual void OnOutputWritten() = 0;
+    virtual void OnHook1() = 0;
+    virtual void OnOutputFlagged() = 0;
+    virtual void OnHook2() = 0;
+    // False: the kit reports "SetGpuTexture: incompatible texture format" and does not attach it.
+    virtual bool IsFormatCompatible(int32_t formatCode) const = 0;
+};
+
+// The kit's handle of one output texture.
+class IGpuTexture : public Geo::IGeoReleasable
+{
+public:
+    virtual IGpuTextureUpdater* GetTextureUpdater() = 0;
+};
+
 constexpr int32_t kFileMagic = int32_t(0xAD105174u);
 constexpr int32_t kInputWorkspaceVersion = 17;
 constexpr int32_t kRadSystemCoreVersion = 37;
