@@ -1,0 +1,131 @@
+#pragma once
+// The realtime GI runtime manager's systems and probe sets: the GI data store (data staged per
+// scene on the loading thread, committed into the store on the main thread, the first copy of a
+// data hash winning), the systems and probe sets in the kit's update manager (added and removed
+// one by one against the set the scene mapping names, each system's two outputs placed in the
+// shared atlases), the light probes' realtime output, and the albedo handed to the kit.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+#include "Platform/GIKit/GIKit.h"
+#include "Runtime/Core/Containers/StringRef.h"
+#include "Runtime/Camera/Lighting/LightProbes.h"
+#include "Runtime/GI/Enlighten/GIAtlas.h"
+#include "Runtime/GI/Enlighten/RadiosityData.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Hash128.h"
+
+class AtlasedSystem;
+class EnlightenSceneMapping;
+class HLRTManager;
+namespace Enlighten
+{
+class ProbeSet;
+}
+
+// A set of data hashes kept sorted (ordered by the two unsigned halves, first half first), each
+// entry with the kit identifier where one is known, and a content hash over the keys in order.
+class SortedHashSet
+{
+public:
+    struct Entry
+    {
+        Hash128 hash;
+        Geo::GeoGuid id;
+    };
+    void Insert(const Hash128& hash, const Geo::GeoGuid& id = Geo::GeoGuid());
+    void Erase(const Hash128& hash);
+    bool Contains(const Hash128& hash) const;
+    const Geo::GeoGuid* FindId(const Hash128& hash) const;
+    const std::vector<Entry>& GetEntries() const { return m_Entries; }
+    size_t size() const { return m_Entries.size(); }
+    bool empty() const { return m_Entries.empty(); }
+    void clear() { m_Entries.clear(); }
+    // A SpookyHash chain over the keys in order, from zero.
+    Hash128 GetContentHash() const;
+
+    // The difference of current against desired: hashes only desired to add, entries only in
+    // current to remove; nothing when their content hashes agree. True when there is any.
+    static bool Difference(const SortedHashSet& current, const SortedHashSet& desired, std::vector<Hash128>& add, std::vector<Entry>& remove);
+
+private:
+    std::vector<Entry> m_Entries;
+};
+
+class EnlightenRuntimeManager
+{
+public:
+    EnlightenRuntimeManager();
+    EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
+    EnlightenRuntimeManager& operator=(const EnlightenRuntimeManager&) = delete;
+    ~EnlightenRuntimeManager();
+
+    // The update manager the systems and probe sets go into (the caller owns it; null: none).
+    void SetUpdateManager(HLRTManager* manager) { m_UpdateManager = manager; }
+    HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
+    void SetIrradianceFormat(int32_t format) { m_IrradianceFormat = format; }
+    void SetEnvironmentId(const Geo::GeoGuid& id) { m_EnvironmentId = id; }
+
+    // Loading thread: loads and stages the data of the scene's systems and probe sets.
+    void StageSceneSystems(int32_t scene, core::string_ref giFolder, const SortedHashSet& hashes);
+    void StageSceneProbeSets(int32_t scene, core::string_ref giFolder, const SortedHashSet& hashes);
+    // Main thread: moves the scene's staged data into the store.
+    void CommitSceneData(int32_t scene);
+    void PruneStoredSystems(const SortedHashSet& desired);
+    void PruneStoredProbeSets(const SortedHashSet& desired);
+    void EraseStoredSystem(const Hash128& hash);
+    void EraseStoredProbeSet(const Hash128& hash);
+    const SortedHashSet& GetStoredSystemHashes() const { return m_StoredSystemHashes; }
+    const SortedHashSet& GetStoredProbeSetHashes() const { return m_StoredProbeSetHashes; }
+
+    // Brings the update manager's systems (probe sets) to the desired set.
+    void SyncSystems(const SortedHashSet& desired, const EnlightenSceneMapping& mapping, bool erase);
+    void SyncProbeSets(const SortedHashSet& desired, const dynamic_array<ProbeSetIndex>& probeSets, bool erase);
+    bool AddSystem(const Hash128& hash, const EnlightenSceneMapping& mapping);
+    void RemoveSystem(const SortedHashSet::Entry& entry);
+    bool AddProbeSet(const Hash128& hash, ProbeSetData& data, const dynamic_array<ProbeSetIndex>& probeSets);
+    // Lays the probe output out for the light probes' probe-set list of probeCount probes.
+    void AdaptProbeOutput(const dynamic_array<ProbeSetIndex>* probeSets, uint32_t probeCount);
+    bool ApplyAlbedo(const Geo::GeoGuid& id);
+    bool GetSystemInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& workspace) const;
+    RadiosityData* FindRadiosityData(const Hash128& hash);
+
+    const SortedHashSet& GetAddedSystems() const { return m_AddedSystems; }
+    const SortedHashSet& GetAddedProbeSets() const { return m_AddedProbeSets; }
+    AtlasedSystem* FindSystem(const Geo::GeoGuid& id) const;
+    const dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() const { return m_ProbeOutput; }
+    const std::set<Geo::GeoGuid>& GetPendingAlbedoUpdates() const { return m_PendingAlbedoUpdates; }
+    GIAtlasSet& GetAtlases() { return m_Atlases; }
+
+private:
+    struct ProbeSetEntry
+    {
+        Enlighten::ProbeSet* probeSet = nullptr;
+        int32_t outputVersion = 0;
+    };
+
+    // The store.
+    Mutex m_StoreLock;
+    std::map<int32_t, std::vector<RadiosityData>> m_StagedSystems;
+    std::map<int32_t, std::vector<ProbeSetData>> m_StagedProbeSets;
+    SortedHashSet m_StoredSystemHashes;
+    std::map<Hash128, RadiosityData, bool (*)(const Hash128&, const Hash128&)> m_StoredSystems;
+    SortedHashSet m_StoredProbeSetHashes;
+    std::map<Hash128, ProbeSetData, bool (*)(const Hash128&, const Hash128&)> m_StoredProbeSets;
+
+    HLRTManager* m_UpdateManager = nullptr;
+    int32_t m_IrradianceFormat;
+    SortedHashSet m_AddedSystems;
+    SortedHashSet m_AddedProbeSets;
+    std::map<Geo::GeoGuid, AtlasedSystem*> m_Systems;
+    std::map<Geo::GeoGuid, ProbeSetEntry> m_ProbeSetMap;
+    std::map<Geo::GeoGuid, Hash128> m_IdentifierMap;
+    std::set<Geo::GeoGuid> m_PendingAlbedoUpdates;
+    std::set<Geo::GeoGuid> m_PendingAlbedoUploads;
+    dynamic_array<SphericalHarmonicsL2> m_ProbeOutput{kMemGI};
+    Geo::GeoGuid m_EnvironmentId;
+    GIAtlasSet m_Atlases;
+};

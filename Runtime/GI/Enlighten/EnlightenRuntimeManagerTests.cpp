@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+#include "Platform/GIKit/GIKitFileWriter.h"
+#include "Runtime/Camera/Lighting/EnlightenSceneMapping.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
+#include "Runtime/GI/GIModule.h"
+#include "Runtime/GI/HashFile.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
+
+using namespace GIKitFiles;
+
+namespace
+{
+const Hash128 kSystemHash(0x100, 0x200);
+const Geo::GeoGuid kSystemId{0x31, 0x32};
+const Hash128 kFirstProbes(0x300, 1);
+const Hash128 kSecondProbes(0x400, 1);
+const Geo::GeoGuid kEnvironment{5, 6};
+
+class GISystems : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vfs_test::EnsureVirtualFileSystem();
+        if (m_InstallKitHooks)
+            RegisterGILibrary();
+        std::copy(std::begin(GetGraphicsCaps().formatCaps), std::end(GetGraphicsCaps().formatCaps), m_SavedCaps);
+        SetGfxDevice(&m_Device);
+        m_Manager = HLRTManager::Create(MakeUpdateManagerProperties(4, 0, HLRTThreadGroup::Create(2)));
+        m_Runtime.SetUpdateManager(m_Manager);
+        m_Runtime.SetIrradianceFormat(4);
+        m_Runtime.SetEnvironmentId(kEnvironment);
+        EnlightenSystemAtlasInformation atlas;
+        atlas.atlasSize = 8;
+        atlas.atlasHash = Hash128(9, 9);
+        m_Mapping.m_SystemAtlases.push_back(atlas);
+        EnlightenSystemInformation system;
+        system.inputSystemHash = Hash128(kSystemId.A, kSystemId.B);
+        system.radiositySystemHash = kSystemHash;
+        m_Mapping.m_Systems.push_back(system);
+    }
+    void TearDown() override
+    {
+        m_Runtime.SyncSystems(SortedHashSet(), m_Mapping, true);
+        m_Runtime.SyncProbeSets(SortedHashSet(), m_NoProbeSets, true);
+        m_Manager->Release();
+        SetGfxDevice(nullptr);
+        std::copy(std::begin(m_SavedCaps), std::end(m_SavedCaps), GetGraphicsCaps().formatCaps);
+    }
+    void Write(const Hash128& hash, const char* extension, const Bytes& bytes)
+    {
+        const core::string relative = HashFileRelativePath(hash, extension);
+        mkdir((m_Folder / std::string(relative.c_str(), 2)).c_str(), 0755);
+        ASSERT_TRUE(vfs_test::WriteWholeFile(m_Folder / relative.c_str(), bytes));
+    }
+    void WriteSystem(bool withMaterialData = true)
+    {
+        Write(kSystemHash, "iws.neo", InputWorkspaceFile(kSystemId));
+        Write(kSystemHash, "vis", VisibilityFile());
+        Write(kSystemHash, "rsc.neo", RadSystemCoreFile(kSystemId, 4, 4));
+        Write(kSystemHash, "rgb", RGBXFile(4, 4, 0x01010101u));
+        Write(kSystemHash, "ecm", ChartMaskFile(4, 4, std::vector<int32_t>(16, 1)));
+        if (withMaterialData)
+            Write(kSystemHash, "caw", ClusterAlbedoFile(kSystemId));
+    }
+    void WriteProbeSet(const Hash128& hash, const Geo::GeoGuid& id, int32_t probes)
+    {
+        Write(hash, "rpc.neo", RadProbeSetCoreFile(id, probes));
+        Write(hash, "pos", ProbePositionsFile(uint32_t(probes), size_t(probes)));
+    }
+    static SortedHashSet Set(std::initializer_list<Hash128> hashes)
+    {
+        SortedHashSet set;
+        for (const Hash128& hash : hashes)
+            set.Insert(hash);
+        return set;
+    }
+    core::string Folder() const { return core::string(m_Folder.Path().c_str()); }
+    void SetEnvironment(float r, float g, float b)
+    {
+        std::vector<float> values;
+        for (int i = 0; i < 6 * 8 * 8; ++i)
+            values.insert(values.end(), {r, g, b, 1.0f});
+        m_Manager->SetEnvironment(kEnvironment, 8, values.data(), values.size());
+    }
+    void Solve()
+    {
+        m_Manager->Update();
+        m_Manager->FlushAndWait();
+    }
+    static std::vector<std::string> Messages(const ScopedLogCapture& capture)
+    {
+        std::vector<std::string> messages;
+        for (const CapturedLogEntry& entry : capture.GetEntries())
+            messages.push_back(entry.message);
+        return messages;
+    }
+
+    vfs_test::TempDirectory m_Folder;
+    RecordingGfxDevice m_Device;
+    uint32_t m_SavedCaps[kGraphicsFormatCount];
+    HLRTManager* m_Manager = nullptr;
+    EnlightenRuntimeManager m_Runtime;
+    EnlightenSceneMapping m_Mapping;
+    dynamic_array<ProbeSetIndex> m_NoProbeSets{kMemTempAlloc};
+    bool m_InstallKitHooks = true;
+};
+}
+
+TEST_F(GISystems, ASystemTwoScenesNameIsStoredAndAddedOnceAndStaysWhileOneStillNamesIt)
+{
+    WriteSystem();
+    ScopedLogCapture capture;
+    m_Runtime.StageSceneSystems(1, Folder(), Set({kSystemHash}));
+    m_Runtime.StageSceneSystems(2, Folder(), Set({kSystemHash}));
+    m_Runtime.CommitSceneData(1);
+    m_Runtime.CommitSceneData(2);
+    EXPECT_EQ(m_Runtime.GetStoredSystemHashes().size(), 1u);
+    m_Runtime.SyncSystems(m_Runtime.GetStoredSystemHashes(), m_Mapping, true);
+    ASSERT_EQ(m_Runtime.GetAddedSystems().size(), 1u);
+    EXPECT_TRUE(m_Manager->IsSystemInUpdateManager(kSystemId));
+    EXPECT_EQ(m_Runtime.GetPendingAlbedoUpdates().count(kSystemId), 1u);
+    AtlasedSystem* system = m_Runtime.FindSystem(kSystemId);
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(system->m_Atlas, nullptr);
+    EXPECT_EQ(system->m_Atlas->useCount.load(), 2);
+    // The other scene is unloaded: the remaining one still names the system.
+    m_Runtime.PruneStoredSystems(Set({kSystemHash}));
+    m_Runtime.SyncSystems(Set({kSystemHash}), m_Mapping, true);
+    EXPECT_TRUE(m_Manager->IsSystemInUpdateManager(kSystemId));
+    EXPECT_NE(m_Runtime.FindRadiosityData(kSystemHash), nullptr);
+    EXPECT_TRUE(capture.GetEntries().empty()) << (capture.GetEntries().empty() ? "" : capture.GetEntries()[0].message);
+    // Once nothing names it, it leaves the kit and the store, and its atlas is unused.
+    GIAtlas* atlas = system->m_Atlas;
+    m_Runtime.SyncSystems(SortedHashSet(), m_Mapping, true);
+    EXPECT_FALSE(m_Manager->IsSystemInUpdateManager(kSystemId));
+    EXPECT_EQ(m_Runtime.FindRadiosityData(kSystemHash), nullptr);
+    EXPECT_EQ(atlas->useCount.load(), 0);
+}
+
+TEST_F(GISystems, ASystemWithoutMaterialDataReadsTheOtherFilesAndIsReportedMissing)
+{
+    WriteSystem(false);
+    ScopedLogCapture capture;
+    m_Runtime.StageSceneSystems(1, Folder(), Set({kSystemHash}));
+    m_Runtime.CommitSceneData(1);
+    EXPECT_TRUE(m_Runtime.GetStoredSystemHashes().empty());
+    const std::vector<std::string> staged = Messages(capture);
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_EQ(staged[0].rfind("Failed opening GI file at relative path: '", 0), 0u);
+    EXPECT_NE(staged[0].find(".caw'"), std::string::npos);
+    m_Runtime.SyncSystems(Set({kSystemHash}), m_Mapping, true);
+    EXPECT_EQ(Messages(capture).back(),
+              "Error adding Enlighten system data: " + std::string(Hash128ToString(kSystemHash).c_str()) + ". RadiosityData is missing.");
+    EXPECT_TRUE(m_Runtime.GetAddedSystems().empty());
+}
+
+TEST_F(GISystems, ACorruptSystemIsRefusedAtStagingAndTheKitKeepsSolving)
+{
+    WriteSystem();
+    Bytes core = RadSystemCoreFile(kSystemId, 4, 4);
+    PatchValue(core, 0, int32_t(0x0BADF00D));
+    Write(kSystemHash, "rsc.neo", core);
+    ScopedLogCapture capture;
+    m_Runtime.StageSceneSystems(1, Folder(), Set({kSystemHash}));
+    m_Runtime.CommitSceneData(1);
+    EXPECT_TRUE(m_Runtime.GetStoredSystemHashes().empty());
+    const std::string relative = HashFileRelativePath(kSystemHash, "rsc.neo").c_str();
+    EXPECT_EQ(Messages(capture),
+              (std::vector<std::string>{"ReadRadSystemCore failed : invalid data format", "Failed reading from: '" + relative + "'.\n"}));
+    Solve();
+    EXPECT_EQ(m_Manager->GetSolveCount(), 1);
+}
+
+TEST_F(GISystems, AlbedoForAnUnknownSystemNamesTheZeroHash)
+{
+    ScopedLogCapture capture;
+    EXPECT_FALSE(m_Runtime.ApplyAlbedo(Geo::GeoGuid{1, 2}));
+    EXPECT_EQ(Messages(capture), std::vector<std::string>{"Failed to apply albedo. SystemCoreData 00000000000000000000000000000000 not found."});
+}
+
+TEST_F(GISystems, AnAddedSystemSolvesItsAlbedoIntoTheAtlas)
+{
+    WriteSystem();
+    m_Runtime.StageSceneSystems(1, Folder(), Set({kSystemHash}));
+    m_Runtime.CommitSceneData(1);
+    m_Runtime.SyncSystems(m_Runtime.GetStoredSystemHashes(), m_Mapping, true);
+    RadiosityData* data = m_Runtime.FindRadiosityData(kSystemHash);
+    ASSERT_NE(data, nullptr);
+    const uint8_t half[4] = {128, 128, 128, 255};
+    Enlighten::InitialiseAlbedoBufferFromTexture(half, 1, 1, *data->GetDynamicMaterialWorkspace());
+    ASSERT_TRUE(m_Runtime.ApplyAlbedo(kSystemId));
+    SetEnvironment(0.2f, 0.4f, 0.6f);
+    Solve();
+    AtlasedSystem* system = m_Runtime.FindSystem(kSystemId);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->m_Atlas->dirty[0], 1);
+    EXPECT_EQ(system->m_Atlas->valid[0], 1);
+    ImageReference image;
+    ASSERT_TRUE(system->m_Atlas->GetTexture(0)->GetWritableImageReference(image, 0, 0));
+    // RGBM of range 5 at the system's first texel: about (0.1, 0.2, 0.3) times 128/255.
+    const uint8_t* texel = image.GetRowPtr(0);
+    const float m = texel[3] / 255.0f * 5.0f;
+    EXPECT_NEAR(texel[2] / 255.0f * m, 0.6f * 128.0f / 255.0f, 0.01f);
+    EXPECT_NEAR(texel[0] / 255.0f * m, 0.2f * 128.0f / 255.0f, 0.01f);
+}
+
+TEST_F(GISystems, ProbeOutputFollowsTheLightProbesLayout)
+{
+    WriteProbeSet(kFirstProbes, Geo::GeoGuid{0x41, 1}, 2);
+    WriteProbeSet(kSecondProbes, Geo::GeoGuid{0x42, 1}, 3);
+    m_Runtime.StageSceneProbeSets(1, Folder(), Set({kFirstProbes, kSecondProbes}));
+    m_Runtime.CommitSceneData(1);
+    dynamic_array<ProbeSetIndex> layout(kMemTempAlloc);
+    layout.push_back(ProbeSetIndex{kFirstProbes, 0, 2});
+    layout.push_back(ProbeSetIndex{kSecondProbes, 2, 3});
+    m_Runtime.AdaptProbeOutput(&layout, 5);
+    m_Runtime.SyncProbeSets(Set({kFirstProbes, kSecondProbes}), layout, false);
+    EXPECT_EQ(m_Runtime.GetAddedProbeSets().size(), 2u);
+    ASSERT_EQ(m_Runtime.GetProbeOutput().size(), 5u);
+    SetEnvironment(0.25f, 0.5f, 0.75f);
+    Solve();
+    EXPECT_EQ(m_Runtime.GetProbeOutput()[4].sh[9], 0.5f);
+
+    // The first set leaves the layout: the output is zeroed and the second comes back at 0.
+    dynamic_array<ProbeSetIndex> smaller(kMemTempAlloc);
+    smaller.push_back(ProbeSetIndex{kSecondProbes, 0, 3});
+    m_Runtime.AdaptProbeOutput(&smaller, 3);
+    ASSERT_EQ(m_Runtime.GetProbeOutput().size(), 3u);
+    EXPECT_TRUE(m_Runtime.GetAddedProbeSets().empty());
+    EXPECT_EQ(m_Runtime.GetProbeOutput()[0].sh[9], 0.0f);
+    m_Runtime.SyncProbeSets(Set({kSecondProbes}), smaller, false);
+    Solve();
+    EXPECT_EQ(m_Runtime.GetProbeOutput()[0].sh[0], 0.25f);
+    EXPECT_EQ(m_Runtime.GetProbeOutput()[2].sh[18], 0.75f);
+
+    // Without light probes the output is empty.
+    m_Runtime.AdaptProbeOutput(nullptr, 0);
+    EXPECT_EQ(m_Runtime.GetProbeOutput().size(), 0u);
+}
+
+namespace
+{
+// Counts the kit's allocations that are still live, forwarding them to the label "GI".
+class LiveKitAllocations final : public Geo::IGeoAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment, const char*) override
+    {
+        void* pointer = VZ_MALLOC_ALIGNED(kMemGI, size, alignment);
+        if (pointer != nullptr)
+            ++live;
+        return pointer;
+    }
+    void Free(void* pointer, const char*) override
+    {
+        --live;
+        VZ_FREE(kMemGI, pointer);
+    }
+    std::atomic<int> live{0};
+};
+
+class GISystemsLifetime : public GISystems
+{
+protected:
+    void SetUp() override
+    {
+        RegisterGILibrary();
+        Geo::SetAllocator(&m_Counter);
+        m_InstallKitHooks = false;
+        GISystems::SetUp();
+    }
+    void TearDown() override
+    {
+        GISystems::TearDown();
+        m_Runtime.~EnlightenRuntimeManager();
+        new (&m_Runtime) EnlightenRuntimeManager();
+        EXPECT_EQ(m_Counter.live.load(), 0);
+        RegisterGILibrary();
+    }
+    LiveKitAllocations m_Counter;
+};
+}
+
+// A whole life: data staged and stored, systems and probe sets added, solved, removed and erased,
+// the update manager released with a solve in flight: every kit allocation is freed.
+TEST_F(GISystemsLifetime, EverythingTheKitAllocatedIsFreed)
+{
+    WriteSystem();
+    WriteProbeSet(kFirstProbes, Geo::GeoGuid{0x41, 1}, 2);
+    m_Runtime.StageSceneSystems(1, Folder(), Set({kSystemHash}));
+    m_Runtime.StageSceneProbeSets(1, Folder(), Set({kFirstProbes}));
+    m_Runtime.StageSceneSystems(2, Folder(), Set({kSystemHash}));
+    m_Runtime.CommitSceneData(1);
+    m_Runtime.CommitSceneData(2);
+    dynamic_array<ProbeSetIndex> layout(kMemTempAlloc);
+    layout.push_back(ProbeSetIndex{kFirstProbes, 0, 2});
+    m_Runtime.AdaptProbeOutput(&layout, 2);
+    m_Runtime.SyncSystems(m_Runtime.GetStoredSystemHashes(), m_Mapping, true);
+    m_Runtime.SyncProbeSets(m_Runtime.GetStoredProbeSetHashes(), layout, true);
+    EXPECT_TRUE(m_Runtime.ApplyAlbedo(kSystemId));
+    SetEnvironment(1.0f, 1.0f, 1.0f);
+    Solve();
+    m_Manager->Update();
+}
