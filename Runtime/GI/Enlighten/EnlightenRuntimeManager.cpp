@@ -229,6 +229,35 @@ void EnlightenRuntimeManager::PruneStoredProbeSets(const SortedHashSet& desired)
             EraseStoredProbeSet(entry.hash);
 }
 
+void EnlightenRuntimeManager::DropUnusedStoreData()
+{
+    std::vector<Hash128> unused;
+    for (const auto& entry : m_StoredSystems)
+    {
+        const Geo::GeoGuid* id = m_AddedSystems.FindId(entry.first);
+        if (id == nullptr || m_UpdateManager == nullptr || !m_UpdateManager->IsSystemInUpdateManager(*id))
+            unused.push_back(entry.first);
+    }
+    for (const Hash128& hash : unused)
+        EraseStoredSystem(hash);
+    unused.clear();
+    for (const auto& entry : m_StoredProbeSets)
+    {
+        const Geo::GeoGuid* id = m_AddedProbeSets.FindId(entry.first);
+        if (id == nullptr || m_UpdateManager == nullptr || !m_UpdateManager->IsProbeSetInUpdateManager(*id))
+            unused.push_back(entry.first);
+    }
+    for (const Hash128& hash : unused)
+        EraseStoredProbeSet(hash);
+}
+
+Texture2D* EnlightenRuntimeManager::GetSystemAtlasTexture(const Hash128& hash, int32_t index) const
+{
+    const Geo::GeoGuid* id = m_AddedSystems.FindId(hash);
+    AtlasedSystem* system = id != nullptr ? FindSystem(*id) : nullptr;
+    return system != nullptr && system->m_Atlas != nullptr ? system->m_Atlas->GetTexture(index) : nullptr;
+}
+
 RadiosityData* EnlightenRuntimeManager::FindRadiosityData(const Hash128& hash)
 {
     auto it = m_StoredSystems.find(hash);

@@ -20,6 +20,7 @@
 
 class AtlasedSystem;
 class EnlightenSceneMapping;
+class Texture2D;
 class HLRTManager;
 namespace Enlighten
 {
@@ -76,6 +77,8 @@ public:
     void CommitSceneData(int32_t scene);
     void PruneStoredSystems(const SortedHashSet& desired);
     void PruneStoredProbeSets(const SortedHashSet& desired);
+    // Erases the stored data that no added system (probe set) in the update manager uses.
+    void DropUnusedStoreData();
     void EraseStoredSystem(const Hash128& hash);
     void EraseStoredProbeSet(const Hash128& hash);
     const SortedHashSet& GetStoredSystemHashes() const { return m_StoredSystemHashes; }
@@ -96,6 +99,8 @@ public:
     const SortedHashSet& GetAddedSystems() const { return m_AddedSystems; }
     const SortedHashSet& GetAddedProbeSets() const { return m_AddedProbeSets; }
     AtlasedSystem* FindSystem(const Geo::GeoGuid& id) const;
+    // Texture 0, 1 or 2 of the atlas of the added system with the data hash; null without one.
+    Texture2D* GetSystemAtlasTexture(const Hash128& hash, int32_t index) const;
     const dynamic_array<SphericalHarmonicsL2>& GetProbeOutput() const { return m_ProbeOutput; }
     const std::set<Geo::GeoGuid>& GetPendingAlbedoUpdates() const { return m_PendingAlbedoUpdates; }
     GIAtlasSet& GetAtlases() { return m_Atlases; }

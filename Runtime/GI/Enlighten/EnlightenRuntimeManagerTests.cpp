@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <new>
 #include <iterator>
 #include <string>
@@ -141,6 +142,7 @@ TEST_F(GISystems, ASystemTwoScenesNameIsStoredAndAddedOnceAndStaysWhileOneStillN
     EXPECT_EQ(system->m_Atlas->useCount.load(), 2);
     // The other scene is unloaded: the remaining one still names the system.
     m_Runtime.PruneStoredSystems(Set({kSystemHash}));
+    m_Runtime.DropUnusedStoreData();
     m_Runtime.SyncSystems(Set({kSystemHash}), m_Mapping, true);
     EXPECT_TRUE(m_Manager->IsSystemInUpdateManager(kSystemId));
     EXPECT_NE(m_Runtime.FindRadiosityData(kSystemHash), nullptr);
@@ -161,6 +163,15 @@ TEST_F(GISystems, ASystemWithoutMaterialDataReadsTheOtherFilesAndIsReportedMissi
     m_Runtime.CommitSceneData(1);
     EXPECT_TRUE(m_Runtime.GetStoredSystemHashes().empty());
     const std::vector<std::string> staged = Messages(capture);
+    // Stored data no system in the kit uses is dropped.
+    WriteSystem();
+    m_Runtime.StageSceneSystems(2, Folder(), Set({kSystemHash}));
+    m_Runtime.CommitSceneData(2);
+    EXPECT_EQ(m_Runtime.GetStoredSystemHashes().size(), 1u);
+    m_Runtime.DropUnusedStoreData();
+    EXPECT_TRUE(m_Runtime.GetStoredSystemHashes().empty());
+    EXPECT_EQ(m_Runtime.FindRadiosityData(kSystemHash), nullptr);
+    std::remove((m_Folder / HashFileRelativePath(kSystemHash, "caw").c_str()).c_str());
     ASSERT_EQ(staged.size(), 1u);
     EXPECT_EQ(staged[0].rfind("Failed opening GI file at relative path: '", 0), 0u);
     EXPECT_NE(staged[0].find(".caw'"), std::string::npos);
@@ -209,6 +220,8 @@ TEST_F(GISystems, AnAddedSystemSolvesItsAlbedoIntoTheAtlas)
     Solve();
     AtlasedSystem* system = m_Runtime.FindSystem(kSystemId);
     ASSERT_NE(system, nullptr);
+    EXPECT_EQ(m_Runtime.GetSystemAtlasTexture(kSystemHash, 0), system->m_Atlas->GetTexture(0));
+    EXPECT_EQ(m_Runtime.GetSystemAtlasTexture(Hash128(1, 2), 0), nullptr);
     EXPECT_EQ(system->m_Atlas->dirty[0], 1);
     EXPECT_EQ(system->m_Atlas->valid[0], 1);
     ImageReference image;
