@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Platform/GIKit/GIKitUpdateManager.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
@@ -124,6 +125,50 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         entry.second.Destroy();
     for (auto& entry : m_StoredProbeSets)
         entry.second.Destroy();
+    VZ_FREE(kMemGI, m_EnvironmentBuffer);
+}
+
+int32_t EnlightenRuntimeManager::IsOutputReady() const
+{
+    for (const auto& entry : m_Systems)
+    {
+        const AtlasedSystem& system = *entry.second;
+        if (system.m_Textures[0] != nullptr && !system.WasOutputWritten(0))
+            return 0;
+        if (system.m_Atlas == nullptr)
+            continue;
+        for (int32_t index = 0; index < GIAtlas::kTextureCount; ++index)
+        {
+            if (index == 1 && m_LightmapsModeAtBuild == 0)
+                continue;
+            if (system.m_Atlas->GetTexture(index) != nullptr && (system.m_Atlas->dirty[index] != 0 || system.m_Atlas->valid[index] == 0))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+int32_t EnlightenRuntimeManager::SetEnvironmentData(const dynamic_array<float>& values)
+{
+    if (values.empty())
+    {
+        m_EnvironmentHash = Hash128();
+        return 1;
+    }
+    const size_t floats = size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution) * 24;
+    if (values.size() != floats)
+        return 0;
+    if (m_EnvironmentBuffer == nullptr)
+    {
+        m_EnvironmentBuffer = static_cast<float*>(VZ_MALLOC_ALIGNED(kMemGI, floats * sizeof(float), 16));
+        if (m_EnvironmentBuffer == nullptr)
+            return 0;
+        m_EnvironmentBufferSize = floats * sizeof(float);
+    }
+    memcpy(m_EnvironmentBuffer, values.data(), floats * sizeof(float));
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->SetEnvironment(m_EnvironmentId, m_EnvironmentResolution, m_EnvironmentBuffer, floats);
+    return 1;
 }
 
 void EnlightenRuntimeManager::StageSceneSystems(int32_t scene, core::string_ref giFolder, const SortedHashSet& hashes)

@@ -93,6 +93,14 @@ public:
     // Lays the probe output out for the light probes' probe-set list of probeCount probes.
     void AdaptProbeOutput(const dynamic_array<ProbeSetIndex>* probeSets, uint32_t probeCount);
     bool ApplyAlbedo(const Geo::GeoGuid& id);
+    // 1 when every system's irradiance holds a solution and its atlas textures are uploaded and
+    // valid (directionality only in directional mode); also 1 without systems.
+    int32_t IsOutputReady() const;
+    void SetLightmapsModeAtBuild(int32_t mode) { m_LightmapsModeAtBuild = mode; }
+    int32_t GetEnvironmentResolution() const { return m_EnvironmentResolution; }
+    // Takes an environment cube of resolution^2 x 24 floats (6 faces of 4-float texels) and sends
+    // it to the kit; an empty array forgets the environment's hash. 0 for any other length.
+    int32_t SetEnvironmentData(const dynamic_array<float>& values);
     bool GetSystemInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& workspace) const;
     RadiosityData* FindRadiosityData(const Hash128& hash);
 
@@ -133,4 +141,9 @@ private:
     dynamic_array<SphericalHarmonicsL2> m_ProbeOutput{kMemGI};
     Geo::GeoGuid m_EnvironmentId;
     GIAtlasSet m_Atlases;
+    int32_t m_LightmapsModeAtBuild = 0;
+    int32_t m_EnvironmentResolution = 8;
+    float* m_EnvironmentBuffer = nullptr;
+    size_t m_EnvironmentBufferSize = 0;
+    Hash128 m_EnvironmentHash;
 };

@@ -198,6 +198,42 @@ TEST_F(GISystems, ACorruptSystemIsRefusedAtStagingAndTheKitKeepsSolving)
     EXPECT_EQ(m_Manager->GetSolveCount(), 1);
 }
 
+TEST_F(GISystems, OutputIsReadyWhenEverySystemsAtlasIsUploadedAndValid)
+{
+    EXPECT_EQ(m_Runtime.IsOutputReady(), 1);
+    WriteSystem();
+    m_Runtime.StageSceneSystems(1, Folder(), Set({kSystemHash}));
+    m_Runtime.CommitSceneData(1);
+    m_Runtime.SyncSystems(m_Runtime.GetStoredSystemHashes(), m_Mapping, true);
+    // Not solved yet.
+    EXPECT_EQ(m_Runtime.IsOutputReady(), 0);
+    SetEnvironment(0.5f, 0.5f, 0.5f);
+    Solve();
+    GIAtlas& atlas = *m_Runtime.FindSystem(kSystemId)->m_Atlas;
+    EXPECT_EQ(m_Runtime.IsOutputReady(), 0);
+    // Uploaded: the dirty flags cleared. A dirty directionality texture does not count in the
+    // non-directional mode, but does in the directional one; the third texture always counts.
+    atlas.dirty[0] = atlas.dirty[2] = 0;
+    EXPECT_EQ(m_Runtime.IsOutputReady(), 1);
+    m_Runtime.SetLightmapsModeAtBuild(1);
+    EXPECT_EQ(m_Runtime.IsOutputReady(), 0);
+    m_Runtime.SetLightmapsModeAtBuild(0);
+    atlas.dirty[2] = 1;
+    EXPECT_EQ(m_Runtime.IsOutputReady(), 0);
+}
+
+TEST_F(GISystems, TheEnvironmentTakesExactlySixFacesOfTheResolution)
+{
+    ASSERT_EQ(m_Runtime.GetEnvironmentResolution(), 8);
+    dynamic_array<float> values(kMemTempAlloc);
+    values.resize_initialized(1535, 0.5f);
+    EXPECT_EQ(m_Runtime.SetEnvironmentData(values), 0);
+    values.resize_initialized(1536, 0.5f);
+    EXPECT_EQ(m_Runtime.SetEnvironmentData(values), 1);
+    values.clear();
+    EXPECT_EQ(m_Runtime.SetEnvironmentData(values), 1);
+}
+
 TEST_F(GISystems, AlbedoForAnUnknownSystemNamesTheZeroHash)
 {
     ScopedLogCapture capture;
