@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <pthread.h>
 
 namespace Enlighten
 {
@@ -264,6 +265,7 @@ CpuSystem* MultithreadCpuUpdateManager::CreateSystem(const InputWorkspace* works
 
 void MultithreadCpuUpdateManager::ThreadMain()
 {
+    pthread_setname_np(pthread_self(), "EnlightenUpdate");
     if (m_Properties.m_ThreadGroup != nullptr)
         m_Properties.m_ThreadGroup->StartWorkers(nullptr);
     std::unique_lock<std::mutex> lock(m_Lock);
@@ -290,6 +292,7 @@ void MultithreadCpuUpdateManager::ThreadMain()
 void MultithreadCpuUpdateManager::EnqueueCommand(std::function<void()> command)
 {
     std::unique_lock<std::mutex> lock(m_Lock);
+    ++m_CommandCount;
     if (!m_Running)
     {
         // Without the update thread commands run at once, in order.
@@ -446,10 +449,56 @@ bool MultithreadCpuUpdateManager::IsProbeSetInUpdateManager(const Geo::GeoGuid& 
     return m_ProbeSets.count(id) != 0;
 }
 
+int32_t MultithreadCpuUpdateManager::GetProbeSetOutputVersion(const Geo::GeoGuid& id) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    auto it = m_ProbeSets.find(id);
+    return it != m_ProbeSets.end() ? it->second->GetOutputVersion() : 0;
+}
+
 void MultithreadCpuUpdateManager::SetEnvironment(const Geo::GeoGuid& id, int32_t, const float* values, size_t count)
 {
     std::vector<float> copy(values, values + count);
     EnqueueCommand([this, id, copy = std::move(copy)]() mutable { m_Environments[id] = std::move(copy); });
+}
+
+void MultithreadCpuUpdateManager::ClearEnvironment(const Geo::GeoGuid& id)
+{
+    EnqueueCommand([this, id] { m_Environments.erase(id); });
+}
+
+void MultithreadCpuUpdateManager::SetUpdateManagerSettings(const UpdateManagerSettings& settings)
+{
+    EnqueueCommand([this, settings] {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Settings = settings;
+    });
+}
+
+void MultithreadCpuUpdateManager::InputChanged()
+{
+    EnqueueCommand([this] {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        ++m_InputChanges;
+    });
+}
+
+int64_t MultithreadCpuUpdateManager::GetCommandCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_CommandCount;
+}
+
+UpdateManagerSettings MultithreadCpuUpdateManager::GetUpdateManagerSettings() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Settings;
+}
+
+int64_t MultithreadCpuUpdateManager::GetInputChangedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_InputChanges;
 }
 
 void MultithreadCpuUpdateManager::SetSystemEnvironment(const Geo::GeoGuid& object, const Geo::GeoGuid& environment)
@@ -544,6 +593,7 @@ void MultithreadCpuUpdateManager::Solve()
             for (int k = 0; k < 3; ++k)
                 sh[k * 9] = environment[k];
         }
+        ++probeSet.m_OutputVersion;
     });
     PhaseWorker* phases[3] = {&input, &solvers, &probes};
     for (int phase = 0; phase < 3; ++phase)
@@ -559,8 +609,10 @@ void MultithreadCpuUpdateManager::Solve()
     }
     for (CpuSystem* system : systems)
     {
-        if (system->m_PendingSolves > 0)
-            --system->m_PendingSolves;
+        int32_t pending = system->m_PendingSolves.load();
+        while (pending > 0 && !system->m_PendingSolves.compare_exchange_weak(pending, pending - 1))
+        {
+        }
         system->OnOutputRefresh();
     }
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -6,6 +6,7 @@
 // visibility: a system's irradiance is the mean environment colour times the system's albedo
 // plus the sum of its lights' colour times intensity over pi; a probe set's probes get the mean
 // environment colour in SH band 0. Output is written through each system's texture updaters.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -72,6 +73,19 @@ struct SystemAlbedoData
     uint8_t m_Flag;
 };
 
+// The update manager's settings: the scales the solve takes, and values the kit keeps as given.
+struct UpdateManagerSettings
+{
+    int32_t m_State = 1;
+    float m_IndirectOutputScale = 1.0f;
+    float m_BounceScale = 0.9f;
+    float m_ThirdScale = 1.0f;
+    float m_Fourth = 0.0625f;
+    float m_Fifth = 1.0f;
+    float m_Sixth = 0.0f;
+    uint8_t m_Flags = 0x3c;
+};
+
 // A realtime light as the solver sees it.
 struct LightRecord
 {
@@ -103,7 +117,10 @@ public:
     // Writes the solved value into every texel of the outputs through their updaters.
     void WriteOutput(SolutionSpace* space);
     bool WasOutputWritten(int32_t output) const { return output >= 0 && output < 2 && m_OutputWritten[output]; }
-    int32_t m_PendingSolves = 0;
+    // Solves asked for and not yet run (the main thread asks, the update thread counts down).
+    void RequestSolves(int32_t count) { m_PendingSolves.fetch_add(count); }
+    int32_t GetPendingSolveCount() const { return m_PendingSolves.load(); }
+    std::atomic<int32_t> m_PendingSolves{0};
     Geo::GeoGuid m_EnvironmentId;
     AlbedoBuffer m_Albedo;
     EmissiveBuffer m_Emission;
@@ -131,11 +148,14 @@ public:
     ProbeSet(const RadProbeSetCore* core, const void* positions, float* output, size_t outputBytes);
     void Release();
     const Geo::GeoGuid& GetId() const { return m_Id; }
+    // Counts the solves that wrote the probe set's output.
+    int32_t GetOutputVersion() const { return m_OutputVersion.load(); }
     Geo::GeoGuid m_EnvironmentId;
 
 private:
     friend class MultithreadCpuUpdateManager;
     Geo::GeoGuid m_Id;
+    std::atomic<int32_t> m_OutputVersion{0};
     float* m_Output;
     size_t m_ProbeCount;
 };
@@ -173,9 +193,15 @@ public:
     bool AddProbeSetToUpdateManager(ProbeSet* probeSet);
     void RemoveProbeSetFromUpdateManager(const Geo::GeoGuid& id);
     bool IsProbeSetInUpdateManager(const Geo::GeoGuid& id) const;
+    // The output version of the probe set in the manager; 0 for one it does not hold.
+    int32_t GetProbeSetOutputVersion(const Geo::GeoGuid& id) const;
 
     // Commands, run in order on the update thread.
     void SetEnvironment(const Geo::GeoGuid& id, int32_t resolution, const float* values, size_t count);
+    void ClearEnvironment(const Geo::GeoGuid& id);
+    void SetUpdateManagerSettings(const UpdateManagerSettings& settings);
+    // The lighting input changed; the next solve runs on the new input.
+    void InputChanged();
     void SetSystemEnvironment(const Geo::GeoGuid& object, const Geo::GeoGuid& environment);
     void SetSystemAlbedo(const Geo::GeoGuid& system, const SystemAlbedoData& albedo);
     void AddLight(const LightRecord& light);
@@ -185,6 +211,10 @@ public:
     const UpdateManagerProperties& GetProperties() const { return m_Properties; }
     // Solves run so far (on the update thread).
     int64_t GetSolveCount() const;
+    // Commands queued so far (solves included).
+    int64_t GetCommandCount() const;
+    UpdateManagerSettings GetUpdateManagerSettings() const;
+    int64_t GetInputChangedCount() const;
 
 private:
     void ThreadMain();
@@ -199,6 +229,9 @@ private:
     bool m_Busy = false;
     bool m_Quit = false;
     int64_t m_Solves = 0;
+    int64_t m_CommandCount = 0;
+    int64_t m_InputChanges = 0;
+    UpdateManagerSettings m_Settings;
     std::thread m_Thread;
     // Owned by the update thread once added.
     std::map<Geo::GeoGuid, CpuSystem*> m_Systems;

@@ -9,8 +9,16 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/ProbeSetPositions.h"
 #include "Runtime/GI/Enlighten/VuzadGPUTextureUpdater.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/SystemInfo.h"
+#include "Runtime/Profiler/TimeHelper.h"
 
 namespace
 {
@@ -106,15 +114,45 @@ bool SortedHashSet::Difference(const SortedHashSet& current, const SortedHashSet
     return !add.empty() || !remove.empty();
 }
 
+namespace
+{
+bool IsRealtimeGIEnabledInSettings()
+{
+    return GetGISettings().IsRealtimeGIEnabled();
+}
+
+// Without a renderer-side albedo pass the system's material data is handed to the kit as it is.
+bool UploadStoredAlbedo(EnlightenRuntimeManager& manager, const Geo::GeoGuid& id)
+{
+    manager.QueueAlbedoUpload(id);
+    return true;
+}
+}
+
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_StoredSystems(&HashLess)
     , m_StoredProbeSets(&HashLess)
     , m_IrradianceFormat(GetRealtimeGIOutputFormat())
 {
+    m_RealtimeGIEnabled = &IsRealtimeGIEnabledInSettings;
+    m_SystemAlbedoUpdate = &UploadStoredAlbedo;
+    m_EnvironmentId = Geo::GeoGuid{0, 8};
+    m_ProcessorCount = GetProcessorCount();
 }
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
+    if (m_OwnsUpdateManager)
+    {
+        ClearAll();
+        if (m_UpdateManager != nullptr)
+        {
+            m_UpdateManager->FlushAndWait();
+            m_UpdateManager->Stop();
+            m_UpdateManager->Release();
+        }
+        m_UpdateManager = nullptr;
+    }
     for (auto& scene : m_StagedSystems)
         for (RadiosityData& data : scene.second)
             data.Destroy();
@@ -165,9 +203,19 @@ int32_t EnlightenRuntimeManager::SetEnvironmentData(const dynamic_array<float>& 
             return 0;
         m_EnvironmentBufferSize = floats * sizeof(float);
     }
+    Hash128 hash;
+    HashBytesInto(values.data(), floats * sizeof(float), hash);
     memcpy(m_EnvironmentBuffer, values.data(), floats * sizeof(float));
+    m_EnvironmentDataHash = hash;
+    // Sent only when it differs from what the kit has.
+    if (hash == m_EnvironmentHash)
+        return 1;
     if (m_UpdateManager != nullptr)
+    {
         m_UpdateManager->SetEnvironment(m_EnvironmentId, m_EnvironmentResolution, m_EnvironmentBuffer, floats);
+        m_UpdateManager->InputChanged();
+    }
+    m_EnvironmentHash = hash;
     return 1;
 }
 
@@ -560,4 +608,376 @@ bool EnlightenRuntimeManager::ApplyAlbedo(const Geo::GeoGuid& id)
     if (m_UpdateManager != nullptr)
         m_UpdateManager->SetSystemAlbedo(id, Enlighten::SystemAlbedoData{nullptr, nullptr, albedo, emissive, nullptr, 1});
     return true;
+}
+
+namespace
+{
+// Whole milliseconds since start, to the nearest.
+int64_t ElapsedMs(double start)
+{
+    return int64_t((GetTimeSinceStartup() - start) * 1000.0 + 0.5);
+}
+
+const EnlightenSceneMapping& EmptyMapping()
+{
+    static const EnlightenSceneMapping* s_Mapping = new EnlightenSceneMapping();
+    return *s_Mapping;
+}
+}
+
+const EnlightenSceneMapping& EnlightenRuntimeManager::CurrentMapping() const
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    return settings != nullptr ? settings->GetEnlightenSceneMapping() : EmptyMapping();
+}
+
+void EnlightenRuntimeManager::CollectProbeSets(dynamic_array<ProbeSetIndex>& out, uint32_t& probeCount)
+{
+    out.clear();
+    probeCount = 0;
+    LightmapSettings* settings = GetLightmapSettings();
+    LightProbes* probes = settings != nullptr ? settings->GetLightProbes() : nullptr;
+    if (probes == nullptr)
+        return;
+    out = probes->m_Data.m_ProbeSets;
+    probeCount = probes->m_Data.GetProbeCount();
+}
+
+void EnlightenRuntimeManager::SyncAllFromStore(const EnlightenSceneMapping& mapping, const dynamic_array<ProbeSetIndex>& probeSets)
+{
+    EnsureUpdateManager();
+    SyncSystems(m_StoredSystemHashes, mapping, true);
+    SyncProbeSets(m_StoredProbeSetHashes, probeSets, true);
+}
+
+void EnlightenRuntimeManager::RemoveAllFromUpdateManager(bool erase)
+{
+    dynamic_array<ProbeSetIndex> none(kMemTempAlloc);
+    SyncSystems(SortedHashSet(), EmptyMapping(), erase);
+    SyncProbeSets(SortedHashSet(), none, erase);
+}
+
+bool EnlightenRuntimeManager::NeedsUpdateManagerRebuild() const
+{
+    LightmapSettings* settings = GetLightmapSettings();
+    const int32_t mode = settings != nullptr ? settings->GetLightmapsMode() : m_LightmapsModeAtBuild;
+    return CalculateWorkerThreadCount(m_ProcessorCount) != m_WorkerThreadCount || m_IrradianceFormat != m_IrradianceFormatAtBuild ||
+           mode != m_LightmapsModeAtBuild;
+}
+
+void EnlightenRuntimeManager::EnsureUpdateManager()
+{
+    if (m_UpdateManager == nullptr)
+        CreateUpdateManager();
+}
+
+void EnlightenRuntimeManager::CreateUpdateManager()
+{
+    RemoveAllFromUpdateManager(false);
+    if (m_UpdateManager != nullptr)
+    {
+        m_UpdateManager->FlushAndWait();
+        m_UpdateManager->Stop();
+        if (m_OwnsUpdateManager)
+            m_UpdateManager->Release();
+        m_UpdateManager = nullptr;
+    }
+    m_EnvironmentHash = Hash128();
+    LightmapSettings* settings = GetLightmapSettings();
+    m_IrradianceFormatAtBuild = m_IrradianceFormat;
+    m_LightmapsModeAtBuild = settings != nullptr ? settings->GetLightmapsMode() : 0;
+    m_WorkerThreadCount = CalculateWorkerThreadCount(m_ProcessorCount);
+    HLRTThreadGroup* group = HLRTThreadGroup::Create(m_WorkerThreadCount);
+    m_UpdateManager = HLRTManager::Create(MakeUpdateManagerProperties(m_IrradianceFormat, m_LightmapsModeAtBuild, group));
+    if (m_UpdateManager == nullptr && group != nullptr)
+        group->Release();
+    m_OwnsUpdateManager = m_UpdateManager != nullptr;
+    if (m_UpdateManager == nullptr)
+        return;
+    SyncUpdateManagerSettings(true);
+    dynamic_array<ProbeSetIndex> probeSets(kMemTempAlloc);
+    uint32_t probeCount = 0;
+    CollectProbeSets(probeSets, probeCount);
+    SyncAllFromStore(CurrentMapping(), probeSets);
+}
+
+void EnlightenRuntimeManager::SyncUpdateManagerSettings(bool force)
+{
+    float bounce = 1.0f;
+    float third = 1.0f;
+    float indirect = 1.0f;
+    if (GetLightmapSettings() != nullptr)
+    {
+        const GISettings& gi = GetGISettings();
+        bounce = gi.m_BounceScale;
+        third = gi.m_ExtraGIParameter;
+        indirect = gi.m_IndirectOutputScale;
+    }
+    if (!force && bounce == m_Settings.m_BounceScale && (m_Settings.m_Flags & 0x40) == 0 && indirect == m_Settings.m_IndirectOutputScale &&
+        third == m_Settings.m_ThirdScale && m_Settings.m_State == 2)
+        return;
+    m_Settings.m_Fourth = 0.2f;
+    m_Settings.m_Flags = uint8_t(m_Settings.m_Flags & ~0x40);
+    m_Settings.m_BounceScale = bounce;
+    m_Settings.m_ThirdScale = third;
+    m_Settings.m_IndirectOutputScale = indirect;
+    m_Settings.m_State = 2;
+    if (m_UpdateManager == nullptr)
+        return;
+    m_UpdateManager->SetUpdateManagerSettings(m_Settings);
+    m_UpdateManager->FlushCommands(-1);
+}
+
+bool EnlightenRuntimeManager::ProcessAlbedoUpdates(int32_t budgetMs)
+{
+    const double start = GetTimeSinceStartup();
+    while (!m_PendingAlbedoUpdates.empty())
+    {
+        const Geo::GeoGuid id = *m_PendingAlbedoUpdates.begin();
+        m_PendingAlbedoUpdates.erase(m_PendingAlbedoUpdates.begin());
+        m_SystemAlbedoUpdate(*this, id);
+        if (ElapsedMs(start) >= budgetMs)
+            return m_PendingAlbedoUpdates.empty();
+    }
+    return true;
+}
+
+void EnlightenRuntimeManager::UpdateEnvironment()
+{
+    // The environment cube is the one last given to SetEnvironmentData; it is sent again when the
+    // hash the kit has differs (after a rebuild, which forgets it, or an invalidation).
+    const Hash128 hash = m_EnvironmentBuffer != nullptr ? m_EnvironmentDataHash : Hash128();
+    if (hash == m_EnvironmentHash)
+        return;
+    if (!(hash == Hash128()))
+        m_UpdateManager->SetEnvironment(m_EnvironmentId, m_EnvironmentResolution, m_EnvironmentBuffer, m_EnvironmentBufferSize / sizeof(float));
+    else
+        m_UpdateManager->ClearEnvironment(m_EnvironmentId);
+    m_UpdateManager->InputChanged();
+    m_EnvironmentHash = hash;
+}
+
+int32_t EnlightenRuntimeManager::GetProbeSetOutputVersion(const Geo::GeoGuid& id) const
+{
+    auto it = m_ProbeSetMap.find(id);
+    return it != m_ProbeSetMap.end() ? it->second.outputVersion : 0;
+}
+
+void EnlightenRuntimeManager::Update()
+{
+    if (!m_RealtimeGIEnabled())
+        return;
+    if (IsHeadless())
+        return;
+    if (m_UpdateManager == nullptr)
+        return;
+    if (NeedsUpdateManagerRebuild())
+        CreateUpdateManager();
+    if (m_UpdateManager == nullptr)
+        return;
+    m_OutputReady = IsOutputReady();
+    if (m_Suspended != 0)
+        return;
+    if (m_UpdateManager->IsUpdateInProgress() && m_SynchronousMode == 0)
+        return;
+    const int32_t budget = m_BudgetMs;
+    const size_t pending = m_PendingAlbedoUpdates.size();
+    const size_t previous = m_PreviousPendingCount;
+    m_PreviousPendingCount = pending;
+    if (!ProcessAlbedoUpdates(budget))
+    {
+        // While the albedo updates make progress the rest waits for them; when they stall, the
+        // solve runs every fifth frame.
+        const int32_t stalls = m_StallCount++;
+        if (pending < previous || stalls < 4)
+            return;
+        m_StallCount = 0;
+    }
+    UpdateEnvironment();
+    SyncUpdateManagerSettings(false);
+    if (!m_PendingAlbedoUploads.empty())
+    {
+        const double start = GetTimeSinceStartup();
+        while (!m_PendingAlbedoUploads.empty())
+        {
+            const Geo::GeoGuid id = *m_PendingAlbedoUploads.begin();
+            if (ApplyAlbedo(id))
+                m_PendingAlbedoUploads.erase(m_PendingAlbedoUploads.begin());
+            else
+                VZ_REPORT(kModeError, "Failed to issue albedo update.");
+            if (ElapsedMs(start) >= budget)
+                break;
+        }
+        if (m_PendingAlbedoUploads.empty())
+            m_UpdateManager->InputChanged();
+        ++m_AlbedoUploadFrameCount;
+    }
+    if (m_SynchronousMode != 0)
+    {
+        for (auto& entry : m_Systems)
+            entry.second->RequestSolves(1);
+        bool pendingSolve = false;
+        do
+        {
+            m_UpdateManager->Update();
+            m_UpdateManager->FlushAndWait();
+            ++m_SolveCount;
+            pendingSolve = false;
+            for (auto& entry : m_Systems)
+                pendingSolve = pendingSolve || entry.second->GetPendingSolveCount() > 0;
+        } while (pendingSolve);
+    }
+    else
+    {
+        m_UpdateManager->Update();
+        ++m_SolveCount;
+    }
+    bool probesChanged = false;
+    if (m_RefreshAtlasTextures != 0)
+    {
+        if (m_Atlases.UploadDirtyTextures())
+            ++m_AtlasUploadCount;
+        for (auto& entry : m_ProbeSetMap)
+        {
+            const int32_t version = m_UpdateManager->GetProbeSetOutputVersion(entry.first);
+            probesChanged = probesChanged || version != entry.second.outputVersion;
+            entry.second.outputVersion = version;
+        }
+    }
+    m_Atlases.ReleaseUnusedAtlases();
+    if (probesChanged)
+        GlobalCallbacks::Get().lightProbesChanged.Invoke();
+}
+
+void EnlightenRuntimeManager::IntegrateScene(int32_t scene, const EnlightenSceneMapping& mapping)
+{
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->FlushAndWait();
+    SortedHashSet systems;
+    for (const EnlightenSystemInformation& system : mapping.m_Systems)
+        systems.Insert(system.radiositySystemHash);
+    SortedHashSet probeSetHashes;
+    for (const Hash128& hash : mapping.m_Probesets)
+        probeSetHashes.Insert(hash);
+    CommitSceneData(scene);
+    dynamic_array<ProbeSetIndex> probeSets(kMemTempAlloc);
+    uint32_t probeCount = 0;
+    CollectProbeSets(probeSets, probeCount);
+    LightmapSettings* settings = GetLightmapSettings();
+    const bool hasProbes = settings != nullptr && settings->GetLightProbes() != nullptr;
+    if (hasProbes)
+        AdaptProbeOutput(&probeSets, probeCount);
+    EnsureUpdateManager();
+    SyncSystems(systems, mapping, true);
+    SyncProbeSets(probeSetHashes, probeSets, true);
+    PruneStoredSystems(systems);
+    PruneStoredProbeSets(probeSetHashes);
+    SyncAllFromStore(mapping, probeSets);
+    if (hasProbes)
+        SetRealtimeProbeCoefficients(*settings->GetLightProbes(), &m_ProbeOutput);
+    PublishRealtimeLightmaps(mapping);
+}
+
+void EnlightenRuntimeManager::PublishRealtimeLightmaps(const EnlightenSceneMapping& mapping)
+{
+    dynamic_array<LightmapTextureIDs> entries(kMemTempAlloc);
+    const TextureID fallback = BuiltinTextures::GetDefaultTextureID(2);
+    for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
+    {
+        LightmapTextureIDs ids;
+        for (TextureID& id : ids.textures)
+            id = fallback;
+        if (atlas.firstSystemId >= 0 && size_t(atlas.firstSystemId) < mapping.m_Systems.size())
+        {
+            const EnlightenSystemInformation& system = mapping.m_Systems[size_t(atlas.firstSystemId)];
+            Texture2D* textures[3] = {GetSystemAtlasTexture(system.radiositySystemHash, 0),
+                                      GetSystemAtlasTexture(system.radiositySystemHash, 1),
+                                      GetSystemAtlasTexture(system.radiositySystemHash, 2)};
+            if (textures[0] == nullptr)
+            {
+                core::string first;
+                core::string second;
+                VZ_REPORT(kModeWarning,
+                          "GI output for inputsystem: %s (%s) is missing.",
+                          HashText(system.inputSystemHash, first),
+                          HashText(system.radiositySystemHash, second));
+            }
+            for (int32_t i = 0; i < 3; ++i)
+                if (textures[i] != nullptr)
+                    ids.textures[i] = textures[i]->GetTextureID();
+        }
+        entries.push_back(ids);
+    }
+    if (LightmapSettings* settings = GetLightmapSettings())
+        settings->SetRealtimeLightmapTextureIDs(entries.data(), int32_t(entries.size()));
+}
+
+void EnlightenRuntimeManager::ClearAll()
+{
+    DropUnusedStoreData();
+    RemoveAllFromUpdateManager(true);
+    if (m_UpdateManager != nullptr)
+    {
+        m_UpdateManager->Update();
+        m_UpdateManager->FlushAndWait();
+    }
+    m_PendingAlbedoUpdates.clear();
+    m_PendingAlbedoUploads.clear();
+    m_Atlases.ReleaseAll();
+    m_EnvironmentHash = Hash128();
+    m_StoreLock.Lock();
+    m_StoreLock.Unlock();
+}
+
+void EnlightenRuntimeManager::OnSceneLoaded(int32_t scene)
+{
+    IntegrateScene(scene, CurrentMapping());
+}
+
+void EnlightenRuntimeManager::SetSceneData(int32_t scene, const char*, const EnlightenSceneMapping& mapping)
+{
+    IntegrateScene(scene, mapping);
+}
+
+void EnlightenRuntimeManager::GetSceneGIFolder(const char* scenePath, core::string& out)
+{
+    if (scenePath == nullptr || scenePath[0] == '\0')
+        return;
+    out = AppendPathName(AppendPathName(DeleteLastPathNameComponent(scenePath), "GI"), DeletePathNameExtension(GetLastPathNameComponent(scenePath)));
+}
+
+int32_t EnlightenRuntimeManager::LoadSceneData(int32_t scene, const char* giFolder, const EnlightenSceneMapping& mapping)
+{
+    SortedHashSet systems;
+    for (const EnlightenSystemInformation& system : mapping.m_Systems)
+        systems.Insert(system.radiositySystemHash);
+    SortedHashSet probeSets;
+    for (const Hash128& hash : mapping.m_Probesets)
+        probeSets.Insert(hash);
+    StageSceneSystems(scene, giFolder, systems);
+    StageSceneProbeSets(scene, giFolder, probeSets);
+    m_Suspended = 0;
+    return 1;
+}
+
+void EnlightenRuntimeManager::QueueAllAlbedoUpdates()
+{
+    for (const auto& entry : m_Systems)
+        m_PendingAlbedoUpdates.insert(entry.first);
+}
+
+void EnlightenRuntimeManager::InvalidateEnvironment()
+{
+    m_EnvironmentHash = Hash128(~uint64_t(0), ~uint64_t(0));
+}
+
+Hash128 EnlightenRuntimeManager::GetDebugTextureVersion(const Geo::GeoGuid& id, int32_t type) const
+{
+    Hash128 running(id.A, id.B);
+    HashBytesInto(&type, sizeof(type), running);
+    if (type == 1 || type == 2)
+        HashBytesInto(&m_AlbedoUploadFrameCount, sizeof(m_AlbedoUploadFrameCount), running);
+    else if (type == 3 || type == 4 || type == 7)
+        HashBytesInto(&m_AtlasUploadCount, sizeof(m_AtlasUploadCount), running);
+    return running;
 }

@@ -9,8 +9,10 @@
 #include <set>
 #include <vector>
 #include "Platform/GIKit/GIKit.h"
+#include "Platform/GIKit/GIKitUpdateManager.h"
 #include "Runtime/Core/Containers/StringRef.h"
 #include "Runtime/Camera/Lighting/LightProbes.h"
+#include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
 #include "Runtime/GI/Enlighten/GIAtlas.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
@@ -56,9 +58,15 @@ private:
     std::vector<Entry> m_Entries;
 };
 
-class EnlightenRuntimeManager
+class EnlightenRuntimeManager final : public IEnlighten
 {
 public:
+    // The full albedo update of one system (recomputes its albedo and emission); the manager
+    // removes the system from the pending albedo updates whatever it returns.
+    typedef bool (*SystemAlbedoUpdate)(EnlightenRuntimeManager& manager, const Geo::GeoGuid& id);
+    typedef bool (*RealtimeGIEnabledQuery)();
+    static constexpr int32_t kDefaultBudgetMs = 8;
+
     EnlightenRuntimeManager();
     EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
     EnlightenRuntimeManager& operator=(const EnlightenRuntimeManager&) = delete;
@@ -66,6 +74,59 @@ public:
 
     // The update manager the systems and probe sets go into (the caller owns it; null: none).
     void SetUpdateManager(HLRTManager* manager) { m_UpdateManager = manager; }
+    // Builds the update manager anew (the manager owns it): every system and probe set leaves
+    // the old one, the worker count, irradiance format and lightmaps mode are recorded, and
+    // everything the store holds is added again.
+    void CreateUpdateManager();
+    void EnsureUpdateManager();
+    bool NeedsUpdateManagerRebuild() const;
+    void SyncUpdateManagerSettings(bool force);
+    const Enlighten::UpdateManagerSettings& GetUpdateManagerSettings() const { return m_Settings; }
+    int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
+    void SetProcessorCount(int32_t count) { m_ProcessorCount = count; }
+
+    // The per-frame update: albedo within the budget, environment, settings, albedo uploads, the
+    // solve (without waiting for the kit unless synchronous), atlas uploads and releases.
+    void Update();
+    void SetRealtimeGIEnabledQuery(RealtimeGIEnabledQuery query) { m_RealtimeGIEnabled = query; }
+    void SetSystemAlbedoUpdate(SystemAlbedoUpdate update) { m_SystemAlbedoUpdate = update; }
+    void SetBudgetMs(int32_t budget) { m_BudgetMs = budget; }
+    // Budget B: the albedo run returns 1 when it emptied the queue.
+    bool ProcessAlbedoUpdates(int32_t budgetMs);
+    void QueueAlbedoUpdate(const Geo::GeoGuid& id) { m_PendingAlbedoUpdates.insert(id); }
+    void QueueAlbedoUpload(const Geo::GeoGuid& id) { m_PendingAlbedoUploads.insert(id); }
+    uint64_t GetSolveCount() const { return m_SolveCount; }
+    int32_t GetAlbedoUploadFrameCount() const { return m_AlbedoUploadFrameCount; }
+    int32_t GetAtlasUploadCount() const { return m_AtlasUploadCount; }
+    int32_t GetOutputReady() const { return m_OutputReady; }
+    int32_t GetProbeSetOutputVersion(const Geo::GeoGuid& id) const;
+
+    // Main thread: commits the scene's staged data and brings the update manager to the
+    // mapping, then publishes the realtime lightmaps.
+    void IntegrateScene(int32_t scene, const EnlightenSceneMapping& mapping);
+    // The three atlas texture IDs of each atlas of the mapping into the lighting settings.
+    void PublishRealtimeLightmaps(const EnlightenSceneMapping& mapping);
+    // Adds every stored system and probe set; removes every system and probe set.
+    void SyncAllFromStore(const EnlightenSceneMapping& mapping, const dynamic_array<ProbeSetIndex>& probeSets);
+    void RemoveAllFromUpdateManager(bool erase);
+    void ClearAll();
+
+    // IEnlighten
+    void OnSceneLoaded(int32_t scene) override;
+    void SetSceneData(int32_t scene, const char* path, const EnlightenSceneMapping& mapping) override;
+    void SuspendUpdates() override { m_Suspended = 1; }
+    void GetSceneGIFolder(const char* scenePath, core::string& out) override;
+    int32_t LoadSceneData(int32_t scene, const char* giFolder, const EnlightenSceneMapping& mapping) override;
+    void QueueAllAlbedoUpdates() override;
+    void InvalidateEnvironment() override;
+    bool GetSynchronousMode() const { return m_SynchronousMode != 0; }
+    void SetSynchronousMode(bool on) { m_SynchronousMode = on ? 1 : 0; }
+    size_t GetPendingAlbedoUpdateCount() const { return m_PendingAlbedoUpdates.size(); }
+    bool IsSuspended() const { return m_Suspended != 0; }
+
+    // The debug texture's version: changes with each albedo upload (types 1, 2) or atlas upload
+    // (types 3, 4, 7).
+    Hash128 GetDebugTextureVersion(const Geo::GeoGuid& id, int32_t type) const;
     HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
     void SetIrradianceFormat(int32_t format) { m_IrradianceFormat = format; }
     void SetEnvironmentId(const Geo::GeoGuid& id) { m_EnvironmentId = id; }
@@ -95,7 +156,7 @@ public:
     bool ApplyAlbedo(const Geo::GeoGuid& id);
     // 1 when every system's irradiance holds a solution and its atlas textures are uploaded and
     // valid (directionality only in directional mode); also 1 without systems.
-    int32_t IsOutputReady() const;
+    int32_t IsOutputReady() const override;
     void SetLightmapsModeAtBuild(int32_t mode) { m_LightmapsModeAtBuild = mode; }
     int32_t GetEnvironmentResolution() const { return m_EnvironmentResolution; }
     // Takes an environment cube of resolution^2 x 24 floats (6 faces of 4-float texels) and sends
@@ -114,6 +175,11 @@ public:
     GIAtlasSet& GetAtlases() { return m_Atlases; }
 
 private:
+    void UpdateEnvironment();
+    void ReleaseUnusedAtlases();
+    const EnlightenSceneMapping& CurrentMapping() const;
+    static void CollectProbeSets(dynamic_array<ProbeSetIndex>& out, uint32_t& probeCount);
+
     struct ProbeSetEntry
     {
         Enlighten::ProbeSet* probeSet = nullptr;
@@ -130,6 +196,23 @@ private:
     std::map<Hash128, ProbeSetData, bool (*)(const Hash128&, const Hash128&)> m_StoredProbeSets;
 
     HLRTManager* m_UpdateManager = nullptr;
+    bool m_OwnsUpdateManager = false;
+    uint8_t m_SynchronousMode = 0;
+    uint8_t m_Suspended = 0;
+    uint8_t m_RefreshAtlasTextures = 1;
+    int32_t m_OutputReady = 0;
+    int32_t m_AlbedoUploadFrameCount = 0;
+    int32_t m_AtlasUploadCount = 0;
+    uint64_t m_SolveCount = 0;
+    int32_t m_WorkerThreadCount = 1;
+    int32_t m_ProcessorCount = 1;
+    int32_t m_IrradianceFormatAtBuild = 22;
+    int32_t m_BudgetMs = kDefaultBudgetMs;
+    size_t m_PreviousPendingCount = 0;
+    int32_t m_StallCount = 0;
+    Enlighten::UpdateManagerSettings m_Settings;
+    RealtimeGIEnabledQuery m_RealtimeGIEnabled = nullptr;
+    SystemAlbedoUpdate m_SystemAlbedoUpdate = nullptr;
     int32_t m_IrradianceFormat;
     SortedHashSet m_AddedSystems;
     SortedHashSet m_AddedProbeSets;
@@ -146,4 +229,5 @@ private:
     float* m_EnvironmentBuffer = nullptr;
     size_t m_EnvironmentBufferSize = 0;
     Hash128 m_EnvironmentHash;
+    Hash128 m_EnvironmentDataHash;
 };

@@ -8,7 +8,13 @@
 #include <sys/stat.h>
 #include <vector>
 #include "Platform/GIKit/GIKitFileWriter.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/EnlightenSceneMapping.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
@@ -366,4 +372,244 @@ TEST_F(GISystemsLifetime, EverythingTheKitAllocatedIsFreed)
     SetEnvironment(1.0f, 1.0f, 1.0f);
     Solve();
     m_Manager->Update();
+}
+
+namespace
+{
+bool s_RealtimeGIOn = true;
+bool RealtimeGIOn()
+{
+    return s_RealtimeGIOn;
+}
+
+// Each albedo update of a system queues another system, so the queue neither empties nor shrinks.
+void CountCall(void* count)
+{
+    ++*static_cast<int32_t*>(count);
+}
+
+bool RequeueAnother(EnlightenRuntimeManager& manager, const Geo::GeoGuid& id)
+{
+    manager.QueueAlbedoUpdate(Geo::GeoGuid{id.A + 1, id.B});
+    return true;
+}
+
+// Frames of the runtime manager over its own update manager, with active lightmap and graphics
+// settings that carry the test's scene mapping.
+class GIFrames : public GISystems
+{
+protected:
+    void SetUp() override
+    {
+        GISystems::SetUp();
+        // The runtime builds its own update manager when the scene is integrated.
+        m_Runtime.SetUpdateManager(nullptr);
+        s_RealtimeGIOn = true;
+        m_Runtime.SetRealtimeGIEnabledQuery(&RealtimeGIOn);
+        m_PreviousLightmapSettings = GetManagerPtrFromTable(kLightmapSettingsSlot);
+        m_PreviousGraphicsSettings = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+        m_Settings = static_cast<LightmapSettings*>(
+            Object::Produce(nullptr, &LightmapSettings::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        m_Graphics = static_cast<GraphicsSettings*>(
+            Object::Produce(nullptr, &GraphicsSettings::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        m_Settings->GetEnlightenSceneMapping() = m_Mapping;
+        m_Settings->SetLightmapsMode(0);
+        SetManagerPtrInTable(kLightmapSettingsSlot, m_Settings);
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_Graphics);
+        SetUsage(50);
+        m_Runtime.SetProcessorCount(6);
+    }
+    void TearDown() override
+    {
+        m_Runtime.ClearAll();
+        GISystems::TearDown();
+        SetManagerPtrInTable(kLightmapSettingsSlot, m_PreviousLightmapSettings);
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_PreviousGraphicsSettings);
+        DestroySingleObject(m_Settings);
+        DestroySingleObject(m_Graphics);
+    }
+    void SetUsage(int32_t usage)
+    {
+        for (TierGraphicsSettings& tier : m_Graphics->m_TierSettings)
+            tier.realtimeGICPUUsage = usage;
+    }
+    // Loads and integrates the system as a scene load does.
+    void LoadScene()
+    {
+        WriteSystem();
+        m_Runtime.SuspendUpdates();
+        EXPECT_EQ(m_Runtime.LoadSceneData(1, Folder().c_str(), m_Mapping), 1);
+        m_Runtime.OnSceneLoaded(1);
+    }
+    HLRTManager& Kit() { return *m_Runtime.GetUpdateManager(); }
+    // A frame that finds the kit idle (a busy kit makes the frame skip its GI work).
+    void Frame()
+    {
+        Kit().FlushAndWait();
+        m_Runtime.Update();
+        Kit().FlushAndWait();
+    }
+
+    LightmapSettings* m_Settings = nullptr;
+    GraphicsSettings* m_Graphics = nullptr;
+    Object* m_PreviousLightmapSettings = nullptr;
+    Object* m_PreviousGraphicsSettings = nullptr;
+};
+}
+
+TEST_F(GIFrames, WithRealtimeGIOffAFrameTouchesNeitherTheQueuesNorTheKit)
+{
+    LoadScene();
+    Frame();
+    const int64_t commands = Kit().GetCommandCount();
+    const uint64_t solves = m_Runtime.GetSolveCount();
+    m_Runtime.QueueAllAlbedoUpdates();
+    s_RealtimeGIOn = false;
+    for (int i = 0; i < 3; ++i)
+        m_Runtime.Update();
+    EXPECT_EQ(Kit().GetCommandCount(), commands);
+    EXPECT_EQ(m_Runtime.GetSolveCount(), solves);
+    EXPECT_EQ(m_Runtime.GetPendingAlbedoUpdateCount(), 1u);
+}
+
+TEST_F(GIFrames, ALoadedSceneIsSolvedUploadedAndPublished)
+{
+    ScopedLogCapture capture;
+    // Without data yet: the atlas has no output and default textures are published.
+    m_Runtime.PublishRealtimeLightmaps(m_Mapping);
+    const std::string missing = "GI output for inputsystem: " + std::string(Hash128ToString(Hash128(kSystemId.A, kSystemId.B)).c_str()) + " (" +
+                                std::string(Hash128ToString(kSystemHash).c_str()) + ") is missing.";
+    EXPECT_EQ(Messages(capture), std::vector<std::string>{missing});
+    ASSERT_EQ(m_Settings->GetSharedData().realtimeCount, 1);
+    EXPECT_EQ(m_Settings->GetSharedData().realtimeTextures[0].textures[0], BuiltinTextures::GetDefaultTextureID(2));
+
+    LoadScene();
+    EXPECT_FALSE(m_Runtime.IsSuspended());
+    ASSERT_EQ(m_Runtime.GetAddedSystems().size(), 1u);
+    Texture2D* irradiance = m_Runtime.GetSystemAtlasTexture(kSystemHash, 0);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(m_Settings->GetSharedData().realtimeTextures[0].textures[0], irradiance->GetTextureID());
+    const Hash128 versionBefore = m_Runtime.GetDebugTextureVersion(kSystemId, 3);
+    const Hash128 plainBefore = m_Runtime.GetDebugTextureVersion(kSystemId, 0);
+    dynamic_array<float> environment(kMemTempAlloc);
+    for (int i = 0; i < 6 * 8 * 8; ++i)
+        for (float value : {0.2f, 0.4f, 0.6f, 1.0f})
+            environment.push_back(value);
+    ASSERT_EQ(m_Runtime.SetEnvironmentData(environment), 1);
+    // The first frame runs the albedo update, the upload and the solve; the second uploads.
+    Frame();
+    Frame();
+    EXPECT_EQ(m_Runtime.GetPendingAlbedoUpdateCount(), 0u);
+    EXPECT_EQ(m_Runtime.GetAlbedoUploadFrameCount(), 1);
+    // The newly made textures, then the first solve's output.
+    EXPECT_EQ(m_Runtime.GetAtlasUploadCount(), 2);
+    EXPECT_NE(m_Runtime.GetDebugTextureVersion(kSystemId, 3), versionBefore);
+    EXPECT_EQ(m_Runtime.GetDebugTextureVersion(kSystemId, 0), plainBefore);
+    EXPECT_EQ(Messages(capture).size(), 1u);
+}
+
+TEST_F(GIFrames, TheEnvironmentIsSentAgainOnlyWhenItsHashChanges)
+{
+    LoadScene();
+    Frame();
+    dynamic_array<float> environment(kMemTempAlloc);
+    environment.resize_initialized(1536, 0.25f);
+    const int64_t before = Kit().GetInputChangedCount();
+    ASSERT_EQ(m_Runtime.SetEnvironmentData(environment), 1);
+    ASSERT_EQ(m_Runtime.SetEnvironmentData(environment), 1);
+    Kit().FlushAndWait();
+    EXPECT_EQ(Kit().GetInputChangedCount(), before + 1);
+    m_Runtime.InvalidateEnvironment();
+    Frame();
+    EXPECT_EQ(Kit().GetInputChangedCount(), before + 2);
+    Frame();
+    EXPECT_EQ(Kit().GetInputChangedCount(), before + 2);
+}
+
+TEST_F(GIFrames, AStalledAlbedoQueueHoldsTheSolveBackFourFramesAndRunsItOnTheFifth)
+{
+    LoadScene();
+    Frame();
+    m_Runtime.SetSystemAlbedoUpdate(&RequeueAnother);
+    m_Runtime.SetBudgetMs(0);
+    m_Runtime.QueueAlbedoUpdate(Geo::GeoGuid{100, 1});
+    std::vector<uint64_t> solves;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        const uint64_t before = m_Runtime.GetSolveCount();
+        Frame();
+        solves.push_back(m_Runtime.GetSolveCount() - before);
+    }
+    // The first frame counts the one entry as progress over the empty queue of the frame before.
+    EXPECT_EQ(solves, (std::vector<uint64_t>{0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+}
+
+TEST_F(GIFrames, AShrinkingAlbedoQueueHoldsTheSolveBackEveryFrame)
+{
+    ScopedLogCapture capture;
+    LoadScene();
+    Frame();
+    m_Runtime.SetBudgetMs(0);
+    for (uint64_t i = 0; i < 8; ++i)
+        m_Runtime.QueueAlbedoUpdate(Geo::GeoGuid{200 + i, 1});
+    const uint64_t before = m_Runtime.GetSolveCount();
+    for (int frame = 0; frame < 7; ++frame)
+        Frame();
+    EXPECT_EQ(m_Runtime.GetSolveCount(), before);
+    Frame();
+    EXPECT_EQ(m_Runtime.GetSolveCount(), before + 1) << "the queue emptied";
+}
+
+TEST_F(GIFrames, SynchronousModeSolvesUntilNoSystemHasASolvePending)
+{
+    LoadScene();
+    Frame();
+    m_Runtime.SetSynchronousMode(true);
+    AtlasedSystem* system = m_Runtime.FindSystem(kSystemId);
+    ASSERT_NE(system, nullptr);
+    system->RequestSolves(2);
+    const uint64_t before = m_Runtime.GetSolveCount();
+    m_Runtime.Update();
+    // Two pending plus the one asked for by the frame.
+    EXPECT_EQ(m_Runtime.GetSolveCount(), before + 3);
+    EXPECT_EQ(system->GetPendingSolveCount(), 0);
+}
+
+TEST_F(GIFrames, AWorkerCountChangeRebuildsTheUpdateManagerWithEverythingReAdded)
+{
+    WriteProbeSet(kFirstProbes, Geo::GeoGuid{0x41, 1}, 2);
+    m_Settings->GetEnlightenSceneMapping().m_Probesets.push_back(kFirstProbes);
+    m_Mapping.m_Probesets.push_back(kFirstProbes);
+    LightProbes* probes =
+        static_cast<LightProbes*>(Object::Produce(nullptr, &LightProbes::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    probes->m_Data.m_ProbeSets.push_back(ProbeSetIndex{kFirstProbes, 0, 2});
+    probes->m_Data.m_Positions.resize_initialized(2);
+    m_Settings->SetLightProbes(probes);
+    LoadScene();
+    ASSERT_EQ(m_Runtime.GetAddedProbeSets().size(), 1u);
+    EXPECT_EQ(probes->GetRealtimeCoefficients(), &m_Runtime.GetProbeOutput());
+    dynamic_array<float> environment(kMemTempAlloc);
+    environment.resize_initialized(1536, 0.5f);
+    m_Runtime.SetEnvironmentData(environment);
+    const HLRTManager* first = m_Runtime.GetUpdateManager();
+    EXPECT_EQ(m_Runtime.GetWorkerThreadCount(), 3);
+    int32_t probeChanges = 0;
+    GlobalCallbacks::Get().lightProbesChanged.Register(nullptr, &CountCall, &probeChanges);
+    Frame();
+    Frame();
+    GlobalCallbacks::Get().lightProbesChanged.Unregister(&CountCall, &probeChanges);
+    EXPECT_EQ(m_Runtime.GetUpdateManager(), first) << "nothing changed";
+    EXPECT_NE(m_Runtime.GetProbeSetOutputVersion(Geo::GeoGuid{0x41, 1}), 0);
+    EXPECT_GE(probeChanges, 1);
+    SetUsage(100);
+    m_Runtime.Update();
+    EXPECT_EQ(m_Runtime.GetWorkerThreadCount(), 6);
+    EXPECT_TRUE(Kit().IsSystemInUpdateManager(kSystemId));
+    EXPECT_TRUE(Kit().IsProbeSetInUpdateManager(Geo::GeoGuid{0x41, 1}));
+    EXPECT_EQ(Kit().GetProperties().m_ThreadGroup->GetNumThreads(), 6);
+    Kit().FlushAndWait();
+    EXPECT_EQ(m_Runtime.GetProbeOutput()[0].sh[0], 0.5f) << "the environment was sent to the new manager";
+    m_Runtime.ClearAll();
+    m_Settings->SetLightProbes(nullptr);
+    DestroySingleObject(probes);
 }

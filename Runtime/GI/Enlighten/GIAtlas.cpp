@@ -177,6 +177,35 @@ void GIAtlasSet::ReleaseUnusedAtlases()
     }
 }
 
+void GIAtlasSet::ReleaseAll()
+{
+    for (auto& entry : m_Atlases)
+    {
+        ReleaseGIAtlas(*entry.second);
+        VZ_DELETE(entry.second, kMemGI);
+    }
+    m_Atlases.clear();
+}
+
+bool GIAtlasSet::UploadDirtyTextures()
+{
+    bool changed = false;
+    for (auto& entry : m_Atlases)
+    {
+        GIAtlas& atlas = *entry.second;
+        for (int32_t index = 0; index < GIAtlas::kTextureCount; ++index)
+        {
+            if (atlas.dirty[index] == 0)
+                continue;
+            atlas.dirty[index] = 0;
+            if (Texture2D* texture = atlas.GetTexture(index))
+                texture->UpdateImageDataDontTouchMipmap();
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 GIAtlas* GIAtlasSet::Find(const Hash128& atlasHash) const
 {
     auto it = m_Atlases.find(atlasHash);

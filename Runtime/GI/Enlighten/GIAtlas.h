@@ -56,6 +56,10 @@ public:
     static void ReleaseGIAtlas(GIAtlas& atlas);
     // Releases and frees the atlases that no output uses any more.
     void ReleaseUnusedAtlases();
+    // Releases and frees every atlas.
+    void ReleaseAll();
+    // Uploads every dirty atlas texture (clearing its mark); true when any was dirty.
+    bool UploadDirtyTextures();
 
     GIAtlas* Find(const Hash128& atlasHash) const;
     size_t GetCount() const { return m_Atlases.size(); }

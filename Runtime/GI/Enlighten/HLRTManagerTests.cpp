@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <string>
 #include <vector>
 #include "Platform/GIKit/GIKitFileWriter.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -138,4 +142,40 @@ TEST(GIStandInSolver, ReleasingTheManagerWithAnUpdateQueuedJoinsItsThreads)
     for (int i = 0; i < 20; ++i)
         solved.manager->Update();
     // The destructor releases the manager while solves are still queued or running.
+}
+
+namespace
+{
+// The names of the process's threads as the system shows them.
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return names;
+    while (dirent* entry = readdir(tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    closedir(tasks);
+    return names;
+}
+}
+
+TEST(GIStandInSolver, TheUpdateThreadIsNamedWhileTheManagerRuns)
+{
+    ScopedLogCapture capture;
+    {
+        SolvedSystem solved(1);
+        solved.Solve();
+        const std::vector<std::string> names = ThreadNames();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "EnlightenUpdate"), 1);
+    }
+    const std::vector<std::string> names = ThreadNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "EnlightenUpdate"), 0) << "released with its manager";
 }
