@@ -1,6 +1,7 @@
 #include "Runtime/GI/GIModule.h"
 #include "Platform/GIKit/GIKit.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -31,13 +32,21 @@ void InstallKitHooks(void*)
     Geo::SetLogHandler(&ForwardKitLog);
 }
 
-void RemoveKitHooks(void*)
+// The kit's hooks are in place before the runtime exists and stay until it is gone.
+void InitializeRuntime(void*)
 {
+    InstallKitHooks(nullptr);
+    InitializeEnlightenRuntime();
+}
+
+void CleanupRuntime(void*)
+{
+    CleanupEnlightenRuntime();
     Geo::SetLogHandler(nullptr);
     Geo::SetAllocator(nullptr);
 }
 
-StaticInitCleanupRegistration s_KitHooksRegistration(&InstallKitHooks, &RemoveKitHooks, 0);
+StaticInitCleanupRegistration s_RuntimeRegistration(&InitializeRuntime, &CleanupRuntime, 0);
 }
 
 void RegisterGILibrary()

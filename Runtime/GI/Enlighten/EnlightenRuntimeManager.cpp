@@ -142,6 +142,11 @@ EnlightenRuntimeManager::EnlightenRuntimeManager()
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
+    // The light probes take the null output only when they hold no probes.
+    if (LightmapSettings* settings = GetLightmapSettings())
+        if (LightProbes* probes = settings->GetLightProbes())
+            if (probes->GetRealtimeCoefficients() == &m_ProbeOutput)
+                SetRealtimeProbeCoefficients(*probes, nullptr);
     if (m_OwnsUpdateManager)
     {
         ClearAll();
@@ -776,8 +781,9 @@ void EnlightenRuntimeManager::Update()
     if (m_UpdateManager == nullptr)
         return;
     m_OutputReady = IsOutputReady();
-    if (m_Suspended != 0)
+    if (m_Suspended.load() != 0)
         return;
+    TakeLoadingRequests();
     if (m_UpdateManager->IsUpdateInProgress() && m_SynchronousMode == 0)
         return;
     const int32_t budget = m_BudgetMs;
@@ -851,6 +857,7 @@ void EnlightenRuntimeManager::Update()
 
 void EnlightenRuntimeManager::IntegrateScene(int32_t scene, const EnlightenSceneMapping& mapping)
 {
+    TakeLoadingRequests();
     if (m_UpdateManager != nullptr)
         m_UpdateManager->FlushAndWait();
     SortedHashSet systems;
@@ -956,19 +963,27 @@ int32_t EnlightenRuntimeManager::LoadSceneData(int32_t scene, const char* giFold
         probeSets.Insert(hash);
     StageSceneSystems(scene, giFolder, systems);
     StageSceneProbeSets(scene, giFolder, probeSets);
-    m_Suspended = 0;
+    m_Suspended.store(0);
     return 1;
 }
 
 void EnlightenRuntimeManager::QueueAllAlbedoUpdates()
 {
-    for (const auto& entry : m_Systems)
-        m_PendingAlbedoUpdates.insert(entry.first);
+    m_AllAlbedoRequested.store(true);
 }
 
 void EnlightenRuntimeManager::InvalidateEnvironment()
 {
-    m_EnvironmentHash = Hash128(~uint64_t(0), ~uint64_t(0));
+    m_EnvironmentInvalidated.store(true);
+}
+
+void EnlightenRuntimeManager::TakeLoadingRequests()
+{
+    if (m_AllAlbedoRequested.exchange(false))
+        for (const auto& entry : m_Systems)
+            m_PendingAlbedoUpdates.insert(entry.first);
+    if (m_EnvironmentInvalidated.exchange(false))
+        m_EnvironmentHash = Hash128(~uint64_t(0), ~uint64_t(0));
 }
 
 Hash128 EnlightenRuntimeManager::GetDebugTextureVersion(const Geo::GeoGuid& id, int32_t type) const

@@ -4,6 +4,7 @@
 // data hash winning), the systems and probe sets in the kit's update manager (added and removed
 // one by one against the set the scene mapping names, each system's two outputs placed in the
 // shared atlases), the light probes' realtime output, and the albedo handed to the kit.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -114,7 +115,9 @@ public:
     // IEnlighten
     void OnSceneLoaded(int32_t scene) override;
     void SetSceneData(int32_t scene, const char* path, const EnlightenSceneMapping& mapping) override;
-    void SuspendUpdates() override { m_Suspended = 1; }
+    // The loading thread's operations only leave requests that the main thread takes up at the
+    // scene's integration or the next frame.
+    void SuspendUpdates() override { m_Suspended.store(1); }
     void GetSceneGIFolder(const char* scenePath, core::string& out) override;
     int32_t LoadSceneData(int32_t scene, const char* giFolder, const EnlightenSceneMapping& mapping) override;
     void QueueAllAlbedoUpdates() override;
@@ -122,7 +125,7 @@ public:
     bool GetSynchronousMode() const { return m_SynchronousMode != 0; }
     void SetSynchronousMode(bool on) { m_SynchronousMode = on ? 1 : 0; }
     size_t GetPendingAlbedoUpdateCount() const { return m_PendingAlbedoUpdates.size(); }
-    bool IsSuspended() const { return m_Suspended != 0; }
+    bool IsSuspended() const { return m_Suspended.load() != 0; }
 
     // The debug texture's version: changes with each albedo upload (types 1, 2) or atlas upload
     // (types 3, 4, 7).
@@ -176,6 +179,7 @@ public:
 
 private:
     void UpdateEnvironment();
+    void TakeLoadingRequests();
     void ReleaseUnusedAtlases();
     const EnlightenSceneMapping& CurrentMapping() const;
     static void CollectProbeSets(dynamic_array<ProbeSetIndex>& out, uint32_t& probeCount);
@@ -198,7 +202,9 @@ private:
     HLRTManager* m_UpdateManager = nullptr;
     bool m_OwnsUpdateManager = false;
     uint8_t m_SynchronousMode = 0;
-    uint8_t m_Suspended = 0;
+    std::atomic<uint8_t> m_Suspended{0};
+    std::atomic<bool> m_AllAlbedoRequested{false};
+    std::atomic<bool> m_EnvironmentInvalidated{false};
     uint8_t m_RefreshAtlasTextures = 1;
     int32_t m_OutputReady = 0;
     int32_t m_AlbedoUploadFrameCount = 0;

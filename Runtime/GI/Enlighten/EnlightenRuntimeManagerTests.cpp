@@ -463,7 +463,7 @@ TEST_F(GIFrames, WithRealtimeGIOffAFrameTouchesNeitherTheQueuesNorTheKit)
     Frame();
     const int64_t commands = Kit().GetCommandCount();
     const uint64_t solves = m_Runtime.GetSolveCount();
-    m_Runtime.QueueAllAlbedoUpdates();
+    m_Runtime.QueueAlbedoUpdate(kSystemId);
     s_RealtimeGIOn = false;
     for (int i = 0; i < 3; ++i)
         m_Runtime.Update();
