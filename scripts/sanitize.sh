@@ -114,7 +114,7 @@ run_tsan() {
   # The GI kit's update thread and the engine's "EnlightenWorker" threads: hand-offs, solves, and
   # managers released with solves in flight.
   TSAN_OPTIONS="second_deadlock_stack=1" \
-    "$TSAN_DIR/VuzadGITests" --gtest_brief=1 --gtest_filter='GIWorkerThreads.*:GIStandInSolver.*:GISystems*'
+    "$TSAN_DIR/VuzadGITests" --gtest_brief=1 --gtest_filter='GIWorkerThreads.*:GIStandInSolver.*:GISystems*:GIFrames.*'
   # The audio kit (its mixing thread, the SDL output's callback, the worker that opens streams), the
   # audio module over it (script filters and readers on the mixing thread) and video (decoding and
   # audio threads, the frame release queue), every test of each.

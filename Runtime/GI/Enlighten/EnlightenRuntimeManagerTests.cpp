@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <new>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 #include "Platform/GIKit/GIKitFileWriter.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -330,6 +333,51 @@ public:
     std::atomic<int> live{0};
 };
 
+// Counts the blocks of the label "GI" that are still live (the kit's, through its hook, and the
+// engine's own), forwarding every call to the allocator that serves the label.
+class LiveLabelBlocks final : public BaseAllocator
+{
+public:
+    explicit LiveLabelBlocks(BaseAllocator& inner)
+        : BaseAllocator("ALLOC_TEST_LIVE_GI")
+        , m_Inner(inner)
+    {
+    }
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        void* pointer = m_Inner.Allocate(size, alignment);
+        if (pointer != nullptr)
+            ++live;
+        return pointer;
+    }
+    void* Reallocate(void* ptr, size_t size, size_t alignment) override
+    {
+        void* pointer = m_Inner.Reallocate(ptr, size, alignment);
+        if (ptr == nullptr && pointer != nullptr)
+            ++live;
+        return pointer;
+    }
+    void Deallocate(void* ptr) override
+    {
+        if (ptr != nullptr)
+            --live;
+        m_Inner.Deallocate(ptr);
+    }
+    bool TryDeallocate(void* ptr) override
+    {
+        const bool freed = m_Inner.TryDeallocate(ptr);
+        if (freed && ptr != nullptr)
+            --live;
+        return freed;
+    }
+    bool Contains(const void* ptr) const override { return m_Inner.Contains(ptr); }
+    size_t GetPtrSize(const void* ptr) const override { return m_Inner.GetPtrSize(ptr); }
+    std::atomic<int> live{0};
+
+private:
+    BaseAllocator& m_Inner;
+};
+
 class GISystemsLifetime : public GISystems
 {
 protected:
@@ -338,6 +386,13 @@ protected:
         RegisterGILibrary();
         Geo::SetAllocator(&m_Counter);
         m_InstallKitHooks = false;
+        MemoryManager::LabelRouting routing;
+        GetMemoryManager().GetLabelRouting(routing);
+        ASSERT_NE(routing.labels[kMemGIId], nullptr);
+        m_LabelCounter.reset(new LiveLabelBlocks(*routing.labels[kMemGIId]));
+        routing.labels[kMemGIId] = m_LabelCounter.get();
+        m_Routing = routing;
+        GetMemoryManager().ExchangeLabelRouting(m_Routing);
         GISystems::SetUp();
     }
     void TearDown() override
@@ -346,9 +401,13 @@ protected:
         m_Runtime.~EnlightenRuntimeManager();
         new (&m_Runtime) EnlightenRuntimeManager();
         EXPECT_EQ(m_Counter.live.load(), 0);
+        EXPECT_EQ(m_LabelCounter->live.load(), 0) << "blocks of the label GI";
+        GetMemoryManager().ExchangeLabelRouting(m_Routing);
         RegisterGILibrary();
     }
     LiveKitAllocations m_Counter;
+    std::unique_ptr<LiveLabelBlocks> m_LabelCounter;
+    MemoryManager::LabelRouting m_Routing;
 };
 }
 
@@ -369,7 +428,9 @@ TEST_F(GISystemsLifetime, EverythingTheKitAllocatedIsFreed)
     m_Runtime.SyncSystems(m_Runtime.GetStoredSystemHashes(), m_Mapping, true);
     m_Runtime.SyncProbeSets(m_Runtime.GetStoredProbeSetHashes(), layout, true);
     EXPECT_TRUE(m_Runtime.ApplyAlbedo(kSystemId));
-    SetEnvironment(1.0f, 1.0f, 1.0f);
+    dynamic_array<float> environment(kMemTempAlloc);
+    environment.resize_initialized(1536, 1.0f);
+    EXPECT_EQ(m_Runtime.SetEnvironmentData(environment), 1);
     Solve();
     m_Manager->Update();
 }
