@@ -531,12 +531,24 @@ void MultithreadCpuUpdateManager::SetSystemAlbedo(const Geo::GeoGuid& id, const 
 
 void MultithreadCpuUpdateManager::AddLight(const LightRecord& light)
 {
-    EnqueueCommand([this, light] { m_Lights[light.m_Key] = light; });
+    EnqueueCommand([this, light] {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Lights[std::make_pair(light.m_Key, light.m_KeyHigh)] = light;
+    });
 }
 
-void MultithreadCpuUpdateManager::RemoveLight(uint64_t key)
+void MultithreadCpuUpdateManager::RemoveLight(uint64_t key, uint64_t keyHigh)
 {
-    EnqueueCommand([this, key] { m_Lights.erase(key); });
+    EnqueueCommand([this, key, keyHigh] {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Lights.erase(std::make_pair(key, keyHigh));
+    });
+}
+
+size_t MultithreadCpuUpdateManager::GetLightCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Lights.size();
 }
 
 void MultithreadCpuUpdateManager::Solve()
@@ -566,9 +578,12 @@ void MultithreadCpuUpdateManager::Solve()
         means[environment.first] = mean;
     }
     float lightSum[3] = {0.0f, 0.0f, 0.0f};
-    for (const auto& light : m_Lights)
-        for (int k = 0; k < 3; ++k)
-            lightSum[k] += light.second.m_Colour[k] * light.second.m_Intensity / kPi;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        for (const auto& light : m_Lights)
+            for (int k = 0; k < 3; ++k)
+                lightSum[k] += light.second.m_Colour[k] * light.second.m_Intensity / kPi;
+    }
     auto environmentOf = [&means](const Geo::GeoGuid& id) {
         auto it = means.find(id);
         return it != means.end() ? it->second : std::array<float, 3>{0.0f, 0.0f, 0.0f};

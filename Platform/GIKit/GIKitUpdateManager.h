@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 #include "Platform/GIKit/GIKit.h"
 
@@ -86,12 +87,24 @@ struct UpdateManagerSettings
     uint8_t m_Flags = 0x3c;
 };
 
-// A realtime light as the solver sees it.
+// A realtime light as the solver sees it: its key (two halves), its kind (0 spot, 1 point, 2
+// directional), where it is and its bounce colour. The stand-in solver has no visibility, so only
+// the colour and intensity count; the falloff table stays the sender's and must outlive the
+// command.
 struct LightRecord
 {
     uint64_t m_Key = 0;
+    uint64_t m_KeyHigh = 0;
+    int32_t m_Kind = 1;
+    float m_Position[3] = {0.0f, 0.0f, 0.0f};
+    float m_Direction[3] = {0.0f, 0.0f, 0.0f};
     float m_Colour[3] = {0.0f, 0.0f, 0.0f};
     float m_Intensity = 0.0f;
+    float m_Range = 0.0f;
+    float m_ConeAngle = 0.0f;
+    float m_InnerConeAngle = 0.0f;
+    uint32_t m_Shape = 0;
+    const float* m_FalloffTable = nullptr;
 };
 
 class BaseSystem
@@ -133,7 +146,8 @@ private:
     int32_t m_CurrentSolutionSpace = -1;
     float m_Solved[3] = {0.0f, 0.0f, 0.0f};
     bool m_OutputPending = false;
-    bool m_OutputWritten[2] = {false, false};
+    // Read by the main thread while the update thread may write them.
+    std::atomic<bool> m_OutputWritten[2] = {false, false};
 };
 
 class CpuSystem : public BaseSystem
@@ -205,7 +219,9 @@ public:
     void SetSystemEnvironment(const Geo::GeoGuid& object, const Geo::GeoGuid& environment);
     void SetSystemAlbedo(const Geo::GeoGuid& system, const SystemAlbedoData& albedo);
     void AddLight(const LightRecord& light);
-    void RemoveLight(uint64_t key);
+    void RemoveLight(uint64_t key, uint64_t keyHigh = 0);
+    // The lights the solver has (on the update thread's side, after the queued commands).
+    size_t GetLightCount() const;
     void EnqueueCommand(std::function<void()> command);
 
     const UpdateManagerProperties& GetProperties() const { return m_Properties; }
@@ -237,7 +253,7 @@ private:
     std::map<Geo::GeoGuid, CpuSystem*> m_Systems;
     std::map<Geo::GeoGuid, ProbeSet*> m_ProbeSets;
     std::map<Geo::GeoGuid, std::vector<float>> m_Environments;
-    std::map<uint64_t, LightRecord> m_Lights;
+    std::map<std::pair<uint64_t, uint64_t>, LightRecord> m_Lights;
 };
 
 // The dynamic material workspace of a system: the stand-in keeps the system's current mean albedo

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Lighting/LightmapIndexShift.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+struct ActiveLight;
 class AwakeFromLoadQueue;
 class BaseRenderer;
 class EnlightenSceneMapping;
@@ -35,6 +36,8 @@ public:
     virtual void InvalidateEnvironment() = 0;
     // 1 when every system's realtime GI output is solved and uploaded (also without systems).
     virtual int32_t IsOutputReady() const = 0;
+    // The frame's active lights (after light culling), for the lights the GI kit is sent.
+    virtual void UpdateLights(const ActiveLight* lights, size_t count) = 0;
 };
 
 // The object a scene keeps in a level-manager slot (20 to 23), installed by the scene manager.

@@ -82,6 +82,7 @@ public:
     void QueueAllAlbedoUpdates() override {}
     void InvalidateEnvironment() override {}
     int32_t IsOutputReady() const override { return 1; }
+    void UpdateLights(const ActiveLight*, size_t) override {}
     std::vector<std::string> events;
 };
 

@@ -4,7 +4,9 @@
 #include "Platform/GIKit/GIKitUpdateManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/Lighting/EnlightenSceneMapping.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightProbes.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/ProbeSetPositions.h"
@@ -687,6 +689,8 @@ void EnlightenRuntimeManager::CreateUpdateManager()
             m_UpdateManager->Release();
         m_UpdateManager = nullptr;
     }
+    m_CurrentLights.Clear();
+    m_FrameLights.Clear();
     m_EnvironmentHash = Hash128();
     LightmapSettings* settings = GetLightmapSettings();
     m_IrradianceFormatAtBuild = m_IrradianceFormat;
@@ -768,6 +772,22 @@ int32_t EnlightenRuntimeManager::GetProbeSetOutputVersion(const Geo::GeoGuid& id
     return it != m_ProbeSetMap.end() ? it->second.outputVersion : 0;
 }
 
+bool EnlightenRuntimeManager::UploadOutput()
+{
+    if (m_RefreshAtlasTextures == 0)
+        return false;
+    if (m_Atlases.UploadDirtyTextures())
+        ++m_AtlasUploadCount;
+    bool probesChanged = false;
+    for (auto& entry : m_ProbeSetMap)
+    {
+        const int32_t version = m_UpdateManager->GetProbeSetOutputVersion(entry.first);
+        probesChanged = probesChanged || version != entry.second.outputVersion;
+        entry.second.outputVersion = version;
+    }
+    return probesChanged;
+}
+
 void EnlightenRuntimeManager::Update()
 {
     if (!m_RealtimeGIEnabled())
@@ -800,6 +820,7 @@ void EnlightenRuntimeManager::Update()
         m_StallCount = 0;
     }
     UpdateEnvironment();
+    UpdateKitLights();
     SyncUpdateManagerSettings(false);
     if (!m_PendingAlbedoUploads.empty())
     {
@@ -818,6 +839,12 @@ void EnlightenRuntimeManager::Update()
             m_UpdateManager->InputChanged();
         ++m_AlbedoUploadFrameCount;
     }
+    // The atlases are uploaded only while the kit writes no output: after a synchronous solve,
+    // and otherwise before the frame's solve is queued (the previous solve has finished, or the
+    // frame would have stopped above), so what goes up is the previous solve's whole output.
+    bool probesChanged = false;
+    if (m_SynchronousMode == 0)
+        probesChanged = UploadOutput();
     if (m_SynchronousMode != 0)
     {
         for (auto& entry : m_Systems)
@@ -838,18 +865,8 @@ void EnlightenRuntimeManager::Update()
         m_UpdateManager->Update();
         ++m_SolveCount;
     }
-    bool probesChanged = false;
-    if (m_RefreshAtlasTextures != 0)
-    {
-        if (m_Atlases.UploadDirtyTextures())
-            ++m_AtlasUploadCount;
-        for (auto& entry : m_ProbeSetMap)
-        {
-            const int32_t version = m_UpdateManager->GetProbeSetOutputVersion(entry.first);
-            probesChanged = probesChanged || version != entry.second.outputVersion;
-            entry.second.outputVersion = version;
-        }
-    }
+    if (m_SynchronousMode != 0)
+        probesChanged = UploadOutput();
     m_Atlases.ReleaseUnusedAtlases();
     if (probesChanged)
         GlobalCallbacks::Get().lightProbesChanged.Invoke();
@@ -931,6 +948,8 @@ void EnlightenRuntimeManager::ClearAll()
     m_PendingAlbedoUpdates.clear();
     m_PendingAlbedoUploads.clear();
     m_Atlases.ReleaseAll();
+    m_CurrentLights.Clear();
+    m_FrameLights.Clear();
     m_EnvironmentHash = Hash128();
     m_StoreLock.Lock();
     m_StoreLock.Unlock();
@@ -995,4 +1014,87 @@ Hash128 EnlightenRuntimeManager::GetDebugTextureVersion(const Geo::GeoGuid& id, 
     else if (type == 3 || type == 4 || type == 7)
         HashBytesInto(&m_AtlasUploadCount, sizeof(m_AtlasUploadCount), running);
     return running;
+}
+
+void EnlightenRuntimeManager::UpdateLights(const ActiveLight* lights, size_t count)
+{
+    m_FrameLights.Clear();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SharedLightData* light = lights[i].light.sharedLight;
+        if (light == nullptr || light->m_BounceIntensity == 0.0f)
+            continue;
+        GILightRecord record;
+        record.key = GILightKey(*light);
+        if (m_FrameLights.Find(record.key) != nullptr)
+            continue;
+        MakeLightRecordFromLight(record.payload, *light);
+        m_FrameLights.Append(record);
+    }
+}
+
+void EnlightenRuntimeManager::UpdateKitLights()
+{
+    GILightSet next;
+    for (const GILightRecord& record : m_FrameLights.GetRecords())
+        next.Append(record);
+    std::vector<GILightRecord> added;
+    std::vector<GILightRecord> removed;
+    if (DiffLightSets(m_CurrentLights, next, added, removed) != 0)
+    {
+        std::vector<Hash128> keys;
+        for (const GILightRecord& record : removed)
+        {
+            if (m_UpdateManager != nullptr)
+                m_UpdateManager->RemoveLight(record.key.u64[0], record.key.u64[1]);
+            keys.push_back(record.key);
+        }
+        m_CurrentLights.Erase(keys);
+        for (const GILightRecord& record : added)
+            if (IssueLightCommand(record))
+                m_CurrentLights.Append(record);
+    }
+    std::vector<std::pair<int32_t, float>> used;
+    for (const GILightRecord& record : next.GetRecords())
+        used.emplace_back(record.payload.falloffType, record.payload.range);
+    m_FalloffTables.PruneFalloffTables(used);
+}
+
+bool EnlightenRuntimeManager::IssueLightCommand(const GILightRecord& record)
+{
+    if (m_UpdateManager == nullptr)
+        return false;
+    const GILightPayload& payload = record.payload;
+    Enlighten::LightRecord light;
+    switch (payload.type)
+    {
+        case 1: light.m_Kind = 2; break;
+        case 2: light.m_Kind = 1; break;
+        case 0: light.m_Kind = 0; break;
+        default:
+            // Area lights are not sent.
+            return false;
+    }
+    light.m_Key = record.key.u64[0];
+    light.m_KeyHigh = record.key.u64[1];
+    for (int i = 0; i < 3; ++i)
+    {
+        light.m_Position[i] = payload.position[i];
+        light.m_Direction[i] = payload.direction[i];
+        light.m_Colour[i] = payload.colour[i];
+    }
+    light.m_Intensity = 1.0f;
+    if (payload.type != 1)
+    {
+        light.m_Range = payload.range;
+        light.m_Shape = payload.shape;
+        light.m_FalloffTable = m_FalloffTables.GetFalloffTable(payload.falloffType, payload.range)->GetTable();
+    }
+    if (payload.type == 0)
+    {
+        light.m_ConeAngle = payload.coneAngle;
+        light.m_InnerConeAngle = payload.innerConeAngle;
+    }
+    m_UpdateManager->AddLight(light);
+    return true;
 }

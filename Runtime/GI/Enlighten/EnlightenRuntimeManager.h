@@ -15,6 +15,8 @@
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
 #include "Runtime/GI/Enlighten/GIAtlas.h"
+#include "Runtime/GI/Enlighten/GILights.h"
+#include "Runtime/GI/Enlighten/LightFalloffTables.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Threads/Mutex.h"
@@ -122,6 +124,15 @@ public:
     int32_t LoadSceneData(int32_t scene, const char* giFolder, const EnlightenSceneMapping& mapping) override;
     void QueueAllAlbedoUpdates() override;
     void InvalidateEnvironment() override;
+    void UpdateLights(const ActiveLight* lights, size_t count) override;
+    // The frame's lights and the scene lights' records against what the kit has: removed keys
+    // leave the kit, new keys are sent as light commands.
+    void UpdateKitLights();
+    // True when a command was sent (spot, point and directional lights with an update manager).
+    bool IssueLightCommand(const GILightRecord& record);
+    GILightSet& GetCurrentLights() { return m_CurrentLights; }
+    GILightSet& GetFrameLights() { return m_FrameLights; }
+    LightFalloffTableCache& GetFalloffTables() { return m_FalloffTables; }
     bool GetSynchronousMode() const { return m_SynchronousMode != 0; }
     void SetSynchronousMode(bool on) { m_SynchronousMode = on ? 1 : 0; }
     size_t GetPendingAlbedoUpdateCount() const { return m_PendingAlbedoUpdates.size(); }
@@ -180,6 +191,9 @@ public:
 private:
     void UpdateEnvironment();
     void TakeLoadingRequests();
+    // Uploads the dirty atlas textures and reads the probe sets' output versions; true when one
+    // changed.
+    bool UploadOutput();
     void ReleaseUnusedAtlases();
     const EnlightenSceneMapping& CurrentMapping() const;
     static void CollectProbeSets(dynamic_array<ProbeSetIndex>& out, uint32_t& probeCount);
@@ -236,4 +250,7 @@ private:
     size_t m_EnvironmentBufferSize = 0;
     Hash128 m_EnvironmentHash;
     Hash128 m_EnvironmentDataHash;
+    GILightSet m_CurrentLights;
+    GILightSet m_FrameLights;
+    LightFalloffTableCache m_FalloffTables;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <iterator>
@@ -15,7 +16,9 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/EnlightenSceneMapping.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
@@ -673,4 +676,85 @@ TEST_F(GIFrames, AWorkerCountChangeRebuildsTheUpdateManagerWithEverythingReAdded
     m_Runtime.ClearAll();
     m_Settings->SetLightProbes(nullptr);
     DestroySingleObject(probes);
+}
+
+namespace
+{
+// A frame's active light over a light record of its own.
+struct FrameLight
+{
+    FrameLight()
+        : data(*VZ_NEW(SharedLightData, kMemDefault)(kMemDefault))
+    {
+        data.m_Type = kLightPoint;
+        active.light.sharedLight = &data;
+    }
+    ~FrameLight() { data.Release(); }
+    SharedLightData& data;
+    ActiveLight active;
+};
+}
+
+TEST_F(GIFrames, LightsAreSentByKeyAndAChangeLeavesUnderTheOldKey)
+{
+    LoadScene();
+    Frame();
+    FrameLight light;
+    light.data.m_BounceIntensity = 0.0f;
+    m_Runtime.UpdateLights(&light.active, 1);
+    Frame();
+    EXPECT_EQ(Kit().GetLightCount(), 0u) << "bounce intensity 0 is never sent";
+    light.data.m_BounceIntensity = 1.0f;
+    m_Runtime.UpdateLights(&light.active, 1);
+    Frame();
+    ASSERT_EQ(m_Runtime.GetCurrentLights().size(), 1u);
+    const Hash128 first = m_Runtime.GetCurrentLights().GetRecords()[0].key;
+    EXPECT_EQ(Kit().GetLightCount(), 1u);
+    // The same light again costs nothing; a colour change replaces it.
+    const int64_t commands = Kit().GetCommandCount();
+    m_Runtime.UpdateLights(&light.active, 1);
+    m_Runtime.UpdateKitLights();
+    EXPECT_EQ(Kit().GetCommandCount(), commands);
+    light.data.m_FinalColor = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+    m_Runtime.UpdateLights(&light.active, 1);
+    Frame();
+    ASSERT_EQ(m_Runtime.GetCurrentLights().size(), 1u);
+    EXPECT_NE(m_Runtime.GetCurrentLights().GetRecords()[0].key, first);
+    EXPECT_EQ(Kit().GetLightCount(), 1u);
+    // Lights that leave the frame leave the kit.
+    m_Runtime.UpdateLights(nullptr, 0);
+    Frame();
+    EXPECT_EQ(Kit().GetLightCount(), 0u);
+    EXPECT_TRUE(m_Runtime.GetCurrentLights().empty());
+}
+
+TEST_F(GIFrames, OneSystemUnderAWhiteLightPublishesTheSolversValue)
+{
+    LoadScene();
+    RadiosityData* data = m_Runtime.FindRadiosityData(kSystemHash);
+    ASSERT_NE(data, nullptr);
+    const uint8_t half[4] = {128, 128, 128, 255};
+    Enlighten::InitialiseAlbedoBufferFromTexture(half, 1, 1, *data->GetDynamicMaterialWorkspace());
+    dynamic_array<float> environment(kMemTempAlloc);
+    for (int i = 0; i < 6 * 8 * 8; ++i)
+        for (float value : {0.2f, 0.4f, 0.6f, 1.0f})
+            environment.push_back(value);
+    ASSERT_EQ(m_Runtime.SetEnvironmentData(environment), 1);
+    // White, with an intensity whose linear bounce colour is pi: the light adds 1.
+    FrameLight light;
+    light.data.m_Intensity = std::pow(3.14159265f, 1.0f / 2.2f);
+    m_Runtime.UpdateLights(&light.active, 1);
+    Frame();
+    Frame();
+    Texture2D* irradiance = m_Runtime.GetSystemAtlasTexture(kSystemHash, 0);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(m_Settings->GetSharedData().realtimeTextures[0].textures[0], irradiance->GetTextureID());
+    ImageReference image;
+    ASSERT_TRUE(irradiance->GetWritableImageReference(image, 0, 0));
+    const uint8_t* texel = image.GetRowPtr(0);
+    const float m = texel[3] / 255.0f * 5.0f;
+    const float half255 = 128.0f / 255.0f;
+    EXPECT_NEAR(texel[0] / 255.0f * m, 0.2f * half255 + 1.0f, 0.03f);
+    EXPECT_NEAR(texel[1] / 255.0f * m, 0.4f * half255 + 1.0f, 0.03f);
+    EXPECT_NEAR(texel[2] / 255.0f * m, 0.6f * half255 + 1.0f, 0.03f);
 }

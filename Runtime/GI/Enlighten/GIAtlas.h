@@ -19,8 +19,9 @@ struct GIAtlas
 {
     static constexpr int32_t kTextureCount = 3;
     int32_t textures[kTextureCount] = {0, 0, 0};
-    uint8_t dirty[kTextureCount] = {0, 0, 0};
-    uint8_t valid[kTextureCount] = {0, 0, 0};
+    // Set by the kit's update thread when it writes output, cleared by the main thread's upload.
+    std::atomic<uint8_t> dirty[kTextureCount] = {0, 0, 0};
+    std::atomic<uint8_t> valid[kTextureCount] = {0, 0, 0};
     std::atomic<int32_t> useCount{1};
     int32_t secondCount = 0;
 
