@@ -1,10 +1,12 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntime.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/SceneLights.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
 
@@ -60,12 +62,16 @@ void InitializeEnlightenRuntime()
         GetPlayerLoopCallbacks().stepFunctions[step] = &EnlightenRuntimeUpdateCallback;
     GlobalCallbacks::Get().graphicsCapsInitialized.Register(&SelectIrradianceFormat);
     SetRealtimeGIOutputReadyQuery(&IsRealtimeGIOutputReady);
+    if (LightManager* lights = GetLightManagerPtr())
+        lights->AddListener(&s_Manager->GetSceneLights());
 }
 
 void CleanupEnlightenRuntime()
 {
     if (s_Manager == nullptr)
         return;
+    if (LightManager* lights = GetLightManagerPtr())
+        lights->RemoveListener(&s_Manager->GetSceneLights());
     SetRealtimeGIOutputReadyQuery(nullptr);
     const int32_t step = EnlightenRuntimeStep();
     if (step >= 0 && GetPlayerLoopCallbacks().stepFunctions[step] == &EnlightenRuntimeUpdateCallback)

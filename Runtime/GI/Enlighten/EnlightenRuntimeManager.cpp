@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/ProbeSetPositions.h"
+#include "Runtime/GI/Enlighten/SceneLights.h"
 #include "Runtime/GI/Enlighten/VuzadGPUTextureUpdater.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
@@ -140,6 +141,7 @@ EnlightenRuntimeManager::EnlightenRuntimeManager()
     m_SystemAlbedoUpdate = &UploadStoredAlbedo;
     m_EnvironmentId = Geo::GeoGuid{0, 8};
     m_ProcessorCount = GetProcessorCount();
+    m_SceneLights = VZ_NEW(SceneLights, kMemGI)("EnlightenRuntime", true);
 }
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
@@ -170,6 +172,7 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         entry.second.Destroy();
     for (auto& entry : m_StoredProbeSets)
         entry.second.Destroy();
+    VZ_DELETE(m_SceneLights, kMemGI);
     VZ_FREE(kMemGI, m_EnvironmentBuffer);
 }
 
@@ -1036,6 +1039,14 @@ void EnlightenRuntimeManager::UpdateLights(const ActiveLight* lights, size_t cou
 void EnlightenRuntimeManager::UpdateKitLights()
 {
     GILightSet next;
+    m_SceneLights->Update();
+    Hash128 sceneHash;
+    for (const LightDataGI& sceneLight : m_SceneLights->GetLights(sceneHash, m_RealtimeGIEnabled()))
+    {
+        GILightRecord record;
+        if (MakeLightRecordFromSceneLight(record, sceneLight.bytes))
+            next.Append(record);
+    }
     for (const GILightRecord& record : m_FrameLights.GetRecords())
         next.Append(record);
     std::vector<GILightRecord> added;

@@ -24,6 +24,7 @@
 #include "Runtime/Utilities/Hash128.h"
 
 class AtlasedSystem;
+class SceneLights;
 class EnlightenSceneMapping;
 class Texture2D;
 class HLRTManager;
@@ -133,6 +134,9 @@ public:
     GILightSet& GetCurrentLights() { return m_CurrentLights; }
     GILightSet& GetFrameLights() { return m_FrameLights; }
     LightFalloffTableCache& GetFalloffTables() { return m_FalloffTables; }
+    // The scene lights "EnlightenRuntime" (realtime lights only), registered with the light
+    // manager by the runtime's start-up.
+    SceneLights& GetSceneLights() { return *m_SceneLights; }
     bool GetSynchronousMode() const { return m_SynchronousMode != 0; }
     void SetSynchronousMode(bool on) { m_SynchronousMode = on ? 1 : 0; }
     size_t GetPendingAlbedoUpdateCount() const { return m_PendingAlbedoUpdates.size(); }
@@ -253,4 +257,5 @@ private:
     GILightSet m_CurrentLights;
     GILightSet m_FrameLights;
     LightFalloffTableCache m_FalloffTables;
+    SceneLights* m_SceneLights = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
+#include "Runtime/GI/Enlighten/SceneLights.h"
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -757,4 +758,30 @@ TEST_F(GIFrames, OneSystemUnderAWhiteLightPublishesTheSolversValue)
     EXPECT_NEAR(texel[0] / 255.0f * m, 0.2f * half255 + 1.0f, 0.03f);
     EXPECT_NEAR(texel[1] / 255.0f * m, 0.4f * half255 + 1.0f, 0.03f);
     EXPECT_NEAR(texel[2] / 255.0f * m, 0.6f * half255 + 1.0f, 0.03f);
+}
+
+TEST_F(GIFrames, ASceneLightOfTypeByteTwoIsSentAsASpotLightWithItsAnglesAsTheyAre)
+{
+    LoadScene();
+    Frame();
+    LightDataGI record = {};
+    const float values[] = {1.0f, 1.0f, 1.0f, 2.0f};
+    memcpy(record.bytes + 20, values, sizeof(values)); // indirect colour and intensity
+    const float cone[] = {5.0f, 0.5f, 0.25f};
+    memcpy(record.bytes + 64, cone, sizeof(cone)); // range, cone and inner cone angles
+    record.bytes[84] = 2;
+    m_Runtime.GetSceneLights().ApplyRecords(&record, 1);
+    Frame();
+    ASSERT_EQ(m_Runtime.GetCurrentLights().size(), 1u);
+    const GILightPayload& payload = m_Runtime.GetCurrentLights().GetRecords()[0].payload;
+    EXPECT_EQ(payload.type, 0);
+    EXPECT_EQ(payload.coneAngle, 0.5f);
+    EXPECT_EQ(payload.innerConeAngle, 0.25f);
+    EXPECT_EQ(payload.colour[0], 2.0f);
+    EXPECT_EQ(Kit().GetLightCount(), 1u);
+    // Realtime GI off: the scene lights give nothing and the light leaves the kit.
+    s_RealtimeGIOn = false;
+    m_Runtime.UpdateKitLights();
+    Kit().FlushAndWait();
+    EXPECT_EQ(Kit().GetLightCount(), 0u);
 }

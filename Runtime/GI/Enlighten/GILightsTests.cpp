@@ -79,7 +79,13 @@ TEST(GILights, SceneLightRecordsBecomeKitLightsByTheirTypeByte)
         float intensity;
         bool accepted;
         int32_t type;
-    } rows[] = {{0, 1.0f, true, 1}, {1, 1.0f, true, 2}, {2, 1.0f, true, 0}, {3, 1.0f, true, 3}, {4, 1.0f, false, 0}, {-1, 1.0f, false, 0}, {2, 0.0f, false, 0}};
+    } rows[] = {{0, 1.0f, true, 1},
+                {1, 1.0f, true, 2},
+                {2, 1.0f, true, 0},
+                {3, 1.0f, true, 3},
+                {4, 1.0f, false, 0},
+                {-1, 1.0f, false, 0},
+                {2, 0.0f, false, 0}};
     for (const auto& row : rows)
     {
         SceneLight light(7, row.typeByte, row.intensity);
