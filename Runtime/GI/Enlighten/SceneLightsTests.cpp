@@ -36,8 +36,16 @@ TEST(GISceneLights, TheModeFilterKeepsRealtimeOrBakedLights)
         bool realtimeOnly;
         uint8_t mode;
         bool kept;
-    } rows[] = {{true, 0, true},   {true, 1, false}, {true, 2, false}, {true, 3, false}, {true, 4, true},
-                {false, 0, false}, {false, 1, true}, {false, 2, true}, {false, 3, false}, {false, 200, true}};
+    } rows[] = {{true, 0, true},
+                {true, 1, false},
+                {true, 2, false},
+                {true, 3, false},
+                {true, 4, true},
+                {false, 0, false},
+                {false, 1, true},
+                {false, 2, true},
+                {false, 3, false},
+                {false, 200, true}};
     for (const auto& row : rows)
     {
         SceneLights lights("Test", row.realtimeOnly);
