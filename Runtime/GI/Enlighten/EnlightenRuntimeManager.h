@@ -145,6 +145,13 @@ public:
     // The debug texture's version: changes with each albedo upload (types 1, 2) or atlas upload
     // (types 3, 4, 7).
     Hash128 GetDebugTextureVersion(const Geo::GeoGuid& id, int32_t type) const;
+    // A new texture showing the system's data of the GI texture type (1 albedo, 2 emission, 3
+    // irradiance, 4 directionality), a tiled system's tiles side by side; the caller destroys it.
+    // Null when the system, its data or the type's source is missing.
+    Texture2D* CreateDebugTexture(const Geo::GeoGuid& id, int32_t type);
+    // Types 1 and 2: the system's albedo (emission) texture data, 4 bytes a texel, into the
+    // destination of count texels.
+    bool CopySystemDebugData(const Geo::GeoGuid& id, int32_t type, uint32_t* destination, size_t count);
     HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
     void SetIrradianceFormat(int32_t format) { m_IrradianceFormat = format; }
     void SetEnvironmentId(const Geo::GeoGuid& id) { m_EnvironmentId = id; }

@@ -25,6 +25,7 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/SceneLights.h"
+#include "Runtime/GI/GIHelpers.h"
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -784,4 +785,53 @@ TEST_F(GIFrames, ASceneLightOfTypeByteTwoIsSentAsASpotLightWithItsAnglesAsTheyAr
     m_Runtime.UpdateKitLights();
     Kit().FlushAndWait();
     EXPECT_EQ(Kit().GetLightCount(), 0u);
+}
+
+TEST_F(GIFrames, DebugTexturesShowTheSystemsDataWithTilesSideBySide)
+{
+    LoadScene();
+    Frame();
+    Frame();
+    RadiosityData* data = m_Runtime.FindRadiosityData(kSystemHash);
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(data->albedoTextureData, nullptr) << "made by the albedo upload";
+    int32_t width = 0;
+    int32_t height = 0;
+    ASSERT_TRUE(Enlighten::GetTextureSize(*data->systemCore, 1, width, height));
+    for (int32_t i = 0; i < width * height * 4; ++i)
+        data->albedoTextureData[i] = uint8_t(i);
+    Texture2D* albedo = m_Runtime.CreateDebugTexture(kSystemId, kGITextureAlbedo);
+    ASSERT_NE(albedo, nullptr);
+    EXPECT_EQ(albedo->GetDataWidth(), width);
+    EXPECT_EQ(albedo->GetDataHeight(), height);
+    std::vector<ColorRGBA32> pixels(size_t(width * height));
+    ASSERT_TRUE(albedo->GetPixels32(0, pixels.data(), int32_t(pixels.size())));
+    EXPECT_EQ(memcmp(pixels.data(), data->albedoTextureData, pixels.size() * 4), 0);
+    DestroySingleObject(albedo);
+
+    // Split into 2 x 1 tiles: the albedo tiles sit side by side, the atlas outputs share a column.
+    EnlightenTerrainChunksInformation chunks;
+    chunks.firstSystemId = 0;
+    chunks.numChunksInX = 2;
+    chunks.numChunksInY = 1;
+    m_Settings->GetEnlightenSceneMapping().m_TerrainChunks.push_back(chunks);
+    Texture2D* tiled = m_Runtime.CreateDebugTexture(kSystemId, kGITextureAlbedo);
+    ASSERT_NE(tiled, nullptr);
+    EXPECT_EQ(tiled->GetDataWidth(), 2 * width);
+    EXPECT_EQ(tiled->GetDataHeight(), height);
+    std::vector<ColorRGBA32> row(size_t(2 * width * height));
+    ASSERT_TRUE(tiled->GetPixels32(0, row.data(), int32_t(row.size())));
+    EXPECT_EQ(memcmp(&row[size_t(width)], data->albedoTextureData, size_t(width) * 4), 0) << "the second tile's first row";
+    DestroySingleObject(tiled);
+    int32_t outputWidth = 0;
+    int32_t outputHeight = 0;
+    ASSERT_TRUE(GetSystemTextureSize(data->inputWorkspace, data->systemCore, true, true, kGITextureIrradiance, outputWidth, outputHeight));
+    Texture2D* irradiance = m_Runtime.CreateDebugTexture(kSystemId, kGITextureIrradiance);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(irradiance->GetDataWidth(), 2 * (outputWidth - 1) + 1);
+    EXPECT_EQ(irradiance->GetDataHeight(), outputHeight);
+    DestroySingleObject(irradiance);
+
+    EXPECT_EQ(m_Runtime.CreateDebugTexture(Geo::GeoGuid{1, 2}, kGITextureAlbedo), nullptr) << "not in the mapping";
+    EXPECT_EQ(m_Runtime.CreateDebugTexture(kSystemId, kGITextureInputWorkspace), nullptr) << "the kit copies no input lighting";
 }

@@ -101,11 +101,12 @@ TEST(GIWorkerThreads, StoppedWorkersExitWithoutRunningATaskAndAStartReplacesRunn
     ScopedLogCapture capture;
     group->StartWorkers(nullptr);
     group->StartWorkers(nullptr);
-    EXPECT_EQ(CountLines(capture.GetConsoleText(), "Setting up 2 worker threads for Enlighten.\n"), 2);
     RecordingWorker worker(2);
     std::vector<Enlighten::TaskProcessor> records = Records(worker, 2);
     group->Execute(records.data(), "Enlighten Input Lighting");
     EXPECT_EQ(worker.steps[1].load(), 3);
+    // The workers have printed their lines before they took their tasks.
+    EXPECT_EQ(CountLines(capture.GetConsoleText(), "Setting up 2 worker threads for Enlighten.\n"), 2);
     group->StopWorkers();
     EXPECT_EQ(group->GetThread(0), nullptr);
     EXPECT_EQ(group->GetThread(1), nullptr);
