@@ -56,13 +56,9 @@ Texture2D* EnlightenRuntimeManager::CreateDebugTexture(const Geo::GeoGuid& id, i
     RadiosityData* data = FindRadiosityData(system->radiositySystemHash);
     int32_t width = 0;
     int32_t height = 0;
-    if (data == nullptr || !GetSystemTextureSize(data->inputWorkspace,
-                                                 data->systemCore,
-                                                 data->albedoTextureData != nullptr,
-                                                 data->emissiveTextureData != nullptr,
-                                                 type,
-                                                 width,
-                                                 height))
+    if (data == nullptr ||
+        !GetSystemTextureSize(
+            data->inputWorkspace, data->systemCore, data->albedoTextureData != nullptr, data->emissiveTextureData != nullptr, type, width, height))
         return nullptr;
     const bool atlasOutput = type == kGITextureIrradiance || type == kGITextureDirectionality;
     Texture2D* source = atlasOutput ? GetSystemAtlasTexture(system->radiositySystemHash, type == kGITextureIrradiance ? 0 : 1) : nullptr;
