@@ -13,6 +13,7 @@
 #include <string>
 #include "Classes/PlayerTestSupport.h"
 #include "Modules/VuzadAnalytics/Dispatcher/DeliveryTestSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "Classes/PlayerTestSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -16,6 +16,7 @@
 #include <vector>
 #include "Classes/PlayerTestSupport.h"
 #include "Runtime/Testing/TestText.h"
+#include "VzTestPaths.h"
 
 namespace
 {

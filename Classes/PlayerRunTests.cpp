@@ -117,6 +117,7 @@
 #include "PlatformDependent/rEvoveZovize/NewInput/NewInputContext.h"
 #include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 #include "Runtime/Utilities/Argv.h"
+#include "VzTestPaths.h"
 
 namespace
 {
@@ -378,8 +379,17 @@ int CrashPlayerThread(const PlayerTestFolder& folder, const char* threadName)
     }
     if (thread != 0)
     {
-        // The delegate's callback has returned.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Signalled once it waits in the kernel (the delegate's callback has returned and the
+        // thread sleeps in its run loop or queue): two readings of its state in a row say so.
+        const std::string stat = "/proc/" + std::to_string(player) + "/task/" + std::to_string(thread) + "/stat";
+        for (int tick = 0, sleeping = 0; tick < 500 && sleeping < 2; ++tick)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream file(stat);
+            const std::string text{std::istreambuf_iterator<char>(file), {}};
+            const size_t name = text.rfind(')');
+            sleeping = name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S' ? sleeping + 1 : 0;
+        }
         syscall(SYS_tgkill, player, thread, SIGSEGV);
     }
     return WaitForProcess(player, thread != 0 ? 60 : 0);
@@ -742,6 +752,38 @@ TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheS
 TEST(PlayerProgram, ASceneCameraClearingToBlueDumpsBlueFrames)
 {
     ExpectBlueCameraFrames("");
+}
+
+// A boot configuration naming an XR pre-init library that does not exist: the loader's warning,
+// and otherwise the start and the first frames of a run without it.
+TEST(PlayerProgram, AMissingXRPreInitLibraryStartsAndDrawsAsWithoutIt)
+{
+    const FixtureBundle plain("BlueCamera");
+    const FixtureBundle named("BlueCamera");
+    ASSERT_TRUE(plain.built && named.built);
+    {
+        std::ofstream boot(named.data() + "/boot.config");
+        boot << "zizad-pre-init-library=libMissingXRPlugin\n";
+    }
+    std::vector<DumpedFrame> firstFrames;
+    std::vector<std::string> outputs;
+    for (const FixtureBundle* bundle : {&plain, &named})
+    {
+        const PlayerTestFolder dumps;
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=virtual --host-frames=2 --host-bundle='" + bundle->path.string() + "' --host-dump=" + dumps.path.string());
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+        ASSERT_FALSE(frames.empty()) << run.output;
+        firstFrames.emplace_back(dumps.path / frames.front());
+        outputs.push_back(run.output);
+    }
+    EXPECT_EQ(std::string::npos, outputs[0].find("libMissingXRPlugin")) << outputs[0];
+    EXPECT_NE(std::string::npos, outputs[1].find("Plugins: Couldn't open libMissingXRPlugin, error: ")) << outputs[1];
+    EXPECT_NE(std::string::npos, outputs[1].find("-> applicationDidBecomeActive()")) << outputs[1];
+    ASSERT_FALSE(firstFrames[0].pixels.empty());
+    EXPECT_EQ(firstFrames[0].width, firstFrames[1].width);
+    EXPECT_TRUE(firstFrames[0].pixels == firstFrames[1].pixels);
 }
 
 // A behaviour whose OnGUI draws a box style with a red background at (10, 10, 20, 20) over a
@@ -2164,8 +2206,10 @@ TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
 TEST(PlayerProgram, TheDefaultRunOpensTheAppsNextScenePausesOnceAndQuitsWithoutErrors)
 {
     const PlayerTestFolder home;
-    // As run.sh runs it without arguments.
-    const auto [run, errorOutput] = RunHostScript("", VZ_DEFAULT_RUN_SCRIPT, home);
+    // As run.sh runs it without arguments, but drawing only the frames something takes (none here):
+    // the checks read the log, and drawing each of its 3,240 tablet-sized frames on the software
+    // rasteriser would cost minutes.
+    const auto [run, errorOutput] = RunHostScript("--host-draw-taken-only", VZ_DEFAULT_RUN_SCRIPT, home);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ("",
               MissingInOrder(run.output,

@@ -13,6 +13,9 @@
 #include <vector>
 #include "Platform/EAGL/EAGLTestSupport.h"
 #include "Runtime/Testing/TestProcess.h"
+#if __has_include("VzTestPaths.h")
+#include "VzTestPaths.h"
+#endif
 
 // The player (VZ_PLAYER_PROGRAM) with the arguments, standard error into its output (or, with a
 // file's path, into that file); environment is a prefix of "NAME=VALUE" words or "env -u NAME"

@@ -8,6 +8,7 @@
 #include <vector>
 #include "Classes/PlayerTestSupport.h"
 #include "Platform/EAGL/XvfbTestEnvironment.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "bench/BenchMain.h"
 #include "bench/EngineBenchRuntime.h"
+#include "VzTestPaths.h"
 
 namespace
 {

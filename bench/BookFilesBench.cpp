@@ -16,14 +16,20 @@
 // page scaled bilinear into its cell and copied there, the sheet kept as its quality-35 JPEG's
 // decoded copy, and the PDF of the kept sheets (each one's JPEG again) written into a file.
 // Against libjpeg-turbo's own encode of the same composed sheets at quality 35 (RGBA rows as
-// they are, bottom row first) with the JPEGs written into a file; and against the JPEG steps the
+// they are, bottom row first) with the JPEGs written into a file; against the JPEG steps the
 // export itself asks for (each sheet encoded, decoded and its decoded copy encoded again, at
-// quality 35, the last JPEGs written into a file).
+// quality 35, the last JPEGs written into a file); and against the scaler's and the JPEG's steps
+// on one thread: each page's texels as float colours, its bilinear rows at the fitted size, the
+// scaled colours back in bytes with the picture's mip chain rebuilt by the engine's mip builder,
+// the picture copied into its cell of a copy of the background, then the JPEG steps.
+// The app's rows and the floors they are set against for processor time measure the process's
+// time, every thread's; the book's floors, on one thread, are the wall to stay below.
 // Run once: BookFilesBench
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <rapidjson/document.h>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +43,9 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureDataSize.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -46,6 +54,7 @@
 #include "bench/BenchMain.h"
 #include "bench/EngineBenchRuntime.h"
 #include "bench/GLESBenchSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {
@@ -65,6 +74,15 @@ std::vector<std::vector<uint8_t>> s_Sheets;
 int32_t s_SheetWidth = 0, s_SheetHeight = 0;
 std::vector<std::vector<uint8_t>> s_Pngs;
 std::string s_Folder;
+// The sheet's background (RGBA rows from the bottom), a page's size in its cell, and where each
+// cell's picture starts on the sheet, row by row.
+std::vector<uint8_t> s_Background;
+int32_t s_FittedWidth = 0, s_FittedHeight = 0;
+struct Placement
+{
+    int32_t x, y;
+};
+std::vector<Placement> s_Placements;
 
 ScriptingMethodPtr LoopMethod(const char* name)
 {
@@ -485,6 +503,82 @@ void BM_PdfSheets_JpegStepsFloor(benchmark::State& state)
     }
 }
 
+struct FloatColour
+{
+    float r, g, b, a;
+};
+
+FloatColour Lerp(const FloatColour& a, const FloatColour& b, float t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// A page scaled as the export scales it, on one thread: its texels as float colours, the bilinear
+// rows, the colours back in bytes and the picture's mip chain at the new size.
+void ScalePageFloor(const Picture& page, std::vector<FloatColour>& source, std::vector<FloatColour>& scaled, std::vector<uint8_t>& picture)
+{
+    const int32_t width = page.width, height = page.height, newWidth = s_FittedWidth, newHeight = s_FittedHeight;
+    source.resize(size_t(width) * height);
+    for (size_t i = 0; i < source.size(); ++i)
+    {
+        const uint8_t* texel = page.pixels + i * 4;
+        source[i] = {texel[0] / 255.0f, texel[1] / 255.0f, texel[2] / 255.0f, texel[3] / 255.0f};
+    }
+    scaled.resize(size_t(newWidth) * newHeight);
+    const float ratioX = 1.0f / (float(newWidth) / float(width - 1)), ratioY = 1.0f / (float(newHeight) / float(height - 1));
+    for (int32_t y = 0; y < newHeight; ++y)
+    {
+        const float yFloor = std::floor(ratioY * float(y)), yFraction = ratioY * float(y) - yFloor;
+        const FloatColour* lower = source.data() + size_t(yFloor) * width;
+        const FloatColour* upper = lower + width;
+        for (int32_t x = 0; x < newWidth; ++x)
+        {
+            const float xFloor = std::floor(ratioX * float(x)), xFraction = ratioX * float(x) - xFloor;
+            const size_t column = size_t(xFloor);
+            scaled[size_t(y) * newWidth + x] =
+                Lerp(Lerp(lower[column], lower[column + 1], xFraction), Lerp(upper[column], upper[column + 1], xFraction), yFraction);
+        }
+    }
+    picture.resize(size_t(CalculateImageMipMapSize(newWidth, newHeight, kTexFormatRGBA32)));
+    for (size_t i = 0; i < scaled.size(); ++i)
+    {
+        uint8_t* texel = picture.data() + i * 4;
+        texel[0] = FloatChannelToByte(scaled[i].r), texel[1] = FloatChannelToByte(scaled[i].g);
+        texel[2] = FloatChannelToByte(scaled[i].b), texel[3] = FloatChannelToByte(scaled[i].a);
+    }
+    CreateMipMap(picture.data(), newWidth, newHeight, 1, CalculateMipMapCount3D(newWidth, newHeight, 1), kTexFormatRGBA32);
+}
+
+void BM_PdfSheets_ScalerStepsFloor(benchmark::State& state)
+{
+    const size_t perSheet = s_Placements.size();
+    std::vector<std::vector<uint8_t>> jpegs((s_Pictures.size() + perSheet - 1) / perSheet);
+    std::vector<FloatColour> source, scaled;
+    std::vector<uint8_t> picture, sheet, first, kept;
+    const std::string path = s_Folder + "/SheetsScalerFloor.jpg";
+    const size_t sheetRowBytes = size_t(s_SheetWidth) * 4, pictureRowBytes = size_t(s_FittedWidth) * 4;
+    for (auto _ : state)
+    {
+        for (size_t k = 0; k < jpegs.size(); ++k)
+        {
+            sheet = s_Background;
+            for (size_t cell = 0; cell < perSheet && k * perSheet + cell < s_Pictures.size(); ++cell)
+            {
+                ScalePageFloor(s_Pictures[k * perSheet + cell], source, scaled, picture);
+                const Placement& at = s_Placements[cell];
+                for (int32_t row = 0; row < s_FittedHeight; ++row)
+                    std::copy_n(picture.data() + size_t(row) * pictureRowBytes,
+                                pictureRowBytes,
+                                sheet.data() + size_t(at.y + row) * sheetRowBytes + size_t(at.x) * 4);
+            }
+            EncodeJpegFloor(sheet.data(), s_SheetWidth, s_SheetHeight, 4, JCS_EXT_RGBA, first);
+            DecodeJpegFloor(first, kept);
+            EncodeJpegFloor(kept.data(), s_SheetWidth, s_SheetHeight, 3, JCS_RGB, jpegs[k]);
+        }
+        WriteFloorFile(path, jpegs);
+    }
+}
+
 void BM_ReopenBook_App(benchmark::State& state)
 {
     RunLoop(state, "ReopenBook");
@@ -586,19 +680,41 @@ bool SetUp()
         const uint8_t* pixels = sheet->GetSharedTextureData()->GetData();
         s_Sheets.emplace_back(pixels, pixels + size_t(s_SheetWidth) * s_SheetHeight * 4);
     }
-    return s_Sheets.size() == 2;
+    Texture2D* background = ScriptingObjectGetCachedPtr<Texture2D>(ScriptingInvocation(PdfLoopMethod("Background")).Invoke(nullptr));
+    if (background == nullptr || background->GetStoredTextureFormat() != int32_t(kTexFormatRGBA32) || background->GetDataWidth() != s_SheetWidth ||
+        background->GetDataHeight() != s_SheetHeight)
+        return false;
+    const uint8_t* backgroundPixels = background->GetSharedTextureData()->GetData();
+    s_Background.assign(backgroundPixels, backgroundPixels + size_t(s_SheetWidth) * s_SheetHeight * 4);
+    const auto managedInt = [](const char* name) {
+        return *static_cast<int32_t*>(ScriptingObjectUnbox(ScriptingInvocation(PdfLoopMethod(name)).Invoke(nullptr)));
+    };
+    s_FittedWidth = managedInt("FittedWidth");
+    s_FittedHeight = managedInt("FittedHeight");
+    for (int32_t row = 0; row < managedInt("SheetRows"); ++row)
+        for (int32_t column = 0; column < managedInt("SheetColumns"); ++column)
+        {
+            ScriptingInvocation placedAt(PdfLoopMethod("PlacedAt"));
+            placedAt.AddInt(row);
+            placedAt.AddInt(column);
+            const int32_t at = *static_cast<int32_t*>(ScriptingObjectUnbox(placedAt.Invoke(nullptr)));
+            s_Placements.push_back({at / 65536, at % 65536});
+        }
+    return s_Sheets.size() == 2 && !s_Placements.empty() && s_FittedWidth > 0 && s_FittedHeight > 0 && s_Pictures[0].width >= 2 &&
+           s_Pictures[0].height >= 2;
 }
 } // namespace
 
-BENCHMARK(BM_SaveBook_App)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBook_App)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_SaveBook_LibpngFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReopenBook_App)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenBook_App)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ReopenBook_LibpngFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveBook_RecordFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReopenBook_RecordFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfSheets_App)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBook_RecordFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ReopenBook_RecordFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PdfSheets_App)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PdfSheets_LibjpegFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfSheets_JpegStepsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfSheets_ScalerStepsFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv)
 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 #include "bench/BenchMain.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -17,6 +17,7 @@
 #include <vector>
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "bench/BenchMain.h"
+#include "VzTestPaths.h"
 
 extern char** environ;
 

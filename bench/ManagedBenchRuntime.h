@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+#include "VzTestPaths.h"
 
 inline const char* const kBenchmarkTestAssembly = "ScriptingRuntimeTests.dll";
 

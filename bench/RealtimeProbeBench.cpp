@@ -31,6 +31,7 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "bench/BenchMain.h"
 #include "bench/GLESBenchSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "bench/AppBundle.h"
+#include "VzTestPaths.h"
 
 namespace
 {

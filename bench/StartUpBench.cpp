@@ -26,6 +26,7 @@
 #include <vector>
 #include "bench/AppBundle.h"
 #include "bench/SurfacelessEGL.h"
+#include "VzTestPaths.h"
 
 extern char** environ;
 

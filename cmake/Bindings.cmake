@@ -15,7 +15,7 @@ set(VZ_BINDING_LIBRARIES Scripting GfxDevice JSONSerialize Player Director Audio
 set(VZ_BINDING_ASSEMBLIES VuzadEngine.CoreModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll VuzadEngine.UIModule.dll
     VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.IMGUIModule.dll
     VuzadEngine.PhysicsModule.dll VuzadEngine.Physics2DModule.dll VuzadEngine.ParticleSystemModule.dll VuzadEngine.VuzadAnalyticsModule.dll VuzadEngine.VideoModule.dll VuzadEngine.VuzadWebRequestModule.dll
-    VuzadDocumentPicker.dll)
+    VuzadEngine.GameCenterModule.dll VuzadDocumentPicker.dll)
 set(VZ_BINDINGS_CS ${VZ_BINDINGS_DIR}/InternalCalls.gen.cs)
 set(VZ_BINDINGS_MANIFEST ${VZ_BINDINGS_DIR}/InternalCalls.manifest)
 
@@ -51,6 +51,6 @@ function(vz_attach_bindings)
   endforeach()
   target_sources(VuzadScripting PRIVATE ${VZ_BINDINGS_DIR}/InternalCallValueTypes.gen.cpp)
   target_include_directories(VuzadScripting PUBLIC ${VZ_GENERATED_DIR})
-  target_compile_definitions(VuzadScriptingTests PRIVATE VZ_BINDINGS_MANIFEST="${VZ_BINDINGS_MANIFEST}")
+  vz_test_paths(VuzadScriptingTests VZ_BINDINGS_MANIFEST=${VZ_BINDINGS_MANIFEST})
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_attach_bindings)

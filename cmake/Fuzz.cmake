@@ -4,11 +4,11 @@
 # <build>/fuzz; everything else it links is the main build's own libraries, already built. This
 # file has three roles:
 #  - included by the main build: exports the libraries the targets link (<build>/fuzz-built-
-#    libraries.cmake) and registers the test "FuzzBuild", which builds that tree, and one test
-#    per target (left out when clang++ is not installed);
+#    libraries.cmake), adds the target "VuzadFuzzTree", which builds that tree, and one test per
+#    target (left out when clang++ is not installed);
 #  - included by the fuzz tree (VZ_FUZZ_BUILD): defines the targets, all under "VuzadFuzzers";
-#  - run with -P by "FuzzBuild": configures and builds the fuzz tree (ccache keeps an unchanged
-#    tree cheap) and prints what it cost.
+#  - run with -P by "VuzadFuzzTree": configures the fuzz tree once, builds it and prints what it
+#    cost.
 # A target's test fuzzes for VZ_FUZZ_SECONDS from the seed corpus kept in the repository and the
 # seeds its writer makes, into a corpus kept in the fuzz tree (so coverage grows from run to run);
 # crashing inputs land in <build>/fuzz/artifacts, and the target run on such a file repeats it.
@@ -18,15 +18,19 @@ if(CMAKE_SCRIPT_MODE_FILE)
   # VZ_BUILT_LIBRARIES.
   string(TIMESTAMP started "%s")
   set(flags "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${VZ_SOURCE_DIR} -B ${VZ_FUZZ_DIR} -G ${VZ_FUZZ_GENERATOR}
-                          -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=${VZ_FUZZ_CC} -DCMAKE_CXX_COMPILER=${VZ_FUZZ_CXX}
-                          "-DCMAKE_C_FLAGS=${flags}" "-DCMAKE_CXX_FLAGS=${flags}"
-                          "-DCMAKE_C_FLAGS_RELEASE=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -gline-tables-only"
-                          "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" -DVZ_FUZZ_BUILD=ON
-                          -DVZ_BUILT_LIBRARIES=${VZ_BUILT_LIBRARIES}
-                  OUTPUT_QUIET RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "Configuring the fuzz tree ${VZ_FUZZ_DIR} failed")
+  # Configured once; after that its own build re-runs CMake when a list file changes.
+  if(NOT EXISTS ${VZ_FUZZ_DIR}/CMakeCache.txt)
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${VZ_SOURCE_DIR} -B ${VZ_FUZZ_DIR} -G ${VZ_FUZZ_GENERATOR}
+                            -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=${VZ_FUZZ_CC} -DCMAKE_CXX_COMPILER=${VZ_FUZZ_CXX}
+                            "-DCMAKE_C_FLAGS=${flags}" "-DCMAKE_CXX_FLAGS=${flags}"
+                            "-DCMAKE_C_FLAGS_RELEASE=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -gline-tables-only"
+                            "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" -DVZ_FUZZ_BUILD=ON
+                            -DVZ_BUILT_LIBRARIES=${VZ_BUILT_LIBRARIES}
+                    OUTPUT_QUIET RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      file(REMOVE ${VZ_FUZZ_DIR}/CMakeCache.txt)
+      message(FATAL_ERROR "Configuring the fuzz tree ${VZ_FUZZ_DIR} failed")
+    endif()
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${VZ_FUZZ_DIR} --target VuzadFuzzers RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -34,7 +38,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
   string(TIMESTAMP finished "%s")
   math(EXPR seconds "${finished} - ${started}")
-  message(STATUS "FuzzBuild: the fuzz tree configured and built in ${seconds} s")
+  message(STATUS "The fuzz tree built in ${seconds} s")
   return()
 endif()
 
@@ -74,6 +78,9 @@ if(VZ_FUZZ_BUILD)
   find_package(Threads REQUIRED)
   include(${VZ_BUILT_LIBRARIES})
 else()
+  if(NOT VZ_FUZZ_TARGETS)
+    return()
+  endif()
   find_program(VZ_FUZZ_CXX clang++)
   find_program(VZ_FUZZ_CC clang)
   if(NOT VZ_FUZZ_CXX OR NOT VZ_FUZZ_CC)
@@ -82,13 +89,16 @@ else()
   set(VZ_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
   set(built ${CMAKE_BINARY_DIR}/fuzz-built-libraries.cmake)
   export(TARGETS ${VZ_FUZZ_LINKED} NAMESPACE VzBuilt:: FILE ${built})
-  add_test(NAME FuzzBuild
-    COMMAND ${CMAKE_COMMAND} -DVZ_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DVZ_FUZZ_DIR=${VZ_FUZZ_DIR}
+  # The fuzz tree is part of the build (after the libraries it links), not a test: its cold build
+  # is longer than a test entry may take on two cores. ccache keeps an unchanged tree cheap; its
+  # keys hold paths relative to the source tree, so that a fresh clone elsewhere hits.
+  add_custom_target(VuzadFuzzTree ALL
+    COMMAND ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+            ${CMAKE_COMMAND} -DVZ_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DVZ_FUZZ_DIR=${VZ_FUZZ_DIR}
             -DVZ_FUZZ_CC=${VZ_FUZZ_CC} -DVZ_FUZZ_CXX=${VZ_FUZZ_CXX} -DVZ_FUZZ_GENERATOR=${CMAKE_GENERATOR}
-            -DVZ_BUILT_LIBRARIES=${built} -P ${CMAKE_CURRENT_LIST_FILE})
-  # Paths relative to the source tree in ccache's keys, so that a fresh clone elsewhere hits.
-  set_tests_properties(FuzzBuild PROPERTIES FIXTURES_SETUP VuzadFuzzTree LABELS fuzz TIMEOUT 3600
-                       ENVIRONMENT "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR};CCACHE_NOHASHDIR=1")
+            -DVZ_BUILT_LIBRARIES=${built} -P ${CMAKE_CURRENT_LIST_FILE}
+    USES_TERMINAL COMMENT "Building the fuzz targets (clang, in ${VZ_FUZZ_DIR})")
+  add_dependencies(VuzadFuzzTree ${VZ_FUZZ_LINKED})
 endif()
 
 # vz_fuzz_target(<source> <library> READER <sources...>): the target <Stem>Fuzz of
@@ -136,7 +146,7 @@ function(vz_fuzz_target source library)
     add_test(NAME ${name}
       COMMAND ${VZ_FUZZ_DIR}/${name} -max_total_time=${VZ_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
               -print_final_stats=1 -create_missing_dirs=1 -artifact_prefix=${VZ_FUZZ_DIR}/artifacts/${name}- ${corpora})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED VuzadFuzzTree LABELS fuzz TIMEOUT 300
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300
                          ENVIRONMENT "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
 endfunction()
@@ -233,6 +243,13 @@ if(VZ_FUZZ_BUILD)
 endif()
 vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/AnalyticsConfigFuzzer.cc VuzadPlayer
   READER Modules/VuzadAnalytics/CoreStats/AnalyticsConfigStore.cpp Modules/VuzadAnalytics/CoreStats/AnalyticsConfigDocument.cpp)
+vz_fuzz_target(Modules/Physics2D/Public/fuzz/Physics2DSettingsReadFuzzer.cc VuzadPlayer
+  READER Modules/Physics2D/Public/Physics2DSettings.cpp External/Box2D/Box2D/Common/b2Settings.cpp)
+if(VZ_FUZZ_BUILD)
+  # The settings' own library lies above those the targets link: their seed writer builds the reader too.
+  target_sources(Physics2DSettingsReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/Physics2D/Public/Physics2DSettings.cpp
+                 ${PROJECT_SOURCE_DIR}/External/Box2D/Box2D/Common/b2Settings.cpp)
+endif()
 vz_fuzz_target(Runtime/Camera/ReflectionProbes/fuzz/ReflectionProbeReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Camera/ReflectionProbes/ReflectionProbe.cpp)
 vz_fuzz_target(Modules/VuzadWebRequest/Public/fuzz/RequestHeaderFuzzer.cc VuzadCore

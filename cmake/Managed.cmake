@@ -84,10 +84,18 @@ endforeach()
 # utilities and the legacy download class, which loads pictures), with their externs.
 vz_managed_assembly(VuzadEngine.VuzadWebRequestModule.dll SOURCES managed/engine/VuzadWebRequestModule
   GENERATED ${VZ_BINDINGS_CS_VuzadWebRequestModule} REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.ImageConversionModule.dll)
+# The social platform over Game Center: the platform class, its data classes and the records the
+# native backend fills, with their externs.
+vz_managed_assembly(VuzadEngine.GameCenterModule.dll SOURCES managed/engine/GameCenterModule
+  GENERATED ${VZ_BINDINGS_CS_GameCenterModule} REFERENCES VuzadEngine.CoreModule.dll)
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core managed/ui/layout managed/ui/events managed/ui/controls
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll
              VuzadEngine.IMGUIModule.dll)
+# The XR module's script faces: the input devices' connection events and the tracking events.
+vz_managed_assembly(VuzadEngine.XRModule.dll SOURCES managed/engine/XRModule REFERENCES VuzadEngine.CoreModule.dll)
+# The XR tests' recorder of those events.
+vz_managed_assembly(XRTestFixture.dll SOURCES managed/tests/XR REFERENCES VuzadEngine.XRModule.dll)
 # The legacy input module: the mouse-event sender its player-loop step calls.
 vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
 # The safe-area fitters of canvases and cameras.
@@ -106,6 +114,9 @@ vz_managed_assembly(AssetFaceTests.dll SOURCES managed/tests/AssetFaces
              VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll)
 # Stand-ins of the module assemblies' classes that the module tables' rows are checked against.
 vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
+# A script's use of the social platform, which the Game Center tests drive.
+vz_managed_assembly(GameCenterTests.dll SOURCES managed/tests/GameCenter
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.GameCenterModule.dll)
 # The scripts of the data builder's fixture content.
 vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
@@ -232,7 +243,7 @@ add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})
 function(vz_use_managed_assemblies target)
   if(TARGET ${target})
     add_dependencies(${target} VuzadManagedAssemblies)
-    target_compile_definitions(${target} PRIVATE VZ_MANAGED_DIR="${VZ_MANAGED_DIR}")
+    vz_test_paths(${target} VZ_MANAGED_DIR=${VZ_MANAGED_DIR})
   endif()
 endfunction()
 # The benchmarks are added after this file; attach once the whole tree is configured.

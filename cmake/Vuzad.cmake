@@ -116,6 +116,33 @@ function(vz_test_compile_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${VZ_TEST_OPTIMIZATION}>)
 endfunction()
 
+# vz_test_paths(<target> <NAME=value>...): the paths a test or benchmark program reads at run time
+# (the player, content folders, the managed assemblies, fixtures) as macros of a generated header,
+# "VzTestPaths.h", that only the units reading them include. Compile definitions would make every
+# unit of the target differ between two clones of the tree; this way a build in another folder
+# misses the compiler cache only in those units. Values may hold generator expressions.
+function(vz_test_paths target)
+  get_property(have TARGET ${target} PROPERTY VZ_TEST_PATHS SET)
+  set_property(TARGET ${target} APPEND PROPERTY VZ_TEST_PATHS ${ARGN})
+  if(NOT have)
+    target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/TestPaths/${target})
+    # A deferred call reads its arguments when it runs: the target's name is written in now.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL vz_write_test_paths [[${target}]])")
+  endif()
+endfunction()
+function(vz_write_test_paths target)
+  get_property(items TARGET ${target} PROPERTY VZ_TEST_PATHS)
+  set(text "// Written by the build: the paths this program reads at run time.\n#pragma once\n")
+  foreach(item IN LISTS items)
+    string(FIND "${item}" "=" eq)
+    string(SUBSTRING "${item}" 0 ${eq} name)
+    math(EXPR start "${eq} + 1")
+    string(SUBSTRING "${item}" ${start} -1 value)
+    string(APPEND text "#define ${name} \"${value}\"\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/TestPaths/${target}/VzTestPaths.h CONTENT "${text}")
+endfunction()
+
 # The program of the link checks: it does nothing; they are built, never run.
 set(VZ_LINK_CHECK_MAIN ${CMAKE_BINARY_DIR}/LinkCheckMain.cpp)
 file(CONFIGURE OUTPUT ${VZ_LINK_CHECK_MAIN} CONTENT "int main()\n{\n    return 0;\n}\n")

@@ -2,7 +2,9 @@
 # Runs the benchmark pairs of bench/pairs.txt (project path against its best peer) and prints one
 # table: path, project, peer, ratio (project time / peer time, medians), goal ("<=R", or "within R"
 # for a ratio between 1/R and R). A goal ending in "per object" compares the time per processed
-# item (from the items-per-second medians), for pairs that do different amounts of the same work.
+# item (from the items-per-second medians), for pairs that do different amounts of the same work;
+# one ending in "cpu" compares the processor time medians (benchmarks that measure the process's
+# processor time count every thread's), for paths that spread their work over threads.
 # Each executable runs once, its benchmarks interleaved at random over the repetitions, so that
 # load on the machine falls on both sides alike. The load average is printed (stderr) before each
 # executable and after the last.
@@ -43,6 +45,7 @@ pairs, out, wanted = sys.argv[1], sys.argv[2], set(sys.argv[3:])
 bench = os.path.dirname(pairs)
 medians = {}
 per_item = {}
+cpu = {}
 for exe in wanted:
     if not os.path.exists(os.path.join(out, exe + ".json")):
         continue
@@ -51,6 +54,7 @@ for exe in wanted:
             if b.get("aggregate_name") == "median":
                 scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
                 medians[(exe, b["run_name"])] = b["real_time"] * scale
+                cpu[(exe, b["run_name"])] = b["cpu_time"] * scale
                 if b.get("items_per_second"):
                     per_item[(exe, b["run_name"])] = 1e9 / b["items_per_second"]
 rows = [("path", "project ns", "peer ns", "ratio", "goal", "")]
@@ -65,7 +69,7 @@ for line in open(pairs):
         other, name = peer.split("::", 1)
         if other.isidentifier() and os.path.exists(os.path.join(bench, other + ".cpp")):
             peerExe, peerName = other, name
-    times = per_item if goal.endswith("per object") else medians
+    times = per_item if goal.endswith("per object") else cpu if goal.endswith("cpu") else medians
     p, q = times.get((exe, project)), times.get((peerExe, peerName))
     if p is None or q is None:
         rows.append((path, project, peer, "missing", goal, ""))

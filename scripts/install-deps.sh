@@ -16,7 +16,7 @@ PACKAGES=(
   libsdl2-dev xvfb xauth libx11-dev
   libvorbis-dev libopenal-dev libyuv-dev libwebm-dev libvpx-dev
   libcurl4-openssl-dev libssl-dev openssl iproute2 strace libmbedtls-dev ca-certificates
-  libeigen3-dev libglm-dev libabsl-dev libtbb-dev libboost-dev libmimalloc-dev libsparsehash-dev libbullet-dev
+  libeigen3-dev libglm-dev libabsl-dev libtbb-dev libboost-dev libmimalloc-dev libsparsehash-dev libbullet-dev libchipmunk-dev
 )
 
 missing=()

@@ -3,7 +3,8 @@
 # (gcc) and warnings:
 #   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
 #   tsan  the thread tests (job system, lock-free containers and caches, threads, threaded loading,
-#         the threaded device client, the asynchronous uploads, the audio kit, audio and video)
+#         the threaded device client, the asynchronous uploads, the audio kit, audio and video, the
+#         XR statistics)
 #         under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan); parallel build
@@ -19,7 +20,7 @@ if [ ${#KINDS[@]} -eq 0 ]; then KINDS=(asan tsan); fi
 "$ROOT/scripts/install-deps.sh"
 
 # configure DIR SANITIZER_FLAGS (instrumented tests run a few times slower: their CTest time-outs are
-# four times the measured ones)
+# four times the measured ones; the fuzz targets have their own instrumented tree in the main build)
 # gcc links the sanitizer runtime as a shared library: the executables, the test plugins they
 # open and the system libraries they load all use its one copy of the allocator and interceptors.
 configure() {
@@ -28,7 +29,7 @@ configure() {
     "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
     "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1" \
     "-DCMAKE_EXE_LINKER_FLAGS=$2" "-DCMAKE_SHARED_LINKER_FLAGS=" \
-    -DVZ_TEST_TIMEOUT_FACTOR=4 > /dev/null
+    -DVZ_TEST_TIMEOUT_FACTOR=4 -DVZ_FUZZ_TARGETS=OFF > /dev/null
 }
 
 run_asan() {
@@ -83,7 +84,7 @@ run_tsan() {
   # model fences; it says nothing of the code.
   configure "$TSAN_DIR" "-fsanitize=thread -Wno-tsan"
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests \
-    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadGITests
+    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadGITests VuzadXRTests VuzadEnginePlatformTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
@@ -115,6 +116,13 @@ run_tsan() {
   # managers released with solves in flight.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadGITests" --gtest_brief=1 --gtest_filter='GIWorkerThreads.*:GIStandInSolver.*:GISystems*:GIFrames.*'
+  # The XR statistics' plug-in threads set values while the main thread consolidates.
+  TSAN_OPTIONS="second_deadlock_stack=1" \
+    "$TSAN_DIR/VuzadXRTests" --gtest_brief=1 --gtest_filter='XRStatistics.*'
+  # The Game Center callback queue: completion handlers queue from their own threads while the
+  # main thread pumps.
+  TSAN_OPTIONS="second_deadlock_stack=1" \
+    "$TSAN_DIR/VuzadEnginePlatformTests" --gtest_brief=1 --gtest_filter='GameCenterQueue.*:GameCenterBackend.ImagesFinishingOnManyThreadsTriggerOnce'
   # The audio kit (its mixing thread, the SDL output's callback, the worker that opens streams), the
   # audio module over it (script filters and readers on the mixing thread) and video (decoding and
   # audio threads, the frame release queue), every test of each.

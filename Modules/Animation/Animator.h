@@ -239,6 +239,19 @@ public:
     };
     RootMotion& GetRootMotion() { return m_RootMotion; }
     const RootMotion& GetRootMotion() const { return m_RootMotion; }
+    // The root-motion pass records when it left this Animator out under its current bindings;
+    // the animation pass takes the record (true only under the same bindings) and clears it.
+    void SetMotionPassSkipped(bool skipped)
+    {
+        m_MotionPassSkipped = skipped;
+        m_MotionPassSkippedVersion = m_BindingVersion;
+    }
+    bool TakeMotionPassSkipped()
+    {
+        const bool skipped = m_MotionPassSkipped && m_MotionPassSkippedVersion == m_BindingVersion;
+        m_MotionPassSkipped = false;
+        return skipped;
+    }
     bool HasOnAnimatorMove() const;
     void ApplyRootMotion(AnimatorJob& job);
     void ApplyBuiltinRootMotion();
@@ -314,6 +327,8 @@ private:
     float m_Speed = 1.0f;
     AvatarPlayback m_AvatarPlayback{kMemAnimation};
     RootMotion m_RootMotion;
+    bool m_MotionPassSkipped = false;
+    uint32_t m_MotionPassSkippedVersion = 0;
     uint32_t m_CallbackFlags = 0;
 
     // Binding state.

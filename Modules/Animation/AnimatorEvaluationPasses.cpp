@@ -2,6 +2,7 @@
 #include <cmath>
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorFrameUpdate.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/zezazor/HumanPoseOps.h"
 #include "Modules/Animation/zezazor/Memory.h"
 
@@ -100,6 +101,44 @@ bool RootMotionRequested(Animator& animator)
 {
     return animator.GetApplyRootMotion() || animator.HasOnAnimatorMove();
 }
+
+// The root-motion pass of a job changes nothing that is read afterwards when nothing the job
+// plays can move the root and nobody asks for the motion: the Animator's own controller is its
+// one input at full weight (overriding), no root transform value and no float value is bound,
+// the avatar (if any) is generic without a root-motion bone, and the controller's subtree
+// produces no motion (see MotionPassHasNoEffect). Its results would be the empty motion; what
+// else it leaves, the clips' curves at the current time and cleared node masks, the animation
+// pass then does itself.
+bool MotionPassHasNoEffect(Animator& animator, const AnimatorJob& job)
+{
+    const AnimationEvaluationConstant& constant = *job.constant;
+    if (constant.m_HasRootTransformValues || constant.m_Humanoid || RootMotionRequested(animator))
+        return false;
+    if (constant.m_DefaultValues == nullptr || constant.m_DefaultValues->m_FloatValues.m_Count != 0)
+        return false;
+    if (constant.m_AvatarConstant != nullptr && constant.m_AvatarConstant->m_RootMotionBoneIndex != -1)
+        return false;
+    if (job.inputs.size() != 1 || job.inputs[0].weight != 1.0f || job.inputs[0].blendMode != 0)
+        return false;
+    const dynamic_array<AnimatorControllerPlayable*>& controllers = animator.GetControllerPlayables();
+    if (controllers.size() != 1 || controllers[0] == nullptr || controllers[0] != animator.GetControllerPlayable())
+        return false;
+    AnimatorControllerPlayable& controller = *controllers[0];
+    if (job.inputs[0].source.Get() != &controller)
+        return false;
+    // The tree is bound again first when a node of it asks for it, as the pass itself would do
+    // before evaluating (and then it no longer asks).
+    if (controller.m_BindingsDirty || !controller.m_BindingsAllocated || controller.m_RootBindingsDirty)
+    {
+        const za::AvatarOutput* output = job.avatarDataSet->m_Output;
+        if (constant.m_ValueConstant == nullptr || output == nullptr || output->m_Values == nullptr)
+            return false;
+        controller.AllocateBindingsTree(constant);
+        PrepareRootMotion(controller);
+        controller.ForgetMotionScan();
+    }
+    return controller.MotionPassHasNoEffect(animator.GetBindingVersion());
+}
 }
 
 za::AnimationNodeOutput AnimatorOutputView(const AvatarDataSet& dataSet)
@@ -194,12 +233,30 @@ void EvaluateAnimatorOutputs(AnimatorJob& job, const AnimationEvaluationConstant
     }
 }
 
+bool BeginRootMotionPass(Animator& animator, AnimatorJob& job)
+{
+    animator.GetRootMotion() = Animator::RootMotion();
+    const bool skip = MotionPassHasNoEffect(animator, job);
+    animator.SetMotionPassSkipped(skip);
+    if (skip)
+        return false;
+    for (AnimatorControllerPlayable* controller : animator.GetControllerPlayables())
+        if (controller != nullptr)
+            controller->ForgetMotionScan();
+    return true;
+}
+
 void ProcessAnimatorRootMotionPass(Animator& animator, AnimatorJob& job)
+{
+    if (BeginRootMotionPass(animator, job))
+        EvaluateRootMotion(animator, job);
+}
+
+void EvaluateRootMotion(Animator& animator, AnimatorJob& job)
 {
     AvatarDataSet& dataSet = *job.avatarDataSet;
     const AnimationEvaluationConstant& constant = *job.constant;
     Animator::RootMotion& results = animator.GetRootMotion();
-    results = Animator::RootMotion();
 
     za::AnimationNodeOutput view = AnimatorOutputView(dataSet);
     AnimationEvaluationInput input;
@@ -247,6 +304,17 @@ void ProcessAnimatorAnimationPass(Animator& animator, AnimatorJob& job)
     AnimationEvaluationInput input;
     input.m_ValuesRequested = true;
     input.m_ValueMask = animator.GetEvaluationMask();
+    // A skipped root-motion pass counts while the job plays the same controller under the same,
+    // current bindings (what else it looked at changes only in a state machine update).
+    if (animator.TakeMotionPassSkipped() && job.inputs.size() == 1 && animator.GetControllerPlayables().size() == 1)
+    {
+        AnimatorControllerPlayable* controller = animator.GetControllerPlayables()[0];
+        AnimationPlayable* source = static_cast<AnimationPlayable*>(job.inputs[0].source.Get());
+        input.m_MotionPassSkipped = controller != nullptr && source == controller && controller->IsValid() && !source->m_BindingsDirty &&
+                                    source->m_BindingsAllocated && !source->m_RootBindingsDirty;
+        if (input.m_MotionPassSkipped)
+            controller->ClearNodeMasks();
+    }
     // The motion the root-motion pass computed stays; only the values are evaluated again.
     za::RootMotionDelta* motion = view.m_Motion;
     view.m_Motion = nullptr;

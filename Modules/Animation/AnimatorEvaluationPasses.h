@@ -31,6 +31,12 @@ struct AnimatorOutputBlendSteps
 void EvaluateAnimatorOutputs(AnimatorJob& job, const AnimationEvaluationConstant& constant, AnimationEvaluationInput& input,
                              AnimationEvaluationOutput& finalOutput, const AnimatorOutputBlendSteps& steps);
 
+// The root-motion pass: BeginRootMotionPass clears the Animator's root-motion results and tells
+// whether the pass is needed (false: nothing the job plays can move the root and no one asks for
+// the motion; the animation pass is told), EvaluateRootMotion runs it. ProcessAnimatorRootMotionPass
+// does both.
+bool BeginRootMotionPass(Animator& animator, AnimatorJob& job);
+void EvaluateRootMotion(Animator& animator, AnimatorJob& job);
 void ProcessAnimatorRootMotionPass(Animator& animator, AnimatorJob& job);
 void ProcessAnimatorAnimationPass(Animator& animator, AnimatorJob& job);
 

@@ -42,6 +42,7 @@ struct AnimatorUpdate
 {
     explicit AnimatorUpdate(size_t outputCount)
         : jobs(kMemTempJobAlloc)
+        , firstInputs(kMemTempJobAlloc)
         , flags(kMemTempJobAlloc)
         , fireEvents(kMemTempJobAlloc)
         , hasBehaviours(kMemTempJobAlloc)
@@ -49,11 +50,15 @@ struct AnimatorUpdate
     {
         // One job per output at most: the jobs never move while they are built.
         jobs.reserve(outputCount);
+        firstInputs.reserve(outputCount);
         flags.reserve(outputCount);
         ikJobs.reserve(outputCount);
     }
 
     dynamic_array<AnimatorJob> jobs;
+    // Each job's first input, which its input list refers to until a further output of the same
+    // Animator adds one (the list then moves into memory of its own): no allocation per job.
+    dynamic_array<AnimatorJobInput> firstInputs;
     dynamic_array<JobFlags> flags;
     dynamic_array<uint8_t> fireEvents;
     dynamic_array<uint8_t> hasBehaviours;
@@ -134,7 +139,10 @@ void CollectAnimatorJobs(const AnimationOutputList& outputs, bool evaluate, bool
         job.avatarDataSet = &animator->GetAvatarDataSetForUpdate();
         job.sceneBinding = &animator->GetSceneBinding();
         job.constant = &animator->GetEvaluationConstant();
-        AddInput(job, output, *source, *animator);
+        AnimatorJobInput& first = update.firstInputs.emplace_back();
+        first.weight = output.GetWeight();
+        first.source = source->GetHandle();
+        job.inputs.assign_external(&first, &first + 1);
         update.flags.emplace_back();
         if (evaluate)
         {
@@ -211,8 +219,12 @@ void EvaluateAnimatorJob(void* context, int32_t index)
     AnimatorJob& job = static_cast<AnimatorUpdate*>(context)->jobs[size_t(index)];
     if (!job.IsValid())
         return;
-    ReadRootWorldPose(job);
-    ProcessAnimatorRootMotionPass(*job.animator, job);
+    // A left-out pass reads nothing of the root: the animation pass reads its pose again.
+    if (BeginRootMotionPass(*job.animator, job))
+    {
+        ReadRootWorldPose(job);
+        EvaluateRootMotion(*job.animator, job);
+    }
     if ((job.animator->GetCallbackFlags() & Animator::kInEvents) != 0 || !job.animator->HasEvents())
         return;
     for (const AnimatorJobInput& input : job.inputs)
@@ -227,7 +239,10 @@ void ProcessAnimatorJob(void* context, int32_t index)
     AnimatorJob& job = update.jobs[size_t(index)];
     if (!job.IsValid())
         return;
-    ReadRootWorldPose(job);
+    // Of this pass's work only the write of an Animator without a transform hierarchy reads the
+    // root's pose (the root-motion steps read it themselves before they use it).
+    if (!job.animator->GetHasTransformHierarchy())
+        ReadRootWorldPose(job);
     ProcessAnimatorAnimationPass(*job.animator, job);
 }
 

@@ -5,6 +5,7 @@
 // marks, the skin matrices of its pose).
 #include <gtest/gtest.h>
 #include <cmath>
+#include <string>
 #include <vector>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
@@ -405,6 +406,107 @@ TEST_F(AnimatorFrameUpdateTest, OneOutputAtWeightOneIsExactAndAtHalfWeightGivesH
             EXPECT_FLOAT_EQ(c.x, X(animator)) << c.weight;
         DestroyComponent(animator);
     }
+}
+
+// A controller of two layers (the second additive), each a chain of three states on bools with
+// a restart trigger from any state and transitions the source state interrupts, playing clips
+// of the children: the first moves "Body", the second "Body" and "Arm", the third "Leg".
+TEST_F(AnimatorFrameUpdateTest, ChildrenAnimateAlikeWithAndWithoutTheRootMotionPass)
+{
+    constexpr uint32_t kStates = 3;
+    const auto hash = [](const char* name, uint32_t index) { return AnimationNameHash((std::string(name) + std::to_string(index)).c_str()); };
+    za::ControllerDescription description;
+    for (uint32_t i = 0; i < kStates; ++i)
+        description.parameters.push_back({hash("next", i), za::kBoolType, 0.0f});
+    for (uint32_t layer = 0; layer < 2; ++layer)
+    {
+        description.parameters.push_back({hash("restart", layer), za::kTriggerType, 0.0f});
+        za::StateMachineDescription machine;
+        for (uint32_t i = 0; i < kStates; ++i)
+        {
+            za::StateDescription state;
+            state.nameID = state.fullPathID = hash("state", layer * kStates + i);
+            state.loop = true;
+            state.clips = {int32_t((i + layer) % kStates)};
+            za::TransitionDescription next;
+            next.destination = (i + 1) % kStates;
+            next.duration = 0.25f;
+            next.interruptionSource = za::kInterruptionSource;
+            next.conditions = {{za::kConditionIf, hash("next", i), 0.0f}};
+            state.transitions = {next};
+            machine.states.push_back(state);
+        }
+        za::TransitionDescription restart;
+        restart.duration = 0.1f;
+        restart.conditions = {{za::kConditionIf, hash("restart", layer), 0.0f}};
+        machine.anyStateTransitions = {restart};
+        description.stateMachines.push_back(machine);
+        description.layers.push_back({layer, 0, 1.0f, layer == 0 ? za::kLayerBlendingOverride : za::kLayerBlendingAdditive});
+    }
+    AnimatorController* controller = serialize_test::Create<AnimatorController>();
+    m_Assets.push_back(controller);
+    controller->SetController(za::BuildControllerConstant(description, controller->GetAllocator()), 0);
+    const std::vector<std::vector<const char*>> paths = {{"Body"}, {"Body", "Arm"}, {"Leg"}};
+    for (size_t c = 0; c < paths.size(); ++c)
+    {
+        AnimationClip* clip = serialize_test::Create<AnimationClip>();
+        m_Assets.push_back(clip);
+        const float length = 0.5f + float(c);
+        for (const char* path : paths[c])
+        {
+            Vector3Curve curve;
+            for (float time : {0.0f, length})
+            {
+                Vector3Keyframe key(time, Vector3f(time, float(c), -time));
+                key.inSlope = key.outSlope = Vector3f(1.0f, 0.5f, -1.0f);
+                curve.AddKey(key);
+            }
+            clip->AddPositionCurve(curve, core::string(path));
+        }
+        clip->m_AnimationClipSettings.m_LoopTime = true;
+        clip->BuildMuscleClip();
+        controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
+    }
+    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+
+    // Asking for root motion keeps the root-motion pass of the first; the second needs none.
+    std::vector<Animator*> animators;
+    for (bool rootMotion : {true, false})
+    {
+        GameObject& root = NewGameObject("Mover");
+        NewChild(root, "Body").QueryTransform()->SetLocalPosition(Vector3f(5.0f, 6.0f, 7.0f));
+        NewChild(root, "Arm").QueryTransform()->SetLocalPosition(Vector3f(-1.0f, 2.0f, -3.0f));
+        NewChild(root, "Leg").QueryTransform()->SetLocalPosition(Vector3f(4.0f, -2.0f, 0.5f));
+        Animator& animator = AddAnimator(root, controller);
+        animator.SetApplyRootMotion(rootMotion);
+        animators.push_back(&animator);
+    }
+    const auto child = [](Animator& animator, int32_t index) {
+        return animator.GetGameObject()->QueryTransform()->GetChild(index)->GetLocalPosition();
+    };
+    for (uint32_t frame = 0; frame < 240; ++frame)
+    {
+        for (Animator* animator : animators)
+        {
+            // A script places the children every frame: only what the Animator animates moves.
+            for (int32_t c = 0; c < 3; ++c)
+                animator->GetGameObject()->QueryTransform()->GetChild(c)->SetLocalPosition(Vector3f(float(frame), float(c), 1.0f));
+            for (uint32_t b = 0; b < kStates; ++b)
+                animator->SetBool(int32_t(hash("next", b)), (frame + 3 * b) % 11 < 2);
+            if (frame % 37 == 36)
+                animator->SetTrigger(int32_t(hash("restart", frame % 2)));
+        }
+        Frame();
+        for (int32_t c = 0; c < 3; ++c)
+        {
+            const Vector3f full = child(*animators[0], c);
+            const Vector3f skipped = child(*animators[1], c);
+            ASSERT_TRUE(full.x == skipped.x && full.y == skipped.y && full.z == skipped.z)
+                << "frame " << frame << " child " << c << ": " << full.x << ", " << full.y << ", " << full.z << " against " << skipped.x << ", "
+                << skipped.y << ", " << skipped.z;
+        }
+    }
+    EXPECT_NE(5.0f, child(*animators[1], 0).x);
 }
 
 TEST_F(AnimatorFrameUpdateTest, AnInputWhosePlayableWasDestroyedAddsNothing)

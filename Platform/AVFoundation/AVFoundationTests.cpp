@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <vector>
 #include <thread>
@@ -119,8 +120,13 @@ TEST(AVFoundationStandIn, APlayerSeeksAndAnnouncesTheEndOnceOnItsClock)
     std::shared_ptr<avf::Player> player = avf::Player::Create(item);
     player->SetActionAtItemEnd(1);
     std::vector<bool> finished;
+    // The platform thread is held while both seeks are asked, so that the first one's completion
+    // cannot run before the second seek replaces it.
+    std::promise<void> release;
+    avf::DispatchPlatform([held = release.get_future().share()] { held.wait(); });
     player->SeekToTime(avf::TimeMakeWithSeconds(0.5, 600), avf::kTimeZero, avf::kTimeZero, [&](bool done) { finished.push_back(done); });
     player->SeekToTime(avf::TimeMakeWithSeconds(0.75, 600), avf::kTimeZero, avf::kTimeZero, [&](bool done) { finished.push_back(done); });
+    release.set_value();
     avf::WaitForPlatform();
     EXPECT_EQ((std::vector<bool>{false, true}), finished);
     int ends = 0;

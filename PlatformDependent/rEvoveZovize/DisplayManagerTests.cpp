@@ -26,6 +26,7 @@
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 // The script-callable functions of this library, called through the core module's managed
 // classes. The managed runtime of this test executable starts before the first test.
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
+#include "Modules/GameCenter/GameCenterModule.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+#include "VzTestPaths.h"
 
 namespace
 {
@@ -44,6 +46,7 @@ public:
     void SetUp() override
     {
         RegisterEnginePlatformInternalCalls();
+        RegisterGameCenterLibrary();
         RegisterGfxDeviceLibrary();
         const char* arguments[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));

@@ -9,6 +9,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "VzTestPaths.h"
 
 // A key event carries the key's code; the character is the one-character name of codes 1-127,
 // their own code for longer names, and 0 outside that range.

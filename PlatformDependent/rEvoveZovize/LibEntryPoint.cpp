@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "Modules/Animation/AnimationLibrary.h"
+#include "Modules/GameCenter/GameCenterModule.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/GI/GIModule.h"
@@ -10,6 +11,8 @@
 #include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
+#include "Modules/Physics2D/Public/Physics2DLibrary.h"
+#include "Modules/XR/XRModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsPlatformServices.h"
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
@@ -219,6 +222,9 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterIMGUILibrary();
     RegisterNetworkingLibrary();
     RegisterAnalyticsLibrary();
+    RegisterPhysics2DLibrary();
+    RegisterXRLibrary();
+    RegisterGameCenterLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");

@@ -13,6 +13,7 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "VzTestPaths.h"
 
 // The managed runtime of this test executable is started before the first test
 // (EnginePlatformInternalCallsTests.cpp) with this library's internal calls registered.

@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/RegistrationTables.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include "Platform/UIKit/Pasteboard.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "VzTestPaths.h"
 
 // GL.Begin refuses a mode it does not know with the mode in the message; nothing is begun.
 TEST(RegisteredCalls, GLBeginRaisesForAnUnknownMode)

@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "VzTestPaths.h"
 
 namespace
 {

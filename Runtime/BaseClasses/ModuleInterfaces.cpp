@@ -181,6 +181,11 @@ ICullingExtension* GetICullingExtension()
     return s_ICullingExtension;
 }
 
+IXRPreInit* GetIXRPreInit()
+{
+    return s_IXRPreInit;
+}
+
 void SetIXRPreInit(IXRPreInit* module)
 {
     s_IXRPreInit = module;

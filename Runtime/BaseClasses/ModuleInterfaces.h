@@ -38,6 +38,19 @@ class Camera;
 class Matrix4x4f;
 class RenderTexture;
 
+// The XR module's answers from a native XR plug-in that registered before the graphics device
+// exists; each returns the plug-in's status (0 success), and without a plug-in the module's own.
+class IXRPreInit
+{
+public:
+    virtual ~IXRPreInit() = default;
+    virtual int32_t QueryPreInitFlags(uint64_t* flags) = 0;
+    virtual int32_t QueryGraphicsAdapter(uint32_t rendererKind, uint64_t rendererData, uint64_t* adapter) = 0;
+    // Name lists: at most capacity bytes into buffer, the count of names into count.
+    virtual int32_t QueryNameList1(uint32_t capacity, uint32_t* count, char* buffer) = 0;
+    virtual int32_t QueryNameList2(uint32_t capacity, uint32_t* count, char* buffer) = 0;
+};
+
 // The optional XR device, as cameras and blits use it. Eyes: 0 left, 1 right; the eye notifications also
 // take 2 for both eyes at once (single-pass) and 3 onward for the further views. Views are
 // world-to-eye matrices derived from the camera's world-to-camera matrix.
@@ -151,6 +164,8 @@ void SetIRaycast(IRaycast* module);
 // Culling groups, batch renderer groups, scene and shadow culling.
 ICullingExtension* GetICullingExtension();
 
+// Installed by the XR module at start-up.
+IXRPreInit* GetIXRPreInit();
 void SetIXRPreInit(IXRPreInit* module);
 
 void SetIAnalytics(IAnalytics* module);

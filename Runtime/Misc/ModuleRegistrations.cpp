@@ -301,10 +301,6 @@ void RegisterModule_JSONSerialize()
     GetModuleRegistry().RegisterModule(
         GetJSONSerializeComponentRequirements(), &ModuleEarlyNothing, &InitializeJSONSerializeModule, &CleanupJSONSerializeModule, nullptr);
 }
-void RegisterModule_GameCenter()
-{
-    RegisterUnbuiltModule<&GetGameCenterComponentRequirements>();
-}
 void RegisterTLSModuleEarly()
 {
     RegisterBoundModule(kTLSModuleName);

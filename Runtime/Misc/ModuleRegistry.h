@@ -134,7 +134,6 @@ void RegisterModule_InputLegacy();
 void RegisterModule_ImageConversion();
 void RegisterModule_JSONSerialize();
 void RegisterModule_ScreenCapture();
-void RegisterModule_GameCenter();
 // The text rendering, immediate-mode GUI, TLS and web request modules' registrations, defined by
 // their libraries above this one.
 void RegisterModule_TextRendering();

@@ -43,9 +43,9 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     }
     registry.GetModulesInitializedCallbacks().Unregister(&RecordModulesInitialized);
 
-    // The jobs module, then the module list from Core to GameCenter (the empty first module
+    // The jobs module, then the module list from Core to ScreenCapture (the empty first module
     // registers nothing; animation, audio, UI, text rendering, video, the immediate-mode GUI, TLS, web
-    // requests, the connect settings and analytics belong to libraries above this one: the TLS
+    // requests, the connect settings, Game Center and analytics belong to libraries above this one: the TLS
     // module, early and again at the list's end, and the web request module are bound only with
     // the networking library). Only the built modules, core, jobs, the legacy input, JSON
     // serialization and screen capture, register initialise and clean-up callbacks.
@@ -57,8 +57,7 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
                                                                    &GetInputLegacyComponentRequirements(),
                                                                    &GetImageConversionComponentRequirements(),
                                                                    &GetJSONSerializeComponentRequirements(),
-                                                                   &GetScreenCaptureComponentRequirements(),
-                                                                   &GetGameCenterComponentRequirements()};
+                                                                   &GetScreenCaptureComponentRequirements()};
     const dynamic_array<const ComponentRequirementList*>& lists = registry.GetComponentRequirementLists();
     ASSERT_EQ(expected.size(), lists.size());
     for (size_t i = 0; i < expected.size(); ++i)

@@ -56,7 +56,6 @@ const ModuleBinding kPlayerModules[] = {
     {"ImageConversion", &RegisterModule_ImageConversion},
     {"JSONSerialize", &RegisterModule_JSONSerialize},
     {"ScreenCapture", &RegisterModule_ScreenCapture},
-    {"GameCenter", &RegisterModule_GameCenter},
     {kJobsModuleName, &RegisterModule_Jobs},
 };
 

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {

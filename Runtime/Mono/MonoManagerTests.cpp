@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -22,6 +22,7 @@
 #include "Runtime/Scripting/FormatQueryTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -83,7 +83,7 @@ size_t ErrorRowCount(const ScriptingClassRow* rows, size_t count)
 {
     size_t errorRows = 0;
     for (size_t i = 0; i < count; ++i)
-        errorRows += rows[i].kind == kLookupClassOrError || rows[i].kind == kLookupMethodOrError ? 1 : 0;
+        errorRows += (rows[i].kind == kLookupClassOrError || rows[i].kind == kLookupMethodOrError) && rows[i].provision != kRowProvidedLater ? 1 : 0;
     return errorRows;
 }
 }
@@ -136,7 +136,7 @@ TEST_F(WithoutModuleAssemblies, TheFirstCallBuildsTheTableAndLaterCallsLookNothi
     EXPECT_EQ(80u, xrCount);
     const std::vector<std::string> xrErrors = ErrorsOf([] { InvokeScriptingClearManagedDescriptors(); });
     ASSERT_EQ(ErrorRowCount(xrRows, xrCount), xrErrors.size());
-    EXPECT_EQ("Unable to find type [VuzadEngine.XRModule.dll]VuzadEngine.Experimental.XR.MeshGenerationResult", xrErrors.front());
+    EXPECT_EQ("Unable to find type [VuzadEngine.XRModule.dll]VuzadEngine.XR.InputTracking", xrErrors.front());
     EXPECT_EQ(std::vector<std::string>(), ErrorsOf([] { InvokeScriptingClearManagedInstances(); }));
 
     // Later scripting starts of this process run without these tables again.

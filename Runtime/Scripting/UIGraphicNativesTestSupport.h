@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "VzTestPaths.h"
 
 namespace UIGraphicNativesTest
 {

@@ -16,6 +16,7 @@
 #include "Runtime/ScriptingBackend/ManagedThreadScope.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {
@@ -152,7 +153,8 @@ void SetDefaultScriptingAssemblies()
                              "VuzadEngine.Physics2DModule.dll",
                              "VuzadEngine.ParticleSystemModule.dll",
                              "VuzadEngine.VuzadAnalyticsModule.dll",
-                             "VuzadEngine.VideoModule.dll"})
+                             "VuzadEngine.VideoModule.dll",
+                             "VuzadEngine.GameCenterModule.dll"})
     {
         names.push_back(core::string(name));
         types.push_back(2);

@@ -1,5 +1,4 @@
 using System;
-using System.Threading;
 using VuzadEngine;
 
 namespace PictureBook
@@ -18,8 +17,9 @@ namespace PictureBook
     }
 
     // Resizes a readable texture in place on the CPU, nearest or bilinear, one share of the
-    // output rows per processor: the shares but the last run on threads of their own, the last on
-    // the calling thread, which then waits for the others. Not reentrant: one scale at a time.
+    // output rows per processor: the shares but the last run on the worker pool's threads, the
+    // last on the calling thread, which then waits for the others. Not reentrant: one scale at a
+    // time.
     public static class ThreadedTextureScaler
     {
         const string kRefusedSizeText = "A texture cannot be scaled to a size of zero or less: ";
@@ -27,12 +27,14 @@ namespace PictureBook
 
         static Color[] s_Source;
         static Color[] s_Destination;
+        // The destination pixels of the last scale of a texture, kept for the next one of the
+        // same size (the export scales every page to one cell size): once written into the
+        // texture they are not needed, and every scale writes each of them.
+        static Color[] s_KeptDestination;
         static int s_SourceWidth;
         static int s_DestinationWidth;
         static float s_RatioX;
         static float s_RatioY;
-        static int s_Finished;
-        static Exception s_Failure;
 
         public static bool ScaleNearest(Texture2D texture, int newWidth, int newHeight)
         {
@@ -53,7 +55,14 @@ namespace PictureBook
         // share fails the call with the texture left as it was.
         public static bool ScaleWithThreads(Texture2D texture, int newWidth, int newHeight, bool bilinear, int processors)
         {
-            Color[] scaled = ScalePixels(texture.GetPixels(0), texture.width, texture.height, newWidth, newHeight, bilinear, processors);
+            Color[] kept = null;
+            if (newWidth > 0 && newHeight > 0)
+            {
+                if (s_KeptDestination == null || s_KeptDestination.Length != newWidth * newHeight)
+                    s_KeptDestination = new Color[newWidth * newHeight];
+                kept = s_KeptDestination;
+            }
+            Color[] scaled = ScalePixels(texture.GetPixels(0), texture.width, texture.height, newWidth, newHeight, bilinear, processors, kept);
             if (scaled == null)
                 return false;
             texture.Resize(newWidth, newHeight);
@@ -67,13 +76,20 @@ namespace PictureBook
         // wide or high is scaled nearest: bilinear needs a right and an upper neighbour.
         public static Color[] ScalePixels(Color[] source, int sourceWidth, int sourceHeight, int newWidth, int newHeight, bool bilinear, int processors)
         {
+            return ScalePixels(source, sourceWidth, sourceHeight, newWidth, newHeight, bilinear, processors, null);
+        }
+
+        // The same into the given destination of newWidth x newHeight pixels, or a new one (null).
+        static Color[] ScalePixels(Color[] source, int sourceWidth, int sourceHeight, int newWidth, int newHeight, bool bilinear, int processors,
+                                   Color[] into)
+        {
             if (newWidth <= 0 || newHeight <= 0)
             {
                 Debug.LogError(kRefusedSizeText + newWidth + " x " + newHeight);
                 return null;
             }
             s_Source = source;
-            s_Destination = new Color[newWidth * newHeight];
+            s_Destination = into ?? new Color[newWidth * newHeight];
             s_SourceWidth = sourceWidth;
             s_DestinationWidth = newWidth;
             if (sourceWidth < 2 || sourceHeight < 2)
@@ -100,43 +116,15 @@ namespace PictureBook
         }
 
         // Runs body over the rows [0, rows) in `workers` shares of rows / workers each, the last
-        // share (with the remainder) on the calling thread, and returns once every share is done:
-        // the first share's exception, or null. A share is counted done even when it throws.
+        // share (with the remainder) on the calling thread, the others on the kept worker threads
+        // of the pool, and returns once every share is done: the first share's exception, or null.
+        // A share is counted done even when it throws.
         public static Exception RunRanges(int rows, int workers, Action<RowRange> body)
         {
-            s_Finished = 0;
-            s_Failure = null;
             if (workers < 2)
-            {
-                RunRange(body, new RowRange(0, rows));
-                return s_Failure;
-            }
+                workers = 1;
             int slice = rows / workers;
-            for (int i = 0; i < workers - 1; ++i)
-            {
-                RowRange range = new RowRange(slice * i, slice * (i + 1));
-                new Thread(() => RunRange(body, range)).Start();
-            }
-            RunRange(body, new RowRange(slice * (workers - 1), rows));
-            while (Volatile.Read(ref s_Finished) < workers)
-                Thread.Sleep(1);
-            return Volatile.Read(ref s_Failure);
-        }
-
-        static void RunRange(Action<RowRange> body, RowRange range)
-        {
-            try
-            {
-                body(range);
-            }
-            catch (Exception failure)
-            {
-                Interlocked.CompareExchange(ref s_Failure, failure, null);
-            }
-            finally
-            {
-                Interlocked.Increment(ref s_Finished);
-            }
+            return WorkerPool.Run(workers, share => body(new RowRange(slice * share, share == workers - 1 ? rows : slice * (share + 1))));
         }
 
         public static void NearestRows(RowRange range)
@@ -150,28 +138,49 @@ namespace PictureBook
             }
         }
 
-        // The shared state is read once into locals: the row loops then run on registers, not on
-        // static fields.
+        // The shared state is read once into locals, and the columns every row samples (their
+        // first index and fraction) once per share: the row loops then run on registers and
+        // arrays, not on static fields. Each pixel takes LerpColorUnclamped's operations channel
+        // by channel, in the same order, so that the values are the same.
         public static void BilinearRows(RowRange range)
         {
             int width = s_DestinationWidth;
             int sourceWidth = s_SourceWidth;
             float ratioX = s_RatioX, ratioY = s_RatioY;
             Color[] source = s_Source, destination = s_Destination;
-            for (int y = range.start; y < range.end && width > 0; ++y)
+            if (width <= 0 || range.start >= range.end)
+                return;
+            int[] columns = new int[width];
+            float[] fractions = new float[width];
+            for (int x = 0; x < width; ++x)
+            {
+                float xFloor = (float)Math.Floor(ratioX * x);
+                fractions[x] = ratioX * x - xFloor;
+                columns[x] = (int)xFloor;
+            }
+            for (int y = range.start; y < range.end; ++y)
             {
                 float yFloor = (float)Math.Floor(ratioY * y);
                 int lower = (int)yFloor * sourceWidth;
                 int upper = ((int)yFloor + 1) * sourceWidth;
                 float yFraction = ratioY * y - yFloor;
+                int row = y * width;
                 for (int x = 0; x < width; ++x)
                 {
-                    float xFloor = (float)Math.Floor(ratioX * x);
-                    float xFraction = ratioX * x - xFloor;
-                    int column = (int)xFloor;
-                    Color low = LerpColorUnclamped(source[lower + column], source[lower + column + 1], xFraction);
-                    Color high = LerpColorUnclamped(source[upper + column], source[upper + column + 1], xFraction);
-                    destination[y * width + x] = LerpColorUnclamped(low, high, yFraction);
+                    float t = fractions[x];
+                    int low = lower + columns[x], high = upper + columns[x];
+                    float lowR = source[low].r + (source[low + 1].r - source[low].r) * t;
+                    float lowG = source[low].g + (source[low + 1].g - source[low].g) * t;
+                    float lowB = source[low].b + (source[low + 1].b - source[low].b) * t;
+                    float lowA = source[low].a + (source[low + 1].a - source[low].a) * t;
+                    float highR = source[high].r + (source[high + 1].r - source[high].r) * t;
+                    float highG = source[high].g + (source[high + 1].g - source[high].g) * t;
+                    float highB = source[high].b + (source[high + 1].b - source[high].b) * t;
+                    float highA = source[high].a + (source[high + 1].a - source[high].a) * t;
+                    destination[row + x] = new Color(lowR + (highR - lowR) * yFraction,
+                                                     lowG + (highG - lowG) * yFraction,
+                                                     lowB + (highB - lowB) * yFraction,
+                                                     lowA + (highA - lowA) * yFraction);
                 }
             }
         }

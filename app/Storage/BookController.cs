@@ -214,10 +214,7 @@ namespace PictureBook
             PageThumbnailList list = PageThumbnailList.Instance;
             pageSlots = list.GetPagesInOrder();
             int count = list.pageCount;
-            List<string> texts = new List<string>(count);
-            for (int i = 0; i < count; ++i)
-                texts.Add(BookRecord.PageText(pageSlots[i]));
-            BookRecord book = new BookRecord { pageCount = count, pages = texts.ToArray() };
+            BookRecord book = new BookRecord { pageCount = count, pages = BookRecord.PageTexts(pageSlots, count) };
             bool isNew = currentBookNumber == -1;
             if (isNew)
                 nextBookNumber = PlayerPrefs.GetInt(SharedAppState.NextBookKey, 0);
@@ -378,19 +375,21 @@ namespace PictureBook
         }
 
         // The book's pages into the first slots, at most the page limit and the slots there are,
-        // each slot marked with its position; a page that cannot be read stays blank. Then page 1
+        // each slot marked with its position; a page that cannot be read stays blank. The page
+        // records are read at once before the first page is loaded. Then page 1
         // is shown and the book has as many pages as were loaded.
         IEnumerator LoadPages(BookRecord book, int width, int height, float wait, bool shrinkWide)
         {
             PageThumbnailList list = PageThumbnailList.Instance;
             int count = Math.Min(Math.Min(book.pageCount, book.pages.Length), Math.Min(list.pageLimit, pageSlots.Count));
             PageImageStore store = PageImageStore.Instance;
+            byte[][] pictures = BookRecord.PagePictures(book.pages, count);
             for (int i = 0; i < count; ++i)
             {
                 PageSlot slot = pageSlots[i];
                 slot.mark = i;
                 Texture2D picture = new Texture2D(width, height);
-                if (!ParsePage(book.pages[i]).LoadPictureInto(picture, PageImageStore.PictureSizeCap))
+                if (!PageRecord.LoadPngInto(picture, pictures[i], PageImageStore.PictureSizeCap))
                     Debug.LogError(kPageFailedText + (i + 1));
                 picture.Apply();
                 picture.name = PictureNamePrefix + (i + 1).ToString(CultureInfo.InvariantCulture);
@@ -403,19 +402,6 @@ namespace PictureBook
             }
             PagePreviewManager.Instance.ShowPage(1);
             list.pageCount = Math.Max(1, count);
-        }
-
-        // A page text that is no page record gives one without a picture.
-        static PageRecord ParsePage(string text)
-        {
-            try
-            {
-                return JsonUtility.FromJson<PageRecord>(text) ?? new PageRecord();
-            }
-            catch (ArgumentException)
-            {
-                return new PageRecord();
-            }
         }
 
         IEnumerator AfterSaveRoutine()

@@ -22,10 +22,10 @@ namespace PictureBookTests
                 BezierChecks.ThinningFitsBackwardsAndKeepsShortInput, PrefsChecks.FloatRecords, PrefsChecks.IntegerEntries,
                 PrefsChecks.BoolRecords, PrefsChecks.StringRecords, PrefsChecks.FallbacksAndCorruptEntries,
                 ScalerChecks.SameSizeNearestIsTheIdentity, ScalerChecks.BilinearStartsAtTheFirstSourcePixel,
-                ScalerChecks.BilinearPixelsFollowTheFormula, ScalerChecks.WorkerCountsGiveIdenticalBytes, ScalerChecks.RefusedSizesAndNarrowSources,
+                ScalerChecks.BilinearPixelsFollowTheFormula, ScalerChecks.WorkerCountsGiveIdenticalBytes, ScalerChecks.AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels, ScalerChecks.RefusedSizesAndNarrowSources,
                 ScalerChecks.SharesCoverEveryRowAndFailuresEndTheWait, StrokePointsAreKeptByDistance, ImageTextOperations,
                 CaptureNamesAreChecked, SharedStateHoldsItsFixedValues, MissingImageFilesGiveNoSprite,
-                AFailedBookWriteLeavesTheEarlierBookWhole,
+                AFailedBookWriteLeavesTheEarlierBookWhole, PageTextsAreThePagesInOrder,
             };
             foreach (Func<string> check in checks)
             {
@@ -90,6 +90,58 @@ namespace PictureBookTests
         // its temporary file is open, or that cannot open one, leaves the earlier book as it was
         // (and the first no temporary file), and a longer temporary file left over is written
         // anew, not into.
+        // The page texts made at once on the worker threads are each page's own text, in the
+        // slots' order, for more pages than processors and for none, and so are the pictures read
+        // back from them at once; a page that cannot be encoded (its picture is not readable)
+        // fails the call with the engine's exception.
+        static string PageTextsAreThePagesInOrder()
+        {
+            List<PageSlot> slots = new List<PageSlot>();
+            for (int k = 0; k < SystemInfo.processorCount + 3; ++k)
+            {
+                Texture2D picture = new Texture2D(3 + k % 4, 2 + k % 3);
+                Color32[] texels = picture.GetPixels32();
+                for (int i = 0; i < texels.Length; ++i)
+                    texels[i] = new Color32((byte)(k * 17 + i), (byte)(k * 5), (byte)i, 255);
+                picture.SetPixels32(texels, 0);
+                picture.Apply();
+                slots.Add(new PageSlot(k + 1, picture));
+            }
+            string[] texts = BookRecord.PageTexts(slots, slots.Count - 1);
+            string order = "";
+            for (int k = 0; k < texts.Length && order == ""; ++k)
+                if (texts[k] != BookRecord.PageText(slots[k]))
+                    order = "page text " + k + " is not its page's";
+            // Read back at once, each text gives its own page's PNG; a text that is no page
+            // record and a picture that is no Base64 give none.
+            string[] stored = new string[texts.Length + 2];
+            texts.CopyTo(stored, 0);
+            stored[texts.Length] = "no record";
+            stored[texts.Length + 1] = JsonUtility.ToJson(new PageRecord { pageNumber = 1, picture = "no Base64!" });
+            byte[][] pictures = BookRecord.PagePictures(stored, stored.Length);
+            for (int k = 0; k < texts.Length && order == ""; ++k)
+                if (pictures[k] == null || Convert.ToBase64String(pictures[k]) != Convert.ToBase64String(ImageConversion.EncodeToPNG(slots[k].picture)))
+                    order = "page picture " + k + " is not its page's";
+            if (order == "" && (pictures[texts.Length] == null || pictures[texts.Length].Length != 0 || pictures[texts.Length + 1] != null))
+                order = "a text that is no page record or a picture that is no Base64 gave bytes";
+            slots[2].picture.Apply(false, true);
+            bool refused = false;
+            try
+            {
+                BookRecord.PageTexts(slots, slots.Count);
+            }
+            catch (ArgumentException)
+            {
+                refused = true;
+            }
+            foreach (PageSlot slot in slots)
+                Object.Destroy(slot.picture);
+            return First(Expect(texts.Length == slots.Count - 1, "the texts of " + (slots.Count - 1) + " pages are " + texts.Length),
+                         order,
+                         Expect(BookRecord.PageTexts(slots, 0).Length == 0, "no pages gave texts"),
+                         Expect(refused, "a page that is not readable was encoded"));
+        }
+
         static string AFailedBookWriteLeavesTheEarlierBookWhole()
         {
             Directory.CreateDirectory(Application.persistentDataPath);

@@ -17,6 +17,7 @@
 #include <rapidjson/writer.h>
 #include "Classes/PlayerTestSupport.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
+#include "VzTestPaths.h"
 
 // What the fixture's settings file takes from Content/Settings.json: its player settings (the
 // fixture lists none of its own) and its resources (added to the fixture's own).

@@ -26,6 +26,7 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 #include "Tools/DataBuilder/Library/PictureFile.h"
 #include "app/tests/AppRunSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {
@@ -43,7 +44,8 @@ TestProcessRun RunAppKilledAtMarker(const AppFixtureBundle& bundle, const std::s
 } // namespace
 
 // The Bezier fit and samplers, the typed settings store, the scaler, strokes with their drips,
-// the image-file helpers, book files that survive failed writes and the capture names, in one
+// the image-file helpers, book files that survive failed writes, the page texts made at once and
+// the capture names, in one
 // scene; the malformed preference entries are reported as corrupt.
 TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
 {
@@ -66,6 +68,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "BilinearStartsAtTheFirstSourcePixel",
                   "BilinearPixelsFollowTheFormula",
                   "WorkerCountsGiveIdenticalBytes",
+                  "AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels",
                   "RefusedSizesAndNarrowSources",
                   "SharesCoverEveryRowAndFailuresEndTheWait",
                   "StrokePointsAreKeptByDistance",
@@ -74,6 +77,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "SharedStateHoldsItsFixedValues",
                   "MissingImageFilesGiveNoSprite",
                   "AFailedBookWriteLeavesTheEarlierBookWhole",
+                  "PageTextsAreThePagesInOrder",
                   "DripsOverASecond"},
                  run.output);
     for (const char* line : {"The preference entry is corrupt: t.short\n",

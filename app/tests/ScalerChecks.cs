@@ -103,6 +103,26 @@ namespace PictureBookTests
             return "";
         }
 
+        // The destination pixels are kept from one scale to the next of the same size: a scale
+        // after another of a different picture gives the pixels a fresh scale of its own gives.
+        public static string AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels()
+        {
+            foreach (bool bilinear in new bool[] { false, true })
+            {
+                Texture2D first = Pattern(17, 13);
+                Texture2D second = Pattern(13, 19);
+                Color[] fresh = ThreadedTextureScaler.ScalePixels(second.GetPixels(0), 13, 19, 9, 11, bilinear, 4);
+                Texture2D reference = new Texture2D(9, 11);
+                reference.SetPixels(fresh);
+                reference.Apply();
+                if (!ThreadedTextureScaler.ScaleWithThreads(first, 9, 11, bilinear, 4) || !ThreadedTextureScaler.ScaleWithThreads(second, 9, 11, bilinear, 4))
+                    return "a scale to 9 x 11 failed";
+                if (Bytes(second) != Bytes(reference))
+                    return (bilinear ? "bilinear" : "nearest") + ": the second scale to 9 x 11 differs from a fresh scale of its picture";
+            }
+            return "";
+        }
+
         // Sizes of zero or less are refused with the texture untouched; a source one pixel wide
         // scales bilinear as nearest.
         public static string RefusedSizesAndNarrowSources()
@@ -117,8 +137,9 @@ namespace PictureBookTests
             return Expect(scaled && Bytes(narrow) == Bytes(nearest), "a source one pixel wide does not scale as nearest");
         }
 
-        // Every row once in one share per worker (the calling thread's takes the remainder); a
-        // share that throws, on a thread or on the caller, fails the run without hanging it.
+        // Every row once in one share per worker (the calling thread's takes the remainder); the
+        // worker threads are kept for the next run; a share that throws, on a thread or on the
+        // caller, fails the run without hanging it.
         public static string SharesCoverEveryRowAndFailuresEndTheWait()
         {
             foreach (int[] c in new int[][] { new int[] { 3, 8 }, new int[] { 10, 4 }, new int[] { 1, 4 }, new int[] { 7, 1 } })
@@ -134,6 +155,16 @@ namespace PictureBookTests
                 if (failure != null || shares != workers || Joined(seen) != Joined(new int[rows]).Replace('0', '1'))
                     return rows + " rows on " + workers + " workers: shares " + shares + ", rows seen " + Joined(seen);
             }
+            // The workers are kept: a second run on as many shares starts no thread, and only
+            // the last share runs on the calling thread.
+            int[] threads = new int[4];
+            ThreadedTextureScaler.RunRanges(8, 4, range => threads[range.start / 2] = Thread.CurrentThread.ManagedThreadId);
+            int kept = WorkerPool.ThreadCount;
+            ThreadedTextureScaler.RunRanges(8, 4, range => threads[range.start / 2] = Thread.CurrentThread.ManagedThreadId);
+            int caller = Thread.CurrentThread.ManagedThreadId;
+            if (WorkerPool.ThreadCount != kept || kept < 3 || threads[3] != caller || Array.IndexOf(threads, caller) != 3)
+                return "a second run of 4 shares left " + WorkerPool.ThreadCount + " threads after " + kept + ", the caller's share at " +
+                       Array.IndexOf(threads, caller);
             foreach (int thrower in new int[] { 0, 9 })
             {
                 Exception failure = ThreadedTextureScaler.RunRanges(12, 4, range => {

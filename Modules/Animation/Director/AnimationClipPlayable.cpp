@@ -330,9 +330,7 @@ void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant
         za::ClearClipOutput(*m_PreviousClipOutput, uint32_t(m_PreviousClipMemory->m_CurveCount));
         za::EvaluateClip(curves, previous, *m_PreviousClipMemory, *m_PreviousClipOutput);
     }
-    const float current = ClipTime(playback.m_Time, cycleTime, cycles);
-    za::EvaluateClip(curves, current, *m_ClipMemory, *m_ClipOutput);
-    m_EvaluatedNormalizedTime = cycleTime;
+    EvaluateCurrentCurves(playback);
 
     const za::ValueArray* defaults = input.DefaultValues(constant);
     if ((constant.m_HasRootTransformValues || input.m_ValuesRequested) && defaults != nullptr)
@@ -387,10 +385,26 @@ void AnimationClipPlayable::EvaluateMotionPass(const AnimationEvaluationConstant
     m_MotionPassDone = true;
 }
 
+void AnimationClipPlayable::EvaluateCurrentCurves(const za::ClipPlaybackInput& playback)
+{
+    float cycleTime = 0.0f;
+    float cycles = 0.0f;
+    const float current = ClipTime(playback.m_Time, cycleTime, cycles);
+    za::EvaluateClip(*m_MuscleClip->m_Clip, current, *m_ClipMemory, *m_ClipOutput);
+    m_EvaluatedNormalizedTime = cycleTime;
+}
+
 void AnimationClipPlayable::EvaluatePosePass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
                                              AnimationEvaluationOutput& output)
 {
-    if (!m_MotionPassDone)
+    // Without a root-motion pass this frame the curves are evaluated here, as that pass would
+    // have (a clip without motion or root curves has no other work in it).
+    if (input.m_MotionPassSkipped)
+    {
+        if (m_MuscleClip != nullptr)
+            EvaluateCurrentCurves(PlaybackInput());
+    }
+    else if (!m_MotionPassDone)
         EvaluateMotionPass(constant, input, output);
     za::AnimationNodeOutput& node = *output.m_NodeOutput;
     const za::ValueArray* defaults = input.DefaultValues(constant);

@@ -96,6 +96,8 @@ private:
     // A normalized time as clip time; cycles receives the whole cycles played.
     float ClipTime(float normalizedTime, float& cycleNormalizedTime, float& cycles) const;
     zezazor::animation::ClipPlaybackInput PlaybackInput() const;
+    // The curves at the current time into the clip output, and the cycle's normalized time.
+    void EvaluateCurrentCurves(const zezazor::animation::ClipPlaybackInput& playback);
     // Both passes' path without a clip: the root values to the defaults unless kept, and the
     // masked defaults when values are asked for.
     void WriteWithoutClip(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,

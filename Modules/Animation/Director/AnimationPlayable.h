@@ -64,6 +64,9 @@ struct AnimationEvaluationInput
     bool m_Additive = false;
     bool m_MotionRequested = false;
     bool m_HumanPosesRequested = false;
+    // The root-motion pass was left out for this evaluation (it would have changed nothing but
+    // the clips' curves at the current time): the animation pass evaluates the curves itself.
+    bool m_MotionPassSkipped = false;
     const zezazor::animation::ValueArray* m_DefaultValuesOverride = nullptr;
     const zezazor::animation::ValueArrayMask* m_ValueMask = nullptr;
     zezazor::human::HumanPoseMask m_HumanPoseMask = zezazor::human::FullHumanPoseMask();

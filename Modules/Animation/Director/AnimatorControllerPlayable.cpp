@@ -351,6 +351,86 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     ApplyLayerWeights();
 }
 
+bool AnimatorControllerPlayable::MotionPassHasNoEffect(uint32_t bindingVersion)
+{
+    if (!IsValid() || m_BindingsDirty || !m_BindingsAllocated || m_RootBindingsDirty || m_LayerMixer == nullptr)
+    {
+        m_MotionFreeVersion = 0;
+        return false;
+    }
+    // What only a new binding changes (the parameter map, the clip inputs' flags) is looked at
+    // once per binding; a motion pass run in between asks again (ForgetMotionScan).
+    if (m_MotionFreeVersion != bindingVersion)
+    {
+        m_MotionFreeBinding = ScanForMotionSources();
+        m_MotionFreeVersion = bindingVersion;
+    }
+    if (!m_MotionFreeBinding)
+        return false;
+    for (uint32_t s = 0; s < m_StateMachineMixerCount; ++s)
+        for (uint32_t m = 0; m < m_StateMachineMixers[s].m_Count; ++m)
+        {
+            const AnimationStateMachineMixerPlayable* mixer = GetStateMachineMixer(s, m);
+            if (mixer != nullptr && (mixer->m_PoseSlot != AnimationStateMachineMixerPlayable::kPoseSlot ||
+                                     mixer->GetInputWeight(AnimationStateMachineMixerPlayable::kPoseSlot) > 0.0f))
+                return false;
+        }
+    return true;
+}
+
+bool AnimatorControllerPlayable::ScanForMotionSources() const
+{
+    for (uint32_t i = 0; m_ParameterCurveMap != nullptr && i < m_ParameterCount; ++i)
+        if (m_ParameterCurveMap[i] != -1)
+            return false;
+    for (uint32_t s = 0; s < m_StateMachineMixerCount; ++s)
+        for (uint32_t m = 0; m < m_StateMachineMixers[s].m_Count; ++m)
+        {
+            const AnimationStateMachineMixerPlayable* mixer = GetStateMachineMixer(s, m);
+            if (mixer == nullptr)
+                continue;
+            if (mixer->m_PoseSlot != AnimationStateMachineMixerPlayable::kPoseSlot)
+                return false;
+            for (const bool current : {true, false})
+            {
+                const AnimationBlendTreePlayable* tree = mixer->GetStateTree(current);
+                if (tree == nullptr)
+                    continue;
+                for (int32_t k = 0; k < tree->GetClipInputCount(); ++k)
+                    if (const AnimationClipPlayable* clip = tree->GetClipInput(k))
+                        if (clip->m_HasRootMotionCurves || clip->m_AnimatesRoot)
+                            return false;
+            }
+        }
+    return true;
+}
+
+void AnimatorControllerPlayable::ClearNodeMasks()
+{
+    if (m_LayerMixer == nullptr)
+        return;
+    // One overriding layer evaluates straight into the mixer's output and only copies into its
+    // layer output; more layers (or an additive one) evaluate into their layer outputs.
+    const int32_t layers = m_LayerMixer->GetInputCount();
+    if (layers > 1 || (layers == 1 && m_LayerMixer->m_Layers.size() == 1 && m_LayerMixer->GetLayerRecord(0).m_Additive))
+        for (int32_t k = 0; k < layers; ++k)
+            if (const za::AnimationNodeOutput* layer = m_LayerMixer->GetLayerOutput(k); layer != nullptr && layer->m_Mask != nullptr)
+                za::SetValueArrayMask(*layer->m_Mask, false);
+    const auto clear = [](const AnimationMixerPlayable* mixer) {
+        if (mixer != nullptr && mixer->m_NodeOutput != nullptr && mixer->m_NodeOutput->m_Mask != nullptr)
+            za::SetValueArrayMask(*mixer->m_NodeOutput->m_Mask, false);
+    };
+    for (uint32_t s = 0; s < m_StateMachineMixerCount; ++s)
+        for (uint32_t m = 0; m < m_StateMachineMixers[s].m_Count; ++m)
+            if (const AnimationStateMachineMixerPlayable* mixer = GetStateMachineMixer(s, m))
+            {
+                clear(mixer);
+                if (mixer->m_PoseSlot == AnimationStateMachineMixerPlayable::kPoseSlot)
+                    for (const bool current : {true, false})
+                        clear(mixer->GetStateTree(current));
+            }
+}
+
 void AnimatorControllerPlayable::EndFirstUpdate()
 {
     if (IsValid() && m_Memory.m_ControllerMemory->m_UpdatePhase == 1)

@@ -171,6 +171,16 @@ public:
 
     // The frame's prepare step, forced to run also on a restored memory.
     void PrepareControllerFrame(const PlayableFrameData& frame, Playable* visited, bool force);
+    // True when the subtree's motion pass would produce no motion: its bindings are current, no
+    // parameter is driven by curves, no clip input has (or had) motion or root curves or animates
+    // the root, and no transition pose stands in a slot with weight (a pose counts as motion).
+    // bindingVersion is the owner's binding version, under which the binding's part is kept.
+    bool MotionPassHasNoEffect(uint32_t bindingVersion);
+    // A motion pass ran: the next question looks at the binding's part again.
+    void ForgetMotionScan() { m_MotionFreeVersion = 0; }
+    // What the motion pass leaves in the subtree's node outputs when no value it evaluates exists
+    // (no float and no root transform value is bound): every mask cleared.
+    void ClearNodeMasks();
 
 private:
     const RuntimeAnimatorController* Controller() const;
@@ -184,6 +194,9 @@ private:
     bool ResolveGotoTarget(int32_t& layer, uint32_t stateID) const;
     int32_t FindStateInLayers(uint32_t stateID) const;
     zezazor::animation::ControllerUpdate MakeUpdate(float deltaTime);
+    // The binding's part of MotionPassHasNoEffect: no curve-driven parameter, no frozen pose slot,
+    // no clip input with motion or root curves or animating the root.
+    bool ScanForMotionSources() const;
 
     RuntimeAnimatorController* m_Controller = nullptr;
     Memory m_Memory;
@@ -206,6 +219,9 @@ private:
     dynamic_array<AnimationClip*> m_Clips;
     dynamic_array<float> m_ClipLengths;
     zezazor::animation::BlendTreeClipTable m_ClipTable;
+    // The binding version the last scan for motion sources answered for (0: none), and its answer.
+    uint32_t m_MotionFreeVersion = 0;
+    bool m_MotionFreeBinding = false;
 };
 
 // The value mask and body mask of an evaluation input, for the constant's value layout.

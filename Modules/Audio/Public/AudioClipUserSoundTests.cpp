@@ -17,6 +17,7 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/provider/AudioSampleProviderChannel.h"
 #include "Modules/Audio/Public/sound/SoundTestSupport.h"
 #include "Runtime/Misc/Plugins.h"
+#include "VzTestPaths.h"
 
 namespace
 {

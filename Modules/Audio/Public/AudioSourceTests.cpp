@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Transform/Transform.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -8,6 +8,34 @@
 typedef rapidjson::GenericValue<rapidjson::UTF8<char>, JSONAllocator> JSONNode;
 typedef rapidjson::GenericDocument<rapidjson::UTF8<char>, JSONAllocator, JSONAllocator> JSONDocument;
 
+namespace rapidjson
+{
+// The parser reads a string in place through this hook before each byte it reads itself: the run
+// of bytes up to the next quote, backslash or control byte (the text's terminating zero among
+// them) is passed over at once, and moved down to the write position when escapes before it have
+// shortened the string (RapidJSON's own hook reads one byte a turn).
+template<>
+template<>
+inline void GenericReader<UTF8<char>, UTF8<char>, JSONAllocator>::ScanCopyUnescapedString(GenericInsituStringStream<UTF8<char>>& is,
+                                                                                          GenericInsituStringStream<UTF8<char>>& os)
+{
+    (void)os;
+    char* p = is.src_;
+    char* q = is.dst_;
+    if (p == q)
+    {
+        while (static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\')
+            ++p;
+        q = p;
+    }
+    else
+        while (static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\')
+            *q++ = *p++;
+    is.src_ = p;
+    is.dst_ = q;
+}
+}
+
 // The initial capacity of a document's parse stack.
 inline constexpr size_t kJSONParseStackCapacity = 1024;
 

@@ -245,6 +245,7 @@ TEST(JSONRead, ParseErrorsLeaveEveryValueUnchanged)
         {"{\"v\":1", "Missing a comma or '}' after an object member.", 6},
         {"{\"v\":[1,2", "Missing a comma or ']' after an array element.", 9},
         {"{\"v\":\"abc", "Missing a closing quotation mark in string.", 9},
+        {"{\"v\":\"ab\x01\"}", "Invalid escape character in string.", 8},
         {"", "The document is empty.", 0},
         {"{\"v\":1} x", "The document root must not be followed by other values.", 8},
         {"{\"v\":1,}", "Missing a name for object member.", 7},
@@ -276,6 +277,37 @@ TEST(JSONRead, InPlaceParseReadsFromTheBuffer)
     reader.Transfer(n, "n");
     EXPECT_STREQ("a\nb", name.c_str());
     EXPECT_EQ((std::vector<int32_t>{1, 2}), n);
+}
+
+// Strings read in place are passed over run by run between escapes: runs before, between and
+// after escapes, long runs moved down behind an escape and multi-byte characters come out whole,
+// in place and copied alike.
+TEST(JSONRead, StringsKeepEveryByteAroundEscapes)
+{
+    const std::string run(70, 'r');
+    const struct
+    {
+        std::string text, value;
+    } cases[] = {
+        {"plain " + run, "plain " + run},
+        {"\\n" + run + "\\t", "\n" + run + "\t"},
+        {run + "\\\"" + run + "\\\\" + run, run + "\"" + run + "\\" + run},
+        {"\xC3\xA9" + run + "\\u00e9/" + run + "\xE2\x82\xAC", "\xC3\xA9" + run + "\xC3\xA9/" + run + "\xE2\x82\xAC"},
+        {"", ""},
+    };
+    for (const JSONParseMode mode : {kJSONParseCopy, kJSONParseInPlace, kJSONParseOutsideTextInPlace})
+        for (const auto& c : cases)
+        {
+            std::string buffer = "{\"v\":\"" + c.text + "\",\"n\":3}";
+            JSONRead reader(buffer.data(), 0, mode);
+            ASSERT_FALSE(reader.HasParseError()) << c.text;
+            core::string value;
+            int32_t n = 0;
+            reader.Transfer(value, "v");
+            reader.Transfer(n, "n");
+            EXPECT_EQ(c.value, std::string(value.c_str(), value.size())) << c.text;
+            EXPECT_EQ(3, n) << c.text;
+        }
 }
 
 TEST(JSONRead, OutsideTextIsRefusedBeyondTheDepthLimit)

@@ -27,6 +27,7 @@ public:
     {
     }
     void Put(char c) { m_Bytes.push_back(c); }
+    void Put(const char* bytes, size_t count) { m_Bytes.insert(m_Bytes.end(), bytes, bytes + count); }
     void Flush() {}
     // Room for count more bytes, growing at least twofold so that reservations stay amortized.
     void Reserve(size_t count)
@@ -67,6 +68,37 @@ public:
 typedef rapidjson::Writer<JSONOutputStream, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONAllocator> CompactPrinter;
 typedef rapidjson::PrettyWriter<JSONOutputStream, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONAllocator> IndentedPrinter;
 
+}
+
+namespace rapidjson
+{
+// Both printers write strings through this writer. Its string loop asks this hook for the run of
+// bytes that need no escape before each byte it writes itself: the run goes into the buffer at
+// once (RapidJSON's own hook takes one byte a turn). The bytes escaped are those of its escape
+// table, below 0x20, the quote and the backslash; every other byte is copied as it is.
+template<>
+inline bool Writer<JSONOutputStream, UTF8<char>, UTF8<char>, JSONAllocator>::ScanWriteUnescapedString(GenericStringStream<UTF8<char>>& is,
+                                                                                                      size_t length)
+{
+    const char* const start = is.src_;
+    const char* const end = is.head_ + length;
+    const char* p = start;
+    while (p < end)
+    {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == '"' || c == '\\')
+            break;
+        ++p;
+    }
+    if (p != start)
+        os_->Put(start, size_t(p - start));
+    is.src_ = p;
+    return p < end;
+}
+}
+
+namespace
+{
 template<typename Printer>
 void Print(const JSONNode& root, JSONOutputStream& stream, JSONAllocator& allocator)
 {

@@ -140,6 +140,18 @@ TEST(JSONWrite, StringsAndNames)
 {
     EXPECT_EQ("{\"v\":\"\\u0001\\u001F\\b\\t\\n\\f\\r\\\"\\\\\"}", WriteField(core::string("\x01\x1f\b\t\n\f\r\"\\")));
     EXPECT_EQ("{\"v\":\"a/b \xC3\xA9\x7F\"}", WriteField(core::string("a/b \xC3\xA9\x7F")));
+    // Long runs between escapes, at either end and with multi-byte characters, come out whole.
+    const std::string run(70, 'r');
+    EXPECT_EQ("{\"v\":\"" + run + "\\\"" + run + "\\n\xC3\xA9" + run + "\\\\\"}",
+              WriteField(core::string((run + "\"" + run + "\n\xC3\xA9" + run + "\\").c_str())));
+    EXPECT_EQ("{\n    \"v\": \"\\t" + run + "\"\n}",
+              Written(
+                  [&](JSONWrite& writer) {
+                      core::string value(("\t" + run).c_str());
+                      writer.Transfer(value, "v");
+                  },
+                  0,
+                  1));
     // Two fields of one name both appear, in order.
     EXPECT_EQ("{\"n\":1,\"n\":2}", Written([](JSONWrite& writer) {
                   int32_t a = 1, b = 2;

@@ -24,6 +24,7 @@
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Threads/Thread.h"
+#include "VzTestPaths.h"
 
 namespace
 {

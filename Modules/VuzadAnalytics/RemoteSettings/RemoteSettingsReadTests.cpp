@@ -24,6 +24,7 @@
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Utilities/BitField.h"
+#include "VzTestPaths.h"
 
 using namespace managed_field_test;
 

@@ -15,6 +15,7 @@
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "VzTestPaths.h"
 
 using namespace webrequest_test;
 

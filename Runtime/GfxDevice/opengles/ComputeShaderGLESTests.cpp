@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "VzTestPaths.h"
 
 namespace
 {

@@ -22,6 +22,9 @@
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
+#if __has_include("VzTestPaths.h")
+#include "VzTestPaths.h"
+#endif
 #ifdef VZ_CONTENT_FOLDER
 #include <fstream>
 #include <sstream>

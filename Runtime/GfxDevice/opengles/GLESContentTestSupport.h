@@ -36,6 +36,9 @@
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
+#if __has_include("VzTestPaths.h")
+#include "VzTestPaths.h"
+#endif
 #ifdef VZ_GLES_TEST_DATA
 class GLESTestContent
 {

@@ -81,6 +81,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/VuzadPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
+#include "VzTestPaths.h"
 
 namespace
 {

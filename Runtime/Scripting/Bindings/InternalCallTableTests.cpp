@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {
@@ -113,6 +114,7 @@ const char* const kEngineAssemblies[] = {"VuzadEngine.CoreModule.dll",
                                          "VuzadEngine.VuzadAnalyticsModule.dll",
                                          "VuzadEngine.VideoModule.dll",
                                          "VuzadEngine.VuzadWebRequestModule.dll",
+                                         "VuzadEngine.GameCenterModule.dll",
                                          "VuzadDocumentPicker.dll"};
 
 // Every extern of the engine assemblies, by lookup name, with the file name of its assembly.

@@ -28,6 +28,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Tools/DataBuilder/Library/DataBuilderTestSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {

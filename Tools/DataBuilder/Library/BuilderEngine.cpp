@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
+#include "Modules/Physics2D/Public/Physics2DLibrary.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -35,6 +36,7 @@ void StartBuilderEngine()
     RegisterVideoLibrary();
     RegisterIMGUILibrary();
     RegisterAnalyticsLibrary();
+    RegisterPhysics2DLibrary();
     RegisterAllClasses();
     TypeManager& types = GetTypeManager();
     types.InitializeAllTypes();

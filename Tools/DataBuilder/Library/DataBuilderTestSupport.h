@@ -14,6 +14,7 @@
 #include "Runtime/Testing/TestProcess.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
+#include "VzTestPaths.h"
 
 typedef TestProcessRun BuilderRun;
 

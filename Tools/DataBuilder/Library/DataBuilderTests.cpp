@@ -97,6 +97,7 @@
 #include "Tools/DataBuilder/Library/BuiltinMeshes.h"
 #include "Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.h"
 #include "Tools/DataBuilder/Library/DataBuilderTestSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {

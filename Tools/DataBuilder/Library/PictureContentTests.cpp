@@ -23,6 +23,7 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tools/DataBuilder/Library/DataBuilderTestSupport.h"
 #include <rapidjson/document.h>
+#include "VzTestPaths.h"
 
 namespace
 {

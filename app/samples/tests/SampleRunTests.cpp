@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "app/tests/AppRunSupport.h"
+#include "VzTestPaths.h"
 
 namespace
 {

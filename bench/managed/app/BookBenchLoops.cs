@@ -6,9 +6,10 @@ using PictureBook;
 namespace PictureBookBench
 {
     // The managed loops of BookFilesBench: a book of 12 stored pages saved as the book controller
-    // saves it (each page's PNG as Base64 in its page record's JSON, the book's JSON written as
-    // UTF-8) and reopened as it loads it (the file read and parsed, each page's record parsed,
-    // its PNG decoded into a new page texture of the stored size and applied).
+    // saves it (each page's PNG as Base64 in its page record's JSON, the pages at once on the
+    // worker pool, the book's JSON written as UTF-8) and reopened as it loads it (the file read
+    // and parsed, the page records parsed and their pictures read from Base64 at once on the
+    // worker pool, each PNG decoded into a new page texture of the stored size and applied).
     public static class BookBenchLoops
     {
         public const int PageCount = 12;
@@ -40,9 +41,7 @@ namespace PictureBookBench
         {
             for (int step = 0; step < steps; ++step)
             {
-                string[] texts = new string[s_Slots.Count];
-                for (int i = 0; i < texts.Length; ++i)
-                    texts[i] = BookRecord.PageText(s_Slots[i]);
+                string[] texts = BookRecord.PageTexts(s_Slots, s_Slots.Count);
                 new BookRecord { pageCount = texts.Length, pages = texts }.WriteFile(s_BookPath);
             }
         }
@@ -58,10 +57,11 @@ namespace PictureBookBench
             for (int step = 0; step < steps; ++step)
             {
                 BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(s_BookPath));
+                byte[][] pictures = BookRecord.PagePictures(book.pages, book.pageCount);
                 for (int i = 0; i < book.pageCount; ++i)
                 {
                     Texture2D picture = new Texture2D(PageWidth, PageHeight);
-                    JsonUtility.FromJson<PageRecord>(book.pages[i]).LoadPictureInto(picture, kPictureSizeCap);
+                    PageRecord.LoadPngInto(picture, pictures[i], kPictureSizeCap);
                     picture.Apply();
                     Object.DestroyImmediate(picture);
                 }

@@ -39,6 +39,41 @@ namespace PictureBookBench
             return s_Exporter.cellWidth > 0 && s_Exporter.cellHeight > 0;
         }
 
+        // The background the sheets begin as, and the size a stored page is scaled to in its cell.
+        public static Texture2D Background()
+        {
+            return s_Exporter.background;
+        }
+
+        public static int FittedWidth()
+        {
+            return s_Exporter.FitInCell(BookBenchLoops.PageWidth, BookBenchLoops.PageHeight).x;
+        }
+
+        public static int FittedHeight()
+        {
+            return s_Exporter.FitInCell(BookBenchLoops.PageWidth, BookBenchLoops.PageHeight).y;
+        }
+
+        // The origin of a cell's picture on the sheet, x then y in one value (x * 65536 + y).
+        public static int PlacedAt(int row, int column)
+        {
+            Vector2Int fitted = s_Exporter.FitInCell(BookBenchLoops.PageWidth, BookBenchLoops.PageHeight);
+            int x = s_Exporter.columnPositions[column] + (s_Exporter.cellWidth - fitted.x) / 2;
+            int y = s_Exporter.rowPositions[row] + (s_Exporter.cellHeight - fitted.y) / 2;
+            return x * 65536 + y;
+        }
+
+        public static int SheetRows()
+        {
+            return s_Exporter.rowPositions.Count;
+        }
+
+        public static int SheetColumns()
+        {
+            return s_Exporter.columnPositions.Count;
+        }
+
         // Fresh page pictures of the stored size (the export scales them in place).
         public static void PreparePictures()
         {

@@ -1,0 +1,218 @@
+// The serial continuous solve: the earliest time of impact among the continuous candidates, the
+// two bodies moved back to that moment and a small island around them solved for the rest of
+// the step, until no impact remains before the step's end.
+#include <cmath>
+#include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
+#include "External/Box2D/Box2D/Dynamics/b2Contact.h"
+#include "External/Box2D/Box2D/Dynamics/b2Island.h"
+
+namespace
+{
+bool HasSensor(const b2Contact& contact)
+{
+    return contact.m_AttachmentA->m_Sensor || contact.m_AttachmentB->m_Sensor;
+}
+
+bool IsActive(const b2RigidBody& body)
+{
+    return body.IsAwake() && body.m_Type != b2RigidBody::kStatic;
+}
+
+// The contact's impact fraction over the rest of the step, or 1 when it does not touch before
+// the end; null when the contact takes no part.
+bool ImpactFraction(b2Contact& contact, float& fraction)
+{
+    if (HasSensor(contact))
+        return false;
+    b2RigidBody* bodyA = contact.BodyA();
+    b2RigidBody* bodyB = contact.BodyB();
+    if (!IsActive(*bodyA) && !IsActive(*bodyB))
+        return false;
+    if (!bodyA->HasFlag(b2RigidBody::kContinuousFlag) && !bodyB->HasFlag(b2RigidBody::kContinuousFlag))
+        return false;
+    float t0 = bodyA->m_Sweep.m_StartFraction;
+    if (bodyA->m_Sweep.m_StartFraction < bodyB->m_Sweep.m_StartFraction)
+    {
+        t0 = bodyB->m_Sweep.m_StartFraction;
+        bodyA->m_Sweep.AdvanceTo(t0);
+    }
+    else if (bodyB->m_Sweep.m_StartFraction < bodyA->m_Sweep.m_StartFraction)
+    {
+        t0 = bodyA->m_Sweep.m_StartFraction;
+        bodyB->m_Sweep.AdvanceTo(t0);
+    }
+    b2ImpactQuery query;
+    SetFromShape(query.m_ProxyA, *contact.m_AttachmentA->m_Shape, contact.m_ChildA);
+    SetFromShape(query.m_ProxyB, *contact.m_AttachmentB->m_Shape, contact.m_ChildB);
+    query.m_ProxyA.m_Radius = contact.m_RadiusA;
+    query.m_ProxyB.m_Radius = contact.m_RadiusB;
+    query.m_SweepA = bodyA->m_Sweep;
+    query.m_SweepB = bodyB->m_Sweep;
+    query.m_MaxFraction = 1.0f;
+    b2ImpactResult result;
+    b2SweepImpactTime(result, query);
+    fraction = result.m_State == b2ImpactResult::kTouching ? std::fmin(t0 + (1.0f - t0) * result.m_Fraction, 1.0f) : 1.0f;
+    return true;
+}
+}
+
+void b2SerialIsland::SolveContinuous(b2PhysicsWorld& world, const b2StepParams& step)
+{
+    b2ContactRegistry& registry = world.m_Registry;
+    dynamic_array<b2Contact*>& candidates = registry.m_ContinuousContacts;
+    b2SerialIsland island(world.m_Scratch, registry.m_Listener, &world, b2_maxImpactIslandBodies, b2_maxImpactIslandContacts, 0);
+    world.m_ContinuousEventCount = 0;
+
+    if (world.m_StepComplete)
+    {
+        for (b2RigidBody* body = world.m_BodyList; body != nullptr; body = body->m_Next)
+        {
+            body->m_Flags &= uint16_t(~b2RigidBody::kIslandFlag);
+            body->m_Sweep.m_StartFraction = 0.0f;
+            body->m_IslandIndex = -1;
+        }
+        for (b2Contact* contact : candidates)
+        {
+            contact->m_IslandIndexA = -1;
+            contact->m_IslandIndexB = -1;
+            contact->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag | b2Contact::kIslandFlag);
+            contact->m_ImpactCount = 0;
+            contact->m_ImpactFraction = 1.0f;
+        }
+    }
+
+    for (;;)
+    {
+        if (candidates.empty())
+        {
+            world.m_StepComplete = true;
+            return;
+        }
+        b2Contact* event = nullptr;
+        float minFraction = 1.0f;
+        for (b2Contact* contact : candidates)
+        {
+            contact->m_IslandIndexA = -1;
+            contact->m_IslandIndexB = -1;
+            if (!contact->HasFlag(b2Contact::kEnabledFlag) || contact->m_ImpactCount > b2_maxImpactsPerContact)
+                continue;
+            float fraction;
+            if (contact->HasFlag(b2Contact::kImpactCachedFlag))
+            {
+                fraction = contact->m_ImpactFraction;
+            }
+            else
+            {
+                if (!ImpactFraction(*contact, fraction))
+                    continue;
+                contact->m_ImpactFraction = fraction;
+                contact->m_Flags |= b2Contact::kImpactCachedFlag;
+            }
+            if (event == nullptr || fraction < minFraction)
+            {
+                event = contact;
+                minFraction = fraction;
+            }
+        }
+        if (event == nullptr || minFraction > b2_impactCutOff)
+        {
+            world.m_StepComplete = true;
+            return;
+        }
+
+        b2RigidBody* bodyA = event->BodyA();
+        b2RigidBody* bodyB = event->BodyB();
+        const b2MotionSweep savedA = bodyA->m_Sweep;
+        const b2MotionSweep savedB = bodyB->m_Sweep;
+        bodyA->AdvanceSweep(minFraction);
+        bodyB->AdvanceSweep(minFraction);
+        event->UpdateContact(registry.m_Listener);
+        event->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag);
+        ++event->m_ImpactCount;
+        if (!event->HasFlag(b2Contact::kEnabledFlag) || !event->IsTouching())
+        {
+            event->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag | b2Contact::kEnabledFlag);
+            bodyA->m_Sweep = savedA;
+            bodyB->m_Sweep = savedB;
+            bodyA->PoseFromSweep();
+            bodyB->PoseFromSweep();
+            continue;
+        }
+
+        bodyA->Wake();
+        bodyB->Wake();
+        island.Clear();
+        island.AddBody(bodyA);
+        island.AddBody(bodyB);
+        island.AddContact(event);
+        bodyA->m_Flags |= b2RigidBody::kIslandFlag;
+        bodyB->m_Flags |= b2RigidBody::kIslandFlag;
+        event->m_Flags |= b2Contact::kIslandFlag;
+
+        for (b2RigidBody* body : {bodyA, bodyB})
+        {
+            if (body->m_Type != b2RigidBody::kDynamic)
+                continue;
+            for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
+            {
+                if (island.m_BodyCount == island.m_BodyCapacity || island.m_ContactCount == island.m_ContactCapacity)
+                    break;
+                b2Contact* contact = link->m_Contact;
+                b2RigidBody* other = link->m_Other;
+                if (contact->HasFlag(b2Contact::kIslandFlag))
+                    continue;
+                if (other->m_Type == b2RigidBody::kDynamic && !body->HasFlag(b2RigidBody::kContinuousFlag) &&
+                    !other->HasFlag(b2RigidBody::kContinuousFlag))
+                    continue;
+                if (HasSensor(*contact))
+                    continue;
+                const b2MotionSweep savedOther = other->m_Sweep;
+                if (!other->HasFlag(b2RigidBody::kIslandFlag))
+                    other->AdvanceSweep(minFraction);
+                contact->UpdateContact(registry.m_Listener);
+                if (!contact->HasFlag(b2Contact::kEnabledFlag) || !contact->IsTouching())
+                {
+                    other->m_Sweep = savedOther;
+                    other->PoseFromSweep();
+                    continue;
+                }
+                contact->m_Flags |= b2Contact::kIslandFlag;
+                island.AddContact(contact);
+                if (other->HasFlag(b2RigidBody::kIslandFlag))
+                    continue;
+                other->m_Flags |= b2RigidBody::kIslandFlag;
+                if (other->m_Type != b2RigidBody::kStatic)
+                {
+                    other->m_Flags |= b2RigidBody::kAwakeFlag;
+                    other->m_SleepTime = 0.0f;
+                }
+                island.AddBody(other);
+            }
+        }
+
+        const float remaining = (1.0f - minFraction) * step.m_TimeStep;
+        const b2StepParams subStep{remaining, 1.0f / remaining, 1.0f, step.m_VelocityIterations, 20, false};
+        const int32_t indexA = bodyA->m_IslandIndex;
+        const int32_t indexB = bodyB->m_IslandIndex;
+        island.PrepareIslandIndices();
+        island.SolveImpactIsland(subStep, indexA, indexB);
+        ++world.m_ContinuousEventCount;
+
+        for (int32_t i = 0; i < island.m_BodyCount; ++i)
+        {
+            b2RigidBody* body = island.m_Bodies[i];
+            body->m_Flags &= uint16_t(~b2RigidBody::kIslandFlag);
+            if (body->m_Type != b2RigidBody::kDynamic)
+                continue;
+            body->SyncAttachments();
+            for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
+                link->m_Contact->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag | b2Contact::kIslandFlag);
+        }
+        registry.CollectNewContacts();
+        if (world.m_SubStepping)
+        {
+            world.m_StepComplete = false;
+            return;
+        }
+    }
+}
