@@ -144,6 +144,7 @@ void InitialiseAlbedoBufferFromTexture(const uint8_t* texels, int32_t width, int
 
 BaseSystem::BaseSystem(const InputWorkspace* workspace, const PrecomputedVisibilityData*)
     : m_Id(workspace != nullptr ? workspace->m_SystemId : Geo::GeoGuid::Invalid())
+    , m_InputPointCount(workspace != nullptr ? GetInputWorkspacePointCount(*workspace) : 0)
 {
 }
 
@@ -551,6 +552,35 @@ size_t MultithreadCpuUpdateManager::GetLightCount() const
     return m_Lights.size();
 }
 
+void MultithreadCpuUpdateManager::CopyInputLightingBuffer(const CopyInputLightingBufferInfo& info)
+{
+    if (info.m_Buffer == nullptr)
+        return;
+    *info.m_Buffer = nullptr;
+    EnqueueCommand([this, info] {
+        CpuSystem* system = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            auto it = m_Systems.find(info.m_SystemId);
+            system = it != m_Systems.end() ? it->second : nullptr;
+        }
+        if (system == nullptr || system->m_InputPointCount <= 0)
+            return;
+        const size_t points = size_t(system->m_InputPointCount);
+        float* buffer = static_cast<float*>(Geo::GeoAlignedMalloc(points * kInputLightingFloats * sizeof(float), 16, "inputBuffer"));
+        if (buffer == nullptr)
+            return;
+        for (size_t point = 0; point < points; ++point)
+        {
+            float* lighting = buffer + point * kInputLightingFloats;
+            for (int k = 0; k < 3; ++k)
+                lighting[k] = system->m_InputLighting[k];
+            lighting[3] = 0.0f;
+        }
+        *info.m_Buffer = buffer;
+    });
+}
+
 void MultithreadCpuUpdateManager::Solve()
 {
     // Runs on the update thread; the object maps change only under the lock, from the main
@@ -590,12 +620,15 @@ void MultithreadCpuUpdateManager::Solve()
     };
     IThreadGroup* group = m_Properties.m_ThreadGroup;
     const int32_t threads = group != nullptr ? std::max(group->GetNumThreads(), 1) : 1;
-    PhaseWorker input(0, threads, [](size_t) {});
+    PhaseWorker input(systems.size(), threads, [&](size_t i) {
+        for (int k = 0; k < 3; ++k)
+            systems[i]->m_InputLighting[k] = lightSum[k];
+    });
     PhaseWorker solvers(systems.size(), threads, [&](size_t i) {
         CpuSystem& system = *systems[i];
         const std::array<float, 3> environment = environmentOf(system.m_EnvironmentId);
         for (int k = 0; k < 3; ++k)
-            system.m_Solved[k] = environment[k] * system.m_Albedo.m_Albedo[k] + lightSum[k];
+            system.m_Solved[k] = environment[k] * system.m_Albedo.m_Albedo[k] + system.m_InputLighting[k];
         system.m_OutputPending = system.GetCurrentSolutionSpace() != nullptr;
     });
     PhaseWorker probes(probeSets.size(), threads, [&](size_t i) {

@@ -107,6 +107,18 @@ struct LightRecord
     const float* m_FalloffTable = nullptr;
 };
 
+// The copy of a system's input lighting the engine asks for: the kit allocates a buffer of one
+// input lighting value (four floats: red, green, blue and one unused) per input point of the
+// system's workspace through the allocation hook with the text "inputBuffer", and stores its
+// address in *m_Buffer; the caller frees it with that text. The pointer stays null when the
+// manager holds no system of that identifier, its workspace has no points or the allocation fails.
+struct CopyInputLightingBufferInfo
+{
+    Geo::GeoGuid m_SystemId;
+    void** m_Buffer = nullptr;
+};
+constexpr size_t kInputLightingFloats = 4;
+
 class BaseSystem
 {
 public:
@@ -142,6 +154,10 @@ public:
 private:
     friend class MultithreadCpuUpdateManager;
     Geo::GeoGuid m_Id;
+    int32_t m_InputPointCount = 0;
+    // The light arriving at the system's input points, from the input-lighting phase of the last
+    // solve: without visibility every point receives the same.
+    float m_InputLighting[3] = {0.0f, 0.0f, 0.0f};
     SolutionSpace* m_SolutionSpace = nullptr;
     int32_t m_CurrentSolutionSpace = -1;
     float m_Solved[3] = {0.0f, 0.0f, 0.0f};
@@ -219,6 +235,9 @@ public:
     void SetSystemEnvironment(const Geo::GeoGuid& object, const Geo::GeoGuid& environment);
     void SetSystemAlbedo(const Geo::GeoGuid& system, const SystemAlbedoData& albedo);
     void AddLight(const LightRecord& light);
+    // Queues the copy of a system's input lighting (after the queued solves); the buffer is
+    // there once FlushAndWait returns.
+    void CopyInputLightingBuffer(const CopyInputLightingBufferInfo& info);
     void RemoveLight(uint64_t key, uint64_t keyHigh = 0);
     // The lights the solver has (on the update thread's side, after the queued commands).
     size_t GetLightCount() const;

@@ -146,12 +146,15 @@ public:
     // (types 3, 4, 7).
     Hash128 GetDebugTextureVersion(const Geo::GeoGuid& id, int32_t type) const;
     // A new texture showing the system's data of the GI texture type (1 albedo, 2 emission, 3
-    // irradiance, 4 directionality), a tiled system's tiles side by side; the caller destroys it.
+    // irradiance, 4 directionality, 7 the input lighting of the workspace's points), a tiled system's tiles side by side; the caller destroys it.
     // Null when the system, its data or the type's source is missing.
     Texture2D* CreateDebugTexture(const Geo::GeoGuid& id, int32_t type);
     // Types 1 and 2: the system's albedo (emission) texture data, 4 bytes a texel, into the
     // destination of count texels.
     bool CopySystemDebugData(const Geo::GeoGuid& id, int32_t type, uint32_t* destination, size_t count);
+    // Type 7: the kit's copy of the system's input lighting, one texel per input point in order,
+    // alpha 1, the rest of the destination zero.
+    bool CopyInputLightingDebugData(const Geo::GeoGuid& id, uint32_t* destination, size_t count);
     HLRTManager* GetUpdateManager() const { return m_UpdateManager; }
     void SetIrradianceFormat(int32_t format) { m_IrradianceFormat = format; }
     void SetEnvironmentId(const Geo::GeoGuid& id) { m_EnvironmentId = id; }

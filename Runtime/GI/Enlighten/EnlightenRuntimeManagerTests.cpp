@@ -833,5 +833,45 @@ TEST_F(GIFrames, DebugTexturesShowTheSystemsDataWithTilesSideBySide)
     DestroySingleObject(irradiance);
 
     EXPECT_EQ(m_Runtime.CreateDebugTexture(Geo::GeoGuid{1, 2}, kGITextureAlbedo), nullptr) << "not in the mapping";
-    EXPECT_EQ(m_Runtime.CreateDebugTexture(kSystemId, kGITextureInputWorkspace), nullptr) << "the kit copies no input lighting";
+}
+
+TEST_F(GIFrames, InputWorkspaceDebugTextureShowsTheKitsInputLightingPerPoint)
+{
+    LoadScene();
+    Frame();
+    RadiosityData* data = m_Runtime.FindRadiosityData(kSystemHash);
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(data->inputWorkspace, nullptr);
+    const int32_t points = Enlighten::GetInputWorkspacePointCount(*data->inputWorkspace);
+    ASSERT_GT(points, 0);
+    int32_t width = 0;
+    int32_t height = 0;
+    ASSERT_TRUE(GetSystemTextureSize(data->inputWorkspace, data->systemCore, true, true, kGITextureInputWorkspace, width, height));
+    // A light of colour (1, 0.5, 0) and intensity pi lights every input point by (1, 0.5, 0).
+    Enlighten::LightRecord light;
+    light.m_Key = 77;
+    light.m_Colour[0] = 1.0f;
+    light.m_Colour[1] = 0.5f;
+    light.m_Intensity = 3.14159265358979323846f;
+    Kit().AddLight(light);
+    Kit().Update();
+    Texture2D* input = m_Runtime.CreateDebugTexture(kSystemId, kGITextureInputWorkspace);
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(input->GetDataWidth(), width);
+    ASSERT_EQ(input->GetDataHeight(), height);
+    std::vector<ColorRGBA32> pixels(size_t(width * height));
+    ASSERT_TRUE(input->GetPixels32(0, pixels.data(), int32_t(pixels.size())));
+    DestroySingleObject(input);
+    const ColorRGBA32 lit = ColorRGBA32(ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
+    EXPECT_EQ(lit.r, 255);
+    EXPECT_EQ(lit.b, 0);
+    for (int32_t i = 0; i < width * height; ++i)
+        ASSERT_EQ(pixels[size_t(i)], i < points ? lit : ColorRGBA32(0, 0, 0, 0)) << "texel " << i;
+
+    // Without the update manager, or for a system the kit does not hold, there is no texture.
+    EXPECT_EQ(m_Runtime.CreateDebugTexture(Geo::GeoGuid{1, 2}, kGITextureInputWorkspace), nullptr);
+    HLRTManager* manager = m_Runtime.GetUpdateManager();
+    m_Runtime.SetUpdateManager(nullptr);
+    EXPECT_EQ(m_Runtime.CreateDebugTexture(kSystemId, kGITextureInputWorkspace), nullptr);
+    m_Runtime.SetUpdateManager(manager);
 }

@@ -1,5 +1,5 @@
 // The GI debug texture job of the runtime manager: a standalone texture that shows one kind of a
-// system's GI data (albedo, emission, irradiance or directionality), the tiles of a system split
+// system's GI data (albedo, emission, irradiance, directionality or the input lighting), the tiles of a system split
 // into tiles laid out side by side.
 #include <cstring>
 #include <vector>
@@ -27,6 +27,8 @@ void AtlasPosition(const EnlightenSceneMapping& mapping, const Geo::GeoGuid& id,
 
 bool EnlightenRuntimeManager::CopySystemDebugData(const Geo::GeoGuid& id, int32_t type, uint32_t* destination, size_t count)
 {
+    if (type == kGITextureInputWorkspace)
+        return CopyInputLightingDebugData(id, destination, count);
     if (type != kGITextureAlbedo && type != kGITextureEmissive)
         return false;
     auto mapped = m_IdentifierMap.find(id);
@@ -43,6 +45,35 @@ bool EnlightenRuntimeManager::CopySystemDebugData(const Geo::GeoGuid& id, int32_
     if (texels > count)
         return false;
     memcpy(destination, source, texels * 4);
+    return true;
+}
+
+bool EnlightenRuntimeManager::CopyInputLightingDebugData(const Geo::GeoGuid& id, uint32_t* destination, size_t count)
+{
+    auto mapped = m_IdentifierMap.find(id);
+    const Enlighten::InputWorkspace* workspace = nullptr;
+    if (m_UpdateManager == nullptr || mapped == m_IdentifierMap.end() || !GetSystemInputWorkspace(mapped->second, workspace))
+        return false;
+    const int32_t points = Enlighten::GetInputWorkspacePointCount(*workspace);
+    if (points <= 0 || size_t(points) > count)
+        return false;
+    // The kit copies the input lighting on its update thread, after the work queued before.
+    void* copied = nullptr;
+    Enlighten::CopyInputLightingBufferInfo info;
+    info.m_SystemId = id;
+    info.m_Buffer = &copied;
+    m_UpdateManager->CopyInputLightingBuffer(info);
+    m_UpdateManager->FlushAndWait();
+    if (copied == nullptr)
+        return false;
+    const float* lighting = static_cast<const float*>(copied);
+    memset(destination, 0, count * 4);
+    for (int32_t point = 0; point < points; ++point)
+    {
+        const float* value = lighting + size_t(point) * Enlighten::kInputLightingFloats;
+        destination[point] = ColorRGBA32(ColorRGBAf(value[0], value[1], value[2], 1.0f)).GetUInt32();
+    }
+    Geo::GeoAlignedFree(copied, "inputBuffer");
     return true;
 }
 
