@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <iterator>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntime.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
@@ -29,11 +31,17 @@
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 
 using namespace GIKitFiles;
@@ -874,4 +882,152 @@ TEST_F(GIFrames, InputWorkspaceDebugTextureShowsTheKitsInputLightingPerPoint)
     m_Runtime.SetUpdateManager(nullptr);
     EXPECT_EQ(m_Runtime.CreateDebugTexture(kSystemId, kGITextureInputWorkspace), nullptr);
     m_Runtime.SetUpdateManager(manager);
+}
+
+namespace
+{
+// The frames over an OpenGL ES device on llvmpipe: the atlas uploads reach the GPU, and a draw
+// samples the published irradiance texture as a renderer samples its realtime lightmap, decoding
+// the texels to the value (shared-exponent floats as they are, RGBM with its range of 5), onto the
+// 4 x 4 corner of the back buffer. The irradiance format is the one the runtime chooses for the
+// device at start-up.
+inline constexpr char kRealtimeLightmapProgram[] = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 vs_TEXCOORD0;
+void main()
+{
+    gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0);
+    vs_TEXCOORD0 = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp float _RGBMRange;
+uniform mediump sampler2D vuzad_DynamicLightmap;
+in highp vec2 vs_TEXCOORD0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    vec4 texel = texture(vuzad_DynamicLightmap, vs_TEXCOORD0);
+    SV_Target0 = vec4(_RGBMRange > 0.0 ? texel.rgb * (texel.a * _RGBMRange) : texel.rgb, 1.0);
+}
+#endif
+)";
+constexpr int32_t kCorner = 4;
+
+class GIFramesGLES : public GIFrames
+{
+protected:
+    void SetUp() override
+    {
+        GIFrames::SetUp();
+        ASSERT_NE(nullptr, GetTestGLContext());
+        TestContextHooks::Install();
+        m_Hooks = true;
+        {
+            TestConsoleCapture quiet;
+            m_GL = static_cast<GfxDeviceGLES*>(GfxDeviceCreateGLES(kGfxRendererOpenGLES3x));
+        }
+        ASSERT_NE(nullptr, m_GL);
+        SetGfxDevice(m_GL);
+        m_PreviousFormat = GetRealtimeGIOutputFormat();
+        SelectIrradianceFormat();
+        m_Runtime.SetIrradianceFormat(GetRealtimeGIOutputFormat());
+        TestConsoleCapture console;
+        m_Program = std::make_unique<GlslGpuProgramGLES>(*m_GL, kRealtimeLightmapProgram, std::strlen(kRealtimeLightmapProgram), m_Output);
+        ASSERT_TRUE(m_Program->HasVariants()) << console.GetText();
+        ASSERT_EQ(1u, m_Output.GetParameters()->GetTextureParams().size());
+        // The system's 4 x 4 texels at the corner of the 8 x 8 atlas, sampled inside their centres.
+        const float lo = 0.5f / 8.0f;
+        const float hi = 3.5f / 8.0f;
+        const float quad[] = {-1, -1, 0, lo, lo, -1, 1, 0, lo, hi, 1, -1, 0, hi, lo, 1, -1, 0, hi, lo, -1, 1, 0, lo, hi, 1, 1, 0, hi, hi};
+        GfxBufferDesc desc;
+        desc.size = sizeof(quad);
+        desc.stride = 20;
+        desc.usage = kGfxBufferTargetVertex;
+        m_Quad = m_GL->CreateBuffer(desc);
+        m_GL->InitializeBuffer(m_Quad, quad, 0);
+        VertexChannelsInfo layout;
+        layout.channels[0] = {0, 0, 0, 3};
+        layout.channels[4] = {0, 12, 0, 2};
+        m_Declaration = m_GL->GetVertexDeclaration(layout);
+        SetTestDrawStatesGLES(*m_GL, RectInt{0, 0, kCorner, kCorner});
+    }
+    void TearDown() override
+    {
+        if (m_GL != nullptr)
+        {
+            m_GL->DeleteBuffer(m_Quad);
+            m_Program.reset();
+        }
+        // The atlas textures go while the device they were uploaded to is still there.
+        m_Runtime.ClearAll();
+        GIFrames::TearDown();
+        if (m_GL != nullptr)
+            m_GL->Destroy();
+        if (m_Hooks)
+            TestContextHooks::Remove();
+        SetRealtimeGIOutputFormat(m_PreviousFormat);
+    }
+    std::vector<uint8_t> DrawCorner(TextureID texture)
+    {
+        ShaderPropertySheet sheet;
+        sheet.SetFloat(FastPropertyName("_RGBMRange").index, 0, GetRealtimeGIOutputFormat() == 22 ? 0.0f : 5.0f);
+        GpuProgram* programs[6] = {nullptr, m_Program.get(), nullptr, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[6] = {nullptr, m_Output.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+        dynamic_array<uint8_t> packed;
+        m_Output.GetParameters()->PrepareValues(sheet, packed);
+        const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
+        m_GL->SetShadersThreadable(programs, parameters, buffers);
+        const GfxTextureBinding binding{m_Output.GetParameters()->GetTextureParams()[0].m_Index, -1, 0, texture};
+        m_GL->SetTextures(1, 1, &binding);
+        const uint32_t stride = 20;
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 6;
+        m_GL->DrawBuffersStereoAware(nullptr, 0, &m_Quad, &stride, 1, &range, 1, m_Declaration);
+        std::vector<uint8_t> pixels(size_t(kCorner) * kCorner * 4, 0xCD);
+        EXPECT_TRUE(m_GL->ReadPixels(0, 0, kCorner, kCorner, pixels.data(), kFormatRGBA8_UNorm));
+        return pixels;
+    }
+
+    GfxDeviceGLES* m_GL = nullptr;
+    bool m_Hooks = false;
+    int32_t m_PreviousFormat = 22;
+    GpuProgramCreateOutput m_Output;
+    std::unique_ptr<GlslGpuProgramGLES> m_Program;
+    GfxBuffer* m_Quad = nullptr;
+    VertexDeclaration* m_Declaration = nullptr;
+};
+}
+
+TEST_F(GIFramesGLES, ARendererSamplingThePublishedAtlasReadsTheSolversValue)
+{
+    LoadScene();
+    RadiosityData* data = m_Runtime.FindRadiosityData(kSystemHash);
+    ASSERT_NE(data, nullptr);
+    const uint8_t half[4] = {128, 128, 128, 255};
+    Enlighten::InitialiseAlbedoBufferFromTexture(half, 1, 1, *data->GetDynamicMaterialWorkspace());
+    dynamic_array<float> environment(kMemTempAlloc);
+    for (int i = 0; i < 6 * 8 * 8; ++i)
+        for (float value : {0.2f, 0.4f, 0.6f, 1.0f})
+            environment.push_back(value);
+    ASSERT_EQ(m_Runtime.SetEnvironmentData(environment), 1);
+    // White, with an intensity whose linear bounce colour is pi / 2: the light adds 0.5, and the
+    // value stays below 1, which the 8-bit back buffer holds.
+    FrameLight light;
+    light.data.m_Intensity = std::pow(3.14159265f / 2.0f, 1.0f / 2.2f);
+    m_Runtime.UpdateLights(&light.active, 1);
+    Frame();
+    Frame();
+    const TextureID published = m_Settings->GetSharedData().realtimeTextures[0].textures[0];
+    ASSERT_NE(published.m_ID, 0u);
+    const std::vector<uint8_t> pixels = DrawCorner(published);
+    const float albedo = 128.0f / 255.0f;
+    const float expected[3] = {0.2f * albedo + 0.5f, 0.4f * albedo + 0.5f, 0.6f * albedo + 0.5f};
+    for (int32_t i = 0; i < kCorner * kCorner; ++i)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_NEAR(pixels[size_t(i) * 4 + size_t(k)] / 255.0f, expected[k], 2.0f / 255.0f) << "pixel " << i << " channel " << k;
 }
