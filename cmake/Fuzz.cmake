@@ -54,7 +54,7 @@ endif()
 
 # The main build's libraries that fuzz targets link.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
-                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadTerrain VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
+                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadGIKit VuzadGI VuzadTerrain VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
                    VuzadAudioKit VuzadMetal VuzadAVFoundation VuzadVideo VuzadMediaWriter VuzadPhysicsKit)
 
 if(VZ_FUZZ_BUILD)
@@ -192,6 +192,8 @@ vz_fuzz_target(Runtime/Graphics/Mesh/fuzz/MeshReadFuzzer.cc VuzadGfxDevice
          Runtime/Graphics/Mesh/CompressedMesh.cpp Runtime/Graphics/Mesh/SharedMeshData.cpp)
 vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightProbesReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Camera/Lighting/LightProbes.cpp Runtime/Camera/Lighting/LightProbeTetrahedra.cpp Runtime/Camera/LightProbeLookup.cpp)
+vz_fuzz_target(Runtime/GI/fuzz/GIDataReadFuzzer.cc VuzadGI
+  READER Platform/GIKit/GIKitReaders.cpp Platform/GIKit/GeoRGBXTexture.cpp Runtime/GI/ChartMask.cpp Runtime/GI/Enlighten/ProbeSetPositions.cpp)
 vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightmapSettingsReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Camera/Lighting/LightmapSettings.cpp Runtime/Camera/Lighting/EnlightenSceneMapping.cpp)
 vz_fuzz_target(Runtime/2D/SpriteAtlas/fuzz/SpriteAtlasReadFuzzer.cc VuzadGfxDevice READER Runtime/2D/SpriteAtlas/SpriteAtlas.cpp)

@@ -84,7 +84,7 @@ run_tsan() {
   # model fences; it says nothing of the code.
   configure "$TSAN_DIR" "-fsanitize=thread -Wno-tsan"
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests \
-    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadXRTests VuzadEnginePlatformTests
+    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadGITests VuzadXRTests VuzadEnginePlatformTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
@@ -112,6 +112,10 @@ run_tsan() {
   # The preload manager's loading thread, its awake ring and the collection of unused assets.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadPlayerTests" --gtest_brief=1 --gtest_filter='PreloadManager*:LoadOperation*:GarbageCollectSharedAssets*:NativeInputBackendThreads.*'
+  # The GI kit's update thread and the engine's "EnlightenWorker" threads: hand-offs, solves, and
+  # managers released with solves in flight.
+  TSAN_OPTIONS="second_deadlock_stack=1" \
+    "$TSAN_DIR/VuzadGITests" --gtest_brief=1 --gtest_filter='GIWorkerThreads.*:GIStandInSolver.*:GISystems*:GIFrames.*'
   # The XR statistics' plug-in threads set values while the main thread consolidates.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadXRTests" --gtest_brief=1 --gtest_filter='XRStatistics.*'
@@ -134,7 +138,7 @@ run_tsan() {
 for kind in "${KINDS[@]}"; do
   case "$kind" in
     asan) echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"; run_asan ;;
-    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads, threaded loading, preloading, audio, video"; run_tsan ;;
+    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads, threaded loading, preloading, realtime GI, audio, video"; run_tsan ;;
     *) echo "unknown sanitizer run '$kind' (asan, tsan)" >&2; exit 2 ;;
   esac
 done

@@ -6,6 +6,7 @@
 #include "Modules/GameCenter/GameCenterModule.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/GI/GIModule.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
@@ -214,6 +215,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterDirectorLibrary();
     RegisterAudioLibrary();
     RegisterAnimationLibrary();
+    RegisterGILibrary();
     RegisterTerrainLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();

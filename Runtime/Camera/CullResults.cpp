@@ -1,8 +1,10 @@
 #include "Runtime/Camera/CullResults.h"
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/Lighting/LightUtil.h"
+#include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -117,6 +119,9 @@ SharedRenderData& CullResults::GetSharedRenderData()
     m_SharedRenderData = new (VZ_MALLOC_ALIGNED(kMemCulling, sizeof(SharedRenderData), alignof(SharedRenderData))) SharedRenderData(kMemCulling);
     PrepareRenderNodes(*this, 3, m_SharedRenderData->nodes);
     CompleteJobFence(m_LightsDoneFence);
+    // The realtime GI takes the frame's active lights for the lights it sends its kit.
+    if (IEnlighten* gi = GetIEnlighten())
+        gi->UpdateLights(m_ActiveLights.lights.data(), m_ActiveLights.lights.size());
     SharedRenderData& shared = *m_SharedRenderData;
     shared.visibleLights = m_VisibleLights;
     for (const VisibleLight& visible : shared.visibleLights)

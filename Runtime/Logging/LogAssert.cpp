@@ -222,6 +222,9 @@ void ReportFormatted(const char* file, int32_t line, int32_t mode, int32_t insta
 
 void SetConsoleMessageHook(ConsoleMessageHook hook)
 {
+    // Under the lock the messages take: a message of another thread sees the hook before or
+    // after the change, and everything it handed the old hook is done when this returns.
+    std::lock_guard<std::mutex> lock(s_ConsoleMutex);
     s_ConsoleHook = hook;
 }
 

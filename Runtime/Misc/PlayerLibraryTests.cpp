@@ -44,5 +44,6 @@ TEST(PlayerLibrary, RegistersThePlayerClassesFromTheirRows)
     for (size_t i = 0; i < count; ++i)
         if (const ClassType* type = FindClassTypeByClassID(rows[i].classID))
             registered += type->HasRuntimeTypeIndex() && std::strcmp(type->module, rows[i].moduleName) == 0 ? 1 : 0;
-    EXPECT_EQ(19u, registered);
+    // With the lighting settings, which the scene-load tests of this executable register.
+    EXPECT_EQ(20u, registered);
 }

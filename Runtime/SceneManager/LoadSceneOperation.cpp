@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
+#include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchSource.h"
@@ -132,6 +134,9 @@ void LoadSceneOperation::Perform()
     }
     PersistentManager& manager = *persistentManager;
     static const TimeSlicedAwakeClasses kTimeSliced;
+    IEnlighten* gi = GetIEnlighten();
+    if (gi != nullptr)
+        gi->SuspendUpdates();
 
     dynamic_array<InstanceID> preload(kMemTempAlloc);
     ReadPreloadList(preload);
@@ -217,6 +222,29 @@ void LoadSceneOperation::Perform()
     for (const AwakeFromLoadQueue::Item& item : m_AwakeGroups.GetQueue(AwakeFromLoadQueue::kManagedObjectHostQueue))
         if (item.object != nullptr && item.object->Is<MonoBehaviour>() && static_cast<MonoBehaviour*>(item.object)->IsScriptableObjectKind())
             owned.push_back(item.instanceID);
+
+    // The realtime GI reads the scene's GI data on this thread, for the systems and probe sets the
+    // scene's lighting settings name.
+    if (gi != nullptr)
+    {
+        for (const AwakeFromLoadQueue::Item& item : m_AwakeGroups.GetQueue(0))
+        {
+            if (item.object == nullptr || !item.object->Is<LightmapSettings>())
+                continue;
+            LightmapSettings& settings = *static_cast<LightmapSettings*>(item.object);
+            core::string folder;
+            gi->GetSceneGIFolder(m_Scene->GetPath().c_str(), folder);
+            gi->LoadSceneData(m_Scene->GetHandle(), folder.c_str(), settings.GetEnlightenSceneMapping());
+            // The render pipeline's half of the realtime GI test asks managed code, which this
+            // thread does not run; the per-frame update tests it in full.
+            if (settings.GetSharedData().giSettings.m_EnableRealtimeLightmaps)
+            {
+                gi->QueueAllAlbedoUpdates();
+                gi->InvalidateEnvironment();
+            }
+            break;
+        }
+    }
 
     // The file data goes; the objects stay loaded.
     manager.UnloadStream(m_ScenePath, false);

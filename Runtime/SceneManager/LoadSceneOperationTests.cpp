@@ -8,17 +8,28 @@
 #include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/PreloadData.h"
+#include "Runtime/Camera/Lighting/EnlightenSceneMapping.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
+#include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/SceneManager/SceneManagerTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
 using scene_test::UpdatePreloadingUntil;
+
+// The lighting settings a scene carries (a class of the library below, which these tests do not
+// register otherwise).
+const ClassBinding kLightingSettingsClass[] = {{"LightmapSettings", &LightmapSettings::RegisterClass}};
+StaticInitCleanupRegistration s_LightingSettingsClass([](void*) { AddClassBindings(kLightingSettingsClass, 1); }, nullptr, 0);
 
 // Scene 1 ("Garden") and its shared assets: a root with a listener and a child, a scene-owned
 // object and a global manager that must never be read; the shared assets' preload data lists
@@ -493,4 +504,51 @@ TEST_F(LoadSceneOperationTest, AMainThreadDereferenceAsTheSceneIsReadLeavesItsOb
         operation->Release();
     }
     EXPECT_EQ(0, scenesWithoutTheirRoot) << "of " << kLoads << " loads";
+}
+
+namespace
+{
+// Records what a scene load tells the realtime GI.
+class RecordingGI : public IEnlighten
+{
+public:
+    void OnSceneLoaded(int32_t) override { events.push_back("loaded"); }
+    void SetSceneData(int32_t, const char*, const EnlightenSceneMapping&) override {}
+    void SuspendUpdates() override { events.push_back("suspend"); }
+    void GetSceneGIFolder(const char* scenePath, core::string& out) override
+    {
+        events.push_back(std::string("folder of ") + scenePath);
+        out = "GIFolder";
+    }
+    int32_t LoadSceneData(int32_t, const char* giFolder, const EnlightenSceneMapping& mapping) override
+    {
+        events.push_back(std::string("load ") + giFolder + " " + std::to_string(mapping.m_Systems.size()));
+        return 1;
+    }
+    void QueueAllAlbedoUpdates() override { events.push_back("albedo"); }
+    void InvalidateEnvironment() override { events.push_back("environment"); }
+    int32_t IsOutputReady() const override { return 1; }
+    void UpdateLights(const ActiveLight*, size_t) override {}
+    std::vector<std::string> events;
+};
+}
+
+TEST_F(LoadSceneOperationTest, TheLoadingThreadSuspendsTheGIAndLoadsTheGIDataTheScenesLightingSettingsName)
+{
+    WriteFile("level1", [](FileBuilder& file) {
+        file.MakeGameObject(1, "Root");
+        LightmapSettings& settings = file.Make<LightmapSettings>(8);
+        settings.GetEnlightenSceneMapping().m_Systems.resize_initialized(2);
+    });
+    RecordingGI gi;
+    SetIEnlighten(&gi);
+    Scenes().CreateEmptySceneAndActivate();
+    LoadSceneOperation* operation = Load(kLoadSceneAdditive);
+    const bool done = UpdatePreloadingUntil([&] { return operation->IsDone(); });
+    SetIEnlighten(nullptr);
+    ASSERT_TRUE(done);
+    ASSERT_GE(gi.events.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(gi.events.begin(), gi.events.begin() + 5),
+              (std::vector<std::string>{"suspend", "folder of Assets/Scenes/Garden.vuzad", "load GIFolder 2", "albedo", "environment"}));
+    operation->Release();
 }

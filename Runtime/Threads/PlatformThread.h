@@ -41,6 +41,7 @@ private:
     pthread_t m_Handle{};
     // Set before the thread starts, so that its body may join or prioritise itself.
     std::atomic<bool> m_HasHandle{false};
-    int32_t m_SchedulingPriority = 0;
+    // Written by the creator after the start and by the thread when it changes its priority.
+    std::atomic<int32_t> m_SchedulingPriority{0};
     int32_t m_Processor = -1;
 };

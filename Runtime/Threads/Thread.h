@@ -59,7 +59,8 @@ private:
     // Published with full barriers (sequentially consistent) and polled.
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_QuitRequested{false};
-    int32_t m_Priority = kNormalPriority;
+    // Set by the thread itself while its creator may still apply the priority it started with.
+    std::atomic<int32_t> m_Priority{kNormalPriority};
     uint64_t m_TempStackSize = kDefaultTempStackSize;
     core::string m_Name{kMemThread};
 };

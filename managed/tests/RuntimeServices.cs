@@ -148,6 +148,31 @@ namespace ScriptingTests
             return replaced + " " + restored + " " + (Lightmapping.GetDelegate() == original);
         }
 
+        // Light requests raise until RestoreLightRequests puts the default conversion back.
+        public static void RefuseLightRequests()
+        {
+            Lightmapping.SetDelegate((lights, output) => { throw new InvalidOperationException("light request refused"); });
+        }
+
+        // Light requests answered with a realtime record of each light's instance ID and nothing else.
+        public static void AcceptLightRequests()
+        {
+            Lightmapping.SetDelegate((lights, output) => {
+                for (int i = 0; i < lights.Length; ++i)
+                {
+                    LightDataGI entry = new LightDataGI();
+                    entry.instanceId = lights[i].GetInstanceID();
+                    entry.bakeMode = GILightMode.Realtime;
+                    output[i] = entry;
+                }
+            });
+        }
+
+        public static void RestoreLightRequests()
+        {
+            Lightmapping.ResetDelegate();
+        }
+
         public static string Cubemaps()
         {
             new Cubemap(16, TextureFormat.RGBA32, true);

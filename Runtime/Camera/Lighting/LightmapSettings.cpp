@@ -402,6 +402,11 @@ void SetRealtimeGIOutputFormat(int32_t format)
     s_RealtimeGIOutputFormat = format;
 }
 
+int32_t GetRealtimeGIOutputFormat()
+{
+    return s_RealtimeGIOutputFormat;
+}
+
 const char* GetLightmapsModeName(int32_t mode)
 {
     return mode == 0 ? "Non-Directional" : "Directional";

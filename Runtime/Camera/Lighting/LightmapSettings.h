@@ -153,5 +153,6 @@ TextureID GetTextureIDOrBlack(const Texture* texture);
 Vector4f GetRealtimeLightmapDecodeValues();
 // The texture format the realtime GI chose for its output (22 until it says otherwise).
 void SetRealtimeGIOutputFormat(int32_t format);
+int32_t GetRealtimeGIOutputFormat();
 // The name of a lightmaps mode in messages.
 const char* GetLightmapsModeName(int32_t mode);

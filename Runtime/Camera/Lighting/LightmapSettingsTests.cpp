@@ -76,6 +76,13 @@ public:
     {
         events.push_back("data " + std::to_string(scene) + " '" + path + "' " + std::to_string(mapping.m_Systems.size()));
     }
+    void SuspendUpdates() override { events.push_back("suspend"); }
+    void GetSceneGIFolder(const char*, core::string&) override {}
+    int32_t LoadSceneData(int32_t, const char*, const EnlightenSceneMapping&) override { return 1; }
+    void QueueAllAlbedoUpdates() override {}
+    void InvalidateEnvironment() override {}
+    int32_t IsOutputReady() const override { return 1; }
+    void UpdateLights(const ActiveLight*, size_t) override {}
     std::vector<std::string> events;
 };
 
