@@ -22,7 +22,10 @@ const std::vector<DepthStencilKey>& Keys()
         std::vector<DepthStencilKey> v;
         for (int i = 0; i < kKeyCount; ++i)
             v.push_back(MakeDepthStencilKey(reinterpret_cast<const DepthStateDesc*>(uintptr_t(0x1000 + 16 * (i % 25))),
-                                            reinterpret_cast<const StencilStateDesc*>(uintptr_t(0x9000 + 16 * (i / 25))), i % 2 != 0, true, i % 3 == 0));
+                                            reinterpret_cast<const StencilStateDesc*>(uintptr_t(0x9000 + 16 * (i / 25))),
+                                            i % 2 != 0,
+                                            true,
+                                            i % 3 == 0));
         return v;
     }();
     return keys;

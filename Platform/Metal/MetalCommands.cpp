@@ -202,7 +202,8 @@ void QueueClears(MTLCommandBuffer* commandBuffer, const MTLRenderPassAttachments
             a.texture->device()->ReportValidationError("the kit does not clear pixel format " + std::to_string(a.texture->pixelFormat()));
             continue;
         }
-        commandBuffer->AddWork([texture = Held<MTLTexture>(a.texture), a, pixel] { FillPlane(texture.get(), a.level, a.slice, a.depthPlane, pixel, pixel.size(), 0); });
+        commandBuffer->AddWork(
+            [texture = Held<MTLTexture>(a.texture), a, pixel] { FillPlane(texture.get(), a.level, a.slice, a.depthPlane, pixel, pixel.size(), 0); });
     }
     if (attachments.depth.texture != nullptr && attachments.depth.loadAction == MTLLoadActionClear)
     {
@@ -226,9 +227,10 @@ void QueueClears(MTLCommandBuffer* commandBuffer, const MTLRenderPassAttachments
         {
             // The stencil byte follows the 32-bit depth in combined formats.
             const std::vector<uint8_t> pixel = {uint8_t(a.clearStencil)};
-            commandBuffer->AddWork([texture = Held<MTLTexture>(a.texture), a, pixel, stride = layout.bytesPerBlock, offset = layout.bytesPerBlock > 1 ? 4u : 0u] {
-                FillPlane(texture.get(), a.level, a.slice, a.depthPlane, pixel, stride, offset);
-            });
+            commandBuffer->AddWork(
+                [texture = Held<MTLTexture>(a.texture), a, pixel, stride = layout.bytesPerBlock, offset = layout.bytesPerBlock > 1 ? 4u : 0u] {
+                    FillPlane(texture.get(), a.level, a.slice, a.depthPlane, pixel, stride, offset);
+                });
         }
     }
 }
@@ -405,7 +407,8 @@ void MTLCommandBuffer::waitUntilCompleted()
     if (m_Status.load(std::memory_order_acquire) < MTLCommandBufferStatusCommitted)
         return;
     // Completed, and its handlers have run (they are what a waiter usually waits for).
-    m_StatusChanged.wait(lock, [this] { return m_Status.load(std::memory_order_acquire) >= MTLCommandBufferStatusCompleted && m_CompletedHandlers.empty(); });
+    m_StatusChanged.wait(
+        lock, [this] { return m_Status.load(std::memory_order_acquire) >= MTLCommandBufferStatusCompleted && m_CompletedHandlers.empty(); });
 }
 
 void MTLCommandBuffer::addCompletedHandler(Handler handler)
@@ -725,7 +728,8 @@ void MTLRenderCommandEncoder::setFragmentSamplerStates(MTLSamplerState* const*, 
 {
     Log(Join("setFragmentSamplerStates", {first, count}));
 }
-void MTLRenderCommandEncoder::drawPrimitives(uint32_t primitiveType, size_t vertexStart, size_t vertexCount, size_t instanceCount, size_t baseInstance)
+void MTLRenderCommandEncoder::drawPrimitives(uint32_t primitiveType, size_t vertexStart, size_t vertexCount, size_t instanceCount,
+                                             size_t baseInstance)
 {
     Log(Join("drawPrimitives", {primitiveType, (long long)vertexStart, (long long)vertexCount, (long long)instanceCount, (long long)baseInstance}));
 }
@@ -736,8 +740,14 @@ void MTLRenderCommandEncoder::drawPrimitivesIndirect(uint32_t primitiveType, MTL
 void MTLRenderCommandEncoder::drawIndexedPrimitives(uint32_t primitiveType, size_t indexCount, uint32_t indexType, MTLBuffer*, size_t indexOffset,
                                                     size_t instanceCount, int64_t baseVertex, size_t baseInstance)
 {
-    Log(Join("drawIndexedPrimitives", {primitiveType, (long long)indexCount, indexType, (long long)indexOffset, (long long)instanceCount, (long long)baseVertex,
-                                       (long long)baseInstance}));
+    Log(Join("drawIndexedPrimitives",
+             {primitiveType,
+              (long long)indexCount,
+              indexType,
+              (long long)indexOffset,
+              (long long)instanceCount,
+              (long long)baseVertex,
+              (long long)baseInstance}));
 }
 void MTLRenderCommandEncoder::drawIndexedPrimitivesIndirect(uint32_t primitiveType, uint32_t indexType, MTLBuffer*, size_t indexOffset, MTLBuffer*,
                                                             size_t indirectOffset)
@@ -747,8 +757,13 @@ void MTLRenderCommandEncoder::drawIndexedPrimitivesIndirect(uint32_t primitiveTy
 void MTLRenderCommandEncoder::drawPatches(uint32_t controlPoints, size_t patchStart, size_t patchCount, MTLBuffer*, size_t patchIndexOffset,
                                           size_t instanceCount, size_t baseInstance)
 {
-    Log(Join("drawPatches", {controlPoints, (long long)patchStart, (long long)patchCount, (long long)patchIndexOffset, (long long)instanceCount,
-                             (long long)baseInstance}));
+    Log(Join("drawPatches",
+             {controlPoints,
+              (long long)patchStart,
+              (long long)patchCount,
+              (long long)patchIndexOffset,
+              (long long)instanceCount,
+              (long long)baseInstance}));
 }
 void MTLRenderCommandEncoder::setColorStoreAction(uint32_t action, uint32_t index)
 {
@@ -870,11 +885,21 @@ MTLBlitCommandEncoder::MTLBlitCommandEncoder(MTLCommandBuffer* commandBuffer)
 {
 }
 
-void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint32_t sourceSlice, uint32_t sourceLevel, MTLOrigin sourceOrigin, MTLSize sourceSize,
-                                            MTLTexture* destination, uint32_t destinationSlice, uint32_t destinationLevel, MTLOrigin destinationOrigin)
+void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint32_t sourceSlice, uint32_t sourceLevel, MTLOrigin sourceOrigin,
+                                            MTLSize sourceSize, MTLTexture* destination, uint32_t destinationSlice, uint32_t destinationLevel,
+                                            MTLOrigin destinationOrigin)
 {
-    Log(Join("copyFromTexture", {sourceSlice, sourceLevel, sourceOrigin.x, sourceOrigin.y, sourceSize.width, sourceSize.height, destinationSlice,
-                                 destinationLevel, destinationOrigin.x, destinationOrigin.y}));
+    Log(Join("copyFromTexture",
+             {sourceSlice,
+              sourceLevel,
+              sourceOrigin.x,
+              sourceOrigin.y,
+              sourceSize.width,
+              sourceSize.height,
+              destinationSlice,
+              destinationLevel,
+              destinationOrigin.x,
+              destinationOrigin.y}));
     const MTLRegion from{sourceOrigin, sourceSize}, to{destinationOrigin, sourceSize};
     if (source == nullptr || destination == nullptr || !source->IsInside(from, sourceLevel, sourceSlice) ||
         !destination->IsInside(to, destinationLevel, destinationSlice) ||
@@ -883,7 +908,13 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint32_t sourceS
         m_CommandBuffer->device()->ReportValidationError("copyFromTexture outside a texture or between formats of other sizes");
         return;
     }
-    m_CommandBuffer->AddWork([src = Held<MTLTexture>(source), dst = Held<MTLTexture>(destination), from, to, sourceSlice, sourceLevel, destinationSlice,
+    m_CommandBuffer->AddWork([src = Held<MTLTexture>(source),
+                              dst = Held<MTLTexture>(destination),
+                              from,
+                              to,
+                              sourceSlice,
+                              sourceLevel,
+                              destinationSlice,
                               destinationLevel] {
         const MTLPixelFormatLayout layout = MTLGetPixelFormatLayout(src->pixelFormat());
         const size_t rowBytes = (from.size.width + layout.blockWidth - 1) / layout.blockWidth * layout.bytesPerBlock;
@@ -898,12 +929,19 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint32_t sourceS
     });
 }
 
-void MTLBlitCommandEncoder::copyFromTextureToBuffer(MTLTexture* source, uint32_t sourceSlice, uint32_t sourceLevel, MTLOrigin sourceOrigin, MTLSize sourceSize,
-                                                    MTLBuffer* destination, size_t destinationOffset, size_t destinationBytesPerRow,
-                                                    size_t destinationBytesPerImage)
+void MTLBlitCommandEncoder::copyFromTextureToBuffer(MTLTexture* source, uint32_t sourceSlice, uint32_t sourceLevel, MTLOrigin sourceOrigin,
+                                                    MTLSize sourceSize, MTLBuffer* destination, size_t destinationOffset,
+                                                    size_t destinationBytesPerRow, size_t destinationBytesPerImage)
 {
-    Log(Join("copyFromTextureToBuffer", {sourceSlice, sourceLevel, sourceOrigin.x, sourceOrigin.y, sourceSize.width, sourceSize.height,
-                                         (long long)destinationOffset, (long long)destinationBytesPerRow}));
+    Log(Join("copyFromTextureToBuffer",
+             {sourceSlice,
+              sourceLevel,
+              sourceOrigin.x,
+              sourceOrigin.y,
+              sourceSize.width,
+              sourceSize.height,
+              (long long)destinationOffset,
+              (long long)destinationBytesPerRow}));
     const MTLRegion from{sourceOrigin, sourceSize};
     const size_t rows = std::max(1u, sourceSize.height), images = std::max(1u, sourceSize.depth);
     const size_t need = destinationOffset + (images - 1) * destinationBytesPerImage + (rows - 1) * destinationBytesPerRow + destinationBytesPerRow;
@@ -912,8 +950,14 @@ void MTLBlitCommandEncoder::copyFromTextureToBuffer(MTLTexture* source, uint32_t
         m_CommandBuffer->device()->ReportValidationError("copyFromTextureToBuffer outside the texture or the buffer");
         return;
     }
-    m_CommandBuffer->AddWork([src = Held<MTLTexture>(source), dst = Held<MTLBuffer>(destination), from, sourceLevel, sourceSlice, destinationOffset,
-                              destinationBytesPerRow, destinationBytesPerImage] {
+    m_CommandBuffer->AddWork([src = Held<MTLTexture>(source),
+                              dst = Held<MTLBuffer>(destination),
+                              from,
+                              sourceLevel,
+                              sourceSlice,
+                              destinationOffset,
+                              destinationBytesPerRow,
+                              destinationBytesPerImage] {
         const bool framebufferOnly = src->isFramebufferOnly();
         src->setFramebufferOnly(false);
         src->getBytes(dst->memory() + destinationOffset, destinationBytesPerRow, destinationBytesPerImage, from, sourceLevel, sourceSlice);
@@ -925,8 +969,15 @@ void MTLBlitCommandEncoder::copyFromBufferToTexture(MTLBuffer* source, size_t so
                                                     MTLSize sourceSize, MTLTexture* destination, uint32_t destinationSlice, uint32_t destinationLevel,
                                                     MTLOrigin destinationOrigin)
 {
-    Log(Join("copyFromBufferToTexture", {(long long)sourceOffset, (long long)sourceBytesPerRow, sourceSize.width, sourceSize.height, destinationSlice,
-                                         destinationLevel, destinationOrigin.x, destinationOrigin.y}));
+    Log(Join("copyFromBufferToTexture",
+             {(long long)sourceOffset,
+              (long long)sourceBytesPerRow,
+              sourceSize.width,
+              sourceSize.height,
+              destinationSlice,
+              destinationLevel,
+              destinationOrigin.x,
+              destinationOrigin.y}));
     const MTLRegion to{destinationOrigin, sourceSize};
     const size_t rows = std::max(1u, sourceSize.height), images = std::max(1u, sourceSize.depth);
     const size_t need = sourceOffset + (images - 1) * sourceBytesPerImage + (rows - 1) * sourceBytesPerRow + sourceBytesPerRow;
@@ -935,8 +986,14 @@ void MTLBlitCommandEncoder::copyFromBufferToTexture(MTLBuffer* source, size_t so
         m_CommandBuffer->device()->ReportValidationError("copyFromBufferToTexture outside the buffer or the texture");
         return;
     }
-    m_CommandBuffer->AddWork([src = Held<MTLBuffer>(source), dst = Held<MTLTexture>(destination), to, sourceOffset, sourceBytesPerRow, sourceBytesPerImage,
-                              destinationLevel, destinationSlice] {
+    m_CommandBuffer->AddWork([src = Held<MTLBuffer>(source),
+                              dst = Held<MTLTexture>(destination),
+                              to,
+                              sourceOffset,
+                              sourceBytesPerRow,
+                              sourceBytesPerImage,
+                              destinationLevel,
+                              destinationSlice] {
         dst->replaceRegion(to, destinationLevel, destinationSlice, src->memory() + sourceOffset, sourceBytesPerRow, sourceBytesPerImage);
     });
 }

@@ -187,10 +187,10 @@ public:
     void drawPrimitivesIndirect(uint32_t primitiveType, MTLBuffer* indirectBuffer, size_t indirectOffset);
     void drawIndexedPrimitives(uint32_t primitiveType, size_t indexCount, uint32_t indexType, MTLBuffer* indexBuffer, size_t indexOffset,
                                size_t instanceCount = 1, int64_t baseVertex = 0, size_t baseInstance = 0);
-    void drawIndexedPrimitivesIndirect(uint32_t primitiveType, uint32_t indexType, MTLBuffer* indexBuffer, size_t indexOffset, MTLBuffer* indirectBuffer,
-                                       size_t indirectOffset);
-    void drawPatches(uint32_t controlPoints, size_t patchStart, size_t patchCount, MTLBuffer* patchIndexBuffer, size_t patchIndexOffset, size_t instanceCount,
-                     size_t baseInstance);
+    void drawIndexedPrimitivesIndirect(uint32_t primitiveType, uint32_t indexType, MTLBuffer* indexBuffer, size_t indexOffset,
+                                       MTLBuffer* indirectBuffer, size_t indirectOffset);
+    void drawPatches(uint32_t controlPoints, size_t patchStart, size_t patchCount, MTLBuffer* patchIndexBuffer, size_t patchIndexOffset,
+                     size_t instanceCount, size_t baseInstance);
     // Store actions left unknown when the encoder was opened are chosen before it ends.
     void setColorStoreAction(uint32_t action, uint32_t index);
     void setDepthStoreAction(uint32_t action);
@@ -251,8 +251,8 @@ class MTLBlitCommandEncoder : public MTLCommandEncoder
 public:
     explicit MTLBlitCommandEncoder(MTLCommandBuffer* commandBuffer);
     // Region copies; a region outside either side is a validation error and copies nothing.
-    void copyFromTexture(MTLTexture* source, uint32_t sourceSlice, uint32_t sourceLevel, MTLOrigin sourceOrigin, MTLSize sourceSize, MTLTexture* destination,
-                         uint32_t destinationSlice, uint32_t destinationLevel, MTLOrigin destinationOrigin);
+    void copyFromTexture(MTLTexture* source, uint32_t sourceSlice, uint32_t sourceLevel, MTLOrigin sourceOrigin, MTLSize sourceSize,
+                         MTLTexture* destination, uint32_t destinationSlice, uint32_t destinationLevel, MTLOrigin destinationOrigin);
     void copyFromTextureToBuffer(MTLTexture* source, uint32_t sourceSlice, uint32_t sourceLevel, MTLOrigin sourceOrigin, MTLSize sourceSize,
                                  MTLBuffer* destination, size_t destinationOffset, size_t destinationBytesPerRow, size_t destinationBytesPerImage);
     void copyFromBufferToTexture(MTLBuffer* source, size_t sourceOffset, size_t sourceBytesPerRow, size_t sourceBytesPerImage, MTLSize sourceSize,

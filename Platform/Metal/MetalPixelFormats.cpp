@@ -109,8 +109,20 @@ MTLPixelFormatLayout MTLGetPixelFormatLayout(uint32_t format)
             // ASTC: 16 bytes per block; sRGB and LDR variants side by side from 186 (4x4 sRGB) up.
             if (format >= 186 && format <= 218)
             {
-                static const uint8_t kExtents[][3] = {{186, 4, 4}, {187, 5, 4}, {188, 5, 5}, {189, 6, 5}, {190, 6, 6}, {192, 8, 5}, {193, 8, 6},
-                                                      {194, 8, 8}, {195, 10, 5}, {196, 10, 6}, {197, 10, 8}, {198, 10, 10}, {199, 12, 10}, {200, 12, 12}};
+                static const uint8_t kExtents[][3] = {{186, 4, 4},
+                                                      {187, 5, 4},
+                                                      {188, 5, 5},
+                                                      {189, 6, 5},
+                                                      {190, 6, 6},
+                                                      {192, 8, 5},
+                                                      {193, 8, 6},
+                                                      {194, 8, 8},
+                                                      {195, 10, 5},
+                                                      {196, 10, 6},
+                                                      {197, 10, 8},
+                                                      {198, 10, 10},
+                                                      {199, 12, 10},
+                                                      {200, 12, 12}};
                 const uint32_t srgb = format >= 204 ? format - 18 : format;
                 for (const auto& extent : kExtents)
                     if (extent[0] == srgb)

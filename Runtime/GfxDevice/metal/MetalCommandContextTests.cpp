@@ -102,7 +102,11 @@ TEST_F(MetalCommandContextTest, ABlitEncoderAskedForTwiceIsOneEncoderThatOpensTh
     context.EndBlitEncoder();
     EXPECT_EQ(nullptr, context.GetOpenBlitEncoder());
     const std::vector<std::string> log = context.GetCurrentCommandBuffer()->log();
-    EXPECT_EQ(std::vector<std::string>({"blit begin", "blit pushDebugGroup Frame", "blit pushDebugGroup Camera.Render", "blit popDebugGroup", "blit popDebugGroup",
+    EXPECT_EQ(std::vector<std::string>({"blit begin",
+                                        "blit pushDebugGroup Frame",
+                                        "blit pushDebugGroup Camera.Render",
+                                        "blit popDebugGroup",
+                                        "blit popDebugGroup",
                                         "blit endEncoding"}),
               log);
     context.Commit(MetalCommandContext::kWaitUntilCompleted);
@@ -163,7 +167,8 @@ TEST_F(MetalCommandContextTest, StoreActionsLeftUnknownAreChosenWhenThePassEnds)
         bool resolves;
         uint32_t colorAction;
     };
-    for (const Case& c : {Case{kGfxStoreActionStore, false, MTLStoreActionStore}, Case{kGfxStoreActionDontCare, false, MTLStoreActionDontCare},
+    for (const Case& c : {Case{kGfxStoreActionStore, false, MTLStoreActionStore},
+                          Case{kGfxStoreActionDontCare, false, MTLStoreActionDontCare},
                           Case{kGfxStoreActionResolve, true, MTLStoreActionMultisampleResolve},
                           Case{kGfxStoreActionStore, true, MTLStoreActionStoreAndMultisampleResolve},
                           Case{kGfxStoreActionDontCare, true, MTLStoreActionMultisampleResolve}})

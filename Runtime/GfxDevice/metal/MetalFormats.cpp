@@ -192,7 +192,8 @@ uint32_t GetMetalFormatBlockExtent(uint32_t f)
         return 8;
     if (f >= 170 && f <= 183)
         return 4;
-    static const uint32_t kASTC[][2] = {{186, 4}, {188, 5}, {190, 6}, {194, 8}, {198, 10}, {200, 12}, {204, 4}, {206, 5}, {208, 6}, {212, 8}, {216, 10}, {218, 12}};
+    static const uint32_t kASTC[][2] = {
+        {186, 4}, {188, 5}, {190, 6}, {194, 8}, {198, 10}, {200, 12}, {204, 4}, {206, 5}, {208, 6}, {212, 8}, {216, 10}, {218, 12}};
     for (const auto& entry : kASTC)
         if (entry[0] == f)
             return entry[1];
@@ -327,7 +328,8 @@ void FillMetalFormatCaps(GraphicsCaps& caps, const MetalFormatFacts& facts)
         for (uint32_t f : formats)
             caps.formatCaps[f] = usage;
     };
-    give({1, 5, 9, 2, 6, 10, 4, 8, 12, 57, 59, 21, 25, 22, 26, 24, 28, 45, 46, 48, 49, 74, 75, 53, 55, 87, 88, 89, 73, 66, 67, 68, 69, 70, 71, 72}, kUsageFull | m);
+    give({1, 5, 9, 2, 6, 10, 4, 8, 12, 57, 59, 21, 25, 22, 26, 24, 28, 45, 46, 48, 49, 74, 75, 53, 55, 87, 88, 89, 73, 66, 67, 68, 69, 70, 71, 72},
+         kUsageFull | m);
     give({13, 17, 14, 18, 29, 33, 16, 20, 30, 34, 32, 36, 76}, kUsageNoBlend | m);
     give({37, 38, 40, 41, 42, 44, 52}, kUsageNoBlend);
     give({50}, kUsageFull);

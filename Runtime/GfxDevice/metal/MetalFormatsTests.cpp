@@ -27,9 +27,23 @@ TEST(MetalFormats, GraphicsFormatsMapToMetalFormatsAndTheirStoredFormats)
     {
         uint32_t graphicsFormat, metalFormat, storedFormat;
     };
-    for (const Case& c : {Case{7, 70, 8}, Case{8, 70, 8}, Case{59, 80, 59}, Case{3, 71, 4}, Case{4, 71, 4}, Case{54, 1, 54}, Case{67, 42, 66}, Case{81, 555, 83},
-                          Case{93, 252, 93}, Case{143, 252, 143}, Case{94, 260, 94}, Case{130, 204, 130}, Case{139, 200, 139}, Case{144, 240, 144},
-                          Case{100, 0, 100}, Case{77, 0, 77}, Case{78, 94, 78}})
+    for (const Case& c : {Case{7, 70, 8},
+                          Case{8, 70, 8},
+                          Case{59, 80, 59},
+                          Case{3, 71, 4},
+                          Case{4, 71, 4},
+                          Case{54, 1, 54},
+                          Case{67, 42, 66},
+                          Case{81, 555, 83},
+                          Case{93, 252, 93},
+                          Case{143, 252, 143},
+                          Case{94, 260, 94},
+                          Case{130, 204, 130},
+                          Case{139, 200, 139},
+                          Case{144, 240, 144},
+                          Case{100, 0, 100},
+                          Case{77, 0, 77},
+                          Case{78, 94, 78}})
     {
         const MetalPixelFormatMapping mapping = GetMetalPixelFormat(c.graphicsFormat);
         EXPECT_EQ(c.metalFormat, mapping.metalFormat) << c.graphicsFormat;
@@ -39,8 +53,21 @@ TEST(MetalFormats, GraphicsFormatsMapToMetalFormatsAndTheirStoredFormats)
     {
         uint32_t metalFormat, graphicsFormat;
     };
-    for (const Back& b : {Back{71, 4}, Back{80, 59}, Back{252, 93}, Back{260, 94}, Back{10, 5}, Back{20, 21}, Back{40, 69}, Back{125, 52}, Back{180, 120},
-                          Back{240, 141}, Back{42, 66}, Back{555, 83}, Back{94, 78}, Back{0, 0}, Back{999, 0}})
+    for (const Back& b : {Back{71, 4},
+                          Back{80, 59},
+                          Back{252, 93},
+                          Back{260, 94},
+                          Back{10, 5},
+                          Back{20, 21},
+                          Back{40, 69},
+                          Back{125, 52},
+                          Back{180, 120},
+                          Back{240, 141},
+                          Back{42, 66},
+                          Back{555, 83},
+                          Back{94, 78},
+                          Back{0, 0},
+                          Back{999, 0}})
         EXPECT_EQ(b.graphicsFormat, GetGraphicsFormatForMetalPixelFormat(b.metalFormat)) << b.metalFormat;
 }
 
@@ -58,11 +85,20 @@ TEST(MetalFormats, BlockSizesExtentsAndFormatSets)
         uint32_t metalFormat, bytes, extent;
         bool renderable, blendable, stencil;
     };
-    for (const Case& c : {Case{70, 4, 1, true, true, false}, Case{1, 1, 1, false, false, false}, Case{125, 16, 1, true, false, false},
-                          Case{216, 16, 10, false, false, false}, Case{186, 16, 4, false, false, false}, Case{160, 8, 16, false, false, false},
-                          Case{166, 8, 8, false, false, false}, Case{180, 3, 4, false, false, false}, Case{260, 8, 1, false, false, true},
-                          Case{253, 1, 1, false, false, true}, Case{43, 0, 1, false, false, false}, Case{240, 0, 1, false, false, false},
-                          Case{53, 4, 1, true, false, false}, Case{552, 8, 1, true, true, false}})
+    for (const Case& c : {Case{70, 4, 1, true, true, false},
+                          Case{1, 1, 1, false, false, false},
+                          Case{125, 16, 1, true, false, false},
+                          Case{216, 16, 10, false, false, false},
+                          Case{186, 16, 4, false, false, false},
+                          Case{160, 8, 16, false, false, false},
+                          Case{166, 8, 8, false, false, false},
+                          Case{180, 3, 4, false, false, false},
+                          Case{260, 8, 1, false, false, true},
+                          Case{253, 1, 1, false, false, true},
+                          Case{43, 0, 1, false, false, false},
+                          Case{240, 0, 1, false, false, false},
+                          Case{53, 4, 1, true, false, false},
+                          Case{552, 8, 1, true, true, false}})
     {
         EXPECT_EQ(c.bytes, GetMetalFormatBlockBytes(c.metalFormat)) << c.metalFormat;
         EXPECT_EQ(c.extent, GetMetalFormatBlockExtent(c.metalFormat)) << c.metalFormat;
@@ -82,16 +118,32 @@ TEST(MetalFormats, VertexFormatsFromChannelsAndDataTypes)
     {
         uint32_t format, dimension, vertexFormat;
     };
-    for (const Channel& c : {Channel{0, 3, 30}, Channel{0, 1, 28}, Channel{1, 1, 0}, Channel{1, 2, 25}, Channel{2, 4, 9}, Channel{11, 1, 32},
-                             Channel{10, 4, 39}, Channel{0, 0x13, 30}, Channel{0, 5, 0}, Channel{12, 2, 0}})
+    for (const Channel& c : {Channel{0, 3, 30},
+                             Channel{0, 1, 28},
+                             Channel{1, 1, 0},
+                             Channel{1, 2, 25},
+                             Channel{2, 4, 9},
+                             Channel{11, 1, 32},
+                             Channel{10, 4, 39},
+                             Channel{0, 0x13, 30},
+                             Channel{0, 5, 0},
+                             Channel{12, 2, 0}})
         EXPECT_EQ(c.vertexFormat, GetMetalVertexFormat(c.format, c.dimension)) << c.format << " x " << c.dimension;
 
     struct DataType
     {
         uint32_t type, readFormat, size, vertexFormat;
     };
-    for (const DataType& d : {DataType{5, 30, 16, 30}, DataType{16, 0, 2, 53}, DataType{18, 26, 8, 26}, DataType{15, 0, 64, 0}, DataType{7, 0, 16, 0},
-                              DataType{28, 0, 32, 0}, DataType{37, 0, 2, 50}, DataType{44, 15, 8, 15}, DataType{51, 2, 4, 2}, DataType{53, 0, 1, 0},
+    for (const DataType& d : {DataType{5, 30, 16, 30},
+                              DataType{16, 0, 2, 53},
+                              DataType{18, 26, 8, 26},
+                              DataType{15, 0, 64, 0},
+                              DataType{7, 0, 16, 0},
+                              DataType{28, 0, 32, 0},
+                              DataType{37, 0, 2, 50},
+                              DataType{44, 15, 8, 15},
+                              DataType{51, 2, 4, 2},
+                              DataType{53, 0, 1, 0},
                               DataType{200, 0, 256, 0}})
     {
         EXPECT_EQ(d.readFormat, GetMetalVertexFormatForDataType(d.type)) << d.type;

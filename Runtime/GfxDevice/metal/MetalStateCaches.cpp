@@ -20,7 +20,8 @@ void DestroyMetalStateCaches(MetalStateCaches* caches)
     VZ_DELETE(caches, kMemGfxDevice);
 }
 
-DepthStencilKey MakeDepthStencilKey(const DepthStateDesc* depth, const StencilStateDesc* stencil, bool invertProjection, bool hasDepth, bool hasStencil)
+DepthStencilKey MakeDepthStencilKey(const DepthStateDesc* depth, const StencilStateDesc* stencil, bool invertProjection, bool hasDepth,
+                                    bool hasStencil)
 {
     DepthStencilKey key;
     std::memset(&key, 0, sizeof(key));

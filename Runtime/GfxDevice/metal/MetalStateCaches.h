@@ -43,7 +43,8 @@ struct DepthStencilKey
 static_assert(sizeof(DepthStencilKey) == 24, "a depth-stencil key is 24 bytes");
 
 // A key with every byte set: zeroed, then the fields.
-DepthStencilKey MakeDepthStencilKey(const DepthStateDesc* depth, const StencilStateDesc* stencil, bool invertProjection, bool hasDepth, bool hasStencil);
+DepthStencilKey MakeDepthStencilKey(const DepthStateDesc* depth, const StencilStateDesc* stencil, bool invertProjection, bool hasDepth,
+                                    bool hasStencil);
 
 class MetalDepthStencilCache
 {
