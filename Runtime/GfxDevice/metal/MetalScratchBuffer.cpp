@@ -51,8 +51,8 @@ void ReleaseRetiredScratchChunks(MetalRetiredChunks& retired, bool force)
     }
 }
 
-MetalScratchBuffer::MetalScratchBuffer(MTLDevice* device, MetalRetiredChunks* retired, int32_t kind, uint32_t minimumChunkSize, uint32_t maximumChunkCount,
-                                       uint32_t minimumKeptChunks, uint64_t options)
+MetalScratchBuffer::MetalScratchBuffer(MTLDevice* device, MetalRetiredChunks* retired, int32_t kind, uint32_t minimumChunkSize,
+                                       uint32_t maximumChunkCount, uint32_t minimumKeptChunks, uint64_t options)
     : m_Device(device)
     , m_Retired(retired)
     , m_Kind(kind)
