@@ -39,8 +39,12 @@ TEST(MetalCaps, TheFeatureSetsSetShaderBitsTextureSizesAndColourTargets)
         uint32_t shaderCaps;
         int32_t textureSize, colorTargets;
     };
-    for (const Case& c : {Case{{}, 0x10CEEB, 16384, 4}, Case{{1}, 0x10CEFB, 16384, 8}, Case{{7}, 0x13CEEB, 16384, 4}, Case{{1, 7}, 0x13CEFB, 16384, 8},
-                          Case{{5}, 0x10CEEB, 8192, 4}, Case{{4, 5}, 0x10CEEB, 16384, 4}})
+    for (const Case& c : {Case{{}, 0x10CEEB, 16384, 4},
+                          Case{{1}, 0x10CEFB, 16384, 8},
+                          Case{{7}, 0x13CEEB, 16384, 4},
+                          Case{{1, 7}, 0x13CEFB, 16384, 8},
+                          Case{{5}, 0x10CEEB, 8192, 4},
+                          Case{{4, 5}, 0x10CEEB, 16384, 4}})
     {
         const Filled f = Fill("Apple A11 GPU", c.sets);
         EXPECT_EQ(c.shaderCaps, f.caps.shaderCaps);

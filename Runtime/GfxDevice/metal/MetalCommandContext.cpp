@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/metal/MetalFormats.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 
 namespace
@@ -117,7 +118,10 @@ void MetalCommandContext::AddGPUTimeHandler(MTLCommandBuffer* commandBuffer, int
     if (m_Services.frameTimingStatsEnabled == nullptr || !m_Services.frameTimingStatsEnabled() || m_Services.storeGPUTime == nullptr)
         return;
     void (*store)(int, double) = m_Services.storeGPUTime;
-    commandBuffer->addCompletedHandler([store, slot](MTLCommandBuffer* buffer) { store(slot, buffer->GPUEndTime() - buffer->GPUStartTime()); });
+    // GPU times exist from OS 10.3; before, a command buffer reports 0 for both.
+    const bool hasGPUTimes = IsMetalOSVersionAtLeast(10, 3, 0);
+    commandBuffer->addCompletedHandler(
+        [store, slot, hasGPUTimes](MTLCommandBuffer* buffer) { store(slot, hasGPUTimes ? buffer->GPUEndTime() - buffer->GPUStartTime() : 0.0); });
 }
 
 MTLCommandBuffer* MetalCommandContext::GetCommandBuffer(bool create)
