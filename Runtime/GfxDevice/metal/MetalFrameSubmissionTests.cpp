@@ -63,7 +63,8 @@ TEST_F(MetalFrameSubmissionTest, EmptyFramesNeverWait)
     MetalFrameSubmission frames;
     int recycled = 0;
     for (int i = 0; i < 5; ++i)
-        frames.Submit(m_Context, [](void* count) { ++*static_cast<int*>(count); }, &recycled);
+        frames.Submit(
+            m_Context, [](void* count) { ++*static_cast<int*>(count); }, &recycled);
     EXPECT_EQ(5, recycled);
     EXPECT_EQ(6, GetMetalSubmittedFrame());
     EXPECT_EQ(MetalFrameSubmission::kFramesInFlight, frames.GetFreeFrames());
