@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/TLS/TLSModule.h"
@@ -306,13 +308,17 @@ void EngineLoadFirstScene()
     {
         PlayerLoadFirstScene(false);
         s_Entry.firstSceneLoaded = true;
-        return;
     }
-    s_Entry.firstSceneOperation = PlayerLoadFirstScene(true);
-    if (s_Entry.firstSceneOperation != nullptr)
-        s_Entry.firstSceneOperation->SetAllowSceneActivation(false);
     else
-        s_Entry.firstSceneLoaded = true;
+    {
+        s_Entry.firstSceneOperation = PlayerLoadFirstScene(true);
+        if (s_Entry.firstSceneOperation != nullptr)
+            s_Entry.firstSceneOperation->SetAllowSceneActivation(false);
+        else
+            s_Entry.firstSceneLoaded = true;
+    }
+    if (GfxDevice* device = GetGfxDevice())
+        device->RestartFrameTiming();
 }
 
 namespace

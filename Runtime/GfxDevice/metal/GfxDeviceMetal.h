@@ -122,7 +122,8 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth, uint32_t format,
                          int32_t mipCount, uint32_t flags) override;
     void DeleteTexture(TextureID texture) override;
-    void GrabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
 
     bool PresentsAfterDraw() const override { return false; }
     void BeginFrame() override;
@@ -141,8 +142,7 @@ public:
     int32_t BeginGPUSampleFrame() const { return MetalFrameSubmission::BeginGPUSampleFrame(); }
     bool HasGPUFrameCompleted(uint64_t frameIndex) override;
     void WaitForGPUFrame(uint64_t) override {}
-    // The frame-timing history starts again.
-    void RestartFrameTiming();
+    void RestartFrameTiming() override;
 
     MetalCommandContext& GetCommandContext() { return m_Context; }
     MetalStateCaches& GetStateCaches() { return *m_StateCaches; }

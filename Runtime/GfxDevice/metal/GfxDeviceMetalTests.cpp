@@ -48,8 +48,8 @@ MetalDeviceServices TestServices()
     services.sendDeviceEvent = [](void* device, int32_t type, int32_t event) {
         // At construction's end the device is whole: its frame timing exists.
         const bool whole = device != nullptr && static_cast<GfxDeviceMetal*>(device)->GetFrameTimingManager() != nullptr;
-        s_Shell->calls.push_back("event " + std::string(device != nullptr ? (whole ? "device" : "partial device") : "null") + " " + std::to_string(type) +
-                                 " " + std::to_string(event));
+        s_Shell->calls.push_back("event " + std::string(device != nullptr ? (whole ? "device" : "partial device") : "null") + " " +
+                                 std::to_string(type) + " " + std::to_string(event));
     };
     services.frameTimingStatsEnabled = [] { return s_Shell->frameTimingStats; };
     return services;
@@ -132,8 +132,14 @@ TEST_F(GfxDeviceMetalTest, AClearedBackBufferIsPresentedFrameAfterFrame)
     // Each frame's one command buffer completed.
     EXPECT_EQ(3, GetMetalSubmittedFrame());
     EXPECT_EQ(2, GetMetalCompletedFrame());
-    EXPECT_EQ(std::vector<std::string>({"initRendering", "event device 16 0", "startFrameRendering", "callbackPresent", "endFrameRendering", "startFrameRendering",
-                                        "callbackPresent", "endFrameRendering"}),
+    EXPECT_EQ(std::vector<std::string>({"initRendering",
+                                        "event device 16 0",
+                                        "startFrameRendering",
+                                        "callbackPresent",
+                                        "endFrameRendering",
+                                        "startFrameRendering",
+                                        "callbackPresent",
+                                        "endFrameRendering"}),
               m_Shell.calls);
     EXPECT_TRUE(m_Shell.device->validationErrors().empty());
     Destroy(device);
@@ -167,7 +173,7 @@ TEST_F(GfxDeviceMetalTest, FrameTimingRecordsPresentsOnlyWhenOnAndRestarts)
     device->PresentFrameImpl();
     timing->Capture();
     EXPECT_EQ(2u, timing->GetCapturedCount());
-    device->RestartFrameTiming();
+    static_cast<GfxDevice*>(device)->RestartFrameTiming(); // through the device interface
     timing->Capture();
     EXPECT_EQ(0u, timing->GetCapturedCount());
     Destroy(device);
