@@ -428,3 +428,9 @@ void GfxDeviceMetal::FlushCommands()
     EndRenderPass();
     m_Context.Commit(MetalCommandContext::kWaitNone);
 }
+
+void GfxDeviceMetal::CommitAndWait()
+{
+    EndRenderPass();
+    m_Context.Commit(MetalCommandContext::kWaitUntilCompleted);
+}

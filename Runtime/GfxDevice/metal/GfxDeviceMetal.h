@@ -132,6 +132,8 @@ public:
     void PresentFrameImpl() override;
     void FlushCommands() override;
     void FinishRendering() override { FlushCommands(); }
+    // Ends the open pass, commits and waits until the GPU completed everything committed.
+    void CommitAndWait();
     bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination) override;
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination, uint32_t format) override;
     void BeforeDrawCall() override {}

@@ -25,7 +25,9 @@
 #include "Platform/AudioKit/AudioKitTestSupport.h"
 #include "Platform/Metal/Metal.h"
 #include "Platform/AVFoundation/AVFoundation.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Threads/Thread.h"
@@ -437,6 +439,48 @@ TEST(AVFoundationTextureCache, MetalFramesAreReleasedOnceTheirReleaseCompletes)
         EXPECT_EQ(buffers, avf::PixelBuffer::GetLiveCount());
     }
     MTLInstallSystemDefaultDevice(nullptr);
+}
+
+namespace
+{
+MTLCommandQueue* s_ReleaseQueue = nullptr;
+}
+
+// On a Metal device a release completes with the command buffer that holds the commands before
+// it, and finishing (the 65th outstanding release) commits that buffer and waits for it.
+TEST(AVFoundationTextureCache, MetalReleasesCompleteWithTheirCommandBufferAndFinishingWaitsForIt)
+{
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    MTLDevice* mtl = new MTLDevice("test GPU");
+    mtl->setExecutesAtCommit(true);
+    s_ReleaseQueue = mtl->newCommandQueue();
+    MetalDeviceServices services;
+    services.commandQueue = [] { return s_ReleaseQueue; };
+    SetMetalDeviceServices(&services);
+    GfxDevice* device = CreateGfxDeviceMetal(mtl);
+    ASSERT_NE(nullptr, device);
+    SetGfxDevice(device);
+    SetRealGfxDevice(device);
+    {
+        GfxFrameReleaseHost host(true);
+        bool completed = false;
+        host.WhenCommandsComplete([&completed] { completed = true; });
+        MTLCommandBuffer* commandBuffer = MTLRetain(static_cast<GfxDeviceMetal*>(device)->GetCommandContext().GetCurrentCommandBuffer());
+        ASSERT_NE(nullptr, commandBuffer);
+        EXPECT_FALSE(completed);
+        host.FinishRendering();
+        EXPECT_TRUE(completed);
+        EXPECT_EQ(MTLCommandBufferStatusCompleted, commandBuffer->status());
+        EXPECT_EQ(nullptr, static_cast<GfxDeviceMetal*>(device)->GetCommandContext().GetCurrentCommandBuffer());
+        commandBuffer->release();
+    }
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+    VZ_DELETE(device, kMemGfxDevice);
+    SetMetalDeviceServices(nullptr);
+    s_ReleaseQueue->release();
+    mtl->release();
+    GetGraphicsCaps() = savedCaps;
 }
 
 namespace
