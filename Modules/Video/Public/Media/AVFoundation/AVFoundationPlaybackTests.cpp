@@ -725,6 +725,48 @@ TEST_F(AVFoundationPlaybackGLESTest, TheFramePatternReachesTheRenderTextureWithI
     }
 }
 
+// A change of the device's kind between frames replaces the texture cache, both ways: on the
+// Metal device (whose kit has no default device here, so its cache wraps nothing) no frame is
+// shown; back on OpenGL ES the frames reach the target again.
+TEST_F(AVFoundationPlaybackGLESTest, AChangeOfDeviceKindReplacesTheTextureCacheBothWays)
+{
+    AVFoundationVideoPlayback& playback = Create(avf::MovieDescription());
+    playback.SetSRGB(false);
+    RenderTexture* target = Target(64, 36);
+    auto frameAt = [&](uint64_t frame) {
+        int32_t seeks = 0;
+        playback.SeekToFrame(frame, &SeekDone, &seeks);
+        EXPECT_TRUE(PumpUntil([&] { return seeks == 1; }));
+        uint64_t index = 0;
+        return playback.GetTextureForCurrentTime(target, &index);
+    };
+    ASSERT_TRUE(frameAt(7));
+    ASSERT_NE(nullptr, playback.GetPriv()->m_Blitter.m_TextureCache);
+    EXPECT_FALSE(playback.GetPriv()->m_Blitter.m_TextureCache->IsMetal());
+
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    MTLDevice* mtl = new MTLDevice("test GPU");
+    GfxDevice* metal = CreateGfxDeviceMetal(mtl);
+    ASSERT_NE(nullptr, metal);
+    GfxDevice* gles = GetGfxDevice();
+    SetGfxDevice(metal);
+    EXPECT_FALSE(frameAt(8));
+    ASSERT_NE(nullptr, playback.GetPriv()->m_Blitter.m_TextureCache);
+    EXPECT_TRUE(playback.GetPriv()->m_Blitter.m_TextureCache->IsMetal());
+
+    GetGraphicsCaps() = savedCaps;
+    SetGfxDevice(gles);
+    EXPECT_TRUE(frameAt(9));
+    ASSERT_NE(nullptr, playback.GetPriv()->m_Blitter.m_TextureCache);
+    EXPECT_FALSE(playback.GetPriv()->m_Blitter.m_TextureCache->IsMetal());
+    const std::vector<uint8_t> pixels = ReadTarget(target, 64, 36);
+    uint8_t expected[4];
+    avf::MovieFramePixel(9, expected);
+    EXPECT_NEAR(expected[2], pixels[0], 2);
+    VZ_DELETE(metal, kMemGfxDevice);
+    mtl->release();
+}
+
 // The tap silences the platform's own output of the track and feeds its samples to the track's
 // provider (a track for scripts); a channel on the provider is rendered on the audio kit's manual
 // clock.
