@@ -161,6 +161,20 @@ void MetalBuffers::DeleteBuffer(BufferMetal* b)
     VZ_DELETE(b, kMemGfxDevice);
 }
 
+void MetalBuffers::PointAtScratchRegion(BufferMetal* b, MetalScratchBuffer& scratch, uint32_t size)
+{
+    MetalBufferAllocation region;
+    if (scratch.Allocate(size, &region, 64) == nullptr && region.buffer == nullptr)
+        return;
+    b->m_Region.Reset();
+    MTLAssign(b->m_Region.buffer, region.buffer);
+    b->m_Region.storageMode = region.storageMode;
+    b->m_Region.contents = region.contents;
+    b->m_Region.offset = region.offset;
+    b->m_Region.size = region.size;
+    b->m_Region.frame = region.frame;
+}
+
 BufferMetal* MetalBuffers::FindBuffer(int32_t bufferID) const
 {
     auto it = m_Map.find(uint32_t(bufferID));

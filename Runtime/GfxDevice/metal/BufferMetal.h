@@ -68,6 +68,10 @@ public:
     void UpdateBuffer(BufferMetal* buffer, const void* data, uint32_t size);
     void DeleteBuffer(BufferMetal* buffer);
 
+    // Points a buffer without storage of its own at a fresh region of size bytes (aligned 64) of
+    // the scratch buffer: the frame's memory for a transient buffer.
+    void PointAtScratchRegion(BufferMetal* buffer, MetalScratchBuffer& scratch, uint32_t size);
+
     // The registered buffer of the ID, or null.
     BufferMetal* FindBuffer(int32_t bufferID) const;
 

@@ -222,6 +222,27 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
     m_Buffers.DeleteBuffer(static_cast<BufferMetal*>(buffer));
 }
 
+void GfxDeviceMetal::CreateTransientBuffer(GfxBuffer*& outBuffer, uint32_t size, uint32_t stride, uint32_t mode)
+{
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.stride = stride;
+    desc.usage = kGfxBufferTargetTransient;
+    desc.mode = mode;
+    BufferMetal* buffer = static_cast<BufferMetal*>(CreateBuffer(desc));
+    m_Buffers.InitializeBuffer(buffer, nullptr, true);
+    m_Buffers.PointAtScratchRegion(buffer, *m_UploadScratch, size);
+    outBuffer = buffer;
+}
+
+void GfxDeviceMetal::ResizeTransientBuffer(GfxBuffer* buffer, uint32_t size, uint32_t stride)
+{
+    if (buffer == nullptr)
+        return;
+    buffer->SetSizes(size, stride);
+    m_Buffers.PointAtScratchRegion(static_cast<BufferMetal*>(buffer), *m_UploadScratch, size);
+}
+
 VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsInfo& layout)
 {
     return m_VertexDeclarations.GetVertexDeclaration(layout);

@@ -103,6 +103,10 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    // Transient buffers are views into the frame's upload scratch memory; each resize takes a
+    // fresh region.
+    void CreateTransientBuffer(GfxBuffer*& outBuffer, uint32_t size, uint32_t stride, uint32_t mode) override;
+    void ResizeTransientBuffer(GfxBuffer* buffer, uint32_t size, uint32_t stride) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
 
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;

@@ -191,6 +191,24 @@ TEST_F(GfxDeviceMetalTest, BuffersAndStatesGoThroughTheMetalParts)
     EXPECT_EQ(20u, static_cast<BufferMetal*>(buffer)->GetRegion().size);
     device->DeleteBuffer(buffer);
 
+    // Transient buffers write into the frame's upload memory; the next frame's resize moves on.
+    GfxBuffer* transient = nullptr;
+    device->CreateTransientBuffer(transient, 100, 4, 0);
+    ASSERT_NE(nullptr, transient);
+    BufferMetal* view = static_cast<BufferMetal*>(transient);
+    EXPECT_FALSE(view->OwnsStorage());
+    EXPECT_EQ(device->GetUploadScratch().GetCurrentChunk()->buffer, view->GetRegion().buffer);
+    uint8_t* bytes = static_cast<uint8_t*>(device->BeginBufferWrite(transient, 0, 0));
+    ASSERT_EQ(view->GetRegion().contents + view->GetRegion().offset, bytes);
+    device->EndBufferWrite(transient, 100);
+    device->ResizeTransientBuffer(transient, 200, 4);
+    EXPECT_EQ(128u, view->GetRegion().offset);
+    EXPECT_EQ(200u, transient->GetSize());
+    device->FinishFrameCommands();
+    device->ResizeTransientBuffer(transient, 200, 4);
+    EXPECT_EQ(0u, view->GetRegion().offset);
+    device->DeleteBuffer(transient);
+
     BlendStateDesc blend;
     EXPECT_EQ(device->CreateBlendState(blend), device->CreateBlendState(BlendStateDesc()));
     Destroy(device);
