@@ -1,5 +1,6 @@
 // The display connections and their manager over the window kit's screens.
 #include "PlatformDependent/rEvoveZovize/DisplayManager.h"
+#include "PlatformDependent/rEvoveZovize/RenderPluginDelegate.h"
 #include <GLES3/gl3.h>
 #include <algorithm>
 #include <cmath>
@@ -252,6 +253,7 @@ void DisplayConnection::Present()
     if (VuzadDisplaySurfaceGLES* surface = AsGLES(m_Surface))
     {
         PreparePresentGLES(*surface);
+        NotifyRenderDelegateFrameResolved();
         PresentGLES(*surface);
         if (s_Instance != nullptr && s_Instance->GetMainDisplay() == this)
             WritePendingScreenshot(*surface);

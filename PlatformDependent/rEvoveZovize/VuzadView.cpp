@@ -1,6 +1,7 @@
 // The rendering view: size, safe area and cut-outs to the engine, surface recreation, rotation
 // tracking, touches.
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
+#include "PlatformDependent/rEvoveZovize/RenderPluginDelegate.h"
 #include <algorithm>
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
 #include "PlatformDependent/rEvoveZovize/HardwareKeyboard.h"
@@ -176,12 +177,14 @@ void VuzadView::RecreateRenderingSurface()
     {
         const ShellEngineEntries& engine = GetShellEngineEntries();
         const RenderingSurfaceParams params = WantedRenderingSurfaceParams();
+        NotifyRenderDelegateBeforeSurfaceRecreate(&params);
         if (engine.recreateMainDisplaySurface)
             engine.recreateMainDisplaySurface(params);
         m_Surface = params;
         m_HasSurface = true;
         if (engine.setBackbufferSurfaces)
             engine.setBackbufferSurfaces();
+        NotifyRenderDelegateAfterSurfaceRecreate();
         if (IsEngineStarted())
         {
             // Frames outside the display link: nothing is presented.
