@@ -63,10 +63,11 @@ Time TimeMultiplyByFloat64(const Time& time, double multiplier)
     return NumericOrSame(time, TimeGetSeconds(time) * multiplier, time.timescale);
 }
 
-PixelBuffer::PixelBuffer(int32_t width, int32_t height)
+PixelBuffer::PixelBuffer(int32_t width, int32_t height, uint32_t pixelFormat)
     : m_Width(width)
     , m_Height(height)
-    , m_Bytes(size_t(width) * size_t(height) * 4, 0)
+    , m_PixelFormat(pixelFormat)
+    , m_Bytes(GetBytesPerRow() * size_t(height), 0)
 {
     s_LivePixelBuffers.fetch_add(1);
 }
@@ -209,7 +210,10 @@ int32_t MetalTextureCacheCreateTextureFromImage(MetalTextureCache* cache, PixelB
                                                 size_t plane, MetalTexture** texture)
 {
     constexpr uint32_t kBGRA8Unorm = 80;
-    if (cache == nullptr || buffer == nullptr || texture == nullptr || plane != 0 || pixelFormat != kBGRA8Unorm || width != buffer->GetWidth() ||
+    constexpr uint32_t kR16Float = 25;
+    const bool formatFits = buffer != nullptr && ((pixelFormat == kBGRA8Unorm && buffer->GetPixelFormat() == kPixelFormat32BGRA) ||
+                                                  (pixelFormat == kR16Float && buffer->GetPixelFormat() == kPixelFormatDepthFloat16));
+    if (cache == nullptr || buffer == nullptr || texture == nullptr || plane != 0 || !formatFits || width != buffer->GetWidth() ||
         height != buffer->GetHeight())
         return kReturnInvalidArgument;
     *texture = new MetalTexture(cache, buffer);

@@ -81,16 +81,23 @@ struct TimeRange
     Time duration;
 };
 
-// A 32-bit BGRA image in memory.
+// Pixel formats as four-character codes, most significant byte first.
+constexpr uint32_t kPixelFormat32BGRA = 0x42475241;                       // 'BGRA'
+constexpr uint32_t kPixelFormatDepthFloat16 = 0x68646570;                 // 'hdep'
+constexpr uint32_t kPixelFormat420YpCbCr8BiPlanarVideoRange = 0x34323076; // '420v'
+
+// An image in memory: 32-bit BGRA unless another pixel format is given (16-bit float depth takes
+// two bytes a pixel, every other format four).
 class PixelBuffer : public Object
 {
 public:
-    PixelBuffer(int32_t width, int32_t height);
+    PixelBuffer(int32_t width, int32_t height, uint32_t pixelFormat = kPixelFormat32BGRA);
     ~PixelBuffer() override;
 
     int32_t GetWidth() const { return m_Width; }
     int32_t GetHeight() const { return m_Height; }
-    size_t GetBytesPerRow() const { return size_t(m_Width) * 4; }
+    uint32_t GetPixelFormat() const { return m_PixelFormat; }
+    size_t GetBytesPerRow() const { return size_t(m_Width) * (m_PixelFormat == kPixelFormatDepthFloat16 ? 2 : 4); }
     uint8_t* GetBaseAddress() { return m_Bytes.data(); }
     const uint8_t* GetBaseAddress() const { return m_Bytes.data(); }
 
@@ -100,6 +107,7 @@ public:
 private:
     int32_t m_Width;
     int32_t m_Height;
+    uint32_t m_PixelFormat;
     std::vector<uint8_t> m_Bytes;
 };
 

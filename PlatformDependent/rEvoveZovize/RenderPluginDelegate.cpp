@@ -41,8 +41,8 @@ void RegisterLifeCycleListener(RenderPluginDelegate* listener)
         if (listener->RespondsTo(entry.call))
         {
             auto method = entry.method;
-            listener->m_Observers.push_back(
-                NotificationCenter::Default().AddObserver(entry.notification, nullptr, [listener, method](const Notification& n) { (listener->*method)(n); }));
+            listener->m_Observers.push_back(NotificationCenter::Default().AddObserver(
+                entry.notification, nullptr, [listener, method](const Notification& n) { (listener->*method)(n); }));
         }
 }
 
@@ -119,13 +119,15 @@ void NotifyRenderDelegateMainDisplayInited(VuzadDisplaySurfaceBase* surface)
 
 void NotifyRenderDelegateBeforeSurfaceRecreate(const RenderingSurfaceParams* params)
 {
-    if (RenderPluginDelegate* delegate = GetRenderDelegate(); delegate != nullptr && delegate->RespondsTo(RenderPluginDelegate::kOnBeforeMainDisplaySurfaceRecreate))
+    if (RenderPluginDelegate* delegate = GetRenderDelegate();
+        delegate != nullptr && delegate->RespondsTo(RenderPluginDelegate::kOnBeforeMainDisplaySurfaceRecreate))
         delegate->OnBeforeMainDisplaySurfaceRecreate(params);
 }
 
 void NotifyRenderDelegateAfterSurfaceRecreate()
 {
-    if (RenderPluginDelegate* delegate = GetRenderDelegate(); delegate != nullptr && delegate->RespondsTo(RenderPluginDelegate::kOnAfterMainDisplaySurfaceRecreate))
+    if (RenderPluginDelegate* delegate = GetRenderDelegate();
+        delegate != nullptr && delegate->RespondsTo(RenderPluginDelegate::kOnAfterMainDisplaySurfaceRecreate))
         delegate->OnAfterMainDisplaySurfaceRecreate();
 }
 

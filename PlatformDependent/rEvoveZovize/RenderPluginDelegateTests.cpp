@@ -45,7 +45,8 @@ protected:
     }
     static void PostLifeCycle()
     {
-        for (const char* name : {kUIApplicationDidFinishLaunchingNotification, kUIApplicationDidBecomeActiveNotification, kUIApplicationWillTerminateNotification})
+        for (const char* name :
+             {kUIApplicationDidFinishLaunchingNotification, kUIApplicationDidBecomeActiveNotification, kUIApplicationWillTerminateNotification})
             NotificationCenter::Default().Post(name, nullptr);
     }
     static void ShellSites()
@@ -92,7 +93,8 @@ TEST_F(RenderPluginDelegateTest, TheArrayForwardsInOrderToTheElementsThatTakeACa
     // the launch only directly.
     taker->received.clear();
     PostLifeCycle();
-    EXPECT_EQ(std::vector<std::string>({"didFinishLaunching", "didBecomeActive", "didBecomeActive", "willTerminate", "willTerminate"}), taker->received);
+    EXPECT_EQ(std::vector<std::string>({"didFinishLaunching", "didBecomeActive", "didBecomeActive", "willTerminate", "willTerminate"}),
+              taker->received);
 }
 
 TEST_F(RenderPluginDelegateTest, WithoutADelegateTheSitesDoNothing)
