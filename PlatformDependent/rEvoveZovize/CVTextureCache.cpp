@@ -42,14 +42,15 @@ avf::Object* CreateTexture(avf::Object* cache, avf::PixelBuffer* image, int32_t 
     if (IsMetal())
     {
         avf::MetalTexture* metal = nullptr;
-        status = avf::MetalTextureCacheCreateTextureFromImage(static_cast<avf::MetalTextureCache*>(cache), image, metalFormat, width, height, 0, &metal);
+        status =
+            avf::MetalTextureCacheCreateTextureFromImage(static_cast<avf::MetalTextureCache*>(cache), image, metalFormat, width, height, 0, &metal);
         texture = metal;
     }
     else
     {
         avf::GLESTexture* gles = nullptr;
-        status = avf::GLESTextureCacheCreateTextureFromImage(static_cast<avf::GLESTextureCache*>(cache), image, kGLTexture2D, glInternal, width, height, glFormat,
-                                                             glType, 0, &gles);
+        status = avf::GLESTextureCacheCreateTextureFromImage(
+            static_cast<avf::GLESTextureCache*>(cache), image, kGLTexture2D, glInternal, width, height, glFormat, glType, 0, &gles);
         texture = gles;
     }
     if (status != avf::kReturnSuccess)
