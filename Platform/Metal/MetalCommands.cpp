@@ -441,6 +441,14 @@ void MTLCommandBuffer::presentDrawable(CAMetalDrawable* drawable)
     AddWork([held = Held<CAMetalDrawable>(drawable)] { held->present(); });
 }
 
+void MTLCommandBuffer::presentDrawableAfterMinimumDuration(CAMetalDrawable* drawable, double duration)
+{
+    if (drawable == nullptr)
+        return;
+    Log("presentDrawable " + std::to_string(drawable->index()) + " after " + std::to_string(duration));
+    AddWork([held = Held<CAMetalDrawable>(drawable)] { held->present(); });
+}
+
 MTLRenderCommandEncoder* MTLCommandBuffer::renderCommandEncoderWithDescriptor(const MTLRenderPassDescriptor* descriptor)
 {
     return descriptor != nullptr ? new MTLRenderCommandEncoder(this, descriptor, true) : nullptr;

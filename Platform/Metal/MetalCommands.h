@@ -59,8 +59,10 @@ public:
     double GPUStartTime() const { return m_GPUStartTime; }
     double GPUEndTime() const { return m_GPUEndTime; }
 
-    // Presents the drawable once the buffer has run.
+    // Presents the drawable once the buffer has run (after at least the duration in seconds since
+    // the previous present, which the kit only records).
     void presentDrawable(CAMetalDrawable* drawable);
+    void presentDrawableAfterMinimumDuration(CAMetalDrawable* drawable, double duration);
 
     // One encoder is open at a time; opening another while one is open is a validation error.
     MTLRenderCommandEncoder* renderCommandEncoderWithDescriptor(const MTLRenderPassDescriptor* descriptor);
