@@ -69,11 +69,17 @@ void CreateTargetBuffersMTL(VuzadDisplaySurfaceMTL& surface, bool deviceHasWideC
     DestroyTargetBuffersMTL(surface);
     const uint32_t format = ColorFormatForSurfaceMTL(surface, deviceHasWideColor);
     if (surface.targetWidth != surface.systemWidth || surface.targetHeight != surface.systemHeight)
-        surface.targetColorRT = NewTexture(surface.device, format, surface.targetWidth, surface.targetHeight, 1, MTLStorageModeShared, "targetColorRT");
+        surface.targetColorRT =
+            NewTexture(surface.device, format, surface.targetWidth, surface.targetHeight, 1, MTLStorageModeShared, "targetColorRT");
     if (surface.surfaceSamples > 1)
     {
-        surface.targetAAColorRT = NewTexture(surface.device, format, surface.targetWidth, surface.targetHeight,
-                                             SupportedSampleCountMTL(surface.device, surface.surfaceSamples), MTLStorageModeShared, "targetAAColorRT");
+        surface.targetAAColorRT = NewTexture(surface.device,
+                                             format,
+                                             surface.targetWidth,
+                                             surface.targetHeight,
+                                             SupportedSampleCountMTL(surface.device, surface.surfaceSamples),
+                                             MTLStorageModeShared,
+                                             "targetAAColorRT");
         // The resolve texture.
         if (surface.targetColorRT == nullptr)
             surface.targetColorRT = NewTexture(surface.device, format, surface.targetWidth, surface.targetHeight, 1, MTLStorageModeShared, nullptr);
@@ -92,8 +98,13 @@ void CreateDepthBufferMTL(VuzadDisplaySurfaceMTL& surface)
     if (surface.noDepthStencil != 0)
         return;
     const uint32_t samples = surface.surfaceSamples > 1 ? SupportedSampleCountMTL(surface.device, surface.surfaceSamples) : 1;
-    surface.depthRB = NewTexture(surface.device, kDepth32FloatStencil8, surface.targetWidth, surface.targetHeight, samples,
-                                 surface.depthMemoryless != 0 ? MTLStorageModeMemoryless : MTLStorageModeShared, nullptr);
+    surface.depthRB = NewTexture(surface.device,
+                                 kDepth32FloatStencil8,
+                                 surface.targetWidth,
+                                 surface.targetHeight,
+                                 samples,
+                                 surface.depthMemoryless != 0 ? MTLStorageModeMemoryless : MTLStorageModeShared,
+                                 nullptr);
     surface.stencilRB = MTLRetain(surface.depthRB);
 }
 
