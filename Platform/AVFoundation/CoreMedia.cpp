@@ -171,9 +171,10 @@ uint32_t GLESTextureGetName(const GLESTexture* texture)
     return texture != nullptr ? texture->GetName() : 0;
 }
 
-MetalTexture::MetalTexture(MetalTextureCache* cache, PixelBuffer* buffer)
+MetalTexture::MetalTexture(MetalTextureCache* cache, PixelBuffer* buffer, MTLTexture* texture)
     : m_Cache(cache)
     , m_Buffer(buffer)
+    , m_Texture(texture)
 {
     m_Cache->Retain();
     m_Buffer->Retain();
@@ -181,6 +182,8 @@ MetalTexture::MetalTexture(MetalTextureCache* cache, PixelBuffer* buffer)
 
 MetalTexture::~MetalTexture()
 {
+    if (m_Texture != nullptr)
+        m_Texture->release();
     m_Buffer->Release();
     m_Cache->Release();
 }
@@ -216,12 +219,19 @@ int32_t MetalTextureCacheCreateTextureFromImage(MetalTextureCache* cache, PixelB
     if (cache == nullptr || buffer == nullptr || texture == nullptr || plane != 0 || !formatFits || width != buffer->GetWidth() ||
         height != buffer->GetHeight())
         return kReturnInvalidArgument;
-    *texture = new MetalTexture(cache, buffer);
+    MTLTextureDescriptor* descriptor = MTLTextureDescriptor::texture2DDescriptor(pixelFormat, uint32_t(width), uint32_t(height), false);
+    descriptor->usage = MTLTextureUsageShaderRead;
+    MTLTexture* metal = cache->GetDevice()->newTextureWithDescriptor(descriptor);
+    descriptor->release();
+    if (metal == nullptr)
+        return kReturnInvalidArgument;
+    metal->replaceRegion(MTLRegionMake2D(0, 0, uint32_t(width), uint32_t(height)), 0, 0, buffer->GetBaseAddress(), buffer->GetBytesPerRow(), 0);
+    *texture = new MetalTexture(cache, buffer, metal);
     return kReturnSuccess;
 }
 
-const uint8_t* MetalTextureGetTexture(const MetalTexture* texture)
+MTLTexture* MetalTextureGetTexture(const MetalTexture* texture)
 {
-    return texture != nullptr ? texture->GetBytes() : nullptr;
+    return texture != nullptr ? texture->GetTexture() : nullptr;
 }
 }

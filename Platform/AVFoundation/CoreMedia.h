@@ -2,7 +2,7 @@
 // The media-time, pixel-buffer and texture-cache pieces of the platform's media kit: rational
 // media times with their arithmetic, reference-counted BGRA pixel buffers, and the texture caches
 // that turn a pixel buffer into a GPU texture (OpenGL ES over the context kit, where an upload
-// copy stands in for the phone's zero-copy wrap; Metal as a memory-backed texture).
+// copy stands in for the phone's zero-copy wrap; Metal as a texture of the Metal kit, a copy likewise).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 class EAGLContext;
 class MTLDevice;
+class MTLTexture;
 
 namespace avf
 {
@@ -158,19 +159,20 @@ int32_t GLESTextureCacheCreateTextureFromImage(GLESTextureCache* cache, PixelBuf
                                                int32_t height, uint32_t format, uint32_t type, size_t plane, GLESTexture** texture);
 uint32_t GLESTextureGetName(const GLESTexture* texture);
 
-// Metal: the texture is memory-backed.
+// Metal: the texture is a texture of the Metal kit on the cache's device, holding the pixel
+// buffer's pixels (a copy made when it is created stands in for the phone's zero-copy wrap).
 class MetalTextureCache;
-// The texture's memory is the pixel buffer's.
 class MetalTexture : public Object
 {
 public:
-    MetalTexture(MetalTextureCache* cache, PixelBuffer* buffer);
+    MetalTexture(MetalTextureCache* cache, PixelBuffer* buffer, MTLTexture* texture);
     ~MetalTexture() override;
-    const uint8_t* GetBytes() const { return m_Buffer->GetBaseAddress(); }
+    MTLTexture* GetTexture() const { return m_Texture; }
 
 private:
     MetalTextureCache* m_Cache;
     PixelBuffer* m_Buffer;
+    MTLTexture* m_Texture;
 };
 
 class MetalTextureCache : public Object
@@ -190,6 +192,6 @@ void MetalTextureCacheFlush(MetalTextureCache* cache, uint64_t options);
 // pixelFormat 80 (8-bit BGRA, normalised) only.
 int32_t MetalTextureCacheCreateTextureFromImage(MetalTextureCache* cache, PixelBuffer* buffer, uint32_t pixelFormat, int32_t width, int32_t height,
                                                 size_t plane, MetalTexture** texture);
-// The texture's BGRA bytes, standing in for the GPU texture object.
-const uint8_t* MetalTextureGetTexture(const MetalTexture* texture);
+// The Metal texture (the texture keeps its reference).
+MTLTexture* MetalTextureGetTexture(const MetalTexture* texture);
 }

@@ -426,7 +426,10 @@ TEST(AVFoundationTextureCache, MetalFramesAreReleasedOnceTheirReleaseCompletes)
         first->GetBaseAddress()[0] = 77;
         void* handle = cache.CreateTextureFromImage(first, 4, 2);
         ASSERT_NE(nullptr, handle);
-        EXPECT_EQ(77, static_cast<const uint8_t*>(handle)[0]);
+        // The handle is the Metal kit's texture, holding the frame's pixels.
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(static_cast<MTLTexture*>(handle)->getBytes(pixel, 16, MTLRegionMake2D(0, 0, 1, 1), 0));
+        EXPECT_EQ(77, pixel[0]);
         EXPECT_NE(nullptr, cache.CreateTextureFromImage(new avf::PixelBuffer(4, 2), 4, 2));
         EXPECT_EQ(2u, cache.GetLiveFrameCount());
         cache.ReleaseTexture(handle);

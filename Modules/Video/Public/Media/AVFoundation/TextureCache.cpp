@@ -194,7 +194,7 @@ void* TextureCacheImp<kMetal>::CreateTextureFromImage(avf::PixelBuffer* buffer, 
     {
         avf::MetalTextureCacheFlush(m_NativeCache, 0);
         result = avf::MetalTextureCacheCreateTextureFromImage(m_NativeCache, buffer, kMetalPixelFormatBGRA8Unorm, width, height, 0, &texture);
-        handle = result == avf::kReturnSuccess ? const_cast<uint8_t*>(avf::MetalTextureGetTexture(texture)) : nullptr;
+        handle = result == avf::kReturnSuccess ? static_cast<void*>(avf::MetalTextureGetTexture(texture)) : nullptr;
     }
     else
     {
