@@ -1,5 +1,8 @@
 #include "PlatformDependent/rEvoveZovize/MetalHelper.h"
+#include <atomic>
 #include "Platform/Metal/Metal.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
 
 namespace
 {
@@ -20,11 +23,33 @@ MTLTexture* NewTexture(MTLDevice* device, uint32_t format, uint32_t width, uint3
     return texture;
 }
 
+std::atomic<bool> s_MultisamplingSupported{false};
+
 void Drop(MTLTexture*& texture)
 {
     MTLRelease(texture);
     texture = nullptr;
 }
+}
+
+void InitRenderingMTL()
+{
+    s_MultisamplingSupported.store(true);
+}
+
+bool IsMultisamplingSupportedMTL()
+{
+    return s_MultisamplingSupported.load();
+}
+
+void ResetRenderingMTL()
+{
+    s_MultisamplingSupported.store(false);
+}
+
+bool ShellDeviceHasWideColorMTL()
+{
+    return GetGraphicsCaps().hasWideColor && DeviceInformation::HasWideColorDisplay();
 }
 
 uint32_t ColorFormatForSurfaceMTL(const VuzadDisplaySurfaceMTL& surface, bool deviceHasWideColor)

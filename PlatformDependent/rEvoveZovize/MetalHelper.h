@@ -34,6 +34,14 @@ struct VuzadDisplaySurfaceMTL : VuzadDisplaySurfaceBase
     int32_t framebufferOnly = 0;
 };
 
+// Graphics start on Metal: multisampled surfaces are available from here on.
+void InitRenderingMTL();
+bool IsMultisamplingSupportedMTL();
+// Tests: back to the state before InitRenderingMTL.
+void ResetRenderingMTL();
+// Wide colour for the surfaces: the device can show it and the main screen's gamut is P3.
+bool ShellDeviceHasWideColorMTL();
+
 // The layer's and the targets' pixel format: the 10-bit extended-range formats with wide gamut on
 // a device that shows it, else BGRA8; the sRGB variant with isSRGB.
 uint32_t ColorFormatForSurfaceMTL(const VuzadDisplaySurfaceMTL& surface, bool deviceHasWideColor);

@@ -5,6 +5,7 @@
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
+#include "PlatformDependent/rEvoveZovize/ShellMetalServices.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
@@ -137,9 +138,11 @@ void InstallShellContextHooks()
     // The Metal device is made only on a Metal device the shell answers: none unless a test
     // installs one, so the walk of rendering APIs goes on to OpenGL ES 3.
     RegisterMetalDeviceFactories();
+    InstallShellMetalServices();
 }
 
 void RemoveShellContextHooks()
 {
+    RemoveShellMetalServices();
     SetGLESContextHooks(nullptr);
 }

@@ -73,6 +73,12 @@ void SetMetalDeviceServices(const MetalDeviceServices* services)
     s_Services.store(services, std::memory_order_release);
 }
 
+MTLCommandBuffer* VuzadCurrentMTLCommandBuffer()
+{
+    GfxDeviceMetal* device = s_Device.load(std::memory_order_acquire);
+    return device != nullptr ? device->GetCommandContext().GetCurrentCommandBuffer() : nullptr;
+}
+
 void RegisterMetalDeviceFactories()
 {
     SetMetalGfxDeviceConstructor(&CreateGfxDeviceMetal);

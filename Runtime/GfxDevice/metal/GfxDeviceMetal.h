@@ -21,6 +21,7 @@
 class FrameTimingManagerMetal;
 class MTLDevice;
 class MTLCommandQueue;
+class MTLCommandBuffer;
 class MTLTexture;
 
 // What the Metal device asks of the application shell (its display manager, the main display's
@@ -48,6 +49,10 @@ struct MetalDeviceServices
     bool (*linearColorSpace)() = nullptr;
 };
 void SetMetalDeviceServices(const MetalDeviceServices* services);
+
+// The command buffer the Metal device records the current frame into: nil without a device or
+// outside a frame's recording. The shell presents the drawable on it.
+MTLCommandBuffer* VuzadCurrentMTLCommandBuffer();
 
 // Installs the Metal device's constructor as the device layer's Metal factory.
 void RegisterMetalDeviceFactories();
