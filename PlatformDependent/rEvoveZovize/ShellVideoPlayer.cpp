@@ -81,9 +81,8 @@ bool ShellVideoPlayer::LoadVideo(const std::string& url)
     m_Asset = asset;
     const std::vector<std::string> keys = {"tracks", "playable"};
     // The completion runs on the kit's thread and only hops to the main run loop.
-    asset->LoadValuesAsynchronously(keys, [hop = HopToMain(), asset, keys] {
-        hop([asset, keys](ShellVideoPlayer& player) { player.PrepareAsset(asset, keys); });
-    });
+    asset->LoadValuesAsynchronously(
+        keys, [hop = HopToMain(), asset, keys] { hop([asset, keys](ShellVideoPlayer& player) { player.PrepareAsset(asset, keys); }); });
     return true;
 }
 
@@ -113,8 +112,8 @@ void ShellVideoPlayer::PrepareAsset(const std::shared_ptr<avf::Asset>& asset, co
     });
     m_EndToken = avf::NotificationCenter::Default().AddObserver(avf::kPlayerItemDidPlayToEndTime, item, [hop](const avf::Notification&) {
         hop([](ShellVideoPlayer& player) {
-            if (player.m_Delegate != nullptr)
-                player.m_Delegate->OnPlayerDidFinishPlayingVideo();
+            if (std::shared_ptr<ShellVideoPlayerDelegate> delegate = player.m_Delegate)
+                delegate->OnPlayerDidFinishPlayingVideo();
         });
     });
     if (m_Player == nullptr)
@@ -148,8 +147,8 @@ void ShellVideoPlayer::StatusChanged(avf::PlayerItem* item)
         if (m_ItemReady)
         {
             m_PlayerReady = true;
-            if (m_Delegate != nullptr)
-                m_Delegate->OnPlayerReady();
+            if (std::shared_ptr<ShellVideoPlayerDelegate> delegate = m_Delegate)
+                delegate->OnPlayerReady();
         }
     }
     else if (status == avf::PlayerItem::kFailed)
@@ -164,8 +163,8 @@ void ShellVideoPlayer::CurrentItemChanged(bool hasItem)
     if (m_AssetReady)
     {
         m_PlayerReady = true;
-        if (m_Delegate != nullptr)
-            m_Delegate->OnPlayerReady();
+        if (std::shared_ptr<ShellVideoPlayerDelegate> delegate = m_Delegate)
+            delegate->OnPlayerReady();
     }
 }
 
@@ -301,8 +300,7 @@ uint64_t ShellVideoPlayer::CurFrameTexture()
     if (TimesEqual(now, m_CurTime) || m_Reader->GetStatus() != avf::AssetReader::kReading)
         return handle;
     m_CurTime = now;
-    while (m_Reader->GetStatus() == avf::AssetReader::kReading &&
-           avf::TimeGetSeconds(m_CurFrameTimestamp) <= avf::TimeGetSeconds(m_CurTime))
+    while (m_Reader->GetStatus() == avf::AssetReader::kReading && avf::TimeGetSeconds(m_CurFrameTimestamp) <= avf::TimeGetSeconds(m_CurTime))
     {
         ReleaseSample();
         m_SampleBuffer = m_VideoOut->CopyNextSampleBuffer();
@@ -378,13 +376,13 @@ void ShellVideoPlayer::ReportError(const std::string& description, const std::st
     PrintConsoleMessage("[%s]Error: %s\n", category, description.c_str());
     if (!failureReason.empty())
         PrintConsoleMessage("%s\n", failureReason.c_str());
-    if (m_Delegate != nullptr)
-        m_Delegate->OnPlayerError(description.c_str());
+    if (std::shared_ptr<ShellVideoPlayerDelegate> delegate = m_Delegate)
+        delegate->OnPlayerError(description.c_str());
 }
 
 void ShellVideoPlayer::ReportErrorWithString(const char* error, const char* category)
 {
     PrintConsoleMessage("[%s]Error: %s\n", category, error);
-    if (m_Delegate != nullptr)
-        m_Delegate->OnPlayerError(nullptr);
+    if (std::shared_ptr<ShellVideoPlayerDelegate> delegate = m_Delegate)
+        delegate->OnPlayerError(nullptr);
 }

@@ -188,6 +188,6 @@ TEST(ShellVideoPlayerScaling, AspectFillWhenTheAspectRatiosMatchUpToRounding)
         {{1280, 720}, {1280, 700}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.fill, ShellVideoPlayer::CheckScalingModeAspectFill(c.video, c.screen)) << c.video.width << "x" << c.video.height << " on "
-                                                                                       << c.screen.width << "x" << c.screen.height;
+        EXPECT_EQ(c.fill, ShellVideoPlayer::CheckScalingModeAspectFill(c.video, c.screen))
+            << c.video.width << "x" << c.video.height << " on " << c.screen.width << "x" << c.screen.height;
 }
