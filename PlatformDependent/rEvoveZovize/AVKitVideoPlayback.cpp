@@ -10,7 +10,8 @@ std::shared_ptr<AVKitVideoPlayback> s_Current;
 // The controller that presents the one given: the one whose presented controller it is.
 UIViewController* PresenterOf(UIViewController* presented)
 {
-    for (UIViewController* controller = VuzadViewHandling::Get().GetWindow() != nullptr ? VuzadViewHandling::Get().GetWindow()->GetRootViewController() : nullptr;
+    for (UIViewController* controller =
+             VuzadViewHandling::Get().GetWindow() != nullptr ? VuzadViewHandling::Get().GetWindow()->GetRootViewController() : nullptr;
          controller != nullptr;
          controller = controller->GetPresentedViewController())
         if (controller->GetPresentedViewController() == presented)

@@ -12,6 +12,8 @@
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "PlatformDependent/rEvoveZovize/ViewHandling.h"
+#include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
 namespace
@@ -177,4 +179,24 @@ TEST_F(AVKitVideoPlaybackTest, ResumingAfterBecomingActivePlaysAStoppedMovieAgai
     m_Playback->GetVideoPlayer()->Pause();
     TryResumeFullScreenVideo();
     EXPECT_TRUE(m_Playback->GetVideoPlayer()->IsPlaying());
+}
+
+TEST_F(AVKitVideoPlaybackTest, BecomingActiveAgainAfterTheMoviesPauseResumesTheMovie)
+{
+    Start(Movie("active.vzm", 640, 480), false);
+    Settle();
+    ShellVideoPlayer* player = m_Playback->GetVideoPlayer();
+    ASSERT_TRUE(player->IsPlaying());
+    SetEngineStarted(true);
+    {
+        VuzadAppController controller;
+        UIApplication& application = UIApplication::Shared();
+        // The engine was paused (by the movie) when the app went inactive.
+        controller.WillResignActive(application);
+        player->Pause();
+        controller.DidBecomeActive(application);
+        EXPECT_TRUE(player->IsPlaying());
+    }
+    SetEngineStarted(false);
+    ResetAppControllerState();
 }
