@@ -134,3 +134,13 @@ TEST_F(ShellMetalServicesTest, WhenTheLayerHasNoDrawableTheFramePresentsNothing)
     Frame(&green);
     EXPECT_EQ(0u, surface->layer->presentCount());
 }
+
+TEST_F(ShellMetalServicesTest, ANewSurfaceSizeGivesTheMainDisplaysLayerItsPixelSize)
+{
+    m_Connection->RecreateSurface(Params(1));
+    ASSERT_NE(nullptr, Surface());
+    auto view = std::make_shared<VuzadView>(CGRect{{0, 0}, {100, 50}}, 2.0);
+    view->OnUpdateSurfaceSize(CGSize{100.5, 50.0});
+    EXPECT_EQ(201u, Surface()->layer->drawableWidth());
+    EXPECT_EQ(100u, Surface()->layer->drawableHeight());
+}

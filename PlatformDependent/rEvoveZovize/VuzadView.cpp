@@ -4,6 +4,9 @@
 #include "PlatformDependent/rEvoveZovize/RenderPluginDelegate.h"
 #include <algorithm>
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
+#include "PlatformDependent/rEvoveZovize/DisplayManager.h"
+#include "PlatformDependent/rEvoveZovize/MetalHelper.h"
+#include "Platform/Metal/Metal.h"
 #include "PlatformDependent/rEvoveZovize/HardwareKeyboard.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
@@ -123,6 +126,13 @@ void VuzadView::OnUpdateSurfaceSize(CGSize size)
     if (engine.setSystemSize)
         m_CurOrientation = engine.setSystemSize(Pixels(float(size.width * scale)), Pixels(float(size.height * scale)), m_CurOrientation);
     ReportSafeAreaAndCutouts();
+    // With Metal the main display's layer draws at the new pixel size.
+    DisplayManager* manager = DisplayManager::Existing();
+    DisplayConnection* main = manager != nullptr ? manager->GetMainDisplay() : nullptr;
+    VuzadDisplaySurfaceBase* surface = main != nullptr ? main->GetSurface() : nullptr;
+    if (surface != nullptr && surface->api == apiMetal)
+        if (CAMetalLayer* layer = static_cast<VuzadDisplaySurfaceMTL*>(surface)->layer)
+            layer->setDrawableSize(Pixels(float(size.width * scale)), Pixels(float(size.height * scale)));
 }
 
 void VuzadView::ReportSafeAreaAndCutouts()
