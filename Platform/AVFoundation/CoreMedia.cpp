@@ -213,8 +213,11 @@ int32_t MetalTextureCacheCreateTextureFromImage(MetalTextureCache* cache, PixelB
                                                 size_t plane, MetalTexture** texture)
 {
     constexpr uint32_t kBGRA8Unorm = 80;
+    constexpr uint32_t kBGRA8UnormSRGB = 81;
     constexpr uint32_t kR16Float = 25;
-    const bool formatFits = buffer != nullptr && ((pixelFormat == kBGRA8Unorm && buffer->GetPixelFormat() == kPixelFormat32BGRA) ||
+    // A BGRA buffer is seen as 8-bit BGRA, linear or sRGB.
+    const bool bgra = pixelFormat == kBGRA8Unorm || pixelFormat == kBGRA8UnormSRGB;
+    const bool formatFits = buffer != nullptr && ((bgra && buffer->GetPixelFormat() == kPixelFormat32BGRA) ||
                                                   (pixelFormat == kR16Float && buffer->GetPixelFormat() == kPixelFormatDepthFloat16));
     if (cache == nullptr || buffer == nullptr || texture == nullptr || plane != 0 || !formatFits || width != buffer->GetWidth() ||
         height != buffer->GetHeight())

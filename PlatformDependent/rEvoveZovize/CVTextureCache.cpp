@@ -1,4 +1,6 @@
 #include "PlatformDependent/rEvoveZovize/CVTextureCache.h"
+#include "PlatformDependent/rEvoveZovize/DisplayManager.h"
+#include "PlatformDependent/rEvoveZovize/MetalHelper.h"
 #include "Platform/AVFoundation/CoreMedia.h"
 #include "Platform/Metal/Metal.h"
 #include "PlatformDependent/rEvoveZovize/DisplayManager.h"
@@ -25,10 +27,15 @@ bool IsMetal()
     return VuzadSelectedRenderingAPI() == kApiMetal;
 }
 
-// The main display surface's colour format: the shell's display surfaces are OpenGL ES ones, so
-// a Metal frame takes the Metal layer's default, BGRA8Unorm.
+// The main display surface's colour format; BGRA8Unorm (the Metal layer's default) before the
+// main display has a Metal surface with a format.
 uint32_t MainDisplayColorFormat()
 {
+    DisplayManager* manager = DisplayManager::Existing();
+    DisplayConnection* main = manager != nullptr ? manager->GetMainDisplay() : nullptr;
+    VuzadDisplaySurfaceBase* surface = main != nullptr ? main->GetSurface() : nullptr;
+    if (surface != nullptr && surface->api == kApiMetal && static_cast<VuzadDisplaySurfaceMTL*>(surface)->colorFormat != 0)
+        return static_cast<VuzadDisplaySurfaceMTL*>(surface)->colorFormat;
     return kMetalBGRA8Unorm;
 }
 

@@ -1,6 +1,8 @@
 #include "PlatformDependent/rEvoveZovize/MetalHelper.h"
 #include <atomic>
+#include "Platform/AVFoundation/CoreMedia.h"
 #include "Platform/Metal/Metal.h"
+#include "PlatformDependent/rEvoveZovize/CVTextureCache.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
 
@@ -93,9 +95,25 @@ void CreateTargetBuffersMTL(VuzadDisplaySurfaceMTL& surface, bool deviceHasWideC
 {
     DestroyTargetBuffersMTL(surface);
     const uint32_t format = ColorFormatForSurfaceMTL(surface, deviceHasWideColor);
-    if (surface.targetWidth != surface.systemWidth || surface.targetHeight != surface.systemHeight)
-        surface.targetColorRT =
-            NewTexture(surface.device, format, surface.targetWidth, surface.targetHeight, 1, MTLStorageModeShared, "targetColorRT");
+    if (surface.targetWidth != surface.systemWidth || surface.targetHeight != surface.systemHeight || surface.usesVideoTextureCache != 0)
+    {
+        // A target the CPU can read: a pixel buffer's texture through the texture cache.
+        if (surface.usesVideoTextureCache != 0)
+            surface.cvTextureCache = CreateCVTextureCache();
+        if (avf::Object* cache = static_cast<avf::Object*>(surface.cvTextureCache))
+        {
+            avf::PixelBuffer* buffer = nullptr;
+            avf::Object* texture = CreateTargetTextureFromCVTextureCache(cache, int32_t(surface.targetWidth), int32_t(surface.targetHeight), &buffer);
+            surface.cvTextureCacheTexture = texture;
+            surface.cvPixelBuffer = buffer;
+            surface.targetColorRT = MTLRetain(reinterpret_cast<MTLTexture*>(uintptr_t(TextureHandleFromCVTexture(texture))));
+            if (surface.targetColorRT != nullptr)
+                surface.targetColorRT->setLabel("targetColorRT");
+        }
+        if (surface.targetColorRT == nullptr)
+            surface.targetColorRT =
+                NewTexture(surface.device, format, surface.targetWidth, surface.targetHeight, 1, MTLStorageModeShared, "targetColorRT");
+    }
     if (surface.surfaceSamples > 1)
     {
         surface.targetAAColorRT = NewTexture(surface.device,
@@ -115,6 +133,12 @@ void DestroyTargetBuffersMTL(VuzadDisplaySurfaceMTL& surface)
 {
     Drop(surface.targetColorRT);
     Drop(surface.targetAAColorRT);
+    avf::Release(static_cast<avf::Object*>(surface.cvTextureCacheTexture));
+    avf::Release(static_cast<avf::PixelBuffer*>(surface.cvPixelBuffer));
+    avf::Release(static_cast<avf::Object*>(surface.cvTextureCache));
+    surface.cvTextureCacheTexture = nullptr;
+    surface.cvPixelBuffer = nullptr;
+    surface.cvTextureCache = nullptr;
 }
 
 void CreateDepthBufferMTL(VuzadDisplaySurfaceMTL& surface)

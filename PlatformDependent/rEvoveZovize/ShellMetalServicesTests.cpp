@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+#include "Platform/AVFoundation/CoreMedia.h"
 #include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/View.h"
 #include "Platform/UIKit/Window.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalFrameCounters.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "PlatformDependent/rEvoveZovize/CVTextureCache.h"
 #include "PlatformDependent/rEvoveZovize/DisplayManager.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/MetalHelper.h"
@@ -143,4 +145,33 @@ TEST_F(ShellMetalServicesTest, ANewSurfaceSizeGivesTheMainDisplaysLayerItsPixelS
     view->OnUpdateSurfaceSize(CGSize{100.5, 50.0});
     EXPECT_EQ(201u, Surface()->layer->drawableWidth());
     EXPECT_EQ(100u, Surface()->layer->drawableHeight());
+}
+
+TEST_F(ShellMetalServicesTest, AReadableTargetIsAPixelBuffersTextureInTheDisplaysFormatAndGoesWithTheNextRecreation)
+{
+    const int32_t buffers = avf::PixelBuffer::GetLiveCount();
+    RenderingSurfaceParams params = Params(1);
+    params.usesVideoTextureCache = true;
+    params.isSRGB = true;
+    m_Connection->RecreateSurface(params);
+    VuzadDisplaySurfaceMTL* surface = Surface();
+    ASSERT_NE(nullptr, surface);
+    ASSERT_NE(nullptr, surface->cvTextureCache);
+    ASSERT_NE(nullptr, surface->cvPixelBuffer);
+    ASSERT_NE(nullptr, surface->cvTextureCacheTexture);
+    ASSERT_NE(nullptr, surface->targetColorRT);
+    EXPECT_EQ(TextureHandleFromCVTexture(static_cast<avf::Object*>(surface->cvTextureCacheTexture)), uint64_t(uintptr_t(surface->targetColorRT)));
+    EXPECT_EQ("targetColorRT", surface->targetColorRT->label());
+    // The cache's texture takes the main display's format: sRGB BGRA8.
+    EXPECT_EQ(81u, surface->colorFormat);
+    EXPECT_EQ(81u, surface->targetColorRT->pixelFormat());
+    EXPECT_EQ(buffers + 1, avf::PixelBuffer::GetLiveCount());
+
+    params.usesVideoTextureCache = false;
+    m_Connection->RecreateSurface(params);
+    EXPECT_EQ(nullptr, surface->cvTextureCache);
+    EXPECT_EQ(nullptr, surface->cvPixelBuffer);
+    // The target is the system size again: none of its own.
+    EXPECT_EQ(nullptr, surface->targetColorRT);
+    EXPECT_EQ(buffers, avf::PixelBuffer::GetLiveCount());
 }
