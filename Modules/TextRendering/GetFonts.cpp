@@ -131,7 +131,7 @@ FT_Face LoadOSFace(FontFaceCache& cache, const FontFaceKey& key)
     OSFontEntry entry = Lookup(key);
     if (entry.faceIndex == -1)
     {
-        const CoreText::FontMatch match = CoreText::FindSystemFont(key.first, (key.second & kStyleBold) != 0, (key.second & kStyleItalic) != 0);
+        const CoreText::SystemFont match = CoreText::FindSystemFont(key.first, (key.second & kStyleBold) != 0, (key.second & kStyleItalic) != 0);
         if (!match.path.empty())
         {
             if (s_Index->scannedFiles.insert(match.path).second)

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <vector>
@@ -143,4 +144,69 @@ TEST(AVFoundationStandIn, APlayerSeeksAndAnnouncesTheEndOnceOnItsClock)
     avf::NotificationCenter::Default().RemoveObserver(token);
     avf::ClearNetworkMovies();
     avf::SetManualClock(false);
+}
+
+TEST(AVFoundationStandIn, AnAssetReaderGivesTheVideoFramesInOrderWithinItsRangeThenCompletes)
+{
+    avf::MovieDescription d;
+    d.width = 4;
+    d.height = 2;
+    d.frameRate = 10.0;
+    d.duration = 1.0;
+    avf::DescribeNetworkMovie("https://media.test/read.mp4", d);
+    std::shared_ptr<avf::Asset> asset = avf::Asset::Create("https://media.test/read.mp4", true);
+    std::string error;
+    EXPECT_EQ(nullptr, avf::AssetReader::Create(asset, &error));
+    EXPECT_EQ("Cannot Open", error);
+    asset->LoadValuesAsynchronously({"tracks"}, [] {});
+    avf::WaitForPlatform();
+    std::shared_ptr<avf::AssetReader> reader = avf::AssetReader::Create(asset, &error);
+    ASSERT_NE(nullptr, reader);
+    reader->SetTimeRange({avf::TimeMakeWithSeconds(0.5, 600), avf::TimeMakeWithSeconds(0.3, 600)});
+    auto output = std::make_shared<avf::AssetReaderTrackOutput>(asset->TracksWithMediaType(avf::kMediaTypeVideo)[0], avf::kPixelFormat32BGRA);
+    // Not reading yet: nothing.
+    EXPECT_EQ(nullptr, output->CopyNextSampleBuffer());
+    auto stranger = std::make_shared<avf::AssetReaderTrackOutput>(std::make_shared<avf::AssetTrack>(), avf::kPixelFormat32BGRA);
+    EXPECT_FALSE(reader->CanAddOutput(stranger));
+    ASSERT_TRUE(reader->CanAddOutput(output));
+    reader->AddOutput(output);
+    EXPECT_FALSE(reader->CanAddOutput(output));
+    ASSERT_TRUE(reader->StartReading());
+    std::vector<double> times;
+    while (avf::SampleBuffer* sample = output->CopyNextSampleBuffer())
+    {
+        times.push_back(avf::TimeGetSeconds(sample->GetPresentationTime()));
+        uint8_t pixel[4];
+        avf::MovieFramePixel(int64_t(std::lround(times.back() * 10.0)), pixel);
+        EXPECT_EQ(0, std::memcmp(pixel, sample->GetImageBuffer()->GetBaseAddress(), 4));
+        EXPECT_EQ(4, sample->GetImageBuffer()->GetWidth());
+        sample->Release();
+    }
+    ASSERT_EQ(3u, times.size());
+    EXPECT_NEAR(0.5, times[0], 1e-3);
+    EXPECT_NEAR(0.7, times[2], 1e-3);
+    EXPECT_EQ(avf::AssetReader::kCompleted, reader->GetStatus());
+    avf::ClearNetworkMovies();
+}
+
+TEST(AVFoundationStandIn, AnAssetReaderWithoutOutputFailsToStartAndACancelledOneReadsNothing)
+{
+    avf::MovieDescription d;
+    avf::DescribeNetworkMovie("https://media.test/cancel.mp4", d);
+    std::shared_ptr<avf::Asset> asset = avf::Asset::Create("https://media.test/cancel.mp4", true);
+    asset->LoadValuesAsynchronously({"tracks"}, [] {});
+    avf::WaitForPlatform();
+    std::shared_ptr<avf::AssetReader> empty = avf::AssetReader::Create(asset, nullptr);
+    ASSERT_NE(nullptr, empty);
+    EXPECT_FALSE(empty->StartReading());
+    EXPECT_EQ(avf::AssetReader::kFailed, empty->GetStatus());
+
+    std::shared_ptr<avf::AssetReader> reader = avf::AssetReader::Create(asset, nullptr);
+    auto output = std::make_shared<avf::AssetReaderTrackOutput>(asset->TracksWithMediaType(avf::kMediaTypeVideo)[0], avf::kPixelFormat32BGRA);
+    reader->AddOutput(output);
+    ASSERT_TRUE(reader->StartReading());
+    reader->CancelReading();
+    EXPECT_EQ(avf::AssetReader::kCancelled, reader->GetStatus());
+    EXPECT_EQ(nullptr, output->CopyNextSampleBuffer());
+    avf::ClearNetworkMovies();
 }

@@ -568,6 +568,118 @@ void AudioMix::Add(const AudioMixInputParameters& parameters)
     m_Parameters.push_back(parameters);
 }
 
+// --- Asset readers ---
+SampleBuffer::SampleBuffer(PixelBuffer* image, const Time& presentationTime)
+    : m_Image(image)
+    , m_PresentationTime(presentationTime)
+{
+    if (m_Image != nullptr)
+        m_Image->Retain();
+}
+
+SampleBuffer::~SampleBuffer()
+{
+    avf::Release(m_Image);
+}
+
+AssetReaderTrackOutput::AssetReaderTrackOutput(std::shared_ptr<AssetTrack> track, uint32_t pixelFormat)
+    : m_Track(std::move(track))
+    , m_PixelFormat(pixelFormat)
+{
+}
+
+SampleBuffer* AssetReaderTrackOutput::CopyNextSampleBuffer()
+{
+    if (m_Reader == nullptr || m_Reader->m_Status != AssetReader::kReading || m_Track == nullptr || m_Track->nominalFrameRate <= 0.0f)
+        return nullptr;
+    const double rate = m_Track->nominalFrameRate;
+    const double trackEnd = TimeGetSeconds(m_Track->duration);
+    const TimeRange& range = m_Reader->m_Range;
+    const double start = range.start.IsNumeric() ? TimeGetSeconds(range.start) : 0.0;
+    const double end = range.duration.IsNumeric() ? std::min(trackEnd, start + TimeGetSeconds(range.duration)) : trackEnd;
+    m_NextFrame = std::max<int64_t>(m_NextFrame, static_cast<int64_t>(std::ceil(start * rate - 1e-6)));
+    const double seconds = double(m_NextFrame) / rate;
+    if (seconds >= end - 1e-9)
+    {
+        m_Reader->m_Status = AssetReader::kCompleted;
+        return nullptr;
+    }
+    PixelBuffer* image = new PixelBuffer(static_cast<int32_t>(m_Track->width), static_cast<int32_t>(m_Track->height), m_PixelFormat);
+    if (m_PixelFormat == kPixelFormat32BGRA)
+    {
+        uint8_t pixel[4];
+        MovieFramePixel(m_NextFrame, pixel);
+        uint8_t* bytes = image->GetBaseAddress();
+        for (size_t i = 0; i < image->GetBytesPerRow() * size_t(image->GetHeight()); i += 4)
+            std::memcpy(bytes + i, pixel, 4);
+    }
+    const int32_t timescale = m_Track->naturalTimeScale > 0 ? m_Track->naturalTimeScale : 600;
+    SampleBuffer* sample = new SampleBuffer(image, TimeMakeWithSeconds(seconds, timescale));
+    image->Release();
+    ++m_NextFrame;
+    return sample;
+}
+
+AssetReader::AssetReader(std::shared_ptr<Asset> asset)
+    : m_Asset(std::move(asset))
+{
+    m_Range.start = kTimeZero;
+    m_Range.duration = kTimePositiveInfinity;
+}
+
+AssetReader::~AssetReader()
+{
+    for (const std::shared_ptr<AssetReaderTrackOutput>& output : m_Outputs)
+        output->m_Reader = nullptr;
+}
+
+std::shared_ptr<AssetReader> AssetReader::Create(std::shared_ptr<Asset> asset, std::string* error)
+{
+    if (asset == nullptr || asset->StatusOfValueForKey("tracks") != kKeyLoaded)
+    {
+        if (error != nullptr)
+            *error = "Cannot Open";
+        return nullptr;
+    }
+    return std::shared_ptr<AssetReader>(new AssetReader(std::move(asset)));
+}
+
+bool AssetReader::CanAddOutput(const std::shared_ptr<AssetReaderTrackOutput>& output) const
+{
+    if (output == nullptr || output->m_Reader != nullptr || m_Status != kUnknown)
+        return false;
+    for (const std::shared_ptr<AssetTrack>& track : m_Asset->GetTracks())
+        if (track == output->GetTrack())
+            return true;
+    return false;
+}
+
+void AssetReader::AddOutput(std::shared_ptr<AssetReaderTrackOutput> output)
+{
+    if (!CanAddOutput(output))
+        return;
+    output->m_Reader = this;
+    m_Outputs.push_back(std::move(output));
+}
+
+bool AssetReader::StartReading()
+{
+    if (m_Status != kUnknown || m_Outputs.empty())
+    {
+        m_Status = kFailed;
+        m_Error = "Cannot Decode";
+        return false;
+    }
+    m_Status = kReading;
+    return true;
+}
+
+void AssetReader::CancelReading()
+{
+    if (m_Status == kReading || m_Status == kUnknown)
+        m_Status = kCancelled;
+}
+
 // --- Video output ---
 
 std::shared_ptr<VideoOutput> VideoOutput::Create(uint32_t pixelFormat)

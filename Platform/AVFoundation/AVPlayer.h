@@ -284,6 +284,82 @@ private:
     std::vector<AudioMixInputParameters> m_Parameters;
 };
 
+// --- Reading an asset's samples ----------------------------------------------------------------
+// A decoded sample: the frame's image (retained) and its presentation time.
+class SampleBuffer : public Object
+{
+public:
+    SampleBuffer(PixelBuffer* image, const Time& presentationTime);
+    ~SampleBuffer() override;
+    PixelBuffer* GetImageBuffer() const { return m_Image; }
+    const Time& GetPresentationTime() const { return m_PresentationTime; }
+
+private:
+    PixelBuffer* m_Image;
+    Time m_PresentationTime;
+};
+
+class AssetReader;
+
+// The frames of one video track in presentation order, decoded to the pixel format the output
+// settings ask for (frame n's BGRA colour; other formats are left zero).
+class AssetReaderTrackOutput
+{
+public:
+    AssetReaderTrackOutput(std::shared_ptr<AssetTrack> track, uint32_t pixelFormat);
+    void SetAlwaysCopiesSampleData(bool copies) { m_AlwaysCopies = copies; }
+    bool GetAlwaysCopiesSampleData() const { return m_AlwaysCopies; }
+    const std::shared_ptr<AssetTrack>& GetTrack() const { return m_Track; }
+    // The next frame within the reader's time range (one reference for the caller); null when
+    // the reader is not reading or past the last frame, which completes the reader.
+    SampleBuffer* CopyNextSampleBuffer();
+
+private:
+    friend class AssetReader;
+    std::shared_ptr<AssetTrack> m_Track;
+    uint32_t m_PixelFormat;
+    bool m_AlwaysCopies = true;
+    AssetReader* m_Reader = nullptr;
+    int64_t m_NextFrame = 0;
+};
+
+class AssetReader
+{
+public:
+    enum Status : int32_t
+    {
+        kUnknown = 0,
+        kReading = 1,
+        kCompleted = 2,
+        kFailed = 3,
+        kCancelled = 4,
+    };
+    // Null, with the error's description, when the asset's tracks were not loaded.
+    static std::shared_ptr<AssetReader> Create(std::shared_ptr<Asset> asset, std::string* error);
+    ~AssetReader();
+    AssetReader(const AssetReader&) = delete;
+    AssetReader& operator=(const AssetReader&) = delete;
+
+    void SetTimeRange(const TimeRange& range) { m_Range = range; }
+    // An output of one of the asset's tracks, not yet added, before reading starts.
+    bool CanAddOutput(const std::shared_ptr<AssetReaderTrackOutput>& output) const;
+    void AddOutput(std::shared_ptr<AssetReaderTrackOutput> output);
+    // False (and failed) without an output.
+    bool StartReading();
+    void CancelReading();
+    Status GetStatus() const { return m_Status; }
+    const std::string& GetErrorDescription() const { return m_Error; }
+
+private:
+    friend class AssetReaderTrackOutput;
+    explicit AssetReader(std::shared_ptr<Asset> asset);
+    std::shared_ptr<Asset> m_Asset;
+    std::vector<std::shared_ptr<AssetReaderTrackOutput>> m_Outputs;
+    TimeRange m_Range;
+    Status m_Status = kUnknown;
+    std::string m_Error;
+};
+
 // --- Items, outputs, the player ----------------------------------------------------------------
 class PlayerItem;
 

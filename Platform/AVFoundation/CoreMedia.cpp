@@ -63,10 +63,11 @@ Time TimeMultiplyByFloat64(const Time& time, double multiplier)
     return NumericOrSame(time, TimeGetSeconds(time) * multiplier, time.timescale);
 }
 
-PixelBuffer::PixelBuffer(int32_t width, int32_t height)
+PixelBuffer::PixelBuffer(int32_t width, int32_t height, uint32_t pixelFormat)
     : m_Width(width)
     , m_Height(height)
-    , m_Bytes(size_t(width) * size_t(height) * 4, 0)
+    , m_PixelFormat(pixelFormat)
+    , m_Bytes(GetBytesPerRow() * size_t(height), 0)
 {
     s_LivePixelBuffers.fetch_add(1);
 }
@@ -170,9 +171,10 @@ uint32_t GLESTextureGetName(const GLESTexture* texture)
     return texture != nullptr ? texture->GetName() : 0;
 }
 
-MetalTexture::MetalTexture(MetalTextureCache* cache, PixelBuffer* buffer)
+MetalTexture::MetalTexture(MetalTextureCache* cache, PixelBuffer* buffer, MTLTexture* texture)
     : m_Cache(cache)
     , m_Buffer(buffer)
+    , m_Texture(texture)
 {
     m_Cache->Retain();
     m_Buffer->Retain();
@@ -180,6 +182,8 @@ MetalTexture::MetalTexture(MetalTextureCache* cache, PixelBuffer* buffer)
 
 MetalTexture::~MetalTexture()
 {
+    if (m_Texture != nullptr)
+        m_Texture->release();
     m_Buffer->Release();
     m_Cache->Release();
 }
@@ -209,15 +213,28 @@ int32_t MetalTextureCacheCreateTextureFromImage(MetalTextureCache* cache, PixelB
                                                 size_t plane, MetalTexture** texture)
 {
     constexpr uint32_t kBGRA8Unorm = 80;
-    if (cache == nullptr || buffer == nullptr || texture == nullptr || plane != 0 || pixelFormat != kBGRA8Unorm || width != buffer->GetWidth() ||
+    constexpr uint32_t kBGRA8UnormSRGB = 81;
+    constexpr uint32_t kR16Float = 25;
+    // A BGRA buffer is seen as 8-bit BGRA, linear or sRGB.
+    const bool bgra = pixelFormat == kBGRA8Unorm || pixelFormat == kBGRA8UnormSRGB;
+    const bool formatFits = buffer != nullptr && ((bgra && buffer->GetPixelFormat() == kPixelFormat32BGRA) ||
+                                                  (pixelFormat == kR16Float && buffer->GetPixelFormat() == kPixelFormatDepthFloat16));
+    if (cache == nullptr || buffer == nullptr || texture == nullptr || plane != 0 || !formatFits || width != buffer->GetWidth() ||
         height != buffer->GetHeight())
         return kReturnInvalidArgument;
-    *texture = new MetalTexture(cache, buffer);
+    MTLTextureDescriptor* descriptor = MTLTextureDescriptor::texture2DDescriptor(pixelFormat, uint32_t(width), uint32_t(height), false);
+    descriptor->usage = MTLTextureUsageShaderRead;
+    MTLTexture* metal = cache->GetDevice()->newTextureWithDescriptor(descriptor);
+    descriptor->release();
+    if (metal == nullptr)
+        return kReturnInvalidArgument;
+    metal->replaceRegion(MTLRegionMake2D(0, 0, uint32_t(width), uint32_t(height)), 0, 0, buffer->GetBaseAddress(), buffer->GetBytesPerRow(), 0);
+    *texture = new MetalTexture(cache, buffer, metal);
     return kReturnSuccess;
 }
 
-const uint8_t* MetalTextureGetTexture(const MetalTexture* texture)
+MTLTexture* MetalTextureGetTexture(const MetalTexture* texture)
 {
-    return texture != nullptr ? texture->GetBytes() : nullptr;
+    return texture != nullptr ? texture->GetTexture() : nullptr;
 }
 }

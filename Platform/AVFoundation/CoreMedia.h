@@ -2,7 +2,7 @@
 // The media-time, pixel-buffer and texture-cache pieces of the platform's media kit: rational
 // media times with their arithmetic, reference-counted BGRA pixel buffers, and the texture caches
 // that turn a pixel buffer into a GPU texture (OpenGL ES over the context kit, where an upload
-// copy stands in for the phone's zero-copy wrap; Metal as a memory-backed texture).
+// copy stands in for the phone's zero-copy wrap; Metal as a texture of the Metal kit, a copy likewise).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 class EAGLContext;
 class MTLDevice;
+class MTLTexture;
 
 namespace avf
 {
@@ -81,16 +82,23 @@ struct TimeRange
     Time duration;
 };
 
-// A 32-bit BGRA image in memory.
+// Pixel formats as four-character codes, most significant byte first.
+constexpr uint32_t kPixelFormat32BGRA = 0x42475241;                       // 'BGRA'
+constexpr uint32_t kPixelFormatDepthFloat16 = 0x68646570;                 // 'hdep'
+constexpr uint32_t kPixelFormat420YpCbCr8BiPlanarVideoRange = 0x34323076; // '420v'
+
+// An image in memory: 32-bit BGRA unless another pixel format is given (16-bit float depth takes
+// two bytes a pixel, every other format four).
 class PixelBuffer : public Object
 {
 public:
-    PixelBuffer(int32_t width, int32_t height);
+    PixelBuffer(int32_t width, int32_t height, uint32_t pixelFormat = kPixelFormat32BGRA);
     ~PixelBuffer() override;
 
     int32_t GetWidth() const { return m_Width; }
     int32_t GetHeight() const { return m_Height; }
-    size_t GetBytesPerRow() const { return size_t(m_Width) * 4; }
+    uint32_t GetPixelFormat() const { return m_PixelFormat; }
+    size_t GetBytesPerRow() const { return size_t(m_Width) * (m_PixelFormat == kPixelFormatDepthFloat16 ? 2 : 4); }
     uint8_t* GetBaseAddress() { return m_Bytes.data(); }
     const uint8_t* GetBaseAddress() const { return m_Bytes.data(); }
 
@@ -100,6 +108,7 @@ public:
 private:
     int32_t m_Width;
     int32_t m_Height;
+    uint32_t m_PixelFormat;
     std::vector<uint8_t> m_Bytes;
 };
 
@@ -150,19 +159,20 @@ int32_t GLESTextureCacheCreateTextureFromImage(GLESTextureCache* cache, PixelBuf
                                                int32_t height, uint32_t format, uint32_t type, size_t plane, GLESTexture** texture);
 uint32_t GLESTextureGetName(const GLESTexture* texture);
 
-// Metal: the texture is memory-backed.
+// Metal: the texture is a texture of the Metal kit on the cache's device, holding the pixel
+// buffer's pixels (a copy made when it is created stands in for the phone's zero-copy wrap).
 class MetalTextureCache;
-// The texture's memory is the pixel buffer's.
 class MetalTexture : public Object
 {
 public:
-    MetalTexture(MetalTextureCache* cache, PixelBuffer* buffer);
+    MetalTexture(MetalTextureCache* cache, PixelBuffer* buffer, MTLTexture* texture);
     ~MetalTexture() override;
-    const uint8_t* GetBytes() const { return m_Buffer->GetBaseAddress(); }
+    MTLTexture* GetTexture() const { return m_Texture; }
 
 private:
     MetalTextureCache* m_Cache;
     PixelBuffer* m_Buffer;
+    MTLTexture* m_Texture;
 };
 
 class MetalTextureCache : public Object
@@ -182,6 +192,6 @@ void MetalTextureCacheFlush(MetalTextureCache* cache, uint64_t options);
 // pixelFormat 80 (8-bit BGRA, normalised) only.
 int32_t MetalTextureCacheCreateTextureFromImage(MetalTextureCache* cache, PixelBuffer* buffer, uint32_t pixelFormat, int32_t width, int32_t height,
                                                 size_t plane, MetalTexture** texture);
-// The texture's BGRA bytes, standing in for the GPU texture object.
-const uint8_t* MetalTextureGetTexture(const MetalTexture* texture);
+// The Metal texture (the texture keeps its reference).
+MTLTexture* MetalTextureGetTexture(const MetalTexture* texture);
 }

@@ -40,6 +40,13 @@ std::string StringOf(FcPattern* font, const char* object)
     return std::string(reinterpret_cast<const char*>(value));
 }
 
+SystemFont RecordOf(FcPattern* font)
+{
+    const FaceStyle style = StyleOf(font);
+    return SystemFont{
+        StringOf(font, FC_POSTSCRIPT_NAME), StringOf(font, FC_FAMILY), StringOf(font, FC_STYLE), StringOf(font, FC_FILE), style.bold, style.italic};
+}
+
 // The scalable fonts of the pattern (every font for an empty pattern).
 template<typename Visit>
 void ListFonts(FcPattern* pattern, Visit visit)
@@ -49,7 +56,7 @@ void ListFonts(FcPattern* pattern, Visit visit)
     if (!s_Initialized)
         return;
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_WEIGHT, FC_SLANT, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FILE, FC_WEIGHT, FC_SLANT, nullptr);
     FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
     if (fonts != nullptr)
     {
@@ -73,18 +80,15 @@ std::vector<SystemFont> CopySystemFonts()
 {
     std::vector<SystemFont> fonts;
     FcPattern* pattern = FcPatternCreate();
-    ListFonts(pattern, [&](FcPattern* font) {
-        const FaceStyle style = StyleOf(font);
-        fonts.push_back({StringOf(font, FC_FAMILY), StringOf(font, FC_FILE), style.bold, style.italic});
-    });
+    ListFonts(pattern, [&](FcPattern* font) { fonts.push_back(RecordOf(font)); });
     FcPatternDestroy(pattern);
     return fonts;
 }
 
-FontMatch FindSystemFont(const std::string& family, bool bold, bool italic)
+SystemFont FindSystemFont(const std::string& family, bool bold, bool italic)
 {
     const std::string installed = ResolvePlatformFamily(family);
-    FontMatch best;
+    SystemFont best;
     int bestScore = -1;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(installed.c_str()));
@@ -96,7 +100,7 @@ FontMatch FindSystemFont(const std::string& family, bool bold, bool italic)
         if (score > bestScore || (score == bestScore && path < best.path))
         {
             bestScore = score;
-            best = {StringOf(font, FC_FAMILY), path};
+            best = RecordOf(font);
         }
     });
     FcPatternDestroy(pattern);

@@ -7,9 +7,13 @@
 
 namespace CoreText
 {
+// One installed font: its PostScript-style name, family and style names, file (empty when it has
+// none) and traits. Missing attributes are empty strings and false flags.
 struct SystemFont
 {
+    std::string fontName;
     std::string family;
+    std::string styleName;
     std::string path;
     bool bold = false;
     bool italic = false;
@@ -19,14 +23,9 @@ struct SystemFont
 std::vector<SystemFont> CopySystemFonts();
 
 // The font of the family (after the platform-name table) in the style: the exact style when the
-// family has it, else its regular face, else any of its faces. The family is the font's own
-// family name; the path is empty when no installed font has the family.
-struct FontMatch
-{
-    std::string family;
-    std::string path;
-};
-FontMatch FindSystemFont(const std::string& family, bool bold, bool italic);
+// family has it, else its regular face, else any of its faces; its record tells which face it is.
+// Every field is empty when no installed font has the family.
+SystemFont FindSystemFont(const std::string& family, bool bold, bool italic);
 
 // The installed family a platform name stands for, or the name itself.
 std::string ResolvePlatformFamily(const std::string& family);

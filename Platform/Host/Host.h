@@ -160,6 +160,8 @@ const char* HostFileFaultText(HostFileFault fault);
 int HostProcessorCount();
 // The physical memory in megabytes (bytes shifted right by 20); 1 when the system does not say.
 int HostPhysicalMemoryMB();
+// The process environment's value of the variable, or null when it is not set.
+const char* HostEnvironmentValue(const char* name);
 
 // The processor features the build is compiled for (x86-64-v2): the name of the first one the
 // processor lacks, or null when it has them all. HostMissingProcessorFeature asks the processor;

@@ -1,5 +1,6 @@
 // The machine's facts on Linux: account home, executable, machine identifier, processors, memory;
 // and the folders a run writes into.
+#include <cstdlib>
 #include "Platform/Host/Host.h"
 #include <cerrno>
 #include <climits>
@@ -112,6 +113,11 @@ int HostProcessorCount()
 {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? int(online) : 1;
+}
+
+const char* HostEnvironmentValue(const char* name)
+{
+    return name != nullptr ? std::getenv(name) : nullptr;
 }
 
 int HostPhysicalMemoryMB()

@@ -1,11 +1,13 @@
 // The display connections and their manager over the window kit's screens.
 #include "PlatformDependent/rEvoveZovize/DisplayManager.h"
+#include "PlatformDependent/rEvoveZovize/RenderPluginDelegate.h"
 #include <GLES3/gl3.h>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/Host/Host.h"
+#include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/HostScript.h"
 #include "Platform/UIKit/Log.h"
 #include "Platform/UIKit/Notification.h"
@@ -14,11 +16,14 @@
 #include "Platform/UIKit/Window.h"
 #include "Modules/ScreenCapture/Public/CaptureScreenshot.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesGLES.h"
+#include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
 #include "PlatformDependent/rEvoveZovize/DisplaySurfacesGLES.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "PlatformDependent/rEvoveZovize/MetalHelper.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
@@ -58,6 +63,79 @@ bool IsGLES(int32_t api)
 VuzadDisplaySurfaceGLES* AsGLES(VuzadDisplaySurfaceBase* surface)
 {
     return surface != nullptr && IsGLES(surface->api) ? static_cast<VuzadDisplaySurfaceGLES*>(surface) : nullptr;
+}
+
+VuzadDisplaySurfaceMTL* AsMTL(VuzadDisplaySurfaceBase* surface)
+{
+    return surface != nullptr && surface->api == apiMetal ? static_cast<VuzadDisplaySurfaceMTL*>(surface) : nullptr;
+}
+
+// What a recreation has to build anew, from the record as it was and the parameters.
+struct SurfaceChanges
+{
+    bool size = false;
+    bool samples = false;
+    bool targetSize = false;
+    bool video = false;
+    bool depth = false;
+};
+
+// Stores the parameters and the system size in the record and says what changed.
+SurfaceChanges ApplySurfaceParams(VuzadDisplaySurfaceBase& surface, const RenderingSurfaceParams& params, uint32_t systemWidth, uint32_t systemHeight,
+                                  bool multisampling)
+{
+    SurfaceChanges changes;
+    changes.size = systemWidth != surface.systemWidth || systemHeight != surface.systemHeight;
+    changes.samples = multisampling && surface.surfaceSamples != params.requestedSamples;
+    changes.targetSize = (params.requestedWidth > 0 && uint32_t(params.requestedWidth) != surface.targetWidth) ||
+                         (params.requestedHeight > 0 && uint32_t(params.requestedHeight) != surface.targetHeight) ||
+                         (params.requestedWidth <= 0 && surface.targetWidth != surface.systemWidth) ||
+                         (params.requestedHeight <= 0 && surface.targetHeight != surface.systemHeight);
+    changes.video = surface.usesVideoTextureCache != int32_t(params.usesVideoTextureCache);
+    changes.depth = surface.noDepthStencil != int32_t(params.noDepthStencil) || surface.depthMemoryless != int32_t(params.requestedMemorylessDepth);
+
+    surface.noDepthStencil = params.noDepthStencil;
+    surface.systemWidth = systemWidth;
+    surface.systemHeight = systemHeight;
+    surface.targetWidth = params.requestedWidth > 0 ? uint32_t(params.requestedWidth) : systemWidth;
+    surface.targetHeight = params.requestedHeight > 0 ? uint32_t(params.requestedHeight) : systemHeight;
+    surface.surfaceSamples = multisampling ? params.requestedSamples : 0;
+    surface.isSRGB = params.isSRGB;
+    surface.wideGamut = params.wideGamut;
+    surface.usesVideoTextureCache = params.usesVideoTextureCache;
+    surface.depthMemoryless = params.requestedMemorylessDepth;
+    return changes;
+}
+
+// The Metal record of a display: the layer on the shell's device, the display's two queues.
+VuzadDisplaySurfaceMTL* CreateSurfaceMTL()
+{
+    MTLDevice* device = ShellMetalDevice();
+    if (device == nullptr)
+    {
+        NSLog("DisplayConnection initRendering: no Metal device");
+        return nullptr;
+    }
+    auto* surface = new VuzadDisplaySurfaceMTL();
+    surface->api = apiMetal;
+    surface->device = MTLRetain(device);
+    surface->layer = new CAMetalLayer();
+    surface->commandQueue = device->newCommandQueue();
+    surface->drawableCommandQueue = device->newCommandQueue();
+    return surface;
+}
+
+void ReleaseSurfaceMTL(VuzadDisplaySurfaceMTL* surface)
+{
+    EndFrameRenderingMTL(*surface);
+    DestroySystemBuffersMTL(*surface);
+    DestroyTargetBuffersMTL(*surface);
+    DestroyDepthBufferMTL(*surface);
+    MTLRelease(surface->commandQueue);
+    MTLRelease(surface->drawableCommandQueue);
+    MTLRelease(surface->layer);
+    MTLRelease(surface->device);
+    delete surface;
 }
 
 // The surface of a screen's connection, made ready first; null for a nil or unknown screen.
@@ -108,6 +186,8 @@ void DisplayConnection::ReleaseSurface()
         EAGLContext::Release(gles->context);
         delete gles;
     }
+    else if (VuzadDisplaySurfaceMTL* mtl = AsMTL(m_Surface))
+        ReleaseSurfaceMTL(mtl);
     else
         delete m_Surface;
     m_Surface = nullptr;
@@ -157,10 +237,14 @@ void DisplayConnection::InitRendering()
     if (m_Surface != nullptr)
         return;
     const int32_t api = VuzadSelectedRenderingAPI();
+    if (api == apiMetal)
+    {
+        m_Surface = CreateSurfaceMTL();
+        return;
+    }
     if (!IsGLES(api))
     {
-        // Surfaces are made for the OpenGL ES APIs only.
-        NSAssertionFailure("DisplayConnection initRendering needs an OpenGL ES rendering API");
+        NSAssertionFailure("DisplayConnection initRendering needs a rendering API");
         return;
     }
     auto* surface = new VuzadDisplaySurfaceGLES();
@@ -183,6 +267,11 @@ VuzadDisplaySurfaceGLES* DisplayConnection::GetSurfaceGLES() const
 void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
 {
     InitRendering();
+    if (VuzadDisplaySurfaceMTL* metal = AsMTL(m_Surface))
+    {
+        RecreateSurfaceMTL(*metal, params);
+        return;
+    }
     VuzadDisplaySurfaceGLES* surface = AsGLES(m_Surface);
     if (surface == nullptr || m_View == nullptr)
         return;
@@ -197,28 +286,9 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     m_ScreenSize = CGSize{bounds.size.width * scale, bounds.size.height * scale};
     const uint32_t systemWidth = Truncated(m_ScreenSize.width);
     const uint32_t systemHeight = Truncated(m_ScreenSize.height);
-    const bool multisampling = IsMultisamplingSupportedGLES();
-
-    const bool sizeChanged = systemWidth != surface->systemWidth || systemHeight != surface->systemHeight;
-    const bool samplesChanged = multisampling && surface->surfaceSamples != params.requestedSamples;
-    const bool targetSizeChanged = (params.requestedWidth > 0 && uint32_t(params.requestedWidth) != surface->targetWidth) ||
-                                   (params.requestedHeight > 0 && uint32_t(params.requestedHeight) != surface->targetHeight) ||
-                                   (params.requestedWidth <= 0 && surface->targetWidth != surface->systemWidth) ||
-                                   (params.requestedHeight <= 0 && surface->targetHeight != surface->systemHeight);
-    const bool videoChanged = surface->usesVideoTextureCache != int32_t(params.usesVideoTextureCache);
-    const bool depthChanged =
-        surface->noDepthStencil != int32_t(params.noDepthStencil) || surface->depthMemoryless != int32_t(params.requestedMemorylessDepth);
-
-    surface->noDepthStencil = params.noDepthStencil;
-    surface->systemWidth = systemWidth;
-    surface->systemHeight = systemHeight;
-    surface->targetWidth = params.requestedWidth > 0 ? uint32_t(params.requestedWidth) : systemWidth;
-    surface->targetHeight = params.requestedHeight > 0 ? uint32_t(params.requestedHeight) : systemHeight;
-    surface->surfaceSamples = multisampling ? params.requestedSamples : 0;
-    surface->isSRGB = params.isSRGB;
-    surface->wideGamut = params.wideGamut;
-    surface->usesVideoTextureCache = params.usesVideoTextureCache;
-    surface->depthMemoryless = params.requestedMemorylessDepth;
+    const SurfaceChanges changes = ApplySurfaceParams(*surface, params, systemWidth, systemHeight, IsMultisamplingSupportedGLES());
+    const bool sizeChanged = changes.size, samplesChanged = changes.samples, targetSizeChanged = changes.targetSize;
+    const bool videoChanged = changes.video, depthChanged = changes.depth;
 
     bool rebuilt = false;
     {
@@ -247,14 +317,46 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     EngineInvalidateDisplaySize(m_Screen);
 }
 
+void DisplayConnection::RecreateSurfaceMTL(VuzadDisplaySurfaceMTL& surface, const RenderingSurfaceParams& params)
+{
+    if (m_View == nullptr)
+        return;
+    const CGRect bounds = m_View->GetBounds();
+    const double scale = m_View->GetContentScaleFactor();
+    m_ScreenSize = CGSize{bounds.size.width * scale, bounds.size.height * scale};
+    const SurfaceChanges changes =
+        ApplySurfaceParams(surface, params, Truncated(m_ScreenSize.width), Truncated(m_ScreenSize.height), IsMultisamplingSupportedMTL());
+    surface.framebufferOnly = params.requestedFramebufferOnly;
+    const bool hasWideColor = ShellDeviceHasWideColorMTL();
+    if (changes.size || surface.drawableProxyRT[0] == nullptr)
+        CreateSystemBuffersMTL(surface, hasWideColor);
+    if (changes.samples || changes.video || changes.size || changes.targetSize || surface.drawableProxyRT[0] == nullptr)
+        CreateTargetBuffersMTL(surface, hasWideColor);
+    if (changes.depth || changes.samples || changes.size || changes.targetSize || (surface.depthRB == nullptr && surface.noDepthStencil == 0))
+        CreateDepthBufferMTL(surface);
+    surface.systemColorRB = surface.drawableProxyRT[0];
+    EngineInvalidateDisplaySize(m_Screen);
+}
+
 void DisplayConnection::Present()
 {
     if (VuzadDisplaySurfaceGLES* surface = AsGLES(m_Surface))
     {
         PreparePresentGLES(*surface);
+        NotifyRenderDelegateFrameResolved();
         PresentGLES(*surface);
         if (s_Instance != nullptr && s_Instance->GetMainDisplay() == this)
             WritePendingScreenshot(*surface);
+    }
+    else if (VuzadDisplaySurfaceMTL* metal = AsMTL(m_Surface))
+    {
+        if (s_Instance != nullptr && s_Instance->GetMainDisplay() == this)
+        {
+            NotifyRenderDelegateFrameResolved();
+            PresentMTL(*metal, VuzadCurrentMTLCommandBuffer(), DeviceInformation::GetSystemVersionNumber(), GetRequestedFrameRate());
+        }
+        else
+            PresentFurtherDisplayMTL(*metal);
     }
     if (!m_NeedRecreateSurface || m_Surface == nullptr)
         return;
@@ -389,6 +491,8 @@ void DisplayManager::StartFrameRendering()
     EnumerateDisplays([](DisplayConnection& connection) {
         if (VuzadDisplaySurfaceGLES* surface = AsGLES(connection.GetSurface()))
             StartFrameRenderingGLES(*surface);
+        else if (VuzadDisplaySurfaceMTL* metal = AsMTL(connection.GetSurface()))
+            StartFrameRenderingMTL(*metal);
     });
 }
 
@@ -397,6 +501,8 @@ void DisplayManager::EndFrameRendering()
     EnumerateDisplays([](DisplayConnection& connection) {
         if (VuzadDisplaySurfaceGLES* surface = AsGLES(connection.GetSurface()))
             EndFrameRenderingGLES(*surface);
+        else if (VuzadDisplaySurfaceMTL* metal = AsMTL(connection.GetSurface()))
+            EndFrameRenderingMTL(*metal);
     });
 }
 

@@ -17,6 +17,7 @@ inline constexpr char UIScreenDidConnectNotification[] = "UIScreenDidConnectNoti
 inline constexpr char UIScreenDidDisconnectNotification[] = "UIScreenDidDisconnectNotification";
 
 class UIScreen;
+struct VuzadDisplaySurfaceMTL;
 class UIView;
 class UIWindow;
 struct RenderingSurfaceParams;
@@ -59,6 +60,7 @@ public:
 
 private:
     void ReleaseSurface();
+    void RecreateSurfaceMTL(VuzadDisplaySurfaceMTL& surface, const RenderingSurfaceParams& params);
 
     bool m_NeedRecreateSurface = false;
     CGSize m_RequestedRenderingSize{-1.0, -1.0};

@@ -1,6 +1,7 @@
 // The frame driver: rendering-API choice, display link, the per-frame work and the device's
 // callbacks.
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
+#include "PlatformDependent/rEvoveZovize/RenderPluginDelegate.h"
 #include <algorithm>
 #include <atomic>
 #include "Platform/EAGL/EAGL.h"
@@ -281,6 +282,9 @@ void CallbackGfxInitedByDevice()
     State().renderingInited = true;
     if (VuzadView* view = VuzadViewHandling::Get().GetVuzadView())
         view->RecreateRenderingSurface();
+    // Plug-ins learn of the main display once its surface exists.
+    DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
+    NotifyRenderDelegateMainDisplayInited(main != nullptr ? main->GetSurface() : nullptr);
 }
 
 void CallbackPresent()

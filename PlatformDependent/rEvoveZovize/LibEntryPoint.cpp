@@ -5,6 +5,8 @@
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/GameCenter/GameCenterModule.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/GI/GIModule.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
@@ -316,13 +318,17 @@ void EngineLoadFirstScene()
     {
         PlayerLoadFirstScene(false);
         s_Entry.firstSceneLoaded = true;
-        return;
     }
-    s_Entry.firstSceneOperation = PlayerLoadFirstScene(true);
-    if (s_Entry.firstSceneOperation != nullptr)
-        s_Entry.firstSceneOperation->SetAllowSceneActivation(false);
     else
-        s_Entry.firstSceneLoaded = true;
+    {
+        s_Entry.firstSceneOperation = PlayerLoadFirstScene(true);
+        if (s_Entry.firstSceneOperation != nullptr)
+            s_Entry.firstSceneOperation->SetAllowSceneActivation(false);
+        else
+            s_Entry.firstSceneLoaded = true;
+    }
+    if (GfxDevice* device = GetGfxDevice())
+        device->RestartFrameTiming();
 }
 
 namespace

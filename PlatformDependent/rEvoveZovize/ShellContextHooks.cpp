@@ -5,6 +5,8 @@
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
+#include "PlatformDependent/rEvoveZovize/ShellMetalServices.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Misc/Plugins.h"
@@ -133,9 +135,14 @@ void InstallShellContextHooks()
     hooks.releaseBackBuffer = ReleaseBackBuffer;
     SetGLESContextHooks(&hooks);
     RegisterGLESDeviceFactories();
+    // The Metal device is made only on a Metal device the shell answers: none unless a test
+    // installs one, so the walk of rendering APIs goes on to OpenGL ES 3.
+    RegisterMetalDeviceFactories();
+    InstallShellMetalServices();
 }
 
 void RemoveShellContextHooks()
 {
+    RemoveShellMetalServices();
     SetGLESContextHooks(nullptr);
 }

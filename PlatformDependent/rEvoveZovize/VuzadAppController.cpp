@@ -1,4 +1,5 @@
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include "PlatformDependent/rEvoveZovize/AVKitVideoPlayback.h"
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,9 @@ void VuzadAppController::DidBecomeActive(UIApplication&)
             EngineOnBecomeActive();
             EnginePause(false);
         }
+        // A full-screen movie paused the engine: it plays on.
+        if (s_WasPausedExternally && IsFullScreenVideoPlaying())
+            TryResumeFullScreenVideo();
         EngineSetFocus(true);
     }
     else if (!s_StartScheduled)

@@ -1,8 +1,12 @@
 // The rendering view: size, safe area and cut-outs to the engine, surface recreation, rotation
 // tracking, touches.
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
+#include "PlatformDependent/rEvoveZovize/RenderPluginDelegate.h"
 #include <algorithm>
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
+#include "PlatformDependent/rEvoveZovize/DisplayManager.h"
+#include "PlatformDependent/rEvoveZovize/MetalHelper.h"
+#include "Platform/Metal/Metal.h"
 #include "PlatformDependent/rEvoveZovize/HardwareKeyboard.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
@@ -122,6 +126,13 @@ void VuzadView::OnUpdateSurfaceSize(CGSize size)
     if (engine.setSystemSize)
         m_CurOrientation = engine.setSystemSize(Pixels(float(size.width * scale)), Pixels(float(size.height * scale)), m_CurOrientation);
     ReportSafeAreaAndCutouts();
+    // With Metal the main display's layer draws at the new pixel size.
+    DisplayManager* manager = DisplayManager::Existing();
+    DisplayConnection* main = manager != nullptr ? manager->GetMainDisplay() : nullptr;
+    VuzadDisplaySurfaceBase* surface = main != nullptr ? main->GetSurface() : nullptr;
+    if (surface != nullptr && surface->api == apiMetal)
+        if (CAMetalLayer* layer = static_cast<VuzadDisplaySurfaceMTL*>(surface)->layer)
+            layer->setDrawableSize(Pixels(float(size.width * scale)), Pixels(float(size.height * scale)));
 }
 
 void VuzadView::ReportSafeAreaAndCutouts()
@@ -176,12 +187,14 @@ void VuzadView::RecreateRenderingSurface()
     {
         const ShellEngineEntries& engine = GetShellEngineEntries();
         const RenderingSurfaceParams params = WantedRenderingSurfaceParams();
+        NotifyRenderDelegateBeforeSurfaceRecreate(&params);
         if (engine.recreateMainDisplaySurface)
             engine.recreateMainDisplaySurface(params);
         m_Surface = params;
         m_HasSurface = true;
         if (engine.setBackbufferSurfaces)
             engine.setBackbufferSurfaces();
+        NotifyRenderDelegateAfterSurfaceRecreate();
         if (IsEngineStarted())
         {
             // Frames outside the display link: nothing is presented.

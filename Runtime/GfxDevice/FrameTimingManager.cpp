@@ -10,6 +10,15 @@ void FrameTimingManagerBuffered::OnFramePresented()
     m_ValidCount = std::min(m_ValidCount + 1, kRecordCount);
 }
 
+void FrameTimingManagerBuffered::ResetHistory()
+{
+    MutexAutoLock lock(m_Lock);
+    for (FrameTimingRecord& record : m_History)
+        record = FrameTimingRecord();
+    m_Head = 0;
+    m_ValidCount = 0;
+}
+
 void FrameTimingManagerBuffered::CaptureLatest(uint32_t maximumCount)
 {
     MutexAutoLock lock(m_Lock);

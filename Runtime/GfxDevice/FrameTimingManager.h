@@ -47,6 +47,8 @@ public:
 
     // Called by the device right after it presented a frame: the oldest record is replaced.
     void OnFramePresented();
+    // Forgets every recorded frame: the history starts again.
+    void ResetHistory();
 
 protected:
     virtual void FillFrameTiming(FrameTimingRecord& destination) = 0;

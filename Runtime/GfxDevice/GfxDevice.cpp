@@ -722,6 +722,8 @@ bool GfxDevice::HandleInvalidState()
 
 void GfxDevice::FlushCommands() {}
 
+void GfxDevice::RestartFrameTiming() {}
+
 uint32_t GfxDevice::InsertCPUFence()
 {
     return 0;

@@ -439,6 +439,9 @@ public:
     virtual bool HandleInvalidState();
     virtual void FlushCommands();
     virtual void FinishRendering() = 0;
+    // The frame-timing history starts again at the current time (the first scene's load);
+    // devices without frame timing do nothing.
+    virtual void RestartFrameTiming();
     virtual uint32_t InsertCPUFence();
     virtual bool HasCPUFencePassed(uint32_t fence) const;
     virtual void WaitOnCPUFence(uint32_t fence);

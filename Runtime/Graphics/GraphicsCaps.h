@@ -218,10 +218,29 @@ struct GraphicsCaps
         uint32_t framebufferTarget = 0; // the GL target for render framebuffer binds
     } gles;
 
+    // The Metal part: written by the Metal device's capability filling, read by that backend.
     struct Metal
     {
         // The device's answer for feature set 1.
         bool hasFeatureSet1 = false;
+        // Feature set 7: memoryless render flags and store actions; store actions left open
+        // until the encoder ends; the programs' variant.
+        bool hasFeatureSet7Memoryless = false, defersStoreActions = false, hasFeatureSet7Programs = false;
+        // Neither feature set 7 nor 4 (render targets change with their memoryless flags reset).
+        bool hasNeitherFeatureSet7Nor4 = false;
+        // Feature set 4: multisample-resolve store actions and back-buffer surfaces; native
+        // indirect draws.
+        bool hasFeatureSet4Resolve = false, hasNativeIndirectDraws = false;
+        bool hasComputePipelinesFromDescriptors = false;
+        bool hasObjectLabels = false;
+        // OS 10 or later: tessellation fences; private tessellation memory (with feature set 5).
+        bool isOS10OrLater = false, hasPrivateTessellationMemory = false;
+        bool isAMD = false, isApple = false, isIntel = false, isNvidia = false;
+        bool splitsCommandBuffers = false;
+        bool hasGPUAccessOptimization = false;
+        bool hasDepthClipMode = false;
+        // The general OS-10 switch (heaps and fences) and feature set 7 on OS 10 or later.
+        bool hasHeapsAndFences = false, hasFeatureSet7OnOS10 = false;
     } metal;
 
     GraphicsCaps();

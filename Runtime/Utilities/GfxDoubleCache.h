@@ -1,14 +1,16 @@
 #pragma once
-// A concurrent cache from keys to values for tables that many threads read and few write:
-// lookups take no lock, writers take the cache's mutex. The table is an open-addressing hash
+// A concurrent cache from keys to values for tables that many threads read and few write. Under
+// the LocklessGet policy lookups take no lock and writers take the cache's mutex; under LockedGet
+// lookups hold the read side of a reader-writer lock and writers its write side. The table is an open-addressing hash
 // table (32 buckets at first, doubling when an insertion would make it more than half full) with
 // key and value in place in its buckets (GfxDoubleCacheTable). An insertion that fits stores the
 // key with a null value first and the value after it, with a release store, so a reader that
 // meets a half-written bucket fails the key comparison or sees a null value and falls back to the
 // locked path; key words are atomics, so such a meeting is no data race. Growth copies the table
-// instead of rehashing in place: the copy is published atomically and the old table is freed at
-// the end of the next frame, after every reader that loaded it has finished (with a render
-// thread: once it has passed the fence of the frame that replaced the table).
+// instead of rehashing in place: the copy is published atomically and, without reader locks, the
+// old table is freed at the end of the next frame, after every reader that loaded it has finished
+// (with a render thread: once it has passed the fence of the frame that replaced the table). With
+// reader locks no reader is inside the old table while the writer holds the lock: it goes at once.
 //
 // Keys are compared and hashed as raw bytes by default; the key of all bytes 0xFE marks empty
 // buckets. Entries are never erased one by one, so the deleted key (all bytes 0xFF) marks no
@@ -22,6 +24,7 @@
 #include "Runtime/Core/Containers/HashFunctions.h"
 #include "Runtime/Threads/EndOfFrameCallback.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ReadWriteLock.h"
 #include "Runtime/Utilities/GfxDoubleCacheTable.h"
 
 // XXH32 of the key's bytes with the seed 0x8F37154B.
@@ -71,6 +74,10 @@ namespace GfxDoubleCacheConcurrencyPolicy
 {
 // Lookups take no lock.
 struct LocklessGet
+{
+};
+// Lookups hold the read side of a reader-writer lock.
+struct LockedGet
 {
 };
 }
@@ -154,9 +161,41 @@ template<typename Key, typename Value, typename Hash = GfxGenericHash, typename 
          typename EmptyDeletedGenerator = GfxDoubleCacheDefaultEmptyDeletedGenerator, MemLabelIdentifier Label = kMemGfxDeviceId>
 class GfxDoubleCache
 {
-    static_assert(std::is_same_v<ConcurrencyPolicy, GfxDoubleCacheConcurrencyPolicy::LocklessGet>, "lookups are lock-free");
+    static constexpr bool kLockedGet = std::is_same_v<ConcurrencyPolicy, GfxDoubleCacheConcurrencyPolicy::LockedGet>;
+    static_assert(kLockedGet || std::is_same_v<ConcurrencyPolicy, GfxDoubleCacheConcurrencyPolicy::LocklessGet>, "an unknown policy");
+    typedef std::conditional_t<kLockedGet, ReadWriteLock, Mutex> Lock;
+
+    // The writer's hold of the lock: the mutex, or the write side.
+    class WriteScope
+    {
+    public:
+        explicit WriteScope(Lock& lock)
+            : m_Lock(lock)
+        {
+            if constexpr (kLockedGet)
+                m_Lock.WriteLock();
+            else
+                m_Lock.Lock();
+        }
+        ~WriteScope()
+        {
+            if constexpr (kLockedGet)
+                m_Lock.WriteUnlock();
+            else
+                m_Lock.Unlock();
+        }
+        WriteScope(const WriteScope&) = delete;
+        WriteScope& operator=(const WriteScope&) = delete;
+
+    private:
+        Lock& m_Lock;
+    };
 
 public:
+    // What Get answers: a reference to the bucket without reader locks (a retired table lives to
+    // the end of the next frame), a copy with them (the table may go once the lock is released).
+    typedef std::conditional_t<kLockedGet, Value, const Value&> GetResult;
+
     typedef GfxDoubleCacheValueTraits<Value> ValueTraits;
     typedef GfxDoubleCacheTable<Key, Value, Hash, Equal, ValueTraits, Label> Table;
     typedef typename DelayedDeletor<Table>::ReleaseEntryFunction ReleaseEntryFunction;
@@ -170,7 +209,7 @@ public:
     }
     ~GfxDoubleCache()
     {
-        MutexAutoLock lock(m_Mutex);
+        WriteScope lock(m_Mutex);
         VZ_DELETE(m_Table.load(std::memory_order_relaxed), m_Label);
         m_Table.store(nullptr, std::memory_order_relaxed);
     }
@@ -180,7 +219,7 @@ public:
     // Builds an empty table unless one exists.
     void Initialize()
     {
-        MutexAutoLock lock(m_Mutex);
+        WriteScope lock(m_Mutex);
         if (m_Table.load(std::memory_order_relaxed) == nullptr)
             m_Table.store(NewTable(Table::kInitialBucketCount), std::memory_order_release);
     }
@@ -189,11 +228,17 @@ public:
     // once, under the mutex. A null value is stored and returned like any other. The reference is
     // to the bucket, which a growth retires: it stays valid until the end of the next frame.
     template<typename Creator>
-    const Value& Get(const Key& key, Creator&& creator)
+    GetResult Get(const Key& key, Creator&& creator)
     {
-        if (const Value* value = FindSet(key))
+        if constexpr (kLockedGet)
+        {
+            ReadWriteLockReadScope read(m_Mutex);
+            if (const Value* value = FindSet(key))
+                return *value;
+        }
+        else if (const Value* value = FindSet(key))
             return *value;
-        MutexAutoLock lock(m_Mutex);
+        WriteScope lock(m_Mutex);
         auto [slot, inserted] = InsertNullLocked(key);
         if (inserted)
             ValueTraits::Publish(*slot, creator(key));
@@ -203,6 +248,12 @@ public:
     // The value stored for the key, or the null value; takes no lock.
     Value Find(const Key& key) const
     {
+        if constexpr (kLockedGet)
+        {
+            ReadWriteLockReadScope read(m_Mutex);
+            const Value* value = FindSet(key);
+            return value != nullptr ? *value : ValueTraits::Null();
+        }
         const Value* value = FindSet(key);
         return value != nullptr ? *value : ValueTraits::Null();
     }
@@ -210,7 +261,7 @@ public:
     // Stores the value unless the key is present; false when it was (its value stays).
     bool Insert(const Key& key, const Value& value)
     {
-        MutexAutoLock lock(m_Mutex);
+        WriteScope lock(m_Mutex);
         auto [slot, inserted] = InsertNullLocked(key);
         if (inserted)
             ValueTraits::Publish(*slot, value);
@@ -221,7 +272,7 @@ public:
     // freed at once. Values are not destroyed. Only while no other thread uses the cache.
     void Clear()
     {
-        MutexAutoLock lock(m_Mutex);
+        WriteScope lock(m_Mutex);
         if (Table* table = m_Table.load(std::memory_order_relaxed))
             table->Reset();
     }
@@ -230,7 +281,7 @@ public:
     // one, after releaseEntry has run on each of its entries, is freed at the end of the next frame.
     void ReplaceWithEmpty(ReleaseEntryFunction releaseEntry)
     {
-        MutexAutoLock lock(m_Mutex);
+        WriteScope lock(m_Mutex);
         Table* old = m_Table.load(std::memory_order_relaxed);
         if (old == nullptr)
             return;
@@ -274,14 +325,23 @@ private:
         return grown->InsertKey(key);
     }
 
-    // Readers may still probe the old table until the end of this frame: it goes at the end of
-    // the next.
+    // Without reader locks readers may still probe the old table until the end of this frame: it
+    // goes at the end of the next. With them it goes now.
     void RetireLocked(Table* old, ReleaseEntryFunction releaseEntry)
     {
-        EndOfFrameCallback::Schedule(VZ_NEW(DelayedDeletor<Table>, m_Label)(old, m_Label, releaseEntry), true);
+        if constexpr (kLockedGet)
+        {
+            if (releaseEntry != nullptr)
+                for (typename Table::value_type entry : *old)
+                    releaseEntry(entry);
+            VZ_DELETE(old, m_Label);
+        }
+        else
+            EndOfFrameCallback::Schedule(VZ_NEW(DelayedDeletor<Table>, m_Label)(old, m_Label, releaseEntry), true);
     }
 
     std::atomic<Table*> m_Table{nullptr};
-    Mutex m_Mutex;
+    // The mutex, or the reader-writer lock.
+    mutable Lock m_Mutex;
     MemLabelId m_Label;
 };

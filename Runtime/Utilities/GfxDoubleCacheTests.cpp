@@ -244,3 +244,48 @@ TEST(GfxDoubleCache, KeysOfOddSizesAreStoredWhole)
     EXPECT_EQ(30, halves.Find(SixBytes{{1, 2, 3}}));
     EXPECT_EQ(40, halves.Find(SixBytes{{1, 2, 4}}));
 }
+
+TEST(GfxDoubleCache, LockedLookupsCreateOnceKeepNullsAndGrowWithoutWaitingForAFrame)
+{
+    typedef GfxDoubleCache<TestKey, TestValue*, GfxGenericHash, GfxGenericEqual, GfxDoubleCacheConcurrencyPolicy::LockedGet> LockedCache;
+    LockedCache cache;
+    Creator creator;
+    int nullCreations = 0;
+    auto makeNull = [&](const TestKey&) -> TestValue* {
+        ++nullCreations;
+        return nullptr;
+    };
+    EXPECT_EQ(nullptr, cache.Get(Key(100), makeNull));
+    EXPECT_EQ(nullptr, cache.Get(Key(100), makeNull));
+    EXPECT_EQ(1, nullCreations);
+    for (uint32_t i = 0; i < 15; ++i)
+        cache.Get(Key(i), creator);
+    EXPECT_EQ(32u, cache.GetBucketCount());
+    cache.Get(Key(15), creator); // the 17th key
+    EXPECT_EQ(64u, cache.GetBucketCount());
+    for (uint32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(creator.values[i], cache.Find(Key(i)));
+
+    constexpr int kThreads = 4;
+    std::atomic<int> creations{0};
+    std::vector<std::vector<TestValue*>> seen(kThreads);
+    auto create = [&](const TestKey& key) -> TestValue* {
+        creations.fetch_add(1, std::memory_order_relaxed);
+        return new TestValue{key};
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (uint32_t i = 1000; i < 1500; ++i)
+                seen[t].push_back(cache.Get(Key(i), create));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(500, creations.load());
+    for (size_t i = 0; i < seen[0].size(); ++i)
+    {
+        for (int t = 1; t < kThreads; ++t)
+            ASSERT_EQ(seen[0][i], seen[t][i]);
+        delete seen[0][i];
+    }
+}

@@ -27,7 +27,7 @@ bool IsBuiltinFontRow(const BuiltinResource& row, bool fontShaderWritten)
 
 bool BuildBuiltinFont(Object& object, Object* texture, Object* material, Object* fontShader)
 {
-    const CoreText::FontMatch arial = CoreText::FindSystemFont("Arial", false, false);
+    const CoreText::SystemFont arial = CoreText::FindSystemFont("Arial", false, false);
     std::ifstream stream(arial.path, std::ios::binary);
     std::vector<char> data((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     if (arial.path.empty() || data.empty())

@@ -25,7 +25,9 @@
 #include "Platform/AudioKit/AudioKitTestSupport.h"
 #include "Platform/Metal/Metal.h"
 #include "Platform/AVFoundation/AVFoundation.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Threads/Thread.h"
@@ -424,7 +426,10 @@ TEST(AVFoundationTextureCache, MetalFramesAreReleasedOnceTheirReleaseCompletes)
         first->GetBaseAddress()[0] = 77;
         void* handle = cache.CreateTextureFromImage(first, 4, 2);
         ASSERT_NE(nullptr, handle);
-        EXPECT_EQ(77, static_cast<const uint8_t*>(handle)[0]);
+        // The handle is the Metal kit's texture, holding the frame's pixels.
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(static_cast<MTLTexture*>(handle)->getBytes(pixel, 16, MTLRegionMake2D(0, 0, 1, 1), 0));
+        EXPECT_EQ(77, pixel[0]);
         EXPECT_NE(nullptr, cache.CreateTextureFromImage(new avf::PixelBuffer(4, 2), 4, 2));
         EXPECT_EQ(2u, cache.GetLiveFrameCount());
         cache.ReleaseTexture(handle);
@@ -437,6 +442,48 @@ TEST(AVFoundationTextureCache, MetalFramesAreReleasedOnceTheirReleaseCompletes)
         EXPECT_EQ(buffers, avf::PixelBuffer::GetLiveCount());
     }
     MTLInstallSystemDefaultDevice(nullptr);
+}
+
+namespace
+{
+MTLCommandQueue* s_ReleaseQueue = nullptr;
+}
+
+// On a Metal device a release completes with the command buffer that holds the commands before
+// it, and finishing (the 65th outstanding release) commits that buffer and waits for it.
+TEST(AVFoundationTextureCache, MetalReleasesCompleteWithTheirCommandBufferAndFinishingWaitsForIt)
+{
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    MTLDevice* mtl = new MTLDevice("test GPU");
+    mtl->setExecutesAtCommit(true);
+    s_ReleaseQueue = mtl->newCommandQueue();
+    MetalDeviceServices services;
+    services.commandQueue = [] { return s_ReleaseQueue; };
+    SetMetalDeviceServices(&services);
+    GfxDevice* device = CreateGfxDeviceMetal(mtl);
+    ASSERT_NE(nullptr, device);
+    SetGfxDevice(device);
+    SetRealGfxDevice(device);
+    {
+        GfxFrameReleaseHost host(true);
+        bool completed = false;
+        host.WhenCommandsComplete([&completed] { completed = true; });
+        MTLCommandBuffer* commandBuffer = MTLRetain(static_cast<GfxDeviceMetal*>(device)->GetCommandContext().GetCurrentCommandBuffer());
+        ASSERT_NE(nullptr, commandBuffer);
+        EXPECT_FALSE(completed);
+        host.FinishRendering();
+        EXPECT_TRUE(completed);
+        EXPECT_EQ(MTLCommandBufferStatusCompleted, commandBuffer->status());
+        EXPECT_EQ(nullptr, static_cast<GfxDeviceMetal*>(device)->GetCommandContext().GetCurrentCommandBuffer());
+        commandBuffer->release();
+    }
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+    VZ_DELETE(device, kMemGfxDevice);
+    SetMetalDeviceServices(nullptr);
+    s_ReleaseQueue->release();
+    mtl->release();
+    GetGraphicsCaps() = savedCaps;
 }
 
 namespace
@@ -679,6 +726,48 @@ TEST_F(AVFoundationPlaybackGLESTest, TheFramePatternReachesTheRenderTextureWithI
             EXPECT_NEAR(expected[0], pixels[at + 2], 2) << frame << " at " << at;
         }
     }
+}
+
+// A change of the device's kind between frames replaces the texture cache, both ways: on the
+// Metal device (whose kit has no default device here, so its cache wraps nothing) no frame is
+// shown; back on OpenGL ES the frames reach the target again.
+TEST_F(AVFoundationPlaybackGLESTest, AChangeOfDeviceKindReplacesTheTextureCacheBothWays)
+{
+    AVFoundationVideoPlayback& playback = Create(avf::MovieDescription());
+    playback.SetSRGB(false);
+    RenderTexture* target = Target(64, 36);
+    auto frameAt = [&](uint64_t frame) {
+        int32_t seeks = 0;
+        playback.SeekToFrame(frame, &SeekDone, &seeks);
+        EXPECT_TRUE(PumpUntil([&] { return seeks == 1; }));
+        uint64_t index = 0;
+        return playback.GetTextureForCurrentTime(target, &index);
+    };
+    ASSERT_TRUE(frameAt(7));
+    ASSERT_NE(nullptr, playback.GetPriv()->m_Blitter.m_TextureCache);
+    EXPECT_FALSE(playback.GetPriv()->m_Blitter.m_TextureCache->IsMetal());
+
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    MTLDevice* mtl = new MTLDevice("test GPU");
+    GfxDevice* metal = CreateGfxDeviceMetal(mtl);
+    ASSERT_NE(nullptr, metal);
+    GfxDevice* gles = GetGfxDevice();
+    SetGfxDevice(metal);
+    EXPECT_FALSE(frameAt(8));
+    ASSERT_NE(nullptr, playback.GetPriv()->m_Blitter.m_TextureCache);
+    EXPECT_TRUE(playback.GetPriv()->m_Blitter.m_TextureCache->IsMetal());
+
+    GetGraphicsCaps() = savedCaps;
+    SetGfxDevice(gles);
+    EXPECT_TRUE(frameAt(9));
+    ASSERT_NE(nullptr, playback.GetPriv()->m_Blitter.m_TextureCache);
+    EXPECT_FALSE(playback.GetPriv()->m_Blitter.m_TextureCache->IsMetal());
+    const std::vector<uint8_t> pixels = ReadTarget(target, 64, 36);
+    uint8_t expected[4];
+    avf::MovieFramePixel(9, expected);
+    EXPECT_NEAR(expected[2], pixels[0], 2);
+    VZ_DELETE(metal, kMemGfxDevice);
+    mtl->release();
 }
 
 // The tap silences the platform's own output of the track and feeds its samples to the track's

@@ -3,6 +3,7 @@
 #include "Platform/AVFoundation/AVFoundation.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -77,13 +78,33 @@ void CreateFenceOnRenderThread(void* userData)
     PollFence(wait);
 }
 
-// The rendering thread reached the commands queued before the release: the stand-in Metal
-// device's command buffer completes there.
-void CompleteOnRenderThread(void* userData)
+// The Metal device of the rendering thread, or null when the real device is another kind.
+GfxDeviceMetal* RealMetalDevice()
+{
+    GfxDevice* device = GetRealGfxDevice();
+    return device != nullptr && device->GetRenderer() == kGfxRendererMetal ? static_cast<GfxDeviceMetal*>(device) : nullptr;
+}
+
+// On the rendering thread: the commands queued before the release are in the Metal device's
+// current command buffer, whose completion handler signals the release. Without a Metal device
+// there is nothing left to wait for.
+void CompleteWithCommandBuffer(void* userData)
 {
     std::function<void()>* done = static_cast<std::function<void()>*>(userData);
-    (*done)();
+    GfxDeviceMetal* metal = RealMetalDevice();
+    MTLCommandBuffer* commandBuffer = metal != nullptr ? metal->GetCommandContext().GetCommandBuffer(true) : nullptr;
+    if (commandBuffer != nullptr)
+        commandBuffer->addCompletedHandler([signal = std::move(*done)](MTLCommandBuffer*) { signal(); });
+    else
+        (*done)();
     VZ_DELETE(done, kMemVideo);
+}
+
+// On the rendering thread: the Metal device commits and waits for the GPU.
+void CommitAndWaitOnRenderThread(void*)
+{
+    if (GfxDeviceMetal* metal = RealMetalDevice())
+        metal->CommitAndWait();
 }
 
 template<bool kMetal>
@@ -101,8 +122,12 @@ void GfxFrameReleaseHost::FlushCommands()
 
 void GfxFrameReleaseHost::FinishRendering()
 {
-    if (GfxDevice* device = GetGfxDevice())
-        device->FinishRendering();
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    if (m_Metal)
+        device->RunOnRenderThread(&CommitAndWaitOnRenderThread, nullptr);
+    device->FinishRendering();
 }
 
 void GfxFrameReleaseHost::WhenCommandsComplete(std::function<void()> done)
@@ -112,7 +137,7 @@ void GfxFrameReleaseHost::WhenCommandsComplete(std::function<void()> done)
         return;
     if (m_Metal)
     {
-        device->RunOnRenderThread(&CompleteOnRenderThread, VZ_NEW(std::function<void()>, kMemVideo)(std::move(done)));
+        device->RunOnRenderThread(&CompleteWithCommandBuffer, VZ_NEW(std::function<void()>, kMemVideo)(std::move(done)));
         return;
     }
     FenceWait* wait = VZ_NEW(FenceWait, kMemVideo)();
@@ -169,7 +194,7 @@ void* TextureCacheImp<kMetal>::CreateTextureFromImage(avf::PixelBuffer* buffer, 
     {
         avf::MetalTextureCacheFlush(m_NativeCache, 0);
         result = avf::MetalTextureCacheCreateTextureFromImage(m_NativeCache, buffer, kMetalPixelFormatBGRA8Unorm, width, height, 0, &texture);
-        handle = result == avf::kReturnSuccess ? const_cast<uint8_t*>(avf::MetalTextureGetTexture(texture)) : nullptr;
+        handle = result == avf::kReturnSuccess ? static_cast<void*>(avf::MetalTextureGetTexture(texture)) : nullptr;
     }
     else
     {

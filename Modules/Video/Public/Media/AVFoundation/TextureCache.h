@@ -2,8 +2,9 @@
 // The frame texture caches of the platform playback: a decoded BGRA pixel buffer becomes a GPU
 // texture through the platform's texture cache for the device's API (Metal or OpenGL ES), and the
 // buffer with its texture stays alive until the GPU has finished the commands that read it. The
-// releases are ordered by VideoFrameReleaseQueue; their completion comes from the rendering
-// thread (Metal) or from GL fences polled every 10 ms from the main queue (OpenGL ES).
+// releases are ordered by VideoFrameReleaseQueue; their completion comes from the completion
+// handler of the Metal device's command buffer (Metal) or from GL fences polled every 10 ms from
+// the main queue (OpenGL ES).
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -45,9 +46,10 @@ TextureCache* CreateTextureCache(GfxDeviceRenderer renderer);
 // Schedules the cache's own deletion behind its frames; null is ignored.
 void ScheduleTextureCacheDeletion(TextureCache* cache);
 
-// The release host of the running graphics device: flushes and finishes through the device,
-// completion signals through the rendering thread, the main queue through the engine's
-// main-thread jobs.
+// The release host of the running graphics device: flushes and finishes through the device (on
+// Metal finishing commits the command buffer and waits for it), completion signals through the
+// Metal command buffer's handler or GL fences, the main queue through the engine's main-thread
+// jobs.
 class GfxFrameReleaseHost : public VideoFrameReleaseHost
 {
 public:

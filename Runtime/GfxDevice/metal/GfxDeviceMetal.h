@@ -1,0 +1,200 @@
+#pragma once
+// The Metal graphics device over the recording Metal kit: capabilities from the device's feature
+// sets, one command buffer per frame committed at its end with at most four frames in flight,
+// per-frame scratch memory recycled once the GPU is done, buffers, frame timing. Only tests select
+// it: the kit has no device unless one is installed.
+//
+// Render state, draws, render passes beyond clears, textures, programs and read-back are not
+// built on Metal yet: their operations record what they are given (state) or refuse (surface
+// textures, read-back) as the device interface allows.
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/MetalCommandContext.h"
+#include "Runtime/GfxDevice/metal/MetalFrameSubmission.h"
+#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/metal/MetalStateCaches.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
+
+class FrameTimingManagerMetal;
+class MTLDevice;
+class MTLCommandQueue;
+class MTLCommandBuffer;
+class MTLTexture;
+
+// What the Metal device asks of the application shell (its display manager, the main display's
+// surface and queues, the present callback) and of the player settings; installed by the shell.
+struct MetalDeviceServices
+{
+    // The main display: rendering starts (once, at creation), a frame starts (once per frame
+    // index), a frame ends (presents the drawable).
+    void (*initRendering)() = nullptr;
+    void (*startFrameRendering)() = nullptr;
+    void (*endFrameRendering)() = nullptr;
+    MTLCommandQueue* (*commandQueue)() = nullptr;
+    MTLCommandQueue* (*secondCommandQueue)() = nullptr;
+    // The texture of the frame's drawable, or nil when no drawable could be had.
+    MTLTexture* (*drawableTexture)() = nullptr;
+    // The frame's statistics, before the frame is submitted.
+    void (*callbackPresent)(const GfxDeviceStats& stats) = nullptr;
+    // Native plug-ins' device events: (device or null, renderer type, event).
+    void (*sendDeviceEvent)(void* device, int32_t rendererType, int32_t event) = nullptr;
+    bool (*frameTimingStatsEnabled)() = nullptr;
+    int32_t (*maximumFramesPerSecond)() = nullptr;
+    bool (*hasWideColor)() = nullptr;
+    // The player's colour gamuts (count written) and the active colour space.
+    const int32_t* (*colorGamuts)(size_t* count) = nullptr;
+    bool (*linearColorSpace)() = nullptr;
+};
+void SetMetalDeviceServices(const MetalDeviceServices* services);
+
+// The command buffer the Metal device records the current frame into: nil without a device or
+// outside a frame's recording. The shell presents the drawable on it.
+MTLCommandBuffer* VuzadCurrentMTLCommandBuffer();
+
+// Installs the Metal device's constructor as the device layer's Metal factory.
+void RegisterMetalDeviceFactories();
+// The constructor: fills the capabilities and makes the device on the shell's MTLDevice.
+GfxDevice* CreateGfxDeviceMetal(void* mtlDevice);
+
+class GfxDeviceMetal : public GfxThreadableDevice
+{
+public:
+    explicit GfxDeviceMetal(MTLDevice* device);
+    ~GfxDeviceMetal() override;
+
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil) override;
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state) override { m_BlendState = state; }
+    void SetRasterState(const DeviceRasterState* state) override { m_RasterState = state; }
+    void SetDepthState(const DeviceDepthState* state) override { m_DepthState = state; }
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
+    {
+        m_StencilState = state;
+        m_StencilRef = stencilRef;
+    }
+    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    bool GetSRGBWrite() const override { return m_SRGBWrite; }
+    void SetInvertCulling(bool invert) override { m_InvertCulling = invert; }
+    void SetForceCullMode(int32_t cullMode) override { m_ForceCullMode = cullMode; }
+    void SetWireframe(bool enable) override { m_Wireframe = enable; }
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetOddNegativeScale(bool mirrored) override { m_OddNegativeScale = mirrored; }
+    void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override
+    {
+        m_Scissor = rect;
+        m_ScissorEnabled = true;
+    }
+    void DisableScissor() override { m_ScissorEnabled = false; }
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() const override { return m_Scissor; }
+    void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
+    void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
+    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters) override;
+    bool IsShaderActive(int32_t stage) const override;
+    void DestroySubProgram(ShaderSubProgram* subProgram) override;
+
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    // Transient buffers are views into the frame's upload scratch memory; each resize takes a
+    // fresh region.
+    void CreateTransientBuffer(GfxBuffer*& outBuffer, uint32_t size, uint32_t stride, uint32_t mode) override;
+    void ResizeTransientBuffer(GfxBuffer* buffer, uint32_t size, uint32_t stride) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
+
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle& handle) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int32_t GetActiveRenderTargetCount() const override { return m_Targets.colorCount; }
+    size_t GetRenderSurfaceRecordSize(bool isColor) const override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, uint32_t format,
+                         int32_t mipCount, uint32_t flags) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip, const RectInt& rect, uint32_t format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceSize, uint32_t format, int32_t mipCount,
+                           uint32_t flags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth, uint32_t format,
+                         int32_t mipCount, uint32_t flags) override;
+    void DeleteTexture(TextureID texture) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
+
+    bool PresentsAfterDraw() const override { return false; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void FinishFrameCommands() override;
+    void PresentFrameImpl() override;
+    void FlushCommands() override;
+    void FinishRendering() override { FlushCommands(); }
+    // Ends the open pass, commits and waits until the GPU completed everything committed.
+    void CommitAndWait();
+    bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination) override;
+    bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination, uint32_t format) override;
+    void BeforeDrawCall() override {}
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    void* GetNativeGfxDevice() override;
+
+    // The frame index a GPU sample begun now waits for, and whether that frame completed.
+    int32_t BeginGPUSampleFrame() const { return MetalFrameSubmission::BeginGPUSampleFrame(); }
+    bool HasGPUFrameCompleted(uint64_t frameIndex) override;
+    void WaitForGPUFrame(uint64_t) override {}
+    void RestartFrameTiming() override;
+
+    MetalCommandContext& GetCommandContext() { return m_Context; }
+    MetalStateCaches& GetStateCaches() { return *m_StateCaches; }
+    MetalScratchBuffer& GetUploadScratch() { return *m_UploadScratch; }
+    MetalBuffers& GetBuffers() { return m_Buffers; }
+    MetalRetiredChunks& GetRetiredChunks() { return m_Retired; }
+    RenderSurfaceMetal& GetBackBufferColor() { return m_BackBufferColorSurface; }
+    uint32_t GetBackBufferBindCount() const { return m_BackBufferBinds; }
+    FrameTimingManagerMetal* GetMetalFrameTiming() const { return m_Timing; }
+
+private:
+    static void RecycleFrameMemory(void* device);
+    void EndRenderPass();
+    void SubmitFrame();
+    void BindBackBuffer();
+
+    MTLDevice* m_Device;
+    MetalCommandContext m_Context;
+    MetalStateCaches* m_StateCaches;
+    MetalDepthStencilCache m_DepthStencilCache;
+    VertexDeclarationCacheMetal m_VertexDeclarations;
+    MetalRetiredChunks m_Retired;
+    MetalBuffers m_Buffers;
+    MetalScratchBuffer* m_UploadScratch = nullptr;
+    MetalScratchBuffer* m_SecondScratch = nullptr;
+    MetalFrameSubmission m_Frames;
+    FrameTimingManagerMetal* m_Timing = nullptr;
+    int32_t m_LastBegunFrame = 0;
+    uint32_t m_BackBufferBinds = 0;
+    RenderSurfaceMetal m_BackBufferColorSurface;
+    RenderSurfaceMetal m_BackBufferDepthSurface;
+    GfxRenderTargetSetup m_Targets;
+
+    const DeviceBlendState* m_BlendState = nullptr;
+    const DeviceRasterState* m_RasterState = nullptr;
+    const DeviceDepthState* m_DepthState = nullptr;
+    const DeviceStencilState* m_StencilState = nullptr;
+    int32_t m_StencilRef = -1;
+    bool m_SRGBWrite = false, m_InvertCulling = false, m_Wireframe = false, m_OddNegativeScale = false;
+    int32_t m_ForceCullMode = -1;
+    RectInt m_Viewport{0, 0, 0, 0};
+    RectInt m_Scissor{0, 0, 0, 0};
+    bool m_ScissorEnabled = false;
+};
