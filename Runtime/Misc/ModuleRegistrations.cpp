@@ -288,10 +288,6 @@ void RegisterModule_Physics()
 {
     RegisterUnbuiltModule<&GetPhysicsComponentRequirements>();
 }
-void RegisterModule_Physics2D()
-{
-    RegisterUnbuiltModule<&GetPhysics2DComponentRequirements>();
-}
 void RegisterModule_ImageConversion()
 {
     RegisterUnbuiltModule<&GetImageConversionComponentRequirements>();

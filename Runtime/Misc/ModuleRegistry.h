@@ -129,7 +129,6 @@ void RegisterModule_Jobs();
 void RegisterEmptyModule();
 void RegisterModule_ParticleSystem();
 void RegisterModule_Physics();
-void RegisterModule_Physics2D();
 void RegisterModule_InputLegacy();
 void RegisterModule_ImageConversion();
 void RegisterModule_JSONSerialize();

@@ -44,8 +44,8 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     registry.GetModulesInitializedCallbacks().Unregister(&RecordModulesInitialized);
 
     // The jobs module, then the module list from Core to GameCenter (the empty first module
-    // registers nothing; animation, audio, UI, text rendering, video, the immediate-mode GUI, TLS, web
-    // requests, the connect settings and analytics belong to libraries above this one: the TLS
+    // registers nothing; 2D physics, animation, audio, UI, text rendering, video, the immediate-mode
+    // GUI, TLS, web requests, the connect settings and analytics belong to libraries above this one: the TLS
     // module, early and again at the list's end, and the web request module are bound only with
     // the networking library). Only the built modules, core, jobs, the legacy input, JSON
     // serialization and screen capture, register initialise and clean-up callbacks.
@@ -53,7 +53,6 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
                                                                    &GetCoreComponentRequirements(),
                                                                    &GetParticleSystemComponentRequirements(),
                                                                    &GetPhysicsComponentRequirements(),
-                                                                   &GetPhysics2DComponentRequirements(),
                                                                    &GetInputLegacyComponentRequirements(),
                                                                    &GetImageConversionComponentRequirements(),
                                                                    &GetJSONSerializeComponentRequirements(),

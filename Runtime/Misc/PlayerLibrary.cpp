@@ -51,7 +51,6 @@ const ModuleBinding kPlayerModules[] = {
     {"Core", &RegisterModule_Core},
     {"ParticleSystem", &RegisterModule_ParticleSystem},
     {"Physics", &RegisterModule_Physics},
-    {"Physics2D", &RegisterModule_Physics2D},
     {"InputLegacy", &RegisterModule_InputLegacy},
     {"ImageConversion", &RegisterModule_ImageConversion},
     {"JSONSerialize", &RegisterModule_JSONSerialize},

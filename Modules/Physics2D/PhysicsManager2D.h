@@ -1,0 +1,69 @@
+#pragma once
+// The 2D physics manager: the module's IPhysics2D. It owns the 2D physics scenes by handle, makes
+// the default scene when the settings' class initialises, steps the default scene from the
+// fixed-update step and hands gravity changes to every world. Main thread.
+#include <unordered_map>
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Public/Physics2DSettings.h"
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
+#include "Runtime/Math/Vector2.h"
+
+class PhysicsManager2D : public IPhysics2D
+{
+public:
+    explicit PhysicsManager2D(MemLabelId label);
+    // Destroys the scenes that are left.
+    ~PhysicsManager2D() override;
+    PhysicsManager2D(const PhysicsManager2D&) = delete;
+    PhysicsManager2D& operator=(const PhysicsManager2D&) = delete;
+
+    // No 2D collision record exists without a collider class, so there is nothing to convert.
+    ScriptingObjectPtr ConvertCollision2DToManaged(void* collision) override;
+    // Shapes enter a world only through collider components, of which none is registered, so no
+    // ray reaches a game object.
+    GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t layerMask) override;
+
+    // From the settings' class initialisation: the fixed-update step's function and the default
+    // scene. Cleanup destroys the default scene again.
+    void Initialize();
+    void Cleanup();
+
+    // With automatic simulation on: the default scene by the fixed time step.
+    void SimulateFixedStep();
+    // Steps the scene. True when it stepped or had nothing to step; false for a missing scene, a
+    // negative time step (with a warning) and a call made while the scene simulates (a callback;
+    // with a warning).
+    bool Simulate(PhysicsScene2D* scene, float timeStep);
+
+    PhysicsSceneHandle2D CreatePhysicsScene();
+    // Nothing for an unknown handle.
+    void DestroyPhysicsScene(PhysicsSceneHandle2D handle);
+    bool IsDefaultPhysicsScene(PhysicsSceneHandle2D handle) const { return handle == m_DefaultHandle; }
+    PhysicsSceneHandle2D GetDefaultPhysicsScene() const { return m_DefaultHandle; }
+    // Null for an unknown handle.
+    PhysicsScene2D* GetPhysicsScene(PhysicsSceneHandle2D handle) const;
+    // Remakes the world of every empty scene (after scenes and unused objects were unloaded).
+    void RecreateEmptyWorlds();
+
+    // Every world's gravity; when it is not zero, the dynamic bodies it pulls on wake.
+    void SetGravity(const Vector2f& gravity);
+
+private:
+    MemLabelId m_Label;
+    std::unordered_map<PhysicsSceneHandle2D, PhysicsScene2D*> m_Scenes;
+    PhysicsSceneHandle2D m_DefaultHandle = kInvalidPhysicsSceneHandle2D;
+    PhysicsSceneHandle2D m_NextHandle = 0;
+};
+
+// The installed manager; null before the module started.
+PhysicsManager2D* GetPhysicsManager2D();
+// What the installed manager does on the settings' news: Initialize when their class initialises,
+// Cleanup when it is cleaned up, SetGravity when they load.
+const Physics2DSettingsListener& GetPhysicsManager2DSettingsListener();
+// The module's start and end: the manager made and installed as IPhysics2D with the settings'
+// listener, then both removed.
+void InitializePhysics2DModule();
+void CleanupPhysics2DModule();
+// The fixed-update step: simulates while the world plays.
+void Physics2DFixedUpdate();
