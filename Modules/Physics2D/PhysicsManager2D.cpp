@@ -77,14 +77,19 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
     if (timeStep < 0.0f)
     {
         DebugStringToFile("2D Physics Simulate(...) was called with a negative time.  This is not supported therefore the simulation was not run.",
-                          kManagerUnit, 608, kModeWarning);
+                          kManagerUnit,
+                          608,
+                          kModeWarning);
         return false;
     }
     if (scene->m_Simulating)
     {
-        DebugStringToFile("2D Physics Simulate(...) was called from a physics callback.  This is not supported as it can cause many side effects therefore "
-                          "the simulation was not run.",
-                          kManagerUnit, 616, kModeWarning);
+        DebugStringToFile(
+            "2D Physics Simulate(...) was called from a physics callback.  This is not supported as it can cause many side effects therefore "
+            "the simulation was not run.",
+            kManagerUnit,
+            616,
+            kModeWarning);
         return false;
     }
     scene->m_Simulating = true;

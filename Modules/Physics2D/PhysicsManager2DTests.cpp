@@ -48,8 +48,8 @@ protected:
 
     Physics2DSettings& InstallSettings()
     {
-        m_Settings = static_cast<Physics2DSettings*>(
-            Object::Produce(nullptr, &Physics2DSettings::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+        m_Settings =
+            static_cast<Physics2DSettings*>(Object::Produce(nullptr, &Physics2DSettings::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
         m_Settings->Reset();
         SetManagerPtrInTable(kPhysics2DSettingsSlot, m_Settings);
         return *m_Settings;
@@ -165,7 +165,8 @@ TEST_F(PhysicsManager2DTest, SimulateStepsOnlyAnExistingNonEmptySceneByANonNegat
     b2RigidBody* ball = AddBall(DefaultScene(), 10.0f);
     EXPECT_FALSE(m_Manager.Simulate(&DefaultScene(), -kStep));
     EXPECT_NE(std::string::npos,
-              console.GetText().find("2D Physics Simulate(...) was called with a negative time.  This is not supported therefore the simulation was not run."))
+              console.GetText().find(
+                  "2D Physics Simulate(...) was called with a negative time.  This is not supported therefore the simulation was not run."))
         << console.GetText();
     EXPECT_EQ(0u, DefaultScene().GetStepStamp());
     EXPECT_EQ(10.0f, ball->m_Pose.p.y);
