@@ -2,6 +2,10 @@
 #include "External/Box2D/Box2D/Dynamics/b2Body.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include <cmath>
+#include "Runtime/SceneManager/VuzadScene.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Input/TimeManager.h"
@@ -100,8 +104,56 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
     scene->Step(settings != nullptr ? settings->m_VelocityIterations : kDefaultVelocityIterations,
                 settings != nullptr ? settings->m_PositionIterations : kDefaultPositionIterations,
                 timeStep);
+    WriteBackPoses(*scene);
     scene->m_Simulating = false;
     return true;
+}
+
+void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
+{
+    for (int32_t depth = 0; depth < PhysicsScene2D::kDepthBucketCount; ++depth)
+    {
+        for (Rigidbody2D* rigidbody : scene.GetDepthBucket(depth))
+        {
+            b2RigidBody* body = rigidbody->GetBody();
+            if (!rigidbody->m_Simulated || body == nullptr)
+                continue;
+            Rigidbody2D* parent = rigidbody->GetParentBody();
+            if (parent == nullptr && !(depth > 0 && rigidbody->m_BodyType == Rigidbody2D::kStatic) && rigidbody->IsSleeping())
+                continue;
+            GameObject* gameObject = rigidbody->GetGameObject();
+            Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+            if (transform == nullptr)
+                continue;
+            Rigidbody2DMotionState& state = rigidbody->GetMotionState();
+            Vector3f position = transform->GetPosition();
+            Quaternionf rotation = transform->GetRotation();
+            // A kinematic body under an awake body follows its Transform.
+            if (rigidbody->m_BodyType == Rigidbody2D::kKinematic && parent != nullptr && !parent->IsSleeping())
+            {
+                body->SetPose(b2Vector(position.x, position.y), AngleAboutZ(rotation));
+                body->Wake();
+                state.m_CurrentPose = Pose2DRecord{position, rotation};
+                state.m_WrittenPose = state.m_CurrentPose;
+                continue;
+            }
+            if (!std::isfinite(body->m_Pose.p.x) || !std::isfinite(body->m_Pose.p.y) || !std::isfinite(body->m_Sweep.m_Angle))
+                rigidbody->ResetInvalidPose();
+            position.x = body->m_Pose.p.x;
+            position.y = body->m_Pose.p.y;
+            rotation = ComposeRotationAboutZ(rotation, body->m_Sweep.m_Angle);
+            transform->SetPositionAndRotation(position, rotation);
+            state.m_WrittenPose = Pose2DRecord{position, rotation};
+            state.m_CurrentPose = state.m_WrittenPose;
+        }
+    }
+}
+
+PhysicsScene2D* PhysicsManager2D::GetPhysicsSceneForObject(GameObject& gameObject) const
+{
+    Transform* transform = gameObject.QueryTransform();
+    const VuzadScene* sceneRecord = transform != nullptr ? transform->GetRoot().GetSceneInternal() : nullptr;
+    return GetPhysicsScene(sceneRecord != nullptr ? sceneRecord->GetPhysics2DSceneHandle() : 0);
 }
 
 PhysicsSceneHandle2D PhysicsManager2D::CreatePhysicsScene()

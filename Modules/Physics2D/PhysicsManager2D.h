@@ -43,6 +43,9 @@ public:
     PhysicsSceneHandle2D GetDefaultPhysicsScene() const { return m_DefaultHandle; }
     // Null for an unknown handle.
     PhysicsScene2D* GetPhysicsScene(PhysicsSceneHandle2D handle) const;
+    // The scene of the object's scene (the default one for objects outside scenes); null when
+    // that scene has no 2D physics scene.
+    PhysicsScene2D* GetPhysicsSceneForObject(GameObject& gameObject) const;
     // Remakes the world of every empty scene (after scenes and unused objects were unloaded).
     void RecreateEmptyWorlds();
 
@@ -50,6 +53,9 @@ public:
     void SetGravity(const Vector2f& gravity);
 
 private:
+    // The step's results into the Transforms, parents first.
+    void WriteBackPoses(PhysicsScene2D& scene);
+
     MemLabelId m_Label;
     std::unordered_map<PhysicsSceneHandle2D, PhysicsScene2D*> m_Scenes;
     PhysicsSceneHandle2D m_DefaultHandle = kInvalidPhysicsSceneHandle2D;

@@ -2,6 +2,9 @@
 #include "External/Box2D/Box2D/Dynamics/b2Body.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include <algorithm>
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 PhysicsScene2D::PhysicsScene2D(MemLabelId label, PhysicsSceneHandle2D handle)
@@ -36,6 +39,13 @@ void PhysicsScene2D::DestroyWorld()
 {
     if (m_World == nullptr)
         return;
+    // The world's bodies go with it.
+    for (std::vector<Rigidbody2D*>& bucket : m_DepthBuckets)
+    {
+        for (Rigidbody2D* body : bucket)
+            body->ForgetScene();
+        bucket.clear();
+    }
     m_World->InstallContactListener(nullptr);
     m_World->InstallContactFilter(nullptr);
     if (m_GroundBody != nullptr)
@@ -59,4 +69,32 @@ void PhysicsScene2D::Step(int32_t velocityIterations, int32_t positionIterations
         return;
     ++m_StepStamp;
     m_World->StepWorld(velocityIterations, positionIterations, timeStep);
+}
+
+void PhysicsScene2D::InsertBody(Rigidbody2D& body)
+{
+    RemoveBody(body);
+    int32_t depth = 0;
+    GameObject* gameObject = body.GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    for (Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr; parent = parent->GetParent())
+        ++depth;
+    const int32_t bucket = std::min(depth, kDepthBucketCount - 1);
+    m_DepthBuckets[bucket].push_back(&body);
+    body.SetDepthBucket(bucket);
+}
+
+void PhysicsScene2D::RemoveBody(Rigidbody2D& body)
+{
+    const int32_t bucket = body.GetDepthBucket();
+    if (bucket < 0)
+        return;
+    std::vector<Rigidbody2D*>& list = m_DepthBuckets[bucket];
+    list.erase(std::remove(list.begin(), list.end(), &body), list.end());
+    body.SetDepthBucket(-1);
+}
+
+const std::vector<Rigidbody2D*>& PhysicsScene2D::GetDepthBucket(int32_t depth) const
+{
+    return m_DepthBuckets[depth < 0 ? 0 : std::min(depth, kDepthBucketCount - 1)];
 }

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 
+#include <vector>
+
 class b2PhysicsWorld;
 class b2RigidBody;
+class Rigidbody2D;
 
 // 0 is the default 2D physics scene, scenes with their own count up from 1, -1 is none.
 typedef int32_t PhysicsSceneHandle2D;
@@ -30,6 +33,14 @@ public:
     bool IsEmpty() const;
     void Step(int32_t velocityIterations, int32_t positionIterations, float timeStep);
 
+    static constexpr int32_t kDepthBucketCount = 64;
+    // Lists the body in the bucket of its Transform depth (deeper bodies share the last bucket),
+    // after the bodies already there; it leaves the bucket it was in.
+    void InsertBody(Rigidbody2D& body);
+    void RemoveBody(Rigidbody2D& body);
+    // Bucket 0 for a negative depth, the last for a depth beyond it.
+    const std::vector<Rigidbody2D*>& GetDepthBucket(int32_t depth) const;
+
     PhysicsSceneHandle2D GetHandle() const { return m_Handle; }
     b2PhysicsWorld* GetWorld() const { return m_World; }
     b2RigidBody* GetGroundBody() const { return m_GroundBody; }
@@ -46,4 +57,6 @@ private:
     b2RigidBody* m_GroundBody = nullptr;
     // Grows by one before every step; contact records compare it to capture values once a step.
     uint32_t m_StepStamp = 0;
+    // Bodies by depth, each bucket in the order they were listed.
+    std::vector<Rigidbody2D*> m_DepthBuckets[kDepthBucketCount];
 };

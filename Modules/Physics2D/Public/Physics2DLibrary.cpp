@@ -2,6 +2,7 @@
 #include <iterator>
 #include "Modules/Physics2D/Physics2DModule.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 
@@ -9,6 +10,7 @@ namespace
 {
 const ClassBinding kPhysics2DClasses[] = {
     {"Physics2DSettings", &Physics2DSettings::RegisterClass},
+    {"Rigidbody2D", &Rigidbody2D::RegisterClass},
 };
 
 const ModuleBinding kPhysics2DModules[] = {
