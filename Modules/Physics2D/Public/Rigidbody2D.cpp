@@ -53,12 +53,9 @@ int32_t EngineBodyType(int32_t bodyType)
 {
     switch (bodyType)
     {
-        case Rigidbody2D::kDynamic:
-            return b2RigidBody::kDynamic;
-        case Rigidbody2D::kKinematic:
-            return b2RigidBody::kKinematic;
-        default:
-            return b2RigidBody::kStatic;
+        case Rigidbody2D::kDynamic: return b2RigidBody::kDynamic;
+        case Rigidbody2D::kKinematic: return b2RigidBody::kKinematic;
+        default: return b2RigidBody::kStatic;
     }
 }
 

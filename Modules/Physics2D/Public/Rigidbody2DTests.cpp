@@ -303,8 +303,8 @@ TEST_F(Rigidbody2DTest, AFallingBodyIsWrittenBackAtTheHandComputedHeightsKeeping
     const Quaternionf rotation = transform.GetRotation();
     // The angle about z is the body's, the tilt about x is kept.
     EXPECT_NEAR(rigidbody.GetBody()->m_Sweep.m_Angle, AngleAboutZ(rotation), 1e-5f);
-    const float tiltX = std::atan2(2.0f * (rotation.w * rotation.x + rotation.y * rotation.z),
-                                   1.0f - 2.0f * (rotation.x * rotation.x + rotation.y * rotation.y));
+    const float tiltX =
+        std::atan2(2.0f * (rotation.w * rotation.x + rotation.y * rotation.z), 1.0f - 2.0f * (rotation.x * rotation.x + rotation.y * rotation.y));
     EXPECT_NEAR(0.5f, tiltX, 1e-4f);
 }
 
