@@ -9,6 +9,8 @@
 #include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/Math/Vector2.h"
 
+class Rigidbody2D;
+
 class PhysicsManager2D : public IPhysics2D
 {
 public:
@@ -28,6 +30,16 @@ public:
     // scene. Cleanup destroys the default scene again.
     void Initialize();
     void Cleanup();
+
+    // The bodies whose Transforms were moved, turned or animated since the last look take their
+    // Transforms' poses.
+    void SyncTransforms();
+    // The interpolating bodies of the default scene between (or beyond) their last two poses by
+    // the time since the last simulation, into their Transforms.
+    void InterpolatePoses();
+    // Turn the Transform change tracking of the body's Transform on or off.
+    void RegisterRigidbodyTransform(Rigidbody2D& body);
+    void UnregisterRigidbodyTransform(Rigidbody2D& body);
 
     // With automatic simulation on: the default scene by the fixed time step.
     void SimulateFixedStep();
@@ -55,6 +67,18 @@ public:
 private:
     // The step's results into the Transforms, parents first.
     void WriteBackPoses(PhysicsScene2D& scene);
+    // Before a step: the interpolation source of every simulated interpolating body.
+    static void StorePreviousPoses(PhysicsScene2D& scene);
+    // Forgets the changes the manager's own writes made.
+    void DiscardTransformChanges();
+    uint64_t RigidbodySystems() const;
+    void SetRigidbodyInterest(Rigidbody2D& body, bool interested);
+
+    // The Transform change systems of bodies: position, rotation, scale and animation.
+    int32_t m_PositionSystem = -1;
+    int32_t m_RotationSystem = -1;
+    int32_t m_ScaleSystem = -1;
+    int32_t m_AnimationSystem = -1;
 
     MemLabelId m_Label;
     std::unordered_map<PhysicsSceneHandle2D, PhysicsScene2D*> m_Scenes;
@@ -71,5 +95,7 @@ const Physics2DSettingsListener& GetPhysicsManager2DSettingsListener();
 // listener, then both removed.
 void InitializePhysics2DModule();
 void CleanupPhysics2DModule();
-// The fixed-update step: simulates while the world plays.
+// The fixed-update step: simulates while the world plays, else only reads changed Transforms.
 void Physics2DFixedUpdate();
+// The pre-update step: interpolates while the world plays.
+void Physics2DUpdate();

@@ -247,6 +247,7 @@ void Rigidbody2D::CreateBody()
     m_Scene = scene;
     m_MotionState.ResetPoses();
     scene->InsertBody(*this);
+    manager->RegisterRigidbodyTransform(*this);
     FindParentBody();
 }
 
@@ -258,6 +259,8 @@ void Rigidbody2D::DestroyBody()
     m_Scene->GetWorld()->RemoveBody(m_Body);
     m_Body = nullptr;
     m_Scene->RemoveBody(*this);
+    if (PhysicsManager2D* manager = GetPhysicsManager2D())
+        manager->UnregisterRigidbodyTransform(*this);
     m_Scene = nullptr;
     m_ParentBody = nullptr;
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 
 namespace
 {
@@ -350,5 +351,105 @@ TEST_F(Rigidbody2DTest, DestroyingTheSceneLeavesItsBodiesWithoutBody)
     EXPECT_EQ(nullptr, rigidbody.GetBody());
     EXPECT_EQ(nullptr, rigidbody.GetScene());
     m_Manager.Initialize();
+}
+}
+
+namespace
+{
+TEST_F(Rigidbody2DTest, AMovedTransformTeleportsItsBodyBeforeTheStep)
+{
+    Rigidbody2D& rigidbody = MakeBody(Vector3f(0.0f, 10.0f, 0.0f));
+    AddShape(rigidbody);
+    Transform& transform = *rigidbody.GetGameObject()->QueryTransform();
+    transform.SetPosition(Vector3f(7.0f, 3.0f, 0.0f));
+    // A step of 0 moves nothing, so the body is where its Transform was put.
+    ASSERT_TRUE(m_Manager.Simulate(&DefaultScene(), 0.0f));
+    EXPECT_EQ(7.0f, rigidbody.GetBody()->m_Pose.p.x);
+    EXPECT_EQ(3.0f, rigidbody.GetBody()->m_Pose.p.y);
+    // A negative step still reads the Transforms first.
+    transform.SetPosition(Vector3f(-2.0f, 1.0f, 0.0f));
+    {
+        TestConsoleCapture quiet;
+        EXPECT_FALSE(m_Manager.Simulate(&DefaultScene(), -kStep));
+    }
+    EXPECT_EQ(-2.0f, rigidbody.GetBody()->m_Pose.p.x);
+    // The manager's own write-back does not come back as a change.
+    ASSERT_TRUE(m_Manager.Simulate(&DefaultScene(), kStep));
+    const b2Vector fallen = rigidbody.GetBody()->m_Pose.p;
+    const b2Vector velocity = rigidbody.GetBody()->m_LinearVelocity;
+    m_Manager.SyncTransforms();
+    EXPECT_EQ(fallen.y, rigidbody.GetBody()->m_Pose.p.y);
+    EXPECT_EQ(velocity.y, rigidbody.GetBody()->m_LinearVelocity.y);
+}
+
+TEST_F(Rigidbody2DTest, AnInterpolatedBodyIgnoresTransformMovesWithinTheTolerance)
+{
+    Rigidbody2D& rigidbody = MakeBody(Vector3f(0.0f, 10.0f, 0.0f));
+    AddShape(rigidbody);
+    rigidbody.m_Interpolate = 1;
+    Transform& transform = *rigidbody.GetGameObject()->QueryTransform();
+    ASSERT_TRUE(m_Manager.Simulate(&DefaultScene(), kStep));
+    ASSERT_TRUE(rigidbody.GetMotionState().m_PreviousPoseValid);
+    const b2Vector before = rigidbody.GetBody()->m_Pose.p;
+
+    struct Case
+    {
+        float dx;
+        bool teleports;
+    };
+    const Case cases[] = {{0.00005f, false}, {0.5f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.dx);
+        const Vector3f at = transform.GetPosition();
+        transform.SetPosition(Vector3f(at.x + c.dx, at.y, at.z));
+        m_Manager.SyncTransforms();
+        if (c.teleports)
+        {
+            EXPECT_FLOAT_EQ(before.x + 0.5f + 0.00005f, rigidbody.GetBody()->m_Pose.p.x);
+            EXPECT_FALSE(rigidbody.GetMotionState().m_PreviousPoseValid);
+        }
+        else
+        {
+            EXPECT_EQ(before.x, rigidbody.GetBody()->m_Pose.p.x);
+            EXPECT_TRUE(rigidbody.GetMotionState().m_PreviousPoseValid);
+        }
+    }
+}
+
+TEST_F(Rigidbody2DTest, InterpolationStaysBetweenTheLastTwoPosesWhateverTheClocksSay)
+{
+    Rigidbody2D& rigidbody = MakeBody(Vector3f(0.0f, 10.0f, 0.0f));
+    AddShape(rigidbody);
+    rigidbody.m_Interpolate = 1;
+    Transform& transform = *rigidbody.GetGameObject()->QueryTransform();
+    ASSERT_TRUE(m_Manager.Simulate(&DefaultScene(), kStep));
+    ASSERT_TRUE(m_Manager.Simulate(&DefaultScene(), kStep));
+    const float previous = rigidbody.GetMotionState().m_PreviousPose.position.y;
+    const float written = rigidbody.GetMotionState().m_WrittenPose.position.y;
+    ASSERT_LT(written, previous);
+
+    // Without a time manager the clock stands at 0: the last simulation's time sets the factor.
+    struct Case
+    {
+        double lastSimulation;
+        float expectY;
+    };
+    const Case cases[] = {{0.0, previous}, {-0.01, 0.5f * (previous + written)}, {-100.0, written}, {100.0, previous}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.lastSimulation);
+        DefaultScene().m_LastSimulateTime = c.lastSimulation;
+        m_Manager.InterpolatePoses();
+        EXPECT_NEAR(c.expectY, transform.GetPosition().y, 1e-5f);
+        // The interpolated pose in the Transform does not move the body.
+        EXPECT_EQ(written, rigidbody.GetBody()->m_Pose.p.y);
+    }
+
+    // Extrapolation goes on by the velocity without bound.
+    rigidbody.m_Interpolate = 2;
+    DefaultScene().m_LastSimulateTime = -100.0;
+    m_Manager.InterpolatePoses();
+    EXPECT_NEAR(written + 100.0f * rigidbody.GetBody()->m_LinearVelocity.y, transform.GetPosition().y, 1e-2f);
 }
 }
