@@ -7,6 +7,8 @@
 #include "Runtime/SceneManager/VuzadScene.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -69,6 +71,8 @@ void PhysicsManager2D::Initialize()
         m_RotationSystem = dispatch.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_R", TransformChangeDispatch::kRotation);
         m_ScaleSystem = dispatch.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_S", TransformChangeDispatch::kScale);
         m_AnimationSystem = dispatch.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_Anim", TransformChangeDispatch::kAnimatePhysics);
+        m_HierarchySystem = GetTransformHierarchyChangeDispatch().RegisterSystem(
+            "m_RigidbodyTransformChangeParentHierarchy", TransformHierarchyChangeDispatch::kParentChanged, &OnRigidbodyParentChanged);
     }
     if (m_DefaultHandle == kInvalidPhysicsSceneHandle2D)
         m_DefaultHandle = CreatePhysicsScene();
@@ -83,6 +87,35 @@ void PhysicsManager2D::Cleanup()
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     for (int32_t* system : {&m_PositionSystem, &m_RotationSystem, &m_ScaleSystem, &m_AnimationSystem})
         dispatch.UnregisterSystem(*system);
+    GetTransformHierarchyChangeDispatch().UnregisterSystem(m_HierarchySystem);
+}
+
+void PhysicsManager2D::OnRigidbodyParentChanged(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = GetTransformFromAccess(transforms[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+        Rigidbody2D* rigidbody = gameObject != nullptr ? gameObject->QueryComponent<Rigidbody2D>() : nullptr;
+        if (rigidbody == nullptr)
+            continue;
+        rigidbody->FindParentBody();
+        if (PhysicsScene2D* scene = rigidbody->GetScene())
+            scene->InsertBody(*rigidbody);
+        rigidbody->GetMotionState().m_PreviousPoseValid = false;
+    }
+}
+
+void PhysicsManager2D::ClearContactsWhenNotPlaying(PhysicsSceneHandle2D handle)
+{
+    if (IsPlaying())
+        return;
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    if (settings != nullptr && !settings->m_AutoSimulation)
+        return;
+    PhysicsScene2D* scene = GetPhysicsScene(handle);
+    if (scene != nullptr && scene->GetWorld() != nullptr)
+        scene->GetWorld()->m_Registry.DestroyAllContacts();
 }
 
 uint64_t PhysicsManager2D::RigidbodySystems() const
@@ -100,6 +133,7 @@ void PhysicsManager2D::SetRigidbodyInterest(Rigidbody2D& body, bool interested)
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     for (int32_t system : {m_PositionSystem, m_RotationSystem, m_ScaleSystem, m_AnimationSystem})
         dispatch.SetSystemInterested(*access.hierarchy, int32_t(access.index), system, interested);
+    GetTransformHierarchyChangeDispatch().SetSystemInterested(*access.hierarchy, int32_t(access.index), m_HierarchySystem, interested);
 }
 
 void PhysicsManager2D::RegisterRigidbodyTransform(Rigidbody2D& body)

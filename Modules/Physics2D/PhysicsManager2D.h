@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 class Rigidbody2D;
 
@@ -58,6 +59,9 @@ public:
     // The scene of the object's scene (the default one for objects outside scenes); null when
     // that scene has no 2D physics scene.
     PhysicsScene2D* GetPhysicsSceneForObject(GameObject& gameObject) const;
+    // When the engine does not play and simulates by itself, the scene's contacts go (after a
+    // body was removed).
+    void ClearContactsWhenNotPlaying(PhysicsSceneHandle2D handle);
     // Remakes the world of every empty scene (after scenes and unused objects were unloaded).
     void RecreateEmptyWorlds();
 
@@ -74,7 +78,12 @@ private:
     uint64_t RigidbodySystems() const;
     void SetRigidbodyInterest(Rigidbody2D& body, bool interested);
 
-    // The Transform change systems of bodies: position, rotation, scale and animation.
+    // A body whose Transform changed parent finds its parent body and depth again.
+    static void OnRigidbodyParentChanged(const TransformAccess* transforms, size_t count);
+
+    // The Transform change systems of bodies: position, rotation, scale and animation; the
+    // hierarchy system of their parent changes.
+    int32_t m_HierarchySystem = -1;
     int32_t m_PositionSystem = -1;
     int32_t m_RotationSystem = -1;
     int32_t m_ScaleSystem = -1;

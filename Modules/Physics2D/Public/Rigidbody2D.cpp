@@ -258,8 +258,11 @@ void Rigidbody2D::DestroyBody()
     RefreshChildBodies(this);
     m_Scene->GetWorld()->RemoveBody(m_Body);
     m_Body = nullptr;
+    PhysicsManager2D* manager = GetPhysicsManager2D();
+    if (manager != nullptr)
+        manager->ClearContactsWhenNotPlaying(m_Scene->GetHandle());
     m_Scene->RemoveBody(*this);
-    if (PhysicsManager2D* manager = GetPhysicsManager2D())
+    if (manager != nullptr)
         manager->UnregisterRigidbodyTransform(*this);
     m_Scene = nullptr;
     m_ParentBody = nullptr;

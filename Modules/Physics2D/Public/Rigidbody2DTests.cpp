@@ -453,3 +453,27 @@ TEST_F(Rigidbody2DTest, InterpolationStaysBetweenTheLastTwoPosesWhateverTheClock
     EXPECT_NEAR(written + 100.0f * rigidbody.GetBody()->m_LinearVelocity.y, transform.GetPosition().y, 1e-2f);
 }
 }
+
+namespace
+{
+TEST_F(Rigidbody2DTest, AReparentedBodyFindsItsParentBodyAndDepthAgain)
+{
+    Rigidbody2D& parent = MakeBody(Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D& child = MakeBody(Vector3f(1.0f, 0.0f, 0.0f));
+    ASSERT_EQ(nullptr, child.GetParentBody());
+    ASSERT_EQ(0, child.GetDepthBucket());
+
+    child.GetGameObject()->QueryTransform()->SetParent(parent.GetGameObject()->QueryTransform());
+    EXPECT_EQ(&parent, child.GetParentBody());
+    EXPECT_EQ(1, child.GetDepthBucket());
+    ASSERT_EQ(1u, DefaultScene().GetDepthBucket(1).size());
+
+    child.GetGameObject()->QueryTransform()->SetParent(nullptr);
+    EXPECT_EQ(nullptr, child.GetParentBody());
+    EXPECT_EQ(0, child.GetDepthBucket());
+    // Still tracked after the move: a moved Transform reaches the body.
+    child.GetGameObject()->QueryTransform()->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    m_Manager.SyncTransforms();
+    EXPECT_EQ(5.0f, child.GetBody()->m_Pose.p.x);
+}
+}
