@@ -265,6 +265,31 @@ if(VZ_FUZZ_BUILD)
   target_sources(Physics2DSettingsReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/Physics2D/Public/Physics2DSettings.cpp
                  ${PROJECT_SOURCE_DIR}/External/Box2D/Box2D/Common/b2Settings.cpp)
 endif()
+# The body's reader makes engine bodies in the 2D physics scenes: the module and its engine are
+# compiled with it.
+set(VZ_RIGIDBODY2D_READER Modules/Physics2D/Public/Rigidbody2D.cpp Modules/Physics2D/PhysicsManager2D.cpp Modules/Physics2D/PhysicsScene2D.cpp
+    Modules/Physics2D/Public/Physics2DSettings.cpp
+    External/Box2D/Box2D/Collision/b2AabbTree.cpp
+    External/Box2D/Box2D/Collision/b2BroadPhase.cpp
+    External/Box2D/Box2D/Collision/b2Distance.cpp
+    External/Box2D/Box2D/Collision/b2EdgeManifolds.cpp
+    External/Box2D/Box2D/Collision/b2Manifolds.cpp
+    External/Box2D/Box2D/Collision/b2Shapes.cpp
+    External/Box2D/Box2D/Collision/b2TimeOfImpact.cpp
+    External/Box2D/Box2D/Common/b2Settings.cpp
+    External/Box2D/Box2D/Dynamics/b2Body.cpp
+    External/Box2D/Box2D/Dynamics/b2BodyShape.cpp
+    External/Box2D/Box2D/Dynamics/b2Contact.cpp
+    External/Box2D/Box2D/Dynamics/b2ContactRegistry.cpp
+    External/Box2D/Box2D/Dynamics/b2ContactSolver.cpp
+    External/Box2D/Box2D/Dynamics/b2Continuous.cpp
+    External/Box2D/Box2D/Dynamics/b2Island.cpp
+    External/Box2D/Box2D/Dynamics/b2World.cpp)
+vz_fuzz_target(Modules/Physics2D/Public/fuzz/Rigidbody2DReadFuzzer.cc VuzadPlayer READER ${VZ_RIGIDBODY2D_READER})
+if(VZ_FUZZ_BUILD)
+  list(TRANSFORM VZ_RIGIDBODY2D_READER PREPEND ${PROJECT_SOURCE_DIR}/)
+  target_sources(Rigidbody2DReadFuzzSeeds PRIVATE ${VZ_RIGIDBODY2D_READER})
+endif()
 vz_fuzz_target(Runtime/Camera/ReflectionProbes/fuzz/ReflectionProbeReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Camera/ReflectionProbes/ReflectionProbe.cpp)
 vz_fuzz_target(Modules/VuzadWebRequest/Public/fuzz/RequestHeaderFuzzer.cc VuzadCore

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 #include "Modules/Physics/IPhysics.h"
-#include "Modules/Physics2D/IPhysics2D.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderUtilities.h"

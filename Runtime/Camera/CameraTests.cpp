@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 #include "Modules/Physics/IPhysics.h"
-#include "Modules/Physics2D/IPhysics2D.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"

@@ -284,10 +284,6 @@ void RegisterModule_ParticleSystem()
 {
     RegisterUnbuiltModule<&GetParticleSystemComponentRequirements>();
 }
-void RegisterModule_Physics2D()
-{
-    RegisterUnbuiltModule<&GetPhysics2DComponentRequirements>();
-}
 void RegisterModule_ImageConversion()
 {
     RegisterUnbuiltModule<&GetImageConversionComponentRequirements>();

@@ -128,7 +128,6 @@ void RegisterModule_Core();
 void RegisterModule_Jobs();
 void RegisterEmptyModule();
 void RegisterModule_ParticleSystem();
-void RegisterModule_Physics2D();
 void RegisterModule_InputLegacy();
 void RegisterModule_ImageConversion();
 void RegisterModule_JSONSerialize();

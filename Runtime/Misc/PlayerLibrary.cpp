@@ -50,7 +50,6 @@ const ModuleBinding kPlayerModules[] = {
     {"", &RegisterEmptyModule},
     {"Core", &RegisterModule_Core},
     {"ParticleSystem", &RegisterModule_ParticleSystem},
-    {"Physics2D", &RegisterModule_Physics2D},
     {"InputLegacy", &RegisterModule_InputLegacy},
     {"ImageConversion", &RegisterModule_ImageConversion},
     {"JSONSerialize", &RegisterModule_JSONSerialize},

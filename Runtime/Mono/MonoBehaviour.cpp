@@ -5,7 +5,7 @@
 #include <limits>
 #include "Modules/Audio/IAudio.h"
 #include "Modules/Physics/IPhysics.h"
-#include "Modules/Physics2D/IPhysics2D.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include "Modules/Audio/AudioTestSupport.h"
 #include "Modules/Physics/IPhysics.h"
-#include "Modules/Physics2D/IPhysics2D.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"

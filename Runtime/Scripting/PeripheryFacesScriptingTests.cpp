@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ModuleScriptingInvokers.h"
+#include "Runtime/Scripting/Physics2DScriptingClasses.h"
 
 namespace
 {
@@ -537,6 +538,76 @@ TEST_F(PeripheryFaces, Raycasts2DBuildTheirFiltersAndFillArraysAndLists)
     EXPECT_EQ("4 4 2 4", Physics("Intersections2D"));
     EXPECT_EQ(Joined("intersect 0 (0,0,-10) (0,0,1)", inf, "-5 intersect 0 (0,0,-10) (0,0,1) 3 1 intersectArray 0", inf, "-5 intersectArray 0 6 -5"),
               TakeCalls());
+}
+
+// The 2D physics records the engine fills field by field: every class of the 2D table is found,
+// and the contact point, the job options and the collision lie where the engine writes them.
+TEST_F(PeripheryFaces, Physics2DRecordsLieWhereTheEngineWritesThem)
+{
+    const Physics2DScriptingClasses& classes = GetPhysics2DScriptingClasses();
+    for (int32_t slot = 0; slot < kPhysics2DScriptingClassesSlotCount; ++slot)
+        EXPECT_NE(nullptr, classes.m_Slots[slot]) << slot;
+    struct Field
+    {
+        const char* name;
+        int32_t offset; // after the object header
+    };
+    struct Case
+    {
+        Physics2DSlot slot;
+        bool valueType;
+        int32_t size; // of the value; 0 for a class
+        std::vector<Field> fields;
+    };
+    const Case cases[] = {
+        {kPhysics2D_ContactPoint2D,
+         true,
+         56,
+         {{"m_Point", 0},
+          {"m_Normal", 8},
+          {"m_RelativeVelocity", 16},
+          {"m_Separation", 24},
+          {"m_NormalImpulse", 28},
+          {"m_TangentImpulse", 32},
+          {"m_Collider", 36},
+          {"m_OtherCollider", 40},
+          {"m_Rigidbody", 44},
+          {"m_OtherRigidbody", 48},
+          {"m_Enabled", 52}}},
+        {kPhysics2D_PhysicsJobOptions2D,
+         true,
+         64,
+         {{"m_UseMultithreading", 0}, {"m_UseConsistencySorting", 1}, {"m_InterpolationPosesPerJob", 4}, {"m_IslandSolverContactsPerJob", 60}}},
+        {kPhysics2D_Collision2D,
+         false,
+         0,
+         {{"m_Collider", 0},
+          {"m_OtherCollider", 4},
+          {"m_Rigidbody", 8},
+          {"m_OtherRigidbody", 12},
+          {"m_RelativeVelocity", 16},
+          {"m_Enabled", 24},
+          {"m_ContactCount", 28},
+          {"m_ReusedContacts", 32},
+          {"m_LegacyContacts", 40}}},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptingClassPtr klass = classes.Class(c.slot);
+        ASSERT_NE(nullptr, klass) << c.slot;
+        SCOPED_TRACE(ScriptingClassGetName(klass));
+        EXPECT_EQ(c.valueType, ScriptingClassIsValueType(klass));
+        if (c.valueType)
+        {
+            EXPECT_EQ(c.size, ScriptingClassValueSize(klass));
+        }
+        for (const Field& field : c.fields)
+        {
+            ScriptingFieldPtr found = ScriptingClassGetField(klass, field.name);
+            ASSERT_NE(nullptr, found) << field.name;
+            EXPECT_EQ(int32_t(kScriptingObjectHeaderSize) + field.offset, ScriptingFieldGetOffset(found)) << field.name;
+        }
+    }
 }
 
 // The five-argument emit passes the lifetime as both lifetimes, the size on every axis, zero

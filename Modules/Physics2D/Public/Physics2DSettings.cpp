@@ -17,6 +17,7 @@ constexpr float kToleranceMax = 1000000.0f;
 constexpr int32_t kJobIntegerMin = 1;
 constexpr int32_t kJobIntegerMax = 1000000;
 const Vector2f kDefaultGravity(0.0f, -9.81f);
+const Physics2DSettingsListener* s_Listener = nullptr;
 
 // Values below the range (and NaN, which compares with nothing) take the lower bound, values above
 // it the upper bound.
@@ -106,6 +107,8 @@ void Physics2DSettings::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     CheckConsistency();
     UpdateTuningValues();
+    if (s_Listener != nullptr)
+        s_Listener->gravityLoaded(m_Gravity);
 }
 
 bool Physics2DSettings::GetIgnoreLayerCollision(int32_t layer1, int32_t layer2) const
@@ -145,12 +148,27 @@ void Physics2DSettings::InitializeClass()
     RegisterFieldRename("Physics2DSettings", "m_RaycastsHitTriggers", "m_QueriesHitTriggers");
     RegisterFieldRename("Physics2DSettings", "m_RaycastsStartInColliders", "m_QueriesStartInColliders");
     RegisterFieldRename("Physics2DSettings", "m_MinPenetrationForPenalty", "m_DefaultContactOffset");
+    // The module starts before the classes initialise; without it there is no 2D physics.
+    if (s_Listener != nullptr)
+        s_Listener->classInitialized();
+}
+
+void Physics2DSettings::CleanupClass()
+{
+    if (s_Listener != nullptr)
+        s_Listener->classCleanedUp();
+}
+
+void Physics2DSettings::SetListener(const Physics2DSettingsListener* listener)
+{
+    s_Listener = listener;
 }
 
 void Physics2DSettings::RegisterClass(const ClassRegistration& row)
 {
     ClassTypeRegistration registration = MakeObjectClassRegistration<Physics2DSettings>(row, false);
     registration.initializeClass = &Physics2DSettings::InitializeClass;
+    registration.cleanupClass = &Physics2DSettings::CleanupClass;
     RegisterClassType(registration);
 }
 

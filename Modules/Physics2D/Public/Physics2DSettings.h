@@ -12,6 +12,15 @@
 
 class PhysicsMaterial2D;
 
+// What the 2D physics manager hears of the settings: their class's initialisation and clean-up,
+// and the gravity of every load.
+struct Physics2DSettingsListener
+{
+    void (*classInitialized)();
+    void (*classCleanedUp)();
+    void (*gravityLoaded)(const Vector2f& gravity);
+};
+
 class Physics2DSettings : public GlobalGameManager
 {
     VZ_DECLARE_OBJECT_CLASS(Physics2DSettings, GlobalGameManager)
@@ -34,8 +43,11 @@ class Physics2DSettings : public GlobalGameManager
     // Fills the engine's tuning values from the fields (angles in radians).
     void UpdateTuningValues() const;
 
-    // Registers the fields' former names.
+    // Registers the fields' former names and tells the listener; the clean-up tells it too.
     static void InitializeClass();
+    static void CleanupClass();
+    // The 2D physics module's start installs its listener, its end removes it (null).
+    static void SetListener(const Physics2DSettingsListener* listener);
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

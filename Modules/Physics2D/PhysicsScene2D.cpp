@@ -1,0 +1,100 @@
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "External/Box2D/Box2D/Dynamics/b2Body.h"
+#include "External/Box2D/Box2D/Dynamics/b2World.h"
+#include "Modules/Physics2D/Public/Physics2DSettings.h"
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include <algorithm>
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Allocator/MemoryManager.h"
+
+PhysicsScene2D::PhysicsScene2D(MemLabelId label, PhysicsSceneHandle2D handle)
+    : m_Label(label)
+    , m_Handle(handle)
+{
+}
+
+PhysicsScene2D::~PhysicsScene2D()
+{
+    DestroyWorld();
+}
+
+void PhysicsScene2D::CreateWorld()
+{
+    if (m_World != nullptr)
+        return;
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    const b2Vector gravity = settings != nullptr ? b2Vector(settings->m_Gravity.x, settings->m_Gravity.y) : b2Vector(0.0f, 0.0f);
+    m_World = VZ_NEW(b2PhysicsWorld, m_Label)(gravity);
+
+    b2BodySetup ground;
+    ground.m_Type = b2RigidBody::kStatic;
+    ground.m_AllowSleep = true;
+    ground.m_Awake = false;
+    ground.m_Simulated = true;
+    ground.m_GravityScale = 1.0f;
+    m_GroundBody = m_World->AddBody(ground);
+}
+
+void PhysicsScene2D::DestroyWorld()
+{
+    if (m_World == nullptr)
+        return;
+    // The world's bodies go with it.
+    for (std::vector<Rigidbody2D*>& bucket : m_DepthBuckets)
+    {
+        for (Rigidbody2D* body : bucket)
+            body->ForgetScene();
+        bucket.clear();
+    }
+    m_World->InstallContactListener(nullptr);
+    m_World->InstallContactFilter(nullptr);
+    if (m_GroundBody != nullptr)
+        m_World->RemoveBody(m_GroundBody);
+    m_GroundBody = nullptr;
+    VZ_DELETE(m_World, m_Label);
+    m_World = nullptr;
+}
+
+bool PhysicsScene2D::IsEmpty() const
+{
+    if (m_World == nullptr)
+        return true;
+    return m_World->m_BodyCount == 1 && m_World->m_JointCount == 0 && m_GroundBody != nullptr && m_GroundBody->m_AttachmentCount == 0 &&
+           m_GroundBody->m_Joints == nullptr;
+}
+
+void PhysicsScene2D::Step(int32_t velocityIterations, int32_t positionIterations, float timeStep)
+{
+    if (m_World == nullptr)
+        return;
+    ++m_StepStamp;
+    m_World->StepWorld(velocityIterations, positionIterations, timeStep);
+}
+
+void PhysicsScene2D::InsertBody(Rigidbody2D& body)
+{
+    RemoveBody(body);
+    int32_t depth = 0;
+    GameObject* gameObject = body.GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    for (Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr; parent = parent->GetParent())
+        ++depth;
+    const int32_t bucket = std::min(depth, kDepthBucketCount - 1);
+    m_DepthBuckets[bucket].push_back(&body);
+    body.SetDepthBucket(bucket);
+}
+
+void PhysicsScene2D::RemoveBody(Rigidbody2D& body)
+{
+    const int32_t bucket = body.GetDepthBucket();
+    if (bucket < 0)
+        return;
+    std::vector<Rigidbody2D*>& list = m_DepthBuckets[bucket];
+    list.erase(std::remove(list.begin(), list.end(), &body), list.end());
+    body.SetDepthBucket(-1);
+}
+
+const std::vector<Rigidbody2D*>& PhysicsScene2D::GetDepthBucket(int32_t depth) const
+{
+    return m_DepthBuckets[depth < 0 ? 0 : std::min(depth, kDepthBucketCount - 1)];
+}

@@ -1,0 +1,62 @@
+#pragma once
+// One independent 2D physics world as the engine sees it: the 2D engine's world with its static
+// ground body at the origin, and the timing of the last simulation. The 2D physics manager makes
+// one per scene that asks for its own 2D physics (and the default one) and addresses it by its
+// handle. Main thread.
+#include <cstdint>
+#include "Runtime/Allocator/MemoryLabels.h"
+
+#include <vector>
+
+class b2PhysicsWorld;
+class b2RigidBody;
+class Rigidbody2D;
+
+// 0 is the default 2D physics scene, scenes with their own count up from 1, -1 is none.
+typedef int32_t PhysicsSceneHandle2D;
+inline constexpr PhysicsSceneHandle2D kInvalidPhysicsSceneHandle2D = -1;
+
+class PhysicsScene2D
+{
+public:
+    PhysicsScene2D(MemLabelId label, PhysicsSceneHandle2D handle);
+    // Destroys the world when it still exists.
+    ~PhysicsScene2D();
+    PhysicsScene2D(const PhysicsScene2D&) = delete;
+    PhysicsScene2D& operator=(const PhysicsScene2D&) = delete;
+
+    // Makes the world with the settings' gravity ((0, 0) before the settings exist) and its ground
+    // body.
+    void CreateWorld();
+    void DestroyWorld();
+    // True without a world, or with only the ground body, no joints and nothing attached to it.
+    bool IsEmpty() const;
+    void Step(int32_t velocityIterations, int32_t positionIterations, float timeStep);
+
+    static constexpr int32_t kDepthBucketCount = 64;
+    // Lists the body in the bucket of its Transform depth (deeper bodies share the last bucket),
+    // after the bodies already there; it leaves the bucket it was in.
+    void InsertBody(Rigidbody2D& body);
+    void RemoveBody(Rigidbody2D& body);
+    // Bucket 0 for a negative depth, the last for a depth beyond it.
+    const std::vector<Rigidbody2D*>& GetDepthBucket(int32_t depth) const;
+
+    PhysicsSceneHandle2D GetHandle() const { return m_Handle; }
+    b2PhysicsWorld* GetWorld() const { return m_World; }
+    b2RigidBody* GetGroundBody() const { return m_GroundBody; }
+    uint32_t GetStepStamp() const { return m_StepStamp; }
+
+    double m_LastSimulateTime = 0.0;
+    float m_LastStep = 0.0f;
+    bool m_Simulating = false;
+
+private:
+    MemLabelId m_Label;
+    PhysicsSceneHandle2D m_Handle;
+    b2PhysicsWorld* m_World = nullptr;
+    b2RigidBody* m_GroundBody = nullptr;
+    // Grows by one before every step; contact records compare it to capture values once a step.
+    uint32_t m_StepStamp = 0;
+    // Bodies by depth, each bucket in the order they were listed.
+    std::vector<Rigidbody2D*> m_DepthBuckets[kDepthBucketCount];
+};

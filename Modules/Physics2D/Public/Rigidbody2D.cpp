@@ -1,0 +1,428 @@
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include <algorithm>
+#include <cmath>
+#include "External/Box2D/Box2D/Dynamics/b2Body.h"
+#include "External/Box2D/Box2D/Dynamics/b2World.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Transform/Transform.h"
+
+VZ_DEFINE_OBJECT_CLASS(Rigidbody2D)
+VZ_IMPLEMENT_OBJECT_SERIALIZE(Rigidbody2D)
+
+namespace
+{
+constexpr float kMinMass = 0.0001f;
+constexpr float kMaxValue = 1000000.0f;
+constexpr float kSleepSpeedFloor = 1.1920929e-7f;
+// Awake modes whose properties were just read or made and need not be applied again.
+constexpr int32_t kSkipApplyMask = 1 | 2 | 4;
+constexpr int32_t kActivationFlag = 4;
+constexpr int32_t kWakeOnAwakeFlag = 8;
+constexpr int32_t kRefreshFlag = 16;
+
+float Clamp(float value, float low, float high)
+{
+    // A value that is not a number takes the lower bound.
+    if (!(value >= low))
+        return low;
+    return value > high ? high : value;
+}
+
+// Asleep: no awake flag, no sleep time, no motion.
+void PutToSleep(b2RigidBody& body)
+{
+    body.m_Flags &= uint16_t(~b2RigidBody::kAwakeFlag);
+    body.m_SleepTime = 0.0f;
+    body.m_LinearVelocity = b2Vector(0.0f, 0.0f);
+    body.m_AngularVelocity = 0.0f;
+    body.m_Force = b2Vector(0.0f, 0.0f);
+    body.m_Torque = 0.0f;
+}
+}
+
+void Rigidbody2DMotionState::ResetPoses()
+{
+    m_PreviousPoseValid = false;
+    m_WrittenPose = m_CurrentPose;
+    m_PreviousPose = m_CurrentPose;
+}
+
+int32_t EngineBodyType(int32_t bodyType)
+{
+    switch (bodyType)
+    {
+        case Rigidbody2D::kDynamic: return b2RigidBody::kDynamic;
+        case Rigidbody2D::kKinematic: return b2RigidBody::kKinematic;
+        default: return b2RigidBody::kStatic;
+    }
+}
+
+float AngleAboutZ(const Quaternionf& rotation)
+{
+    const float z = rotation.w < 0.0f ? -rotation.z : rotation.z;
+    return 2.0f * std::atan2(z, std::fabs(rotation.w));
+}
+
+Quaternionf ComposeRotationAboutZ(const Quaternionf& rotation, float angle)
+{
+    const Quaternionf q = rotation.w < 0.0f ? Quaternionf(-rotation.x, -rotation.y, -rotation.z, -rotation.w) : rotation;
+    const float current = 2.0f * std::atan2(q.z, q.w);
+    const float half = 0.5f * (angle - current);
+    return Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)) * q;
+}
+
+Rigidbody2D* FindRigidbody2DInParents(GameObject& gameObject, const Rigidbody2D* exclude)
+{
+    for (Transform* transform = gameObject.QueryTransform(); transform != nullptr; transform = transform->GetParent())
+    {
+        GameObject* owner = transform->GetGameObject();
+        if (owner == nullptr)
+            continue;
+        Rigidbody2D* body = owner->QueryComponent<Rigidbody2D>();
+        if (body != nullptr && body != exclude && owner->IsActive())
+            return body;
+    }
+    return nullptr;
+}
+
+Rigidbody2D::Rigidbody2D(MemLabelId label)
+    : Super(label)
+{
+    m_MotionState.m_Owner = this;
+}
+
+Rigidbody2D::~Rigidbody2D()
+{
+    DestroyBody();
+}
+
+void Rigidbody2D::Reset()
+{
+    Super::Reset();
+    m_Mass = 1.0f;
+    m_LinearDrag = 0.0f;
+    m_AngularDrag = 0.05f;
+    m_GravityScale = 1.0f;
+    m_Simulated = true;
+    m_UseAutoMass = false;
+    m_UseFullKinematicContacts = false;
+    m_Constraints = 0;
+    m_Interpolate = 0;
+    m_SleepingMode = kStartAwake;
+    m_CollisionDetection = 0;
+    m_BodyType = kDynamic;
+    m_Material = PPtr<PhysicsMaterial2D>();
+}
+
+void Rigidbody2D::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_Mass = Clamp(m_Mass, kMinMass, kMaxValue);
+    m_LinearDrag = Clamp(m_LinearDrag, 0.0f, kMaxValue);
+    m_AngularDrag = Clamp(m_AngularDrag, 0.0f, kMaxValue);
+    m_GravityScale = Clamp(m_GravityScale, -kMaxValue, kMaxValue);
+    if (m_Interpolate < 0 || m_Interpolate >= 3)
+        m_Interpolate = 0;
+    if (m_SleepingMode < 0 || m_SleepingMode >= 3)
+        m_SleepingMode = kStartAwake;
+    if (m_CollisionDetection < 0 || m_CollisionDetection >= 2)
+        m_CollisionDetection = 0;
+    if (m_BodyType < 0 || m_BodyType >= 4)
+        m_BodyType = kDynamic;
+}
+
+void Rigidbody2D::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr && gameObject->IsActive() && m_Body == nullptr)
+        CreateBody();
+    if ((int32_t(mode) & kSkipApplyMask) == 0)
+        ApplyProperties(mode);
+    if ((int32_t(mode) & kActivationFlag) != 0)
+        RefreshChildBodies(nullptr);
+    if (mode == 0 || (int32_t(mode) & (kActivationFlag | kRefreshFlag)) != 0)
+    {
+        if (m_Body != nullptr)
+            m_Body->Wake();
+        FindParentBody();
+    }
+}
+
+void Rigidbody2D::ApplyProperties(AwakeFromLoadMode mode)
+{
+    SetSimulated(m_Simulated);
+    SetBodyType(m_BodyType);
+    if (m_UseAutoMass && m_Body != nullptr)
+    {
+        m_Body->MassSettings().m_UseAutoMass = true;
+        m_Body->RecomputeMass();
+        m_Mass = m_Body->MassSettings().m_Mass;
+    }
+    else
+        SetMass(m_Mass);
+    m_LinearDrag = Clamp(m_LinearDrag, 0.0f, kMaxValue);
+    m_AngularDrag = Clamp(m_AngularDrag, 0.0f, kMaxValue);
+    if (m_Body != nullptr && !m_MotionState.m_LinearMovePending && !m_MotionState.m_AngularMovePending)
+    {
+        m_Body->m_LinearDamping = m_LinearDrag;
+        m_Body->m_AngularDamping = m_AngularDrag;
+    }
+    SetGravityScale(m_GravityScale);
+    m_MotionState.ResetPoses();
+    if (m_Body != nullptr)
+    {
+        if (m_CollisionDetection == 1)
+            m_Body->m_Flags |= b2RigidBody::kContinuousFlag;
+        else
+            m_Body->m_Flags &= uint16_t(~b2RigidBody::kContinuousFlag);
+    }
+    SetSleepMode(m_SleepingMode);
+    SetConstraints(m_Constraints);
+    if (m_Body == nullptr)
+        return;
+    if (m_SleepingMode == kNeverSleep)
+        m_Body->Wake();
+    else if ((int32_t(mode) & kWakeOnAwakeFlag) != 0)
+    {
+        if (m_Body->m_Type != b2RigidBody::kStatic && m_SleepingMode != kStartAsleep)
+            m_Body->Wake();
+        else
+            PutToSleep(*m_Body);
+    }
+}
+
+void Rigidbody2D::CreateBody()
+{
+    if (m_Body != nullptr)
+        return;
+    PhysicsManager2D* manager = GetPhysicsManager2D();
+    GameObject* gameObject = GetGameObject();
+    if (manager == nullptr || gameObject == nullptr)
+        return;
+    PhysicsScene2D* scene = manager->GetPhysicsSceneForObject(*gameObject);
+    if (scene == nullptr || scene->GetWorld() == nullptr)
+        return;
+
+    b2BodySetup setup;
+    setup.m_Type = EngineBodyType(m_BodyType);
+    setup.m_LinearDamping = m_LinearDrag;
+    setup.m_AngularDamping = m_AngularDrag;
+    setup.m_GravityScale = m_GravityScale;
+    setup.m_RotationFrozen = (m_Constraints & kFreezeRotation) != 0;
+    setup.m_XFrozen = (m_Constraints & kFreezePositionX) != 0;
+    setup.m_YFrozen = (m_Constraints & kFreezePositionY) != 0;
+    setup.m_Simulated = m_Simulated;
+    setup.m_Continuous = m_CollisionDetection == 1;
+    if (setup.m_Type == b2RigidBody::kStatic)
+    {
+        setup.m_AllowSleep = true;
+        setup.m_Awake = false;
+    }
+    else
+    {
+        setup.m_AllowSleep = m_SleepingMode != kNeverSleep;
+        setup.m_Awake = m_SleepingMode != kStartAsleep;
+    }
+    setup.m_UserData = this;
+    Transform* transform = gameObject->QueryTransform();
+    if (gameObject->IsActive() && transform != nullptr)
+    {
+        m_MotionState.m_CurrentPose.position = transform->GetPosition();
+        m_MotionState.m_CurrentPose.rotation = transform->GetRotation();
+        setup.m_Position = b2Vector(m_MotionState.m_CurrentPose.position.x, m_MotionState.m_CurrentPose.position.y);
+        setup.m_Angle = AngleAboutZ(m_MotionState.m_CurrentPose.rotation);
+    }
+    m_Body = scene->GetWorld()->AddBody(setup);
+    // The world refuses new bodies while it steps.
+    if (m_Body == nullptr)
+        return;
+    m_Body->MassSettings().m_UseAutoMass = m_UseAutoMass;
+    m_Body->MassSettings().m_Mass = m_Mass;
+    m_Body->RecomputeMass();
+    if (m_UseAutoMass)
+        m_Mass = m_Body->MassSettings().m_Mass;
+    m_Scene = scene;
+    m_MotionState.ResetPoses();
+    scene->InsertBody(*this);
+    manager->RegisterRigidbodyTransform(*this);
+    FindParentBody();
+}
+
+void Rigidbody2D::DestroyBody()
+{
+    if (m_Body == nullptr)
+        return;
+    RefreshChildBodies(this);
+    m_Scene->GetWorld()->RemoveBody(m_Body);
+    m_Body = nullptr;
+    PhysicsManager2D* manager = GetPhysicsManager2D();
+    if (manager != nullptr)
+        manager->ClearContactsWhenNotPlaying(m_Scene->GetHandle());
+    m_Scene->RemoveBody(*this);
+    if (manager != nullptr)
+        manager->UnregisterRigidbodyTransform(*this);
+    m_Scene = nullptr;
+    m_ParentBody = nullptr;
+}
+
+void Rigidbody2D::ForgetScene()
+{
+    m_Body = nullptr;
+    m_Scene = nullptr;
+    m_DepthBucket = -1;
+    m_ParentBody = nullptr;
+}
+
+void Rigidbody2D::Deactivate(int32_t deactivateKind)
+{
+    Super::Deactivate(deactivateKind);
+    DestroyBody();
+}
+
+void Rigidbody2D::RefreshChildBodies(const Rigidbody2D* exclude)
+{
+    GameObject* gameObject = GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    // The nearest body of each branch below this one.
+    dynamic_array<Transform*> pending;
+    for (int32_t i = transform->GetChildrenCount() - 1; i >= 0; --i)
+        pending.push_back(transform->GetChild(i));
+    while (!pending.empty())
+    {
+        Transform* child = pending.back();
+        pending.pop_back();
+        GameObject* owner = child->GetGameObject();
+        Rigidbody2D* body = owner != nullptr ? owner->QueryComponent<Rigidbody2D>() : nullptr;
+        if (body != nullptr)
+        {
+            body->FindParentBody(exclude);
+            continue;
+        }
+        for (int32_t i = child->GetChildrenCount() - 1; i >= 0; --i)
+            pending.push_back(child->GetChild(i));
+    }
+}
+
+void Rigidbody2D::SetSimulated(bool simulated)
+{
+    m_Simulated = simulated;
+    if (m_Body != nullptr)
+        m_Body->SetSimulated(simulated);
+}
+
+void Rigidbody2D::SetBodyType(int32_t type)
+{
+    m_BodyType = type;
+    if (m_Body == nullptr)
+        return;
+    m_Body->ChangeType(EngineBodyType(type));
+    if (EngineBodyType(type) == b2RigidBody::kStatic && m_Body->m_Type != b2RigidBody::kStatic)
+    {
+        m_Body->m_LinearVelocity = b2Vector(0.0f, 0.0f);
+        if (!m_Body->HasFlag(b2RigidBody::kRotationFrozenFlag))
+            m_Body->m_AngularVelocity = 0.0f;
+    }
+    m_MotionState.ResetPoses();
+    m_MotionState.m_LinearMovePending = false;
+    m_MotionState.m_AngularMovePending = false;
+    m_Body->Wake();
+    FindParentBody();
+}
+
+void Rigidbody2D::SetMass(float mass)
+{
+    m_Mass = Clamp(mass, kMinMass, kMaxValue);
+    if (m_Body != nullptr)
+    {
+        m_Body->MassSettings().m_UseAutoMass = m_UseAutoMass;
+        m_Body->MassSettings().m_Mass = m_Mass;
+        m_Body->RecomputeMass();
+    }
+}
+
+void Rigidbody2D::SetGravityScale(float scale)
+{
+    m_GravityScale = Clamp(scale, -kMaxValue, kMaxValue);
+    if (m_Body == nullptr || std::fabs(m_GravityScale - m_Body->m_GravityScale) <= 0.000001f)
+        return;
+    m_Body->m_GravityScale = m_GravityScale;
+    if (m_GravityScale != 0.0f)
+        m_Body->Wake();
+}
+
+void Rigidbody2D::SetSleepMode(int32_t mode)
+{
+    m_SleepingMode = mode;
+    if (m_Body == nullptr)
+        return;
+    if (mode == kNeverSleep)
+    {
+        m_Body->m_Flags &= uint16_t(~b2RigidBody::kAutoSleepFlag);
+        m_Body->Wake();
+    }
+    else
+        m_Body->m_Flags |= b2RigidBody::kAutoSleepFlag;
+    if (mode == kStartAsleep)
+        m_Body->m_Flags |= b2RigidBody::kStayAsleepFlag;
+    else
+        m_Body->m_Flags &= uint16_t(~b2RigidBody::kStayAsleepFlag);
+    if (mode == kStartAsleep)
+    {
+        const b2Vector& v = m_Body->m_LinearVelocity;
+        if (v.x * v.x + v.y * v.y < kSleepSpeedFloor && std::fabs(m_Body->m_AngularVelocity) < kSleepSpeedFloor)
+            PutToSleep(*m_Body);
+    }
+}
+
+void Rigidbody2D::SetConstraints(int32_t constraints)
+{
+    m_Constraints = constraints;
+    if (m_Body == nullptr)
+        return;
+    m_Body->SetAxisFrozen(b2RigidBody::kAxisX, (constraints & kFreezePositionX) != 0);
+    m_Body->SetAxisFrozen(b2RigidBody::kAxisY, (constraints & kFreezePositionY) != 0);
+    m_Body->SetRotationFrozen((constraints & kFreezeRotation) != 0);
+}
+
+bool Rigidbody2D::IsSleeping() const
+{
+    return m_Body != nullptr && !m_Body->IsAwake();
+}
+
+void Rigidbody2D::FindParentBody(const Rigidbody2D* exclude)
+{
+    m_ParentBody = nullptr;
+    if (m_BodyType == kStatic)
+        return;
+    GameObject* gameObject = GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    for (Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr; parent = parent->GetParent())
+    {
+        GameObject* owner = parent->GetGameObject();
+        Rigidbody2D* body = owner != nullptr ? owner->QueryComponent<Rigidbody2D>() : nullptr;
+        if (body != nullptr && body != exclude)
+        {
+            m_ParentBody = body;
+            return;
+        }
+    }
+}
+
+void Rigidbody2D::ResetInvalidPose()
+{
+    if (m_Body == nullptr)
+        return;
+    m_Body->SetPose(b2Vector(0.0f, 0.0f), 0.0f);
+    m_Body->m_LinearVelocity = b2Vector(0.0f, 0.0f);
+    m_Body->m_AngularVelocity = 0.0f;
+}
+
+void Rigidbody2D::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<Rigidbody2D>(row, false));
+}
