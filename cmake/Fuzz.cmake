@@ -50,7 +50,7 @@ endif()
 
 # The main build's libraries that fuzz targets link.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
-                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadTerrain VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
+                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadTerrain VuzadParticleSystem VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
                    VuzadAudioKit VuzadMetal VuzadAVFoundation VuzadVideo VuzadMediaWriter)
 
 if(VZ_FUZZ_BUILD)

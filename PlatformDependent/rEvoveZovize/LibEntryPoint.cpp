@@ -5,6 +5,7 @@
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
@@ -211,6 +212,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterAudioLibrary();
     RegisterAnimationLibrary();
     RegisterTerrainLibrary();
+    RegisterParticleSystemLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterVideoLibrary();
