@@ -120,9 +120,7 @@ void MinMaxGradient::BuildTables(BakedGradient tables[2]) const
     switch (m_MinMaxState)
     {
         case kMinMaxGradientGradient:
-        case kMinMaxGradientRandomColor:
-            BuildBakedGradient(m_MaxGradient != nullptr ? *m_MaxGradient : Gradient(), tables[0]);
-            break;
+        case kMinMaxGradientRandomColor: BuildBakedGradient(m_MaxGradient != nullptr ? *m_MaxGradient : Gradient(), tables[0]); break;
         case kMinMaxGradientTwoGradients:
             BuildBakedGradient(m_MaxGradient != nullptr ? *m_MaxGradient : Gradient(), tables[0]);
             BuildBakedGradient(m_MinGradient != nullptr ? *m_MinGradient : Gradient(), tables[1]);

@@ -77,7 +77,8 @@ bool LooksLikeModuleNode(const char* name, const char* type)
 }
 }
 
-ParticleSettingsReadProblem ReadParticleSystemSettings(SafeBinaryRead& transfer, ParticleSystemReadOnlyState& settings, ParticleSystemModules& modules)
+ParticleSettingsReadProblem ReadParticleSystemSettings(SafeBinaryRead& transfer, ParticleSystemReadOnlyState& settings,
+                                                       ParticleSystemModules& modules)
 {
     ParticleSettingsReadProblem problem = ParticleSettingsReadProblem::kNone;
     const auto note = [&problem](ParticleSettingsReadProblem found) {
@@ -142,7 +143,7 @@ bool ReportParticleSettingsReadProblem(ParticleSettingsReadProblem problem, cons
         case ParticleSettingsReadProblem::kWrongType: what = "a module is stored with another type"; break;
         case ParticleSettingsReadProblem::kUnknownModuleName: what = "it names an unknown module"; break;
     }
-    VZ_REPORT_OBJECT(kModeError, instanceID, "The particle system '%s' could not be read completely (%s); the rest keeps its defaults.", objectName.c_str(),
-                     what);
+    VZ_REPORT_OBJECT(
+        kModeError, instanceID, "The particle system '%s' could not be read completely (%s); the rest keeps its defaults.", objectName.c_str(), what);
     return false;
 }

@@ -118,7 +118,8 @@ void TransferParticleSystemSettings(TransferFunction& transfer, ParticleSystemRe
 // module that is absent keeps its values; one whose data was cut off, or stored under a type
 // nothing converts, goes back to its defaults and so do the ones after a cut; the post-read
 // upgrades of older data follow. Returns the first problem, which the caller reports.
-ParticleSettingsReadProblem ReadParticleSystemSettings(SafeBinaryRead& transfer, ParticleSystemReadOnlyState& settings, ParticleSystemModules& modules);
+ParticleSettingsReadProblem ReadParticleSystemSettings(SafeBinaryRead& transfer, ParticleSystemReadOnlyState& settings,
+                                                       ParticleSystemModules& modules);
 
 // Reports a problem of ReadParticleSystemSettings once, naming the object; true when there was none.
 bool ReportParticleSettingsReadProblem(ParticleSettingsReadProblem problem, const core::string& objectName, InstanceID instanceID);
