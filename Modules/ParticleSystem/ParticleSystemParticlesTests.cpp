@@ -45,7 +45,11 @@ TEST(ParticleStorage, TheLimitCutsRequestsOnlyWithoutARingBuffer)
         int32_t ringBufferMode;
         size_t allowed;
     } cases[] = {
-        {10, 5, 10, 0, 0}, {8, 5, 10, 0, 2}, {0, 40, 100, 0, 40}, {10, 5, 10, 1, 5}, {10, 5, 10, 2, 5},
+        {10, 5, 10, 0, 0},
+        {8, 5, 10, 0, 2},
+        {0, 40, 100, 0, 40},
+        {10, 5, 10, 1, 5},
+        {10, 5, 10, 2, 5},
     };
     for (const Case& c : cases)
     {
