@@ -5,6 +5,7 @@
 // name are its class name, in the stored order (which ends Trigger, Sub, Lights, Trail,
 // CustomData, unlike memory). Main thread only.
 #include <cstdint>
+#include "Modules/ParticleSystem/Modules/EmissionModule.h"
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
@@ -29,7 +30,6 @@
     };
 
 VZ_PARTICLE_SWITCH_MODULE(ShapeModule, true)
-VZ_PARTICLE_SWITCH_MODULE(EmissionModule, true)
 VZ_PARTICLE_SWITCH_MODULE(SizeModule, false)
 VZ_PARTICLE_SWITCH_MODULE(RotationModule, false)
 VZ_PARTICLE_SWITCH_MODULE(ColorModule, false)
