@@ -184,8 +184,8 @@ int32_t EmissionModule::BurstParticleCount(ParticleSystemEmissionState& state, c
     return std::max(result, 0);
 }
 
-int32_t EmissionModule::EmitBursts(ParticleSystemEmissionState& state, const ParticleSystemEmissionData& data, bool allowRepeats, float duration, float from,
-                                   float to)
+int32_t EmissionModule::EmitBursts(ParticleSystemEmissionState& state, const ParticleSystemEmissionData& data, bool allowRepeats, float duration,
+                                   float from, float to)
 {
     const float u = to / duration;
     const int32_t used = std::clamp(data.m_BurstCount, 0, static_cast<int32_t>(ParticleSystemEmissionData::kMaxBursts));
@@ -208,8 +208,8 @@ int32_t EmissionModule::EmitBursts(ParticleSystemEmissionState& state, const Par
     return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
 }
 
-uint64_t EmissionModule::EmitOverTime(ParticleSystemEmissionState& state, uint64_t& rateCount, const ParticleSystemEmissionData& data, float previousTime,
-                                      float currentTime, float duration)
+uint64_t EmissionModule::EmitOverTime(ParticleSystemEmissionState& state, uint64_t& rateCount, const ParticleSystemEmissionData& data,
+                                      float previousTime, float currentTime, float duration)
 {
     const float r = state.generator.NextFloat();
     const float a = std::max(previousTime, 0.0f);
@@ -242,7 +242,8 @@ uint64_t EmissionModule::EmitOverDistance(ParticleSystemEmissionState& state, co
         return 0;
     const float r = state.generator.NextFloat();
     const float rate = data.m_RateOverDistance.Evaluate(time / duration, r);
-    const float speed = std::sqrt(emitterVelocity.x * emitterVelocity.x + emitterVelocity.y * emitterVelocity.y + emitterVelocity.z * emitterVelocity.z);
+    const float speed =
+        std::sqrt(emitterVelocity.x * emitterVelocity.x + emitterVelocity.y * emitterVelocity.y + emitterVelocity.z * emitterVelocity.z);
     uint64_t count = 0;
     CountAmount(state, std::max(rate, 0.0f) * deltaTime * speed, count);
     return count;

@@ -69,8 +69,8 @@ public:
     static uint64_t EmitOverTime(ParticleSystemEmissionState& state, uint64_t& rateCount, const ParticleSystemEmissionData& data, float previousTime,
                                  float currentTime, float duration);
     // Burst particles of the window [from, to).
-    static int32_t EmitBursts(ParticleSystemEmissionState& state, const ParticleSystemEmissionData& data, bool allowRepeats, float duration, float from,
-                              float to);
+    static int32_t EmitBursts(ParticleSystemEmissionState& state, const ParticleSystemEmissionData& data, bool allowRepeats, float duration,
+                              float from, float to);
     // Particles of one firing of one burst (never negative).
     static int32_t BurstParticleCount(ParticleSystemEmissionState& state, const ParticleSystemEmissionBurst& burst, float normalizedTime);
     static uint64_t EmitOverDistance(ParticleSystemEmissionState& state, const ParticleSystemEmissionData& data, const Vector3f& emitterVelocity,
