@@ -231,9 +231,7 @@ ColorRGBA32 ApplyColorToOneParticle(const MinMaxGradient& value, const BakedGrad
     ColorRGBA32 g;
     switch (value.GetMode())
     {
-        case kMinMaxGradientGradient:
-            g = fixed(value.GetMaxGradient()) ? EvaluateTableFixed(tables[0], t) : EvaluateTableBlend(tables[0], t);
-            break;
+        case kMinMaxGradientGradient: g = fixed(value.GetMaxGradient()) ? EvaluateTableFixed(tables[0], t) : EvaluateTableBlend(tables[0], t); break;
         case kMinMaxGradientTwoGradients:
         {
             const ColorRGBA32 m = fixed(value.GetMinGradient()) ? EvaluateTableFixed(tables[1], t) : EvaluateTableBlend(tables[1], t);

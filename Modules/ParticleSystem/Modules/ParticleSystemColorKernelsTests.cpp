@@ -82,7 +82,8 @@ TEST(ParticleColorKernels, PastTheLastTimeEveryPathGivesTheLastColour)
         value.BuildTables(tables);
         const ColorRGBA32 last = tables[0].colors[tables[0].count - 1];
         // A whole block past the end, and a block mixed with younger particles.
-        ColouredParticles set({100.00001f, 100.00001f, 100.00001f, 100.00001f, 100.00001f, 10.0f, 50.0f, 100.00001f}, ColorRGBA32(255, 255, 255, 255));
+        ColouredParticles set({100.00001f, 100.00001f, 100.00001f, 100.00001f, 100.00001f, 10.0f, 50.0f, 100.00001f},
+                              ColorRGBA32(255, 255, 255, 255));
         ColorKernel::Apply(set.particles, set.colors.data(), value);
         for (const size_t i : {0u, 1u, 2u, 3u, 4u, 7u})
             EXPECT_EQ(last, set.colors[i]) << "particle " << i;
@@ -106,8 +107,9 @@ TEST(ParticleColorKernels, TwoGradientsMixByTheParticlesRandomByte)
         const uint8_t expected = static_cast<uint8_t>((255 * r8 + 128) >> 8);
         EXPECT_EQ(expected, set.colors[i].r) << i;
         EXPECT_EQ(255, set.colors[i].a);
-        EXPECT_EQ(set.colors[i], ApplyColorToOneParticle(value, tables, ColorRGBA32(255, 255, 255, 255), set.particles.m_AgePercent[i] * 0.01f,
-                                                         SeedRandom01(i, kColorRandomSalt)));
+        EXPECT_EQ(set.colors[i],
+                  ApplyColorToOneParticle(
+                      value, tables, ColorRGBA32(255, 255, 255, 255), set.particles.m_AgePercent[i] * 0.01f, SeedRandom01(i, kColorRandomSalt)));
     }
     // The random mix never reaches the upper colour fully.
     EXPECT_EQ(254, MixColors(ColorRGBA32(0, 0, 0, 0), ColorRGBA32(255, 255, 255, 255), 255).r);

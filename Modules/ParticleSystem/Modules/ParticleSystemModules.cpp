@@ -2,18 +2,6 @@
 #include <cstring>
 #include "Runtime/Logging/LogAssert.h"
 
-InitialModule::InitialModule(MemLabelId)
-{
-    m_LegacyInheritVelocity = 0.0f;
-    ResetToDefaults();
-}
-
-void InitialModule::ResetToDefaults()
-{
-    m_Enabled = true;
-    m_LegacyInheritVelocity = 0.0f;
-}
-
 InheritVelocityModule::InheritVelocityModule(MemLabelId label)
     : m_Mode(0)
     , m_Curve(label)

@@ -1,0 +1,184 @@
+#include "Modules/ParticleSystem/Modules/InitialModule.h"
+#include <algorithm>
+#include <cmath>
+#include "Modules/ParticleSystem/Modules/ParticleSystemColorKernels.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+
+uint32_t ParticleRandomStreams::Next(int stream)
+{
+    uint32_t& x = state.x[stream];
+    uint32_t& y = state.y[stream];
+    uint32_t& z = state.z[stream];
+    uint32_t& w = state.w[stream];
+    const uint32_t t = x ^ (x << 11);
+    x = y;
+    y = z;
+    z = w;
+    w = w ^ (w >> 19) ^ t ^ (t >> 8);
+    return w;
+}
+
+InitialModule::InitialModule(MemLabelId label)
+    : m_StartLifetime(label)
+    , m_StartSpeed(label)
+    , m_StartColor(label)
+    , m_StartSize(label)
+    , m_StartSizeY(label)
+    , m_StartSizeZ(label)
+    , m_StartRotationX(label)
+    , m_StartRotationY(label)
+    , m_StartRotation(label)
+    , m_GravityModifier(label)
+    , m_RandomizeRotationDirection(0.0f)
+    , m_MaxNumParticles(1000)
+    , m_Size3D(false)
+    , m_Rotation3D(false)
+    , m_LegacyInheritVelocity(0.0f)
+{
+    m_Random.Seed(0);
+    ResetToDefaults();
+}
+
+void InitialModule::ResetToDefaults()
+{
+    m_Enabled = true;
+    m_StartLifetime.Reset(kMinMaxConstant, 5.0f);
+    m_StartSpeed.Reset(kMinMaxConstant, 5.0f);
+    m_StartColor.Reset(kMinMaxGradientColor);
+    m_StartSize.Reset(kMinMaxConstant, 1.0f);
+    m_StartSizeY.Reset(kMinMaxConstant, 1.0f);
+    m_StartSizeZ.Reset(kMinMaxConstant, 1.0f);
+    m_StartRotationX.Reset(kMinMaxConstant, 0.0f);
+    m_StartRotationY.Reset(kMinMaxConstant, 0.0f);
+    m_StartRotation.Reset(kMinMaxConstant, 0.0f);
+    m_GravityModifier.Reset(kMinMaxConstant, 0.0f);
+    m_RandomizeRotationDirection = 0.0f;
+    m_MaxNumParticles = 1000;
+    m_Size3D = false;
+    m_Rotation3D = false;
+    m_Inherited = InheritedStartValues();
+    m_LegacyInheritVelocity = 0.0f;
+}
+
+void InitialModule::ClampAll()
+{
+    ClampCurve(m_StartLifetime, 0.0001f, std::numeric_limits<float>::max());
+    ClampCurve(m_StartSpeed, -kLimit, kLimit);
+    ClampCurve(m_StartSize, 0.0f, kLimit);
+    ClampCurve(m_StartSizeY, 0.0f, kLimit);
+    ClampCurve(m_StartSizeZ, 0.0f, kLimit);
+    ClampCurve(m_StartRotationX, -kMaxRotation, kMaxRotation);
+    ClampCurve(m_StartRotationY, -kMaxRotation, kMaxRotation);
+    ClampCurve(m_StartRotation, -kMaxRotation, kMaxRotation);
+    ClampCurve(m_GravityModifier, -kLimit, kLimit);
+    m_RandomizeRotationDirection = m_RandomizeRotationDirection > 0.0f ? std::min(m_RandomizeRotationDirection, 1.0f) : 0.0f;
+    m_MaxNumParticles = std::max(m_MaxNumParticles, 0);
+}
+
+void InitialModule::Start(ParticleSystemParticles& p, const Matrix4x4f& emitterMatrix, size_t fromIndex, const float time[4])
+{
+    const Vector3f position(emitterMatrix.m_Data[12], emitterMatrix.m_Data[13], emitterMatrix.m_Data[14]);
+    Vector3f forward(emitterMatrix.m_Data[8], emitterMatrix.m_Data[9], emitterMatrix.m_Data[10]);
+    const float lengthSquared = forward.x * forward.x + forward.y * forward.y + forward.z * forward.z;
+    forward = lengthSquared > 1e-30f ? forward * (1.0f / std::sqrt(lengthSquared)) : Vector3f(0.0f, 0.0f, 0.0f);
+    const bool inheritedTime = std::isfinite(m_Inherited.normalizedTime);
+    const size_t end = p.GetCount();
+    for (size_t block = fromIndex; block < end; block += 4)
+    {
+        for (int lane = 0; lane < 4 && block + lane < RoundUpToMultiple(end, 4); ++lane)
+        {
+            const size_t i = block + static_cast<size_t>(lane);
+            const float T = inheritedTime ? m_Inherited.normalizedTime : time[lane];
+            const uint32_t seed = m_Random.Next(lane);
+            p.m_RandomSeed.data()[i] = seed;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                p.m_Position[axis].data()[i] = (&position.x)[axis];
+                p.m_Velocity[axis].data()[i] = (&forward.x)[axis];
+                p.m_AnimatedVelocity[axis].data()[i] = 0.0f;
+            }
+            p.m_AgePercent.data()[i] = 0.0f;
+
+            const float lifetime = m_StartLifetime.Evaluate(T, m_Random.NextFloat(lane));
+            p.m_InvStartLifetime.data()[i] = 1.0f / std::max(m_Inherited.lifetime * lifetime, 0.00001f);
+
+            const float sx = std::max(m_StartSize.Evaluate(T, m_Random.NextFloat(lane)), 0.0f);
+            p.m_StartSize[0].data()[i] = m_Inherited.size.x * sx;
+            if (p.m_Uses3DSize)
+            {
+                float sy = sx;
+                float sz = sx;
+                if (m_Size3D)
+                {
+                    sy = std::max(m_StartSizeY.Evaluate(T, m_Random.NextFloat(lane)), 0.0f);
+                    sz = std::max(m_StartSizeZ.Evaluate(T, m_Random.NextFloat(lane)), 0.0f);
+                }
+                p.m_StartSize[1].data()[i] = m_Inherited.size.y * sy;
+                p.m_StartSize[2].data()[i] = m_Inherited.size.z * sz;
+            }
+            const float sign = SeedRandom01(seed, kRotationDirectionSalt) > m_RandomizeRotationDirection ? 1.0f : -1.0f;
+            if (p.m_UsesCurrentSize)
+            {
+                p.m_CurrentSize[0].data()[i] = p.m_StartSize[0].data()[i];
+                if (p.m_Uses3DSize)
+                {
+                    p.m_CurrentSize[1].data()[i] = p.m_StartSize[1].data()[i];
+                    p.m_CurrentSize[2].data()[i] = p.m_StartSize[2].data()[i];
+                }
+            }
+            p.m_Rotation[2].data()[i] = (m_Inherited.rotation.z + m_StartRotation.Evaluate(T, m_Random.NextFloat(lane))) * sign;
+            if (p.m_Uses3DRotation)
+            {
+                float rx = 0.0f;
+                float ry = 0.0f;
+                if (m_Rotation3D)
+                {
+                    rx = (m_Inherited.rotation.x + m_StartRotationX.Evaluate(T, m_Random.NextFloat(lane))) * sign;
+                    ry = (m_Inherited.rotation.y + m_StartRotationY.Evaluate(T, m_Random.NextFloat(lane))) * sign;
+                }
+                p.m_Rotation[0].data()[i] = rx;
+                p.m_Rotation[1].data()[i] = ry;
+            }
+            if (p.m_UsesRotationalSpeed)
+            {
+                p.m_RotationalSpeed[2].data()[i] = 0.0f;
+                if (p.m_Uses3DRotation)
+                    p.m_RotationalSpeed[0].data()[i] = p.m_RotationalSpeed[1].data()[i] = 0.0f;
+            }
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                if (p.m_UsesInitialVelocity)
+                    p.m_InitialVelocity[axis].data()[i] = 0.0f;
+                if (p.m_UsesNoiseSum)
+                    p.m_NoiseSum[axis].data()[i] = 0.0f;
+                if (p.m_UsesNoiseImpulse)
+                    p.m_NoiseImpulse[axis].data()[i] = 0.0f;
+                if (p.m_UsesAxisOfRotation)
+                    p.m_AxisOfRotation[axis].data()[i] = (&m_Inherited.axisOfRotation.x)[axis];
+            }
+            if (p.m_UsesSpeedModifier)
+                p.m_SpeedModifier.data()[i] = 1.0f;
+            const ColorRGBA32 colour = m_StartColor.Evaluate(T, m_Random.NextFloat(lane));
+            p.m_StartColor.data()[i] = MultiplyColors(colour, m_Inherited.color).GetUInt32();
+            for (int32_t a = 0; a < p.m_NumEmitAccumulators && a < 2; ++a)
+                p.m_EmitAccumulator[a].data()[i] = 0.0f;
+            if (i < end)
+            {
+                if (p.m_UsesLightBits)
+                    p.m_LightBits[i] = false;
+                if (p.m_UsesTriggerBits)
+                    p.m_TriggerBits[i] = false;
+                if (p.m_UsesTrails)
+                    p.m_Trails.ResetParticle(i);
+            }
+            if (p.m_UsesRibbonId)
+                p.m_RibbonId.data()[i] = m_Inherited.ribbonId;
+            for (int s = 0; s < 2; ++s)
+                if (p.m_UsesCustomData[s])
+                    for (int c = 0; c < 4; ++c)
+                        p.m_CustomData[s][c].data()[i] = 0.0f;
+            if (p.m_UsesMeshIndex)
+                p.m_MeshIndex.data()[i] = -1;
+        }
+    }
+}
