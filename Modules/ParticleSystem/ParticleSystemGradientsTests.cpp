@@ -5,6 +5,7 @@
 #include <vector>
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/ParticleSystemGradients.h"
+#include "Modules/ParticleSystem/ParticleSystemPropertyNameTransfer.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 
@@ -199,5 +200,30 @@ TEST(ParticleClampedTransfers, TheMemberIsClampedAfterWritingAndReading)
     });
     EXPECT_EQ(0, count);
     EXPECT_EQ(1.0f, fraction);
+}
+
+struct NamedProperty
+{
+    FastPropertyName name;
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferPropertyName(transfer, name, "m_Name");
+    }
+};
+
+TEST(ParticlePropertyName, TheTextIsStoredAsAStringAndInternedOnRead)
+{
+    NamedProperty source{FastPropertyName("_TintColor")};
+    const std::vector<uint8_t> bytes = WriteBytes([&](BinaryWriteTransfer& t) { t.Transfer(source, "Base"); });
+    ASSERT_EQ(4u + 12u, bytes.size()); // the length, ten characters, alignment
+    EXPECT_EQ(10, bytes[0]);
+    NamedProperty binary;
+    ReadBytes(bytes, [&](BinaryReadTransfer& t) { t.Transfer(binary, "Base"); });
+    EXPECT_STREQ("_TintColor", binary.name.GetName());
+    EXPECT_TRUE(binary.name == source.name);
+    NamedProperty tolerant;
+    ReadTolerantly(Store(source), tolerant);
+    EXPECT_STREQ("_TintColor", tolerant.name.GetName());
 }
 }

@@ -125,7 +125,12 @@ TEST_F(MainSettingsKinds, OutOfRangeValuesAreClampedInEveryTransferKind)
         StoredSettings written = source;
         WriteBytes([&](BinaryWriteTransfer& t) { t.Transfer(written, "Base"); });
 
-        for (const StoredSettings* read : {&tolerant, &binary, &remapped, &written})
+        // The type tree's pass clamps as well.
+        StoredSettings generated = source;
+        TypeTree tree(kMemTempAlloc);
+        Generate(tree, generated);
+
+        for (const StoredSettings* read : {&tolerant, &binary, &remapped, &written, &generated})
         {
             EXPECT_EQ(c.expectedLength, read->settings.m_LengthInSec);
             EXPECT_EQ(c.expectedSpeed, read->settings.m_SimulationSpeed);
