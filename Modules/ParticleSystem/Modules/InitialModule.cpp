@@ -83,6 +83,9 @@ void InitialModule::Start(ParticleSystemParticles& p, const Matrix4x4f& emitterM
     forward = lengthSquared > 1e-30f ? forward * (1.0f / std::sqrt(lengthSquared)) : Vector3f(0.0f, 0.0f, 0.0f);
     const bool inheritedTime = std::isfinite(m_Inherited.normalizedTime);
     const size_t end = p.GetCount();
+    // A constant colour is the same for every particle (its draw is still made).
+    const bool constantColour = m_StartColor.GetMode() == kMinMaxGradientColor;
+    const uint32_t constantColourBits = MultiplyColors(m_StartColor.Evaluate(0.0f, 0.0f), m_Inherited.color).GetUInt32();
     for (size_t block = fromIndex; block < end; block += 4)
     {
         for (int lane = 0; lane < 4 && block + lane < RoundUpToMultiple(end, 4); ++lane)
@@ -158,8 +161,9 @@ void InitialModule::Start(ParticleSystemParticles& p, const Matrix4x4f& emitterM
             }
             if (p.m_UsesSpeedModifier)
                 p.m_SpeedModifier.data()[i] = 1.0f;
-            const ColorRGBA32 colour = m_StartColor.Evaluate(T, m_Random.NextFloat(lane));
-            p.m_StartColor.data()[i] = MultiplyColors(colour, m_Inherited.color).GetUInt32();
+            const float colourDraw = m_Random.NextFloat(lane);
+            p.m_StartColor.data()[i] =
+                constantColour ? constantColourBits : MultiplyColors(m_StartColor.Evaluate(T, colourDraw), m_Inherited.color).GetUInt32();
             for (int32_t a = 0; a < p.m_NumEmitAccumulators && a < 2; ++a)
                 p.m_EmitAccumulator[a].data()[i] = 0.0f;
             if (i < end)
