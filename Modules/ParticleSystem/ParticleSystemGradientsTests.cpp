@@ -133,6 +133,31 @@ TEST(MinMaxGradient, StoredFormsRoundTripUpgradePackedColoursAndCutKeyCounts)
     EXPECT_EQ(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), upgraded.m_MaxColor);
 }
 
+// A gradient of version 1: keys packed in 32 bits.
+struct LegacyGradient
+{
+    static constexpr const char* kSerializedTypeName = "Gradient";
+    ColorRGBA32 key0 = ColorRGBA32(0xFF, 0x80, 0x00, 0xFF);
+    uint8_t colorKeys = 2;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(key0, "key0");
+        transfer.Transfer(colorKeys, "m_NumColorKeys");
+        transfer.Align();
+    }
+};
+
+TEST(MinMaxGradient, AVersionOneGradientHasItsPackedKeysDividedBy255)
+{
+    LegacyGradient legacy;
+    Gradient read;
+    ReadTolerantly(Store(legacy), read);
+    EXPECT_EQ(ColorRGBAf(1.0f, 128 / 255.0f, 0.0f, 1.0f), read.m_Keys[0]);
+}
+
 // A layer mask as the shared field stores it (version 1).
 struct StoredMask
 {
