@@ -4,18 +4,17 @@
 #include "Modules/ParticleSystem/Modules/ParticleSystemColorKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 
-uint32_t ParticleRandomStreams::Next(int stream)
+namespace
 {
-    uint32_t& x = state.x[stream];
-    uint32_t& y = state.y[stream];
-    uint32_t& z = state.z[stream];
-    uint32_t& w = state.w[stream];
-    const uint32_t t = x ^ (x << 11);
-    x = y;
-    y = z;
-    z = w;
-    w = w ^ (w >> 19) ^ t ^ (t >> 8);
-    return w;
+// The constant forms in line; the curve forms through the value's own evaluation.
+inline float StartValue(const MinMaxCurve& curve, float t, float r)
+{
+    if (curve.GetMode() == kMinMaxConstant)
+        return curve.GetScalar();
+    if (curve.GetMode() == kMinMaxTwoConstants)
+        return curve.GetMinScalar() + (curve.GetScalar() - curve.GetMinScalar()) * r;
+    return curve.Evaluate(t, r);
+}
 }
 
 InitialModule::InitialModule(MemLabelId label)
@@ -102,10 +101,10 @@ void InitialModule::Start(ParticleSystemParticles& p, const Matrix4x4f& emitterM
             }
             p.m_AgePercent.data()[i] = 0.0f;
 
-            const float lifetime = m_StartLifetime.Evaluate(T, m_Random.NextFloat(lane));
+            const float lifetime = StartValue(m_StartLifetime, T, m_Random.NextFloat(lane));
             p.m_InvStartLifetime.data()[i] = 1.0f / std::max(m_Inherited.lifetime * lifetime, 0.00001f);
 
-            const float sx = std::max(m_StartSize.Evaluate(T, m_Random.NextFloat(lane)), 0.0f);
+            const float sx = std::max(StartValue(m_StartSize, T, m_Random.NextFloat(lane)), 0.0f);
             p.m_StartSize[0].data()[i] = m_Inherited.size.x * sx;
             if (p.m_Uses3DSize)
             {
@@ -113,8 +112,8 @@ void InitialModule::Start(ParticleSystemParticles& p, const Matrix4x4f& emitterM
                 float sz = sx;
                 if (m_Size3D)
                 {
-                    sy = std::max(m_StartSizeY.Evaluate(T, m_Random.NextFloat(lane)), 0.0f);
-                    sz = std::max(m_StartSizeZ.Evaluate(T, m_Random.NextFloat(lane)), 0.0f);
+                    sy = std::max(StartValue(m_StartSizeY, T, m_Random.NextFloat(lane)), 0.0f);
+                    sz = std::max(StartValue(m_StartSizeZ, T, m_Random.NextFloat(lane)), 0.0f);
                 }
                 p.m_StartSize[1].data()[i] = m_Inherited.size.y * sy;
                 p.m_StartSize[2].data()[i] = m_Inherited.size.z * sz;
@@ -129,15 +128,15 @@ void InitialModule::Start(ParticleSystemParticles& p, const Matrix4x4f& emitterM
                     p.m_CurrentSize[2].data()[i] = p.m_StartSize[2].data()[i];
                 }
             }
-            p.m_Rotation[2].data()[i] = (m_Inherited.rotation.z + m_StartRotation.Evaluate(T, m_Random.NextFloat(lane))) * sign;
+            p.m_Rotation[2].data()[i] = (m_Inherited.rotation.z + StartValue(m_StartRotation, T, m_Random.NextFloat(lane))) * sign;
             if (p.m_Uses3DRotation)
             {
                 float rx = 0.0f;
                 float ry = 0.0f;
                 if (m_Rotation3D)
                 {
-                    rx = (m_Inherited.rotation.x + m_StartRotationX.Evaluate(T, m_Random.NextFloat(lane))) * sign;
-                    ry = (m_Inherited.rotation.y + m_StartRotationY.Evaluate(T, m_Random.NextFloat(lane))) * sign;
+                    rx = (m_Inherited.rotation.x + StartValue(m_StartRotationX, T, m_Random.NextFloat(lane))) * sign;
+                    ry = (m_Inherited.rotation.y + StartValue(m_StartRotationY, T, m_Random.NextFloat(lane))) * sign;
                 }
                 p.m_Rotation[0].data()[i] = rx;
                 p.m_Rotation[1].data()[i] = ry;

@@ -35,7 +35,17 @@ struct ParticleRandomStreams
     // Stream i seeded with seed + 367·i.
     void Seed(uint32_t seed) { state.SetSeed(seed); }
     // The next raw result of stream i.
-    uint32_t Next(int stream);
+    uint32_t Next(int stream)
+    {
+        const uint32_t x = state.x[stream];
+        const uint32_t t = x ^ (x << 11);
+        state.x[stream] = state.y[stream];
+        state.y[stream] = state.z[stream];
+        state.z[stream] = state.w[stream];
+        const uint32_t w = state.w[stream];
+        state.w[stream] = w ^ (w >> 19) ^ t ^ (t >> 8);
+        return state.w[stream];
+    }
     float NextFloat(int stream) { return RandomBitsToUnitFloat(Next(stream)); }
 };
 
