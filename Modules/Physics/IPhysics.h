@@ -1,6 +1,6 @@
 #pragma once
-// What script components and cameras need of the 3D physics module: the managed object a
-// collision message carries, and the first object a ray hits. The module installs its IPhysics
+// What script components, cameras and particle systems need of the 3D physics module: the managed
+// object a collision message carries, the first object a ray hits and the world's gravity. The module installs its IPhysics
 // with SetIPhysics (Runtime/BaseClasses/ModuleInterfaces.h).
 #include <cstdint>
 #include "Runtime/BaseClasses/ScriptingTypes.h"
@@ -23,6 +23,9 @@ public:
     // The game object of the first collider the ray (unit direction) hits within the distance, in
     // the physics scene of the game object's scene, among the layers of the mask; null for none.
     virtual GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t layerMask) = 0;
+    // The gravity of the physics settings (metres per second squared). Particle jobs of several
+    // systems may ask at once.
+    virtual Vector3f GetGravity() = 0;
     // The linear velocity of a rigid body component; a module without bodies answers zero.
     virtual Vector3f GetRigidbodyVelocity(Vuzad::Component& rigidbody)
     {

@@ -1,8 +1,13 @@
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include "Modules/ParticleSystem/Modules/ParticleSystemColorKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemState.h"
+#include "Modules/Physics/IPhysics.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -15,6 +20,58 @@ inline float StartValue(const MinMaxCurve& curve, float t, float r)
         return curve.GetMinScalar() + (curve.GetScalar() - curve.GetMinScalar()) * r;
     return curve.Evaluate(t, r);
 }
+
+// Set once the missing physics module was reported; read and written from several jobs at once.
+std::atomic<bool> s_DefaultGravityReported{false};
+constexpr float kDefaultGravity = -9.81f;
+}
+
+Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState&, const ParticleSystemState&) const
+{
+    if (m_GravityModifier.GetScalar() == 0.0f)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    if (IPhysics* physics = GetIPhysics())
+        return physics->GetGravity();
+    if (!s_DefaultGravityReported.exchange(true))
+        WarningString("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of 9.81m/sec/sec "
+                      "for gravity. Disable stripping in Player Settings to fix this.");
+    return Vector3f(0.0f, kDefaultGravity, 0.0f);
+}
+
+void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& p,
+                           size_t fromIndex, size_t toIndex, const float dt[4], bool clearRotationalSpeed) const
+{
+    const float t = state.time / settings.m_LengthInSec;
+    const Vector3f g = GetGravity(settings, state);
+    const bool local = settings.m_MoveWithTransform != 1;
+    const uint16_t mode = m_GravityModifier.GetMode();
+    const bool randomMode = mode == kMinMaxTwoCurves || mode == kMinMaxTwoConstants;
+    const bool applyConstant = !randomMode && g.x * g.x + g.y * g.y + g.z * g.z > 9.999999e-9f;
+    const float m = applyConstant ? m_GravityModifier.Evaluate(t, 0.0f) : 0.0f;
+    for (size_t block = fromIndex; block < toIndex; block += 4)
+    {
+        for (size_t lane = 0; lane < 4 && block + lane < toIndex; ++lane)
+        {
+            const size_t i = block + lane;
+            if (randomMode || applyConstant)
+            {
+                Vector3f d = g * dt[lane];
+                if (local)
+                    d = state.worldToLocal.MultiplyVector3(d);
+                const float scale = randomMode ? m_GravityModifier.Evaluate(t, SeedRandom01(p.m_RandomSeed.data()[i], kGravityModifierSalt)) : m;
+                for (int axis = 0; axis < 3; ++axis)
+                    p.m_Velocity[axis].data()[i] += (&d.x)[axis] * scale;
+            }
+            for (int axis = 0; axis < 3; ++axis)
+                p.m_AnimatedVelocity[axis].data()[i] = 0.0f;
+            if (p.m_UsesRotationalSpeed && clearRotationalSpeed)
+            {
+                p.m_RotationalSpeed[2].data()[i] = 0.0f;
+                if (p.m_Uses3DRotation)
+                    p.m_RotationalSpeed[0].data()[i] = p.m_RotationalSpeed[1].data()[i] = 0.0f;
+            }
+        }
+    }
 }
 
 InitialModule::InitialModule(MemLabelId label)

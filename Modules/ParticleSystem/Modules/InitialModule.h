@@ -15,6 +15,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class ParticleSystemParticles;
+struct ParticleSystemState;
 
 struct InheritedStartValues
 {
@@ -71,8 +72,21 @@ public:
     // evaluated at time (per lane of a block) unless the inherited time is set.
     void Start(ParticleSystemParticles& particles, const Matrix4x4f& emitterMatrix, size_t fromIndex, const float time[4]);
 
+    // The world's gravity when the modifier's scalar is not 0: the 3D physics module's, or
+    // (0, -9.81, 0) with a one-time warning when no physics module is installed; else zero.
+    Vector3f GetGravity(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state) const;
+    // The first module pass of a step over [fromIndex, toIndex) (blocks of four, dt per lane):
+    // gravity scaled by the modifier is added to the velocity (into the emitter's space unless
+    // simulating in world space), the animated velocity is cleared, and so is the rotational
+    // speed when clearRotationalSpeed (a rotation module is on).
+    void Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t fromIndex,
+                size_t toIndex, const float dt[4], bool clearRotationalSpeed) const;
+
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    // The per-particle random constant of the gravity modifier.
+    static constexpr uint32_t kGravityModifierSalt = 3803694019u;
 
     MinMaxCurve m_StartLifetime;
     MinMaxCurve m_StartSpeed;

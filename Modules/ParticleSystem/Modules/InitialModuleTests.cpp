@@ -8,6 +8,11 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Modules/ParticleSystem/ParticleSystemState.h"
+#include "Modules/Physics/IPhysics.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include <string>
 
 using namespace serialize_test;
 
@@ -195,6 +200,110 @@ TEST(InitialModule, SizeWithoutThreeAxesMakesOneDrawAndInheritedValuesApply)
         EXPECT_FLOAT_EQ(particles.m_StartSize[0][i] * 3.0f, particles.m_StartSize[2][i]);
         EXPECT_FLOAT_EQ(1.0f, particles.m_InvStartLifetime[i]); // 4 · 0.25
         EXPECT_EQ(ColorRGBA32(128, 255, 255, 255).GetUInt32(), particles.m_StartColor[i]);
+    }
+}
+
+// A physics module with a fixed world gravity.
+class FixedGravityPhysics final : public IPhysics
+{
+public:
+    explicit FixedGravityPhysics(const Vector3f& gravity)
+        : m_Gravity(gravity)
+    {
+        SetIPhysics(this);
+    }
+    ~FixedGravityPhysics() override { SetIPhysics(nullptr); }
+    ScriptingObjectPtr ConvertCollisionToManaged(void*) override { return nullptr; }
+    GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
+    Vector3f GetGravity() override { return m_Gravity; }
+
+private:
+    Vector3f m_Gravity;
+};
+
+// The only test that asks for gravity without a physics module: the warning is once per process.
+TEST(InitialModule, GravityComesFromThePhysicsModuleOrTheDefaultWithOneWarning)
+{
+    ParticleSystemReadOnlyState settings;
+    ParticleSystemState state;
+    InitialModule a(kMemParticles), b(kMemParticles);
+    a.m_GravityModifier.Reset(kMinMaxConstant, 1.0f);
+    b.m_GravityModifier.Reset(kMinMaxConstant, 2.0f);
+    {
+        TestConsoleCapture capture;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(Vector3f(0.0f, -9.81f, 0.0f), a.GetGravity(settings, state));
+            EXPECT_EQ(Vector3f(0.0f, -9.81f, 0.0f), b.GetGravity(settings, state));
+        }
+        ASSERT_EQ(1u, capture.GetWrites().size());
+        EXPECT_NE(
+            std::string::npos,
+            capture.GetText().find("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of "
+                                   "9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this."));
+        EXPECT_NE(std::string::npos, capture.GetText().find("Modules/ParticleSystem/Modules/InitialModule"));
+    }
+    FixedGravityPhysics physics(Vector3f(0.0f, -20.0f, 0.0f));
+    EXPECT_EQ(Vector3f(0.0f, -20.0f, 0.0f), a.GetGravity(settings, state));
+    // Only the scalar is looked at: two constants 2..0 give no gravity.
+    a.m_GravityModifier.Reset(kMinMaxTwoConstants, 0.0f);
+    a.m_GravityModifier.SetMinScalar(2.0f);
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), a.GetGravity(settings, state));
+}
+
+TEST(InitialModule, UpdateAddsScaledGravityInTheSimulationSpaceAndClearsAnimatedVelocity)
+{
+    FixedGravityPhysics physics(Vector3f(0.0f, -9.81f, 0.0f));
+    ParticleSystemReadOnlyState settings;
+    ParticleSystemState state;
+    // The emitter turned 90 degrees about z: world y is the emitter's local x.
+    state.worldToLocal.SetIdentity();
+    state.worldToLocal.m_Data[0] = 0.0f;
+    state.worldToLocal.m_Data[1] = -1.0f;
+    state.worldToLocal.m_Data[4] = 1.0f;
+    state.worldToLocal.m_Data[5] = 0.0f;
+    const float dt[4] = {0.5f, 0.5f, 0.25f, 0.25f};
+    struct Case
+    {
+        int32_t space;
+        uint16_t mode;
+        float scalar;
+        float minScalar;
+        Vector3f expected0; // velocity change of particle 0 (dt 0.5)
+        Vector3f expected2; // of particle 2 (dt 0.25)
+    };
+    const Case cases[] = {
+        {1, kMinMaxConstant, 2.0f, 0.0f, Vector3f(0.0f, -9.81f, 0.0f), Vector3f(0.0f, -4.905f, 0.0f)},
+        {0, kMinMaxConstant, 2.0f, 0.0f, Vector3f(-9.81f, 0.0f, 0.0f), Vector3f(-4.905f, 0.0f, 0.0f)},
+        {1, kMinMaxTwoConstants, 2.0f, 2.0f, Vector3f(0.0f, -9.81f, 0.0f), Vector3f(0.0f, -4.905f, 0.0f)},
+        {1, kMinMaxConstant, 0.0f, 0.0f, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "space " << c.space << " mode " << c.mode);
+        settings.m_MoveWithTransform = c.space;
+        InitialModule module(kMemParticles);
+        module.m_GravityModifier.Reset(c.mode, c.scalar);
+        if (c.mode == kMinMaxTwoConstants)
+            module.m_GravityModifier.SetMinScalar(c.minScalar);
+        ParticleSystemParticles particles;
+        particles.Resize(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            particles.m_RandomSeed.data()[i] = static_cast<uint32_t>(i * 7919u);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                particles.m_Velocity[axis].data()[i] = 1.0f;
+                particles.m_AnimatedVelocity[axis].data()[i] = 3.0f;
+            }
+        }
+        module.Update(settings, state, particles, 0, 4, dt, false);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(1.0f + (&c.expected0.x)[axis], particles.m_Velocity[axis].data()[0], 1e-5f);
+            EXPECT_NEAR(1.0f + (&c.expected2.x)[axis], particles.m_Velocity[axis].data()[2], 1e-5f);
+            EXPECT_EQ(0.0f, particles.m_AnimatedVelocity[axis].data()[3]);
+        }
     }
 }
 }
