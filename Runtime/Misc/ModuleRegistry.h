@@ -127,7 +127,6 @@ void RegisterAllModules();
 void RegisterModule_Core();
 void RegisterModule_Jobs();
 void RegisterEmptyModule();
-void RegisterModule_ParticleSystem();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
 void RegisterModule_InputLegacy();

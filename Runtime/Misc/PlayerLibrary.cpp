@@ -49,7 +49,6 @@ const ClassBinding kPlayerClasses[] = {
 const ModuleBinding kPlayerModules[] = {
     {"", &RegisterEmptyModule},
     {"Core", &RegisterModule_Core},
-    {"ParticleSystem", &RegisterModule_ParticleSystem},
     {"Physics", &RegisterModule_Physics},
     {"Physics2D", &RegisterModule_Physics2D},
     {"InputLegacy", &RegisterModule_InputLegacy},

@@ -1,0 +1,336 @@
+// The particle system component: construction and reset, play / stop / pause with the stop
+// actions, its stored form, the module's start-up and shutdown, and the update of playing systems
+// by the frame's two steps (sub-steps, start delay, emission and death of particles).
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemLibrary.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/IParticleSystem.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Mono/PlayerManagersTestSupport.h"
+#include "Runtime/Misc/PlayerLoopStepTypes.h"
+#include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+
+namespace
+{
+StaticInitCleanupRegistration s_ParticleTestLibrary([](void*) { RegisterParticleSystemLibrary(); }, nullptr, 0);
+StaticInitCleanupRegistration s_PlayerManagerClasses(
+    [](void*) {
+        TimeManager::RegisterClass(*FindClassRegistration("TimeManager"));
+        DelayedCallManager::RegisterClass(*FindClassRegistration("DelayedCallManager"));
+    },
+    nullptr, 1);
+
+class ParticleSystemTest : public SceneGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneGraphTest::SetUp();
+        if (!JobSystemExists())
+            InitializeJobSystem();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(true);
+        GetTimeManager().SetMaximumParticleTimestep(0.03f);
+    }
+    void TearDown() override
+    {
+        SetIsWorldPlaying(m_WasPlaying);
+        SceneGraphTest::TearDown();
+    }
+
+    // A system on its own active game object, with a rate of 10 and defaults otherwise.
+    ParticleSystem& NewSystem(const char* name = "Sparks")
+    {
+        GameObject& object = NewGameObject(name);
+        ParticleSystem& system = AddComponent<ParticleSystem>(object);
+        system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 10.0f);
+        return system;
+    }
+
+    // One update of dt seconds, run synchronously as the update job would.
+    static void Step(ParticleSystem& system, float dt)
+    {
+        ParticleSystemUpdateData data = MakeUpdateData(system, dt, 0);
+        UpdateBody(data, 0);
+    }
+
+    ScopedTestPlayerManagers m_Managers;
+    bool m_WasPlaying = false;
+};
+
+TEST_F(ParticleSystemTest, ConstructionGivesTheStateDefaultsAndResetASeedFromTheGlobalGenerator)
+{
+    ParticleSystem* loose = static_cast<ParticleSystem*>(
+        Object::Produce(nullptr, &ParticleSystem::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    const ParticleSystemState& state = loose->GetState();
+    EXPECT_TRUE(state.needRestart);
+    EXPECT_TRUE(state.supportsProcedural);
+    EXPECT_TRUE(state.firstUpdate);
+    EXPECT_EQ(ParticleSystemState::kStopped, state.playState);
+    EXPECT_EQ(-1, loose->GetManagerIndex());
+    EXPECT_TRUE(loose->GetModules().emission.GetEnabled());
+    EXPECT_EQ(1, loose->GetParticles().GetRefCount());
+    DestroySingleObject(loose);
+
+    // Two components in a row get different seeds; with "playOnAwake" in a playing world they play.
+    ParticleSystem& a = NewSystem("A");
+    ParticleSystem& b = NewSystem("B");
+    a.Reset();
+    b.Reset();
+    EXPECT_NE(a.GetSettings().m_RandomSeed, b.GetSettings().m_RandomSeed);
+    EXPECT_TRUE(a.IsPlaying());
+    EXPECT_GE(a.GetManagerIndex(), 0);
+}
+
+TEST_F(ParticleSystemTest, PlayListsTheSystemAndStopWithOrWithoutClearing)
+{
+    ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_StartDelay.Reset(kMinMaxConstant, 0.25f);
+    system.Play(true);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_FALSE(system.GetState().stopEmitting);
+    EXPECT_FLOAT_EQ(0.25f, system.GetState().startDelayRemaining);
+    ASSERT_GE(system.GetManagerIndex(), 0);
+    EXPECT_EQ(&system, manager.GetSystems()[size_t(system.GetManagerIndex())]);
+
+    Step(system, 0.5f); // 0.25 s of emission at 10 per second
+    ASSERT_GT(system.GetParticleCount(), 0u);
+    system.StopEmitting(true);
+    EXPECT_TRUE(system.IsPlaying()); // lives on until its particles die
+    EXPECT_TRUE(system.GetState().stopEmitting);
+    EXPECT_GT(system.GetParticleCount(), 0u);
+    system.StopEmitting(false);
+    EXPECT_TRUE(system.IsStopped());
+    EXPECT_EQ(0u, system.GetParticleCount());
+
+    // Deactivating clears, stops and unlists.
+    system.Play(true);
+    Step(system, 0.5f);
+    system.GetGameObject()->SetActive(false);
+    EXPECT_TRUE(system.IsStopped());
+    EXPECT_EQ(0u, system.GetParticleCount());
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    // Nothing plays on an inactive game object.
+    system.Play(true);
+    EXPECT_TRUE(system.IsStopped());
+}
+
+TEST_F(ParticleSystemTest, SimulatePausesAndPlayContinuesFromTheSimulatedTime)
+{
+    ParticleSystem& system = NewSystem();
+    system.Play(true);
+    Simulate(system, false, 0.3f);
+    EXPECT_TRUE(system.IsPaused());
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    const float time = system.GetState().time;
+    EXPECT_NEAR(0.3f, time, 1e-5f);
+    system.Play(true);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_FLOAT_EQ(time, system.GetState().time);
+}
+
+TEST_F(ParticleSystemTest, StopActionsRunWhenTheLastParticleOfAStoppedSystemDies)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t stopAction;
+        bool subEmitter;
+        bool worldPlaying;
+        bool deactivated;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"none", ParticleSystem::kStopActionNone, false, true, false, nullptr},
+        {"disable", ParticleSystem::kStopActionDisable, false, true, true, nullptr},
+        {"disable, not playing", ParticleSystem::kStopActionDisable, false, false, false, nullptr},
+        {"disable, sub-emitter", ParticleSystem::kStopActionDisable, true, true, false, nullptr},
+        {"unexpected", 7, false, true, false, "Unexpected ParticleSystemStopAction"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& system = NewSystem(c.name);
+        system.GetSettings().m_StopAction = c.stopAction; // 7 only as a corrupted value would be
+        system.Play(true);
+        Step(system, 0.2f);
+        ASSERT_GT(system.GetParticleCount(), 0u);
+        system.StopEmitting(true);
+        SetIsWorldPlaying(c.worldPlaying);
+        system.GetState().isSubEmitter = c.subEmitter;
+        // Particles alive: not yet.
+        EXPECT_FALSE(system.StopIfFinished());
+        system.GetParticles().Clear();
+        TestConsoleCapture console;
+        EXPECT_TRUE(system.StopIfFinished());
+        SetIsWorldPlaying(true);
+        EXPECT_TRUE(system.IsStopped());
+        EXPECT_EQ(-1, system.GetManagerIndex());
+        EXPECT_EQ(!c.deactivated, system.GetGameObject()->IsActive());
+        if (c.error != nullptr)
+            EXPECT_NE(std::string::npos, console.GetText().find(c.error));
+        else
+            EXPECT_EQ("", console.GetText());
+    }
+}
+
+TEST_F(ParticleSystemTest, StoredFormKeepsEverySettingAndATruncatedReadKeepsDefaultsWithOneError)
+{
+    ParticleSystem& source = NewSystem("Stored");
+    source.GetSettings().m_LengthInSec = 2.5f;
+    source.GetSettings().m_Looping = false;
+    source.GetSettings().m_StopAction = ParticleSystem::kStopActionCallback;
+    source.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 0.75f);
+    source.GetModules().initial.m_MaxNumParticles = 42;
+    source.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 33.0f);
+    source.GetModules().emission.m_Data.m_BurstCount = 1;
+    source.GetModules().emission.m_Data.m_Bursts[0].m_Time = 0.5f;
+    const std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { source.VirtualRedirectTransfer(t); });
+
+    // The stored game object reference is the source's: each reader is put back on its own after.
+    ParticleSystem& read = NewSystem("Read");
+    GameObject* readObject = read.GetGameObject();
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { read.VirtualRedirectTransfer(t); });
+    read.SetGameObjectInternal(readObject);
+    EXPECT_FLOAT_EQ(2.5f, read.GetSettings().m_LengthInSec);
+    EXPECT_FALSE(read.GetSettings().m_Looping);
+    EXPECT_EQ(ParticleSystem::kStopActionCallback, read.GetSettings().m_StopAction);
+    EXPECT_FLOAT_EQ(0.75f, read.GetModules().initial.m_StartLifetime.GetScalar());
+    EXPECT_EQ(42, read.GetModules().initial.m_MaxNumParticles);
+    EXPECT_FLOAT_EQ(33.0f, read.GetModules().emission.m_Data.m_RateOverTime.GetScalar());
+    EXPECT_EQ(1, read.GetModules().emission.m_Data.m_BurstCount);
+    EXPECT_FLOAT_EQ(0.5f, read.GetModules().emission.m_Data.m_Bursts[0].m_Time);
+
+    // The tolerant reader over data cut inside the main settings.
+    ParticleSystem& cut = NewSystem("Cut");
+    GameObject* cutObject = cut.GetGameObject();
+    TypeTree tree(kMemTempAlloc);
+    serialize_test::Generate(tree, source);
+    const std::vector<uint8_t> start(bytes.begin(), bytes.begin() + 24);
+    TestConsoleCapture console;
+    serialize_test::ReadTolerantly(tree, start, [&](SafeBinaryRead& t) { cut.VirtualRedirectTransfer(t); });
+    cut.SetGameObjectInternal(cutObject);
+    EXPECT_FLOAT_EQ(5.0f, cut.GetSettings().m_LengthInSec);
+    EXPECT_EQ(1000, cut.GetModules().initial.m_MaxNumParticles);
+    const std::string& text = console.GetText();
+    EXPECT_NE(std::string::npos, text.find("The particle system 'Stored' could not be read completely")) << text;
+    EXPECT_EQ(text.find("could not be read"), text.rfind("could not be read"));
+}
+
+TEST_F(ParticleSystemTest, SubStepsStartDelayAndSimulationSpeed)
+{
+    EXPECT_FLOAT_EQ(0.025f, SubStepSize(false, false, 0.05f));
+    EXPECT_FLOAT_EQ(0.02f, SubStepSize(false, false, 0.02f));
+
+    // A start delay of 0.5 in steps of 0.2: the third step emits for 0.1 s (one particle at 20/s).
+    ParticleSystem& delayed = NewSystem("Delayed");
+    delayed.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 20.0f);
+    delayed.GetSettings().m_StartDelay.Reset(kMinMaxConstant, 0.5f);
+    GetTimeManager().SetMaximumParticleTimestep(0.2f);
+    delayed.Play(true);
+    const size_t expected[] = {0, 0, 1};
+    for (size_t step = 0; step < 3; ++step)
+    {
+        Step(delayed, 0.2f);
+        EXPECT_EQ(expected[step], delayed.GetParticleCount()) << "step " << step;
+    }
+    EXPECT_NEAR(0.1f, delayed.GetState().time, 1e-5f);
+
+    // Simulation speed 0: nothing moves, ages or is emitted.
+    ParticleSystem& frozen = NewSystem("Frozen");
+    frozen.Play(true);
+    Step(frozen, 0.5f);
+    ASSERT_GT(frozen.GetParticleCount(), 0u);
+    const size_t count = frozen.GetParticleCount();
+    const float age = frozen.GetParticles().m_AgePercent[0];
+    const float z = frozen.GetParticles().m_Position[2][0];
+    const float time = frozen.GetState().time;
+    frozen.GetSettings().m_SimulationSpeed = 0.0f;
+    Step(frozen, 0.5f);
+    EXPECT_EQ(count, frozen.GetParticleCount());
+    EXPECT_EQ(age, frozen.GetParticles().m_AgePercent[0]);
+    EXPECT_EQ(z, frozen.GetParticles().m_Position[2][0]);
+    EXPECT_EQ(time, frozen.GetState().time);
+}
+
+TEST_F(ParticleSystemTest, ParticlesMoveAtTheStartSpeedAgeAndDie)
+{
+    ParticleSystem& system = NewSystem();
+    InitialModule& main = system.GetModules().initial;
+    main.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+    main.m_StartSpeed.Reset(kMinMaxConstant, 2.0f);
+    system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+    system.GetModules().emission.m_Data.m_BurstCount = 1;
+    system.GetModules().emission.m_Data.m_Bursts[0].m_Time = 0.0f;
+    system.GetModules().emission.m_Data.m_Bursts[0].m_CountCurve.Reset(kMinMaxConstant, 3.0f);
+    system.GetModules().emission.m_Data.m_Bursts[0].m_CycleCount = 1;
+    system.GetSettings().m_Looping = false;
+    GetTimeManager().SetMaximumParticleTimestep(0.1f);
+    system.Play(true);
+    Step(system, 0.1f);
+    ASSERT_EQ(3u, system.GetParticleCount());
+    Step(system, 0.4f);
+    // Bursts at the window's start are born with (almost) no age: 0.4 s more at 2 m/s along z.
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(0.8f, system.GetParticles().m_Position[2][i], 1e-3f);
+        EXPECT_NEAR(40.0f, system.GetParticles().m_AgePercent[i], 0.01f);
+    }
+    Step(system, 0.7f);
+    EXPECT_EQ(0u, system.GetParticleCount());
+}
+
+TEST_F(ParticleSystemTest, TheFrameStepsRunTheJobsAndStopFinishedSystems)
+{
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    PlayerLoopStepFunction begin = loop.stepFunctions[FindPlayerLoopStep("PreLateUpdate/ParticleSystemBeginUpdateAll")];
+    PlayerLoopStepFunction end = loop.stepFunctions[FindPlayerLoopStep("PostLateUpdate/ParticleSystemEndUpdateAll")];
+    ASSERT_NE(nullptr, begin);
+    ASSERT_NE(nullptr, end);
+
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_StopAction = ParticleSystem::kStopActionDisable;
+    system.Play(true);
+    system.StopEmitting(true); // no particles: stopped at once, still listed until the end step
+    begin();
+    EXPECT_TRUE(system.IsJobScheduled());
+    end();
+    EXPECT_FALSE(system.IsJobScheduled());
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    EXPECT_FALSE(system.GetGameObject()->IsActive());
+}
+
+// The module's start-up makes one interface object however often it runs; shutdown without
+// start-up does nothing, and after shutdown the slot is empty.
+TEST(ParticleSystemModule, StartUpAndShutdownRunOnce)
+{
+    bool flag = false;
+    IParticleSystem* before = GetIParticleSystem();
+    SetIParticleSystem(nullptr);
+    CleanupParticleSystemModule(&flag);
+    EXPECT_EQ(nullptr, GetIParticleSystem());
+    InitializeParticleSystemModule(&flag);
+    IParticleSystem* first = GetIParticleSystem();
+    ASSERT_NE(nullptr, first);
+    InitializeParticleSystemModule(&flag);
+    EXPECT_EQ(first, GetIParticleSystem());
+    first->SyncAllSystems();
+    CleanupParticleSystemModule(&flag);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(nullptr, GetIParticleSystem());
+    SetIParticleSystem(before);
+}
+}
