@@ -347,8 +347,7 @@ bool ParticleSystem::IsProcedural() const
     // checked for the closed form, so an enabled one rules it out.
     if (m.trail.GetEnabled() || m.rotation.GetEnabled() || m.velocity.GetEnabled() || m.force.GetEnabled())
         return false;
-    if (m.initial.GetEnabled() &&
-        (m.initial.m_GravityModifier.GetMode() != kMinMaxConstant || !std::isfinite(m.initial.m_StartLifetime.GetScalar())))
+    if (m.initial.GetEnabled() && (m.initial.m_GravityModifier.GetMode() != kMinMaxConstant || !std::isfinite(m.initial.m_StartLifetime.GetScalar())))
         return false;
     return true;
 }

@@ -54,8 +54,11 @@ void CleanupParticleSystemModule(void* flag)
 
 void RegisterModule_ParticleSystem()
 {
-    GetModuleRegistry().RegisterModule(GetParticleSystemComponentRequirements(), &ModuleEarlyNothing, &InitializeParticleSystemModule,
-                                       &CleanupParticleSystemModule, &s_ParticleSystemModuleInitialized);
+    GetModuleRegistry().RegisterModule(GetParticleSystemComponentRequirements(),
+                                       &ModuleEarlyNothing,
+                                       &InitializeParticleSystemModule,
+                                       &CleanupParticleSystemModule,
+                                       &s_ParticleSystemModuleInitialized);
 }
 
 void RegisterParticleSystemLibrary()

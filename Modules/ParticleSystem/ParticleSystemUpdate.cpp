@@ -353,8 +353,7 @@ void UpdateBody(ParticleSystemUpdateData& data, int32_t collisionRaycastBudget)
             state.emitterVelocity = (position - state.previousEmitterPosition) / t;
     }
     const float dt = t * std::max(settings.m_SimulationSpeed, 0.0f);
-    const float step =
-        SubStepSize((data.updateFlags & ParticleSystemUpdateData::kFixedTimeStep) != 0, settings.m_UseUnscaledTime, dt);
+    const float step = SubStepSize((data.updateFlags & ParticleSystemUpdateData::kFixedTimeStep) != 0, settings.m_UseUnscaledTime, dt);
     if (step < 0.00001f)
         return;
     state.pendingTime += dt;
