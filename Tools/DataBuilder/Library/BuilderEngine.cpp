@@ -5,6 +5,7 @@
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -30,6 +31,7 @@ void StartBuilderEngine()
     RegisterGfxDeviceClasses();
     RegisterAudioLibrary();
     RegisterAnimationLibrary();
+    RegisterParticleSystemLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterVideoLibrary();
