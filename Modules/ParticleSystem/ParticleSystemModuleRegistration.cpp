@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/IParticleSystem.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Scripting/Bindings/InternalCallsParticleSystem.gen.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 
 namespace
@@ -65,5 +66,6 @@ void RegisterParticleSystemLibrary()
 {
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
     AddClassBindings(kParticleSystemClasses, std::size(kParticleSystemClasses));
+    AddParticleSystemBindings();
     AddModuleBindings(kParticleSystemModules, std::size(kParticleSystemModules));
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
@@ -204,6 +205,48 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
             }
         }
     }
+}
+
+// Velocity times the start speed at the normalised emission time, for [from, to).
+void ApplyStartSpeed(ParticleSystem& system, ParticleSystemParticles& p, size_t from, size_t to, float normTime)
+{
+    const MinMaxCurve& speed = system.GetModules().initial.m_StartSpeed;
+    for (size_t i = from; i < to; ++i)
+    {
+        const float s = speed.Evaluate(normTime, SeedRandom01(p.m_RandomSeed[i], kStartSpeedSalt));
+        for (int axis = 0; axis < 3; ++axis)
+            p.m_Velocity[axis][i] *= s;
+    }
+}
+
+// The arrays a script particle needs, from its record.
+void EnableArraysFor(ParticleSystem& system, const ParticleSystemParticleRecord& record)
+{
+    ParticleSystemParticles& p = system.GetParticles();
+    ParticleSystemState& state = system.GetState();
+    const Vector3f& spin = record.rotationalSpeed;
+    if (spin.x != 0.0f || spin.y != 0.0f || spin.z != 0.0f)
+        p.EnableRotationalSpeed();
+    if ((record.flags & ParticleSystemParticleRecord::kRotation3D) != 0)
+    {
+        p.Enable3DRotation();
+        state.forced3DRotation = true;
+    }
+    if ((record.flags & ParticleSystemParticleRecord::kSize3D) != 0)
+    {
+        p.Enable3DSize();
+        state.forced3DSize = true;
+    }
+    if ((record.flags & ParticleSystemParticleRecord::kMeshIndex) != 0)
+        p.EnableMeshIndex();
+    const Vector3f& axis = record.axisOfRotation;
+    if (axis.x != 0.0f || axis.y != 0.0f || axis.z != 0.0f)
+        p.EnableAxisOfRotation();
+}
+
+void NoteScriptStartSize(ParticleSystemState& state, const ParticleSystemParticleRecord& record)
+{
+    state.maxScriptStartSize = std::max({state.maxScriptStartSize, record.startSize.x, record.startSize.y, record.startSize.z});
 }
 
 void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, float step)
@@ -449,4 +492,87 @@ void Prewarm(ParticleSystem& system)
     const ParticleSystemReadOnlyState& settings = system.GetSettings();
     if (settings.m_Prewarm && settings.m_Looping)
         Simulate(system, true, 0.0f);
+}
+
+void EmitParticleExternal(ParticleSystem& system, const ParticleSystemParticleRecord& given)
+{
+    system.SyncJobs(true);
+    ParticleSystemState& state = system.GetState();
+    ParticleSystemParticleRecord record = given;
+    state.scriptEmitted = true;
+    record.remainingLifetime = std::min(record.remainingLifetime, record.startLifetime);
+    NoteScriptStartSize(state, record);
+    if (!(record.remainingLifetime > 0.0f))
+        return;
+    system.PlayIfNeeded();
+    EnableArraysFor(system, record);
+    ParticleSystemParticles& p = system.GetParticles();
+    const ParticleSystemReadOnlyState& settings = system.GetSettings();
+    const size_t maxParticles = size_t(std::max(system.GetModules().initial.m_MaxNumParticles, 0));
+    const ParticleSystemParticles::EmissionRange range = p.ReserveForEmission(1, maxParticles, settings.m_RingBufferMode);
+    if (range.allowed == 0)
+    {
+        p.Resize(range.oldCount);
+        return;
+    }
+    record.initialVelocity = settings.m_MoveWithTransform == 1 ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+    // Written at the old count and repeated up to the end of its block of four.
+    const size_t oldCount = range.oldCount;
+    const size_t blockEnd = RoundUpToMultiple(oldCount + 1, 4);
+    p.Resize(std::max(blockEnd, p.GetCount()));
+    for (size_t i = oldCount; i < blockEnd; ++i)
+        WriteScriptParticles(p, &record, 1, i);
+    p.Resize(oldCount + 1);
+    if (!system.IsPlaying())
+        UpdateBounds(system);
+}
+
+void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParams& params, int32_t count)
+{
+    if (count <= 0)
+        return;
+    system.SyncJobs(true);
+    ParticleSystemState& state = system.GetState();
+    const ParticleSystemReadOnlyState& settings = system.GetSettings();
+    state.scriptEmitted = true;
+    system.PlayIfNeeded();
+    UpdateEmitterMatrices(system);
+    EnableArraysFor(system, params.particle);
+    ParticleSystemParticles& p = system.GetParticles();
+    const bool world = settings.m_MoveWithTransform == 1;
+    const size_t total = size_t(count);
+    dynamic_array<ParticleSystemParticleRecord> records(kMemTempAlloc);
+    records.resize_uninitialized(RoundUpToMultiple(total, 4));
+    for (ParticleSystemParticleRecord& record : records)
+    {
+        record = params.particle;
+        record.initialVelocity = world ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    const Matrix4x4f& emitterMatrix = settings.m_MoveWithTransform == 0 ? kMatrix4x4Identity : state.emitterToSimulation;
+    system.GetModules().initial.StartEmitParams(settings, state, p, emitterMatrix, params, records.data(), records.size());
+    for (ParticleSystemParticleRecord& record : records)
+    {
+        record.remainingLifetime = std::min(record.remainingLifetime, record.startLifetime);
+        NoteScriptStartSize(state, record);
+    }
+    const size_t maxParticles = size_t(std::max(system.GetModules().initial.m_MaxNumParticles, 0));
+    const ParticleSystemParticles::EmissionRange range = p.ReserveForEmission(total, maxParticles, settings.m_RingBufferMode);
+    WriteScriptParticles(p, records.data(), range.allowed, range.start);
+    for (size_t i = range.start + range.allowed; i < p.GetCount(); ++i)
+        WriteScriptParticles(p, records.data(), 1, i);
+    for (size_t i = range.start; i < range.start + range.allowed; ++i)
+    {
+        if (p.m_UsesTrails)
+            p.m_Trails.ResetParticle(i);
+        for (int stream = 0; stream < 2; ++stream)
+            if (p.m_UsesCustomData[stream])
+                for (int c = 0; c < 4; ++c)
+                    p.m_CustomData[stream][c][i] = 0.0f;
+    }
+    if (!params.velocitySet)
+        ApplyStartSpeed(system, p, range.start, range.start + range.allowed, state.time / settings.m_LengthInSec);
+    ParticleSystemUpdateData data = MakeUpdateData(system, 0.0f, 0);
+    PackAndRecycle(data, p, range.start, range.oldCount, range.allowed, maxParticles);
+    if (!system.IsPlaying())
+        UpdateBounds(system);
 }

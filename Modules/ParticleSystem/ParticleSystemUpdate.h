@@ -35,8 +35,16 @@ void UpdateBody(ParticleSystemUpdateData& data, int32_t collisionRaycastBudget);
 float SubStepSize(bool fixedTimeStep, bool useUnscaledTime, float dt);
 // Emits total particles (the first rateCount spread over the step) at cycle time `time`.
 void EmitParticles(ParticleSystemUpdateData& data, uint64_t rateCount, uint64_t total, float time, float step, float stepsAfter);
+struct ParticleSystemEmitParams;
+struct ParticleSystemParticleRecord;
+
 // Emission from script: count particles at the current cycle time, no step.
 void EmitFromScript(ParticleSystem& system, int32_t count);
+// One particle fully described by its record; nothing when its remaining lifetime (at most its
+// start lifetime) is 0 or less, or the system is full.
+void EmitParticleExternal(ParticleSystem& system, const ParticleSystemParticleRecord& record);
+// count particles with the values the parameter block sets, the main module's for the rest.
+void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParams& params, int32_t count);
 
 // The emitter matrices from the system's transform.
 void UpdateEmitterMatrices(ParticleSystem& system);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include "Modules/ParticleSystem/Modules/ParticleSystemColorKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystemState.h"
 #include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -241,4 +242,66 @@ void InitialModule::Start(ParticleSystemParticles& p, const Matrix4x4f& emitterM
                 p.m_MeshIndex.data()[i] = -1;
         }
     }
+}
+
+void InitialModule::StartEmitParams(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, const ParticleSystemParticles& p,
+                                    const Matrix4x4f& emitterMatrix, const ParticleSystemEmitParams& params, ParticleSystemParticleRecord* records,
+                                    size_t count)
+{
+    const float T = state.time / settings.m_LengthInSec;
+    // Each pass runs over all records before the next one; record i draws from stream i mod 4.
+    const auto pass = [&](bool set, auto fill) {
+        if (set)
+            return;
+        for (size_t i = 0; i < count; ++i)
+            fill(records[i], int(i & 3));
+    };
+    pass(params.positionSet, [&](ParticleSystemParticleRecord& r, int) {
+        r.position = Vector3f(emitterMatrix.m_Data[12], emitterMatrix.m_Data[13], emitterMatrix.m_Data[14]);
+    });
+    pass(params.velocitySet, [&](ParticleSystemParticleRecord& r, int) {
+        r.velocity = Vector3f(emitterMatrix.m_Data[8], emitterMatrix.m_Data[9], emitterMatrix.m_Data[10]);
+    });
+    pass(params.axisOfRotationSet || !p.m_UsesAxisOfRotation,
+         [&](ParticleSystemParticleRecord& r, int) { r.axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f); });
+    pass(params.rotationSet, [&](ParticleSystemParticleRecord& r, int lane) {
+        if (p.m_Uses3DRotation)
+        {
+            r.rotation.x = StartValue(m_StartRotationX, T, m_Random.NextFloat(lane));
+            r.rotation.y = StartValue(m_StartRotationY, T, m_Random.NextFloat(lane));
+            r.rotation.z = StartValue(m_StartRotation, T, m_Random.NextFloat(lane));
+        }
+        else
+            r.rotation = Vector3f(0.0f, 0.0f, StartValue(m_StartRotation, T, m_Random.NextFloat(lane)));
+    });
+    pass(params.rotationalSpeedSet, [&](ParticleSystemParticleRecord& r, int) { r.rotationalSpeed = Vector3f(0.0f, 0.0f, 0.0f); });
+    pass(params.startSizeSet, [&](ParticleSystemParticleRecord& r, int lane) {
+        if (p.m_Uses3DSize)
+        {
+            r.startSize.x = std::max(StartValue(m_StartSize, T, m_Random.NextFloat(lane)), 0.0f);
+            r.startSize.y = std::max(StartValue(m_StartSizeY, T, m_Random.NextFloat(lane)), 0.0f);
+            r.startSize.z = std::max(StartValue(m_StartSizeZ, T, m_Random.NextFloat(lane)), 0.0f);
+        }
+        else
+        {
+            const float size = std::max(StartValue(m_StartSize, T, m_Random.NextFloat(lane)), 0.0f);
+            r.startSize = Vector3f(size, size, size);
+        }
+    });
+    pass(params.startColorSet, [&](ParticleSystemParticleRecord& r, int lane) { r.startColor = m_StartColor.Evaluate(T, m_Random.NextFloat(lane)); });
+    pass(params.randomSeedSet, [&](ParticleSystemParticleRecord& r, int lane) { r.randomSeed = m_Random.Next(lane); });
+    if (params.startLifetimeSet)
+    {
+        for (size_t i = 0; i < count; ++i)
+            records[i].remainingLifetime = records[i].startLifetime;
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float lifetime = std::max(StartValue(m_StartLifetime, T, m_Random.NextFloat(int(i & 3))), 0.00001f);
+            records[i].remainingLifetime = records[i].startLifetime = lifetime;
+        }
+    }
+    pass(params.meshIndexSet, [&](ParticleSystemParticleRecord& r, int) { r.meshIndex = -1; });
 }

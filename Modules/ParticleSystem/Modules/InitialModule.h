@@ -16,6 +16,8 @@
 
 class ParticleSystemParticles;
 struct ParticleSystemState;
+struct ParticleSystemEmitParams;
+struct ParticleSystemParticleRecord;
 
 struct InheritedStartValues
 {
@@ -71,6 +73,12 @@ public:
     // four), the emitter's position and forward axis taken from emitterMatrix, the curves
     // evaluated at time (per lane of a block) unless the inherited time is set.
     void Start(ParticleSystemParticles& particles, const Matrix4x4f& emitterMatrix, size_t fromIndex, const float time[4]);
+
+    // The values a script's parameter block leaves unset, for count records (record i drawn from
+    // stream i mod 4), pass by pass in record order, the curves taken at the cycle's time.
+    void StartEmitParams(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, const ParticleSystemParticles& particles,
+                         const Matrix4x4f& emitterMatrix, const ParticleSystemEmitParams& params, ParticleSystemParticleRecord* records,
+                         size_t count);
 
     // The world's gravity when the modifier's scalar is not 0: the 3D physics module's, or
     // (0, -9.81, 0) with a one-time warning when no physics module is installed; else zero.
