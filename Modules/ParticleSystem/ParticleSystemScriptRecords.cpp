@@ -42,7 +42,8 @@ void ExportParticleRecords(const ParticleSystemParticles& p, ParticleSystemParti
         r.meshIndex = p.m_UsesMeshIndex ? p.m_MeshIndex[i] : -1;
         for (int a = 0; a < 2; ++a)
             r.emitAccumulator[a] = a < p.m_NumEmitAccumulators ? p.m_EmitAccumulator[a][i] : 0.0f;
-        r.flags = (p.m_Uses3DSize ? ParticleSystemParticleRecord::kSize3D : 0u) | (p.m_Uses3DRotation ? ParticleSystemParticleRecord::kRotation3D : 0u);
+        r.flags =
+            (p.m_Uses3DSize ? ParticleSystemParticleRecord::kSize3D : 0u) | (p.m_Uses3DRotation ? ParticleSystemParticleRecord::kRotation3D : 0u);
     }
 }
 

@@ -1,9 +1,12 @@
 // Fuzz target of a particle system's stored settings: the first byte picks a binary or a
 // tolerant read of the rest (a tolerant input's header may give a node of the stored tree an
-// older version, reaching the upgrades). What was read is reported as the component would
-// report it, its values are evaluated, and it must write and read back to the same bytes.
+// older version, reaching the upgrades), and (bit 1) whether the rest is the settings alone or a
+// whole stored component, which is read by the component itself. What was read is reported as
+// the component would report it, its values are evaluated, and it must write and read back to the
+// same bytes.
 #include <cstdint>
 #include <vector>
+#include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/ParticleSystem/fuzz/ParticleSystemStoredSettings.h"
 #include "Runtime/Serialize/TypeTreeTestSupport.h"
@@ -31,6 +34,28 @@ void Walk(ParticleSystemStoredSettings& stored)
     volatile float kept = sum;
     (void)kept;
 }
+
+std::vector<uint8_t> WriteComponent(ParticleSystem& system)
+{
+    return serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { system.VirtualRedirectTransfer(t); });
+}
+
+// The whole component: read by its own transfers, which report a damaged form themselves.
+void ReadComponent(const uint8_t* data, size_t size)
+{
+    const uint8_t kind = data[0] & 1;
+    std::vector<uint8_t> input(data, data + size);
+    input[0] = kind;
+    fuzz_support::TemporaryObject<ParticleSystem> system = fuzz_support::ReadStoredOfEitherKind<ParticleSystem>(input.data(), input.size());
+    if (system == nullptr)
+        return;
+    float sum = system->GetSettings().m_StartDelay.Evaluate(0.5f, 0.5f) + system->GetModules().initial.m_StartLifetime.Evaluate(0.5f, 0.5f);
+    volatile float kept = sum;
+    (void)kept;
+    const std::vector<uint8_t> written = WriteComponent(*system);
+    fuzz_support::TemporaryObject<ParticleSystem> again = fuzz_support::ReadStored<ParticleSystem>(written.data(), written.size());
+    VZ_FUZZ_CHECK(WriteComponent(*again) == written);
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -39,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_support::StartObjectClasses(&RegisterParticleSystemLibrary);
     if (size == 0)
         return 0;
+    if ((data[0] & 2) != 0)
+    {
+        ReadComponent(data, size);
+        return 0;
+    }
     ParticleSystemStoredSettings stored;
     if ((data[0] & 1) == fuzz_support::kBinaryRead)
         fuzz_support::ReadBinary(data + 1, size - 1, [&](BinaryReadTransfer& t) { t.Transfer(stored, "Base"); });
