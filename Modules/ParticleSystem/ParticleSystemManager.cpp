@@ -71,12 +71,10 @@ void ParticleSystemManager::BeginUpdateAll()
     {
         system->SyncJobs(false);
         system->GetState().isSubEmitter = false;
-        ParticleSystemState& state = system->GetState();
-        if (state.firstUpdate || state.needsTransformUpdate)
-        {
-            UpdateEmitterMatrices(*system);
-            state.needsTransformUpdate = false;
-        }
+        // Every listed system takes its emitter's transform of this frame (no renderer reports
+        // the transform changes of single systems here).
+        UpdateEmitterMatrices(*system);
+        system->GetState().needsTransformUpdate = false;
     }
     const int32_t flags = IsWorldPlaying() ? 0 : ParticleSystemUpdateData::kFixedTimeStep;
     JobBatcher batcher(0, kUpdateJobBatchLimit);

@@ -2,6 +2,8 @@
 // actions, its stored form, the module's start-up and shutdown, and the update of playing systems
 // by the frame's two steps (sub-steps, start delay, emission and death of particles).
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystem.h"
@@ -291,6 +293,96 @@ TEST_F(ParticleSystemTest, ParticlesMoveAtTheStartSpeedAgeAndDie)
     }
     Step(system, 0.7f);
     EXPECT_EQ(0u, system.GetParticleCount());
+}
+
+TEST_F(ParticleSystemTest, RingBuffersReplaceTheOldestAndWithoutOneTheMaximumCutsEmission)
+{
+    ParticleSystem& ring = NewSystem("Ring");
+    ring.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+    ring.GetModules().initial.m_MaxNumParticles = 10;
+    ring.GetSettings().m_RingBufferMode = 1;
+    EmitFromScript(ring, 10);
+    ASSERT_EQ(10u, ring.GetParticleCount());
+    Step(ring, 0.1f); // every particle 2 % older (lifetime 5 s)
+    EmitFromScript(ring, 2);
+    ASSERT_EQ(10u, ring.GetParticleCount());
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_NEAR(i < 2 ? 0.0f : 2.0f, ring.GetParticles().m_AgePercent[i], 1e-4f) << i;
+    EXPECT_EQ(2, ring.GetState().ringBufferIndex);
+
+    ParticleSystem& capped = NewSystem("Capped");
+    capped.GetModules().initial.m_MaxNumParticles = 5;
+    EmitFromScript(capped, 8);
+    EXPECT_EQ(5u, capped.GetParticleCount());
+    EmitFromScript(capped, 1);
+    EXPECT_EQ(5u, capped.GetParticleCount());
+}
+
+TEST_F(ParticleSystemTest, RateParticlesLieAlongTheEmittersPathAndBurstsAtItsEnd)
+{
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_MoveWithTransform = 1; // world space
+    system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+    ParticleSystemEmissionData& emission = system.GetModules().emission.m_Data;
+    emission.m_RateOverTime.Reset(kMinMaxConstant, 100.0f);
+    emission.m_BurstCount = 1;
+    emission.m_Bursts[0].m_Time = 0.15f;
+    emission.m_Bursts[0].m_CountCurve.Reset(kMinMaxConstant, 3.0f);
+    GetTimeManager().SetMaximumParticleTimestep(0.1f);
+    Transform& transform = TransformOf(*system.GetGameObject());
+    system.Play(true);
+    Step(system, 0.1f);
+    const size_t before = system.GetParticleCount();
+    ASSERT_GT(before, 0u);
+    transform.SetPosition(Vector3f(1.0f, 0.0f, 0.0f)); // 10 units a second along x
+    UpdateEmitterMatrices(system);
+    Step(system, 0.1f);
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_GE(p.GetCount(), before + 13);
+    float low = 2.0f, high = -1.0f;
+    int atEnd = 0;
+    for (size_t i = 0; i < p.GetCount(); ++i)
+    {
+        const float x = p.m_Position[0][i];
+        if (x == 0.0f)
+            continue; // born in the first step, where the emitter stood still
+        EXPECT_GE(x, -1e-4f);
+        EXPECT_LE(x, 1.0f + 1e-4f);
+        low = std::min(low, x);
+        high = std::max(high, x);
+        atEnd += std::fabs(x - 1.0f) < 1e-4f ? 1 : 0;
+    }
+    EXPECT_GE(atEnd, 3); // the burst, born at the step's end
+    EXPECT_GT(high - low, 0.5f);
+}
+
+TEST_F(ParticleSystemTest, PrewarmStartsALoopingSystemFullAndTooLongLifetimesAreReported)
+{
+    ParticleSystem& warm = NewSystem("Warm");
+    warm.StopEmitting(false);
+    warm.GetSettings().m_Prewarm = true;
+    warm.GetSettings().m_LengthInSec = 1.0f;
+    warm.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+    warm.Play(true);
+    EXPECT_TRUE(warm.IsPlaying());
+    // At the cycle's start again (or a rounding short of its end).
+    const float cycle = std::fmod(warm.GetState().time, 1.0f);
+    EXPECT_LT(std::min(cycle, 1.0f - cycle), 1e-3f);
+    // One lifetime of a rate of 10: about ten particles alive.
+    EXPECT_GE(warm.GetParticleCount(), 9u);
+    EXPECT_LE(warm.GetParticleCount(), 11u);
+    EXPECT_FLOAT_EQ(0.0f, warm.GetState().startDelayRemaining);
+
+    ParticleSystem& huge = NewSystem("Huge");
+    huge.StopEmitting(false);
+    huge.GetSettings().m_Prewarm = true;
+    huge.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 1.0e8f);
+    TestConsoleCapture console;
+    huge.Play(true);
+    EXPECT_NE(
+        std::string::npos,
+        console.GetText().find("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value."));
+    EXPECT_EQ(0u, huge.GetParticleCount());
 }
 
 TEST_F(ParticleSystemTest, TheFrameStepsRunTheJobsAndStopFinishedSystems)
