@@ -385,6 +385,57 @@ TEST_F(ParticleSystemTest, PrewarmStartsALoopingSystemFullAndTooLongLifetimesAre
     EXPECT_EQ(0u, huge.GetParticleCount());
 }
 
+// Sixty frames of 1/30 s (two sub-steps each under a 0.03 s maximum) against a scalar model of the
+// same rules: each sub-step ages and moves the living particles and kills those past their
+// lifetime, then emits rate x step particles with the carried fraction, particle k born a share
+// f = interval x (fraction + k) of the step before its end.
+TEST_F(ParticleSystemTest, SixtyFramesMatchAScalarModelOfAgeingMotionAndEmission)
+{
+    constexpr double kRate = 21.0, kLifetime = 1.5, kSpeed = 2.0, kFrame = 1.0 / 30.0;
+    ParticleSystem& system = NewSystem();
+    system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, float(kRate));
+    system.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, float(kLifetime));
+    system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, float(kSpeed));
+    system.Play(true);
+
+    std::vector<double> model; // ages in seconds
+    double fraction = 0.0;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        Step(system, float(kFrame));
+        for (int sub = 0; sub < 2; ++sub)
+        {
+            const double h = kFrame / 2.0;
+            for (double& age : model)
+                age += h;
+            model.erase(std::remove_if(model.begin(), model.end(), [&](double age) { return age > kLifetime; }), model.end());
+            const double amount = kRate * h;
+            fraction += amount;
+            const double count = std::floor(fraction);
+            fraction -= count;
+            for (int k = 0; k < int(count); ++k)
+                model.push_back(h * std::clamp((fraction + k) / amount, 0.000001, 1.0));
+        }
+    }
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_EQ(model.size(), p.GetCount());
+    std::vector<double> ages, depths;
+    for (size_t i = 0; i < p.GetCount(); ++i)
+    {
+        ages.push_back(p.m_AgePercent[i] * 0.01 * kLifetime);
+        depths.push_back(p.m_Position[2][i]);
+        EXPECT_EQ(0.0f, p.m_Position[0][i]);
+    }
+    std::sort(model.begin(), model.end());
+    std::sort(ages.begin(), ages.end());
+    std::sort(depths.begin(), depths.end());
+    for (size_t i = 0; i < model.size(); ++i)
+    {
+        EXPECT_NEAR(model[i], ages[i], 1e-4) << i;
+        EXPECT_NEAR(kSpeed * model[i], depths[i], 2e-4) << i;
+    }
+}
+
 TEST_F(ParticleSystemTest, TheFrameStepsRunTheJobsAndStopFinishedSystems)
 {
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
