@@ -53,15 +53,36 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
     const float cap = mode == 1 ? 99.99999f : kMaxAgePercent;
     const float loopStart = settings.m_RingBufferLoopRange.x * 100.0f;
     const float loopEnd = settings.m_RingBufferLoopRange.y * 100.0f;
-    for (size_t i = from; i < to; ++i)
+    float* age = p.m_AgePercent.data();
+    const float* inverse = p.m_InvStartLifetime.data();
+    const float ageStep = dt * 100.0f;
+    if (mode == 2)
     {
-        float a = p.m_AgePercent[i] + dt * 100.0f * p.m_InvStartLifetime[i];
-        if (mode == 2 && i < maxParticles && a >= loopEnd)
-            a -= loopEnd - loopStart;
-        p.m_AgePercent[i] = std::min(a, cap);
-        const float speed = p.m_UsesSpeedModifier ? p.m_SpeedModifier[i] : 1.0f;
-        for (int axis = 0; axis < 3; ++axis)
-            p.m_Position[axis][i] += (p.m_Velocity[axis][i] + p.m_AnimatedVelocity[axis][i]) * dt * speed;
+        for (size_t i = from; i < to; ++i)
+        {
+            float a = age[i] + ageStep * inverse[i];
+            if (i < maxParticles && a >= loopEnd)
+                a -= loopEnd - loopStart;
+            age[i] = std::min(a, cap);
+        }
+    }
+    else
+    {
+        for (size_t i = from; i < to; ++i)
+            age[i] = std::min(age[i] + ageStep * inverse[i], cap);
+    }
+    const float* speedModifier = p.m_UsesSpeedModifier ? p.m_SpeedModifier.data() : nullptr;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        float* position = p.m_Position[axis].data();
+        const float* velocity = p.m_Velocity[axis].data();
+        const float* animated = p.m_AnimatedVelocity[axis].data();
+        if (speedModifier != nullptr)
+            for (size_t i = from; i < to; ++i)
+                position[i] += (velocity[i] + animated[i]) * dt * speedModifier[i];
+        else
+            for (size_t i = from; i < to; ++i)
+                position[i] += (velocity[i] + animated[i]) * dt;
     }
     if (mode != 1)
     {

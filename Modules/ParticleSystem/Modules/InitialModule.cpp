@@ -49,6 +49,9 @@ void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const Pa
     const bool randomMode = mode == kMinMaxTwoCurves || mode == kMinMaxTwoConstants;
     const bool applyConstant = !randomMode && g.x * g.x + g.y * g.y + g.z * g.z > 9.999999e-9f;
     const float m = applyConstant ? m_GravityModifier.Evaluate(t, 0.0f) : 0.0f;
+    // The rotation into the emitter's space is linear: gravity is rotated once, then scaled.
+    const Vector3f gs = local ? state.worldToLocal.MultiplyVector3(g) : g;
+    float* velocity[3] = {p.m_Velocity[0].data(), p.m_Velocity[1].data(), p.m_Velocity[2].data()};
     for (size_t block = fromIndex; block < toIndex; block += 4)
     {
         for (size_t lane = 0; lane < 4 && block + lane < toIndex; ++lane)
@@ -56,12 +59,11 @@ void InitialModule::Update(const ParticleSystemReadOnlyState& settings, const Pa
             const size_t i = block + lane;
             if (randomMode || applyConstant)
             {
-                Vector3f d = g * dt[lane];
-                if (local)
-                    d = state.worldToLocal.MultiplyVector3(d);
-                const float scale = randomMode ? m_GravityModifier.Evaluate(t, SeedRandom01(p.m_RandomSeed.data()[i], kGravityModifierSalt)) : m;
-                for (int axis = 0; axis < 3; ++axis)
-                    p.m_Velocity[axis].data()[i] += (&d.x)[axis] * scale;
+                const float scale =
+                    (randomMode ? m_GravityModifier.Evaluate(t, SeedRandom01(p.m_RandomSeed.data()[i], kGravityModifierSalt)) : m) * dt[lane];
+                velocity[0][i] += gs.x * scale;
+                velocity[1][i] += gs.y * scale;
+                velocity[2][i] += gs.z * scale;
             }
             for (int axis = 0; axis < 3; ++axis)
                 p.m_AnimatedVelocity[axis].data()[i] = 0.0f;
