@@ -268,6 +268,24 @@ TEST_F(ParticleSystemTest, SubStepsStartDelayAndSimulationSpeed)
     EXPECT_EQ(time, frozen.GetState().time);
 }
 
+// Fixed steps (synchronous simulation): the fixed delta of the time manager while the world plays,
+// 0.02 otherwise; 0.05 pending gives two steps and 0.01 stays for the next update.
+TEST_F(ParticleSystemTest, FixedStepsCarryTheRemainderToTheNextUpdate)
+{
+    GetTimeManager().SetFixedDeltaTime(0.025f);
+    EXPECT_FLOAT_EQ(0.025f, SubStepSize(true, false, 0.05f));
+    SetIsWorldPlaying(false);
+    EXPECT_FLOAT_EQ(0.02f, SubStepSize(true, false, 0.05f));
+    SetIsWorldPlaying(true);
+    GetTimeManager().SetFixedDeltaTime(0.02f);
+    ParticleSystem& system = NewSystem();
+    system.Play(true);
+    ParticleSystemUpdateData data = MakeUpdateData(system, 0.05f, ParticleSystemUpdateData::kFixedTimeStep);
+    UpdateBody(data, 0);
+    EXPECT_NEAR(0.04f, system.GetState().time, 1e-6f);
+    EXPECT_NEAR(0.01f, system.GetState().pendingTime, 1e-6f);
+}
+
 TEST_F(ParticleSystemTest, ParticlesMoveAtTheStartSpeedAgeAndDie)
 {
     ParticleSystem& system = NewSystem();
