@@ -9,6 +9,7 @@
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Modules/ParticleSystem/Modules/SubModule.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/InstanceID.h"
@@ -45,7 +46,6 @@ VZ_PARTICLE_SWITCH_MODULE(ColorBySpeedModule, false)
 VZ_PARTICLE_SWITCH_MODULE(CollisionModule, false)
 VZ_PARTICLE_SWITCH_MODULE(TrailModule, false)
 VZ_PARTICLE_SWITCH_MODULE(TriggerModule, false)
-VZ_PARTICLE_SWITCH_MODULE(SubModule, false)
 VZ_PARTICLE_SWITCH_MODULE(LightsModule, false)
 VZ_PARTICLE_SWITCH_MODULE(CustomDataModule, false)
 
