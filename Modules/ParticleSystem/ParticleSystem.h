@@ -86,6 +86,12 @@ public:
         m_JobScheduled = true;
     }
     JobFence& GetUpdateFence() { return m_UpdateFence; }
+    // Completes the scheduled job without its post-update (it is scheduled again this frame).
+    void CompleteScheduledJob()
+    {
+        m_JobScheduled = false;
+        CompleteJobFence(m_UpdateFence);
+    }
 
     int32_t m_CollisionQuality = 0;
     int32_t m_CollisionFrameInterval = 0;

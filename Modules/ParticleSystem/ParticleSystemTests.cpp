@@ -474,6 +474,46 @@ TEST_F(ParticleSystemTest, TheFrameStepsRunTheJobsAndStopFinishedSystems)
     EXPECT_FALSE(system.GetGameObject()->IsActive());
 }
 
+// Sub-emitters are driven by the systems that feed them: marked, played and scheduled after their
+// parent; one fed by two roots is reported when the second root is scheduled.
+TEST_F(ParticleSystemTest, SubEmittersRunInTheirParentsTreeAndASharedOneIsReported)
+{
+    ParticleSystem& child = NewSystem("Child");
+    child.StopEmitting(false);
+    child.GetSettings().m_PlayOnAwake = false;
+    child.GetSettings().m_StopAction = ParticleSystem::kStopActionDisable;
+    const auto feed = [&](ParticleSystem& parent) {
+        SubEmitterData entry;
+        entry.emitter = PPtr<ParticleSystem>(&child);
+        entry.type = SubEmitterData::kDeath;
+        parent.GetModules().sub.SetEnabled(true);
+        parent.GetModules().sub.m_SubEmitters = {entry};
+    };
+    ParticleSystem& first = NewSystem("First");
+    feed(first);
+    ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
+    {
+        TestConsoleCapture console;
+        manager.BeginUpdateAll();
+        EXPECT_TRUE(child.GetState().isSubEmitter);
+        EXPECT_TRUE(child.IsPlaying());
+        EXPECT_TRUE(child.IsJobScheduled());
+        manager.EndUpdateAll();
+        EXPECT_EQ("", console.GetText());
+    }
+    // No particles and emission stopped, but driven by its parent: no stop action.
+    EXPECT_TRUE(child.GetGameObject()->IsActive());
+
+    ParticleSystem& second = NewSystem("Second");
+    feed(second);
+    TestConsoleCapture console;
+    manager.BeginUpdateAll();
+    manager.EndUpdateAll();
+    const std::string& text = console.GetText();
+    EXPECT_NE(std::string::npos, text.find("Sub-emitters must be children of the system that spawns them")) << text;
+    EXPECT_EQ(text.find("Sub-emitters must"), text.rfind("Sub-emitters must"));
+}
+
 // The module's start-up makes one interface object however often it runs; shutdown without
 // start-up does nothing, and after shutdown the slot is empty.
 TEST(ParticleSystemModule, StartUpAndShutdownRunOnce)

@@ -36,9 +36,12 @@ void SubModule::ReadSixReferences(SafeBinaryRead& transfer)
         const char* name;
         int32_t type;
     } kReferences[] = {
-        {"subEmitterBirth", SubEmitterData::kBirth},         {"subEmitterBirth1", SubEmitterData::kBirth},
-        {"subEmitterCollision", SubEmitterData::kCollision}, {"subEmitterCollision1", SubEmitterData::kCollision},
-        {"subEmitterDeath", SubEmitterData::kDeath},         {"subEmitterDeath1", SubEmitterData::kDeath},
+        {"subEmitterBirth", SubEmitterData::kBirth},
+        {"subEmitterBirth1", SubEmitterData::kBirth},
+        {"subEmitterCollision", SubEmitterData::kCollision},
+        {"subEmitterCollision1", SubEmitterData::kCollision},
+        {"subEmitterDeath", SubEmitterData::kDeath},
+        {"subEmitterDeath1", SubEmitterData::kDeath},
     };
     m_SubEmitters.clear();
     for (const auto& reference : kReferences)

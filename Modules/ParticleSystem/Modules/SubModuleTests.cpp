@@ -82,7 +82,8 @@ struct OldSubModule
         transfer.SetVersion(1);
         transfer.Transfer(enabled, "enabled");
         transfer.Align();
-        const char* names[6] = {"subEmitterBirth", "subEmitterBirth1", "subEmitterCollision", "subEmitterCollision1", "subEmitterDeath", "subEmitterDeath1"};
+        const char* names[6] = {
+            "subEmitterBirth", "subEmitterBirth1", "subEmitterCollision", "subEmitterCollision1", "subEmitterDeath", "subEmitterDeath1"};
         for (int i = 0; i < 6; ++i)
         {
             PPtr<ParticleSystem> reference(references[i]);
