@@ -514,6 +514,47 @@ TEST_F(ParticleSystemTest, SubEmittersRunInTheirParentsTreeAndASharedOneIsReport
     EXPECT_EQ(text.find("Sub-emitters must"), text.rfind("Sub-emitters must"));
 }
 
+// An invisible system in "pause and catch up" mode leaves the update list and, seen again, is
+// simulated over the time it missed; an automatic non-looping one always simulates.
+TEST_F(ParticleSystemTest, CulledSystemsPauseAndCatchUpWhenSeen)
+{
+    ScopedTestPlayerManagers::s_ClockNow = 0.0;
+    GetTimeManager().SetRealTimeSource(&ScopedTestPlayerManagers::Clock);
+    GetTimeManager().ResetTime(true);
+    GetTimeManager().Update();
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_CullingMode = 1;
+    system.Play(true);
+    Step(system, 0.1f);
+    const float time = system.GetState().time;
+    CullIfNeeded(system);
+    EXPECT_TRUE(system.GetState().culled);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    EXPECT_TRUE(system.IsPlaying()); // culling is not a play state
+    // Half a second unseen.
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        ScopedTestPlayerManagers::s_ClockNow = 0.1 * frame;
+        GetTimeManager().Update();
+    }
+    const double missed = GetTimeManager().GetCurTime() - system.GetState().cullTime;
+    ASSERT_GT(missed, 0.0);
+    Uncull(system);
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_GE(system.GetManagerIndex(), 0);
+    // Simulated in fixed steps; what is left below one step waits in the pending time.
+    EXPECT_NEAR(time + missed, system.GetState().time + system.GetState().pendingTime, 1e-4);
+    EXPECT_LT(system.GetState().pendingTime, 0.02f + 1e-4f);
+
+    ParticleSystem& once = NewSystem("Once");
+    once.GetSettings().m_Looping = false;
+    EXPECT_EQ(3, EffectiveCullingMode(once));
+    once.Play(true);
+    CullIfNeeded(once);
+    EXPECT_FALSE(once.GetState().culled);
+}
+
 // The module's start-up makes one interface object however often it runs; shutdown without
 // start-up does nothing, and after shutdown the slot is empty.
 TEST(ParticleSystemModule, StartUpAndShutdownRunOnce)

@@ -597,3 +597,87 @@ void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParam
     if (!system.IsPlaying())
         UpdateBounds(system);
 }
+
+int32_t EffectiveCullingMode(const ParticleSystem& system)
+{
+    const ParticleSystemReadOnlyState& settings = system.GetSettings();
+    if (settings.m_CullingMode != 0)
+        return settings.m_CullingMode;
+    if (!settings.m_Looping)
+        return 3;
+    const ParticleSystemState& state = system.GetState();
+    return state.supportsProcedural && !state.scriptEmitted ? 2 : 3;
+}
+
+bool IsAliveAt(const ParticleSystem& system, double now)
+{
+    const ParticleSystemReadOnlyState& settings = system.GetSettings();
+    const ParticleSystemState& state = system.GetState();
+    const double lifetime = system.GetModules().initial.m_StartLifetime.GetScalar();
+    if (!settings.m_Looping && now - state.cullTime + state.time > settings.m_LengthInSec + lifetime)
+        return false;
+    if (state.stopEmitting && now - state.stopTime > lifetime)
+        return false;
+    return true;
+}
+
+void CullIfNeeded(ParticleSystem& system)
+{
+    if (!system.GetState().culled && EffectiveCullingMode(system) != 3)
+        Cull(system);
+}
+
+void Cull(ParticleSystem& system)
+{
+    if (!IsWorldPlaying())
+        return;
+    system.SyncJobs(true);
+    system.GetState().culled = true;
+    system.GetState().cullTime = GetTimeManager().GetCurTime();
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->Remove(system);
+}
+
+void Uncull(ParticleSystem& system)
+{
+    ParticleSystemState& state = system.GetState();
+    if (!state.culled)
+        return;
+    state.culled = false;
+    if (!system.IsPlaying())
+        return;
+    const double now = GetTimeManager().GetCurTime();
+    if (!IsAliveAt(system, now))
+    {
+        state.needRestart = true;
+        state.stopEmitting = true;
+        state.stopTime = now;
+        system.StopAndClear();
+        return;
+    }
+    const bool needRestart = state.needRestart;
+    const bool stopEmitting = state.stopEmitting;
+    const double stopTime = state.stopTime;
+    const ParticleSystemReadOnlyState& settings = system.GetSettings();
+    const auto wrapped = [&](double t) { return float(settings.m_Looping ? std::fmod(t, double(settings.m_LengthInSec)) : t); };
+    if (EffectiveCullingMode(system) == 1)
+    {
+        const double missed = now - state.cullTime;
+        if (state.cullTime < state.stopTime)
+        {
+            // Emission stopped while culled: emit up to the stop, then only age.
+            const double untilStop = state.stopTime - state.cullTime;
+            state.stopEmitting = false;
+            Simulate(system, false, wrapped(untilStop));
+            state.stopEmitting = true;
+            Simulate(system, false, wrapped(missed - untilStop));
+        }
+        else if (missed > 0.0)
+            Simulate(system, false, wrapped(missed));
+    }
+    state.needRestart = false;
+    system.Play(true);
+    state.needRestart = needRestart;
+    state.stopEmitting = stopEmitting;
+    state.stopTime = stopTime;
+}

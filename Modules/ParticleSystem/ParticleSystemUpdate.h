@@ -56,3 +56,15 @@ void UpdateBounds(ParticleSystem& system);
 void Simulate(ParticleSystem& system, bool restart, float t);
 // A looping system with "prewarm" starts as if it had run a whole cycle.
 void Prewarm(ParticleSystem& system);
+
+// Culling, as the particle renderer calls it when its system becomes invisible or visible.
+// The culling mode in effect: "cullingMode", or for automatic (0) always simulate (3) a
+// non-looping system, pause (2) a procedural one and always simulate the others.
+int32_t EffectiveCullingMode(const ParticleSystem& system);
+// Whether the system still has living particles or emission at time now (engine seconds).
+bool IsAliveAt(const ParticleSystem& system, double now);
+// Pauses an invisible system unless its culling mode always simulates it.
+void CullIfNeeded(ParticleSystem& system);
+void Cull(ParticleSystem& system);
+// Resumes a culled system; in mode 1 it first catches up the time it missed.
+void Uncull(ParticleSystem& system);
