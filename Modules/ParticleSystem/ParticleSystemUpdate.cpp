@@ -381,17 +381,21 @@ void EmitFromScript(ParticleSystem& system, int32_t count)
     system.SyncJobs(false);
     system.PlayIfNeeded();
     ParticleSystemState& state = system.GetState();
-    const ParticleSystemState saved = state;
+    // The emitter as it stands now, for this emission only.
+    const Matrix4x4f localToWorld = state.localToWorld, worldToLocal = state.worldToLocal, emitterToSimulation = state.emitterToSimulation;
+    const Matrix3x3f emitterRotation = state.emitterRotation;
+    const Quaternionf emitterWorldRotation = state.emitterWorldRotation;
+    const Vector3f emitterScale = state.emitterScale, shapeScale = state.shapeScale;
     UpdateEmitterMatrices(system);
     ParticleSystemUpdateData data = MakeUpdateData(system, 0.0f, 0);
     EmitParticles(data, 0, uint64_t(count), state.time, 0.0f, 0.0f);
-    state.localToWorld = saved.localToWorld;
-    state.worldToLocal = saved.worldToLocal;
-    state.emitterToSimulation = saved.emitterToSimulation;
-    state.emitterRotation = saved.emitterRotation;
-    state.emitterWorldRotation = saved.emitterWorldRotation;
-    state.emitterScale = saved.emitterScale;
-    state.shapeScale = saved.shapeScale;
+    state.localToWorld = localToWorld;
+    state.worldToLocal = worldToLocal;
+    state.emitterToSimulation = emitterToSimulation;
+    state.emitterRotation = emitterRotation;
+    state.emitterWorldRotation = emitterWorldRotation;
+    state.emitterScale = emitterScale;
+    state.shapeScale = shapeScale;
 }
 
 void UpdateBody(ParticleSystemUpdateData& data, int32_t collisionRaycastBudget)
