@@ -189,6 +189,26 @@ TEST_F(ParticleSystemTest, StopActionsRunWhenTheLastParticleOfAStoppedSystemDies
     }
 }
 
+// The "destroy" stop action hands the game object to the delayed-destroy queue, which destroys it
+// at its next processing; not before the last particle died.
+TEST_F(ParticleSystemTest, TheDestroyStopActionDestroysTheGameObjectAfterTheLastParticle)
+{
+    ParticleSystem& system = NewSystem("Doomed");
+    const InstanceID objectID = system.GetGameObject()->GetInstanceID();
+    system.GetSettings().m_StopAction = ParticleSystem::kStopActionDestroy;
+    system.Play(true);
+    Step(system, 0.2f);
+    system.StopEmitting(true);
+    EXPECT_FALSE(system.StopIfFinished());
+    m_Managers.GetDelayed().Update(DelayedCallManager::kDelayedDynamicFrameRate);
+    ASSERT_NE(nullptr, FindRegisteredObject(objectID));
+    system.GetParticles().Clear();
+    EXPECT_TRUE(system.StopIfFinished());
+    ASSERT_NE(nullptr, FindRegisteredObject(objectID)); // queued, not yet destroyed
+    m_Managers.GetDelayed().Update(DelayedCallManager::kDelayedDynamicFrameRate);
+    EXPECT_EQ(nullptr, FindRegisteredObject(objectID));
+}
+
 TEST_F(ParticleSystemTest, StoredFormKeepsEverySettingAndATruncatedReadKeepsDefaultsWithOneError)
 {
     ParticleSystem& source = NewSystem("Stored");
