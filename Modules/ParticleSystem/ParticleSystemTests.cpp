@@ -9,6 +9,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/IParticleSystem.h"
@@ -354,6 +355,32 @@ TEST_F(ParticleSystemTest, RingBuffersReplaceTheOldestAndWithoutOneTheMaximumCut
     EXPECT_EQ(5u, capped.GetParticleCount());
     EmitFromScript(capped, 1);
     EXPECT_EQ(5u, capped.GetParticleCount());
+}
+
+// Script emission has no step: with a simulation speed of 0 its particles still sit at the
+// emitter (the step's share of the emitter's travel is 0, not 0 / 0); and a full system takes no
+// record and keeps exactly its particles.
+TEST_F(ParticleSystemTest, ScriptEmissionIntoAStoppedClockOrAFullSystemLeavesNoGarbage)
+{
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_MoveWithTransform = 1;
+    system.GetSettings().m_SimulationSpeed = 0.0f;
+    system.GetState().emitterVelocity = Vector3f(3.0f, 0.0f, 0.0f);
+    EmitFromScript(system, 2);
+    ASSERT_EQ(2u, system.GetParticleCount());
+    for (size_t i = 0; i < 2; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(0.0f, system.GetParticles().m_Position[axis][i]) << i << " " << axis;
+
+    ParticleSystem& full = NewSystem("Full");
+    full.GetModules().initial.m_MaxNumParticles = 1;
+    ParticleSystemParticleRecord record = {};
+    record.startLifetime = record.remainingLifetime = 2.0f;
+    record.startSize = Vector3f(1.0f, 1.0f, 1.0f);
+    EmitParticleExternal(full, record);
+    ASSERT_EQ(1u, full.GetParticleCount());
+    EmitParticleExternal(full, record);
+    EXPECT_EQ(1u, full.GetParticleCount());
 }
 
 TEST_F(ParticleSystemTest, RateParticlesLieAlongTheEmittersPathAndBurstsAtItsEnd)

@@ -536,10 +536,7 @@ void EmitParticleExternal(ParticleSystem& system, const ParticleSystemParticleRe
     const size_t maxParticles = size_t(std::max(system.GetModules().initial.m_MaxNumParticles, 0));
     const ParticleSystemParticles::EmissionRange range = p.ReserveForEmission(1, maxParticles, settings.m_RingBufferMode);
     if (range.allowed == 0)
-    {
-        p.Resize(range.oldCount);
         return;
-    }
     record.initialVelocity = settings.m_MoveWithTransform == 1 ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
     // Written at the old count and repeated up to the end of its block of four.
     const size_t oldCount = range.oldCount;
