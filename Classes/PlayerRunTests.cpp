@@ -281,8 +281,8 @@ std::string MissingInOrder(const std::string& output, const std::vector<std::str
     return "";
 }
 
-// What two virtual-clock runs print alike: the output without the line that holds a native handle
-// (the GL context's), and without the lines the loading thread prints. The loading thread performs an
+// What two virtual-clock runs print alike: the output without the lines that hold a native handle
+// (the GL context's) or a thread's id (the GI workers'), and without the lines the loading thread prints. The loading thread performs an
 // operation while the main thread integrates the one before it, so where its lines fall among the
 // main thread's depends on the threads' pace; they go to loadingLines, sorted.
 std::string ComparableOutput(const std::string& output, std::vector<std::string>& loadingLines)
@@ -295,7 +295,7 @@ std::string ComparableOutput(const std::string& output, std::vector<std::string>
         const std::string line = output.substr(start, end - start);
         if (line.find(" Unused Serialized files (Serialized files now loaded: ") != std::string::npos)
             loadingLines.push_back(line);
-        else if (line.find("Context handle ") == std::string::npos)
+        else if (line.find("Context handle ") == std::string::npos && line.rfind("  Thread -> id: ", 0) != 0)
             kept += line + "\n";
         start = end + 1;
     }
@@ -4056,4 +4056,40 @@ TEST(PlayerProgram, ABoxDroppedOnAFloorFallsAsComputedThenEntersOnceAndStaysWhil
                 kept += line + "\n";
     }
     EXPECT_EQ(firstSteps, secondSteps);
+}
+
+// The "Particles" fixture: a one-second, non-looping particle system authored in the scene (its
+// main and emission settings over the class defaults) with the "callback" stop action and a script
+// beside it. The scene loads without a message, the script finds the component, and the stop
+// message reaches it once, after the last particle of the cycle died: emission ends at 1 s, the
+// last particle lives 0.5 s more, so at the virtual clock's 30 frames a second the message comes
+// in frame 45, the same in a second run.
+TEST(PlayerProgram, AnAuthoredParticleSystemPlaysItsCycleAndTellsItsScriptOnceWhenItStopped)
+{
+    const FixtureBundle bundle("Particles");
+    ASSERT_TRUE(bundle.built);
+    std::vector<int> firstRun;
+    for (int runIndex = 0; runIndex < 2; ++runIndex)
+    {
+        SCOPED_TRACE(runIndex);
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=90 --host-bundle='" + bundle.path.string() + "'");
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("particles seen")) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("particles missing")) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("could not be read")) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Unexpected ParticleSystemStopAction")) << run.output;
+        std::vector<int> stops;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);)
+        {
+            int frame = 0;
+            if (std::sscanf(line.c_str(), "particles stopped %d", &frame) == 1)
+                stops.push_back(frame);
+        }
+        EXPECT_EQ(std::vector<int>{45}, stops) << run.output;
+        if (runIndex == 0)
+            firstRun = stops;
+        else
+            EXPECT_EQ(firstRun, stops);
+    }
 }

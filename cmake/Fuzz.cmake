@@ -54,7 +54,7 @@ endif()
 
 # The main build's libraries that fuzz targets link.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
-                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadMetalDevice VuzadJSONSerialize VuzadPlayer VuzadGIKit VuzadGI VuzadTerrain VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
+                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadMetalDevice VuzadJSONSerialize VuzadPlayer VuzadGIKit VuzadGI VuzadTerrain VuzadParticleSystem VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
                    VuzadAudioKit VuzadMetal VuzadAVFoundation VuzadVideo VuzadMediaWriter VuzadPhysicsKit)
 
 if(VZ_FUZZ_BUILD)
@@ -226,6 +226,11 @@ vz_fuzz_target(Modules/Animation/fuzz/AvatarReadFuzzer.cc VuzadAnimation READER 
 vz_fuzz_target(Modules/Animation/fuzz/AnimatorControllerReadFuzzer.cc VuzadAnimation
   READER Modules/Animation/AnimatorController.cpp Modules/Animation/ControllerConstant.cpp Modules/Animation/zezazor/StateMachine.cpp
          Modules/Animation/zezazor/BlendTree.cpp Modules/Animation/zezazor/ControllerMemory.cpp)
+vz_fuzz_target(Modules/ParticleSystem/fuzz/ParticleSystemReadFuzzer.cc VuzadParticleSystem
+  READER Modules/ParticleSystem/ParticleSystemCurves.cpp Modules/ParticleSystem/ParticleSystemGradients.cpp
+         Modules/ParticleSystem/ParticleSystemReadOnlyState.cpp Modules/ParticleSystem/Modules/ParticleSystemModules.cpp
+         Modules/ParticleSystem/Modules/EmissionModule.cpp Modules/ParticleSystem/Modules/InitialModule.cpp
+         Modules/ParticleSystem/ParticleSystem.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioClipReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioClip.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioSourceReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioSource.cpp Runtime/Math/AnimationCurve.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioMixerReadFuzzer.cc VuzadAudio

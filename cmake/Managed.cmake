@@ -148,6 +148,11 @@ vz_managed_assembly(PlayerGUIFixture.dll SOURCES managed/tests/PlayerGUI
 vz_managed_assembly(PlayerDirectorFixture.dll SOURCES managed/tests/PlayerDirector
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
 
+# The behaviour of the player tests' particle fixture: it looks for the particle system beside it
+# and logs the system's stop message.
+vz_managed_assembly(PlayerParticleFixture.dll SOURCES managed/tests/PlayerParticles
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.ParticleSystemModule.dll)
+
 # The keeper of the player tests' demo content.
 vz_managed_assembly(PlayerDemoFixture.dll SOURCES managed/tests/Player/Demo
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)

@@ -1,7 +1,7 @@
 #pragma once
-// What script components, cameras and scene loading need of the 3D physics module: the managed
-// object a collision message carries, the first object a ray hits, and physics scenes of their own
-// for scenes loaded with local physics. The module installs its IPhysics
+// What script components, cameras, scene loading and particle systems need of the 3D physics module:
+// the managed object a collision message carries, the first object a ray hits, physics scenes of
+// their own for scenes loaded with local physics, and the world's gravity. The module installs its IPhysics
 // with SetIPhysics (Runtime/BaseClasses/ModuleInterfaces.h).
 #include <cstdint>
 #include "Runtime/BaseClasses/ScriptingTypes.h"
@@ -24,6 +24,9 @@ public:
     // The game object of the first collider the ray (unit direction) hits within the distance, in
     // the physics scene of the game object's scene, among the layers of the mask; null for none.
     virtual GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t layerMask) = 0;
+    // The gravity of the physics settings (metres per second squared). Particle jobs of several
+    // systems may ask at once.
+    virtual Vector3f GetGravity() = 0;
     // The linear velocity of a rigid body component; a module without bodies answers zero.
     virtual Vector3f GetRigidbodyVelocity(Vuzad::Component& rigidbody)
     {

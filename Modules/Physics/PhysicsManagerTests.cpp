@@ -131,6 +131,20 @@ TEST(PhysicsModule, InitializingTwiceMakesOneModuleAndTheHostChoosesTheTransport
     EXPECT_FALSE(ShouldCreatePvdTransport(false, false)) << "this kit has no visual debugger";
 }
 
+// Particle systems read the world's gravity through the module: the settings' gravity, or the
+// settings' default while there are none.
+TEST(PhysicsModule, GravityIsThePhysicsSettingsGravity)
+{
+    EnsureKit();
+    InitializePhysicsModule(nullptr);
+    {
+        physics_test::ManagerInSlot slot;
+        slot.manager->m_Gravity = Vector3f(1.0f, -2.0f, 3.0f);
+        EXPECT_EQ(Vector3f(1.0f, -2.0f, 3.0f), GetIPhysics()->GetGravity());
+    }
+    CleanupPhysicsModule(nullptr);
+}
+
 TEST(PhysicsManager, LayersOutsideTheMatrixAndAZeroContactOffsetAreRefusedWithAnError)
 {
     EnsureKit();

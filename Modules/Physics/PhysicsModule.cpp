@@ -189,3 +189,9 @@ void RegisterPhysicsModule()
     GetModuleRegistry().RegisterModule(
         GetPhysicsComponentRequirements(), &ModuleEarlyNothing, &InitializePhysicsModule, &CleanupPhysicsModule, nullptr);
 }
+
+Vector3f PhysicsModule::GetGravity()
+{
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    return manager != nullptr ? manager->m_Gravity : Vector3f(0.0f, -9.81f, 0.0f);
+}

@@ -91,6 +91,8 @@ public:
     int32_t CreatePhysicsScene() override;
     void ReleasePhysicsScene(int32_t handle) override;
     int32_t GetDefaultPhysicsSceneHandle() override;
+    // The physics settings' gravity; the settings' default before they exist.
+    Vector3f GetGravity() override;
 };
 
 // Module callbacks: the first creates the module (once) and installs it; the second frees it.

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/GI/GIModule.h"
+#include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
@@ -219,6 +220,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterAnimationLibrary();
     RegisterGILibrary();
     RegisterTerrainLibrary();
+    RegisterParticleSystemLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterVideoLibrary();

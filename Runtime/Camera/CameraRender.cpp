@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/IParticleSystem.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/BuiltinShaderValues.h"
 #include "Runtime/Graphics/BillboardGlobals.h"
@@ -276,6 +278,9 @@ void Camera::CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallb
     PrepareCullingParameters(cullFlags, results);
     if (CullingGroupManager* groups = GetCullingGroupManager())
         groups->CullAndSendEvents(results.m_CullingParameters, GetInstanceID(), results.m_CullDependency);
+    // Particle systems finish their update jobs first: their renderers' bounds come from them.
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->SyncAllSystems();
     // Renderers whose transforms changed bring their bounds, matrices and kind-specific data (a
     // trail's recorded points) up to date before the scene's bounds are culled.
     GetRendererUpdateManager().UpdateAll(&GetRendererScene());

@@ -20,6 +20,10 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/TypeTreeTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/BaseClasses/IParticleSystem.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Transform/Transform.h"
 
 class CameraTestAccess
@@ -292,6 +296,7 @@ public:
     {
         return Record(sceneObject, ray, distance, mask);
     }
+    Vector3f GetGravity() override { return Vector3f(0.0f, 0.0f, 0.0f); }
 };
 
 class RecordingPhysics2D : public IPhysics2D, public RaycastRecord
@@ -465,6 +470,43 @@ TEST_F(CameraTest, ADisabledCameraDropsItsImmediateDrawsAndADestroyedOneItsList)
     addDraw(loose);
     DestroySingleObject(&loose);
     EXPECT_EQ(nullptr, manager.Find(looseID));
+}
+
+// A particle module that counts how often it is asked to finish its systems' updates.
+class CountingParticleSystems final : public IParticleSystem
+{
+public:
+    void SyncAllSystems() override { ++m_Calls; }
+    int m_Calls = 0;
+};
+
+// Culling makes the particle systems finish their updates first, and skips them when no
+// particle module runs.
+TEST_F(CameraTest, CullingFirstSynchronisesTheParticleSystemsWhenTheirModuleRuns)
+{
+    const bool startJobs = !JobSystemExists(); // culling runs as jobs
+    if (startJobs)
+        InitializeJobSystem();
+    Camera& camera = NewCamera();
+    ASSERT_EQ(nullptr, GetIParticleSystem());
+    {
+        CullResults results;
+        camera.Cull(results, 0); // nothing to call
+        EXPECT_TRUE(results.m_Culled);
+    }
+    CountingParticleSystems particles;
+    SetIParticleSystem(&particles);
+    {
+        CullResults results;
+        camera.Cull(results, 0);
+    }
+    SetIParticleSystem(nullptr);
+    EXPECT_EQ(1, particles.m_Calls);
+    if (startJobs)
+    {
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+    }
 }
 
 // The camera's own rendering path, or the current tier's for -1; the two deferred paths (2

@@ -3,6 +3,7 @@
 // as a 16-bit fraction (0..65535 for 0..1), blended linearly or stepped. Evaluation takes four
 // times at once and gives 8-bit colours; particle kernels sample the baked form instead.
 #include <cstdint>
+#include <cstring>
 #include "Runtime/Core/SerializationMetaFlags.h"
 #include "Runtime/Math/Color.h"
 
@@ -58,6 +59,18 @@ public:
     int GetColorKeyCount() const { return m_NumColorKeys < kMaxKeys ? m_NumColorKeys : kMaxKeys; }
     int GetAlphaKeyCount() const { return m_NumAlphaKeys < kMaxKeys ? m_NumAlphaKeys : kMaxKeys; }
 
+    // Whether the stored key field holds the packed form (a node whose child is "rgba").
+    template<typename TolerantRead>
+    static bool StoredKeyIsPacked(TolerantRead& transfer, const char* name)
+    {
+        if (transfer.BeginTransfer(name, ColorRGBAf::kSerializedTypeName, nullptr, true) == TolerantRead::kNotFound)
+            return false;
+        const auto child = transfer.GetCurrentStoredNode().Children();
+        const bool packed = !child.IsNull() && std::strcmp(child.Name(), "rgba") == 0;
+        transfer.EndTransfer();
+        return packed;
+    }
+
     // Both key sets are validated after every read.
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -65,7 +78,20 @@ public:
         transfer.SetVersion(kSerializedVersion);
         const char* const* name = kSerializedFieldNames;
         for (ColorRGBAf& key : m_Keys)
+        {
+            // Version 1 stored a key as a packed colour ("rgba"): its bytes divided by 255.
+            if constexpr (requires { transfer.IsVersionAtMost(1); })
+            {
+                if (transfer.IsVersionAtMost(1) && StoredKeyIsPacked(transfer, *name))
+                {
+                    ColorRGBA32 packed(key);
+                    transfer.Transfer(packed, *name++, kMetaInternalNode);
+                    key = ColorRGBAf(packed.r / 255.0f, packed.g / 255.0f, packed.b / 255.0f, packed.a / 255.0f);
+                    continue;
+                }
+            }
             transfer.Transfer(key, *name++, kMetaInternalNode);
+        }
         for (uint16_t& time : m_ColorTimes)
             transfer.Transfer(time, *name++);
         for (uint16_t& time : m_AlphaTimes)

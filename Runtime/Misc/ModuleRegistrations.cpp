@@ -280,10 +280,6 @@ void RegisterModule_Jobs()
 
 void RegisterEmptyModule() {}
 
-void RegisterModule_ParticleSystem()
-{
-    RegisterUnbuiltModule<&GetParticleSystemComponentRequirements>();
-}
 void RegisterModule_ImageConversion()
 {
     RegisterUnbuiltModule<&GetImageConversionComponentRequirements>();

@@ -127,7 +127,6 @@ void RegisterAllModules();
 void RegisterModule_Core();
 void RegisterModule_Jobs();
 void RegisterEmptyModule();
-void RegisterModule_ParticleSystem();
 void RegisterModule_InputLegacy();
 void RegisterModule_ImageConversion();
 void RegisterModule_JSONSerialize();

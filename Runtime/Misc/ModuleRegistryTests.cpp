@@ -44,14 +44,14 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     registry.GetModulesInitializedCallbacks().Unregister(&RecordModulesInitialized);
 
     // The jobs module, then the module list from Core to ScreenCapture (the empty first module
-    // registers nothing; physics, 2D physics, animation, audio, UI, text rendering, video, the immediate-mode
-    // GUI, TLS, web requests, the connect settings, Game Center and analytics belong to libraries above this one: the TLS
+    // registers nothing; particle systems, physics, 2D physics, animation, audio, UI, text rendering, video, the
+    // immediate-mode GUI, TLS, web requests, the connect settings, Game Center and analytics belong to libraries above
+    // this one: the TLS
     // module, early and again at the list's end, and the web request module are bound only with
     // the networking library). Only the built modules, core, jobs, the legacy input, JSON
     // serialization and screen capture, register initialise and clean-up callbacks.
     const std::vector<const ComponentRequirementList*> expected = {nullptr,
                                                                    &GetCoreComponentRequirements(),
-                                                                   &GetParticleSystemComponentRequirements(),
                                                                    &GetInputLegacyComponentRequirements(),
                                                                    &GetImageConversionComponentRequirements(),
                                                                    &GetJSONSerializeComponentRequirements(),

@@ -49,7 +49,6 @@ const ClassBinding kPlayerClasses[] = {
 const ModuleBinding kPlayerModules[] = {
     {"", &RegisterEmptyModule},
     {"Core", &RegisterModule_Core},
-    {"ParticleSystem", &RegisterModule_ParticleSystem},
     {"InputLegacy", &RegisterModule_InputLegacy},
     {"ImageConversion", &RegisterModule_ImageConversion},
     {"JSONSerialize", &RegisterModule_JSONSerialize},

@@ -975,6 +975,7 @@ public:
         return ScriptingObjectPtr(ScriptingStringNew(Format("3D %d", *static_cast<int32_t*>(collision)).c_str()));
     }
     GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, 0.0f, 0.0f); }
 };
 
 class TestPhysics2D : public IPhysics2D

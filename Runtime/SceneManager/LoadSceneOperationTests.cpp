@@ -243,6 +243,7 @@ class PhysicsScenesOfTheirOwn : public IPhysics
 public:
     ScriptingObjectPtr ConvertCollisionToManaged(void*) override { return nullptr; }
     GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, 0.0f, 0.0f); }
     int32_t CreatePhysicsScene() override
     {
         live.push_back(m_Next);

@@ -71,6 +71,13 @@ namespace ScriptingTests
     {
     }
 
+    // Receives the message a particle system sends when it stopped with the callback stop action.
+    [StructLayout(LayoutKind.Sequential)]
+    public class ParticleStopReceiver : MessageReceiver
+    {
+        void OnParticleSystemStopped() { Record("OnParticleSystemStopped", null); }
+    }
+
     public static class PluginNatives
     {
         [MethodImpl(MethodImplOptions.InternalCall)]

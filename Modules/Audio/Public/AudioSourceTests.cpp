@@ -149,6 +149,7 @@ public:
     ScriptingObjectPtr ConvertCollisionToManaged(void*) override { return nullptr; }
     GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
     Vector3f GetRigidbodyVelocity(Vuzad::Component&) override { return m_Velocity; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, 0.0f, 0.0f); }
 
 private:
     Vector3f m_Velocity;

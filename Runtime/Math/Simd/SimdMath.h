@@ -1,7 +1,10 @@
 #pragma once
-// Small SSE helpers shared by the vector kernels: selects, sign handling and reciprocal
-// estimates refined by two Newton steps.
+// Small SSE helpers shared by the vector kernels: selects, sign handling, reciprocal
+// estimates refined by two Newton steps, and the four-wide integer steps of hashes (SSE4.1, part
+// of the build's x86-64-v2 baseline).
+#include <cstdint>
 #include <emmintrin.h>
+#include <smmintrin.h>
 
 namespace simd
 {
@@ -98,5 +101,51 @@ inline __m128 Sqrt(__m128 x)
 {
     const __m128 r = _mm_mul_ps(x, ReciprocalSqrt(x));
     return Select(_mm_cmpeq_ps(x, _mm_setzero_ps()), _mm_setzero_ps(), r);
+}
+
+// Per lane: ifTrue where the mask lane's sign bit is set, else ifFalse.
+inline __m128 BlendV(__m128 mask, __m128 ifTrue, __m128 ifFalse)
+{
+    return _mm_blendv_ps(ifFalse, ifTrue, mask);
+}
+
+// Rounded towards minus infinity, per lane.
+inline __m128 Floor(__m128 v)
+{
+    return _mm_floor_ps(v);
+}
+
+// The low 32 bits of each lane's product (wrapping, as uint32_t multiplication).
+inline __m128i MulLo32(__m128i a, __m128i b)
+{
+    return _mm_mullo_epi32(a, b);
+}
+
+inline __m128i Splat32(uint32_t value)
+{
+    return _mm_set1_epi32(static_cast<int32_t>(value));
+}
+
+// Lanes wrap modulo 2^32; shifts are logical.
+inline __m128i Add32(__m128i a, __m128i b)
+{
+    return _mm_add_epi32(a, b);
+}
+
+inline __m128i Xor32(__m128i a, __m128i b)
+{
+    return _mm_xor_si128(a, b);
+}
+
+template<int kBits>
+inline __m128i ShiftLeft32(__m128i v)
+{
+    return _mm_slli_epi32(v, kBits);
+}
+
+template<int kBits>
+inline __m128i ShiftRightLogical32(__m128i v)
+{
+    return _mm_srli_epi32(v, kBits);
 }
 }

@@ -6,6 +6,7 @@
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
 #include "Modules/Physics2D/Public/Physics2DLibrary.h"
@@ -32,6 +33,7 @@ void StartBuilderEngine()
     RegisterGfxDeviceClasses();
     RegisterAudioLibrary();
     RegisterAnimationLibrary();
+    RegisterParticleSystemLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterVideoLibrary();

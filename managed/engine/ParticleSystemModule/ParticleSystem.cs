@@ -61,11 +61,30 @@ namespace VuzadEngine
             }
         }
 
-        // The overrides of one emission, in the engine's record.
+        // The overrides of one emission, in the engine's record (140 bytes): the particle, then
+        // one flag per value it sets; the system's main settings give the values left unset.
         [StructLayout(LayoutKind.Sequential)]
         public struct EmitParams
         {
             internal Particle m_Particle;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_PositionSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_VelocitySet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_AxisOfRotationSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_RotationSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_AngularVelocitySet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_StartSizeSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_StartColorSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_RandomSeedSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_StartLifetimeSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_MeshIndexSet;
+            [MarshalAs(UnmanagedType.U1)] internal bool m_ApplyShapeToPosition;
+
+            public Vector3 position { set { m_Particle.position = value; m_PositionSet = true; } }
+            public Vector3 velocity { set { m_Particle.velocity = value; m_VelocitySet = true; } }
+            public float startLifetime { set { m_Particle.startLifetime = value; m_Particle.remainingLifetime = value; m_StartLifetimeSet = true; } }
+            public float startSize { set { m_Particle.startSize = value; m_StartSizeSet = true; } }
+            public Color32 startColor { set { m_Particle.startColor = value; m_StartColorSet = true; } }
+            public uint randomSeed { set { m_Particle.randomSeed = value; m_RandomSeedSet = true; } }
         }
 
         // Count particles with the system's own settings; a count of 0 or less emits nothing.

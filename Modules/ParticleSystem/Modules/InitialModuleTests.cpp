@@ -1,0 +1,309 @@
+// The main module: clamps and upgrades of its stored form, its four random streams, and the
+// start values of new particles with the order of their draws.
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <vector>
+#include "Modules/ParticleSystem/Modules/InitialModule.h"
+#include "Modules/ParticleSystem/Modules/ParticleSystemColorKernels.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Modules/ParticleSystem/ParticleSystemState.h"
+#include "Modules/Physics/IPhysics.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include <string>
+
+using namespace serialize_test;
+
+namespace
+{
+TEST(InitialModule, StoredValuesAreClampedAndOlderVersionsUpgraded)
+{
+    InitialModule source(kMemParticles);
+    source.m_StartLifetime.Reset(kMinMaxConstant, 0.0f);
+    source.m_MaxNumParticles = -5;
+    source.m_RandomizeRotationDirection = 1.5f;
+    source.m_StartRotation.Reset(kMinMaxConstant, 5000.0f);
+    source.SetEnabled(false);
+    const std::vector<uint8_t> bytes = WriteBytes([&](BinaryWriteTransfer& t) { t.Transfer(source, "Base"); });
+    EXPECT_EQ(0, source.m_MaxNumParticles); // the writer clamps after writing
+    InitialModule read(kMemParticles);
+    ReadBytes(bytes, [&](BinaryReadTransfer& t) { t.Transfer(read, "Base"); });
+    EXPECT_EQ(0.0001f, read.m_StartLifetime.GetScalar());
+    EXPECT_EQ(0, read.m_MaxNumParticles);
+    EXPECT_EQ(1.0f, read.m_RandomizeRotationDirection);
+    EXPECT_EQ(InitialModule::kMaxRotation, read.m_StartRotation.GetScalar());
+    EXPECT_TRUE(read.GetEnabled());
+    EXPECT_EQ(1, bytes[0]); // always written as enabled
+}
+
+struct OldInitialModule
+{
+    static constexpr const char* kSerializedTypeName = "InitialModule";
+    int32_t version = 2;
+    float gravityModifier = 0.5f;
+    float inheritVelocity = 0.3f;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        bool enabled = true;
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        if (version == 1)
+            transfer.Transfer(inheritVelocity, "inheritVelocity");
+        transfer.Transfer(gravityModifier, "gravityModifier");
+    }
+};
+
+TEST(InitialModule, OldGravityAndInheritVelocityFields)
+{
+    RegisterConversionsForTests();
+    for (const int32_t version : {1, 2})
+    {
+        OldInitialModule old;
+        old.version = version;
+        InitialModule read(kMemParticles);
+        ReadTolerantly(Store(old), read);
+        EXPECT_EQ(kMinMaxConstant, read.m_GravityModifier.GetMode());
+        EXPECT_EQ(0.5f, read.m_GravityModifier.GetScalar());
+        EXPECT_EQ(version == 1 ? 0.3f : 0.0f, read.m_LegacyInheritVelocity);
+    }
+}
+
+TEST(InitialModule, TheFourStreamsAreSeededThreeHundredSixtySevenApart)
+{
+    for (const uint32_t seed : {0u, 1234u, 4294967295u})
+    {
+        ParticleRandomStreams streams;
+        streams.Seed(seed);
+        for (int i = 0; i < 4; ++i)
+        {
+            RandomGenerator single;
+            single.SetSeed(seed + 367u * static_cast<uint32_t>(i));
+            EXPECT_EQ(single.NextUInt(), streams.Next(i));
+            EXPECT_EQ(single.NextUInt(), streams.Next(i));
+        }
+    }
+}
+
+// A system's storage with room for count new particles at 0.
+ParticleSystemParticles& Prepared(ParticleSystemParticles& particles, size_t count)
+{
+    particles.Reserve(32);
+    particles.Resize(count);
+    return particles;
+}
+
+Matrix4x4f Emitter()
+{
+    Matrix4x4f m;
+    for (float& v : m.m_Data)
+        v = 0.0f;
+    m.m_Data[0] = m.m_Data[5] = m.m_Data[15] = 1.0f;
+    m.m_Data[10] = 2.0f; // forward (0, 0, 2)
+    m.m_Data[12] = 1.0f;
+    m.m_Data[13] = 2.0f;
+    m.m_Data[14] = 3.0f;
+    return m;
+}
+
+TEST(InitialModule, StartValuesForAFixedSeedAreTheHandComputedDraws)
+{
+    InitialModule module(kMemParticles);
+    module.m_StartLifetime.Reset(kMinMaxTwoConstants, 4.0f);
+    module.m_StartLifetime.SetMinScalar(2.0f);
+    module.m_StartSize.Reset(kMinMaxTwoConstants, 3.0f);
+    module.m_StartSize.SetMinScalar(1.0f);
+    module.m_StartRotation.Reset(kMinMaxConstant, 0.5f);
+    module.m_StartColor.Reset(kMinMaxGradientTwoColors);
+    module.m_StartColor.m_MinColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    module.m_Random.Seed(99);
+    ParticleSystemParticles particles;
+    Prepared(particles, 4);
+    const float time[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+    module.Start(particles, Emitter(), 0, time);
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        RandomGenerator g;
+        g.SetSeed(99u + 367u * static_cast<uint32_t>(lane));
+        const uint32_t seed = g.NextUInt();
+        const float lifetime = 2.0f + (4.0f - 2.0f) * g.NextFloat();
+        const float size = 1.0f + (3.0f - 1.0f) * g.NextFloat();
+        g.NextUInt(); // the rotation's draw (a constant still consumes it)
+        const float colourDraw = g.NextFloat();
+        EXPECT_EQ(seed, particles.m_RandomSeed[lane]);
+        EXPECT_FLOAT_EQ(1.0f / lifetime, particles.m_InvStartLifetime[lane]);
+        EXPECT_FLOAT_EQ(size, particles.m_StartSize[0][lane]);
+        EXPECT_EQ(0.5f, particles.m_Rotation[2][lane]);
+        const ColorRGBA32 colour = ColorRGBA32(ColorRGBAf(colourDraw, colourDraw, colourDraw, 1.0f));
+        EXPECT_EQ(colour.GetUInt32(), particles.m_StartColor[lane]);
+        EXPECT_EQ(1.0f, particles.m_Position[0][lane]);
+        EXPECT_EQ(3.0f, particles.m_Position[2][lane]);
+        EXPECT_EQ(1.0f, particles.m_Velocity[2][lane]);
+        EXPECT_EQ(0.0f, particles.m_AgePercent[lane]);
+    }
+}
+
+TEST(InitialModule, EveryDrawIsConsumedWhateverTheModeAndTheDirectionSignFollowsTheSetting)
+{
+    InitialModule constant(kMemParticles);
+    InitialModule curve(kMemParticles);
+    curve.m_StartSize.Reset(kMinMaxCurve, 2.0f);
+    curve.m_StartLifetime.Reset(kMinMaxTwoConstants, 3.0f);
+    constant.m_Random.Seed(5);
+    curve.m_Random.Seed(5);
+    ParticleSystemParticles a, b;
+    const float time[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    constant.Start(Prepared(a, 8), Emitter(), 0, time);
+    curve.Start(Prepared(b, 8), Emitter(), 0, time);
+    for (size_t i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(a.m_RandomSeed[i], b.m_RandomSeed[i]);
+        EXPECT_EQ(a.m_StartColor[i], b.m_StartColor[i]);
+    }
+
+    for (const float direction : {0.0f, 1.0f})
+    {
+        InitialModule module(kMemParticles);
+        module.m_StartRotation.Reset(kMinMaxConstant, 0.25f);
+        module.m_RandomizeRotationDirection = direction;
+        ParticleSystemParticles particles;
+        module.Start(Prepared(particles, 8), Emitter(), 0, time);
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_EQ(direction == 0.0f ? 0.25f : -0.25f, particles.m_Rotation[2][i]);
+    }
+}
+
+TEST(InitialModule, SizeWithoutThreeAxesMakesOneDrawAndInheritedValuesApply)
+{
+    InitialModule module(kMemParticles);
+    module.m_StartSize.Reset(kMinMaxTwoConstants, 2.0f);
+    module.m_StartSize.SetMinScalar(1.0f);
+    module.m_StartLifetime.Reset(kMinMaxCurve, 4.0f); // the ramp: 4·t
+    InheritedStartValues inherited;
+    inherited.size = Vector3f(1.0f, 2.0f, 3.0f);
+    inherited.normalizedTime = 0.25f;
+    inherited.color = ColorRGBA32(128, 255, 255, 255);
+    module.SetInheritedStartValues(inherited);
+    ParticleSystemParticles particles;
+    Prepared(particles, 4);
+    particles.Enable3DSize();
+    const float time[4] = {0.9f, 0.9f, 0.9f, 0.9f};
+    module.Start(particles, Emitter(), 0, time);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(particles.m_StartSize[0][i] * 2.0f, particles.m_StartSize[1][i]);
+        EXPECT_FLOAT_EQ(particles.m_StartSize[0][i] * 3.0f, particles.m_StartSize[2][i]);
+        EXPECT_FLOAT_EQ(1.0f, particles.m_InvStartLifetime[i]); // 4 · 0.25
+        EXPECT_EQ(ColorRGBA32(128, 255, 255, 255).GetUInt32(), particles.m_StartColor[i]);
+    }
+}
+
+// A physics module with a fixed world gravity.
+class FixedGravityPhysics final : public IPhysics
+{
+public:
+    explicit FixedGravityPhysics(const Vector3f& gravity)
+        : m_Gravity(gravity)
+    {
+        SetIPhysics(this);
+    }
+    ~FixedGravityPhysics() override { SetIPhysics(nullptr); }
+    ScriptingObjectPtr ConvertCollisionToManaged(void*) override { return nullptr; }
+    GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
+    Vector3f GetGravity() override { return m_Gravity; }
+
+private:
+    Vector3f m_Gravity;
+};
+
+// The only test that asks for gravity without a physics module: the warning is once per process.
+TEST(InitialModule, GravityComesFromThePhysicsModuleOrTheDefaultWithOneWarning)
+{
+    ParticleSystemReadOnlyState settings;
+    ParticleSystemState state;
+    InitialModule a(kMemParticles), b(kMemParticles);
+    a.m_GravityModifier.Reset(kMinMaxConstant, 1.0f);
+    b.m_GravityModifier.Reset(kMinMaxConstant, 2.0f);
+    {
+        TestConsoleCapture capture;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(Vector3f(0.0f, -9.81f, 0.0f), a.GetGravity(settings, state));
+            EXPECT_EQ(Vector3f(0.0f, -9.81f, 0.0f), b.GetGravity(settings, state));
+        }
+        ASSERT_EQ(1u, capture.GetWrites().size());
+        EXPECT_NE(
+            std::string::npos,
+            capture.GetText().find("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of "
+                                   "9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this."));
+        EXPECT_NE(std::string::npos, capture.GetText().find("Modules/ParticleSystem/Modules/InitialModule"));
+    }
+    FixedGravityPhysics physics(Vector3f(0.0f, -20.0f, 0.0f));
+    EXPECT_EQ(Vector3f(0.0f, -20.0f, 0.0f), a.GetGravity(settings, state));
+    // Only the scalar is looked at: two constants 2..0 give no gravity.
+    a.m_GravityModifier.Reset(kMinMaxTwoConstants, 0.0f);
+    a.m_GravityModifier.SetMinScalar(2.0f);
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), a.GetGravity(settings, state));
+}
+
+TEST(InitialModule, UpdateAddsScaledGravityInTheSimulationSpaceAndClearsAnimatedVelocity)
+{
+    FixedGravityPhysics physics(Vector3f(0.0f, -9.81f, 0.0f));
+    ParticleSystemReadOnlyState settings;
+    ParticleSystemState state;
+    // The emitter turned 90 degrees about z: world y is the emitter's local x.
+    state.worldToLocal.SetIdentity();
+    state.worldToLocal.m_Data[0] = 0.0f;
+    state.worldToLocal.m_Data[1] = -1.0f;
+    state.worldToLocal.m_Data[4] = 1.0f;
+    state.worldToLocal.m_Data[5] = 0.0f;
+    const float dt[4] = {0.5f, 0.5f, 0.25f, 0.25f};
+    struct Case
+    {
+        int32_t space;
+        uint16_t mode;
+        float scalar;
+        float minScalar;
+        Vector3f expected0; // velocity change of particle 0 (dt 0.5)
+        Vector3f expected2; // of particle 2 (dt 0.25)
+    };
+    const Case cases[] = {
+        {1, kMinMaxConstant, 2.0f, 0.0f, Vector3f(0.0f, -9.81f, 0.0f), Vector3f(0.0f, -4.905f, 0.0f)},
+        {0, kMinMaxConstant, 2.0f, 0.0f, Vector3f(-9.81f, 0.0f, 0.0f), Vector3f(-4.905f, 0.0f, 0.0f)},
+        {1, kMinMaxTwoConstants, 2.0f, 2.0f, Vector3f(0.0f, -9.81f, 0.0f), Vector3f(0.0f, -4.905f, 0.0f)},
+        {1, kMinMaxConstant, 0.0f, 0.0f, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "space " << c.space << " mode " << c.mode);
+        settings.m_MoveWithTransform = c.space;
+        InitialModule module(kMemParticles);
+        module.m_GravityModifier.Reset(c.mode, c.scalar);
+        if (c.mode == kMinMaxTwoConstants)
+            module.m_GravityModifier.SetMinScalar(c.minScalar);
+        ParticleSystemParticles particles;
+        particles.Resize(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            particles.m_RandomSeed.data()[i] = static_cast<uint32_t>(i * 7919u);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                particles.m_Velocity[axis].data()[i] = 1.0f;
+                particles.m_AnimatedVelocity[axis].data()[i] = 3.0f;
+            }
+        }
+        module.Update(settings, state, particles, 0, 4, dt, false);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(1.0f + (&c.expected0.x)[axis], particles.m_Velocity[axis].data()[0], 1e-5f);
+            EXPECT_NEAR(1.0f + (&c.expected2.x)[axis], particles.m_Velocity[axis].data()[2], 1e-5f);
+            EXPECT_EQ(0.0f, particles.m_AnimatedVelocity[axis].data()[3]);
+        }
+    }
+}
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The list of particle systems that must be updated this frame (playing, or holding particles)
+// and the frame's two steps over it: the begin step schedules one update job per system, the end
+// step completes them and stops the systems whose particles are gone, running their stop
+// actions. Also the global generator of fresh seeds. Main thread only.
+#include <cstdint>
+#include "Runtime/Math/Random/Random.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class ParticleSystem;
+
+class ParticleSystemManager
+{
+public:
+    ParticleSystemManager();
+
+    // Listed once; a listed system keeps its index in the system.
+    void Add(ParticleSystem& system);
+    // The last listed system takes the freed place.
+    void Remove(ParticleSystem& system);
+    const dynamic_array<ParticleSystem*>& GetSystems() const { return m_Systems; }
+
+    // The next output of the global generator (fresh seeds).
+    uint32_t NextRandom() { return m_Random.NextUInt(); }
+
+    // SyncJobs of every listed system.
+    void SyncAllSystems();
+    // The player-loop steps.
+    void BeginUpdateAll();
+    void EndUpdateAll();
+
+private:
+    dynamic_array<ParticleSystem*> m_Systems;
+    RandomGenerator m_Random;
+};
+
+// The manager between the class's initialisation and clean-up; null outside.
+ParticleSystemManager* GetParticleSystemManagerPtr();
+void CreateParticleSystemManager();
+void DestroyParticleSystemManager();

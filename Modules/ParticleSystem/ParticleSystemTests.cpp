@@ -1,0 +1,625 @@
+// The particle system component: construction and reset, play / stop / pause with the stop
+// actions, its stored form, the module's start-up and shutdown, and the update of playing systems
+// by the frame's two steps (sub-steps, start delay, emission and death of particles).
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemLibrary.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
+#include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/IParticleSystem.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Mono/PlayerManagersTestSupport.h"
+#include "Runtime/Misc/PlayerLoopStepTypes.h"
+#include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+
+namespace
+{
+StaticInitCleanupRegistration s_ParticleTestLibrary([](void*) { RegisterParticleSystemLibrary(); }, nullptr, 0);
+StaticInitCleanupRegistration s_PlayerManagerClasses(
+    [](void*) {
+        TimeManager::RegisterClass(*FindClassRegistration("TimeManager"));
+        DelayedCallManager::RegisterClass(*FindClassRegistration("DelayedCallManager"));
+    },
+    nullptr, 1);
+
+class ParticleSystemTest : public SceneGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneGraphTest::SetUp();
+        if (!JobSystemExists())
+            InitializeJobSystem();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(true);
+        GetTimeManager().SetMaximumParticleTimestep(0.03f);
+    }
+    void TearDown() override
+    {
+        SetIsWorldPlaying(m_WasPlaying);
+        SceneGraphTest::TearDown();
+    }
+
+    // A system on its own active game object, with a rate of 10 and defaults otherwise.
+    ParticleSystem& NewSystem(const char* name = "Sparks")
+    {
+        GameObject& object = NewGameObject(name);
+        ParticleSystem& system = AddComponent<ParticleSystem>(object);
+        system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 10.0f);
+        return system;
+    }
+
+    // One update of dt seconds, run synchronously as the update job would.
+    static void Step(ParticleSystem& system, float dt)
+    {
+        ParticleSystemUpdateData data = MakeUpdateData(system, dt, 0);
+        UpdateBody(data, 0);
+    }
+
+    ScopedTestPlayerManagers m_Managers;
+    bool m_WasPlaying = false;
+};
+
+TEST_F(ParticleSystemTest, ConstructionGivesTheStateDefaultsAndResetASeedFromTheGlobalGenerator)
+{
+    ParticleSystem* loose = static_cast<ParticleSystem*>(
+        Object::Produce(nullptr, &ParticleSystem::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    const ParticleSystemState& state = loose->GetState();
+    EXPECT_TRUE(state.needRestart);
+    EXPECT_TRUE(state.supportsProcedural);
+    EXPECT_TRUE(state.firstUpdate);
+    EXPECT_EQ(ParticleSystemState::kStopped, state.playState);
+    EXPECT_EQ(-1, loose->GetManagerIndex());
+    EXPECT_TRUE(loose->GetModules().emission.GetEnabled());
+    EXPECT_EQ(1, loose->GetParticles().GetRefCount());
+    DestroySingleObject(loose);
+
+    // Two components in a row get different seeds; with "playOnAwake" in a playing world they play.
+    ParticleSystem& a = NewSystem("A");
+    ParticleSystem& b = NewSystem("B");
+    a.Reset();
+    b.Reset();
+    EXPECT_NE(a.GetSettings().m_RandomSeed, b.GetSettings().m_RandomSeed);
+    EXPECT_TRUE(a.IsPlaying());
+    EXPECT_GE(a.GetManagerIndex(), 0);
+}
+
+TEST_F(ParticleSystemTest, PlayListsTheSystemAndStopWithOrWithoutClearing)
+{
+    ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_StartDelay.Reset(kMinMaxConstant, 0.25f);
+    system.Play(true);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_FALSE(system.GetState().stopEmitting);
+    EXPECT_FLOAT_EQ(0.25f, system.GetState().startDelayRemaining);
+    ASSERT_GE(system.GetManagerIndex(), 0);
+    EXPECT_EQ(&system, manager.GetSystems()[size_t(system.GetManagerIndex())]);
+
+    Step(system, 0.5f); // 0.25 s of emission at 10 per second
+    ASSERT_GT(system.GetParticleCount(), 0u);
+    system.StopEmitting(true);
+    EXPECT_TRUE(system.IsPlaying()); // lives on until its particles die
+    EXPECT_TRUE(system.GetState().stopEmitting);
+    EXPECT_GT(system.GetParticleCount(), 0u);
+    system.StopEmitting(false);
+    EXPECT_TRUE(system.IsStopped());
+    EXPECT_EQ(0u, system.GetParticleCount());
+
+    // Deactivating clears, stops and unlists.
+    system.Play(true);
+    Step(system, 0.5f);
+    system.GetGameObject()->SetActive(false);
+    EXPECT_TRUE(system.IsStopped());
+    EXPECT_EQ(0u, system.GetParticleCount());
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    // Nothing plays on an inactive game object.
+    system.Play(true);
+    EXPECT_TRUE(system.IsStopped());
+}
+
+TEST_F(ParticleSystemTest, SimulatePausesAndPlayContinuesFromTheSimulatedTime)
+{
+    ParticleSystem& system = NewSystem();
+    system.Play(true);
+    Simulate(system, false, 0.3f);
+    EXPECT_TRUE(system.IsPaused());
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    const float time = system.GetState().time;
+    EXPECT_NEAR(0.3f, time, 1e-5f);
+    system.Play(true);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_FLOAT_EQ(time, system.GetState().time);
+}
+
+TEST_F(ParticleSystemTest, StopActionsRunWhenTheLastParticleOfAStoppedSystemDies)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t stopAction;
+        bool subEmitter;
+        bool worldPlaying;
+        bool deactivated;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"none", ParticleSystem::kStopActionNone, false, true, false, nullptr},
+        {"disable", ParticleSystem::kStopActionDisable, false, true, true, nullptr},
+        {"disable, not playing", ParticleSystem::kStopActionDisable, false, false, false, nullptr},
+        {"disable, sub-emitter", ParticleSystem::kStopActionDisable, true, true, false, nullptr},
+        {"unexpected", 7, false, true, false, "Unexpected ParticleSystemStopAction"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& system = NewSystem(c.name);
+        system.GetSettings().m_StopAction = c.stopAction; // 7 only as a corrupted value would be
+        system.Play(true);
+        Step(system, 0.2f);
+        ASSERT_GT(system.GetParticleCount(), 0u);
+        system.StopEmitting(true);
+        SetIsWorldPlaying(c.worldPlaying);
+        system.GetState().isSubEmitter = c.subEmitter;
+        // Particles alive: not yet.
+        EXPECT_FALSE(system.StopIfFinished());
+        system.GetParticles().Clear();
+        TestConsoleCapture console;
+        EXPECT_TRUE(system.StopIfFinished());
+        SetIsWorldPlaying(true);
+        EXPECT_TRUE(system.IsStopped());
+        EXPECT_EQ(-1, system.GetManagerIndex());
+        EXPECT_EQ(!c.deactivated, system.GetGameObject()->IsActive());
+        if (c.error != nullptr)
+            EXPECT_NE(std::string::npos, console.GetText().find(c.error));
+        else
+            EXPECT_EQ("", console.GetText());
+    }
+}
+
+// The "destroy" stop action hands the game object to the delayed-destroy queue, which destroys it
+// at its next processing; not before the last particle died.
+TEST_F(ParticleSystemTest, TheDestroyStopActionDestroysTheGameObjectAfterTheLastParticle)
+{
+    ParticleSystem& system = NewSystem("Doomed");
+    const InstanceID objectID = system.GetGameObject()->GetInstanceID();
+    system.GetSettings().m_StopAction = ParticleSystem::kStopActionDestroy;
+    system.Play(true);
+    Step(system, 0.2f);
+    system.StopEmitting(true);
+    EXPECT_FALSE(system.StopIfFinished());
+    m_Managers.GetDelayed().Update(DelayedCallManager::kDelayedDynamicFrameRate);
+    ASSERT_NE(nullptr, FindRegisteredObject(objectID));
+    system.GetParticles().Clear();
+    EXPECT_TRUE(system.StopIfFinished());
+    ASSERT_NE(nullptr, FindRegisteredObject(objectID)); // queued, not yet destroyed
+    m_Managers.GetDelayed().Update(DelayedCallManager::kDelayedDynamicFrameRate);
+    EXPECT_EQ(nullptr, FindRegisteredObject(objectID));
+}
+
+TEST_F(ParticleSystemTest, StoredFormKeepsEverySettingAndATruncatedReadKeepsDefaultsWithOneError)
+{
+    ParticleSystem& source = NewSystem("Stored");
+    source.GetSettings().m_LengthInSec = 2.5f;
+    source.GetSettings().m_Looping = false;
+    source.GetSettings().m_StopAction = ParticleSystem::kStopActionCallback;
+    source.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 0.75f);
+    source.GetModules().initial.m_MaxNumParticles = 42;
+    source.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 33.0f);
+    source.GetModules().emission.m_Data.m_BurstCount = 1;
+    source.GetModules().emission.m_Data.m_Bursts[0].m_Time = 0.5f;
+    const std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { source.VirtualRedirectTransfer(t); });
+
+    // The stored game object reference is the source's: each reader is put back on its own after.
+    ParticleSystem& read = NewSystem("Read");
+    GameObject* readObject = read.GetGameObject();
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { read.VirtualRedirectTransfer(t); });
+    read.SetGameObjectInternal(readObject);
+    EXPECT_FLOAT_EQ(2.5f, read.GetSettings().m_LengthInSec);
+    EXPECT_FALSE(read.GetSettings().m_Looping);
+    EXPECT_EQ(ParticleSystem::kStopActionCallback, read.GetSettings().m_StopAction);
+    EXPECT_FLOAT_EQ(0.75f, read.GetModules().initial.m_StartLifetime.GetScalar());
+    EXPECT_EQ(42, read.GetModules().initial.m_MaxNumParticles);
+    EXPECT_FLOAT_EQ(33.0f, read.GetModules().emission.m_Data.m_RateOverTime.GetScalar());
+    EXPECT_EQ(1, read.GetModules().emission.m_Data.m_BurstCount);
+    EXPECT_FLOAT_EQ(0.5f, read.GetModules().emission.m_Data.m_Bursts[0].m_Time);
+
+    // The tolerant reader over data cut inside the main settings.
+    ParticleSystem& cut = NewSystem("Cut");
+    GameObject* cutObject = cut.GetGameObject();
+    TypeTree tree(kMemTempAlloc);
+    serialize_test::Generate(tree, source);
+    const std::vector<uint8_t> start(bytes.begin(), bytes.begin() + 24);
+    TestConsoleCapture console;
+    serialize_test::ReadTolerantly(tree, start, [&](SafeBinaryRead& t) { cut.VirtualRedirectTransfer(t); });
+    cut.SetGameObjectInternal(cutObject);
+    EXPECT_FLOAT_EQ(5.0f, cut.GetSettings().m_LengthInSec);
+    EXPECT_EQ(1000, cut.GetModules().initial.m_MaxNumParticles);
+    const std::string& text = console.GetText();
+    EXPECT_NE(std::string::npos, text.find("The particle system 'Stored' could not be read completely")) << text;
+    EXPECT_EQ(text.find("could not be read"), text.rfind("could not be read"));
+}
+
+TEST_F(ParticleSystemTest, SubStepsStartDelayAndSimulationSpeed)
+{
+    EXPECT_FLOAT_EQ(0.025f, SubStepSize(false, false, 0.05f));
+    EXPECT_FLOAT_EQ(0.02f, SubStepSize(false, false, 0.02f));
+
+    // A start delay of 0.5 in steps of 0.2: the third step emits for 0.1 s (one particle at 20/s).
+    ParticleSystem& delayed = NewSystem("Delayed");
+    delayed.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 20.0f);
+    delayed.GetSettings().m_StartDelay.Reset(kMinMaxConstant, 0.5f);
+    GetTimeManager().SetMaximumParticleTimestep(0.2f);
+    delayed.Play(true);
+    const size_t expected[] = {0, 0, 1};
+    for (size_t step = 0; step < 3; ++step)
+    {
+        Step(delayed, 0.2f);
+        EXPECT_EQ(expected[step], delayed.GetParticleCount()) << "step " << step;
+    }
+    EXPECT_NEAR(0.1f, delayed.GetState().time, 1e-5f);
+
+    // Simulation speed 0: nothing moves, ages or is emitted.
+    ParticleSystem& frozen = NewSystem("Frozen");
+    frozen.Play(true);
+    Step(frozen, 0.5f);
+    ASSERT_GT(frozen.GetParticleCount(), 0u);
+    const size_t count = frozen.GetParticleCount();
+    const float age = frozen.GetParticles().m_AgePercent[0];
+    const float z = frozen.GetParticles().m_Position[2][0];
+    const float time = frozen.GetState().time;
+    frozen.GetSettings().m_SimulationSpeed = 0.0f;
+    Step(frozen, 0.5f);
+    EXPECT_EQ(count, frozen.GetParticleCount());
+    EXPECT_EQ(age, frozen.GetParticles().m_AgePercent[0]);
+    EXPECT_EQ(z, frozen.GetParticles().m_Position[2][0]);
+    EXPECT_EQ(time, frozen.GetState().time);
+}
+
+// Fixed steps (synchronous simulation): the fixed delta of the time manager while the world plays,
+// 0.02 otherwise; 0.05 pending gives two steps and 0.01 stays for the next update.
+TEST_F(ParticleSystemTest, FixedStepsCarryTheRemainderToTheNextUpdate)
+{
+    GetTimeManager().SetFixedDeltaTime(0.025f);
+    EXPECT_FLOAT_EQ(0.025f, SubStepSize(true, false, 0.05f));
+    SetIsWorldPlaying(false);
+    EXPECT_FLOAT_EQ(0.02f, SubStepSize(true, false, 0.05f));
+    SetIsWorldPlaying(true);
+    GetTimeManager().SetFixedDeltaTime(0.02f);
+    ParticleSystem& system = NewSystem();
+    system.Play(true);
+    ParticleSystemUpdateData data = MakeUpdateData(system, 0.05f, ParticleSystemUpdateData::kFixedTimeStep);
+    UpdateBody(data, 0);
+    EXPECT_NEAR(0.04f, system.GetState().time, 1e-6f);
+    EXPECT_NEAR(0.01f, system.GetState().pendingTime, 1e-6f);
+}
+
+TEST_F(ParticleSystemTest, ParticlesMoveAtTheStartSpeedAgeAndDie)
+{
+    ParticleSystem& system = NewSystem();
+    InitialModule& main = system.GetModules().initial;
+    main.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+    main.m_StartSpeed.Reset(kMinMaxConstant, 2.0f);
+    system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+    system.GetModules().emission.m_Data.m_BurstCount = 1;
+    system.GetModules().emission.m_Data.m_Bursts[0].m_Time = 0.0f;
+    system.GetModules().emission.m_Data.m_Bursts[0].m_CountCurve.Reset(kMinMaxConstant, 3.0f);
+    system.GetModules().emission.m_Data.m_Bursts[0].m_CycleCount = 1;
+    system.GetSettings().m_Looping = false;
+    GetTimeManager().SetMaximumParticleTimestep(0.1f);
+    system.Play(true);
+    Step(system, 0.1f);
+    ASSERT_EQ(3u, system.GetParticleCount());
+    Step(system, 0.4f);
+    // Bursts at the window's start are born with (almost) no age: 0.4 s more at 2 m/s along z.
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(0.8f, system.GetParticles().m_Position[2][i], 1e-3f);
+        EXPECT_NEAR(40.0f, system.GetParticles().m_AgePercent[i], 0.01f);
+    }
+    Step(system, 0.7f);
+    EXPECT_EQ(0u, system.GetParticleCount());
+}
+
+TEST_F(ParticleSystemTest, RingBuffersReplaceTheOldestAndWithoutOneTheMaximumCutsEmission)
+{
+    ParticleSystem& ring = NewSystem("Ring");
+    ring.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+    ring.GetModules().initial.m_MaxNumParticles = 10;
+    ring.GetSettings().m_RingBufferMode = 1;
+    EmitFromScript(ring, 10);
+    ASSERT_EQ(10u, ring.GetParticleCount());
+    Step(ring, 0.1f); // every particle 2 % older (lifetime 5 s)
+    EmitFromScript(ring, 2);
+    ASSERT_EQ(10u, ring.GetParticleCount());
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_NEAR(i < 2 ? 0.0f : 2.0f, ring.GetParticles().m_AgePercent[i], 1e-4f) << i;
+    EXPECT_EQ(2, ring.GetState().ringBufferIndex);
+
+    ParticleSystem& capped = NewSystem("Capped");
+    capped.GetModules().initial.m_MaxNumParticles = 5;
+    EmitFromScript(capped, 8);
+    EXPECT_EQ(5u, capped.GetParticleCount());
+    EmitFromScript(capped, 1);
+    EXPECT_EQ(5u, capped.GetParticleCount());
+}
+
+// Script emission has no step: with a simulation speed of 0 its particles still sit at the
+// emitter (the step's share of the emitter's travel is 0, not 0 / 0); and a full system takes no
+// record and keeps exactly its particles.
+TEST_F(ParticleSystemTest, ScriptEmissionIntoAStoppedClockOrAFullSystemLeavesNoGarbage)
+{
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_MoveWithTransform = 1;
+    system.GetSettings().m_SimulationSpeed = 0.0f;
+    system.GetState().emitterVelocity = Vector3f(3.0f, 0.0f, 0.0f);
+    EmitFromScript(system, 2);
+    ASSERT_EQ(2u, system.GetParticleCount());
+    for (size_t i = 0; i < 2; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(0.0f, system.GetParticles().m_Position[axis][i]) << i << " " << axis;
+
+    ParticleSystem& full = NewSystem("Full");
+    full.GetModules().initial.m_MaxNumParticles = 1;
+    ParticleSystemParticleRecord record = {};
+    record.startLifetime = record.remainingLifetime = 2.0f;
+    record.startSize = Vector3f(1.0f, 1.0f, 1.0f);
+    EmitParticleExternal(full, record);
+    ASSERT_EQ(1u, full.GetParticleCount());
+    EmitParticleExternal(full, record);
+    EXPECT_EQ(1u, full.GetParticleCount());
+}
+
+TEST_F(ParticleSystemTest, RateParticlesLieAlongTheEmittersPathAndBurstsAtItsEnd)
+{
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_MoveWithTransform = 1; // world space
+    system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+    ParticleSystemEmissionData& emission = system.GetModules().emission.m_Data;
+    emission.m_RateOverTime.Reset(kMinMaxConstant, 100.0f);
+    emission.m_BurstCount = 1;
+    emission.m_Bursts[0].m_Time = 0.15f;
+    emission.m_Bursts[0].m_CountCurve.Reset(kMinMaxConstant, 3.0f);
+    GetTimeManager().SetMaximumParticleTimestep(0.1f);
+    Transform& transform = TransformOf(*system.GetGameObject());
+    system.Play(true);
+    Step(system, 0.1f);
+    const size_t before = system.GetParticleCount();
+    ASSERT_GT(before, 0u);
+    transform.SetPosition(Vector3f(1.0f, 0.0f, 0.0f)); // 10 units a second along x
+    UpdateEmitterMatrices(system);
+    Step(system, 0.1f);
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_GE(p.GetCount(), before + 13);
+    float low = 2.0f, high = -1.0f;
+    int atEnd = 0;
+    for (size_t i = 0; i < p.GetCount(); ++i)
+    {
+        const float x = p.m_Position[0][i];
+        if (x == 0.0f)
+            continue; // born in the first step, where the emitter stood still
+        EXPECT_GE(x, -1e-4f);
+        EXPECT_LE(x, 1.0f + 1e-4f);
+        low = std::min(low, x);
+        high = std::max(high, x);
+        atEnd += std::fabs(x - 1.0f) < 1e-4f ? 1 : 0;
+    }
+    EXPECT_GE(atEnd, 3); // the burst, born at the step's end
+    EXPECT_GT(high - low, 0.5f);
+}
+
+TEST_F(ParticleSystemTest, PrewarmStartsALoopingSystemFullAndTooLongLifetimesAreReported)
+{
+    ParticleSystem& warm = NewSystem("Warm");
+    warm.StopEmitting(false);
+    warm.GetSettings().m_Prewarm = true;
+    warm.GetSettings().m_LengthInSec = 1.0f;
+    warm.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+    warm.Play(true);
+    EXPECT_TRUE(warm.IsPlaying());
+    // At the cycle's start again (or a rounding short of its end).
+    const float cycle = std::fmod(warm.GetState().time, 1.0f);
+    EXPECT_LT(std::min(cycle, 1.0f - cycle), 1e-3f);
+    // One lifetime of a rate of 10: about ten particles alive.
+    EXPECT_GE(warm.GetParticleCount(), 9u);
+    EXPECT_LE(warm.GetParticleCount(), 11u);
+    EXPECT_FLOAT_EQ(0.0f, warm.GetState().startDelayRemaining);
+
+    ParticleSystem& huge = NewSystem("Huge");
+    huge.StopEmitting(false);
+    huge.GetSettings().m_Prewarm = true;
+    huge.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 1.0e8f);
+    TestConsoleCapture console;
+    huge.Play(true);
+    EXPECT_NE(
+        std::string::npos,
+        console.GetText().find("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value."));
+    EXPECT_EQ(0u, huge.GetParticleCount());
+}
+
+// Sixty frames of 1/30 s (two sub-steps each under a 0.03 s maximum) against a scalar model of the
+// same rules: each sub-step ages and moves the living particles and kills those past their
+// lifetime, then emits rate x step particles with the carried fraction, particle k born a share
+// f = interval x (fraction + k) of the step before its end.
+TEST_F(ParticleSystemTest, SixtyFramesMatchAScalarModelOfAgeingMotionAndEmission)
+{
+    constexpr double kRate = 21.0, kLifetime = 1.5, kSpeed = 2.0, kFrame = 1.0 / 30.0;
+    ParticleSystem& system = NewSystem();
+    system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, float(kRate));
+    system.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, float(kLifetime));
+    system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, float(kSpeed));
+    system.Play(true);
+
+    std::vector<double> model; // ages in seconds
+    double fraction = 0.0;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        Step(system, float(kFrame));
+        for (int sub = 0; sub < 2; ++sub)
+        {
+            const double h = kFrame / 2.0;
+            for (double& age : model)
+                age += h;
+            model.erase(std::remove_if(model.begin(), model.end(), [&](double age) { return age > kLifetime; }), model.end());
+            const double amount = kRate * h;
+            fraction += amount;
+            const double count = std::floor(fraction);
+            fraction -= count;
+            for (int k = 0; k < int(count); ++k)
+                model.push_back(h * std::clamp((fraction + k) / amount, 0.000001, 1.0));
+        }
+    }
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_EQ(model.size(), p.GetCount());
+    std::vector<double> ages, depths;
+    for (size_t i = 0; i < p.GetCount(); ++i)
+    {
+        ages.push_back(p.m_AgePercent[i] * 0.01 * kLifetime);
+        depths.push_back(p.m_Position[2][i]);
+        EXPECT_EQ(0.0f, p.m_Position[0][i]);
+    }
+    std::sort(model.begin(), model.end());
+    std::sort(ages.begin(), ages.end());
+    std::sort(depths.begin(), depths.end());
+    for (size_t i = 0; i < model.size(); ++i)
+    {
+        EXPECT_NEAR(model[i], ages[i], 1e-4) << i;
+        EXPECT_NEAR(kSpeed * model[i], depths[i], 2e-4) << i;
+    }
+}
+
+TEST_F(ParticleSystemTest, TheFrameStepsRunTheJobsAndStopFinishedSystems)
+{
+    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+    PlayerLoopStepFunction begin = loop.stepFunctions[FindPlayerLoopStep("PreLateUpdate/ParticleSystemBeginUpdateAll")];
+    PlayerLoopStepFunction end = loop.stepFunctions[FindPlayerLoopStep("PostLateUpdate/ParticleSystemEndUpdateAll")];
+    ASSERT_NE(nullptr, begin);
+    ASSERT_NE(nullptr, end);
+
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_StopAction = ParticleSystem::kStopActionDisable;
+    system.Play(true);
+    system.StopEmitting(true); // no particles: stopped at once, still listed until the end step
+    begin();
+    EXPECT_TRUE(system.IsJobScheduled());
+    end();
+    EXPECT_FALSE(system.IsJobScheduled());
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    EXPECT_FALSE(system.GetGameObject()->IsActive());
+}
+
+// Sub-emitters are driven by the systems that feed them: marked, played and scheduled after their
+// parent; one fed by two roots is reported when the second root is scheduled.
+TEST_F(ParticleSystemTest, SubEmittersRunInTheirParentsTreeAndASharedOneIsReported)
+{
+    ParticleSystem& child = NewSystem("Child");
+    child.StopEmitting(false);
+    child.GetSettings().m_PlayOnAwake = false;
+    child.GetSettings().m_StopAction = ParticleSystem::kStopActionDisable;
+    const auto feed = [&](ParticleSystem& parent) {
+        SubEmitterData entry;
+        entry.emitter = PPtr<ParticleSystem>(&child);
+        entry.type = SubEmitterData::kDeath;
+        parent.GetModules().sub.SetEnabled(true);
+        parent.GetModules().sub.m_SubEmitters = {entry};
+    };
+    ParticleSystem& first = NewSystem("First");
+    feed(first);
+    ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
+    {
+        TestConsoleCapture console;
+        manager.BeginUpdateAll();
+        EXPECT_TRUE(child.GetState().isSubEmitter);
+        EXPECT_TRUE(child.IsPlaying());
+        EXPECT_TRUE(child.IsJobScheduled());
+        manager.EndUpdateAll();
+        EXPECT_EQ("", console.GetText());
+    }
+    // No particles and emission stopped, but driven by its parent: no stop action.
+    EXPECT_TRUE(child.GetGameObject()->IsActive());
+
+    ParticleSystem& second = NewSystem("Second");
+    feed(second);
+    TestConsoleCapture console;
+    manager.BeginUpdateAll();
+    manager.EndUpdateAll();
+    const std::string& text = console.GetText();
+    EXPECT_NE(std::string::npos, text.find("Sub-emitters must be children of the system that spawns them")) << text;
+    EXPECT_EQ(text.find("Sub-emitters must"), text.rfind("Sub-emitters must"));
+}
+
+// An invisible system in "pause and catch up" mode leaves the update list and, seen again, is
+// simulated over the time it missed; an automatic non-looping one always simulates.
+TEST_F(ParticleSystemTest, CulledSystemsPauseAndCatchUpWhenSeen)
+{
+    ScopedTestPlayerManagers::s_ClockNow = 0.0;
+    GetTimeManager().SetRealTimeSource(&ScopedTestPlayerManagers::Clock);
+    GetTimeManager().ResetTime(true);
+    GetTimeManager().Update();
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_CullingMode = 1;
+    system.Play(true);
+    Step(system, 0.1f);
+    const float time = system.GetState().time;
+    CullIfNeeded(system);
+    EXPECT_TRUE(system.GetState().culled);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    EXPECT_TRUE(system.IsPlaying()); // culling is not a play state
+    // Half a second unseen.
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        ScopedTestPlayerManagers::s_ClockNow = 0.1 * frame;
+        GetTimeManager().Update();
+    }
+    const double missed = GetTimeManager().GetCurTime() - system.GetState().cullTime;
+    ASSERT_GT(missed, 0.0);
+    Uncull(system);
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_GE(system.GetManagerIndex(), 0);
+    // Simulated in fixed steps; what is left below one step waits in the pending time.
+    EXPECT_NEAR(time + missed, system.GetState().time + system.GetState().pendingTime, 1e-4);
+    EXPECT_LT(system.GetState().pendingTime, 0.02f + 1e-4f);
+
+    ParticleSystem& once = NewSystem("Once");
+    once.GetSettings().m_Looping = false;
+    EXPECT_EQ(3, EffectiveCullingMode(once));
+    once.Play(true);
+    CullIfNeeded(once);
+    EXPECT_FALSE(once.GetState().culled);
+}
+
+// The module's start-up makes one interface object however often it runs; shutdown without
+// start-up does nothing, and after shutdown the slot is empty.
+TEST(ParticleSystemModule, StartUpAndShutdownRunOnce)
+{
+    bool flag = false;
+    IParticleSystem* before = GetIParticleSystem();
+    SetIParticleSystem(nullptr);
+    CleanupParticleSystemModule(&flag);
+    EXPECT_EQ(nullptr, GetIParticleSystem());
+    InitializeParticleSystemModule(&flag);
+    IParticleSystem* first = GetIParticleSystem();
+    ASSERT_NE(nullptr, first);
+    InitializeParticleSystemModule(&flag);
+    EXPECT_EQ(first, GetIParticleSystem());
+    first->SyncAllSystems();
+    CleanupParticleSystemModule(&flag);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(nullptr, GetIParticleSystem());
+    SetIParticleSystem(before);
+}
+}
