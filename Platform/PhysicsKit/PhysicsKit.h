@@ -224,6 +224,15 @@ public:
     PxVec3 halfExtents;
 };
 
+struct PxConvexFlag
+{
+    enum Enum : PxU16
+    {
+        // The points are any cloud: cook their convex hull.
+        eCOMPUTE_CONVEX = 2,
+    };
+};
+
 struct PxConvexMeshDesc
 {
     struct
@@ -232,6 +241,22 @@ struct PxConvexMeshDesc
         PxU32 stride = sizeof(PxVec3);
         const void* data = nullptr;
     } points;
+    PxU16 flags = 0;
+    // The most hull vertices cooking keeps (4 to 255).
+    PxU16 vertexLimit = 255;
+};
+
+struct PxConvexMeshCookingResult
+{
+    enum Enum
+    {
+        eSUCCESS = 0,
+        // No four points span a volume.
+        eZERO_AREA_TEST_FAILED = 1,
+        // More than 256 hull polygons.
+        ePOLYGONS_LIMIT_REACHED = 2,
+        eFAILURE = 3,
+    };
 };
 
 // The vertices of a convex hull; the shape is their convex hull (the kit only reads its support).
@@ -824,6 +849,8 @@ private:
     KitSceneState* m_State = nullptr;
 };
 
+class PxInputStream;
+
 class PxPhysics
 {
 public:
@@ -841,6 +868,10 @@ public:
     PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
     // A convex hull over the points (4 to 255, finite, not all in one plane).
     PxConvexMesh* createConvexMesh(const PxConvexMeshDesc& desc);
+    // A convex mesh from cooked hull bytes; null (and an error) for bytes that are truncated, of
+    // another format or version, of a vertex count outside 4 to 255 or of points that are not finite
+    // or span no volume.
+    PxConvexMesh* createConvexMesh(PxInputStream& stream);
 
 private:
     friend struct KitAccess;
@@ -885,6 +916,14 @@ public:
     // Copies up to count bytes from the read position on; answers how many were copied.
     virtual PxU32 read(void* destination, PxU32 count) = 0;
 };
+
+// Cooks the hull of a point cloud (the compute-convex flag) into the stream: the hull of at most the
+// vertex limit of the points, grown from the farthest points outwards and kept within 256
+// polygons, then widened about its centre so that every point lies inside it. The hull's bytes:
+// "VZCX", the format version 1, the vertex count, then the vertices (three floats each), all
+// little-endian. False (with the result code) when the points span no volume, the description is
+// invalid or the stream takes fewer bytes.
+bool PxCookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, PxConvexMeshCookingResult::Enum* result = nullptr);
 
 struct PxRigidBodyExt
 {
