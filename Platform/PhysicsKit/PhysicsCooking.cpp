@@ -1,11 +1,13 @@
-// Hull cooking: the convex hull of a point cloud, grown point by point (always the point farthest
+// Cooking. Hulls: the convex hull of a point cloud, grown point by point (always the point farthest
 // outside the hull so far), capped at the vertex limit and at 256 polygons, widened about its
 // centre until every input point lies inside, and written in the kit's hull byte format; reading
-// that format back into a convex mesh.
+// that format back into a convex mesh. Triangle meshes: their triangles under a tree of bounds, in
+// the kit's triangle mesh byte format, and read back.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <utility>
@@ -20,6 +22,10 @@ constexpr char kHullMagic[4] = {'V', 'Z', 'C', 'X'};
 constexpr PxU32 kHullFormatVersion = 1;
 constexpr PxU32 kMaxHullVertices = 255;
 constexpr PxU32 kMaxHullPolygons = 256;
+constexpr char kTriangleMeshMagic[4] = {'V', 'Z', 'T', 'M'};
+constexpr PxU32 kTriangleMeshFormatVersion = 1;
+// Triangles a leaf of the tree holds at most.
+constexpr PxU32 kLeafTriangles = 4;
 
 struct HullFace
 {
@@ -213,7 +219,109 @@ Hull GrowHull(const std::vector<PxVec3>& points, const std::array<PxU32, 4>& s, 
     }
     return hull;
 }
+PxBounds3 EmptyBounds()
+{
+    const float big = std::numeric_limits<float>::max();
+    return PxBounds3{PxVec3(big, big, big), PxVec3(-big, -big, -big)};
+}
+
+void Grow(PxBounds3& bounds, const PxVec3& p)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        bounds.minimum[a] = std::min(bounds.minimum[a], p[a]);
+        bounds.maximum[a] = std::max(bounds.maximum[a], p[a]);
+    }
+}
+
+// The tree over the triangles: nodes split at the median of their centres along their longest
+// axis until a node holds at most kLeafTriangles; children follow their parent.
+void BuildTree(const std::vector<PxVec3>& vertices, const std::vector<PxU32>& triangles, std::vector<PxTriangleMesh::Node>& nodes,
+               std::vector<PxU32>& leaves)
+{
+    const size_t count = triangles.size() / 3;
+    std::vector<PxBounds3> boxes(count, EmptyBounds());
+    std::vector<PxVec3> centres(count);
+    for (size_t t = 0; t < count; ++t)
+    {
+        for (int k = 0; k < 3; ++k)
+            Grow(boxes[t], vertices[triangles[t * 3 + size_t(k)]]);
+        centres[t] = boxes[t].getCenter();
+    }
+    leaves.resize(count);
+    std::iota(leaves.begin(), leaves.end(), PxU32(0));
+    nodes.assign(1, PxTriangleMesh::Node());
+    struct Range
+    {
+        size_t node;
+        PxU32 first, count;
+    };
+    std::vector<Range> pending{{0, 0, PxU32(count)}};
+    while (!pending.empty())
+    {
+        const Range range = pending.back();
+        pending.pop_back();
+        PxBounds3 bounds = EmptyBounds();
+        for (PxU32 i = range.first; i < range.first + range.count; ++i)
+        {
+            Grow(bounds, boxes[leaves[i]].minimum);
+            Grow(bounds, boxes[leaves[i]].maximum);
+        }
+        nodes[range.node].bounds = bounds;
+        if (range.count <= kLeafTriangles)
+        {
+            nodes[range.node].first = range.first;
+            nodes[range.node].count = range.count;
+            continue;
+        }
+        const PxVec3 size = bounds.maximum - bounds.minimum;
+        const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
+        const PxU32 half = range.count / 2;
+        std::nth_element(leaves.begin() + range.first,
+                         leaves.begin() + range.first + half,
+                         leaves.begin() + range.first + range.count,
+                         [&](PxU32 a, PxU32 b) { return centres[a][axis] < centres[b][axis]; });
+        const size_t child = nodes.size();
+        nodes[range.node].first = PxU32(child);
+        nodes[range.node].count = 0;
+        nodes.resize(child + 2);
+        pending.push_back({child, range.first, half});
+        pending.push_back({child + 1, range.first + half, range.count - half});
+    }
+}
 } // namespace
+
+void PxTriangleMesh::overlapBounds(const PxBounds3& box, std::vector<PxU32>& out) const
+{
+    std::vector<PxU32> stack{0};
+    while (!stack.empty())
+    {
+        const Node& node = m_Nodes[stack.back()];
+        stack.pop_back();
+        if (!node.bounds.intersects(box))
+            continue;
+        if (node.count == 0)
+        {
+            stack.push_back(node.first);
+            stack.push_back(node.first + 1);
+            continue;
+        }
+        for (PxU32 i = node.first; i < node.first + node.count; ++i)
+        {
+            const PxU32 t = m_Leaves[i];
+            PxBounds3 bounds = EmptyBounds();
+            for (int k = 0; k < 3; ++k)
+                Grow(bounds, m_Vertices[m_Triangles[t * 3 + PxU32(k)]]);
+            if (bounds.intersects(box))
+                out.push_back(t);
+        }
+    }
+}
+
+void PxTriangleMesh::release()
+{
+    KitAccess::Destroy(this);
+}
 
 bool PxCookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, PxConvexMeshCookingResult::Enum* result)
 {
@@ -308,5 +416,179 @@ PxConvexMesh* PxPhysics::createConvexMesh(PxInputStream& stream)
     desc.points.count = count;
     desc.points.data = vertices.data();
     return createConvexMesh(desc);
+}
+
+bool PxCookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream)
+{
+    const PxU32 vertexCount = desc.points.count, triangleCount = desc.triangles.count;
+    if (desc.points.data == nullptr || desc.triangles.data == nullptr || vertexCount == 0 || triangleCount == 0 ||
+        desc.points.stride < sizeof(PxVec3) || desc.triangles.stride < 3 * sizeof(PxU32) || triangleCount > 0x0FFFFFFFu)
+    {
+        KIT_INVALID("cookTriangleMesh: the description needs points and triangles of three 32-bit indices");
+        return false;
+    }
+    std::vector<PxVec3> vertices(vertexCount);
+    const char* points = static_cast<const char*>(desc.points.data);
+    for (PxU32 i = 0; i < vertexCount; ++i)
+    {
+        std::memcpy(&vertices[i], points + size_t(i) * desc.points.stride, sizeof(PxVec3));
+        if (!vertices[i].isFinite())
+        {
+            KIT_INVALID("cookTriangleMesh: a point is not finite");
+            return false;
+        }
+    }
+    std::vector<PxU32> triangles(size_t(triangleCount) * 3);
+    const char* indices = static_cast<const char*>(desc.triangles.data);
+    for (PxU32 t = 0; t < triangleCount; ++t)
+    {
+        std::memcpy(&triangles[size_t(t) * 3], indices + size_t(t) * desc.triangles.stride, 3 * sizeof(PxU32));
+        if ((desc.flags & PxMeshFlag::eFLIPNORMALS) != 0)
+            std::swap(triangles[size_t(t) * 3 + 1], triangles[size_t(t) * 3 + 2]);
+        for (int k = 0; k < 3; ++k)
+            if (triangles[size_t(t) * 3 + size_t(k)] >= vertexCount)
+            {
+                KIT_INVALID("cookTriangleMesh: triangle %u names vertex %u of %u", t, triangles[size_t(t) * 3 + size_t(k)], vertexCount);
+                return false;
+            }
+    }
+    std::vector<PxTriangleMesh::Node> nodes;
+    std::vector<PxU32> leaves;
+    BuildTree(vertices, triangles, nodes, leaves);
+    const PxU32 header[5] = {0, kTriangleMeshFormatVersion, vertexCount, triangleCount, PxU32(nodes.size())};
+    std::vector<char> out(sizeof(header));
+    std::memcpy(out.data(), header, sizeof(header));
+    std::memcpy(out.data(), kTriangleMeshMagic, 4);
+    const auto append = [&](const void* data, size_t size) {
+        const char* bytes = static_cast<const char*>(data);
+        out.insert(out.end(), bytes, bytes + size);
+    };
+    append(vertices.data(), vertices.size() * sizeof(PxVec3));
+    append(triangles.data(), triangles.size() * sizeof(PxU32));
+    for (const PxTriangleMesh::Node& node : nodes)
+    {
+        append(&node.bounds.minimum, sizeof(PxVec3));
+        append(&node.bounds.maximum, sizeof(PxVec3));
+        append(&node.first, 4);
+        append(&node.count, 4);
+    }
+    append(leaves.data(), leaves.size() * sizeof(PxU32));
+    if (stream.write(out.data(), PxU32(out.size())) != out.size())
+    {
+        KIT_INVALID_OPERATION("cookTriangleMesh: the stream took fewer bytes than the mesh has");
+        return false;
+    }
+    return true;
+}
+
+PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
+{
+    PxU32 header[5] = {};
+    if (stream.read(header, sizeof(header)) != sizeof(header) || std::memcmp(header, kTriangleMeshMagic, 4) != 0)
+    {
+        KIT_INVALID("createTriangleMesh: the bytes are no cooked triangle mesh");
+        return nullptr;
+    }
+    const PxU32 version = header[1], vertexCount = header[2], triangleCount = header[3], nodeCount = header[4];
+    // Each triangle sits in one leaf and a leaf holds one to kLeafTriangles: a full tree has fewer
+    // than twice as many nodes as triangles.
+    if (version != kTriangleMeshFormatVersion || vertexCount == 0 || triangleCount == 0 || triangleCount > 0x0FFFFFFFu || nodeCount == 0 ||
+        nodeCount >= 2 * triangleCount + 1)
+    {
+        KIT_INVALID("createTriangleMesh: a cooked mesh of format version %u, %u vertices, %u triangles and %u nodes cannot be read",
+                    version,
+                    vertexCount,
+                    triangleCount,
+                    nodeCount);
+        return nullptr;
+    }
+    // Read piecewise so that a count larger than the bytes fails at the first short read, never
+    // by a huge allocation up front.
+    const auto readArray = [&](auto& array, size_t count) {
+        using Element = typename std::decay_t<decltype(array)>::value_type;
+        constexpr size_t kChunk = 4096;
+        array.clear();
+        for (size_t done = 0; done < count;)
+        {
+            const size_t n = std::min(kChunk, count - done);
+            array.resize(done + n);
+            if (stream.read(array.data() + done, PxU32(n * sizeof(Element))) != n * sizeof(Element))
+                return false;
+            done += n;
+        }
+        return true;
+    };
+    std::vector<PxVec3> vertices;
+    std::vector<PxU32> triangles, nodeWords, leaves;
+    if (!readArray(vertices, vertexCount) || !readArray(triangles, size_t(triangleCount) * 3) || !readArray(nodeWords, size_t(nodeCount) * 8) ||
+        !readArray(leaves, triangleCount))
+    {
+        KIT_INVALID("createTriangleMesh: the cooked mesh is truncated");
+        return nullptr;
+    }
+    for (const PxVec3& v : vertices)
+        if (!v.isFinite())
+        {
+            KIT_INVALID("createTriangleMesh: a point is not finite");
+            return nullptr;
+        }
+    for (PxU32 index : triangles)
+        if (index >= vertexCount)
+        {
+            KIT_INVALID("createTriangleMesh: a triangle names a vertex out of range");
+            return nullptr;
+        }
+    std::vector<bool> listed(triangleCount, false);
+    for (PxU32 t : leaves)
+    {
+        if (t >= triangleCount || listed[t])
+        {
+            KIT_INVALID("createTriangleMesh: the leaf list does not name each triangle once");
+            return nullptr;
+        }
+        listed[t] = true;
+    }
+    std::vector<PxTriangleMesh::Node> nodes(nodeCount);
+    // Each node but the root is the child of one node and each leaf list entry in one leaf, so a
+    // walk from the root meets every triangle once.
+    std::vector<PxU32> parents(nodeCount, 0), leafOwners(triangleCount, 0);
+    for (PxU32 i = 0; i < nodeCount; ++i)
+    {
+        PxTriangleMesh::Node& node = nodes[i];
+        std::memcpy(static_cast<void*>(&node.bounds.minimum), &nodeWords[size_t(i) * 8], sizeof(PxVec3));
+        std::memcpy(static_cast<void*>(&node.bounds.maximum), &nodeWords[size_t(i) * 8 + 3], sizeof(PxVec3));
+        node.first = nodeWords[size_t(i) * 8 + 6];
+        node.count = nodeWords[size_t(i) * 8 + 7];
+        // Children after their parent keep every walk finite; leaves stay inside the list.
+        const bool children = node.count == 0 && node.first > i && node.first < nodeCount - 1;
+        const bool leaf = node.count > 0 && node.count <= kLeafTriangles && node.first <= triangleCount - node.count;
+        if (!(children || leaf) || !node.bounds.minimum.isFinite() || !node.bounds.maximum.isFinite())
+        {
+            KIT_INVALID("createTriangleMesh: node %u of the tree is broken", i);
+            return nullptr;
+        }
+        if (children)
+            ++parents[node.first], ++parents[node.first + 1];
+        else
+            for (PxU32 k = node.first; k < node.first + node.count; ++k)
+                ++leafOwners[k];
+    }
+    for (PxU32 i = 0; i < nodeCount; ++i)
+        if (parents[i] != (i == 0 ? 0u : 1u))
+        {
+            KIT_INVALID("createTriangleMesh: node %u of the tree has %u parents", i, parents[i]);
+            return nullptr;
+        }
+    for (PxU32 owners : leafOwners)
+        if (owners != 1)
+        {
+            KIT_INVALID("createTriangleMesh: the tree's leaves do not cover the leaf list once");
+            return nullptr;
+        }
+    PxTriangleMesh* mesh = KitAccess::NewTriangleMesh();
+    if (mesh == nullptr)
+        return nullptr;
+    KitAccess::SetTriangleMesh(*mesh, std::move(vertices), std::move(triangles), std::move(nodes), std::move(leaves));
+    return mesh;
 }
 } // namespace physx

@@ -503,6 +503,169 @@ TEST_F(PhysicsKit, BrokenCookedHullBytesGiveAnErrorAndNoMesh)
     }
 }
 
+// A grid of quads (two triangles each), size n by n, over the unit square in x and z, its height a
+// gentle bump.
+PxTriangleMeshDesc GridDesc(int n, std::vector<PxVec3>& points, std::vector<PxU32>& indices)
+{
+    points.clear();
+    indices.clear();
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            points.emplace_back(float(x) / float(n), 0.1f * std::sin(float(x + z)), float(z) / float(n));
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const PxU32 a = PxU32(z * (n + 1) + x), b = a + 1, c = a + PxU32(n + 1), d = c + 1;
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    PxTriangleMeshDesc desc;
+    desc.points.count = PxU32(points.size());
+    desc.points.data = points.data();
+    desc.triangles.count = PxU32(indices.size() / 3);
+    desc.triangles.data = indices.data();
+    return desc;
+}
+
+// A cooked 2,048-triangle grid reads back with its vertices and triangles in their order (the
+// remap table the identity), the flip-normals flag turning each triangle; boxes find through the
+// tree exactly the triangles a brute-force test of their bounds finds.
+TEST_F(PhysicsKit, ACookedTriangleMeshKeepsItsTrianglesAndItsTreeFindsTheBruteForceOverlaps)
+{
+    std::vector<PxVec3> points;
+    std::vector<PxU32> indices;
+    const PxTriangleMeshDesc desc = GridDesc(32, points, indices);
+    VectorStream stream;
+    ASSERT_TRUE(PxCookTriangleMesh(desc, stream));
+    PxTriangleMesh* mesh = s_Physics->createTriangleMesh(stream);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(2048u, mesh->getNbTriangles());
+    ASSERT_EQ(points.size(), mesh->getNbVertices());
+    EXPECT_TRUE(std::equal(indices.begin(), indices.end(), mesh->getTriangles()));
+    for (PxU32 t = 0; t < 2048; ++t)
+        ASSERT_EQ(t, mesh->getTrianglesRemap()[t]);
+    for (const PxBounds3& box : {PxBounds3{PxVec3(0.2f, -1, 0.2f), PxVec3(0.3f, 1, 0.25f)},
+                                 PxBounds3{PxVec3(-1, -1, -1), PxVec3(2, 2, 2)},
+                                 PxBounds3{PxVec3(0.5f, 0.2f, 0.5f), PxVec3(0.6f, 0.3f, 0.6f)},
+                                 PxBounds3{PxVec3(3, 3, 3), PxVec3(4, 4, 4)}})
+    {
+        std::vector<PxU32> found, expected;
+        mesh->overlapBounds(box, found);
+        for (PxU32 t = 0; t < 2048; ++t)
+        {
+            PxBounds3 b{points[indices[t * 3]], points[indices[t * 3]]};
+            for (int k = 1; k < 3; ++k)
+                for (int a = 0; a < 3; ++a)
+                {
+                    b.minimum[a] = std::min(b.minimum[a], points[indices[t * 3 + PxU32(k)]][a]);
+                    b.maximum[a] = std::max(b.maximum[a], points[indices[t * 3 + PxU32(k)]][a]);
+                }
+            if (b.intersects(box))
+                expected.push_back(t);
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(expected, found) << box.minimum.x << " " << box.minimum.y;
+    }
+    mesh->release();
+
+    PxTriangleMeshDesc flipped = desc;
+    flipped.flags = PxMeshFlag::eFLIPNORMALS;
+    VectorStream flippedStream;
+    ASSERT_TRUE(PxCookTriangleMesh(flipped, flippedStream));
+    mesh = s_Physics->createTriangleMesh(flippedStream);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(indices[0], mesh->getTriangles()[0]);
+    EXPECT_EQ(indices[2], mesh->getTriangles()[1]);
+    EXPECT_EQ(indices[1], mesh->getTriangles()[2]);
+    mesh->release();
+
+    std::vector<PxU32> outOfRange = indices;
+    outOfRange[5] = PxU32(points.size());
+    PxTriangleMeshDesc bad = desc;
+    bad.triangles.data = outOfRange.data();
+    VectorStream refused;
+    EXPECT_FALSE(PxCookTriangleMesh(bad, refused));
+    EXPECT_TRUE(refused.bytes.empty());
+}
+
+// Cooked triangle mesh bytes cut anywhere, or with a count, index, node or leaf changed to one that
+// does not hold, give an error and no mesh, never a read past the bytes.
+TEST_F(PhysicsKit, BrokenCookedTriangleMeshBytesGiveAnErrorAndNoMesh)
+{
+    std::vector<PxVec3> points;
+    std::vector<PxU32> indices;
+    VectorStream cooked;
+    ASSERT_TRUE(PxCookTriangleMesh(GridDesc(4, points, indices), cooked));
+    const size_t vertexBytes = points.size() * 12, triangleBytes = indices.size() * 4;
+    PxU32 nodeCount = 0;
+    std::memcpy(&nodeCount, cooked.bytes.data() + 16, 4);
+    const size_t nodes = 20 + vertexBytes + triangleBytes, leaves = nodes + size_t(nodeCount) * 32;
+    const auto withWord = [&](size_t at, PxU32 word) {
+        std::vector<uint8_t> bytes = cooked.bytes;
+        std::memcpy(bytes.data() + at, &word, 4);
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"other magic", withWord(0, 0x12345678u)},
+        {"other version", withWord(4, 7)},
+        {"no vertices", withWord(8, 0)},
+        {"huge vertex count", withWord(8, 0xFFFFFFFFu)},
+        {"huge triangle count", withWord(12, 0x0FFFFFFFu)},
+        {"too many nodes", withWord(16, 2 * 32 + 1)},
+        {"index out of range", withWord(20 + vertexBytes, PxU32(points.size()))},
+        {"root's child before it", withWord(nodes + 24, 0)},
+        {"child past the end", withWord(nodes + 24, nodeCount - 1)},
+        {"leaf past the list", withWord(nodes + (nodeCount - 1) * 32 + 24, 32)},
+        {"leaf too large", withWord(nodes + (nodeCount - 1) * 32 + 28, 5)},
+        {"two parents of one child",
+         [&] {
+             // inner nodes i < j, the children of i after j: j takes i's children
+             const auto word = [&](PxU32 node, int field) {
+                 PxU32 value = 0;
+                 std::memcpy(&value, cooked.bytes.data() + nodes + node * 32 + 24 + PxU32(field) * 4, 4);
+                 return value;
+             };
+             for (PxU32 i = 0; i < nodeCount; ++i)
+                 for (PxU32 j = i + 1; j < nodeCount; ++j)
+                     if (word(i, 1) == 0 && word(j, 1) == 0 && word(i, 0) > j)
+                         return withWord(nodes + j * 32 + 24, word(i, 0));
+             ADD_FAILURE() << "no two inner nodes";
+             return std::vector<uint8_t>();
+         }()},
+        {"leaves overlapping", withWord(nodes + (nodeCount - 1) * 32 + 24, 0)},
+        {"triangle listed twice",
+         withWord(leaves,
+                  [&] {
+                      PxU32 second = 0;
+                      std::memcpy(&second, cooked.bytes.data() + leaves + 4, 4);
+                      return second;
+                  }())},
+    };
+    for (const auto& c : cases)
+    {
+        VectorStream stream;
+        stream.bytes = c.bytes;
+        s_Errors.codes.clear();
+        EXPECT_EQ(nullptr, s_Physics->createTriangleMesh(stream)) << c.name;
+        EXPECT_FALSE(s_Errors.codes.empty()) << c.name;
+    }
+    for (size_t cut = 0; cut < cooked.bytes.size(); cut += 7)
+    {
+        VectorStream stream;
+        stream.bytes.assign(cooked.bytes.begin(), cooked.bytes.begin() + std::ptrdiff_t(cut));
+        EXPECT_EQ(nullptr, s_Physics->createTriangleMesh(stream)) << "cut at " << cut;
+    }
+    VectorStream whole;
+    whole.bytes = cooked.bytes;
+    PxTriangleMesh* mesh = s_Physics->createTriangleMesh(whole);
+    EXPECT_NE(nullptr, mesh);
+    if (mesh != nullptr)
+        mesh->release();
+}
+
 // The filter shader of these tests: word2 bit 1 suppresses, word0 bits 8-31 become pair flags.
 PxFilterFlags WordShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1, PxPairFlags& flags, const void*,
                          PxU32)

@@ -1,7 +1,10 @@
 // Fuzz target of cooked mesh bytes: read through a stream over exactly the input, a convex mesh
-// is made or refused, never read past the bytes; a mesh made has 4 to 255 finite vertices.
+// and a triangle mesh are each made or refused, never read past the bytes; a hull made has 4 to
+// 255 finite vertices, a triangle mesh made answers a box query over its whole bounds with every
+// triangle.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 #include "Modules/Physics/MemoryStream.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
@@ -43,6 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (physx::PxU32 i = 0; i < mesh->getNbVertices(); ++i)
             VZ_FUZZ_CHECK(mesh->getVertices()[i].isFinite());
         mesh->release();
+    }
+    MemoryStream triangleStream(data, uint32_t(size));
+    physx::PxTriangleMesh* triangles = Kit().createTriangleMesh(triangleStream);
+    VZ_FUZZ_CHECK(triangleStream.GetReadPosition() <= size);
+    if (triangles != nullptr)
+    {
+        std::vector<physx::PxU32> found;
+        const float big = 3.0e38f;
+        triangles->overlapBounds(physx::PxBounds3{physx::PxVec3(-big, -big, -big), physx::PxVec3(big, big, big)}, found);
+        VZ_FUZZ_CHECK(found.size() <= triangles->getNbTriangles());
+        for (physx::PxU32 t : found)
+            VZ_FUZZ_CHECK(t < triangles->getNbTriangles());
+        triangles->release();
     }
     return 0;
 }
