@@ -3993,23 +3993,33 @@ TEST(PlayerProgramDeathTest, NewInputEventsAreQueuedAndDrainedEachFrame)
     EXPECT_EXIT(TheShippedDataMakesNoInputBackend(), testing::ExitedWithCode(0), "");
 }
 
-// A box dropped onto a floor box, its script logging each fixed step's height and its collision
-// messages, headless on the virtual clock: until the touch the box follows the hand-computed fall
-// of the 0.02 s steps (semi-implicit Euler under -9.81, each logged height the one before the
-// step), then "collision enter Floor" comes once and a stay every step while it rests awake at
-// 0.5; two runs print the same.
+// A box dropped onto a floor box, its script logging each fixed step's height, each frame's
+// number of steps taken and its collision messages, headless on the virtual clock: until the touch
+// the box follows the hand-computed fall of the 0.02 s steps (semi-implicit Euler under -9.81, each
+// logged height the one before the step), then "collision enter Floor" comes once and a stay every
+// step while it rests awake at 0.5. The dumped frames show it: an orthographic camera of size 2.5
+// at height 1 looks along +z at the red unit box and the green floor (its top at 0) before blue, so
+// the box's centre row in the middle column gives its height, which is the hand-computed height
+// after the steps its frame's update logged, until the touch. Two runs print the same and dump the
+// same frames.
 TEST(PlayerProgram, ABoxDroppedOnAFloorFallsAsComputedThenEntersOnceAndStaysWhileResting)
 {
     const FixtureBundle bundle("FallingBox");
     ASSERT_TRUE(bundle.built);
     const std::string script = bundle.Write("fall.txt", "t=2.0 quit\n");
-    const std::string options = "--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() + "' --host-script=" + script;
-    const TestProcessRun first = RunPlayerProcess(options);
+    const PlayerTestFolder dumps[2];
+    const auto options = [&](int run) {
+        return "--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() + "' --host-script=" + script +
+               " --host-dump=" + dumps[run].path.string();
+    };
+    const TestProcessRun first = RunPlayerProcess(options(0));
     ASSERT_EQ(0, first.exitCode) << first.output;
+    std::vector<float> computed{2.0f};
+    std::vector<int> frameSteps;
     std::istringstream lines(first.output);
     std::string line;
-    float y = 2.0f, v = 0.0f;
-    int steps = 0, enters = 0, staysAfterEnter = 0, stepsAfterEnter = 0;
+    float v = 0.0f;
+    int steps = 0, enters = 0, staysAfterEnter = 0, stepsAfterEnter = 0, stepsBeforeEnter = -1;
     bool touched = false;
     while (std::getline(lines, line))
     {
@@ -4020,9 +4030,9 @@ TEST(PlayerProgram, ABoxDroppedOnAFloorFallsAsComputedThenEntersOnceAndStaysWhil
             ++steps;
             if (!touched)
             {
-                EXPECT_NEAR(logged, y, 1.5e-4f) << "step " << step;
+                EXPECT_NEAR(logged, computed.back(), 1.5e-4f) << "step " << step;
                 v += -9.81f * 0.02f;
-                y += v * 0.02f;
+                computed.push_back(computed.back() + v * 0.02f);
             }
             else
             {
@@ -4030,9 +4040,13 @@ TEST(PlayerProgram, ABoxDroppedOnAFloorFallsAsComputedThenEntersOnceAndStaysWhil
                 EXPECT_NEAR(logged, 0.5f, 0.02f) << "step " << step;
             }
         }
+        else if (std::sscanf(line.c_str(), "update after %d steps", &step) == 1)
+            frameSteps.push_back(step);
         else if (line.rfind("collision enter Floor", 0) == 0)
         {
             ++enters;
+            if (!touched)
+                stepsBeforeEnter = steps;
             touched = true;
         }
         else if (line == "collision stay Floor" && touched)
@@ -4043,19 +4057,68 @@ TEST(PlayerProgram, ABoxDroppedOnAFloorFallsAsComputedThenEntersOnceAndStaysWhil
     EXPECT_GT(staysAfterEnter, 10) << "a stay per step until the box sleeps";
     EXPECT_LE(staysAfterEnter, stepsAfterEnter);
     EXPECT_EQ(0, Occurrences(first.output, "collision exit"));
-    const TestProcessRun second = RunPlayerProcess(options);
+
+    // The frames, matched to the updates from the last on (the first frame's update has no dumped
+    // frame), are checked while their pose is one of the steps before the touch.
+    const std::vector<std::string> frames = DumpedFrameNames(dumps[0].path);
+    ASSERT_LE(frameSteps.size(), frames.size() + 1) << first.output;
+    const size_t undrawn = frameSteps.size() - std::min(frameSteps.size(), frames.size());
+    ASSERT_GT(stepsBeforeEnter, 10) << first.output;
+    int checkedFalling = 0;
+    for (size_t i = undrawn; i < frameSteps.size(); ++i)
+    {
+        const int k = frameSteps[i];
+        if (k >= stepsBeforeEnter)
+            continue;
+        const std::string& name = frames[frames.size() - (frameSteps.size() - i)];
+        const DumpedFrame frame(dumps[0].path / name);
+        ASSERT_FALSE(frame.pixels.empty()) << name;
+        const auto colourAt = [&](uint32_t row) {
+            const uint8_t* p = frame.pixels.data() + (size_t(row) * frame.width + frame.width / 2) * 4;
+            return p[0] > 200 && p[1] < 50 && p[2] < 50   ? 'r'
+                   : p[0] < 50 && p[1] > 200 && p[2] < 50 ? 'g'
+                   : p[0] < 50 && p[1] < 50 && p[2] > 200 ? 'b'
+                                                          : '?';
+        };
+        int top = -1, bottom = -1, floorTop = -1;
+        for (uint32_t row = 0; row < frame.height; ++row)
+        {
+            const char c = colourAt(row);
+            if (c == 'r')
+                bottom = int(row), top = top < 0 ? int(row) : top;
+            else if (c == 'g' && floorTop < 0)
+                floorTop = int(row);
+        }
+        const double unitsPerRow = 5.0 / double(frame.height);
+        ASSERT_GE(top, 0) << "no box in " << name << " after " << k << " steps";
+        const double shown = 1.0 + 2.5 - (0.5 * double(top + bottom + 1)) * unitsPerRow;
+        EXPECT_NEAR(double(computed[size_t(k)]), shown, 2.0 * unitsPerRow) << name << " after " << k << " steps";
+        EXPECT_NEAR(0.0, 1.0 + 2.5 - double(floorTop) * unitsPerRow, 2.0 * unitsPerRow) << "the floor's top after " << k << " steps";
+        EXPECT_NEAR(1.0, double(bottom + 1 - top) * unitsPerRow, 2.0 * unitsPerRow) << "the box's height after " << k << " steps";
+        ++checkedFalling;
+    }
+    EXPECT_GT(checkedFalling, 5) << first.output;
+
+    const TestProcessRun second = RunPlayerProcess(options(1));
     ASSERT_EQ(0, second.exitCode);
-    EXPECT_EQ(Occurrences(first.output, "collision stay Floor"), Occurrences(second.output, "collision stay Floor"));
-    std::string firstSteps, secondSteps;
+    std::string firstLog, secondLog;
     for (const std::string* output : {&first.output, &second.output})
     {
         std::istringstream in(*output);
-        std::string& kept = output == &first.output ? firstSteps : secondSteps;
+        std::string& kept = output == &first.output ? firstLog : secondLog;
         while (std::getline(in, line))
-            if (line.rfind("fixed step ", 0) == 0 || line.rfind("collision ", 0) == 0)
+            if (line.rfind("fixed step ", 0) == 0 || line.rfind("collision ", 0) == 0 || line.rfind("update after ", 0) == 0)
                 kept += line + "\n";
     }
-    EXPECT_EQ(firstSteps, secondSteps);
+    EXPECT_EQ(firstLog, secondLog);
+    const std::vector<std::string> secondFrames = DumpedFrameNames(dumps[1].path);
+    ASSERT_EQ(frames, secondFrames);
+    const auto bytes = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const std::string& name : frames)
+        EXPECT_TRUE(bytes(dumps[0].path / name) == bytes(dumps[1].path / name)) << name << " differs between the runs";
 }
 
 // The "Particles" fixture: a one-second, non-looping particle system authored in the scene (its

@@ -261,6 +261,14 @@ foreach(target PhysicsManagerRead RigidbodyRead BoxColliderRead)
     target_link_libraries(${target}FuzzSeeds PRIVATE VzBuilt::VuzadPhysicsKit)
   endif()
 endforeach()
+vz_fuzz_target(Modules/Physics/fuzz/CookedMeshReadFuzzer.cc VuzadPlayer READER Modules/Physics/MemoryStream.cpp)
+if(VZ_FUZZ_BUILD)
+  # The stream lies in the physics library, above those the targets link: the seed writer builds it
+  # too; both link the physics kit.
+  target_sources(CookedMeshReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/Physics/MemoryStream.cpp)
+  target_link_libraries(CookedMeshReadFuzz PRIVATE VzBuilt::VuzadPhysicsKit)
+  target_link_libraries(CookedMeshReadFuzzSeeds PRIVATE VzBuilt::VuzadPhysicsKit)
+endif()
 vz_fuzz_target(Modules/VuzadAnalytics/CoreStats/fuzz/AnalyticsConfigFuzzer.cc VuzadPlayer
   READER Modules/VuzadAnalytics/CoreStats/AnalyticsConfigStore.cpp Modules/VuzadAnalytics/CoreStats/AnalyticsConfigDocument.cpp)
 vz_fuzz_target(Modules/Physics2D/Public/fuzz/Physics2DSettingsReadFuzzer.cc VuzadPlayer

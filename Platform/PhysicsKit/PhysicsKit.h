@@ -224,6 +224,15 @@ public:
     PxVec3 halfExtents;
 };
 
+struct PxConvexFlag
+{
+    enum Enum : PxU16
+    {
+        // The points are any cloud: cook their convex hull.
+        eCOMPUTE_CONVEX = 2,
+    };
+};
+
 struct PxConvexMeshDesc
 {
     struct
@@ -232,6 +241,22 @@ struct PxConvexMeshDesc
         PxU32 stride = sizeof(PxVec3);
         const void* data = nullptr;
     } points;
+    PxU16 flags = 0;
+    // The most hull vertices cooking keeps (4 to 255).
+    PxU16 vertexLimit = 255;
+};
+
+struct PxConvexMeshCookingResult
+{
+    enum Enum
+    {
+        eSUCCESS = 0,
+        // No four points span a volume.
+        eZERO_AREA_TEST_FAILED = 1,
+        // More than 256 hull polygons.
+        ePOLYGONS_LIMIT_REACHED = 2,
+        eFAILURE = 3,
+    };
 };
 
 // The vertices of a convex hull; the shape is their convex hull (the kit only reads its support).
@@ -248,6 +273,68 @@ private:
     PxConvexMesh() = default;
     std::vector<PxVec3> m_Vertices;
     PxBounds3 m_Bounds;
+};
+
+struct PxMeshFlag
+{
+    enum Enum : PxU16
+    {
+        // The triangles' winding is turned (their normals flipped).
+        eFLIPNORMALS = 1,
+    };
+};
+
+struct PxTriangleMeshDesc
+{
+    struct
+    {
+        PxU32 count = 0;
+        PxU32 stride = sizeof(PxVec3);
+        const void* data = nullptr;
+    } points;
+    // Three 32-bit vertex indices a triangle.
+    struct
+    {
+        PxU32 count = 0;
+        PxU32 stride = 3 * sizeof(PxU32);
+        const void* data = nullptr;
+    } triangles;
+    PxU16 flags = 0;
+};
+
+// A static triangle mesh over a bounding-volume tree: triangles keep the order they were given in
+// (the remap table is the identity), the tree's leaves list them.
+class PxTriangleMesh
+{
+public:
+    // A node of the tree: its bounds, then either its two children (at first and first + 1, both
+    // after the node) or, when count is non-zero, count entries of the leaf list from first on.
+    struct Node
+    {
+        PxBounds3 bounds;
+        PxU32 first = 0;
+        PxU32 count = 0;
+    };
+
+    void release();
+    PxU32 getNbVertices() const { return PxU32(m_Vertices.size()); }
+    const PxVec3* getVertices() const { return m_Vertices.data(); }
+    PxU32 getNbTriangles() const { return PxU32(m_Triangles.size() / 3); }
+    const PxU32* getTriangles() const { return m_Triangles.data(); }
+    // The original index of each triangle.
+    const PxU32* getTrianglesRemap() const { return m_Remap.data(); }
+    const PxBounds3& getLocalBounds() const { return m_Nodes.front().bounds; }
+    // Appends the triangles whose bounds meet the box, found through the tree.
+    void overlapBounds(const PxBounds3& box, std::vector<PxU32>& out) const;
+
+private:
+    friend struct KitAccess;
+    PxTriangleMesh() = default;
+    std::vector<PxVec3> m_Vertices;
+    std::vector<PxU32> m_Triangles;
+    std::vector<PxU32> m_Remap;
+    std::vector<Node> m_Nodes;
+    std::vector<PxU32> m_Leaves;
 };
 
 // Scale of a mesh along axes turned by the rotation.
@@ -824,6 +911,8 @@ private:
     KitSceneState* m_State = nullptr;
 };
 
+class PxInputStream;
+
 class PxPhysics
 {
 public:
@@ -841,6 +930,13 @@ public:
     PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
     // A convex hull over the points (4 to 255, finite, not all in one plane).
     PxConvexMesh* createConvexMesh(const PxConvexMeshDesc& desc);
+    // A convex mesh from cooked hull bytes; null (and an error) for bytes that are truncated, of
+    // another format or version, of a vertex count outside 4 to 255 or of points that are not finite
+    // or span no volume.
+    PxConvexMesh* createConvexMesh(PxInputStream& stream);
+    // A triangle mesh from cooked bytes; null (and an error) for bytes that are truncated, of another
+    // format or version, or whose points, indices, nodes or leaf list do not hold together.
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream);
 
 private:
     friend struct KitAccess;
@@ -885,6 +981,22 @@ public:
     // Copies up to count bytes from the read position on; answers how many were copied.
     virtual PxU32 read(void* destination, PxU32 count) = 0;
 };
+
+// Cooks the hull of a point cloud (the compute-convex flag) into the stream: the hull of at most the
+// vertex limit of the points, grown from the farthest points outwards and kept within 256
+// polygons, then widened about its centre so that every point lies inside it. The hull's bytes:
+// "VZCX", the format version 1, the vertex count, then the vertices (three floats each), all
+// little-endian. False (with the result code) when the points span no volume, the description is
+// invalid or the stream takes fewer bytes.
+bool PxCookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, PxConvexMeshCookingResult::Enum* result = nullptr);
+
+// Cooks a static triangle mesh into the stream: its vertices, its triangles (wound the other way
+// with the flip-normals flag) and the tree over them. The bytes: "VZTM", the format version 1,
+// the vertex, triangle and node counts, then the vertices (three floats), the triangles (three
+// 32-bit indices), the nodes (six floats of bounds, first, count) and the leaf list (one index a
+// triangle), all little-endian. False when a point is not finite, an index is out of range, there
+// are no triangles or the stream takes fewer bytes.
+bool PxCookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream);
 
 struct PxRigidBodyExt
 {

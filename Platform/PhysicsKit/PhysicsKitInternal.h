@@ -65,6 +65,18 @@ struct KitAccess
     static PxShape* NewShape();
     static PxMaterial* NewMaterial();
     static PxConvexMesh* NewConvexMesh();
+    static PxTriangleMesh* NewTriangleMesh() { return Create<PxTriangleMesh>("PxTriangleMesh"); }
+    static void SetTriangleMesh(PxTriangleMesh& mesh, std::vector<PxVec3> vertices, std::vector<PxU32> triangles,
+                                std::vector<PxTriangleMesh::Node> nodes, std::vector<PxU32> leaves)
+    {
+        mesh.m_Remap.resize(triangles.size() / 3);
+        for (size_t i = 0; i < mesh.m_Remap.size(); ++i)
+            mesh.m_Remap[i] = PxU32(i);
+        mesh.m_Vertices = std::move(vertices);
+        mesh.m_Triangles = std::move(triangles);
+        mesh.m_Nodes = std::move(nodes);
+        mesh.m_Leaves = std::move(leaves);
+    }
 
     static KitSceneState*& State(PxScene& scene) { return scene.m_State; }
     static const KitSceneState* State(const PxScene& scene) { return scene.m_State; }

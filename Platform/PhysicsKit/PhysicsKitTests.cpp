@@ -3,6 +3,8 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <thread>
@@ -332,6 +334,336 @@ TEST_F(PhysicsKit, AConvexHullRestsOnABoxAndFindsItsDistancesByGjkAndEpa)
     box->release();
     convex->release();
     mesh->release();
+}
+
+// A byte stream over a vector, read from the front.
+struct VectorStream : PxOutputStream, PxInputStream
+{
+    PxU32 write(const void* source, PxU32 count) override
+    {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + count);
+        return count;
+    }
+    PxU32 read(void* destination, PxU32 count) override
+    {
+        const PxU32 n = std::min(count, PxU32(bytes.size() - position));
+        std::memcpy(destination, bytes.data() + position, n);
+        position += n;
+        return n;
+    }
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+};
+
+PxConvexMeshDesc CloudDesc(const std::vector<PxVec3>& points)
+{
+    PxConvexMeshDesc desc;
+    desc.points.count = PxU32(points.size());
+    desc.points.data = points.data();
+    desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+    return desc;
+}
+
+// 1,000 points on a unit sphere (a golden-angle spiral): the cooked hull keeps at most 255 of them
+// and every point lies inside every face plane of the hull read back (the hull's faces are
+// recomputed here by brute force over its vertices) within 1e-4; its vertices stay near the
+// sphere.
+TEST_F(PhysicsKit, CookingASphereCloudKeepsAtMost255VerticesWithEveryPointInside)
+{
+    std::vector<PxVec3> cloud;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const float y = 1.0f - 2.0f * (float(i) + 0.5f) / 1000.0f, r = std::sqrt(1.0f - y * y), a = 2.39996323f * float(i);
+        cloud.emplace_back(r * std::cos(a), y, r * std::sin(a));
+    }
+    VectorStream stream;
+    PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eFAILURE;
+    ASSERT_TRUE(PxCookConvexMesh(CloudDesc(cloud), stream, &result));
+    EXPECT_EQ(PxConvexMeshCookingResult::eSUCCESS, result);
+    PxConvexMesh* mesh = s_Physics->createConvexMesh(stream);
+    ASSERT_NE(mesh, nullptr);
+    const PxU32 n = mesh->getNbVertices();
+    const PxVec3* v = mesh->getVertices();
+    EXPECT_LE(n, 255u);
+    EXPECT_GE(n, 20u);
+    int faces = 0;
+    for (PxU32 a = 0; a < n; ++a)
+        for (PxU32 b = a + 1; b < n; ++b)
+            for (PxU32 c = b + 1; c < n; ++c)
+            {
+                const PxVec3 normalRaw = (v[b] - v[a]).cross(v[c] - v[a]);
+                if (normalRaw.magnitude() < 1e-6f)
+                    continue;
+                const PxVec3 normal = normalRaw * (1.0f / normalRaw.magnitude());
+                float lo = 0, hi = 0;
+                for (PxU32 k = 0; k < n; ++k)
+                {
+                    const float d = normal.dot(v[k] - v[a]);
+                    lo = std::min(lo, d), hi = std::max(hi, d);
+                }
+                if (hi > 1e-5f && lo < -1e-5f)
+                    continue; // not a face plane
+                const PxVec3 outwards = hi > 1e-5f ? normal * -1.0f : normal;
+                ++faces;
+                for (const PxVec3& p : cloud)
+                    ASSERT_LE(outwards.dot(p - v[a]), 1e-4f) << "a point outside the hull";
+            }
+    EXPECT_GT(faces, 0);
+    for (PxU32 k = 0; k < n; ++k)
+        EXPECT_NEAR(v[k].magnitude(), 1.0f, 0.1f);
+    mesh->release();
+}
+
+// Clouds spanning no volume give the degenerate result code and no bytes; invalid descriptions
+// fail; a tetrahedron's bytes give back its four points.
+TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedron)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<PxVec3> points;
+        PxConvexMeshCookingResult::Enum code;
+    } cases[] = {
+        {"four coplanar", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(1, 1, 0)}, PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
+        {"on a line",
+         {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(2, 0, 0), PxVec3(3, 0, 0), PxVec3(4, 0, 0)},
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
+        {"one point", {PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1)}, PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
+        {"three points", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0)}, PxConvexMeshCookingResult::eFAILURE},
+        {"not finite", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, kNaN)}, PxConvexMeshCookingResult::eFAILURE},
+    };
+    for (const auto& c : cases)
+    {
+        VectorStream stream;
+        PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eSUCCESS;
+        EXPECT_FALSE(PxCookConvexMesh(CloudDesc(c.points), stream, &result)) << c.name;
+        EXPECT_EQ(c.code, result) << c.name;
+        EXPECT_TRUE(stream.bytes.empty()) << c.name;
+    }
+    const std::vector<PxVec3> tetrahedron{PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, 1), PxVec3(0.1f, 0.1f, 0.1f)};
+    PxConvexMeshDesc noFlag = CloudDesc(tetrahedron);
+    noFlag.flags = 0;
+    VectorStream refused;
+    EXPECT_FALSE(PxCookConvexMesh(noFlag, refused));
+    VectorStream stream;
+    ASSERT_TRUE(PxCookConvexMesh(CloudDesc(tetrahedron), stream));
+    EXPECT_EQ(12u + 4u * 12u, stream.bytes.size()) << "the inner point is left out";
+    PxConvexMesh* mesh = s_Physics->createConvexMesh(stream);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(4u, mesh->getNbVertices());
+    for (PxU32 i = 0; i < 4; ++i)
+        EXPECT_TRUE(std::find(tetrahedron.begin(), tetrahedron.begin() + 4, mesh->getVertices()[i]) != tetrahedron.begin() + 4) << i;
+    mesh->release();
+}
+
+// Cooked hull bytes cut short, of another format, version or vertex count, or with points that
+// are not finite, give an error and no mesh, never a read past the bytes.
+TEST_F(PhysicsKit, BrokenCookedHullBytesGiveAnErrorAndNoMesh)
+{
+    VectorStream cooked;
+    ASSERT_TRUE(PxCookConvexMesh(CloudDesc({PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, 1)}), cooked));
+    const auto withWord = [&](size_t at, PxU32 word) {
+        std::vector<uint8_t> bytes = cooked.bytes;
+        std::memcpy(bytes.data() + at, &word, 4);
+        return bytes;
+    };
+    const float nan = kNaN;
+    std::vector<uint8_t> notFinite = cooked.bytes;
+    std::memcpy(notFinite.data() + 12, &nan, 4);
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"header cut", std::vector<uint8_t>(cooked.bytes.begin(), cooked.bytes.begin() + 11)},
+        {"vertices cut", std::vector<uint8_t>(cooked.bytes.begin(), cooked.bytes.end() - 1)},
+        {"other magic", withWord(0, 0x58434B4Eu)},
+        {"other version", withWord(4, 2)},
+        {"three vertices", withWord(8, 3)},
+        {"256 vertices", withWord(8, 256)},
+        {"huge count", withWord(8, 0xFFFFFFFFu)},
+        {"more vertices than bytes", withWord(8, 5)},
+        {"not finite", notFinite},
+        {"flat",
+         [&] {
+             std::vector<uint8_t> bytes = cooked.bytes;
+             std::memset(bytes.data() + 12, 0, bytes.size() - 12);
+             return bytes;
+         }()},
+    };
+    for (const auto& c : cases)
+    {
+        s_Errors.codes.clear();
+        VectorStream stream;
+        stream.bytes = c.bytes;
+        EXPECT_EQ(nullptr, s_Physics->createConvexMesh(stream)) << c.name;
+        EXPECT_FALSE(s_Errors.codes.empty()) << c.name;
+        EXPECT_LE(stream.position, c.bytes.size()) << c.name;
+    }
+}
+
+// A grid of quads (two triangles each), size n by n, over the unit square in x and z, its height a
+// gentle bump.
+PxTriangleMeshDesc GridDesc(int n, std::vector<PxVec3>& points, std::vector<PxU32>& indices)
+{
+    points.clear();
+    indices.clear();
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            points.emplace_back(float(x) / float(n), 0.1f * std::sin(float(x + z)), float(z) / float(n));
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const PxU32 a = PxU32(z * (n + 1) + x), b = a + 1, c = a + PxU32(n + 1), d = c + 1;
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    PxTriangleMeshDesc desc;
+    desc.points.count = PxU32(points.size());
+    desc.points.data = points.data();
+    desc.triangles.count = PxU32(indices.size() / 3);
+    desc.triangles.data = indices.data();
+    return desc;
+}
+
+// A cooked 2,048-triangle grid reads back with its vertices and triangles in their order (the
+// remap table the identity), the flip-normals flag turning each triangle; boxes find through the
+// tree exactly the triangles a brute-force test of their bounds finds.
+TEST_F(PhysicsKit, ACookedTriangleMeshKeepsItsTrianglesAndItsTreeFindsTheBruteForceOverlaps)
+{
+    std::vector<PxVec3> points;
+    std::vector<PxU32> indices;
+    const PxTriangleMeshDesc desc = GridDesc(32, points, indices);
+    VectorStream stream;
+    ASSERT_TRUE(PxCookTriangleMesh(desc, stream));
+    PxTriangleMesh* mesh = s_Physics->createTriangleMesh(stream);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(2048u, mesh->getNbTriangles());
+    ASSERT_EQ(points.size(), mesh->getNbVertices());
+    EXPECT_TRUE(std::equal(indices.begin(), indices.end(), mesh->getTriangles()));
+    for (PxU32 t = 0; t < 2048; ++t)
+        ASSERT_EQ(t, mesh->getTrianglesRemap()[t]);
+    for (const PxBounds3& box : {PxBounds3{PxVec3(0.2f, -1, 0.2f), PxVec3(0.3f, 1, 0.25f)},
+                                 PxBounds3{PxVec3(-1, -1, -1), PxVec3(2, 2, 2)},
+                                 PxBounds3{PxVec3(0.5f, 0.2f, 0.5f), PxVec3(0.6f, 0.3f, 0.6f)},
+                                 PxBounds3{PxVec3(3, 3, 3), PxVec3(4, 4, 4)}})
+    {
+        std::vector<PxU32> found, expected;
+        mesh->overlapBounds(box, found);
+        for (PxU32 t = 0; t < 2048; ++t)
+        {
+            PxBounds3 b{points[indices[t * 3]], points[indices[t * 3]]};
+            for (int k = 1; k < 3; ++k)
+                for (int a = 0; a < 3; ++a)
+                {
+                    b.minimum[a] = std::min(b.minimum[a], points[indices[t * 3 + PxU32(k)]][a]);
+                    b.maximum[a] = std::max(b.maximum[a], points[indices[t * 3 + PxU32(k)]][a]);
+                }
+            if (b.intersects(box))
+                expected.push_back(t);
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(expected, found) << box.minimum.x << " " << box.minimum.y;
+    }
+    mesh->release();
+
+    PxTriangleMeshDesc flipped = desc;
+    flipped.flags = PxMeshFlag::eFLIPNORMALS;
+    VectorStream flippedStream;
+    ASSERT_TRUE(PxCookTriangleMesh(flipped, flippedStream));
+    mesh = s_Physics->createTriangleMesh(flippedStream);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(indices[0], mesh->getTriangles()[0]);
+    EXPECT_EQ(indices[2], mesh->getTriangles()[1]);
+    EXPECT_EQ(indices[1], mesh->getTriangles()[2]);
+    mesh->release();
+
+    std::vector<PxU32> outOfRange = indices;
+    outOfRange[5] = PxU32(points.size());
+    PxTriangleMeshDesc bad = desc;
+    bad.triangles.data = outOfRange.data();
+    VectorStream refused;
+    EXPECT_FALSE(PxCookTriangleMesh(bad, refused));
+    EXPECT_TRUE(refused.bytes.empty());
+}
+
+// Cooked triangle mesh bytes cut anywhere, or with a count, index, node or leaf changed to one that
+// does not hold, give an error and no mesh, never a read past the bytes.
+TEST_F(PhysicsKit, BrokenCookedTriangleMeshBytesGiveAnErrorAndNoMesh)
+{
+    std::vector<PxVec3> points;
+    std::vector<PxU32> indices;
+    VectorStream cooked;
+    ASSERT_TRUE(PxCookTriangleMesh(GridDesc(4, points, indices), cooked));
+    const size_t vertexBytes = points.size() * 12, triangleBytes = indices.size() * 4;
+    PxU32 nodeCount = 0;
+    std::memcpy(&nodeCount, cooked.bytes.data() + 16, 4);
+    const size_t nodes = 20 + vertexBytes + triangleBytes, leaves = nodes + size_t(nodeCount) * 32;
+    const auto withWord = [&](size_t at, PxU32 word) {
+        std::vector<uint8_t> bytes = cooked.bytes;
+        std::memcpy(bytes.data() + at, &word, 4);
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"other magic", withWord(0, 0x12345678u)},
+        {"other version", withWord(4, 7)},
+        {"no vertices", withWord(8, 0)},
+        {"huge vertex count", withWord(8, 0xFFFFFFFFu)},
+        {"huge triangle count", withWord(12, 0x0FFFFFFFu)},
+        {"too many nodes", withWord(16, 2 * 32 + 1)},
+        {"index out of range", withWord(20 + vertexBytes, PxU32(points.size()))},
+        {"root's child before it", withWord(nodes + 24, 0)},
+        {"child past the end", withWord(nodes + 24, nodeCount - 1)},
+        {"leaf past the list", withWord(nodes + (nodeCount - 1) * 32 + 24, 32)},
+        {"leaf too large", withWord(nodes + (nodeCount - 1) * 32 + 28, 5)},
+        {"two parents of one child",
+         [&] {
+             // inner nodes i < j, the children of i after j: j takes i's children
+             const auto word = [&](PxU32 node, int field) {
+                 PxU32 value = 0;
+                 std::memcpy(&value, cooked.bytes.data() + nodes + node * 32 + 24 + PxU32(field) * 4, 4);
+                 return value;
+             };
+             for (PxU32 i = 0; i < nodeCount; ++i)
+                 for (PxU32 j = i + 1; j < nodeCount; ++j)
+                     if (word(i, 1) == 0 && word(j, 1) == 0 && word(i, 0) > j)
+                         return withWord(nodes + j * 32 + 24, word(i, 0));
+             ADD_FAILURE() << "no two inner nodes";
+             return std::vector<uint8_t>();
+         }()},
+        {"leaves overlapping", withWord(nodes + (nodeCount - 1) * 32 + 24, 0)},
+        {"triangle listed twice",
+         withWord(leaves,
+                  [&] {
+                      PxU32 second = 0;
+                      std::memcpy(&second, cooked.bytes.data() + leaves + 4, 4);
+                      return second;
+                  }())},
+    };
+    for (const auto& c : cases)
+    {
+        VectorStream stream;
+        stream.bytes = c.bytes;
+        s_Errors.codes.clear();
+        EXPECT_EQ(nullptr, s_Physics->createTriangleMesh(stream)) << c.name;
+        EXPECT_FALSE(s_Errors.codes.empty()) << c.name;
+    }
+    for (size_t cut = 0; cut < cooked.bytes.size(); cut += 7)
+    {
+        VectorStream stream;
+        stream.bytes.assign(cooked.bytes.begin(), cooked.bytes.begin() + std::ptrdiff_t(cut));
+        EXPECT_EQ(nullptr, s_Physics->createTriangleMesh(stream)) << "cut at " << cut;
+    }
+    VectorStream whole;
+    whole.bytes = cooked.bytes;
+    PxTriangleMesh* mesh = s_Physics->createTriangleMesh(whole);
+    EXPECT_NE(nullptr, mesh);
+    if (mesh != nullptr)
+        mesh->release();
 }
 
 // The filter shader of these tests: word2 bit 1 suppresses, word0 bits 8-31 become pair flags.

@@ -3,7 +3,8 @@ using VuzadEngine;
 namespace PlayerPhysicsFixture
 {
     // Prints "collision enter|stay|exit <other game object> <contacts>" for each collision message
-    // of its game object, and "fixed step <n> y <height>" after each fixed step.
+    // of its game object, "fixed step <n> y <height>" after each fixed step, and "update after
+    // <n> steps" in each frame's update (the frame then drawn shows the box after those steps).
     public class CollisionLogger : MonoBehaviour
     {
         int m_Steps;
@@ -12,6 +13,11 @@ namespace PlayerPhysicsFixture
         {
             ++m_Steps;
             Debug.Log("fixed step " + m_Steps + " y " + transform.position.y.ToString("F4"));
+        }
+
+        void Update()
+        {
+            Debug.Log("update after " + m_Steps + " steps");
         }
 
         void OnCollisionEnter(Collision collision)

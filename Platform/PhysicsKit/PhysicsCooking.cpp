@@ -1,0 +1,594 @@
+// Cooking. Hulls: the convex hull of a point cloud, grown point by point (always the point farthest
+// outside the hull so far), capped at the vertex limit and at 256 polygons, widened about its
+// centre until every input point lies inside, and written in the kit's hull byte format; reading
+// that format back into a convex mesh. Triangle meshes: their triangles under a tree of bounds, in
+// the kit's triangle mesh byte format, and read back.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <utility>
+#include <vector>
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+namespace physx
+{
+namespace
+{
+constexpr char kHullMagic[4] = {'V', 'Z', 'C', 'X'};
+constexpr PxU32 kHullFormatVersion = 1;
+constexpr PxU32 kMaxHullVertices = 255;
+constexpr PxU32 kMaxHullPolygons = 256;
+constexpr char kTriangleMeshMagic[4] = {'V', 'Z', 'T', 'M'};
+constexpr PxU32 kTriangleMeshFormatVersion = 1;
+// Triangles a leaf of the tree holds at most.
+constexpr PxU32 kLeafTriangles = 4;
+
+struct HullFace
+{
+    std::array<PxU32, 3> v;
+    PxVec3 normal;
+    float offset = 0;
+    bool live = true;
+};
+
+// A hull of triangles over indices into the point list, faces wound outwards.
+class Hull
+{
+public:
+    explicit Hull(const std::vector<PxVec3>& points)
+        : m_Points(points)
+    {
+    }
+
+    void AddFace(PxU32 a, PxU32 b, PxU32 c)
+    {
+        HullFace face;
+        face.v = {a, b, c};
+        const PxVec3 n = (m_Points[b] - m_Points[a]).cross(m_Points[c] - m_Points[a]);
+        const float length = n.magnitude();
+        face.normal = length > 0 ? n * (1.0f / length) : PxVec3(0, 0, 0);
+        face.offset = face.normal.dot(m_Points[a]);
+        m_Faces.push_back(face);
+    }
+
+    // Adds the point: removes the faces it sees and closes the hole with faces to it.
+    void AddPoint(PxU32 p, float epsilon)
+    {
+        std::map<std::pair<PxU32, PxU32>, int> edges;
+        for (HullFace& face : m_Faces)
+        {
+            if (!face.live || face.normal.dot(m_Points[p]) - face.offset <= epsilon)
+                continue;
+            face.live = false;
+            for (int e = 0; e < 3; ++e)
+                ++edges[{face.v[e], face.v[(e + 1) % 3]}];
+        }
+        for (const auto& edge : edges)
+            if (edges.find({edge.first.second, edge.first.first}) == edges.end())
+                AddFace(edge.first.first, edge.first.second, p);
+        m_Faces.erase(std::remove_if(m_Faces.begin(), m_Faces.end(), [](const HullFace& f) { return !f.live; }), m_Faces.end());
+        m_Vertices.push_back(p);
+    }
+
+    // The farthest point outside some face by more than epsilon, or -1.
+    int FarthestOutside(const std::vector<bool>& used, float epsilon) const
+    {
+        int best = -1;
+        float bestDistance = epsilon;
+        for (size_t i = 0; i < m_Points.size(); ++i)
+        {
+            if (used[i])
+                continue;
+            float distance = -1;
+            for (const HullFace& face : m_Faces)
+                distance = std::max(distance, face.normal.dot(m_Points[i]) - face.offset);
+            if (distance > bestDistance)
+                bestDistance = distance, best = int(i);
+        }
+        return best;
+    }
+
+    // Polygons: edge-sharing faces of one plane count once.
+    PxU32 CountPolygons(float epsilon) const
+    {
+        std::vector<size_t> parent(m_Faces.size());
+        std::iota(parent.begin(), parent.end(), size_t(0));
+        const auto root = [&](size_t i) {
+            while (parent[i] != i)
+                i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        std::map<std::pair<PxU32, PxU32>, size_t> owner;
+        for (size_t f = 0; f < m_Faces.size(); ++f)
+            for (int e = 0; e < 3; ++e)
+                owner[{m_Faces[f].v[e], m_Faces[f].v[(e + 1) % 3]}] = f;
+        for (size_t f = 0; f < m_Faces.size(); ++f)
+            for (int e = 0; e < 3; ++e)
+            {
+                const auto twin = owner.find({m_Faces[f].v[(e + 1) % 3], m_Faces[f].v[e]});
+                if (twin == owner.end())
+                    continue;
+                const HullFace& a = m_Faces[f];
+                const HullFace& b = m_Faces[twin->second];
+                if (a.normal.dot(b.normal) > 1.0f - 1e-5f && std::fabs(a.offset - b.offset) <= epsilon)
+                    parent[root(f)] = root(twin->second);
+            }
+        PxU32 polygons = 0;
+        for (size_t f = 0; f < m_Faces.size(); ++f)
+            polygons += root(f) == f ? 1 : 0;
+        return polygons;
+    }
+
+    const std::vector<HullFace>& Faces() const { return m_Faces; }
+    const std::vector<PxU32>& Vertices() const { return m_Vertices; }
+    std::vector<PxU32>& Vertices() { return m_Vertices; }
+
+private:
+    const std::vector<PxVec3>& m_Points;
+    std::vector<HullFace> m_Faces;
+    std::vector<PxU32> m_Vertices;
+};
+
+// Four points spanning the largest volume found greedily, or false when the cloud spans none.
+bool PickSimplex(const std::vector<PxVec3>& points, std::array<PxU32, 4>& simplex, float& extent)
+{
+    PxU32 low = 0, high = 0;
+    for (PxU32 i = 1; i < points.size(); ++i)
+    {
+        if (points[i].x < points[low].x)
+            low = i;
+        if (points[i].x > points[high].x)
+            high = i;
+    }
+    PxU32 first = low, second = high;
+    float best = (points[high] - points[low]).magnitudeSquared();
+    for (PxU32 i = 0; i < points.size(); ++i)
+    {
+        const float d = (points[i] - points[first]).magnitudeSquared();
+        if (d > best)
+            best = d, second = i;
+    }
+    extent = std::sqrt(best);
+    if (!(extent > 0))
+        return false;
+    const PxVec3 edge = points[second] - points[first];
+    PxU32 third = first;
+    float area = 0;
+    for (PxU32 i = 0; i < points.size(); ++i)
+    {
+        const float a = edge.cross(points[i] - points[first]).magnitude();
+        if (a > area)
+            area = a, third = i;
+    }
+    if (!(area > 1e-6f * extent * extent))
+        return false;
+    const PxVec3 normal = edge.cross(points[third] - points[first]) * (1.0f / area);
+    PxU32 fourth = first;
+    float height = 0;
+    for (PxU32 i = 0; i < points.size(); ++i)
+    {
+        const float h = std::fabs(normal.dot(points[i] - points[first]));
+        if (h > height)
+            height = h, fourth = i;
+    }
+    if (!(height > 1e-5f * extent))
+        return false;
+    simplex = {first, second, third, fourth};
+    return true;
+}
+
+// The hull of the cloud grown from the simplex by farthest points, stopping at the vertex limit
+// or before the point that would take it past the polygon limit.
+Hull GrowHull(const std::vector<PxVec3>& points, const std::array<PxU32, 4>& s, PxU32 vertexLimit, float epsilon)
+{
+    std::vector<PxU32> order(s.begin(), s.end());
+    std::vector<bool> used(points.size(), false);
+    for (PxU32 i : s)
+        used[i] = true;
+    const auto build = [&](size_t count) {
+        Hull hull(points);
+        const bool flip = (points[s[1]] - points[s[0]]).cross(points[s[2]] - points[s[0]]).dot(points[s[3]] - points[s[0]]) > 0;
+        const PxU32 a = s[0], b = flip ? s[2] : s[1], c = flip ? s[1] : s[2], d = s[3];
+        hull.AddFace(a, b, c);
+        hull.AddFace(a, d, b);
+        hull.AddFace(b, d, c);
+        hull.AddFace(c, d, a);
+        hull.Vertices() = {s[0], s[1], s[2], s[3]};
+        for (size_t i = 4; i < count; ++i)
+            hull.AddPoint(order[i], epsilon);
+        return hull;
+    };
+    Hull hull = build(4);
+    while (order.size() < vertexLimit)
+    {
+        const int next = hull.FarthestOutside(used, epsilon);
+        if (next < 0)
+            break;
+        used[size_t(next)] = true;
+        order.push_back(PxU32(next));
+        hull.AddPoint(PxU32(next), epsilon);
+        if (hull.CountPolygons(epsilon) > kMaxHullPolygons)
+        {
+            order.pop_back();
+            return build(order.size());
+        }
+    }
+    return hull;
+}
+PxBounds3 EmptyBounds()
+{
+    const float big = std::numeric_limits<float>::max();
+    return PxBounds3{PxVec3(big, big, big), PxVec3(-big, -big, -big)};
+}
+
+void Grow(PxBounds3& bounds, const PxVec3& p)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        bounds.minimum[a] = std::min(bounds.minimum[a], p[a]);
+        bounds.maximum[a] = std::max(bounds.maximum[a], p[a]);
+    }
+}
+
+// The tree over the triangles: nodes split at the median of their centres along their longest
+// axis until a node holds at most kLeafTriangles; children follow their parent.
+void BuildTree(const std::vector<PxVec3>& vertices, const std::vector<PxU32>& triangles, std::vector<PxTriangleMesh::Node>& nodes,
+               std::vector<PxU32>& leaves)
+{
+    const size_t count = triangles.size() / 3;
+    std::vector<PxBounds3> boxes(count, EmptyBounds());
+    std::vector<PxVec3> centres(count);
+    for (size_t t = 0; t < count; ++t)
+    {
+        for (int k = 0; k < 3; ++k)
+            Grow(boxes[t], vertices[triangles[t * 3 + size_t(k)]]);
+        centres[t] = boxes[t].getCenter();
+    }
+    leaves.resize(count);
+    std::iota(leaves.begin(), leaves.end(), PxU32(0));
+    nodes.assign(1, PxTriangleMesh::Node());
+    struct Range
+    {
+        size_t node;
+        PxU32 first, count;
+    };
+    std::vector<Range> pending{{0, 0, PxU32(count)}};
+    while (!pending.empty())
+    {
+        const Range range = pending.back();
+        pending.pop_back();
+        PxBounds3 bounds = EmptyBounds();
+        for (PxU32 i = range.first; i < range.first + range.count; ++i)
+        {
+            Grow(bounds, boxes[leaves[i]].minimum);
+            Grow(bounds, boxes[leaves[i]].maximum);
+        }
+        nodes[range.node].bounds = bounds;
+        if (range.count <= kLeafTriangles)
+        {
+            nodes[range.node].first = range.first;
+            nodes[range.node].count = range.count;
+            continue;
+        }
+        const PxVec3 size = bounds.maximum - bounds.minimum;
+        const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
+        const PxU32 half = range.count / 2;
+        std::nth_element(leaves.begin() + range.first,
+                         leaves.begin() + range.first + half,
+                         leaves.begin() + range.first + range.count,
+                         [&](PxU32 a, PxU32 b) { return centres[a][axis] < centres[b][axis]; });
+        const size_t child = nodes.size();
+        nodes[range.node].first = PxU32(child);
+        nodes[range.node].count = 0;
+        nodes.resize(child + 2);
+        pending.push_back({child, range.first, half});
+        pending.push_back({child + 1, range.first + half, range.count - half});
+    }
+}
+} // namespace
+
+void PxTriangleMesh::overlapBounds(const PxBounds3& box, std::vector<PxU32>& out) const
+{
+    std::vector<PxU32> stack{0};
+    while (!stack.empty())
+    {
+        const Node& node = m_Nodes[stack.back()];
+        stack.pop_back();
+        if (!node.bounds.intersects(box))
+            continue;
+        if (node.count == 0)
+        {
+            stack.push_back(node.first);
+            stack.push_back(node.first + 1);
+            continue;
+        }
+        for (PxU32 i = node.first; i < node.first + node.count; ++i)
+        {
+            const PxU32 t = m_Leaves[i];
+            PxBounds3 bounds = EmptyBounds();
+            for (int k = 0; k < 3; ++k)
+                Grow(bounds, m_Vertices[m_Triangles[t * 3 + PxU32(k)]]);
+            if (bounds.intersects(box))
+                out.push_back(t);
+        }
+    }
+}
+
+void PxTriangleMesh::release()
+{
+    KitAccess::Destroy(this);
+}
+
+bool PxCookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, PxConvexMeshCookingResult::Enum* result)
+{
+    const auto fail = [&](PxConvexMeshCookingResult::Enum code) {
+        if (result != nullptr)
+            *result = code;
+        return false;
+    };
+    const PxU32 count = desc.points.count;
+    if (desc.points.data == nullptr || count < 4 || desc.points.stride < sizeof(PxVec3) || (desc.flags & PxConvexFlag::eCOMPUTE_CONVEX) == 0 ||
+        desc.vertexLimit < 4 || desc.vertexLimit > kMaxHullVertices)
+    {
+        KIT_INVALID("cookConvexMesh: the description needs 4 or more points, the compute-convex flag and a vertex limit of 4 to 255");
+        return fail(PxConvexMeshCookingResult::eFAILURE);
+    }
+    std::vector<PxVec3> points(count);
+    const char* bytes = static_cast<const char*>(desc.points.data);
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        std::memcpy(&points[i], bytes + size_t(i) * desc.points.stride, sizeof(PxVec3));
+        if (!points[i].isFinite())
+        {
+            KIT_INVALID("cookConvexMesh: a point is not finite");
+            return fail(PxConvexMeshCookingResult::eFAILURE);
+        }
+    }
+    std::array<PxU32, 4> simplex{};
+    float extent = 0;
+    if (!PickSimplex(points, simplex, extent))
+        return fail(PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED);
+    const float epsilon = 1e-6f * extent;
+    const Hull hull = GrowHull(points, simplex, desc.vertexLimit, epsilon);
+
+    // Widen the hull about its vertices' centre so the points it left out lie inside.
+    PxVec3 centre(0, 0, 0);
+    for (PxU32 v : hull.Vertices())
+        centre += points[v];
+    centre *= 1.0f / float(hull.Vertices().size());
+    float widening = 1.0f;
+    for (const HullFace& face : hull.Faces())
+    {
+        const float inside = face.offset - face.normal.dot(centre);
+        if (!(inside > 0))
+            return fail(PxConvexMeshCookingResult::eFAILURE);
+        for (const PxVec3& p : points)
+            widening = std::max(widening, face.normal.dot(p - centre) / inside);
+    }
+    std::vector<PxVec3> vertices;
+    vertices.reserve(hull.Vertices().size());
+    for (PxU32 v : hull.Vertices())
+        vertices.push_back(centre + (points[v] - centre) * widening);
+
+    const PxU32 vertexCount = PxU32(vertices.size());
+    std::vector<char> out(12 + vertices.size() * sizeof(PxVec3));
+    std::memcpy(out.data(), kHullMagic, 4);
+    std::memcpy(out.data() + 4, &kHullFormatVersion, 4);
+    std::memcpy(out.data() + 8, &vertexCount, 4);
+    std::memcpy(out.data() + 12, vertices.data(), vertices.size() * sizeof(PxVec3));
+    if (stream.write(out.data(), PxU32(out.size())) != out.size())
+    {
+        KIT_INVALID_OPERATION("cookConvexMesh: the stream took fewer bytes than the hull has");
+        return fail(PxConvexMeshCookingResult::eFAILURE);
+    }
+    if (result != nullptr)
+        *result = PxConvexMeshCookingResult::eSUCCESS;
+    return true;
+}
+
+PxConvexMesh* PxPhysics::createConvexMesh(PxInputStream& stream)
+{
+    char header[12];
+    if (stream.read(header, 12) != 12 || std::memcmp(header, kHullMagic, 4) != 0)
+    {
+        KIT_INVALID("createConvexMesh: the bytes are no cooked hull");
+        return nullptr;
+    }
+    PxU32 version = 0, count = 0;
+    std::memcpy(&version, header + 4, 4);
+    std::memcpy(&count, header + 8, 4);
+    if (version != kHullFormatVersion || count < 4 || count > kMaxHullVertices)
+    {
+        KIT_INVALID("createConvexMesh: a cooked hull of format version %u and %u vertices cannot be read", version, count);
+        return nullptr;
+    }
+    std::vector<PxVec3> vertices(count);
+    if (stream.read(vertices.data(), count * PxU32(sizeof(PxVec3))) != count * sizeof(PxVec3))
+    {
+        KIT_INVALID("createConvexMesh: the cooked hull is truncated");
+        return nullptr;
+    }
+    PxConvexMeshDesc desc;
+    desc.points.count = count;
+    desc.points.data = vertices.data();
+    return createConvexMesh(desc);
+}
+
+bool PxCookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream)
+{
+    const PxU32 vertexCount = desc.points.count, triangleCount = desc.triangles.count;
+    if (desc.points.data == nullptr || desc.triangles.data == nullptr || vertexCount == 0 || triangleCount == 0 ||
+        desc.points.stride < sizeof(PxVec3) || desc.triangles.stride < 3 * sizeof(PxU32) || triangleCount > 0x0FFFFFFFu)
+    {
+        KIT_INVALID("cookTriangleMesh: the description needs points and triangles of three 32-bit indices");
+        return false;
+    }
+    std::vector<PxVec3> vertices(vertexCount);
+    const char* points = static_cast<const char*>(desc.points.data);
+    for (PxU32 i = 0; i < vertexCount; ++i)
+    {
+        std::memcpy(&vertices[i], points + size_t(i) * desc.points.stride, sizeof(PxVec3));
+        if (!vertices[i].isFinite())
+        {
+            KIT_INVALID("cookTriangleMesh: a point is not finite");
+            return false;
+        }
+    }
+    std::vector<PxU32> triangles(size_t(triangleCount) * 3);
+    const char* indices = static_cast<const char*>(desc.triangles.data);
+    for (PxU32 t = 0; t < triangleCount; ++t)
+    {
+        std::memcpy(&triangles[size_t(t) * 3], indices + size_t(t) * desc.triangles.stride, 3 * sizeof(PxU32));
+        if ((desc.flags & PxMeshFlag::eFLIPNORMALS) != 0)
+            std::swap(triangles[size_t(t) * 3 + 1], triangles[size_t(t) * 3 + 2]);
+        for (int k = 0; k < 3; ++k)
+            if (triangles[size_t(t) * 3 + size_t(k)] >= vertexCount)
+            {
+                KIT_INVALID("cookTriangleMesh: triangle %u names vertex %u of %u", t, triangles[size_t(t) * 3 + size_t(k)], vertexCount);
+                return false;
+            }
+    }
+    std::vector<PxTriangleMesh::Node> nodes;
+    std::vector<PxU32> leaves;
+    BuildTree(vertices, triangles, nodes, leaves);
+    const PxU32 header[5] = {0, kTriangleMeshFormatVersion, vertexCount, triangleCount, PxU32(nodes.size())};
+    std::vector<char> out(sizeof(header));
+    std::memcpy(out.data(), header, sizeof(header));
+    std::memcpy(out.data(), kTriangleMeshMagic, 4);
+    const auto append = [&](const void* data, size_t size) {
+        const char* bytes = static_cast<const char*>(data);
+        out.insert(out.end(), bytes, bytes + size);
+    };
+    append(vertices.data(), vertices.size() * sizeof(PxVec3));
+    append(triangles.data(), triangles.size() * sizeof(PxU32));
+    for (const PxTriangleMesh::Node& node : nodes)
+    {
+        append(&node.bounds.minimum, sizeof(PxVec3));
+        append(&node.bounds.maximum, sizeof(PxVec3));
+        append(&node.first, 4);
+        append(&node.count, 4);
+    }
+    append(leaves.data(), leaves.size() * sizeof(PxU32));
+    if (stream.write(out.data(), PxU32(out.size())) != out.size())
+    {
+        KIT_INVALID_OPERATION("cookTriangleMesh: the stream took fewer bytes than the mesh has");
+        return false;
+    }
+    return true;
+}
+
+PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
+{
+    PxU32 header[5] = {};
+    if (stream.read(header, sizeof(header)) != sizeof(header) || std::memcmp(header, kTriangleMeshMagic, 4) != 0)
+    {
+        KIT_INVALID("createTriangleMesh: the bytes are no cooked triangle mesh");
+        return nullptr;
+    }
+    const PxU32 version = header[1], vertexCount = header[2], triangleCount = header[3], nodeCount = header[4];
+    // Each triangle sits in one leaf and a leaf holds one to kLeafTriangles: a full tree has fewer
+    // than twice as many nodes as triangles.
+    if (version != kTriangleMeshFormatVersion || vertexCount == 0 || triangleCount == 0 || triangleCount > 0x0FFFFFFFu || nodeCount == 0 ||
+        nodeCount >= 2 * triangleCount + 1)
+    {
+        KIT_INVALID("createTriangleMesh: a cooked mesh of format version %u, %u vertices, %u triangles and %u nodes cannot be read",
+                    version,
+                    vertexCount,
+                    triangleCount,
+                    nodeCount);
+        return nullptr;
+    }
+    // Read piecewise so that a count larger than the bytes fails at the first short read, never
+    // by a huge allocation up front.
+    const auto readArray = [&](auto& array, size_t count) {
+        using Element = typename std::decay_t<decltype(array)>::value_type;
+        constexpr size_t kChunk = 4096;
+        array.clear();
+        for (size_t done = 0; done < count;)
+        {
+            const size_t n = std::min(kChunk, count - done);
+            array.resize(done + n);
+            if (stream.read(array.data() + done, PxU32(n * sizeof(Element))) != n * sizeof(Element))
+                return false;
+            done += n;
+        }
+        return true;
+    };
+    std::vector<PxVec3> vertices;
+    std::vector<PxU32> triangles, nodeWords, leaves;
+    if (!readArray(vertices, vertexCount) || !readArray(triangles, size_t(triangleCount) * 3) || !readArray(nodeWords, size_t(nodeCount) * 8) ||
+        !readArray(leaves, triangleCount))
+    {
+        KIT_INVALID("createTriangleMesh: the cooked mesh is truncated");
+        return nullptr;
+    }
+    for (const PxVec3& v : vertices)
+        if (!v.isFinite())
+        {
+            KIT_INVALID("createTriangleMesh: a point is not finite");
+            return nullptr;
+        }
+    for (PxU32 index : triangles)
+        if (index >= vertexCount)
+        {
+            KIT_INVALID("createTriangleMesh: a triangle names a vertex out of range");
+            return nullptr;
+        }
+    std::vector<bool> listed(triangleCount, false);
+    for (PxU32 t : leaves)
+    {
+        if (t >= triangleCount || listed[t])
+        {
+            KIT_INVALID("createTriangleMesh: the leaf list does not name each triangle once");
+            return nullptr;
+        }
+        listed[t] = true;
+    }
+    std::vector<PxTriangleMesh::Node> nodes(nodeCount);
+    // Each node but the root is the child of one node and each leaf list entry in one leaf, so a
+    // walk from the root meets every triangle once.
+    std::vector<PxU32> parents(nodeCount, 0), leafOwners(triangleCount, 0);
+    for (PxU32 i = 0; i < nodeCount; ++i)
+    {
+        PxTriangleMesh::Node& node = nodes[i];
+        std::memcpy(static_cast<void*>(&node.bounds.minimum), &nodeWords[size_t(i) * 8], sizeof(PxVec3));
+        std::memcpy(static_cast<void*>(&node.bounds.maximum), &nodeWords[size_t(i) * 8 + 3], sizeof(PxVec3));
+        node.first = nodeWords[size_t(i) * 8 + 6];
+        node.count = nodeWords[size_t(i) * 8 + 7];
+        // Children after their parent keep every walk finite; leaves stay inside the list.
+        const bool children = node.count == 0 && node.first > i && node.first < nodeCount - 1;
+        const bool leaf = node.count > 0 && node.count <= kLeafTriangles && node.first <= triangleCount - node.count;
+        if (!(children || leaf) || !node.bounds.minimum.isFinite() || !node.bounds.maximum.isFinite())
+        {
+            KIT_INVALID("createTriangleMesh: node %u of the tree is broken", i);
+            return nullptr;
+        }
+        if (children)
+            ++parents[node.first], ++parents[node.first + 1];
+        else
+            for (PxU32 k = node.first; k < node.first + node.count; ++k)
+                ++leafOwners[k];
+    }
+    for (PxU32 i = 0; i < nodeCount; ++i)
+        if (parents[i] != (i == 0 ? 0u : 1u))
+        {
+            KIT_INVALID("createTriangleMesh: node %u of the tree has %u parents", i, parents[i]);
+            return nullptr;
+        }
+    for (PxU32 owners : leafOwners)
+        if (owners != 1)
+        {
+            KIT_INVALID("createTriangleMesh: the tree's leaves do not cover the leaf list once");
+            return nullptr;
+        }
+    PxTriangleMesh* mesh = KitAccess::NewTriangleMesh();
+    if (mesh == nullptr)
+        return nullptr;
+    KitAccess::SetTriangleMesh(*mesh, std::move(vertices), std::move(triangles), std::move(nodes), std::move(leaves));
+    return mesh;
+}
+} // namespace physx
