@@ -44,7 +44,7 @@ struct Usages
 {
     Usages()
     {
-        char name[16];
+        char name[24]; // room for any int, so the compiler sees no cut
         for (int n = 0; n < 20; ++n)
         {
             snprintf(name, sizeof name, "ButtonId%d", n);
