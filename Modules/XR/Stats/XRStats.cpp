@@ -72,12 +72,16 @@ void Consolidate(void* stats)
     static_cast<XRStats*>(stats)->ConsolidateStats();
 }
 
-// The interface registration at start-up; the table stays for the process.
+// The interface table plug-ins receive: static storage, so it stays valid for the process and is
+// no allocation the registry would have to free.
+IXRStatsInterface s_StatsTable;
+
+// The interface registration at start-up.
 struct StatsInterfaceRegistration
 {
     StatsInterfaceRegistration()
     {
-        IXRStatsInterface* table = static_cast<IXRStatsInterface*>(VZ_MALLOC(kMemVR, sizeof(IXRStatsInterface)));
+        IXRStatsInterface* table = &s_StatsTable;
         table->RegisterStatSource = &XRStatsRegisterStatSource;
         table->RegisterStatDefinition = &XRStatsRegisterStatDefinition;
         table->SetStatFloat = &XRStatsSetStatFloat;

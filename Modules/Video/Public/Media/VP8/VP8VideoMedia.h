@@ -4,6 +4,7 @@
 // (header, segment, tracks, clusters of blocks, cues) is walked once by libwebm's parser into an
 // index of blocks, frames are decoded by libvpx (a second decoder for alpha) and audio packets by
 // libvorbis into per-track sample buffers; seeks go through the cues.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 #include <vorbis/codec.h>
@@ -158,7 +159,8 @@ private:
     bool DecodeNext(vpx_image_t** video, vpx_image_t** alpha, FrameInfo* info);
 
     double m_CurrentTime = -1.0;
-    int64_t m_FrameCount = -1;
+    // Known exactly once the decode job reaches the end of the stream, while the main thread asks.
+    std::atomic<int64_t> m_FrameCount{-1};
     VP8MediaAttributes m_Attributes;
     char m_Mode = 0;
     bool m_Open = false;
