@@ -3,6 +3,7 @@
 // rectangle, pixel aspect ratio, frame rate, frame count, alpha layout and audio tracks. The same
 // record carries the caller's wishes into the open: the requested pixel layout (in the alpha
 // layout) and the split-alpha flag. The reserved values are copied along and used by nobody.
+#include <atomic>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Containers/String.h"
@@ -53,8 +54,9 @@ public:
     virtual int32_t GetPixelFormat() const { return 7; }
     virtual int32_t GetReserved2() const { return m_Reserved2; }
     virtual void SetReserved2(int32_t value) { m_Reserved2 = value; }
-    virtual uint64_t GetFrameCount() const { return m_FrameCount; }
-    virtual void SetFrameCount(uint64_t count) { m_FrameCount = count; }
+    // A media may settle its count on its decode job while the main thread reads it.
+    virtual uint64_t GetFrameCount() const { return m_FrameCount.load(std::memory_order_relaxed); }
+    virtual void SetFrameCount(uint64_t count) { m_FrameCount.store(count, std::memory_order_relaxed); }
     virtual int32_t GetAlphaLayout() const { return m_AlphaLayout; }
     virtual void SetAlphaLayout(int32_t layout) { m_AlphaLayout = layout; }
     virtual void SetSplitAlpha(int32_t splitAlpha) { m_SplitAlpha = splitAlpha; }
@@ -88,7 +90,7 @@ private:
     uint32_t m_PixelAspectRatio[2] = {1, 1};
     double m_FrameRate = 0.0;
     int32_t m_Reserved2 = 0;
-    uint64_t m_FrameCount = 0;
+    std::atomic<uint64_t> m_FrameCount{0};
     int32_t m_AlphaLayout = 0;
     int32_t m_SplitAlpha = 1;
     int32_t m_Reserved3 = 1;
