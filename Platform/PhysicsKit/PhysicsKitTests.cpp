@@ -347,7 +347,8 @@ struct VectorStream : PxOutputStream, PxInputStream
     PxU32 read(void* destination, PxU32 count) override
     {
         const PxU32 n = std::min(count, PxU32(bytes.size() - position));
-        std::memcpy(destination, bytes.data() + position, n);
+        if (n > 0)
+            std::memcpy(destination, bytes.data() + position, n);
         position += n;
         return n;
     }

@@ -103,9 +103,12 @@ TEST_F(b2ContactSolverTest, AnIllConditionedPairIsSolvedAsOnePoint)
     // Two manifold points 0.001 apart: k11² reaches 1000 × the determinant.
     Make(b2_test::MakeBox(5.0f, 0.5f, 0.01f), 0.0f, b2_test::MakeBox(0.0005f, 0.5f, 0.01f), b2Vector(0.0f, 0.99f), 0.0f);
     ASSERT_EQ(2, m_Contact->m_Manifold.m_PointCount);
-    b2ContactConstraintSolver thin(Setup());
-    thin.InitializeVelocityConstraints();
-    EXPECT_EQ(1, thin.VelocityRecords()[0].m_PointCount);
+    {
+        // The solver's records live on the world's scratch stack: it goes before its world.
+        b2ContactConstraintSolver thin(Setup());
+        thin.InitializeVelocityConstraints();
+        EXPECT_EQ(1, thin.VelocityRecords()[0].m_PointCount);
+    }
 
     m_World = std::make_unique<b2PhysicsWorld>(b2Vector(0.0f, -10.0f));
     Make(b2_test::MakeBox(5.0f, 0.5f, 0.01f), 0.0f, b2_test::MakeBox(0.5f, 0.5f, 0.01f), b2Vector(0.0f, 0.99f), 0.0f);
