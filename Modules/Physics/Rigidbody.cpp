@@ -644,23 +644,7 @@ bool Rigidbody::KinematicTargetOrPose(PxTransform& pose) const
 
 void Rigidbody::SetPosition(const Vector3f& position, bool applyNow, bool markPending)
 {
-    if (m_Actor == nullptr)
-        return;
-    if (m_IsKinematic)
-    {
-        if (m_IsActive)
-        {
-            PxTransform target;
-            KinematicTargetOrPose(target);
-            target.p = ToKit(position);
-            m_Actor->setKinematicTarget(target);
-        }
-        m_KinematicTargetPending = markPending;
-    }
-    else if (m_InterpolationNode != nullptr)
-        m_InterpolationNode->reset = 1;
-    if (applyNow)
-        m_Actor->setGlobalPose(PxTransform(ToKit(position), m_Actor->getGlobalPose().q), true);
+    MovePose(&position, nullptr, applyNow, markPending);
 }
 
 void Rigidbody::SetRotation(const Quaternionf& rotation, bool applyNow, bool markPending)
@@ -670,15 +654,26 @@ void Rigidbody::SetRotation(const Quaternionf& rotation, bool applyNow, bool mar
         ErrorStringObject("Rotation quaternions must be unit length.", GetInstanceID());
         return;
     }
+    MovePose(nullptr, &rotation, applyNow, markPending);
+}
+
+void Rigidbody::MovePose(const Vector3f* position, const Quaternionf* rotation, bool applyNow, bool markPending)
+{
     if (m_Actor == nullptr)
         return;
+    auto change = [&](PxTransform& pose) {
+        if (position != nullptr)
+            pose.p = ToKit(*position);
+        if (rotation != nullptr)
+            pose.q = ToKit(*rotation);
+    };
     if (m_IsKinematic)
     {
         if (m_IsActive)
         {
             PxTransform target;
             KinematicTargetOrPose(target);
-            target.q = ToKit(rotation);
+            change(target);
             m_Actor->setKinematicTarget(target);
         }
         m_KinematicTargetPending = markPending;
@@ -686,7 +681,11 @@ void Rigidbody::SetRotation(const Quaternionf& rotation, bool applyNow, bool mar
     else if (m_InterpolationNode != nullptr)
         m_InterpolationNode->reset = 1;
     if (applyNow)
-        m_Actor->setGlobalPose(PxTransform(m_Actor->getGlobalPose().p, ToKit(rotation)), true);
+    {
+        PxTransform pose = m_Actor->getGlobalPose();
+        change(pose);
+        m_Actor->setGlobalPose(pose, true);
+    }
 }
 
 void Rigidbody::SetPoseFromTransform(bool applyNow)

@@ -138,6 +138,8 @@ private:
     void ApplyShapesCollisionMode(int32_t mode);
     void PoseFromTransformOnActivation();
     bool KinematicTargetOrPose(physx::PxTransform& pose) const;
+    // Moves the kinematic target or the pose to the given position and/or rotation (null: kept).
+    void MovePose(const Vector3f* position, const Quaternionf* rotation, bool applyNow, bool markPending);
     void RefreshDescendantParents(const Rigidbody* skip);
 
     float m_Mass = 1.0f;
