@@ -27,7 +27,9 @@
 #include "Platform/AVFoundation/AVFoundation.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Threads/Thread.h"
@@ -746,6 +748,10 @@ TEST_F(AVFoundationPlaybackGLESTest, AChangeOfDeviceKindReplacesTheTextureCacheB
     ASSERT_TRUE(frameAt(7));
     ASSERT_NE(nullptr, playback.GetPriv()->m_Blitter.m_TextureCache);
     EXPECT_FALSE(playback.GetPriv()->m_Blitter.m_TextureCache->IsMetal());
+    // The device keeps no record of the frame's texture once it is drawn, so none is left
+    // behind on the OpenGL ES device when the carrier goes on the Metal one.
+    ASSERT_NE(nullptr, playback.GetPriv()->m_Blitter.m_Texture);
+    EXPECT_EQ(nullptr, TextureIdMapGLES::Get(playback.GetPriv()->m_Blitter.m_Texture->GetTextureID().m_ID));
 
     const GraphicsCaps savedCaps = GetGraphicsCaps();
     MTLDevice* mtl = new MTLDevice("test GPU");

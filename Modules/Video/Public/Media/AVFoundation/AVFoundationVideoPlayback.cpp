@@ -81,8 +81,6 @@ void AVFoundationVideoPlayback::TearDownBlitter()
     PixelBufferBlitter& blitter = m_Priv->m_Blitter;
     if (blitter.m_Texture != nullptr)
     {
-        if (GfxDevice* device = GetGfxDevice())
-            device->UnregisterNativeTexture(blitter.m_Texture->GetTextureID());
         DestroySingleObject(blitter.m_Texture);
         blitter.m_Texture = nullptr;
     }
@@ -336,14 +334,15 @@ bool AVFoundationVideoPlayback::Blit(void* pixelBuffer, Texture* target, bool sp
         carrier->SetWrapMode(1);
         blitter.m_Texture = carrier;
     }
+    // The carrier stands for the frame's texture only while the frame is drawn: the device keeps
+    // no record of a texture the cache may reuse, and none survives a change of device.
     if (device != nullptr)
-    {
-        device->UnregisterNativeTexture(blitter.m_Texture->GetTextureID());
         device->RegisterNativeTexture(blitter.m_Texture->GetTextureID(), handle, kTextureDimension2D);
-    }
     blitter.m_Texture->ApplySettings();
     const int32_t pass = splitAlpha ? kPassFlipRGBASplit : kPassFlipRGBA;
     const bool drawn = VideoYUV420Convert::Convert(pass, blitter.m_Texture, dynamic_cast<RenderTexture*>(target), sRGB);
+    if (device != nullptr)
+        device->UnregisterNativeTexture(blitter.m_Texture->GetTextureID());
     blitter.m_TextureCache->ReleaseTexture(handle);
     return drawn;
 }
