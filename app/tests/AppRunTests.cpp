@@ -2374,7 +2374,7 @@ FlowFrame ClassifyFlowFrame(const DumpedFrame& frame)
 
 // The whole start-up flow on the shipped content and the default run's host script, on the
 // tablet, every frame dumped, the drawing demonstration already seen: the splash, the menu, the
-// shelf through the menu's shelf button, two new books opened and saved through the editor (each playback leads back to the shelf), the
+// shelf through the menu's shelf button, a new book opened and saved through the editor, then reopened from the shelf and saved again (each playback leads back to the shelf), the
 // menu again through the shelf's button, its library, sample and grown-ups' pages; there the
 // feedback button and one two-finger swipe each way open exactly one feedback mail; back on the
 // library page the first slot opens its saved book in the editor.
