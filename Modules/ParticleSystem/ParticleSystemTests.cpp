@@ -59,6 +59,8 @@ protected:
         GameObject& object = NewGameObject(name);
         ParticleSystem& system = AddComponent<ParticleSystem>(object);
         system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 10.0f);
+        // These systems start their particles where the main module puts them (no shape).
+        system.GetModules().shape.SetEnabled(false);
         return system;
     }
 

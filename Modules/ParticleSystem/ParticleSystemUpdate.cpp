@@ -187,6 +187,9 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
         if (block + 4 >= blockEnd)
             break;
     }
+    // The shape places the new particles and gives them their unit start directions.
+    if (modules.shape.GetEnabled())
+        modules.shape.PlaceNewParticles(*data.state, p, emission, emitterMatrix, first, true, end - first);
     // The speed a step of 0 (script emission) or a stopped speed never moves a particle back.
     const float travelPerStep = settings.m_SimulationSpeed > 0.0f ? step / settings.m_SimulationSpeed : 0.0f;
     for (size_t block = first; block < end; block += 4)
@@ -300,6 +303,8 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
             AdvanceTime(state, settings, h - state.startDelayRemaining);
         if (!settings.m_Looping && state.time >= settings.m_LengthInSec && !state.stopEmitting)
             system.EndEmission(true); // inside the update: nothing to synchronise
+        if (system.GetModules().shape.GetEnabled())
+            system.GetModules().shape.Update(settings, state, h);
         SimulateStep(data, particles, 0, particles.GetCount(), nullptr, h);
         if (!state.stopEmitting)
         {
@@ -324,6 +329,13 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
             currentLimit = h;
     } while (P >= currentLimit && P > 0.0f);
 }
+}
+
+void PrepareShape(ParticleSystem& system)
+{
+    ShapeModule& shape = system.GetModules().shape;
+    if (shape.GetEnabled())
+        shape.Prepare(&system, system.GetState().worldToLocal);
 }
 
 ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime, int32_t flags)
@@ -388,7 +400,9 @@ void EmitFromScript(ParticleSystem& system, int32_t count)
     const Vector3f emitterScale = state.emitterScale, shapeScale = state.shapeScale;
     UpdateEmitterMatrices(system);
     ParticleSystemUpdateData data = MakeUpdateData(system, 0.0f, 0);
+    PrepareShape(system);
     EmitParticles(data, 0, uint64_t(count), state.time, 0.0f, 0.0f);
+    system.GetModules().shape.EndUpdate();
     state.localToWorld = localToWorld;
     state.worldToLocal = worldToLocal;
     state.emitterToSimulation = emitterToSimulation;
@@ -504,7 +518,9 @@ void Simulate(ParticleSystem& system, bool restart, float t)
     state.playState = ParticleSystemState::kPlaying;
     UpdateEmitterMatrices(system);
     ParticleSystemUpdateData data = MakeUpdateData(system, duration, ParticleSystemUpdateData::kFixedTimeStep);
+    PrepareShape(system);
     UpdateBody(data, system.m_CollisionRaycastBudget);
+    system.GetModules().shape.EndUpdate();
     state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
     state.playState = ParticleSystemState::kPaused;
     state.needRestart = false;
