@@ -392,10 +392,14 @@ void ShapeModule::BuildMeshCache()
     if (!valid)
     {
         source->Release();
-        const InstanceID id = m_CachedMesh != nullptr ? m_CachedMesh->GetInstanceID()
-                                                      : (m_CachedSprite != nullptr ? m_CachedSprite->GetInstanceID() : kInstanceIDNone);
-        ReportFormatted(
-            VZ_REPORT_UNIT, 1816, kModeWarning, id, "%s", "Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag");
+        const InstanceID id =
+            m_CachedMesh != nullptr ? m_CachedMesh->GetInstanceID() : (m_CachedSprite != nullptr ? m_CachedSprite->GetInstanceID() : kInstanceIDNone);
+        ReportFormatted(VZ_REPORT_UNIT,
+                        1816,
+                        kModeWarning,
+                        id,
+                        "%s",
+                        "Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag");
         EmptyCache();
         m_CachedMesh = nullptr;
         m_CachedSprite = nullptr;
@@ -599,7 +603,8 @@ void ShapeModule::PrepareTexture()
         return;
     }
     if (!texture->IsReadable())
-        ReportFormatted(VZ_REPORT_UNIT, 1702, kModeError, texture->GetInstanceID(), "%s", "Ensure Read/Write is enabled on the Particle System's Texture.");
+        ReportFormatted(
+            VZ_REPORT_UNIT, 1702, kModeError, texture->GetInstanceID(), "%s", "Ensure Read/Write is enabled on the Particle System's Texture.");
     const int64_t width = texture->GetDataWidth(), height = texture->GetDataHeight();
     if (width <= 0 || height <= 0)
     {
@@ -774,7 +779,8 @@ void ShapeModule::CalculateBounds(MinMaxAABB& bounds, const Vector3f& scale, flo
             break;
         case kShapeConeVolume:
         {
-            const float R = r + length * std::sin(alpha), L = length * std::cos(alpha);
+            // The rays near the axis reach the whole length up the axis.
+            const float R = r + length * std::sin(alpha), L = length;
             lo = Vector3f(-R, -R, 0.0f), hi = Vector3f(R, R, L);
             break;
         }

@@ -342,7 +342,10 @@ void ShapeModule::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(kSerializedVersion);
     TransferEnabled(transfer);
-    constexpr bool kTolerant = requires { transfer.IsVersionAtMost(1); };
+    constexpr bool kTolerant = requires
+    {
+        transfer.IsVersionAtMost(1);
+    };
     // Read through a temporary that starts with the current value, stored after clamping.
     int32_t storedType = type;
     transfer.Transfer(storedType, "type");
@@ -418,7 +421,7 @@ void ShapeModule::TransferOldForm(TransferFunction& transfer)
     if (atMost4 && (type == 1 || type == 3 || type == 7 || type == 9 || type == 11))
     {
         // The shell types of such data are their solid type emitting from the surface only.
-        type -= 1;
+        type = type == 1 ? kShapeSphere : type == 3 ? kShapeHemisphere : type == 7 ? kShapeCone : type == 9 ? kShapeConeVolume : kShapeCircle;
         radiusThickness = 0.0f;
     }
     if (transfer.IsVersionAtMost(3))

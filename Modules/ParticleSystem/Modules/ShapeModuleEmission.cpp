@@ -306,7 +306,8 @@ struct ShapeEmission
             sampler.Apply(particles, i, u, v);
     }
 
-    MultiModeSource SourceFor(const MultiModeParameter& parameter, MultiModeKind kind, const ParticleSystemEmissionState& emission, size_t count) const
+    MultiModeSource SourceFor(const MultiModeParameter& parameter, MultiModeKind kind, const ParticleSystemEmissionState& emission,
+                              size_t count) const
     {
         MultiModeSource source;
         const bool isArc = kind == kMultiModeArc;
@@ -872,8 +873,7 @@ struct MeshSampler
         const MeshShapePrimitive& primitive = primitives[Search(u, f)];
         const float s = corners == 3 ? f * 3.0f : f;
         const auto clamp01 = [](float x) { return std::clamp(x, 0.0f, 1.0f); };
-        const float w[3] = {
-            clamp01(s - 2.0f) + clamp01(1.0f - s), clamp01(s) - clamp01(s - 1.0f), clamp01(s - 1.0f) - clamp01(s - 2.0f)};
+        const float w[3] = {clamp01(s - 2.0f) + clamp01(1.0f - s), clamp01(s) - clamp01(s - 1.0f), clamp01(s - 1.0f) - clamp01(s - 2.0f)};
         return Weighted(primitive, w);
     }
 
@@ -930,15 +930,15 @@ void ShapeEmission::Mesh(const ParticleSystemEmissionState& emission)
     }
 
     const MeshSampler meshSampler{streams,
-                              module.m_Primitives,
-                              module.m_SizeLookup,
-                              module.m_TotalSize,
-                              module.m_CornersPerPrimitive,
-                              module.m_SubMeshColors,
-                              this->sampler,
-                              skin,
-                              module.m_MeshNormalOffset,
-                              vertexCount};
+                                  module.m_Primitives,
+                                  module.m_SizeLookup,
+                                  module.m_TotalSize,
+                                  module.m_CornersPerPrimitive,
+                                  module.m_SubMeshColors,
+                                  this->sampler,
+                                  skin,
+                                  module.m_MeshNormalOffset,
+                                  vertexCount};
     const MultiModeSource spawn = SourceFor(module.m_MeshSpawn, kMultiModeMeshSpawn, emission, 1);
     const int32_t mode = module.m_MeshSpawn.mode;
     const float spread = module.m_MeshSpawn.spread;
@@ -1025,9 +1025,8 @@ void ShapeEmission::Mesh(const ParticleSystemEmissionState& emission)
     }
 }
 
-void ShapeModule::PlaceNewParticles(const ParticleSystemState& state, ParticleSystemParticles& particles,
-                                    const ParticleSystemEmissionState& emission, const Matrix4x4f& emitterMatrix, size_t firstIndex, bool shapeFlag,
-                                    size_t count)
+void ShapeModule::PlaceNewParticles(const ParticleSystemState& state, ParticleSystemParticles& particles, const ParticleSystemEmissionState& emission,
+                                    const Matrix4x4f& emitterMatrix, size_t firstIndex, bool shapeFlag, size_t count)
 {
     ShapeEmission run{*this, particles, {}, {}, firstIndex};
     run.args.emitter = Columns3::From(emitterMatrix);
