@@ -625,3 +625,31 @@ TEST(ParticleSystemModule, StartUpAndShutdownRunOnce)
     SetIParticleSystem(before);
 }
 }
+
+TEST_F(ParticleSystemTest, ShapedParticlesStartOnTheShapeAtTheirStartSpeed)
+{
+    ParticleSystem& system = NewSystem("Fountain");
+    system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 100.0f);
+    system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 3.0f);
+    ShapeModule& shape = system.GetModules().shape;
+    shape.SetEnabled(true);
+    shape.type = kShapeSphere;
+    shape.radius.value = 2.0f;
+    shape.radiusThickness = 0.0f;
+    system.Play(true);
+    PrepareShape(system);
+    Step(system, 0.02f);
+    shape.EndUpdate();
+    ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_GT(p.GetCount(), 0u);
+    for (size_t i = 0; i < p.GetCount(); ++i)
+    {
+        const Vector3f velocity(p.m_Velocity[0][i], p.m_Velocity[1][i], p.m_Velocity[2][i]);
+        const Vector3f position(p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]);
+        EXPECT_NEAR(3.0f, Magnitude(velocity), 1e-4f);
+        // On the sphere, moved out along its direction for the share of the step it lived.
+        EXPECT_NEAR(0.0f, Magnitude(Cross(position, velocity)), 1e-3f);
+        EXPECT_GE(Magnitude(position), 2.0f - 1e-4f);
+        EXPECT_LE(Magnitude(position), 2.0f + 3.0f * 0.02f + 1e-4f);
+    }
+}

@@ -17,7 +17,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
@@ -182,7 +184,10 @@ TEST_F(ShapeModuleTest, EveryShapeKeepsItsParticlesInItsVolumeAndStartsWithTheDr
     const float tol = 1e-4f;
     const float a25 = 25.0f * 0.017453292f;
     const Case cases[] = {
-        {"sphere volume", kShapeSphere, 1.0f, [&](const Vector3f& p) { return Magnitude(p) <= r + tol; },
+        {"sphere volume",
+         kShapeSphere,
+         1.0f,
+         [&](const Vector3f& p) { return Magnitude(p) <= r + tol; },
          [&](LaneDraws& d) {
              const float theta = d.Next() * 360.0f * 0.017453292f;
              const float z = 2.0f * d.Next() - 1.0f, s = std::sqrt(1.0f - z * z);
@@ -190,14 +195,19 @@ TEST_F(ShapeModuleTest, EveryShapeKeepsItsParticlesInItsVolumeAndStartsWithTheDr
              return Vector3f(s * std::cos(theta), s * std::sin(theta), z) * distance;
          }},
         {"sphere surface", kShapeSphere, 0.0f, [&](const Vector3f& p) { return std::fabs(Magnitude(p) - r) < tol; }, nullptr},
-        {"hemisphere", kShapeHemisphere, 1.0f, [&](const Vector3f& p) { return p.z >= 0.0f && Magnitude(p) <= r + tol; },
+        {"hemisphere",
+         kShapeHemisphere,
+         1.0f,
+         [&](const Vector3f& p) { return p.z >= 0.0f && Magnitude(p) <= r + tol; },
          [&](LaneDraws& d) {
              const float theta = d.Next() * 360.0f * 0.017453292f;
              const float z = 2.0f * (d.Next() * 0.5f + 0.5f) - 1.0f, s = std::sqrt(1.0f - z * z);
              const float distance = r * std::cbrt(1.0f - d.Next());
              return Vector3f(s * std::cos(theta), s * std::sin(theta), z) * distance;
          }},
-        {"cone disc", kShapeCone, 1.0f,
+        {"cone disc",
+         kShapeCone,
+         1.0f,
          [&](const Vector3f& p) {
              const float radial = std::sqrt(p.x * p.x + p.y * p.y);
              return p.z == 0.0f && radial <= r + tol && radial >= r * std::sqrt(0.001f) - tol;
@@ -208,45 +218,65 @@ TEST_F(ShapeModuleTest, EveryShapeKeepsItsParticlesInItsVolumeAndStartsWithTheDr
              const float c = std::sqrt(0.001f * a + (1.0f - a));
              return Vector3f(r * c * std::cos(theta), r * c * std::sin(theta), 0.0f);
          }},
-        {"cone volume", kShapeConeVolume, 1.0f,
+        {"cone volume",
+         kShapeConeVolume,
+         1.0f,
          [&](const Vector3f& p) {
              const float radial = std::sqrt(p.x * p.x + p.y * p.y);
              return p.z >= -tol && p.z <= 5.0f + tol && radial <= r + p.z * std::tan(a25) + tol;
          },
          nullptr},
-        {"box", kShapeBox, 1.0f, [&](const Vector3f& p) { return std::fabs(p.x) <= 0.5f && std::fabs(p.y) <= 0.5f && std::fabs(p.z) <= 0.5f; },
+        {"box",
+         kShapeBox,
+         1.0f,
+         [&](const Vector3f& p) { return std::fabs(p.x) <= 0.5f && std::fabs(p.y) <= 0.5f && std::fabs(p.z) <= 0.5f; },
          [&](LaneDraws& d) {
              const float a = d.Next(), b = d.Next(), c = d.Next();
              return Vector3f(a - 0.5f, b - 0.5f, c - 0.5f);
          }},
-        {"box shell", kShapeBoxShell, 1.0f,
+        {"box shell",
+         kShapeBoxShell,
+         1.0f,
          [&](const Vector3f& p) {
              const int onFaces = (std::fabs(p.x) == 0.5f) + (std::fabs(p.y) == 0.5f) + (std::fabs(p.z) == 0.5f);
              return onFaces >= 1 && std::fabs(p.x) <= 0.5f && std::fabs(p.y) <= 0.5f && std::fabs(p.z) <= 0.5f;
          },
          nullptr},
-        {"box edge", kShapeBoxEdge, 1.0f,
+        {"box edge",
+         kShapeBoxEdge,
+         1.0f,
          [&](const Vector3f& p) {
              const int onFaces = (std::fabs(p.x) == 0.5f) + (std::fabs(p.y) == 0.5f) + (std::fabs(p.z) == 0.5f);
              return onFaces >= 2;
          },
          nullptr},
         {"circle ring", kShapeCircle, 0.0f, [&](const Vector3f& p) { return p.z == 0.0f && std::fabs(Magnitude(p) - r) < tol; }, nullptr},
-        {"circle disc", kShapeCircle, 1.0f, [&](const Vector3f& p) { return p.z == 0.0f && Magnitude(p) <= r + tol; },
+        {"circle disc",
+         kShapeCircle,
+         1.0f,
+         [&](const Vector3f& p) { return p.z == 0.0f && Magnitude(p) <= r + tol; },
          [&](LaneDraws& d) {
              const float theta = d.Next() * 360.0f * 0.017453292f;
              const float C = std::sqrt(d.Next());
              return Vector3f(r * C * std::cos(theta), r * C * std::sin(theta), 0.0f);
          }},
-        {"edge", kShapeEdge, 1.0f, [&](const Vector3f& p) { return p.y == 0.0f && p.z == 0.0f && std::fabs(p.x) <= r + tol; },
+        {"edge",
+         kShapeEdge,
+         1.0f,
+         [&](const Vector3f& p) { return p.y == 0.0f && p.z == 0.0f && std::fabs(p.x) <= r + tol; },
          [&](LaneDraws& d) { return Vector3f(2.0f * d.Next() * r - r, 0.0f, 0.0f); }},
-        {"donut", kShapeDonut, 1.0f,
+        {"donut",
+         kShapeDonut,
+         1.0f,
          [&](const Vector3f& p) {
              const float ring = std::sqrt(p.x * p.x + p.y * p.y) - r;
              return std::sqrt(ring * ring + p.z * p.z) <= 0.2f + tol;
          },
          nullptr},
-        {"rectangle", kShapeRectangle, 1.0f, [&](const Vector3f& p) { return p.z == 0.0f && std::fabs(p.x) <= 0.5f && std::fabs(p.y) <= 0.5f; },
+        {"rectangle",
+         kShapeRectangle,
+         1.0f,
+         [&](const Vector3f& p) { return p.z == 0.0f && std::fabs(p.x) <= 0.5f && std::fabs(p.y) <= 0.5f; },
          [&](LaneDraws& d) {
              const float a = d.Next(), b = d.Next();
              return Vector3f(a - 0.5f, b - 0.5f, 0.0f);
@@ -652,6 +682,110 @@ TEST_F(ShapeModuleTest, ATextureTintsAndClipsTheParticlesItSamples)
     EXPECT_EQ(1u, CountOf(Messages(capture), "Ensure Read/Write is enabled on the Particle System's Texture."));
 }
 
+TEST_F(ShapeModuleTest, MeshColoursTintAndAZeroAlphaKillsAndTheMaterialIndexIsClamped)
+{
+    Mesh& mesh = NewMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {0, 1, 2});
+    const ColorRGBA32 colors[3] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 0), ColorRGBA32(0, 0, 255, 255)};
+    mesh.SetColors32(colors, 3);
+    shape.type = kShapeMesh;
+    shape.m_Mesh = &mesh;
+    shape.m_MeshSpawn.mode = kMultiModeLoop;
+    shape.m_UseMeshMaterialIndex = true;
+    shape.m_MeshMaterialIndex = 5;
+    shape.Prepare(nullptr, kMatrix4x4Identity);
+    EXPECT_EQ(0, shape.m_MeshMaterialIndex); // one sub-mesh
+    Emit(3);
+    EXPECT_EQ(colors[0].GetUInt32(), particles.m_StartColor[0]);
+    EXPECT_EQ(0.0f, particles.m_AgePercent[0]);
+    EXPECT_EQ(100.00001f, particles.m_AgePercent[1]); // alpha 0 dies at once
+    EXPECT_EQ(colors[2].GetUInt32(), particles.m_StartColor[2]);
+    shape.EndUpdate();
+
+    // Without mesh colours the particles keep theirs.
+    shape.m_UseMeshColors = false;
+    shape.Prepare(nullptr, kMatrix4x4Identity);
+    Emit(3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(0xFFFFFFFFu, particles.m_StartColor[i]);
+        EXPECT_EQ(0.0f, particles.m_AgePercent[i]);
+    }
+}
+
+TEST_F(ShapeModuleTest, ASkinnedRecordsParticlesFollowItsSkinnedVertices)
+{
+    GameObject& root = NewGameObject("Body");
+    GameObject& boneObject = NewGameObject("Bone");
+    Transform& bone = TransformOf(boneObject);
+    bone.SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    Mesh& mesh = NewMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {0, 1, 2});
+    const BoneWeights4 weights[3] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}};
+    mesh.SetBoneWeightsRaw(weights, 3);
+    SharedMeshData* shared = mesh.AcquireSharedMeshData();
+    shared->m_BindPose.push_back(kMatrix4x4Identity);
+    shared->Release();
+    SkinnedMeshRenderer record;
+    record.m_GameObject = &root;
+    record.m_Mesh = &mesh;
+    record.m_Bones.push_back(PPtr<Transform>(&bone));
+
+    shape.type = kShapeSkinnedMeshRenderer;
+    shape.SetSkinnedMeshRendererRecord(&record);
+    shape.m_MeshSpawn.mode = kMultiModeLoop;
+    shape.Prepare(nullptr, kMatrix4x4Identity);
+    Emit(3);
+    const Vector3f first[3] = {Vector3f(5, 0, 0), Vector3f(6, 0, 0), Vector3f(5, 1, 0)};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(0.0f, Magnitude(first[i] - PositionOf(i)), 1e-5f) << i;
+    shape.EndUpdate();
+
+    // The bone moves: the next update's particles start on the moved vertices (in the system's
+    // local space, here the world moved by -1 on z).
+    bone.SetPosition(Vector3f(0.0f, 3.0f, 0.0f));
+    Matrix4x4f worldToLocal = kMatrix4x4Identity;
+    worldToLocal.m_Data[14] = -1.0f;
+    shape.Prepare(nullptr, worldToLocal);
+    shape.ResetSeed(settings);
+    Emit(3);
+    const Vector3f moved[3] = {Vector3f(0, 3, -1), Vector3f(1, 3, -1), Vector3f(0, 4, -1)};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(0.0f, Magnitude(moved[i] - PositionOf(i)), 1e-5f) << i;
+    shape.EndUpdate();
+    shape.SetSkinnedMeshRendererRecord(nullptr);
+}
+
+TEST_F(ShapeModuleTest, SpritesEmitFromTheirRenderMeshWithZeroBounds)
+{
+    Texture2D& texture = NewTexture(4, 4, std::vector<ColorRGBA32>(16, ColorRGBA32(255, 255, 255, 255)));
+    Sprite* sprite = Sprite::NewSprite(kAwakeFromLoadCreatedOrInstantiated);
+    m_Assets.push_back(sprite);
+    const Rectf rect(0, 0, 4, 4);
+    sprite->m_Rect = rect;
+    sprite->m_Pivot = Vector2f(0.5f, 0.5f);
+    sprite->m_PixelsToUnits = 2.0f;
+    sprite->GetRenderData().texture = &texture;
+    sprite->GetRenderData().textureRect = rect;
+    sprite->GetRenderData().GenerateFullRectMesh(rect, Vector2f(0, 0), 2.0f);
+
+    shape.type = kShapeSprite;
+    shape.m_Sprite = sprite;
+    shape.placementMode = 2;
+    shape.Prepare(nullptr, kMatrix4x4Identity);
+    ASSERT_EQ(2u, shape.GetPrimitives().size());
+    EXPECT_FLOAT_EQ(4.0f, shape.GetTotalSize()); // 2 x 2 units
+    Emit(1000);
+    for (size_t i = 0; i < 1000; ++i)
+    {
+        const Vector3f p = PositionOf(i);
+        EXPECT_TRUE(std::fabs(p.x) <= 1.0f + 1e-5f && std::fabs(p.y) <= 1.0f + 1e-5f && p.z == 0.0f) << i;
+    }
+    MinMaxAABB bounds;
+    float nearDistance = 0.0f, farDistance = 0.0f;
+    shape.CalculateBounds(bounds, Vector3f(1, 1, 1), nearDistance, farDistance);
+    EXPECT_EQ(Vector3f(0, 0, 0), bounds.GetMin());
+    EXPECT_EQ(Vector3f(0, 0, 0), bounds.GetMax());
+}
+
 TEST(ShapeTextureSampler, NearestBilinearAndClipRules)
 {
     const ColorRGBA32 row[4] = {ColorRGBA32(0, 0, 0, 255), ColorRGBA32(100, 0, 0, 255), ColorRGBA32(200, 0, 0, 255), ColorRGBA32(250, 0, 0, 255)};
@@ -730,25 +864,32 @@ TEST(ShapeModuleStoredForm, OldVersionsLoadWithTheirUpgrades)
         OldShapeModule stored;
         std::function<void(const ShapeModule&)> check;
     } cases[] = {
-        {"version 3 radius and arc as floats", {3, 0, 0.00001f, 400.0f, 1.0f, true, false},
+        {"version 3 radius and arc as floats",
+         {3, 0, 0.00001f, 400.0f, 1.0f, true, false},
          [](const ShapeModule& m) {
              EXPECT_FLOAT_EQ(0.0001f, m.radius.value);
              EXPECT_EQ(kMultiModeRandom, m.radius.mode);
              EXPECT_EQ(360.0f, m.arc.value);
          }},
-        {"version 4 shell type", {4, 7, 1.0f, 360.0f, 1.0f, true, false},
+        {"version 4 shell type",
+         {4, 7, 1.0f, 360.0f, 1.0f, true, false},
          [](const ShapeModule& m) {
              EXPECT_EQ(kShapeCone, m.type);
              EXPECT_EQ(0.0f, m.radiusThickness);
              EXPECT_EQ(90.0f, m.arc.value); // a cone keeps its arc
          }},
-        {"version 4 mesh scale", {4, 6, 1.0f, 360.0f, 2.5f, true, false}, [](const ShapeModule& m) { EXPECT_EQ(Vector3f(2.5f, 2.5f, 2.5f), m.m_Scale); }},
-        {"version 4 box without boxY", {4, 5, 1.0f, 360.0f, 1.0f, false, false},
+        {"version 4 mesh scale",
+         {4, 6, 1.0f, 360.0f, 2.5f, true, false},
+         [](const ShapeModule& m) { EXPECT_EQ(Vector3f(2.5f, 2.5f, 2.5f), m.m_Scale); }},
+        {"version 4 box without boxY",
+         {4, 5, 1.0f, 360.0f, 1.0f, false, false},
          [](const ShapeModule& m) { EXPECT_EQ(Vector3f(3.0f, 1.0f, 1.0f), m.m_Scale); }},
         {"version 5 sphere arc", {5, 0, 1.0f, 360.0f, 1.0f, true, false}, [](const ShapeModule& m) { EXPECT_EQ(360.0f, m.arc.value); }},
-        {"version 2 random direction", {2, 4, 1.0f, 360.0f, 1.0f, true, true},
+        {"version 2 random direction",
+         {2, 4, 1.0f, 360.0f, 1.0f, true, true},
          [](const ShapeModule& m) { EXPECT_EQ(1.0f, m.randomDirectionAmount); }},
-        {"version 6 keeps its amount", {6, 4, 1.0f, 360.0f, 1.0f, true, true},
+        {"version 6 keeps its amount",
+         {6, 4, 1.0f, 360.0f, 1.0f, true, true},
          [](const ShapeModule& m) { EXPECT_EQ(0.25f, m.randomDirectionAmount); }},
     };
     for (Case& c : cases)
