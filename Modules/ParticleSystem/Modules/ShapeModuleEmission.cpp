@@ -10,6 +10,7 @@
 #include "Modules/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Simd/SimdMath.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
@@ -31,17 +32,80 @@ float FloorFromTrunc(float v)
     return t > v ? t - 1.0f : t;
 }
 
-// The normalising rule: the vector over its length, (0, 0, 1) for a length of about zero.
-void Normalize(float& x, float& y, float& z)
+// Sine and cosine of four angles: reduced by multiples of pi/4 in three parts, then the two
+// minimax polynomials of the octant, with the signs of the octant.
+void SinCos4(__m128 angle, __m128& outSin, __m128& outCos)
 {
-    const float l2 = x * x + y * y + z * z;
-    if (l2 > 1e-30f)
+    const __m128 signMask = simd::SignMask();
+    __m128 signSin = _mm_and_ps(angle, signMask);
+    __m128 x = simd::Abs(angle);
+    __m128i j = _mm_cvttps_epi32(_mm_mul_ps(x, _mm_set1_ps(1.2732395f))); // 4 / pi
+    j = _mm_and_si128(_mm_add_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
+    const __m128 y = _mm_cvtepi32_ps(j);
+    const __m128 swapSin = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(j, _mm_set1_epi32(4)), 29));
+    const __m128 polyMask = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(j, _mm_set1_epi32(2)), _mm_setzero_si128()));
+    const __m128 swapCos = _mm_castsi128_ps(_mm_slli_epi32(_mm_andnot_si128(_mm_sub_epi32(j, _mm_set1_epi32(2)), _mm_set1_epi32(4)), 29));
+    x = _mm_sub_ps(x, _mm_mul_ps(y, _mm_set1_ps(0.78515625f)));
+    x = _mm_sub_ps(x, _mm_mul_ps(y, _mm_set1_ps(2.4187564849853515625e-4f)));
+    x = _mm_sub_ps(x, _mm_mul_ps(y, _mm_set1_ps(3.77489497744594108e-8f)));
+    signSin = _mm_xor_ps(signSin, swapSin);
+    const __m128 z = _mm_mul_ps(x, x);
+    __m128 c = _mm_set1_ps(2.443315711809948e-5f);
+    c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(-1.388731625493765e-3f));
+    c = _mm_add_ps(_mm_mul_ps(c, z), _mm_set1_ps(4.166664568298827e-2f));
+    c = _mm_mul_ps(_mm_mul_ps(c, z), z);
+    c = _mm_add_ps(_mm_sub_ps(c, _mm_mul_ps(z, _mm_set1_ps(0.5f))), _mm_set1_ps(1.0f));
+    __m128 sn = _mm_set1_ps(-1.9515295891e-4f);
+    sn = _mm_add_ps(_mm_mul_ps(sn, z), _mm_set1_ps(8.3321608736e-3f));
+    sn = _mm_add_ps(_mm_mul_ps(sn, z), _mm_set1_ps(-1.6666654611e-1f));
+    sn = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sn, z), x), x);
+    outSin = _mm_xor_ps(simd::Select(polyMask, sn, c), signSin);
+    outCos = _mm_xor_ps(simd::Select(polyMask, c, sn), swapCos);
+}
+
+void SinCos4(const float angle[4], float outSin[4], float outCos[4])
+{
+    __m128 s, c;
+    SinCos4(_mm_loadu_ps(angle), s, c);
+    _mm_storeu_ps(outSin, s);
+    _mm_storeu_ps(outCos, c);
+}
+
+// The square root of four non-negative values (0 stays 0).
+void Sqrt4(const float in[4], float out[4])
+{
+    _mm_storeu_ps(out, _mm_sqrt_ps(_mm_max_ps(_mm_loadu_ps(in), _mm_setzero_ps())));
+}
+
+// The cube root of four values in [0, 1]: a first guess from the exponent bits, then Newton steps
+// y - (y^3 - x) / (3 y^2); 0 stays 0.
+void Cbrt4(const float in[4], float out[4])
+{
+    const __m128 x = _mm_loadu_ps(in);
+    __m128i bits = _mm_castps_si128(x);
+    // bits / 3 + (127 - 127 / 3) << 23, dividing the integer by 3 through a float.
+    const __m128 third = _mm_mul_ps(_mm_cvtepi32_ps(bits), _mm_set1_ps(1.0f / 3.0f));
+    bits = _mm_add_epi32(_mm_cvttps_epi32(third), _mm_set1_epi32(709921077));
+    __m128 y = _mm_castsi128_ps(bits);
+    const __m128 oneThird = _mm_set1_ps(1.0f / 3.0f);
+    for (int step = 0; step < 4; ++step)
     {
-        const float inverse = 1.0f / std::sqrt(l2);
-        x *= inverse, y *= inverse, z *= inverse;
+        const __m128 y2 = _mm_mul_ps(y, y);
+        y = _mm_sub_ps(y, _mm_mul_ps(_mm_div_ps(_mm_sub_ps(_mm_mul_ps(y2, y), x), y2), oneThird));
     }
-    else
-        x = 0.0f, y = 0.0f, z = 1.0f;
+    _mm_storeu_ps(out, simd::Select(_mm_cmple_ps(x, _mm_set1_ps(1e-30f)), _mm_setzero_ps(), y));
+}
+
+// The normalising rule for four vectors: the vector over its length (a reciprocal square root
+// estimate with two Newton steps), (0, 0, 1) for a squared length of at most 1e-30.
+void Normalize4(__m128& x, __m128& y, __m128& z)
+{
+    const __m128 l2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 valid = _mm_cmpgt_ps(l2, _mm_set1_ps(1e-30f));
+    const __m128 inverse = simd::ReciprocalSqrt(l2);
+    x = simd::Select(valid, _mm_mul_ps(x, inverse), _mm_setzero_ps());
+    y = simd::Select(valid, _mm_mul_ps(y, inverse), _mm_setzero_ps());
+    z = simd::Select(valid, _mm_mul_ps(z, inverse), _mm_set1_ps(1.0f));
 }
 
 // A random unit vector from two draws (azimuth, then height).
@@ -50,16 +114,13 @@ void RandomUnitVector(ShapeRandom4& random, Vec4x3& out)
     float a[4], b[4];
     random.NextFloat(a);
     random.NextFloat(b);
-    for (int k = 0; k < 4; ++k)
-    {
-        const float theta = kTwoPi * a[k];
-        const float z = 2.0f * b[k] - 1.0f;
-        const float q = 1.0f - z * z;
-        const float s = q > 0.0f ? std::sqrt(q) : 0.0f;
-        out.x[k] = s * std::cos(theta);
-        out.y[k] = s * std::sin(theta);
-        out.z[k] = z;
-    }
+    __m128 s, c;
+    SinCos4(_mm_mul_ps(_mm_set1_ps(kTwoPi), _mm_loadu_ps(a)), s, c);
+    const __m128 z = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), _mm_loadu_ps(b)), _mm_set1_ps(1.0f));
+    const __m128 radius = _mm_sqrt_ps(_mm_max_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(z, z)), _mm_setzero_ps()));
+    _mm_storeu_ps(out.x, _mm_mul_ps(radius, c));
+    _mm_storeu_ps(out.y, _mm_mul_ps(radius, s));
+    _mm_storeu_ps(out.z, z);
 }
 
 // The columns (x, y, z) of a matrix.
@@ -91,62 +152,65 @@ struct ShapeWriteArgs
 // adds the positions, replaces the velocities and turns the particles to their direction.
 void WriteShapeGroup(const ShapeWriteArgs& args, ParticleSystemParticles& particles, size_t i, Vec4x3& P, Vec4x3& V, ShapeRandom4& random)
 {
-    for (int k = 0; k < 4; ++k)
-        Normalize(V.x[k], V.y[k], V.z[k]);
+    __m128 vx = _mm_loadu_ps(V.x), vy = _mm_loadu_ps(V.y), vz = _mm_loadu_ps(V.z);
+    __m128 px = _mm_loadu_ps(P.x), py = _mm_loadu_ps(P.y), pz = _mm_loadu_ps(P.z);
+    Normalize4(vx, vy, vz);
+    const auto blend = [](__m128& v, __m128 target, __m128 amount) { v = _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(target, v), amount)); };
     if (args.randomDirection > 0.0f)
     {
         Vec4x3 r;
         RandomUnitVector(random, r);
-        for (int k = 0; k < 4; ++k)
-        {
-            V.x[k] += (r.x[k] - V.x[k]) * args.randomDirection;
-            V.y[k] += (r.y[k] - V.y[k]) * args.randomDirection;
-            V.z[k] += (r.z[k] - V.z[k]) * args.randomDirection;
-        }
+        const __m128 amount = _mm_set1_ps(args.randomDirection);
+        blend(vx, _mm_loadu_ps(r.x), amount);
+        blend(vy, _mm_loadu_ps(r.y), amount);
+        blend(vz, _mm_loadu_ps(r.z), amount);
     }
     if (args.sphericalDirection > 0.0f)
-        for (int k = 0; k < 4; ++k)
-        {
-            float sx = P.x[k], sy = P.y[k], sz = P.z[k];
-            Normalize(sx, sy, sz);
-            V.x[k] += (sx - V.x[k]) * args.sphericalDirection;
-            V.y[k] += (sy - V.y[k]) * args.sphericalDirection;
-            V.z[k] += (sz - V.z[k]) * args.sphericalDirection;
-        }
+    {
+        __m128 sx = px, sy = py, sz = pz;
+        Normalize4(sx, sy, sz);
+        const __m128 amount = _mm_set1_ps(args.sphericalDirection);
+        blend(vx, sx, amount);
+        blend(vy, sy, amount);
+        blend(vz, sz, amount);
+    }
     if (args.randomPosition > 0.0f)
     {
         Vec4x3 r;
         RandomUnitVector(random, r);
-        for (int k = 0; k < 4; ++k)
-        {
-            P.x[k] += r.x[k] * args.randomPosition;
-            P.y[k] += r.y[k] * args.randomPosition;
-            P.z[k] += r.z[k] * args.randomPosition;
-        }
+        const __m128 amount = _mm_set1_ps(args.randomPosition);
+        px = _mm_add_ps(px, _mm_mul_ps(_mm_loadu_ps(r.x), amount));
+        py = _mm_add_ps(py, _mm_mul_ps(_mm_loadu_ps(r.y), amount));
+        pz = _mm_add_ps(pz, _mm_mul_ps(_mm_loadu_ps(r.z), amount));
     }
     const Columns3& M = args.shape;
     const Columns3& D = args.emitter;
+    // Row `row` of columns c0..c2 applied to (x, y, z), four lanes at once.
+    const auto apply = [](const Columns3& m, int row, __m128 x, __m128 y, __m128 z) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.c[0][row]), x), _mm_mul_ps(_mm_set1_ps(m.c[1][row]), y)),
+                          _mm_mul_ps(_mm_set1_ps(m.c[2][row]), z));
+    };
+    const __m128 wx = _mm_add_ps(apply(M, 0, px, py, pz), _mm_set1_ps(M.c[3][0]));
+    const __m128 wy = _mm_add_ps(apply(M, 1, px, py, pz), _mm_set1_ps(M.c[3][1]));
+    const __m128 wz = _mm_add_ps(apply(M, 2, px, py, pz), _mm_set1_ps(M.c[3][2]));
+    px = apply(D, 0, wx, wy, wz);
+    py = apply(D, 1, wx, wy, wz);
+    pz = apply(D, 2, wx, wy, wz);
     float* position[3] = {particles.m_Position[0].data() + i, particles.m_Position[1].data() + i, particles.m_Position[2].data() + i};
-    float* velocity[3] = {particles.m_Velocity[0].data() + i, particles.m_Velocity[1].data() + i, particles.m_Velocity[2].data() + i};
-    for (int k = 0; k < 4; ++k)
-    {
-        const float wx = M.Apply(0, P.x[k], P.y[k], P.z[k]) + M.c[3][0];
-        const float wy = M.Apply(1, P.x[k], P.y[k], P.z[k]) + M.c[3][1];
-        const float wz = M.Apply(2, P.x[k], P.y[k], P.z[k]) + M.c[3][2];
-        P.x[k] = D.Apply(0, wx, wy, wz);
-        P.y[k] = D.Apply(1, wx, wy, wz);
-        P.z[k] = D.Apply(2, wx, wy, wz);
-        position[0][k] += P.x[k];
-        position[1][k] += P.y[k];
-        position[2][k] += P.z[k];
-        float tx = M.Apply(0, V.x[k], V.y[k], V.z[k]);
-        float ty = M.Apply(1, V.x[k], V.y[k], V.z[k]);
-        float tz = M.Apply(2, V.x[k], V.y[k], V.z[k]);
-        Normalize(tx, ty, tz);
-        velocity[0][k] = D.Apply(0, tx, ty, tz);
-        velocity[1][k] = D.Apply(1, tx, ty, tz);
-        velocity[2][k] = D.Apply(2, tx, ty, tz);
-    }
+    _mm_storeu_ps(position[0], _mm_add_ps(_mm_loadu_ps(position[0]), px));
+    _mm_storeu_ps(position[1], _mm_add_ps(_mm_loadu_ps(position[1]), py));
+    _mm_storeu_ps(position[2], _mm_add_ps(_mm_loadu_ps(position[2]), pz));
+    __m128 tx = apply(M, 0, vx, vy, vz), ty = apply(M, 1, vx, vy, vz), tz = apply(M, 2, vx, vy, vz);
+    Normalize4(tx, ty, tz);
+    _mm_storeu_ps(particles.m_Velocity[0].data() + i, apply(D, 0, tx, ty, tz));
+    _mm_storeu_ps(particles.m_Velocity[1].data() + i, apply(D, 1, tx, ty, tz));
+    _mm_storeu_ps(particles.m_Velocity[2].data() + i, apply(D, 2, tx, ty, tz));
+    _mm_storeu_ps(P.x, px);
+    _mm_storeu_ps(P.y, py);
+    _mm_storeu_ps(P.z, pz);
+    _mm_storeu_ps(V.x, vx);
+    _mm_storeu_ps(V.y, vy);
+    _mm_storeu_ps(V.z, vz);
     if (particles.m_Uses3DRotation && args.align)
     {
         float* pitchOut = particles.m_Rotation[0].data() + i;
@@ -340,23 +404,28 @@ struct ShapeEmission
             MultiModeValues<kMode>(source, module.m_Random, i, theta);
             module.m_Random.NextFloat(a);
             Vec4x3 P, V;
-            float u[4], v[4];
+            float u[4], v[4], sinT[4], cosT[4], q[4], s[4], volume[4], root[4];
+            SinCos4(theta, sinT, cosT);
             for (int k = 0; k < 4; ++k)
             {
-                const float ak = hemisphere ? a[k] * 0.5f + 0.5f : a[k];
-                const float z = 2.0f * ak - 1.0f;
-                const float q = 1.0f - z * z;
-                const float s = q > 0.0f ? std::sqrt(q) : 0.0f;
-                V.x[k] = s * std::cos(theta[k]);
-                V.y[k] = s * std::sin(theta[k]);
-                V.z[k] = z;
-                v[k] = ak;
+                v[k] = hemisphere ? a[k] * 0.5f + 0.5f : a[k];
+                V.z[k] = 2.0f * v[k] - 1.0f;
+                q[k] = 1.0f - V.z[k] * V.z[k];
+            }
+            Sqrt4(q, s);
+            for (int k = 0; k < 4; ++k)
+            {
+                V.x[k] = s[k] * cosT[k];
+                V.y[k] = s[k] * sinT[k];
                 u[k] = theta[k] * kTurnsPerRadian;
             }
             module.m_Random.NextFloat(b);
             for (int k = 0; k < 4; ++k)
+                volume[k] = b[k] * inner + (1.0f - b[k]);
+            Cbrt4(volume, root);
+            for (int k = 0; k < 4; ++k)
             {
-                const float distance = r * std::cbrt(b[k] * inner + (1.0f - b[k]));
+                const float distance = r * root[k];
                 P.x[k] = V.x[k] * distance;
                 P.y[k] = V.y[k] * distance;
                 P.z[k] = V.z[k] * distance;
@@ -379,32 +448,37 @@ struct ShapeEmission
             MultiModeValues<kMode>(source, module.m_Random, i, theta);
             module.m_Random.NextFloat(a);
             Vec4x3 P, V;
-            float u[4], v[4], c[4], cosT[4], sinT[4], px[4], py[4];
+            float u[4], v[4], c[4], cosT[4], sinT[4], px[4], py[4], K[4];
+            for (int k = 0; k < 4; ++k)
+                K[k] = k0 * a[k] + (1.0f - a[k]);
+            Sqrt4(K, c);
+            SinCos4(theta, sinT, cosT);
             for (int k = 0; k < 4; ++k)
             {
-                const float K = k0 * a[k] + (1.0f - a[k]);
-                c[k] = std::sqrt(K);
-                cosT[k] = std::cos(theta[k]);
-                sinT[k] = std::sin(theta[k]);
                 px[k] = c[k] * cosT[k];
                 py[k] = c[k] * sinT[k];
-                u[k] = K * cosT[k] * 0.5f + 0.5f;
-                v[k] = K * sinT[k] * 0.5f + 0.5f;
+                u[k] = K[k] * cosT[k] * 0.5f + 0.5f;
+                v[k] = K[k] * sinT[k] * 0.5f + 0.5f;
                 P.x[k] = r * px[k];
                 P.y[k] = r * py[k];
                 P.z[k] = 0.0f;
             }
             if (!volume && amount > 0.0f)
             {
-                float b[4], c2[4];
+                float b[4], c2[4], phi[4], sinP[4], cosP[4], rho2[4], rho[4];
                 module.m_Random.NextFloat(b);
                 module.m_Random.NextFloat(c2);
                 for (int k = 0; k < 4; ++k)
                 {
-                    const float phi = kTwoPi * b[k];
-                    const float rho = std::sqrt(0.001f * c2[k] + (1.0f - c2[k]));
-                    px[k] += amount * (rho * std::cos(phi) - px[k]);
-                    py[k] += amount * (rho * std::sin(phi) - py[k]);
+                    phi[k] = kTwoPi * b[k];
+                    rho2[k] = 0.001f * c2[k] + (1.0f - c2[k]);
+                }
+                SinCos4(phi, sinP, cosP);
+                Sqrt4(rho2, rho);
+                for (int k = 0; k < 4; ++k)
+                {
+                    px[k] += amount * (rho[k] * cosP[k] - px[k]);
+                    py[k] += amount * (rho[k] * sinP[k] - py[k]);
                 }
             }
             for (int k = 0; k < 4; ++k)
@@ -445,11 +519,15 @@ struct ShapeEmission
             MultiModeValues<kMode>(source, module.m_Random, i, theta);
             module.m_Random.NextFloat(a);
             Vec4x3 P, V;
-            float u[4], v[4];
+            float u[4], v[4], area[4], ring[4], sinT[4], cosT[4];
+            for (int k = 0; k < 4; ++k)
+                area[k] = f + (1.0f - f) * a[k];
+            Sqrt4(area, ring);
+            SinCos4(theta, sinT, cosT);
             for (int k = 0; k < 4; ++k)
             {
-                const float C = std::sqrt(f + (1.0f - f) * a[k]);
-                const float ct = std::cos(theta[k]), st = std::sin(theta[k]);
+                const float C = ring[k];
+                const float ct = cosT[k], st = sinT[k];
                 V.x[k] = ct, V.y[k] = st, V.z[k] = 0.0f;
                 P.x[k] = r * C * ct, P.y[k] = r * C * st, P.z[k] = 0.0f;
                 u[k] = C * ct * 0.5f + 0.5f;
@@ -492,13 +570,16 @@ struct ShapeEmission
             module.m_Random.NextFloat(a);
             module.m_Random.NextFloat(b);
             Vec4x3 P, V;
-            float u[4], v[4];
+            float u[4], v[4], phi[4], sinT[4], cosT[4], sinP[4], cosP[4];
+            for (int k = 0; k < 4; ++k)
+                phi[k] = kTwoPi * a[k];
+            SinCos4(theta, sinT, cosT);
+            SinCos4(phi, sinP, cosP);
             for (int k = 0; k < 4; ++k)
             {
-                const float phi = kTwoPi * a[k];
                 const float e = g + (1.0f - g) * b[k];
                 const float rho = e * module.donutRadius;
-                const float ct = std::cos(theta[k]), st = std::sin(theta[k]), cp = std::cos(phi), sp = std::sin(phi);
+                const float ct = cosT[k], st = sinT[k], cp = cosP[k], sp = sinP[k];
                 V.x[k] = ct * cp, V.y[k] = st * cp, V.z[k] = sp;
                 P.x[k] = ct * (r + rho * cp), P.y[k] = st * (r + rho * cp), P.z[k] = rho * sp;
                 u[k] = e * cp * 0.5f + 0.5f;
