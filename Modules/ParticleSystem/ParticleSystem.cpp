@@ -180,6 +180,20 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
         ListForUpdate(*this);
 }
 
+void ParticleSystem::AfterSettingsRead(const SettingsBeforeRead& before, bool olderThanCullingChoice)
+{
+    ParticleSystemState& state = *m_State;
+    ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    state.supportsProcedural = IsProcedural();
+    state.scriptEmitted = true;
+    if (settings.m_ScalingMode != before.scalingMode || settings.m_MoveWithTransform != before.moveWithTransform)
+        state.needsTransformUpdate = true;
+    if (olderThanCullingChoice)
+        settings.m_CullingMode = state.supportsProcedural ? 1 : 3;
+    if (before.cullingMode != 3 && settings.m_CullingMode == 3 && state.culled)
+        Uncull(*this);
+}
+
 void ParticleSystem::ResetStartDelay()
 {
     const MinMaxCurve& delay = m_ReadOnlyState->m_StartDelay;

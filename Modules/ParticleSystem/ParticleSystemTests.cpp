@@ -653,3 +653,61 @@ TEST_F(ParticleSystemTest, ShapedParticlesStartOnTheShapeAtTheirStartSpeed)
         EXPECT_LE(Magnitude(position), 2.0f + 3.0f * 0.02f + 1e-4f);
     }
 }
+
+TEST_F(ParticleSystemTest, ReadsKeepProceduralModeOffAndFollowSpaceAndCullingChanges)
+{
+    ParticleSystem& source = NewSystem("Stored");
+    source.GetSettings().m_ScalingMode = 0;
+    const auto binary = [](ParticleSystem& from) {
+        return serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { from.VirtualRedirectTransfer(t); });
+    };
+    const auto readBinary = [](ParticleSystem& into, const std::vector<uint8_t>& bytes) {
+        GameObject* object = into.GetGameObject();
+        serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { into.VirtualRedirectTransfer(t); });
+        into.SetGameObjectInternal(object);
+    };
+    // A changed scaling mode asks for a transform update; procedural mode waits for a restart.
+    ParticleSystem& read = NewSystem("Read");
+    read.GetState().needsTransformUpdate = false;
+    read.GetState().scriptEmitted = false;
+    readBinary(read, binary(source));
+    EXPECT_TRUE(read.GetState().needsTransformUpdate);
+    EXPECT_TRUE(read.GetState().scriptEmitted);
+    EXPECT_EQ(read.IsProcedural(), read.GetState().supportsProcedural);
+    // The same values again leave the flag as it was.
+    read.GetState().needsTransformUpdate = false;
+    readBinary(read, binary(source));
+    EXPECT_FALSE(read.GetState().needsTransformUpdate);
+
+    // Culling that becomes "always simulate" unculls a culled system at once; 3 over 3 does not.
+    source.GetSettings().m_CullingMode = 3;
+    read.GetSettings().m_CullingMode = 0;
+    read.GetState().culled = true;
+    readBinary(read, binary(source));
+    EXPECT_FALSE(read.GetState().culled);
+    read.GetState().culled = true;
+    readBinary(read, binary(source));
+    EXPECT_TRUE(read.GetState().culled);
+    read.GetState().culled = false;
+
+    // Data older than version 6 chooses its culling by whether the closed form is possible.
+    struct Case
+    {
+        int16_t version;
+        int32_t stopAction;
+        int32_t expectedCulling;
+    } cases[] = {{5, ParticleSystem::kStopActionNone, 1}, {5, ParticleSystem::kStopActionCallback, 3}, {6, ParticleSystem::kStopActionNone, 2}};
+    for (const Case& c : cases)
+    {
+        source.GetSettings().m_CullingMode = 2;
+        source.GetSettings().m_StopAction = c.stopAction;
+        TypeTree tree(kMemTempAlloc);
+        serialize_test::Generate(tree, source);
+        tree.GetNode(0).m_Version = c.version;
+        ParticleSystem& old = NewSystem("Old");
+        GameObject* object = old.GetGameObject();
+        serialize_test::ReadTolerantly(tree, binary(source), [&](SafeBinaryRead& t) { old.VirtualRedirectTransfer(t); });
+        old.SetGameObjectInternal(object);
+        EXPECT_EQ(c.expectedCulling, old.GetSettings().m_CullingMode) << c.version << " " << c.stopAction;
+    }
+}
