@@ -20,6 +20,8 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
@@ -37,6 +39,8 @@ StaticInitCleanupRegistration s_ShapeAssetClasses(
     [](void*) {
         RegisterMeshClasses();
         RegisterTextureClasses();
+        RegisterShaderClasses();
+        RegisterRendererClasses();
     },
     nullptr, 0);
 
@@ -710,6 +714,40 @@ TEST_F(ShapeModuleTest, MeshColoursTintAndAZeroAlphaKillsAndTheMaterialIndexIsCl
         EXPECT_EQ(0xFFFFFFFFu, particles.m_StartColor[i]);
         EXPECT_EQ(0.0f, particles.m_AgePercent[i]);
     }
+}
+
+TEST_F(ShapeModuleTest, AMeshRenderersMaterialsTintItsParticles)
+{
+    GameObject& object = NewGameObject("Statue");
+    MeshRenderer& renderer = AddComponent<MeshRenderer>(object);
+    Mesh& mesh = NewMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {0, 1, 2});
+    renderer.SetSharedMesh(mesh.GetInstanceID());
+    Material* tint = Material::NewMaterialObject(kAwakeFromLoadCreatedOrInstantiated);
+    m_Assets.push_back(tint);
+    tint->SetColor(FastPropertyName("_TintColor"), ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(tint->GetInstanceID(), 0);
+    const uint32_t orange = ColorRGBA32(255, 128, 0, 255).GetUInt32();
+
+    shape.type = kShapeMeshRenderer;
+    shape.m_MeshRenderer = &renderer;
+    shape.Prepare(nullptr, kMatrix4x4Identity);
+    ASSERT_EQ(1u, shape.GetSubMeshColors().size());
+    EXPECT_EQ(orange, shape.GetSubMeshColors()[0].GetUInt32());
+    Emit(4);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(orange, particles.m_StartColor[i]) << i;
+    // Vertices walked by index take no material tint.
+    shape.m_MeshSpawn.mode = kMultiModeLoop;
+    Emit(4);
+    EXPECT_EQ(0xFFFFFFFFu, particles.m_StartColor[0]);
+    shape.EndUpdate();
+    // A missing material slot tints white.
+    renderer.SetMaterialCount(0);
+    shape.m_MeshSpawn.mode = kMultiModeRandom;
+    shape.Prepare(nullptr, kMatrix4x4Identity);
+    Emit(4);
+    EXPECT_EQ(0xFFFFFFFFu, particles.m_StartColor[0]);
 }
 
 TEST_F(ShapeModuleTest, ASkinnedRecordsParticlesFollowItsSkinnedVertices)
