@@ -545,6 +545,21 @@ TEST_F(ShapeModuleTest, MeshCacheSizesLookupAndSurfacePlacement)
     EXPECT_NEAR(4000.0, double(hits[2]), 300.0);
     EXPECT_NEAR(2000.0, double(hits[3]), 300.0);
 
+    // Edge placement at random with spread 0.5 walks only to the fractions 0 and 0.5 (and 1).
+    shape.EndUpdate();
+    Mesh& segment = NewMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0)}, {0, 1}, kPrimitiveTopologyLines);
+    shape.m_Mesh = &segment;
+    shape.placementMode = 1;
+    shape.m_MeshSpawn.spread = 0.5f;
+    shape.Prepare(nullptr, kMatrix4x4Identity);
+    Emit(200);
+    for (size_t i = 0; i < 200; ++i)
+    {
+        const float x = PositionOf(i).x;
+        EXPECT_TRUE(x == 0.0f || x == 0.5f || x == 1.0f) << x;
+    }
+    shape.m_MeshSpawn.spread = 0.0f;
+
     // A line mesh gives segments with their lengths; triangle placement stays on them.
     shape.EndUpdate();
     Mesh& lines = NewMesh({Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(2, 3, 0)}, {0, 1, 1, 2}, kPrimitiveTopologyLines);
@@ -675,6 +690,20 @@ TEST_F(ShapeModuleTest, ATextureTintsAndClipsTheParticlesItSamples)
     Emit(8);
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(0xFFFFFFFFu, particles.m_StartColor[i]);
+
+    // A texture resized after its pixels were copied is read with the copy's size, never past it.
+    ASSERT_TRUE(texture.InitTexture(8, 8, kTexFormatRGBA32, 0, 1, -1));
+    Emit(64);
+    for (size_t i = 0; i < 64; ++i)
+        EXPECT_TRUE(particles.m_StartColor[i] == 0xFFFFFFFFu) << i;
+    shape.m_TextureColorAffectsParticles = true;
+    shape.m_TextureAlphaAffectsParticles = true;
+    Emit(64);
+    for (size_t i = 0; i < 64; ++i)
+    {
+        const uint32_t color = particles.m_StartColor[i];
+        EXPECT_TRUE(color == ColorRGBA32(255, 0, 0, 127).GetUInt32() || color == ColorRGBA32(0, 255, 0, 128).GetUInt32()) << i;
+    }
 
     // An unreadable texture is reported once when it becomes the texture.
     Texture2D& locked = NewTexture(1, 1, {ColorRGBA32(1, 2, 3, 4)});
