@@ -213,7 +213,8 @@ public:
     // The shape matrix: rotation and scale of the shape then its offset, times shapeScale.
     Matrix4x4f GetShapeMatrix(const Vector3f& shapeScale) const;
 
-    // The skinned mesh renderer record of type 14 (no stored object of its own resolves it).
+    // The skinned mesh renderer record of type 14: the record is no stored object, so its owner
+    // hands it over here (and takes it back with null before the record goes).
     void SetSkinnedMeshRendererRecord(SkinnedMeshRenderer* record) { m_SkinnedMeshRendererRecord = record; }
 
     // Run-time state, read by the kernels and the tests.
