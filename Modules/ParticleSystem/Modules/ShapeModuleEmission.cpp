@@ -755,11 +755,15 @@ bool BlendSkinMatrix(const SkinningJobData& skin, uint32_t vertex, Matrix4x4f& o
         default:
         {
             // Offsets of every vertex's first influence, then the influences (bone in the low 16
-            // bits, weight in the high 16).
-            const uint32_t* words = static_cast<const uint32_t*>(skin.boneWeights);
-            const uint32_t begin = words[vertex], end = words[vertex + 1];
+            // bits, weight in the high 16); offsets that leave the array give no influence.
+            if (skin.sharedMeshData == nullptr)
+                return false;
+            const dynamic_array<uint32_t>& words = skin.sharedMeshData->m_VariableBoneCountWeights;
+            uint32_t begin = 0, end = 0;
+            VariableBoneCountWeights::GetVertexEntries(words, skin.vertexCount, vertex, begin, end);
             for (uint32_t e = begin; e < end; ++e)
-                add(int32_t(words[e] & 0xFFFFu), float(words[e] >> 16) * 1.5259022e-5f);
+                add(int32_t(VariableBoneCountWeights::GetEntryBone(words[e])),
+                    float(VariableBoneCountWeights::GetEntryWeight(words[e])) * 1.5259022e-5f);
             return true;
         }
     }

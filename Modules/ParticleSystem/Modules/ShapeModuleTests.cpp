@@ -626,6 +626,20 @@ TEST_F(ShapeModuleTest, BadMeshesAreReportedAndEmitNothing)
     EXPECT_TRUE(shape.GetPrimitives().empty());
     Emit(4);
     EXPECT_EQ(Vector3f(0, 0, 0), PositionOf(0));
+    shape.EndUpdate();
+
+    // An index past the vertices (data written behind the mesh's checks) makes it invalid too.
+    Mesh& broken = NewMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {0, 1, 2});
+    SharedMeshData* shared = broken.AcquireSharedMeshData();
+    reinterpret_cast<uint16_t*>(shared->m_IndexBuffer.data())[2] = 7;
+    shared->Release();
+    shape.m_Mesh = &broken;
+    {
+        ScopedLogCapture capture;
+        shape.Prepare(nullptr, kMatrix4x4Identity);
+        EXPECT_EQ(1u, CountOf(Messages(capture), "Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag"));
+    }
+    EXPECT_TRUE(shape.GetPrimitives().empty());
 }
 
 TEST_F(ShapeModuleTest, ADeletedMeshLeavesTheSystemsShapeEmpty)
