@@ -719,6 +719,17 @@ TEST_F(ShapeModuleTest, ATextureTintsAndClipsTheParticlesItSamples)
         EXPECT_TRUE(color == ColorRGBA32(255, 0, 0, 127).GetUInt32() || color == ColorRGBA32(0, 255, 0, 128).GetUInt32()) << i;
     }
 
+    // A mesh without the texture-coordinate set samples texel (0, 0) for every particle.
+    Mesh& mesh = NewMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {0, 1, 2});
+    shape.type = kShapeMesh;
+    shape.m_Mesh = &mesh;
+    shape.m_TextureUVChannel = 2;
+    shape.Prepare(nullptr, kMatrix4x4Identity);
+    Emit(16);
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(ColorRGBA32(255, 0, 0, 127).GetUInt32(), particles.m_StartColor[i]) << i;
+    shape.EndUpdate();
+
     // An unreadable texture is reported once when it becomes the texture.
     Texture2D& locked = NewTexture(1, 1, {ColorRGBA32(1, 2, 3, 4)});
     locked.SetIsReadable(false);
