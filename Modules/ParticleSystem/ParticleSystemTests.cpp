@@ -711,3 +711,46 @@ TEST_F(ParticleSystemTest, ReadsKeepProceduralModeOffAndFollowSpaceAndCullingCha
         EXPECT_EQ(c.expectedCulling, old.GetSettings().m_CullingMode) << c.version << " " << c.stopAction;
     }
 }
+
+TEST_F(ParticleSystemTest, ScriptEmissionWithParametersIsPlacedByTheShapeUnlessItGaveThePosition)
+{
+    ParticleSystem& system = NewSystem("Scripted");
+    ShapeModule& shape = system.GetModules().shape;
+    shape.SetEnabled(true);
+    shape.type = kShapeSphere;
+    shape.radius.value = 2.0f;
+    shape.radiusThickness = 0.0f;
+    system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 1.0f);
+    ParticleSystemEmitParams params{};
+    EmitParticlesExternal(system, params, 6);
+    ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_EQ(6u, p.GetCount());
+    for (size_t i = 0; i < 6; ++i)
+    {
+        const Vector3f position(p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]);
+        const Vector3f velocity(p.m_Velocity[0][i], p.m_Velocity[1][i], p.m_Velocity[2][i]);
+        EXPECT_NEAR(2.0f, Magnitude(position), 1e-4f) << i;
+        EXPECT_NEAR(1.0f, Dot(position / 2.0f, velocity), 1e-4f) << i; // outward at the start speed
+    }
+    // The same seed places the next emission the same way.
+    const float firstX = p.m_Position[0][0];
+    EmitParticlesExternal(system, params, 1);
+    EXPECT_FLOAT_EQ(firstX, p.m_Position[0][6]);
+
+    // A given position stays exactly; a given velocity replaces the shape's direction.
+    system.StopEmitting(false);
+    params.positionSet = true;
+    params.particle.position = Vector3f(3.0f, 4.0f, 5.0f);
+    params.velocitySet = true;
+    params.particle.velocity = Vector3f(0.0f, -2.0f, 0.0f);
+    EmitParticlesExternal(system, params, 2);
+    ASSERT_EQ(2u, p.GetCount());
+    EXPECT_EQ(3.0f, p.m_Position[0][0]);
+    EXPECT_EQ(5.0f, p.m_Position[2][1]);
+    EXPECT_EQ(-2.0f, p.m_Velocity[1][0]);
+    params.applyShapeToPosition = true;
+    EmitParticlesExternal(system, params, 1);
+    const Vector3f moved(p.m_Position[0][2] - 3.0f, p.m_Position[1][2] - 4.0f, p.m_Position[2][2] - 5.0f);
+    EXPECT_NEAR(2.0f, Magnitude(moved), 1e-4f);
+    EXPECT_EQ(-2.0f, p.m_Velocity[1][2]);
+}

@@ -598,6 +598,22 @@ void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParam
     WriteScriptParticles(p, records.data(), range.allowed, range.start);
     for (size_t i = range.start + range.allowed; i < p.GetCount(); ++i)
         WriteScriptParticles(p, records.data(), 1, i);
+    ShapeModule& shape = system.GetModules().shape;
+    if ((!params.positionSet || params.applyShapeToPosition) && shape.GetEnabled() && range.allowed > 0)
+    {
+        // The shape places this emission with generators seeded from the system's seed; the
+        // emission time of every particle is the end of the step.
+        const RandomGenerator4 kept = shape.GetRandom().state;
+        shape.GetRandom().Seed(settings.m_RandomSeed);
+        PrepareShape(system);
+        shape.PlaceNewParticles(state, p, ParticleSystemEmissionState(), emitterMatrix, range.start, !params.axisOfRotationSet, range.allowed);
+        shape.EndUpdate();
+        shape.GetRandom().state = kept;
+        if (params.velocitySet)
+            for (size_t i = range.start; i < range.start + range.allowed; ++i)
+                for (int axis = 0; axis < 3; ++axis)
+                    p.m_Velocity[axis][i] = (&records[i - range.start].velocity.x)[axis];
+    }
     for (size_t i = range.start; i < range.start + range.allowed; ++i)
     {
         if (p.m_UsesTrails)
