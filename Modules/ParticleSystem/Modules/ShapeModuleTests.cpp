@@ -12,7 +12,9 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/Animation/IAnimation.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
@@ -32,8 +34,53 @@
 
 using namespace serialize_test;
 
+// The animation module's animator stands in as a component of the animator's class ID.
+class ShapeTestAnimator : public Vuzad::Component
+{
+    VZ_DECLARE_OBJECT_CLASS(ShapeTestAnimator, Vuzad::Component)
+    explicit ShapeTestAnimator(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
+};
+VZ_DEFINE_OBJECT_CLASS(ShapeTestAnimator)
+
+void ShapeTestAnimator::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<ShapeTestAnimator>(row, false));
+}
+
 namespace
 {
+StaticInitCleanupRegistration s_ShapeTestAnimatorClass(
+    [](void*) {
+        ShapeTestAnimator::RegisterClass({"ParticleSystemTests", "ShapeTestAnimator", kAnimatorClassID, ""});
+    },
+    nullptr, 1);
+
+// The animation module as skinning uses it: bone hashes map to skeleton nodes, and the pose of a
+// frame puts node n at x = n + the frame's offset.
+class PoseAnimation : public IAnimation
+{
+public:
+    void RegisterAnimationBinding(const ClassType&, int32_t, IAnimationBinding*) override {}
+    bool MapBoneHashesToSkeletonIndices(Object&, const uint32_t* hashes, size_t count, uint16_t* outIndices) override
+    {
+        for (size_t i = 0; i < count; ++i)
+            outIndices[i] = uint16_t(hashes[i] - 20);
+        return true;
+    }
+    SkinningCallback GetSkinningCallback() const override { return &Compute; }
+    static void Compute(AnimatorSkinningRequest* request)
+    {
+        for (int32_t i = 0; i < request->matrixCount; ++i)
+            request->outputMatrices[i].SetTranslate(Vector3f(float(request->boneIndices[i]) + s_Offset, 0, 0));
+        ReleaseAnimatorSkinningRequest(request);
+    }
+    static float s_Offset;
+};
+float PoseAnimation::s_Offset = 0.0f;
+
 // Meshes and textures the shapes read.
 StaticInitCleanupRegistration s_ShapeAssetClasses(
     [](void*) {
@@ -844,6 +891,48 @@ TEST_F(ShapeModuleTest, ASkinnedRecordsParticlesFollowItsSkinnedVertices)
         EXPECT_NEAR(0.0f, Magnitude(moved[i] - PositionOf(i)), 1e-5f) << i;
     shape.EndUpdate();
     shape.SetSkinnedMeshRendererRecord(nullptr);
+}
+
+TEST_F(ShapeModuleTest, ARecordBoundToAnAnimatedSkeletonEmitsFromThePosesSkinnedVertices)
+{
+    PoseAnimation animation;
+    SetIAnimation(&animation);
+    GameObject& body = NewGameObject("Body");
+    AddComponent<ShapeTestAnimator>(body);
+    Mesh& mesh = NewMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {0, 1, 2});
+    const BoneWeights4 weights[3] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}};
+    mesh.SetBoneWeightsRaw(weights, 3);
+    const uint32_t hashes[2] = {22, 25}; // skeleton nodes 2 and 5
+    mesh.SetBoneNameHashes(hashes, 2);
+    SharedMeshData* shared = mesh.AcquireSharedMeshData();
+    shared->m_BindPose.push_back(kMatrix4x4Identity);
+    shared->m_BindPose.push_back(kMatrix4x4Identity);
+    shared->Release();
+    SkinnedMeshRenderer record;
+    record.m_GameObject = &body;
+    record.m_Mesh = &mesh;
+
+    shape.type = kShapeSkinnedMeshRenderer;
+    shape.SetSkinnedMeshRendererRecord(&record);
+    shape.m_MeshSpawn.mode = kMultiModeLoop;
+    // Two frames of the pose: the vertices follow bone 0 (node 2), half of each bone, and bone 1.
+    for (float offset : {0.0f, 10.0f})
+    {
+        SCOPED_TRACE(offset);
+        PoseAnimation::s_Offset = offset;
+        shape.ResetSeed(settings);
+        shape.Prepare(nullptr, kMatrix4x4Identity);
+        EXPECT_TRUE(record.IsBoundToAnimator());
+        Emit(3);
+        EXPECT_NEAR(2.0f + offset, PositionOf(0).x, 1e-5f);
+        EXPECT_NEAR(1.0f + 0.5f * (2.0f + offset) + 0.5f * (5.0f + offset), PositionOf(1).x, 1e-5f);
+        EXPECT_NEAR(5.0f + offset, PositionOf(2).x, 1e-5f);
+        EXPECT_NEAR(1.0f, PositionOf(2).y, 1e-5f);
+        shape.EndUpdate();
+    }
+    shape.SetSkinnedMeshRendererRecord(nullptr);
+    record.UnbindAnimator();
+    SetIAnimation(nullptr);
 }
 
 TEST_F(ShapeModuleTest, SpritesEmitFromTheirRenderMeshWithZeroBounds)
