@@ -3,9 +3,11 @@
 #include <cmath>
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/DestroyObjects.h"
@@ -62,6 +64,17 @@ void EndUpdateAllHook()
         manager->EndUpdateAll();
 }
 
+// The shape module's mesh tells its users of edits and of its deletion.
+void OnShapeMeshChanged(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetModules().shape.BuildMeshCache();
+}
+
+void OnShapeMeshDeleted(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetModules().shape.ForgetMesh();
+}
+
 uint32_t NextGlobalRandom()
 {
     ParticleSystemManager* manager = GetParticleSystemManagerPtr();
@@ -82,6 +95,8 @@ ParticleSystem::~ParticleSystem()
 {
     Unlist(*this);
     CompleteJobFenceIfSet(m_UpdateFence);
+    m_Modules->shape.EndUpdate();
+    m_Modules->shape.RemoveFromMeshUsers();
     VZ_DELETE(m_State, GetMemoryLabel());
     VZ_DELETE(m_ReadOnlyState, GetMemoryLabel());
     // The renderer's geometry work may still hold the particles: the last holder frees them.
@@ -103,6 +118,9 @@ void ParticleSystem::RegisterClass(const ClassRegistration& row)
 void ParticleSystem::InitializeClass()
 {
     CreateParticleSystemManager();
+    MessageHandler& messages = GetMessageHandler();
+    messages.RegisterMessageCallback(GetClassTypeStatic(), kDidModifyMesh, &OnShapeMeshChanged, kDidModifyMesh.parameterType);
+    messages.RegisterMessageCallback(GetClassTypeStatic(), kDidModifyMeshDelete, &OnShapeMeshDeleted, kDidModifyMeshDelete.parameterType);
     StepSlot(kBeginUpdateStep) = &BeginUpdateAllHook;
     StepSlot(kEndUpdateStep) = &EndUpdateAllHook;
 }
@@ -143,11 +161,14 @@ void ParticleSystem::CheckConsistency()
     Super::CheckConsistency();
     m_ReadOnlyState->ResolvePrewarm();
     EmissionModule::CheckConsistency(m_Modules->emission, m_ReadOnlyState->m_LengthInSec);
+    m_Modules->shape.CheckConsistency();
 }
 
 void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    if (mode != kAwakeFromLoadThreadedMode)
+        m_Modules->shape.AwakeFromLoad(this, *m_ReadOnlyState);
     if (mode == kAwakeFromLoadThreadedMode || mode == kAwakeFromLoadDefault || m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
     m_Modules->initial.ResetSeed(*m_ReadOnlyState);
@@ -157,6 +178,20 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
         Play(true);
     if (GetParticleCount() > 0 || IsPlaying())
         ListForUpdate(*this);
+}
+
+void ParticleSystem::AfterSettingsRead(const SettingsBeforeRead& before, bool olderThanCullingChoice)
+{
+    ParticleSystemState& state = *m_State;
+    ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
+    state.supportsProcedural = IsProcedural();
+    state.scriptEmitted = true;
+    if (settings.m_ScalingMode != before.scalingMode || settings.m_MoveWithTransform != before.moveWithTransform)
+        state.needsTransformUpdate = true;
+    if (olderThanCullingChoice)
+        settings.m_CullingMode = state.supportsProcedural ? 1 : 3;
+    if (before.cullingMode != 3 && settings.m_CullingMode == 3 && state.culled)
+        Uncull(*this);
 }
 
 void ParticleSystem::ResetStartDelay()
@@ -174,6 +209,7 @@ void ParticleSystem::ResetSeeds()
         m_ReadOnlyState->m_RandomSeed = NextGlobalRandom();
     m_State->emissionState.Reset(m_ReadOnlyState->m_RandomSeed);
     m_Modules->initial.ResetSeed(*m_ReadOnlyState);
+    m_Modules->shape.ResetSeed(*m_ReadOnlyState);
 }
 
 void ParticleSystem::Play(bool allowPrewarm)
@@ -286,6 +322,7 @@ void ParticleSystem::SyncJobs(bool waitForFrame)
         return;
     m_JobScheduled = false;
     CompleteJobFence(m_UpdateFence);
+    m_Modules->shape.EndUpdate();
     const TimeManager& time = GetTimeManager();
     const float dt = m_ReadOnlyState->m_UseUnscaledTime ? time.GetFrameClock().delta : time.GetDeltaTime();
     if (dt != 0.0f)

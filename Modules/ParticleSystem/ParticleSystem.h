@@ -99,6 +99,19 @@ public:
     int32_t m_CollisionRaycastBudget = 0;
 
 private:
+    // The main settings a read may change that the runtime state follows.
+    struct SettingsBeforeRead
+    {
+        int32_t cullingMode;
+        int32_t moveWithTransform;
+        int32_t scalingMode;
+    };
+    // After a read of the settings: no procedural mode until the next restart, a transform update
+    // when the space or scaling changed, data older than version 6 culled by whether it could be
+    // simulated in closed form, and a culled system unculled when its culling became "always
+    // simulate".
+    void AfterSettingsRead(const SettingsBeforeRead& before, bool olderThanCullingChoice);
+
     void RunStopAction();
     void PostUpdate();
     void ResetStartDelay();
@@ -119,8 +132,16 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kParticleSystemSerializedVersion);
+    const SettingsBeforeRead before{m_ReadOnlyState->m_CullingMode, m_ReadOnlyState->m_MoveWithTransform, m_ReadOnlyState->m_ScalingMode};
     if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+    {
         ReportParticleSettingsReadProblem(ReadParticleSystemSettings(transfer, *m_ReadOnlyState, *m_Modules), GetName(), GetInstanceID());
+        AfterSettingsRead(before, transfer.IsVersionAtMost(5));
+    }
     else
+    {
         TransferParticleSystemSettings(transfer, *m_ReadOnlyState, *m_Modules);
+        if constexpr (TransferFunction::IsReading())
+            AfterSettingsRead(before, false);
+    }
 }

@@ -178,6 +178,7 @@ void ParticleSystemManager::BeginUpdateAll()
                 ErrorStringObject("Sub-emitters must be children of the system that spawns them", system.GetInstanceID());
                 child->CompleteScheduledJob();
             }
+            PrepareShape(system);
             ParticleSystemUpdateData* data = VZ_NEW(ParticleSystemUpdateData, kMemParticles)(MakeUpdateData(system, StepOf(system, dt, udt), flags));
             const JobFence dependency = tree[i].parent != nullptr ? tree[i].parent->GetUpdateFence() : JobFence();
             JobFence& fence = system.GetUpdateFence();

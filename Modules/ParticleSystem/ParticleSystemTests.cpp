@@ -59,6 +59,8 @@ protected:
         GameObject& object = NewGameObject(name);
         ParticleSystem& system = AddComponent<ParticleSystem>(object);
         system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 10.0f);
+        // These systems start their particles where the main module puts them (no shape).
+        system.GetModules().shape.SetEnabled(false);
         return system;
     }
 
@@ -622,4 +624,133 @@ TEST(ParticleSystemModule, StartUpAndShutdownRunOnce)
     EXPECT_EQ(nullptr, GetIParticleSystem());
     SetIParticleSystem(before);
 }
+}
+
+TEST_F(ParticleSystemTest, ShapedParticlesStartOnTheShapeAtTheirStartSpeed)
+{
+    ParticleSystem& system = NewSystem("Fountain");
+    system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 100.0f);
+    system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 3.0f);
+    ShapeModule& shape = system.GetModules().shape;
+    shape.SetEnabled(true);
+    shape.type = kShapeSphere;
+    shape.radius.value = 2.0f;
+    shape.radiusThickness = 0.0f;
+    system.Play(true);
+    PrepareShape(system);
+    Step(system, 0.02f);
+    shape.EndUpdate();
+    ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_GT(p.GetCount(), 0u);
+    for (size_t i = 0; i < p.GetCount(); ++i)
+    {
+        const Vector3f velocity(p.m_Velocity[0][i], p.m_Velocity[1][i], p.m_Velocity[2][i]);
+        const Vector3f position(p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]);
+        EXPECT_NEAR(3.0f, Magnitude(velocity), 1e-4f);
+        // On the sphere, moved out along its direction for the share of the step it lived.
+        EXPECT_NEAR(0.0f, Magnitude(Cross(position, velocity)), 1e-3f);
+        EXPECT_GE(Magnitude(position), 2.0f - 1e-4f);
+        EXPECT_LE(Magnitude(position), 2.0f + 3.0f * 0.02f + 1e-4f);
+    }
+}
+
+TEST_F(ParticleSystemTest, ReadsKeepProceduralModeOffAndFollowSpaceAndCullingChanges)
+{
+    ParticleSystem& source = NewSystem("Stored");
+    source.GetSettings().m_ScalingMode = 0;
+    const auto binary = [](ParticleSystem& from) {
+        return serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { from.VirtualRedirectTransfer(t); });
+    };
+    const auto readBinary = [](ParticleSystem& into, const std::vector<uint8_t>& bytes) {
+        GameObject* object = into.GetGameObject();
+        serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { into.VirtualRedirectTransfer(t); });
+        into.SetGameObjectInternal(object);
+    };
+    // A changed scaling mode asks for a transform update; procedural mode waits for a restart.
+    ParticleSystem& read = NewSystem("Read");
+    read.GetState().needsTransformUpdate = false;
+    read.GetState().scriptEmitted = false;
+    readBinary(read, binary(source));
+    EXPECT_TRUE(read.GetState().needsTransformUpdate);
+    EXPECT_TRUE(read.GetState().scriptEmitted);
+    EXPECT_EQ(read.IsProcedural(), read.GetState().supportsProcedural);
+    // The same values again leave the flag as it was.
+    read.GetState().needsTransformUpdate = false;
+    readBinary(read, binary(source));
+    EXPECT_FALSE(read.GetState().needsTransformUpdate);
+
+    // Culling that becomes "always simulate" unculls a culled system at once; 3 over 3 does not.
+    source.GetSettings().m_CullingMode = 3;
+    read.GetSettings().m_CullingMode = 0;
+    read.GetState().culled = true;
+    readBinary(read, binary(source));
+    EXPECT_FALSE(read.GetState().culled);
+    read.GetState().culled = true;
+    readBinary(read, binary(source));
+    EXPECT_TRUE(read.GetState().culled);
+    read.GetState().culled = false;
+
+    // Data older than version 6 chooses its culling by whether the closed form is possible.
+    struct Case
+    {
+        int16_t version;
+        int32_t stopAction;
+        int32_t expectedCulling;
+    } cases[] = {{5, ParticleSystem::kStopActionNone, 1}, {5, ParticleSystem::kStopActionCallback, 3}, {6, ParticleSystem::kStopActionNone, 2}};
+    for (const Case& c : cases)
+    {
+        source.GetSettings().m_CullingMode = 2;
+        source.GetSettings().m_StopAction = c.stopAction;
+        TypeTree tree(kMemTempAlloc);
+        serialize_test::Generate(tree, source);
+        tree.GetNode(0).m_Version = c.version;
+        ParticleSystem& old = NewSystem("Old");
+        GameObject* object = old.GetGameObject();
+        serialize_test::ReadTolerantly(tree, binary(source), [&](SafeBinaryRead& t) { old.VirtualRedirectTransfer(t); });
+        old.SetGameObjectInternal(object);
+        EXPECT_EQ(c.expectedCulling, old.GetSettings().m_CullingMode) << c.version << " " << c.stopAction;
+    }
+}
+
+TEST_F(ParticleSystemTest, ScriptEmissionWithParametersIsPlacedByTheShapeUnlessItGaveThePosition)
+{
+    ParticleSystem& system = NewSystem("Scripted");
+    ShapeModule& shape = system.GetModules().shape;
+    shape.SetEnabled(true);
+    shape.type = kShapeSphere;
+    shape.radius.value = 2.0f;
+    shape.radiusThickness = 0.0f;
+    system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 1.0f);
+    ParticleSystemEmitParams params{};
+    EmitParticlesExternal(system, params, 6);
+    ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_EQ(6u, p.GetCount());
+    for (size_t i = 0; i < 6; ++i)
+    {
+        const Vector3f position(p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]);
+        const Vector3f velocity(p.m_Velocity[0][i], p.m_Velocity[1][i], p.m_Velocity[2][i]);
+        EXPECT_NEAR(2.0f, Magnitude(position), 1e-4f) << i;
+        EXPECT_NEAR(1.0f, Dot(position / 2.0f, velocity), 1e-4f) << i; // outward at the start speed
+    }
+    // The same seed places the next emission the same way.
+    const float firstX = p.m_Position[0][0];
+    EmitParticlesExternal(system, params, 1);
+    EXPECT_FLOAT_EQ(firstX, p.m_Position[0][6]);
+
+    // A given position stays exactly; a given velocity replaces the shape's direction.
+    system.StopEmitting(false);
+    params.positionSet = true;
+    params.particle.position = Vector3f(3.0f, 4.0f, 5.0f);
+    params.velocitySet = true;
+    params.particle.velocity = Vector3f(0.0f, -2.0f, 0.0f);
+    EmitParticlesExternal(system, params, 2);
+    ASSERT_EQ(2u, p.GetCount());
+    EXPECT_EQ(3.0f, p.m_Position[0][0]);
+    EXPECT_EQ(5.0f, p.m_Position[2][1]);
+    EXPECT_EQ(-2.0f, p.m_Velocity[1][0]);
+    params.applyShapeToPosition = true;
+    EmitParticlesExternal(system, params, 1);
+    const Vector3f moved(p.m_Position[0][2] - 3.0f, p.m_Position[1][2] - 4.0f, p.m_Position[2][2] - 5.0f);
+    EXPECT_NEAR(2.0f, Magnitude(moved), 1e-4f);
+    EXPECT_EQ(-2.0f, p.m_Velocity[1][2]);
 }

@@ -187,6 +187,9 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
         if (block + 4 >= blockEnd)
             break;
     }
+    // The shape places the new particles and gives them their unit start directions.
+    if (modules.shape.GetEnabled())
+        modules.shape.PlaceNewParticles(*data.state, p, emission, emitterMatrix, first, true, end - first);
     // The speed a step of 0 (script emission) or a stopped speed never moves a particle back.
     const float travelPerStep = settings.m_SimulationSpeed > 0.0f ? step / settings.m_SimulationSpeed : 0.0f;
     for (size_t block = first; block < end; block += 4)
@@ -300,6 +303,8 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
             AdvanceTime(state, settings, h - state.startDelayRemaining);
         if (!settings.m_Looping && state.time >= settings.m_LengthInSec && !state.stopEmitting)
             system.EndEmission(true); // inside the update: nothing to synchronise
+        if (system.GetModules().shape.GetEnabled())
+            system.GetModules().shape.Update(settings, state, h);
         SimulateStep(data, particles, 0, particles.GetCount(), nullptr, h);
         if (!state.stopEmitting)
         {
@@ -324,6 +329,13 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
             currentLimit = h;
     } while (P >= currentLimit && P > 0.0f);
 }
+}
+
+void PrepareShape(ParticleSystem& system)
+{
+    ShapeModule& shape = system.GetModules().shape;
+    if (shape.GetEnabled())
+        shape.Prepare(&system, system.GetState().worldToLocal);
 }
 
 ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime, int32_t flags)
@@ -388,7 +400,9 @@ void EmitFromScript(ParticleSystem& system, int32_t count)
     const Vector3f emitterScale = state.emitterScale, shapeScale = state.shapeScale;
     UpdateEmitterMatrices(system);
     ParticleSystemUpdateData data = MakeUpdateData(system, 0.0f, 0);
+    PrepareShape(system);
     EmitParticles(data, 0, uint64_t(count), state.time, 0.0f, 0.0f);
+    system.GetModules().shape.EndUpdate();
     state.localToWorld = localToWorld;
     state.worldToLocal = worldToLocal;
     state.emitterToSimulation = emitterToSimulation;
@@ -504,7 +518,9 @@ void Simulate(ParticleSystem& system, bool restart, float t)
     state.playState = ParticleSystemState::kPlaying;
     UpdateEmitterMatrices(system);
     ParticleSystemUpdateData data = MakeUpdateData(system, duration, ParticleSystemUpdateData::kFixedTimeStep);
+    PrepareShape(system);
     UpdateBody(data, system.m_CollisionRaycastBudget);
+    system.GetModules().shape.EndUpdate();
     state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
     state.playState = ParticleSystemState::kPaused;
     state.needRestart = false;
@@ -582,6 +598,22 @@ void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParam
     WriteScriptParticles(p, records.data(), range.allowed, range.start);
     for (size_t i = range.start + range.allowed; i < p.GetCount(); ++i)
         WriteScriptParticles(p, records.data(), 1, i);
+    ShapeModule& shape = system.GetModules().shape;
+    if ((!params.positionSet || params.applyShapeToPosition) && shape.GetEnabled() && range.allowed > 0)
+    {
+        // The shape places this emission with generators seeded from the system's seed; the
+        // emission time of every particle is the end of the step.
+        const RandomGenerator4 kept = shape.GetRandom().state;
+        shape.GetRandom().Seed(settings.m_RandomSeed);
+        PrepareShape(system);
+        shape.PlaceNewParticles(state, p, ParticleSystemEmissionState(), emitterMatrix, range.start, !params.axisOfRotationSet, range.allowed);
+        shape.EndUpdate();
+        shape.GetRandom().state = kept;
+        if (params.velocitySet)
+            for (size_t i = range.start; i < range.start + range.allowed; ++i)
+                for (int axis = 0; axis < 3; ++axis)
+                    p.m_Velocity[axis][i] = (&records[i - range.start].velocity.x)[axis];
+    }
     for (size_t i = range.start; i < range.start + range.allowed; ++i)
     {
         if (p.m_UsesTrails)

@@ -28,6 +28,9 @@ struct ParticleSystemUpdateData
 
 ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime, int32_t flags);
 
+// Main thread, before an update or emission of the system: the shape module's mesh data,
+// skinning data and texture made ready (released by the module's EndUpdate afterwards).
+void PrepareShape(ParticleSystem& system);
 // The update body with the system's raycast budget.
 void UpdateBody(ParticleSystemUpdateData& data, int32_t collisionRaycastBudget);
 // The sub-step for a simulated time dt: the fixed step, or dt cut into equal parts none longer

@@ -9,6 +9,7 @@
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Modules/ParticleSystem/Modules/ShapeModule.h"
 #include "Modules/ParticleSystem/Modules/SubModule.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Core/Containers/String.h"
@@ -30,7 +31,6 @@
         }                                                                                                                                            \
     };
 
-VZ_PARTICLE_SWITCH_MODULE(ShapeModule, true)
 VZ_PARTICLE_SWITCH_MODULE(SizeModule, false)
 VZ_PARTICLE_SWITCH_MODULE(RotationModule, false)
 VZ_PARTICLE_SWITCH_MODULE(ColorModule, false)
