@@ -27,12 +27,13 @@ TextureDescMetal DescribeSurface(const RenderSurfaceMetal& s, uint32_t pixelForm
     desc.width = width != 0 ? width : s.width;
     desc.height = height != 0 ? height : s.height;
     desc.depth = s.depth;
-    desc.mipCount = (s.flags & kSurfaceFlagMipmaps) != 0 ? CalculateMipMapCount3D(desc.width, desc.height, s.dimension == kDimension3D ? desc.depth : 1)
-                                                         : 1;
+    desc.mipCount =
+        (s.flags & kSurfaceFlagMipmaps) != 0 ? CalculateMipMapCount3D(desc.width, desc.height, s.dimension == kDimension3D ? desc.depth : 1) : 1;
     desc.sampleCount = (s.metalFlags & kMetalSurfaceFlagMemoryless) != 0 ? 1 : s.samples;
     desc.dimension = s.dimension;
     desc.pixelFormat = pixelFormat;
-    desc.usage = MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget | ((s.flags & kMetalSurfaceRandomWrite) != 0 ? uint32_t(MTLTextureUsageShaderWrite) : 0u);
+    desc.usage = MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget |
+                 ((s.flags & kMetalSurfaceRandomWrite) != 0 ? uint32_t(MTLTextureUsageShaderWrite) : 0u);
     desc.resourceOptions = GetGraphicsCaps().metal.hasHeapsAndFences && (s.flags & kMetalSurfaceMemoryless) != 0 ? kOptionsMemoryless : 0;
     return desc;
 }
@@ -217,8 +218,8 @@ TextureID RegisterSurfaceTexture(GfxDevice& device, RenderSurfaceMetal* surface,
     return id;
 }
 
-RenderSurfaceMetal* SetupDisplaySurface(GfxDevice& device, RenderSurfaceMetal* s, bool isColor, int32_t dimension, TextureID texture,
-                                        uint32_t flags, const DisplaySurfaceDesc& desc)
+RenderSurfaceMetal* SetupDisplaySurface(GfxDevice& device, RenderSurfaceMetal* s, bool isColor, int32_t dimension, TextureID texture, uint32_t flags,
+                                        const DisplaySurfaceDesc& desc)
 {
     if (s == nullptr)
     {

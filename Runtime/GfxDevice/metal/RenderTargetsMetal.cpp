@@ -374,12 +374,8 @@ void GfxDeviceMetal::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, Re
 void GfxDeviceMetal::ApplyViewport()
 {
     if (MTLRenderCommandEncoder* encoder = m_Context.GetRenderEncoder())
-        encoder->setViewport(MTLViewport{double(m_DeviceViewport.x),
-                                         double(m_DeviceViewport.y),
-                                         double(m_DeviceViewport.width),
-                                         double(m_DeviceViewport.height),
-                                         0.0,
-                                         1.0});
+        encoder->setViewport(MTLViewport{
+            double(m_DeviceViewport.x), double(m_DeviceViewport.y), double(m_DeviceViewport.width), double(m_DeviceViewport.height), 0.0, 1.0});
 }
 
 void GfxDeviceMetal::ApplyScissor()
@@ -654,15 +650,8 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle sourceHandle, Rende
     if (sourceTexture == nullptr || d->texture == nullptr)
         return;
     if (MTLBlitCommandEncoder* blit = m_Context.GetBlitEncoder())
-        blit->copyFromTexture(sourceTexture,
-                              0,
-                              0,
-                              MTLOrigin{0, 0, 0},
-                              MTLSize{uint32_t(s->width), uint32_t(s->height), 1},
-                              d->texture,
-                              0,
-                              0,
-                              MTLOrigin{0, 0, 0});
+        blit->copyFromTexture(
+            sourceTexture, 0, 0, MTLOrigin{0, 0, 0}, MTLSize{uint32_t(s->width), uint32_t(s->height), 1}, d->texture, 0, 0, MTLOrigin{0, 0, 0});
     m_Context.EndBlitEncoder();
 }
 

@@ -196,6 +196,8 @@ bool TexturesMetal::CreateUploadTexture(uint32_t id, int32_t dimension, uint32_t
                                         int32_t height, int32_t depth, int32_t mipCount, uint32_t flags, TextureUploadDesc& desc)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
+    // The data stays in the format it came in: the level upload decodes it into the fallback.
+    const uint32_t sourceFormat = format;
     if (IsCompressedFormat(format) && !caps.IsFormatSupported(format, 0, 0))
     {
         ReportDecompressingUnsupportedFormat(format);
@@ -235,8 +237,9 @@ bool TexturesMetal::CreateUploadTexture(uint32_t id, int32_t dimension, uint32_t
                 m_PendingCopies.push_back({MTLRetain(texture), id});
             else
             {
-                ErrorString("You are reformatting texture, after you got pointer to it (through GetNativeTexturePtr).\nThe texture will be updated by "
-                            "creating new Native Texture, and texture returned to you before will never be updated.\n");
+                ErrorString(
+                    "You are reformatting texture, after you got pointer to it (through GetNativeTexturePtr).\nThe texture will be updated by "
+                    "creating new Native Texture, and texture returned to you before will never be updated.\n");
                 GetNativeTextureCache().Erase(id);
                 entry->state &= uint8_t(~kTextureEntryPointerHandedOut);
             }
@@ -256,7 +259,7 @@ bool TexturesMetal::CreateUploadTexture(uint32_t id, int32_t dimension, uint32_t
     desc.data = data;
     desc.faceDataSize = faceDataSize;
     desc.dimension = dimension;
-    desc.sourceFormat = format;
+    desc.sourceFormat = sourceFormat;
     desc.storedFormat = mapping.storedFormat;
     desc.texture = texture;
     desc.flags = flags;
@@ -292,7 +295,8 @@ void TexturesMetal::UploadTextureLevels(TextureUploadDesc& desc)
                     ConvertImages(desc.sourceFormat, source, desc.storedFormat, scratch.data(), w, h, 1);
                     bytes = scratch.data();
                 }
-                texture->replaceRegion(MTLRegion{{0, 0, uint32_t(z)}, {uint32_t(w), uint32_t(h), 1}}, uint32_t(level), uint32_t(face), bytes, rowBytes, imageBytes);
+                texture->replaceRegion(
+                    MTLRegion{{0, 0, uint32_t(z)}, {uint32_t(w), uint32_t(h), 1}}, uint32_t(level), uint32_t(face), bytes, rowBytes, imageBytes);
                 source += size_t(ComputeTextureSize(w, h, convert ? desc.sourceFormat : desc.storedFormat));
                 desc.bytesUploaded += destinationImage;
             }
@@ -321,8 +325,8 @@ void TexturesMetal::RegisterUploadedTexture(const TextureUploadDesc& desc)
     TextureIdMap.SetResource(desc.textureID, entry);
 }
 
-void TexturesMetal::Upload(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, size_t faceDataSize, int32_t width,
-                           int32_t height, int32_t depth, int32_t mipCount, uint32_t flags)
+void TexturesMetal::Upload(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, size_t faceDataSize, int32_t width, int32_t height,
+                           int32_t depth, int32_t mipCount, uint32_t flags)
 {
     TextureUploadDesc desc;
     if (CreateUploadTexture(id, dimension, format, data, faceDataSize, width, height, depth, mipCount, flags, desc))

@@ -100,8 +100,8 @@ public:
     size_t GetPendingCopyCount() const { return m_PendingCopies.size(); }
 
     // The steps of an upload, also run apart by the asynchronous path.
-    bool CreateUploadTexture(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, size_t faceDataSize, int32_t width,
-                             int32_t height, int32_t depth, int32_t mipCount, uint32_t flags, TextureUploadDesc& desc);
+    bool CreateUploadTexture(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, size_t faceDataSize, int32_t width, int32_t height,
+                             int32_t depth, int32_t mipCount, uint32_t flags, TextureUploadDesc& desc);
     static void UploadTextureLevels(TextureUploadDesc& desc);
     void FinishTextureUpload(const TextureUploadDesc& desc);
     static void RegisterUploadedTexture(const TextureUploadDesc& desc);
