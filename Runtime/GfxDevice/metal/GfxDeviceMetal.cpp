@@ -110,7 +110,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     , m_StateCaches(CreateMetalStateCaches())
     , m_VertexDeclarations(0)
     , m_Buffers(device, &m_Retired)
-    , m_Textures(device, m_Context)
+    , m_Textures(device, m_Context, &EndPassKeepingTargets, this)
 {
     MetalCommandContextServices context;
     context.device = device;

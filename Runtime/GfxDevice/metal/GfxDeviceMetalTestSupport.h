@@ -59,8 +59,8 @@ protected:
         return *m_Gfx;
     }
 
-    RenderSurfaceMetal* Color(int32_t width, int32_t height, uint32_t format = kRGBA8, int32_t samples = 1, uint32_t flags = 0,
-                              int32_t dimension = 2, int32_t depth = 1, TextureID id = TextureID())
+    RenderSurfaceMetal* Color(int32_t width, int32_t height, uint32_t format = kRGBA8, int32_t samples = 1, uint32_t flags = 0, int32_t dimension = 2,
+                              int32_t depth = 1, TextureID id = TextureID())
     {
         return static_cast<RenderSurfaceMetal*>(
             m_Gfx->CreateRenderColorSurface(id, width, height, samples, depth, -1, dimension, format, flags).object);

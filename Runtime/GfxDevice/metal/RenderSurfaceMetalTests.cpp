@@ -118,3 +118,41 @@ TEST_F(RenderSurfaceMetalTest, ASurfaceWithoutTexturesOfItsOwnGetsNone)
     EXPECT_EQ(nullptr, gfx.GetCommandContext().GetRenderEncoder());
     Destroy(surface);
 }
+
+TEST_F(RenderSurfaceMetalTest, TheShellsDisplaySurfacesBecomeRenderSurfaces)
+{
+    GfxDeviceMetal& gfx = Create();
+    MTLTextureDescriptor* descriptor = MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatBGRA8Unorm, 4, 4, false);
+    MTLTexture* drawable = m_Device->newTextureWithDescriptor(descriptor);
+    descriptor->release();
+    // Without a surface a texture gets a new ID holding it.
+    const TextureID id = RegisterSurfaceTexture(gfx, nullptr, drawable);
+    ASSERT_NE(0u, id.m_ID);
+    ASSERT_NE(nullptr, GetTextureEntryMetal(id.m_ID));
+    EXPECT_EQ(drawable, GetTextureEntryMetal(id.m_ID)->texture);
+
+    DisplaySurfaceDesc desc;
+    desc.width = 4;
+    desc.height = 4;
+    desc.samples = 8;
+    desc.backBuffer = true;
+    RenderSurfaceMetal* surface = SetupDisplaySurface(gfx, nullptr, true, 2, id, kMetalSurfaceMemoryless, desc);
+    ASSERT_NE(nullptr, surface);
+    EXPECT_EQ(id.m_ID, surface->textureID.m_ID);
+    EXPECT_EQ(4, surface->currentWidth);
+    EXPECT_EQ(4, surface->samples) << "clamped";
+    EXPECT_TRUE(surface->backBuffer);
+    EXPECT_EQ(kGfxLoadActionDontCare, surface->loadAction);
+    EXPECT_EQ(kGfxStoreActionDontCare, surface->storeAction);
+    // The surface's ID is kept when a texture is registered for it again.
+    EXPECT_EQ(id.m_ID, RegisterSurfaceTexture(gfx, surface, drawable).m_ID);
+    // A surface without textures of its own keeps only its size and that flag.
+    desc.width = 8;
+    EXPECT_EQ(surface, SetupDisplaySurface(gfx, surface, true, 2, id, kMetalSurfaceNoOwnTextures, desc));
+    EXPECT_EQ(8, surface->width);
+    EXPECT_EQ(kMetalSurfaceNoOwnTextures, surface->flags);
+    gfx.DeallocRenderSurface(surface);
+    gfx.DeleteTexture(id);
+    gfx.FreeTextureID(id);
+    drawable->release();
+}

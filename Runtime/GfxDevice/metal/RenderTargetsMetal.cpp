@@ -127,6 +127,10 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
     }
     ++MutableFrameStats().counters.renderTargetChanges;
     SwitchTargets(setup);
+    // With splitting on, the work so far is committed at the target change (after the open
+    // encoder, if any, ends).
+    if (MetalSwitches().splitsCommandBuffers)
+        m_Context.RequestCommit();
 }
 
 void GfxDeviceMetal::SwitchTargets(const GfxRenderTargetSetup& setup)

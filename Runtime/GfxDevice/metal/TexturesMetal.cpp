@@ -178,9 +178,11 @@ MTLTexture* NewMetalTexture(MTLDevice* device, const MTLTextureDescriptor* descr
     return device != nullptr ? device->newTextureWithDescriptor(descriptor) : nullptr;
 }
 
-TexturesMetal::TexturesMetal(MTLDevice* device, MetalCommandContext& context)
+TexturesMetal::TexturesMetal(MTLDevice* device, MetalCommandContext& context, void (*endRenderPass)(void*), void* userData)
     : m_Device(device)
     , m_Context(context)
+    , m_EndRenderPass(endRenderPass)
+    , m_EndRenderPassUserData(userData)
     , m_PendingCopies(kMemGfxDevice)
 {
     m_PendingCopies.reserve(4);
@@ -310,7 +312,7 @@ void TexturesMetal::FinishTextureUpload(const TextureUploadDesc& desc)
         return;
     if (!GetGraphicsCaps().metal.hasGPUAccessOptimization || !IsMetalOSVersionAtLeast(12, 0, 0))
         return;
-    m_Context.EndRenderPass();
+    EndRenderPass();
     if (MTLBlitCommandEncoder* blit = m_Context.GetBlitEncoder())
         blit->optimizeContentsForGPUAccess(desc.texture);
     m_Context.EndBlitEncoder();
@@ -340,7 +342,7 @@ void TexturesMetal::Upload(uint32_t id, int32_t dimension, uint32_t format, cons
 }
 
 void TexturesMetal::UpdateSubImage(uint32_t id, const uint8_t* data, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height,
-                                   uint32_t format, void (*endRenderPass)(void*), void* userData)
+                                   uint32_t format)
 {
     TextureEntryMetal* entry = GetTextureEntryMetal(id);
     if (entry == nullptr || entry->texture == nullptr || data == nullptr || width <= 0 || height <= 0)
@@ -377,8 +379,7 @@ void TexturesMetal::UpdateSubImage(uint32_t id, const uint8_t* data, int32_t lev
     if (staging == nullptr)
         return;
     staging->replaceRegion(MTLRegionMake2D(0, 0, uint32_t(width), uint32_t(height)), 0, 0, data, rowBytes, 0);
-    if (endRenderPass != nullptr)
-        endRenderPass(userData);
+    EndRenderPass();
     if (MTLBlitCommandEncoder* blit = m_Context.GetBlitEncoder())
         blit->copyFromTexture(staging,
                               0,
@@ -473,7 +474,7 @@ void GfxDeviceMetal::UploadTextureCubeArray(TextureID texture, const uint8_t* da
 
 void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t, int32_t mip, const RectInt& rect, uint32_t format)
 {
-    m_Textures.UpdateSubImage(texture.m_ID, data, mip, rect.x, rect.y, rect.width, rect.height, format, &EndPassKeepingTargets, this);
+    m_Textures.UpdateSubImage(texture.m_ID, data, mip, rect.x, rect.y, rect.width, rect.height, format);
 }
 
 void GfxDeviceMetal::DeleteTexture(TextureID texture)

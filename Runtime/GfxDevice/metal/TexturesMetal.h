@@ -80,7 +80,8 @@ struct TextureUploadDesc
 class TexturesMetal
 {
 public:
-    TexturesMetal(MTLDevice* device, MetalCommandContext& context);
+    // endRenderPass ends the device's open render pass (keeping the targets) before blits.
+    TexturesMetal(MTLDevice* device, MetalCommandContext& context, void (*endRenderPass)(void*), void* userData);
     ~TexturesMetal();
     TexturesMetal(const TexturesMetal&) = delete;
     TexturesMetal& operator=(const TexturesMetal&) = delete;
@@ -90,9 +91,7 @@ public:
     void Upload(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, size_t faceDataSize, int32_t width, int32_t height,
                 int32_t depth, int32_t mipCount, uint32_t flags);
     // Replaces a rectangle of a level; private textures go through a temporary texture and a blit.
-    // endRenderPass ends the open render pass (keeping the targets) before the blit.
-    void UpdateSubImage(uint32_t id, const uint8_t* data, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
-                        void (*endRenderPass)(void*), void* userData);
+    void UpdateSubImage(uint32_t id, const uint8_t* data, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format);
     void* GetNativeTexturePointer(uint32_t id);
     // Runs when the command context ends a render pass: copies re-uploaded pixels into the
     // textures handed out earlier.
@@ -113,7 +112,15 @@ private:
         uint32_t id;
     };
 
+    void EndRenderPass() const
+    {
+        if (m_EndRenderPass != nullptr)
+            m_EndRenderPass(m_EndRenderPassUserData);
+    }
+
     MTLDevice* m_Device;
     MetalCommandContext& m_Context;
+    void (*m_EndRenderPass)(void*);
+    void* m_EndRenderPassUserData;
     dynamic_array<PendingCopy> m_PendingCopies;
 };
