@@ -283,6 +283,11 @@ MTLTexture* GfxDeviceMetal::TakeDrawableTexture()
     return Services().drawableTexture != nullptr ? Services().drawableTexture() : nullptr;
 }
 
+MTLTexture* GfxDeviceMetal::TakeDisplayDrawableTexture(void* displaySurface)
+{
+    return Services().displayDrawableTexture != nullptr ? Services().displayDrawableTexture(displaySurface) : nullptr;
+}
+
 void GfxDeviceMetal::BeginFrame()
 {
     SetInsideFrame(true);

@@ -41,6 +41,8 @@ struct MetalDeviceServices
     MTLCommandQueue* (*secondCommandQueue)() = nullptr;
     // The texture of the frame's drawable, or nil when no drawable could be had.
     MTLTexture* (*drawableTexture)() = nullptr;
+    // The same for the display record a render surface is linked to.
+    MTLTexture* (*displayDrawableTexture)(void* displaySurface) = nullptr;
     // The frame's statistics, before the frame is submitted.
     void (*callbackPresent)(const GfxDeviceStats& stats) = nullptr;
     // Native plug-ins' device events: (device or null, renderer type, event).
@@ -196,6 +198,7 @@ private:
     void BindBackBuffer();
     // The shell's drawable texture of the frame (taken on the first request), or nil.
     static MTLTexture* TakeDrawableTexture();
+    static MTLTexture* TakeDisplayDrawableTexture(void* displaySurface);
     void SwitchTargets(const GfxRenderTargetSetup& setup);
     void RecordTargets(const GfxRenderTargetSetup& setup);
     void OpenRenderPass();

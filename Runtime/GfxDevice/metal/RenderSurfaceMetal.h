@@ -42,6 +42,10 @@ struct RenderSurfaceMetal : RenderSurfaceBase
     uint32_t surfaceFormat = 0;
     // Depth surfaces: the Metal pixel format of the depth format.
     uint32_t depthPixelFormat = 0;
+    // A colour surface that stands for a display's back buffer: the shell's display record, whose
+    // drawable texture replaces the surface's texture when a pass first renders into it in a frame
+    // (the link goes once asked); null otherwise.
+    void* displaySurface = nullptr;
 };
 
 // Clamps the sample count to 1..4 (4 when the device refuses the clamped count), in the surface and

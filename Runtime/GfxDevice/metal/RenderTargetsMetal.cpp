@@ -183,6 +183,14 @@ MTLRenderPassDescriptor* GfxDeviceMetal::BuildRenderPassDescriptor()
             continue;
         if (s == &m_BackBufferColorSurface && s->texture == nullptr)
             MTLAssign(s->texture, TakeDrawableTexture());
+        if (s->displaySurface != nullptr)
+        {
+            // The drawable as late as possible: without one the surface keeps its stand-in texture.
+            // A multisampled surface resolves into the drawable.
+            if (MTLTexture* drawable = TakeDisplayDrawableTexture(s->displaySurface))
+                MTLAssign(s->samples > 1 ? s->resolveTexture : s->texture, drawable);
+            s->displaySurface = nullptr;
+        }
         // A surface bound to an ID renders into what the ID holds (a multisampled one resolves into it).
         const bool idBound = s->textureID.m_ID != 0 && !s->backBuffer;
         MTLTexture* idTexture = nullptr;
