@@ -144,6 +144,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     if (Services().sendDeviceEvent != nullptr)
         Services().sendDeviceEvent(nullptr, kGfxRendererMetal, kPluginEventShutdown);
     ReleaseDefaultBuffers();
+    EndRenderPass(true);
     // The frame's work goes before the memory it reads.
     m_Context.Commit(MetalCommandContext::kWaitUntilCompleted);
     m_VertexDeclarations.Clear();

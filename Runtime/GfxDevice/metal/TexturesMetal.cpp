@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include "Platform/Metal/Metal.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Graphics/TextureDataSize.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
@@ -92,6 +94,126 @@ int32_t MipCountOfSize(int32_t size)
 {
     return CalculateMipMapCount3D(size, size, 1);
 }
+// The cells entries live in: blocks of 255 entry-sized cells, each block with a link to the
+// next, its first free cell and its free-cell count; a free cell holds the index of the next free
+// cell in its first byte. Allocation takes from the block used last, else from the first block
+// with a free cell, else from a new block; freeing pushes the cell back on its block's list.
+// Blocks are freed only when the allocator goes. Entries are made and freed on the device thread.
+class TextureEntryAllocator
+{
+public:
+    static constexpr uint32_t kCellsPerBlock = 255;
+
+    ~TextureEntryAllocator() { FreeAll(); }
+
+    TextureEntryMetal* Allocate()
+    {
+        Block* block = m_Last != nullptr && m_Last->freeCount > 0 ? m_Last : nullptr;
+        for (Block* b = m_First; block == nullptr && b != nullptr; b = b->next)
+            if (b->freeCount > 0)
+                block = b;
+        if (block == nullptr)
+            block = NewBlock();
+        m_Last = block;
+        uint8_t* cell = block->cells + size_t(block->firstFree) * kCellSize;
+        block->firstFree = *cell;
+        --block->freeCount;
+        return new (cell) TextureEntryMetal();
+    }
+
+    void Free(TextureEntryMetal* entry)
+    {
+        uint8_t* cell = reinterpret_cast<uint8_t*>(entry);
+        Block* block = m_Last != nullptr && Holds(m_Last, cell) ? m_Last : nullptr;
+        for (Block* b = m_First; block == nullptr && b != nullptr; b = b->next)
+            if (Holds(b, cell))
+                block = b;
+        if (block == nullptr)
+            return;
+        entry->~TextureEntryMetal();
+        *cell = block->firstFree;
+        block->firstFree = uint8_t((cell - block->cells) / kCellSize);
+        ++block->freeCount;
+        m_Last = block;
+    }
+
+    size_t GetBlockCount() const
+    {
+        size_t count = 0;
+        for (const Block* b = m_First; b != nullptr; b = b->next)
+            ++count;
+        return count;
+    }
+
+    void FreeAll()
+    {
+        while (m_First != nullptr)
+        {
+            Block* next = m_First->next;
+            VZ_FREE(kMemGfxDevice, m_First);
+            m_First = next;
+        }
+        m_Last = nullptr;
+    }
+
+private:
+    static constexpr size_t kCellSize =
+        (sizeof(TextureEntryMetal) + alignof(TextureEntryMetal) - 1) / alignof(TextureEntryMetal) * alignof(TextureEntryMetal);
+    struct Block
+    {
+        alignas(16) uint8_t cells[kCellsPerBlock * kCellSize];
+        Block* next;
+        uint8_t firstFree;
+        uint8_t freeCount;
+    };
+
+    static bool Holds(const Block* block, const uint8_t* cell) { return cell >= block->cells && cell < block->cells + sizeof(block->cells); }
+
+    Block* NewBlock()
+    {
+        Block* block = static_cast<Block*>(VZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(Block), 16));
+        for (uint32_t i = 0; i < kCellsPerBlock; ++i)
+            block->cells[size_t(i) * kCellSize] = uint8_t(i + 1);
+        block->next = nullptr;
+        block->firstFree = 0;
+        block->freeCount = kCellsPerBlock;
+        Block** tail = &m_First;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+        *tail = block;
+        return block;
+    }
+
+    Block* m_First = nullptr;
+    Block* m_Last = nullptr;
+};
+
+TextureEntryAllocator* s_EntryAllocator = nullptr;
+
+TextureEntryAllocator& EntryAllocator()
+{
+    if (s_EntryAllocator == nullptr)
+        s_EntryAllocator = VZ_NEW(TextureEntryAllocator, kMemGfxDevice)();
+    return *s_EntryAllocator;
+}
+
+void CreateEntryAllocator(void*)
+{
+    EntryAllocator();
+}
+
+void DestroyEntryAllocator(void*)
+{
+    VZ_DELETE(s_EntryAllocator, kMemGfxDevice);
+    s_EntryAllocator = nullptr;
+}
+
+StaticInitCleanupRegistration s_EntryAllocatorRegistration(CreateEntryAllocator, DestroyEntryAllocator, 1);
+}
+
+size_t GetTextureEntryBlockCount()
+{
+    return s_EntryAllocator != nullptr ? s_EntryAllocator->GetBlockCount() : 0;
 }
 
 TextureEntryMetal* GetTextureEntryMetal(uint32_t id)
@@ -112,7 +234,7 @@ void StoreTextureEntry(uint32_t id, MTLTexture* texture)
     }
     if (id > GfxResourceIDMap::kMaxID)
         return;
-    TextureEntryMetal* entry = VZ_NEW(TextureEntryMetal, kMemGfxDevice)();
+    TextureEntryMetal* entry = EntryAllocator().Allocate();
     entry->texture = MTLRetain(texture);
     TextureIdMap.SetResource(id, entry);
 }
@@ -132,7 +254,7 @@ void DeleteTextureMetal(uint32_t id)
         GetNativeTextureCache().Erase(id);
     MTLRelease(entry->texture);
     MTLRelease(entry->resolveTexture);
-    VZ_DELETE(entry, kMemGfxDevice);
+    EntryAllocator().Free(entry);
     TextureIdMap.SetResource(id, nullptr);
 }
 
@@ -322,7 +444,7 @@ void TexturesMetal::RegisterUploadedTexture(const TextureUploadDesc& desc)
 {
     if (!desc.needsEntry || desc.texture == nullptr || desc.textureID > GfxResourceIDMap::kMaxID)
         return;
-    TextureEntryMetal* entry = VZ_NEW(TextureEntryMetal, kMemGfxDevice)();
+    TextureEntryMetal* entry = EntryAllocator().Allocate();
     entry->texture = MTLRetain(desc.texture);
     TextureIdMap.SetResource(desc.textureID, entry);
 }

@@ -37,6 +37,8 @@ void StoreTextureEntry(uint32_t id, MTLTexture* texture);
 void SetEntryResolveTexture(uint32_t id, MTLTexture* texture);
 // Releases the ID's textures and removes its entry (and its handed-out pointer).
 void DeleteTextureMetal(uint32_t id);
+// Blocks of 255 entry cells the entries live in so far.
+size_t GetTextureEntryBlockCount();
 // The texture recorded as handed out for an ID, or nil.
 MTLTexture* FindNativeTexture(uint32_t id);
 

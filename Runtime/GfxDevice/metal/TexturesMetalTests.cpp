@@ -219,3 +219,29 @@ TEST_F(TexturesMetalTest, RectangleUpdatesOfPrivateTexturesGoThroughATemporaryTe
     }
     EXPECT_TRUE(m_Device->validationErrors().empty()) << m_Device->validationErrors().front();
 }
+
+TEST_F(TexturesMetalTest, EntriesOfDeletedTexturesAreReusedInsteadOfGrowingTheCells)
+{
+    GfxDeviceMetal& gfx = Create();
+    MTLTextureDescriptor* descriptor = MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 1, 1, false);
+    MTLTexture* texture = m_Device->newTextureWithDescriptor(descriptor);
+    descriptor->release();
+    const size_t before = GetTextureEntryBlockCount();
+    std::vector<TextureID> ids;
+    for (int i = 0; i < 300; ++i)
+        ids.push_back(NewID());
+    for (TextureID id : ids)
+        gfx.RegisterNativeTexture(id, texture, 2);
+    const size_t filled = GetTextureEntryBlockCount();
+    EXPECT_LE(filled, before + 2) << "255 entries a block";
+    EXPECT_GE(filled, size_t(2));
+    for (TextureID id : ids)
+        gfx.UnregisterNativeTexture(id);
+    EXPECT_EQ(1, texture->retainCount()) << "every entry let go of the texture";
+    for (TextureID id : ids)
+        gfx.RegisterNativeTexture(id, texture, 2);
+    EXPECT_EQ(filled, GetTextureEntryBlockCount());
+    for (TextureID id : ids)
+        EXPECT_EQ(texture, TextureOf(id));
+    texture->release();
+}
