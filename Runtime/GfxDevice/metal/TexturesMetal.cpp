@@ -353,7 +353,7 @@ bool TexturesMetal::CreateUploadTexture(uint32_t id, int32_t dimension, uint32_t
         return false;
     }
 
-    if (TextureEntryMetal* entry = id <= GfxResourceIDMap::kMaxID ? GetTextureEntryMetal(id) : nullptr)
+    if (TextureEntryMetal* entry = GetTextureEntryMetal(id))
     {
         if ((entry->state & kTextureEntryPointerHandedOut) != 0)
         {
@@ -442,8 +442,14 @@ void TexturesMetal::FinishTextureUpload(const TextureUploadDesc& desc)
 
 void TexturesMetal::RegisterUploadedTexture(const TextureUploadDesc& desc)
 {
-    if (!desc.needsEntry || desc.texture == nullptr || desc.textureID > GfxResourceIDMap::kMaxID)
+    if (!desc.needsEntry || desc.texture == nullptr)
         return;
+    if (desc.textureID > GfxResourceIDMap::kMaxID)
+    {
+        // Reported by the map; nothing is stored.
+        TextureIdMap.SetResource(desc.textureID, nullptr);
+        return;
+    }
     TextureEntryMetal* entry = EntryAllocator().Allocate();
     entry->texture = MTLRetain(desc.texture);
     TextureIdMap.SetResource(desc.textureID, entry);

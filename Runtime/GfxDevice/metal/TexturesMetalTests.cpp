@@ -1,6 +1,7 @@
 // Textures on the Metal device: uploads read back through the kit, format fallback, mip clamping,
 // widened three-channel data, native pointers that keep showing re-uploads, and rectangle updates
 // of private textures.
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -244,4 +245,16 @@ TEST_F(TexturesMetalTest, EntriesOfDeletedTexturesAreReusedInsteadOfGrowingTheCe
     for (TextureID id : ids)
         EXPECT_EQ(texture, TextureOf(id));
     texture->release();
+}
+
+TEST_F(TexturesMetalTest, AnUploadUnderAnIDOutOfRangeIsReportedAndStoresNothing)
+{
+    GfxDeviceMetal& gfx = Create();
+    const std::vector<uint8_t> texels = Pattern(64, 3);
+    ScopedLogCapture log;
+    gfx.UploadTexture2D(TextureID{GfxResourceIDMap::kMaxID + 1}, 2, texels.data(), texels.size(), 4, 4, kRGBA8, 1, 0);
+    ASSERT_EQ(2u, log.GetEntries().size());
+    EXPECT_EQ("Resource ID out of range in GetResource: 1048576 (max is 1048575)", log.GetEntries()[0].message);
+    EXPECT_EQ("Resource ID out of range in SetResource: 1048576 (max is 1048575)", log.GetEntries()[1].message);
+    EXPECT_EQ(nullptr, gfx.GetNativeTexturePointer(TextureID{GfxResourceIDMap::kMaxID + 1}));
 }
