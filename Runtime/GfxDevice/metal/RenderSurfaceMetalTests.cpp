@@ -156,3 +156,52 @@ TEST_F(RenderSurfaceMetalTest, TheShellsDisplaySurfacesBecomeRenderSurfaces)
     gfx.FreeTextureID(id);
     drawable->release();
 }
+
+TEST_F(RenderSurfaceMetalTest, AnAliasRendersIntoTheSourcesTextureUnderItsOwnID)
+{
+    GfxDeviceMetal& gfx = Create();
+    const TextureID sourceID = gfx.CreateTextureID(), aliasID = gfx.CreateTextureID();
+    RenderSurfaceMetal* source = Color(4, 4, kRGBA8, 1, 0, 2, 1, sourceID);
+    RenderSurfaceMetal* alias = static_cast<RenderSurfaceMetal*>(gfx.AliasRenderSurface(aliasID, RenderSurfaceHandle{source}).object);
+    ASSERT_NE(nullptr, alias);
+    EXPECT_EQ(source->texture, alias->texture);
+    ASSERT_NE(nullptr, GetTextureEntryMetal(aliasID.m_ID));
+    EXPECT_EQ(source->texture, GetTextureEntryMetal(aliasID.m_ID)->texture);
+    // Each record holds its own reference: the source goes, the alias keeps rendering.
+    MTLTexture* shared = source->texture;
+    Destroy(source);
+    EXPECT_EQ(shared, alias->texture);
+    EXPECT_EQ(std::vector<uint8_t>(64, 0), Contents(alias->texture));
+    Destroy(alias);
+    EXPECT_EQ(nullptr, GetTextureEntryMetal(aliasID.m_ID));
+    gfx.FreeTextureID(sourceID);
+    gfx.FreeTextureID(aliasID);
+}
+
+TEST_F(RenderSurfaceMetalTest, WithoutFeatureSet7ATargetInUseStaysInMemory)
+{
+    GfxDeviceMetal& gfx = Create();
+    RenderSurfaceMetal* current = Color(4, 4);
+    RenderSurfaceMetal* other = Color(4, 4);
+    gfx.SetRenderTargets(Targets(current));
+    gfx.SetRenderSurfaceFlags(current, kMetalSurfaceFlagMemoryless | 0x1);
+    gfx.SetRenderSurfaceFlags(other, kMetalSurfaceFlagMemoryless | 0x1);
+    EXPECT_EQ(0x1u, current->metalFlags);
+    EXPECT_EQ(kMetalSurfaceFlagMemoryless | 0x1, other->metalFlags);
+    gfx.SetRenderTargets(Targets(&gfx.GetBackBufferColor()));
+    Destroy(current);
+    Destroy(other);
+}
+
+TEST_F(RenderSurfaceMetalTest, ADiscardedTargetIsNotStored)
+{
+    GfxDeviceMetal& gfx = Create();
+    RenderSurfaceMetal* target = Color(4, 4);
+    gfx.SetRenderTargets(Targets(target));
+    RenderSurfaceHandle handle{target};
+    gfx.DiscardContents(handle);
+    gfx.BeforeDrawCall();
+    EXPECT_EQ(uint32_t(MTLStoreActionDontCare), gfx.GetCommandContext().GetRenderPassDescriptor()->colorAttachments[0]->storeAction);
+    gfx.CommitAndWait();
+    Destroy(target);
+}
