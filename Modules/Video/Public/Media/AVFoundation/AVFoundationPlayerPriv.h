@@ -12,6 +12,7 @@ class AVFoundationMediaLoader;
 class AVFoundationVideoPlayback;
 class TextureCache;
 class Texture2D;
+class GfxDevice;
 
 struct PixelBufferBlitter
 {
@@ -19,6 +20,8 @@ struct PixelBufferBlitter
     TextureCache* m_TextureCache = nullptr;
     // The hidden carrier whose GPU texture is each new frame; null until the first frame.
     Texture2D* m_Texture = nullptr;
+    // The device the carrier's frame texture was registered with.
+    GfxDevice* m_RegisteredDevice = nullptr;
 };
 
 struct PlayerPriv

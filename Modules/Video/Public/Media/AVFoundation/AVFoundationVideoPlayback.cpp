@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 
@@ -81,8 +82,16 @@ void AVFoundationVideoPlayback::TearDownBlitter()
     PixelBufferBlitter& blitter = m_Priv->m_Blitter;
     if (blitter.m_Texture != nullptr)
     {
-        if (GfxDevice* device = GetGfxDevice())
-            device->UnregisterNativeTexture(blitter.m_Texture->GetTextureID());
+        // The frame texture's record is the registering device's: only that device undoes it. A
+        // device no longer the one rendering (the kind changed) leaves the ID to be emptied here,
+        // so that the current device never reads another backend's record.
+        const TextureID id = blitter.m_Texture->GetTextureID();
+        GfxDevice* device = GetGfxDevice();
+        if (blitter.m_RegisteredDevice != nullptr && (blitter.m_RegisteredDevice == device || blitter.m_RegisteredDevice == GetRealGfxDevice()))
+            blitter.m_RegisteredDevice->UnregisterNativeTexture(id);
+        else if (blitter.m_RegisteredDevice != nullptr)
+            TextureIdMap.SetResource(id.m_ID, nullptr);
+        blitter.m_RegisteredDevice = nullptr;
         DestroySingleObject(blitter.m_Texture);
         blitter.m_Texture = nullptr;
     }
@@ -340,6 +349,7 @@ bool AVFoundationVideoPlayback::Blit(void* pixelBuffer, Texture* target, bool sp
     {
         device->UnregisterNativeTexture(blitter.m_Texture->GetTextureID());
         device->RegisterNativeTexture(blitter.m_Texture->GetTextureID(), handle, kTextureDimension2D);
+        blitter.m_RegisteredDevice = device;
     }
     blitter.m_Texture->ApplySettings();
     const int32_t pass = splitAlpha ? kPassFlipRGBASplit : kPassFlipRGBA;
