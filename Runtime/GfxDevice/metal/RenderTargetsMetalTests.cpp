@@ -64,6 +64,10 @@ TEST_F(RenderTargetsMetalTest, SettingTheSameTargetsWithAClearPendingOpensThePas
     EXPECT_NE(nullptr, gfx.GetCommandContext().GetRenderEncoder());
     EXPECT_EQ(changes, gfx.GetFrameStats().counters.renderTargetChanges) << "the same targets are no change";
     Destroy(target);
+    // A device going away with its pass open ends the pass before its last commit.
+    VZ_DELETE(m_Gfx, kMemGfxDevice);
+    m_Gfx = nullptr;
+    EXPECT_TRUE(m_Device->validationErrors().empty()) << m_Device->validationErrors().front();
 }
 
 TEST_F(RenderTargetsMetalTest, AMultisampledSurfaceResolvesSampleZeroIntoItsResolveTexture)
