@@ -328,6 +328,10 @@ void CopyRegion(MTLTexture& texture, const MTLRegion& region, uint32_t level, ui
     const size_t blocksX = (region.size.width + layout.blockWidth - 1) / layout.blockWidth;
     const size_t blocksY = (region.size.height + layout.blockHeight - 1) / layout.blockHeight;
     const size_t copyBytes = blocksX * layout.bytesPerBlock;
+    if (bytesPerRow == 0)
+        bytesPerRow = copyBytes;
+    if (bytesPerImage == 0)
+        bytesPerImage = bytesPerRow * blocksY;
     for (uint32_t z = 0; z < std::max(1u, region.size.depth); ++z)
         for (size_t y = 0; y < blocksY; ++y)
         {
@@ -342,14 +346,45 @@ void CopyRegion(MTLTexture& texture, const MTLRegion& region, uint32_t level, ui
 }
 }
 
+MTLTexture::~MTLTexture()
+{
+    MTLRelease(m_Buffer);
+}
+
+void MTLTexture::SetBuffer(MTLBuffer* buffer)
+{
+    MTLAssign(m_Buffer, buffer);
+}
+
+bool MTLTexture::WriteRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage)
+{
+    if (!IsInside(region, level, slice))
+        return false;
+    CopyRegion(*this, region, level, slice, static_cast<uint8_t*>(const_cast<void*>(bytes)), bytesPerRow, bytesPerImage, true);
+    return true;
+}
+
+bool MTLTexture::ReadRegion(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const MTLRegion& region, uint32_t level, uint32_t slice)
+{
+    if (!IsInside(region, level, slice))
+        return false;
+    CopyRegion(*this, region, level, slice, static_cast<uint8_t*>(bytes), bytesPerRow, bytesPerImage, false);
+    return true;
+}
+
 void MTLTexture::replaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage)
 {
+    if (storageMode() == MTLStorageModePrivate || storageMode() == MTLStorageModeMemoryless)
+    {
+        device()->ReportValidationError("replaceRegion of a texture the CPU cannot reach");
+        return;
+    }
     if (!IsInside(region, level, slice) || m_SampleCount > 1)
     {
         device()->ReportValidationError("replaceRegion outside the texture or on a multisampled texture");
         return;
     }
-    CopyRegion(*this, region, level, slice, static_cast<uint8_t*>(const_cast<void*>(bytes)), bytesPerRow, bytesPerImage, true);
+    WriteRegion(region, level, slice, bytes, bytesPerRow, bytesPerImage);
 }
 
 bool MTLTexture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const MTLRegion& region, uint32_t level, uint32_t slice)
@@ -359,13 +394,40 @@ bool MTLTexture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage,
         device()->ReportValidationError("getBytes of a framebuffer-only texture");
         return false;
     }
+    if (storageMode() == MTLStorageModePrivate || storageMode() == MTLStorageModeMemoryless)
+    {
+        device()->ReportValidationError("getBytes of a texture the CPU cannot reach");
+        return false;
+    }
     if (!IsInside(region, level, slice) || m_SampleCount > 1)
     {
         device()->ReportValidationError("getBytes outside the texture or of a multisampled texture");
         return false;
     }
-    CopyRegion(*this, region, level, slice, static_cast<uint8_t*>(bytes), bytesPerRow, bytesPerImage, false);
-    return true;
+    return ReadRegion(bytes, bytesPerRow, bytesPerImage, region, level, slice);
+}
+
+MTLTexture* MTLBuffer::newTextureWithDescriptor(const MTLTextureDescriptor* descriptor, size_t offset, size_t bytesPerRow)
+{
+    if (descriptor == nullptr || descriptor->textureType != MTLTextureType2D || descriptor->mipmapLevelCount > 1 || descriptor->sampleCount > 1)
+        return nullptr;
+    const MTLPixelFormatLayout layout = MTLGetPixelFormatLayout(descriptor->pixelFormat);
+    const uint32_t alignment = device()->minimumLinearTextureAlignmentForPixelFormat(descriptor->pixelFormat);
+    if (layout.bytesPerBlock == 0 || layout.blockWidth != 1 || bytesPerRow < size_t(descriptor->width) * layout.bytesPerBlock ||
+        (alignment != 0 && bytesPerRow % alignment != 0) || offset + bytesPerRow * descriptor->height > length())
+        return nullptr;
+    MTLTextureDescriptor copy;
+    copy.textureType = descriptor->textureType;
+    copy.pixelFormat = descriptor->pixelFormat;
+    copy.width = descriptor->width;
+    copy.height = descriptor->height;
+    copy.usage = descriptor->usage;
+    copy.storageMode = storageMode();
+    copy.resourceOptions = resourceOptions();
+    MTLTexture* texture = new MTLTexture(device(), copy);
+    texture->SetBuffer(this);
+    device()->CountLinearTexture();
+    return texture;
 }
 
 MTLHeap::MTLHeap(MTLDevice* device, const MTLHeapDescriptor& descriptor)

@@ -335,6 +335,10 @@ public:
     uint64_t resourceOptions() const { return m_Options; }
     // The kit's own view of the bytes, whatever the storage (for the encoders' work).
     uint8_t* memory() { return m_Bytes.data(); }
+    // A linear 2D texture over the buffer's bytes from offset, rows bytesPerRow apart (a multiple
+    // of the device's minimum linear alignment); nil for another texture type, a row too short,
+    // bytes past the buffer's end or a misaligned row. The kit keeps the texels in the texture.
+    MTLTexture* newTextureWithDescriptor(const MTLTextureDescriptor* descriptor, size_t offset, size_t bytesPerRow);
 
 private:
     std::vector<uint8_t> m_Bytes;
@@ -359,10 +363,13 @@ public:
     bool isFramebufferOnly() const { return m_FramebufferOnly; }
     void setFramebufferOnly(bool framebufferOnly) { m_FramebufferOnly = framebufferOnly; }
 
-    // Copies rows of the region in from bytes (bytesPerImage apart for depth planes).
+    // Copies rows of the region in from bytes (bytesPerImage apart for depth planes; bytesPerRow 0
+    // means rows packed tight, as block formats without row pitch are given). Refused (a
+    // validation error) on private or memoryless storage, which the CPU cannot reach.
     void replaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage);
     // Copies the region's rows out; refused (false, a validation error on the device) for a
-    // framebuffer-only or multisampled texture and a region outside the level.
+    // framebuffer-only, multisampled, private or memoryless texture and a region outside the
+    // level.
     bool getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const MTLRegion& region, uint32_t level, uint32_t slice);
     bool getBytes(void* bytes, size_t bytesPerRow, const MTLRegion& region, uint32_t level)
     {
@@ -380,11 +387,22 @@ public:
     size_t levelPlaneBytes(uint32_t level) const;
     uint8_t* levelMemory(uint32_t level, uint32_t slice);
     bool IsInside(const MTLRegion& region, uint32_t level, uint32_t slice) const;
+    // The kit's copies of a region (sample 0) in and out, whatever the texture's CPU access; false
+    // for a region outside the level.
+    bool WriteRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage);
+    bool ReadRegion(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const MTLRegion& region, uint32_t level, uint32_t slice);
+    // The buffer a linear texture was made over (lent), or nil.
+    MTLBuffer* buffer() const { return m_Buffer; }
+    void SetBuffer(MTLBuffer* buffer);
+
+protected:
+    ~MTLTexture() override;
 
 private:
     uint32_t m_Type, m_PixelFormat, m_Width, m_Height, m_Depth, m_MipCount, m_ArrayLength, m_SampleCount, m_Usage;
     uint32_t m_SliceCount;
     bool m_FramebufferOnly = false;
+    MTLBuffer* m_Buffer = nullptr;
     // One byte array per (slice, level), slice-major.
     std::vector<std::vector<uint8_t>> m_Planes;
 };
@@ -548,6 +566,9 @@ public:
     MTLBuffer* newBufferWithLength(size_t length, uint64_t options);
     MTLBuffer* newBufferWithBytes(const void* bytes, size_t length, uint64_t options);
     MTLTexture* newTextureWithDescriptor(const MTLTextureDescriptor* descriptor);
+    // Textures made over buffers (linear textures) so far.
+    uint32_t linearTextureCount() const { return m_LinearTextures.load(std::memory_order_relaxed); }
+    void CountLinearTexture() { m_LinearTextures.fetch_add(1, std::memory_order_relaxed); }
     // Nil when the device has no heaps or the size is 0.
     MTLHeap* newHeapWithDescriptor(const MTLHeapDescriptor* descriptor);
     MTLSizeAndAlign heapBufferSizeAndAlignWithLength(size_t length, uint64_t options) const;
@@ -585,6 +606,7 @@ private:
     uint32_t m_LinearTextureAlignment = 16;
     bool m_SupportsHeaps = true;
     std::atomic<bool> m_ExecutesAtCommit{false};
+    std::atomic<uint32_t> m_LinearTextures{0};
 
     mutable std::mutex m_ErrorLock;
     std::vector<std::string> m_ValidationErrors;

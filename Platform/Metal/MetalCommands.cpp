@@ -928,12 +928,9 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, uint32_t sourceS
         const size_t rowBytes = (from.size.width + layout.blockWidth - 1) / layout.blockWidth * layout.bytesPerBlock;
         const size_t rows = (from.size.height + layout.blockHeight - 1) / layout.blockHeight;
         std::vector<uint8_t> staging(rowBytes * rows * std::max(1u, from.size.depth));
-        // The kit reads its own memory whatever the texture's CPU access.
-        const bool framebufferOnly = src->isFramebufferOnly();
-        src->setFramebufferOnly(false);
-        src->getBytes(staging.data(), rowBytes, rowBytes * rows, from, sourceLevel, sourceSlice);
-        src->setFramebufferOnly(framebufferOnly);
-        dst->replaceRegion(to, destinationLevel, destinationSlice, staging.data(), rowBytes, rowBytes * rows);
+        // The kit reads and writes its own memory whatever the textures' CPU access.
+        src->ReadRegion(staging.data(), rowBytes, rowBytes * rows, from, sourceLevel, sourceSlice);
+        dst->WriteRegion(to, destinationLevel, destinationSlice, staging.data(), rowBytes, rowBytes * rows);
     });
 }
 
@@ -966,10 +963,7 @@ void MTLBlitCommandEncoder::copyFromTextureToBuffer(MTLTexture* source, uint32_t
                               destinationOffset,
                               destinationBytesPerRow,
                               destinationBytesPerImage] {
-        const bool framebufferOnly = src->isFramebufferOnly();
-        src->setFramebufferOnly(false);
-        src->getBytes(dst->memory() + destinationOffset, destinationBytesPerRow, destinationBytesPerImage, from, sourceLevel, sourceSlice);
-        src->setFramebufferOnly(framebufferOnly);
+        src->ReadRegion(dst->memory() + destinationOffset, destinationBytesPerRow, destinationBytesPerImage, from, sourceLevel, sourceSlice);
     });
 }
 
@@ -1002,7 +996,7 @@ void MTLBlitCommandEncoder::copyFromBufferToTexture(MTLBuffer* source, size_t so
                               sourceBytesPerImage,
                               destinationLevel,
                               destinationSlice] {
-        dst->replaceRegion(to, destinationLevel, destinationSlice, src->memory() + sourceOffset, sourceBytesPerRow, sourceBytesPerImage);
+        dst->WriteRegion(to, destinationLevel, destinationSlice, src->memory() + sourceOffset, sourceBytesPerRow, sourceBytesPerImage);
     });
 }
 

@@ -215,6 +215,64 @@ TEST_F(MetalKit, PrivateBuffersHaveNoContentsAndFramebufferOnlyTexturesCannotBeR
     shared->release();
 }
 
+TEST_F(MetalKit, TheCPUCannotReachPrivateTexturesButBlitsCan)
+{
+    MTLTextureDescriptor* descriptor = MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 2, 2, false);
+    descriptor->storageMode = MTLStorageModePrivate;
+    MTLTexture* privateTexture = m_Device->newTextureWithDescriptor(descriptor);
+    descriptor->release();
+    const std::vector<uint8_t> texels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    privateTexture->replaceRegion(MTLRegionMake2D(0, 0, 2, 2), 0, 0, texels.data(), 8, 0);
+    std::vector<uint8_t> read(16, 0);
+    EXPECT_FALSE(privateTexture->getBytes(read.data(), 8, MTLRegionMake2D(0, 0, 2, 2), 0));
+    EXPECT_EQ((std::vector<std::string>{"replaceRegion of a texture the CPU cannot reach", "getBytes of a texture the CPU cannot reach"}),
+              m_Device->validationErrors());
+    m_Device->clearValidationErrors();
+
+    MTLTexture* shared = NewTexture(MTLPixelFormatRGBA8Unorm, 2, 2);
+    shared->replaceRegion(MTLRegionMake2D(0, 0, 2, 2), 0, 0, texels.data(), 8, 0);
+    MTLCommandBuffer* commandBuffer = m_Queue->commandBuffer();
+    MTLBlitCommandEncoder* blit = commandBuffer->blitCommandEncoder();
+    blit->copyFromTexture(shared, 0, 0, MTLOrigin{}, MTLSize{2, 2, 1}, privateTexture, 0, 0, MTLOrigin{});
+    blit->copyFromTexture(privateTexture, 0, 0, MTLOrigin{}, MTLSize{2, 1, 1}, shared, 0, 0, MTLOrigin{0, 1, 0});
+    blit->endEncoding();
+    blit->release();
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    commandBuffer->release();
+    ASSERT_TRUE(shared->getBytes(read.data(), 8, MTLRegionMake2D(0, 0, 2, 2), 0));
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8}), read);
+    EXPECT_TRUE(m_Device->validationErrors().empty());
+    shared->release();
+    privateTexture->release();
+}
+
+TEST_F(MetalKit, LinearTexturesNeedAlignedRowsInsideTheirBuffer)
+{
+    m_Device->setMinimumLinearTextureAlignment(64);
+    MTLBuffer* buffer = m_Device->newBufferWithLength(256, 0);
+    MTLTextureDescriptor* descriptor = MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 4, 4, false);
+    const struct
+    {
+        size_t offset, bytesPerRow;
+        bool made;
+    } kCases[] = {{0, 64, true}, {0, 16, false}, {0, 32, false}, {64, 64, false}, {0, 128, false}};
+    for (const auto& c : kCases)
+    {
+        MTLTexture* texture = buffer->newTextureWithDescriptor(descriptor, c.offset, c.bytesPerRow);
+        EXPECT_EQ(c.made, texture != nullptr) << c.offset << " " << c.bytesPerRow;
+        if (texture != nullptr)
+        {
+            EXPECT_EQ(buffer, texture->buffer());
+            EXPECT_EQ(4u, texture->width());
+            texture->release();
+        }
+    }
+    EXPECT_EQ(1u, m_Device->linearTextureCount());
+    descriptor->release();
+    buffer->release();
+}
+
 TEST_F(MetalKit, HeapsAllocateByBumpingUntilFull)
 {
     MTLHeapDescriptor* descriptor = new MTLHeapDescriptor();

@@ -16,9 +16,11 @@
 #include "Platform/UIKit/Window.h"
 #include "Modules/ScreenCapture/Public/CaptureScreenshot.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesGLES.h"
+#include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesMetal.h"
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
 #include "PlatformDependent/rEvoveZovize/DisplaySurfacesGLES.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
@@ -125,8 +127,17 @@ VuzadDisplaySurfaceMTL* CreateSurfaceMTL()
     return surface;
 }
 
+// The Metal device the engine renders with, or null.
+GfxDevice* CurrentMetalDevice()
+{
+    GfxDevice* device = GetRealGfxDevice();
+    return device != nullptr && device->GetRenderer() == kGfxRendererMetal ? device : nullptr;
+}
+
 void ReleaseSurfaceMTL(VuzadDisplaySurfaceMTL* surface)
 {
+    if (GfxDevice* device = CurrentMetalDevice())
+        DestroyEngineSurfacesMTL(*surface, *device);
     EndFrameRenderingMTL(*surface);
     DestroySystemBuffersMTL(*surface);
     DestroyTargetBuffersMTL(*surface);
@@ -335,6 +346,8 @@ void DisplayConnection::RecreateSurfaceMTL(VuzadDisplaySurfaceMTL& surface, cons
     if (changes.depth || changes.samples || changes.size || changes.targetSize || (surface.depthRB == nullptr && surface.noDepthStencil == 0))
         CreateDepthBufferMTL(surface);
     surface.systemColorRB = surface.drawableProxyRT[0];
+    if (GfxDevice* device = CurrentMetalDevice())
+        CreateEngineSurfacesMTL(surface, *device);
     EngineInvalidateDisplaySize(m_Screen);
 }
 

@@ -5,6 +5,7 @@
 #include "PlatformDependent/rEvoveZovize/CVTextureCache.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
+#include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesMetal.h"
 
 namespace
 {
@@ -168,6 +169,7 @@ void StartFrameRenderingMTL(VuzadDisplaySurfaceMTL& surface)
     MTLRelease(surface.drawable);
     surface.drawable = nullptr;
     surface.systemColorRB = surface.drawableProxyRT[0];
+    RepointEngineSurfacesMTL(surface);
 }
 
 MTLTexture* AcquireDrawableMTL(VuzadDisplaySurfaceMTL* surface)

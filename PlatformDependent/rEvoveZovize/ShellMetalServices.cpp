@@ -46,6 +46,11 @@ MTLTexture* DrawableTexture()
     return AcquireDrawableMTL(MainSurface());
 }
 
+MTLTexture* DisplayDrawableTexture(void* displaySurface)
+{
+    return AcquireDrawableMTL(static_cast<VuzadDisplaySurfaceMTL*>(displaySurface));
+}
+
 void Present(const GfxDeviceStats&)
 {
     AppControllerPresent(nullptr);
@@ -93,6 +98,7 @@ MetalDeviceServices MakeServices()
     services.commandQueue = &CommandQueue;
     services.secondCommandQueue = &SecondCommandQueue;
     services.drawableTexture = &DrawableTexture;
+    services.displayDrawableTexture = &DisplayDrawableTexture;
     services.callbackPresent = &Present;
     services.sendDeviceEvent = &DeviceEvent;
     services.frameTimingStatsEnabled = &FrameTimingStatsEnabled;

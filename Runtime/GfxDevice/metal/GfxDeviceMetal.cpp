@@ -110,6 +110,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     , m_StateCaches(CreateMetalStateCaches())
     , m_VertexDeclarations(0)
     , m_Buffers(device, &m_Retired)
+    , m_Textures(device, m_Context, &EndPassKeepingTargets, this)
 {
     MetalCommandContextServices context;
     context.device = device;
@@ -120,6 +121,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     context.frameTimingStatsEnabled = FrameTimingStatsEnabled;
     context.storeGPUTime = StoreGPUTime;
     m_Context.SetDevice(context);
+    m_Context.SetEndOfPassCallback(&EndOfPass, this);
     InvalidateState();
     SetRenderer(kGfxRendererMetal);
     SetDeviceIntSetting(MetalFrameSubmission::kFramesInFlight);
@@ -142,6 +144,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     if (Services().sendDeviceEvent != nullptr)
         Services().sendDeviceEvent(nullptr, kGfxRendererMetal, kPluginEventShutdown);
     ReleaseDefaultBuffers();
+    EndRenderPass(true);
     // The frame's work goes before the memory it reads.
     m_Context.Commit(MetalCommandContext::kWaitUntilCompleted);
     m_VertexDeclarations.Clear();
@@ -152,16 +155,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
     s_Device.store(nullptr, std::memory_order_release);
     SetFrameTimingManager(nullptr);
     m_Timing = nullptr;
-    MTLRelease(m_BackBufferColorSurface.texture);
-    m_BackBufferColorSurface.texture = nullptr;
+    ReleaseSurfaceTextures(m_BackBufferColorSurface);
+    ReleaseSurfaceTextures(m_BackBufferDepthSurface);
     ReleaseRetiredScratchChunks(m_Retired, true);
     MTLRelease(m_Device);
-}
-
-void GfxDeviceMetal::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil)
-{
-    const float rgba[4] = {color.r, color.g, color.b, color.a};
-    m_Context.SetPendingClear(clearFlags, rgba, depth, stencil);
 }
 
 DeviceBlendState* GfxDeviceMetal::CreateBlendState(const BlendStateDesc& desc)
@@ -254,61 +251,9 @@ VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsInfo
     return m_VertexDeclarations.GetVertexDeclaration(layout);
 }
 
-// Resolves and discards are not done on Metal yet.
-void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) {}
-void GfxDeviceMetal::DiscardContents(RenderSurfaceHandle&) {}
-
-RenderSurfaceHandle GfxDeviceMetal::GetActiveRenderColorSurface(int32_t index) const
-{
-    RenderSurfaceHandle handle;
-    if (index >= 0 && index < m_Targets.colorCount)
-        handle.object = m_Targets.color[index];
-    return handle;
-}
-
-RenderSurfaceHandle GfxDeviceMetal::GetActiveRenderDepthSurface() const
-{
-    RenderSurfaceHandle handle;
-    handle.object = m_Targets.depth;
-    return handle;
-}
-
-size_t GfxDeviceMetal::GetRenderSurfaceRecordSize(bool) const
-{
-    return sizeof(RenderSurfaceMetal);
-}
-
-// Surface textures are not made on Metal yet: creation is refused.
-bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceBase*, uint32_t)
-{
-    return false;
-}
-bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceBase*, uint32_t)
-{
-    return false;
-}
-
-void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
-{
-    if (surface == nullptr)
-        return;
-    RenderSurfaceMetal* metal = static_cast<RenderSurfaceMetal*>(surface);
-    for (MTLTexture** texture : {&metal->texture, &metal->resolveTexture, &metal->stencilTexture, &metal->stencilResolveTexture})
-    {
-        MTLRelease(*texture);
-        *texture = nullptr;
-    }
-}
-
-// Textures are not made on Metal yet: uploads, deletions and grabs do nothing.
-void GfxDeviceMetal::UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, uint32_t, int32_t, uint32_t) {}
-void GfxDeviceMetal::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, const RectInt&, uint32_t) {}
-void GfxDeviceMetal::UploadTextureCube(TextureID, const uint8_t*, size_t, int32_t, uint32_t, int32_t, uint32_t) {}
-void GfxDeviceMetal::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, uint32_t, int32_t, uint32_t) {}
-void GfxDeviceMetal::DeleteTexture(TextureID) {}
+// Grabs and reading back are not done on Metal yet: nothing, or refused.
 void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) {}
 
-// Reading back is not done on Metal yet: refused.
 bool GfxDeviceMetal::ReadbackImage(int32_t, int32_t, int32_t, int32_t, ImageReference&)
 {
     return false;
@@ -334,24 +279,14 @@ void GfxDeviceMetal::RestartFrameTiming()
         m_Timing->Restart();
 }
 
-void GfxDeviceMetal::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
+MTLTexture* GfxDeviceMetal::TakeDrawableTexture()
 {
-    EndRenderPass();
-    m_Targets = setup;
-    m_Context.SetRenderTargets(setup);
+    return Services().drawableTexture != nullptr ? Services().drawableTexture() : nullptr;
 }
 
-void GfxDeviceMetal::BindBackBuffer()
+MTLTexture* GfxDeviceMetal::TakeDisplayDrawableTexture(void* displaySurface)
 {
-    SetBackBufferColorDepthSurface(&m_BackBufferColorSurface, &m_BackBufferDepthSurface);
-    GfxRenderTargetSetup setup;
-    setup.color[0] = &m_BackBufferColorSurface;
-    setup.colorCount = 1;
-    setup.depth = &m_BackBufferDepthSurface;
-    setup.cubeFace = -1;
-    m_Targets = setup;
-    m_Context.SetRenderTargets(setup);
-    ++m_BackBufferBinds;
+    return Services().displayDrawableTexture != nullptr ? Services().displayDrawableTexture(displaySurface) : nullptr;
 }
 
 void GfxDeviceMetal::BeginFrame()
@@ -373,45 +308,6 @@ void GfxDeviceMetal::EndFrame()
     m_State.stateDirty = true;
 }
 
-// Ends the open pass. A clear that no pass took yet is done now: a pass over the current targets
-// clears them through its load actions and stores them.
-void GfxDeviceMetal::EndRenderPass()
-{
-    if (m_Context.GetRenderEncoder() == nullptr && m_Context.GetParallelEncoder() == nullptr && m_Context.GetPendingClear().pending)
-    {
-        const MetalCommandContext::PendingClear clear = m_Context.GetPendingClear();
-        MTLRenderPassDescriptor* pass = MTLRenderPassDescriptor::renderPassDescriptor();
-        bool anyTexture = false;
-        for (int i = 0; i < m_Targets.colorCount; ++i)
-        {
-            RenderSurfaceMetal* surface = static_cast<RenderSurfaceMetal*>(m_Targets.color[i]);
-            if (surface == &m_BackBufferColorSurface && Services().drawableTexture != nullptr)
-                MTLAssign(surface->texture, Services().drawableTexture());
-            if (surface == nullptr || surface->texture == nullptr)
-                continue;
-            MTLRenderPassColorAttachmentDescriptor* attachment = pass->colorAttachments[i];
-            attachment->setTexture(surface->texture);
-            attachment->loadAction = (clear.flags & kGfxClearColor) != 0 ? MTLLoadActionClear : MTLLoadActionLoad;
-            attachment->storeAction = MTLStoreActionStore;
-            attachment->clearColor = MTLClearColor{clear.color[0], clear.color[1], clear.color[2], clear.color[3]};
-            anyTexture = true;
-        }
-        if (RenderSurfaceMetal* depth = static_cast<RenderSurfaceMetal*>(m_Targets.depth); depth != nullptr && depth->texture != nullptr)
-        {
-            pass->depthAttachment->setTexture(depth->texture);
-            pass->depthAttachment->loadAction = (clear.flags & kGfxClearDepth) != 0 ? MTLLoadActionClear : MTLLoadActionLoad;
-            pass->depthAttachment->storeAction = MTLStoreActionStore;
-            // Depth runs reversed.
-            pass->depthAttachment->clearDepth = 1.0 - clear.depth;
-            anyTexture = true;
-        }
-        if (anyTexture)
-            m_Context.BeginRenderEncoder(pass, false);
-        pass->release();
-    }
-    m_Context.EndRenderPass();
-}
-
 void GfxDeviceMetal::RecycleFrameMemory(void* userData)
 {
     GfxDeviceMetal* device = static_cast<GfxDeviceMetal*>(userData);
@@ -430,7 +326,7 @@ void GfxDeviceMetal::SubmitFrame()
 
 void GfxDeviceMetal::FinishFrameCommands()
 {
-    EndRenderPass();
+    EndRenderPass(true);
     if (m_Targets.color[0] != &m_BackBufferColorSurface)
         BindBackBuffer();
     SubmitFrame();
@@ -438,7 +334,7 @@ void GfxDeviceMetal::FinishFrameCommands()
 
 void GfxDeviceMetal::PresentFrameImpl()
 {
-    EndRenderPass();
+    EndRenderPass(true);
     const uint64_t presentStart = TicksSince1970();
     if (Services().callbackPresent != nullptr)
         Services().callbackPresent(GetFrameStats());
@@ -452,12 +348,12 @@ void GfxDeviceMetal::PresentFrameImpl()
 
 void GfxDeviceMetal::FlushCommands()
 {
-    EndRenderPass();
+    EndRenderPass(true);
     m_Context.Commit(MetalCommandContext::kWaitNone);
 }
 
 void GfxDeviceMetal::CommitAndWait()
 {
-    EndRenderPass();
+    EndRenderPass(true);
     m_Context.Commit(MetalCommandContext::kWaitUntilCompleted);
 }

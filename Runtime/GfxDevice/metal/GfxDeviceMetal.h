@@ -4,9 +4,10 @@
 // per-frame scratch memory recycled once the GPU is done, buffers, frame timing. Only tests select
 // it: the kit has no device unless one is installed.
 //
-// Render state, draws, render passes beyond clears, textures, programs and read-back are not
-// built on Metal yet: their operations record what they are given (state) or refuse (surface
-// textures, read-back) as the device interface allows.
+// Render targets open render passes with load, store and resolve actions; render surfaces are
+// backed by Metal textures; textures are uploaded with format fallback. Render state, draws,
+// programs and read-back are not built on Metal yet: their operations record what they are given
+// (state) or refuse (read-back) as the device interface allows.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
@@ -16,6 +17,8 @@
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/metal/MetalStateCaches.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/RenderTargetsMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 
 class FrameTimingManagerMetal;
@@ -23,6 +26,7 @@ class MTLDevice;
 class MTLCommandQueue;
 class MTLCommandBuffer;
 class MTLTexture;
+class MTLRenderPassDescriptor;
 
 // What the Metal device asks of the application shell (its display manager, the main display's
 // surface and queues, the present callback) and of the player settings; installed by the shell.
@@ -37,6 +41,8 @@ struct MetalDeviceServices
     MTLCommandQueue* (*secondCommandQueue)() = nullptr;
     // The texture of the frame's drawable, or nil when no drawable could be had.
     MTLTexture* (*drawableTexture)() = nullptr;
+    // The same for the display record a render surface is linked to.
+    MTLTexture* (*displayDrawableTexture)(void* displaySurface) = nullptr;
     // The frame's statistics, before the frame is submitted.
     void (*callbackPresent)(const GfxDeviceStats& stats) = nullptr;
     // Native plug-ins' device events: (device or null, renderer type, event).
@@ -85,14 +91,10 @@ public:
     void SetWireframe(bool enable) override { m_Wireframe = enable; }
     bool GetWireframe() const override { return m_Wireframe; }
     void SetOddNegativeScale(bool mirrored) override { m_OddNegativeScale = mirrored; }
-    void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
+    void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() const override { return m_Viewport; }
-    void SetScissorRect(const RectInt& rect) override
-    {
-        m_Scissor = rect;
-        m_ScissorEnabled = true;
-    }
-    void DisableScissor() override { m_ScissorEnabled = false; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     RectInt GetScissorRect() const override { return m_Scissor; }
     void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
@@ -115,7 +117,9 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
 
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle destination) override;
     void DiscardContents(RenderSurfaceHandle& handle) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
     int32_t GetActiveRenderTargetCount() const override { return m_Targets.colorCount; }
@@ -123,6 +127,15 @@ public:
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    void SetRenderSurfaceScale(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
+    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID source) override;
+    void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
     void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, uint32_t format,
                          int32_t mipCount, uint32_t flags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip, const RectInt& rect, uint32_t format) override;
@@ -131,6 +144,10 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth, uint32_t format,
                          int32_t mipCount, uint32_t flags) override;
     void DeleteTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height, int32_t elementCount,
+                              uint32_t format, int32_t mipCount, uint32_t flags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t faceSize, int32_t cubeCount, uint32_t format,
+                                int32_t mipCount, uint32_t flags) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width,
                                int32_t height) override;
 
@@ -145,7 +162,8 @@ public:
     void CommitAndWait();
     bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination) override;
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination, uint32_t format) override;
-    void BeforeDrawCall() override {}
+    // Opens the render pass on the current targets when none is open.
+    void BeforeDrawCall() override;
     void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
     void* GetNativeGfxDevice() override;
 
@@ -161,14 +179,33 @@ public:
     MetalBuffers& GetBuffers() { return m_Buffers; }
     MetalRetiredChunks& GetRetiredChunks() { return m_Retired; }
     RenderSurfaceMetal& GetBackBufferColor() { return m_BackBufferColorSurface; }
+    RenderSurfaceMetal& GetBackBufferDepth() { return m_BackBufferDepthSurface; }
+    TexturesMetal& GetTextures() { return m_Textures; }
+    const MetalRenderPassFormats& GetRenderPassFormats() const { return m_PassFormats; }
+    // The viewport and scissor rectangle applied to render encoders (flipped for the target).
+    RectInt GetDeviceViewport() const { return m_DeviceViewport; }
+    RectInt GetDeviceScissorRect() const { return m_DeviceScissor; }
+    // Ends the open render pass; without keepTargets the back buffer becomes the target again.
+    void EndRenderPass(bool keepTargets);
     uint32_t GetBackBufferBindCount() const { return m_BackBufferBinds; }
     FrameTimingManagerMetal* GetMetalFrameTiming() const { return m_Timing; }
 
 private:
     static void RecycleFrameMemory(void* device);
-    void EndRenderPass();
+    static void EndOfPass(void* device);
+    static void EndPassKeepingTargets(void* device);
     void SubmitFrame();
     void BindBackBuffer();
+    // The shell's drawable texture of the frame (taken on the first request), or nil.
+    static MTLTexture* TakeDrawableTexture();
+    static MTLTexture* TakeDisplayDrawableTexture(void* displaySurface);
+    void SwitchTargets(const GfxRenderTargetSetup& setup);
+    void RecordTargets(const GfxRenderTargetSetup& setup);
+    void OpenRenderPass();
+    MTLRenderPassDescriptor* BuildRenderPassDescriptor();
+    void ApplyViewport();
+    void ApplyScissor();
+    void InitializeNeverRendered(RenderSurfaceMetal& surface);
 
     MTLDevice* m_Device;
     MetalCommandContext m_Context;
@@ -186,6 +223,14 @@ private:
     RenderSurfaceMetal m_BackBufferColorSurface;
     RenderSurfaceMetal m_BackBufferDepthSurface;
     GfxRenderTargetSetup m_Targets;
+    TexturesMetal m_Textures;
+    MetalRenderPassFormats m_PassFormats;
+    // The clear values given with the last switch of targets.
+    float m_TargetClearColors[GfxRenderTargetSetup::kMaxColorTargets][4] = {};
+    float m_TargetClearDepth = 0.0f;
+    int32_t m_TargetClearStencil = 0;
+    RectInt m_DeviceViewport{0, 0, 0, 0};
+    RectInt m_DeviceScissor{0, 0, 0, 0};
 
     const DeviceBlendState* m_BlendState = nullptr;
     const DeviceRasterState* m_RasterState = nullptr;

@@ -104,6 +104,8 @@ public:
     bool HasHeapTargets() const { return m_HeapFlag; }
     bool IsCommitAfterEncoderRequested() const { return m_CommitAfterEncoder; }
     uint16_t GetFormatSetIndex() const { return m_FormatSetIndex; }
+    // The render-pass format index of the current targets, which pipeline keys carry.
+    void SetFormatSetIndex(uint16_t index) { m_FormatSetIndex = index; }
     uint64_t GetAttachmentRemap() const { return m_AttachmentRemap; }
 
     struct PendingClear
@@ -115,6 +117,8 @@ public:
         bool pending = false;
     };
     const PendingClear& GetPendingClear() const { return m_PendingClear; }
+    // A render pass took the recorded clear.
+    void ResetPendingClear();
 
 private:
     struct FencePair
@@ -131,7 +135,6 @@ private:
     void CloseDebugGroups(class MTLCommandEncoder* encoder);
     void AddGPUTimeHandler(MTLCommandBuffer* commandBuffer, int slot);
     void SettleStoreActions();
-    void ResetPendingClear();
 
     MetalCommandContextServices m_Services;
     MTLCommandQueue* m_Queue = nullptr;

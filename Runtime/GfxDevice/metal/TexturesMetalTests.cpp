@@ -1,0 +1,260 @@
+// Textures on the Metal device: uploads read back through the kit, format fallback, mip clamping,
+// widened three-channel data, native pointers that keep showing re-uploads, and rectangle updates
+// of private textures.
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+
+namespace
+{
+class TexturesMetalTest : public MetalDeviceTest
+{
+protected:
+    void TearDown() override
+    {
+        for (TextureID id : m_IDs)
+        {
+            m_Gfx->DeleteTexture(id);
+            m_Gfx->FreeTextureID(id);
+        }
+        SetMetalOSVersion(m_Device->osVersion());
+        MetalDeviceTest::TearDown();
+    }
+    TextureID NewID()
+    {
+        m_IDs.push_back(m_Gfx->CreateTextureID());
+        return m_IDs.back();
+    }
+    static std::vector<uint8_t> Pattern(size_t bytes, uint8_t seed)
+    {
+        std::vector<uint8_t> data(bytes);
+        for (size_t i = 0; i < bytes; ++i)
+            data[i] = uint8_t(seed + 7 * i);
+        return data;
+    }
+    MTLTexture* TextureOf(TextureID id) const
+    {
+        const TextureEntryMetal* entry = GetTextureEntryMetal(id.m_ID);
+        return entry != nullptr ? entry->texture : nullptr;
+    }
+    std::vector<TextureID> m_IDs;
+};
+}
+
+TEST_F(TexturesMetalTest, AnUploadedTextureReadsBackItsTexels)
+{
+    GfxDeviceMetal& gfx = Create();
+    const TextureID id = NewID();
+    const std::vector<uint8_t> texels = Pattern(64, 3);
+    gfx.UploadTexture2D(id, 2, texels.data(), texels.size(), 4, 4, kRGBA8, 1, 0);
+    MTLTexture* texture = TextureOf(id);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(MTLPixelFormatRGBA8Unorm, texture->pixelFormat());
+    EXPECT_EQ(uint32_t(MTLStorageModeShared), texture->storageMode());
+    std::vector<uint8_t> read(64);
+    ASSERT_TRUE(texture->getBytes(read.data(), 16, MTLRegionMake2D(0, 0, 4, 4), 0));
+    EXPECT_EQ(texels, read);
+}
+
+TEST_F(TexturesMetalTest, AnUploadWithoutWidthOrHeightMakesNothingAndKeepsTheEntry)
+{
+    GfxDeviceMetal& gfx = Create();
+    const TextureID kept = NewID(), empty = NewID();
+    const std::vector<uint8_t> texels = Pattern(64, 3);
+    gfx.UploadTexture2D(kept, 2, texels.data(), texels.size(), 4, 4, kRGBA8, 1, 0);
+    MTLTexture* first = TextureOf(kept);
+    gfx.UploadTexture2D(kept, 2, texels.data(), texels.size(), 0, 4, kRGBA8, 1, 0);
+    gfx.UploadTexture2D(kept, 2, texels.data(), texels.size(), 4, 0, kRGBA8, 1, 0);
+    EXPECT_EQ(first, TextureOf(kept));
+    gfx.UploadTexture2D(empty, 2, texels.data(), texels.size(), 0, 0, kRGBA8, 1, 0);
+    EXPECT_EQ(nullptr, GetTextureEntryMetal(empty.m_ID));
+}
+
+TEST_F(TexturesMetalTest, ACompressedFormatTheDeviceCannotSampleIsDecompressedTo8BitRGBA)
+{
+    // Without feature set 1 the GPU decodes no ASTC.
+    m_Device->setSupportsFeatureSet(1, false);
+    GfxDeviceMetal& gfx = Create();
+    const struct
+    {
+        uint32_t format, metalFormat;
+    } kCases[] = {{130, MTLPixelFormatRGBA8Unorm}, {129, MTLPixelFormatRGBA8Unorm_sRGB}};
+    for (const auto& c : kCases)
+    {
+        ASSERT_TRUE(IsCompressedFormat(c.format));
+        const TextureID id = NewID();
+        const std::vector<uint8_t> block(16, 0x5A);
+        TestConsoleCapture console;
+        gfx.UploadTexture2D(id, 2, block.data(), block.size(), 4, 4, c.format, 1, 0);
+        // First the warning; the codec stand-in then reports its own decoding.
+        ASSERT_FALSE(console.GetWrites().empty());
+        EXPECT_EQ("WARNING: " + std::string(GetFormatString(c.format).c_str()) + " format is not supported, decompressing texture\n",
+                  console.GetWrites()[0].text);
+        MTLTexture* texture = TextureOf(id);
+        ASSERT_NE(nullptr, texture) << c.format;
+        EXPECT_EQ(c.metalFormat, texture->pixelFormat()) << c.format;
+        // The codec stand-in decodes every block to flat magenta.
+        EXPECT_EQ(Repeat({255, 0, 255, 255}, 16), Contents(texture)) << c.format;
+    }
+}
+
+TEST_F(TexturesMetalTest, CubeLevelsBelowTheBlockExtentOf4BitPVRTCAreDropped)
+{
+    GfxDeviceMetal& gfx = Create();
+    const struct
+    {
+        uint32_t format;
+        uint32_t levels;
+    } kCases[] = {{117, 6}, {kRGBA8, 10}};
+    for (const auto& c : kCases)
+    {
+        const TextureID id = NewID();
+        const std::vector<uint8_t> data(size_t(ComputeMipChainSize(512, 512, c.format, 10)) * 6, 0x11);
+        gfx.UploadTextureCube(id, data.data(), data.size(), 512, c.format, 10, 0);
+        MTLTexture* texture = TextureOf(id);
+        ASSERT_NE(nullptr, texture) << c.format;
+        EXPECT_EQ(uint32_t(MTLTextureTypeCube), texture->textureType());
+        EXPECT_EQ(c.levels, texture->mipmapLevelCount()) << c.format;
+    }
+    EXPECT_TRUE(m_Device->validationErrors().empty());
+}
+
+TEST_F(TexturesMetalTest, ThreeChannelDataIsWidenedToFourChannels)
+{
+    GfxDeviceMetal& gfx = Create();
+    const TextureID id = NewID();
+    const uint32_t rgb8 = 7;
+    ASSERT_EQ(kRGBA8, GetMetalPixelFormat(rgb8).storedFormat);
+    std::vector<uint8_t> texels, widened;
+    for (uint8_t i = 0; i < 16; ++i)
+    {
+        texels.insert(texels.end(), {uint8_t(10 * i), uint8_t(200 - i), uint8_t(3 * i)});
+        widened.insert(widened.end(), {uint8_t(10 * i), uint8_t(200 - i), uint8_t(3 * i), 255});
+    }
+    gfx.UploadTexture2D(id, 2, texels.data(), texels.size(), 4, 4, rgb8, 1, 0);
+    ASSERT_NE(nullptr, TextureOf(id));
+    EXPECT_EQ(MTLPixelFormatRGBA8Unorm, TextureOf(id)->pixelFormat());
+    EXPECT_EQ(widened, Contents(TextureOf(id)));
+}
+
+TEST_F(TexturesMetalTest, AHandedOutTextureKeepsShowingReuploadsOfItsShapeAndIsLeftBehindByOthers)
+{
+    GfxDeviceMetal& gfx = Create();
+    const TextureID id = NewID();
+    const std::vector<uint8_t> first = Pattern(64, 1), second = Pattern(64, 90);
+    gfx.UploadTexture2D(id, 2, first.data(), first.size(), 4, 4, kRGBA8, 1, 0);
+    MTLTexture* handedOut = static_cast<MTLTexture*>(gfx.GetNativeTexturePointer(id));
+    ASSERT_EQ(TextureOf(id), handedOut);
+
+    gfx.UploadTexture2D(id, 2, second.data(), second.size(), 4, 4, kRGBA8, 1, 0);
+    EXPECT_EQ(handedOut, gfx.GetNativeTexturePointer(id));
+    EXPECT_NE(handedOut, TextureOf(id));
+    EXPECT_EQ(first, Contents(handedOut)) << "until the render encoder ends";
+    RenderSurfaceMetal* target = Color(4, 4);
+    gfx.SetRenderTargets(Targets(target));
+    gfx.BeforeDrawCall();
+    gfx.CommitAndWait();
+    EXPECT_EQ(second, Contents(handedOut));
+    EXPECT_EQ(0u, gfx.GetTextures().GetPendingCopyCount());
+
+    // Another size: an error, and the handed-out texture no longer follows.
+    ScopedLogCapture log;
+    const std::vector<uint8_t> larger = Pattern(256, 5);
+    gfx.UploadTexture2D(id, 2, larger.data(), larger.size(), 8, 8, kRGBA8, 1, 0);
+    ASSERT_EQ(1u, log.GetEntries().size());
+    EXPECT_EQ("You are reformatting texture, after you got pointer to it (through GetNativeTexturePtr).\nThe texture will be updated by creating new "
+              "Native Texture, and texture returned to you before will never be updated.\n",
+              log.GetEntries()[0].message);
+    EXPECT_EQ(kModeError, log.GetEntries()[0].mode & kModeError);
+    EXPECT_EQ(TextureOf(id), gfx.GetNativeTexturePointer(id));
+    EXPECT_EQ(8u, static_cast<MTLTexture*>(gfx.GetNativeTexturePointer(id))->width());
+    Destroy(target);
+}
+
+TEST_F(TexturesMetalTest, DeletingATextureForgetsItsHandedOutPointer)
+{
+    GfxDeviceMetal& gfx = Create();
+    const TextureID id = NewID();
+    const std::vector<uint8_t> texels = Pattern(64, 1);
+    gfx.UploadTexture2D(id, 2, texels.data(), texels.size(), 4, 4, kRGBA8, 1, 0);
+    ASSERT_NE(nullptr, gfx.GetNativeTexturePointer(id));
+    gfx.DeleteTexture(id);
+    EXPECT_EQ(nullptr, FindNativeTexture(id.m_ID));
+    EXPECT_EQ(nullptr, gfx.GetNativeTexturePointer(id));
+    // The ID used again starts afresh: its new texture is handed out.
+    gfx.UploadTexture2D(id, 2, texels.data(), texels.size(), 4, 4, kRGBA8, 1, 0);
+    EXPECT_EQ(TextureOf(id), gfx.GetNativeTexturePointer(id));
+}
+
+TEST_F(TexturesMetalTest, RectangleUpdatesOfPrivateTexturesGoThroughATemporaryTexture)
+{
+    const struct
+    {
+        int32_t osVersion;
+        uint32_t linearTextures;
+    } kCases[] = {{110000, 1}, {100300, 0}};
+    m_Device->setOSVersion(110000);
+    GfxDeviceMetal& gfx = Create();
+    for (const auto& c : kCases)
+    {
+        SetMetalOSVersion(c.osVersion);
+        MTLTextureDescriptor* descriptor = MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 4, 4, false);
+        descriptor->usage = MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget;
+        descriptor->storageMode = MTLStorageModePrivate;
+        MTLTexture* renderTexture = m_Device->newTextureWithDescriptor(descriptor);
+        descriptor->release();
+        const TextureID id = NewID();
+        gfx.RegisterNativeTexture(id, renderTexture, 2);
+        const uint32_t linearBefore = m_Device->linearTextureCount();
+        const std::vector<uint8_t> texels = Pattern(16, 40);
+        gfx.UploadTextureSubData2D(id, texels.data(), texels.size(), 0, RectInt{1, 2, 2, 2}, kRGBA8);
+        EXPECT_EQ(c.linearTextures, m_Device->linearTextureCount() - linearBefore) << c.osVersion;
+        gfx.CommitAndWait();
+        std::vector<uint8_t> expected(64, 0);
+        for (int y = 0; y < 2; ++y)
+            std::memcpy(&expected[size_t((2 + y) * 16 + 4)], &texels[size_t(y * 8)], 8);
+        EXPECT_EQ(expected, Contents(renderTexture)) << c.osVersion;
+        renderTexture->release();
+    }
+    EXPECT_TRUE(m_Device->validationErrors().empty()) << m_Device->validationErrors().front();
+}
+
+TEST_F(TexturesMetalTest, EntriesOfDeletedTexturesAreReusedInsteadOfGrowingTheCells)
+{
+    GfxDeviceMetal& gfx = Create();
+    MTLTextureDescriptor* descriptor = MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 1, 1, false);
+    MTLTexture* texture = m_Device->newTextureWithDescriptor(descriptor);
+    descriptor->release();
+    const size_t before = GetTextureEntryBlockCount();
+    std::vector<TextureID> ids;
+    for (int i = 0; i < 300; ++i)
+        ids.push_back(NewID());
+    for (TextureID id : ids)
+        gfx.RegisterNativeTexture(id, texture, 2);
+    const size_t filled = GetTextureEntryBlockCount();
+    EXPECT_LE(filled, before + 2) << "255 entries a block";
+    EXPECT_GE(filled, size_t(2));
+    for (TextureID id : ids)
+        gfx.UnregisterNativeTexture(id);
+    EXPECT_EQ(1, texture->retainCount()) << "every entry let go of the texture";
+    for (TextureID id : ids)
+        gfx.RegisterNativeTexture(id, texture, 2);
+    EXPECT_EQ(filled, GetTextureEntryBlockCount());
+    for (TextureID id : ids)
+        EXPECT_EQ(texture, TextureOf(id));
+    texture->release();
+}
+
+TEST_F(TexturesMetalTest, AnUploadUnderAnIDOutOfRangeIsReportedAndStoresNothing)
+{
+    GfxDeviceMetal& gfx = Create();
+    const std::vector<uint8_t> texels = Pattern(64, 3);
+    ScopedLogCapture log;
+    gfx.UploadTexture2D(TextureID{GfxResourceIDMap::kMaxID + 1}, 2, texels.data(), texels.size(), 4, 4, kRGBA8, 1, 0);
+    ASSERT_EQ(2u, log.GetEntries().size());
+    EXPECT_EQ("Resource ID out of range in GetResource: 1048576 (max is 1048575)", log.GetEntries()[0].message);
+    EXPECT_EQ("Resource ID out of range in SetResource: 1048576 (max is 1048575)", log.GetEntries()[1].message);
+    EXPECT_EQ(nullptr, gfx.GetNativeTexturePointer(TextureID{GfxResourceIDMap::kMaxID + 1}));
+}
