@@ -23,15 +23,23 @@ namespace
 class BlockingRaycast : public IRaycast
 {
 public:
-    bool Raycast(int32_t, const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask) override
+    void CollideParticles(int32_t, const float (&)[4], const ParticleCollisionPacket*, size_t, int32_t, const ParticleCollisionParameters&,
+                          dynamic_array<ParticleCollisionRecord>&, dynamic_array<ParticleForceRecord>&) override
+    {
+    }
+    void ApplyParticleForces(const dynamic_array<ParticleForceRecord>&) override {}
+    void TestParticlesAgainstColliders(ParticleOverlapPacket*, size_t, Collider* const*, size_t) override {}
+    bool Raycast(int32_t, const Ray& ray, uint32_t layerMask, int32_t, RaycastHit&, float distance) override
     {
         ++calls;
-        lastOrigin = origin;
-        lastDirection = direction;
+        lastOrigin = ray.GetOrigin();
+        lastDirection = ray.GetDirection();
         lastDistance = distance;
         lastMask = layerMask;
         return blocking;
     }
+    void RaycastAll(int32_t, const Ray&, uint32_t, int32_t, dynamic_array<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
     bool blocking = false;
     int calls = 0;
     Vector3f lastOrigin, lastDirection;
