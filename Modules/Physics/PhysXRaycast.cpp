@@ -69,7 +69,8 @@ Box PacketsBounds(const ParticleCollisionPacket* packets, size_t packetCount, si
     float largest = 0.0f;
     for (size_t i = 0; i < packetCount; ++i)
     {
-        const ParticleCollisionPacket& packet = *reinterpret_cast<const ParticleCollisionPacket*>(reinterpret_cast<const char*>(packets) + i * stride);
+        const ParticleCollisionPacket& packet =
+            *reinterpret_cast<const ParticleCollisionPacket*>(reinterpret_cast<const char*>(packets) + i * stride);
         for (int k = 0; k < 4; ++k)
         {
             for (const Vector3f& p : {Start(packet, k), End(packet, k)})
@@ -148,8 +149,8 @@ bool TestParticle(const Vector3f& start, const Vector3f& direction, const Box& s
         if (candidate.shape == nullptr || !swept.Touches(candidate.bounds))
             continue;
         PhysicsShapeSweepHit hit;
-        if (!queries.sweepSphereAgainstShape(*candidate.shape, WorldPose(candidate), sphere, start, direction, length + e,
-                                             kSweepHitFlagsWithStartOverlap, hit))
+        if (!queries.sweepSphereAgainstShape(
+                *candidate.shape, WorldPose(candidate), sphere, start, direction, length + e, kSweepHitFlagsWithStartOverlap, hit))
             continue;
         Vector3f normal = hit.normal;
         if (!IsFinite(normal))
@@ -231,9 +232,9 @@ void PhysXRaycast::CollideParticles(int32_t sceneHandle, const float (&timeSteps
     found.resize_initialized(size_t(parameters.maxCandidates), PhysicsShapeCandidate());
     const AABB box(all.Centre(), (all.maximum - all.minimum) * 0.5f);
     const uint32_t queryFlags = parameters.collideWithDynamic ? 7u : 5u;
-    const int32_t count = std::min(queries.collectBroadphaseCandidates(sceneHandle, box, queryFlags, uint32_t(parameters.layerMask),
-                                                                       parameters.maxCandidates, found.data()),
-                                   parameters.maxCandidates);
+    const int32_t count = std::min(
+        queries.collectBroadphaseCandidates(sceneHandle, box, queryFlags, uint32_t(parameters.layerMask), parameters.maxCandidates, found.data()),
+        parameters.maxCandidates);
     dynamic_array<Candidate> candidates(kMemTempAlloc);
     for (int32_t i = 0; i < count; ++i)
         if (found[i].actor != nullptr && found[i].shape != nullptr)
@@ -283,8 +284,11 @@ void PhysXRaycast::ApplyParticleForces(const dynamic_array<ParticleForceRecord>&
         physx::PxRigidDynamic* actor = body->GetActor();
         if (actor == nullptr || body->GetIsKinematic())
             continue;
-        physx::PxRigidBodyExt::addForceAtPos(*actor, physx::PxVec3(record.force.x, record.force.y, record.force.z),
-                                             physx::PxVec3(record.position.x, record.position.y, record.position.z), physx::PxForceMode::eFORCE, true);
+        physx::PxRigidBodyExt::addForceAtPos(*actor,
+                                             physx::PxVec3(record.force.x, record.force.y, record.force.z),
+                                             physx::PxVec3(record.position.x, record.position.y, record.position.z),
+                                             physx::PxForceMode::eFORCE,
+                                             true);
     }
 }
 

@@ -8,8 +8,8 @@ class PhysXRaycast : public IRaycast
 {
 public:
     void CollideParticles(int32_t sceneHandle, const float (&timeSteps)[4], const ParticleCollisionPacket* packets, size_t packetCount,
-                          int32_t particleIndexLimit, const ParticleCollisionParameters& parameters, dynamic_array<ParticleCollisionRecord>& collisions,
-                          dynamic_array<ParticleForceRecord>& forces) override;
+                          int32_t particleIndexLimit, const ParticleCollisionParameters& parameters,
+                          dynamic_array<ParticleCollisionRecord>& collisions, dynamic_array<ParticleForceRecord>& forces) override;
     void ApplyParticleForces(const dynamic_array<ParticleForceRecord>& forces) override;
     void TestParticlesAgainstColliders(ParticleOverlapPacket* packets, size_t packetCount, Collider* const* colliders, size_t colliderCount) override;
     bool Raycast(int32_t sceneHandle, const Ray& ray, uint32_t layerMask, int32_t triggerInteraction, RaycastHit& hit, float maxDistance) override;

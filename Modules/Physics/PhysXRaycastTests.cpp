@@ -50,8 +50,8 @@ int32_t Collect(PhysicsSceneHandle, const AABB&, uint32_t queryFlags, uint32_t, 
     return count;
 }
 
-bool SweepShape(const physx::PxShape& shape, const physx::PxTransform&, float radius, const Vector3f& start, const Vector3f& direction, float distance,
-                uint32_t flags, PhysicsShapeSweepHit& hit)
+bool SweepShape(const physx::PxShape& shape, const physx::PxTransform&, float radius, const Vector3f& start, const Vector3f& direction,
+                float distance, uint32_t flags, PhysicsShapeSweepHit& hit)
 {
     s_Queries->sweeps.push_back(Sweep{&shape, radius, start, direction, distance, flags});
     const auto found = s_Queries->answers.find(&shape);

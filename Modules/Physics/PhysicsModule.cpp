@@ -20,17 +20,6 @@
 
 namespace
 {
-const ClassBinding kPhysicsClasses[] = {
-    {"PhysicsManager", &PhysicsManager::RegisterClass},
-    {"Rigidbody", &Rigidbody::RegisterClass},
-    {"Collider", &Collider::RegisterClass},
-    {"BoxCollider", &BoxCollider::RegisterClass},
-};
-
-const ModuleBinding kPhysicsModules[] = {
-    {"Physics", &RegisterPhysicsModule},
-};
-
 PhysicsModule* s_Module = nullptr;
 bool s_ModuleInitialized = false;
 int32_t s_ModuleCreations = 0;
@@ -151,16 +140,4 @@ PvdTransportKind SelectPvdTransport(const core::string& host)
 bool ShouldCreatePvdTransport(bool visualDebuggerExists, bool batchMode)
 {
     return visualDebuggerExists && !batchMode;
-}
-
-void RegisterPhysicsLibrary()
-{
-    AddClassBindings(kPhysicsClasses, std::size(kPhysicsClasses));
-    AddModuleBindings(kPhysicsModules, std::size(kPhysicsModules));
-}
-
-void RegisterPhysicsModule()
-{
-    GetModuleRegistry().RegisterModule(
-        GetPhysicsComponentRequirements(), &ModuleEarlyNothing, &InitializePhysicsModule, &CleanupPhysicsModule, nullptr);
 }

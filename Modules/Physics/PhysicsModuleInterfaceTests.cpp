@@ -151,8 +151,8 @@ TEST_F(ModuleInterface, KitMeshesComeFromCookedBytesAndFromDescriptions)
         const PhysicsKitMesh read = module.CreateKitMeshFromBytes(convex, cooked.GetData(), cooked.GetWrittenBytes());
         ASSERT_NE(read.mesh, nullptr);
         EXPECT_EQ(read.convex, convex);
-        const uint32_t vertices = convex ? static_cast<physx::PxConvexMesh*>(read.mesh)->getNbVertices()
-                                         : static_cast<physx::PxTriangleMesh*>(read.mesh)->getNbVertices();
+        const uint32_t vertices =
+            convex ? static_cast<physx::PxConvexMesh*>(read.mesh)->getNbVertices() : static_cast<physx::PxTriangleMesh*>(read.mesh)->getNbVertices();
         EXPECT_EQ(vertices, 4u);
         module.ReleaseKitObject(read);
         {

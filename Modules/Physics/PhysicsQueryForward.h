@@ -38,8 +38,8 @@ constexpr uint32_t kSweepHitFlagsWithStartOverlap = 518;
 struct PhysicsQueryForward
 {
     // The closest hit (the query's blocking hit); false for none.
-    bool (*raycast)(PhysicsSceneHandle scene, const Ray& ray, RaycastHit& hit, uint32_t layerMask, int32_t triggerInteraction, float maxDistance) =
-        nullptr;
+    bool (*raycast)(PhysicsSceneHandle scene, const Ray& ray, RaycastHit& hit, uint32_t layerMask, int32_t triggerInteraction,
+                    float maxDistance) = nullptr;
     // Whether anything is hit.
     bool (*raycastTest)(PhysicsSceneHandle scene, const Ray& ray, uint32_t layerMask, int32_t triggerInteraction, float maxDistance) = nullptr;
     // Every hit, appended in the kit's order.

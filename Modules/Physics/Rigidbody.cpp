@@ -641,6 +641,8 @@ void Rigidbody::GetPose(Vector3f& position, Quaternionf& rotation) const
 Vector3f Rigidbody::GetPosition() const
 {
     CompletePhysicsPendingJobs();
+    // A script reads where the body is after its Transform moved, when the settings ask for it.
+    AutoSyncPhysicsTransforms();
     Vector3f position;
     Quaternionf rotation;
     GetPose(position, rotation);
@@ -650,6 +652,8 @@ Vector3f Rigidbody::GetPosition() const
 Quaternionf Rigidbody::GetRotation() const
 {
     CompletePhysicsPendingJobs();
+    // A script reads where the body is after its Transform moved, when the settings ask for it.
+    AutoSyncPhysicsTransforms();
     Vector3f position;
     Quaternionf rotation;
     GetPose(position, rotation);
