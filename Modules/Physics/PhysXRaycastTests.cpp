@@ -339,3 +339,8 @@ TEST_F(ParticleQueries, WithoutTheQueryCodeNothingIsFoundOrHit)
     EXPECT_FALSE(m_Raycast.Raycast(PhysicsManager::GetDefaultPhysicsSceneHandle(), Ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), ~0u, 0, hit, 10.0f));
     EXPECT_TRUE(m_Queries.sweeps.empty());
 }
+
+TEST_F(ParticleQueries, TheSettingsClassInstallsTheRaycastInterface)
+{
+    EXPECT_NE(dynamic_cast<PhysXRaycast*>(GetIRaycast()), nullptr);
+}

@@ -33,7 +33,8 @@ ScriptingArrayPtr CollidersToManaged(const dynamic_array<Collider*>& colliders)
     return array;
 }
 
-bool PhysicsScene_Internal_RaycastTest_Injected(int32_t* physicsScene, Ray* ray, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
+bool PhysicsScene_Internal_RaycastTest_Injected(int32_t* physicsScene, Ray* ray, float maxDistance, int32_t layerMask,
+                                                int32_t queryTriggerInteraction)
 {
     const PhysicsQueryForward& queries = GetPhysicsQueryForward();
     return queries.raycastTest != nullptr && queries.raycastTest(*physicsScene, *ray, uint32_t(layerMask), queryTriggerInteraction, maxDistance);
@@ -46,8 +47,8 @@ bool PhysicsScene_Internal_Raycast_Injected(int32_t* physicsScene, Ray* ray, flo
     return queries.raycast != nullptr && queries.raycast(*physicsScene, *ray, *hit, uint32_t(layerMask), queryTriggerInteraction, maxDistance);
 }
 
-int32_t PhysicsScene_Internal_RaycastNonAlloc_Injected(int32_t* physicsScene, Ray* ray, ScriptingArrayPtr raycastHits, float maxDistance, int32_t mask,
-                                                       int32_t queryTriggerInteraction)
+int32_t PhysicsScene_Internal_RaycastNonAlloc_Injected(int32_t* physicsScene, Ray* ray, ScriptingArrayPtr raycastHits, float maxDistance,
+                                                       int32_t mask, int32_t queryTriggerInteraction)
 {
     const int32_t capacity = ScriptingArrayGetLength(raycastHits);
     const PhysicsQueryForward& queries = GetPhysicsQueryForward();
@@ -62,7 +63,8 @@ int32_t PhysicsScene_Internal_RaycastNonAlloc_Injected(int32_t* physicsScene, Ra
     return count;
 }
 
-ScriptingArrayPtr Physics_Internal_RaycastAll_Injected(int32_t* physicsScene, Ray* ray, float maxDistance, int32_t mask, int32_t queryTriggerInteraction)
+ScriptingArrayPtr Physics_Internal_RaycastAll_Injected(int32_t* physicsScene, Ray* ray, float maxDistance, int32_t mask,
+                                                       int32_t queryTriggerInteraction)
 {
     dynamic_array<RaycastHit> hits(kMemTempAlloc);
     const PhysicsQueryForward& queries = GetPhysicsQueryForward();

@@ -13,12 +13,14 @@
 
 class Collider;
 
-bool PhysicsScene_Internal_RaycastTest_Injected(int32_t* physicsScene, Ray* ray, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction);
+bool PhysicsScene_Internal_RaycastTest_Injected(int32_t* physicsScene, Ray* ray, float maxDistance, int32_t layerMask,
+                                                int32_t queryTriggerInteraction);
 bool PhysicsScene_Internal_Raycast_Injected(int32_t* physicsScene, Ray* ray, float maxDistance, RaycastHit* hit, int32_t layerMask,
                                             int32_t queryTriggerInteraction);
-int32_t PhysicsScene_Internal_RaycastNonAlloc_Injected(int32_t* physicsScene, Ray* ray, ScriptingArrayPtr raycastHits, float maxDistance, int32_t mask,
+int32_t PhysicsScene_Internal_RaycastNonAlloc_Injected(int32_t* physicsScene, Ray* ray, ScriptingArrayPtr raycastHits, float maxDistance,
+                                                       int32_t mask, int32_t queryTriggerInteraction);
+ScriptingArrayPtr Physics_Internal_RaycastAll_Injected(int32_t* physicsScene, Ray* ray, float maxDistance, int32_t mask,
                                                        int32_t queryTriggerInteraction);
-ScriptingArrayPtr Physics_Internal_RaycastAll_Injected(int32_t* physicsScene, Ray* ray, float maxDistance, int32_t mask, int32_t queryTriggerInteraction);
 ScriptingArrayPtr Physics_Query_SphereCastAll_Injected(int32_t* physicsScene, Vector3f* origin, float radius, Vector3f* direction, float maxDistance,
                                                        int32_t mask, int32_t queryTriggerInteraction);
 ScriptingArrayPtr Physics_OverlapSphere_Internal_Injected(int32_t* physicsScene, Vector3f* position, float radius, int32_t layerMask,

@@ -75,7 +75,8 @@ ScriptingArrayPtr SweepWithoutHitClass(int32_t*, Vector3f*, float, Vector3f*, fl
 
 void RegisterQueryNatives()
 {
-    ScriptingRegisterRawInternalCall("VuzadEngine.Physics::Internal_RaycastAll_Injected", reinterpret_cast<const void*>(&Physics_Internal_RaycastAll_Injected));
+    ScriptingRegisterRawInternalCall("VuzadEngine.Physics::Internal_RaycastAll_Injected",
+                                     reinterpret_cast<const void*>(&Physics_Internal_RaycastAll_Injected));
     ScriptingRegisterRawInternalCall("VuzadEngine.PhysicsScene::Internal_Raycast_Injected",
                                      reinterpret_cast<const void*>(&PhysicsScene_Internal_Raycast_Injected));
     ScriptingRegisterRawInternalCall("VuzadEngine.Physics::OverlapSphere_Internal_Injected",
