@@ -267,16 +267,22 @@ TEST_F(ParticleQueries, TheColliderTestSweepsAParticleAtRestUpwardsOverNothingAn
     m_Queries.answers[box.GetShape()] = PhysicsShapeSweepHit();
     BoxCollider& other = MakeBox("Elsewhere", false);
     other.GetGameObject()->SetActive(false);
-    ParticleOverlapPacket packet{};
+    ParticleOverlapPacket packets[2] = {};
+    ParticleOverlapPacket& packet = packets[0];
     static_cast<ParticleCollisionPacket&>(packet) = OneParticle(Vector3f(0.2f, 0.0f, 0.0f), Vector3f(0.2f, 0.0f, 0.0f), 0.1f);
     // the last particle is far away: its flag is written as 0
     packet.startX[3] = packet.endX[3] = 50.0f;
-    for (int32_t& flag : packet.touches)
-        flag = 7;
+    // a packet that meets no collider has every flag written as 0 too, none left from before
+    static_cast<ParticleCollisionPacket&>(packets[1]) = OneParticle(Vector3f(40.0f, 0.0f, 0.0f), Vector3f(40.0f, 0.0f, 0.0f), 0.1f);
+    for (ParticleOverlapPacket& each : packets)
+        for (int32_t& flag : each.touches)
+            flag = 7;
     Collider* const colliders[] = {&box, &other};
-    m_Raycast.TestParticlesAgainstColliders(&packet, 1, colliders, 2);
+    m_Raycast.TestParticlesAgainstColliders(packets, 2, colliders, 2);
     EXPECT_EQ(packet.touches[0], 1);
     EXPECT_EQ(packet.touches[3], 0);
+    for (int32_t flag : packets[1].touches)
+        EXPECT_EQ(flag, 0);
     ASSERT_FALSE(m_Queries.sweeps.empty());
     for (const Sweep& sweep : m_Queries.sweeps)
     {

@@ -68,6 +68,7 @@ struct ParticleForceRecord
     Vector3f position;
     Rigidbody* body;
 };
+static_assert(sizeof(void*) != 8 || sizeof(ParticleForceRecord) == 32, "a force record is 32 bytes");
 
 class IRaycast
 {
