@@ -133,6 +133,9 @@ vz_managed_assembly(PlayerTouchFixture.dll SOURCES managed/tests/Player
 # of, script filters, and a button that plays a source.
 vz_managed_assembly(PlayerAudioFixture.dll SOURCES managed/tests/PlayerAudio
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.UI.dll)
+# The script callers of the physics tests' bodies, colliders and queries.
+vz_managed_assembly(PhysicsBindingChecks.dll SOURCES managed/tests/PhysicsBindings
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.PhysicsModule.dll)
 # The behaviour of the player tests' physics fixture: a body logging its collision messages.
 vz_managed_assembly(PlayerPhysicsFixture.dll SOURCES managed/tests/PlayerPhysics
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.PhysicsModule.dll)

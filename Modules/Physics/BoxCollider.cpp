@@ -82,6 +82,7 @@ Vector3f BoxCollider::GetHalfExtents()
 
 void BoxCollider::Create(const Rigidbody* ignoreBody)
 {
+    CompletePhysicsPendingJobs();
     Cleanup();
     const Vector3f half = GetHalfExtents();
     CreateShapeAndActor(physx::PxBoxGeometry(physx::PxVec3(half.x, half.y, half.z)), ignoreBody);
@@ -108,6 +109,7 @@ void BoxCollider::UpdateGeometry()
 
 void BoxCollider::SetSize(const Vector3f& size)
 {
+    CompletePhysicsPendingJobs();
     if (size == m_Size)
         return;
     m_Size = size;
@@ -116,6 +118,7 @@ void BoxCollider::SetSize(const Vector3f& size)
 
 void BoxCollider::SetCenter(const Vector3f& center)
 {
+    CompletePhysicsPendingJobs();
     if (center == m_Center)
         return;
     m_Center = center;
@@ -124,6 +127,7 @@ void BoxCollider::SetCenter(const Vector3f& center)
 
 void BoxCollider::ScaleChanged()
 {
+    CompletePhysicsPendingJobs();
     UpdateGeometry();
 }
 

@@ -100,6 +100,7 @@ void Collider::InitializeClass()
 
 void Collider::Teardown()
 {
+    CompletePhysicsPendingJobs();
     for (Collider* other : m_IgnoredColliders)
     {
         auto found = std::lower_bound(other->m_IgnoredColliders.begin(), other->m_IgnoredColliders.end(), this);
@@ -147,6 +148,7 @@ void Collider::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Collider::SetEnabled(bool enabled)
 {
+    CompletePhysicsPendingJobs();
     if (enabled == m_Enabled)
         return;
     m_Enabled = enabled;
@@ -167,6 +169,7 @@ void Collider::SetEnabled(bool enabled)
 
 void Collider::Deactivate(int32_t deactivateKind)
 {
+    CompletePhysicsPendingJobs();
     if (m_IsRegistered)
     {
         UpdateColliderTransformTracking(*this, false);
@@ -328,6 +331,7 @@ void Collider::ApplyShapeFlags()
 
 void Collider::SetIsTrigger(bool trigger)
 {
+    CompletePhysicsPendingJobs();
     m_IsTrigger = trigger;
     if (m_Shape == nullptr)
         return;
@@ -337,6 +341,7 @@ void Collider::SetIsTrigger(bool trigger)
 
 void Collider::SetMaterial(PPtr<Object> material)
 {
+    CompletePhysicsPendingJobs();
     m_Material = material;
     if (m_Shape == nullptr)
         return;
@@ -348,6 +353,7 @@ void Collider::SetMaterial(PPtr<Object> material)
 
 void Collider::IgnoreCollision(Collider& other, bool ignore)
 {
+    CompletePhysicsPendingJobs();
     if (&other == this)
         return;
     if (m_Shape != nullptr)
@@ -373,6 +379,7 @@ bool Collider::IsIgnoring(const Collider& other) const
 
 void Collider::Cleanup()
 {
+    CompletePhysicsPendingJobs();
     if (GetPhysicsScene() != nullptr)
         GetPhysicsScene()->ForgetTriggerPairsOfCollider(*this);
     if (m_Shape != nullptr)
@@ -429,6 +436,7 @@ void Collider::TransformChangedDispatch(bool moved, bool scaled, bool forceMassU
 
 void Collider::TransformChanged(bool forceMassUpdate)
 {
+    CompletePhysicsPendingJobs();
     if (m_Shape == nullptr)
         return;
     Rigidbody* body = GetRigidbody();
@@ -448,6 +456,7 @@ void Collider::TransformChanged(bool forceMassUpdate)
 
 void Collider::PoseStaticActorFromTransform()
 {
+    CompletePhysicsPendingJobs();
     Transform* transform = TransformOf(*this);
     if (m_Shape == nullptr || m_Shape->getActor() == nullptr || transform == nullptr)
         return;
@@ -475,6 +484,7 @@ void Collider::SupportedMessagesDidChange(uint32_t mask)
 
 void Collider::LayerChanged()
 {
+    CompletePhysicsPendingJobs();
     if (m_Shape == nullptr || GetGameObject() == nullptr)
         return;
     const uintptr_t address = reinterpret_cast<uintptr_t>(this);

@@ -1,4 +1,5 @@
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysXRaycast.h"
 #include <algorithm>
 #include <cfloat>
 #include "Modules/Physics/PhysicsScriptingCollision.h"
@@ -237,6 +238,7 @@ void PhysicsManager::InitializeClass()
     RegisterFieldRename("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
     RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
     RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+    InstallPhysXRaycast();
     PhysXGlobals& kit = GetPhysXGlobals();
     if (kit.foundation == nullptr)
         kit.foundation = PxCreateFoundation(physx::PX_FOUNDATION_VERSION, kit.allocator, kit.errorStream);
@@ -282,6 +284,7 @@ void PhysicsManager::CleanupClass()
 {
     PhysicsModuleGlobals& globals = GetPhysicsModuleGlobals();
     globals.initialized = false;
+    UninstallPhysXRaycast();
     PhysXGlobals& kit = GetPhysXGlobals();
     if (kit.physics == nullptr)
         return;
@@ -313,4 +316,26 @@ PhysicsManager* GetPhysicsManagerPtr()
 {
     Object* manager = GetManagerPtrFromTable(kPhysicsManagerSlot);
     return manager != nullptr && manager->Is<PhysicsManager>() ? static_cast<PhysicsManager*>(manager) : nullptr;
+}
+
+void PhysicsManager::AddPendingJob(const JobFence& fence)
+{
+    if (!fence.IsEmpty())
+        m_PendingJobs.push_back(fence);
+}
+
+void PhysicsManager::CompletePendingJobs()
+{
+    for (JobFence& fence : m_PendingJobs)
+    {
+        CompleteJobFenceIfSet(fence);
+        fence.Clear();
+    }
+    m_PendingJobs.clear();
+}
+
+void CompletePhysicsPendingJobs()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->CompletePendingJobs();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -54,6 +55,11 @@ public:
     void SetKitMessagesEnabled(bool enabled) { m_KitMessages = enabled; }
     // The kit's first material from the default material (0.6, 0.6, 0 when it names none).
     void RefreshDefaultMaterial();
+    // Background work that must finish before kit objects are touched: each fence is completed in
+    // the order added, then the list is emptied.
+    void AddPendingJob(const JobFence& fence);
+    void CompletePendingJobs();
+    size_t GetPendingJobCount() const { return m_PendingJobs.size(); }
 
     // Collider problems reported as warnings (or errors) at the start of the next step; one
     // already queued for the collider with the same text moves to the front.
@@ -137,10 +143,14 @@ private:
     std::vector<PendingWarning> m_PendingWarnings; // the front first
     bool m_KitMessages = true;
     bool m_InterpolationEnabled = false;
+    dynamic_array<JobFence> m_PendingJobs{kMemPhysics};
 };
 
 // The manager of slot 9, or null.
 PhysicsManager* GetPhysicsManagerPtr();
+// The manager's CompletePendingJobs (nothing without a manager); bodies, colliders, the step and
+// the particle queries call it before they touch kit objects.
+void CompletePhysicsPendingJobs();
 
 namespace physics_detail
 {

@@ -20,17 +20,6 @@
 
 namespace
 {
-const ClassBinding kPhysicsClasses[] = {
-    {"PhysicsManager", &PhysicsManager::RegisterClass},
-    {"Rigidbody", &Rigidbody::RegisterClass},
-    {"Collider", &Collider::RegisterClass},
-    {"BoxCollider", &BoxCollider::RegisterClass},
-};
-
-const ModuleBinding kPhysicsModules[] = {
-    {"Physics", &RegisterPhysicsModule},
-};
-
 PhysicsModule* s_Module = nullptr;
 bool s_ModuleInitialized = false;
 int32_t s_ModuleCreations = 0;
@@ -103,34 +92,9 @@ void CompletionTask::Prepare(physx::PxScene& scene)
     setContinuation(*scene.getTaskManager(), nullptr);
 }
 
-ScriptingObjectPtr PhysicsModule::ConvertCollisionToManaged(void* collision)
+ScriptingObjectPtr PhysicsModule::CreateScriptingCollision(void* collision)
 {
-    return collision != nullptr ? CreateScriptingCollision(*static_cast<const PhysicsCollisionRecord*>(collision)) : nullptr;
-}
-
-Vector3f PhysicsModule::GetRigidbodyVelocity(Vuzad::Component& rigidbody)
-{
-    return rigidbody.Is<Rigidbody>() ? static_cast<Rigidbody&>(rigidbody).GetVelocity() : Vector3f(0.0f, 0.0f, 0.0f);
-}
-
-GameObject* PhysicsModule::Raycast(GameObject&, const Ray&, float, uint32_t)
-{
-    return nullptr;
-}
-
-int32_t PhysicsModule::CreatePhysicsScene()
-{
-    return PhysicsManager::CreatePhysicsScene();
-}
-
-void PhysicsModule::ReleasePhysicsScene(int32_t handle)
-{
-    PhysicsManager::ReleasePhysicsScene(handle);
-}
-
-int32_t PhysicsModule::GetDefaultPhysicsSceneHandle()
-{
-    return PhysicsManager::GetDefaultPhysicsSceneHandle();
+    return collision != nullptr ? ::CreateScriptingCollision(*static_cast<const PhysicsCollisionRecord*>(collision)) : nullptr;
 }
 
 void InitializePhysicsModule(void*)
@@ -176,22 +140,4 @@ PvdTransportKind SelectPvdTransport(const core::string& host)
 bool ShouldCreatePvdTransport(bool visualDebuggerExists, bool batchMode)
 {
     return visualDebuggerExists && !batchMode;
-}
-
-void RegisterPhysicsLibrary()
-{
-    AddClassBindings(kPhysicsClasses, std::size(kPhysicsClasses));
-    AddModuleBindings(kPhysicsModules, std::size(kPhysicsModules));
-}
-
-void RegisterPhysicsModule()
-{
-    GetModuleRegistry().RegisterModule(
-        GetPhysicsComponentRequirements(), &ModuleEarlyNothing, &InitializePhysicsModule, &CleanupPhysicsModule, nullptr);
-}
-
-Vector3f PhysicsModule::GetGravity()
-{
-    const PhysicsManager* manager = GetPhysicsManagerPtr();
-    return manager != nullptr ? manager->m_Gravity : Vector3f(0.0f, -9.81f, 0.0f);
 }

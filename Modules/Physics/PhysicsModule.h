@@ -81,18 +81,42 @@ struct PhysicsModuleGlobals
 };
 PhysicsModuleGlobals& GetPhysicsModuleGlobals();
 
-// The IPhysics the module installs.
+// The IPhysics the module installs: it holds no state and forwards to the settings, bodies,
+// colliders, scenes and queries.
 class PhysicsModule : public IPhysics
 {
 public:
-    ScriptingObjectPtr ConvertCollisionToManaged(void* collision) override;
-    GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t layerMask) override;
+    void OverlapBoxWithCallback(int32_t sceneHandle, const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation,
+                                uint32_t layerMask, int32_t triggerInteraction, PhysicsOverlapCallback callback, void* userData) override;
+    bool GetColliderShapeDescription(Vuzad::Component& collider, PhysicsShapeDescription& description) override;
+    void GetCollidersInChildren(GameObject& gameObject, bool includeInactive, bool all, dynamic_array<Collider*>& colliders) override;
+    void SetRigidbodyState(Vuzad::Component& rigidbody, const RigidbodyState& state) override;
+    void GetRigidbodyState(Vuzad::Component& rigidbody, RigidbodyState& state) override;
     Vector3f GetRigidbodyVelocity(Vuzad::Component& rigidbody) override;
-    int32_t CreatePhysicsScene() override;
-    void ReleasePhysicsScene(int32_t handle) override;
-    int32_t GetDefaultPhysicsSceneHandle() override;
     // The physics settings' gravity; the settings' default before they exist.
     Vector3f GetGravity() override;
+    bool GetIsKinematic(Vuzad::Component& rigidbody) override;
+    void SetCapsuleHeight(Vuzad::Component& capsule, float height) override;
+    ScriptingObjectPtr CreateScriptingCollision(void* collision) override;
+    int32_t GetColliderMaterial(Vuzad::Component& collider) override;
+    int32_t GetMeshColliderMesh(Vuzad::Component& meshCollider) override;
+    PhysicsKitMesh CreateKitMesh(Mesh& mesh, bool convex, int32_t cookingOptions, const Matrix4x4f& transform, int32_t transformFlags) override;
+    bool CookMeshToBytes(Mesh& mesh, bool convex, dynamic_array<uint8_t>& bytes) override;
+    void DoNothing() override {}
+    void ReleaseKitObject(const PhysicsKitMesh& mesh) override;
+    PhysicsKitMesh CookAndInsertMesh(const PhysicsMeshDescription& description) override;
+    void ReleaseCachedTriangleMesh(const PhysicsKitMesh& mesh) override;
+    void ReleaseCachedConvexMesh(const PhysicsKitMesh& mesh) override;
+    PhysicsKitMesh CreateKitMeshFromBytes(bool convex, const void* bytes, size_t length) override;
+    void FreeCookedBytes(void* bytes) override;
+    void AutoSyncTransforms() override;
+    bool GetAutoSyncTransforms() override;
+    void SetAutoSyncTransforms(bool enabled) override;
+    int32_t CreatePhysicsScene() override;
+    void ReleasePhysicsScene(int32_t handle) override;
+    bool IsDefaultPhysicsScene(int32_t handle) override;
+    int32_t GetDefaultPhysicsSceneHandle() override;
+    int32_t GetPhysicsSceneHandleForGameObject(GameObject& gameObject) override;
 };
 
 // Module callbacks: the first creates the module (once) and installs it; the second frees it.

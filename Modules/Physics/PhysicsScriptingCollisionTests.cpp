@@ -1,11 +1,12 @@
-// The managed "Collision" of a collision message, over the managed runtime this suite starts for
-// itself: the other party and the relative velocity for each party, normals towards the receiver,
-// a fresh object and exact array per message, and with callback reuse one object and one array
-// that grows only when a message has more contacts than it holds.
+// The managed "Collision" of a collision message, over the physics tests' managed runtime: the
+// other party and the relative velocity for each party, normals towards the receiver, a fresh
+// object and exact array per message, and with callback reuse one object and one array that grows
+// only when a message has more contacts than it holds.
 #include <gtest/gtest.h>
 #include <cstring>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsScriptingCollision.h"
+#include "Modules/Physics/PhysicsManagedTestSupport.h"
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -16,44 +17,14 @@
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "VzTestPaths.h"
 
-using physics_test::EnsureKit;
 using physics_test::ManagerInSlot;
 
 namespace
 {
-MonoManager* s_Manager = nullptr;
-
 class ScriptingCollision : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnsureKit();
-        const char* arguments[] = {""};
-        ASSERT_TRUE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));
-        s_Manager = new MonoManager();
-        dynamic_array<core::string> names(kMemTempAlloc);
-        dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"VuzadEngine.CoreModule.dll", "VuzadEngine.PhysicsModule.dll"})
-        {
-            names.push_back(core::string(name));
-            types.push_back(2);
-        }
-        s_Manager->SetAssemblies(names, types);
-        TestConsoleCapture quiet;
-        s_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
-        s_Manager->RebuildClassIDToScriptingClass();
-        ReleasePhysicsScriptingClasses();
-        BuildPhysicsScriptingClasses();
-    }
-    static void TearDownTestSuite()
-    {
-        ReleaseReusedScriptingCollision();
-        ReleasePhysicsScriptingClasses();
-        delete s_Manager;
-        s_Manager = nullptr;
-        ShutdownScriptingRuntime();
-    }
+    static void SetUpTestSuite() { physics_test::EnsureManagedRuntime(); }
 
     template<typename T>
     static T Field(ScriptingObjectPtr object, const char* name)

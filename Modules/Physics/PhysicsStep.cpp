@@ -384,6 +384,7 @@ bool SimulatePhysicsScene(PhysicsSceneHandle handle, float step)
     if (GetDynamicsSDK() == nullptr || kitScene == nullptr)
         return false;
     SyncPhysicsTransforms();
+    CompletePhysicsPendingJobs();
     // An empty scene is not stepped and reports nothing.
     if (scene->IsKitSceneEmpty())
         return false;

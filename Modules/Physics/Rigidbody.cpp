@@ -99,6 +99,7 @@ void Rigidbody::InitializeClass() {}
 
 void Rigidbody::Teardown()
 {
+    CompletePhysicsPendingJobs();
     ReleaseActor(false);
     Super::Teardown();
 }
@@ -145,6 +146,7 @@ void Rigidbody::Reset()
 
 void Rigidbody::CreateActor(bool activate)
 {
+    CompletePhysicsPendingJobs();
     physx::PxPhysics* physics = GetDynamicsSDK();
     if (physics == nullptr)
         return;
@@ -359,6 +361,7 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Rigidbody::Deactivate(int32_t deactivateKind)
 {
+    CompletePhysicsPendingJobs();
     UpdateBodyTransformTracking(*this, false);
     m_ParentRigidbody = nullptr;
     constexpr int32_t kDeactivateDestroying = 2;
@@ -389,6 +392,7 @@ void Rigidbody::PoseFromTransformOnActivation()
 
 void Rigidbody::SetMass(float mass)
 {
+    CompletePhysicsPendingJobs();
     m_Mass = mass > kMinMass ? (mass < kMaxMass ? mass : kMaxMass) : kMinMass;
     if (m_Actor == nullptr)
         return;
@@ -400,6 +404,7 @@ void Rigidbody::SetMass(float mass)
 
 void Rigidbody::SetDrag(float drag)
 {
+    CompletePhysicsPendingJobs();
     m_Drag = drag;
     if (m_Actor != nullptr)
         m_Actor->setLinearDamping(drag);
@@ -407,6 +412,7 @@ void Rigidbody::SetDrag(float drag)
 
 void Rigidbody::SetAngularDrag(float drag)
 {
+    CompletePhysicsPendingJobs();
     m_AngularDrag = drag;
     if (m_Actor != nullptr)
         m_Actor->setAngularDamping(drag);
@@ -414,6 +420,7 @@ void Rigidbody::SetAngularDrag(float drag)
 
 void Rigidbody::SetUseGravity(bool use)
 {
+    CompletePhysicsPendingJobs();
     const bool was = m_UseGravity;
     m_UseGravity = use;
     if (m_Actor == nullptr)
@@ -425,6 +432,7 @@ void Rigidbody::SetUseGravity(bool use)
 
 void Rigidbody::SetIsKinematic(bool kinematic)
 {
+    CompletePhysicsPendingJobs();
     m_IsKinematic = kinematic;
     if (m_Actor == nullptr)
         return;
@@ -480,6 +488,7 @@ void Rigidbody::ApplyShapesCollisionMode(int32_t mode)
 
 void Rigidbody::SetCollisionDetectionMode(int32_t mode)
 {
+    CompletePhysicsPendingJobs();
     if ((mode == kContinuous || mode == kContinuousDynamic) && m_IsKinematic)
     {
         WarningStringObject("Kinematic body only supports Speculative Continuous collision detection", GetInstanceID());
@@ -497,6 +506,7 @@ void Rigidbody::SetCollisionDetectionMode(int32_t mode)
 
 void Rigidbody::SetDetectCollisions(bool detect)
 {
+    CompletePhysicsPendingJobs();
     if (detect == m_AppliedDetectCollisions)
         return;
     m_DetectCollisions = detect;
@@ -518,6 +528,7 @@ void Rigidbody::SetDetectCollisions(bool detect)
 
 void Rigidbody::SetConstraints(int32_t constraints)
 {
+    CompletePhysicsPendingJobs();
     if (m_Actor != nullptr && (m_Constraints & ~constraints) != 0)
         WakeUp();
     m_Constraints = constraints;
@@ -527,6 +538,7 @@ void Rigidbody::SetConstraints(int32_t constraints)
 
 void Rigidbody::SetCenterOfMass(const Vector3f& centre)
 {
+    CompletePhysicsPendingJobs();
     m_ImplicitCenterOfMass = false;
     if (m_Actor == nullptr)
         return;
@@ -536,6 +548,7 @@ void Rigidbody::SetCenterOfMass(const Vector3f& centre)
 
 void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
 {
+    CompletePhysicsPendingJobs();
     m_ImplicitInertiaTensor = false;
     if (!(tensor.x > kMinInertia && tensor.y > kMinInertia && tensor.z > kMinInertia))
     {
@@ -548,6 +561,7 @@ void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
 
 void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
 {
+    CompletePhysicsPendingJobs();
     m_ImplicitInertiaTensor = false;
     if (m_Actor != nullptr)
         m_Actor->setCMassLocalPose(PxTransform(m_Actor->getCMassLocalPose().p, ToKit(rotation)));
@@ -555,6 +569,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
 
 void Rigidbody::SetSolverIterations(int32_t count)
 {
+    CompletePhysicsPendingJobs();
     if (m_Actor == nullptr)
         return;
     physx::PxU32 position = 0, velocity = 0;
@@ -564,6 +579,7 @@ void Rigidbody::SetSolverIterations(int32_t count)
 
 void Rigidbody::SetSolverVelocityIterations(int32_t count)
 {
+    CompletePhysicsPendingJobs();
     if (m_Actor == nullptr)
         return;
     physx::PxU32 position = 0, velocity = 0;
@@ -575,16 +591,19 @@ void Rigidbody::SetSolverVelocityIterations(int32_t count)
 
 Vector3f Rigidbody::GetVelocity() const
 {
+    CompletePhysicsPendingJobs();
     return m_Actor != nullptr ? FromKit(m_Actor->getLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 Vector3f Rigidbody::GetAngularVelocity() const
 {
+    CompletePhysicsPendingJobs();
     return m_Actor != nullptr ? FromKit(m_Actor->getAngularVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
+    CompletePhysicsPendingJobs();
     if (m_Actor == nullptr)
         return;
     Vector3f v = velocity;
@@ -599,6 +618,7 @@ void Rigidbody::SetVelocity(const Vector3f& velocity)
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
+    CompletePhysicsPendingJobs();
     if (m_Actor == nullptr)
         return;
     Vector3f w = velocity;
@@ -620,6 +640,9 @@ void Rigidbody::GetPose(Vector3f& position, Quaternionf& rotation) const
 
 Vector3f Rigidbody::GetPosition() const
 {
+    CompletePhysicsPendingJobs();
+    // A script reads where the body is after its Transform moved, when the settings ask for it.
+    AutoSyncPhysicsTransforms();
     Vector3f position;
     Quaternionf rotation;
     GetPose(position, rotation);
@@ -628,6 +651,9 @@ Vector3f Rigidbody::GetPosition() const
 
 Quaternionf Rigidbody::GetRotation() const
 {
+    CompletePhysicsPendingJobs();
+    // A script reads where the body is after its Transform moved, when the settings ask for it.
+    AutoSyncPhysicsTransforms();
     Vector3f position;
     Quaternionf rotation;
     GetPose(position, rotation);
@@ -644,11 +670,13 @@ bool Rigidbody::KinematicTargetOrPose(PxTransform& pose) const
 
 void Rigidbody::SetPosition(const Vector3f& position, bool applyNow, bool markPending)
 {
+    CompletePhysicsPendingJobs();
     MovePose(&position, nullptr, applyNow, markPending);
 }
 
 void Rigidbody::SetRotation(const Quaternionf& rotation, bool applyNow, bool markPending)
 {
+    CompletePhysicsPendingJobs();
     if (!IsUnitRotation(rotation))
     {
         ErrorStringObject("Rotation quaternions must be unit length.", GetInstanceID());
@@ -690,6 +718,7 @@ void Rigidbody::MovePose(const Vector3f* position, const Quaternionf* rotation, 
 
 void Rigidbody::SetPoseFromTransform(bool applyNow)
 {
+    CompletePhysicsPendingJobs();
     Transform* transform = GetGameObject() ? GetGameObject()->QueryComponent<Transform>() : nullptr;
     if (m_Actor == nullptr || transform == nullptr)
         return;
@@ -710,6 +739,7 @@ void Rigidbody::SetPoseFromTransform(bool applyNow)
 
 void Rigidbody::MovePosition(const Vector3f& position)
 {
+    CompletePhysicsPendingJobs();
     if (m_Actor == nullptr)
         return;
     if (m_IsKinematic)
@@ -726,6 +756,7 @@ void Rigidbody::MovePosition(const Vector3f& position)
 
 void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
+    CompletePhysicsPendingJobs();
     if (!IsUnitRotation(rotation))
     {
         ErrorStringObject("Rotation quaternions must be unit length.", GetInstanceID());
@@ -747,17 +778,20 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
 
 bool Rigidbody::IsSleeping() const
 {
+    CompletePhysicsPendingJobs();
     return m_Actor != nullptr && m_Actor->isSleeping();
 }
 
 void Rigidbody::WakeUp()
 {
+    CompletePhysicsPendingJobs();
     if (m_Actor != nullptr && m_Actor->getScene() != nullptr && !m_IsKinematic && m_Actor->isSleeping())
         m_Actor->wakeUp();
 }
 
 void Rigidbody::AddForceInternal(const Vector3f& force, int32_t mode)
 {
+    CompletePhysicsPendingJobs();
     if (!m_IsActive || m_Actor == nullptr || m_IsKinematic || (force.x == 0 && force.y == 0 && force.z == 0))
         return;
     PxVec3 f = ToKit(force);

@@ -56,6 +56,14 @@ public:
     virtual void reportError(PxErrorCode::Enum code, const char* message, const char* file, int line) = 0;
 };
 
+// What a kit does when one of its checks fails: ignore set to true silences that check from then on.
+class PxAssertHandler
+{
+public:
+    virtual ~PxAssertHandler() = default;
+    virtual void operator()(const char* expression, const char* file, int line, bool& ignore) = 0;
+};
+
 class PxAllocatorCallback
 {
 public:
@@ -1005,6 +1013,10 @@ struct PxRigidBodyExt
     // (fixed at massLocalPose when given) and the diagonal inertia with its rotation, the mass
     // shared by volume. False, and nothing but the mass changed, when no shape counts.
     static bool setMassAndUpdateInertia(PxRigidDynamic& body, float mass, const PxVec3* massLocalPose = nullptr, bool includeNonSimShapes = false);
+    // A force (or impulse, velocity change, acceleration) at a world position: through the centre
+    // of mass, with the torque about it of the position's lever. Refused like addForce.
+    static bool addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position, PxForceMode::Enum mode = PxForceMode::eFORCE,
+                              bool wakeup = true);
 };
 
 struct PxShapeExt

@@ -2,6 +2,7 @@
 // inertia tensor about it, diagonalised by Jacobi rotations into the mass frame's rotation.
 #include <cmath>
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 namespace physx
 {
@@ -186,5 +187,18 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, float mass, c
     body.setCMassLocalPose(PxTransform(centreOfMass, FromMatrix(axes)));
     body.setMassSpaceInertiaTensor(diagonal);
     return true;
+}
+bool PxRigidBodyExt::addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position, PxForceMode::Enum mode, bool wakeup)
+{
+    const PxVec3 centreOfMass = body.getGlobalPose().transform(body.getCMassLocalPose().p);
+    const PxVec3 torque = (position - centreOfMass).cross(force);
+    if (!torque.isFinite())
+    {
+        KIT_INVALID("PxRigidBodyExt::addForceAtPos: not finite");
+        return false;
+    }
+    if (!body.addForce(force, mode, wakeup))
+        return false;
+    return body.addTorque(torque, mode, wakeup);
 }
 } // namespace physx

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include "Modules/Physics/IPhysics.h"
+#include "Runtime/BaseClasses/IRaycast.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/Camera.h"
@@ -215,33 +216,46 @@ Vector3f Camera::GetFrustumLensShift() const
 
 namespace
 {
-// What both raycasts check before asking the physics module: a distance below 2^-23, no module, or
+// What both raycasts check before asking a physics module: a distance below 2^-23, no module, or
 // a direction of length 1e-5 or less hits nothing. The module casts the normalised direction with
 // the camera's culling mask AND its event mask, without layer 2 (the layer raycasts ignore); the
-// caller's layer mask takes no part.
-template<typename PhysicsModule>
-GameObject* CameraRaycast(PhysicsModule* module, Camera& camera, const Ray& ray, float distance)
+// caller's layer mask takes no part. A camera off any game object is in no scene to cast against.
+bool CameraRayToCast(Camera& camera, const Ray& ray, float distance, bool moduleExists, Ray& unitRay, uint32_t& mask)
 {
-    if (distance < std::numeric_limits<float>::epsilon() || module == nullptr)
-        return nullptr;
+    if (distance < std::numeric_limits<float>::epsilon() || !moduleExists)
+        return false;
     const float length = Magnitude(ray.GetDirection());
-    if (length <= 0.00001f)
-        return nullptr;
-    // A camera off any game object is in no scene to cast against.
-    GameObject* gameObject = camera.GetGameObject();
-    if (gameObject == nullptr)
-        return nullptr;
-    const uint32_t mask = camera.GetCullingMask() & camera.GetEventMask() & ~(1u << 2);
-    return module->Raycast(*gameObject, Ray(ray.GetOrigin(), ray.GetDirection() / length), distance, mask);
+    if (length <= 0.00001f || camera.GetGameObject() == nullptr)
+        return false;
+    unitRay = Ray(ray.GetOrigin(), ray.GetDirection() / length);
+    mask = camera.GetCullingMask() & camera.GetEventMask() & ~(1u << 2);
+    return true;
 }
 }
 
+// The 3D cast goes through the engine's raycast interface in the physics scene of the camera's
+// scene (triggers as the physics settings say); the hit's game object is its collider's body's,
+// or the collider's.
 GameObject* Camera::RaycastTry(Camera& camera, const Ray& ray, float distance, int32_t)
 {
-    return CameraRaycast(GetIPhysics(), camera, ray, distance);
+    IRaycast* raycast = GetIRaycast();
+    IPhysics* physics = GetIPhysics();
+    Ray unitRay;
+    uint32_t mask = 0;
+    if (!CameraRayToCast(camera, ray, distance, raycast != nullptr && physics != nullptr, unitRay, mask))
+        return nullptr;
+    RaycastHit hit;
+    if (!raycast->Raycast(physics->GetPhysicsSceneHandleForGameObject(*camera.GetGameObject()), unitRay, mask, 0, hit, distance))
+        return nullptr;
+    return raycast->GetHitGameObject(hit);
 }
 
 GameObject* Camera::RaycastTry2D(Camera& camera, const Ray& ray, float distance, int32_t)
 {
-    return CameraRaycast(GetIPhysics2D(), camera, ray, distance);
+    IPhysics2D* physics = GetIPhysics2D();
+    Ray unitRay;
+    uint32_t mask = 0;
+    if (!CameraRayToCast(camera, ray, distance, physics != nullptr, unitRay, mask))
+        return nullptr;
+    return physics->Raycast(*camera.GetGameObject(), unitRay, distance, mask);
 }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 #include "Modules/Physics/IPhysics.h"
+#include "Runtime/BaseClasses/IRaycast.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -288,15 +289,46 @@ struct RaycastRecord
     GameObject* hit = nullptr;
 };
 
-class RecordingPhysics : public IPhysics, public RaycastRecord
+// The 3D side: the module names scene 7 for any game object, and the raycast interface records
+// its casts in scene 7 under the game object asked about; a hit's game object is the answer.
+class RecordingPhysics : public IPhysics
 {
 public:
-    ScriptingObjectPtr ConvertCollisionToManaged(void*) override { return nullptr; }
-    GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t mask) override
-    {
-        return Record(sceneObject, ray, distance, mask);
-    }
+    ScriptingObjectPtr CreateScriptingCollision(void*) override { return nullptr; }
     Vector3f GetGravity() override { return Vector3f(0.0f, 0.0f, 0.0f); }
+    int32_t GetPhysicsSceneHandleForGameObject(GameObject& gameObject) override
+    {
+        asked = &gameObject;
+        return 7;
+    }
+    GameObject* asked = nullptr;
+};
+
+class RecordingRaycast : public IRaycast, public RaycastRecord
+{
+public:
+    explicit RecordingRaycast(RecordingPhysics& physics)
+        : m_Physics(physics)
+    {
+    }
+    void CollideParticles(int32_t, const float (&)[4], const ParticleCollisionPacket*, size_t, int32_t, const ParticleCollisionParameters&,
+                          dynamic_array<ParticleCollisionRecord>&, dynamic_array<ParticleForceRecord>&) override
+    {
+    }
+    void ApplyParticleForces(const dynamic_array<ParticleForceRecord>&) override {}
+    void TestParticlesAgainstColliders(ParticleOverlapPacket*, size_t, Collider* const*, size_t) override {}
+    bool Raycast(int32_t scene, const Ray& ray, uint32_t layerMask, int32_t triggerInteraction, RaycastHit& result, float maxDistance) override
+    {
+        EXPECT_EQ(7, scene);
+        EXPECT_EQ(0, triggerInteraction) << "triggers as the settings say";
+        result.m_ColliderInstanceID = 99;
+        return Record(*m_Physics.asked, ray, maxDistance, layerMask) != nullptr;
+    }
+    void RaycastAll(int32_t, const Ray&, uint32_t, int32_t, dynamic_array<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit& result) override { return result.m_ColliderInstanceID == 99 ? hit : nullptr; }
+
+private:
+    RecordingPhysics& m_Physics;
 };
 
 class RecordingPhysics2D : public IPhysics2D, public RaycastRecord
@@ -343,22 +375,25 @@ TEST_F(CameraTest, RaycastsCheckDistanceAndDirectionBeforeAskingThePhysicsModule
     {
         SCOPED_TRACE(row.name);
         RecordingPhysics physics;
+        RecordingRaycast raycast(physics);
         RecordingPhysics2D physics2D;
-        physics.hit = &target;
+        raycast.hit = &target;
         physics2D.hit = camera.GetGameObject();
         if (row.installed)
         {
             SetIPhysics(&physics);
+            SetIRaycast(&raycast);
             SetIPhysics2D(&physics2D);
         }
         const Ray ray(Vector3f(1.0f, 2.0f, 3.0f), row.direction);
         GameObject* hit3D = Camera::RaycastTry(camera, ray, row.distance, 0x1);
         GameObject* hit2D = Camera::RaycastTry2D(camera, ray, row.distance, 0x1);
         SetIPhysics(nullptr);
+        SetIRaycast(nullptr);
         SetIPhysics2D(nullptr);
         EXPECT_EQ(row.casts ? &target : nullptr, hit3D);
         EXPECT_EQ(row.casts ? camera.GetGameObject() : nullptr, hit2D);
-        for (const RaycastRecord* record : {static_cast<RaycastRecord*>(&physics), static_cast<RaycastRecord*>(&physics2D)})
+        for (const RaycastRecord* record : {static_cast<RaycastRecord*>(&raycast), static_cast<RaycastRecord*>(&physics2D)})
         {
             EXPECT_EQ(row.casts ? 1u : 0u, record->casts.size());
             if (record->casts.empty())

@@ -776,7 +776,7 @@ void MonoBehaviour::HandleNotifyMessage(Object* receiver, int32_t messageIndex, 
         if (physics == nullptr && physics2D == nullptr)
             return;
         void* collision = data.GetData<void*>();
-        call.AddObject(physics != nullptr ? physics->ConvertCollisionToManaged(collision) : physics2D->ConvertCollision2DToManaged(collision));
+        call.AddObject(physics != nullptr ? physics->CreateScriptingCollision(collision) : physics2D->ConvertCollision2DToManaged(collision));
     }
     else if (parameterType == kParameterManagedObject)
     {

@@ -970,11 +970,10 @@ class TestPhysics : public IPhysics
 public:
     TestPhysics() { SetIPhysics(this); }
     ~TestPhysics() override { SetIPhysics(nullptr); }
-    ScriptingObjectPtr ConvertCollisionToManaged(void* collision) override
+    ScriptingObjectPtr CreateScriptingCollision(void* collision) override
     {
         return ScriptingObjectPtr(ScriptingStringNew(Format("3D %d", *static_cast<int32_t*>(collision)).c_str()));
     }
-    GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
     Vector3f GetGravity() override { return Vector3f(0.0f, 0.0f, 0.0f); }
 };
 

@@ -241,8 +241,7 @@ namespace
 class PhysicsScenesOfTheirOwn : public IPhysics
 {
 public:
-    ScriptingObjectPtr ConvertCollisionToManaged(void*) override { return nullptr; }
-    GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
+    ScriptingObjectPtr CreateScriptingCollision(void*) override { return nullptr; }
     Vector3f GetGravity() override { return Vector3f(0.0f, 0.0f, 0.0f); }
     int32_t CreatePhysicsScene() override
     {

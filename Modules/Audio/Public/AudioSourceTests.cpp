@@ -146,8 +146,7 @@ public:
         SetIPhysics(this);
     }
     ~MovingBodies() override { SetIPhysics(nullptr); }
-    ScriptingObjectPtr ConvertCollisionToManaged(void*) override { return nullptr; }
-    GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
+    ScriptingObjectPtr CreateScriptingCollision(void*) override { return nullptr; }
     Vector3f GetRigidbodyVelocity(Vuzad::Component&) override { return m_Velocity; }
     Vector3f GetGravity() override { return Vector3f(0.0f, 0.0f, 0.0f); }
 

@@ -213,8 +213,7 @@ public:
         SetIPhysics(this);
     }
     ~FixedGravityPhysics() override { SetIPhysics(nullptr); }
-    ScriptingObjectPtr ConvertCollisionToManaged(void*) override { return nullptr; }
-    GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
+    ScriptingObjectPtr CreateScriptingCollision(void*) override { return nullptr; }
     Vector3f GetGravity() override { return m_Gravity; }
 
 private:

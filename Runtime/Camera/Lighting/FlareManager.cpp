@@ -3,7 +3,9 @@
 #include <cmath>
 #include "Runtime/Allocator/BatchAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/IRaycast.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -178,7 +180,8 @@ void UpdateFlareBrightness(const FlareVisibility& flare, const Vector3f& cameraP
             distance = Magnitude(toFlare);
             direction = distance > 0.0f ? toFlare / distance : Vector3f(0.0f, 0.0f, 1.0f);
         }
-        if (raycast->Raycast(scene, cameraPosition, direction, distance, ~flare.ignoredLayers))
+        RaycastHit hit;
+        if (raycast->Raycast(scene, Ray(cameraPosition, direction), ~flare.ignoredLayers, 0, hit, distance))
             target = 0.0f;
     }
     float& b = *flare.brightness;
@@ -321,7 +324,18 @@ void FlareManager::UpdateVisibility(Camera& camera, float dt)
     dynamic_array<float>& brightness = found->second;
     const Vector3f cameraPosition = camera.GetPosition();
     const float farClip = camera.GetFar();
-    const int32_t scene = camera.GetGameObject() != nullptr ? camera.GetGameObject()->GetSceneHandle() : -1;
+    // The occlusion rays go into the physics scene of the camera's scene; moved Transforms are
+    // pushed into physics once here (as its settings ask), not by every ray.
+    IPhysics* physics = GetIPhysics();
+    const int32_t scene =
+        physics != nullptr && camera.GetGameObject() != nullptr ? physics->GetPhysicsSceneHandleForGameObject(*camera.GetGameObject()) : -1;
+    bool autoSync = false;
+    if (physics != nullptr)
+    {
+        physics->AutoSyncTransforms();
+        autoSync = physics->GetAutoSyncTransforms();
+        physics->SetAutoSyncTransforms(false);
+    }
     for (size_t i = 0; i < m_Entries.size(); ++i)
     {
         FlareEntry& entry = m_Entries[i];
@@ -333,6 +347,8 @@ void FlareManager::UpdateVisibility(Camera& camera, float dt)
             &brightness[i], camera.WorldToViewportPoint(point), entry.position, entry.fadeSpeed, entry.ignoredLayers, entry.directional};
         UpdateFlareBrightness(visibility, cameraPosition, farClip, scene, dt);
     }
+    if (physics != nullptr)
+        physics->SetAutoSyncTransforms(autoSync);
 }
 
 uint32_t FlareManager::RenderFlares(Camera& camera, ShaderPassContext& passContext, const Matrix4x4f& view, float dt)

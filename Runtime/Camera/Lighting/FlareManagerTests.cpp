@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Modules/Physics/IPhysics.h"
 #include <memory>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraTestSupport.h"
@@ -23,17 +24,30 @@ namespace
 class BlockingRaycast : public IRaycast
 {
 public:
-    bool Raycast(int32_t, const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask) override
+    void CollideParticles(int32_t, const float (&)[4], const ParticleCollisionPacket*, size_t, int32_t, const ParticleCollisionParameters&,
+                          dynamic_array<ParticleCollisionRecord>&, dynamic_array<ParticleForceRecord>&) override
+    {
+    }
+    void ApplyParticleForces(const dynamic_array<ParticleForceRecord>&) override {}
+    void TestParticlesAgainstColliders(ParticleOverlapPacket*, size_t, Collider* const*, size_t) override {}
+    bool Raycast(int32_t scene, const Ray& ray, uint32_t layerMask, int32_t, RaycastHit&, float distance) override
     {
         ++calls;
-        lastOrigin = origin;
-        lastDirection = direction;
+        lastScene = scene;
+        syncDuringRay = syncFlag != nullptr && *syncFlag;
+        lastOrigin = ray.GetOrigin();
+        lastDirection = ray.GetDirection();
         lastDistance = distance;
         lastMask = layerMask;
         return blocking;
     }
+    void RaycastAll(int32_t, const Ray&, uint32_t, int32_t, dynamic_array<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
     bool blocking = false;
     int calls = 0;
+    int32_t lastScene = 0;
+    const bool* syncFlag = nullptr;
+    bool syncDuringRay = false;
     Vector3f lastOrigin, lastDirection;
     float lastDistance = 0.0f;
     uint32_t lastMask = 0;
@@ -123,6 +137,40 @@ TEST_F(FlareManagerTest, VisibleFlaresFadeInAtTheFadeSpeedAndOccludedOnesOutAtHa
     EXPECT_NEAR(0.85f, Brightness(camera, index), 1e-6f);
     m_Manager->UpdateVisibility(camera, 0.1f);
     EXPECT_NEAR(0.7f, Brightness(camera, index), 1e-6f);
+}
+
+// A physics module that names scene 5 for every game object and records its sync calls.
+class SyncingPhysics : public IPhysics
+{
+public:
+    ScriptingObjectPtr CreateScriptingCollision(void*) override { return nullptr; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, 0.0f, 0.0f); }
+    void AutoSyncTransforms() override { ++syncs; }
+    bool GetAutoSyncTransforms() override { return autoSync; }
+    void SetAutoSyncTransforms(bool enabled) override { autoSync = enabled; }
+    int32_t GetPhysicsSceneHandleForGameObject(GameObject&) override { return 5; }
+    int syncs = 0;
+    bool autoSync = true;
+};
+
+// The rays go into the physics scene of the camera's scene; moved Transforms are pushed in once
+// before them and not by each ray, and the setting is put back afterwards.
+TEST_F(FlareManagerTest, OcclusionRaysCastInTheCamerasPhysicsSceneAfterOneSync)
+{
+    SyncingPhysics physics;
+    SetIPhysics(&physics);
+    m_Raycast.syncFlag = &physics.autoSync;
+    Camera& camera = NewCamera();
+    m_Manager->AddCamera(camera);
+    AddFlareAt(Vector3f(0.0f, 0.0f, 10.0f));
+    AddFlareAt(Vector3f(0.0f, 1.0f, 10.0f));
+    m_Manager->UpdateVisibility(camera, 0.1f);
+    SetIPhysics(nullptr);
+    EXPECT_EQ(2, m_Raycast.calls);
+    EXPECT_EQ(5, m_Raycast.lastScene);
+    EXPECT_EQ(1, physics.syncs);
+    EXPECT_FALSE(m_Raycast.syncDuringRay);
+    EXPECT_TRUE(physics.autoSync);
 }
 
 TEST_F(FlareManagerTest, WithoutARaycastNothingOccludes)

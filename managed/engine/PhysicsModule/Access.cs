@@ -1,4 +1,5 @@
 using System.Runtime.CompilerServices;
 
-// The scripting tests build the module's records field by field.
+// The scripting and physics tests read and build the module's records field by field.
 [assembly: InternalsVisibleTo("ScriptingRuntimeTests")]
+[assembly: InternalsVisibleTo("PhysicsBindingChecks")]
