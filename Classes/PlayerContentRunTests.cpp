@@ -93,7 +93,7 @@ constexpr int kClipShots = 5;
 // shelf's) with their books' numbers 1 to 8; each slot's picture frame (212 x 162 points, its band
 // 8 points wide) and, on a kept book's slot, its badge (36 x 36 points at the bottom right).
 const uint32_t kSlotX[4] = {167, 397, 627, 857};
-const uint32_t kSlotY[2] = {262, 552};
+const uint32_t kSlotY[2] = {232, 532};
 constexpr int kKeptBooks = 3;
 const char* const kKeptSamples[kKeptBooks] = {"Samples/Sample5", "Samples/Sample6", "Samples/Sample12"};
 const int kLibraryWall[3] = {158, 107, 66};

@@ -17,7 +17,7 @@ if ! /usr/bin/time -f "%e %U %S" -o "$DIR/time.txt" cmake --build "$DIR" -j "$JO
   echo "build-cost: the build failed; no figure" >&2
   exit 1
 fi
-read -r WALL USER SYS < "$DIR/time.txt"
+read -r WALL USER SYS < <(tail -n 1 "$DIR/time.txt")
 LINES=$(cd "$ROOT" && git ls-files '*.cpp' '*.cc' '*.h' | xargs cat | wc -l)
 awk -v wall="$WALL" -v user="$USER" -v sys="$SYS" -v lines="$LINES" -v jobs="$JOBS" 'BEGIN {
   cpu = user + sys
@@ -29,7 +29,8 @@ fi
 # The tests' processor time is that of ctest and every process it waited for.
 STATUS=0
 (cd "$DIR" && /usr/bin/time -f "%e %U %S" -o "$DIR/test-time.txt" ctest -j "$JOBS" > "$DIR/test-log.txt" 2>&1) || STATUS=$?
-read -r TWALL TUSER TSYS < "$DIR/test-time.txt"
+# time writes "Command exited with non-zero status N" before its figures when the tests fail.
+read -r TWALL TUSER TSYS < <(tail -n 1 "$DIR/test-time.txt")
 awk -v wall="$TWALL" -v user="$TUSER" -v sys="$TSYS" -v jobs="$JOBS" -v bwall="$WALL" -v buser="$USER" -v bsys="$SYS" '
   / Test +#[0-9]+: / {
     for (i = 1; i < NF; i++) if ($(i + 1) == "sec") { seconds = $i; name = $4 }
