@@ -305,6 +305,12 @@ bool PxConvexMeshGeometry::isValid() const
            scale.rotation.isUnit();
 }
 
+bool PxTriangleMeshGeometry::isValid() const
+{
+    return triangleMesh != nullptr && scale.scale.isFinite() && scale.scale.x != 0 && scale.scale.y != 0 && scale.scale.z != 0 &&
+           scale.rotation.isUnit();
+}
+
 // ---- materials
 
 bool PxMaterial::setStaticFriction(float value)
@@ -362,7 +368,7 @@ bool PxShape::setGeometry(const PxGeometry& geometry)
             KIT_INVALID("PxShape::setGeometry: box half extents must be finite and greater than 0");
             return false;
         }
-        if (m_Convex != nullptr)
+        if (m_Convex != nullptr || m_TriangleMesh != nullptr)
         {
             KIT_INVALID("PxShape::setGeometry: a shape keeps its geometry type");
             return false;
@@ -378,7 +384,7 @@ bool PxShape::setGeometry(const PxGeometry& geometry)
             KIT_INVALID("PxShape::setGeometry: convex geometry needs a mesh and a finite scale without a zero axis");
             return false;
         }
-        if (m_HalfExtents != PxVec3(0, 0, 0))
+        if (m_HalfExtents != PxVec3(0, 0, 0) || m_TriangleMesh != nullptr)
         {
             KIT_INVALID("PxShape::setGeometry: a shape keeps its geometry type");
             return false;
@@ -387,9 +393,26 @@ bool PxShape::setGeometry(const PxGeometry& geometry)
         m_Convex = convex.convexMesh;
         m_ConvexScale = convex.scale;
     }
+    else if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+    {
+        const PxTriangleMeshGeometry& mesh = static_cast<const PxTriangleMeshGeometry&>(geometry);
+        if (!mesh.isValid())
+        {
+            KIT_INVALID("PxShape::setGeometry: triangle mesh geometry needs a mesh and a finite scale without a zero axis");
+            return false;
+        }
+        if (m_HalfExtents != PxVec3(0, 0, 0) || m_Convex != nullptr)
+        {
+            KIT_INVALID("PxShape::setGeometry: a shape keeps its geometry type");
+            return false;
+        }
+        m_Type = PxGeometryType::eTRIANGLEMESH;
+        m_TriangleMesh = mesh.triangleMesh;
+        m_ConvexScale = mesh.scale;
+    }
     else
     {
-        KIT_INVALID("PxShape::setGeometry: only boxes and convex meshes are supported");
+        KIT_INVALID("PxShape::setGeometry: only boxes, convex meshes and triangle meshes are supported");
         return false;
     }
     if (m_Actor && m_Actor->getType() == PxActorType::eRIGID_DYNAMIC)
@@ -410,6 +433,14 @@ bool PxShape::getConvexMeshGeometry(PxConvexMeshGeometry& out) const
     if (m_Type != PxGeometryType::eCONVEXMESH)
         return false;
     out = PxConvexMeshGeometry(m_Convex, m_ConvexScale);
+    return true;
+}
+
+bool PxShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const
+{
+    if (m_Type != PxGeometryType::eTRIANGLEMESH)
+        return false;
+    out = PxTriangleMeshGeometry(m_TriangleMesh, m_ConvexScale);
     return true;
 }
 

@@ -285,6 +285,11 @@ void KitSceneState::Forget(PxShape& shape, bool removedShape, bool removedActor)
     }
 }
 
+const std::vector<PxRigidActor*>& KitSceneActors(const PxScene& scene)
+{
+    return KitAccess::State(scene)->actors;
+}
+
 bool KitSceneIsSimulating(const PxScene* scene)
 {
     const KitSceneState* state = scene ? KitAccess::State(*scene) : nullptr;
