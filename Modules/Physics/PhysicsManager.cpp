@@ -1,4 +1,5 @@
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/CollisionMeshCache.h"
 #include <algorithm>
 #include <cfloat>
 #include "Modules/Physics/PhysicsScriptingCollision.h"
@@ -295,6 +296,7 @@ void PhysicsManager::CleanupClass()
         VZ_DELETE(entry.second, kMemPhysics);
     }
     globals.scenes.clear();
+    CollisionMeshCache::Get().Clear();
     kit.physics->release();
     kit.physics = nullptr;
     kit.foundation->release();

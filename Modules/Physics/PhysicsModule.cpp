@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 #include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsScriptingCollision.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
@@ -25,6 +26,7 @@ const ClassBinding kPhysicsClasses[] = {
     {"Rigidbody", &Rigidbody::RegisterClass},
     {"Collider", &Collider::RegisterClass},
     {"BoxCollider", &BoxCollider::RegisterClass},
+    {"MeshCollider", &MeshCollider::RegisterClass},
 };
 
 const ModuleBinding kPhysicsModules[] = {

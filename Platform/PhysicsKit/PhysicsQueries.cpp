@@ -125,7 +125,8 @@ bool RaycastMesh(const PxShape& shape, const PxTransform& pose, const PxVec3& or
     if (!RayBox(origin, dir, bounds.minimum, bounds.maximum, maxT, nearT, farT, axis))
         return false;
     const PxVec3 a = origin + dir * nearT, b = origin + dir * farT;
-    PxBounds3 segment{PxVec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)), PxVec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z))};
+    PxBounds3 segment{PxVec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)),
+                      PxVec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z))};
     segment.minimum -= PxVec3(1e-4f);
     segment.maximum += PxVec3(1e-4f);
     std::vector<PxU32> triangles;
@@ -349,7 +350,8 @@ bool QueryPiece(const char* name, const PxGeometry& geometry, const PxTransform&
         radius = 0;
         piece = KitBoxSupport(half, pose);
         const PxVec3 x = pose.q.getBasisVector0() * half.x, y = pose.q.getBasisVector1() * half.y, z = pose.q.getBasisVector2() * half.z;
-        const PxVec3 extents(std::fabs(x.x) + std::fabs(y.x) + std::fabs(z.x), std::fabs(x.y) + std::fabs(y.y) + std::fabs(z.y),
+        const PxVec3 extents(std::fabs(x.x) + std::fabs(y.x) + std::fabs(z.x),
+                             std::fabs(x.y) + std::fabs(y.y) + std::fabs(z.y),
                              std::fabs(x.z) + std::fabs(y.z) + std::fabs(z.z));
         bounds = PxBounds3{pose.p - extents, pose.p + extents};
         return true;
@@ -376,21 +378,18 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, float distanc
         hit.flags = flags;
         switch (shape.getGeometryType())
         {
-        case PxGeometryType::eBOX:
-            return RaycastBox(KitAccess::HalfExtents(shape), pose, origin, unitDir, maxT, hit);
-        case PxGeometryType::eCONVEXMESH:
-            return Advance(KitPointSupport(origin), 0.0f, KitShapeSupport(shape, pose), unitDir, maxT, hit);
-        case PxGeometryType::eTRIANGLEMESH:
-            return RaycastMesh(shape, pose, origin, unitDir, maxT, (flags & PxHitFlag::eMESH_BOTH_SIDES) != 0, hit);
-        default:
-            return false;
+            case PxGeometryType::eBOX: return RaycastBox(KitAccess::HalfExtents(shape), pose, origin, unitDir, maxT, hit);
+            case PxGeometryType::eCONVEXMESH: return Advance(KitPointSupport(origin), 0.0f, KitShapeSupport(shape, pose), unitDir, maxT, hit);
+            case PxGeometryType::eTRIANGLEMESH:
+                return RaycastMesh(shape, pose, origin, unitDir, maxT, (flags & PxHitFlag::eMESH_BOTH_SIDES) != 0, hit);
+            default: return false;
         }
     };
     return RunQuery(*this, hits, hitFlags, filterData, filterCall, broad, exact);
 }
 
-bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxSweepCallback& hits, PxHitFlags hitFlags,
-                    const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, float inflation) const
+bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxSweepCallback& hits,
+                    PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, float inflation) const
 {
     hits.hasBlock = false;
     hits.nbTouches = 0;
