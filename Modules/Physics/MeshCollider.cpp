@@ -69,7 +69,10 @@ void MeshCollider::InitializeClass()
         [](Object* receiver, int32_t, MessageData&) { static_cast<MeshCollider*>(receiver)->Cleanup(); },
         nullptr);
     GetMessageHandler().RegisterMessageCallback(
-        GetClassTypeStatic(), kDidModifyMesh, [](Object* receiver, int32_t, MessageData&) { static_cast<MeshCollider*>(receiver)->m_Dirty = true; }, nullptr);
+        GetClassTypeStatic(),
+        kDidModifyMesh,
+        [](Object* receiver, int32_t, MessageData&) { static_cast<MeshCollider*>(receiver)->m_Dirty = true; },
+        nullptr);
 }
 
 const KitMesh& MeshCollider::GetKitMesh() const

@@ -306,7 +306,8 @@ TEST_F(MeshColliderTest, TheStoredColliderReadsBackAndCutsReadSafely)
     const serialize_test::StoredForm form = serialize_test::StoreObject(collider);
     for (size_t size = 0; size <= form.bytes.size(); ++size)
     {
-        MeshCollider* cut = static_cast<MeshCollider*>(Object::Produce(nullptr, &MeshCollider::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+        MeshCollider* cut =
+            static_cast<MeshCollider*>(Object::Produce(nullptr, &MeshCollider::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
         bool outOfBounds = false;
         serialize_test::ReadTolerantly(
             form.tree, form.bytes, [&](SafeBinaryRead& t) { cut->VirtualRedirectTransfer(t); }, kNoTransferInstructionFlags, &outOfBounds, size);

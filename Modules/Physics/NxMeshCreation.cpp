@@ -11,15 +11,14 @@ const char* ConvexFailureReason(physx::PxConvexMeshCookingResult::Enum result)
 {
     switch (result)
     {
-    case physx::PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED:
-        return ". Couldn't pick 4 vertices that don't form a single zero-area triangle.";
-    case physx::PxConvexMeshCookingResult::ePOLYGONS_LIMIT_REACHED:
-        return ". Reached the maximum polygons limit (256). Consider simplifying your mesh.";
-    case physx::PxConvexMeshCookingResult::eFAILURE:
-        return ". An internal unspecified error has occured that could mean the Quickhull algorithm found the input mesh topologically "
-               "challenging. ";
-    default:
-        return ". Unexpected error happened.";
+        case physx::PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED:
+            return ". Couldn't pick 4 vertices that don't form a single zero-area triangle.";
+        case physx::PxConvexMeshCookingResult::ePOLYGONS_LIMIT_REACHED:
+            return ". Reached the maximum polygons limit (256). Consider simplifying your mesh.";
+        case physx::PxConvexMeshCookingResult::eFAILURE:
+            return ". An internal unspecified error has occured that could mean the Quickhull algorithm found the input mesh topologically "
+                   "challenging. ";
+        default: return ". Unexpected error happened.";
     }
 }
 } // namespace
