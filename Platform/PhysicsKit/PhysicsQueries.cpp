@@ -234,7 +234,7 @@ float DistanceOf<PxOverlapHit>(const PxOverlapHit&)
     return 0.0f;
 }
 
-// The query loop shared by all three: broad(box) says whether the shape's world box can be met,
+// The query loop shared by all three: broad(shape, pose) says whether the shape can be met,
 // exact(shape, pose, hitFlags, hit) makes the hit.
 template<typename HitType, typename Broad, typename Exact>
 bool RunQuery(const PxScene& scene, PxHitCallback<HitType>& hits, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
@@ -251,7 +251,7 @@ bool RunQuery(const PxScene& scene, PxHitCallback<HitType>& hits, PxHitFlags hit
             if (!QueriesShape(*shape, *actor, filterData.flags))
                 continue;
             const PxTransform pose = actor->getGlobalPose() * shape->getLocalPose();
-            if (!broad(KitShapeBounds(*shape, pose)))
+            if (!broad(*shape, pose))
                 continue;
             PxQueryHitType::Enum type = (filterData.flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
             PxHitFlags flags = hitFlags;
@@ -369,7 +369,11 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, float distanc
     if (!ValidCast("raycast", origin, unitDir, distance))
         return false;
     const float maxT = std::min(distance, FLT_MAX);
-    auto broad = [&](const PxBounds3& box) {
+    auto broad = [&](const PxShape& shape, const PxTransform& pose) {
+        // a box's own slab test costs less than its world box
+        if (shape.getGeometryType() == PxGeometryType::eBOX)
+            return true;
+        const PxBounds3 box = KitShapeBounds(shape, pose);
         float nearT = 0, farT = 0;
         int axis = -1;
         return RayBox(origin, unitDir, box.minimum, box.maximum, maxT, nearT, farT, axis);
@@ -407,8 +411,8 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
     bounds.minimum -= PxVec3(inflation);
     bounds.maximum += PxVec3(inflation);
     const float maxT = std::min(distance, FLT_MAX);
-    auto broad = [&](const PxBounds3& box) {
-        PxBounds3 grown = box;
+    auto broad = [&](const PxShape& shape, const PxTransform& shapePose) {
+        PxBounds3 grown = KitShapeBounds(shape, shapePose);
         grown.minimum -= bounds.getExtents();
         grown.maximum += bounds.getExtents();
         float nearT = 0, farT = 0;
@@ -436,7 +440,7 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     PxBounds3 bounds;
     if (!QueryPiece("overlap", geometry, pose, piece, radius, bounds))
         return false;
-    auto broad = [&](const PxBounds3& box) { return box.intersects(bounds); };
+    auto broad = [&](const PxShape& shape, const PxTransform& shapePose) { return KitShapeBounds(shape, shapePose).intersects(bounds); };
     auto exact = [&](const PxShape& shape, const PxTransform& shapePose, PxHitFlags, PxOverlapHit&) {
         if (shape.getGeometryType() == PxGeometryType::eTRIANGLEMESH)
             return OverlapsMesh(piece, radius, bounds, shape, shapePose);
