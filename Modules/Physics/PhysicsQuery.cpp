@@ -271,8 +271,11 @@ std::vector<Collider*> OverlapSphere(PhysicsSceneHandle handle, const Vector3f& 
         return {};
     CastFilter filter(PxQueryHitType::eTOUCH, layerMask, triggerInteraction);
     OverlapCallback callback;
-    scene->overlap(physx::PxSphereGeometry(std::min(radius, kMaxOverlapRadius)), physx::PxTransform(ToKit(centre)), callback,
-                   physx::PxQueryFilterData(kSweepFlags), &filter);
+    scene->overlap(physx::PxSphereGeometry(std::min(radius, kMaxOverlapRadius)),
+                   physx::PxTransform(ToKit(centre)),
+                   callback,
+                   physx::PxQueryFilterData(kSweepFlags),
+                   &filter);
     return std::move(callback.colliders);
 }
 

@@ -279,13 +279,22 @@ TEST_F(PhysicsQueryTest, TheBoxOverlapCallbackSeesOnlyCollidersTheFilterAccepts)
         int32_t interaction;
         std::vector<const Collider*> seen;
     };
-    for (const Case& c : {Case{kAllLayers, 2, {&plain, &trigger, &layered}}, Case{kAllLayers, 1, {&plain, &layered}}, Case{1, 2, {&plain, &trigger}},
-                          Case{1 << 5, 1, {&layered}}, Case{0, 2, {}}})
+    for (const Case& c : {Case{kAllLayers, 2, {&plain, &trigger, &layered}},
+                          Case{kAllLayers, 1, {&plain, &layered}},
+                          Case{1, 2, {&plain, &trigger}},
+                          Case{1 << 5, 1, {&layered}},
+                          Case{0, 2, {}}})
     {
         std::vector<const Collider*> seen;
         PhysicsQuery::OverlapBoxWithCallback(
-            m_Scene, Vector3f(0, 0, 0), Vector3f(1.2f, 0.2f, 0.2f), Quaternionf(0, 0, 0, 1), c.layerMask, c.interaction,
-            [](Collider* collider, const physx::PxQueryHit&, void* out) { static_cast<std::vector<const Collider*>*>(out)->push_back(collider); }, &seen);
+            m_Scene,
+            Vector3f(0, 0, 0),
+            Vector3f(1.2f, 0.2f, 0.2f),
+            Quaternionf(0, 0, 0, 1),
+            c.layerMask,
+            c.interaction,
+            [](Collider* collider, const physx::PxQueryHit&, void* out) { static_cast<std::vector<const Collider*>*>(out)->push_back(collider); },
+            &seen);
         std::sort(seen.begin(), seen.end());
         std::vector<const Collider*> expected = c.seen;
         std::sort(expected.begin(), expected.end());
@@ -305,7 +314,8 @@ TEST_F(PhysicsQueryTest, TheBroadphaseCollectorKeepsAtMostItsCapacity)
     physx::PxHitBuffer<physx::PxOverlapHit, 1> hits;
     physx::PxScene* scene = PhysicsManager::GetPhysicsScene(m_Scene)->GetKitScene();
     const physx::PxQueryFilterData data(physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC | physx::PxQueryFlag::ePREFILTER);
-    EXPECT_FALSE(scene->overlap(physx::PxBoxGeometry(physx::PxVec3(4, 1, 1)), physx::PxTransform(physx::PxVec3(2.5f, 20, 0)), hits, data, &collector));
+    EXPECT_FALSE(
+        scene->overlap(physx::PxBoxGeometry(physx::PxVec3(4, 1, 1)), physx::PxTransform(physx::PxVec3(2.5f, 20, 0)), hits, data, &collector));
     EXPECT_EQ(collector.GetOtherCount(), 4);
     EXPECT_TRUE(collector.GetTerrainCandidates().empty());
     for (const BroadphaseCandidate& candidate : buffer)

@@ -1043,6 +1043,53 @@ typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
 typedef PxHitCallback<PxSweepHit> PxSweepCallback;
 typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
 
+// ---- character controllers' hit reports: a controller tells its report object what its moves
+// touched (controllers themselves come from their manager; the kit defines only what they report)
+
+struct PxExtendedVec3
+{
+    double x = 0, y = 0, z = 0;
+};
+
+class PxController
+{
+public:
+    virtual ~PxController() = default;
+    virtual void* getUserData() const = 0;
+};
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    float length = 0;
+};
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFF;
+};
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual ~PxUserControllerHitReport() = default;
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+};
+
 struct KitSceneState;
 
 class PxScene
