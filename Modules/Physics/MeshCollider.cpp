@@ -200,11 +200,14 @@ void MeshCollider::ScaleChanged()
         return;
     }
     const KitMesh& kit = shared != nullptr ? shared->mesh : own;
+    // a scale the kit refuses (a zero axis) is caught here, so only the warning speaks
     bool set = false;
-    if (m_Shape->getGeometryType() == physx::PxGeometryType::eCONVEXMESH && kit.convex != nullptr)
-        set = m_Shape->setGeometry(physx::PxConvexMeshGeometry(kit.convex, physx::PxMeshScale(scale)));
-    else if (m_Shape->getGeometryType() == physx::PxGeometryType::eTRIANGLEMESH && kit.triangles != nullptr)
-        set = m_Shape->setGeometry(physx::PxTriangleMeshGeometry(kit.triangles, physx::PxMeshScale(scale)));
+    const physx::PxConvexMeshGeometry convex(kit.convex, physx::PxMeshScale(scale));
+    const physx::PxTriangleMeshGeometry triangles(kit.triangles, physx::PxMeshScale(scale));
+    if (m_Shape->getGeometryType() == physx::PxGeometryType::eCONVEXMESH && convex.isValid())
+        set = m_Shape->setGeometry(convex);
+    else if (m_Shape->getGeometryType() == physx::PxGeometryType::eTRIANGLEMESH && triangles.isValid())
+        set = m_Shape->setGeometry(triangles);
     if (!set)
     {
         own.Release();

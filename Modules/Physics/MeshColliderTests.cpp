@@ -6,6 +6,7 @@
 #include "Modules/Physics/CollisionMeshCache.h"
 #include "Modules/Physics/ExtractDataFromMesh.h"
 #include "Modules/Physics/MemoryStream.h"
+#include "Modules/Physics/NxMeshCreation.h"
 #include "Modules/Physics/PhysicsStep.h"
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -346,4 +347,79 @@ TEST_F(MeshColliderTest, ExtractionMergesDuplicatePositionsUnlessSkipped)
         EXPECT_EQ(vertices[remap[i]], original[i]);
     ASSERT_TRUE(ExtractCollisionData(cube, vertices, triangles, remap, true));
     EXPECT_EQ(vertices.size(), 24u);
+}
+
+// A scale change keeps the shape: the shared mesh with the new geometry scale, or (turned into a
+// mirror for a hull) a mesh of the collider's own; a zero axis keeps the old geometry with the
+// warning.
+TEST_F(MeshColliderTest, ScaleChangesReplaceTheGeometryOrKeepItWithTheWarning)
+{
+    LogCapture log;
+    Mesh& cube = Cube(0.5f);
+    GameObject& made = Make("Scaled", false, &cube, true);
+    MeshCollider& collider = ColliderOf(made);
+    Transform& transform = *made.QueryComponent<Transform>();
+    physx::PxShape* shape = collider.GetShape();
+    ASSERT_NE(shape, nullptr);
+    struct Case
+    {
+        Vector3f scale;
+        bool shared;
+        physx::PxVec3 geometryScale;
+        float reach;
+    };
+    for (const Case& c : {Case{Vector3f(3, 3, 3), true, physx::PxVec3(3, 3, 3), 0.5f},
+                          Case{Vector3f(-2, 1, 1), false, physx::PxVec3(1, 1, 1), 1.0f},
+                          Case{Vector3f(1, 1, 1), true, physx::PxVec3(1, 1, 1), 0.5f}})
+    {
+        transform.SetLocalScale(c.scale);
+        collider.ScaleChanged();
+        EXPECT_EQ(collider.GetShape(), shape);
+        physx::PxConvexMeshGeometry geometry;
+        ASSERT_TRUE(shape->getConvexMeshGeometry(geometry));
+        EXPECT_EQ(collider.IsMeshShared(), c.shared);
+        EXPECT_EQ(geometry.convexMesh, collider.GetKitMesh().convex);
+        EXPECT_EQ(geometry.scale.scale, c.geometryScale);
+        EXPECT_NEAR(HullReach(*geometry.convexMesh), c.reach, 1e-4f);
+    }
+    transform.SetLocalScale(Vector3f(0, 1, 1));
+    collider.ScaleChanged();
+    physx::PxConvexMeshGeometry kept;
+    ASSERT_TRUE(shape->getConvexMeshGeometry(kept));
+    EXPECT_EQ(kept.scale.scale, physx::PxVec3(1, 1, 1));
+    EXPECT_EQ(log.Count("Setting scale failed, ignoring request. Please check all scaling axes are non-zero."), 1u);
+    EXPECT_EQ(log.entries.size(), 1u) << log.entries.front().message;
+}
+
+// Cooked bytes read back into the kit's mesh; a failed cooking leaves no bytes.
+TEST_F(MeshColliderTest, CookedBytesReadBackAndAFailureLeavesNone)
+{
+    LogCapture log;
+    Mesh& cube = Cube(0.5f);
+    for (bool convex : {true, false})
+    {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(CookMeshToBytes(cube, convex, MakeIdentityMatrix3x3(), 0, bytes));
+        MemoryStream stream(bytes.data(), uint32_t(bytes.size()));
+        if (convex)
+        {
+            physx::PxConvexMesh* hull = GetDynamicsSDK()->createConvexMesh(stream);
+            ASSERT_NE(hull, nullptr);
+            EXPECT_EQ(hull->getNbVertices(), 8u);
+            hull->release();
+        }
+        else
+        {
+            physx::PxTriangleMesh* mesh = GetDynamicsSDK()->createTriangleMesh(stream);
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(mesh->getNbTriangles(), 12u);
+            EXPECT_EQ(mesh->getNbVertices(), 8u) << "merged duplicates";
+            mesh->release();
+        }
+    }
+    cube.SetIsReadable(false);
+    std::vector<uint8_t> bytes(10, 1);
+    EXPECT_FALSE(CookMeshToBytes(cube, true, MakeIdentityMatrix3x3(), 0, bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(bytes.capacity(), 0u);
 }
