@@ -12,6 +12,7 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Transform/Transform.h"
@@ -422,4 +423,19 @@ TEST_F(MeshColliderTest, CookedBytesReadBackAndAFailureLeavesNone)
     EXPECT_FALSE(CookMeshToBytes(cube, true, MakeIdentityMatrix3x3(), 0, bytes));
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(bytes.capacity(), 0u);
+}
+
+// A collider added beside a mesh filter takes the filter's mesh and makes its shape.
+TEST_F(MeshColliderTest, ANewColliderTakesTheMeshFiltersMesh)
+{
+    Mesh& cube = Cube(0.5f);
+    const char* components[3] = {"Transform", "MeshFilter", nullptr};
+    GameObject& made = CreateGameObjectWithComponents("Filtered", components);
+    m_Roots.push_back(&made);
+    made.QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(&cube));
+    AddComponentByName(made, "MeshCollider");
+    MeshCollider& collider = ColliderOf(made);
+    EXPECT_EQ(collider.GetSharedMesh().GetInstanceID(), cube.GetInstanceID());
+    ASSERT_NE(collider.GetShape(), nullptr);
+    EXPECT_EQ(collider.GetShape()->getGeometryType(), physx::PxGeometryType::eTRIANGLEMESH);
 }
