@@ -1128,7 +1128,8 @@ public:
     PxU32 getNbBroadPhaseRegions() const;
 
     // Queries over the scene-query shapes (eSCENE_QUERY_SHAPE) of the scene's actors, in the order
-    // the actors were added; a hit at distance 0 means the shape overlapped the start. A ray or
+    // the actors were added (their world boxes are kept between queries until a shape or actor
+    // changes or a scene steps); a hit at distance 0 means the shape overlapped the start. A ray or
     // sweep with a non-finite origin, a direction that is not of unit length or a distance that
     // is negative or NaN (and a sweep or overlap of an invalid geometry or pose) is refused with
     // an error and finds nothing. Boxes are hit by the slab test, hulls by conservative

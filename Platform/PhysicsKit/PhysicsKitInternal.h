@@ -161,6 +161,17 @@ bool KitSceneIsSimulating(const PxScene* scene);
 // The shape leaves the simulation: its touching pairs are reported lost with the removed flag.
 void KitSceneForgetShape(PxScene& scene, PxShape& shape, bool removed = true);
 void KitSceneRefilterShape(PxScene& scene, PxShape& shape);
-// The scene's actors in the order they were added.
-const std::vector<PxRigidActor*>& KitSceneActors(const PxScene& scene);
+// A scene-query shape with its world pose and box.
+struct KitQueryEntry
+{
+    PxRigidActor* actor;
+    PxShape* shape;
+    PxTransform pose;
+    PxBounds3 bounds;
+};
+// Every change that moves, adds, removes or reshapes a shape (or steps a scene) calls this: the
+// scenes' query entries are made again at their next query.
+void KitTouchQueries();
+// The scene-query shapes of the scene in actor order, made again when anything changed since.
+const std::vector<KitQueryEntry>& KitSceneQueryEntries(const PxScene& scene);
 } // namespace physx

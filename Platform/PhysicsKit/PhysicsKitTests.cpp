@@ -1093,6 +1093,14 @@ TEST_F(PhysicsKit, RaycastsHitBoxesHullsAndTrianglesExactly)
     EXPECT_FALSE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 4.4f, hit));
     ASSERT_TRUE(m_Scene->raycast(PxVec3(0.1f, 0.2f, 0), PxVec3(0, 0, 1), 100, hit));
     EXPECT_EQ(hit.block.distance, 0.0f);
+    // a moved box is found where it is now, a removed one no more
+    box->setGlobalPose(PxTransform(PxVec3(0, 0, 1)));
+    ASSERT_TRUE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 100, hit));
+    EXPECT_FLOAT_EQ(hit.block.distance, 5.5f);
+    m_Scene->removeActor(*box);
+    EXPECT_FALSE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 9, hit));
+    m_Scene->addActor(*box);
+    box->setGlobalPose(PxTransform(PxVec3(0, 0, 0)));
 
     // the hull turned about y: its face along the ray is 0.5 / cos(0.3) from its centre ... on x
     ASSERT_TRUE(m_Scene->raycast(PxVec3(10, 0, -5), PxVec3(0, 0, 1), 100, hit));

@@ -360,6 +360,7 @@ void PxMaterial::release()
 
 bool PxShape::setGeometry(const PxGeometry& geometry)
 {
+    KitTouchQueries();
     if (geometry.getType() == PxGeometryType::eBOX)
     {
         const PxBoxGeometry& box = static_cast<const PxBoxGeometry&>(geometry);
@@ -446,6 +447,7 @@ bool PxShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const
 
 bool PxShape::setLocalPose(const PxTransform& pose)
 {
+    KitTouchQueries();
     if (!pose.isValid())
     {
         KIT_INVALID("PxShape::setLocalPose: invalid pose");
@@ -468,11 +470,13 @@ bool PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
 
 bool PxShape::setFlag(PxShapeFlag::Enum flag, bool value)
 {
+    KitTouchQueries();
     return setFlags(value ? PxShapeFlags(m_Flags | flag) : PxShapeFlags(m_Flags & ~flag));
 }
 
 bool PxShape::setFlags(PxShapeFlags flags)
 {
+    KitTouchQueries();
     if ((flags & PxShapeFlag::eTRIGGER_SHAPE) && (flags & PxShapeFlag::eSIMULATION_SHAPE))
     {
         KIT_INVALID("PxShape::setFlag: a shape cannot be both a trigger and a simulation shape");
@@ -510,6 +514,7 @@ bool PxShape::setRestOffset(float offset)
 
 void PxShape::release()
 {
+    KitTouchQueries();
     if (m_Actor && KitSceneIsSimulating(m_Actor->getScene()))
     {
         KIT_INVALID_OPERATION("PxShape::release: not allowed while its actor's scene simulates");
@@ -537,6 +542,7 @@ void PxActor::setActorFlag(PxActorFlag::Enum flag, bool value)
 
 void PxActor::release()
 {
+    KitTouchQueries();
     if (KitSceneIsSimulating(m_Scene))
     {
         KIT_INVALID_OPERATION("PxActor::release: not allowed while its scene simulates");
@@ -559,6 +565,7 @@ void PxActor::release()
 
 bool PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 {
+    KitTouchQueries();
     if (!pose.isValid())
     {
         KIT_INVALID("PxRigidActor::setGlobalPose: invalid pose");
@@ -572,6 +579,7 @@ bool PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 
 bool PxRigidActor::attachShape(PxShape& shape)
 {
+    KitTouchQueries();
     if (KitSceneIsSimulating(m_Scene))
     {
         KIT_INVALID_OPERATION("PxRigidActor::attachShape: not allowed while its scene simulates");
@@ -591,6 +599,7 @@ bool PxRigidActor::attachShape(PxShape& shape)
 
 void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch)
 {
+    KitTouchQueries();
     if (KitSceneIsSimulating(m_Scene))
     {
         KIT_INVALID_OPERATION("PxRigidActor::detachShape: not allowed while its scene simulates");

@@ -234,7 +234,7 @@ float DistanceOf<PxOverlapHit>(const PxOverlapHit&)
     return 0.0f;
 }
 
-// The query loop shared by all three: broad(shape, pose) says whether the shape can be met,
+// The query loop shared by all three: broad(box) says whether the shape's world box can be met,
 // exact(shape, pose, hitFlags, hit) makes the hit.
 template<typename HitType, typename Broad, typename Exact>
 bool RunQuery(const PxScene& scene, PxHitCallback<HitType>& hits, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
@@ -243,48 +243,39 @@ bool RunQuery(const PxScene& scene, PxHitCallback<HitType>& hits, PxHitFlags hit
     hits.hasBlock = false;
     hits.nbTouches = 0;
     std::vector<HitType> touches;
-    bool stopped = false;
-    for (PxRigidActor* actor : KitSceneActors(scene))
+    for (const KitQueryEntry& entry : KitSceneQueryEntries(scene))
     {
-        for (PxShape* shape : KitAccess::Shapes(*actor))
+        PxRigidActor* actor = entry.actor;
+        PxShape* shape = entry.shape;
+        const PxTransform& pose = entry.pose;
+        if (!QueriesShape(*shape, *actor, filterData.flags) || !broad(entry.bounds))
+            continue;
+        PxQueryHitType::Enum type = (filterData.flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
+        PxHitFlags flags = hitFlags;
+        if ((filterData.flags & PxQueryFlag::ePREFILTER) && filter != nullptr)
+            type = filter->preFilter(filterData.data, shape, actor, flags);
+        if (type == PxQueryHitType::eNONE)
+            continue;
+        HitType hit;
+        if (!exact(*shape, pose, flags, hit))
+            continue;
+        hit.actor = actor;
+        hit.shape = shape;
+        if ((filterData.flags & PxQueryFlag::ePOSTFILTER) && filter != nullptr)
+            type = filter->postFilter(filterData.data, hit);
+        if (type == PxQueryHitType::eNONE)
+            continue;
+        if (type == PxQueryHitType::eTOUCH)
         {
-            if (!QueriesShape(*shape, *actor, filterData.flags))
-                continue;
-            const PxTransform pose = actor->getGlobalPose() * shape->getLocalPose();
-            if (!broad(*shape, pose))
-                continue;
-            PxQueryHitType::Enum type = (filterData.flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
-            PxHitFlags flags = hitFlags;
-            if ((filterData.flags & PxQueryFlag::ePREFILTER) && filter != nullptr)
-                type = filter->preFilter(filterData.data, shape, actor, flags);
-            if (type == PxQueryHitType::eNONE)
-                continue;
-            HitType hit;
-            if (!exact(*shape, pose, flags, hit))
-                continue;
-            hit.actor = actor;
-            hit.shape = shape;
-            if ((filterData.flags & PxQueryFlag::ePOSTFILTER) && filter != nullptr)
-                type = filter->postFilter(filterData.data, hit);
-            if (type == PxQueryHitType::eNONE)
-                continue;
-            if (type == PxQueryHitType::eTOUCH)
-            {
-                touches.push_back(hit);
-                continue;
-            }
-            if (!hits.hasBlock || DistanceOf(hit) < DistanceOf(hits.block))
-            {
-                hits.block = hit;
-                hits.hasBlock = true;
-            }
-            if (filterData.flags & PxQueryFlag::eANY_HIT)
-            {
-                stopped = true;
-                break;
-            }
+            touches.push_back(hit);
+            continue;
         }
-        if (stopped)
+        if (!hits.hasBlock || DistanceOf(hit) < DistanceOf(hits.block))
+        {
+            hits.block = hit;
+            hits.hasBlock = true;
+        }
+        if (filterData.flags & PxQueryFlag::eANY_HIT)
             break;
     }
     bool delivered = false;
@@ -369,11 +360,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, float distanc
     if (!ValidCast("raycast", origin, unitDir, distance))
         return false;
     const float maxT = std::min(distance, FLT_MAX);
-    auto broad = [&](const PxShape& shape, const PxTransform& pose) {
-        // a box's own slab test costs less than its world box
-        if (shape.getGeometryType() == PxGeometryType::eBOX)
-            return true;
-        const PxBounds3 box = KitShapeBounds(shape, pose);
+    auto broad = [&](const PxBounds3& box) {
         float nearT = 0, farT = 0;
         int axis = -1;
         return RayBox(origin, unitDir, box.minimum, box.maximum, maxT, nearT, farT, axis);
@@ -411,8 +398,8 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
     bounds.minimum -= PxVec3(inflation);
     bounds.maximum += PxVec3(inflation);
     const float maxT = std::min(distance, FLT_MAX);
-    auto broad = [&](const PxShape& shape, const PxTransform& shapePose) {
-        PxBounds3 grown = KitShapeBounds(shape, shapePose);
+    auto broad = [&](const PxBounds3& box) {
+        PxBounds3 grown = box;
         grown.minimum -= bounds.getExtents();
         grown.maximum += bounds.getExtents();
         float nearT = 0, farT = 0;
@@ -440,7 +427,7 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     PxBounds3 bounds;
     if (!QueryPiece("overlap", geometry, pose, piece, radius, bounds))
         return false;
-    auto broad = [&](const PxShape& shape, const PxTransform& shapePose) { return KitShapeBounds(shape, shapePose).intersects(bounds); };
+    auto broad = [&](const PxBounds3& box) { return box.intersects(bounds); };
     auto exact = [&](const PxShape& shape, const PxTransform& shapePose, PxHitFlags, PxOverlapHit&) {
         if (shape.getGeometryType() == PxGeometryType::eTRIANGLEMESH)
             return OverlapsMesh(piece, radius, bounds, shape, shapePose);
