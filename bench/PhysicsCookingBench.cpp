@@ -76,7 +76,8 @@ struct Grid
     {
         for (int z = 0; z <= kCellsZ; ++z)
             for (int x = 0; x <= kCellsX; ++x)
-                points.push_back(float(x)), points.push_back(0.3f * std::sin(0.4f * float(x)) * std::cos(0.3f * float(z))), points.push_back(float(z));
+                points.push_back(float(x)), points.push_back(0.3f * std::sin(0.4f * float(x)) * std::cos(0.3f * float(z))),
+                    points.push_back(float(z));
         for (int z = 0; z < kCellsZ; ++z)
             for (int x = 0; x < kCellsX; ++x)
             {
@@ -126,14 +127,19 @@ void Cooking_KitTriangleMesh10k(benchmark::State& state)
         }
         mesh->release();
     }
-    state.counters["per triangle"] = benchmark::Counter(double(state.iterations()) * kTriangles, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per triangle"] =
+        benchmark::Counter(double(state.iterations()) * kTriangles, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Cooking_BulletBvhTriangleMesh10k(benchmark::State& state)
 {
     const Grid grid;
-    btTriangleIndexVertexArray array(kTriangles, const_cast<int*>(grid.indices.data()), 3 * sizeof(int), int(grid.points.size() / 3),
-                                     const_cast<float*>(grid.points.data()), 3 * sizeof(float));
+    btTriangleIndexVertexArray array(kTriangles,
+                                     const_cast<int*>(grid.indices.data()),
+                                     3 * sizeof(int),
+                                     int(grid.points.size() / 3),
+                                     const_cast<float*>(grid.points.data()),
+                                     3 * sizeof(float));
     for (auto _ : state)
     {
         btBvhTriangleMeshShape shape(&array, true, true);
@@ -144,7 +150,8 @@ void Cooking_BulletBvhTriangleMesh10k(benchmark::State& state)
             return;
         }
     }
-    state.counters["per triangle"] = benchmark::Counter(double(state.iterations()) * kTriangles, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per triangle"] =
+        benchmark::Counter(double(state.iterations()) * kTriangles, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Cooking_KitHull1000(benchmark::State& state)

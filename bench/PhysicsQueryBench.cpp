@@ -85,7 +85,8 @@ struct Grid
     {
         for (int z = 0; z <= kCellsZ; ++z)
             for (int x = 0; x <= kCellsX; ++x)
-                points.push_back(float(x)), points.push_back(0.3f * std::sin(0.4f * float(x)) * std::cos(0.3f * float(z))), points.push_back(float(z));
+                points.push_back(float(x)), points.push_back(0.3f * std::sin(0.4f * float(x)) * std::cos(0.3f * float(z))),
+                    points.push_back(float(z));
         for (int z = 0; z < kCellsZ; ++z)
             for (int x = 0; x < kCellsX; ++x)
             {
@@ -182,8 +183,12 @@ struct BulletWorld
             }
         else
         {
-            array = std::make_unique<btTriangleIndexVertexArray>(int(grid.indices.size() / 3), grid.indices.data(), int(3 * sizeof(int)),
-                                                                 int(grid.points.size() / 3), grid.points.data(), int(3 * sizeof(float)));
+            array = std::make_unique<btTriangleIndexVertexArray>(int(grid.indices.size() / 3),
+                                                                 grid.indices.data(),
+                                                                 int(3 * sizeof(int)),
+                                                                 int(grid.points.size() / 3),
+                                                                 grid.points.data(),
+                                                                 int(3 * sizeof(float)));
             meshShape = std::make_unique<btBvhTriangleMeshShape>(array.get(), true, true);
             objects.push_back(std::make_unique<btCollisionObject>());
             objects.back()->setCollisionShape(meshShape.get());

@@ -483,7 +483,7 @@ bool Epa(const Support& sa, const Support& sb, Vertex* simplex, float& depth, Px
 
 namespace
 {
-// GJK from the direction between the two pieces: true with the distance, the direction from b to
+// GJK from the direction between the two solids: true with the distance, the direction from b to
 // a and the closest points when they are apart; false when the origin was enclosed (the simplex
 // then holds n vertices for EPA).
 bool GjkApart(const Support& sa, const Support& sb, Vertex* simplex, int& n, float& distance, PxVec3& normal, PxVec3& point0, PxVec3& point1)
@@ -532,9 +532,9 @@ bool GjkApart(const Support& sa, const Support& sb, Vertex* simplex, int& n, flo
     return finish(vv);
 }
 
-// Distance, normal (from b towards a) and witness points of two pieces, with EPA for the depth
+// Distance, normal (from b towards a) and witness points of two solids, with EPA for the depth
 // (negative distance) when they overlap.
-bool PieceDistance(const Support& sa, const Support& sb, float& distance, PxVec3& normal, PxVec3& point0, PxVec3& point1)
+bool ConvexPairDistance(const Support& sa, const Support& sb, float& distance, PxVec3& normal, PxVec3& point0, PxVec3& point1)
 {
     Vertex simplex[4];
     int n = 1;
@@ -579,7 +579,7 @@ bool PieceDistance(const Support& sa, const Support& sb, float& distance, PxVec3
 bool KitConvexDistance(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float& distance,
                        PxVec3& normal, PxVec3& point0, PxVec3& point1)
 {
-    return PieceDistance(MakeSupport(shape0, pose0), MakeSupport(shape1, pose1), distance, normal, point0, point1);
+    return ConvexPairDistance(MakeSupport(shape0, pose0), MakeSupport(shape1, pose1), distance, normal, point0, point1);
 }
 
 float KitGjkDistance(const KitSupport& a, const KitSupport& b, PxVec3& pointA, PxVec3& pointB)
@@ -775,29 +775,29 @@ PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& pose)
 namespace
 {
 // The corners of a box or the vertices of a hull in world space.
-void PieceVertices(const Support& piece, std::vector<PxVec3>& out)
+void SolidVertices(const Support& solid, std::vector<PxVec3>& out)
 {
     out.clear();
-    if (piece.kind == KitSupport::kBox)
+    if (solid.kind == KitSupport::kBox)
     {
         for (int i = 0; i < 8; ++i)
-            out.push_back(piece.pose.transform(
-                PxVec3((i & 1) ? piece.half.x : -piece.half.x, (i & 2) ? piece.half.y : -piece.half.y, (i & 4) ? piece.half.z : -piece.half.z)));
+            out.push_back(solid.pose.transform(
+                PxVec3((i & 1) ? solid.half.x : -solid.half.x, (i & 2) ? solid.half.y : -solid.half.y, (i & 4) ? solid.half.z : -solid.half.z)));
         return;
     }
-    for (PxU32 i = 0; i < piece.hull->getNbVertices(); ++i)
-        out.push_back(piece.pose.transform(piece.Scaled(piece.hull->getVertices()[i])));
+    for (PxU32 i = 0; i < solid.hull->getNbVertices(); ++i)
+        out.push_back(solid.pose.transform(solid.Scaled(solid.hull->getVertices()[i])));
 }
 
 // A box or hull against the triangles of a static mesh, one triangle at a time: GJK and EPA give
 // each triangle's separation and normal; when that normal is the triangle's face normal, the
-// piece's vertices over the face within the margin are the contacts (a resting face gets its
-// corners), otherwise the witness point. Normals point from the mesh towards the piece.
-int CollideWithMesh(const PxShape& piece, const PxTransform& piecePose, const PxShape& mesh, const PxTransform& meshPose, float margin,
+// solid's vertices over the face within the margin are the contacts (a resting face gets its
+// corners), otherwise the witness point. Normals point from the mesh towards the solid.
+int CollideWithMesh(const PxShape& solid, const PxTransform& solidPose, const PxShape& mesh, const PxTransform& meshPose, float margin,
                     KitContact* out)
 {
-    const Support sa = MakeSupport(piece, piecePose);
-    PxBounds3 box = KitShapeBounds(piece, piecePose);
+    const Support sa = MakeSupport(solid, solidPose);
+    PxBounds3 box = KitShapeBounds(solid, solidPose);
     box.minimum -= PxVec3(margin);
     box.maximum += PxVec3(margin);
     std::vector<PxU32> triangles;
@@ -813,10 +813,10 @@ int CollideWithMesh(const PxShape& piece, const PxTransform& piecePose, const Px
             continue; // a degenerate triangle has no side
         faceNormal = faceNormal.getNormalized();
         // the face axis first (the separating-axis test's own axis of the triangle): the side the
-        // piece's centre is on, and how far the piece's deepest point lies over it
+        // solid's centre is on, and how far the solid's deepest point lies over it
         const PxVec3 side = faceNormal.dot(sa.Centre() - c[0]) >= 0 ? faceNormal : -faceNormal;
         if (vertices.empty())
-            PieceVertices(sa, vertices);
+            SolidVertices(sa, vertices);
         float faceSeparation = FLT_MAX;
         for (const PxVec3& p : vertices)
             faceSeparation = std::min(faceSeparation, side.dot(p - c[0]));
@@ -825,7 +825,7 @@ int CollideWithMesh(const PxShape& piece, const PxTransform& piecePose, const Px
         const Support sb = KitTriangleSupport(c[0], c[1], c[2]);
         float distance = 0;
         PxVec3 normal, point0, point1;
-        if (!PieceDistance(sa, sb, distance, normal, point0, point1) || distance > margin)
+        if (!ConvexPairDistance(sa, sb, distance, normal, point0, point1) || distance > margin)
             continue;
         // Overlapping: the face axis whenever it needs (nearly) no more push than the expanded
         // polytope's, which near a touch can settle on a side far worse.
@@ -860,7 +860,7 @@ int CollideWithMesh(const PxShape& piece, const PxTransform& piecePose, const Px
         }
         if (found.size() == before)
         {
-            // An edge or corner of the triangle: where the piece sits over the triangle's side, the
+            // An edge or corner of the triangle: where the solid sits over the triangle's side, the
             // push is along the face normal, so that an edge shared with a neighbour in the same
             // plane does not push sideways.
             if (side.dot(normal) > 0.5f)

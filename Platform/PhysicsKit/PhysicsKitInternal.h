@@ -27,7 +27,7 @@ struct KitContact
 };
 constexpr int kKitMaxContacts = 4;
 
-// The support mapping of one convex piece in world space: a box or a scaled hull (a shape at a
+// The support mapping of one convex solid in world space: a box or a scaled hull (a shape at a
 // pose), a triangle or a point.
 struct KitSupport
 {
@@ -58,7 +58,7 @@ KitSupport KitShapeSupport(const PxShape& shape, const PxTransform& pose);
 KitSupport KitTriangleSupport(const PxVec3& a, const PxVec3& b, const PxVec3& c);
 KitSupport KitPointSupport(const PxVec3& p);
 KitSupport KitBoxSupport(const PxVec3& half, const PxTransform& pose);
-// The distance between two convex pieces by GJK, with the closest point of each; 0 when they
+// The distance between two convex solids by GJK, with the closest point of each; 0 when they
 // overlap (the points are then the last estimate).
 float KitGjkDistance(const KitSupport& a, const KitSupport& b, PxVec3& pointA, PxVec3& pointB);
 // The triangles of a triangle-mesh shape at its world pose whose bounds may meet the world box.

@@ -70,22 +70,22 @@ bool RaycastBox(const PxVec3& half, const PxTransform& pose, const PxVec3& origi
     return true;
 }
 
-// Moves the piece along dir from where it is until it touches the target (conservative
+// Moves the solid along dir from where it is until it touches the target (conservative
 // advancement: each step covers the GJK distance divided by the approach speed along the closest
-// direction); radius grows the piece into its sphere-swept form. False when it moves away or
-// beyond maxT. A piece that overlaps at the start hits at distance 0.
-bool Advance(KitSupport piece, float radius, const KitSupport& target, const PxVec3& dir, float maxT, PxLocationHit& hit)
+// direction); radius grows the solid into its sphere-swept form. False when it moves away or
+// beyond maxT. A solid that overlaps at the start hits at distance 0.
+bool Advance(KitSupport solid, float radius, const KitSupport& target, const PxVec3& dir, float maxT, PxLocationHit& hit)
 {
-    const PxTransform startPose = piece.pose;
-    const PxVec3 startPoint = piece.corner[0];
+    const PxTransform startPose = solid.pose;
+    const PxVec3 startPoint = solid.corner[0];
     float t = 0;
     PxVec3 normal = -dir;
     for (int step = 0; step < kMaxAdvanceSteps; ++step)
     {
-        piece.pose.p = startPose.p + dir * t;
-        piece.corner[0] = startPoint + dir * t;
+        solid.pose.p = startPose.p + dir * t;
+        solid.corner[0] = startPoint + dir * t;
         PxVec3 onPiece, onTarget;
-        const float between = KitGjkDistance(piece, target, onPiece, onTarget);
+        const float between = KitGjkDistance(solid, target, onPiece, onTarget);
         const float gap = between - radius;
         if (between > 0)
             normal = (onPiece - onTarget) * (1.0f / between);
@@ -165,7 +165,7 @@ bool RaycastMesh(const PxShape& shape, const PxTransform& pose, const PxVec3& or
     return found;
 }
 
-// The box a piece of the given world bounds covers moving along dir over [0, t].
+// The box a solid of the given world bounds covers moving along dir over [0, t].
 PxBounds3 SweptBounds(const PxBounds3& start, const PxVec3& dir, float t)
 {
     PxBounds3 box = start;
@@ -175,28 +175,28 @@ PxBounds3 SweptBounds(const PxBounds3& start, const PxVec3& dir, float t)
     return box;
 }
 
-bool SweepMesh(const KitSupport& piece, float radius, const PxBounds3& pieceBounds, const PxShape& shape, const PxTransform& pose, const PxVec3& dir,
+bool SweepMesh(const KitSupport& solid, float radius, const PxBounds3& solidBounds, const PxShape& shape, const PxTransform& pose, const PxVec3& dir,
                float maxT, PxSweepHit& hit)
 {
-    // the travel that can reach the mesh: up to where the piece's centre leaves the mesh's box
-    // grown by the piece
+    // the travel that can reach the mesh: up to where the solid's centre leaves the mesh's box
+    // grown by the solid
     PxBounds3 reach = KitShapeBounds(shape, pose);
-    const PxVec3 grow = pieceBounds.getExtents() + PxVec3(1e-3f);
+    const PxVec3 grow = solidBounds.getExtents() + PxVec3(1e-3f);
     reach.minimum -= grow;
     reach.maximum += grow;
     float nearT = 0, farT = 0;
     int axis = -1;
-    if (!RayBox(pieceBounds.getCenter(), dir, reach.minimum, reach.maximum, maxT, nearT, farT, axis))
+    if (!RayBox(solidBounds.getCenter(), dir, reach.minimum, reach.maximum, maxT, nearT, farT, axis))
         return false;
     std::vector<PxU32> triangles;
-    KitMeshTrianglesInBox(shape, pose, SweptBounds(pieceBounds, dir, farT), triangles);
+    KitMeshTrianglesInBox(shape, pose, SweptBounds(solidBounds, dir, farT), triangles);
     bool found = false;
     for (PxU32 index : triangles)
     {
         PxVec3 c[3];
         KitMeshTriangle(shape, pose, index, c);
         PxSweepHit candidate;
-        if (!Advance(piece, radius, KitTriangleSupport(c[0], c[1], c[2]), dir, maxT, candidate))
+        if (!Advance(solid, radius, KitTriangleSupport(c[0], c[1], c[2]), dir, maxT, candidate))
             continue;
         if (found && candidate.distance >= hit.distance)
             continue;
@@ -209,15 +209,15 @@ bool SweepMesh(const KitSupport& piece, float radius, const PxBounds3& pieceBoun
     return found;
 }
 
-bool OverlapsMesh(const KitSupport& piece, float radius, const PxBounds3& pieceBounds, const PxShape& shape, const PxTransform& pose)
+bool OverlapsMesh(const KitSupport& solid, float radius, const PxBounds3& solidBounds, const PxShape& shape, const PxTransform& pose)
 {
     std::vector<PxU32> triangles;
-    KitMeshTrianglesInBox(shape, pose, pieceBounds, triangles);
+    KitMeshTrianglesInBox(shape, pose, solidBounds, triangles);
     for (PxU32 index : triangles)
     {
         PxVec3 c[3], a, b;
         KitMeshTriangle(shape, pose, index, c);
-        if (KitGjkDistance(piece, KitTriangleSupport(c[0], c[1], c[2]), a, b) <= radius + kTouchDistance)
+        if (KitGjkDistance(solid, KitTriangleSupport(c[0], c[1], c[2]), a, b) <= radius + kTouchDistance)
             return true;
     }
     return false;
@@ -320,8 +320,8 @@ bool ValidCast(const char* name, const PxVec3& origin, const PxVec3& unitDir, fl
     return true;
 }
 
-// The piece and radius of a sweep or overlap geometry at the pose; false for an invalid one.
-bool QueryPiece(const char* name, const PxGeometry& geometry, const PxTransform& pose, KitSupport& piece, float& radius, PxBounds3& bounds)
+// The solid and radius of a sweep or overlap geometry at the pose; false for an invalid one.
+bool QueryPiece(const char* name, const PxGeometry& geometry, const PxTransform& pose, KitSupport& solid, float& radius, PxBounds3& bounds)
 {
     if (!pose.isValid())
     {
@@ -331,7 +331,7 @@ bool QueryPiece(const char* name, const PxGeometry& geometry, const PxTransform&
     if (geometry.getType() == PxGeometryType::eSPHERE && static_cast<const PxSphereGeometry&>(geometry).isValid())
     {
         radius = static_cast<const PxSphereGeometry&>(geometry).radius;
-        piece = KitPointSupport(pose.p);
+        solid = KitPointSupport(pose.p);
         bounds = PxBounds3{pose.p - PxVec3(radius), pose.p + PxVec3(radius)};
         return true;
     }
@@ -339,7 +339,7 @@ bool QueryPiece(const char* name, const PxGeometry& geometry, const PxTransform&
     {
         const PxVec3 half = static_cast<const PxBoxGeometry&>(geometry).halfExtents;
         radius = 0;
-        piece = KitBoxSupport(half, pose);
+        solid = KitBoxSupport(half, pose);
         const PxVec3 x = pose.q.getBasisVector0() * half.x, y = pose.q.getBasisVector1() * half.y, z = pose.q.getBasisVector2() * half.z;
         const PxVec3 extents(std::fabs(x.x) + std::fabs(y.x) + std::fabs(z.x),
                              std::fabs(x.y) + std::fabs(y.y) + std::fabs(z.y),
@@ -384,10 +384,10 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
 {
     hits.hasBlock = false;
     hits.nbTouches = 0;
-    KitSupport piece;
+    KitSupport solid;
     float radius = 0;
     PxBounds3 bounds;
-    if (!ValidCast("sweep", pose.p, unitDir, distance) || !QueryPiece("sweep", geometry, pose, piece, radius, bounds))
+    if (!ValidCast("sweep", pose.p, unitDir, distance) || !QueryPiece("sweep", geometry, pose, solid, radius, bounds))
         return false;
     if (!(inflation >= 0) || !std::isfinite(inflation))
     {
@@ -409,10 +409,10 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
     auto exact = [&](const PxShape& shape, const PxTransform& shapePose, PxHitFlags flags, PxSweepHit& hit) {
         hit.flags = flags;
         if (shape.getGeometryType() == PxGeometryType::eTRIANGLEMESH)
-            return SweepMesh(piece, radius, bounds, shape, shapePose, unitDir, maxT, hit);
+            return SweepMesh(solid, radius, bounds, shape, shapePose, unitDir, maxT, hit);
         if (shape.getGeometryType() != PxGeometryType::eBOX && shape.getGeometryType() != PxGeometryType::eCONVEXMESH)
             return false;
-        return Advance(piece, radius, KitShapeSupport(shape, shapePose), unitDir, maxT, hit);
+        return Advance(solid, radius, KitShapeSupport(shape, shapePose), unitDir, maxT, hit);
     };
     return RunQuery(*this, hits, hitFlags, filterData, filterCall, broad, exact);
 }
@@ -422,19 +422,19 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
 {
     hits.hasBlock = false;
     hits.nbTouches = 0;
-    KitSupport piece;
+    KitSupport solid;
     float radius = 0;
     PxBounds3 bounds;
-    if (!QueryPiece("overlap", geometry, pose, piece, radius, bounds))
+    if (!QueryPiece("overlap", geometry, pose, solid, radius, bounds))
         return false;
     auto broad = [&](const PxBounds3& box) { return box.intersects(bounds); };
     auto exact = [&](const PxShape& shape, const PxTransform& shapePose, PxHitFlags, PxOverlapHit&) {
         if (shape.getGeometryType() == PxGeometryType::eTRIANGLEMESH)
-            return OverlapsMesh(piece, radius, bounds, shape, shapePose);
+            return OverlapsMesh(solid, radius, bounds, shape, shapePose);
         if (shape.getGeometryType() != PxGeometryType::eBOX && shape.getGeometryType() != PxGeometryType::eCONVEXMESH)
             return false;
         PxVec3 a, b;
-        return KitGjkDistance(piece, KitShapeSupport(shape, shapePose), a, b) <= radius + kTouchDistance;
+        return KitGjkDistance(solid, KitShapeSupport(shape, shapePose), a, b) <= radius + kTouchDistance;
     };
     return RunQuery(*this, hits, 0, filterData, filterCall, broad, exact);
 }
