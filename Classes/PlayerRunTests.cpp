@@ -4121,6 +4121,57 @@ TEST(PlayerProgram, ABoxDroppedOnAFloorFallsAsComputedThenEntersOnceAndStaysWhil
         EXPECT_TRUE(bytes(dumps[0].path / name) == bytes(dumps[1].path / name)) << name << " differs between the runs";
 }
 
+// The "MeshFloor" fixture: the falling box of "FallingBox" over a floor whose collider is a mesh
+// collider of the built-in plane (its top at 0; a green slab below shows it). The box lands once
+// on the plane's triangles and comes to rest on them at the hand-computed height 0.5 (its half
+// size), flat and without drifting: the last dumped frame shows the red unit box with its centre
+// at 0.5 and its height 1, on the slab's top at 0.
+TEST(PlayerProgram, ABoxDroppedOnAMeshColliderFloorRestsOnThePlaneAtItsHalfSize)
+{
+    const FixtureBundle bundle("MeshFloor");
+    ASSERT_TRUE(bundle.built);
+    const std::string script = bundle.Write("rest.txt", "t=3.0 quit\n");
+    const PlayerTestFolder dumps;
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() +
+                                                "' --host-script=" + script + " --host-dump=" + dumps.path.string());
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1, Occurrences(run.output, "collision enter Floor")) << run.output;
+    EXPECT_EQ(0, Occurrences(run.output, "collision exit")) << run.output;
+    EXPECT_EQ(0, Occurrences(run.output, "MeshCollider")) << run.output;
+    std::istringstream lines(run.output);
+    std::string line;
+    float last = -1.0f;
+    int steps = 0;
+    while (std::getline(lines, line))
+    {
+        int step = 0;
+        float logged = 0.0f;
+        if (std::sscanf(line.c_str(), "fixed step %d y %f", &step, &logged) == 2)
+            last = logged, ++steps;
+    }
+    EXPECT_GT(steps, 100) << run.output;
+    EXPECT_NEAR(last, 0.5f, 0.01f) << run.output;
+
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+    ASSERT_FALSE(frames.empty());
+    const DumpedFrame frame(dumps.path / frames.back());
+    ASSERT_FALSE(frame.pixels.empty());
+    int top = -1, bottom = -1, floorTop = -1;
+    for (uint32_t row = 0; row < frame.height; ++row)
+    {
+        const uint8_t* p = frame.pixels.data() + (size_t(row) * frame.width + frame.width / 2) * 4;
+        if (p[0] > 200 && p[1] < 50 && p[2] < 50)
+            bottom = int(row), top = top < 0 ? int(row) : top;
+        else if (p[0] < 50 && p[1] > 200 && p[2] < 50 && floorTop < 0)
+            floorTop = int(row);
+    }
+    const double unitsPerRow = 5.0 / double(frame.height);
+    ASSERT_GE(top, 0) << "no box in " << frames.back();
+    EXPECT_NEAR(0.5, 1.0 + 2.5 - (0.5 * double(top + bottom + 1)) * unitsPerRow, 2.0 * unitsPerRow) << frames.back();
+    EXPECT_NEAR(1.0, double(bottom + 1 - top) * unitsPerRow, 2.0 * unitsPerRow) << frames.back();
+    EXPECT_NEAR(0.0, 1.0 + 2.5 - double(floorTop) * unitsPerRow, 2.0 * unitsPerRow) << frames.back();
+}
+
 // The "Particles" fixture: a one-second, non-looping particle system authored in the scene (its
 // main and emission settings over the class defaults) with the "callback" stop action and a script
 // beside it. The scene loads without a message, the script finds the component, and the stop

@@ -1,6 +1,7 @@
 #include "Modules/Physics/Collider.h"
 #include <algorithm>
 #include <cmath>
+#include "Modules/Physics/ControllerHitReport.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsStep.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -95,6 +96,16 @@ void Collider::InitializeClass()
         GetClassTypeStatic(),
         kLayersChanged,
         [](Object* receiver, int32_t, MessageData&) { static_cast<Collider*>(receiver)->LayerChanged(); },
+        nullptr);
+    // made again (on the body found now) when the game object is active and the collider enabled
+    GetMessageHandler().RegisterMessageCallback(
+        GetClassTypeStatic(),
+        kForceRecreateCollider,
+        [](Object* receiver, int32_t, MessageData&) {
+            Collider& collider = *static_cast<Collider*>(receiver);
+            if (collider.GetGameObject() != nullptr && collider.GetGameObject()->IsActive() && collider.GetEnabled())
+                collider.Create(nullptr);
+        },
         nullptr);
 }
 

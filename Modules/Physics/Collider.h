@@ -37,7 +37,7 @@ public:
     void Transfer(TransferFunction& transfer);
 
     bool GetIsTrigger() const { return m_IsTrigger; }
-    void SetIsTrigger(bool trigger);
+    virtual void SetIsTrigger(bool trigger);
     PPtr<Object> GetMaterial() const { return m_Material; }
     void SetMaterial(PPtr<Object> material);
 

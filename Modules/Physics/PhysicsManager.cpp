@@ -1,5 +1,6 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysXRaycast.h"
+#include "Modules/Physics/CollisionMeshCache.h"
 #include <algorithm>
 #include <cfloat>
 #include "Modules/Physics/PhysicsScriptingCollision.h"
@@ -298,6 +299,7 @@ void PhysicsManager::CleanupClass()
         VZ_DELETE(entry.second, kMemPhysics);
     }
     globals.scenes.clear();
+    CollisionMeshCache::Get().Clear();
     kit.physics->release();
     kit.physics = nullptr;
     kit.foundation->release();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 #include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsScriptingCollision.h"
 #include "Modules/Physics/Public/PhysicsScene.h"

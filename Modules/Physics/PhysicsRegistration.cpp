@@ -2,6 +2,7 @@
 // functions, bound by name before the engine starts.
 #include <iterator>
 #include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -16,6 +17,7 @@ const ClassBinding kPhysicsClasses[] = {
     {"Rigidbody", &Rigidbody::RegisterClass},
     {"Collider", &Collider::RegisterClass},
     {"BoxCollider", &BoxCollider::RegisterClass},
+    {"MeshCollider", &MeshCollider::RegisterClass},
 };
 
 const ModuleBinding kPhysicsModules[] = {

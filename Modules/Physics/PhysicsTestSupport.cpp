@@ -1,5 +1,6 @@
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/ControllerHitReport.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -74,6 +75,11 @@ void PhysicsMessageRecorder::InitializeClass()
         handler.RegisterMessageCallback(GetClassTypeStatic(), *message, &RecordTrigger, message->parameterType);
     for (const MessageIdentifier* message : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
         handler.RegisterMessageCallback(GetClassTypeStatic(), *message, &RecordCollision, message->parameterType);
+    handler.RegisterMessageCallback(
+        GetClassTypeStatic(),
+        kOnControllerColliderHit,
+        [](Object* receiver, int32_t, MessageData&) { s_Messages.push_back(std::string(NameOf(receiver)) + " OnControllerColliderHit"); },
+        kOnControllerColliderHit.parameterType);
 }
 
 uint32_t PhysicsMessageRecorder::GetSupportedMessages()

@@ -1,5 +1,6 @@
 #include "Modules/Physics/Rigidbody.h"
 #include <cmath>
+#include <vector>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsStep.h"
@@ -101,6 +102,8 @@ void Rigidbody::Teardown()
 {
     CompletePhysicsPendingJobs();
     ReleaseActor(false);
+    while (List<Collider>::Node* node = m_WaitingMeshColliders.first())
+        node->RemoveFromList();
     Super::Teardown();
 }
 
@@ -445,7 +448,21 @@ void Rigidbody::SetIsKinematic(bool kinematic)
         m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, false);
         m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_SPECULATIVE_CCD, true);
     }
+    // The waiting mesh colliders: made again while still kinematic when turning it off (they
+    // then wait again), after the switch when turning it on (now they can attach).
+    std::vector<Collider*> waiting;
+    for (List<Collider>::Node* node = m_WaitingMeshColliders.first(); node != nullptr; node = m_WaitingMeshColliders.next(node))
+        waiting.push_back(node->GetOwner());
+    auto recreateWaiting = [&] {
+        for (Collider* collider : waiting)
+            if (collider->GetGameObject() != nullptr && collider->GetGameObject()->IsActive() && collider->GetEnabled())
+                collider->Create(nullptr);
+    };
+    if (!kinematic && m_IsActive)
+        recreateWaiting();
     m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, kinematic);
+    if (kinematic && m_IsActive)
+        recreateWaiting();
     UpdateInterpolationNode();
     UpdateMassDistribution();
     m_IsKinematic = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;

@@ -5,10 +5,13 @@
 // links it into its scene's depth lists and interpolation list. The colliders of the game object
 // and of its descendants attach their shapes to the actor. Main thread.
 #include "Modules/Physics/Public/PhysicsScene.h"
+#include "Runtime/BaseClasses/ListNode.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
+
+class Collider;
 
 class Rigidbody : public Vuzad::Component
 {
@@ -128,6 +131,9 @@ public:
     void CreateActor(bool activate);
     // Finds the nearest body on the Transform's ancestors, not skip.
     void FindParentRigidbody(const Rigidbody* skip);
+    // The non-convex mesh colliders under the body that got no shape while it was dynamic: their
+    // shapes are made again when it turns kinematic.
+    List<Collider>& GetWaitingMeshColliders() { return m_WaitingMeshColliders; }
 
     static void InitializeClass();
 
@@ -163,6 +169,7 @@ private:
     bool m_DetectCollisions = true;
     bool m_AppliedDetectCollisions = true;
     bool m_KinematicTargetPending = false;
+    List<Collider> m_WaitingMeshColliders;
 };
 
 // The contact-report bits of word0 for a supported-messages mask: 0x21C00 with a stay listener,

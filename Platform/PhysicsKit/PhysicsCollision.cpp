@@ -1,6 +1,7 @@
 // The physics kit's narrow phase: box against box by the separating-axis test with the incident face
 // clipped against the reference face, every pair with a convex hull by GJK (distance) and EPA
-// (depth) over the shapes' support points.
+// (depth) over the shapes' support points, a box or hull against a static triangle mesh one
+// triangle at a time.
 #include <algorithm>
 #include <cfloat>
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
@@ -27,48 +28,11 @@ float Radius(const Box& box, const PxVec3& direction)
            box.half.z * std::fabs(box.axis[2].dot(direction));
 }
 
-// The support point of a shape (in world space) furthest along the direction.
-struct Support
-{
-    const PxShape* shape;
-    PxTransform pose;
-    // convex: the scale matrix M = R^T S R, applied as rotateInv(S * rotate(v))
-    PxQuat scaleRotation;
-    PxVec3 scale;
-
-    PxVec3 Scaled(const PxVec3& v) const { return scaleRotation.rotateInv(scale.multiply(scaleRotation.rotate(v))); }
-    PxVec3 operator()(const PxVec3& worldDirection) const
-    {
-        const PxVec3 d = pose.q.rotateInv(worldDirection);
-        if (shape->getGeometryType() == PxGeometryType::eBOX)
-        {
-            const PxVec3 h = KitAccess::HalfExtents(*shape);
-            return pose.transform(PxVec3(d.x >= 0 ? h.x : -h.x, d.y >= 0 ? h.y : -h.y, d.z >= 0 ? h.z : -h.z));
-        }
-        const PxConvexMesh* mesh = KitAccess::Convex(*shape);
-        const PxVec3 dm = Scaled(d); // M is symmetric
-        const PxVec3* v = mesh->getVertices();
-        PxU32 best = 0;
-        float bestDot = v[0].dot(dm);
-        for (PxU32 i = 1; i < mesh->getNbVertices(); ++i)
-        {
-            const float dot = v[i].dot(dm);
-            if (dot > bestDot)
-                bestDot = dot, best = i;
-        }
-        return pose.transform(Scaled(v[best]));
-    }
-};
+using Support = KitSupport;
 
 Support MakeSupport(const PxShape& shape, const PxTransform& pose)
 {
-    Support s{&shape, pose, PxQuat(), PxVec3(1, 1, 1)};
-    if (shape.getGeometryType() == PxGeometryType::eCONVEXMESH)
-    {
-        s.scaleRotation = KitAccess::ConvexScale(shape).rotation;
-        s.scale = KitAccess::ConvexScale(shape).scale;
-    }
-    return s;
+    return KitShapeSupport(shape, pose);
 }
 
 // ---- box against box
@@ -375,6 +339,10 @@ PxVec3 ClosestOnSimplex(Vertex* s, int& n, float* lambda)
     }
     // tetrahedron: inside when the origin is behind no face; else the closest of the faces outside
     static const int kFaces[4][4] = {{0, 1, 2, 3}, {0, 3, 1, 2}, {0, 2, 3, 1}, {1, 3, 2, 0}};
+    // A flat tetrahedron (its four points in one plane, as a face against a triangle gives)
+    // encloses nothing: the closest of its faces is taken.
+    const PxVec3 e1 = s[1].w - s[0].w, e2 = s[2].w - s[0].w, e3 = s[3].w - s[0].w;
+    const bool flat = std::fabs(e1.dot(e2.cross(e3))) <= 1e-6f * e1.magnitude() * e2.magnitude() * e3.magnitude();
     bool inside = true;
     float bestDistance = FLT_MAX;
     Vertex bestSimplex[3];
@@ -386,7 +354,7 @@ PxVec3 ClosestOnSimplex(Vertex* s, int& n, float* lambda)
         const PxVec3 a = s[face[0]].w, b = s[face[1]].w, c = s[face[2]].w, d = s[face[3]].w;
         const PxVec3 normal = (b - a).cross(c - a);
         const float signOrigin = -a.dot(normal), signOther = (d - a).dot(normal);
-        if (signOrigin * signOther >= 0)
+        if (signOrigin * signOther >= 0 && !flat)
             continue; // the origin is on the tetrahedron's side of this face
         inside = false;
         Vertex tri[3] = {s[face[0]], s[face[1]], s[face[2]]};
@@ -513,59 +481,65 @@ bool Epa(const Support& sa, const Support& sb, Vertex* simplex, float& depth, Px
 }
 } // namespace
 
-bool KitConvexDistance(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float& distance,
-                       PxVec3& normal, PxVec3& point0, PxVec3& point1)
+namespace
 {
-    const Support sa = MakeSupport(shape0, pose0), sb = MakeSupport(shape1, pose1);
-    Vertex simplex[4];
-    int n = 1;
-    PxVec3 direction = pose0.p - pose1.p;
+// GJK from the direction between the two solids: true with the distance, the direction from b to
+// a and the closest points when they are apart; false when the origin was enclosed (the simplex
+// then holds n vertices for EPA).
+bool GjkApart(const Support& sa, const Support& sb, Vertex* simplex, int& n, float& distance, PxVec3& normal, PxVec3& point0, PxVec3& point1)
+{
+    n = 1;
+    PxVec3 direction = sa.Centre() - sb.Centre();
     if (direction.magnitudeSquared() < 1e-12f)
         direction = PxVec3(1, 0, 0);
     simplex[0] = SupportOf(sa, sb, -direction);
     float lambda[4] = {1, 0, 0, 0};
     PxVec3 v = simplex[0].w;
+    auto finish = [&](float vv) {
+        const float length = std::sqrt(vv);
+        point0 = PxVec3(), point1 = PxVec3();
+        for (int k = 0; k < n; ++k)
+        {
+            point0 += simplex[k].a * lambda[k];
+            point1 += simplex[k].b * lambda[k];
+        }
+        distance = length;
+        normal = v * (1.0f / length);
+        return true;
+    };
     for (int iteration = 0; iteration < 64; ++iteration)
     {
         const float vv = v.magnitudeSquared();
         if (vv < 1e-12f)
-            break; // the origin is in the simplex: overlap
+            return false; // the origin is in the simplex: overlap
         const Vertex w = SupportOf(sa, sb, -v);
         // converged: no support point gets meaningfully closer than v
         if (vv - v.dot(w.w) <= 1e-6f * vv || n == 4)
-        {
-            const float length = std::sqrt(vv);
-            point0 = PxVec3(), point1 = PxVec3();
-            for (int k = 0; k < n; ++k)
-            {
-                point0 += simplex[k].a * lambda[k];
-                point1 += simplex[k].b * lambda[k];
-            }
-            distance = length;
-            normal = v * (1.0f / length);
-            return true;
-        }
+            return finish(vv);
         bool repeated = false;
         for (int k = 0; k < n; ++k)
             repeated = repeated || (simplex[k].w - w.w).magnitudeSquared() < 1e-12f;
         if (repeated)
-        {
-            const float length = std::sqrt(vv);
-            point0 = PxVec3(), point1 = PxVec3();
-            for (int k = 0; k < n; ++k)
-            {
-                point0 += simplex[k].a * lambda[k];
-                point1 += simplex[k].b * lambda[k];
-            }
-            distance = length;
-            normal = v * (1.0f / length);
-            return true;
-        }
+            return finish(vv);
         simplex[n++] = w;
         v = ClosestOnSimplex(simplex, n, lambda);
         if (n == 4)
-            break; // inside the tetrahedron
+            return false; // inside the tetrahedron
     }
+    const float vv = v.magnitudeSquared();
+    if (vv < 1e-12f)
+        return false;
+    return finish(vv);
+}
+
+// Distance, normal (from b towards a) and witness points of two solids, with EPA for the depth
+// (negative distance) when they overlap.
+bool ConvexPairDistance(const Support& sa, const Support& sb, float& distance, PxVec3& normal, PxVec3& point0, PxVec3& point1)
+{
+    Vertex simplex[4];
+    int n = 1;
+    if (GjkApart(sa, sb, simplex, n, distance, normal, point0, point1))
+        return true;
     // Overlap: grow the simplex into a tetrahedron around the origin, then expand it.
     static const PxVec3 kDirections[] = {PxVec3(1, 0, 0), PxVec3(-1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, -1, 0), PxVec3(0, 0, 1), PxVec3(0, 0, -1)};
     while (n < 4)
@@ -600,6 +574,169 @@ bool KitConvexDistance(const PxShape& shape0, const PxTransform& pose0, const Px
     normal = -direction01;
     return true;
 }
+} // namespace
+
+bool KitConvexDistance(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float& distance,
+                       PxVec3& normal, PxVec3& point0, PxVec3& point1)
+{
+    return ConvexPairDistance(MakeSupport(shape0, pose0), MakeSupport(shape1, pose1), distance, normal, point0, point1);
+}
+
+float KitGjkDistance(const KitSupport& a, const KitSupport& b, PxVec3& pointA, PxVec3& pointB)
+{
+    Vertex simplex[4];
+    int n = 1;
+    float distance = 0;
+    PxVec3 normal;
+    if (GjkApart(a, b, simplex, n, distance, normal, pointA, pointB))
+        return distance;
+    return 0.0f;
+}
+
+PxVec3 KitSupport::operator()(const PxVec3& worldDirection) const
+{
+    switch (kind)
+    {
+        case kBox:
+        {
+            const PxVec3 d = pose.q.rotateInv(worldDirection);
+            return pose.transform(PxVec3(d.x >= 0 ? half.x : -half.x, d.y >= 0 ? half.y : -half.y, d.z >= 0 ? half.z : -half.z));
+        }
+        case kHull:
+        {
+            const PxVec3 dm = Scaled(pose.q.rotateInv(worldDirection)); // M is symmetric
+            const PxVec3* v = hull->getVertices();
+            PxU32 best = 0;
+            float bestDot = v[0].dot(dm);
+            for (PxU32 i = 1; i < hull->getNbVertices(); ++i)
+            {
+                const float dot = v[i].dot(dm);
+                if (dot > bestDot)
+                    bestDot = dot, best = i;
+            }
+            return pose.transform(Scaled(v[best]));
+        }
+        case kTriangle:
+        {
+            int best = 0;
+            for (int i = 1; i < 3; ++i)
+                if (corner[i].dot(worldDirection) > corner[best].dot(worldDirection))
+                    best = i;
+            return corner[best];
+        }
+        case kPoint: break;
+    }
+    return corner[0];
+}
+
+PxVec3 KitSupport::Centre() const
+{
+    if (kind == kTriangle)
+        return (corner[0] + corner[1] + corner[2]) * (1.0f / 3.0f);
+    if (kind == kPoint)
+        return corner[0];
+    return pose.p;
+}
+
+KitSupport KitShapeSupport(const PxShape& shape, const PxTransform& pose)
+{
+    KitSupport s;
+    s.pose = pose;
+    if (shape.getGeometryType() == PxGeometryType::eBOX)
+    {
+        s.kind = KitSupport::kBox;
+        s.half = KitAccess::HalfExtents(shape);
+    }
+    else
+    {
+        s.kind = KitSupport::kHull;
+        s.hull = KitAccess::Convex(shape);
+        s.scaleRotation = KitAccess::ConvexScale(shape).rotation;
+        s.scale = KitAccess::ConvexScale(shape).scale;
+    }
+    return s;
+}
+
+KitSupport KitTriangleSupport(const PxVec3& a, const PxVec3& b, const PxVec3& c)
+{
+    KitSupport s;
+    s.kind = KitSupport::kTriangle;
+    s.corner[0] = a, s.corner[1] = b, s.corner[2] = c;
+    return s;
+}
+
+KitSupport KitPointSupport(const PxVec3& p)
+{
+    KitSupport s;
+    s.kind = KitSupport::kPoint;
+    s.corner[0] = p;
+    return s;
+}
+
+KitSupport KitBoxSupport(const PxVec3& half, const PxTransform& pose)
+{
+    KitSupport s;
+    s.kind = KitSupport::kBox;
+    s.half = half;
+    s.pose = pose;
+    return s;
+}
+
+namespace
+{
+PxVec3 MeshScaled(const PxMeshScale& scale, const PxVec3& v)
+{
+    return scale.rotation.rotateInv(scale.scale.multiply(scale.rotation.rotate(v)));
+}
+
+PxVec3 MeshUnscaled(const PxMeshScale& scale, const PxVec3& v)
+{
+    const PxVec3 r = scale.rotation.rotate(v);
+    return scale.rotation.rotateInv(PxVec3(r.x / scale.scale.x, r.y / scale.scale.y, r.z / scale.scale.z));
+}
+
+PxBounds3 BoundsOfCorners(const PxVec3* corners, int count)
+{
+    PxBounds3 box{corners[0], corners[0]};
+    for (int i = 1; i < count; ++i)
+        for (int a = 0; a < 3; ++a)
+        {
+            box.minimum[a] = std::min(box.minimum[a], corners[i][a]);
+            box.maximum[a] = std::max(box.maximum[a], corners[i][a]);
+        }
+    return box;
+}
+
+void BoxCorners(const PxBounds3& box, PxVec3* out)
+{
+    for (int i = 0; i < 8; ++i)
+        out[i] = PxVec3((i & 1) ? box.maximum.x : box.minimum.x, (i & 2) ? box.maximum.y : box.minimum.y, (i & 4) ? box.maximum.z : box.minimum.z);
+}
+} // namespace
+
+void KitMeshTrianglesInBox(const PxShape& shape, const PxTransform& pose, const PxBounds3& worldBox, std::vector<PxU32>& out)
+{
+    const PxTriangleMesh* mesh = KitAccess::TriangleMesh(shape);
+    if (mesh == nullptr)
+        return;
+    PxVec3 corners[8];
+    BoxCorners(worldBox, corners);
+    const PxTransform inverse = pose.getInverse();
+    for (PxVec3& c : corners)
+        c = MeshUnscaled(KitAccess::ConvexScale(shape), inverse.transform(c));
+    mesh->overlapBounds(BoundsOfCorners(corners, 8), out);
+}
+
+void KitMeshTriangle(const PxShape& shape, const PxTransform& pose, PxU32 triangle, PxVec3 out[3])
+{
+    const PxTriangleMesh* mesh = KitAccess::TriangleMesh(shape);
+    const PxMeshScale& scale = KitAccess::ConvexScale(shape);
+    const PxU32* indices = mesh->getTriangles() + 3 * triangle;
+    for (int k = 0; k < 3; ++k)
+        out[k] = pose.transform(MeshScaled(scale, mesh->getVertices()[indices[k]]));
+    if (scale.scale.x * scale.scale.y * scale.scale.z < 0)
+        std::swap(out[1], out[2]);
+}
 
 PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& pose)
 {
@@ -609,6 +746,14 @@ PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& pose)
     {
         const Box box = MakeBox(KitAccess::HalfExtents(shape), pose);
         extents = PxVec3(Radius(box, PxVec3(1, 0, 0)), Radius(box, PxVec3(0, 1, 0)), Radius(box, PxVec3(0, 0, 1)));
+    }
+    else if (shape.getGeometryType() == PxGeometryType::eTRIANGLEMESH)
+    {
+        PxVec3 corners[8];
+        BoxCorners(KitAccess::TriangleMesh(shape)->getLocalBounds(), corners);
+        for (PxVec3& c : corners)
+            c = pose.transform(MeshScaled(KitAccess::ConvexScale(shape), c));
+        return BoundsOfCorners(corners, 8);
     }
     else
     {
@@ -627,8 +772,143 @@ PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& pose)
     return PxBounds3{centre - extents, centre + extents};
 }
 
+namespace
+{
+// The corners of a box or the vertices of a hull in world space.
+void SolidVertices(const Support& solid, std::vector<PxVec3>& out)
+{
+    out.clear();
+    if (solid.kind == KitSupport::kBox)
+    {
+        for (int i = 0; i < 8; ++i)
+            out.push_back(solid.pose.transform(
+                PxVec3((i & 1) ? solid.half.x : -solid.half.x, (i & 2) ? solid.half.y : -solid.half.y, (i & 4) ? solid.half.z : -solid.half.z)));
+        return;
+    }
+    for (PxU32 i = 0; i < solid.hull->getNbVertices(); ++i)
+        out.push_back(solid.pose.transform(solid.Scaled(solid.hull->getVertices()[i])));
+}
+
+// A box or hull against the triangles of a static mesh, one triangle at a time: GJK and EPA give
+// each triangle's separation and normal; when that normal is the triangle's face normal, the
+// solid's vertices over the face within the margin are the contacts (a resting face gets its
+// corners), otherwise the witness point. Normals point from the mesh towards the solid.
+int CollideWithMesh(const PxShape& solid, const PxTransform& solidPose, const PxShape& mesh, const PxTransform& meshPose, float margin,
+                    KitContact* out)
+{
+    const Support sa = MakeSupport(solid, solidPose);
+    PxBounds3 box = KitShapeBounds(solid, solidPose);
+    box.minimum -= PxVec3(margin);
+    box.maximum += PxVec3(margin);
+    std::vector<PxU32> triangles;
+    KitMeshTrianglesInBox(mesh, meshPose, box, triangles);
+    std::vector<KitContact> found;
+    std::vector<PxVec3> vertices;
+    for (PxU32 t : triangles)
+    {
+        PxVec3 c[3];
+        KitMeshTriangle(mesh, meshPose, t, c);
+        PxVec3 faceNormal = (c[1] - c[0]).cross(c[2] - c[0]);
+        if (faceNormal.magnitudeSquared() < 1e-20f)
+            continue; // a degenerate triangle has no side
+        faceNormal = faceNormal.getNormalized();
+        // the face axis first (the separating-axis test's own axis of the triangle): the side the
+        // solid's centre is on, and how far the solid's deepest point lies over it
+        const PxVec3 side = faceNormal.dot(sa.Centre() - c[0]) >= 0 ? faceNormal : -faceNormal;
+        if (vertices.empty())
+            SolidVertices(sa, vertices);
+        float faceSeparation = FLT_MAX;
+        for (const PxVec3& p : vertices)
+            faceSeparation = std::min(faceSeparation, side.dot(p - c[0]));
+        if (faceSeparation > margin)
+            continue;
+        const Support sb = KitTriangleSupport(c[0], c[1], c[2]);
+        float distance = 0;
+        PxVec3 normal, point0, point1;
+        if (!ConvexPairDistance(sa, sb, distance, normal, point0, point1) || distance > margin)
+            continue;
+        // Overlapping: the face axis whenever it needs (nearly) no more push than the expanded
+        // polytope's, which near a touch can settle on a side far worse.
+        if (distance < 0 && faceSeparation >= distance - 1e-3f)
+        {
+            distance = faceSeparation;
+            normal = side;
+        }
+        size_t before = found.size();
+        if (side.dot(normal) > 0.95f)
+        {
+            for (const PxVec3& p : vertices)
+            {
+                const float separation = side.dot(p - c[0]);
+                if (separation > margin || separation < distance - 1e-3f)
+                    continue;
+                const PxVec3 q = p - side * separation;
+                // inside the triangle: the three edge tests, with a little slack for shared edges
+                bool inside = true;
+                for (int e = 0; e < 3 && inside; ++e)
+                    inside = (c[(e + 1) % 3] - c[e]).cross(q - c[e]).dot(side) >= -1e-6f;
+                if (inside)
+                    found.push_back(KitContact{p - side * (separation * 0.5f), side, separation});
+            }
+            // a triangle smaller than the face under it: its own corners that the face covers
+            for (const PxVec3& corner : c)
+            {
+                PxVec3 a, b;
+                if (KitGjkDistance(KitPointSupport(corner + side * (distance + 1e-4f)), sa, a, b) < 1e-4f)
+                    found.push_back(KitContact{corner + side * (distance * 0.5f), side, distance});
+            }
+        }
+        if (found.size() == before)
+        {
+            // An edge or corner of the triangle: where the solid sits over the triangle's side, the
+            // push is along the face normal, so that an edge shared with a neighbour in the same
+            // plane does not push sideways.
+            if (side.dot(normal) > 0.5f)
+                found.push_back(KitContact{(point0 + point1) * 0.5f, side, std::max(distance, side.dot(point0 - c[0]))});
+            else
+                found.push_back(KitContact{(point0 + point1) * 0.5f, normal, distance});
+        }
+    }
+    if (found.empty())
+        return 0;
+    // the deepest contacts of the largest spread, merged where two triangles gave the same corner
+    std::vector<KitContact> merged;
+    for (const KitContact& c : found)
+    {
+        bool duplicate = false;
+        for (KitContact& m : merged)
+            if ((m.point - c.point).magnitudeSquared() < 1e-8f)
+            {
+                duplicate = true;
+                if (c.separation < m.separation)
+                    m = c;
+                break;
+            }
+        if (!duplicate)
+            merged.push_back(c);
+    }
+    const int count = ReduceContacts(merged.data(), int(merged.size()));
+    for (int i = 0; i < count; ++i)
+        out[i] = merged[size_t(i)];
+    return count;
+}
+} // namespace
+
 int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out)
 {
+    const bool mesh0 = shape0.getGeometryType() == PxGeometryType::eTRIANGLEMESH;
+    const bool mesh1 = shape1.getGeometryType() == PxGeometryType::eTRIANGLEMESH;
+    if (mesh0 && mesh1)
+        return 0; // meshes never touch each other
+    if (mesh1)
+        return CollideWithMesh(shape0, pose0, shape1, pose1, margin, out);
+    if (mesh0)
+    {
+        const int count = CollideWithMesh(shape1, pose1, shape0, pose0, margin, out);
+        for (int i = 0; i < count; ++i)
+            out[i].normal = -out[i].normal;
+        return count;
+    }
     if (shape0.getGeometryType() == PxGeometryType::eBOX && shape1.getGeometryType() == PxGeometryType::eBOX)
         return CollideBoxes(MakeBox(KitAccess::HalfExtents(shape0), pose0), MakeBox(KitAccess::HalfExtents(shape1), pose1), margin, out);
     float distance = 0;

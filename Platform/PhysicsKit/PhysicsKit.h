@@ -1,7 +1,8 @@
 #pragma once
 // The physics kit: our own rigid-body simulation under the engine's 3D physics module. A foundation
 // carries the allocator and error callbacks; the physics object makes scenes, actors (dynamic and
-// static rigid bodies), shapes (boxes and convex point hulls) and materials. A scene's step runs as
+// static rigid bodies), shapes (boxes, convex point hulls and static triangle meshes) and
+// materials. Scenes answer raycasts, sweeps and overlaps through a filter callback. A scene's step runs as
 // one task handed to the CPU dispatcher the engine supplies; the results (poses, velocities, sleep
 // states) and the reports (contact pairs, trigger pairs, broken constraints) reach the engine on
 // the thread that fetches them.
@@ -10,7 +11,8 @@
 // for damping d); a sweep over fattened boxes finds new shape pairs, which the scene's filter shader
 // accepts, suppresses or marks as trigger pairs; box-box pairs are separated by the 15 axes of the
 // separating-axis test and their contacts clipped from the reference face, any pair with a convex
-// hull goes through GJK distance and EPA depth; a sequential-impulse solver with friction,
+// hull goes through GJK distance and EPA depth, a box or hull against a triangle mesh is tested
+// triangle by triangle (the face axis, then GJK and EPA, the face's covered corners as contacts); a sequential-impulse solver with friction,
 // restitution and warm starting runs each actor's own iteration counts (position iterations with
 // a depth correction, then velocity iterations without it); bodies whose energy stays under their
 // sleep threshold for their wake counter fall asleep as an island. Continuous collision flags are
@@ -382,6 +384,40 @@ public:
     PxConvexMesh* convexMesh = nullptr;
 };
 
+class PxTriangleMeshGeometry : public PxGeometry
+{
+public:
+    PxTriangleMeshGeometry()
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH)
+    {
+    }
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH)
+        , scale(s)
+        , triangleMesh(mesh)
+    {
+    }
+    // A mesh and a finite scale of no zero axis, its rotation a unit quaternion.
+    bool isValid() const;
+    PxMeshScale scale;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
+// A sphere about the pose's position: the shape of sphere sweeps and overlaps (shapes are never
+// spheres).
+class PxSphereGeometry : public PxGeometry
+{
+public:
+    explicit PxSphereGeometry(float r = 0.0f)
+        : PxGeometry(PxGeometryType::eSPHERE)
+        , radius(r)
+    {
+    }
+    // Finite and at least 0.
+    bool isValid() const { return std::isfinite(radius) && radius >= 0; }
+    float radius;
+};
+
 struct PxCombineMode
 {
     enum Enum
@@ -453,6 +489,7 @@ public:
     PxGeometryType::Enum getGeometryType() const { return m_Type; }
     bool getBoxGeometry(PxBoxGeometry& out) const;
     bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const;
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const;
     // A geometry of the shape's own type; an invalid one is refused.
     bool setGeometry(const PxGeometry& geometry);
     bool setLocalPose(const PxTransform& pose);
@@ -487,6 +524,7 @@ private:
     PxVec3 m_HalfExtents;
     PxConvexMesh* m_Convex = nullptr;
     PxMeshScale m_ConvexScale;
+    PxTriangleMesh* m_TriangleMesh = nullptr;
     PxTransform m_LocalPose;
     PxMaterial* m_Material = nullptr;
     PxShapeFlags m_Flags = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eVISUALIZATION;
@@ -875,6 +913,191 @@ struct PxSimulationStatistics
     PxU32 nbKinematicBodies = 0;
 };
 
+// ---- scene queries
+
+struct PxHitFlag
+{
+    enum Enum : PxU16
+    {
+        ePOSITION = 1 << 0,
+        eNORMAL = 1 << 1,
+        eDISTANCE = 1 << 2,
+        eUV = 1 << 3,
+        // Triangles are hit from behind too (otherwise only from the side their normal faces).
+        eMESH_BOTH_SIDES = 1 << 7,
+    };
+};
+typedef PxU16 PxHitFlags;
+
+struct PxQueryFlag
+{
+    enum Enum : PxU16
+    {
+        eSTATIC = 1 << 0,
+        eDYNAMIC = 1 << 1,
+        // The filter callback's preFilter sees each candidate shape before its exact test.
+        ePREFILTER = 1 << 2,
+        // The filter callback's postFilter sees each exact hit.
+        ePOSTFILTER = 1 << 3,
+        // The first blocking hit ends the query.
+        eANY_HIT = 1 << 4,
+        // Without a filter every hit touches (instead of blocking).
+        eNO_BLOCK = 1 << 5,
+    };
+};
+typedef PxU16 PxQueryFlags;
+
+struct PxQueryHitType
+{
+    enum Enum
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2,
+    };
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    PxQueryFilterData(const PxFilterData& d, PxQueryFlags f)
+        : data(d)
+        , flags(f)
+    {
+    }
+    explicit PxQueryFilterData(PxQueryFlags f)
+        : flags(f)
+    {
+    }
+    PxFilterData data;
+    PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    // The triangle of a triangle-mesh hit (its index in the cooked mesh), else 0xFFFFFFFF.
+    PxU32 faceIndex = 0xFFFFFFFF;
+};
+
+struct PxLocationHit : PxQueryHit
+{
+    PxHitFlags flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    float distance = 0;
+};
+
+struct PxRaycastHit : PxLocationHit
+{
+    // The hit point is (1 - u - v) a + u b + v c on a hit triangle (a, b, c); 0 on other shapes.
+    float u = 0, v = 0;
+};
+struct PxSweepHit : PxLocationHit
+{
+};
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+// Decides shape by shape what counts: preFilter (query flag ePREFILTER) before the exact test,
+// postFilter (ePOSTFILTER) with the hit; eNONE drops the candidate.
+class PxQueryFilterCallback
+{
+public:
+    virtual ~PxQueryFilterCallback() = default;
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor,
+                                           PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+};
+
+// Receives a query's answers: the closest blocking hit in block, the touching hits (those not
+// farther than the block) in batches of at most maxNbTouches through processTouches, which
+// answers whether the query goes on. The last batch stays in touches (nbTouches of them).
+template<typename HitType>
+struct PxHitCallback
+{
+    PxHitCallback(HitType* touchBuffer, PxU32 touchCount)
+        : touches(touchBuffer)
+        , maxNbTouches(touchCount)
+    {
+    }
+    virtual ~PxHitCallback() = default;
+    virtual bool processTouches(const HitType* buffer, PxU32 count) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
+// A callback over its own storage of N touches that keeps the first batch and stops there.
+template<typename HitType, PxU32 N = 1>
+struct PxHitBuffer : PxHitCallback<HitType>
+{
+    PxHitBuffer()
+        : PxHitCallback<HitType>(N > 0 ? m_Storage : nullptr, N)
+    {
+    }
+    bool processTouches(const HitType*, PxU32) override { return false; }
+    HitType m_Storage[N > 0 ? N : 1];
+};
+
+typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
+typedef PxHitCallback<PxSweepHit> PxSweepCallback;
+typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
+
+// ---- character controllers' hit reports: a controller tells its report object what its moves
+// touched (controllers themselves come from their manager; the kit defines only what they report)
+
+struct PxExtendedVec3
+{
+    double x = 0, y = 0, z = 0;
+};
+
+class PxController
+{
+public:
+    virtual ~PxController() = default;
+    virtual void* getUserData() const = 0;
+};
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    float length = 0;
+};
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFF;
+};
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual ~PxUserControllerHitReport() = default;
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+};
+
 struct KitSceneState;
 
 class PxScene
@@ -911,6 +1134,27 @@ public:
     // The region's handle, or 0xFFFFFFFF (and an error) for an invalid box or another broadphase.
     PxU32 addBroadPhaseRegion(const PxBounds3& region, bool populateRegion = false);
     PxU32 getNbBroadPhaseRegions() const;
+
+    // Queries over the scene-query shapes (eSCENE_QUERY_SHAPE) of the scene's actors, in the order
+    // the actors were added (their world boxes are kept between queries until a shape or actor
+    // changes or a scene steps); a hit at distance 0 means the shape overlapped the start. A ray or
+    // sweep with a non-finite origin, a direction that is not of unit length or a distance that
+    // is negative or NaN (and a sweep or overlap of an invalid geometry or pose) is refused with
+    // an error and finds nothing. Boxes are hit by the slab test, hulls by conservative
+    // advancement over the GJK distance, triangles by the Moeller-Trumbore test (one hit a mesh,
+    // its nearest triangle). False when nothing counts.
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxRaycastCallback& hits,
+                 PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+                 const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const;
+    // Sweeps a sphere or box geometry from the pose along the direction (conservative advancement
+    // over the GJK distance); the hit's position is the touching point on the shape, its normal
+    // faces the sweep.
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxSweepCallback& hits,
+               PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+               const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr, float inflation = 0.0f) const;
+    // The shapes a sphere or box geometry at the pose overlaps (GJK distance within the radius).
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hits,
+                 const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const;
     void* userData = nullptr;
 
 private:

@@ -27,6 +27,46 @@ struct KitContact
 };
 constexpr int kKitMaxContacts = 4;
 
+// The support mapping of one convex solid in world space: a box or a scaled hull (a shape at a
+// pose), a triangle or a point.
+struct KitSupport
+{
+    enum Kind
+    {
+        kBox,
+        kHull,
+        kTriangle,
+        kPoint,
+    };
+    Kind kind = kPoint;
+    PxTransform pose;
+    PxVec3 half; // box
+    const PxConvexMesh* hull = nullptr;
+    // hull: the scale matrix M = R^T S R, applied as rotateInv(S * rotate(v))
+    PxQuat scaleRotation;
+    PxVec3 scale = PxVec3(1, 1, 1);
+    PxVec3 corner[3]; // triangle, world space; a point is corner[0]
+
+    PxVec3 Scaled(const PxVec3& v) const { return scaleRotation.rotateInv(scale.multiply(scaleRotation.rotate(v))); }
+    // The point furthest along the direction.
+    PxVec3 operator()(const PxVec3& worldDirection) const;
+    // A point inside.
+    PxVec3 Centre() const;
+};
+// A box or convex mesh shape at its world pose.
+KitSupport KitShapeSupport(const PxShape& shape, const PxTransform& pose);
+KitSupport KitTriangleSupport(const PxVec3& a, const PxVec3& b, const PxVec3& c);
+KitSupport KitPointSupport(const PxVec3& p);
+KitSupport KitBoxSupport(const PxVec3& half, const PxTransform& pose);
+// The distance between two convex solids by GJK, with the closest point of each; 0 when they
+// overlap (the points are then the last estimate).
+float KitGjkDistance(const KitSupport& a, const KitSupport& b, PxVec3& pointA, PxVec3& pointB);
+// The triangles of a triangle-mesh shape at its world pose whose bounds may meet the world box.
+void KitMeshTrianglesInBox(const PxShape& shape, const PxTransform& pose, const PxBounds3& worldBox, std::vector<PxU32>& out);
+// A triangle of a triangle-mesh shape in world space, wound so that its normal keeps facing out
+// under a mirroring scale.
+void KitMeshTriangle(const PxShape& shape, const PxTransform& pose, PxU32 triangle, PxVec3 out[3]);
+
 // Contacts of two shapes closer than the margin (at most kKitMaxContacts); 0 when farther apart.
 int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out);
 // The convex pair's distance (negative: depth) and the normal from shape 1 towards shape 0 with the
@@ -86,7 +126,9 @@ struct KitAccess
     static void SetActor(PxShape& shape, PxRigidActor* actor) { shape.m_Actor = actor; }
     static PxVec3 HalfExtents(const PxShape& shape) { return shape.m_HalfExtents; }
     static const PxConvexMesh* Convex(const PxShape& shape) { return shape.m_Convex; }
+    // The scale of the shape's convex or triangle mesh.
     static const PxMeshScale& ConvexScale(const PxShape& shape) { return shape.m_ConvexScale; }
+    static const PxTriangleMesh* TriangleMesh(const PxShape& shape) { return shape.m_TriangleMesh; }
     static std::vector<PxMaterial*>& Materials(PxPhysics& physics) { return physics.m_Materials; }
     static PxU32& SceneCount(PxPhysics& physics) { return physics.m_SceneCount; }
     static PxRigidDynamic& Body(PxRigidDynamic& body) { return body; }
@@ -119,4 +161,17 @@ bool KitSceneIsSimulating(const PxScene* scene);
 // The shape leaves the simulation: its touching pairs are reported lost with the removed flag.
 void KitSceneForgetShape(PxScene& scene, PxShape& shape, bool removed = true);
 void KitSceneRefilterShape(PxScene& scene, PxShape& shape);
+// A scene-query shape with its world pose and box.
+struct KitQueryEntry
+{
+    PxRigidActor* actor;
+    PxShape* shape;
+    PxTransform pose;
+    PxBounds3 bounds;
+};
+// Every change that moves, adds, removes or reshapes a shape (or steps a scene) calls this: the
+// scenes' query entries are made again at their next query.
+void KitTouchQueries();
+// The scene-query shapes of the scene in actor order, made again when anything changed since.
+const std::vector<KitQueryEntry>& KitSceneQueryEntries(const PxScene& scene);
 } // namespace physx

@@ -958,3 +958,335 @@ TEST_F(PhysicsKit, MassAndInertiaComeFromTheSimulationShapesSharedByVolume)
     EXPECT_FLOAT_EQ(ghost->getMass(), 2.0f);
     EXPECT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*ghost, 2.0f, nullptr, true));
 }
+
+namespace
+{
+// A flat square of 2 n^2 triangles over [-size, size] in x and z at height 0, facing up.
+PxTriangleMesh* CookFlatGrid(PxPhysics& physics, int n, float size)
+{
+    std::vector<PxVec3> points;
+    std::vector<PxU32> indices;
+    PxTriangleMeshDesc desc = GridDesc(n, points, indices);
+    for (PxVec3& p : points)
+        p = PxVec3((p.x * 2 - 1) * size, 0, (p.z * 2 - 1) * size);
+    VectorStream stream;
+    if (!PxCookTriangleMesh(desc, stream))
+        return nullptr;
+    return physics.createTriangleMesh(stream);
+}
+
+PxConvexMesh* CookCube(PxPhysics& physics, float half)
+{
+    std::vector<PxVec3> points;
+    for (int i = 0; i < 8; ++i)
+        points.emplace_back((i & 1) ? half : -half, (i & 2) ? half : -half, (i & 4) ? half : -half);
+    VectorStream stream;
+    if (!PxCookConvexMesh(CloudDesc(points), stream))
+        return nullptr;
+    return physics.createConvexMesh(stream);
+}
+
+// Keeps every hit handed over, in batches it counts.
+template<typename HitType>
+struct Collect : PxHitCallback<HitType>
+{
+    explicit Collect(PxU32 capacity, int stopAfter = 1000)
+        : PxHitCallback<HitType>(nullptr, capacity)
+        , buffer(capacity)
+        , batchesLeft(stopAfter)
+    {
+        this->touches = buffer.data();
+    }
+    bool processTouches(const HitType* hits, PxU32 count) override
+    {
+        all.insert(all.end(), hits, hits + count);
+        ++batches;
+        return --batchesLeft > 0;
+    }
+    std::vector<HitType> buffer, all;
+    int batches = 0, batchesLeft;
+};
+
+// Drops shapes by their query filter word0 and hits by distance, as the test sets.
+struct WordFilter : PxQueryFilterCallback
+{
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor*, PxHitFlags&) override
+    {
+        ++preCalls;
+        return shape->getQueryFilterData().word0 == dropWord ? PxQueryHitType::eNONE : kind;
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& hit) override
+    {
+        ++postCalls;
+        return static_cast<const PxLocationHit&>(hit).distance > 0 ? kind : PxQueryHitType::eNONE;
+    }
+    PxU32 dropWord = 0xFFFF;
+    PxQueryHitType::Enum kind = PxQueryHitType::eBLOCK;
+    int preCalls = 0, postCalls = 0;
+};
+} // namespace
+
+// A box and a cube hull dropped on a static triangle-mesh floor come to rest on it, flat (the
+// face contacts give the corners, so neither tips), and fall asleep.
+TEST_F(PhysicsKit, ABoxAndAHullRestFlatOnAStaticTriangleMeshFloor)
+{
+    PxTriangleMesh* mesh = CookFlatGrid(*s_Physics, 8, 5.0f);
+    PxConvexMesh* cube = CookCube(*s_Physics, 0.5f);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(cube, nullptr);
+    PxRigidStatic* floor = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    floor->attachShape(*s_Physics->createShape(PxTriangleMeshGeometry(mesh), *m_Material));
+    m_Scene->addActor(*floor);
+    m_Actors.push_back(floor);
+    PxRigidDynamic* box = Box(PxVec3(0.3f, 2, 0.2f), PxVec3(0.5f));
+    PxRigidDynamic* hull = s_Physics->createRigidDynamic(PxTransform(PxVec3(-2.2f, 1.5f, 1.7f)));
+    hull->attachShape(*s_Physics->createShape(PxConvexMeshGeometry(cube), *m_Material));
+    hull->setMass(1.0f);
+    hull->setMassSpaceInertiaTensor(PxVec3(1.0f / 6.0f));
+    m_Scene->addActor(*hull);
+    m_Actors.push_back(hull);
+    Step(250);
+    for (PxRigidDynamic* body : {box, hull})
+    {
+        EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.01f);
+        EXPECT_NEAR(std::fabs(body->getGlobalPose().q.getBasisVector1().y), 1.0f, 1e-3f);
+        EXPECT_TRUE(body->isSleeping());
+    }
+    EXPECT_NEAR(box->getGlobalPose().p.x, 0.3f, 0.01f);
+    // meshes are never dynamic shapes of their own, and two meshes never touch
+    PxBounds3 bounds = PxShapeExt::getWorldBounds(*ShapeOf(floor), *floor, 1.0f);
+    EXPECT_NEAR(bounds.minimum.x, -5.0f, 1e-5f);
+    EXPECT_NEAR(bounds.maximum.z, 5.0f, 1e-5f);
+    for (PxActor* actor : m_Actors)
+        actor->release();
+    m_Actors.clear();
+    mesh->release();
+    cube->release();
+}
+
+// Exact raycasts: a box by its slabs, a hull by advancement, a mesh triangle with its index and
+// barycentrics (front faces only unless both sides are asked for); a ray starting inside a box
+// hits it at distance 0; bad rays are refused.
+TEST_F(PhysicsKit, RaycastsHitBoxesHullsAndTrianglesExactly)
+{
+    PxTriangleMesh* mesh = CookFlatGrid(*s_Physics, 4, 2.0f);
+    PxConvexMesh* cube = CookCube(*s_Physics, 0.5f);
+    ASSERT_NE(mesh, nullptr);
+    PxRigidStatic* box = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    box->attachShape(*s_Physics->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material));
+    PxRigidStatic* hull = s_Physics->createRigidStatic(PxTransform(PxVec3(10, 0, 0), PxQuat(0.3f, PxVec3(0, 1, 0))));
+    hull->attachShape(*s_Physics->createShape(PxConvexMeshGeometry(cube), *m_Material));
+    PxRigidStatic* floor = s_Physics->createRigidStatic(PxTransform(PxVec3(0, -3, 20)));
+    floor->attachShape(*s_Physics->createShape(PxTriangleMeshGeometry(mesh), *m_Material));
+    for (PxRigidStatic* actor : {box, hull, floor})
+    {
+        m_Scene->addActor(*actor);
+        m_Actors.push_back(actor);
+    }
+    PxHitBuffer<PxRaycastHit> hit;
+    ASSERT_TRUE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.block.shape, ShapeOf(box));
+    EXPECT_FLOAT_EQ(hit.block.distance, 4.5f);
+    EXPECT_EQ(hit.block.position, PxVec3(0, 0, -0.5f));
+    EXPECT_EQ(hit.block.normal, PxVec3(0, 0, -1));
+    EXPECT_EQ(hit.block.faceIndex, 0xFFFFFFFFu);
+    EXPECT_FALSE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 4.4f, hit));
+    ASSERT_TRUE(m_Scene->raycast(PxVec3(0.1f, 0.2f, 0), PxVec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.block.distance, 0.0f);
+    // a moved box is found where it is now, a removed one no more
+    box->setGlobalPose(PxTransform(PxVec3(0, 0, 1)));
+    ASSERT_TRUE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 100, hit));
+    EXPECT_FLOAT_EQ(hit.block.distance, 5.5f);
+    m_Scene->removeActor(*box);
+    EXPECT_FALSE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 9, hit));
+    m_Scene->addActor(*box);
+    box->setGlobalPose(PxTransform(PxVec3(0, 0, 0)));
+
+    // the hull turned about y: its face along the ray is 0.5 / cos(0.3) from its centre ... on x
+    ASSERT_TRUE(m_Scene->raycast(PxVec3(10, 0, -5), PxVec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.block.shape, ShapeOf(hull));
+    EXPECT_NEAR(hit.block.distance, 5.0f - 0.5f / std::cos(0.3f), 1e-4f);
+    EXPECT_NEAR(hit.block.normal.dot(PxQuat(0.3f, PxVec3(0, 1, 0)).rotate(PxVec3(0, 0, -1))), 1.0f, 1e-3f);
+
+    const PxVec3 origin(0.3f, 0, 20.7f);
+    ASSERT_TRUE(m_Scene->raycast(origin, PxVec3(0, -1, 0), 100, hit));
+    EXPECT_EQ(hit.block.shape, ShapeOf(floor));
+    EXPECT_NEAR(hit.block.distance, 3.0f, 1e-5f);
+    ASSERT_LT(hit.block.faceIndex, mesh->getNbTriangles());
+    const PxU32* t = mesh->getTriangles() + 3 * hit.block.faceIndex;
+    const PxVec3 offset(0, -3, 20);
+    const PxVec3 rebuilt = (mesh->getVertices()[t[0]] * (1 - hit.block.u - hit.block.v) + mesh->getVertices()[t[1]] * hit.block.u +
+                            mesh->getVertices()[t[2]] * hit.block.v) +
+                           offset;
+    EXPECT_NEAR((rebuilt - PxVec3(0.3f, -3, 20.7f)).magnitude(), 0.0f, 1e-5f);
+    EXPECT_EQ(hit.block.normal, PxVec3(0, 1, 0));
+    // from below: the back face counts only with both sides
+    EXPECT_FALSE(m_Scene->raycast(PxVec3(0.3f, -6, 20.7f), PxVec3(0, 1, 0), 100, hit));
+    ASSERT_TRUE(m_Scene->raycast(PxVec3(0.3f, -6, 20.7f), PxVec3(0, 1, 0), 100, hit, PxHitFlag::eMESH_BOTH_SIDES));
+    EXPECT_EQ(hit.block.normal, PxVec3(0, -1, 0));
+
+    struct BadRay
+    {
+        PxVec3 origin, dir;
+        float distance;
+    };
+    for (const BadRay& bad : {BadRay{PxVec3(kNaN, 0, 0), PxVec3(0, 0, 1), 10},
+                              BadRay{PxVec3(0, 0, -5), PxVec3(0, 0, 0), 10},
+                              BadRay{PxVec3(0, 0, -5), PxVec3(0, kInfinity, 0), 10},
+                              BadRay{PxVec3(0, 0, -5), PxVec3(0, 0, 1), -1},
+                              BadRay{PxVec3(0, 0, -5), PxVec3(0, 0, 1), kNaN}})
+    {
+        s_Errors.codes.clear();
+        EXPECT_FALSE(m_Scene->raycast(bad.origin, bad.dir, bad.distance, hit));
+        EXPECT_FALSE(hit.hasAnyHits());
+        ASSERT_EQ(s_Errors.codes.size(), 1u);
+        EXPECT_EQ(s_Errors.codes[0], PxErrorCode::eINVALID_PARAMETER);
+    }
+    // an infinite distance reaches as far as the largest float
+    EXPECT_TRUE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), kInfinity, hit));
+    mesh->release();
+    cube->release();
+}
+
+// Sphere sweeps stop where the sphere first touches (a box face, a hull, a mesh triangle with its
+// index) and hit at distance 0 where they start overlapping; overlaps find what the sphere or box
+// reaches within its radius.
+TEST_F(PhysicsKit, SphereSweepsAndOverlapsTouchBoxesHullsAndMeshes)
+{
+    PxTriangleMesh* mesh = CookFlatGrid(*s_Physics, 4, 2.0f);
+    PxConvexMesh* cube = CookCube(*s_Physics, 0.5f);
+    PxRigidStatic* box = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    box->attachShape(*s_Physics->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material));
+    PxRigidDynamic* hull = s_Physics->createRigidDynamic(PxTransform(PxVec3(10, 0, 0)));
+    hull->attachShape(*s_Physics->createShape(PxConvexMeshGeometry(cube), *m_Material));
+    PxRigidStatic* floor = s_Physics->createRigidStatic(PxTransform(PxVec3(0, -3, 20)));
+    floor->attachShape(*s_Physics->createShape(PxTriangleMeshGeometry(mesh), *m_Material));
+    for (PxRigidActor* actor : std::initializer_list<PxRigidActor*>{box, hull, floor})
+    {
+        m_Scene->addActor(*actor);
+        m_Actors.push_back(actor);
+    }
+    PxHitBuffer<PxSweepHit> hit;
+    ASSERT_TRUE(m_Scene->sweep(PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, -5)), PxVec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.block.shape, ShapeOf(box));
+    EXPECT_NEAR(hit.block.distance, 4.0f, 1e-4f);
+    EXPECT_NEAR((hit.block.position - PxVec3(0, 0, -0.5f)).magnitude(), 0.0f, 1e-4f);
+    EXPECT_NEAR(hit.block.normal.z, -1.0f, 1e-4f);
+    ASSERT_TRUE(m_Scene->sweep(PxSphereGeometry(0.5f), PxTransform(PxVec3(10, 0.2f, -5)), PxVec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.block.shape, ShapeOf(hull));
+    EXPECT_NEAR(hit.block.distance, 4.0f, 1e-4f);
+    ASSERT_TRUE(m_Scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(0.3f, 0, 20.7f)), PxVec3(0, -1, 0), 100, hit));
+    EXPECT_EQ(hit.block.shape, ShapeOf(floor));
+    EXPECT_NEAR(hit.block.distance, 2.75f, 1e-4f);
+    EXPECT_LT(hit.block.faceIndex, mesh->getNbTriangles());
+    ASSERT_TRUE(m_Scene->sweep(PxSphereGeometry(0.5f), PxTransform(PxVec3(0.2f, 0, 0)), PxVec3(1, 0, 0), 100, hit));
+    EXPECT_EQ(hit.block.distance, 0.0f);
+    // a box swept down onto the floor
+    ASSERT_TRUE(m_Scene->sweep(PxBoxGeometry(PxVec3(0.5f)), PxTransform(PxVec3(0.3f, 0, 20.7f)), PxVec3(0, -1, 0), 100, hit));
+    EXPECT_NEAR(hit.block.distance, 2.5f, 1e-4f);
+
+    Collect<PxOverlapHit> found(8);
+    struct Case
+    {
+        PxVec3 centre;
+        float radius;
+        std::vector<PxShape*> shapes;
+    };
+    for (const Case& c : {Case{PxVec3(0, 0, -0.9f), 0.5f, {ShapeOf(box)}},
+                          Case{PxVec3(0, 0, -1.1f), 0.5f, {}},
+                          Case{PxVec3(0.5f, 0, 20), 0.5f, {}},
+                          Case{PxVec3(0.5f, -2.6f, 20), 0.5f, {ShapeOf(floor)}},
+                          Case{PxVec3(5, 0, 0), 5.2f, {ShapeOf(box), ShapeOf(hull)}}})
+    {
+        found.all.clear();
+        m_Scene->overlap(PxSphereGeometry(c.radius),
+                         PxTransform(c.centre),
+                         found,
+                         PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::eNO_BLOCK));
+        std::vector<PxShape*> shapes;
+        for (const PxOverlapHit& h : found.all)
+            shapes.push_back(h.shape);
+        EXPECT_EQ(shapes, c.shapes) << c.centre.x << " " << c.centre.z;
+    }
+    // the query flags choose static or dynamic actors
+    found.all.clear();
+    m_Scene->overlap(PxSphereGeometry(5.2f), PxTransform(PxVec3(5, 0, 0)), found, PxQueryFilterData(PxQueryFlag::eDYNAMIC | PxQueryFlag::eNO_BLOCK));
+    ASSERT_EQ(found.all.size(), 1u);
+    EXPECT_EQ(found.all[0].shape, ShapeOf(hull));
+    found.all.clear();
+    m_Scene->overlap(PxBoxGeometry(PxVec3(0.5f)),
+                     PxTransform(PxVec3(0.95f, 0.95f, 0), PxQuat(0.7853982f, PxVec3(0, 0, 1))),
+                     found,
+                     PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::eNO_BLOCK));
+    EXPECT_TRUE(found.all.empty()); // turned 45 degrees its corner stays short of the box's
+    s_Errors.codes.clear();
+    EXPECT_FALSE(m_Scene->sweep(PxSphereGeometry(-1.0f), PxTransform(PxVec3(0, 0, -5)), PxVec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(s_Errors.codes.size(), 1u);
+    mesh->release();
+    cube->release();
+}
+
+// The filter callback: preFilter drops candidates and picks the hit kind, postFilter sees exact
+// hits; touching hits come in batches of the buffer, a batch answered false ends the query;
+// blocking hits keep the closest and any-hit stops at the first.
+TEST_F(PhysicsKit, QueryFiltersChooseHitsAndTouchesComeInBatches)
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        PxRigidStatic* actor = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, float(i) * 2)));
+        PxShape* shape = s_Physics->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material);
+        shape->setQueryFilterData(PxFilterData(PxU32(i), 0, 0, 0));
+        actor->attachShape(*shape);
+        m_Scene->addActor(*actor);
+        m_Actors.push_back(actor);
+    }
+    // a trigger shape without the query flag is never seen
+    PxShape* hidden = s_Physics->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material, true, PxShapeFlag::eTRIGGER_SHAPE);
+    PxRigidStatic* hiddenActor = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 3)));
+    hiddenActor->attachShape(*hidden);
+    m_Scene->addActor(*hiddenActor);
+    m_Actors.push_back(hiddenActor);
+
+    const PxQueryFilterData both(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER);
+    WordFilter filter;
+    filter.kind = PxQueryHitType::eTOUCH;
+    filter.dropWord = 3;
+    Collect<PxRaycastHit> hits(2);
+    ASSERT_TRUE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 100, hits, PxHitFlag::ePOSITION, both, &filter));
+    EXPECT_EQ(filter.preCalls, 5);
+    EXPECT_EQ(filter.postCalls, 4);
+    ASSERT_EQ(hits.all.size(), 4u);
+    EXPECT_EQ(hits.batches, 2);
+    EXPECT_FALSE(hits.hasBlock);
+    // the first batch answered false: two hits and no more
+    Collect<PxRaycastHit> once(2, 1);
+    m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 100, once, PxHitFlag::ePOSITION, both, &filter);
+    EXPECT_EQ(once.all.size(), 2u);
+    EXPECT_EQ(once.nbTouches, 2u);
+    // the post filter drops the box the ray starts in
+    filter.kind = PxQueryHitType::eBLOCK;
+    PxHitBuffer<PxRaycastHit> block;
+    ASSERT_TRUE(m_Scene->raycast(PxVec3(0, 0, 4), PxVec3(0, 0, 1), 100, block, PxHitFlag::ePOSITION, both, &filter));
+    EXPECT_EQ(block.block.shape->getQueryFilterData().word0, 4u);
+    EXPECT_FLOAT_EQ(block.block.distance, 3.5f); // the box at z = 8 (the one at 6 is dropped)
+    // any hit: the first blocking candidate in actor order ends the query
+    filter.dropWord = 0xFFFF;
+    filter.preCalls = 0;
+    const PxQueryFilterData any(PxFilterData(), both.flags | PxQueryFlag::eANY_HIT);
+    ASSERT_TRUE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 100, block, PxHitFlag::ePOSITION, any, &filter));
+    EXPECT_EQ(filter.preCalls, 1);
+    // touches beyond the blocking hit are not handed over
+    Collect<PxRaycastHit> mixed(8);
+    struct BlockAtTwo : WordFilter
+    {
+        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor*, PxHitFlags&) override
+        {
+            return shape->getQueryFilterData().word0 == 2 ? PxQueryHitType::eBLOCK : PxQueryHitType::eTOUCH;
+        }
+    } blockAtTwo;
+    const PxQueryFilterData pre(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER);
+    ASSERT_TRUE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 100, mixed, PxHitFlag::ePOSITION, pre, &blockAtTwo));
+    EXPECT_TRUE(mixed.hasBlock);
+    EXPECT_EQ(mixed.block.shape->getQueryFilterData().word0, 2u);
+    EXPECT_EQ(mixed.all.size(), 2u);
+}

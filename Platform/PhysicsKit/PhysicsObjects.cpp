@@ -305,6 +305,12 @@ bool PxConvexMeshGeometry::isValid() const
            scale.rotation.isUnit();
 }
 
+bool PxTriangleMeshGeometry::isValid() const
+{
+    return triangleMesh != nullptr && scale.scale.isFinite() && scale.scale.x != 0 && scale.scale.y != 0 && scale.scale.z != 0 &&
+           scale.rotation.isUnit();
+}
+
 // ---- materials
 
 bool PxMaterial::setStaticFriction(float value)
@@ -354,6 +360,7 @@ void PxMaterial::release()
 
 bool PxShape::setGeometry(const PxGeometry& geometry)
 {
+    KitTouchQueries();
     if (geometry.getType() == PxGeometryType::eBOX)
     {
         const PxBoxGeometry& box = static_cast<const PxBoxGeometry&>(geometry);
@@ -362,7 +369,7 @@ bool PxShape::setGeometry(const PxGeometry& geometry)
             KIT_INVALID("PxShape::setGeometry: box half extents must be finite and greater than 0");
             return false;
         }
-        if (m_Convex != nullptr)
+        if (m_Convex != nullptr || m_TriangleMesh != nullptr)
         {
             KIT_INVALID("PxShape::setGeometry: a shape keeps its geometry type");
             return false;
@@ -378,7 +385,7 @@ bool PxShape::setGeometry(const PxGeometry& geometry)
             KIT_INVALID("PxShape::setGeometry: convex geometry needs a mesh and a finite scale without a zero axis");
             return false;
         }
-        if (m_HalfExtents != PxVec3(0, 0, 0))
+        if (m_HalfExtents != PxVec3(0, 0, 0) || m_TriangleMesh != nullptr)
         {
             KIT_INVALID("PxShape::setGeometry: a shape keeps its geometry type");
             return false;
@@ -387,9 +394,26 @@ bool PxShape::setGeometry(const PxGeometry& geometry)
         m_Convex = convex.convexMesh;
         m_ConvexScale = convex.scale;
     }
+    else if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+    {
+        const PxTriangleMeshGeometry& mesh = static_cast<const PxTriangleMeshGeometry&>(geometry);
+        if (!mesh.isValid())
+        {
+            KIT_INVALID("PxShape::setGeometry: triangle mesh geometry needs a mesh and a finite scale without a zero axis");
+            return false;
+        }
+        if (m_HalfExtents != PxVec3(0, 0, 0) || m_Convex != nullptr)
+        {
+            KIT_INVALID("PxShape::setGeometry: a shape keeps its geometry type");
+            return false;
+        }
+        m_Type = PxGeometryType::eTRIANGLEMESH;
+        m_TriangleMesh = mesh.triangleMesh;
+        m_ConvexScale = mesh.scale;
+    }
     else
     {
-        KIT_INVALID("PxShape::setGeometry: only boxes and convex meshes are supported");
+        KIT_INVALID("PxShape::setGeometry: only boxes, convex meshes and triangle meshes are supported");
         return false;
     }
     if (m_Actor && m_Actor->getType() == PxActorType::eRIGID_DYNAMIC)
@@ -413,8 +437,17 @@ bool PxShape::getConvexMeshGeometry(PxConvexMeshGeometry& out) const
     return true;
 }
 
+bool PxShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const
+{
+    if (m_Type != PxGeometryType::eTRIANGLEMESH)
+        return false;
+    out = PxTriangleMeshGeometry(m_TriangleMesh, m_ConvexScale);
+    return true;
+}
+
 bool PxShape::setLocalPose(const PxTransform& pose)
 {
+    KitTouchQueries();
     if (!pose.isValid())
     {
         KIT_INVALID("PxShape::setLocalPose: invalid pose");
@@ -437,11 +470,13 @@ bool PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
 
 bool PxShape::setFlag(PxShapeFlag::Enum flag, bool value)
 {
+    KitTouchQueries();
     return setFlags(value ? PxShapeFlags(m_Flags | flag) : PxShapeFlags(m_Flags & ~flag));
 }
 
 bool PxShape::setFlags(PxShapeFlags flags)
 {
+    KitTouchQueries();
     if ((flags & PxShapeFlag::eTRIGGER_SHAPE) && (flags & PxShapeFlag::eSIMULATION_SHAPE))
     {
         KIT_INVALID("PxShape::setFlag: a shape cannot be both a trigger and a simulation shape");
@@ -479,6 +514,7 @@ bool PxShape::setRestOffset(float offset)
 
 void PxShape::release()
 {
+    KitTouchQueries();
     if (m_Actor && KitSceneIsSimulating(m_Actor->getScene()))
     {
         KIT_INVALID_OPERATION("PxShape::release: not allowed while its actor's scene simulates");
@@ -506,6 +542,7 @@ void PxActor::setActorFlag(PxActorFlag::Enum flag, bool value)
 
 void PxActor::release()
 {
+    KitTouchQueries();
     if (KitSceneIsSimulating(m_Scene))
     {
         KIT_INVALID_OPERATION("PxActor::release: not allowed while its scene simulates");
@@ -528,6 +565,7 @@ void PxActor::release()
 
 bool PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 {
+    KitTouchQueries();
     if (!pose.isValid())
     {
         KIT_INVALID("PxRigidActor::setGlobalPose: invalid pose");
@@ -541,6 +579,7 @@ bool PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 
 bool PxRigidActor::attachShape(PxShape& shape)
 {
+    KitTouchQueries();
     if (KitSceneIsSimulating(m_Scene))
     {
         KIT_INVALID_OPERATION("PxRigidActor::attachShape: not allowed while its scene simulates");
@@ -560,6 +599,7 @@ bool PxRigidActor::attachShape(PxShape& shape)
 
 void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch)
 {
+    KitTouchQueries();
     if (KitSceneIsSimulating(m_Scene))
     {
         KIT_INVALID_OPERATION("PxRigidActor::detachShape: not allowed while its scene simulates");

@@ -206,6 +206,10 @@ struct KitSceneState
     std::vector<PxBounds3> regions;
     std::vector<PxRigidActor*> actors;
     std::unordered_map<uint64_t, Pair> pairs;
+    // the scene-query shapes with their world poses and boxes, as of the query epoch
+    std::mutex queryLock;
+    uint64_t queryEpoch = 0;
+    std::vector<KitQueryEntry> queryEntries;
 
     std::vector<PendingContact> contacts;
     std::vector<PxTriggerPair> triggers;
@@ -285,6 +289,36 @@ void KitSceneState::Forget(PxShape& shape, bool removedShape, bool removedActor)
     }
 }
 
+namespace
+{
+std::atomic<uint64_t> s_QueryEpoch{1};
+} // namespace
+
+void KitTouchQueries()
+{
+    s_QueryEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
+const std::vector<KitQueryEntry>& KitSceneQueryEntries(const PxScene& scene)
+{
+    KitSceneState& state = *const_cast<KitSceneState*>(KitAccess::State(scene));
+    const uint64_t epoch = s_QueryEpoch.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(state.queryLock);
+    if (state.queryEpoch == epoch)
+        return state.queryEntries;
+    state.queryEntries.clear();
+    for (PxRigidActor* actor : state.actors)
+        for (PxShape* shape : KitAccess::Shapes(*actor))
+        {
+            if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
+                continue;
+            const PxTransform pose = actor->getGlobalPose() * shape->getLocalPose();
+            state.queryEntries.push_back(KitQueryEntry{actor, shape, pose, KitShapeBounds(*shape, pose)});
+        }
+    state.queryEpoch = epoch;
+    return state.queryEntries;
+}
+
 bool KitSceneIsSimulating(const PxScene* scene)
 {
     const KitSceneState* state = scene ? KitAccess::State(*scene) : nullptr;
@@ -304,6 +338,7 @@ void KitSceneRefilterShape(PxScene& scene, PxShape& shape)
 
 void KitSceneState::Step()
 {
+    KitTouchQueries();
     const float h = stepTime;
     ++stepNumber;
     woken.clear();
@@ -1035,6 +1070,7 @@ bool PxSceneDesc::isValid() const
 
 void PxScene::release()
 {
+    KitTouchQueries();
     KitSceneState* state = m_State;
     if (state->simulating)
         fetchResults(true);
@@ -1049,6 +1085,7 @@ void PxScene::release()
 
 bool PxScene::addActor(PxActor& actor)
 {
+    KitTouchQueries();
     if (m_State->simulating)
     {
         KIT_INVALID_OPERATION("PxScene::addActor: not allowed while the scene simulates");
@@ -1066,6 +1103,7 @@ bool PxScene::addActor(PxActor& actor)
 
 void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
 {
+    KitTouchQueries();
     if (m_State->simulating)
     {
         KIT_INVALID_OPERATION("PxScene::removeActor: not allowed while the scene simulates");
@@ -1233,6 +1271,7 @@ bool PxScene::checkResults(bool block)
 
 bool PxScene::fetchResults(bool block, PxU32* errorState)
 {
+    KitTouchQueries();
     if (errorState)
         *errorState = 0;
     KitSceneState& s = *m_State;

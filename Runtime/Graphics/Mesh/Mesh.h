@@ -118,10 +118,12 @@ extern MessageIdentifier kMeshFilterChanged;
 extern MessageIdentifier kOnSetPolygon2D;
 extern MessageIdentifier kOnSpriteTilingPropertyChange;
 
-// The collision data 3D physics keeps for a mesh; opaque here but for its out-of-date mark.
+// The collision data 3D physics keeps for a mesh; opaque here but for its out-of-date mark and
+// the count of position or index changes (3D physics cooks again when it moved on).
 struct MeshCollisionData
 {
     bool outOfDate = false;
+    uint32_t changeCount = 0;
 };
 
 class Mesh : public NamedObject

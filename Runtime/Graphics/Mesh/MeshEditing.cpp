@@ -119,6 +119,7 @@ void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
     if (indicesChanged || (channelMask & kPositionMask) != 0)
     {
         m_CollisionData.outOfDate = true;
+        ++m_CollisionData.changeCount;
         m_BonesAABB.free_storage();
     }
     NotifyObjectUsers(kDidModifyMesh);

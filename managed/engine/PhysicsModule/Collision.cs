@@ -51,4 +51,9 @@ namespace VuzadEngine
     public partial class BoxCollider : Collider
     {
     }
+
+    // A collider shaped by a mesh: its convex hull, or its triangles on static and kinematic bodies.
+    public partial class MeshCollider : Collider
+    {
+    }
 }
