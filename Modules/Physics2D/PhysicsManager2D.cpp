@@ -1,6 +1,7 @@
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "External/Box2D/Box2D/Dynamics/b2Body.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
+#include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include <cmath>
@@ -315,6 +316,8 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
                 timeStep);
     WriteBackPoses(*scene);
     DiscardTransformChanges();
+    if (PhysicsContacts2D* contacts = scene->GetContacts())
+        contacts->ProcessContacts(IsPlaying());
     scene->m_Simulating = false;
     return true;
 }

@@ -1,6 +1,9 @@
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "External/Box2D/Box2D/Dynamics/b2Body.h"
+#include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
+#include "Modules/Physics2D/PhysicsContacts2D.h"
+#include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include <algorithm>
@@ -25,6 +28,11 @@ void PhysicsScene2D::CreateWorld()
     const Physics2DSettings* settings = GetPhysics2DSettings();
     const b2Vector gravity = settings != nullptr ? b2Vector(settings->m_Gravity.x, settings->m_Gravity.y) : b2Vector(0.0f, 0.0f);
     m_World = VZ_NEW(b2PhysicsWorld, m_Label)(gravity);
+    m_Contacts = VZ_NEW(PhysicsContacts2D, m_Label)();
+    m_Listener = VZ_NEW(WorldContactListener2D, m_Label)(*m_Contacts);
+    m_World->InstallContactListener(m_Listener);
+    m_Filter = VZ_NEW(WorldContactFilter2D, m_Label)(*this);
+    m_World->InstallContactFilter(m_Filter);
 
     b2BodySetup ground;
     ground.m_Type = b2RigidBody::kStatic;
@@ -46,13 +54,29 @@ void PhysicsScene2D::DestroyWorld()
             body->ForgetScene();
         bucket.clear();
     }
+    // The colliders' attachments go with the world.
+    for (b2RigidBody* body = m_World->m_BodyList; body != nullptr; body = body->m_Next)
+    {
+        for (b2BodyShape* attachment = body->m_Attachments; attachment != nullptr; attachment = attachment->m_Next)
+        {
+            if (Collider2D* collider = static_cast<Collider2D*>(attachment->m_UserData))
+                collider->ForgetAttachments();
+        }
+    }
     m_World->InstallContactListener(nullptr);
     m_World->InstallContactFilter(nullptr);
+    VZ_DELETE(m_Listener, m_Label);
+    VZ_DELETE(m_Filter, m_Label);
+    VZ_DELETE(m_Contacts, m_Label);
+    m_Listener = nullptr;
+    m_Filter = nullptr;
+    m_Contacts = nullptr;
     if (m_GroundBody != nullptr)
         m_World->RemoveBody(m_GroundBody);
     m_GroundBody = nullptr;
     VZ_DELETE(m_World, m_Label);
     m_World = nullptr;
+    m_IgnoredPairs.clear();
 }
 
 bool PhysicsScene2D::IsEmpty() const
@@ -68,6 +92,7 @@ void PhysicsScene2D::Step(int32_t velocityIterations, int32_t positionIterations
     if (m_World == nullptr)
         return;
     ++m_StepStamp;
+    m_Contacts->IncrementStepStamp();
     m_World->StepWorld(velocityIterations, positionIterations, timeStep);
 }
 
@@ -97,4 +122,13 @@ void PhysicsScene2D::RemoveBody(Rigidbody2D& body)
 const std::vector<Rigidbody2D*>& PhysicsScene2D::GetDepthBucket(int32_t depth) const
 {
     return m_DepthBuckets[depth < 0 ? 0 : std::min(depth, kDepthBucketCount - 1)];
+}
+
+bool PhysicsScene2D::IsCollisionIgnored(const Collider2D* a, const Collider2D* b) const
+{
+    if (a == nullptr || b == nullptr || a == b)
+        return false;
+    const int32_t idA = a->GetInstanceID();
+    const int32_t idB = b->GetInstanceID();
+    return m_IgnoredPairs.count(std::make_pair(std::min(idA, idB), std::max(idA, idB))) != 0;
 }

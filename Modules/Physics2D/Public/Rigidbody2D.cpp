@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include "External/Box2D/Box2D/Dynamics/b2Body.h"
+#include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
+#include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Transform/Transform.h"
@@ -256,6 +259,18 @@ void Rigidbody2D::DestroyBody()
     if (m_Body == nullptr)
         return;
     RefreshChildBodies(this);
+    // The colliders on the body re-attach elsewhere while the object stays active, else detach.
+    std::vector<Collider2D*> colliders;
+    GetColliders(colliders);
+    GameObject* gameObject = GetGameObject();
+    const bool active = gameObject != nullptr && gameObject->IsActive();
+    for (Collider2D* collider : colliders)
+    {
+        if (active)
+            collider->Reattach(this);
+        else
+            collider->Detach();
+    }
     m_Scene->GetWorld()->RemoveBody(m_Body);
     m_Body = nullptr;
     PhysicsManager2D* manager = GetPhysicsManager2D();
@@ -320,6 +335,15 @@ void Rigidbody2D::SetBodyType(int32_t type)
     m_BodyType = type;
     if (m_Body == nullptr)
         return;
+    std::vector<Collider2D*> colliders;
+    GetColliders(colliders);
+    if (PhysicsContacts2D* contacts = m_Scene != nullptr ? m_Scene->GetContacts() : nullptr)
+    {
+        for (Collider2D* collider : colliders)
+            contacts->MarkColliderContacts(*collider);
+    }
+    for (Collider2D* collider : colliders)
+        collider->Reattach(nullptr);
     m_Body->ChangeType(EngineBodyType(type));
     if (EngineBodyType(type) == b2RigidBody::kStatic && m_Body->m_Type != b2RigidBody::kStatic)
     {
@@ -387,6 +411,21 @@ void Rigidbody2D::SetConstraints(int32_t constraints)
     m_Body->SetAxisFrozen(b2RigidBody::kAxisX, (constraints & kFreezePositionX) != 0);
     m_Body->SetAxisFrozen(b2RigidBody::kAxisY, (constraints & kFreezePositionY) != 0);
     m_Body->SetRotationFrozen((constraints & kFreezeRotation) != 0);
+}
+
+int32_t Rigidbody2D::GetColliders(std::vector<Collider2D*>& colliders) const
+{
+    if (m_Body == nullptr)
+        return 0;
+    const size_t first = colliders.size();
+    for (b2BodyShape* attachment = m_Body->m_Attachments; attachment != nullptr; attachment = attachment->m_Next)
+    {
+        if (attachment->m_UserData != nullptr)
+            colliders.push_back(static_cast<Collider2D*>(attachment->m_UserData));
+    }
+    std::sort(colliders.begin() + std::ptrdiff_t(first), colliders.end());
+    colliders.erase(std::unique(colliders.begin() + std::ptrdiff_t(first), colliders.end()), colliders.end());
+    return int32_t(colliders.size() - first);
 }
 
 bool Rigidbody2D::IsSleeping() const

@@ -9,7 +9,10 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
+#include <vector>
+
 class b2RigidBody;
+class Collider2D;
 class PhysicsMaterial2D;
 class PhysicsScene2D;
 class Rigidbody2D;
@@ -83,6 +86,8 @@ public:
     void SetSleepMode(int32_t mode);
     void SetConstraints(int32_t constraints);
 
+    // The colliders of the body's attachments, each once, appended; their number.
+    int32_t GetColliders(std::vector<Collider2D*>& colliders) const;
     // Has a body and it is not awake.
     bool IsSleeping() const;
     // The nearest body above this one in the hierarchy, other than the excluded one; none for a
