@@ -11,9 +11,12 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
-MessageIdentifier kOnCollisionEnter2D("OnCollisionEnter2D", MessageIdentifier::kSendToScripts | MessageIdentifier::kHasSupportedMessageBit, "Collision2D");
-MessageIdentifier kOnCollisionExit2D("OnCollisionExit2D", MessageIdentifier::kSendToScripts | MessageIdentifier::kHasSupportedMessageBit, "Collision2D");
-MessageIdentifier kOnCollisionStay2D("OnCollisionStay2D", MessageIdentifier::kSendToScripts | MessageIdentifier::kHasSupportedMessageBit, "Collision2D");
+MessageIdentifier kOnCollisionEnter2D("OnCollisionEnter2D", MessageIdentifier::kSendToScripts | MessageIdentifier::kHasSupportedMessageBit,
+                                      "Collision2D");
+MessageIdentifier kOnCollisionExit2D("OnCollisionExit2D", MessageIdentifier::kSendToScripts | MessageIdentifier::kHasSupportedMessageBit,
+                                     "Collision2D");
+MessageIdentifier kOnCollisionStay2D("OnCollisionStay2D", MessageIdentifier::kSendToScripts | MessageIdentifier::kHasSupportedMessageBit,
+                                     "Collision2D");
 MessageIdentifier kOnTriggerEnter2D("OnTriggerEnter2D", MessageIdentifier::kSendToScripts, "Collider2D");
 MessageIdentifier kOnTriggerExit2D("OnTriggerExit2D", MessageIdentifier::kSendToScripts, "Collider2D");
 MessageIdentifier kOnTriggerStay2D("OnTriggerStay2D", MessageIdentifier::kSendToScripts, "Collider2D");

@@ -2,6 +2,11 @@
 #include "External/Box2D/Box2D/Dynamics/b2Body.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
+#include "Modules/Physics2D/ParticleCollisions2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
+#include "Modules/Physics2D/Public/Collider2D.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include <cmath>
@@ -27,7 +32,6 @@ constexpr const char* kPreUpdateStep = "PreUpdate/Physics2DUpdate";
 constexpr float kInterpolatedMoveTolerance = 1e-4f;
 constexpr float kShortestStep = 1.1920929e-7f;
 constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
 
 uint64_t SystemBit(int32_t handle)
 {
@@ -51,14 +55,96 @@ PhysicsManager2D::~PhysicsManager2D()
     m_Scenes.clear();
 }
 
-ScriptingObjectPtr PhysicsManager2D::ConvertCollision2DToManaged(void*)
+ScriptingObjectPtr PhysicsManager2D::ConvertCollision2DToManaged(void* collision)
 {
-    return ScriptingObjectPtr();
+    if (collision == nullptr)
+        return ScriptingObjectPtr();
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    const bool reuse = settings != nullptr && settings->m_ReuseCollisionCallbacks;
+    return ConvertCollisionToScripting(*static_cast<const ContactPair2D*>(collision), reuse, m_CollisionCache);
 }
 
-GameObject* PhysicsManager2D::Raycast(GameObject&, const Ray&, float, uint32_t)
+void PhysicsManager2D::ReleaseScriptingObjects()
 {
-    return nullptr;
+    m_CollisionCache.Release();
+}
+
+bool PhysicsManager2D::GetRayIntersection(PhysicsSceneHandle2D handle, const Ray& ray, uint32_t layerMask, RaycastHit2D& hit, float distance)
+{
+    return PhysicsQuery2D::GetRayIntersection(
+               GetPhysicsScene(handle), ray.GetOrigin(), ray.GetDirection(), int32_t(layerMask), nullptr, &hit, 1, distance) > 0;
+}
+
+GameObject* PhysicsManager2D::GetHitGameObject(const RaycastHit2D& hit)
+{
+    const Collider2D* collider = dynamic_cast<const Collider2D*>(FindRegisteredObject(hit.collider));
+    if (collider == nullptr)
+        return nullptr;
+    if (const Rigidbody2D* rigidbody = collider->GetAttachedRigidbody(false))
+        return rigidbody->GetGameObject();
+    return collider->GetGameObject();
+}
+
+void PhysicsManager2D::CollideParticles(PhysicsSceneHandle2D handle, const float timeSteps[4], const ParticleBlock2D* blocks, int32_t blockCount,
+                                        int32_t particleCount, const ParticleCollisionSettings2D& settings,
+                                        dynamic_array<ParticleCollision2D>& collisions, dynamic_array<ParticleForce2D>& forces)
+{
+    CollideParticles2D(GetPhysicsScene(handle), timeSteps, blocks, blockCount, particleCount, settings, collisions, forces);
+}
+
+void PhysicsManager2D::MarkParticlesInsideColliders(ParticleTriggerBlock2D* blocks, int32_t blockCount, void* const* colliders, int32_t colliderCount)
+{
+    MarkParticlesInsideColliders2D(blocks, blockCount, reinterpret_cast<Collider2D* const*>(colliders), colliderCount);
+}
+
+void PhysicsManager2D::ApplyParticleForces(const dynamic_array<ParticleForce2D>& forces)
+{
+    ApplyParticleForces2D(forces);
+}
+
+Vector2f PhysicsManager2D::GetRigidbodyVelocity(const Rigidbody2D& rigidbody)
+{
+    return rigidbody.GetVelocity();
+}
+
+bool PhysicsManager2D::IsRigidbodyKinematic(const Rigidbody2D& rigidbody)
+{
+    return rigidbody.m_BodyType == Rigidbody2D::kKinematic;
+}
+
+void PhysicsManager2D::AutoSyncTransforms()
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    if (settings != nullptr && settings->m_AutoSyncTransforms)
+        SyncTransforms();
+}
+
+void PhysicsManager2D::SetAutoSyncTransforms(bool enabled)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettings())
+        settings->SetAutoSyncTransforms(enabled);
+}
+
+bool PhysicsManager2D::GetAutoSyncTransforms()
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    return settings != nullptr && settings->m_AutoSyncTransforms;
+}
+
+PhysicsSceneHandle2D PhysicsManager2D::GetPhysicsSceneHandle(GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryTransform();
+    const VuzadScene* sceneRecord = transform != nullptr ? transform->GetRoot().GetSceneInternal() : nullptr;
+    return sceneRecord != nullptr ? sceneRecord->GetPhysics2DSceneHandle() : 0;
+}
+
+namespace
+{
+void ReleaseManagerScriptingObjects()
+{
+    if (PhysicsManager2D* manager = GetPhysicsManager2D())
+        manager->ReleaseScriptingObjects();
+}
 }
 
 void PhysicsManager2D::Initialize()
@@ -75,12 +161,16 @@ void PhysicsManager2D::Initialize()
         m_HierarchySystem = GetTransformHierarchyChangeDispatch().RegisterSystem(
             "m_RigidbodyTransformChangeParentHierarchy", TransformHierarchyChangeDispatch::kParentChanged, &OnRigidbodyParentChanged);
     }
+    if (!GlobalCallbacks::Get().beforeDomainUnload.IsRegistered(&ReleaseManagerScriptingObjects))
+        GlobalCallbacks::Get().beforeDomainUnload.Register(&ReleaseManagerScriptingObjects);
     if (m_DefaultHandle == kInvalidPhysicsSceneHandle2D)
         m_DefaultHandle = CreatePhysicsScene();
 }
 
 void PhysicsManager2D::Cleanup()
 {
+    ReleaseScriptingObjects();
+    GlobalCallbacks::Get().beforeDomainUnload.Unregister(&ReleaseManagerScriptingObjects);
     DestroyPhysicsScene(m_DefaultHandle);
     m_DefaultHandle = kInvalidPhysicsSceneHandle2D;
     if (m_PositionSystem < 0)
@@ -191,8 +281,14 @@ void PhysicsManager2D::SyncTransforms()
             body->SetPose(newPosition, newAngle);
             body->Wake();
         }
-        if (!animated && poseSet)
+        if (animated)
+            continue;
+        if (poseSet)
             state.ResetPoses();
+        if (translated)
+            state.RestoreVelocity();
+        if (rotated)
+            state.RestoreAngularVelocity();
     }
 }
 
@@ -246,10 +342,11 @@ void PhysicsManager2D::InterpolatePoses()
             }
             else
             {
-                current.position.x = written.position.x + float(elapsed) * body->m_LinearVelocity.x;
-                current.position.y = written.position.y + float(elapsed) * body->m_LinearVelocity.y;
+                const Vector2f velocity = rigidbody->GetVelocity();
+                current.position.x = written.position.x + float(elapsed) * velocity.x;
+                current.position.y = written.position.y + float(elapsed) * velocity.y;
                 current.position.z = previous.position.z;
-                const float degrees = body->m_AngularVelocity * kRadiansToDegrees;
+                const float degrees = rigidbody->GetAngularVelocityDegrees();
                 current.rotation = written.rotation;
                 if (std::fabs(degrees) > 1e-5f)
                 {
@@ -328,45 +425,51 @@ void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
     {
         for (Rigidbody2D* rigidbody : scene.GetDepthBucket(depth))
         {
-            b2RigidBody* body = rigidbody->GetBody();
-            if (!rigidbody->m_Simulated || body == nullptr)
-                continue;
-            Rigidbody2D* parent = rigidbody->GetParentBody();
-            if (parent == nullptr && !(depth > 0 && rigidbody->m_BodyType == Rigidbody2D::kStatic) && rigidbody->IsSleeping())
-                continue;
-            GameObject* gameObject = rigidbody->GetGameObject();
-            Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
-            if (transform == nullptr)
-                continue;
-            Rigidbody2DMotionState& state = rigidbody->GetMotionState();
-            Vector3f position = transform->GetPosition();
-            Quaternionf rotation = transform->GetRotation();
-            // A kinematic body under an awake body follows its Transform.
-            if (rigidbody->m_BodyType == Rigidbody2D::kKinematic && parent != nullptr && !parent->IsSleeping())
-            {
-                body->SetPose(b2Vector(position.x, position.y), AngleAboutZ(rotation));
-                body->Wake();
-                state.m_CurrentPose = Pose2DRecord{position, rotation};
-                state.m_WrittenPose = state.m_CurrentPose;
-                continue;
-            }
-            if (!std::isfinite(body->m_Pose.p.x) || !std::isfinite(body->m_Pose.p.y) || !std::isfinite(body->m_Sweep.m_Angle))
-                rigidbody->ResetInvalidPose();
-            position.x = body->m_Pose.p.x;
-            position.y = body->m_Pose.p.y;
-            rotation = ComposeRotationAboutZ(rotation, body->m_Sweep.m_Angle);
-            transform->SetPositionAndRotation(position, rotation);
-            state.m_WrittenPose = Pose2DRecord{position, rotation};
-            state.m_CurrentPose = state.m_WrittenPose;
+            WriteBackPose(*rigidbody, depth);
+            // A move lasts one step.
+            rigidbody->GetMotionState().RestoreVelocity();
+            rigidbody->GetMotionState().RestoreAngularVelocity();
         }
     }
 }
 
-PhysicsScene2D* PhysicsManager2D::GetPhysicsSceneForObject(GameObject& gameObject) const
+void PhysicsManager2D::WriteBackPose(Rigidbody2D& rigidbody, int32_t depth)
 {
-    Transform* transform = gameObject.QueryTransform();
-    const VuzadScene* sceneRecord = transform != nullptr ? transform->GetRoot().GetSceneInternal() : nullptr;
-    return GetPhysicsScene(sceneRecord != nullptr ? sceneRecord->GetPhysics2DSceneHandle() : 0);
+    b2RigidBody* body = rigidbody.GetBody();
+    if (!rigidbody.m_Simulated || body == nullptr)
+        return;
+    Rigidbody2D* parent = rigidbody.GetParentBody();
+    if (parent == nullptr && !(depth > 0 && rigidbody.m_BodyType == Rigidbody2D::kStatic) && rigidbody.IsSleeping())
+        return;
+    GameObject* gameObject = rigidbody.GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    Rigidbody2DMotionState& state = rigidbody.GetMotionState();
+    Vector3f position = transform->GetPosition();
+    Quaternionf rotation = transform->GetRotation();
+    // A kinematic body under an awake body follows its Transform.
+    if (rigidbody.m_BodyType == Rigidbody2D::kKinematic && parent != nullptr && !parent->IsSleeping())
+    {
+        body->SetPose(b2Vector(position.x, position.y), AngleAboutZ(rotation));
+        body->Wake();
+        state.m_CurrentPose = Pose2DRecord{position, rotation};
+        state.m_WrittenPose = state.m_CurrentPose;
+        return;
+    }
+    if (!std::isfinite(body->m_Pose.p.x) || !std::isfinite(body->m_Pose.p.y) || !std::isfinite(body->m_Sweep.m_Angle))
+        rigidbody.ResetInvalidPose();
+    position.x = body->m_Pose.p.x;
+    position.y = body->m_Pose.p.y;
+    rotation = ComposeRotationAboutZ(rotation, body->m_Sweep.m_Angle);
+    transform->SetPositionAndRotation(position, rotation);
+    state.m_WrittenPose = Pose2DRecord{position, rotation};
+    state.m_CurrentPose = state.m_WrittenPose;
+}
+
+PhysicsScene2D* PhysicsManager2D::GetPhysicsSceneForObject(GameObject& gameObject)
+{
+    return GetPhysicsScene(GetPhysicsSceneHandle(gameObject));
 }
 
 PhysicsSceneHandle2D PhysicsManager2D::CreatePhysicsScene()

@@ -6,6 +6,7 @@
 // handle. Main thread.
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
 
 #include <set>
 #include <utility>
@@ -18,10 +19,6 @@ class WorldContactFilter2D;
 class WorldContactListener2D;
 class b2RigidBody;
 class Rigidbody2D;
-
-// 0 is the default 2D physics scene, scenes with their own count up from 1, -1 is none.
-typedef int32_t PhysicsSceneHandle2D;
-inline constexpr PhysicsSceneHandle2D kInvalidPhysicsSceneHandle2D = -1;
 
 class PhysicsScene2D
 {

@@ -218,11 +218,11 @@ namespace
 // What both raycasts check before asking the physics module: a distance below 2^-23, no module, or
 // a direction of length 1e-5 or less hits nothing. The module casts the normalised direction with
 // the camera's culling mask AND its event mask, without layer 2 (the layer raycasts ignore); the
-// caller's layer mask takes no part.
-template<typename PhysicsModule>
-GameObject* CameraRaycast(PhysicsModule* module, Camera& camera, const Ray& ray, float distance)
+// caller's layer mask takes no part. Null when the cast cannot hit; otherwise the camera's game
+// object, with the unit ray and the mask.
+GameObject* PrepareCameraRaycast(bool installed, Camera& camera, const Ray& ray, float distance, Ray& unitRay, uint32_t& mask)
 {
-    if (distance < std::numeric_limits<float>::epsilon() || module == nullptr)
+    if (distance < std::numeric_limits<float>::epsilon() || !installed)
         return nullptr;
     const float length = Magnitude(ray.GetDirection());
     if (length <= 0.00001f)
@@ -231,17 +231,33 @@ GameObject* CameraRaycast(PhysicsModule* module, Camera& camera, const Ray& ray,
     GameObject* gameObject = camera.GetGameObject();
     if (gameObject == nullptr)
         return nullptr;
-    const uint32_t mask = camera.GetCullingMask() & camera.GetEventMask() & ~(1u << 2);
-    return module->Raycast(*gameObject, Ray(ray.GetOrigin(), ray.GetDirection() / length), distance, mask);
+    mask = camera.GetCullingMask() & camera.GetEventMask() & ~(1u << 2);
+    unitRay = Ray(ray.GetOrigin(), ray.GetDirection() / length);
+    return gameObject;
 }
 }
 
 GameObject* Camera::RaycastTry(Camera& camera, const Ray& ray, float distance, int32_t)
 {
-    return CameraRaycast(GetIPhysics(), camera, ray, distance);
+    IPhysics* physics = GetIPhysics();
+    Ray unitRay;
+    uint32_t mask = 0;
+    GameObject* gameObject = PrepareCameraRaycast(physics != nullptr, camera, ray, distance, unitRay, mask);
+    return gameObject != nullptr ? physics->Raycast(*gameObject, unitRay, distance, mask) : nullptr;
 }
 
+// The 2D colliders the 3D ray crosses, in the 2D physics scene of the camera's scene: the first
+// hit's game object.
 GameObject* Camera::RaycastTry2D(Camera& camera, const Ray& ray, float distance, int32_t)
 {
-    return CameraRaycast(GetIPhysics2D(), camera, ray, distance);
+    IPhysics2D* physics = GetIPhysics2D();
+    Ray unitRay;
+    uint32_t mask = 0;
+    GameObject* gameObject = PrepareCameraRaycast(physics != nullptr, camera, ray, distance, unitRay, mask);
+    if (gameObject == nullptr)
+        return nullptr;
+    RaycastHit2D hit;
+    if (!physics->GetRayIntersection(physics->GetPhysicsSceneHandle(*gameObject), unitRay, mask, hit, distance))
+        return nullptr;
+    return physics->GetHitGameObject(hit);
 }

@@ -42,6 +42,20 @@ struct Rigidbody2DMotionState
 
     // The previous and written poses become the current one; interpolation starts over.
     void ResetPoses();
+    // A pending move ends: the velocity it saved comes back (waking the body when not zero) and the
+    // body's drag is the component's again.
+    void RestoreVelocity();
+    void RestoreAngularVelocity();
+};
+
+// What an animator's root motion hands a body.
+struct RootMotionData
+{
+    Vector3f deltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    float gravityWeight = 0.0f;
+    // Set by the first receiver.
+    bool applied = false;
 };
 
 class Rigidbody2D : public Vuzad::Component
@@ -95,6 +109,21 @@ public:
     void FindParentBody(const Rigidbody2D* exclude = nullptr);
     // The engine body to (0, 0) with angle 0 and no velocity: for a pose that is not finite.
     void ResetInvalidPose();
+
+    // Moves that reach the target within the next fixed step by velocity, the earlier velocity
+    // coming back after it; a static body refuses them with a warning.
+    void MovePosition(const Vector2f& target);
+    void MoveRotation(float degrees);
+    // The body's position and angle (degrees), or the Transform's without a body.
+    Vector2f GetPosition();
+    void SetPosition(const Vector2f& position);
+    float GetRotation();
+    // Zero for a static body or without one; the saved velocity while a move is pending.
+    Vector2f GetVelocity() const;
+    float GetAngularVelocityDegrees() const;
+    // Mode 0 adds a force, 1 an impulse; only on an awake dynamic body.
+    void AddForce(const Vector2f& force, int32_t mode);
+    void ApplyRootMotion(RootMotionData& data);
 
     // The scene's world went away with the engine body: nothing of it is kept.
     void ForgetScene();
