@@ -96,14 +96,9 @@ int32_t InstanceIDOf(const Object* object)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
-void CollideParticleBlocks(const float timeSteps[4],
-                           const ParticleBlock2D* blocks,
-                           int32_t blockCount,
-                           int32_t particleCount,
-                           const ParticleCollisionSettings2D& settings,
-                           std::vector<ParticleCandidate>& candidates,
-                           dynamic_array<ParticleCollision2D>& collisions,
-                           dynamic_array<ParticleForce2D>& forces)
+void CollideParticleBlocks(const float timeSteps[4], const ParticleBlock2D* blocks, int32_t blockCount, int32_t particleCount,
+                           const ParticleCollisionSettings2D& settings, std::vector<ParticleCandidate>& candidates,
+                           dynamic_array<ParticleCollision2D>& collisions, dynamic_array<ParticleForce2D>& forces)
 {
     b2SmallBlockPool pool(kMemPhysics2D);
     const b2TuningValues& tuning = b2GetTuningValues();
@@ -120,8 +115,9 @@ void CollideParticleBlocks(const float timeSteps[4],
         {
             for (int32_t i = 0; i < 4; ++i)
             {
-                const b2Bounds column{b2Vector(std::min(block.startX[i], block.endX[i]) - largest, std::min(block.startY[i], block.endY[i]) - largest),
-                                      b2Vector(std::max(block.startX[i], block.endX[i]) + largest, std::max(block.startY[i], block.endY[i]) + largest)};
+                const b2Bounds column{
+                    b2Vector(std::min(block.startX[i], block.endX[i]) - largest, std::min(block.startY[i], block.endY[i]) - largest),
+                    b2Vector(std::max(block.startX[i], block.endX[i]) + largest, std::max(block.startY[i], block.endY[i]) + largest)};
                 candidate.columns[i] = Overlaps(candidate.bounds, column);
                 any = any || candidate.columns[i];
             }
@@ -148,12 +144,13 @@ void CollideParticleBlocks(const float timeSteps[4],
                 const b2RigidBody* body = candidate.attachment->m_Body;
                 SetFromShape(query.m_ProxyB, *candidate.attachment->m_Shape, candidate.child);
                 // The body does not move during the particle update.
-                query.m_SweepB = b2MotionSweep{body->m_Sweep.m_LocalCentre, body->m_Sweep.m_Centre, body->m_Sweep.m_Centre, body->m_Sweep.m_Angle,
-                                               body->m_Sweep.m_Angle, 0.0f};
+                query.m_SweepB = b2MotionSweep{
+                    body->m_Sweep.m_LocalCentre, body->m_Sweep.m_Centre, body->m_Sweep.m_Centre, body->m_Sweep.m_Angle, body->m_Sweep.m_Angle, 0.0f};
                 query.m_MaxFraction = bestFraction;
                 b2ImpactResult result;
                 b2SweepImpactTime(result, query);
-                if ((result.m_State == b2ImpactResult::kOverlapped || result.m_State == b2ImpactResult::kTouching) && result.m_Fraction <= bestFraction)
+                if ((result.m_State == b2ImpactResult::kOverlapped || result.m_State == b2ImpactResult::kTouching) &&
+                    result.m_Fraction <= bestFraction)
                 {
                     best = &candidate;
                     bestFraction = result.m_Fraction;
@@ -232,13 +229,8 @@ void CollideParticleBlocks(const float timeSteps[4],
 }
 }
 
-void CollideParticles2D(PhysicsScene2D* scene,
-                        const float timeSteps[4],
-                        const ParticleBlock2D* blocks,
-                        int32_t blockCount,
-                        int32_t particleCount,
-                        const ParticleCollisionSettings2D& settings,
-                        dynamic_array<ParticleCollision2D>& collisions,
+void CollideParticles2D(PhysicsScene2D* scene, const float timeSteps[4], const ParticleBlock2D* blocks, int32_t blockCount, int32_t particleCount,
+                        const ParticleCollisionSettings2D& settings, dynamic_array<ParticleCollision2D>& collisions,
                         dynamic_array<ParticleForce2D>& forces)
 {
     if (scene == nullptr || scene->IsEmpty() || settings.maxCollisionShapes <= 0 || blockCount <= 0)

@@ -9,13 +9,8 @@ class PhysicsScene2D;
 
 // For each particle of the blocks with a positive radius and time step, the first shape of the
 // scene it runs into: a collision record, and a force while playing on a dynamic body.
-void CollideParticles2D(PhysicsScene2D* scene,
-                        const float timeSteps[4],
-                        const ParticleBlock2D* blocks,
-                        int32_t blockCount,
-                        int32_t particleCount,
-                        const ParticleCollisionSettings2D& settings,
-                        dynamic_array<ParticleCollision2D>& collisions,
+void CollideParticles2D(PhysicsScene2D* scene, const float timeSteps[4], const ParticleBlock2D* blocks, int32_t blockCount, int32_t particleCount,
+                        const ParticleCollisionSettings2D& settings, dynamic_array<ParticleCollision2D>& collisions,
                         dynamic_array<ParticleForce2D>& forces);
 // Sets, never clears, the inside flag of each particle whose start lies in a shape of one of the
 // colliders or whose path crosses one.

@@ -159,13 +159,8 @@ private:
     std::vector<Collider2D*>& m_Results;
 };
 
-int32_t RunRaycast(PhysicsScene2D& scene,
-                   const b2Vector& origin,
-                   const b2Vector& end,
-                   const ContactFilter2D& filter,
-                   const Collider2D* ignored,
-                   bool startInColliders,
-                   dynamic_array<RaycastHit2D>& hits)
+int32_t RunRaycast(PhysicsScene2D& scene, const b2Vector& origin, const b2Vector& end, const ContactFilter2D& filter, const Collider2D* ignored,
+                   bool startInColliders, dynamic_array<RaycastHit2D>& hits)
 {
     if (scene.IsEmpty())
         return 0;
@@ -190,13 +185,8 @@ int32_t RunRaycast(PhysicsScene2D& scene,
     return int32_t(hits.size());
 }
 
-int32_t CastAlong(PhysicsScene2D* scene,
-                  const b2Vector& origin,
-                  const b2Vector& direction,
-                  const ContactFilter2D& filter,
-                  const Collider2D* ignored,
-                  dynamic_array<RaycastHit2D>& hits,
-                  float distance)
+int32_t CastAlong(PhysicsScene2D* scene, const b2Vector& origin, const b2Vector& direction, const ContactFilter2D& filter, const Collider2D* ignored,
+                  dynamic_array<RaycastHit2D>& hits, float distance)
 {
     const bool infinite = distance == std::numeric_limits<float>::infinity();
     const b2Vector unit = Normalized(direction);
@@ -260,14 +250,8 @@ bool ContactFilter2D::AdmitsNormal(const b2Vector& normal) const
     return outside == m_UseOutsideNormalAngle;
 }
 
-int32_t PhysicsQuery2D::Raycast(PhysicsScene2D* scene,
-                                const b2Vector& origin,
-                                const b2Vector& direction,
-                                const ContactFilter2D& filter,
-                                const Collider2D* ignored,
-                                dynamic_array<RaycastHit2D>& results,
-                                int32_t limit,
-                                float distance)
+int32_t PhysicsQuery2D::Raycast(PhysicsScene2D* scene, const b2Vector& origin, const b2Vector& direction, const ContactFilter2D& filter,
+                                const Collider2D* ignored, dynamic_array<RaycastHit2D>& results, int32_t limit, float distance)
 {
     if (limit <= 0 || Unusable(scene))
         return 0;
@@ -279,13 +263,8 @@ int32_t PhysicsQuery2D::Raycast(PhysicsScene2D* scene,
     return count;
 }
 
-int32_t PhysicsQuery2D::RaycastAll(PhysicsScene2D* scene,
-                                   const b2Vector& origin,
-                                   const b2Vector& direction,
-                                   const ContactFilter2D& filter,
-                                   const Collider2D* ignored,
-                                   dynamic_array<RaycastHit2D>& results,
-                                   float distance)
+int32_t PhysicsQuery2D::RaycastAll(PhysicsScene2D* scene, const b2Vector& origin, const b2Vector& direction, const ContactFilter2D& filter,
+                                   const Collider2D* ignored, dynamic_array<RaycastHit2D>& results, float distance)
 {
     if (Unusable(scene))
         return 0;
@@ -293,13 +272,8 @@ int32_t PhysicsQuery2D::RaycastAll(PhysicsScene2D* scene,
     return CastAlong(scene, origin, direction, filter, ignored, results, distance);
 }
 
-int32_t PhysicsQuery2D::RaycastSegment(PhysicsScene2D* scene,
-                                       const b2Vector& start,
-                                       const b2Vector& end,
-                                       const ContactFilter2D& filter,
-                                       const Collider2D* ignored,
-                                       bool startInColliders,
-                                       dynamic_array<RaycastHit2D>& results)
+int32_t PhysicsQuery2D::RaycastSegment(PhysicsScene2D* scene, const b2Vector& start, const b2Vector& end, const ContactFilter2D& filter,
+                                       const Collider2D* ignored, bool startInColliders, dynamic_array<RaycastHit2D>& results)
 {
     if (Unusable(scene))
         return 0;
@@ -309,10 +283,7 @@ int32_t PhysicsQuery2D::RaycastSegment(PhysicsScene2D* scene,
     return RunRaycast(*scene, start, end, normalized, ignored, startInColliders, results);
 }
 
-int32_t PhysicsQuery2D::OverlapPoint(PhysicsScene2D* scene,
-                                     const b2Vector& point,
-                                     const ContactFilter2D& filter,
-                                     const Collider2D* ignored,
+int32_t PhysicsQuery2D::OverlapPoint(PhysicsScene2D* scene, const b2Vector& point, const ContactFilter2D& filter, const Collider2D* ignored,
                                      std::vector<Collider2D*>& results)
 {
     SyncIfAsked();
@@ -323,19 +294,13 @@ int32_t PhysicsQuery2D::OverlapPoint(PhysicsScene2D* scene,
     const size_t first = results.size();
     OverlapPointQuery2D query(normalized, ignored, point, results);
     scene->GetWorld()->QueryAttachments(&query, b2Bounds{point, point});
-    std::sort(results.begin() + std::ptrdiff_t(first), results.end(), [](const Collider2D* a, const Collider2D* b) {
-        return DepthOf(*a) < DepthOf(*b);
-    });
+    std::sort(
+        results.begin() + std::ptrdiff_t(first), results.end(), [](const Collider2D* a, const Collider2D* b) { return DepthOf(*a) < DepthOf(*b); });
     return int32_t(results.size() - first);
 }
 
-int32_t PhysicsQuery2D::CollectRayIntersections(PhysicsScene2D* scene,
-                                                const Vector3f& origin,
-                                                const Vector3f& direction,
-                                                int32_t layerMask,
-                                                const Collider2D* ignored,
-                                                dynamic_array<RaycastHit2D>& results,
-                                                float distance)
+int32_t PhysicsQuery2D::CollectRayIntersections(PhysicsScene2D* scene, const Vector3f& origin, const Vector3f& direction, int32_t layerMask,
+                                                const Collider2D* ignored, dynamic_array<RaycastHit2D>& results, float distance)
 {
     results.clear();
     SyncIfAsked();
@@ -406,14 +371,8 @@ int32_t PhysicsQuery2D::CollectRayIntersections(PhysicsScene2D* scene,
     return int32_t(results.size());
 }
 
-int32_t PhysicsQuery2D::GetRayIntersection(PhysicsScene2D* scene,
-                                           const Vector3f& origin,
-                                           const Vector3f& direction,
-                                           int32_t layerMask,
-                                           const Collider2D* ignored,
-                                           RaycastHit2D* buffer,
-                                           int32_t limit,
-                                           float distance)
+int32_t PhysicsQuery2D::GetRayIntersection(PhysicsScene2D* scene, const Vector3f& origin, const Vector3f& direction, int32_t layerMask,
+                                           const Collider2D* ignored, RaycastHit2D* buffer, int32_t limit, float distance)
 {
     if (limit <= 0)
         return 0;

@@ -44,51 +44,25 @@ namespace PhysicsQuery2D
 {
 // The hits of the ray from the origin along the direction over the distance (+infinity: 100000,
 // fractions then equal distances), nearest first; Raycast keeps at most limit of them.
-int32_t Raycast(PhysicsScene2D* scene,
-                const b2Vector& origin,
-                const b2Vector& direction,
-                const ContactFilter2D& filter,
-                const Collider2D* ignored,
-                dynamic_array<RaycastHit2D>& results,
-                int32_t limit,
-                float distance);
-int32_t RaycastAll(PhysicsScene2D* scene,
-                   const b2Vector& origin,
-                   const b2Vector& direction,
-                   const ContactFilter2D& filter,
-                   const Collider2D* ignored,
-                   dynamic_array<RaycastHit2D>& results,
-                   float distance);
+int32_t Raycast(PhysicsScene2D* scene, const b2Vector& origin, const b2Vector& direction, const ContactFilter2D& filter, const Collider2D* ignored,
+                dynamic_array<RaycastHit2D>& results, int32_t limit, float distance);
+int32_t RaycastAll(PhysicsScene2D* scene, const b2Vector& origin, const b2Vector& direction, const ContactFilter2D& filter, const Collider2D* ignored,
+                   dynamic_array<RaycastHit2D>& results, float distance);
 // The hits of the segment; with startInColliders (or the settings' start-in-colliders) the
 // colliders containing the start come first at fraction 0.
-int32_t RaycastSegment(PhysicsScene2D* scene,
-                       const b2Vector& start,
-                       const b2Vector& end,
-                       const ContactFilter2D& filter,
-                       const Collider2D* ignored,
-                       bool startInColliders,
-                       dynamic_array<RaycastHit2D>& results);
+int32_t RaycastSegment(PhysicsScene2D* scene, const b2Vector& start, const b2Vector& end, const ContactFilter2D& filter, const Collider2D* ignored,
+                       bool startInColliders, dynamic_array<RaycastHit2D>& results);
 // The distinct colliders containing the point, by depth.
-int32_t OverlapPoint(PhysicsScene2D* scene, const b2Vector& point, const ContactFilter2D& filter, const Collider2D* ignored, std::vector<Collider2D*>& results);
+int32_t OverlapPoint(PhysicsScene2D* scene, const b2Vector& point, const ContactFilter2D& filter, const Collider2D* ignored,
+                     std::vector<Collider2D*>& results);
 
 // The 3D ray's crossings of the colliders' planes inside their shapes, front to back along the
 // ray; the results are emptied first.
-int32_t CollectRayIntersections(PhysicsScene2D* scene,
-                                const Vector3f& origin,
-                                const Vector3f& direction,
-                                int32_t layerMask,
-                                const Collider2D* ignored,
-                                dynamic_array<RaycastHit2D>& results,
-                                float distance);
+int32_t CollectRayIntersections(PhysicsScene2D* scene, const Vector3f& origin, const Vector3f& direction, int32_t layerMask,
+                                const Collider2D* ignored, dynamic_array<RaycastHit2D>& results, float distance);
 // The first min(limit, hits) of them copied into the buffer.
-int32_t GetRayIntersection(PhysicsScene2D* scene,
-                           const Vector3f& origin,
-                           const Vector3f& direction,
-                           int32_t layerMask,
-                           const Collider2D* ignored,
-                           RaycastHit2D* buffer,
-                           int32_t limit,
-                           float distance);
+int32_t GetRayIntersection(PhysicsScene2D* scene, const Vector3f& origin, const Vector3f& direction, int32_t layerMask, const Collider2D* ignored,
+                           RaycastHit2D* buffer, int32_t limit, float distance);
 // One of the collider's shapes contains the point at its body's pose.
 bool ColliderContainsPoint(const Collider2D& collider, const b2Vector& point);
 }

@@ -191,7 +191,8 @@ TEST_F(PhysicsQuery2DTest, TheDepthAndNormalAngleFiltersAreNormalisedBeforeTheyC
     depth.m_MaxDepth = 1.0f;
     EXPECT_EQ(std::vector<int32_t>({middle.GetInstanceID()}), ids(Cast(b2Vector(0.0f, 0.0f), b2Vector(1.0f, 0.0f), 10.0f, depth)));
     depth.m_UseOutsideDepth = true;
-    EXPECT_EQ(std::vector<int32_t>({front.GetInstanceID(), back.GetInstanceID()}), ids(Cast(b2Vector(0.0f, 0.0f), b2Vector(1.0f, 0.0f), 10.0f, depth)));
+    EXPECT_EQ(std::vector<int32_t>({front.GetInstanceID(), back.GetInstanceID()}),
+              ids(Cast(b2Vector(0.0f, 0.0f), b2Vector(1.0f, 0.0f), 10.0f, depth)));
     // Infinite bounds take every depth.
     depth.m_UseOutsideDepth = false;
     depth.m_MinDepth = -kInfinity;

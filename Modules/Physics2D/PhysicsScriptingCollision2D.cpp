@@ -107,7 +107,8 @@ ScriptingObjectPtr ConvertCollisionToScripting(const ContactPair2D& snapshot, bo
     if (contacts == nullptr)
         return nullptr;
     for (int32_t i = 0; i < count; ++i)
-        std::memcpy(ScriptingArrayElementAddress(contacts, i, int32_t(sizeof(ScriptingContactPoint2D))), &points[size_t(i)], sizeof(ScriptingContactPoint2D));
+        std::memcpy(
+            ScriptingArrayElementAddress(contacts, i, int32_t(sizeof(ScriptingContactPoint2D))), &points[size_t(i)], sizeof(ScriptingContactPoint2D));
 
     ScriptingObjectPtr collision = reuse && cache.collision.HasTarget() ? cache.collision.Resolve() : nullptr;
     if (collision == nullptr)
