@@ -67,7 +67,8 @@ protected:
         ParticleBlock2D block{};
         for (int32_t i = 0; i < 4; ++i)
         {
-            const Particle particle = i < int32_t(particles.size()) ? particles[size_t(i)] : Particle{b2Vector(0.0f, -100.0f), b2Vector(0.0f, -100.0f), 0.0f};
+            const Particle particle =
+                i < int32_t(particles.size()) ? particles[size_t(i)] : Particle{b2Vector(0.0f, -100.0f), b2Vector(0.0f, -100.0f), 0.0f};
             block.indices[i] = i;
             block.startX[i] = particle.start.x;
             block.startY[i] = particle.start.y;
