@@ -52,15 +52,16 @@ bool Physics2D_get_queriesHitTriggers()
     return settings == nullptr || settings->m_QueriesHitTriggers;
 }
 
-ScriptingArrayPtr Physics2D_GetRayIntersectionAll_Internal_Injected(int32_t* physicsScene, Vector3f* origin, Vector3f* direction, float distance, int32_t layerMask)
+ScriptingArrayPtr Physics2D_GetRayIntersectionAll_Internal_Injected(int32_t* physicsScene, Vector3f* origin, Vector3f* direction, float distance,
+                                                                    int32_t layerMask)
 {
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
     PhysicsQuery2D::CollectRayIntersections(SceneOf(physicsScene), *origin, *direction, layerMask, nullptr, hits, distance);
     return MarshalRaycastHit2DArray(hits);
 }
 
-int32_t PhysicsScene2D_GetRayIntersectionArray_Internal_Injected(
-    int32_t* physicsScene, Vector3f* origin, Vector3f* direction, float distance, int32_t layerMask, ScriptingArrayPtr results)
+int32_t PhysicsScene2D_GetRayIntersectionArray_Internal_Injected(int32_t* physicsScene, Vector3f* origin, Vector3f* direction, float distance,
+                                                                 int32_t layerMask, ScriptingArrayPtr results)
 {
     if (results == nullptr)
     {
@@ -72,13 +73,14 @@ int32_t PhysicsScene2D_GetRayIntersectionArray_Internal_Injected(
         return 0;
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
     hits.resize_uninitialized(size_t(length));
-    const int32_t count = PhysicsQuery2D::GetRayIntersection(SceneOf(physicsScene), *origin, *direction, layerMask, nullptr, hits.data(), length, distance);
+    const int32_t count =
+        PhysicsQuery2D::GetRayIntersection(SceneOf(physicsScene), *origin, *direction, layerMask, nullptr, hits.data(), length, distance);
     CopyHits(results, hits, count);
     return count;
 }
 
-int32_t PhysicsScene2D_RaycastArray_Internal_Injected(
-    int32_t* physicsScene, Vector2f* origin, Vector2f* direction, float distance, ContactFilter2D* contactFilter, ScriptingArrayPtr results)
+int32_t PhysicsScene2D_RaycastArray_Internal_Injected(int32_t* physicsScene, Vector2f* origin, Vector2f* direction, float distance,
+                                                      ContactFilter2D* contactFilter, ScriptingArrayPtr results)
 {
     if (results == nullptr)
     {
@@ -98,8 +100,8 @@ int32_t PhysicsScene2D_RaycastArray_Internal_Injected(
     return count;
 }
 
-int32_t PhysicsScene2D_RaycastList_Internal_Injected(
-    int32_t* physicsScene, Vector2f* origin, Vector2f* direction, float distance, ContactFilter2D* contactFilter, ScriptingObjectPtr results)
+int32_t PhysicsScene2D_RaycastList_Internal_Injected(int32_t* physicsScene, Vector2f* origin, Vector2f* direction, float distance,
+                                                     ContactFilter2D* contactFilter, ScriptingObjectPtr results)
 {
     if (results == nullptr)
     {
@@ -135,8 +137,8 @@ int32_t PhysicsScene2D_RaycastList_Internal_Injected(
     return count;
 }
 
-void PhysicsScene2D_Raycast_Internal_Injected(
-    int32_t* physicsScene, Vector2f* origin, Vector2f* direction, float distance, ContactFilter2D* contactFilter, RaycastHit2D* ret)
+void PhysicsScene2D_Raycast_Internal_Injected(int32_t* physicsScene, Vector2f* origin, Vector2f* direction, float distance,
+                                              ContactFilter2D* contactFilter, RaycastHit2D* ret)
 {
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
     const int32_t count = PhysicsQuery2D::Raycast(

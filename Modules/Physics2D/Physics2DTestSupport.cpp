@@ -177,6 +177,7 @@ void EnsureMessages()
     started = true;
     GetMessageHandler().Initialize(Object::GetClassTypeStatic());
     Physics2DMessageRecorder::InitializeClass();
+    Rigidbody2D::InitializeClass();
     GetMessageHandler().ResolveCallbacks();
 }
 }

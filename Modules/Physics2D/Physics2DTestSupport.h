@@ -64,6 +64,6 @@ namespace physics2d_test
 {
 // Every recorded message in order; tests clear it.
 std::vector<std::string>& RecordedMessages();
-// The message handler with the test classes' callbacks, once per process.
+// The message handler with the test classes' and the rigid body's callbacks, once per process.
 void EnsureMessages();
 }

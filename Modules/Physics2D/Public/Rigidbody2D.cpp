@@ -9,7 +9,10 @@
 #include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Modules/Animation/Animator.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
@@ -645,10 +648,10 @@ void Rigidbody2D::AddForce(const Vector2f& force, int32_t mode)
 
 void Rigidbody2D::ApplyRootMotion(RootMotionData& data)
 {
-    if (m_Body == nullptr || m_BodyType == kStatic || data.applied)
+    if (m_Body == nullptr || m_BodyType == kStatic || data.handled != 0)
         return;
     if (m_BodyType == kKinematic)
-        m_Body->SetPose(m_Body->m_Pose.p + b2Vector(data.deltaPosition.x, data.deltaPosition.y), AngleAboutZ(data.rotation));
+        m_Body->SetPose(m_Body->m_Pose.p + b2Vector(data.deltaPosition.x, data.deltaPosition.y), AngleAboutZ(data.deltaRotation));
     else
     {
         const Vector2f current = GetVelocity();
@@ -676,13 +679,37 @@ void Rigidbody2D::ApplyRootMotion(RootMotionData& data)
                 SetAwake(*m_Body);
             m_Body->m_LinearVelocity = b2Vector(velocity.x, velocity.y);
         }
-        MoveRotation(AngleAboutZ(data.rotation) * kRadiansToDegrees);
+        MoveRotation(AngleAboutZ(data.deltaRotation) * kRadiansToDegrees);
     }
     m_Body->Wake();
-    data.applied = true;
+    data.handled = 1;
+}
+
+namespace
+{
+void OnLayersChanged(Object* receiver, int32_t, MessageData&)
+{
+    if (b2RigidBody* body = static_cast<Rigidbody2D*>(receiver)->GetBody())
+        body->Wake();
+}
+
+void OnAnimatorMoveBuiltin(Object* receiver, int32_t, MessageData& data)
+{
+    if (RootMotionData* motion = data.GetData<RootMotionData*>())
+        static_cast<Rigidbody2D*>(receiver)->ApplyRootMotion(*motion);
+}
+}
+
+void Rigidbody2D::InitializeClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(GetClassTypeStatic(), kLayersChanged, &OnLayersChanged, kLayersChanged.parameterType);
+    handler.RegisterMessageCallback(GetClassTypeStatic(), kOnAnimatorMoveBuiltin, &OnAnimatorMoveBuiltin, kOnAnimatorMoveBuiltin.parameterType);
 }
 
 void Rigidbody2D::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<Rigidbody2D>(row, false));
+    ClassTypeRegistration registration = MakeObjectClassRegistration<Rigidbody2D>(row, false);
+    registration.initializeClass = &Rigidbody2D::InitializeClass;
+    RegisterClassType(registration);
 }

@@ -48,15 +48,8 @@ struct Rigidbody2DMotionState
     void RestoreAngularVelocity();
 };
 
-// What an animator's root motion hands a body.
-struct RootMotionData
-{
-    Vector3f deltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
-    Quaternionf rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-    float gravityWeight = 0.0f;
-    // Set by the first receiver.
-    bool applied = false;
-};
+// What an animator's root motion hands a body (Modules/Animation/Animator.h).
+struct RootMotionData;
 
 class Rigidbody2D : public Vuzad::Component
 {
@@ -123,7 +116,11 @@ public:
     float GetAngularVelocityDegrees() const;
     // Mode 0 adds a force, 1 an impulse; only on an awake dynamic body.
     void AddForce(const Vector2f& force, int32_t mode);
+    // The animator's root motion as the body's velocity (a kinematic body is placed); once per
+    // frame, the first receiver marking it handled.
     void ApplyRootMotion(RootMotionData& data);
+    // The message handlers: a layer change wakes the body, root motion moves it.
+    static void InitializeClass();
 
     // The scene's world went away with the engine body: nothing of it is kept.
     void ForgetScene();

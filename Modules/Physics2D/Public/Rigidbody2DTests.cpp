@@ -8,6 +8,8 @@
 #include "External/Box2D/Box2D/Collision/b2Shapes.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
 #include "External/Box2D/Box2D/Dynamics/b2WorldTestSupport.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Physics2D/Physics2DTestSupport.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
@@ -604,7 +606,7 @@ TEST_F(Rigidbody2DTest, RootMotionKeepsTheBodysOwnLocalYVelocityByTheGravityWeig
         data.deltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
         data.gravityWeight = row.gravityWeight;
         rigidbody.ApplyRootMotion(data);
-        EXPECT_TRUE(data.applied);
+        EXPECT_EQ(1, data.handled);
         EXPECT_EQ(0.0f, rigidbody.GetBody()->m_LinearVelocity.x);
         EXPECT_NEAR(row.expectY, rigidbody.GetBody()->m_LinearVelocity.y, 1e-5f);
         EXPECT_EQ(row.expectForceY, rigidbody.GetBody()->m_Force.y);
@@ -619,7 +621,7 @@ TEST_F(Rigidbody2DTest, RootMotionKeepsTheBodysOwnLocalYVelocityByTheGravityWeig
     RootMotionData move;
     move.deltaPosition = Vector3f(2.0f, 3.0f, 0.0f);
     const float half = 0.5f * 90.0f / kDegrees;
-    move.rotation = Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half));
+    move.deltaRotation = Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half));
     kinematic.ApplyRootMotion(move);
     EXPECT_NEAR(3.0f, kinematic.GetBody()->m_Pose.p.x, 1e-6f);
     EXPECT_NEAR(4.0f, kinematic.GetBody()->m_Pose.p.y, 1e-6f);
@@ -627,5 +629,26 @@ TEST_F(Rigidbody2DTest, RootMotionKeepsTheBodysOwnLocalYVelocityByTheGravityWeig
     EXPECT_EQ(0.0f, kinematic.GetBody()->m_LinearVelocity.x);
     SetManagerPtrInTable(kPhysics2DSettingsSlot, nullptr);
     DestroySingleObject(settings);
+}
+}
+
+namespace
+{
+TEST_F(Rigidbody2DTest, TheObjectsRootMotionAndLayerChangeMessagesReachTheBody)
+{
+    physics2d_test::EnsureMessages();
+    Rigidbody2D& rigidbody = MakeBody(Vector3f(1.0f, 1.0f, 0.0f));
+    rigidbody.SetBodyType(Rigidbody2D::kKinematic);
+    GameObject& object = *rigidbody.GetGameObject();
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0.5f, 0.0f, 0.0f);
+    MessageData data(kOnAnimatorMoveBuiltin.parameterType, &motion);
+    object.SendMessage(kOnAnimatorMoveBuiltin, data);
+    EXPECT_EQ(1, motion.handled);
+    EXPECT_NEAR(1.5f, rigidbody.GetBody()->m_Pose.p.x, 1e-6f);
+
+    rigidbody.GetBody()->m_Flags &= uint16_t(~b2RigidBody::kAwakeFlag);
+    object.SetLayer(3);
+    EXPECT_TRUE(rigidbody.GetBody()->IsAwake());
 }
 }
