@@ -133,9 +133,10 @@ vz_managed_assembly(PlayerTouchFixture.dll SOURCES managed/tests/Player
 # of, script filters, and a button that plays a source.
 vz_managed_assembly(PlayerAudioFixture.dll SOURCES managed/tests/PlayerAudio
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.UI.dll)
-# The behaviour of the player tests' physics fixture: a body logging its collision messages.
+# The behaviours of the player tests' physics fixtures: a body logging its collision messages, and a
+# 2D body its script moves.
 vz_managed_assembly(PlayerPhysicsFixture.dll SOURCES managed/tests/PlayerPhysics
-  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.PhysicsModule.dll)
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.PhysicsModule.dll VuzadEngine.Physics2DModule.dll)
 # The behaviours of the player tests' UI fixtures: the tapped button's listener, the text on the built-in font.
 vz_managed_assembly(PlayerUIFixture.dll SOURCES managed/tests/PlayerUI
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UI.dll)
