@@ -86,7 +86,10 @@ void TestCollider2D::Reattach(const Rigidbody2D* excluded)
     b2RigidBody* body = ComputeBodyRelativePose(excluded, relative);
     if (body == nullptr)
         body = scene->GetGroundBody();
-    m_RecordedRelative = relative;
+    const Rigidbody2D* owner = static_cast<const Rigidbody2D*>(body->m_UserData);
+    GameObject* ownerObject = owner != nullptr ? owner->GetGameObject() : nullptr;
+    Transform* ownerTransform = ownerObject != nullptr ? ownerObject->QueryTransform() : nullptr;
+    RecordBuild(relative, ownerTransform != nullptr ? ownerTransform->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f));
     // On the body's own object the shape sits at the body's origin.
     if (const Rigidbody2D* own = gameObject->QueryComponent<Rigidbody2D>(); own != nullptr && own->GetBody() == body)
     {

@@ -158,8 +158,13 @@ void PhysicsManager2D::Initialize()
         m_RotationSystem = dispatch.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_R", TransformChangeDispatch::kRotation);
         m_ScaleSystem = dispatch.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_S", TransformChangeDispatch::kScale);
         m_AnimationSystem = dispatch.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_Anim", TransformChangeDispatch::kAnimatePhysics);
+        m_ColliderSystem =
+            dispatch.RegisterSystem("m_ColliderTransformChangeSystemHandle_TRS",
+                                    TransformChangeDispatch::kTranslation | TransformChangeDispatch::kRotation | TransformChangeDispatch::kScale);
         m_HierarchySystem = GetTransformHierarchyChangeDispatch().RegisterSystem(
             "m_RigidbodyTransformChangeParentHierarchy", TransformHierarchyChangeDispatch::kParentChanged, &OnRigidbodyParentChanged);
+        m_ColliderHierarchySystem = GetTransformHierarchyChangeDispatch().RegisterSystem(
+            "m_ColliderTransformChangeParentHierarchy", TransformHierarchyChangeDispatch::kParentChanged, &OnColliderParentChanged);
     }
     if (!GlobalCallbacks::Get().beforeDomainUnload.IsRegistered(&ReleaseManagerScriptingObjects))
         GlobalCallbacks::Get().beforeDomainUnload.Register(&ReleaseManagerScriptingObjects);
@@ -176,9 +181,10 @@ void PhysicsManager2D::Cleanup()
     if (m_PositionSystem < 0)
         return;
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
-    for (int32_t* system : {&m_PositionSystem, &m_RotationSystem, &m_ScaleSystem, &m_AnimationSystem})
+    for (int32_t* system : {&m_PositionSystem, &m_RotationSystem, &m_ScaleSystem, &m_AnimationSystem, &m_ColliderSystem})
         dispatch.UnregisterSystem(*system);
     GetTransformHierarchyChangeDispatch().UnregisterSystem(m_HierarchySystem);
+    GetTransformHierarchyChangeDispatch().UnregisterSystem(m_ColliderHierarchySystem);
 }
 
 void PhysicsManager2D::OnRigidbodyParentChanged(const TransformAccess* transforms, size_t count)
@@ -195,6 +201,79 @@ void PhysicsManager2D::OnRigidbodyParentChanged(const TransformAccess* transform
             scene->InsertBody(*rigidbody);
         rigidbody->GetMotionState().m_PreviousPoseValid = false;
     }
+}
+
+void PhysicsManager2D::OnColliderParentChanged(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = GetTransformFromAccess(transforms[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Collider2D* collider = dynamic_cast<Collider2D*>(&gameObject->GetComponentAtIndex(c));
+            if (collider == nullptr || !collider->GetEnabled())
+                continue;
+            // No composite exists, so only the body decides.
+            Rigidbody2D* old = collider->GetAttachedRigidbody(false);
+            Rigidbody2D* found = FindRigidbody2DInParents(*gameObject, nullptr);
+            if (old != found)
+                collider->Reattach(old);
+        }
+    }
+}
+
+void PhysicsManager2D::SyncColliderTransforms()
+{
+    if (m_ColliderSystem < 0)
+        return;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    dynamic_array<uint64_t> masks(kMemTempAlloc);
+    const size_t count = GetTransformChangeDispatch().GetAndClearChangedTransformsAndMasks(SystemBit(m_ColliderSystem), changed, masks);
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = GetTransformFromAccess(changed[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Collider2D* collider = dynamic_cast<Collider2D*>(&gameObject->GetComponentAtIndex(c));
+            if (collider == nullptr || !collider->GetEnabled())
+                continue;
+            Matrix4x4f relative;
+            b2RigidBody* body = collider->ComputeBodyRelativePose(nullptr, relative);
+            const Rigidbody2D* owner = body != nullptr ? static_cast<const Rigidbody2D*>(body->m_UserData) : nullptr;
+            GameObject* ownerObject = owner != nullptr ? owner->GetGameObject() : nullptr;
+            Transform* ownerTransform = ownerObject != nullptr ? ownerObject->QueryTransform() : nullptr;
+            const Vector3f scale = ownerTransform != nullptr ? ownerTransform->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
+            if (!collider->BuiltFor(relative, scale))
+                collider->Reattach(nullptr);
+        }
+    }
+}
+
+void PhysicsManager2D::SetColliderInterest(Collider2D& collider, bool interested)
+{
+    GameObject* gameObject = collider.GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (transform == nullptr || m_ColliderSystem < 0)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, int32_t(access.index), m_ColliderSystem, interested);
+    GetTransformHierarchyChangeDispatch().SetSystemInterested(*access.hierarchy, int32_t(access.index), m_ColliderHierarchySystem, interested);
+}
+
+void PhysicsManager2D::RegisterColliderTransform(Collider2D& collider)
+{
+    SetColliderInterest(collider, true);
+}
+
+void PhysicsManager2D::UnregisterColliderTransform(Collider2D& collider)
+{
+    SetColliderInterest(collider, false);
 }
 
 void PhysicsManager2D::ClearContactsWhenNotPlaying(PhysicsSceneHandle2D handle)
@@ -239,8 +318,9 @@ void PhysicsManager2D::UnregisterRigidbodyTransform(Rigidbody2D& body)
 
 void PhysicsManager2D::DiscardTransformChanges()
 {
+    // The colliders under written bodies moved with them: nothing to rebuild.
     if (m_PositionSystem >= 0)
-        GetTransformChangeDispatch().GetAndClearAnyChanged(RigidbodySystems());
+        GetTransformChangeDispatch().GetAndClearAnyChanged(RigidbodySystems() | SystemBit(m_ColliderSystem));
 }
 
 void PhysicsManager2D::SyncTransforms()
@@ -290,6 +370,7 @@ void PhysicsManager2D::SyncTransforms()
         if (rotated)
             state.RestoreAngularVelocity();
     }
+    SyncColliderTransforms();
 }
 
 void PhysicsManager2D::StorePreviousPoses(PhysicsScene2D& scene)

@@ -11,6 +11,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
+class Collider2D;
 class Rigidbody2D;
 
 class PhysicsManager2D : public IPhysics2D
@@ -63,6 +64,9 @@ public:
     // Turn the Transform change tracking of the body's Transform on or off.
     void RegisterRigidbodyTransform(Rigidbody2D& body);
     void UnregisterRigidbodyTransform(Rigidbody2D& body);
+    // The same for a collider's Transform: its moves, turns and scaling and its parent changes.
+    void RegisterColliderTransform(Collider2D& collider);
+    void UnregisterColliderTransform(Collider2D& collider);
 
     // Steps the scene. True when it stepped or had nothing to step; false for a missing scene, a
     // negative time step (with a warning) and a call made while the scene simulates (a callback;
@@ -96,6 +100,12 @@ private:
 
     // A body whose Transform changed parent finds its parent body and depth again.
     static void OnRigidbodyParentChanged(const TransformAccess* transforms, size_t count);
+    // A collider whose Transform changed parent re-attaches when its body changes.
+    static void OnColliderParentChanged(const TransformAccess* transforms, size_t count);
+    // The colliders whose Transforms changed re-attach when their pose on their body or their
+    // body's scale differs from their last shape build.
+    void SyncColliderTransforms();
+    void SetColliderInterest(Collider2D& collider, bool interested);
 
     // The Transform change systems of bodies: position, rotation, scale and animation; the
     // hierarchy system of their parent changes.
@@ -104,6 +114,8 @@ private:
     int32_t m_RotationSystem = -1;
     int32_t m_ScaleSystem = -1;
     int32_t m_AnimationSystem = -1;
+    int32_t m_ColliderSystem = -1;
+    int32_t m_ColliderHierarchySystem = -1;
 
     // The reused collision object and point array.
     ScriptingCollisionCache2D m_CollisionCache;

@@ -8,7 +8,9 @@
 #include <vector>
 #include "Modules/Physics2D/Physics2DTestSupport.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
+#include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
+#include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Geometry/Ray.h"
@@ -278,5 +280,35 @@ TEST_F(PhysicsQuery2DTest, ACameraRayComesBackFrontToBackAndOnlyWhereItCrossesAS
     EXPECT_EQ(near.GetInstanceID(), first.collider);
     EXPECT_EQ(near.GetGameObject(), m_Manager.GetHitGameObject(first));
     EXPECT_FALSE(m_Manager.GetRayIntersection(0, Ray(Vector3f(0.2f, 0.1f, -10.0f), Vector3f(0.0f, 0.0f, 1.0f)), 0u, first, 100.0f));
+}
+}
+
+namespace
+{
+TEST_F(PhysicsQuery2DTest, AMovedColliderIsBuiltAgainWhereItsTransformNowIsAndAReparentedOneOnItsNewBody)
+{
+    TestCollider2D& collider = MakeCollider(Vector3f(5.0f, 0.0f, 0.0f), true);
+    GameObject& object = *collider.GetGameObject();
+    const b2BodyShape* first = collider.GetAttachments().front();
+    object.QueryTransform()->SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
+    m_Manager.SyncTransforms();
+    ASSERT_EQ(1u, collider.GetAttachments().size());
+    EXPECT_TRUE(Cast(b2Vector(0.0f, 0.0f), b2Vector(1.0f, 0.0f), 10.0f).empty());
+    const std::vector<RaycastHit2D> hits = Cast(b2Vector(0.0f, 0.0f), b2Vector(0.0f, 1.0f), 10.0f);
+    ASSERT_EQ(1u, hits.size());
+    EXPECT_NEAR(4.5f, hits[0].point.y, 1e-5f);
+    // An unchanged pose builds nothing again.
+    first = collider.GetAttachments().front();
+    object.QueryTransform()->SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
+    m_Manager.SyncTransforms();
+    EXPECT_EQ(first, collider.GetAttachments().front());
+
+    // Under a body its shapes move onto that body.
+    const char* names[] = {"Transform", "Rigidbody2D", nullptr};
+    GameObject& parent = CreateGameObjectWithComponents("Parent", names);
+    m_Objects.insert(m_Objects.begin(), &parent);
+    object.QueryTransform()->SetParent(parent.QueryTransform());
+    EXPECT_EQ(parent.QueryComponent<Rigidbody2D>()->GetBody(), collider.GetBody());
+    EXPECT_EQ(parent.QueryComponent<Rigidbody2D>(), collider.GetAttachedRigidbody(false));
 }
 }

@@ -6,6 +6,7 @@
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
@@ -65,9 +66,32 @@ Collider2D::~Collider2D()
 
 void Collider2D::AddAttachment(PhysicsScene2D& scene, b2BodyShape* attachment)
 {
+    if (m_Scene == nullptr)
+    {
+        if (PhysicsManager2D* manager = GetPhysicsManager2D())
+            manager->RegisterColliderTransform(*this);
+    }
     m_Scene = &scene;
     attachment->m_UserData = this;
     m_Attachments.push_back(attachment);
+}
+
+void Collider2D::RecordBuild(const Matrix4x4f& relative, const Vector3f& bodyScale)
+{
+    m_RecordedRelative = relative;
+    m_RecordedBodyScale = bodyScale;
+}
+
+bool Collider2D::BuiltFor(const Matrix4x4f& relative, const Vector3f& bodyScale) const
+{
+    if (SqrMagnitude(bodyScale - m_RecordedBodyScale) > 1e-10f)
+        return false;
+    for (int32_t i = 0; i < 16; ++i)
+    {
+        if (!(std::fabs(relative[i] - m_RecordedRelative[i]) <= 1e-5f))
+            return false;
+    }
+    return true;
 }
 
 void Collider2D::RemoveAttachments()
@@ -89,6 +113,8 @@ void Collider2D::Detach()
     RemoveAttachments();
     if (PhysicsContacts2D* contacts = m_Scene->GetContacts())
         contacts->RemoveCollider(*this);
+    if (PhysicsManager2D* manager = GetPhysicsManager2D())
+        manager->UnregisterColliderTransform(*this);
     m_Scene = nullptr;
 }
 

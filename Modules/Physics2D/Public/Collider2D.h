@@ -63,6 +63,10 @@ public:
     // Both enabled.
     static bool CanCollide(const Collider2D& a, const Collider2D& b);
 
+    // The pose on its body and the body's scale match those of the last shape build (within
+    // 1e-5 per element and in distance).
+    bool BuiltFor(const Matrix4x4f& relative, const Vector3f& bodyScale) const;
+
     const std::vector<b2BodyShape*>& GetAttachments() const { return m_Attachments; }
     PhysicsScene2D* GetScene() const { return m_Scene; }
 
@@ -71,10 +75,11 @@ public:
     bool m_SkipParticleTriggers = false;
 
 protected:
-    // For the collider class: records an attachment it made on a body of the scene's world.
+    // For the collider class: records an attachment it made on a body of the scene's world, and
+    // the pose on the body and the body's scale its shapes were built for.
     void AddAttachment(PhysicsScene2D& scene, b2BodyShape* attachment);
+    void RecordBuild(const Matrix4x4f& relative, const Vector3f& bodyScale);
 
-    // The relative matrix and body scale of the last shape build.
     Matrix4x4f m_RecordedRelative;
     Vector3f m_RecordedBodyScale = Vector3f(1.0f, 1.0f, 1.0f);
 
