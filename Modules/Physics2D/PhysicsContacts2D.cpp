@@ -10,6 +10,9 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Jobs/JobRanges.h"
+#include "Runtime/Jobs/Jobs.h"
+#include <algorithm>
 
 MessageIdentifier kOnCollisionEnter2D("OnCollisionEnter2D", MessageIdentifier::kSendToScripts | MessageIdentifier::kHasSupportedMessageBit,
                                       "Collision2D");
@@ -300,89 +303,180 @@ void PhysicsContacts2D::AfterSolve(b2Contact& contact, const b2ContactImpulses& 
     }
 }
 
+void PhysicsContacts2D::CompactEntries(ContactPair2D& record)
+{
+    for (int32_t i = record.m_EntryCount - 1; i >= 0; --i)
+    {
+        if (record.m_Entries[i].m_Contact == nullptr)
+            RemoveEntry(record, i);
+    }
+}
+
+void PhysicsContacts2D::TreatRecord(ContactPair2D& record, bool send, ContactMessageBucket2D& bucket, bool& compact, bool& remove)
+{
+    if (record.m_Marked)
+    {
+        record.m_Marked = false;
+        if (record.m_ContactCount == 0)
+            record.m_State = ContactPair2D::kExited;
+    }
+    const bool sent = send && (record.m_State != ContactPair2D::kStaying || IsAwake(record.m_RigidbodyA) || IsAwake(record.m_RigidbodyB));
+    if (sent)
+    {
+        Rigidbody2D* rigidbodyA = OnOtherObject(record.m_RigidbodyA, record.m_ColliderA);
+        Rigidbody2D* rigidbodyB = OnOtherObject(record.m_RigidbodyB, record.m_ColliderB);
+        if (record.m_Trigger)
+        {
+            const MessageIdentifier* message = record.m_State == ContactPair2D::kExited    ? &kOnTriggerExit2D
+                                               : record.m_State == ContactPair2D::kStaying ? &kOnTriggerStay2D
+                                                                                           : &kOnTriggerEnter2D;
+            bucket.triggers.push_back(TriggerMessage2D{message, record.m_ColliderA, record.m_ColliderB, rigidbodyA, rigidbodyB});
+        }
+        else
+        {
+            const MessageIdentifier* message = record.m_State == ContactPair2D::kExited    ? &kOnCollisionExit2D
+                                               : record.m_State == ContactPair2D::kStaying ? &kOnCollisionStay2D
+                                                                                           : &kOnCollisionEnter2D;
+            bucket.collisions.push_back(CollisionMessage2D{message, record});
+            bucket.collisions.back().snapshot.m_RigidbodyA = rigidbodyA;
+            bucket.collisions.back().snapshot.m_RigidbodyB = rigidbodyB;
+        }
+    }
+    // Entries of contacts that ended while the record was new go once they were reported.
+    compact = record.m_EntryCount != record.m_ContactCount && record.m_EntryCount > 0;
+    remove = false;
+    switch (record.m_State)
+    {
+        case ContactPair2D::kEnteredAndExited:
+            if (sent)
+            {
+                if (record.m_Trigger)
+                {
+                    TriggerMessage2D exit = bucket.triggers.back();
+                    exit.message = &kOnTriggerExit2D;
+                    bucket.triggers.push_back(exit);
+                }
+                else
+                {
+                    bucket.collisions.back().snapshot.m_State = ContactPair2D::kEntered;
+                    CollisionMessage2D exit{&kOnCollisionExit2D, bucket.collisions.back().snapshot};
+                    exit.snapshot.m_EntryCount = 0;
+                    exit.snapshot.m_State = ContactPair2D::kExited;
+                    exit.snapshot.m_ContactCount = 0;
+                    bucket.collisions.push_back(exit);
+                }
+            }
+            remove = true;
+            break;
+        case ContactPair2D::kExited: remove = true; break;
+        case ContactPair2D::kEntered: record.m_State = ContactPair2D::kStaying; break;
+        default: break;
+    }
+}
+
 void PhysicsContacts2D::ProcessContacts(bool send)
 {
     if (m_Records.empty())
         return;
-    std::vector<TriggerMessage2D> triggers;
-    std::vector<CollisionMessage2D> collisions;
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    if (settings != nullptr && settings->m_JobOptions.useMultithreading)
+    {
+        ProcessContactsOnJobs(send);
+        return;
+    }
+    ContactMessageBucket2D bucket;
     if (send)
     {
-        triggers.reserve(m_Records.size());
-        collisions.reserve(m_Records.size());
+        bucket.triggers.reserve(m_Records.size());
+        bucket.collisions.reserve(m_Records.size());
     }
     size_t index = 0;
     while (index < m_Records.size())
     {
         ContactPair2D& record = *m_Records[index];
-        if (record.m_Marked)
+        bool compact = false;
+        bool remove = false;
+        TreatRecord(record, send, bucket, compact, remove);
+        if (compact)
+            CompactEntries(record);
+        if (remove)
         {
-            record.m_Marked = false;
-            if (record.m_ContactCount == 0)
-                record.m_State = ContactPair2D::kExited;
-        }
-        const bool sent = send && (record.m_State != ContactPair2D::kStaying || IsAwake(record.m_RigidbodyA) || IsAwake(record.m_RigidbodyB));
-        if (sent)
-        {
-            Rigidbody2D* rigidbodyA = OnOtherObject(record.m_RigidbodyA, record.m_ColliderA);
-            Rigidbody2D* rigidbodyB = OnOtherObject(record.m_RigidbodyB, record.m_ColliderB);
-            if (record.m_Trigger)
-            {
-                const MessageIdentifier* message = record.m_State == ContactPair2D::kExited    ? &kOnTriggerExit2D
-                                                   : record.m_State == ContactPair2D::kStaying ? &kOnTriggerStay2D
-                                                                                               : &kOnTriggerEnter2D;
-                triggers.push_back(TriggerMessage2D{message, record.m_ColliderA, record.m_ColliderB, rigidbodyA, rigidbodyB});
-            }
-            else
-            {
-                const MessageIdentifier* message = record.m_State == ContactPair2D::kExited    ? &kOnCollisionExit2D
-                                                   : record.m_State == ContactPair2D::kStaying ? &kOnCollisionStay2D
-                                                                                               : &kOnCollisionEnter2D;
-                collisions.push_back(CollisionMessage2D{message, record});
-                collisions.back().snapshot.m_RigidbodyA = rigidbodyA;
-                collisions.back().snapshot.m_RigidbodyB = rigidbodyB;
-            }
-        }
-        // Entries of contacts that ended while the record was new go once they were reported.
-        if (record.m_EntryCount != record.m_ContactCount && record.m_EntryCount > 0)
-        {
-            for (int32_t i = record.m_EntryCount - 1; i >= 0; --i)
-            {
-                if (record.m_Entries[i].m_Contact == nullptr)
-                    RemoveEntry(record, i);
-            }
-        }
-        switch (record.m_State)
-        {
-            case ContactPair2D::kEnteredAndExited:
-                if (sent)
-                {
-                    if (record.m_Trigger)
-                    {
-                        TriggerMessage2D exit = triggers.back();
-                        exit.message = &kOnTriggerExit2D;
-                        triggers.push_back(exit);
-                    }
-                    else
-                    {
-                        collisions.back().snapshot.m_State = ContactPair2D::kEntered;
-                        CollisionMessage2D exit{&kOnCollisionExit2D, collisions.back().snapshot};
-                        exit.snapshot.m_EntryCount = 0;
-                        exit.snapshot.m_State = ContactPair2D::kExited;
-                        exit.snapshot.m_ContactCount = 0;
-                        collisions.push_back(exit);
-                    }
-                }
-                RemovePair(index);
-                continue;
-            case ContactPair2D::kExited: RemovePair(index); continue;
-            case ContactPair2D::kEntered: record.m_State = ContactPair2D::kStaying; break;
-            default: break;
+            RemovePair(index);
+            continue;
         }
         ++index;
     }
     if (send)
-        SendMessages(triggers, collisions);
+        SendMessages(bucket.triggers, bucket.collisions);
+}
+
+namespace
+{
+// What one message job needs: its records by range and its own bucket.
+struct ContactMessageJobs2D
+{
+    PhysicsContacts2D* contacts;
+    const std::vector<ContactPair2D*>* records;
+    JobRange* ranges;
+    PhysicsContacts2D::ContactMessageBucket2D* buckets;
+    bool send;
+};
+}
+
+void PhysicsContacts2D::ContactMessageJob(void* userData, unsigned index)
+{
+    ContactMessageJobs2D& jobs = *static_cast<ContactMessageJobs2D*>(userData);
+    const JobRange& range = jobs.ranges[index];
+    ContactMessageBucket2D& bucket = jobs.buckets[index];
+    const int64_t end = range.firstItem + range.itemCount.load(std::memory_order_relaxed);
+    for (int64_t i = range.firstItem; i < end; ++i)
+    {
+        ContactPair2D* record = (*jobs.records)[size_t(i)];
+        bool compact = false;
+        bool remove = false;
+        jobs.contacts->TreatRecord(*record, jobs.send, bucket, compact, remove);
+        if (compact)
+            bucket.compact.push_back(record);
+        if (remove)
+            bucket.remove.push_back(record);
+    }
+}
+
+void PhysicsContacts2D::ProcessContactsOnJobs(bool send)
+{
+    constexpr int32_t kMinimumRecordsPerJob = 100;
+    constexpr int32_t kMaximumJobs = 16;
+    JobRange ranges[kMaximumJobs];
+    const int32_t jobCount = std::min(kMaximumJobs, SplitWorkIntoJobRanges(ranges, int32_t(m_Records.size()), kMinimumRecordsPerJob));
+    std::vector<ContactMessageBucket2D> buckets(size_t(std::max(jobCount, 1)));
+    ContactMessageJobs2D jobs{this, &m_Records, ranges, buckets.data(), send};
+    if (JobSystemExists())
+    {
+        JobFence fence;
+        ScheduleParallelForJob(fence, &ContactMessageJob, &jobs, jobCount, nullptr);
+        CompleteJobFence(fence);
+    }
+    else
+    {
+        for (int32_t i = 0; i < jobCount; ++i)
+            ContactMessageJob(&jobs, unsigned(i));
+    }
+    // Bucket by bucket in range order: the compactions, then the removals, then the messages.
+    for (ContactMessageBucket2D& bucket : buckets)
+    {
+        for (ContactPair2D* record : bucket.compact)
+            CompactEntries(*record);
+        for (ContactPair2D* record : bucket.remove)
+        {
+            auto found = m_Pairs.find(PairKey(record->m_ColliderA, record->m_ColliderB));
+            if (found != m_Pairs.end())
+                RemovePair(found->second);
+        }
+    }
+    if (!send)
+        return;
+    for (ContactMessageBucket2D& bucket : buckets)
+        SendMessages(bucket.triggers, bucket.collisions);
 }
 
 void PhysicsContacts2D::SendMessages(const std::vector<TriggerMessage2D>& triggers, std::vector<CollisionMessage2D>& collisions)

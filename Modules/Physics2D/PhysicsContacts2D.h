@@ -119,6 +119,26 @@ private:
         ContactPair2D snapshot;
     };
 
+public:
+    // One range's messages and the records it found to compact and to remove.
+    struct ContactMessageBucket2D
+    {
+        std::vector<TriggerMessage2D> triggers;
+        std::vector<CollisionMessage2D> collisions;
+        std::vector<ContactPair2D*> compact;
+        std::vector<ContactPair2D*> remove;
+    };
+
+private:
+    // A record's messages into the bucket and its next state; whether its entries need compacting
+    // and whether it is done.
+    void TreatRecord(ContactPair2D& record, bool send, ContactMessageBucket2D& bucket, bool& compact, bool& remove);
+    static void CompactEntries(ContactPair2D& record);
+    // The records in ranges of at least 100 (at most 16 jobs), each job writing only its bucket;
+    // compacting, removing and sending on this thread afterwards, bucket by bucket.
+    void ProcessContactsOnJobs(bool send);
+    static void ContactMessageJob(void* userData, unsigned index);
+
     ContactPair2D* AddPair(b2Contact& contact, Collider2D* colliderA, Collider2D* colliderB, bool swapped, bool trigger);
     void RemovePair(size_t index);
     // Fills entry index of the record from the contact.

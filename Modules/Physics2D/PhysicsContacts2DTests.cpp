@@ -11,7 +11,10 @@
 #include "Modules/Physics2D/Physics2DTestSupport.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -254,5 +257,44 @@ TEST_F(PhysicsContacts2DTest, RemovingAColliderDropsItsRecordsWithoutMessages)
     DestroyObjectNow(shape);
     EXPECT_TRUE(DefaultScene().GetContacts()->GetRecords().empty());
     EXPECT_EQ(Messages(), Step());
+}
+}
+
+namespace
+{
+TEST_F(PhysicsContacts2DTest, OnJobsTheMessagesAndRecordsAreThoseOfTheSerialPath)
+{
+    Physics2DSettings* settings =
+        static_cast<Physics2DSettings*>(Object::Produce(nullptr, &Physics2DSettings::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    settings->Reset();
+    settings->m_Gravity = Vector2f(0.0f, -10.0f);
+    settings->m_JobOptions.useMultithreading = true;
+    SetManagerPtrInTable(kPhysics2DSettingsSlot, settings);
+    if (!JobSystemExists())
+        InitializeJobSystem();
+
+    MakeRestingPair();
+    GameObject& sensor = MakeObject("Sensor", Vector3f(3.0f, 1.0f, 0.0f));
+    AddBody(sensor);
+    AddBox(sensor, 0.5f, 0.5f).SetTrigger(true);
+    physics2d_test::RecordedMessages().clear();
+    ASSERT_TRUE(m_Manager.Simulate(&DefaultScene(), kStep));
+    const Messages& messages = physics2d_test::RecordedMessages();
+    ASSERT_EQ(4u + 3u, messages.size());
+    for (size_t i = 0; i < messages.size(); ++i)
+        EXPECT_EQ(i < 3, messages[i].find("OnTriggerEnter2D") != std::string::npos) << messages[i];
+    EXPECT_EQ(2u, DefaultScene().GetContacts()->GetRecords().size());
+
+    // Lifted clear of the floor: the pair exits and its record goes.
+    m_Box->GetGameObject()->QueryTransform()->SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
+    sensor.QueryTransform()->SetPosition(Vector3f(3.0f, 8.0f, 0.0f));
+    const Messages exits = Step();
+    EXPECT_EQ(7u, exits.size());
+    for (const std::string& message : exits)
+        EXPECT_NE(std::string::npos, message.find("Exit2D")) << message;
+    EXPECT_TRUE(DefaultScene().GetContacts()->GetRecords().empty());
+
+    SetManagerPtrInTable(kPhysics2DSettingsSlot, nullptr);
+    DestroySingleObject(settings);
 }
 }
