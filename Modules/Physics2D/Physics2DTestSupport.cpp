@@ -12,6 +12,7 @@
 
 VZ_DEFINE_OBJECT_CLASS(TestCollider2D)
 VZ_DEFINE_OBJECT_CLASS(Physics2DMessageRecorder)
+VZ_DEFINE_OBJECT_CLASS(TestJoint2D)
 
 namespace
 {
@@ -30,6 +31,11 @@ void RecordTrigger(Object* receiver, int32_t messageIndex, MessageData& data)
     s_Messages.push_back(std::string(NameOf(receiver)) + " " + message + " " + NameOf(other != nullptr ? other->GetGameObject() : nullptr));
 }
 
+void RecordJointBreak(Object* receiver, int32_t, MessageData& data)
+{
+    s_Messages.push_back(std::string(NameOf(receiver)) + " OnJointBreak2D " + (data.GetData<Object*>() != nullptr ? "joint" : "null"));
+}
+
 void RecordCollision(Object* receiver, int32_t messageIndex, MessageData& data)
 {
     const char* message = GetRegisteredMessages()[size_t(messageIndex)]->messageName;
@@ -46,6 +52,8 @@ void RegisterPhysics2DTestClasses(void*)
     Collider2D::RegisterClass({"Physics2D", "Collider2D", 1999032001, ""});
     TestCollider2D::RegisterClass({"Tests", "TestCollider2D", 1999032002, ""});
     Physics2DMessageRecorder::RegisterClass({"Tests", "Physics2DMessageRecorder", 1999032003, ""});
+    Joint2D::RegisterClass({"Physics2D", "Joint2D", 1999032004, ""});
+    TestJoint2D::RegisterClass({"Tests", "TestJoint2D", 1999032005, ""});
 }
 StaticInitCleanupRegistration s_Physics2DTestClasses(&RegisterPhysics2DTestClasses, nullptr, 1);
 }
@@ -53,6 +61,11 @@ StaticInitCleanupRegistration s_Physics2DTestClasses(&RegisterPhysics2DTestClass
 void TestCollider2D::RegisterClass(const ClassRegistration& row)
 {
     RegisterClassType(MakeObjectClassRegistration<TestCollider2D>(row, false));
+}
+
+void TestJoint2D::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<TestJoint2D>(row, false));
 }
 
 void Physics2DMessageRecorder::RegisterClass(const ClassRegistration& row)
@@ -157,6 +170,7 @@ void Physics2DMessageRecorder::InitializeClass()
         handler.RegisterMessageCallback(GetClassTypeStatic(), *message, &RecordTrigger, message->parameterType);
     for (const MessageIdentifier* message : {&kOnCollisionEnter2D, &kOnCollisionExit2D, &kOnCollisionStay2D})
         handler.RegisterMessageCallback(GetClassTypeStatic(), *message, &RecordCollision, message->parameterType);
+    handler.RegisterMessageCallback(GetClassTypeStatic(), kOnJointBreak2D, &RecordJointBreak, kOnJointBreak2D.parameterType);
 }
 
 uint32_t Physics2DMessageRecorder::GetSupportedMessages()

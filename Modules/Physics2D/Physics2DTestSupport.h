@@ -6,6 +6,7 @@
 #include <vector>
 #include "External/Box2D/Box2D/Common/b2Math.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
+#include "Modules/Physics2D/Public/Joint2D.h"
 
 class TestCollider2D : public Collider2D
 {
@@ -43,6 +44,28 @@ public:
     // More than one shape of the same kind, side by side along x by this spacing.
     int32_t m_ShapeCount = 1;
     float m_ShapeSpacing = 0.0f;
+};
+
+// A joint whose engine joint and reactions the test sets.
+class TestJoint2D : public Joint2D
+{
+    VZ_DECLARE_OBJECT_CLASS(TestJoint2D, Joint2D)
+
+public:
+    explicit TestJoint2D(MemLabelId label)
+        : Joint2D(label)
+    {
+    }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    bool HasEngineJoint() const override { return m_HasEngineJoint; }
+    // The reactions scale with the inverse step, as an engine joint's impulses do.
+    Vector2f GetReactionForce(float inverseStep) const override { return Vector2f(m_Impulse.x * inverseStep, m_Impulse.y * inverseStep); }
+    float GetReactionTorque(float inverseStep) const override { return m_AngularImpulse * inverseStep; }
+
+    bool m_HasEngineJoint = true;
+    Vector2f m_Impulse = Vector2f(0.0f, 0.0f);
+    float m_AngularImpulse = 0.0f;
 };
 
 // Records "receiver message other points" for each 2D collision and trigger message (object

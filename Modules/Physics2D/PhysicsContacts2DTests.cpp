@@ -4,6 +4,7 @@
 // kinematic pairs the filter admits, and body type changes that keep a pair.
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 #include "External/Box2D/Box2D/Dynamics/b2Body.h"
@@ -296,5 +297,52 @@ TEST_F(PhysicsContacts2DTest, OnJobsTheMessagesAndRecordsAreThoseOfTheSerialPath
 
     SetManagerPtrInTable(kPhysics2DSettingsSlot, nullptr);
     DestroySingleObject(settings);
+}
+}
+
+namespace
+{
+TEST_F(PhysicsContacts2DTest, AJointBreaksOnlyPastAFiniteLimitIsToldAndIsDestroyed)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        float breakForce;
+        float breakTorque;
+        Vector2f impulse;
+        float angularImpulse;
+        float step;
+        bool breaks;
+    } cases[] = {
+        {"infinite limits", inf, inf, Vector2f(1e6f, 0.0f), 1e6f, 0.02f, false},
+        {"a step of 0 has no reaction", 0.0f, 0.0f, Vector2f(1.0f, 0.0f), 1.0f, 0.0f, false},
+        {"force of 50 within 60", 60.0f, inf, Vector2f(0.6f, 0.8f), 0.0f, 0.02f, false},
+        {"force of 50 past 40", 40.0f, inf, Vector2f(0.6f, 0.8f), 0.0f, 0.02f, true},
+        {"torque of 25 past 20", inf, 20.0f, Vector2f(0.0f, 0.0f), 0.5f, 0.02f, true},
+    };
+    MakeRestingPair();
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        GameObject& object = MakeObject("Jointed", Vector3f(10.0f, 10.0f, 0.0f));
+        const char* names[] = {"TestJoint2D", nullptr};
+        AddComponents(object, names);
+        TestJoint2D& joint = *object.QueryComponent<TestJoint2D>();
+        joint.m_BreakForce = row.breakForce;
+        joint.m_BreakTorque = row.breakTorque;
+        joint.m_Impulse = row.impulse;
+        joint.m_AngularImpulse = row.angularImpulse;
+        joint.SetBreakable(&DefaultScene());
+        physics2d_test::RecordedMessages().clear();
+        ASSERT_TRUE(m_Manager.Simulate(&DefaultScene(), row.step));
+        int32_t breaks = 0;
+        for (const std::string& message : physics2d_test::RecordedMessages())
+            breaks += message == "Jointed OnJointBreak2D joint";
+        EXPECT_EQ(row.breaks ? 1 : 0, breaks);
+        EXPECT_EQ(row.breaks, object.QueryComponent<TestJoint2D>() == nullptr);
+        if (!row.breaks)
+            DestroyObjectNow(&joint);
+    }
 }
 }

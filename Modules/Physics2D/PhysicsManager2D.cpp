@@ -494,6 +494,7 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
                 timeStep);
     WriteBackPoses(*scene);
     DiscardTransformChanges();
+    scene->CheckJointBreaks(timeStep);
     if (PhysicsContacts2D* contacts = scene->GetContacts())
         contacts->ProcessContacts(IsPlaying());
     scene->m_Simulating = false;

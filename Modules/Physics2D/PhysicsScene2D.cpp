@@ -4,11 +4,18 @@
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Public/Collider2D.h"
+#include "Modules/Physics2D/Public/Joint2D.h"
+#include <cmath>
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Misc/DestroyObjects.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include <algorithm>
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Allocator/MemoryManager.h"
+
+MessageIdentifier kOnJointBreak2D("OnJointBreak2D", MessageIdentifier::kSendToScripts, "Joint2D");
 
 PhysicsScene2D::PhysicsScene2D(MemLabelId label, PhysicsSceneHandle2D handle)
     : m_Label(label)
@@ -18,6 +25,9 @@ PhysicsScene2D::PhysicsScene2D(MemLabelId label, PhysicsSceneHandle2D handle)
 
 PhysicsScene2D::~PhysicsScene2D()
 {
+    const std::vector<Joint2D*> joints = m_BreakableJoints;
+    for (Joint2D* joint : joints)
+        joint->SetBreakable(nullptr);
     DestroyWorld();
 }
 
@@ -131,4 +141,44 @@ bool PhysicsScene2D::IsCollisionIgnored(const Collider2D* a, const Collider2D* b
     const int32_t idA = a->GetInstanceID();
     const int32_t idB = b->GetInstanceID();
     return m_IgnoredPairs.count(std::make_pair(std::min(idA, idB), std::max(idA, idB))) != 0;
+}
+
+void PhysicsScene2D::AddBreakableJoint(Joint2D& joint)
+{
+    if (std::find(m_BreakableJoints.begin(), m_BreakableJoints.end(), &joint) == m_BreakableJoints.end())
+        m_BreakableJoints.push_back(&joint);
+}
+
+void PhysicsScene2D::RemoveBreakableJoint(Joint2D& joint)
+{
+    m_BreakableJoints.erase(std::remove(m_BreakableJoints.begin(), m_BreakableJoints.end(), &joint), m_BreakableJoints.end());
+}
+
+void PhysicsScene2D::CheckJointBreaks(float timeStep)
+{
+    // A joint destroyed while another breaks leaves the list, so walk a copy by instance ID.
+    std::vector<InstanceID> joints;
+    for (const Joint2D* joint : m_BreakableJoints)
+        joints.push_back(joint->GetInstanceID());
+    for (const InstanceID id : joints)
+    {
+        Joint2D* joint = dynamic_cast<Joint2D*>(FindRegisteredObject(id));
+        if (joint == nullptr)
+            continue;
+        const bool reacts = timeStep >= 0.0001f && joint->HasEngineJoint();
+        const Vector2f force = reacts ? joint->GetReactionForce(1.0f / timeStep) : Vector2f(0.0f, 0.0f);
+        const float torque = reacts ? joint->GetReactionTorque(1.0f / timeStep) : 0.0f;
+        const bool breaks = (!std::isinf(joint->m_BreakForce) && std::sqrt(force.x * force.x + force.y * force.y) > joint->m_BreakForce) ||
+                            (!std::isinf(joint->m_BreakTorque) && torque > joint->m_BreakTorque);
+        if (!breaks)
+            continue;
+        const uint32_t saved = SetDisallowedOperations(GetDisallowedOperations() | kDisallowImmediateDestruction);
+        MessageData data(kOnJointBreak2D.parameterType, static_cast<Object*>(joint));
+        joint->SendMessage(kOnJointBreak2D, data);
+        SetDisallowedOperations(saved);
+        // A script may have destroyed it already.
+        joint = dynamic_cast<Joint2D*>(FindRegisteredObject(id));
+        if (joint != nullptr && joint->GetGameObject() != nullptr)
+            DestroyObjectChecked(joint, false);
+    }
 }

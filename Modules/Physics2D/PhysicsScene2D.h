@@ -14,6 +14,8 @@
 
 class b2PhysicsWorld;
 class Collider2D;
+class Joint2D;
+class MessageIdentifier;
 class PhysicsContacts2D;
 class WorldContactFilter2D;
 class WorldContactListener2D;
@@ -37,6 +39,13 @@ public:
     bool IsEmpty() const;
     // The contacts' step stamp grows, then the world steps.
     void Step(int32_t velocityIterations, int32_t positionIterations, float timeStep);
+    // The joints whose break limits are checked after each step, in the order they were added.
+    void AddBreakableJoint(Joint2D& joint);
+    void RemoveBreakableJoint(Joint2D& joint);
+    // Each listed joint whose reaction force exceeds its break force, or else whose reaction torque
+    // exceeds its break torque, is told "OnJointBreak2D" and then destroyed (unless that already
+    // happened). A step below 0.0001 counts as no reaction.
+    void CheckJointBreaks(float timeStep);
     // False for the same collider twice or a missing one; else whether the pair (ordered by
     // instance ID) is among the ignored pairs.
     bool IsCollisionIgnored(const Collider2D* a, const Collider2D* b) const;
@@ -68,6 +77,7 @@ private:
     PhysicsContacts2D* m_Contacts = nullptr;
     WorldContactListener2D* m_Listener = nullptr;
     WorldContactFilter2D* m_Filter = nullptr;
+    std::vector<Joint2D*> m_BreakableJoints;
     // Pairs of collider instance IDs, smaller first; nothing in the engine adds one yet.
     std::set<std::pair<int32_t, int32_t>> m_IgnoredPairs;
     // Grows by one before every step; contact records compare it to capture values once a step.
@@ -75,3 +85,6 @@ private:
     // Bodies by depth, each bucket in the order they were listed.
     std::vector<Rigidbody2D*> m_DepthBuckets[kDepthBucketCount];
 };
+
+// Sent to a joint's game object when the joint breaks, with the joint.
+extern MessageIdentifier kOnJointBreak2D;
