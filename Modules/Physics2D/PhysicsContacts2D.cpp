@@ -148,13 +148,15 @@ void PhysicsContacts2D::RemovePair(size_t index)
 {
     ContactPair2D* record = m_Records[index];
     m_Pairs.erase(PairKey(record->m_ColliderA, record->m_ColliderB));
-    // The engine contacts still pointing at the record forget it.
-    for (int32_t i = 0; i < record->m_EntryCount; ++i)
+    // The engine contacts still pointing at the record (sensor contacts have no entry) forget it.
+    for (const b2BodyShape* attachment : record->m_ColliderA->GetAttachments())
     {
-        if (b2Contact* contact = record->m_Entries[i].m_Contact; contact != nullptr && contact->m_ModuleRecord == record)
+        for (b2ContactLink* link = attachment->m_Body != nullptr ? attachment->m_Body->m_Contacts : nullptr; link != nullptr; link = link->m_Next)
         {
-            contact->m_ModuleRecord = nullptr;
-            contact->m_ModuleSlot = kNoSlot;
+            if (link->m_Contact->m_ModuleRecord != record)
+                continue;
+            link->m_Contact->m_ModuleRecord = nullptr;
+            link->m_Contact->m_ModuleSlot = kNoSlot;
         }
     }
     const size_t last = m_Records.size() - 1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "External/Box2D/Box2D/Dynamics/b2Body.h"
+#include "External/Box2D/Box2D/Dynamics/b2Contact.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
 #include "Modules/Physics2D/Physics2DTestSupport.h"
 #include "Modules/Physics2D/PhysicsContacts2D.h"
@@ -344,5 +345,27 @@ TEST_F(PhysicsContacts2DTest, AJointBreaksOnlyPastAFiniteLimitIsToldAndIsDestroy
         if (!row.breaks)
             DestroyObjectNow(&joint);
     }
+}
+}
+
+namespace
+{
+TEST_F(PhysicsContacts2DTest, RemovingTheRecordsOfALiveSensorPairLeavesNoContactPointingAtThem)
+{
+    MakeRestingPair(true);
+    Step();
+    PhysicsContacts2D& contacts = *DefaultScene().GetContacts();
+    ASSERT_EQ(1u, contacts.GetRecords().size());
+    contacts.RemoveCollider(*m_FloorShape);
+    EXPECT_TRUE(contacts.GetRecords().empty());
+    for (b2ContactLink* link = m_Box->GetBody()->m_Contacts; link != nullptr; link = link->m_Next)
+        EXPECT_EQ(nullptr, link->m_Contact->m_ModuleRecord);
+    // The sensor contact ends later without its record.
+    m_Box->GetGameObject()->QueryTransform()->SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
+    EXPECT_EQ(Messages(), Step());
+    // And a new touch starts a new record.
+    m_Box->GetGameObject()->QueryTransform()->SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    m_Box->GetBody()->m_LinearVelocity = b2Vector(0.0f, 0.0f);
+    EXPECT_EQ(4u, Step().size());
 }
 }
