@@ -359,7 +359,7 @@ void PhysicsManager2D::SyncTransforms()
             const b2Vector newPosition = translated ? b2Vector(position.x, position.y) : body->m_Pose.p;
             const float newAngle = rotated ? AngleAboutZ(rotation) : body->m_Sweep.m_Angle;
             body->SetPose(newPosition, newAngle);
-            body->Wake();
+            rigidbody->RefreshColliders();
         }
         if (animated)
             continue;

@@ -312,3 +312,25 @@ TEST_F(PhysicsQuery2DTest, AMovedColliderIsBuiltAgainWhereItsTransformNowIsAndAR
     EXPECT_EQ(parent.QueryComponent<Rigidbody2D>(), collider.GetAttachedRigidbody(false));
 }
 }
+
+namespace
+{
+TEST_F(PhysicsQuery2DTest, ABodyAddedOrActivatedAfterItsCollidersTakesTheirShapes)
+{
+    TestCollider2D& collider = MakeCollider(Vector3f(1.0f, 0.0f, 0.0f), false);
+    ASSERT_EQ(Scene().GetGroundBody(), collider.GetBody());
+    GameObject& object = *collider.GetGameObject();
+    const char* body[] = {"Rigidbody2D", nullptr};
+    AddComponents(object, body);
+    Rigidbody2D& rigidbody = *object.QueryComponent<Rigidbody2D>();
+    EXPECT_EQ(rigidbody.GetBody(), collider.GetBody());
+    // Activated again, the body takes the collider that woke before it.
+    object.SetActive(false);
+    object.SetActive(true);
+    ASSERT_NE(nullptr, rigidbody.GetBody());
+    EXPECT_EQ(rigidbody.GetBody(), collider.GetBody());
+    EXPECT_EQ(&rigidbody, collider.GetAttachedRigidbody(false));
+    // On its own body the shape sits at the body's position.
+    EXPECT_EQ(1u, Cast(b2Vector(1.0f, -5.0f), b2Vector(0.0f, 1.0f), 10.0f).size());
+}
+}

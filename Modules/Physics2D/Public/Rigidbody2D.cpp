@@ -193,12 +193,70 @@ void Rigidbody2D::AwakeFromLoad(AwakeFromLoadMode mode)
     if ((int32_t(mode) & kSkipApplyMask) == 0)
         ApplyProperties(mode);
     if ((int32_t(mode) & kActivationFlag) != 0)
+    {
+        ReattachChildColliders();
         RefreshChildBodies(nullptr);
+    }
     if (mode == 0 || (int32_t(mode) & (kActivationFlag | kRefreshFlag)) != 0)
     {
-        if (m_Body != nullptr)
-            m_Body->Wake();
+        SetMaterial(m_Material);
+        RefreshColliders();
         FindParentBody();
+    }
+}
+
+void Rigidbody2D::SetMaterial(PPtr<PhysicsMaterial2D> material)
+{
+    m_Material = material;
+    std::vector<Collider2D*> colliders;
+    GetColliders(colliders);
+    for (Collider2D* collider : colliders)
+        collider->ApplyMaterial();
+}
+
+void Rigidbody2D::RefreshColliders()
+{
+    if (m_Body == nullptr)
+        return;
+    std::vector<Collider2D*> colliders;
+    GetColliders(colliders);
+    for (Collider2D* collider : colliders)
+    {
+        if (!collider->GetEnabled() || collider->UsesComposite() || collider->GetAttachments().empty())
+            continue;
+        for (b2BodyShape* attachment : collider->GetAttachments())
+            attachment->RequestRefilter();
+        if (m_Body->m_Type == b2RigidBody::kStatic)
+            collider->WakeTouchingBodies();
+    }
+    m_Body->Wake();
+}
+
+void Rigidbody2D::ReattachChildColliders()
+{
+    GameObject* gameObject = GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (transform == nullptr || m_Body == nullptr)
+        return;
+    std::vector<Transform*> pending{transform};
+    while (!pending.empty())
+    {
+        Transform* current = pending.back();
+        pending.pop_back();
+        GameObject* owner = current->GetGameObject();
+        if (owner == nullptr)
+            continue;
+        // A body further down takes the colliders of its own branch.
+        if (current != transform && owner->QueryComponent<Rigidbody2D>() != nullptr)
+            continue;
+        for (int32_t c = 0; c < owner->GetComponentCount(); ++c)
+        {
+            Collider2D* collider = dynamic_cast<Collider2D*>(&owner->GetComponentAtIndex(c));
+            if (collider != nullptr && collider->GetEnabled() && collider->GetBody() != m_Body)
+                collider->Reattach(nullptr);
+        }
+        for (int32_t i = current->GetChildrenCount() - 1; i >= 0; --i)
+            pending.push_back(current->GetChild(i));
     }
 }
 
@@ -402,7 +460,7 @@ void Rigidbody2D::SetBodyType(int32_t type)
     m_MotionState.ResetPoses();
     m_MotionState.RestoreVelocity();
     m_MotionState.RestoreAngularVelocity();
-    m_Body->Wake();
+    RefreshColliders();
     FindParentBody();
 }
 

@@ -93,6 +93,15 @@ public:
     void SetSleepMode(int32_t mode);
     void SetConstraints(int32_t constraints);
 
+    // The colliders of the body take their material again (a material of their own, else this one,
+    // else the settings' default).
+    void SetMaterial(PPtr<PhysicsMaterial2D> material);
+    // The body's enabled colliders have their contacts filtered again (a static body's wake the
+    // bodies touching them), and the body wakes.
+    void RefreshColliders();
+    // The colliders of this object and its descendants (down to the next body) that are on another
+    // body build their shapes again, onto this one.
+    void ReattachChildColliders();
     // The colliders of the body's attachments, each once, appended; their number.
     int32_t GetColliders(std::vector<Collider2D*>& colliders) const;
     // Has a body and it is not awake.
