@@ -18,7 +18,10 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/PlayerManagersTestSupport.h"
 #include "Runtime/Scripting/Physics2DScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -41,6 +44,7 @@ class Physics2DScriptingTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        physics2d_test::EnsureMessages();
         const char* arguments[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));
         s_Mono = new MonoManager();
@@ -253,5 +257,55 @@ TEST_F(Physics2DScriptingTest, TheScriptFacesReachTheEnginesQueriesAndBodies)
     const float half = 0.5f * 30.0f * 0.017453292f;
     object.QueryTransform()->SetRotation(Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)));
     EXPECT_EQ("30", Call("Rotation", {wrapper}));
+}
+}
+
+namespace
+{
+// Scripts on both objects of a resting pair receive the collision messages with the managed
+// collision the manager builds: the other collider first.
+TEST_F(Physics2DScriptingTest, ScriptsReceiveTheCollisionMessagesWithTheOtherColliderFirst)
+{
+    ScopedTestPlayerManagers managers;
+    m_Manager.SetGravity(Vector2f(0.0f, -10.0f));
+    std::vector<InstanceID> scripts;
+    const auto addScript = [&](GameObject& object) {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+            Object::Produce(nullptr, &MonoBehaviour::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        object.AddComponentInternal(*behaviour);
+        MonoScript* script = CreateMonoScriptForClass(TestClass("Collision2DReceiver"));
+        scripts.push_back(script->GetInstanceID());
+        behaviour->GetScriptReference().SetScript(*behaviour, script->GetInstanceID());
+        behaviour->AwakeFromLoad(kAwakeFromLoadDefault);
+    };
+    GameObject& floor = MakeObject("Floor", Vector3f(0.0f, 0.0f, 0.0f));
+    const char* body[] = {"Rigidbody2D", nullptr};
+    AddComponents(floor, body);
+    floor.QueryComponent<Rigidbody2D>()->SetBodyType(Rigidbody2D::kStatic);
+    TestCollider2D& floorShape = AddCollider(floor);
+    floorShape.SetBox(5.0f, 0.5f);
+    GameObject& box = MakeObject("Box", Vector3f(0.0f, 1.0f, 0.0f));
+    AddComponents(box, body);
+    TestCollider2D& boxShape = AddCollider(box);
+    boxShape.SetBox(0.5f, 0.5f);
+    addScript(floor);
+    addScript(box);
+    const auto take = [] {
+        return ScriptingStringToCoreString(ScriptingInvocation(TestMethod("Collision2DReceiver", "Take")).InvokeString(nullptr));
+    };
+    take();
+
+    ASSERT_TRUE(m_Manager.Simulate(m_Manager.GetPhysicsScene(0), 0.02f));
+    const std::string floorID = std::to_string(floorShape.GetInstanceID());
+    const std::string boxID = std::to_string(boxShape.GetInstanceID());
+    const std::string log = take().c_str();
+    // The floor's script hears of the box's collider, the box's of the floor's.
+    EXPECT_NE(std::string::npos, log.find("enter 2 " + boxID + " " + floorID + ";")) << log;
+    EXPECT_NE(std::string::npos, log.find("enter 2 " + floorID + " " + boxID + ";")) << log;
+    ASSERT_TRUE(m_Manager.Simulate(m_Manager.GetPhysicsScene(0), 0.02f));
+    EXPECT_NE(std::string::npos, std::string(take().c_str()).find("stay 2 " + floorID + " " + boxID + ";"));
+
+    for (InstanceID id : scripts)
+        DestroyObjectNow(FindRegisteredObject(id));
 }
 }

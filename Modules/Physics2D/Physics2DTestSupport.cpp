@@ -5,6 +5,7 @@
 #include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Transform/Transform.h"
@@ -192,9 +193,10 @@ void EnsureMessages()
     if (started)
         return;
     started = true;
-    GetMessageHandler().Initialize(Object::GetClassTypeStatic());
+    // Every class's own callbacks (the rigid body's and the script component's among them), then
+    // the recorder's.
+    EnsureSceneGraphStarted();
     Physics2DMessageRecorder::InitializeClass();
-    Rigidbody2D::InitializeClass();
     GetMessageHandler().ResolveCallbacks();
 }
 }
