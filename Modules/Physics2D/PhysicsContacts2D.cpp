@@ -171,6 +171,7 @@ void PhysicsContacts2D::RemovePair(size_t index)
 
 void PhysicsContacts2D::ContactStarted(b2Contact& contact)
 {
+    Collider2D::ContactStartedHook(contact);
     Collider2D* first = ColliderOf(contact.m_AttachmentA);
     Collider2D* second = ColliderOf(contact.m_AttachmentB);
     // Attachments without a collider are not the bookkeeping's.
@@ -234,6 +235,7 @@ void PhysicsContacts2D::ContactStarted(b2Contact& contact)
 
 void PhysicsContacts2D::ContactEnded(b2Contact& contact)
 {
+    Collider2D::ContactEndedHook(contact);
     contact.m_Flags &= ~uint32_t(b2Contact::kKeptDisabledFlag);
     contact.m_Flags |= b2Contact::kEnabledFlag;
     ContactPair2D* record = static_cast<ContactPair2D*>(contact.m_ModuleRecord);

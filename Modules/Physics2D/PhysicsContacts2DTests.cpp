@@ -369,3 +369,79 @@ TEST_F(PhysicsContacts2DTest, RemovingTheRecordsOfALiveSensorPairLeavesNoContact
     EXPECT_EQ(4u, Step().size());
 }
 }
+
+namespace
+{
+// A contact hook that keeps every record, counts what it is given and refuses one collider.
+class TestContactHook : public ColliderContactHook
+{
+public:
+    bool IsEnabled() const override { return enabled; }
+    void TakeRecord(const ColliderContactRecord& record) override { taken.push_back(record.sideA); }
+    bool KeepRecord(const ColliderContactRecord&) override { return keep; }
+    bool Refuses(const Collider2D& other) override { return &other == refused; }
+    bool enabled = true;
+    bool keep = true;
+    const Collider2D* refused = nullptr;
+    std::vector<bool> taken;
+};
+
+TEST_F(PhysicsContacts2DTest, AContactHookKeepsTheRecordsOfItsCollidersContactsWhileTheyLast)
+{
+    MakeRestingPair();
+    TestContactHook hook;
+    m_BoxShape->m_UseContactHook = true;
+    m_BoxShape->m_ContactHook = &hook;
+    Step();
+    ASSERT_EQ(1u, hook.m_Records.size());
+    EXPECT_EQ(m_BoxShape, hook.m_Records[0].collider);
+    EXPECT_EQ(m_FloorShape, hook.m_Records[0].otherCollider);
+    EXPECT_EQ(m_Box->GetBody(), hook.m_Records[0].body);
+    EXPECT_EQ(std::vector<bool>{hook.m_Records[0].sideA}, hook.taken);
+    m_Box->GetGameObject()->QueryTransform()->SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
+    Step();
+    EXPECT_TRUE(hook.m_Records.empty());
+    m_BoxShape->m_ContactHook = nullptr;
+    m_BoxShape->m_UseContactHook = false;
+}
+
+TEST_F(PhysicsContacts2DTest, CanCollideNeedsBothEnabledAndEachSidesHookToAdmitTheOther)
+{
+    MakeRestingPair();
+    TestContactHook hook;
+    const struct
+    {
+        const char* name;
+        bool useHook;
+        bool withHook;
+        bool hookOn;
+        bool refuses;
+        uint32_t mask;
+        bool disabled;
+        bool collides;
+    } cases[] = {
+        {"no hook switch", false, false, false, false, 0u, false, true},
+        {"switch on without hook", true, false, false, false, ~0u, false, false},
+        {"hook off", true, true, false, false, 0u, false, true},
+        {"hook refuses", true, true, true, true, ~0u, false, false},
+        {"layer in the mask", true, true, true, false, 1u, false, true},
+        {"layer not in the mask", true, true, true, false, 2u, false, false},
+        {"a disabled collider", false, false, false, false, 0u, true, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        m_BoxShape->m_UseContactHook = row.useHook;
+        m_BoxShape->m_ContactHook = row.withHook ? &hook : nullptr;
+        hook.m_On = row.hookOn;
+        hook.refused = row.refuses ? m_FloorShape : nullptr;
+        hook.m_LayerMask = row.mask;
+        m_FloorShape->SetEnabled(!row.disabled);
+        EXPECT_EQ(row.collides, Collider2D::CanCollide(*m_BoxShape, *m_FloorShape));
+        EXPECT_EQ(row.collides, Collider2D::CanCollide(*m_FloorShape, *m_BoxShape));
+    }
+    m_BoxShape->m_UseContactHook = false;
+    m_BoxShape->m_ContactHook = nullptr;
+    m_FloorShape->SetEnabled(true);
+}
+}

@@ -245,8 +245,67 @@ bool Collider2D::ContainsPoint(const b2Vector& point) const
     return false;
 }
 
+namespace
+{
+// The first collider's hook admits the second.
+bool SideAdmits(const Collider2D& first, const Collider2D& second)
+{
+    if (!first.m_UseContactHook)
+        return true;
+    ColliderContactHook* hook = first.m_ContactHook;
+    if (hook == nullptr)
+        return false;
+    if (!hook->m_On)
+        return true;
+    if (hook->Refuses(second))
+        return false;
+    const GameObject* other = second.GetGameObject();
+    return other != nullptr && (hook->m_LayerMask & (1u << (other->GetLayer() & 31u))) != 0;
+}
+}
+
 bool Collider2D::CanCollide(const Collider2D& a, const Collider2D& b)
 {
-    // No contact-hook class exists, so the hooks never narrow the pair further.
-    return a.GetEnabled() && b.GetEnabled();
+    return a.GetEnabled() && b.GetEnabled() && SideAdmits(a, b) && SideAdmits(b, a);
+}
+
+void Collider2D::ContactStartedHook(b2Contact& contact)
+{
+    for (const bool sideA : {true, false})
+    {
+        b2BodyShape* own = sideA ? contact.m_AttachmentA : contact.m_AttachmentB;
+        b2BodyShape* other = sideA ? contact.m_AttachmentB : contact.m_AttachmentA;
+        Collider2D* collider = static_cast<Collider2D*>(own->m_UserData);
+        if (collider == nullptr || !collider->m_UseContactHook || collider->m_ContactHook == nullptr)
+            continue;
+        ColliderContactRecord record;
+        record.body = own->m_Body;
+        record.collider = collider;
+        record.attachment = own;
+        record.child = sideA ? contact.m_ChildA : contact.m_ChildB;
+        record.otherBody = other->m_Body;
+        record.otherCollider = static_cast<Collider2D*>(other->m_UserData);
+        record.otherAttachment = other;
+        record.otherChild = sideA ? contact.m_ChildB : contact.m_ChildA;
+        record.contact = &contact;
+        record.sideA = sideA;
+        ColliderContactHook& hook = *collider->m_ContactHook;
+        if (hook.KeepRecord(record))
+            hook.m_Records.push_back(record);
+        if (hook.IsEnabled())
+            hook.TakeRecord(record);
+    }
+}
+
+void Collider2D::ContactEndedHook(b2Contact& contact)
+{
+    for (b2BodyShape* attachment : {contact.m_AttachmentA, contact.m_AttachmentB})
+    {
+        Collider2D* collider = static_cast<Collider2D*>(attachment->m_UserData);
+        if (collider == nullptr || collider->m_ContactHook == nullptr)
+            continue;
+        std::vector<ColliderContactRecord>& records = collider->m_ContactHook->m_Records;
+        records.erase(std::remove_if(records.begin(), records.end(), [&](const ColliderContactRecord& r) { return r.contact == &contact; }),
+                      records.end());
+    }
 }

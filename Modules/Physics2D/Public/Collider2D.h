@@ -12,10 +12,47 @@
 #include "Runtime/Math/Matrix4x4.h"
 
 class b2BodyShape;
+class b2Contact;
 class b2RigidBody;
+class Collider2D;
 class PhysicsMaterial2D;
 class PhysicsScene2D;
 class Rigidbody2D;
+
+// One contact as a collider's contact hook keeps it: this side's body, collider, attachment and
+// child, the other side's, the contact, and whether this collider holds the contact's attachment A.
+struct ColliderContactRecord
+{
+    b2RigidBody* body = nullptr;
+    Collider2D* collider = nullptr;
+    b2BodyShape* attachment = nullptr;
+    int32_t child = 0;
+    b2RigidBody* otherBody = nullptr;
+    Collider2D* otherCollider = nullptr;
+    b2BodyShape* otherAttachment = nullptr;
+    int32_t otherChild = 0;
+    b2Contact* contact = nullptr;
+    bool sideA = false;
+};
+
+// What a collider may be linked to that follows its contacts and narrows what it collides with;
+// no such class exists in the engine.
+class ColliderContactHook
+{
+public:
+    virtual ~ColliderContactHook() = default;
+    virtual bool IsEnabled() const = 0;
+    // A kept record, passed on while the hook is enabled.
+    virtual void TakeRecord(const ColliderContactRecord& record) = 0;
+    // Whether to keep the record of a started contact.
+    virtual bool KeepRecord(const ColliderContactRecord& record) = 0;
+    // Whether the collider may not collide with the other one.
+    virtual bool Refuses(const Collider2D& other) = 0;
+
+    bool m_On = false;
+    uint32_t m_LayerMask = ~0u;
+    std::vector<ColliderContactRecord> m_Records;
+};
 
 class Collider2D : public Behaviour
 {
@@ -60,8 +97,14 @@ public:
     void WakeTouchingBodies();
     // One of its shapes contains the world point at its body's pose.
     bool ContainsPoint(const b2Vector& point) const;
-    // Both enabled.
+    // Both enabled, and each side's hook admits the other collider: true with the hook switch off;
+    // false with it on but no hook; true with the hook off; false when the hook refuses the other;
+    // else the other's layer bit in the hook's mask.
     static bool CanCollide(const Collider2D& a, const Collider2D& b);
+    // A contact started or ended: the hooks of its two colliders (A's side first) take a record of
+    // it, or drop theirs.
+    static void ContactStartedHook(b2Contact& contact);
+    static void ContactEndedHook(b2Contact& contact);
 
     // The pose on its body and the body's scale match those of the last shape build (within
     // 1e-5 per element and in distance).
@@ -73,6 +116,9 @@ public:
     PPtr<PhysicsMaterial2D> m_Material;
     // Left out of the particle trigger test.
     bool m_SkipParticleTriggers = false;
+    // The contact hook switch and the hook.
+    bool m_UseContactHook = false;
+    ColliderContactHook* m_ContactHook = nullptr;
 
 protected:
     // For the collider class: records an attachment it made on a body of the scene's world, and
