@@ -274,7 +274,7 @@ TEST_F(PhysicsQuery2DTest, ACameraRayComesBackFrontToBackAndOnlyWhereItCrossesAS
     for (const RaycastHit2D& hit : slanted)
         EXPECT_NE(near.GetInstanceID(), hit.collider);
 
-    // Slot 5 keeps the first hit and slot 8 gives its game object.
+    // The interface keeps the first hit and gives its game object.
     RaycastHit2D first;
     ASSERT_TRUE(m_Manager.GetRayIntersection(0, Ray(Vector3f(0.2f, 0.1f, -10.0f), Vector3f(0.0f, 0.0f, 1.0f)), ~0u, first, 100.0f));
     EXPECT_EQ(near.GetInstanceID(), first.collider);
