@@ -10,14 +10,8 @@ public:
     void InterpolatePoses() override {}
     ScriptingObjectPtr ConvertCollision2DToManaged(void*) override { return ScriptingObjectPtr(); }
     bool GetRayIntersection(PhysicsSceneHandle2D, const Ray&, uint32_t, RaycastHit2D&, float) override { return false; }
-    void CollideParticles(PhysicsSceneHandle2D,
-                          const float[4],
-                          const ParticleBlock2D*,
-                          int32_t,
-                          int32_t,
-                          const ParticleCollisionSettings2D&,
-                          dynamic_array<ParticleCollision2D>&,
-                          dynamic_array<ParticleForce2D>&) override
+    void CollideParticles(PhysicsSceneHandle2D, const float[4], const ParticleBlock2D*, int32_t, int32_t, const ParticleCollisionSettings2D&,
+                          dynamic_array<ParticleCollision2D>&, dynamic_array<ParticleForce2D>&) override
     {
     }
     void MarkParticlesInsideColliders(ParticleTriggerBlock2D*, int32_t, void* const*, int32_t) override {}
