@@ -4172,6 +4172,128 @@ TEST(PlayerProgram, ABoxDroppedOnAMeshColliderFloorRestsOnThePlaneAtItsHalfSize)
     EXPECT_NEAR(0.0, 1.0 + 2.5 - double(floorTop) * unitsPerRow, 2.0 * unitsPerRow) << frames.back();
 }
 
+// A 2D body falling from a height of 2 under the 2D settings' gravity, its script logging its
+// Transform before each fixed step and asking, in step 20, to move it to (0.6, 2.5): until then
+// it follows the hand-computed fall of the 0.02 s steps (semi-implicit Euler under -9.81); after the
+// move's step it is at the target (less the step's gravity, g dt^2) and goes on from there at the
+// velocity it had before the move. The dumped frames (the red unit box before blue, an orthographic
+// camera of size 2.5 at height 1) show its centre at those positions. Two runs print the same and
+// dump the same frames.
+TEST(PlayerProgram, A2DBodyFallsAsComputedAndAMoveReachesItsTargetThenGoesOnAtTheEarlierVelocity)
+{
+    const FixtureBundle bundle("FallingBody2D");
+    ASSERT_TRUE(bundle.built);
+    const std::string script = bundle.Write("fall2d.txt", "t=1.2 quit\n");
+    const PlayerTestFolder dumps[2];
+    const auto options = [&](int run) {
+        return "--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() + "' --host-script=" + script +
+               " --host-dump=" + dumps[run].path.string();
+    };
+    const TestProcessRun first = RunPlayerProcess(options(0));
+    ASSERT_EQ(0, first.exitCode) << first.output;
+
+    // The positions after k steps, by hand.
+    constexpr int kMoveStep = 20;
+    constexpr float kDt = 0.02f;
+    constexpr float kG = -9.81f;
+    std::vector<float> xs{0.0f}, ys{2.0f};
+    float v = 0.0f;
+    for (int k = 1; k <= 200; ++k)
+    {
+        if (k == kMoveStep)
+        {
+            // The move's velocity and the step's gravity, then the velocity from before.
+            ys.push_back(2.5f + kG * kDt * kDt);
+            xs.push_back(0.6f);
+            continue;
+        }
+        v += kG * kDt;
+        ys.push_back(ys.back() + v * kDt);
+        xs.push_back(xs.back());
+    }
+
+    std::vector<int> frameSteps;
+    std::istringstream lines(first.output);
+    std::string line;
+    int steps = 0, moves = 0;
+    while (std::getline(lines, line))
+    {
+        int step = 0;
+        float x = 0.0f, y = 0.0f;
+        if (std::sscanf(line.c_str(), "fixed2d step %d x %f y %f", &step, &x, &y) == 3)
+        {
+            ++steps;
+            EXPECT_NEAR(xs[size_t(step - 1)], x, 2e-4f) << "before step " << step;
+            EXPECT_NEAR(ys[size_t(step - 1)], y, 1e-3f) << "before step " << step;
+        }
+        else if (std::sscanf(line.c_str(), "update after %d steps", &step) == 1)
+            frameSteps.push_back(step);
+        else if (line == "move at step 20")
+            ++moves;
+    }
+    EXPECT_EQ(1, moves) << first.output;
+    EXPECT_GT(steps, 40);
+
+    const std::vector<std::string> frames = DumpedFrameNames(dumps[0].path);
+    ASSERT_LE(frameSteps.size(), frames.size() + 1) << first.output;
+    const size_t undrawn = frameSteps.size() - std::min(frameSteps.size(), frames.size());
+    int checked = 0, checkedAfterMove = 0;
+    for (size_t i = undrawn; i < frameSteps.size(); ++i)
+    {
+        const int k = frameSteps[i];
+        const std::string& name = frames[frames.size() - (frameSteps.size() - i)];
+        const DumpedFrame frame(dumps[0].path / name);
+        ASSERT_FALSE(frame.pixels.empty()) << name;
+        int top = -1, bottom = -1, left = -1, right = -1;
+        for (uint32_t row = 0; row < frame.height; ++row)
+        {
+            for (uint32_t column = 0; column < frame.width; ++column)
+            {
+                const uint8_t* p = frame.pixels.data() + (size_t(row) * frame.width + column) * 4;
+                if (!(p[0] > 200 && p[1] < 50 && p[2] < 50))
+                    continue;
+                top = top < 0 ? int(row) : top;
+                bottom = int(row);
+                left = left < 0 || int(column) < left ? int(column) : left;
+                right = std::max(right, int(column));
+            }
+        }
+        const double unitsPerPixel = 5.0 / double(frame.height);
+        const double centreY = 1.0 + 2.5 - (0.5 * double(top + bottom + 1)) * unitsPerPixel;
+        // Only frames where the whole box is in view.
+        if (top <= 0 || bottom + 1 >= int(frame.height) || left <= 0 || right + 1 >= int(frame.width))
+            continue;
+        const double centreX = (0.5 * double(left + right + 1) - 0.5 * double(frame.width)) * unitsPerPixel;
+        EXPECT_NEAR(double(ys[size_t(k)]), centreY, 2.0 * unitsPerPixel) << name << " after " << k << " steps";
+        EXPECT_NEAR(double(xs[size_t(k)]), centreX, 2.0 * unitsPerPixel) << name << " after " << k << " steps";
+        EXPECT_NEAR(1.0, double(bottom + 1 - top) * unitsPerPixel, 2.0 * unitsPerPixel) << "the box's height after " << k << " steps";
+        ++checked;
+        checkedAfterMove += k >= kMoveStep ? 1 : 0;
+    }
+    EXPECT_GT(checked, 10) << first.output;
+    EXPECT_GT(checkedAfterMove, 3) << first.output;
+
+    const TestProcessRun second = RunPlayerProcess(options(1));
+    ASSERT_EQ(0, second.exitCode);
+    std::string firstLog, secondLog;
+    for (const std::string* output : {&first.output, &second.output})
+    {
+        std::istringstream in(*output);
+        std::string& kept = output == &first.output ? firstLog : secondLog;
+        while (std::getline(in, line))
+            if (line.rfind("fixed2d step ", 0) == 0 || line.rfind("move at ", 0) == 0 || line.rfind("update after ", 0) == 0)
+                kept += line + "\n";
+    }
+    EXPECT_EQ(firstLog, secondLog);
+    ASSERT_EQ(frames, DumpedFrameNames(dumps[1].path));
+    const auto bytes = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const std::string& name : frames)
+        EXPECT_TRUE(bytes(dumps[0].path / name) == bytes(dumps[1].path / name)) << name << " differs between the runs";
+}
+
 // The "Particles" fixture: a one-second, non-looping particle system authored in the scene (its
 // main and emission settings over the class defaults) with the "callback" stop action and a script
 // beside it. The scene loads without a message, the script finds the component, and the stop

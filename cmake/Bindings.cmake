@@ -8,7 +8,7 @@ set(VZ_BINDINGS_GENERATOR ${PROJECT_SOURCE_DIR}/Tools/BindingGen/bindinggen.py)
 set(VZ_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(VZ_BINDINGS_DIR ${VZ_GENERATED_DIR}/Runtime/Scripting/Bindings)
 # The libraries that implement internal calls, by their name without "Vuzad".
-set(VZ_BINDING_LIBRARIES Scripting GfxDevice JSONSerialize Player ParticleSystem Director Audio Animation UI TextRendering Video IMGUI Networking Analytics Physics EnginePlatform)
+set(VZ_BINDING_LIBRARIES Scripting GfxDevice JSONSerialize Player ParticleSystem Director Audio Animation UI TextRendering Video IMGUI Networking Analytics Physics Physics2D EnginePlatform)
 # The assemblies that declare externs (the engine's and the plug-in stand-ins' managed halves); each
 # gets its file, VZ_BINDINGS_CS for the core module and VZ_BINDINGS_CS_<Module>
 # ("InternalCalls.<Module>.gen.cs", without a "VuzadEngine." prefix) for the others.

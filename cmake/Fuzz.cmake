@@ -283,7 +283,9 @@ endif()
 # The body's reader makes engine bodies in the 2D physics scenes: the module and its engine are
 # compiled with it.
 set(VZ_RIGIDBODY2D_READER Modules/Physics2D/Public/Rigidbody2D.cpp Modules/Physics2D/PhysicsManager2D.cpp Modules/Physics2D/PhysicsScene2D.cpp
-    Modules/Physics2D/Public/Physics2DSettings.cpp
+    Modules/Physics2D/Public/Physics2DSettings.cpp Modules/Physics2D/Public/Collider2D.cpp Modules/Physics2D/Public/Joint2D.cpp
+    Modules/Physics2D/PhysicsContacts2D.cpp
+    Modules/Physics2D/PhysicsQuery2D.cpp Modules/Physics2D/ParticleCollisions2D.cpp Modules/Physics2D/PhysicsScriptingCollision2D.cpp
     External/Box2D/Box2D/Collision/b2AabbTree.cpp
     External/Box2D/Box2D/Collision/b2BroadPhase.cpp
     External/Box2D/Box2D/Collision/b2Distance.cpp

@@ -136,9 +136,10 @@ vz_managed_assembly(PlayerAudioFixture.dll SOURCES managed/tests/PlayerAudio
 # The script callers of the physics tests' bodies, colliders and queries.
 vz_managed_assembly(PhysicsBindingChecks.dll SOURCES managed/tests/PhysicsBindings
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.PhysicsModule.dll)
-# The behaviour of the player tests' physics fixture: a body logging its collision messages.
+# The behaviours of the player tests' physics fixtures: a body logging its collision messages, and a
+# 2D body its script moves.
 vz_managed_assembly(PlayerPhysicsFixture.dll SOURCES managed/tests/PlayerPhysics
-  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.PhysicsModule.dll)
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.PhysicsModule.dll VuzadEngine.Physics2DModule.dll)
 # The behaviours of the player tests' UI fixtures: the tapped button's listener, the text on the built-in font.
 vz_managed_assembly(PlayerUIFixture.dll SOURCES managed/tests/PlayerUI
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UI.dll)

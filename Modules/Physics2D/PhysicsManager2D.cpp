@@ -1,6 +1,12 @@
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "External/Box2D/Box2D/Dynamics/b2Body.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
+#include "Modules/Physics2D/PhysicsContacts2D.h"
+#include "Modules/Physics2D/ParticleCollisions2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
+#include "Modules/Physics2D/Public/Collider2D.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Modules/Physics2D/Public/Physics2DSettings.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include <cmath>
@@ -26,7 +32,6 @@ constexpr const char* kPreUpdateStep = "PreUpdate/Physics2DUpdate";
 constexpr float kInterpolatedMoveTolerance = 1e-4f;
 constexpr float kShortestStep = 1.1920929e-7f;
 constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
 
 uint64_t SystemBit(int32_t handle)
 {
@@ -50,14 +55,96 @@ PhysicsManager2D::~PhysicsManager2D()
     m_Scenes.clear();
 }
 
-ScriptingObjectPtr PhysicsManager2D::ConvertCollision2DToManaged(void*)
+ScriptingObjectPtr PhysicsManager2D::ConvertCollision2DToManaged(void* collision)
 {
-    return ScriptingObjectPtr();
+    if (collision == nullptr)
+        return ScriptingObjectPtr();
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    const bool reuse = settings != nullptr && settings->m_ReuseCollisionCallbacks;
+    return ConvertCollisionToScripting(*static_cast<const ContactPair2D*>(collision), reuse, m_CollisionCache);
 }
 
-GameObject* PhysicsManager2D::Raycast(GameObject&, const Ray&, float, uint32_t)
+void PhysicsManager2D::ReleaseScriptingObjects()
 {
-    return nullptr;
+    m_CollisionCache.Release();
+}
+
+bool PhysicsManager2D::GetRayIntersection(PhysicsSceneHandle2D handle, const Ray& ray, uint32_t layerMask, RaycastHit2D& hit, float distance)
+{
+    return PhysicsQuery2D::GetRayIntersection(
+               GetPhysicsScene(handle), ray.GetOrigin(), ray.GetDirection(), int32_t(layerMask), nullptr, &hit, 1, distance) > 0;
+}
+
+GameObject* PhysicsManager2D::GetHitGameObject(const RaycastHit2D& hit)
+{
+    const Collider2D* collider = dynamic_cast<const Collider2D*>(FindRegisteredObject(hit.collider));
+    if (collider == nullptr)
+        return nullptr;
+    if (const Rigidbody2D* rigidbody = collider->GetAttachedRigidbody(false))
+        return rigidbody->GetGameObject();
+    return collider->GetGameObject();
+}
+
+void PhysicsManager2D::CollideParticles(PhysicsSceneHandle2D handle, const float timeSteps[4], const ParticleBlock2D* blocks, int32_t blockCount,
+                                        int32_t particleCount, const ParticleCollisionSettings2D& settings,
+                                        dynamic_array<ParticleCollision2D>& collisions, dynamic_array<ParticleForce2D>& forces)
+{
+    CollideParticles2D(GetPhysicsScene(handle), timeSteps, blocks, blockCount, particleCount, settings, collisions, forces);
+}
+
+void PhysicsManager2D::MarkParticlesInsideColliders(ParticleTriggerBlock2D* blocks, int32_t blockCount, void* const* colliders, int32_t colliderCount)
+{
+    MarkParticlesInsideColliders2D(blocks, blockCount, reinterpret_cast<Collider2D* const*>(colliders), colliderCount);
+}
+
+void PhysicsManager2D::ApplyParticleForces(const dynamic_array<ParticleForce2D>& forces)
+{
+    ApplyParticleForces2D(forces);
+}
+
+Vector2f PhysicsManager2D::GetRigidbodyVelocity(const Rigidbody2D& rigidbody)
+{
+    return rigidbody.GetVelocity();
+}
+
+bool PhysicsManager2D::IsRigidbodyKinematic(const Rigidbody2D& rigidbody)
+{
+    return rigidbody.m_BodyType == Rigidbody2D::kKinematic;
+}
+
+void PhysicsManager2D::AutoSyncTransforms()
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    if (settings != nullptr && settings->m_AutoSyncTransforms)
+        SyncTransforms();
+}
+
+void PhysicsManager2D::SetAutoSyncTransforms(bool enabled)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettings())
+        settings->SetAutoSyncTransforms(enabled);
+}
+
+bool PhysicsManager2D::GetAutoSyncTransforms()
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    return settings != nullptr && settings->m_AutoSyncTransforms;
+}
+
+PhysicsSceneHandle2D PhysicsManager2D::GetPhysicsSceneHandle(GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryTransform();
+    const VuzadScene* sceneRecord = transform != nullptr ? transform->GetRoot().GetSceneInternal() : nullptr;
+    return sceneRecord != nullptr ? sceneRecord->GetPhysics2DSceneHandle() : 0;
+}
+
+namespace
+{
+void ReleaseManagerScriptingObjects()
+{
+    if (PhysicsManager2D* manager = GetPhysicsManager2D())
+        manager->ReleaseScriptingObjects();
+}
 }
 
 void PhysicsManager2D::Initialize()
@@ -71,23 +158,33 @@ void PhysicsManager2D::Initialize()
         m_RotationSystem = dispatch.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_R", TransformChangeDispatch::kRotation);
         m_ScaleSystem = dispatch.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_S", TransformChangeDispatch::kScale);
         m_AnimationSystem = dispatch.RegisterSystem("m_RigidbodyTransformChangeSystemHandle_Anim", TransformChangeDispatch::kAnimatePhysics);
+        m_ColliderSystem =
+            dispatch.RegisterSystem("m_ColliderTransformChangeSystemHandle_TRS",
+                                    TransformChangeDispatch::kTranslation | TransformChangeDispatch::kRotation | TransformChangeDispatch::kScale);
         m_HierarchySystem = GetTransformHierarchyChangeDispatch().RegisterSystem(
             "m_RigidbodyTransformChangeParentHierarchy", TransformHierarchyChangeDispatch::kParentChanged, &OnRigidbodyParentChanged);
+        m_ColliderHierarchySystem = GetTransformHierarchyChangeDispatch().RegisterSystem(
+            "m_ColliderTransformChangeParentHierarchy", TransformHierarchyChangeDispatch::kParentChanged, &OnColliderParentChanged);
     }
+    if (!GlobalCallbacks::Get().beforeDomainUnload.IsRegistered(&ReleaseManagerScriptingObjects))
+        GlobalCallbacks::Get().beforeDomainUnload.Register(&ReleaseManagerScriptingObjects);
     if (m_DefaultHandle == kInvalidPhysicsSceneHandle2D)
         m_DefaultHandle = CreatePhysicsScene();
 }
 
 void PhysicsManager2D::Cleanup()
 {
+    ReleaseScriptingObjects();
+    GlobalCallbacks::Get().beforeDomainUnload.Unregister(&ReleaseManagerScriptingObjects);
     DestroyPhysicsScene(m_DefaultHandle);
     m_DefaultHandle = kInvalidPhysicsSceneHandle2D;
     if (m_PositionSystem < 0)
         return;
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
-    for (int32_t* system : {&m_PositionSystem, &m_RotationSystem, &m_ScaleSystem, &m_AnimationSystem})
+    for (int32_t* system : {&m_PositionSystem, &m_RotationSystem, &m_ScaleSystem, &m_AnimationSystem, &m_ColliderSystem})
         dispatch.UnregisterSystem(*system);
     GetTransformHierarchyChangeDispatch().UnregisterSystem(m_HierarchySystem);
+    GetTransformHierarchyChangeDispatch().UnregisterSystem(m_ColliderHierarchySystem);
 }
 
 void PhysicsManager2D::OnRigidbodyParentChanged(const TransformAccess* transforms, size_t count)
@@ -104,6 +201,79 @@ void PhysicsManager2D::OnRigidbodyParentChanged(const TransformAccess* transform
             scene->InsertBody(*rigidbody);
         rigidbody->GetMotionState().m_PreviousPoseValid = false;
     }
+}
+
+void PhysicsManager2D::OnColliderParentChanged(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = GetTransformFromAccess(transforms[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Collider2D* collider = dynamic_cast<Collider2D*>(&gameObject->GetComponentAtIndex(c));
+            if (collider == nullptr || !collider->GetEnabled())
+                continue;
+            // No composite exists, so only the body decides.
+            Rigidbody2D* old = collider->GetAttachedRigidbody(false);
+            Rigidbody2D* found = FindRigidbody2DInParents(*gameObject, nullptr);
+            if (old != found)
+                collider->Reattach(old);
+        }
+    }
+}
+
+void PhysicsManager2D::SyncColliderTransforms()
+{
+    if (m_ColliderSystem < 0)
+        return;
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    dynamic_array<uint64_t> masks(kMemTempAlloc);
+    const size_t count = GetTransformChangeDispatch().GetAndClearChangedTransformsAndMasks(SystemBit(m_ColliderSystem), changed, masks);
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = GetTransformFromAccess(changed[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Collider2D* collider = dynamic_cast<Collider2D*>(&gameObject->GetComponentAtIndex(c));
+            if (collider == nullptr || !collider->GetEnabled())
+                continue;
+            Matrix4x4f relative;
+            b2RigidBody* body = collider->ComputeBodyRelativePose(nullptr, relative);
+            const Rigidbody2D* owner = body != nullptr ? static_cast<const Rigidbody2D*>(body->m_UserData) : nullptr;
+            GameObject* ownerObject = owner != nullptr ? owner->GetGameObject() : nullptr;
+            Transform* ownerTransform = ownerObject != nullptr ? ownerObject->QueryTransform() : nullptr;
+            const Vector3f scale = ownerTransform != nullptr ? ownerTransform->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
+            if (!collider->BuiltFor(relative, scale))
+                collider->Reattach(nullptr);
+        }
+    }
+}
+
+void PhysicsManager2D::SetColliderInterest(Collider2D& collider, bool interested)
+{
+    GameObject* gameObject = collider.GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (transform == nullptr || m_ColliderSystem < 0)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, int32_t(access.index), m_ColliderSystem, interested);
+    GetTransformHierarchyChangeDispatch().SetSystemInterested(*access.hierarchy, int32_t(access.index), m_ColliderHierarchySystem, interested);
+}
+
+void PhysicsManager2D::RegisterColliderTransform(Collider2D& collider)
+{
+    SetColliderInterest(collider, true);
+}
+
+void PhysicsManager2D::UnregisterColliderTransform(Collider2D& collider)
+{
+    SetColliderInterest(collider, false);
 }
 
 void PhysicsManager2D::ClearContactsWhenNotPlaying(PhysicsSceneHandle2D handle)
@@ -148,8 +318,9 @@ void PhysicsManager2D::UnregisterRigidbodyTransform(Rigidbody2D& body)
 
 void PhysicsManager2D::DiscardTransformChanges()
 {
+    // The colliders under written bodies moved with them: nothing to rebuild.
     if (m_PositionSystem >= 0)
-        GetTransformChangeDispatch().GetAndClearAnyChanged(RigidbodySystems());
+        GetTransformChangeDispatch().GetAndClearAnyChanged(RigidbodySystems() | SystemBit(m_ColliderSystem));
 }
 
 void PhysicsManager2D::SyncTransforms()
@@ -188,11 +359,18 @@ void PhysicsManager2D::SyncTransforms()
             const b2Vector newPosition = translated ? b2Vector(position.x, position.y) : body->m_Pose.p;
             const float newAngle = rotated ? AngleAboutZ(rotation) : body->m_Sweep.m_Angle;
             body->SetPose(newPosition, newAngle);
-            body->Wake();
+            rigidbody->RefreshColliders();
         }
-        if (!animated && poseSet)
+        if (animated)
+            continue;
+        if (poseSet)
             state.ResetPoses();
+        if (translated)
+            state.RestoreVelocity();
+        if (rotated)
+            state.RestoreAngularVelocity();
     }
+    SyncColliderTransforms();
 }
 
 void PhysicsManager2D::StorePreviousPoses(PhysicsScene2D& scene)
@@ -245,10 +423,11 @@ void PhysicsManager2D::InterpolatePoses()
             }
             else
             {
-                current.position.x = written.position.x + float(elapsed) * body->m_LinearVelocity.x;
-                current.position.y = written.position.y + float(elapsed) * body->m_LinearVelocity.y;
+                const Vector2f velocity = rigidbody->GetVelocity();
+                current.position.x = written.position.x + float(elapsed) * velocity.x;
+                current.position.y = written.position.y + float(elapsed) * velocity.y;
                 current.position.z = previous.position.z;
-                const float degrees = body->m_AngularVelocity * kRadiansToDegrees;
+                const float degrees = rigidbody->GetAngularVelocityDegrees();
                 current.rotation = written.rotation;
                 if (std::fabs(degrees) > 1e-5f)
                 {
@@ -315,6 +494,9 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
                 timeStep);
     WriteBackPoses(*scene);
     DiscardTransformChanges();
+    scene->CheckJointBreaks(timeStep);
+    if (PhysicsContacts2D* contacts = scene->GetContacts())
+        contacts->ProcessContacts(IsPlaying());
     scene->m_Simulating = false;
     return true;
 }
@@ -325,45 +507,51 @@ void PhysicsManager2D::WriteBackPoses(PhysicsScene2D& scene)
     {
         for (Rigidbody2D* rigidbody : scene.GetDepthBucket(depth))
         {
-            b2RigidBody* body = rigidbody->GetBody();
-            if (!rigidbody->m_Simulated || body == nullptr)
-                continue;
-            Rigidbody2D* parent = rigidbody->GetParentBody();
-            if (parent == nullptr && !(depth > 0 && rigidbody->m_BodyType == Rigidbody2D::kStatic) && rigidbody->IsSleeping())
-                continue;
-            GameObject* gameObject = rigidbody->GetGameObject();
-            Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
-            if (transform == nullptr)
-                continue;
-            Rigidbody2DMotionState& state = rigidbody->GetMotionState();
-            Vector3f position = transform->GetPosition();
-            Quaternionf rotation = transform->GetRotation();
-            // A kinematic body under an awake body follows its Transform.
-            if (rigidbody->m_BodyType == Rigidbody2D::kKinematic && parent != nullptr && !parent->IsSleeping())
-            {
-                body->SetPose(b2Vector(position.x, position.y), AngleAboutZ(rotation));
-                body->Wake();
-                state.m_CurrentPose = Pose2DRecord{position, rotation};
-                state.m_WrittenPose = state.m_CurrentPose;
-                continue;
-            }
-            if (!std::isfinite(body->m_Pose.p.x) || !std::isfinite(body->m_Pose.p.y) || !std::isfinite(body->m_Sweep.m_Angle))
-                rigidbody->ResetInvalidPose();
-            position.x = body->m_Pose.p.x;
-            position.y = body->m_Pose.p.y;
-            rotation = ComposeRotationAboutZ(rotation, body->m_Sweep.m_Angle);
-            transform->SetPositionAndRotation(position, rotation);
-            state.m_WrittenPose = Pose2DRecord{position, rotation};
-            state.m_CurrentPose = state.m_WrittenPose;
+            WriteBackPose(*rigidbody, depth);
+            // A move lasts one step.
+            rigidbody->GetMotionState().RestoreVelocity();
+            rigidbody->GetMotionState().RestoreAngularVelocity();
         }
     }
 }
 
-PhysicsScene2D* PhysicsManager2D::GetPhysicsSceneForObject(GameObject& gameObject) const
+void PhysicsManager2D::WriteBackPose(Rigidbody2D& rigidbody, int32_t depth)
 {
-    Transform* transform = gameObject.QueryTransform();
-    const VuzadScene* sceneRecord = transform != nullptr ? transform->GetRoot().GetSceneInternal() : nullptr;
-    return GetPhysicsScene(sceneRecord != nullptr ? sceneRecord->GetPhysics2DSceneHandle() : 0);
+    b2RigidBody* body = rigidbody.GetBody();
+    if (!rigidbody.m_Simulated || body == nullptr)
+        return;
+    Rigidbody2D* parent = rigidbody.GetParentBody();
+    if (parent == nullptr && !(depth > 0 && rigidbody.m_BodyType == Rigidbody2D::kStatic) && rigidbody.IsSleeping())
+        return;
+    GameObject* gameObject = rigidbody.GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    Rigidbody2DMotionState& state = rigidbody.GetMotionState();
+    Vector3f position = transform->GetPosition();
+    Quaternionf rotation = transform->GetRotation();
+    // A kinematic body under an awake body follows its Transform.
+    if (rigidbody.m_BodyType == Rigidbody2D::kKinematic && parent != nullptr && !parent->IsSleeping())
+    {
+        body->SetPose(b2Vector(position.x, position.y), AngleAboutZ(rotation));
+        body->Wake();
+        state.m_CurrentPose = Pose2DRecord{position, rotation};
+        state.m_WrittenPose = state.m_CurrentPose;
+        return;
+    }
+    if (!std::isfinite(body->m_Pose.p.x) || !std::isfinite(body->m_Pose.p.y) || !std::isfinite(body->m_Sweep.m_Angle))
+        rigidbody.ResetInvalidPose();
+    position.x = body->m_Pose.p.x;
+    position.y = body->m_Pose.p.y;
+    rotation = ComposeRotationAboutZ(rotation, body->m_Sweep.m_Angle);
+    transform->SetPositionAndRotation(position, rotation);
+    state.m_WrittenPose = Pose2DRecord{position, rotation};
+    state.m_CurrentPose = state.m_WrittenPose;
+}
+
+PhysicsScene2D* PhysicsManager2D::GetPhysicsSceneForObject(GameObject& gameObject)
+{
+    return GetPhysicsScene(GetPhysicsSceneHandle(gameObject));
 }
 
 PhysicsSceneHandle2D PhysicsManager2D::CreatePhysicsScene()

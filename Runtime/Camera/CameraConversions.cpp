@@ -219,17 +219,22 @@ namespace
 // What both raycasts check before asking a physics module: a distance below 2^-23, no module, or
 // a direction of length 1e-5 or less hits nothing. The module casts the normalised direction with
 // the camera's culling mask AND its event mask, without layer 2 (the layer raycasts ignore); the
-// caller's layer mask takes no part. A camera off any game object is in no scene to cast against.
-bool CameraRayToCast(Camera& camera, const Ray& ray, float distance, bool moduleExists, Ray& unitRay, uint32_t& mask)
+// caller's layer mask takes no part. Null when the cast cannot hit; otherwise the camera's game
+// object, with the unit ray and the mask.
+GameObject* PrepareCameraRaycast(bool installed, Camera& camera, const Ray& ray, float distance, Ray& unitRay, uint32_t& mask)
 {
-    if (distance < std::numeric_limits<float>::epsilon() || !moduleExists)
-        return false;
+    if (distance < std::numeric_limits<float>::epsilon() || !installed)
+        return nullptr;
     const float length = Magnitude(ray.GetDirection());
-    if (length <= 0.00001f || camera.GetGameObject() == nullptr)
-        return false;
-    unitRay = Ray(ray.GetOrigin(), ray.GetDirection() / length);
+    if (length <= 0.00001f)
+        return nullptr;
+    // A camera off any game object is in no scene to cast against.
+    GameObject* gameObject = camera.GetGameObject();
+    if (gameObject == nullptr)
+        return nullptr;
     mask = camera.GetCullingMask() & camera.GetEventMask() & ~(1u << 2);
-    return true;
+    unitRay = Ray(ray.GetOrigin(), ray.GetDirection() / length);
+    return gameObject;
 }
 }
 
@@ -242,20 +247,27 @@ GameObject* Camera::RaycastTry(Camera& camera, const Ray& ray, float distance, i
     IPhysics* physics = GetIPhysics();
     Ray unitRay;
     uint32_t mask = 0;
-    if (!CameraRayToCast(camera, ray, distance, raycast != nullptr && physics != nullptr, unitRay, mask))
+    GameObject* gameObject = PrepareCameraRaycast(raycast != nullptr && physics != nullptr, camera, ray, distance, unitRay, mask);
+    if (gameObject == nullptr)
         return nullptr;
     RaycastHit hit;
-    if (!raycast->Raycast(physics->GetPhysicsSceneHandleForGameObject(*camera.GetGameObject()), unitRay, mask, 0, hit, distance))
+    if (!raycast->Raycast(physics->GetPhysicsSceneHandleForGameObject(*gameObject), unitRay, mask, 0, hit, distance))
         return nullptr;
     return raycast->GetHitGameObject(hit);
 }
 
+// The 2D colliders the 3D ray crosses, in the 2D physics scene of the camera's scene: the first
+// hit's game object.
 GameObject* Camera::RaycastTry2D(Camera& camera, const Ray& ray, float distance, int32_t)
 {
     IPhysics2D* physics = GetIPhysics2D();
     Ray unitRay;
     uint32_t mask = 0;
-    if (!CameraRayToCast(camera, ray, distance, physics != nullptr, unitRay, mask))
+    GameObject* gameObject = PrepareCameraRaycast(physics != nullptr, camera, ray, distance, unitRay, mask);
+    if (gameObject == nullptr)
         return nullptr;
-    return physics->Raycast(*camera.GetGameObject(), unitRay, distance, mask);
+    RaycastHit2D hit;
+    if (!physics->GetRayIntersection(physics->GetPhysicsSceneHandle(*gameObject), unitRay, mask, hit, distance))
+        return nullptr;
+    return physics->GetHitGameObject(hit);
 }

@@ -4,7 +4,7 @@
 #include <vector>
 #include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/IRaycast.h"
-#include "Runtime/Interfaces/IPhysics2D.h"
+#include "Runtime/Interfaces/IPhysics2DTestSupport.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -331,14 +331,30 @@ private:
     RecordingPhysics& m_Physics;
 };
 
-class RecordingPhysics2D : public IPhysics2D, public RaycastRecord
+// The 2D module: the scene of the camera's object, the ray intersection in it, and the hit's
+// game object.
+class RecordingPhysics2D : public NullPhysics2D, public RaycastRecord
 {
 public:
-    ScriptingObjectPtr ConvertCollision2DToManaged(void*) override { return nullptr; }
-    GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t mask) override
+    static constexpr PhysicsSceneHandle2D kScene = 7;
+    static constexpr int32_t kColliderID = 1234;
+    PhysicsSceneHandle2D GetPhysicsSceneHandle(GameObject& sceneObject) override
     {
-        return Record(sceneObject, ray, distance, mask);
+        m_SceneObject = &sceneObject;
+        return kScene;
     }
+    bool GetRayIntersection(PhysicsSceneHandle2D scene, const Ray& ray, uint32_t mask, RaycastHit2D& result, float distance) override
+    {
+        if (scene != kScene || m_SceneObject == nullptr)
+            return false;
+        Record(*m_SceneObject, ray, distance, mask);
+        result.collider = kColliderID;
+        return true;
+    }
+    GameObject* GetHitGameObject(const RaycastHit2D& result) override { return result.collider == kColliderID ? hit : nullptr; }
+
+private:
+    GameObject* m_SceneObject = nullptr;
 };
 }
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include "Modules/Audio/AudioTestSupport.h"
 #include "Modules/Physics/IPhysics.h"
-#include "Runtime/Interfaces/IPhysics2D.h"
+#include "Runtime/Interfaces/IPhysics2DTestSupport.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -977,7 +977,7 @@ public:
     Vector3f GetGravity() override { return Vector3f(0.0f, 0.0f, 0.0f); }
 };
 
-class TestPhysics2D : public IPhysics2D
+class TestPhysics2D : public NullPhysics2D
 {
 public:
     TestPhysics2D() { SetIPhysics2D(this); }
@@ -986,7 +986,6 @@ public:
     {
         return ScriptingObjectPtr(ScriptingStringNew(Format("2D %d", *static_cast<int32_t*>(collision)).c_str()));
     }
-    GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
 };
 
 MessageIdentifier kModuleCollision2D("OnModuleCollision2D", MessageIdentifier::kSendToScripts, "Collision2D");

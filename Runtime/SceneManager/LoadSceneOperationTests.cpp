@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Interfaces/IPhysics2DTestSupport.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
@@ -254,13 +255,32 @@ public:
 private:
     int32_t m_Next = 5;
 };
+
+// 2D physics scenes by handle: made from 1 up, the default 0; which ones live.
+class Physics2DScenesOfTheirOwn : public NullPhysics2D
+{
+public:
+    PhysicsSceneHandle2D CreatePhysicsScene() override
+    {
+        live.push_back(m_Next);
+        return m_Next++;
+    }
+    void DestroyPhysicsScene(PhysicsSceneHandle2D handle) override { live.erase(std::remove(live.begin(), live.end(), handle), live.end()); }
+    std::vector<int32_t> live;
+
+private:
+    int32_t m_Next = 1;
+};
 } // namespace
 
-TEST_F(LoadSceneOperationTest, LocalPhysicsMakesTheSceneItsOwn3DPhysicsSceneAndUnloadingReleasesIt)
+TEST_F(LoadSceneOperationTest, LocalPhysicsMakesTheSceneItsOwnPhysicsScenesAndUnloadingReleasesThem)
 {
     PhysicsScenesOfTheirOwn physics;
+    Physics2DScenesOfTheirOwn physics2D;
     IPhysics* saved = GetIPhysics();
+    IPhysics2D* saved2D = GetIPhysics2D();
     SetIPhysics(&physics);
+    SetIPhysics2D(&physics2D);
     Scenes().CreateEmptySceneAndActivate();
     SceneInfo info;
     ASSERT_TRUE(Scenes().GetSceneInfo("Garden", -1, info));
@@ -268,20 +288,29 @@ TEST_F(LoadSceneOperationTest, LocalPhysicsMakesTheSceneItsOwn3DPhysicsSceneAndU
     {
         int32_t localPhysicsMode;
         int32_t handle;
+        int32_t handle2D;
     };
-    // bit 1 asks for a 3D scene, bit 2 (2D) not
-    for (const Case& c : {Case{0, 0}, Case{2, 0}, Case{1, 5}, Case{3, 6}})
+    // Bit 0 asks for a 2D scene, bit 1 for a 3D scene.
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{2, 5, 0}, Case{3, 6, 2}})
     {
         LoadSceneOperation* operation = Scenes().CreateSceneAndQueueLoad(info, kLoadSceneAdditive, c.localPhysicsMode, false, nullptr);
         ASSERT_TRUE(UpdatePreloadingUntil([&] { return operation->IsDone(); }));
         VuzadScene* scene = operation->GetScene();
         EXPECT_EQ(scene->GetPhysicsSceneHandle(), c.handle) << c.localPhysicsMode;
+        EXPECT_EQ(scene->GetPhysics2DSceneHandle(), c.handle2D) << c.localPhysicsMode;
         EXPECT_EQ(physics.live.size(), c.handle == 0 ? 0u : 1u) << c.localPhysicsMode;
+        EXPECT_EQ(physics2D.live.size(), c.handle2D == 0 ? 0u : 1u) << c.localPhysicsMode;
+        scene->Retain();
         EXPECT_TRUE(Scenes().UnloadScene(scene, true));
         EXPECT_TRUE(physics.live.empty()) << c.localPhysicsMode;
+        EXPECT_TRUE(physics2D.live.empty()) << c.localPhysicsMode;
+        // An unloaded scene has no 2D physics scene, not even the default one.
+        EXPECT_EQ(kInvalidPhysicsSceneHandle2D, scene->GetPhysics2DSceneHandle()) << c.localPhysicsMode;
+        scene->Release();
         operation->Release();
     }
     SetIPhysics(saved);
+    SetIPhysics2D(saved2D);
 }
 
 TEST_F(LoadSceneOperationTest, ASingleLoadReplacesTheScenesButKeepsWhatDontDestroyOnLoadReaches)

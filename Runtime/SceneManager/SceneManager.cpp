@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
 #include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/Camera/OcclusionSceneTable.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -120,9 +121,15 @@ void RuntimeSceneManager::OnGameObjectChangedScene(GameObject& gameObject, Vuzad
 
 namespace
 {
-// A scene's own 3D physics scene goes with the scene; its objects are gone by then.
+// A scene's own 3D and 2D physics scenes go with the scene; its objects are gone by then. The
+// scene's 2D handle is none afterwards.
 void ReleaseLocalPhysicsScene(VuzadScene& scene)
 {
+    IPhysics2D* physics2D = GetIPhysics2D();
+    if (physics2D != nullptr && scene.GetPhysics2DSceneHandle() != kInvalidPhysicsSceneHandle2D &&
+        !physics2D->IsDefaultPhysicsScene(scene.GetPhysics2DSceneHandle()))
+        physics2D->DestroyPhysicsScene(scene.GetPhysics2DSceneHandle());
+    scene.SetPhysics2DSceneHandle(kInvalidPhysicsSceneHandle2D);
     IPhysics* physics = GetIPhysics();
     if (physics == nullptr || scene.GetPhysicsSceneHandle() == physics->GetDefaultPhysicsSceneHandle())
         return;
@@ -258,8 +265,13 @@ LoadSceneOperation* RuntimeSceneManager::CreateSceneAndQueueLoad(const SceneInfo
                                                                  bool mustCompleteNextFrame, VuzadScene** sceneOut)
 {
     VuzadScene* scene = VuzadScene::Create(kMemSceneLoad, info.path, info.sharedAssetsPath, info.buildIndex);
-    // Bit 1 gives the scene a 3D physics scene of its own (released when the scene unloads).
-    constexpr int32_t kLocalPhysicsMode3D = 1;
+    // Bit 0 gives the scene a 2D physics scene of its own, bit 1 a 3D one (released when the scene
+    // unloads).
+    constexpr int32_t kLocalPhysicsMode2D = 1;
+    constexpr int32_t kLocalPhysicsMode3D = 2;
+    if ((localPhysicsMode & kLocalPhysicsMode2D) != 0)
+        if (IPhysics2D* physics2D = GetIPhysics2D())
+            scene->SetPhysics2DSceneHandle(physics2D->CreatePhysicsScene());
     if ((localPhysicsMode & kLocalPhysicsMode3D) != 0)
         if (IPhysics* physics = GetIPhysics())
             scene->SetPhysicsSceneHandle(physics->CreatePhysicsScene());

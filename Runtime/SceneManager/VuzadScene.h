@@ -57,6 +57,7 @@ public:
     int32_t GetPhysicsSceneHandle() const { return m_PhysicsSceneHandle; }
     void SetPhysicsSceneHandle(int32_t handle) { m_PhysicsSceneHandle = handle; }
     int32_t GetPhysics2DSceneHandle() const { return m_Physics2DSceneHandle; }
+    void SetPhysics2DSceneHandle(int32_t handle) { m_Physics2DSceneHandle = handle; }
 
     // The instance IDs of scene objects that are neither game objects nor components.
     dynamic_array<InstanceID>& GetOwnedObjects() { return m_OwnedObjects; }

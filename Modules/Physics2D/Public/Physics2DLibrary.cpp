@@ -5,6 +5,7 @@
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Scripting/Bindings/InternalCallsPhysics2D.gen.h"
 
 namespace
 {
@@ -21,5 +22,6 @@ const ModuleBinding kPhysics2DModules[] = {
 void RegisterPhysics2DLibrary()
 {
     AddClassBindings(kPhysics2DClasses, std::size(kPhysics2DClasses));
+    AddPhysics2DBindings();
     AddModuleBindings(kPhysics2DModules, std::size(kPhysics2DModules));
 }

@@ -9,7 +9,10 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
+#include <vector>
+
 class b2RigidBody;
+class Collider2D;
 class PhysicsMaterial2D;
 class PhysicsScene2D;
 class Rigidbody2D;
@@ -39,7 +42,14 @@ struct Rigidbody2DMotionState
 
     // The previous and written poses become the current one; interpolation starts over.
     void ResetPoses();
+    // A pending move ends: the velocity it saved comes back (waking the body when not zero) and the
+    // body's drag is the component's again.
+    void RestoreVelocity();
+    void RestoreAngularVelocity();
 };
+
+// What an animator's root motion hands a body (Modules/Animation/Animator.h).
+struct RootMotionData;
 
 class Rigidbody2D : public Vuzad::Component
 {
@@ -83,6 +93,17 @@ public:
     void SetSleepMode(int32_t mode);
     void SetConstraints(int32_t constraints);
 
+    // The colliders of the body take their material again (a material of their own, else this one,
+    // else the settings' default).
+    void SetMaterial(PPtr<PhysicsMaterial2D> material);
+    // The body's enabled colliders have their contacts filtered again (a static body's wake the
+    // bodies touching them), and the body wakes.
+    void RefreshColliders();
+    // The colliders of this object and its descendants (down to the next body) that are on another
+    // body build their shapes again, onto this one.
+    void ReattachChildColliders();
+    // The colliders of the body's attachments, each once, appended; their number.
+    int32_t GetColliders(std::vector<Collider2D*>& colliders) const;
     // Has a body and it is not awake.
     bool IsSleeping() const;
     // The nearest body above this one in the hierarchy, other than the excluded one; none for a
@@ -90,6 +111,25 @@ public:
     void FindParentBody(const Rigidbody2D* exclude = nullptr);
     // The engine body to (0, 0) with angle 0 and no velocity: for a pose that is not finite.
     void ResetInvalidPose();
+
+    // Moves that reach the target within the next fixed step by velocity, the earlier velocity
+    // coming back after it; a static body refuses them with a warning.
+    void MovePosition(const Vector2f& target);
+    void MoveRotation(float degrees);
+    // The body's position and angle (degrees), or the Transform's without a body.
+    Vector2f GetPosition();
+    void SetPosition(const Vector2f& position);
+    float GetRotation();
+    // Zero for a static body or without one; the saved velocity while a move is pending.
+    Vector2f GetVelocity() const;
+    float GetAngularVelocityDegrees() const;
+    // Mode 0 adds a force, 1 an impulse; only on an awake dynamic body.
+    void AddForce(const Vector2f& force, int32_t mode);
+    // The animator's root motion as the body's velocity (a kinematic body is placed); once per
+    // frame, the first receiver marking it handled.
+    void ApplyRootMotion(RootMotionData& data);
+    // The message handlers: a layer change wakes the body, root motion moves it.
+    static void InitializeClass();
 
     // The scene's world went away with the engine body: nothing of it is kept.
     void ForgetScene();

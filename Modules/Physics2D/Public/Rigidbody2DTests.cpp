@@ -8,8 +8,12 @@
 #include "External/Box2D/Box2D/Collision/b2Shapes.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
 #include "External/Box2D/Box2D/Dynamics/b2WorldTestSupport.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Physics2D/Physics2DTestSupport.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
+#include "Modules/Physics2D/Public/Physics2DSettings.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -475,5 +479,176 @@ TEST_F(Rigidbody2DTest, AReparentedBodyFindsItsParentBodyAndDepthAgain)
     child.GetGameObject()->QueryTransform()->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
     m_Manager.SyncTransforms();
     EXPECT_EQ(5.0f, child.GetBody()->m_Pose.p.x);
+}
+}
+
+namespace
+{
+constexpr float kDegrees = 57.29578f;
+
+// A body without gravity, drag or sleep, with a shape so its scene steps.
+Rigidbody2D& FreeBody(Rigidbody2D& rigidbody)
+{
+    rigidbody.m_GravityScale = 0.0f;
+    rigidbody.GetBody()->m_GravityScale = 0.0f;
+    rigidbody.m_LinearDrag = 0.0f;
+    rigidbody.m_AngularDrag = 0.0f;
+    rigidbody.GetBody()->m_LinearDamping = 0.0f;
+    rigidbody.GetBody()->m_AngularDamping = 0.0f;
+    return rigidbody;
+}
+
+TEST_F(Rigidbody2DTest, MoveRotationTakesTheShortestTurnAndAFrozenRotationIgnoresIt)
+{
+    Rigidbody2D& rigidbody = FreeBody(MakeBody());
+    AddShape(rigidbody);
+    b2RigidBody& body = *rigidbody.GetBody();
+    body.SetPose(body.m_Pose.p, 170.0f / kDegrees);
+    rigidbody.MoveRotation(-170.0f);
+    EXPECT_NEAR(20.0f / kDegrees / kStep, body.m_AngularVelocity, 1e-3f);
+    ASSERT_TRUE(m_Manager.Simulate(&DefaultScene(), kStep));
+    EXPECT_NEAR(190.0f, rigidbody.GetRotation(), 1e-3f);
+    // The move's velocity ends with the step.
+    EXPECT_EQ(0.0f, body.m_AngularVelocity);
+
+    rigidbody.SetConstraints(Rigidbody2D::kFreezeRotation);
+    rigidbody.MoveRotation(0.0f);
+    EXPECT_EQ(0.0f, body.m_AngularVelocity);
+    EXPECT_EQ(0.0f, body.m_AngularDamping);
+    EXPECT_TRUE(rigidbody.GetMotionState().m_AngularMovePending);
+}
+
+TEST_F(Rigidbody2DTest, TwoMovesBeforeAStepEndAtTheSecondTargetAndThenResumeThePriorVelocity)
+{
+    Rigidbody2D& rigidbody = FreeBody(MakeBody());
+    AddShape(rigidbody);
+    b2RigidBody& body = *rigidbody.GetBody();
+    body.m_LinearVelocity = b2Vector(1.0f, 0.0f);
+    rigidbody.m_LinearDrag = 0.5f;
+    rigidbody.MovePosition(Vector2f(3.0f, 0.0f));
+    rigidbody.MovePosition(Vector2f(2.0f, 1.0f));
+    EXPECT_EQ(0.0f, body.m_LinearDamping);
+    // The velocity a script reads is the saved one.
+    EXPECT_EQ(1.0f, rigidbody.GetVelocity().x);
+    EXPECT_EQ(0.0f, rigidbody.GetVelocity().y);
+    EXPECT_NEAR(50.0f, body.m_LinearVelocity.y, 1e-3f);
+
+    ASSERT_TRUE(m_Manager.Simulate(&DefaultScene(), kStep));
+    EXPECT_NEAR(2.0f, rigidbody.GetPosition().x, 1e-4f);
+    EXPECT_NEAR(1.0f, rigidbody.GetPosition().y, 1e-4f);
+    EXPECT_EQ(1.0f, body.m_LinearVelocity.x);
+    EXPECT_EQ(0.0f, body.m_LinearVelocity.y);
+    EXPECT_EQ(0.5f, body.m_LinearDamping);
+    EXPECT_FALSE(rigidbody.GetMotionState().m_LinearMovePending);
+    ASSERT_TRUE(m_Manager.Simulate(&DefaultScene(), kStep));
+    EXPECT_GT(rigidbody.GetPosition().x, 2.0f);
+}
+
+TEST_F(Rigidbody2DTest, AStaticBodyRefusesMovesWithAWarning)
+{
+    Rigidbody2D& rigidbody = MakeBody(Vector3f(1.0f, 1.0f, 0.0f));
+    rigidbody.SetBodyType(Rigidbody2D::kStatic);
+    TestConsoleCapture console;
+    rigidbody.MovePosition(Vector2f(5.0f, 5.0f));
+    rigidbody.MoveRotation(45.0f);
+    EXPECT_NE(std::string::npos, console.GetText().find("Cannot use 'MovePosition' on a static body."));
+    EXPECT_NE(std::string::npos, console.GetText().find("Cannot use 'MoveRotation' on a static body."));
+    EXPECT_FALSE(rigidbody.GetMotionState().m_LinearMovePending);
+    EXPECT_EQ(Vector2f(0.0f, 0.0f), rigidbody.GetVelocity());
+}
+
+TEST_F(Rigidbody2DTest, PositionAndRotationComeFromTheBodyOrWithoutOneFromTheTransform)
+{
+    Rigidbody2D& rigidbody = MakeBody(Vector3f(1.0f, 2.0f, 0.0f));
+    Transform& transform = *rigidbody.GetGameObject()->QueryTransform();
+    rigidbody.GetBody()->SetPose(rigidbody.GetBody()->m_Pose.p, 90.0f / kDegrees);
+    EXPECT_NEAR(90.0f, rigidbody.GetRotation(), 1e-4f);
+    rigidbody.SetPosition(Vector2f(3.0f, 2e7f));
+    EXPECT_EQ(3.0f, rigidbody.GetPosition().x);
+    EXPECT_EQ(1000000.0f, rigidbody.GetPosition().y);
+
+    rigidbody.GetGameObject()->Deactivate(0);
+    ASSERT_EQ(nullptr, rigidbody.GetBody());
+    const float half = 0.5f * 30.0f / kDegrees;
+    transform.SetRotation(Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)));
+    EXPECT_NEAR(30.0f, rigidbody.GetRotation(), 1e-4f);
+    EXPECT_EQ(1.0f, rigidbody.GetPosition().x);
+    // Without a body moves and positions are ignored.
+    rigidbody.MovePosition(Vector2f(9.0f, 9.0f));
+    rigidbody.SetPosition(Vector2f(9.0f, 9.0f));
+    EXPECT_EQ(1.0f, rigidbody.GetPosition().x);
+}
+
+TEST_F(Rigidbody2DTest, RootMotionKeepsTheBodysOwnLocalYVelocityByTheGravityWeight)
+{
+    const struct
+    {
+        float gravityWeight;
+        float expectY;
+        float expectForceY;
+    } cases[] = {
+        // Weight 1: the body's own y velocity, no force. Weight 0: the animation's, and a force
+        // cancelling the settings' gravity.
+        {1.0f, -3.0f, 0.0f},
+        {0.0f, 0.0f, 10.0f},
+    };
+    Physics2DSettings* settings =
+        static_cast<Physics2DSettings*>(Object::Produce(nullptr, &Physics2DSettings::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    settings->Reset();
+    settings->m_Gravity = Vector2f(0.0f, -10.0f);
+    SetManagerPtrInTable(kPhysics2DSettingsSlot, settings);
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.gravityWeight);
+        Rigidbody2D& rigidbody = MakeBody();
+        rigidbody.GetBody()->m_LinearVelocity = b2Vector(5.0f, -3.0f);
+        RootMotionData data;
+        data.deltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
+        data.gravityWeight = row.gravityWeight;
+        rigidbody.ApplyRootMotion(data);
+        EXPECT_EQ(1, data.handled);
+        EXPECT_EQ(0.0f, rigidbody.GetBody()->m_LinearVelocity.x);
+        EXPECT_NEAR(row.expectY, rigidbody.GetBody()->m_LinearVelocity.y, 1e-5f);
+        EXPECT_EQ(row.expectForceY, rigidbody.GetBody()->m_Force.y);
+        // Applied once only.
+        rigidbody.GetBody()->m_LinearVelocity = b2Vector(7.0f, 7.0f);
+        rigidbody.ApplyRootMotion(data);
+        EXPECT_EQ(7.0f, rigidbody.GetBody()->m_LinearVelocity.x);
+    }
+
+    Rigidbody2D& kinematic = MakeBody(Vector3f(1.0f, 1.0f, 0.0f));
+    kinematic.SetBodyType(Rigidbody2D::kKinematic);
+    RootMotionData move;
+    move.deltaPosition = Vector3f(2.0f, 3.0f, 0.0f);
+    const float half = 0.5f * 90.0f / kDegrees;
+    move.deltaRotation = Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half));
+    kinematic.ApplyRootMotion(move);
+    EXPECT_NEAR(3.0f, kinematic.GetBody()->m_Pose.p.x, 1e-6f);
+    EXPECT_NEAR(4.0f, kinematic.GetBody()->m_Pose.p.y, 1e-6f);
+    EXPECT_NEAR(90.0f, kinematic.GetRotation(), 1e-4f);
+    EXPECT_EQ(0.0f, kinematic.GetBody()->m_LinearVelocity.x);
+    SetManagerPtrInTable(kPhysics2DSettingsSlot, nullptr);
+    DestroySingleObject(settings);
+}
+}
+
+namespace
+{
+TEST_F(Rigidbody2DTest, TheObjectsRootMotionAndLayerChangeMessagesReachTheBody)
+{
+    physics2d_test::EnsureMessages();
+    Rigidbody2D& rigidbody = MakeBody(Vector3f(1.0f, 1.0f, 0.0f));
+    rigidbody.SetBodyType(Rigidbody2D::kKinematic);
+    GameObject& object = *rigidbody.GetGameObject();
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0.5f, 0.0f, 0.0f);
+    MessageData data(kOnAnimatorMoveBuiltin.parameterType, &motion);
+    object.SendMessage(kOnAnimatorMoveBuiltin, data);
+    EXPECT_EQ(1, motion.handled);
+    EXPECT_NEAR(1.5f, rigidbody.GetBody()->m_Pose.p.x, 1e-6f);
+
+    rigidbody.GetBody()->m_Flags &= uint16_t(~b2RigidBody::kAwakeFlag);
+    object.SetLayer(3);
+    EXPECT_TRUE(rigidbody.GetBody()->IsAwake());
 }
 }

@@ -121,6 +121,35 @@ void b2PhysicsWorld::RemoveBody(b2RigidBody* body)
     m_Pool.Free(body, sizeof(b2RigidBody));
 }
 
+void b2PhysicsWorld::RemoveAttachment(b2BodyShape* attachment)
+{
+    if (IsLocked() || attachment == nullptr || attachment->m_Body == nullptr)
+        return;
+    b2RigidBody* body = attachment->m_Body;
+    for (b2ContactLink* link = body->m_Contacts; link != nullptr;)
+    {
+        b2Contact* contact = link->m_Contact;
+        link = link->m_Next;
+        if (contact->m_AttachmentA == attachment || contact->m_AttachmentB == attachment)
+            m_Registry.DestroyContact(contact);
+    }
+    for (b2BodyShape** slot = &body->m_Attachments; *slot != nullptr; slot = &(*slot)->m_Next)
+    {
+        if (*slot != attachment)
+            continue;
+        *slot = attachment->m_Next;
+        --body->m_AttachmentCount;
+        break;
+    }
+    if (m_RemovalListener != nullptr)
+        m_RemovalListener->AttachmentRemoved(*attachment);
+    attachment->RemoveProxies(m_Registry.m_BroadPhase);
+    attachment->ReleaseAttachment(m_Pool);
+    attachment->~b2BodyShape();
+    m_Pool.Free(attachment, sizeof(b2BodyShape));
+    body->RecomputeMass();
+}
+
 void b2PhysicsWorld::RemoveJoint(b2JointRecord* joint)
 {
     if (IsLocked() || joint == nullptr)

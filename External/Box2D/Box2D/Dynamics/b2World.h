@@ -79,6 +79,9 @@ public:
     // Nothing while the world is locked.
     void RemoveBody(b2RigidBody* body);
     void RemoveJoint(b2JointRecord* joint);
+    // Destroys the attachment's contacts and proxies, takes it off its body (whose mass is
+    // recomputed) and returns its memory. Nothing while the world is locked.
+    void RemoveAttachment(b2BodyShape* attachment);
     // One step: new contacts, collide, the discrete and continuous solves, clearing forces and the
     // trigger contacts, with the world locked throughout.
     void StepWorld(int32_t velocityIterations, int32_t positionIterations, float timeStep);
