@@ -78,6 +78,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "MissingImageFilesGiveNoSprite",
                   "AFailedBookWriteLeavesTheEarlierBookWhole",
                   "PageTextsAreThePagesInOrder",
+                  "OutsideTextReadsAsTheStreamReaderReadsIt",
                   "DripsOverASecond"},
                  run.output);
     for (const char* line : {"The preference entry is corrupt: t.short\n",
