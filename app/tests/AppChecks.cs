@@ -23,7 +23,7 @@ namespace PictureBookTests
                 BezierChecks.ThinningFitsBackwardsAndKeepsShortInput, PrefsChecks.FloatRecords, PrefsChecks.IntegerEntries,
                 PrefsChecks.BoolRecords, PrefsChecks.StringRecords, PrefsChecks.FallbacksAndCorruptEntries,
                 ScalerChecks.SameSizeNearestIsTheIdentity, ScalerChecks.BilinearStartsAtTheFirstSourcePixel,
-                ScalerChecks.BilinearPixelsFollowTheFormula, ScalerChecks.WorkerCountsGiveIdenticalBytes, ScalerChecks.AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels, ScalerChecks.RefusedSizesAndNarrowSources,
+                ScalerChecks.BilinearPixelsFollowTheFormula, ScalerChecks.WorkerCountsGiveIdenticalBytes, ScalerChecks.ByteTexturesScaleAsTheirFloatColours, ScalerChecks.AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels, ScalerChecks.RefusedSizesAndNarrowSources,
                 ScalerChecks.SharesCoverEveryRowAndFailuresEndTheWait, StrokePointsAreKeptByDistance, ImageTextOperations,
                 CaptureNamesAreChecked, SharedStateHoldsItsFixedValues, MissingImageFilesGiveNoSprite,
                 AFailedBookWriteLeavesTheEarlierBookWhole, PageTextsAreThePagesInOrder, OutsideTextReadsAsTheStreamReaderReadsIt,

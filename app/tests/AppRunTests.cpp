@@ -68,6 +68,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "BilinearStartsAtTheFirstSourcePixel",
                   "BilinearPixelsFollowTheFormula",
                   "WorkerCountsGiveIdenticalBytes",
+                  "ByteTexturesScaleAsTheirFloatColours",
                   "AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels",
                   "RefusedSizesAndNarrowSources",
                   "SharesCoverEveryRowAndFailuresEndTheWait",
