@@ -248,15 +248,18 @@ namespace PictureBook
             }
         }
 
-        // BilinearRows over the byte source: the same operations on the same float values.
-        static void BilinearByteRows(RowRange range)
+        // BilinearRows over the byte source: the same operations on the same float values. A row
+        // whose four neighbours all lie inside the source reads them through pointers, without a
+        // bounds check per read; any other row is read as array elements, so that a neighbour
+        // outside raises as it would there.
+        static unsafe void BilinearByteRows(RowRange range)
         {
             int width = s_DestinationWidth;
             int sourceWidth = s_SourceWidth;
             float ratioX = s_RatioX, ratioY = s_RatioY;
             Color32[] source = s_SourceBytes;
             Color[] destination = s_Destination;
-            float[] q = s_ByteChannels;
+            float[] quotients = s_ByteChannels;
             if (width <= 0 || range.start >= range.end)
                 return;
             int[] columns = new int[width];
@@ -267,33 +270,84 @@ namespace PictureBook
                 fractions[x] = ratioX * x - xFloor;
                 columns[x] = (int)xFloor;
             }
-            for (int y = range.start; y < range.end; ++y)
+            int firstColumn = columns[0], lastColumn = columns[0];
+            for (int x = 1; x < width; ++x)
             {
-                float yFloor = (float)Math.Floor(ratioY * y);
-                int lower = (int)yFloor * sourceWidth;
-                int upper = ((int)yFloor + 1) * sourceWidth;
-                float yFraction = ratioY * y - yFloor;
-                int row = y * width;
-                for (int x = 0; x < width; ++x)
+                firstColumn = Math.Min(firstColumn, columns[x]);
+                lastColumn = Math.Max(lastColumn, columns[x]);
+            }
+            // Rows past the destination, or quotients that a byte does not index, fail as an
+            // array read would.
+            if (range.start < 0 || range.end > destination.Length / width || quotients.Length != 256)
+                throw new IndexOutOfRangeException();
+            fixed (Color32* sourceStart = source)
+            fixed (float* q = quotients)
+            fixed (Color* destinationStart = destination)
+            fixed (int* columnStart = columns)
+            fixed (float* fractionStart = fractions)
+            {
+                for (int y = range.start; y < range.end; ++y)
                 {
-                    float t = fractions[x];
-                    int low = lower + columns[x], high = upper + columns[x];
-                    Color32 lowLeft = source[low], lowRight = source[low + 1], highLeft = source[high], highRight = source[high + 1];
-                    float lowLeftR = q[lowLeft.r], lowLeftG = q[lowLeft.g], lowLeftB = q[lowLeft.b], lowLeftA = q[lowLeft.a];
-                    float highLeftR = q[highLeft.r], highLeftG = q[highLeft.g], highLeftB = q[highLeft.b], highLeftA = q[highLeft.a];
-                    float lowR = lowLeftR + (q[lowRight.r] - lowLeftR) * t;
-                    float lowG = lowLeftG + (q[lowRight.g] - lowLeftG) * t;
-                    float lowB = lowLeftB + (q[lowRight.b] - lowLeftB) * t;
-                    float lowA = lowLeftA + (q[lowRight.a] - lowLeftA) * t;
-                    float highR = highLeftR + (q[highRight.r] - highLeftR) * t;
-                    float highG = highLeftG + (q[highRight.g] - highLeftG) * t;
-                    float highB = highLeftB + (q[highRight.b] - highLeftB) * t;
-                    float highA = highLeftA + (q[highRight.a] - highLeftA) * t;
-                    destination[row + x] = new Color(lowR + (highR - lowR) * yFraction,
-                                                     lowG + (highG - lowG) * yFraction,
-                                                     lowB + (highB - lowB) * yFraction,
-                                                     lowA + (highA - lowA) * yFraction);
+                    float yFloor = (float)Math.Floor(ratioY * y);
+                    int lower = (int)yFloor * sourceWidth;
+                    int upper = ((int)yFloor + 1) * sourceWidth;
+                    float yFraction = ratioY * y - yFloor;
+                    int row = y * width;
+                    if (lower < 0 || firstColumn < 0 || (long)upper + lastColumn + 1 >= source.Length)
+                    {
+                        CheckedByteRow(source, destination, quotients, columns, fractions, lower, upper, yFraction, row, width);
+                        continue;
+                    }
+                    Color32* lowRow = sourceStart + lower;
+                    Color32* highRow = sourceStart + upper;
+                    Color* into = destinationStart + row;
+                    for (int x = 0; x < width; ++x)
+                    {
+                        float t = fractionStart[x];
+                        int column = columnStart[x];
+                        Color32* low = lowRow + column;
+                        Color32* high = highRow + column;
+                        float lowLeftR = q[low->r], lowLeftG = q[low->g], lowLeftB = q[low->b], lowLeftA = q[low->a];
+                        float highLeftR = q[high->r], highLeftG = q[high->g], highLeftB = q[high->b], highLeftA = q[high->a];
+                        float lowR = lowLeftR + (q[low[1].r] - lowLeftR) * t;
+                        float lowG = lowLeftG + (q[low[1].g] - lowLeftG) * t;
+                        float lowB = lowLeftB + (q[low[1].b] - lowLeftB) * t;
+                        float lowA = lowLeftA + (q[low[1].a] - lowLeftA) * t;
+                        float highR = highLeftR + (q[high[1].r] - highLeftR) * t;
+                        float highG = highLeftG + (q[high[1].g] - highLeftG) * t;
+                        float highB = highLeftB + (q[high[1].b] - highLeftB) * t;
+                        float highA = highLeftA + (q[high[1].a] - highLeftA) * t;
+                        into[x] = new Color(lowR + (highR - lowR) * yFraction,
+                                            lowG + (highG - lowG) * yFraction,
+                                            lowB + (highB - lowB) * yFraction,
+                                            lowA + (highA - lowA) * yFraction);
+                    }
                 }
+            }
+        }
+
+        static void CheckedByteRow(Color32[] source, Color[] destination, float[] q, int[] columns, float[] fractions, int lower, int upper,
+                                   float yFraction, int row, int width)
+        {
+            for (int x = 0; x < width; ++x)
+            {
+                float t = fractions[x];
+                int low = lower + columns[x], high = upper + columns[x];
+                Color32 lowLeft = source[low], lowRight = source[low + 1], highLeft = source[high], highRight = source[high + 1];
+                float lowLeftR = q[lowLeft.r], lowLeftG = q[lowLeft.g], lowLeftB = q[lowLeft.b], lowLeftA = q[lowLeft.a];
+                float highLeftR = q[highLeft.r], highLeftG = q[highLeft.g], highLeftB = q[highLeft.b], highLeftA = q[highLeft.a];
+                float lowR = lowLeftR + (q[lowRight.r] - lowLeftR) * t;
+                float lowG = lowLeftG + (q[lowRight.g] - lowLeftG) * t;
+                float lowB = lowLeftB + (q[lowRight.b] - lowLeftB) * t;
+                float lowA = lowLeftA + (q[lowRight.a] - lowLeftA) * t;
+                float highR = highLeftR + (q[highRight.r] - highLeftR) * t;
+                float highG = highLeftG + (q[highRight.g] - highLeftG) * t;
+                float highB = highLeftB + (q[highRight.b] - highLeftB) * t;
+                float highA = highLeftA + (q[highRight.a] - highLeftA) * t;
+                destination[row + x] = new Color(lowR + (highR - lowR) * yFraction,
+                                                 lowG + (highG - lowG) * yFraction,
+                                                 lowB + (highB - lowB) * yFraction,
+                                                 lowA + (highA - lowA) * yFraction);
             }
         }
 
