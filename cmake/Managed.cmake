@@ -232,7 +232,7 @@ vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/
              VuzadEngine.VuzadWebRequestModule.dll
              VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll
              VuzadEngine.VideoModule.dll VuzadPdfWriter.dll
-             VuzadDocumentPicker.dll VuzadTweenKit.dll VuzadSafeArea.dll VuzadMail.dll VuzadMailFacade.dll)
+             VuzadDocumentPicker.dll VuzadTweenKit.dll VuzadSafeArea.dll VuzadMail.dll VuzadMailFacade.dll FLAGS -unsafe)
 vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
   REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.UI.dll
              VuzadEngine.VuzadWebRequestModule.dll

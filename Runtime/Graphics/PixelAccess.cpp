@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/TextureDataSize.h"
 #include "Runtime/Graphics/TextureDecompression.h"
@@ -307,6 +310,35 @@ const float* ByteQuotients()
     return kQuotients.data();
 }
 
+// Writes the float colours of the first texels of a row of RGBA32 (or ARGB32) four at a time,
+// each channel as FloatChannelToByte makes it: clamped to [0, 1] with NaN as 0 (the maximum with
+// 0 gives 0 for NaN, the minimum with 1 then keeps it), times 255, plus 0.5, truncated. Answers
+// how many texels it wrote (a multiple of four; none without SSE2).
+int32_t WriteByteTexelsAtOnce(uint8_t* p, const ColorRGBAf* colors, int32_t count, bool alphaFirst)
+{
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    auto channels = [&](const ColorRGBAf& c) {
+        __m128 v = _mm_loadu_ps(&c.r);
+        if (alphaFirst)
+            v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 1, 0, 3));
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(v, zero), one);
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, scale), half));
+    };
+    int32_t done = 0;
+    for (; done + 4 <= count; done += 4)
+    {
+        const __m128i first = _mm_packs_epi32(channels(colors[done]), channels(colors[done + 1]));
+        const __m128i second = _mm_packs_epi32(channels(colors[done + 2]), channels(colors[done + 3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + size_t(done) * 4), _mm_packus_epi16(first, second));
+    }
+    return done;
+#else
+    (void)p, (void)colors, (void)count, (void)alphaFirst;
+    return 0;
+#endif
+}
+
 template<typename Color>
 bool ReadRect(const uint8_t* data, int32_t width, int32_t height, uint32_t format, int32_t x, int32_t y, int32_t bw, int32_t bh, Color* out)
 {
@@ -573,7 +605,9 @@ bool SetImagePixels(uint8_t* data, int32_t width, int32_t height, uint32_t forma
         if (channels != nullptr)
         {
             const uint8_t r = channels[0], g = channels[1], b = channels[2], a = channels[3];
-            for (int32_t column = 0; column < blockWidth; ++column, p += 4)
+            const int32_t done = WriteByteTexelsAtOnce(p, line, blockWidth, format == 5);
+            p += size_t(done) * 4;
+            for (int32_t column = done; column < blockWidth; ++column, p += 4)
             {
                 const ColorRGBAf& c = line[column];
                 p[r] = FloatChannelToByte(c.r), p[g] = FloatChannelToByte(c.g), p[b] = FloatChannelToByte(c.b), p[a] = FloatChannelToByte(c.a);

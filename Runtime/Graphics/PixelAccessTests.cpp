@@ -159,33 +159,37 @@ TEST(PixelAccess, CompressedTexelsDecodeOnlyTheirBlock)
 
 // Rectangles of RGBA32 and ARGB32 convert whole rows at once: every byte value reads as the
 // single texel reads it, and floats outside [0, 1], between steps and NaN write as the single
-// texel writes them, in a rectangle inside a wider image.
+// texel writes them, in a rectangle inside a wider image, of a width that the row writer's
+// groups of four texels divide and of one that leaves three.
 TEST(PixelAccess, FourByteRectanglesConvertAsSingleTexels)
 {
-    constexpr int32_t kWidth = 70, kHeight = 5, kX = 3, kY = 1, kBlockWidth = 64, kBlockHeight = 4;
+    constexpr int32_t kWidth = 70, kHeight = 5, kX = 3, kY = 1, kBlockHeight = 4;
     const float floats[] = {-1.0f, 0.0f, 0.5f / 255.0f, 0.3f, 0.5f, 127.5f / 255.0f, 1.0f, 2.0f, std::nanf("")};
-    for (uint32_t format : {4u, 5u})
-    {
-        std::vector<uint8_t> image(size_t(kWidth) * kHeight * 4);
-        for (size_t i = 0; i < image.size(); ++i)
-            image[i] = uint8_t(i * 7);
-        std::vector<ColorRGBAf> block(size_t(kBlockWidth) * kBlockHeight);
-        ASSERT_TRUE(GetImagePixels(image.data(), kWidth, kHeight, format, kX, kY, kBlockWidth, kBlockHeight, block.data()));
-        for (int32_t row = 0; row < kBlockHeight; ++row)
-            for (int32_t column = 0; column < kBlockWidth; ++column)
-            {
-                const ColorRGBAf single = GetPixelFloatFromFormat(&image[(size_t(kY + row) * kWidth + kX + column) * 4], format);
-                const ColorRGBAf& read = block[size_t(row) * kBlockWidth + column];
-                EXPECT_EQ(0, std::memcmp(&single, &read, sizeof single)) << format << " " << row << " " << column;
-            }
+    for (const int32_t kBlockWidth : {64, 63})
+        for (uint32_t format : {4u, 5u})
+        {
+            std::vector<uint8_t> image(size_t(kWidth) * kHeight * 4);
+            for (size_t i = 0; i < image.size(); ++i)
+                image[i] = uint8_t(i * 7);
+            std::vector<ColorRGBAf> block(size_t(kBlockWidth) * kBlockHeight);
+            ASSERT_TRUE(GetImagePixels(image.data(), kWidth, kHeight, format, kX, kY, kBlockWidth, kBlockHeight, block.data()));
+            for (int32_t row = 0; row < kBlockHeight; ++row)
+                for (int32_t column = 0; column < kBlockWidth; ++column)
+                {
+                    const ColorRGBAf single = GetPixelFloatFromFormat(&image[(size_t(kY + row) * kWidth + kX + column) * 4], format);
+                    const ColorRGBAf& read = block[size_t(row) * kBlockWidth + column];
+                    EXPECT_EQ(0, std::memcmp(&single, &read, sizeof single)) << format << " " << row << " " << column;
+                }
 
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = ColorRGBAf(floats[i % 9], floats[(i / 9) % 9], floats[(i / 81) % 9], floats[(i + 4) % 9]);
-        std::vector<uint8_t> written = image, expected = image;
-        ASSERT_TRUE(SetImagePixels(written.data(), kWidth, kHeight, format, kX, kY, kBlockWidth, kBlockHeight, int32_t(block.size()), block.data()));
-        for (int32_t row = 0; row < kBlockHeight; ++row)
-            for (int32_t column = 0; column < kBlockWidth; ++column)
-                SetPixelFloatToFormat(&expected[(size_t(kY + row) * kWidth + kX + column) * 4], block[size_t(row) * kBlockWidth + column], format);
-        EXPECT_EQ(expected, written) << format;
-    }
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = ColorRGBAf(floats[i % 9], floats[(i / 9) % 9], floats[(i / 81) % 9], floats[(i + 4) % 9]);
+            std::vector<uint8_t> written = image, expected = image;
+            ASSERT_TRUE(
+                SetImagePixels(written.data(), kWidth, kHeight, format, kX, kY, kBlockWidth, kBlockHeight, int32_t(block.size()), block.data()));
+            for (int32_t row = 0; row < kBlockHeight; ++row)
+                for (int32_t column = 0; column < kBlockWidth; ++column)
+                    SetPixelFloatToFormat(
+                        &expected[(size_t(kY + row) * kWidth + kX + column) * 4], block[size_t(row) * kBlockWidth + column], format);
+            EXPECT_EQ(expected, written) << format;
+        }
 }

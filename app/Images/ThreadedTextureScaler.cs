@@ -26,6 +26,13 @@ namespace PictureBook
         const string kFailedText = "Scaling the texture failed: ";
 
         static Color[] s_Source;
+        // The bytes of a texture of one byte a channel, in place of its float colours: a bilinear
+        // scale reads each neighbour's bytes as the channels GetPixels would give for them, so
+        // that the values are the same without the source's float copy (four times its bytes).
+        static Color32[] s_SourceBytes;
+        // Each byte value as the float channel the engine's GetPixels gives for it, read once
+        // from the engine itself.
+        static float[] s_ByteChannels;
         static Color[] s_Destination;
         // The destination pixels of the last scale of a texture, kept for the next one of the
         // same size (the export scales every page to one cell size): once written into the
@@ -62,7 +69,9 @@ namespace PictureBook
                     s_KeptDestination = new Color[newWidth * newHeight];
                 kept = s_KeptDestination;
             }
-            Color[] scaled = ScalePixels(texture.GetPixels(0), texture.width, texture.height, newWidth, newHeight, bilinear, processors, kept);
+            Color[] scaled = bilinear && HasByteChannels(texture)
+                ? ScaleBytesBilinear(texture.GetPixels32(0), texture.width, texture.height, newWidth, newHeight, processors, kept)
+                : ScalePixels(texture.GetPixels(0), texture.width, texture.height, newWidth, newHeight, bilinear, processors, kept);
             if (scaled == null)
                 return false;
             texture.Resize(newWidth, newHeight);
@@ -108,6 +117,60 @@ namespace PictureBook
             Exception failure = bilinear ? RunRanges(newHeight, workers, BilinearRows) : RunRanges(newHeight, workers, NearestRows);
             Color[] scaled = s_Destination;
             s_Source = null;
+            s_Destination = null;
+            if (failure == null)
+                return scaled;
+            Debug.LogError(kFailedText + failure.Message);
+            return null;
+        }
+
+        // A readable texture of one byte a channel, which GetPixels turns into floats texel by
+        // texel through one quotient per byte value.
+        static bool HasByteChannels(Texture2D texture)
+        {
+            return texture.isReadable && (texture.format == TextureFormat.RGBA32 || texture.format == TextureFormat.ARGB32);
+        }
+
+        static float[] ByteChannels()
+        {
+            if (s_ByteChannels != null)
+                return s_ByteChannels;
+            Texture2D ramp = new Texture2D(256, 1, TextureFormat.RGBA32, false);
+            Color32[] bytes = new Color32[256];
+            for (int i = 0; i < bytes.Length; ++i)
+                bytes[i] = new Color32((byte)i, (byte)i, (byte)i, (byte)i);
+            ramp.SetPixels32(bytes, 0);
+            Color[] channels = ramp.GetPixels(0);
+            VuzadEngine.Object.DestroyImmediate(ramp);
+            float[] quotients = new float[256];
+            for (int i = 0; i < quotients.Length; ++i)
+                quotients[i] = channels[i].r;
+            s_ByteChannels = quotients;
+            return quotients;
+        }
+
+        // A bilinear scale of a source of byte colours: the rows of ScalePixels, each neighbour's
+        // float colour made from its bytes as GetPixels makes it.
+        static Color[] ScaleBytesBilinear(Color32[] source, int sourceWidth, int sourceHeight, int newWidth, int newHeight, int processors, Color[] into)
+        {
+            if (newWidth <= 0 || newHeight <= 0 || sourceWidth < 2 || sourceHeight < 2)
+            {
+                Color[] colours = new Color[source.Length];
+                float[] quotient = ByteChannels();
+                for (int i = 0; i < source.Length; ++i)
+                    colours[i] = new Color(quotient[source[i].r], quotient[source[i].g], quotient[source[i].b], quotient[source[i].a]);
+                return ScalePixels(colours, sourceWidth, sourceHeight, newWidth, newHeight, true, processors, into);
+            }
+            s_ByteChannels = ByteChannels();
+            s_SourceBytes = source;
+            s_Destination = into ?? new Color[newWidth * newHeight];
+            s_SourceWidth = sourceWidth;
+            s_DestinationWidth = newWidth;
+            s_RatioX = 1.0f / ((float)newWidth / (sourceWidth - 1));
+            s_RatioY = 1.0f / ((float)newHeight / (sourceHeight - 1));
+            Exception failure = RunRanges(newHeight, Math.Min(processors, newHeight), BilinearByteRows);
+            Color[] scaled = s_Destination;
+            s_SourceBytes = null;
             s_Destination = null;
             if (failure == null)
                 return scaled;
@@ -182,6 +245,109 @@ namespace PictureBook
                                                      lowB + (highB - lowB) * yFraction,
                                                      lowA + (highA - lowA) * yFraction);
                 }
+            }
+        }
+
+        // BilinearRows over the byte source: the same operations on the same float values. A row
+        // whose four neighbours all lie inside the source reads them through pointers, without a
+        // bounds check per read; any other row is read as array elements, so that a neighbour
+        // outside raises as it would there.
+        static unsafe void BilinearByteRows(RowRange range)
+        {
+            int width = s_DestinationWidth;
+            int sourceWidth = s_SourceWidth;
+            float ratioX = s_RatioX, ratioY = s_RatioY;
+            Color32[] source = s_SourceBytes;
+            Color[] destination = s_Destination;
+            float[] quotients = s_ByteChannels;
+            if (width <= 0 || range.start >= range.end)
+                return;
+            int[] columns = new int[width];
+            float[] fractions = new float[width];
+            for (int x = 0; x < width; ++x)
+            {
+                float xFloor = (float)Math.Floor(ratioX * x);
+                fractions[x] = ratioX * x - xFloor;
+                columns[x] = (int)xFloor;
+            }
+            int firstColumn = columns[0], lastColumn = columns[0];
+            for (int x = 1; x < width; ++x)
+            {
+                firstColumn = Math.Min(firstColumn, columns[x]);
+                lastColumn = Math.Max(lastColumn, columns[x]);
+            }
+            // Rows past the destination, or quotients that a byte does not index, fail as an
+            // array read would.
+            if (range.start < 0 || range.end > destination.Length / width || quotients.Length != 256)
+                throw new IndexOutOfRangeException();
+            fixed (Color32* sourceStart = source)
+            fixed (float* q = quotients)
+            fixed (Color* destinationStart = destination)
+            fixed (int* columnStart = columns)
+            fixed (float* fractionStart = fractions)
+            {
+                for (int y = range.start; y < range.end; ++y)
+                {
+                    float yFloor = (float)Math.Floor(ratioY * y);
+                    int lower = (int)yFloor * sourceWidth;
+                    int upper = ((int)yFloor + 1) * sourceWidth;
+                    float yFraction = ratioY * y - yFloor;
+                    int row = y * width;
+                    if (lower < 0 || firstColumn < 0 || (long)upper + lastColumn + 1 >= source.Length)
+                    {
+                        CheckedByteRow(source, destination, quotients, columns, fractions, lower, upper, yFraction, row, width);
+                        continue;
+                    }
+                    Color32* lowRow = sourceStart + lower;
+                    Color32* highRow = sourceStart + upper;
+                    Color* into = destinationStart + row;
+                    for (int x = 0; x < width; ++x)
+                    {
+                        float t = fractionStart[x];
+                        int column = columnStart[x];
+                        Color32* low = lowRow + column;
+                        Color32* high = highRow + column;
+                        float lowLeftR = q[low->r], lowLeftG = q[low->g], lowLeftB = q[low->b], lowLeftA = q[low->a];
+                        float highLeftR = q[high->r], highLeftG = q[high->g], highLeftB = q[high->b], highLeftA = q[high->a];
+                        float lowR = lowLeftR + (q[low[1].r] - lowLeftR) * t;
+                        float lowG = lowLeftG + (q[low[1].g] - lowLeftG) * t;
+                        float lowB = lowLeftB + (q[low[1].b] - lowLeftB) * t;
+                        float lowA = lowLeftA + (q[low[1].a] - lowLeftA) * t;
+                        float highR = highLeftR + (q[high[1].r] - highLeftR) * t;
+                        float highG = highLeftG + (q[high[1].g] - highLeftG) * t;
+                        float highB = highLeftB + (q[high[1].b] - highLeftB) * t;
+                        float highA = highLeftA + (q[high[1].a] - highLeftA) * t;
+                        into[x] = new Color(lowR + (highR - lowR) * yFraction,
+                                            lowG + (highG - lowG) * yFraction,
+                                            lowB + (highB - lowB) * yFraction,
+                                            lowA + (highA - lowA) * yFraction);
+                    }
+                }
+            }
+        }
+
+        static void CheckedByteRow(Color32[] source, Color[] destination, float[] q, int[] columns, float[] fractions, int lower, int upper,
+                                   float yFraction, int row, int width)
+        {
+            for (int x = 0; x < width; ++x)
+            {
+                float t = fractions[x];
+                int low = lower + columns[x], high = upper + columns[x];
+                Color32 lowLeft = source[low], lowRight = source[low + 1], highLeft = source[high], highRight = source[high + 1];
+                float lowLeftR = q[lowLeft.r], lowLeftG = q[lowLeft.g], lowLeftB = q[lowLeft.b], lowLeftA = q[lowLeft.a];
+                float highLeftR = q[highLeft.r], highLeftG = q[highLeft.g], highLeftB = q[highLeft.b], highLeftA = q[highLeft.a];
+                float lowR = lowLeftR + (q[lowRight.r] - lowLeftR) * t;
+                float lowG = lowLeftG + (q[lowRight.g] - lowLeftG) * t;
+                float lowB = lowLeftB + (q[lowRight.b] - lowLeftB) * t;
+                float lowA = lowLeftA + (q[lowRight.a] - lowLeftA) * t;
+                float highR = highLeftR + (q[highRight.r] - highLeftR) * t;
+                float highG = highLeftG + (q[highRight.g] - highLeftG) * t;
+                float highB = highLeftB + (q[highRight.b] - highLeftB) * t;
+                float highA = highLeftA + (q[highRight.a] - highLeftA) * t;
+                destination[row + x] = new Color(lowR + (highR - lowR) * yFraction,
+                                                 lowG + (highG - lowG) * yFraction,
+                                                 lowB + (highB - lowB) * yFraction,
+                                                 lowA + (highA - lowA) * yFraction);
             }
         }
 

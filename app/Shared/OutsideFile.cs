@@ -41,9 +41,17 @@ namespace PictureBook
         }
 
         // The text as File.ReadAllText reads it: UTF-8 unless a byte-order mark says otherwise.
+        // Bytes that begin with an ASCII character other than NUL carry no byte-order mark, and
+        // bytes that end with one end on a whole character: the reader's decoding of them, piece
+        // by piece, is then one decoding of all of them, done here at once (a book's megabytes
+        // without the reader's buffers). Anything else goes through the reader, which drops an
+        // unfinished last character where one decoding would replace it.
         public static string ReadAllText(string path)
         {
-            using (StreamReader reader = new StreamReader(new MemoryStream(ReadAllBytes(path)), Encoding.UTF8, true))
+            byte[] bytes = ReadAllBytes(path);
+            if (bytes[0] != 0 && bytes[0] < 0x80 && bytes[bytes.Length - 1] < 0x80)
+                return Encoding.UTF8.GetString(bytes);
+            using (StreamReader reader = new StreamReader(new MemoryStream(bytes), Encoding.UTF8, true))
                 return reader.ReadToEnd();
         }
     }

@@ -3,6 +3,7 @@ using Object = VuzadEngine.Object;
 using System.Collections;
 using System.Collections.Generic;
 using System.IO;
+using System.Text;
 using VuzadEngine;
 using PictureBook;
 using static PictureBookTests.CheckReport;
@@ -22,10 +23,10 @@ namespace PictureBookTests
                 BezierChecks.ThinningFitsBackwardsAndKeepsShortInput, PrefsChecks.FloatRecords, PrefsChecks.IntegerEntries,
                 PrefsChecks.BoolRecords, PrefsChecks.StringRecords, PrefsChecks.FallbacksAndCorruptEntries,
                 ScalerChecks.SameSizeNearestIsTheIdentity, ScalerChecks.BilinearStartsAtTheFirstSourcePixel,
-                ScalerChecks.BilinearPixelsFollowTheFormula, ScalerChecks.WorkerCountsGiveIdenticalBytes, ScalerChecks.AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels, ScalerChecks.RefusedSizesAndNarrowSources,
+                ScalerChecks.BilinearPixelsFollowTheFormula, ScalerChecks.WorkerCountsGiveIdenticalBytes, ScalerChecks.ByteTexturesScaleAsTheirFloatColours, ScalerChecks.AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels, ScalerChecks.RefusedSizesAndNarrowSources,
                 ScalerChecks.SharesCoverEveryRowAndFailuresEndTheWait, StrokePointsAreKeptByDistance, ImageTextOperations,
                 CaptureNamesAreChecked, SharedStateHoldsItsFixedValues, MissingImageFilesGiveNoSprite,
-                AFailedBookWriteLeavesTheEarlierBookWhole, PageTextsAreThePagesInOrder,
+                AFailedBookWriteLeavesTheEarlierBookWhole, PageTextsAreThePagesInOrder, OutsideTextReadsAsTheStreamReaderReadsIt,
             };
             foreach (Func<string> check in checks)
             {
@@ -173,6 +174,48 @@ namespace PictureBookTests
             Directory.Delete(temporary);
             File.Delete(path);
             return First(midway, leftover, blocked);
+        }
+
+        // An outside file's text is what the stream reader makes of its bytes (UTF-8 with
+        // byte-order-mark detection): plain text, characters of several bytes, broken sequences
+        // across the reader's buffer sizes, an unfinished last character (which the reader drops),
+        // the byte-order marks of UTF-8, UTF-16 and UTF-32, and a leading NUL.
+        static string OutsideTextReadsAsTheStreamReaderReadsIt()
+        {
+            Directory.CreateDirectory(Application.persistentDataPath);
+            string path = Path.Combine(Application.persistentDataPath, "OutsideTextCheck");
+            List<byte[]> cases = new List<byte[]> {
+                Encoding.UTF8.GetBytes("{\"pageCount\":1}"), Encoding.UTF8.GetBytes("a\u00e9\u20ac\ud83d\ude00z"),
+                new byte[] { 0x41, 0xE2, 0x82 }, new byte[] { 0x41, 0xC3 }, new byte[] { 0x41, 0xFF, 0x42 },
+                new byte[] { 0xEF, 0xBB, 0xBF, 0x41, 0x42 }, new byte[] { 0xFF, 0xFE, 0x41, 0x00, 0x42, 0x00 },
+                new byte[] { 0xFE, 0xFF, 0x00, 0x41, 0x00, 0x42 }, new byte[] { 0xFF, 0xFE, 0x00, 0x00, 0x41, 0x00, 0x00, 0x00 },
+                new byte[] { 0x00, 0x00, 0xFE, 0xFF, 0x00, 0x00, 0x00, 0x41 }, new byte[] { 0x00, 0x41, 0x42 },
+            };
+            foreach (int at in new[] { 1022, 1023, 1024, 4094, 4095, 4096 })
+            {
+                byte[] bytes = new byte[6000];
+                for (int i = 0; i < bytes.Length; ++i)
+                    bytes[i] = (byte)'a';
+                bytes[at] = 0xE2;
+                bytes[at + 1] = 0x82;
+                bytes[at + 3] = 0xF0;
+                bytes[at + 4] = 0x9F;
+                bytes[at + 5] = 0x98;
+                bytes[at + 6] = 0x80;
+                cases.Add(bytes);
+            }
+            string failure = "";
+            for (int k = 0; k < cases.Count && failure == ""; ++k)
+            {
+                File.WriteAllBytes(path, cases[k]);
+                string expected;
+                using (StreamReader reader = new StreamReader(new MemoryStream(cases[k]), Encoding.UTF8, true))
+                    expected = reader.ReadToEnd();
+                if (OutsideFile.ReadAllText(path) != expected)
+                    failure = "case " + k + " read as other text than the stream reader's";
+            }
+            File.Delete(path);
+            return failure;
         }
 
         static bool Fails(Action action)

@@ -68,6 +68,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "BilinearStartsAtTheFirstSourcePixel",
                   "BilinearPixelsFollowTheFormula",
                   "WorkerCountsGiveIdenticalBytes",
+                  "ByteTexturesScaleAsTheirFloatColours",
                   "AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels",
                   "RefusedSizesAndNarrowSources",
                   "SharesCoverEveryRowAndFailuresEndTheWait",
@@ -78,6 +79,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "MissingImageFilesGiveNoSprite",
                   "AFailedBookWriteLeavesTheEarlierBookWhole",
                   "PageTextsAreThePagesInOrder",
+                  "OutsideTextReadsAsTheStreamReaderReadsIt",
                   "DripsOverASecond"},
                  run.output);
     for (const char* line : {"The preference entry is corrupt: t.short\n",

@@ -103,6 +103,34 @@ namespace PictureBookTests
             return "";
         }
 
+        // A bilinear scale of a texture of one byte a channel (RGBA32, ARGB32) reads its bytes in
+        // place of its float colours: it gives the bytes of the float colours' own scale, for
+        // sizes up and down, odd ones, and every byte value in every channel.
+        public static string ByteTexturesScaleAsTheirFloatColours()
+        {
+            foreach (TextureFormat format in new[] { TextureFormat.RGBA32, TextureFormat.ARGB32 })
+                foreach (int[] size in new[] { new[] { 37, 29, 11, 7 }, new[] { 16, 16, 41, 23 }, new[] { 5, 3, 2, 9 } })
+                {
+                    Texture2D texture = new Texture2D(size[0], size[1], format, false);
+                    Color32[] texels = new Color32[size[0] * size[1]];
+                    for (int i = 0; i < texels.Length; ++i)
+                        texels[i] = new Color32((byte)(i * 7), (byte)(i * 13 + 5), (byte)(255 - i * 29), (byte)(i * 3 + 200));
+                    texture.SetPixels32(texels, 0);
+                    texture.Apply();
+                    Color[] floats = ThreadedTextureScaler.ScalePixels(texture.GetPixels(0), size[0], size[1], size[2], size[3], true, 3);
+                    Texture2D reference = new Texture2D(size[2], size[3], format, false);
+                    reference.SetPixels(floats);
+                    reference.Apply();
+                    bool scaled = ThreadedTextureScaler.ScaleWithThreads(texture, size[2], size[3], true, 3);
+                    string got = Bytes(texture), expected = Bytes(reference);
+                    VuzadEngine.Object.Destroy(texture);
+                    VuzadEngine.Object.Destroy(reference);
+                    if (!scaled || got != expected)
+                        return format + " " + size[0] + " x " + size[1] + " to " + size[2] + " x " + size[3] + " differs from its float colours' scale";
+                }
+            return "";
+        }
+
         // The destination pixels are kept from one scale to the next of the same size: a scale
         // after another of a different picture gives the pixels a fresh scale of its own gives.
         public static string AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels()
