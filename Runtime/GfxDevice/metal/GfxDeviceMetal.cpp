@@ -59,6 +59,17 @@ void StoreGPUTime(int slot, double seconds)
             timing->SetGPUTime(slot, seconds);
 }
 
+bool IsOS10OrLater()
+{
+    return GetGraphicsCaps().metal.isOS10OrLater;
+}
+
+// Heaps serve from OS 10 on devices with private tessellation memory.
+bool HeapsInUse()
+{
+    return GetGraphicsCaps().metal.isOS10OrLater && GetGraphicsCaps().metal.hasPrivateTessellationMemory;
+}
+
 int32_t NextBufferID()
 {
     static std::atomic<int32_t> s_NextID{1};
@@ -159,6 +170,7 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
 {
     s_Device.store(this, std::memory_order_release);
     m_LastBegunFrame = 0;
+    m_Heaps = VZ_NEW(MetalHeapAllocator, kMemGfxDevice)(device, HeapsInUse());
     m_StateCaches = CreateMetalStateCaches();
     m_UploadScratch = VZ_NEW(MetalScratchBuffer, kMemGfxDevice)(device, &m_Retired, 0, kScratchChunkSize, 16, 4, 0);
     m_ConstantBuffers.SetUploadScratch(m_UploadScratch);
@@ -190,6 +202,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     VZ_DELETE(m_UploadScratch, kMemGfxDevice);
     VZ_DELETE(m_SecondScratch, kMemGfxDevice);
     m_UploadScratch = m_SecondScratch = nullptr;
+    VZ_DELETE(m_Heaps, kMemGfxDevice);
+    m_Heaps = nullptr;
     s_Device.store(nullptr, std::memory_order_release);
     SetFrameTimingManager(nullptr);
     m_Timing = nullptr;
@@ -386,13 +400,23 @@ void GfxDeviceMetalBase::RecycleFrameMemory(void* userData)
         return;
     device->m_UploadScratch->EndFrame();
     device->m_SecondScratch->EndFrame();
+    if (device->m_Heaps != nullptr && IsOS10OrLater())
+        device->m_Heaps->ReleaseIdleHeaps(false);
     ReleaseRetiredScratchChunks(device->m_Retired, false);
     device->m_ConstantBuffers.ResetForFrame();
 }
 
+void GfxDeviceMetalBase::BeforeFrameCommit(void* userData)
+{
+    RecycleFrameMemory(userData);
+    GfxDeviceMetalBase* device = static_cast<GfxDeviceMetalBase*>(userData);
+    if (device->m_Heaps != nullptr && IsOS10OrLater())
+        device->m_Heaps->MakeTransientAliasable();
+}
+
 void GfxDeviceMetalBase::SubmitFrame()
 {
-    m_Frames.Submit(m_Context, &RecycleFrameMemory, this);
+    m_Frames.Submit(m_Context, &BeforeFrameCommit, this);
     // The drawable belongs to the frame that presented it.
     MTLRelease(m_BackBufferColorSurface.texture);
     m_BackBufferColorSurface.texture = nullptr;

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
+#include "Runtime/GfxDevice/metal/MetalHeapAllocator.h"
 #include "Runtime/GfxDevice/metal/MetalFrameSubmission.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/metal/MetalStateCaches.h"
@@ -198,6 +199,7 @@ public:
     uint32_t GetBackBufferBindCount() const { return m_BackBufferBinds; }
     FrameTimingManagerMetal* GetMetalFrameTiming() const { return m_Timing; }
     MetalConstantBuffers& GetConstantBuffers() { return m_ConstantBuffers; }
+    MetalHeapAllocator& GetHeapAllocator() { return *m_Heaps; }
     // The pool the asynchronous read-back records come from.
     MemoryPool& GetAsyncDataPool() { return *m_AsyncDataPool; }
 
@@ -216,10 +218,13 @@ public:
 
 protected:
     explicit GfxDeviceMetalBase(MTLDevice* device);
-    // The per-frame recycling: scratch bookkeeping, retired chunks, the constant-buffer reset.
+    // The per-frame recycling: scratch bookkeeping, idle heaps, retired chunks, the constant-buffer
+    // reset.
     static void RecycleFrameMemory(void* device);
 
 private:
+    // Recycling, then the frame's transient heap resources become aliasable: before its commit.
+    static void BeforeFrameCommit(void* device);
     static void EndOfPass(void* device);
     static void EndPassKeepingTargets(void* device);
     void SubmitFrame();
@@ -273,6 +278,7 @@ protected:
     bool m_ScissorEnabled = false;
     MetalConstantBuffers m_ConstantBuffers;
     MemoryPool* m_AsyncDataPool = nullptr;
+    MetalHeapAllocator* m_Heaps = nullptr;
 };
 
 class GfxDeviceMetal final : public GfxDeviceMetalBase

@@ -299,7 +299,11 @@ TEST_F(GfxDeviceMetalTest, AsyncReadbackRecordsComeFromAPoolOf16ByteBlocks)
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(first) % 16);
     EXPECT_EQ(16, std::abs(static_cast<char*>(second) - static_cast<char*>(first)));
-    EXPECT_EQ(nullptr, pool.Allocate(17));
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(nullptr, pool.Allocate(17));
+        EXPECT_EQ(1u, log.GetEntries().size());
+    }
     pool.Deallocate(second);
     pool.Deallocate(first);
     Destroy(device);
@@ -344,5 +348,31 @@ TEST_F(GfxDeviceMetalTest, ConstantBuffersStartEachFrameAfreshInTheFramesUploadM
     EXPECT_EQ(GetMetalSubmittedFrame(), constants.GetBlock(0).allocation.frame);
     EXPECT_EQ(device->GetUploadScratch().GetCurrentChunk()->buffer, constants.GetBlock(0).allocation.buffer);
     EXPECT_EQ(0u, constants.GetBlock(0).used);
+    Destroy(device);
+}
+
+TEST_F(GfxDeviceMetalTest, FramesMakeTheirTransientHeapResourcesAliasableAndReleaseIdleHeaps)
+{
+    // Private tessellation memory (feature set 5) on OS 12: heaps serve.
+    m_Shell.device->setSupportsFeatureSet(5, true);
+    GfxDeviceMetal* device = Create();
+    ASSERT_TRUE(device->GetHeapAllocator().HeapsSupported());
+    MTLBuffer* transient = device->GetHeapAllocator().NewBuffer(1000, 0, nullptr, true);
+    ASSERT_NE(nullptr, transient);
+    EXPECT_FALSE(transient->isAliasable());
+    device->FinishFrameCommands();
+    EXPECT_TRUE(transient->isAliasable()) << "at the submission of the frame it was made in";
+    transient->release();
+    EXPECT_EQ(1u, device->GetHeapAllocator().GetHeapCount());
+    // Empty frames: the empty heap goes once it was not chosen for more than 60 frames.
+    while (GetMetalSubmittedFrame() <= 62)
+        device->FinishFrameCommands();
+    EXPECT_EQ(0u, device->GetHeapAllocator().GetHeapCount());
+    Destroy(device);
+
+    m_Shell.device->setSupportsFeatureSet(5, false);
+    device = Create();
+    EXPECT_FALSE(device->GetHeapAllocator().HeapsSupported());
+    EXPECT_EQ(nullptr, device->GetHeapAllocator().NewBuffer(1000, 0, nullptr, true));
     Destroy(device);
 }
