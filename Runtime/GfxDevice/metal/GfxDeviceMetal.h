@@ -281,7 +281,8 @@ protected:
     MetalHeapAllocator* m_Heaps = nullptr;
 };
 
-class GfxDeviceMetal final : public GfxDeviceMetalBase
+// Made aligned to 64 bytes under the GfxDevice label.
+class alignas(64) GfxDeviceMetal final : public GfxDeviceMetalBase
 {
 public:
     explicit GfxDeviceMetal(MTLDevice* device);

@@ -108,6 +108,7 @@ TEST_F(GfxDeviceMetalTest, CreationFillsTheCapsAndTellsThePluginsLastAndFirst)
 {
     GfxDeviceMetal* device = Create();
     ASSERT_NE(nullptr, device);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(device) % 64);
     EXPECT_EQ("Initializing Metal device caps: Apple A12 GPU\n", m_Console);
     EXPECT_EQ(kGfxRendererMetal, device->GetRenderer());
     EXPECT_EQ(8, GetGraphicsCaps().maxMRTs);
