@@ -112,13 +112,13 @@ public:
     bool IsShaderActive(int32_t stage) const override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
 
-    // Buffers are made, given storage and deleted only by GfxDeviceMetal: these refuse.
+    // Buffers are made, given storage and deleted only by GfxDeviceMetal: these three refuse.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
     // Transient buffers are views into the frame's upload scratch memory; each resize takes a
     // fresh region.
     void CreateTransientBuffer(GfxBuffer*& outBuffer, uint32_t size, uint32_t stride, uint32_t mode) override;
