@@ -365,9 +365,12 @@ TEST_F(GfxDeviceMetalTest, FramesMakeTheirTransientHeapResourcesAliasableAndRele
     EXPECT_TRUE(transient->isAliasable()) << "at the submission of the frame it was made in";
     transient->release();
     EXPECT_EQ(1u, device->GetHeapAllocator().GetHeapCount());
-    // Empty frames: the empty heap goes once it was not chosen for more than 60 frames.
-    while (GetMetalSubmittedFrame() <= 62)
-        device->FinishFrameCommands();
+    // The empty heap goes at the first recycling more than 60 frames after it was chosen (frame 1):
+    // a finished frame recycles before its commit and after it.
+    SetMetalFrameCountersForTests(60, GetMetalCompletedFrame());
+    device->FinishFrameCommands();
+    EXPECT_EQ(1u, device->GetHeapAllocator().GetHeapCount());
+    device->FinishFrameCommands();
     EXPECT_EQ(0u, device->GetHeapAllocator().GetHeapCount());
     Destroy(device);
 
