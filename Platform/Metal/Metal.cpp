@@ -241,9 +241,13 @@ MTLResource::MTLResource(MTLDevice* device, uint32_t storageMode, MTLHeap* heap)
     , m_StorageMode(storageMode)
     , m_Heap(MTLRetain(heap))
 {
+    if (m_Heap != nullptr)
+        m_Heap->AddResource();
 }
 MTLResource::~MTLResource()
 {
+    if (m_Heap != nullptr)
+        m_Heap->RemoveResource();
     MTLRelease(m_Heap);
 }
 
@@ -446,6 +450,17 @@ uint64_t MTLHeap::maxAvailableSizeWithAlignment(uint64_t alignment) const
     std::lock_guard<std::mutex> lock(m_Lock);
     const uint64_t start = AlignUp(m_Used, alignment);
     return start >= m_Size ? 0 : m_Size - start;
+}
+void MTLHeap::AddResource()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    ++m_Resources;
+}
+void MTLHeap::RemoveResource()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Resources > 0 && --m_Resources == 0)
+        m_Used = 0;
 }
 bool MTLHeap::Take(uint64_t size, uint64_t alignment)
 {

@@ -407,7 +407,8 @@ private:
     std::vector<std::vector<uint8_t>> m_Planes;
 };
 
-// A heap: a bump allocator over its size; aliasable resources give nothing back.
+// A heap: a bump allocator over its size; aliasable resources give nothing back, and the heap is
+// empty again once every resource made from it is gone.
 class MTLHeap : public MTLObject
 {
 public:
@@ -421,6 +422,10 @@ public:
     MTLBuffer* newBufferWithLength(size_t length, uint64_t options);
     MTLTexture* newTextureWithDescriptor(const MTLTextureDescriptor* descriptor);
 
+    // A resource made from the heap came or went.
+    void AddResource();
+    void RemoveResource();
+
 private:
     bool Take(uint64_t size, uint64_t alignment);
 
@@ -429,6 +434,7 @@ private:
     uint32_t m_StorageMode;
     mutable std::mutex m_Lock;
     uint64_t m_Used = 0;
+    uint64_t m_Resources = 0;
 };
 
 class MTLFence : public MTLObject

@@ -288,7 +288,12 @@ TEST_F(MetalKit, HeapsAllocateByBumpingUntilFull)
     EXPECT_EQ(nullptr, heap->newBufferWithLength(4000, 0));
     first->makeAliasable();
     EXPECT_TRUE(first->isAliasable());
+    MTLBuffer* second = heap->newBufferWithLength(100, 0);
+    ASSERT_NE(nullptr, second);
     first->release();
+    EXPECT_EQ(512u, heap->usedSize()) << "a resource still lives";
+    second->release();
+    EXPECT_EQ(0u, heap->usedSize()) << "every resource gone: empty again";
     heap->release();
 
     m_Device->setSupportsHeaps(false);

@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/metal/MetalFormats.h"
 #include "Runtime/GfxDevice/metal/MetalFrameCounters.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/TimeStamp.h"
 
 namespace
@@ -16,6 +18,10 @@ namespace
 constexpr uint32_t kScratchChunkSize = 0x400000;
 constexpr int32_t kPluginEventInitialize = 0;
 constexpr int32_t kPluginEventShutdown = 1;
+// The asynchronous read-back records: 16-byte blocks, 256-byte bubbles (a page after rounding).
+constexpr int kAsyncDataBlockSize = 16;
+constexpr int kAsyncDataAllocationSize = 256;
+constexpr int kAsyncDataAlignment = 16;
 
 std::atomic<const MetalDeviceServices*> s_Services{nullptr};
 // The one Metal device; its completion handlers reach its frame timing through it.
@@ -51,6 +57,23 @@ void StoreGPUTime(int slot, double seconds)
     if (GfxDeviceMetal* device = s_Device.load(std::memory_order_acquire))
         if (FrameTimingManagerMetal* timing = device->GetMetalFrameTiming())
             timing->SetGPUTime(slot, seconds);
+}
+
+bool IsOS10OrLater()
+{
+    return GetGraphicsCaps().metal.isOS10OrLater;
+}
+
+// Heaps serve from OS 10 on devices with private tessellation memory.
+bool HeapsInUse()
+{
+    return GetGraphicsCaps().metal.isOS10OrLater && GetGraphicsCaps().metal.hasPrivateTessellationMemory;
+}
+
+int32_t NextBufferID()
+{
+    static std::atomic<int32_t> s_NextID{1};
+    return s_NextID.fetch_add(1, std::memory_order_relaxed);
 }
 
 uint64_t TicksSince1970()
@@ -104,10 +127,9 @@ GfxDevice* CreateGfxDeviceMetal(void* mtlDevice)
     return VZ_NEW(GfxDeviceMetal, kMemGfxDevice)(device);
 }
 
-GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
+GfxDeviceMetalBase::GfxDeviceMetalBase(MTLDevice* device)
     : GfxThreadableDevice(kMemGfxDevice)
     , m_Device(MTLRetain(device))
-    , m_StateCaches(CreateMetalStateCaches())
     , m_VertexDeclarations(0)
     , m_Buffers(device, &m_Retired)
     , m_Textures(device, m_Context, &EndPassKeepingTargets, this)
@@ -121,13 +143,38 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     context.frameTimingStatsEnabled = FrameTimingStatsEnabled;
     context.storeGPUTime = StoreGPUTime;
     m_Context.SetDevice(context);
-    m_Context.SetEndOfPassCallback(&EndOfPass, this);
+    ClearRandomWriteTargets();
     InvalidateState();
+    ResetFrameStats();
     SetRenderer(kGfxRendererMetal);
+    m_State.stateDirty = true;
+    m_State.depthBias = 0.0f;
+    m_State.slopeDepthBias = 0.0f;
     SetDeviceIntSetting(MetalFrameSubmission::kFramesInFlight);
-    s_Device.store(this, std::memory_order_release);
+    GetStereoSupport().Initialize(this, this);
+    m_Context.SetEndOfPassCallback(&EndOfPass, this);
+    m_AsyncDataPool =
+        VZ_NEW(MemoryPool, kMemGfxDevice)(kMemGfxDevice, false, "AsyncDataPool", kAsyncDataBlockSize, kAsyncDataAllocationSize, kAsyncDataAlignment);
+}
 
+GfxDeviceMetalBase::~GfxDeviceMetalBase()
+{
+    m_ConstantBuffers.ResetBindings();
+    VZ_DELETE(m_AsyncDataPool, kMemGfxDevice);
+    m_AsyncDataPool = nullptr;
+    MTLRelease(m_Device);
+}
+
+GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
+    : GfxDeviceMetalBase(device)
+{
+    s_Device.store(this, std::memory_order_release);
+    m_LastBegunFrame = 0;
+    m_Heaps = VZ_NEW(MetalHeapAllocator, kMemGfxDevice)(device, HeapsInUse());
+    m_StateCaches = CreateMetalStateCaches();
     m_UploadScratch = VZ_NEW(MetalScratchBuffer, kMemGfxDevice)(device, &m_Retired, 0, kScratchChunkSize, 16, 4, 0);
+    m_ConstantBuffers.SetUploadScratch(m_UploadScratch);
+    m_ConstantBuffers.ResetForFrame();
     m_SecondScratch = VZ_NEW(MetalScratchBuffer, kMemGfxDevice)(device, &m_Retired, 3, kScratchChunkSize, 1, 1, 32);
     SetUpBackBufferSurface(m_BackBufferColorSurface, true);
     SetUpBackBufferSurface(m_BackBufferDepthSurface, false);
@@ -150,49 +197,79 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_VertexDeclarations.Clear();
     m_DepthStencilCache.Clear();
     DestroyMetalStateCaches(m_StateCaches);
+    m_StateCaches = nullptr;
+    m_ConstantBuffers.SetUploadScratch(nullptr);
     VZ_DELETE(m_UploadScratch, kMemGfxDevice);
     VZ_DELETE(m_SecondScratch, kMemGfxDevice);
+    m_UploadScratch = m_SecondScratch = nullptr;
+    VZ_DELETE(m_Heaps, kMemGfxDevice);
+    m_Heaps = nullptr;
     s_Device.store(nullptr, std::memory_order_release);
     SetFrameTimingManager(nullptr);
     m_Timing = nullptr;
     ReleaseSurfaceTextures(m_BackBufferColorSurface);
     ReleaseSurfaceTextures(m_BackBufferDepthSurface);
     ReleaseRetiredScratchChunks(m_Retired, true);
-    MTLRelease(m_Device);
 }
 
-DeviceBlendState* GfxDeviceMetal::CreateBlendState(const BlendStateDesc& desc)
+void GfxDeviceMetalBase::InvalidateState()
+{
+    GfxThreadableDevice::InvalidateState();
+    m_BlendState = nullptr;
+    m_RasterState = nullptr;
+    m_DepthState = nullptr;
+    m_StencilState = nullptr;
+    m_StencilRef = -1;
+    m_ConstantBuffers.ResetBindings();
+}
+
+DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const BlendStateDesc& desc)
 {
     return reinterpret_cast<DeviceBlendState*>(const_cast<BlendStateDesc*>(m_StateCaches->CreateBlendState(desc)));
 }
-DeviceDepthState* GfxDeviceMetal::CreateDepthState(const DepthStateDesc& desc)
+DeviceDepthState* GfxDeviceMetalBase::CreateDepthState(const DepthStateDesc& desc)
 {
     return reinterpret_cast<DeviceDepthState*>(const_cast<DepthStateDesc*>(m_StateCaches->CreateDepthState(desc)));
 }
-DeviceStencilState* GfxDeviceMetal::CreateStencilState(const StencilStateDesc& desc)
+DeviceStencilState* GfxDeviceMetalBase::CreateStencilState(const StencilStateDesc& desc)
 {
     return reinterpret_cast<DeviceStencilState*>(const_cast<StencilStateDesc*>(m_StateCaches->CreateStencilState(desc)));
 }
-DeviceRasterState* GfxDeviceMetal::CreateRasterState(const RasterStateDesc& desc)
+DeviceRasterState* GfxDeviceMetalBase::CreateRasterState(const RasterStateDesc& desc)
 {
     return reinterpret_cast<DeviceRasterState*>(const_cast<RasterStateDesc*>(m_StateCaches->CreateRasterState(desc)));
 }
 
 // Textures, samplers and programs are not made on Metal yet: nothing to bind.
-void GfxDeviceMetal::SetTextures(int32_t, int32_t, const GfxTextureBinding*) {}
-void GfxDeviceMetal::SetTextureParams(TextureID, const GfxTextureParams&) {}
-void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
-void GfxDeviceMetal::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*) {}
-bool GfxDeviceMetal::IsShaderActive(int32_t) const
+void GfxDeviceMetalBase::SetTextures(int32_t, int32_t, const GfxTextureBinding*) {}
+void GfxDeviceMetalBase::SetTextureParams(TextureID, const GfxTextureParams&) {}
+void GfxDeviceMetalBase::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
+void GfxDeviceMetalBase::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*) {}
+bool GfxDeviceMetalBase::IsShaderActive(int32_t) const
 {
     return false;
 }
-void GfxDeviceMetal::DestroySubProgram(ShaderSubProgram*) {}
+void GfxDeviceMetalBase::DestroySubProgram(ShaderSubProgram*) {}
+
+GfxBuffer* GfxDeviceMetalBase::CreateBuffer(const GfxBufferDesc&)
+{
+    ErrorString("Can't allocate buffers from graphics jobs");
+    return nullptr;
+}
+
+void GfxDeviceMetalBase::InitializeBuffer(GfxBuffer*, const void*, uint32_t)
+{
+    ErrorString("Can't initialize buffers from graphics jobs");
+}
+
+void GfxDeviceMetalBase::DeleteBuffer(GfxBuffer*)
+{
+    ErrorString("Can't delete buffers from graphics jobs");
+}
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc)
 {
-    static std::atomic<int32_t> s_NextID{1};
-    return m_Buffers.CreateBuffer(desc, s_NextID.fetch_add(1, std::memory_order_relaxed));
+    return m_Buffers.CreateBuffer(desc, NextBufferID());
 }
 
 void GfxDeviceMetal::InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t)
@@ -202,17 +279,17 @@ void GfxDeviceMetal::InitializeBuffer(GfxBuffer* buffer, const void* data, uint3
     LinkBuffer(buffer);
 }
 
-void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
+void GfxDeviceMetalBase::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
 {
     m_Buffers.UpdateBuffer(static_cast<BufferMetal*>(buffer), data, 0);
 }
 
-void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
+void* GfxDeviceMetalBase::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size)
 {
     return m_Buffers.BeginBufferWrite(static_cast<BufferMetal*>(buffer), offset, size);
 }
 
-void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
+void GfxDeviceMetalBase::EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten)
 {
     m_Buffers.EndBufferWrite(static_cast<BufferMetal*>(buffer), bytesWritten);
 }
@@ -225,20 +302,21 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
     m_Buffers.DeleteBuffer(static_cast<BufferMetal*>(buffer));
 }
 
-void GfxDeviceMetal::CreateTransientBuffer(GfxBuffer*& outBuffer, uint32_t size, uint32_t stride, uint32_t mode)
+void GfxDeviceMetalBase::CreateTransientBuffer(GfxBuffer*& outBuffer, uint32_t size, uint32_t stride, uint32_t mode)
 {
     GfxBufferDesc desc;
     desc.size = size;
     desc.stride = stride;
     desc.usage = kGfxBufferTargetTransient;
     desc.mode = mode;
-    BufferMetal* buffer = static_cast<BufferMetal*>(CreateBuffer(desc));
+    // A view made here, not through the buffer creation only GfxDeviceMetal does.
+    BufferMetal* buffer = m_Buffers.CreateBuffer(desc, NextBufferID());
     m_Buffers.InitializeBuffer(buffer, nullptr, true);
     m_Buffers.PointAtScratchRegion(buffer, *m_UploadScratch, size);
     outBuffer = buffer;
 }
 
-void GfxDeviceMetal::ResizeTransientBuffer(GfxBuffer* buffer, uint32_t size, uint32_t stride)
+void GfxDeviceMetalBase::ResizeTransientBuffer(GfxBuffer* buffer, uint32_t size, uint32_t stride)
 {
     if (buffer == nullptr)
         return;
@@ -246,50 +324,56 @@ void GfxDeviceMetal::ResizeTransientBuffer(GfxBuffer* buffer, uint32_t size, uin
     m_Buffers.PointAtScratchRegion(static_cast<BufferMetal*>(buffer), *m_UploadScratch, size);
 }
 
-VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsInfo& layout)
+VertexDeclaration* GfxDeviceMetalBase::GetVertexDeclaration(const VertexChannelsInfo& layout)
 {
     return m_VertexDeclarations.GetVertexDeclaration(layout);
 }
 
 // Grabs and reading back are not done on Metal yet: nothing, or refused.
-void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) {}
+void GfxDeviceMetalBase::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) {}
 
-bool GfxDeviceMetal::ReadbackImage(int32_t, int32_t, int32_t, int32_t, ImageReference&)
+bool GfxDeviceMetalBase::ReadbackImage(int32_t, int32_t, int32_t, int32_t, ImageReference&)
 {
     return false;
 }
-bool GfxDeviceMetal::ReadPixels(int32_t, int32_t, int32_t, int32_t, uint8_t*, uint32_t)
+bool GfxDeviceMetalBase::ReadPixels(int32_t, int32_t, int32_t, int32_t, uint8_t*, uint32_t)
 {
     return false;
 }
 
-void* GfxDeviceMetal::GetNativeGfxDevice()
+void* GfxDeviceMetalBase::GetNativeGfxDevice()
 {
     return m_Device;
 }
 
-bool GfxDeviceMetal::HasGPUFrameCompleted(uint64_t frameIndex)
+bool GfxDeviceMetalBase::HasGPUFrameCompleted(uint64_t frameIndex)
 {
     return MetalFrameSubmission::HasGPUFrameCompleted(int32_t(frameIndex));
 }
 
-void GfxDeviceMetal::RestartFrameTiming()
+// Programs are not bound on Metal yet, so no stereo constant buffer is registered to write into.
+void GfxDeviceMetalBase::UpdateEyeConstants(int32_t, bool) {}
+
+// Draws are not issued on Metal yet.
+void GfxDeviceMetalBase::DrawBuffersInstanced(const StereoDrawArgs&, bool) {}
+
+void GfxDeviceMetalBase::RestartFrameTiming()
 {
     if (m_Timing != nullptr)
         m_Timing->Restart();
 }
 
-MTLTexture* GfxDeviceMetal::TakeDrawableTexture()
+MTLTexture* GfxDeviceMetalBase::TakeDrawableTexture()
 {
     return Services().drawableTexture != nullptr ? Services().drawableTexture() : nullptr;
 }
 
-MTLTexture* GfxDeviceMetal::TakeDisplayDrawableTexture(void* displaySurface)
+MTLTexture* GfxDeviceMetalBase::TakeDisplayDrawableTexture(void* displaySurface)
 {
     return Services().displayDrawableTexture != nullptr ? Services().displayDrawableTexture(displaySurface) : nullptr;
 }
 
-void GfxDeviceMetal::BeginFrame()
+void GfxDeviceMetalBase::BeginFrame()
 {
     SetInsideFrame(true);
     m_State.stateDirty = true;
@@ -302,37 +386,53 @@ void GfxDeviceMetal::BeginFrame()
     BindBackBuffer();
 }
 
-void GfxDeviceMetal::EndFrame()
+void GfxDeviceMetalBase::EndFrame()
 {
     SetInsideFrame(false);
     m_State.stateDirty = true;
 }
 
-void GfxDeviceMetal::RecycleFrameMemory(void* userData)
+void GfxDeviceMetalBase::RecycleFrameMemory(void* userData)
 {
-    GfxDeviceMetal* device = static_cast<GfxDeviceMetal*>(userData);
+    GfxDeviceMetalBase* device = static_cast<GfxDeviceMetalBase*>(userData);
+    // The scratch buffers are GfxDeviceMetal's: a device without them has nothing to recycle.
+    if (device->m_UploadScratch == nullptr || device->m_SecondScratch == nullptr)
+        return;
     device->m_UploadScratch->EndFrame();
     device->m_SecondScratch->EndFrame();
+    if (device->m_Heaps != nullptr && IsOS10OrLater())
+        device->m_Heaps->ReleaseIdleHeaps(false);
     ReleaseRetiredScratchChunks(device->m_Retired, false);
+    device->m_ConstantBuffers.ResetForFrame();
 }
 
-void GfxDeviceMetal::SubmitFrame()
+void GfxDeviceMetalBase::BeforeFrameCommit(void* userData)
 {
-    m_Frames.Submit(m_Context, &RecycleFrameMemory, this);
+    RecycleFrameMemory(userData);
+    GfxDeviceMetalBase* device = static_cast<GfxDeviceMetalBase*>(userData);
+    if (device->m_Heaps != nullptr && IsOS10OrLater())
+        device->m_Heaps->MakeTransientAliasable();
+}
+
+void GfxDeviceMetalBase::SubmitFrame()
+{
+    m_Frames.Submit(m_Context, &BeforeFrameCommit, this);
     // The drawable belongs to the frame that presented it.
     MTLRelease(m_BackBufferColorSurface.texture);
     m_BackBufferColorSurface.texture = nullptr;
 }
 
-void GfxDeviceMetal::FinishFrameCommands()
+void GfxDeviceMetalBase::FinishFrameCommands()
 {
     EndRenderPass(true);
     if (m_Targets.color[0] != &m_BackBufferColorSurface)
         BindBackBuffer();
     SubmitFrame();
+    // Again after the commit: the new frame's constants start in memory of the new frame.
+    RecycleFrameMemory(this);
 }
 
-void GfxDeviceMetal::PresentFrameImpl()
+void GfxDeviceMetalBase::PresentFrameImpl()
 {
     EndRenderPass(true);
     const uint64_t presentStart = TicksSince1970();
@@ -346,13 +446,13 @@ void GfxDeviceMetal::PresentFrameImpl()
         Services().endFrameRendering();
 }
 
-void GfxDeviceMetal::FlushCommands()
+void GfxDeviceMetalBase::FlushCommands()
 {
     EndRenderPass(true);
     m_Context.Commit(MetalCommandContext::kWaitNone);
 }
 
-void GfxDeviceMetal::CommitAndWait()
+void GfxDeviceMetalBase::CommitAndWait()
 {
     EndRenderPass(true);
     m_Context.Commit(MetalCommandContext::kWaitUntilCompleted);

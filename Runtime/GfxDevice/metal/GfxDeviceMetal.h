@@ -4,6 +4,10 @@
 // per-frame scratch memory recycled once the GPU is done, buffers, frame timing. Only tests select
 // it: the kit has no device unless one is installed.
 //
+// Two classes: GfxDeviceMetalBase holds every Metal behaviour but refuses to create, initialise
+// and delete buffers; GfxDeviceMetal, the one that is made, creates the device's members (scratch
+// memory, state caches, frame timing) and does the buffer work.
+//
 // Render targets open render passes with load, store and resolve actions; render surfaces are
 // backed by Metal textures; textures are uploaded with format fallback. Render state, draws,
 // programs and read-back are not built on Metal yet: their operations record what they are given
@@ -11,8 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/extensions/StereoSupportExt.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
+#include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
+#include "Runtime/GfxDevice/metal/MetalHeapAllocator.h"
 #include "Runtime/GfxDevice/metal/MetalFrameSubmission.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/metal/MetalStateCaches.h"
@@ -22,6 +29,7 @@
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 
 class FrameTimingManagerMetal;
+class MemoryPool;
 class MTLDevice;
 class MTLCommandQueue;
 class MTLCommandBuffer;
@@ -65,12 +73,12 @@ void RegisterMetalDeviceFactories();
 // The constructor: fills the capabilities and makes the device on the shell's MTLDevice.
 GfxDevice* CreateGfxDeviceMetal(void* mtlDevice);
 
-class GfxDeviceMetal : public GfxThreadableDevice
+class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
-    explicit GfxDeviceMetal(MTLDevice* device);
-    ~GfxDeviceMetal() override;
+    ~GfxDeviceMetalBase() override;
 
+    void InvalidateState() override;
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil) override;
     DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
     DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
@@ -104,12 +112,13 @@ public:
     bool IsShaderActive(int32_t stage) const override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
 
+    // Buffers are made, given storage and deleted only by GfxDeviceMetal: these three refuse.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
     // Transient buffers are views into the frame's upload scratch memory; each resize takes a
     // fresh region.
     void CreateTransientBuffer(GfxBuffer*& outBuffer, uint32_t size, uint32_t stride, uint32_t mode) override;
@@ -189,9 +198,33 @@ public:
     void EndRenderPass(bool keepTargets);
     uint32_t GetBackBufferBindCount() const { return m_BackBufferBinds; }
     FrameTimingManagerMetal* GetMetalFrameTiming() const { return m_Timing; }
+    MetalConstantBuffers& GetConstantBuffers() { return m_ConstantBuffers; }
+    MetalHeapAllocator& GetHeapAllocator() { return *m_Heaps; }
+    // The pool the asynchronous read-back records come from.
+    MemoryPool& GetAsyncDataPool() { return *m_AsyncDataPool; }
+
+    // Single-pass stereo: the per-eye viewport and scissor rectangles of the stereo support.
+    void ApplyEyeViewport(const RectInt& rect) override;
+    void EnableEyeScissor() override { m_ScissorEnabled = true; }
+    void ApplyEyeScissorRect(const RectInt& rect) override;
+    void UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly) override;
+    // The stereo blocks reach Metal programs as their own constant buffers: nothing to create,
+    // upload or set here.
+    void CreateEyeConstantBuffer(int32_t, int32_t, uint32_t, const void*) override {}
+    void UploadEyeConstantBuffer(int32_t, const void*) override {}
+    void SetEyeMatrixConstant(int32_t, uint32_t, const Matrix4x4f&) override {}
+    void SetEyeVectorConstant(int32_t, uint32_t, const Vector4f&) override {}
+    void DrawBuffersInstanced(const StereoDrawArgs& args, bool instanced) override;
+
+protected:
+    explicit GfxDeviceMetalBase(MTLDevice* device);
+    // The per-frame recycling: scratch bookkeeping, idle heaps, retired chunks, the constant-buffer
+    // reset.
+    static void RecycleFrameMemory(void* device);
 
 private:
-    static void RecycleFrameMemory(void* device);
+    // Recycling, then the frame's transient heap resources become aliasable: before its commit.
+    static void BeforeFrameCommit(void* device);
     static void EndOfPass(void* device);
     static void EndPassKeepingTargets(void* device);
     void SubmitFrame();
@@ -207,9 +240,10 @@ private:
     void ApplyScissor();
     void InitializeNeverRendered(RenderSurfaceMetal& surface);
 
+protected:
     MTLDevice* m_Device;
     MetalCommandContext m_Context;
-    MetalStateCaches* m_StateCaches;
+    MetalStateCaches* m_StateCaches = nullptr;
     MetalDepthStencilCache m_DepthStencilCache;
     VertexDeclarationCacheMetal m_VertexDeclarations;
     MetalRetiredChunks m_Retired;
@@ -242,4 +276,19 @@ private:
     RectInt m_Viewport{0, 0, 0, 0};
     RectInt m_Scissor{0, 0, 0, 0};
     bool m_ScissorEnabled = false;
+    MetalConstantBuffers m_ConstantBuffers;
+    MemoryPool* m_AsyncDataPool = nullptr;
+    MetalHeapAllocator* m_Heaps = nullptr;
+};
+
+// Made aligned to 64 bytes under the GfxDevice label.
+class alignas(64) GfxDeviceMetal final : public GfxDeviceMetalBase
+{
+public:
+    explicit GfxDeviceMetal(MTLDevice* device);
+    ~GfxDeviceMetal() override;
+
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
 };

@@ -97,17 +97,17 @@ uint8_t LoadAction(bool recordedClear, uint8_t loadSetting, uint8_t& neverRender
 float s_LastScale[2] = {0.0f, 0.0f};
 }
 
-void GfxDeviceMetal::EndOfPass(void* device)
+void GfxDeviceMetalBase::EndOfPass(void* device)
 {
-    static_cast<GfxDeviceMetal*>(device)->m_Textures.CopyPendingNativeTextures();
+    static_cast<GfxDeviceMetalBase*>(device)->m_Textures.CopyPendingNativeTextures();
 }
 
-void GfxDeviceMetal::EndPassKeepingTargets(void* device)
+void GfxDeviceMetalBase::EndPassKeepingTargets(void* device)
 {
-    static_cast<GfxDeviceMetal*>(device)->EndRenderPass(true);
+    static_cast<GfxDeviceMetalBase*>(device)->EndRenderPass(true);
 }
 
-void GfxDeviceMetal::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil)
+void GfxDeviceMetalBase::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil)
 {
     // Inside an open pass the pass ends here too: the next pass opens with the clear in its load
     // actions, so the values asked for are the ones written.
@@ -116,7 +116,7 @@ void GfxDeviceMetal::Clear(uint32_t clearFlags, const ColorRGBAf& color, float d
     m_Context.SetPendingClear(clearFlags, rgba, depth, stencil);
 }
 
-void GfxDeviceMetal::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
+void GfxDeviceMetalBase::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
 {
     if (SameTargets(setup, m_Targets))
     {
@@ -133,7 +133,7 @@ void GfxDeviceMetal::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
         m_Context.RequestCommit();
 }
 
-void GfxDeviceMetal::SwitchTargets(const GfxRenderTargetSetup& setup)
+void GfxDeviceMetalBase::SwitchTargets(const GfxRenderTargetSetup& setup)
 {
     if (MetalSwitches().hasNeitherFeatureSet7Nor4)
         ResetMemorylessFlags(m_Targets, setup, false);
@@ -148,7 +148,7 @@ void GfxDeviceMetal::SwitchTargets(const GfxRenderTargetSetup& setup)
     m_TargetClearStencil = 0;
 }
 
-void GfxDeviceMetal::RecordTargets(const GfxRenderTargetSetup& setup)
+void GfxDeviceMetalBase::RecordTargets(const GfxRenderTargetSetup& setup)
 {
     m_Targets = setup;
     m_Context.SetRenderTargets(setup);
@@ -167,7 +167,7 @@ void GfxDeviceMetal::RecordTargets(const GfxRenderTargetSetup& setup)
     m_Context.SetFormatSetIndex(m_PassFormats.Register(key));
 }
 
-MTLRenderPassDescriptor* GfxDeviceMetal::BuildRenderPassDescriptor()
+MTLRenderPassDescriptor* GfxDeviceMetalBase::BuildRenderPassDescriptor()
 {
     const GraphicsCaps::Metal& caps = MetalSwitches();
     const bool fs7 = caps.hasFeatureSet7Memoryless, deferred = caps.defersStoreActions, fs4 = caps.hasFeatureSet4Resolve;
@@ -307,7 +307,7 @@ MTLRenderPassDescriptor* GfxDeviceMetal::BuildRenderPassDescriptor()
     return pass;
 }
 
-void GfxDeviceMetal::OpenRenderPass()
+void GfxDeviceMetalBase::OpenRenderPass()
 {
     MTLRenderPassDescriptor* pass = BuildRenderPassDescriptor();
     if (pass == nullptr)
@@ -320,13 +320,13 @@ void GfxDeviceMetal::OpenRenderPass()
     ApplyScissor();
 }
 
-void GfxDeviceMetal::BeforeDrawCall()
+void GfxDeviceMetalBase::BeforeDrawCall()
 {
     if (m_Context.GetRenderEncoder() == nullptr && m_Context.GetParallelEncoder() == nullptr)
         OpenRenderPass();
 }
 
-void GfxDeviceMetal::EndRenderPass(bool keepTargets)
+void GfxDeviceMetalBase::EndRenderPass(bool keepTargets)
 {
     if (m_Context.GetRenderEncoder() == nullptr && m_Context.GetParallelEncoder() == nullptr)
     {
@@ -363,7 +363,7 @@ void GfxDeviceMetal::EndRenderPass(bool keepTargets)
         RectInt{0, 0, ScaledWidth(&m_BackBufferColorSurface), ScaledHeight(&m_BackBufferColorSurface)};
 }
 
-void GfxDeviceMetal::BindBackBuffer()
+void GfxDeviceMetalBase::BindBackBuffer()
 {
     GfxDevice::SetBackBufferColorDepthSurface(&m_BackBufferColorSurface, &m_BackBufferDepthSurface);
     if (MetalSwitches().hasFeatureSet4Resolve)
@@ -377,20 +377,20 @@ void GfxDeviceMetal::BindBackBuffer()
     ++m_BackBufferBinds;
 }
 
-void GfxDeviceMetal::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+void GfxDeviceMetalBase::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     GfxDevice::SetBackBufferColorDepthSurface(color, depth);
     EndRenderPass(false);
 }
 
-void GfxDeviceMetal::ApplyViewport()
+void GfxDeviceMetalBase::ApplyViewport()
 {
     if (MTLRenderCommandEncoder* encoder = m_Context.GetRenderEncoder())
         encoder->setViewport(MTLViewport{
             double(m_DeviceViewport.x), double(m_DeviceViewport.y), double(m_DeviceViewport.width), double(m_DeviceViewport.height), 0.0, 1.0});
 }
 
-void GfxDeviceMetal::ApplyScissor()
+void GfxDeviceMetalBase::ApplyScissor()
 {
     if (!m_ScissorEnabled)
         return;
@@ -401,7 +401,7 @@ void GfxDeviceMetal::ApplyScissor()
                                                uint32_t(std::max(0, m_DeviceScissor.height))});
 }
 
-void GfxDeviceMetal::SetViewport(const RectInt& rect)
+void GfxDeviceMetalBase::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
     RectInt flipped = rect;
@@ -412,7 +412,7 @@ void GfxDeviceMetal::SetViewport(const RectInt& rect)
     ApplyViewport();
 }
 
-void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
+void GfxDeviceMetalBase::SetScissorRect(const RectInt& rect)
 {
     m_Scissor = rect;
     m_ScissorEnabled = true;
@@ -422,7 +422,21 @@ void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
     ApplyScissor();
 }
 
-void GfxDeviceMetal::DisableScissor()
+void GfxDeviceMetalBase::ApplyEyeViewport(const RectInt& rect)
+{
+    m_DeviceViewport = rect;
+    ApplyViewport();
+}
+
+void GfxDeviceMetalBase::ApplyEyeScissorRect(const RectInt& rect)
+{
+    RectInt flipped = rect;
+    FlipRectForSurface(m_Targets.colorCount > 0 ? m_Targets.color[0] : nullptr, flipped);
+    m_DeviceScissor = flipped;
+    ApplyScissor();
+}
+
+void GfxDeviceMetalBase::DisableScissor()
 {
     const RenderSurfaceBase* first = m_Targets.colorCount > 0 ? m_Targets.color[0] : nullptr;
     m_DeviceScissor = first != nullptr ? RectInt{0, 0, ScaledWidth(first), ScaledHeight(first)} : RectInt{};
@@ -432,12 +446,12 @@ void GfxDeviceMetal::DisableScissor()
 
 // ---- Render surfaces ----
 
-size_t GfxDeviceMetal::GetRenderSurfaceRecordSize(bool) const
+size_t GfxDeviceMetalBase::GetRenderSurfaceRecordSize(bool) const
 {
     return sizeof(RenderSurfaceMetal);
 }
 
-bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+bool GfxDeviceMetalBase::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
 {
     RenderSurfaceMetal& s = *AsMetal(surface);
     ValidateSurfaceSampleCount(m_Device, s);
@@ -446,7 +460,7 @@ bool GfxDeviceMetal::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface
     return true;
 }
 
-bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t depthFormat)
+bool GfxDeviceMetalBase::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t depthFormat)
 {
     RenderSurfaceMetal& s = *AsMetal(surface);
     ValidateSurfaceSampleCount(m_Device, s);
@@ -456,13 +470,13 @@ bool GfxDeviceMetal::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface
     return true;
 }
 
-void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+void GfxDeviceMetalBase::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
     if (surface != nullptr)
         DestroySurfaceTextures(*this, *AsMetal(surface));
 }
 
-void GfxDeviceMetal::DeallocRenderSurface(RenderSurfaceBase* surface)
+void GfxDeviceMetalBase::DeallocRenderSurface(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return;
@@ -470,7 +484,7 @@ void GfxDeviceMetal::DeallocRenderSurface(RenderSurfaceBase* surface)
     GfxDevice::DeallocRenderSurface(surface);
 }
 
-void GfxDeviceMetal::SetRenderSurfaceScale(RenderSurfaceBase* surface, float widthScale, float heightScale)
+void GfxDeviceMetalBase::SetRenderSurfaceScale(RenderSurfaceBase* surface, float widthScale, float heightScale)
 {
     if (surface == nullptr || !GetGraphicsCaps().hasDynamicResolution)
         return;
@@ -506,7 +520,7 @@ void GfxDeviceMetal::SetRenderSurfaceScale(RenderSurfaceBase* surface, float wid
     s.loadAction = kGfxLoadActionClear;
 }
 
-void GfxDeviceMetal::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+void GfxDeviceMetalBase::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
 {
     if (destination == nullptr || source == nullptr || destination == source)
         return;
@@ -525,7 +539,7 @@ void GfxDeviceMetal::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const
     }
 }
 
-void GfxDeviceMetal::AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID)
+void GfxDeviceMetalBase::AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID)
 {
     if (surface == nullptr)
         return;
@@ -534,7 +548,7 @@ void GfxDeviceMetal::AliasRenderSurfaceTexture(RenderSurfaceBase* surface, Textu
         StoreTextureEntry(s.textureID.m_ID, s.texture);
 }
 
-void GfxDeviceMetal::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
+void GfxDeviceMetalBase::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t flags)
 {
     if (surface == nullptr)
         return;
@@ -551,7 +565,7 @@ void GfxDeviceMetal::SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t 
     s.metalFlags = flags;
 }
 
-void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+void GfxDeviceMetalBase::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
     if (surface == nullptr || HasNoOwnTextures(surface))
         return;
@@ -561,7 +575,7 @@ void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* surface, const char
         LabelSurfaceTexture(s.stencilTexture, s.stencilResolveTexture, name);
 }
 
-void GfxDeviceMetal::DiscardContents(RenderSurfaceHandle& handle)
+void GfxDeviceMetalBase::DiscardContents(RenderSurfaceHandle& handle)
 {
     if (handle.object == nullptr)
         return;
@@ -573,7 +587,7 @@ void GfxDeviceMetal::DiscardContents(RenderSurfaceHandle& handle)
     m_Context.SetRenderTargets(m_Targets);
 }
 
-RenderSurfaceHandle GfxDeviceMetal::GetActiveRenderColorSurface(int32_t index) const
+RenderSurfaceHandle GfxDeviceMetalBase::GetActiveRenderColorSurface(int32_t index) const
 {
     RenderSurfaceHandle handle;
     if (index >= 0 && index < m_Targets.colorCount && index < GfxRenderTargetSetup::kMaxColorTargets)
@@ -581,14 +595,14 @@ RenderSurfaceHandle GfxDeviceMetal::GetActiveRenderColorSurface(int32_t index) c
     return handle;
 }
 
-RenderSurfaceHandle GfxDeviceMetal::GetActiveRenderDepthSurface() const
+RenderSurfaceHandle GfxDeviceMetalBase::GetActiveRenderDepthSurface() const
 {
     RenderSurfaceHandle handle;
     handle.object = m_Targets.depth;
     return handle;
 }
 
-void GfxDeviceMetal::InitializeNeverRendered(RenderSurfaceMetal& s)
+void GfxDeviceMetalBase::InitializeNeverRendered(RenderSurfaceMetal& s)
 {
     const bool color = s.colorSurface;
     if (s.neverRendered == 0 && (color || s.stencilNeverRendered == 0))
@@ -634,7 +648,7 @@ void GfxDeviceMetal::InitializeNeverRendered(RenderSurfaceMetal& s)
     pass->release();
 }
 
-void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle sourceHandle, RenderSurfaceHandle destinationHandle)
+void GfxDeviceMetalBase::ResolveColorSurface(RenderSurfaceHandle sourceHandle, RenderSurfaceHandle destinationHandle)
 {
     RenderSurfaceMetal* s = AsMetal(sourceHandle.object);
     RenderSurfaceMetal* d = AsMetal(destinationHandle.object);
@@ -667,7 +681,7 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle sourceHandle, Rende
     m_Context.EndBlitEncoder();
 }
 
-void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle destinationHandle)
+void GfxDeviceMetalBase::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle destinationHandle)
 {
     RenderSurfaceMetal* d = AsMetal(destinationHandle.object);
     const RenderSurfaceMetal* depth = AsMetal(m_Targets.depth);

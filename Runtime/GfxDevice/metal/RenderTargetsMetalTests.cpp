@@ -253,6 +253,33 @@ TEST_F(RenderTargetsMetalTest, ViewportAndScissorReachTheEncoderWhenThePassOpens
     Destroy(target);
 }
 
+TEST_F(RenderTargetsMetalTest, TheStereoSupportSetsTheEyeViewportsAndScissorsOfTheDevice)
+{
+    GfxDeviceMetal& gfx = Create();
+    RenderSurfaceMetal* target = Color(8, 4);
+    gfx.SetRenderTargets(Targets(target));
+    gfx.BeforeDrawCall();
+    EXPECT_FALSE(gfx.IsScissorEnabled());
+    // The current eye's (the left) scissor is enabled and applied, flipped for the target as the
+    // device's own scissor is.
+    gfx.SetStereoEyeScissorRects(RectInt{1, 0, 2, 1}, RectInt{5, 0, 2, 1});
+    EXPECT_TRUE(gfx.IsScissorEnabled());
+    const RectInt eye = gfx.GetDeviceScissorRect();
+    gfx.SetScissorRect(RectInt{1, 0, 2, 1});
+    EXPECT_EQ(gfx.GetDeviceScissorRect(), eye);
+    EXPECT_EQ(2u, Count(CurrentLog(), "render setScissorRect 1 " + std::to_string(eye.y) + " 2 1"));
+
+    // Eye by eye: the device's own viewport waits, the current eye's is applied as it is set.
+    gfx.SetSinglePassStereo(1);
+    gfx.SetViewport(RectInt{0, 0, 8, 4});
+    gfx.SetStereoEyeViewport(0, RectInt{4, 0, 4, 4});
+    EXPECT_EQ((RectInt{4, 0, 4, 4}), gfx.GetDeviceViewport());
+    EXPECT_EQ(1u, Count(CurrentLog(), "render setViewport 4 0 4 4"));
+    gfx.SetSinglePassStereo(0);
+    gfx.CommitAndWait();
+    Destroy(target);
+}
+
 TEST_F(RenderTargetsMetalTest, ResolvingAColorSurfaceCopiesIntoTheDestination)
 {
     GfxDeviceMetal& gfx = Create();

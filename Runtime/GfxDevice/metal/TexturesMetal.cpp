@@ -566,61 +566,61 @@ void TexturesMetal::CopyPendingNativeTextures()
 
 // ---- The device's texture operations ----
 
-void GfxDeviceMetal::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t, int32_t width, int32_t height,
-                                     uint32_t format, int32_t mipCount, uint32_t flags)
+void GfxDeviceMetalBase::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t, int32_t width, int32_t height,
+                                         uint32_t format, int32_t mipCount, uint32_t flags)
 {
     if (width == 0 || height == 0)
         return;
     m_Textures.Upload(texture.m_ID, dimension, format, data, 0, width, height, 1, mipCount, flags);
 }
 
-void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceSize, uint32_t format, int32_t mipCount,
-                                       uint32_t flags)
+void GfxDeviceMetalBase::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceSize, uint32_t format,
+                                           int32_t mipCount, uint32_t flags)
 {
     // The six faces follow each other in the order of the cube's slices.
     m_Textures.Upload(texture.m_ID, kDimensionCube, format, data, dataSize / 6, faceSize, faceSize, 1, mipCount, flags);
 }
 
-void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, size_t, int32_t width, int32_t height, int32_t depth, uint32_t format,
-                                     int32_t mipCount, uint32_t flags)
+void GfxDeviceMetalBase::UploadTexture3D(TextureID texture, const uint8_t* data, size_t, int32_t width, int32_t height, int32_t depth,
+                                         uint32_t format, int32_t mipCount, uint32_t flags)
 {
     m_Textures.Upload(texture.m_ID, kDimension3D, format, data, 0, width, height, depth, mipCount, flags);
 }
 
-void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height,
-                                          int32_t elementCount, uint32_t format, int32_t mipCount, uint32_t flags)
+void GfxDeviceMetalBase::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height,
+                                              int32_t elementCount, uint32_t format, int32_t mipCount, uint32_t flags)
 {
     m_Textures.Upload(texture.m_ID, kDimension2DArray, format, data, elementSize, width, height, elementCount, mipCount, flags);
 }
 
-void GfxDeviceMetal::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t faceSize, int32_t cubeCount,
-                                            uint32_t format, int32_t mipCount, uint32_t flags)
+void GfxDeviceMetalBase::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t faceSize, int32_t cubeCount,
+                                                uint32_t format, int32_t mipCount, uint32_t flags)
 {
     // Each element is one face: six per cube.
     m_Textures.Upload(texture.m_ID, kDimensionCubeArray, format, data, elementSize, faceSize, faceSize, cubeCount, mipCount, flags);
 }
 
-void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t, int32_t mip, const RectInt& rect, uint32_t format)
+void GfxDeviceMetalBase::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t, int32_t mip, const RectInt& rect, uint32_t format)
 {
     m_Textures.UpdateSubImage(texture.m_ID, data, mip, rect.x, rect.y, rect.width, rect.height, format);
 }
 
-void GfxDeviceMetal::DeleteTexture(TextureID texture)
+void GfxDeviceMetalBase::DeleteTexture(TextureID texture)
 {
     DeleteTextureMetal(texture.m_ID);
 }
 
-void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t)
+void GfxDeviceMetalBase::RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t)
 {
     StoreTextureEntry(texture.m_ID, static_cast<MTLTexture*>(nativeTexture));
 }
 
-void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
+void GfxDeviceMetalBase::UnregisterNativeTexture(TextureID texture)
 {
     DeleteTextureMetal(texture.m_ID);
 }
 
-void* GfxDeviceMetal::GetNativeTexturePointer(TextureID texture)
+void* GfxDeviceMetalBase::GetNativeTexturePointer(TextureID texture)
 {
     return m_Textures.GetNativeTexturePointer(texture.m_ID);
 }
