@@ -85,6 +85,27 @@ def declared_name(statement, ends_with_semicolon):
     return names[-1]
 
 
+def declared_names(statement, ends_with_semicolon):
+    # Every name a namespace-scope declaration introduces: a declaration of several variables
+    # ("int a = 1, b = 2;") names one per declarator.
+    first = declared_name(statement, ends_with_semicolon)
+    if first is None:
+        return []
+    names = [first]
+    flat = statement
+    while True:
+        shorter = re.sub(r"\([^()]*\)|\[[^\[\]]*\]|\{[^{}]*\}|<[^<>]*>", "", flat)
+        if shorter == flat:
+            break
+        flat = shorter
+    if ends_with_semicolon and not re.match(r"\s*(template|using|typedef|enum|struct|class|union)\b", flat):
+        for declarator in flat.split(",")[1:]:
+            m = re.match(r"[\s*&]*(\w+)", declarator)
+            if m and m.group(1) not in KEYWORDS:
+                names.append(m.group(1))
+    return names
+
+
 def scan(path):
     text = strip_comments_and_strings(open(path, encoding="utf-8", errors="replace").read())
     names = set(re.findall(r"^[ \t]*#[ \t]*define[ \t]+(\w+)", text, re.M))
@@ -100,9 +121,7 @@ def scan(path):
             head = "".join(statement).strip()
             is_namespace = re.fullmatch(r"(inline\s+)?namespace(\s+[\w:]+)?", head) is not None
             if not is_namespace and "body" not in stack:
-                name = declared_name(head, False)
-                if name:
-                    names.add(name)
+                names.update(declared_names(head, False))
             stack.append("ns" if is_namespace else "body")
             statement = []
         elif c == "}":
@@ -115,9 +134,7 @@ def scan(path):
                 if re.match(r"using\s+namespace\b", head):
                     using_directive = True
                 else:
-                    name = declared_name(head, True)
-                    if name:
-                        names.add(name)
+                    names.update(declared_names(head, True))
             statement = []
         else:
             statement.append(c)
