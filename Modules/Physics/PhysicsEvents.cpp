@@ -1,13 +1,15 @@
 // The step's reports turned into script messages: the receiver records contact pairs and trigger
 // pairs while the kit fetches results; the dispatch at the end of the step sends the trigger
-// enters and exits, the stays of the pairs someone listens to, and the collision enters, exits and
-// stays to both parties, and keeps the overlapping trigger pairs across steps.
+// enters and exits, the stays of the pairs someone listens to, the collision enters, exits and
+// stays to both parties and the broken joints' "OnJointBreak", and keeps the overlapping trigger
+// pairs across steps.
 #include <algorithm>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Misc/DestroyObjects.h"
 
 namespace
 {
@@ -258,8 +260,45 @@ void PhysicsScene::DispatchSimulationEvents()
     }
 
     SetDisallowedOperations(savedRestrictions);
+    DispatchBrokenJoints();
     m_StaySet.Purge();
     m_PlainSet.Purge();
+}
+
+// Each broken joint that still exists on an active game object is told "OnJointBreak" with its
+// break force, then destroyed unless a script already did. The force is the length of the kit
+// joint's constraint force; the kit keeps no joint forces, so it is 0.
+void PhysicsScene::DispatchBrokenJoints()
+{
+    std::vector<InstanceID> broken;
+    broken.swap(m_BrokenJoints);
+    for (const InstanceID id : broken)
+    {
+        Vuzad::Component* joint = dynamic_cast<Vuzad::Component*>(FindRegisteredObject(id));
+        if (joint != nullptr && joint->GetGameObject() != nullptr && joint->GetGameObject()->IsActive())
+        {
+            const uint32_t saved = SetDisallowedOperations(GetDisallowedOperations() | kDisallowImmediateDestruction);
+            const float force = 0.0f;
+            MessageData data(kOnJointBreak.parameterType, force);
+            joint->GetGameObject()->SendMessage(kOnJointBreak, data);
+            SetDisallowedOperations(saved);
+        }
+        joint = dynamic_cast<Vuzad::Component*>(FindRegisteredObject(id));
+        if (joint != nullptr && joint->GetGameObject() != nullptr)
+            DestroyObjectChecked(joint, false);
+    }
+}
+
+// A kit constraint's external reference carries the instance ID of its joint component (an ID,
+// not a pointer: a joint destroyed since is found missing, never read).
+void SimulationCallbackReceiver::onConstraintBreak(physx::PxConstraintInfo* infos, physx::PxU32 count)
+{
+    for (physx::PxU32 i = 0; i < count; ++i)
+    {
+        const InstanceID id = InstanceID(reinterpret_cast<intptr_t>(infos[i].externalReference));
+        if (id != kInstanceIDNone && FindRegisteredObject(id) != nullptr)
+            m_Scene.GetBrokenJoints().push_back(id);
+    }
 }
 
 void PhysicsScene::ForgetTriggerPairsOfCollider(const Collider& collider)

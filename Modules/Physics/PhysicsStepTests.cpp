@@ -209,6 +209,33 @@ TEST_F(PhysicsStepTest, TriggerStaysOnlyWithAListenerAndADisabledColliderSendsNo
     EXPECT_EQ(Count("Zone OnTriggerStay Visitor"), 0u);
 }
 
+// Joints the kit reports broken are told "OnJointBreak" (with the kit's force, 0: it keeps none)
+// on their game object and destroyed; a joint destroyed before the step's messages, or on an
+// inactive game object, is told nothing (the one on the inactive object is still destroyed).
+TEST_F(PhysicsStepTest, BrokenJointsAreToldOnceAndDestroyedUnlessDestroyedFirst)
+{
+    GameObject& kept = Make("Kept", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, true);
+    GameObject& gone = Make("Gone", Vector3f(5, 10, 0), Vector3f(1, 1, 1), true, true);
+    GameObject& asleep = Make("Asleep", Vector3f(10, 10, 0), Vector3f(1, 1, 1), true, true);
+    // The bodies stand in for the joint components the constraints belong to.
+    const auto reference = [](GameObject& owner) { return reinterpret_cast<void*>(intptr_t(owner.QueryComponent<Rigidbody>()->GetInstanceID())); };
+    physx::PxConstraintInfo infos[3];
+    infos[0].externalReference = reference(kept);
+    infos[1].externalReference = reference(gone);
+    infos[2].externalReference = reference(asleep);
+    physx::kittest::InjectConstraintBreaks(*DefaultScene().GetKitScene(), infos, 3);
+    const InstanceID keptJoint = kept.QueryComponent<Rigidbody>()->GetInstanceID();
+    const InstanceID asleepJoint = asleep.QueryComponent<Rigidbody>()->GetInstanceID();
+    DestroyObjectNow(gone.QueryComponent<Rigidbody>());
+    asleep.SetActive(false);
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(RecordedMessages(), std::vector<std::string>{"Kept OnJointBreak 0.000000"});
+    EXPECT_EQ(nullptr, FindRegisteredObject(keptJoint));
+    EXPECT_EQ(nullptr, FindRegisteredObject(asleepJoint));
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(RecordedMessages().size(), 1u) << "the list is emptied";
+}
+
 TEST_F(PhysicsStepTest, AParentBodyReceivesItsChildTriggersMessages)
 {
     GameObject& parent = Make("Parent", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, true);

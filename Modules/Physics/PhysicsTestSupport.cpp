@@ -77,6 +77,13 @@ void PhysicsMessageRecorder::InitializeClass()
         handler.RegisterMessageCallback(GetClassTypeStatic(), *message, &RecordCollision, message->parameterType);
     handler.RegisterMessageCallback(
         GetClassTypeStatic(),
+        kOnJointBreak,
+        [](Object* receiver, int32_t, MessageData& data) {
+            s_Messages.push_back(std::string(NameOf(receiver)) + " OnJointBreak " + std::to_string(data.GetData<float>()));
+        },
+        kOnJointBreak.parameterType);
+    handler.RegisterMessageCallback(
+        GetClassTypeStatic(),
         kOnControllerColliderHit,
         [](Object* receiver, int32_t, MessageData&) { s_Messages.push_back(std::string(NameOf(receiver)) + " OnControllerColliderHit"); },
         kOnControllerColliderHit.parameterType);

@@ -113,8 +113,8 @@ public:
         : m_Scene(scene)
     {
     }
-    // No joint class exists here: breaks carry nothing to send.
-    void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) override {}
+    // The joints of the broken constraints that still exist, by instance ID.
+    void onConstraintBreak(physx::PxConstraintInfo* infos, physx::PxU32 count) override;
     void onWake(physx::PxActor**, physx::PxU32) override {}
     void onSleep(physx::PxActor**, physx::PxU32) override {}
     void onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs, physx::PxU32 count) override;
@@ -172,9 +172,12 @@ public:
     // The step's reports, filled by the receiver during the fetch of results.
     std::vector<PhysicsCollisionRecord>& GetCollisionRecords() { return m_Collisions; }
     std::vector<PhysicsTriggerEvent>& GetTriggerEvents() { return m_TriggerEvents; }
+    // The instance IDs of the joints the kit reported broken in this step, in its order.
+    std::vector<InstanceID>& GetBrokenJoints() { return m_BrokenJoints; }
     TriggerPairSet& GetStaySet() { return m_StaySet; }
     TriggerPairSet& GetPlainSet() { return m_PlainSet; }
-    // Sends the step's trigger and collision messages, then purges the removed trigger pairs.
+    // Sends the step's trigger, collision and joint-break messages, then purges the removed
+    // trigger pairs.
     void DispatchSimulationEvents();
     // A collider's pairs leave both sets without an exit message.
     void ForgetTriggerPairsOfCollider(const Collider& collider);
@@ -194,6 +197,8 @@ public:
     void EndSimulation() { m_Simulating = false; }
 
 private:
+    void DispatchBrokenJoints();
+
     PhysicsSceneHandle m_Handle;
     physx::PxScene* m_KitScene = nullptr;
     physx::PxMaterial* m_Material = nullptr;
@@ -203,6 +208,7 @@ private:
     PhysicsBodyNode m_InterpolationList;
     std::vector<PhysicsCollisionRecord> m_Collisions;
     std::vector<PhysicsTriggerEvent> m_TriggerEvents;
+    std::vector<InstanceID> m_BrokenJoints;
     TriggerPairSet m_StaySet, m_PlainSet;
     double m_LastSimulationTime = 0.0;
     float m_LastStepLength = 0.0f;
