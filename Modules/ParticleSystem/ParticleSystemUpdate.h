@@ -46,6 +46,10 @@ void EmitParticleExternal(ParticleSystem& system, const ParticleSystemParticleRe
 // count particles with the values the parameter block sets, the main module's for the rest.
 void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParams& params, int32_t count);
 
+// The rigid body data for the emitter velocity: a non-kinematic 3D rigid body on the system's
+// game object or a parent gives its velocity and position while the world plays and the system
+// uses rigid bodies for its velocity.
+void UpdateRigidbodyVelocity(ParticleSystem& system);
 // The emitter matrices from the system's transform.
 void UpdateEmitterMatrices(ParticleSystem& system);
 // The bounds of the live particles in simulation space (zero without particles).

@@ -33,6 +33,13 @@ public:
         (void)rigidbody;
         return Vector3f(0.0f, 0.0f, 0.0f);
     }
+    // Whether a rigid body component is kinematic ("m_IsKinematic"); a module without bodies
+    // answers false.
+    virtual bool IsRigidbodyKinematic(Vuzad::Component& rigidbody)
+    {
+        (void)rigidbody;
+        return false;
+    }
     // A physics scene of its own (for a scene loaded with local 3D physics), its release, and the
     // handle of the default scene. A module without scenes keeps every object in the default one.
     virtual int32_t CreatePhysicsScene() { return GetDefaultPhysicsSceneHandle(); }

@@ -113,6 +113,11 @@ Vector3f PhysicsModule::GetRigidbodyVelocity(Vuzad::Component& rigidbody)
     return rigidbody.Is<Rigidbody>() ? static_cast<Rigidbody&>(rigidbody).GetVelocity() : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
+bool PhysicsModule::IsRigidbodyKinematic(Vuzad::Component& rigidbody)
+{
+    return rigidbody.Is<Rigidbody>() && static_cast<Rigidbody&>(rigidbody).GetIsKinematic();
+}
+
 GameObject* PhysicsModule::Raycast(GameObject&, const Ray&, float, uint32_t)
 {
     return nullptr;

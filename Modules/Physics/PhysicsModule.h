@@ -88,6 +88,7 @@ public:
     ScriptingObjectPtr ConvertCollisionToManaged(void* collision) override;
     GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t layerMask) override;
     Vector3f GetRigidbodyVelocity(Vuzad::Component& rigidbody) override;
+    bool IsRigidbodyKinematic(Vuzad::Component& rigidbody) override;
     int32_t CreatePhysicsScene() override;
     void ReleasePhysicsScene(int32_t handle) override;
     int32_t GetDefaultPhysicsSceneHandle() override;
