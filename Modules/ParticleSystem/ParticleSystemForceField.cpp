@@ -10,8 +10,8 @@ constexpr int kForceFieldSourceLine = 55;
 
 ForceFieldParameters* Allocate(MemLabelId label)
 {
-    return static_cast<ForceFieldParameters*>(NewWithLabel(sizeof(ForceFieldParameters), label, alignof(ForceFieldParameters), kForceFieldSource,
-                                                           kForceFieldSourceLine));
+    return static_cast<ForceFieldParameters*>(
+        NewWithLabel(sizeof(ForceFieldParameters), label, alignof(ForceFieldParameters), kForceFieldSource, kForceFieldSourceLine));
 }
 }
 

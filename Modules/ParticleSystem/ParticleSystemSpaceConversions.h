@@ -27,6 +27,7 @@ bool VectorSpaceMatrices4(SpaceColumns& out, SpaceColumns& outBack, bool flagA, 
 // columns · v with the first three columns.
 inline Vector3f TransformBySpaceColumns(const SpaceColumns& m, const Vector3f& v)
 {
-    return Vector3f(m.columns[0][0] * v.x + m.columns[1][0] * v.y + m.columns[2][0] * v.z, m.columns[0][1] * v.x + m.columns[1][1] * v.y + m.columns[2][1] * v.z,
+    return Vector3f(m.columns[0][0] * v.x + m.columns[1][0] * v.y + m.columns[2][0] * v.z,
+                    m.columns[0][1] * v.x + m.columns[1][1] * v.y + m.columns[2][1] * v.z,
                     m.columns[0][2] * v.x + m.columns[1][2] * v.y + m.columns[2][2] * v.z);
 }

@@ -62,9 +62,11 @@ struct Vec4
 
 Vec4 LoadTotal(const ParticleSystemParticles& p, size_t i, Vec4& animated)
 {
-    animated = {_mm_loadu_ps(p.m_AnimatedVelocity[0].data() + i), _mm_loadu_ps(p.m_AnimatedVelocity[1].data() + i),
+    animated = {_mm_loadu_ps(p.m_AnimatedVelocity[0].data() + i),
+                _mm_loadu_ps(p.m_AnimatedVelocity[1].data() + i),
                 _mm_loadu_ps(p.m_AnimatedVelocity[2].data() + i)};
-    return {_mm_add_ps(_mm_loadu_ps(p.m_Velocity[0].data() + i), animated.x), _mm_add_ps(_mm_loadu_ps(p.m_Velocity[1].data() + i), animated.y),
+    return {_mm_add_ps(_mm_loadu_ps(p.m_Velocity[0].data() + i), animated.x),
+            _mm_add_ps(_mm_loadu_ps(p.m_Velocity[1].data() + i), animated.y),
             _mm_add_ps(_mm_loadu_ps(p.m_Velocity[2].data() + i), animated.z)};
 }
 
@@ -214,8 +216,8 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
         {
             LimitContext context{&particles, factor, false, {}, {}};
             const bool systemInWorld = settings.m_MoveWithTransform == 1;
-            context.convert = VectorSpaceMatrices3(context.toSimulation, context.toModule, systemInWorld, m_InWorldSpace, state.localToWorld,
-                                                   state.worldToLocal);
+            context.convert =
+                VectorSpaceMatrices3(context.toSimulation, context.toModule, systemInWorld, m_InWorldSpace, state.localToWorld, state.worldToLocal);
             const bool sameModes = m_X.GetMode() == m_Y.GetMode() && m_X.GetMode() == m_Z.GetMode();
             const bool allTwoSegment = m_X.IsTwoSegmentValid() && m_Y.IsTwoSegmentValid() && m_Z.IsTwoSegmentValid();
             // Axes of different modes take the general kernel, each read by its own mode.

@@ -92,17 +92,21 @@ void ColorBySpeedModule::Update(const ParticleSystemParticles& particles, ColorR
             if (minFixed && maxFixed)
                 ForEachSpeedBlock<true>(particles, colors, scale, offset, [&](const float* t, const float* r, ColorRGBA32* out) {
                     for (int lane = 0; lane < 4; ++lane)
-                        out[lane] = MixColors(EvaluateTableFixed(tables[1], t[lane]), EvaluateTableFixed(tables[0], t[lane]), int32_t(r[lane] * 255.0f));
+                        out[lane] =
+                            MixColors(EvaluateTableFixed(tables[1], t[lane]), EvaluateTableFixed(tables[0], t[lane]), int32_t(r[lane] * 255.0f));
                 });
             else if (minFixed)
-                ForEachSpeedBlock<true>(particles, colors, scale, offset,
-                                        [&](const float* t, const float* r, ColorRGBA32* out) { TwoGradientEvaluator::FixedBlend(tables, t, r, out); });
+                ForEachSpeedBlock<true>(particles, colors, scale, offset, [&](const float* t, const float* r, ColorRGBA32* out) {
+                    TwoGradientEvaluator::FixedBlend(tables, t, r, out);
+                });
             else if (maxFixed)
-                ForEachSpeedBlock<true>(particles, colors, scale, offset,
-                                        [&](const float* t, const float* r, ColorRGBA32* out) { TwoGradientEvaluator::BlendFixed(tables, t, r, out); });
+                ForEachSpeedBlock<true>(particles, colors, scale, offset, [&](const float* t, const float* r, ColorRGBA32* out) {
+                    TwoGradientEvaluator::BlendFixed(tables, t, r, out);
+                });
             else
-                ForEachSpeedBlock<true>(particles, colors, scale, offset,
-                                        [&](const float* t, const float* r, ColorRGBA32* out) { TwoGradientEvaluator::BlendBlend(tables, t, r, out); });
+                ForEachSpeedBlock<true>(particles, colors, scale, offset, [&](const float* t, const float* r, ColorRGBA32* out) {
+                    TwoGradientEvaluator::BlendBlend(tables, t, r, out);
+                });
             return;
         }
         default:

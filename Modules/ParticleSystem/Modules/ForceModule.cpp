@@ -83,8 +83,9 @@ void ForceKernel(const MinMaxCurve* curves[3], const SpaceColumns& m, ParticleRa
             f[c] = EvaluateForm4<Form>(*curves[c], forms[c], t, r[c]);
         for (int row = 0; row < 3; ++row)
         {
-            const __m128 value = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.columns[0][row]), f[0]), _mm_mul_ps(_mm_set1_ps(m.columns[1][row]), f[1])),
-                                            _mm_mul_ps(_mm_set1_ps(m.columns[2][row]), f[2]));
+            const __m128 value =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.columns[0][row]), f[0]), _mm_mul_ps(_mm_set1_ps(m.columns[1][row]), f[1])),
+                           _mm_mul_ps(_mm_set1_ps(m.columns[2][row]), f[2]));
             float* v = p.m_Velocity[row].data() + i;
             _mm_storeu_ps(v, _mm_add_ps(_mm_loadu_ps(v), _mm_mul_ps(dt, value)));
         }
@@ -147,8 +148,8 @@ struct IntegratedComponent
 };
 }
 
-void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t from,
-                         size_t to, const float deltaTime[4])
+void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                         size_t from, size_t to, const float deltaTime[4])
 {
     const SpaceColumns m = ForceMatrix(settings, state, m_InWorldSpace);
     const MinMaxCurve* curves[3] = {&m_X, &m_Y, &m_Z};
