@@ -32,7 +32,8 @@ TEST(SizeModule, EveryFormMatchesTheOneParticleRule)
                 {
                     const MinMaxCurve& curve = !separate || axis == 0 ? module.m_Curve : (axis == 1 ? module.m_Y : module.m_Z);
                     const float expected = p.m_StartSize[axis][i] * std::max(ReferenceCurve(curve, t, r), 0.0f);
-                    ASSERT_TRUE(Near(expected, p.m_CurrentSize[axis][i])) << c.name << " separate " << separate << " axis " << axis << " particle " << i;
+                    ASSERT_TRUE(Near(expected, p.m_CurrentSize[axis][i]))
+                        << c.name << " separate " << separate << " axis " << axis << " particle " << i;
                 }
             }
         }
