@@ -20,7 +20,8 @@ struct Vec
 
 Vec Total(const ParticleSystemParticles& p, size_t i)
 {
-    return {{p.m_Velocity[0][i] + p.m_AnimatedVelocity[0][i], p.m_Velocity[1][i] + p.m_AnimatedVelocity[1][i],
+    return {{p.m_Velocity[0][i] + p.m_AnimatedVelocity[0][i],
+             p.m_Velocity[1][i] + p.m_AnimatedVelocity[1][i],
              p.m_Velocity[2][i] + p.m_AnimatedVelocity[2][i]}};
 }
 
@@ -65,7 +66,8 @@ TEST(ClampVelocityModule, TheMagnitudeLimitOfEveryFormMatchesTheOneParticleRule)
         {
             Vec u = Total(reference, i);
             const float s = Length(u);
-            const float limit = ReferenceCurve(c.curve, reference.m_AgePercent[i] * 0.01f, SeedRandom01(reference.m_RandomSeed[i], ClampVelocityModule::kLimitSalt));
+            const float limit =
+                ReferenceCurve(c.curve, reference.m_AgePercent[i] * 0.01f, SeedRandom01(reference.m_RandomSeed[i], ClampVelocityModule::kLimitSalt));
             const float sNew = s > limit ? s + f * (limit - s) : s;
             for (float& component : u.v)
                 component = s * s > 1e-30f ? component * (sNew / s) : 0.0f;
@@ -163,7 +165,8 @@ TEST(ClampVelocityModule, DragOfEveryFormMatchesTheOneParticleRule)
             for (size_t i = 0; i < p.GetCount(); ++i)
             {
                 Vec u = Total(reference, i);
-                float d = ReferenceCurve(c.curve, reference.m_AgePercent[i] * 0.01f, SeedRandom01(reference.m_RandomSeed[i], ClampVelocityModule::kDragSalt));
+                float d = ReferenceCurve(
+                    c.curve, reference.m_AgePercent[i] * 0.01f, SeedRandom01(reference.m_RandomSeed[i], ClampVelocityModule::kDragSalt));
                 const float size = std::max({reference.m_CurrentSize[0][i], reference.m_CurrentSize[1][i], reference.m_CurrentSize[2][i]});
                 if (module.m_MultiplyDragByParticleSize)
                     d *= 3.14159265f * (size * 0.5f) * (size * 0.5f);
@@ -200,13 +203,16 @@ TEST(ClampVelocityModule, DampenStepsAndDrag)
         float dt;
         float expected; // speed 3 against the limit 1
     };
-    for (const Case& c : {Case{0.5f, 1.0f / 30.0f, 2.0f}, Case{0.5f, 1.0f / 60.0f, 3.0f - 2.0f * (1.0f - std::sqrt(0.5f))}, Case{1.0f, 0.01f, 1.0f},
-                          Case{0.5f, 0.0f, 3.0f}, Case{0.0f, 1.0f, 3.0f}})
+    for (const Case& c : {Case{0.5f, 1.0f / 30.0f, 2.0f},
+                          Case{0.5f, 1.0f / 60.0f, 3.0f - 2.0f * (1.0f - std::sqrt(0.5f))},
+                          Case{1.0f, 0.01f, 1.0f},
+                          Case{0.5f, 0.0f, 3.0f},
+                          Case{0.0f, 1.0f, 3.0f}})
     {
         ClampVelocityModule module(kMemParticles);
         module.m_Dampen = c.dampen;
         ParticleSystemParticles p;
-    MovingAlongX(p, 3.0f);
+        MovingAlongX(p, 3.0f);
         const float dt[4] = {c.dt, c.dt, c.dt, c.dt};
         module.Update(settings, state, p, 0, 4, dt);
         EXPECT_NEAR(c.expected, p.m_Velocity[0][0], 1e-5f) << c.dampen << " " << c.dt;
