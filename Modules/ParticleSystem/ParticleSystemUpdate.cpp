@@ -253,6 +253,7 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
     }
     // The emitter's velocity at birth, in a simulation space other than local.
     const bool inherit = modules.inheritVelocity.GetEnabled() && settings.m_MoveWithTransform != 0;
+    const bool sizesEveryStep = NeedsSizesEveryStep(modules);
     // The speed a step of 0 (script emission) or a stopped speed never moves a particle back.
     const float travelPerStep = settings.m_SimulationSpeed > 0.0f ? step / settings.m_SimulationSpeed : 0.0f;
     for (size_t block = first; block < end; block += 4)
@@ -293,6 +294,8 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
                 }
             }
         }
+        if (sizesEveryStep)
+            EvaluateSizes(modules, p, block, blockTo);
     }
 }
 

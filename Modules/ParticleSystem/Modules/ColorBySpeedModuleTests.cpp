@@ -45,8 +45,15 @@ TEST(ColorBySpeedModule, EveryModeMatchesTheOneParticleRule)
         int32_t minMode, maxMode;
     };
     const int32_t blend = kGradientModeBlend, fixed = kGradientModeBlend + 1;
-    for (const Case& c : {Case{1, blend, blend}, Case{1, blend, fixed}, Case{3, blend, blend}, Case{3, blend, fixed}, Case{3, fixed, blend},
-                          Case{3, fixed, fixed}, Case{0, blend, blend}, Case{2, blend, blend}, Case{4, blend, fixed}})
+    for (const Case& c : {Case{1, blend, blend},
+                          Case{1, blend, fixed},
+                          Case{3, blend, blend},
+                          Case{3, blend, fixed},
+                          Case{3, fixed, blend},
+                          Case{3, fixed, fixed},
+                          Case{0, blend, blend},
+                          Case{2, blend, blend},
+                          Case{4, blend, fixed}})
     {
         ColorBySpeedModule module(kMemParticles);
         module.m_Range = Vector2f(1.0f, 7.0f);

@@ -30,7 +30,8 @@ TEST(InheritVelocityModule, EveryFormInBothModesMatchesTheOneParticleRule)
             const bool settledAtBirth = mode == 0 && (c.curve.GetMode() == kMinMaxConstant || c.curve.GetMode() == kMinMaxTwoConstants);
             for (size_t i = 0; i < p.GetCount(); ++i)
             {
-                const float k = ReferenceCurve(c.curve, p.m_AgePercent[i] * 0.01f, SeedRandom01(p.m_RandomSeed[i], InheritVelocityModule::kRandomSalt));
+                const float k =
+                    ReferenceCurve(c.curve, p.m_AgePercent[i] * 0.01f, SeedRandom01(p.m_RandomSeed[i], InheritVelocityModule::kRandomSalt));
                 for (int axis = 0; axis < 3; ++axis)
                 {
                     const float v = mode == 1 ? (&state.emitterVelocity.x)[axis] : p.m_InitialVelocity[axis][i];
