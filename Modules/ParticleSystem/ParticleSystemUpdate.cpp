@@ -37,6 +37,8 @@ void ModulePassOne(ParticleSystemUpdateData& data, ParticleSystemParticles& part
     const float flip = modules.initial.m_RandomizeRotationDirection;
     if (modules.rotation.GetEnabled())
         modules.rotation.Update(particles, flip, from, to);
+    if (modules.velocity.GetEnabled())
+        modules.velocity.Update(settings, state, particles, from, to, dt);
     if (modules.inheritVelocity.GetEnabled())
         modules.inheritVelocity.Update(settings, state, particles, from, to);
     if (modules.force.GetEnabled())
@@ -88,6 +90,8 @@ void EnsureModuleArrays(ParticleSystem& system)
         p.EnableCurrentSize();
     if (m.inheritVelocity.GetEnabled() && m.inheritVelocity.m_Mode == 0)
         p.EnableInitialVelocity();
+    if (m.velocity.GetEnabled() && m.velocity.NeedsSpeedModifier())
+        p.EnableSpeedModifier();
 }
 
 void AdvanceTime(ParticleSystemState& state, const ParticleSystemReadOnlyState& settings, float x)

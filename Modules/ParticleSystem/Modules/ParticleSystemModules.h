@@ -18,6 +18,7 @@
 #include "Modules/ParticleSystem/Modules/SizeBySpeedModule.h"
 #include "Modules/ParticleSystem/Modules/SizeModule.h"
 #include "Modules/ParticleSystem/Modules/SubModule.h"
+#include "Modules/ParticleSystem/Modules/VelocityModule.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/InstanceID.h"
@@ -40,7 +41,6 @@
 
 VZ_PARTICLE_SWITCH_MODULE(ShapeModule, true)
 VZ_PARTICLE_SWITCH_MODULE(UVModule, false)
-VZ_PARTICLE_SWITCH_MODULE(VelocityModule, false)
 VZ_PARTICLE_SWITCH_MODULE(ExternalForcesModule, false)
 VZ_PARTICLE_SWITCH_MODULE(NoiseModule, false)
 VZ_PARTICLE_SWITCH_MODULE(CollisionModule, false)
