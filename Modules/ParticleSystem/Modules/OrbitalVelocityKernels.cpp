@@ -61,10 +61,12 @@ void OrbitalVelocityStep(ParticleSystemParticles& p, size_t i, const Transforms&
     }
     const __m128 cx = c[0], sx = s[0], cy = c[1], sy = s[1], cz = c[2], sz = s[2];
     const __m128 r[3][3] = {
-        {_mm_add_ps(_mm_mul_ps(cy, cz), _mm_mul_ps(_mm_mul_ps(sx, sy), sz)), _mm_sub_ps(_mm_mul_ps(sy, _mm_mul_ps(sx, cz)), _mm_mul_ps(cy, sz)),
+        {_mm_add_ps(_mm_mul_ps(cy, cz), _mm_mul_ps(_mm_mul_ps(sx, sy), sz)),
+         _mm_sub_ps(_mm_mul_ps(sy, _mm_mul_ps(sx, cz)), _mm_mul_ps(cy, sz)),
          _mm_mul_ps(cx, sy)},
         {_mm_mul_ps(cx, sz), _mm_mul_ps(cx, cz), _mm_sub_ps(_mm_setzero_ps(), sx)},
-        {_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(cy, sx), sz), _mm_mul_ps(cz, sy)), _mm_add_ps(_mm_mul_ps(sx, _mm_mul_ps(cy, cz)), _mm_mul_ps(sy, sz)),
+        {_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(cy, sx), sz), _mm_mul_ps(cz, sy)),
+         _mm_add_ps(_mm_mul_ps(sx, _mm_mul_ps(cy, cz)), _mm_mul_ps(sy, sz)),
          _mm_mul_ps(cx, cy)},
     };
     const __m128 px = _mm_loadu_ps(p.m_Position[0].data() + i);
@@ -74,13 +76,15 @@ void OrbitalVelocityStep(ParticleSystemParticles& p, size_t i, const Transforms&
     for (int row = 0; row < 3; ++row)
     {
         const __m128 inner = _mm_add_ps(_mm_mul_ps(pz, _mm_set1_ps(m.toEmitter[2][row])), _mm_set1_ps(m.toEmitter[3][row]));
-        const __m128 sum = _mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(m.toEmitter[0][row])), _mm_add_ps(_mm_mul_ps(py, _mm_set1_ps(m.toEmitter[1][row])), inner));
+        const __m128 sum =
+            _mm_add_ps(_mm_mul_ps(px, _mm_set1_ps(m.toEmitter[0][row])), _mm_add_ps(_mm_mul_ps(py, _mm_set1_ps(m.toEmitter[1][row])), inner));
         q[row] = _mm_sub_ps(sum, g.offset[row]);
     }
     __m128 rotated[3];
     for (int row = 0; row < 3; ++row)
         rotated[row] = _mm_add_ps(_mm_mul_ps(r[row][0], q[0]), _mm_add_ps(_mm_mul_ps(r[row][1], q[1]), _mm_mul_ps(r[row][2], q[2])));
-    const __m128 len2 = _mm_add_ps(_mm_mul_ps(rotated[0], rotated[0]), _mm_add_ps(_mm_mul_ps(rotated[1], rotated[1]), _mm_mul_ps(rotated[2], rotated[2])));
+    const __m128 len2 =
+        _mm_add_ps(_mm_mul_ps(rotated[0], rotated[0]), _mm_add_ps(_mm_mul_ps(rotated[1], rotated[1]), _mm_mul_ps(rotated[2], rotated[2])));
     const __m128 rinv = simd::ReciprocalSqrt(len2);
     const __m128 push = _mm_cmpgt_ps(len2, Bits(0x0DA24260u));
     const __m128 step = _mm_mul_ps(e, g.radial);
@@ -164,9 +168,8 @@ void Run(const Curves& curves, ParticleSystemParticles& particles, size_t first,
         return;
     WithCurveForm(TripleForm(curves.orbital), [&]<CurveForm Orbital>() {
         WithCurveForm(TripleForm(curves.offset), [&]<CurveForm Offset>() {
-            WithCurveForm(ChooseCurveForm(*curves.radial), [&]<CurveForm Radial>() {
-                Kernel<Orbital, Offset, Radial>(curves, particles, first, end, transforms, dt4, inverse);
-            });
+            WithCurveForm(ChooseCurveForm(*curves.radial),
+                          [&]<CurveForm Radial>() { Kernel<Orbital, Offset, Radial>(curves, particles, first, end, transforms, dt4, inverse); });
         });
     });
 }

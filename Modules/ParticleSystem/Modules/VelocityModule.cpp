@@ -51,8 +51,9 @@ void AddTransformed(ParticleSystemParticles::FloatArray* out, size_t i, const Sp
 {
     for (int row = 0; row < 3; ++row)
     {
-        const __m128 value = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v[0], _mm_set1_ps(m.columns[0][row])), _mm_mul_ps(v[1], _mm_set1_ps(m.columns[1][row]))),
-                                        _mm_mul_ps(v[2], _mm_set1_ps(m.columns[2][row])));
+        const __m128 value =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(v[0], _mm_set1_ps(m.columns[0][row])), _mm_mul_ps(v[1], _mm_set1_ps(m.columns[1][row]))),
+                       _mm_mul_ps(v[2], _mm_set1_ps(m.columns[2][row])));
         float* target = out[row].data() + i;
         _mm_storeu_ps(target, _mm_add_ps(_mm_loadu_ps(target), value));
     }
@@ -174,7 +175,8 @@ void VelocityModule::ResetToDefaults()
 {
     m_Enabled = false;
     m_InWorldSpace = false;
-    for (MinMaxCurve* curve : {&m_X, &m_Y, &m_Z, &m_OrbitalX, &m_OrbitalY, &m_OrbitalZ, &m_OrbitalOffsetX, &m_OrbitalOffsetY, &m_OrbitalOffsetZ, &m_Radial})
+    for (MinMaxCurve* curve :
+         {&m_X, &m_Y, &m_Z, &m_OrbitalX, &m_OrbitalY, &m_OrbitalZ, &m_OrbitalOffsetX, &m_OrbitalOffsetY, &m_OrbitalOffsetZ, &m_Radial})
         curve->Reset(kMinMaxConstant, 0.0f);
     m_SpeedModifier.Reset(kMinMaxConstant, 1.0f);
 }
@@ -187,8 +189,8 @@ bool VelocityModule::LinearModesDiffer(int line) const
     return true;
 }
 
-void VelocityModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
-                            size_t end, const float deltaTime[4]) const
+void VelocityModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
+                            size_t first, size_t end, const float deltaTime[4]) const
 {
     if (LinearModesDiffer(kStepLine))
         return;
@@ -263,7 +265,8 @@ void VelocityModule::GetDisplacementBounds(MinMaxAABB& box, const Matrix4x4f& wo
         Vector3f newLo = kVector3Infinity, newHi = -kVector3Infinity;
         for (int corner = 0; corner < 8; ++corner)
         {
-            const Vector3f q = worldToLocal.MultiplyVector3(Vector3f((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y, (corner & 4) ? hi.z : lo.z));
+            const Vector3f q =
+                worldToLocal.MultiplyVector3(Vector3f((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y, (corner & 4) ? hi.z : lo.z));
             newLo = Vector3f(std::min(newLo.x, q.x), std::min(newLo.y, q.y), std::min(newLo.z, q.z));
             newHi = Vector3f(std::max(newHi.x, q.x), std::max(newHi.y, q.y), std::max(newHi.z, q.z));
         }
