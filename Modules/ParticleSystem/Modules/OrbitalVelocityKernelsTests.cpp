@@ -146,7 +146,8 @@ TEST(OrbitalVelocityKernels, EveryFormCombinationMatchesTheOneParticleStep)
                     ReferenceStep(reference, i, m, dt[0], orbitalValue, offset, radial);
                     for (int axis = 0; axis < 3; ++axis)
                         ASSERT_TRUE(Near(reference.m_AnimatedVelocity[axis][i], p.m_AnimatedVelocity[axis][i]))
-                            << orbitalForms[o].name << " / " << offsetForms[f].name << " / " << radialForms[k].name << " axis " << axis << " particle " << i;
+                            << orbitalForms[o].name << " / " << offsetForms[f].name << " / " << radialForms[k].name << " axis " << axis
+                            << " particle " << i;
                 }
             }
 }
