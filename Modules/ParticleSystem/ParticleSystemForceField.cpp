@@ -1,9 +1,12 @@
 #include "Modules/ParticleSystem/ParticleSystemForceField.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
 {
+RuntimeStatic<dynamic_array<ForceFieldSource*>> s_ForceFieldList(kMemParticles);
+
 // The source of every block allocation, as allocation reports show it.
 constexpr const char* kForceFieldSource = "Modules/ParticleSystem/ParticleSystemForceField";
 constexpr int kForceFieldSourceLine = 55;
@@ -82,4 +85,27 @@ void ForceFieldParameters::Release()
     const MemLabelId label = m_Label;
     this->~ForceFieldParameters();
     FreeWithLabel(this, label);
+}
+
+ForceFieldSource::ForceFieldSource(MemLabelId label)
+    : m_Parameters(ForceFieldParameters::Create(label))
+{
+}
+
+ForceFieldSource::~ForceFieldSource()
+{
+    dynamic_array<ForceFieldSource*>& list = GetForceFieldList();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == this)
+        {
+            list.erase(list.begin() + i);
+            break;
+        }
+    if (m_Parameters != nullptr)
+        m_Parameters->Release();
+}
+
+dynamic_array<ForceFieldSource*>& GetForceFieldList()
+{
+    return *s_ForceFieldList.Get();
 }

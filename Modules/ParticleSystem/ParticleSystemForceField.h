@@ -7,7 +7,10 @@
 #include "Modules/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Utilities/dynamic_array.h"
+
+class GameObject;
 
 enum ForceFieldShape : int32_t
 {
@@ -61,3 +64,24 @@ struct ForceFieldParameters
     int32_t vectorFieldHeight = 0;
     int32_t vectorFieldDepth = 0;
 };
+
+// What the external-forces module reads of a force field: its game object (layer, activity and
+// transform), whether it is enabled, its instance ID (what influence lists name) and its shared
+// parameter block, which the module may replace by a private copy. No component of this build
+// is a force field; the list stays empty unless something registers one.
+class ForceFieldSource
+{
+public:
+    explicit ForceFieldSource(MemLabelId label = kMemParticles);
+    ForceFieldSource(const ForceFieldSource&) = delete;
+    ForceFieldSource& operator=(const ForceFieldSource&) = delete;
+    virtual ~ForceFieldSource();
+    virtual bool IsEnabled() const { return true; }
+
+    GameObject* m_GameObject = nullptr;
+    InstanceID m_InstanceID = kInstanceIDNone;
+    ForceFieldParameters* m_Parameters = nullptr;
+};
+
+// The registered force fields, in registration order (main thread).
+dynamic_array<ForceFieldSource*>& GetForceFieldList();

@@ -34,6 +34,8 @@ void ModulePassOne(ParticleSystemUpdateData& data, ParticleSystemParticles& part
     const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
     const ParticleSystemState& state = *data.state;
     modules.initial.Update(settings, *data.state, particles, from, to, dt, RotationModulesEnabled(modules));
+    if (modules.externalForces.GetEnabled())
+        modules.externalForces.Update(data.externalForces, settings, state, particles, from, to, dt);
     const float flip = modules.initial.m_RandomizeRotationDirection;
     if (modules.rotation.GetEnabled())
         modules.rotation.Update(particles, flip, from, to);
@@ -395,6 +397,9 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
             }
         }
         P = state.pendingTime -= h;
+        // The force fields of the next step are selected by the bounds.
+        if (P >= h && system.GetModules().externalForces.GetEnabled())
+            UpdateBounds(system);
         if (fixed)
             currentLimit = h;
     } while (P >= currentLimit && P > 0.0f);
@@ -409,6 +414,8 @@ ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime,
     data.state = &system.GetState();
     data.deltaTime = deltaTime;
     data.updateFlags = flags;
+    if (system.GetModules().externalForces.GetEnabled())
+        system.GetModules().externalForces.GatherInfluences(data.externalForces);
     return data;
 }
 

@@ -4,6 +4,7 @@
 // killed when dead; the synchronous simulation (prewarm); the emitter matrices and the bounds.
 // Runs in the system's update job, or on the main thread for synchronous work.
 #include <cstdint>
+#include "Modules/ParticleSystem/Modules/ExternalForcesModule.h"
 
 class ParticleSystem;
 class ParticleSystemParticles;
@@ -24,6 +25,8 @@ struct ParticleSystemUpdateData
     ParticleSystemState* state = nullptr;
     float deltaTime = 0.0f; // before "simulationSpeed"
     int32_t updateFlags = 0;
+    // The wind sources and force fields gathered for this update (main thread, at its making).
+    ExternalForceRecords externalForces;
 };
 
 ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime, int32_t flags);

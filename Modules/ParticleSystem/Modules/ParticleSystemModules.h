@@ -9,6 +9,7 @@
 #include "Modules/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Modules/ParticleSystem/Modules/ColorModule.h"
 #include "Modules/ParticleSystem/Modules/EmissionModule.h"
+#include "Modules/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Modules/ParticleSystem/Modules/ForceModule.h"
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
@@ -41,7 +42,6 @@
 
 VZ_PARTICLE_SWITCH_MODULE(ShapeModule, true)
 VZ_PARTICLE_SWITCH_MODULE(UVModule, false)
-VZ_PARTICLE_SWITCH_MODULE(ExternalForcesModule, false)
 VZ_PARTICLE_SWITCH_MODULE(NoiseModule, false)
 VZ_PARTICLE_SWITCH_MODULE(CollisionModule, false)
 VZ_PARTICLE_SWITCH_MODULE(TrailModule, false)
