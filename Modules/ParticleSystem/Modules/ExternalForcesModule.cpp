@@ -90,7 +90,8 @@ void RefreshVectorField(ForceFieldParameters& p)
     ImageReference image(width, height * depth, width * 4, kTexFormatRGBA32, bytes.data());
     if (!texture->IsReadable() || bytes.empty() || !texture->ReadMipLevel(&image, 0))
     {
-        const core::string message = core::string("Vector field texture '") + texture->GetName() + "' is not readable; its force field applies no vector field";
+        const core::string message =
+            core::string("Vector field texture '") + texture->GetName() + "' is not readable; its force field applies no vector field";
         WarningStringObject(message.c_str(), texture->GetInstanceID());
         return;
     }
@@ -314,7 +315,8 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
                 CosSin(beta, cb, sb);
                 const float rows[3][3] = {{cb, -sb, 0.0f}, {ca * sb, ca * cb, -sa}, {sa * sb, sa * cb, ca}};
                 std::memcpy(R[lane], rows, sizeof(rows));
-                q = Vector3f(rows[0][0] * q.x + rows[0][1] * q.y + rows[0][2] * q.z, rows[1][0] * q.x + rows[1][1] * q.y + rows[1][2] * q.z,
+                q = Vector3f(rows[0][0] * q.x + rows[0][1] * q.y + rows[0][2] * q.z,
+                             rows[1][0] * q.x + rows[1][1] * q.y + rows[1][2] * q.z,
                              rows[2][0] * q.x + rows[2][1] * q.y + rows[2][2] * q.z);
             }
             local[lane] = q;
@@ -340,14 +342,16 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
         {
             const size_t k = i + lane;
             const uint32_t seed = p.m_RandomSeed[k];
-            const float u = step ? (d[lane] > f.startRange ? 1.0f : 0.0f) : std::max((std::min(d[lane], f.endRange) * invEnd - startOverEnd) * bandScale, 0.0f);
+            const float u =
+                step ? (d[lane] > f.startRange ? 1.0f : 0.0f) : std::max((std::min(d[lane], f.endRange) * invEnd - startOverEnd) * bandScale, 0.0f);
             const float in = inside[lane] ? 1.0f : 0.0f;
             const Vector3f q = local[lane];
             const auto untilt = [&](const Vector3f& v) {
                 if (!tilt)
                     return v;
                 const float(&r)[3][3] = R[lane];
-                return Vector3f(r[0][0] * v.x + r[1][0] * v.y + r[2][0] * v.z, r[0][1] * v.x + r[1][1] * v.y + r[2][1] * v.z,
+                return Vector3f(r[0][0] * v.x + r[1][0] * v.y + r[2][0] * v.z,
+                                r[0][1] * v.x + r[1][1] * v.y + r[2][1] * v.z,
                                 r[0][2] * v.x + r[1][2] * v.y + r[2][2] * v.z);
             };
             Vector3f v(p.m_Velocity[0][k], p.m_Velocity[1][k], p.m_Velocity[2][k]);
@@ -377,10 +381,12 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
             }
             if (useVectorField)
             {
-                const auto voxel = [&](float x, int32_t size) { return std::clamp(int32_t((x * (invEnd * 0.5f) + 0.5f) * float(size)), 0, size - 1); };
+                const auto voxel = [&](float x, int32_t size) {
+                    return std::clamp(int32_t((x * (invEnd * 0.5f) + 0.5f) * float(size)), 0, size - 1);
+                };
                 const int32_t ix = voxel(q.x, f.vectorFieldWidth), iy = voxel(q.y, f.vectorFieldHeight), iz = voxel(q.z, f.vectorFieldDepth);
-                const ColorRGBAf& sample =
-                    f.vectorFieldSamples[size_t(ix) + size_t(iy) * size_t(f.vectorFieldWidth) + size_t(iz) * size_t(f.vectorFieldWidth) * size_t(f.vectorFieldHeight)];
+                const ColorRGBAf& sample = f.vectorFieldSamples[size_t(ix) + size_t(iy) * size_t(f.vectorFieldWidth) +
+                                                                size_t(iz) * size_t(f.vectorFieldWidth) * size_t(f.vectorFieldHeight)];
                 const float vs = vectorSpeed.At1(u, SeedRandom01(seed, 0x06539BFFu));
                 const float k2 = m[lane] * vectorAttraction.At1(u, SeedRandom01(seed, 0x011BBAF4u)) * in;
                 const Vector3f target = Mul3(toSimulation, Vector3f(sample.r, sample.g, sample.b)) * vs;
@@ -432,7 +438,8 @@ void ExternalForcesModule::Update(const ExternalForceRecords& records, const Par
     MinMaxAABB box;
     for (int corner = 0; corner < 8; ++corner)
     {
-        const Vector3f c((corner & 1) ? state.boundsMax.x : state.boundsMin.x, (corner & 2) ? state.boundsMax.y : state.boundsMin.y,
+        const Vector3f c((corner & 1) ? state.boundsMax.x : state.boundsMin.x,
+                         (corner & 2) ? state.boundsMax.y : state.boundsMin.y,
                          (corner & 4) ? state.boundsMax.z : state.boundsMin.z);
         box.Encapsulate(L.MultiplyPoint3(c));
     }
@@ -441,7 +448,9 @@ void ExternalForcesModule::Update(const ExternalForceRecords& records, const Par
     {
         if (record.kind == ExternalForceRecord::kWindKind)
         {
-            const float s[4] = {deltaTime[0] * record.windStrength, deltaTime[1] * record.windStrength, deltaTime[2] * record.windStrength,
+            const float s[4] = {deltaTime[0] * record.windStrength,
+                                deltaTime[1] * record.windStrength,
+                                deltaTime[2] * record.windStrength,
                                 deltaTime[3] * record.windStrength};
             if (record.windMode == WindSource::kDirectional)
                 ApplyDirectionalWind(particles, first, end, W.MultiplyVector3(record.matrix.GetAxisZ()), s, m_MultiplierCurve);

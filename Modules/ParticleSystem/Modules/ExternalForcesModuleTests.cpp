@@ -94,7 +94,7 @@ TEST_F(ExternalForcesTest, TheGatherTakesSourcesByFilterMaskAndList)
         size_t winds, fields;
     };
     const Case cases[] = {
-        {ExternalForcesModule::kByLayerMask, 1u, {102}, 1, 1},          // the list is ignored
+        {ExternalForcesModule::kByLayerMask, 1u, {102}, 1, 1},               // the list is ignored
         {ExternalForcesModule::kByList, 0xFFFFFFFFu, {102, 102, 999}, 0, 1}, // no wind, a field listed twice once, 999 unresolved
         {ExternalForcesModule::kByLayerMaskAndList, 0u, {101, 102}, 0, 2},   // mask 0: only the list
         {ExternalForcesModule::kByLayerMaskAndList, 1u, {101, 102}, 1, 2},   // 101 from the mask pass, 102 from the list
@@ -267,7 +267,8 @@ TEST(ExternalForcesKernels, GravityPullsInsideTheFocusDragNeverReversesAndABandO
 
 TEST_F(ExternalForcesTest, AVectorFieldThatCannotBeReadGivesNoForceAndOneWarningNamingIt)
 {
-    Texture3D* texture = static_cast<Texture3D*>(Object::Produce(nullptr, &Texture3D::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    Texture3D* texture =
+        static_cast<Texture3D*>(Object::Produce(nullptr, &Texture3D::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     ASSERT_NE(nullptr, texture);
     texture->SetName("Swirl");
     Field& field = NewField("Field", 0, 201);
