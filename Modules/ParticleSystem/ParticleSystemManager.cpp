@@ -145,6 +145,7 @@ void ParticleSystemManager::BeginUpdateAll()
         // Every listed system takes its emitter's transform of this frame (no renderer reports
         // the transform changes of single systems here).
         UpdateEmitterMatrices(*system);
+        UpdateRigidbodyVelocity(*system);
         system->GetState().needsTransformUpdate = false;
     }
     std::vector<ParticleSystem*> path;
