@@ -2,6 +2,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/IParticleSystem.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -27,6 +28,7 @@ bool s_ParticleSystemModuleInitialized = false;
 
 const ClassBinding kParticleSystemClasses[] = {
     {"ParticleSystem", &ParticleSystem::RegisterClass},
+    {"ParticleSystemRenderer", &ParticleSystemRenderer::RegisterClass},
 };
 
 const ModuleBinding kParticleSystemModules[] = {

@@ -1,0 +1,282 @@
+// The particle renderer component: defaults and class, its stored form with the upgrades of
+// older stored versions, the consistency clamps, and the mesh cache with its two mesh problems.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemLibrary.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+
+namespace
+{
+StaticInitCleanupRegistration s_RendererTestLibrary([](void*) { RegisterParticleSystemLibrary(); }, nullptr, 0);
+StaticInitCleanupRegistration s_MeshClass(
+    [](void*) {
+        if (GetTypeManager().FindByName("Mesh") == nullptr)
+            Mesh::RegisterClass(*FindClassRegistration("Mesh"));
+    },
+    nullptr, 1);
+
+// A stored renderer of an older version: the settings it had, the mask of versions up to 2.
+struct OldRenderer
+{
+    static constexpr const char* kSerializedTypeName = "ParticleSystemRenderer";
+    int32_t version = 1;
+    uint16_t renderMode = 0;
+    Vector3f pivot{0.2f, 0.4f, 0.6f};
+    int32_t alignment = 1;
+    bool useCustom = false;
+    bool instancing = true;
+    bool colorSpace = true;
+    bool writeMask = true;
+    int32_t mask = 27;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(renderMode, "m_RenderMode");
+        transfer.Transfer(alignment, "m_RenderAlignment");
+        transfer.Transfer(pivot, "m_Pivot");
+        transfer.Transfer(useCustom, "m_UseCustomVertexStreams");
+        transfer.Transfer(instancing, "m_EnableGPUInstancing");
+        transfer.Transfer(colorSpace, "m_ApplyActiveColorSpace");
+        transfer.Align();
+        if (writeMask)
+            transfer.Transfer(mask, "m_VertexStreamMask");
+    }
+};
+
+std::vector<int> Streams(const uint8_t* list)
+{
+    std::vector<int> out;
+    for (int i = 0; i < kParticleStreamListLength && list[i] != kStreamEnd; ++i)
+        out.push_back(list[i]);
+    return out;
+}
+
+class ParticleRendererTest : public SceneGraphTest
+{
+protected:
+    void TearDown() override
+    {
+        for (InstanceID id : m_Meshes)
+            if (Object* mesh = InstanceIDToObjectNoRead(id, true))
+                DestroySingleObject(mesh);
+        SceneGraphTest::TearDown();
+    }
+
+    ParticleSystemRenderer& NewRenderer(const char* name = "Sparks")
+    {
+        GameObject& object = NewGameObject(name);
+        return AddComponent<ParticleSystemRenderer>(object);
+    }
+
+    // A readable mesh with the given sub-meshes, one triangle each.
+    Mesh& NewMesh(const char* name, int32_t subMeshes)
+    {
+        Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+        mesh->SetName(name);
+        m_Meshes.push_back(mesh->GetInstanceID());
+        std::vector<Vector3f> positions;
+        for (int32_t i = 0; i <= 2 * subMeshes; ++i)
+            positions.push_back(Vector3f(float(i), float(i % 2), 0.0f));
+        mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+        mesh->SetSubMeshCount(subMeshes, false);
+        for (uint32_t k = 0; k < uint32_t(subMeshes); ++k)
+        {
+            const uint32_t triangle[3] = {2 * k, 2 * k + 1, 2 * k + 2};
+            EXPECT_TRUE(mesh->SetIndices(triangle, 3, int32_t(k), kPrimitiveTopologyTriangles, true, 0));
+        }
+        return *mesh;
+    }
+
+    // Reads an old stored form into a fresh renderer tolerantly.
+    ParticleSystemRenderer& ReadOld(OldRenderer& old)
+    {
+        const serialize_test::StoredForm form = serialize_test::Store(old);
+        ParticleSystemRenderer& renderer = NewRenderer("Old");
+        GameObject* object = renderer.GetGameObject();
+        serialize_test::ReadTolerantly(form.tree, form.bytes, [&](SafeBinaryRead& t) { renderer.VirtualRedirectTransfer(t); });
+        renderer.SetGameObjectInternal(object);
+        return renderer;
+    }
+
+    std::vector<InstanceID> m_Meshes;
+};
+
+TEST_F(ParticleRendererTest, DefaultsListPositionNormalColorUVAndDrawViewAlignedBillboards)
+{
+    ParticleSystemRenderer& renderer = NewRenderer();
+    EXPECT_EQ(kRendererParticleSystem, renderer.GetRendererType());
+    EXPECT_EQ(199, renderer.GetClassType()->classID);
+    const ParticleRendererSettings& s = renderer.GetSettings();
+    EXPECT_EQ((std::vector<int>{0, 1, 3, 4}), Streams(s.vertexStreams));
+    EXPECT_EQ(kParticleRenderBillboard, s.renderMode);
+    EXPECT_EQ(kParticleAlignView, s.renderAlignment);
+    EXPECT_FLOAT_EQ(0.5f, s.maxParticleSize);
+    EXPECT_TRUE(s.enableGPUInstancing && s.applyActiveColorSpace && s.allowRoll && !s.useCustomVertexStreams);
+    EXPECT_EQ(0u, s.layoutHash);
+    // Loading gives it the trail's material slot too.
+    renderer.AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(2, renderer.GetMaterialCount());
+}
+
+TEST_F(ParticleRendererTest, ABinaryRoundTripKeepsTheSettingsAndEndsTheStreamList)
+{
+    ParticleSystemRenderer& source = NewRenderer("Source");
+    ParticleRendererSettings& s = source.GetSettings();
+    s.renderMode = kParticleRenderStretched;
+    s.sortMode = 2;
+    s.lengthScale = 3.5f;
+    s.pivot = Vector3f(1, 2, 3);
+    s.useCustomVertexStreams = true;
+    const uint8_t list[] = {0, 3, 10, 11, kStreamEnd};
+    std::copy(std::begin(list), std::end(list), s.vertexStreams);
+    source.SetMaskInteraction(kParticleMaskVisibleOutside);
+    const std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { source.VirtualRedirectTransfer(t); });
+
+    ParticleSystemRenderer& read = NewRenderer("Read");
+    read.GetSettings().layoutHash = 7;
+    GameObject* object = read.GetGameObject();
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { read.VirtualRedirectTransfer(t); });
+    read.SetGameObjectInternal(object);
+    const ParticleRendererSettings& r = read.GetSettings();
+    EXPECT_EQ(kParticleRenderStretched, r.renderMode);
+    EXPECT_EQ(2, r.sortMode);
+    EXPECT_FLOAT_EQ(3.5f, r.lengthScale);
+    EXPECT_FLOAT_EQ(2.0f, r.pivot.y); // same-version data is not upgraded
+    EXPECT_TRUE(r.useCustomVertexStreams);
+    EXPECT_EQ((std::vector<int>{0, 3, 10, 11}), Streams(r.vertexStreams));
+    EXPECT_EQ(kStreamEnd, r.vertexStreams[4]);
+    EXPECT_EQ(0u, r.layoutHash);
+    EXPECT_EQ(kParticleMaskVisibleOutside, read.GetMaskInteraction());
+}
+
+// Per stored version: what the upgrades of a tolerant read leave.
+TEST_F(ParticleRendererTest, OlderStoredVersionsAreUpgraded)
+{
+    struct Case
+    {
+        int32_t version;
+        uint16_t mode;
+        int32_t mask;
+        bool writeMask;
+        std::vector<int> streams;
+        bool custom, instancing, colorSpace;
+        int32_t alignment;
+        float pivotX;
+    };
+    const Case cases[] = {
+        {1, kParticleRenderBillboard, 27, true, {0, 1, 3, 4, 5}, false, false, false, 1, 0.2f},
+        {1, kParticleRenderBillboard, 27 | 64, true, {0, 1, 3, 4, 5, 10, 11}, true, false, false, 1, 0.2f},
+        {1, kParticleRenderBillboard, 27, false, {0, 1, 3, 4, 5}, false, false, false, 1, 0.2f}, // absent mask: 27
+        {2, kParticleRenderBillboard, 1 | 8 | 8192, true, {0, 3, 25, 27}, false, false, false, 1, 0.2f},
+        {3, kParticleRenderMesh, 27, true, {0, 1, 3, 4}, false, false, false, kParticleAlignLocal, 0.2f},
+        {3, kParticleRenderStretched, 27, true, {0, 1, 3, 4}, false, false, false, 1, 0.1f},
+        {4, kParticleRenderMesh, 27, true, {0, 1, 3, 4}, false, false, false, 1, 0.2f},
+        {5, kParticleRenderStretched, 27, true, {0, 1, 3, 4}, false, true, false, 1, 0.2f},
+        {6, kParticleRenderStretched, 27, true, {0, 1, 3, 4}, false, true, true, 1, 0.2f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " mode " << c.mode << " mask " << c.mask);
+        OldRenderer old;
+        old.version = c.version;
+        old.renderMode = c.mode;
+        old.mask = c.mask;
+        old.writeMask = c.writeMask;
+        const ParticleRendererSettings& s = ReadOld(old).GetSettings();
+        EXPECT_EQ(c.streams, Streams(s.vertexStreams));
+        EXPECT_EQ(c.custom, s.useCustomVertexStreams);
+        EXPECT_EQ(c.instancing, s.enableGPUInstancing);
+        EXPECT_EQ(c.colorSpace, s.applyActiveColorSpace);
+        EXPECT_EQ(c.alignment, s.renderAlignment);
+        EXPECT_FLOAT_EQ(c.pivotX, s.pivot.x);
+        EXPECT_EQ(0u, s.layoutHash);
+    }
+    // Version 2 keeps a stored custom switch whatever its mask.
+    OldRenderer kept;
+    kept.version = 2;
+    kept.useCustom = true;
+    EXPECT_TRUE(ReadOld(kept).GetSettings().useCustomVertexStreams);
+}
+
+TEST_F(ParticleRendererTest, ConsistencyRaisesTheMaximumSizeAndClampsShares)
+{
+    ParticleSystemRenderer& renderer = NewRenderer();
+    ParticleRendererSettings& s = renderer.GetSettings();
+    s.minParticleSize = 0.8f;
+    s.maxParticleSize = 0.3f;
+    s.normalDirection = 1.5f;
+    s.flip = Vector3f(-1.0f, 0.5f, 2.0f);
+    renderer.CheckConsistency();
+    EXPECT_FLOAT_EQ(0.8f, s.maxParticleSize);
+    EXPECT_FLOAT_EQ(1.0f, s.normalDirection);
+    EXPECT_FLOAT_EQ(0.0f, s.flip.x);
+    EXPECT_FLOAT_EQ(0.5f, s.flip.y);
+    EXPECT_FLOAT_EQ(1.0f, s.flip.z);
+    s.minParticleSize = -2.0f;
+    s.maxParticleSize = -3.0f;
+    renderer.CheckConsistency();
+    EXPECT_FLOAT_EQ(0.0f, s.minParticleSize);
+    EXPECT_FLOAT_EQ(0.0f, s.maxParticleSize);
+}
+
+TEST_F(ParticleRendererTest, TheMeshCacheKeepsUsableMeshesAtTheFrontAndReportsEachProblemOnce)
+{
+    ParticleSystemRenderer& renderer = NewRenderer("Burst");
+    Mesh& unreadable = NewMesh("Locked", 1);
+    unreadable.SetIsReadable(false);
+    Mesh& two = NewMesh("Two", 2);
+    Mesh& good = NewMesh("Good", 1);
+    renderer.SetMesh(0, &unreadable);
+    renderer.SetMesh(1, &two);
+    renderer.SetMesh(2, &good);
+    EXPECT_EQ(3, renderer.GetMeshCount());
+    TestConsoleCapture console;
+    renderer.RebuildMeshCache();
+    const ParticleRendererSettings& s = renderer.GetSettings();
+    EXPECT_EQ(&good, s.cachedMeshes[0]);
+    EXPECT_EQ(nullptr, s.cachedMeshes[1]);
+    EXPECT_EQ(nullptr, s.cachedMeshes[2]);
+    // The unreadable mesh's reference is dropped; the two-sub-mesh one stays referenced.
+    EXPECT_EQ(nullptr, renderer.GetMesh(0));
+    EXPECT_EQ(&two, renderer.GetMesh(1));
+    EXPECT_EQ(2, renderer.GetMeshCount());
+    EXPECT_FLOAT_EQ(0.0f, s.meshBoundsMin.x);
+    EXPECT_FLOAT_EQ(2.0f, s.meshBoundsMax.x);
+    const std::string& text = console.GetText();
+    const std::string warning =
+        "No mesh data available for mesh Locked on particle system Burst. Make sure Read/Write Enabled is set in the importer to work on the "
+        "particle system renderer";
+    const std::string error = "Particle system meshes will only work with exactly one (1) sub mesh";
+    EXPECT_NE(std::string::npos, text.find(warning)) << text;
+    EXPECT_EQ(text.find(warning), text.rfind(warning));
+    EXPECT_NE(std::string::npos, text.find(error)) << text;
+    EXPECT_EQ(text.find(error), text.rfind(error));
+    EXPECT_TRUE(good.HasObjectUsers());
+
+    // A destroyed cached mesh leaves its cache slot.
+    DestroySingleObject(&good);
+    EXPECT_EQ(nullptr, renderer.GetSettings().cachedMeshes[0]);
+}
+
+TEST_F(ParticleRendererTest, WritingMaterialSlotZeroAsksForANewLayout)
+{
+    ParticleSystemRenderer& renderer = NewRenderer();
+    renderer.SetMaterialCount(2);
+    renderer.GetSettings().layoutHash = 5;
+    renderer.SetMaterial(kInstanceIDNone, 1);
+    EXPECT_EQ(5u, renderer.GetSettings().layoutHash);
+    renderer.SetMaterial(kInstanceIDNone, 0);
+    EXPECT_EQ(0u, renderer.GetSettings().layoutHash);
+}
+}
