@@ -1,6 +1,10 @@
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include <cmath>
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 Matrix4x4f ParticleAffineInverse(const Matrix4x4f& m)
 {
@@ -99,4 +103,65 @@ uint32_t TextureSheetGeometryFlags(bool enabled, bool spriteMode, int32_t tilesX
     if (enabled && (uvChannelMask & kGeometryUVChannelMask) != 0 && (tilesX > 1 || tilesY > 1 || spriteMode))
         flags |= kGeometryTextureSheetActive;
     return flags;
+}
+
+void FillJobParams(const ParticleSystemRenderer& renderer, const ParticleSystem& system, const ParticleCullContext& context,
+                   ParticleGeometryParams& params, ParticleRendererSettings& settings, bool forShadowCasters)
+{
+    const ParticleRendererSettings& stored = renderer.GetSettings();
+    settings = stored;
+    const ParticleSystemState& state = system.GetState();
+    const ParticleSystemReadOnlyState& main = system.GetSettings();
+    const ParticleSystemModules& modules = system.GetModules();
+
+    // World-space systems simulate in world coordinates; the others in their transform's space.
+    const bool worldSpace = main.m_MoveWithTransform == 1;
+    if (worldSpace)
+        params.simulationMatrix.SetIdentity();
+    else
+        params.simulationMatrix = state.localToWorld;
+    Matrix4x4f simulationToCamera;
+    MultiplyMatrices3x4(context.worldToCamera, params.simulationMatrix, simulationToCamera);
+    for (int c = 0; c < 4; ++c)
+        params.depthRow[c] = simulationToCamera.Get(2, c);
+
+    params.viewMatrix = context.cullingMatrix;
+    for (int c = 0; c < 4; ++c)
+        params.viewMatrix.Get(3, c) = 0.0f;
+    params.cameraRotation = context.cameraRotation;
+    params.systemRotation = state.emitterWorldRotation;
+    params.cameraMatrix = ParticleAffineInverse(params.viewMatrix);
+    params.cameraVelocity = context.cameraVelocity;
+    params.systemScale = state.emitterScale;
+    params.nearClip = context.nearClip;
+
+    uint32_t flags = 0;
+    if (stored.applyActiveColorSpace && GetActiveColorSpace() == kLinearColorSpace)
+        flags |= kGeometryLinearColors;
+    if (context.orthographic)
+        flags |= kGeometryOrthographic;
+    ComputeSizeLimits(
+        stored.minParticleSize, stored.maxParticleSize, params.systemScale.x, context, params.perspectiveSizeLimits, params.orthographicSizeLimits);
+    if (forShadowCasters)
+        flags |= kGeometryForShadowCasters;
+
+    // The texture-sheet module stores only its switch so far: a sheet of one tile on no channel.
+    constexpr int32_t kTilesX = 1, kTilesY = 1;
+    flags |= TextureSheetGeometryFlags(modules.uv.GetEnabled(), false, kTilesX, kTilesY, 0);
+    params.frameCount = TextureSheetFrameCount(false, kTilesX, kTilesY, 0);
+    if (stored.flip.x != 0.0f || stored.flip.y != 0.0f || stored.flip.z != 0.0f)
+        flags |= kGeometryFlipped;
+    if (main.m_MoveWithTransform == 0)
+        flags |= kGeometryLocalSimulation;
+    params.geometryFlags = flags;
+}
+
+void PrepareJobForWriting(const ParticleSystemParticles& particles, ParticleGeometryParams& params, const ParticleRendererSettings& settings,
+                          ParticleSortPair* sortPairs)
+{
+    params.cameraVelocity = params.viewMatrix.MultiplyVector3(params.cameraVelocity);
+    if (settings.sortMode != kParticleSortNone && sortPairs != nullptr)
+        SortParticles(params, particles, settings.sortMode, sortPairs);
+    ComputeQuadAxes(params.viewMatrix, settings.renderMode, params.axisA, params.axisB);
+    params.normalBend = ComputeNormalBend(settings.normalDirection, settings.renderMode);
 }

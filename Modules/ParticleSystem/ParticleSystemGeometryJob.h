@@ -8,6 +8,12 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
+class ParticleSystem;
+class ParticleSystemParticles;
+class ParticleSystemRenderer;
+struct ParticleRendererSettings;
+struct ParticleSortPair;
+
 // The render modes and alignments of particle renderers.
 enum ParticleRenderMode : uint16_t
 {
@@ -66,8 +72,8 @@ struct alignas(16) ParticleGeometryParams
     Matrix4x4f simulationMatrix; // simulation space to world
     Quaternionf cameraRotation;
     Quaternionf systemRotation;
-    float depthRow[4];           // third row of worldToCamera x simulationMatrix
-    Vector3f cameraVelocity;     // world until PrepareJobForWriting turns it into view space
+    float depthRow[4];       // third row of worldToCamera x simulationMatrix
+    Vector3f cameraVelocity; // world until PrepareJobForWriting turns it into view space
     Vector3f axisA;
     Vector3f axisB;
     Vector3f systemScale;
@@ -102,3 +108,19 @@ void ComputeSizeLimits(float minSize, float maxSize, float systemScaleX, const P
 // The texture-sheet words: tiles in bits 0-18, the UV channel mask in bits 19-24 and the active bit
 // when the module is on, the mask is not 0 and there is more than one tile (or sprites are used).
 uint32_t TextureSheetGeometryFlags(bool enabled, bool spriteMode, int32_t tilesX, int32_t tilesY, uint32_t uvChannelMask);
+// The frames of a texture sheet: the sprite count in sprite mode, else tiles x times tiles y.
+inline float TextureSheetFrameCount(bool spriteMode, int32_t tilesX, int32_t tilesY, int32_t spriteCount)
+{
+    return spriteMode ? float(spriteCount) : float(tilesX * tilesY);
+}
+
+// The main-thread half: copies the renderer's settings into settings and fills params for one
+// system seen from context (matrices, camera vectors, system scale, size limits, flags).
+void FillJobParams(const ParticleSystemRenderer& renderer, const ParticleSystem& system, const ParticleCullContext& context,
+                   ParticleGeometryParams& params, ParticleRendererSettings& settings, bool forShadowCasters);
+
+// The job's half, before writing: the camera velocity in view space, the sort pairs when the sort
+// mode is not 0 (sortPairs: room for the particle count rounded up to 4), the quad axes and the
+// normal bend.
+void PrepareJobForWriting(const ParticleSystemParticles& particles, ParticleGeometryParams& params, const ParticleRendererSettings& settings,
+                          ParticleSortPair* sortPairs);

@@ -70,6 +70,8 @@ TEST(ParticleGeometryParams, SizeLimits)
 
 TEST(ParticleGeometryParams, TextureSheetWords)
 {
+    EXPECT_EQ(8.0f, TextureSheetFrameCount(false, 4, 2, 0));
+    EXPECT_EQ(3.0f, TextureSheetFrameCount(true, 4, 2, 3));
     const uint32_t grid = TextureSheetGeometryFlags(true, false, 4, 2, 1);
     EXPECT_EQ(4u, grid & kGeometryTilesXMask);
     EXPECT_EQ(2u, (grid >> kGeometryTilesYShift) & kGeometryTilesYMask);

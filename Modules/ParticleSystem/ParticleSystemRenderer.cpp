@@ -35,8 +35,20 @@ struct MaskStreams
     uint8_t streams[3];
 };
 constexpr MaskStreams kMaskStreams[14] = {
-    {1, {0}},      {1, {1}},      {1, {2}},      {1, {3}},      {2, {4, 5}},   {3, {5, 8, 9}}, {2, {10, 11}},
-    {2, {14, 12}}, {2, {16, 15}}, {2, {19, 31}}, {2, {21, 22}}, {1, {34}},     {1, {38}},      {2, {25, 27}},
+    {1, {0}},
+    {1, {1}},
+    {1, {2}},
+    {1, {3}},
+    {2, {4, 5}},
+    {3, {5, 8, 9}},
+    {2, {10, 11}},
+    {2, {14, 12}},
+    {2, {16, 15}},
+    {2, {19, 31}},
+    {2, {21, 22}},
+    {1, {34}},
+    {1, {38}},
+    {2, {25, 27}},
 };
 
 void ResetSettings(ParticleRendererSettings& settings)
@@ -215,17 +227,22 @@ void ParticleSystemRenderer::RebuildMeshCache()
         }
         if (!mesh->IsReadable() || mesh->GetVertexData().GetDataPtr() == nullptr)
         {
-            ReportFormatted(VZ_REPORT_UNIT, __LINE__, kModeWarning, GetInstanceID(),
+            ReportFormatted(VZ_REPORT_UNIT,
+                            __LINE__,
+                            kModeWarning,
+                            GetInstanceID(),
                             "No mesh data available for mesh %s on particle system %s. Make sure Read/Write Enabled is set in the importer to "
                             "work on the particle system renderer",
-                            mesh->GetName(), GetName());
+                            mesh->GetName(),
+                            GetName());
             m_Meshes[i] = PPtr<Mesh>();
             drop();
             continue;
         }
         if (mesh->GetSubMeshCount() != 1)
         {
-            ReportFormatted(VZ_REPORT_UNIT, __LINE__, kModeError, GetInstanceID(), "Particle system meshes will only work with exactly one (1) sub mesh");
+            ReportFormatted(
+                VZ_REPORT_UNIT, __LINE__, kModeError, GetInstanceID(), "Particle system meshes will only work with exactly one (1) sub mesh");
             drop();
             continue;
         }

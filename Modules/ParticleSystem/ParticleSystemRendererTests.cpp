@@ -6,6 +6,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -278,5 +279,56 @@ TEST_F(ParticleRendererTest, WritingMaterialSlotZeroAsksForANewLayout)
     EXPECT_EQ(5u, renderer.GetSettings().layoutHash);
     renderer.SetMaterial(kInstanceIDNone, 0);
     EXPECT_EQ(0u, renderer.GetSettings().layoutHash);
+}
+
+// The job parameters of one system seen by an orthographic camera looking straight down.
+TEST_F(ParticleRendererTest, JobParametersOfAnOrthographicCameraFromAbove)
+{
+    ParticleSystemRenderer& renderer = NewRenderer("Rain");
+    ParticleSystem& system = AddComponent<ParticleSystem>(*renderer.GetGameObject());
+    system.GetSettings().m_MoveWithTransform = 0;
+    ParticleRendererSettings& stored = renderer.GetSettings();
+    stored.renderMode = kParticleRenderVerticalBillboard;
+    stored.flip = Vector3f(0.5f, 0, 0);
+    stored.sortMode = kParticleSortByDistance;
+    stored.applyActiveColorSpace = false;
+
+    ParticleCullContext context;
+    context.orthographic = true;
+    context.projectionWidth = 10.0f;
+    // World to camera of a camera looking down -y: camera z is world +y.
+    context.cullingMatrix.SetIdentity();
+    context.cullingMatrix.Get(1, 1) = 0.0f;
+    context.cullingMatrix.Get(1, 2) = 1.0f;
+    context.cullingMatrix.Get(2, 1) = 1.0f;
+    context.cullingMatrix.Get(2, 2) = 0.0f;
+    context.cullingMatrix.Get(2, 3) = -10.0f; // the camera at y = 10
+    context.worldToCamera = context.cullingMatrix;
+    context.cameraVelocity = Vector3f(0, 2, 0);
+    ParticleGeometryParams params{};
+    ParticleRendererSettings settings;
+    FillJobParams(renderer, system, context, params, settings, true);
+    EXPECT_EQ(kParticleRenderVerticalBillboard, settings.renderMode);
+    EXPECT_FLOAT_EQ(5.0f, params.orthographicSizeLimits[1]);
+    EXPECT_EQ(0.0f, params.perspectiveSizeLimits[1]);
+    const uint32_t expected = kGeometryOrthographic | kGeometryForShadowCasters | kGeometryFlipped | kGeometryLocalSimulation;
+    EXPECT_EQ(expected, params.geometryFlags & ~(kGeometryTilesXMask | (kGeometryTilesYMask << kGeometryTilesYShift)));
+    EXPECT_FLOAT_EQ(-10.0f, params.depthRow[3]);
+    EXPECT_FLOAT_EQ(10.0f, params.cameraMatrix.Get(1, 3)); // the camera's position
+
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.Resize(2);
+    const float heights[] = {1.0f, 5.0f};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        particles.m_Position[0][i] = particles.m_Position[2][i] = 0.0f;
+        particles.m_Position[1][i] = heights[i];
+    }
+    ParticleSortPair pairs[4];
+    PrepareJobForWriting(particles, params, settings, pairs);
+    EXPECT_EQ(0.0f, SqrMagnitude(params.axisA));
+    EXPECT_FLOAT_EQ(2.0f, params.cameraVelocity.z);
+    EXPECT_EQ(0u, pairs[0].index); // the lower particle is farther from the camera above
+    EXPECT_NEAR(0.0f, params.normalBend, 1e-6f);
 }
 }

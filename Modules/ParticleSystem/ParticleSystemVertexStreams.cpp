@@ -52,14 +52,12 @@ uint32_t ParticleStreamSize(uint8_t id)
         case kStreamCustom1XYZ:
         case kStreamCustom2XYZ:
         case kStreamNoiseSumXYZ:
-        case kStreamNoiseImpulseXYZ:
-            return 12;
+        case kStreamNoiseImpulseXYZ: return 12;
         case kStreamTangent:
         case kStreamStableRandomXYZW:
         case kStreamVaryingRandomXYZW:
         case kStreamCustom1XYZW:
-        case kStreamCustom2XYZW:
-            return 16;
+        case kStreamCustom2XYZW: return 16;
         case kStreamUV:
         case kStreamUV2:
         case kStreamUV3:
@@ -70,10 +68,8 @@ uint32_t ParticleStreamSize(uint8_t id)
         case kStreamCustom1XY:
         case kStreamCustom2XY:
         case kStreamNoiseSumXY:
-        case kStreamNoiseImpulseXY:
-            return 8;
-        default:
-            return id < kStreamEnd ? 4 : 0;
+        case kStreamNoiseImpulseXY: return 8;
+        default: return id < kStreamEnd ? 4 : 0;
     }
 }
 
@@ -185,8 +181,7 @@ void BuildParticleVertexLayout(ParticleRendererSettings& settings, const Particl
                 stride += 4;
                 SetChannel(channels, kVertexAttrColor, kChannelFormatUNorm8, 4);
                 continue;
-            default:
-                break;
+            default: break;
         }
         if (IsUVStream(id))
         {
@@ -326,8 +321,12 @@ bool BuildParticleMeshInfo(const ParticleRendererSettings& settings, const dynam
         if (fitted < particleCount && fitted > 0)
         {
             const uint64_t wanted = std::max<uint64_t>(limit + 1, uint64_t(info.meshes[0].vertexCount) * particleCount);
-            ReportFormatted(VZ_REPORT_UNIT, __LINE__, kModeWarning, contextInstanceID,
-                            "Mesh particle system has too many vertices - some particles will be ignored (%zu exceeds limit of %d)", size_t(wanted),
+            ReportFormatted(VZ_REPORT_UNIT,
+                            __LINE__,
+                            kModeWarning,
+                            contextInstanceID,
+                            "Mesh particle system has too many vertices - some particles will be ignored (%zu exceeds limit of %d)",
+                            size_t(wanted),
                             int32_t(limit));
         }
     }

@@ -131,8 +131,8 @@ TEST(ParticleVertexStreams, InstancesCarryTheirTransformAndCustomStreams)
     for (const bool withPosition : {true, false})
     {
         SCOPED_TRACE(withPosition);
-        const std::vector<uint8_t> list =
-            withPosition ? std::vector<uint8_t>{kStreamPosition, kStreamColor, kStreamCustom1XYZW, kStreamEnd} : std::vector<uint8_t>{kStreamColor, kStreamCustom1XYZW, kStreamEnd};
+        const std::vector<uint8_t> list = withPosition ? std::vector<uint8_t>{kStreamPosition, kStreamColor, kStreamCustom1XYZW, kStreamEnd}
+                                                       : std::vector<uint8_t>{kStreamColor, kStreamCustom1XYZW, kStreamEnd};
         uint32_t custom = 0;
         EXPECT_EQ(68u, ParticleInstanceSize(list.data(), custom));
         EXPECT_EQ(16u, custom);
