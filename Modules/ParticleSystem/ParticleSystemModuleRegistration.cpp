@@ -1,6 +1,7 @@
 #include <iterator>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
+#include "Modules/ParticleSystem/ParticleSystemGeometryPool.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -50,6 +51,7 @@ void CleanupParticleSystemModule(void* flag)
     if (!*static_cast<bool*>(flag))
         return;
     *static_cast<bool*>(flag) = false;
+    ReleaseParticleGeometryPool();
     VZ_DELETE(s_Module, kMemParticles);
     s_Module = nullptr;
     SetIParticleSystem(nullptr);
