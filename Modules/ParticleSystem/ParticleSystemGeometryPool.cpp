@@ -83,7 +83,8 @@ ParticleGeometryChunk AcquireGeometryChunk(GfxDevice& device, uint32_t kind, uin
         {
             PoolEntry entry;
             RenderBufferManager* buffers = GetRenderBufferManagerPtr();
-            entry.buffer = buffers != nullptr ? buffers->GetTempGfxBuffer(kInitialSize[i], kTargets[i], 0) : NewPoolBuffer(device, i, kInitialSize[i]);
+            entry.buffer =
+                buffers != nullptr ? buffers->GetTempGfxBuffer(kInitialSize[i], kTargets[i], 0) : NewPoolBuffer(device, i, kInitialSize[i]);
             s_Pool->entries[i].push_back(entry);
         }
     }

@@ -1,6 +1,7 @@
 // The particle renderer component: defaults and class, its stored form with the upgrades of
 // older stored versions, the consistency clamps, and the mesh cache with its two mesh problems.
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystem.h"
@@ -18,12 +19,12 @@
 namespace
 {
 StaticInitCleanupRegistration s_RendererTestLibrary([](void*) { RegisterParticleSystemLibrary(); }, nullptr, 0);
-StaticInitCleanupRegistration s_MeshClass(
-    [](void*) {
-        if (GetTypeManager().FindByName("Mesh") == nullptr)
-            Mesh::RegisterClass(*FindClassRegistration("Mesh"));
-    },
-    nullptr, 1);
+// The renderer's base class and meshes, which the player's graphics library registers.
+const ClassBinding kGraphicsClasses[] = {
+    {"Mesh", &Mesh::RegisterClass},
+    {"Renderer", &Renderer::RegisterClass},
+};
+StaticInitCleanupRegistration s_GraphicsClasses([](void*) { AddClassBindings(kGraphicsClasses, std::size(kGraphicsClasses)); }, nullptr, 0);
 
 // A stored renderer of an older version: the settings it had, the mask of versions up to 2.
 struct OldRenderer

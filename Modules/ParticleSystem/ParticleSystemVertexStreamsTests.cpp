@@ -1,26 +1,18 @@
 // Vertex streams: the effective list and packed layout of default, custom and mesh renderers, the
-// per-instance size of instanced mesh particles, the particle mesh choice and the mesh limits.
+// per-instance size of instanced mesh particles, the particle mesh choice and the mesh limits
+// (the mesh class is bound beside the renderer tests).
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
-StaticInitCleanupRegistration s_MeshClass(
-    [](void*) {
-        if (GetTypeManager().FindByName("Mesh") == nullptr)
-            Mesh::RegisterClass(*FindClassRegistration("Mesh"));
-    },
-    nullptr, 1);
-
 ParticleRendererSettings CustomSettings(std::initializer_list<uint8_t> streams)
 {
     ParticleRendererSettings settings;
