@@ -8,9 +8,12 @@
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
+#include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Mono/PlayerManagersTestSupport.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -331,5 +334,26 @@ TEST_F(ParticleRendererTest, JobParametersOfAnOrthographicCameraFromAbove)
     EXPECT_FLOAT_EQ(2.0f, params.cameraVelocity.z);
     EXPECT_EQ(0u, pairs[0].index); // the lower particle is farther from the camera above
     EXPECT_NEAR(0.0f, params.normalBend, 1e-6f);
+}
+
+// The renderer tells its system when it stops and starts being seen: a system in "pause and catch
+// up" mode is culled, then resumed.
+TEST_F(ParticleRendererTest, VisibilityOfTheRendererCullsAndResumesItsSystem)
+{
+    ScopedTestPlayerManagers managers;
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    ParticleSystemRenderer& renderer = NewRenderer("Seen");
+    ParticleSystem& system = AddComponent<ParticleSystem>(*renderer.GetGameObject());
+    system.GetSettings().m_CullingMode = 1;
+    system.Play(true);
+    renderer.BecameInvisible();
+    EXPECT_TRUE(system.GetState().culled);
+    EXPECT_TRUE(system.IsPlaying());
+    renderer.BecameVisible();
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_TRUE(system.IsPlaying());
+    system.StopEmitting(false);
+    SetIsWorldPlaying(wasPlaying);
 }
 }
