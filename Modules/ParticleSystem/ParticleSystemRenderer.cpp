@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -304,7 +305,13 @@ void ParticleSystemRenderer::BuildVertexLayout(bool force, ParticleVertexChannel
 {
     if (m_Settings.layoutHash != 0 && !force)
         return;
-    BuildParticleVertexLayout(m_Settings, DescribeLayoutMesh(m_Settings.cachedMeshes[0]), CanUseGPUInstancing(), outChannels);
+    ParticleVertexChannels channels;
+    BuildParticleVertexLayout(m_Settings, DescribeLayoutMesh(m_Settings.cachedMeshes[0]), CanUseGPUInstancing(), &channels);
+    VertexChannelsInfo layout;
+    ParticleChannelsToLayout(channels, layout);
+    m_VertexFormat = GetMeshVertexFormatManager().GetOrCreateFormat(layout);
+    if (outChannels != nullptr)
+        *outChannels = channels;
 }
 
 bool ParticleSystemRenderer::BuildMeshInfo(ParticleMeshInfo& info, const ParticleSystemParticles& particles, uint32_t geometryFlags,

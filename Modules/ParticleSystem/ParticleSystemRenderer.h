@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ListNode.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class MeshVertexFormat;
 class ParticleSystem;
 class SafeBinaryRead;
 
@@ -64,8 +65,11 @@ public:
     // "_MaskInteractionEnabled" of the renderer's own property sheet: 1 with a mask interaction.
     void UpdateMaskInteractionProperty();
 
-    // Builds the vertex layout when its hash is 0 or force is set.
+    // Builds the vertex layout and looks up its shared vertex format when the hash is 0 or force
+    // is set.
     void BuildVertexLayout(bool force, ParticleVertexChannels* outChannels = nullptr);
+    // The shared vertex format of the last layout built (null before).
+    MeshVertexFormat* GetVertexFormat() const { return m_VertexFormat; }
     // Mesh particles are drawn by GPU instancing: switched on, supported by the device, and
     // material 0's shader has a pass with instancing.
     bool CanUseGPUInstancing() const;
@@ -95,6 +99,7 @@ private:
     dynamic_array<uint32_t> m_IndexCopies[kMaxMeshes];
     PPtr<Mesh> m_Meshes[kMaxMeshes];
     int32_t m_MaskInteraction = kParticleMaskNone;
+    MeshVertexFormat* m_VertexFormat = nullptr;
     // The GPU instance buffer of instanced mesh particles.
     class ComputeBuffer* m_InstanceBuffer = nullptr;
     size_t m_InstanceCapacity = 0;

@@ -12,6 +12,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Mono/PlayerManagersTestSupport.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
@@ -272,6 +274,28 @@ TEST_F(ParticleRendererTest, TheMeshCacheKeepsUsableMeshesAtTheFrontAndReportsEa
     // A destroyed cached mesh leaves its cache slot.
     DestroySingleObject(&good);
     EXPECT_EQ(nullptr, renderer.GetSettings().cachedMeshes[0]);
+}
+
+TEST_F(ParticleRendererTest, TheLayoutIsBuiltOnceAndSharesItsVertexFormat)
+{
+    ParticleSystemRenderer& a = NewRenderer("A");
+    ParticleSystemRenderer& b = NewRenderer("B");
+    a.BuildVertexLayout(false);
+    b.BuildVertexLayout(false);
+    ASSERT_NE(nullptr, a.GetVertexFormat());
+    EXPECT_EQ(a.GetVertexFormat(), b.GetVertexFormat());
+    EXPECT_EQ(0x1Bu, a.GetVertexFormat()->GetChannelMask());
+    const VertexChannelsInfo& layout = a.GetVertexFormat()->GetLayout();
+    EXPECT_EQ(28, layout.channels[kVertexAttrTexCoord0].offset); // after position, normal and colour
+    EXPECT_EQ(36, a.GetSettings().vertexStride);
+    // A built layout is kept until its hash is cleared (or the build is forced).
+    a.GetSettings().renderMode = kParticleRenderStretched;
+    a.GetSettings().vertexStreams[0] = kStreamCenter;
+    a.GetSettings().useCustomVertexStreams = true;
+    a.BuildVertexLayout(false);
+    EXPECT_EQ(36, a.GetSettings().vertexStride);
+    a.BuildVertexLayout(true);
+    EXPECT_NE(a.GetVertexFormat(), b.GetVertexFormat());
 }
 
 TEST_F(ParticleRendererTest, WritingMaterialSlotZeroAsksForANewLayout)

@@ -4,6 +4,7 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
 #include "Runtime/Core/Containers/HashFunctions.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
@@ -70,6 +71,23 @@ uint32_t ParticleStreamSize(uint8_t id)
         case kStreamNoiseSumXY:
         case kStreamNoiseImpulseXY: return 8;
         default: return id < kStreamEnd ? 4 : 0;
+    }
+}
+
+void ParticleChannelsToLayout(const ParticleVertexChannels& channels, VertexChannelsInfo& layout)
+{
+    layout = VertexChannelsInfo();
+    uint32_t offset = 0;
+    for (int32_t c = 0; c < ParticleVertexChannels::kChannels; ++c)
+    {
+        if ((channels.mask & (1u << c)) == 0)
+            continue;
+        VertexChannelsInfo::Channel& channel = layout.channels[c];
+        channel.stream = 0;
+        channel.offset = uint8_t(offset);
+        channel.format = channels.format[c];
+        channel.dimension = channels.dimension[c];
+        offset += channels.dimension[c] * (channels.format[c] == kChannelFormatUNorm8 ? 1u : 4u);
     }
 }
 

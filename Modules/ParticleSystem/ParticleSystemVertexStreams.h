@@ -81,6 +81,11 @@ struct ParticleVertexChannels
     uint32_t mask = 0;
 };
 
+// The vertex layout of the channels in stream 0: position, normal, tangent and colour first, then
+// the texture-coordinate channels, each after the one before.
+struct VertexChannelsInfo;
+void ParticleChannelsToLayout(const ParticleVertexChannels& channels, VertexChannelsInfo& layout);
+
 // What the layout needs to know of the first cached mesh.
 struct ParticleLayoutMesh
 {
