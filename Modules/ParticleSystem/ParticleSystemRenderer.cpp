@@ -315,11 +315,11 @@ void ParticleSystemRenderer::BuildVertexLayout(bool force, ParticleVertexChannel
 }
 
 bool ParticleSystemRenderer::BuildMeshInfo(ParticleMeshInfo& info, const ParticleSystemParticles& particles, uint32_t geometryFlags,
-                                           bool textureSheetEnabled)
+                                           bool textureSheetEnabled, ParticleRendererSettings& jobSettings)
 {
     const bool ok = BuildParticleMeshInfo(m_Settings, m_IndexCopies, particles, GetGraphicsCaps().has32BitIndexBuffer, GetInstanceID(), info);
     if (info.instanced)
-        BuildInstancedMeshInfo(info, particles, geometryFlags, textureSheetEnabled, m_Settings);
+        BuildInstancedMeshInfo(info, particles, geometryFlags, textureSheetEnabled, jobSettings);
     return ok;
 }
 

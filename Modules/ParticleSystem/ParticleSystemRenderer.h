@@ -73,8 +73,11 @@ public:
     // Mesh particles are drawn by GPU instancing: switched on, supported by the device, and
     // material 0's shader has a pass with instancing.
     bool CanUseGPUInstancing() const;
-    // The mesh part of a job for system; false when it needs 32-bit indices the device lacks.
-    bool BuildMeshInfo(ParticleMeshInfo& info, const ParticleSystemParticles& particles, uint32_t geometryFlags, bool textureSheetEnabled);
+    // The mesh part of a job for system (instanced when info.instanced is set; jobSettings, the
+    // job's copy of the settings, then takes the custom bytes per instance); false when it needs
+    // 32-bit indices the device lacks.
+    bool BuildMeshInfo(ParticleMeshInfo& info, const ParticleSystemParticles& particles, uint32_t geometryFlags, bool textureSheetEnabled,
+                       ParticleRendererSettings& jobSettings);
     // The per-instance size and buffer of instanced drawing; the custom bytes go to settings.
     void BuildInstancedMeshInfo(ParticleMeshInfo& info, const ParticleSystemParticles& particles, uint32_t geometryFlags, bool textureSheetEnabled,
                                 ParticleRendererSettings& settings);

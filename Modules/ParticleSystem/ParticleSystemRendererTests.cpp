@@ -380,4 +380,52 @@ TEST_F(ParticleRendererTest, VisibilityOfTheRendererCullsAndResumesItsSystem)
     system.StopEmitting(false);
     SetIsWorldPlaying(wasPlaying);
 }
+
+// Instanced mesh particles: the instance size of the stream list (a UV stream adds nothing), an
+// instance buffer rounded up to 32 particles and kept while it is large enough, and the texture
+// sheet's UV shift.
+TEST_F(ParticleRendererTest, InstancedMeshParticlesSizeTheirInstanceBuffer)
+{
+    ParticleSystemRenderer& renderer = NewRenderer("Rocks");
+    renderer.SetMesh(0, &NewMesh("Rock", 1));
+    renderer.RebuildMeshCache();
+    ParticleRendererSettings& s = renderer.GetSettings();
+    s.renderMode = kParticleRenderMesh;
+    s.useCustomVertexStreams = true;
+    const uint8_t streams[] = {kStreamPosition, kStreamColor, kStreamUV, kStreamCustom1XYZW, kStreamEnd};
+    std::copy(std::begin(streams), std::end(streams), s.vertexStreams);
+    renderer.BuildVertexLayout(true);
+    ASSERT_EQ(24, s.texCoordBytes);
+    s.uvChannelCount = 1;
+    ParticleSystemParticles particles;
+    particles.Resize(100);
+    const auto build = [&](uint32_t flags) {
+        ParticleMeshInfo info;
+        info.instanced = 1;
+        ParticleRendererSettings job = s;
+        EXPECT_TRUE(renderer.BuildMeshInfo(info, particles, flags, true, job));
+        info.Release();
+        EXPECT_EQ(16, job.texCoordBytes); // the custom bytes per instance
+        EXPECT_EQ(24, s.texCoordBytes);   // the renderer's layout keeps its own
+        return info;
+    };
+    ParticleMeshInfo info = build(0);
+    EXPECT_EQ(68u, info.instanceStride);
+    EXPECT_EQ(100, info.meshes[0].instanceCount);
+    EXPECT_EQ(128u, renderer.GetInstanceCapacity());
+    EXPECT_EQ(0.0f, info.uvShiftData[0]);
+    EXPECT_EQ(1.0f, info.uvShiftData[1]);
+
+    particles.Resize(120);
+    const uint32_t sheet = TextureSheetGeometryFlags(true, false, 4, 2, 1);
+    info = build(sheet);
+    EXPECT_EQ(128u, renderer.GetInstanceCapacity()); // still large enough
+    EXPECT_EQ(1.0f, info.uvShiftData[0]);
+    EXPECT_EQ(4.0f, info.uvShiftData[1]);
+    EXPECT_EQ(0.25f, info.uvShiftData[2]);
+    EXPECT_EQ(0.5f, info.uvShiftData[3]);
+    particles.Resize(200);
+    build(0);
+    EXPECT_EQ(224u, renderer.GetInstanceCapacity());
+}
 }
