@@ -1,8 +1,11 @@
 // The particle geometry buffer pool over real OpenGL ES buffers behind the threaded client: no
 // chunk before the first maintenance, growth by powers of 1.5 and by count, and no pool on a
-// device that is not the threaded client.
+// device that is not the threaded client; and the particle renderer's device stencil states.
 #include <gtest/gtest.h>
 #include "Modules/ParticleSystem/ParticleSystemGeometryPool.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 
@@ -104,5 +107,24 @@ TEST_F(ParticleGeometryPoolDirectTest, NoPoolIsMadeForADeviceThatIsNotTheThreade
     EXPECT_TRUE(m_Device->HasFrameCallback(&ParticleGeometryPoolFrameCallback));
     m_Device->UnregisterFrameCallback(&ParticleGeometryPoolFrameCallback);
     EXPECT_FALSE(m_Device->HasFrameCallback(&ParticleGeometryPoolFrameCallback));
+}
+
+// The renderer's mask-interaction stencil states: made when graphics start on the device, two
+// different ones, forgotten with the device's resources.
+TEST_F(ParticleGeometryPoolDirectTest, MaskStencilStatesComeWithTheDeviceAndGoWithItsResources)
+{
+    EnsureSceneGraphStarted(); // the classes' initialisation registers the callbacks
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDevice(m_Device);
+    GlobalCallbacks::Get().engineGraphicsInitialized.Invoke();
+    const DeviceStencilState* inside = ParticleSystemRenderer::GetMaskStencilState(kParticleMaskVisibleInside);
+    const DeviceStencilState* outside = ParticleSystemRenderer::GetMaskStencilState(kParticleMaskVisibleOutside);
+    EXPECT_NE(nullptr, inside);
+    EXPECT_NE(nullptr, outside);
+    EXPECT_NE(inside, outside);
+    EXPECT_EQ(nullptr, ParticleSystemRenderer::GetMaskStencilState(kParticleMaskNone));
+    GetGfxDeviceCleanupCallbacks().Invoke();
+    EXPECT_EQ(nullptr, ParticleSystemRenderer::GetMaskStencilState(kParticleMaskVisibleInside));
+    SetGfxDevice(previous);
 }
 }

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/IParticleSystem.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Scripting/Bindings/InternalCallsParticleSystem.gen.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
@@ -44,6 +45,9 @@ void InitializeParticleSystemModule(void* flag)
     *static_cast<bool*>(flag) = true;
     s_Module = VZ_NEW(ParticlesModule, kMemParticles)();
     SetIParticleSystem(s_Module);
+    // The geometry pool's buffers go before the device releases its resources.
+    if (!GetGfxDeviceCleanupCallbacks().IsRegistered(&ReleaseParticleGeometryPool))
+        GetGfxDeviceCleanupCallbacks().Register(&ReleaseParticleGeometryPool);
 }
 
 void CleanupParticleSystemModule(void* flag)
@@ -52,6 +56,7 @@ void CleanupParticleSystemModule(void* flag)
         return;
     *static_cast<bool*>(flag) = false;
     ReleaseParticleGeometryPool();
+    GetGfxDeviceCleanupCallbacks().Unregister(&ReleaseParticleGeometryPool);
     VZ_DELETE(s_Module, kMemParticles);
     s_Module = nullptr;
     SetIParticleSystem(nullptr);

@@ -3,7 +3,9 @@
 #include <cstring>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Runtime/2D/Common/SpriteDrawHelpers.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
@@ -51,6 +53,28 @@ constexpr MaskStreams kMaskStreams[14] = {
     {1, {38}},
     {2, {25, 27}},
 };
+
+// The stencil states of the two mask interactions (index 1 inside, 2 outside).
+const DeviceStencilState* s_MaskStencilStates[3] = {};
+
+void CreateMaskStencilStates()
+{
+    if (GetGfxDevice() == nullptr)
+        return;
+    for (int32_t interaction = 1; interaction <= 2; ++interaction)
+        s_MaskStencilStates[interaction] = CreateMaskInteractionStencilState(interaction);
+}
+
+void RecreateMaskStencilStates(uint32_t)
+{
+    CreateMaskStencilStates();
+}
+
+void ForgetMaskStencilStates()
+{
+    for (const DeviceStencilState*& state : s_MaskStencilStates)
+        state = nullptr;
+}
 
 void ResetSettings(ParticleRendererSettings& settings)
 {
@@ -115,9 +139,23 @@ void ParticleSystemRenderer::RegisterClass(const ClassRegistration& row)
 void ParticleSystemRenderer::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(GetClassTypeStatic(), kDidModifyMeshDelete, &Jobs::OnMeshDeleted, kDidModifyMeshDelete.parameterType);
+    GlobalCallbacks::Get().engineGraphicsInitialized.Register(&CreateMaskStencilStates);
+    GetGfxDeviceRecreateCallbacks().Register(&RecreateMaskStencilStates);
+    GetGfxDeviceCleanupCallbacks().Register(&ForgetMaskStencilStates);
 }
 
-void ParticleSystemRenderer::CleanupClass() {}
+void ParticleSystemRenderer::CleanupClass()
+{
+    GlobalCallbacks::Get().engineGraphicsInitialized.Unregister(&CreateMaskStencilStates);
+    GetGfxDeviceRecreateCallbacks().Unregister(&RecreateMaskStencilStates);
+    GetGfxDeviceCleanupCallbacks().Unregister(&ForgetMaskStencilStates);
+    ForgetMaskStencilStates();
+}
+
+const DeviceStencilState* ParticleSystemRenderer::GetMaskStencilState(int32_t interaction)
+{
+    return interaction == kParticleMaskVisibleInside || interaction == kParticleMaskVisibleOutside ? s_MaskStencilStates[interaction] : nullptr;
+}
 
 void ParticleSystemRenderer::Teardown()
 {

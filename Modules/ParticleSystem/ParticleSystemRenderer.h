@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ListNode.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+struct DeviceStencilState;
 class MeshVertexFormat;
 class ParticleSystem;
 class SafeBinaryRead;
@@ -38,6 +39,9 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // The stencil state of a mask interaction (1 inside, 2 outside; null for any other), made
+    // when graphics start and forgotten when the device releases its resources.
+    static const DeviceStencilState* GetMaskStencilState(int32_t interaction);
 
     // Unlinks from every cached mesh.
     void Teardown() override;
