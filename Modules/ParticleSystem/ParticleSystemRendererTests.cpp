@@ -61,6 +61,22 @@ struct OldRenderer
     }
 };
 
+// A stored renderer of today's version with a stream list of its own.
+struct StoredStreamList
+{
+    static constexpr const char* kSerializedTypeName = "ParticleSystemRenderer";
+    bool custom = true;
+    dynamic_array<uint8_t> streams{kMemTempAlloc};
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(ParticleSystemRenderer::kSerializedVersion);
+        transfer.Transfer(custom, "m_UseCustomVertexStreams");
+        transfer.Align();
+        transfer.Transfer(streams, "m_VertexStreams");
+    }
+};
+
 std::vector<int> Streams(const uint8_t* list)
 {
     std::vector<int> out;
@@ -214,6 +230,29 @@ TEST_F(ParticleRendererTest, OlderStoredVersionsAreUpgraded)
     kept.version = 2;
     kept.useCustom = true;
     EXPECT_TRUE(ReadOld(kept).GetSettings().useCustomVertexStreams);
+}
+
+// A stored stream list of 50 ids with an unknown one among them: 46 are kept, then End, and the
+// layout leaves the unknown id out with one error.
+TEST_F(ParticleRendererTest, AStoredStreamListLongerThanTheListKeepsItsFirst46Ids)
+{
+    StoredStreamList stored;
+    stored.streams.resize_initialized(50, uint8_t(kStreamSpeed));
+    stored.streams[1] = 99;
+    const serialize_test::StoredForm form = serialize_test::Store(stored);
+    ParticleSystemRenderer& renderer = NewRenderer("Long");
+    GameObject* object = renderer.GetGameObject();
+    serialize_test::ReadTolerantly(form.tree, form.bytes, [&](SafeBinaryRead& t) { renderer.VirtualRedirectTransfer(t); });
+    renderer.SetGameObjectInternal(object);
+    ParticleRendererSettings& s = renderer.GetSettings();
+    EXPECT_EQ(46u, Streams(s.vertexStreams).size());
+    EXPECT_EQ(kStreamEnd, s.vertexStreams[46]);
+    TestConsoleCapture console;
+    BuildParticleVertexLayout(s, ParticleLayoutMesh(), false, nullptr);
+    EXPECT_EQ(45 * 4, s.vertexStride);
+    const std::string& text = console.GetText();
+    EXPECT_NE(std::string::npos, text.find("Unexpected Particle System vertex stream (99)")) << text;
+    EXPECT_EQ(text.find("Unexpected"), text.rfind("Unexpected"));
 }
 
 TEST_F(ParticleRendererTest, ConsistencyRaisesTheMaximumSizeAndClampsShares)
