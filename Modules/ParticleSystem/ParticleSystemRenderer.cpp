@@ -213,6 +213,11 @@ void ParticleSystemRenderer::SetMaterial(InstanceID material, int32_t index)
         m_Settings.layoutHash = 0;
 }
 
+uint32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue&, const RenderNodeAddArgs&)
+{
+    return kDropNode;
+}
+
 ParticleSystem* ParticleSystemRenderer::GetSystem() const
 {
     return m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystem>() : nullptr;

@@ -52,6 +52,8 @@ public:
     void Reset() override;
     // Writing slot 0 makes the vertex layout be rebuilt.
     void SetMaterial(InstanceID material, int32_t index) override;
+    // No node yet: the particles' geometry and its drawing come with the geometry jobs.
+    uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddArgs& args) override;
     // The renderer's visibility, then the sibling system's culling.
     void BecameVisible() override;
     void BecameInvisible() override;
