@@ -25,6 +25,7 @@ void UpdateJob(void* userData)
 
 ParticleSystemManager::ParticleSystemManager()
     : m_Systems(kMemParticles)
+    , m_GeometryFences(kMemParticles)
 {
     m_Systems.reserve(32);
     m_Random.SetSeed(0);
@@ -220,4 +221,11 @@ void DestroyParticleSystemManager()
     s_Manager->SyncAllSystems();
     VZ_DELETE(s_Manager, kMemParticles);
     s_Manager = nullptr;
+}
+
+void ParticleSystemManager::CompleteGeometryFences()
+{
+    for (JobFence& fence : m_GeometryFences)
+        CompleteJobFence(fence);
+    m_GeometryFences.clear();
 }
