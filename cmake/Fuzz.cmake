@@ -230,7 +230,8 @@ vz_fuzz_target(Modules/ParticleSystem/fuzz/ParticleSystemReadFuzzer.cc VuzadPart
   READER Modules/ParticleSystem/ParticleSystemCurves.cpp Modules/ParticleSystem/ParticleSystemGradients.cpp
          Modules/ParticleSystem/ParticleSystemReadOnlyState.cpp Modules/ParticleSystem/Modules/ParticleSystemModules.cpp
          Modules/ParticleSystem/Modules/EmissionModule.cpp Modules/ParticleSystem/Modules/InitialModule.cpp
-         Modules/ParticleSystem/ParticleSystem.cpp)
+         Modules/ParticleSystem/ParticleSystem.cpp Modules/ParticleSystem/ParticleSystemRenderer.cpp
+         Modules/ParticleSystem/ParticleSystemVertexStreams.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioClipReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioClip.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioSourceReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioSource.cpp Runtime/Math/AnimationCurve.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioMixerReadFuzzer.cc VuzadAudio

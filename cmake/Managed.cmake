@@ -220,7 +220,7 @@ vz_managed_assembly(VuzadSamples.dll SOURCES app/samples/tween app/samples/behav
 vz_managed_assembly(VuzadHelpers.dll SOURCES app/plugins/helpers REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.IMGUIModule.dll VuzadSamples.dll)
 vz_managed_assembly(VuzadSamplesTests.dll SOURCES app/samples/tests
   REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll VuzadEngine.PhysicsModule.dll VuzadEngine.UI.dll
-             VuzadHelpers.dll)
+             VuzadHelpers.dll VuzadEngine.ParticleSystemModule.dll)
 
 # The managed loops of TweenEngineBench.
 vz_managed_assembly(VuzadSamplesBench.dll SOURCES bench/managed/samples REFERENCES VuzadSamples.dll VuzadEngine.CoreModule.dll)

@@ -172,6 +172,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     if (mode == kAwakeFromLoadThreadedMode || mode == kAwakeFromLoadDefault || m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
     m_Modules->initial.ResetSeed(*m_ReadOnlyState);
+    m_Modules->force.SeedRandom(*m_ReadOnlyState);
     m_State->maxScriptStartSize = 0.0f;
     m_State->scriptEmitted = m_State->forced3DRotation = m_State->forced3DSize = false;
     if (IsWorldPlaying() && m_ReadOnlyState->m_PlayOnAwake)
@@ -210,6 +211,7 @@ void ParticleSystem::ResetSeeds()
     m_State->emissionState.Reset(m_ReadOnlyState->m_RandomSeed);
     m_Modules->initial.ResetSeed(*m_ReadOnlyState);
     m_Modules->shape.ResetSeed(*m_ReadOnlyState);
+    m_Modules->force.SeedRandom(*m_ReadOnlyState);
 }
 
 void ParticleSystem::Play(bool allowPrewarm)

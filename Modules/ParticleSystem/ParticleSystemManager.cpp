@@ -25,6 +25,7 @@ void UpdateJob(void* userData)
 
 ParticleSystemManager::ParticleSystemManager()
     : m_Systems(kMemParticles)
+    , m_GeometryFences(kMemParticles)
 {
     m_Systems.reserve(32);
     m_Random.SetSeed(0);
@@ -145,6 +146,7 @@ void ParticleSystemManager::BeginUpdateAll()
         // Every listed system takes its emitter's transform of this frame (no renderer reports
         // the transform changes of single systems here).
         UpdateEmitterMatrices(*system);
+        UpdateRigidbodyVelocity(*system);
         system->GetState().needsTransformUpdate = false;
     }
     std::vector<ParticleSystem*> path;
@@ -219,4 +221,11 @@ void DestroyParticleSystemManager()
     s_Manager->SyncAllSystems();
     VZ_DELETE(s_Manager, kMemParticles);
     s_Manager = nullptr;
+}
+
+void ParticleSystemManager::CompleteGeometryFences()
+{
+    for (JobFence& fence : m_GeometryFences)
+        CompleteJobFence(fence);
+    m_GeometryFences.clear();
 }

@@ -4,6 +4,7 @@
 // step completes them and stops the systems whose particles are gone, running their stop
 // actions. Also the global generator of fresh seeds. Main thread only.
 #include <cstdint>
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Random/Random.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -29,8 +30,14 @@ public:
     void BeginUpdateAll();
     void EndUpdateAll();
 
+    // The fences of geometry jobs that read particles or write pool memory: completed before
+    // either changes again.
+    void RegisterGeometryFence(const JobFence& fence) { m_GeometryFences.push_back(fence); }
+    void CompleteGeometryFences();
+
 private:
     dynamic_array<ParticleSystem*> m_Systems;
+    dynamic_array<JobFence> m_GeometryFences;
     RandomGenerator m_Random;
 };
 

@@ -1,10 +1,13 @@
 #include <iterator>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
+#include "Modules/ParticleSystem/ParticleSystemGeometryPool.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/IParticleSystem.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Scripting/Bindings/InternalCallsParticleSystem.gen.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
@@ -27,6 +30,7 @@ bool s_ParticleSystemModuleInitialized = false;
 
 const ClassBinding kParticleSystemClasses[] = {
     {"ParticleSystem", &ParticleSystem::RegisterClass},
+    {"ParticleSystemRenderer", &ParticleSystemRenderer::RegisterClass},
 };
 
 const ModuleBinding kParticleSystemModules[] = {
@@ -41,6 +45,9 @@ void InitializeParticleSystemModule(void* flag)
     *static_cast<bool*>(flag) = true;
     s_Module = VZ_NEW(ParticlesModule, kMemParticles)();
     SetIParticleSystem(s_Module);
+    // The geometry pool's buffers go before the device releases its resources.
+    if (!GetGfxDeviceCleanupCallbacks().IsRegistered(&ReleaseParticleGeometryPool))
+        GetGfxDeviceCleanupCallbacks().Register(&ReleaseParticleGeometryPool);
 }
 
 void CleanupParticleSystemModule(void* flag)
@@ -48,6 +55,8 @@ void CleanupParticleSystemModule(void* flag)
     if (!*static_cast<bool*>(flag))
         return;
     *static_cast<bool*>(flag) = false;
+    ReleaseParticleGeometryPool();
+    GetGfxDeviceCleanupCallbacks().Unregister(&ReleaseParticleGeometryPool);
     VZ_DELETE(s_Module, kMemParticles);
     s_Module = nullptr;
     SetIParticleSystem(nullptr);

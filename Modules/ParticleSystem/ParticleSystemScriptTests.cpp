@@ -5,6 +5,7 @@
 #include <string>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -179,5 +180,28 @@ TEST_F(ParticleSystemScriptTest, ScriptsEmitByCountParametersAndRecord)
             invocation.AddInt(1);
         EXPECT_EQ("NullReferenceException", std::string(ScriptingStringToCoreString(invocation.InvokeString(nullptr)).c_str())) << method;
     }
+}
+
+// GetMeshes over the renderer's four slots: the meshes that resolve, in slot order, as many as fit.
+TEST_F(ParticleSystemScriptTest, GetMeshesWritesTheResolvedMeshesAndRefusesANullArray)
+{
+    GameObject& object = NewGameObject("Sparks");
+    ParticleSystemRenderer& renderer = AddComponent<ParticleSystemRenderer>(object);
+    Mesh* a = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    Mesh* b = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    renderer.SetMesh(1, a);
+    renderer.SetMesh(3, b);
+    EXPECT_EQ(2, renderer.GetMeshCount());
+    ScriptingObjectPtr wrapper = ScriptingWrapperFor(&renderer);
+    ASSERT_NE(nullptr, wrapper);
+    ScriptingInvocation invocation(TestMethod("ParticleRendererMeshes", "Take"));
+    invocation.AddObject(wrapper);
+    invocation.AddObject(ScriptingWrapperFor(a));
+    invocation.AddObject(ScriptingWrapperFor(b));
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ("2 A B - -|1 A|meshes", std::string(ScriptingStringToCoreString(invocation.InvokeString(&exception)).c_str()));
+    EXPECT_EQ(nullptr, exception);
+    DestroyObjectNow(a);
+    DestroyObjectNow(b);
 }
 }

@@ -4,6 +4,9 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
+#include "Modules/Physics/IPhysics.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
@@ -14,19 +17,83 @@ namespace
 // The per-particle random constant of the start speed.
 constexpr uint32_t kStartSpeedSalt = 2527743459u;
 constexpr float kMaxAgePercent = 100.00001f;
+// The class of the 3D rigid body, looked up by id (its module lies above this one).
+constexpr ClassID kRigidbodyClassID = 54;
 
 bool RotationModulesEnabled(const ParticleSystemModules& modules)
 {
     return modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
 }
 
-// Module pass 1 of a step over [from, to) with dt per lane of a block.
+// Module pass 1 of a step over [from, to) with dt per lane of a block, in the fixed order.
 void ModulePassOne(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, const float dt[4])
 {
     if (from >= to)
         return;
-    const ParticleSystemModules& modules = data.system->GetModules();
-    modules.initial.Update(*data.readOnlyState, *data.state, particles, from, to, dt, RotationModulesEnabled(modules));
+    ParticleSystemModules& modules = data.system->GetModules();
+    const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
+    const ParticleSystemState& state = *data.state;
+    modules.initial.Update(settings, *data.state, particles, from, to, dt, RotationModulesEnabled(modules));
+    if (modules.externalForces.GetEnabled())
+        modules.externalForces.Update(data.externalForces, settings, state, particles, from, to, dt);
+    const float flip = modules.initial.m_RandomizeRotationDirection;
+    if (modules.rotation.GetEnabled())
+        modules.rotation.Update(particles, flip, from, to);
+    if (modules.velocity.GetEnabled())
+        modules.velocity.Update(settings, state, particles, from, to, dt);
+    if (modules.inheritVelocity.GetEnabled())
+        modules.inheritVelocity.Update(settings, state, particles, from, to);
+    if (modules.force.GetEnabled())
+        modules.force.Update(settings, state, particles, from, to, dt);
+    if (modules.clampVelocity.GetEnabled())
+        modules.clampVelocity.Update(settings, state, particles, from, to, dt);
+    if (modules.rotationBySpeed.GetEnabled())
+        modules.rotationBySpeed.Update(particles, flip, from, to);
+}
+
+// Whether a module reads current sizes during the steps (the sizes are then evaluated in every
+// step instead of once after them).
+bool NeedsSizesEveryStep(const ParticleSystemModules& modules)
+{
+    const ClampVelocityModule& clamp = modules.clampVelocity;
+    return (clamp.GetEnabled() && clamp.m_Drag.GetScalar() != 0.0f && clamp.m_MultiplyDragByParticleSize) || modules.collision.GetEnabled() ||
+           modules.trigger.GetEnabled();
+}
+
+// The size modules into currentSize for [from, to).
+void EvaluateSizes(const ParticleSystemModules& modules, ParticleSystemParticles& particles, size_t from, size_t to)
+{
+    if (from >= to)
+        return;
+    bool sizeWritten = false;
+    if (modules.size.GetEnabled())
+    {
+        modules.size.Update(particles, from, to);
+        sizeWritten = true;
+    }
+    if (modules.sizeBySpeed.GetEnabled())
+        modules.sizeBySpeed.Update(particles, from, to, sizeWritten);
+}
+
+// The optional arrays the lifetime modules need, before every update.
+void EnsureModuleArrays(ParticleSystem& system)
+{
+    ParticleSystemParticles& p = system.GetParticles();
+    const ParticleSystemModules& m = system.GetModules();
+    const bool rotation = m.rotation.GetEnabled(), rotationBySpeed = m.rotationBySpeed.GetEnabled();
+    if ((rotation && m.rotation.m_SeparateAxes) || (rotationBySpeed && m.rotationBySpeed.m_SeparateAxes))
+        p.Enable3DRotation();
+    if (rotation || rotationBySpeed)
+        p.EnableRotationalSpeed();
+    const bool size = m.size.GetEnabled(), sizeBySpeed = m.sizeBySpeed.GetEnabled();
+    if ((size && m.size.m_SeparateAxes) || (sizeBySpeed && m.sizeBySpeed.m_SeparateAxes))
+        p.Enable3DSize();
+    if (size || sizeBySpeed)
+        p.EnableCurrentSize();
+    if (m.inheritVelocity.GetEnabled() && m.inheritVelocity.m_Mode == 0)
+        p.EnableInitialVelocity();
+    if (m.velocity.GetEnabled() && m.velocity.NeedsSpeedModifier())
+        p.EnableSpeedModifier();
 }
 
 void AdvanceTime(ParticleSystemState& state, const ParticleSystemReadOnlyState& settings, float x)
@@ -117,6 +184,9 @@ void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& parti
     const float step[4] = {dt, dt, dt, dt};
     ModulePassOne(data, particles, from, to, step);
     AgeAndIntegrate(data, particles, from, to, dt, counter);
+    const ParticleSystemModules& modules = data.system->GetModules();
+    if (NeedsSizesEveryStep(modules))
+        EvaluateSizes(modules, particles, from, std::min(to, particles.GetCount()));
 }
 
 // Closes the gap before the new particles and applies the ring buffer.
@@ -190,6 +260,9 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
     // The shape places the new particles and gives them their unit start directions.
     if (modules.shape.GetEnabled())
         modules.shape.PlaceNewParticles(*data.state, p, emission, emitterMatrix, first, true, end - first);
+    // The emitter's velocity at birth, in a simulation space other than local.
+    const bool inherit = modules.inheritVelocity.GetEnabled() && settings.m_MoveWithTransform != 0;
+    const bool sizesEveryStep = NeedsSizesEveryStep(modules);
     // The speed a step of 0 (script emission) or a stopped speed never moves a particle back.
     const float travelPerStep = settings.m_SimulationSpeed > 0.0f ? step / settings.m_SimulationSpeed : 0.0f;
     for (size_t block = first; block < end; block += 4)
@@ -206,6 +279,8 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
             for (int axis = 0; axis < 3; ++axis)
                 p.m_Velocity[axis][i] *= speed;
         }
+        if (inherit)
+            modules.inheritVelocity.ApplyAtBirth(p, block, blockTo, emitterVelocity);
         ModulePassOne(data, p, block, blockTo, age);
         for (size_t i = block; i < blockTo; ++i)
         {
@@ -228,6 +303,8 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
                 }
             }
         }
+        if (sizesEveryStep)
+            EvaluateSizes(modules, p, block, blockTo);
     }
 }
 
@@ -325,6 +402,9 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
             }
         }
         P = state.pendingTime -= h;
+        // The force fields of the next step are selected by the bounds.
+        if (P >= h && system.GetModules().externalForces.GetEnabled())
+            UpdateBounds(system);
         if (fixed)
             currentLimit = h;
     } while (P >= currentLimit && P > 0.0f);
@@ -346,6 +426,8 @@ ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime,
     data.state = &system.GetState();
     data.deltaTime = deltaTime;
     data.updateFlags = flags;
+    if (system.GetModules().externalForces.GetEnabled())
+        system.GetModules().externalForces.GatherInfluences(data.externalForces);
     return data;
 }
 
@@ -399,6 +481,7 @@ void EmitFromScript(ParticleSystem& system, int32_t count)
     const Quaternionf emitterWorldRotation = state.emitterWorldRotation;
     const Vector3f emitterScale = state.emitterScale, shapeScale = state.shapeScale;
     UpdateEmitterMatrices(system);
+    EnsureModuleArrays(system);
     ParticleSystemUpdateData data = MakeUpdateData(system, 0.0f, 0);
     PrepareShape(system);
     EmitParticles(data, 0, uint64_t(count), state.time, 0.0f, 0.0f);
@@ -419,6 +502,7 @@ void UpdateBody(ParticleSystemUpdateData& data, int32_t collisionRaycastBudget)
     const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
     ParticleSystemParticles& particles = system.GetParticles();
     state.collisionRaycasts = RoundUpToMultiple(size_t(std::max(collisionRaycastBudget, 0)), 4);
+    EnsureModuleArrays(system);
     const Vector3f position = state.emitterToSimulation.GetPosition();
     if (state.firstUpdate)
     {
@@ -448,7 +532,34 @@ void UpdateBody(ParticleSystemUpdateData& data, int32_t collisionRaycastBudget)
         EmitParticles(data, n, n, c, dt, 0.0f);
     }
     SubStepLoop(data, particles, step);
+    if (!NeedsSizesEveryStep(system.GetModules()))
+        EvaluateSizes(system.GetModules(), particles, 0, particles.GetCount());
     UpdateBounds(system);
+}
+
+void UpdateRigidbodyVelocity(ParticleSystem& system)
+{
+    ParticleSystemState& state = system.GetState();
+    const bool wasUsed = state.useRigidbodyVelocity;
+    state.useRigidbodyVelocity = false;
+    IPhysics* physics = GetIPhysics();
+    const ClassType* rigidbodyType = FindClassTypeByClassID(kRigidbodyClassID);
+    if (!IsWorldPlaying() || !system.GetSettings().m_UseRigidbodyForVelocity || physics == nullptr || rigidbodyType == nullptr)
+        return;
+    GameObject* object = system.GetGameObject();
+    Transform* transform = object != nullptr ? object->QueryTransform() : nullptr;
+    Vuzad::Component* body = nullptr;
+    for (; transform != nullptr && body == nullptr; transform = transform->GetParent())
+        if (GameObject* holder = transform->GetGameObject())
+            body = holder->FindComponentOfType(*rigidbodyType);
+    if (body == nullptr || physics->GetIsKinematic(*body))
+        return;
+    Transform* bodyTransform = body->GetGameObject() != nullptr ? body->GetGameObject()->QueryTransform() : nullptr;
+    const Vector3f position = bodyTransform != nullptr ? bodyTransform->GetLocalToWorldMatrix().GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    state.rigidbodyVelocity = physics->GetRigidbodyVelocity(*body);
+    state.rigidbodyPreviousPosition = wasUsed && !state.firstUpdate ? state.rigidbodyPosition : position;
+    state.rigidbodyPosition = position;
+    state.useRigidbodyVelocity = true;
 }
 
 void UpdateEmitterMatrices(ParticleSystem& system)
@@ -575,6 +686,7 @@ void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParam
     state.scriptEmitted = true;
     system.PlayIfNeeded();
     UpdateEmitterMatrices(system);
+    EnsureModuleArrays(system);
     EnableArraysFor(system, params.particle);
     ParticleSystemParticles& p = system.GetParticles();
     const bool world = settings.m_MoveWithTransform == 1;
@@ -625,6 +737,8 @@ void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParam
     }
     if (!params.velocitySet)
         ApplyStartSpeed(system, p, range.start, range.start + range.allowed, state.time / settings.m_LengthInSec);
+    if (world && system.GetModules().inheritVelocity.GetEnabled())
+        system.GetModules().inheritVelocity.ApplyAtBirth(p, range.start, range.start + range.allowed, state.emitterVelocity);
     ParticleSystemUpdateData data = MakeUpdateData(system, 0.0f, 0);
     PackAndRecycle(data, p, range.start, range.oldCount, range.allowed, maxParticles);
     if (!system.IsPlaying())

@@ -4,6 +4,7 @@
 // killed when dead; the synchronous simulation (prewarm); the emitter matrices and the bounds.
 // Runs in the system's update job, or on the main thread for synchronous work.
 #include <cstdint>
+#include "Modules/ParticleSystem/Modules/ExternalForcesModule.h"
 
 class ParticleSystem;
 class ParticleSystemParticles;
@@ -24,6 +25,8 @@ struct ParticleSystemUpdateData
     ParticleSystemState* state = nullptr;
     float deltaTime = 0.0f; // before "simulationSpeed"
     int32_t updateFlags = 0;
+    // The wind sources and force fields gathered for this update (main thread, at its making).
+    ExternalForceRecords externalForces;
 };
 
 ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime, int32_t flags);
@@ -49,6 +52,10 @@ void EmitParticleExternal(ParticleSystem& system, const ParticleSystemParticleRe
 // count particles with the values the parameter block sets, the main module's for the rest.
 void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParams& params, int32_t count);
 
+// The rigid body data for the emitter velocity: a non-kinematic 3D rigid body on the system's
+// game object or a parent gives its velocity and position while the world plays and the system
+// uses rigid bodies for its velocity.
+void UpdateRigidbodyVelocity(ParticleSystem& system);
 // The emitter matrices from the system's transform.
 void UpdateEmitterMatrices(ParticleSystem& system);
 // The bounds of the live particles in simulation space (zero without particles).

@@ -593,6 +593,9 @@ public:
     DynamicVBO* GetDynamicVBO();
     TextureID CreateDeviceOwnedTextureID();
     void RegisterFrameCallback(GfxFrameCallback callback);
+    // Takes every registration of callback out of the list.
+    void UnregisterFrameCallback(GfxFrameCallback callback);
+    bool HasFrameCallback(GfxFrameCallback callback) const;
     void ScheduleComputeBufferGeometryJobs(GeometryJobFunc jobFunc, GeometryJobAfterScheduleFunc afterSchedule,
                                            const ComputeBufferJobInstruction* instructions, uint32_t count);
     // The transient rings report where their latest allocation starts (a byte offset).

@@ -566,6 +566,21 @@ void GfxDevice::RegisterFrameCallback(GfxFrameCallback callback)
     m_FrameCallbacks.push_back(callback);
 }
 
+void GfxDevice::UnregisterFrameCallback(GfxFrameCallback callback)
+{
+    for (size_t i = m_FrameCallbacks.size(); i-- > 0;)
+        if (m_FrameCallbacks[i] == callback)
+            m_FrameCallbacks.erase(m_FrameCallbacks.begin() + i);
+}
+
+bool GfxDevice::HasFrameCallback(GfxFrameCallback callback) const
+{
+    for (GfxFrameCallback registered : m_FrameCallbacks)
+        if (registered == callback)
+            return true;
+    return false;
+}
+
 void GfxDevice::ExecuteFrameCallbacks()
 {
     for (GfxFrameCallback callback : m_FrameCallbacks)

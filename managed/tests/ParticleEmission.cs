@@ -48,4 +48,33 @@ namespace ScriptingTests
             return Run(() => system.Emit(particle));
         }
     }
+
+    // The meshes a particle renderer writes into arrays of four, one and none: the count written,
+    // then per slot "A" or "B" for the two given meshes, "-" for an untouched slot.
+    public static class ParticleRendererMeshes
+    {
+        static string Which(Mesh mesh, Mesh a, Mesh b)
+        {
+            return ReferenceEquals(mesh, a) ? "A" : ReferenceEquals(mesh, b) ? "B" : ReferenceEquals(mesh, null) ? "-" : "?";
+        }
+
+        public static string Take(ParticleSystemRenderer renderer, Mesh a, Mesh b)
+        {
+            Mesh[] four = new Mesh[4];
+            Mesh[] one = new Mesh[1];
+            string text = renderer.GetMeshes(four).ToString();
+            foreach (Mesh mesh in four)
+                text += " " + Which(mesh, a, b);
+            text += "|" + renderer.GetMeshes(one) + " " + Which(one[0], a, b);
+            try
+            {
+                renderer.GetMeshes(null);
+                return text + "|none";
+            }
+            catch (ArgumentNullException e)
+            {
+                return text + "|" + e.ParamName;
+            }
+        }
+    }
 }

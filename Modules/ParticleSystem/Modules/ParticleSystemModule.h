@@ -31,11 +31,19 @@ protected:
 };
 
 // A curve member's clamp after its transfer: scalar into [lo, hi], the optimisation step, then
-// minScalar into the same range.
+// minScalar into the same range. A stored NaN reads as the bound nearest to 0, so that no NaN
+// setting reaches a particle.
+inline float ClampSetting(float value, float lo, float hi)
+{
+    if (value != value)
+        return std::clamp(0.0f, lo, hi);
+    return std::clamp(value, lo, hi);
+}
+
 inline void ClampCurve(MinMaxCurve& curve, float lo, float hi)
 {
-    curve.SetScalar(std::clamp(curve.GetScalar(), lo, hi));
-    curve.SetMinScalar(std::clamp(curve.GetMinScalar(), lo, hi));
+    curve.SetScalar(ClampSetting(curve.GetScalar(), lo, hi));
+    curve.SetMinScalar(ClampSetting(curve.GetMinScalar(), lo, hi));
 }
 
 // Range-clamping transfers of one 4-byte value: the value is transferred as it is, then the

@@ -2,20 +2,6 @@
 #include <cstring>
 #include "Runtime/Logging/LogAssert.h"
 
-InheritVelocityModule::InheritVelocityModule(MemLabelId label)
-    : m_Mode(0)
-    , m_Curve(label)
-{
-    ResetToDefaults();
-}
-
-void InheritVelocityModule::ResetToDefaults()
-{
-    m_Enabled = false;
-    m_Mode = 0;
-    m_Curve.Reset(kMinMaxConstant, 0.0f);
-}
-
 ParticleSystemModules::ParticleSystemModules(MemLabelId label)
     : initial(label)
     , shape(label)

@@ -5,12 +5,22 @@
 // name are its class name, in the stored order (which ends Trigger, Sub, Lights, Trail,
 // CustomData, unlike memory). Main thread only.
 #include <cstdint>
+#include "Modules/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Modules/ParticleSystem/Modules/ColorBySpeedModule.h"
+#include "Modules/ParticleSystem/Modules/ColorModule.h"
 #include "Modules/ParticleSystem/Modules/EmissionModule.h"
+#include "Modules/ParticleSystem/Modules/ExternalForcesModule.h"
+#include "Modules/ParticleSystem/Modules/ForceModule.h"
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Modules/ParticleSystem/Modules/RotationBySpeedModule.h"
+#include "Modules/ParticleSystem/Modules/RotationModule.h"
 #include "Modules/ParticleSystem/Modules/ShapeModule.h"
+#include "Modules/ParticleSystem/Modules/SizeBySpeedModule.h"
+#include "Modules/ParticleSystem/Modules/SizeModule.h"
 #include "Modules/ParticleSystem/Modules/SubModule.h"
+#include "Modules/ParticleSystem/Modules/VelocityModule.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/InstanceID.h"
@@ -31,18 +41,8 @@
         }                                                                                                                                            \
     };
 
-VZ_PARTICLE_SWITCH_MODULE(SizeModule, false)
-VZ_PARTICLE_SWITCH_MODULE(RotationModule, false)
-VZ_PARTICLE_SWITCH_MODULE(ColorModule, false)
 VZ_PARTICLE_SWITCH_MODULE(UVModule, false)
-VZ_PARTICLE_SWITCH_MODULE(VelocityModule, false)
-VZ_PARTICLE_SWITCH_MODULE(ForceModule, false)
-VZ_PARTICLE_SWITCH_MODULE(ExternalForcesModule, false)
-VZ_PARTICLE_SWITCH_MODULE(ClampVelocityModule, false)
 VZ_PARTICLE_SWITCH_MODULE(NoiseModule, false)
-VZ_PARTICLE_SWITCH_MODULE(SizeBySpeedModule, false)
-VZ_PARTICLE_SWITCH_MODULE(RotationBySpeedModule, false)
-VZ_PARTICLE_SWITCH_MODULE(ColorBySpeedModule, false)
 VZ_PARTICLE_SWITCH_MODULE(CollisionModule, false)
 VZ_PARTICLE_SWITCH_MODULE(TrailModule, false)
 VZ_PARTICLE_SWITCH_MODULE(TriggerModule, false)

@@ -1,13 +1,15 @@
 // Fuzz target of a particle system's stored settings: the first byte picks a binary or a
 // tolerant read of the rest (a tolerant input's header may give a node of the stored tree an
 // older version, reaching the upgrades), and (bit 1) whether the rest is the settings alone or a
-// whole stored component, which is read by the component itself. What was read is reported as
-// the component would report it, its values are evaluated, and it must write and read back to the
-// same bytes.
+// whole stored component, which is read by the component itself; bit 2 makes the rest a stored
+// particle renderer, whose read settings are checked and packed into a vertex layout. What was
+// read is reported as the component would report it, its values are evaluated, and it must write
+// and read back to the same bytes.
 #include <cstdint>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/fuzz/ParticleSystemStoredSettings.h"
 #include "Runtime/Serialize/TypeTreeTestSupport.h"
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
@@ -56,6 +58,31 @@ void ReadComponent(const uint8_t* data, size_t size)
     fuzz_support::TemporaryObject<ParticleSystem> again = fuzz_support::ReadStored<ParticleSystem>(written.data(), written.size());
     VZ_FUZZ_CHECK(WriteComponent(*again) == written);
 }
+
+std::vector<uint8_t> WriteRenderer(ParticleSystemRenderer& renderer)
+{
+    return serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { renderer.VirtualRedirectTransfer(t); });
+}
+
+// A stored renderer (any stream list, any upgrade of an older version), its clamps and layout.
+void ReadRenderer(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> input(data, data + size);
+    input[0] &= 1;
+    fuzz_support::TemporaryObject<ParticleSystemRenderer> renderer =
+        fuzz_support::ReadStoredOfEitherKind<ParticleSystemRenderer>(input.data(), input.size());
+    if (renderer == nullptr)
+        return;
+    renderer->CheckConsistency();
+    ParticleRendererSettings& settings = renderer->GetSettings();
+    VZ_FUZZ_CHECK(settings.minParticleSize >= 0.0f && settings.maxParticleSize >= settings.minParticleSize);
+    BuildParticleVertexLayout(settings, ParticleLayoutMesh(), false, nullptr);
+    VZ_FUZZ_CHECK(settings.effectiveStreams[kParticleStreamListLength - 1] == 0 ||
+                  settings.effectiveStreams[kParticleStreamListLength - 1] == kStreamEnd);
+    const std::vector<uint8_t> written = WriteRenderer(*renderer);
+    fuzz_support::TemporaryObject<ParticleSystemRenderer> again = fuzz_support::ReadStored<ParticleSystemRenderer>(written.data(), written.size());
+    VZ_FUZZ_CHECK(WriteRenderer(*again) == written);
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -67,6 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((data[0] & 2) != 0)
     {
         ReadComponent(data, size);
+        return 0;
+    }
+    if ((data[0] & 4) != 0)
+    {
+        ReadRenderer(data, size);
         return 0;
     }
     ParticleSystemStoredSettings stored;

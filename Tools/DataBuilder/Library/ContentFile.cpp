@@ -21,6 +21,7 @@ const char kControllerKey[] = "controller";
 const char kControllerClass[] = "AnimatorController";
 // An animation clip's settings (stop time, looping, …) are kept outside its stored fields.
 const char kClipSettingsKey[] = "clipSettings";
+const char kStoredFormKey[] = "storedForm";
 const char kClipClass[] = "AnimationClip";
 const char kScriptHostClass[] = "MonoBehaviour";
 // The classes of a picture's object and of a media file's (a sound's, a video's).
@@ -303,17 +304,41 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
                 }
                 object.clipSettings = &clipSettings->value;
             }
+            // {"version": n, "fields": {name: integer, ...}}: the object as an older version stored it.
+            const auto storedForm = entry.FindMember(kStoredFormKey);
+            if (storedForm != entry.MemberEnd())
+            {
+                const rapidjson::Value& form = storedForm->value;
+                const auto version = form.IsObject() ? form.FindMember("version") : form.MemberEnd();
+                const auto extra = form.IsObject() ? form.FindMember("fields") : form.MemberEnd();
+                bool valid = form.IsObject() && version != form.MemberEnd() && version->value.IsInt() && version->value.GetInt() >= 1 &&
+                             version->value.GetInt() <= 32767 && (extra == form.MemberEnd() || extra->value.IsObject());
+                for (auto it = form.IsObject() ? form.MemberBegin() : form.MemberEnd(); valid && it != form.MemberEnd(); ++it)
+                    valid = strcmp(it->name.GetString(), "version") == 0 || strcmp(it->name.GetString(), "fields") == 0;
+                if (valid && extra != form.MemberEnd())
+                    for (auto field = extra->value.MemberBegin(); valid && field != extra->value.MemberEnd(); ++field)
+                        valid = field->value.IsInt() && field->name.GetStringLength() > 0;
+                if (!valid)
+                {
+                    ReportError(&object,
+                                kStoredFormKey,
+                                "the stored form is a JSON object with a \"version\" from 1 and optional \"fields\" of integers by name");
+                    return false;
+                }
+                object.storedVersion = version->value.GetInt();
+                object.storedFields = extra != form.MemberEnd() ? &extra->value : nullptr;
+            }
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
             {
                 const char* key = member->name.GetString();
                 if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kScriptKey) != 0 && strcmp(key, kFieldsKey) != 0 &&
                     strcmp(key, kPathKey) != 0 && strcmp(key, kPictureKey) != 0 && strcmp(key, kSoundKey) != 0 && strcmp(key, kVideoKey) != 0 &&
-                    strcmp(key, kControllerKey) != 0 && strcmp(key, kClipSettingsKey) != 0)
+                    strcmp(key, kControllerKey) != 0 && strcmp(key, kClipSettingsKey) != 0 && strcmp(key, kStoredFormKey) != 0)
                 {
                     ReportError(&object,
                                 key,
                                 "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\", \"picture\", \"sound\", "
-                                "\"video\", \"controller\", \"clipSettings\")");
+                                "\"video\", \"controller\", \"clipSettings\", \"storedForm\")");
                     return false;
                 }
             }

@@ -45,7 +45,11 @@ struct ContentObject
     core::string video;                             // a video's file; empty when the object is none
     const rapidjson::Value* controller = nullptr;   // an animator controller's description
     const rapidjson::Value* clipSettings = nullptr; // an animation clip's settings; null when none
-    bool derived = false;                           // made by the builder from an authored object
+    // An older stored form the object is written in: its version (0 for the class's current form)
+    // and further integer fields of that form, by name, which today's form no longer has.
+    int32_t storedVersion = 0;
+    const rapidjson::Value* storedFields = nullptr;
+    bool derived = false; // made by the builder from an authored object
     // The list holding the object and its place in it.
     const char* list = "";
     size_t index = 0;

@@ -1012,9 +1012,38 @@ private:
         return found->second;
     }
 
+    // An older stored form names a version below the class's and fields today's form lacks.
+    bool CheckStoredForm(PlannedObject& planned)
+    {
+        const ContentObject* content = planned.content;
+        if (content == nullptr || content->storedVersion == 0)
+            return true;
+        const TypeTree& tree = TreeOf(*planned.object);
+        if (content->storedVersion >= tree.GetNode(0).m_Version)
+        {
+            planned.source->ReportError(
+                content,
+                "storedForm",
+                FormatToString("the class stores version %d: an older stored form has a lower version", int(tree.GetNode(0).m_Version)).c_str());
+            return false;
+        }
+        if (content->storedFields != nullptr)
+            for (auto field = content->storedFields->MemberBegin(); field != content->storedFields->MemberEnd(); ++field)
+                for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+                    if (strcmp(child.Name(), field->name.GetString()) == 0)
+                    {
+                        planned.source->ReportError(
+                            content, "storedForm", FormatToString("'%s' is a field of today's stored form", field->name.GetString()).c_str());
+                        return false;
+                    }
+        return true;
+    }
+
     // The authored fields over the object's defaults, read into the object.
     bool AuthorObject(PlannedObject& planned)
     {
+        if (!CheckStoredForm(planned))
+            return false;
         const rapidjson::Value* fields = planned.content != nullptr  ? planned.content->fields
                                          : planned.shader != nullptr ? planned.shader->fields
                                                                      : nullptr;
@@ -1300,6 +1329,29 @@ private:
                         typeIndex = writer.AddType(planned.type->classID, &own, type->second.second);
                 }
                 WriteStream(*planned.object, kSerializedFileTransfer, bytes);
+                // An object authored in an older stored form gets a tree of its own: that version,
+                // and the old integer fields after today's.
+                if (planned.content != nullptr && planned.content->storedVersion != 0)
+                {
+                    TypeTree old(TreeOf(*planned.object));
+                    TypeTreeData& data = old.GetData();
+                    data.m_Nodes[0].m_Version = static_cast<int16_t>(planned.content->storedVersion);
+                    if (const rapidjson::Value* fields = planned.content->storedFields)
+                        for (auto field = fields->MemberBegin(); field != fields->MemberEnd(); ++field)
+                        {
+                            const int32_t node = TypeTree::AddChildNode(data, 0);
+                            TypeTreeNode& added = data.m_Nodes[static_cast<size_t>(node)];
+                            added.m_TypeNameOffset = TypeTree::FindOrAddString(data, "int");
+                            added.m_FieldNameOffset = TypeTree::FindOrAddString(data, field->name.GetString());
+                            added.m_ByteSize = 4;
+                            added.m_Index = node;
+                            const int32_t value = field->value.GetInt();
+                            const uint8_t* raw = reinterpret_cast<const uint8_t*>(&value);
+                            bytes.insert(bytes.end(), raw, raw + 4);
+                        }
+                    data.m_Nodes[0].m_ByteSize = -1;
+                    typeIndex = writer.AddType(planned.type->classID, &old, type->second.second);
+                }
                 writer.AddObject(planned.pathID, typeIndex, bytes.data(), bytes.size());
             }
         }

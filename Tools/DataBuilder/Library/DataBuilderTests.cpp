@@ -94,6 +94,7 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Tools/DataBuilder/Library/BuiltinImages.h"
 #include "Modules/ImageConversion/ImageConversionCore.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Tools/DataBuilder/Library/BuiltinMeshes.h"
 #include "Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.h"
 #include "Tools/DataBuilder/Library/DataBuilderTestSupport.h"
@@ -626,6 +627,73 @@ TEST(DataBuilder, AuthoredCanvasesLoadBackFieldByField)
     ForceCloseFile(core::string(level.c_str()));
 }
 
+// The player's fixture of particle renderers stored by older versions ("storedForm": the version
+// and the old stream mask beside today's fields): each loads with the upgrades of its version, and
+// the sizes of today's form are put in order.
+TEST(DataBuilder, ParticleRenderersAuthoredInOlderStoredFormsLoadUpgraded)
+{
+    vfs_test::TempDirectory dir;
+    const BuilderRun run = Build(std::string(VZ_PLAYER_FIXTURES) + "/ParticleUpgrades", dir / "Data");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string level = dir / "Data/level0";
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(level.c_str())));
+    struct Case
+    {
+        const char* name;
+        std::vector<int> streams;
+        bool custom, instancing, colorSpace;
+        int32_t alignment;
+        float pivotX;
+    };
+    const Case cases[] = {
+        {"Mask27", {0, 1, 3, 4, 5}, false, false, false, 0, 0.0f},
+        {"Mask91", {0, 1, 3, 4, 5, 10, 11}, true, false, false, 0, 0.0f},
+        {"Version2", {0, 3}, true, false, false, 0, 0.0f},
+        {"MeshV3", {0, 1, 3, 4}, false, false, false, 2, 0.0f},
+        {"StretchedV3", {0, 1, 3, 4}, false, false, false, 0, 0.2f},
+        {"MeshV4", {0, 1, 3, 4}, false, false, false, 1, 0.0f},
+        {"Version5", {0, 1, 3, 4}, false, true, false, 0, 0.0f},
+        {"Version6", {0, 1, 3, 4}, false, true, true, 0, 0.0f},
+    };
+    std::vector<Object*> loaded;
+    for (size_t i = 0; i < std::size(cases) + 1; ++i)
+    {
+        ParticleSystemRenderer* renderer = Loaded<ParticleSystemRenderer>(level, int64_t(3 * i + 3));
+        ASSERT_NE(nullptr, renderer) << i;
+        loaded.push_back(renderer);
+        loaded.push_back(Loaded<Transform>(level, int64_t(3 * i + 2)));
+        loaded.push_back(Loaded<GameObject>(level, int64_t(3 * i + 1)));
+        const ParticleRendererSettings& s = renderer->GetSettings();
+        if (i == std::size(cases))
+        {
+            // A negative minimum is 0, and the maximum at least the minimum.
+            EXPECT_EQ(0.0f, s.minParticleSize);
+            EXPECT_EQ(0.0f, s.maxParticleSize);
+            continue;
+        }
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::vector<int> streams;
+        for (int k = 0; k < kParticleStreamListLength && s.vertexStreams[k] != kStreamEnd; ++k)
+            streams.push_back(s.vertexStreams[k]);
+        EXPECT_EQ(c.streams, streams);
+        EXPECT_EQ(c.custom, s.useCustomVertexStreams);
+        EXPECT_EQ(c.instancing, s.enableGPUInstancing);
+        EXPECT_EQ(c.colorSpace, s.applyActiveColorSpace);
+        EXPECT_EQ(c.alignment, s.renderAlignment);
+        EXPECT_FLOAT_EQ(c.pivotX, s.pivot.x);
+        if (std::string(c.name) == "Version6")
+        {
+            EXPECT_FLOAT_EQ(0.8f, s.maxParticleSize); // raised to the minimum
+        }
+    }
+    for (Object* object : loaded)
+        if (object != nullptr)
+            DestroySingleObject(object);
+    GetPersistentManager()->UnloadStream(core::string(level.c_str()), true);
+    ForceCloseFile(core::string(level.c_str()));
+}
+
 TEST(DataBuilder, BadContentIsNamedAndLeavesTheOutputAsItWas)
 {
     const std::string settings = R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": ["Scenes/Bad.json"]}}]})";
@@ -663,6 +731,16 @@ TEST(DataBuilder, BadContentIsNamedAndLeavesTheOutputAsItWas)
          scene(root + R"(, {"id": "G", "class": "GameObject", "fields": {"m_Component": [{"component": "Root"}]}})"),
          "object 'G' of class GameObject, field 'm_Component[0].component': 'Root' is a GameObject, which a PPtr<Component> field cannot hold"},
         {settings, scene(R"({"id": "B", "class": "Behaviour"})"), "object 'B' of class Behaviour, field 'class': the class is abstract"},
+        // Older stored forms: a lower version than the class's, old fields that today's form lacks.
+        {settings,
+         scene(R"({"id": "P", "class": "ParticleSystemRenderer", "storedForm": {"version": 6}})"),
+         "object 'P' of class ParticleSystemRenderer, field 'storedForm': the class stores version 6: an older stored form has a lower version"},
+        {settings,
+         scene(R"({"id": "P", "class": "ParticleSystemRenderer", "storedForm": {"version": 1, "fields": {"m_SortMode": 1}}})"),
+         "object 'P' of class ParticleSystemRenderer, field 'storedForm': 'm_SortMode' is a field of today's stored form"},
+        {settings,
+         scene(R"({"id": "P", "class": "ParticleSystemRenderer", "storedForm": {"version": 1, "fields": {"m_VertexStreamMask": 1.5}}})"),
+         "object 'P' of class ParticleSystemRenderer, field 'storedForm': the stored form is a JSON object with a \"version\" from 1"},
         {settings, scene(root + ", " + root), "object 'Root' of class GameObject, field 'id': another object of the file has this id"},
         {settings, "{\"objects\": [\n  {\"class\": }\n]}", "Scenes/Bad.json: invalid JSON at line 2, column 13"},
         {R"({"objects": [{"class": "GameObject"}]})",

@@ -417,11 +417,21 @@ namespace VuzadSamplesTests
         }
 
         // A target of extent 1 ten units ahead: the field of view eases to atan2(1, 10) x 2 in
-        // degrees. A target without renderers measures 0.
+        // degrees. A target without renderers measures 0, also with two particle systems under it,
+        // each of which gets its particle renderer (left out of the measure).
         IEnumerator FieldOfView()
         {
             GameObject target = new GameObject("Framed");
             target.transform.position = new Vector3(0.0f, 0.0f, 10.0f);
+            int particleRenderers = 0;
+            for (int side = -1; side <= 1; side += 2)
+            {
+                GameObject sparks = new GameObject("Sparks");
+                sparks.transform.SetParent(target.transform, false);
+                sparks.transform.localPosition = new Vector3(3.0f * side, 0.0f, 0.0f);
+                sparks.AddComponent<ParticleSystem>();
+                particleRenderers += sparks.GetComponent<ParticleSystemRenderer>() != null ? 1 : 0;
+            }
             GameObject lens = new GameObject("Lens");
             lens.AddComponent<Camera>().fieldOfView = 60.0f;
             FitTargetFieldOfView fit = Control<FitTargetFieldOfView>("Fit", Vector3.zero, fitter => {
@@ -437,7 +447,8 @@ namespace VuzadSamplesTests
             yield return Frames(60);
             float fov = lens.GetComponent<Camera>().fieldOfView;
             Check("TheFieldOfViewEasesToFitTheTarget",
-                  () => All(Expect(measured == 0.0f, "a target without renderers measures " + Text(measured)),
+                  () => All(Expect(particleRenderers == 2, "the particle systems have " + particleRenderers + " renderers"),
+                            Expect(measured == 0.0f, "a target without renderers measures " + Text(measured)),
                             Expect(Mathf.Abs(fov - 11.4212f) < 0.01f, "the field of view is " + Text(fov))));
             Destroy(fit.gameObject);
             Destroy(target);

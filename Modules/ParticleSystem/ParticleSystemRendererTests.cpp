@@ -1,0 +1,470 @@
+// The particle renderer component: defaults and class, its stored form with the upgrades of
+// older stored versions, the consistency clamps, and the mesh cache with its two mesh problems.
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemLibrary.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleSystemSorting.h"
+#include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Mono/PlayerManagersTestSupport.h"
+#include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+
+namespace
+{
+StaticInitCleanupRegistration s_RendererTestLibrary([](void*) { RegisterParticleSystemLibrary(); }, nullptr, 0);
+// The renderer's base class and meshes, which the player's graphics library registers.
+const ClassBinding kGraphicsClasses[] = {
+    {"Mesh", &Mesh::RegisterClass},
+    {"Renderer", &Renderer::RegisterClass},
+};
+StaticInitCleanupRegistration s_GraphicsClasses([](void*) { AddClassBindings(kGraphicsClasses, std::size(kGraphicsClasses)); }, nullptr, 0);
+
+// A stored renderer of an older version: the settings it had, the mask of versions up to 2.
+struct OldRenderer
+{
+    static constexpr const char* kSerializedTypeName = "ParticleSystemRenderer";
+    int32_t version = 1;
+    uint16_t renderMode = 0;
+    Vector3f pivot{0.2f, 0.4f, 0.6f};
+    int32_t alignment = 1;
+    bool useCustom = false;
+    bool instancing = true;
+    bool colorSpace = true;
+    bool writeMask = true;
+    int32_t mask = 27;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(renderMode, "m_RenderMode");
+        transfer.Transfer(alignment, "m_RenderAlignment");
+        transfer.Transfer(pivot, "m_Pivot");
+        transfer.Transfer(useCustom, "m_UseCustomVertexStreams");
+        transfer.Transfer(instancing, "m_EnableGPUInstancing");
+        transfer.Transfer(colorSpace, "m_ApplyActiveColorSpace");
+        transfer.Align();
+        if (writeMask)
+            transfer.Transfer(mask, "m_VertexStreamMask");
+    }
+};
+
+// A stored renderer of today's version with a stream list of its own.
+struct StoredStreamList
+{
+    static constexpr const char* kSerializedTypeName = "ParticleSystemRenderer";
+    bool custom = true;
+    dynamic_array<uint8_t> streams{kMemTempAlloc};
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(ParticleSystemRenderer::kSerializedVersion);
+        transfer.Transfer(custom, "m_UseCustomVertexStreams");
+        transfer.Align();
+        transfer.Transfer(streams, "m_VertexStreams");
+    }
+};
+
+std::vector<int> Streams(const uint8_t* list)
+{
+    std::vector<int> out;
+    for (int i = 0; i < kParticleStreamListLength && list[i] != kStreamEnd; ++i)
+        out.push_back(list[i]);
+    return out;
+}
+
+class ParticleRendererTest : public SceneGraphTest
+{
+protected:
+    void TearDown() override
+    {
+        for (InstanceID id : m_Meshes)
+            if (Object* mesh = InstanceIDToObjectNoRead(id, true))
+                DestroySingleObject(mesh);
+        SceneGraphTest::TearDown();
+    }
+
+    ParticleSystemRenderer& NewRenderer(const char* name = "Sparks")
+    {
+        GameObject& object = NewGameObject(name);
+        return AddComponent<ParticleSystemRenderer>(object);
+    }
+
+    // A readable mesh with the given sub-meshes, one triangle each.
+    Mesh& NewMesh(const char* name, int32_t subMeshes)
+    {
+        Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+        mesh->SetName(name);
+        m_Meshes.push_back(mesh->GetInstanceID());
+        std::vector<Vector3f> positions;
+        for (int32_t i = 0; i <= 2 * subMeshes; ++i)
+            positions.push_back(Vector3f(float(i), float(i % 2), 0.0f));
+        mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+        mesh->SetSubMeshCount(subMeshes, false);
+        for (uint32_t k = 0; k < uint32_t(subMeshes); ++k)
+        {
+            const uint32_t triangle[3] = {2 * k, 2 * k + 1, 2 * k + 2};
+            EXPECT_TRUE(mesh->SetIndices(triangle, 3, int32_t(k), kPrimitiveTopologyTriangles, true, 0));
+        }
+        return *mesh;
+    }
+
+    // Reads an old stored form into a fresh renderer tolerantly.
+    ParticleSystemRenderer& ReadOld(OldRenderer& old)
+    {
+        const serialize_test::StoredForm form = serialize_test::Store(old);
+        ParticleSystemRenderer& renderer = NewRenderer("Old");
+        GameObject* object = renderer.GetGameObject();
+        serialize_test::ReadTolerantly(form.tree, form.bytes, [&](SafeBinaryRead& t) { renderer.VirtualRedirectTransfer(t); });
+        renderer.SetGameObjectInternal(object);
+        return renderer;
+    }
+
+    std::vector<InstanceID> m_Meshes;
+};
+
+TEST_F(ParticleRendererTest, DefaultsListPositionNormalColorUVAndDrawViewAlignedBillboards)
+{
+    ParticleSystemRenderer& renderer = NewRenderer();
+    EXPECT_EQ(kRendererParticleSystem, renderer.GetRendererType());
+    EXPECT_EQ(199, renderer.GetClassType()->classID);
+    const ParticleRendererSettings& s = renderer.GetSettings();
+    EXPECT_EQ((std::vector<int>{0, 1, 3, 4}), Streams(s.vertexStreams));
+    EXPECT_EQ(kParticleRenderBillboard, s.renderMode);
+    EXPECT_EQ(kParticleAlignView, s.renderAlignment);
+    EXPECT_FLOAT_EQ(0.5f, s.maxParticleSize);
+    EXPECT_TRUE(s.enableGPUInstancing && s.applyActiveColorSpace && s.allowRoll && !s.useCustomVertexStreams);
+    EXPECT_EQ(0u, s.layoutHash);
+    // Loading gives it the trail's material slot too.
+    renderer.AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(2, renderer.GetMaterialCount());
+}
+
+TEST_F(ParticleRendererTest, ABinaryRoundTripKeepsTheSettingsAndEndsTheStreamList)
+{
+    ParticleSystemRenderer& source = NewRenderer("Source");
+    ParticleRendererSettings& s = source.GetSettings();
+    s.renderMode = kParticleRenderStretched;
+    s.sortMode = 2;
+    s.lengthScale = 3.5f;
+    s.pivot = Vector3f(1, 2, 3);
+    s.useCustomVertexStreams = true;
+    const uint8_t list[] = {0, 3, 10, 11, kStreamEnd};
+    std::copy(std::begin(list), std::end(list), s.vertexStreams);
+    source.SetMaskInteraction(kParticleMaskVisibleOutside);
+    const std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { source.VirtualRedirectTransfer(t); });
+
+    ParticleSystemRenderer& read = NewRenderer("Read");
+    read.GetSettings().layoutHash = 7;
+    GameObject* object = read.GetGameObject();
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { read.VirtualRedirectTransfer(t); });
+    read.SetGameObjectInternal(object);
+    const ParticleRendererSettings& r = read.GetSettings();
+    EXPECT_EQ(kParticleRenderStretched, r.renderMode);
+    EXPECT_EQ(2, r.sortMode);
+    EXPECT_FLOAT_EQ(3.5f, r.lengthScale);
+    EXPECT_FLOAT_EQ(2.0f, r.pivot.y); // same-version data is not upgraded
+    EXPECT_TRUE(r.useCustomVertexStreams);
+    EXPECT_EQ((std::vector<int>{0, 3, 10, 11}), Streams(r.vertexStreams));
+    EXPECT_EQ(kStreamEnd, r.vertexStreams[4]);
+    EXPECT_EQ(0u, r.layoutHash);
+    EXPECT_EQ(kParticleMaskVisibleOutside, read.GetMaskInteraction());
+}
+
+// Per stored version: what the upgrades of a tolerant read leave.
+TEST_F(ParticleRendererTest, OlderStoredVersionsAreUpgraded)
+{
+    struct Case
+    {
+        int32_t version;
+        uint16_t mode;
+        int32_t mask;
+        bool writeMask;
+        std::vector<int> streams;
+        bool custom, instancing, colorSpace;
+        int32_t alignment;
+        float pivotX;
+    };
+    const Case cases[] = {
+        {1, kParticleRenderBillboard, 27, true, {0, 1, 3, 4, 5}, false, false, false, 1, 0.2f},
+        {1, kParticleRenderBillboard, 27 | 64, true, {0, 1, 3, 4, 5, 10, 11}, true, false, false, 1, 0.2f},
+        {1, kParticleRenderBillboard, 27, false, {0, 1, 3, 4, 5}, false, false, false, 1, 0.2f}, // absent mask: 27
+        {2, kParticleRenderBillboard, 1 | 8 | 8192, true, {0, 3, 25, 27}, false, false, false, 1, 0.2f},
+        {3, kParticleRenderMesh, 27, true, {0, 1, 3, 4}, false, false, false, kParticleAlignLocal, 0.2f},
+        {3, kParticleRenderStretched, 27, true, {0, 1, 3, 4}, false, false, false, 1, 0.1f},
+        {4, kParticleRenderMesh, 27, true, {0, 1, 3, 4}, false, false, false, 1, 0.2f},
+        {5, kParticleRenderStretched, 27, true, {0, 1, 3, 4}, false, true, false, 1, 0.2f},
+        {6, kParticleRenderStretched, 27, true, {0, 1, 3, 4}, false, true, true, 1, 0.2f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " mode " << c.mode << " mask " << c.mask);
+        OldRenderer old;
+        old.version = c.version;
+        old.renderMode = c.mode;
+        old.mask = c.mask;
+        old.writeMask = c.writeMask;
+        const ParticleRendererSettings& s = ReadOld(old).GetSettings();
+        EXPECT_EQ(c.streams, Streams(s.vertexStreams));
+        EXPECT_EQ(c.custom, s.useCustomVertexStreams);
+        EXPECT_EQ(c.instancing, s.enableGPUInstancing);
+        EXPECT_EQ(c.colorSpace, s.applyActiveColorSpace);
+        EXPECT_EQ(c.alignment, s.renderAlignment);
+        EXPECT_FLOAT_EQ(c.pivotX, s.pivot.x);
+        EXPECT_EQ(0u, s.layoutHash);
+    }
+    // Version 2 keeps a stored custom switch whatever its mask.
+    OldRenderer kept;
+    kept.version = 2;
+    kept.useCustom = true;
+    EXPECT_TRUE(ReadOld(kept).GetSettings().useCustomVertexStreams);
+}
+
+// A stored stream list of 50 ids with an unknown one among them: 46 are kept, then End, and the
+// layout leaves the unknown id out with one error.
+TEST_F(ParticleRendererTest, AStoredStreamListLongerThanTheListKeepsItsFirst46Ids)
+{
+    StoredStreamList stored;
+    stored.streams.resize_initialized(50, uint8_t(kStreamSpeed));
+    stored.streams[1] = 99;
+    const serialize_test::StoredForm form = serialize_test::Store(stored);
+    ParticleSystemRenderer& renderer = NewRenderer("Long");
+    GameObject* object = renderer.GetGameObject();
+    serialize_test::ReadTolerantly(form.tree, form.bytes, [&](SafeBinaryRead& t) { renderer.VirtualRedirectTransfer(t); });
+    renderer.SetGameObjectInternal(object);
+    ParticleRendererSettings& s = renderer.GetSettings();
+    EXPECT_EQ(46u, Streams(s.vertexStreams).size());
+    EXPECT_EQ(kStreamEnd, s.vertexStreams[46]);
+    TestConsoleCapture console;
+    BuildParticleVertexLayout(s, ParticleLayoutMesh(), false, nullptr);
+    EXPECT_EQ(45 * 4, s.vertexStride);
+    const std::string& text = console.GetText();
+    EXPECT_NE(std::string::npos, text.find("Unexpected Particle System vertex stream (99)")) << text;
+    EXPECT_EQ(text.find("Unexpected"), text.rfind("Unexpected"));
+}
+
+TEST_F(ParticleRendererTest, ConsistencyRaisesTheMaximumSizeAndClampsShares)
+{
+    ParticleSystemRenderer& renderer = NewRenderer();
+    ParticleRendererSettings& s = renderer.GetSettings();
+    s.minParticleSize = 0.8f;
+    s.maxParticleSize = 0.3f;
+    s.normalDirection = 1.5f;
+    s.flip = Vector3f(-1.0f, 0.5f, 2.0f);
+    renderer.CheckConsistency();
+    EXPECT_FLOAT_EQ(0.8f, s.maxParticleSize);
+    EXPECT_FLOAT_EQ(1.0f, s.normalDirection);
+    EXPECT_FLOAT_EQ(0.0f, s.flip.x);
+    EXPECT_FLOAT_EQ(0.5f, s.flip.y);
+    EXPECT_FLOAT_EQ(1.0f, s.flip.z);
+    s.minParticleSize = -2.0f;
+    s.maxParticleSize = -3.0f;
+    renderer.CheckConsistency();
+    EXPECT_FLOAT_EQ(0.0f, s.minParticleSize);
+    EXPECT_FLOAT_EQ(0.0f, s.maxParticleSize);
+}
+
+TEST_F(ParticleRendererTest, TheMeshCacheKeepsUsableMeshesAtTheFrontAndReportsEachProblemOnce)
+{
+    ParticleSystemRenderer& renderer = NewRenderer("Burst");
+    Mesh& unreadable = NewMesh("Locked", 1);
+    unreadable.SetIsReadable(false);
+    Mesh& two = NewMesh("Two", 2);
+    Mesh& good = NewMesh("Good", 1);
+    renderer.SetMesh(0, &unreadable);
+    renderer.SetMesh(1, &two);
+    renderer.SetMesh(2, &good);
+    EXPECT_EQ(3, renderer.GetMeshCount());
+    TestConsoleCapture console;
+    renderer.RebuildMeshCache();
+    const ParticleRendererSettings& s = renderer.GetSettings();
+    EXPECT_EQ(&good, s.cachedMeshes[0]);
+    EXPECT_EQ(nullptr, s.cachedMeshes[1]);
+    EXPECT_EQ(nullptr, s.cachedMeshes[2]);
+    // The unreadable mesh's reference is dropped; the two-sub-mesh one stays referenced.
+    EXPECT_EQ(nullptr, renderer.GetMesh(0));
+    EXPECT_EQ(&two, renderer.GetMesh(1));
+    EXPECT_EQ(2, renderer.GetMeshCount());
+    EXPECT_FLOAT_EQ(0.0f, s.meshBoundsMin.x);
+    EXPECT_FLOAT_EQ(2.0f, s.meshBoundsMax.x);
+    const std::string& text = console.GetText();
+    const std::string warning =
+        "No mesh data available for mesh Locked on particle system Burst. Make sure Read/Write Enabled is set in the importer to work on the "
+        "particle system renderer";
+    const std::string error = "Particle system meshes will only work with exactly one (1) sub mesh";
+    EXPECT_NE(std::string::npos, text.find(warning)) << text;
+    EXPECT_EQ(text.find(warning), text.rfind(warning));
+    EXPECT_NE(std::string::npos, text.find(error)) << text;
+    EXPECT_EQ(text.find(error), text.rfind(error));
+    EXPECT_TRUE(good.HasObjectUsers());
+
+    // A destroyed cached mesh leaves its cache slot.
+    DestroySingleObject(&good);
+    EXPECT_EQ(nullptr, renderer.GetSettings().cachedMeshes[0]);
+}
+
+TEST_F(ParticleRendererTest, TheLayoutIsBuiltOnceAndSharesItsVertexFormat)
+{
+    ParticleSystemRenderer& a = NewRenderer("A");
+    ParticleSystemRenderer& b = NewRenderer("B");
+    a.BuildVertexLayout(false);
+    b.BuildVertexLayout(false);
+    ASSERT_NE(nullptr, a.GetVertexFormat());
+    EXPECT_EQ(a.GetVertexFormat(), b.GetVertexFormat());
+    EXPECT_EQ(0x1Bu, a.GetVertexFormat()->GetChannelMask());
+    const VertexChannelsInfo& layout = a.GetVertexFormat()->GetLayout();
+    EXPECT_EQ(28, layout.channels[kVertexAttrTexCoord0].offset); // after position, normal and colour
+    EXPECT_EQ(36, a.GetSettings().vertexStride);
+    // A built layout is kept until its hash is cleared (or the build is forced).
+    a.GetSettings().renderMode = kParticleRenderStretched;
+    a.GetSettings().vertexStreams[0] = kStreamCenter;
+    a.GetSettings().useCustomVertexStreams = true;
+    a.BuildVertexLayout(false);
+    EXPECT_EQ(36, a.GetSettings().vertexStride);
+    a.BuildVertexLayout(true);
+    EXPECT_NE(a.GetVertexFormat(), b.GetVertexFormat());
+}
+
+TEST_F(ParticleRendererTest, WritingMaterialSlotZeroAsksForANewLayout)
+{
+    ParticleSystemRenderer& renderer = NewRenderer();
+    renderer.SetMaterialCount(2);
+    renderer.GetSettings().layoutHash = 5;
+    renderer.SetMaterial(kInstanceIDNone, 1);
+    EXPECT_EQ(5u, renderer.GetSettings().layoutHash);
+    renderer.SetMaterial(kInstanceIDNone, 0);
+    EXPECT_EQ(0u, renderer.GetSettings().layoutHash);
+}
+
+// The job parameters of one system seen by an orthographic camera looking straight down.
+TEST_F(ParticleRendererTest, JobParametersOfAnOrthographicCameraFromAbove)
+{
+    ParticleSystemRenderer& renderer = NewRenderer("Rain");
+    ParticleSystem& system = AddComponent<ParticleSystem>(*renderer.GetGameObject());
+    system.GetSettings().m_MoveWithTransform = 0;
+    ParticleRendererSettings& stored = renderer.GetSettings();
+    stored.renderMode = kParticleRenderVerticalBillboard;
+    stored.flip = Vector3f(0.5f, 0, 0);
+    stored.sortMode = kParticleSortByDistance;
+    stored.applyActiveColorSpace = false;
+
+    ParticleCullContext context;
+    context.orthographic = true;
+    context.projectionWidth = 10.0f;
+    // World to camera of a camera looking down -y: camera z is world +y.
+    context.cullingMatrix.SetIdentity();
+    context.cullingMatrix.Get(1, 1) = 0.0f;
+    context.cullingMatrix.Get(1, 2) = 1.0f;
+    context.cullingMatrix.Get(2, 1) = 1.0f;
+    context.cullingMatrix.Get(2, 2) = 0.0f;
+    context.cullingMatrix.Get(2, 3) = -10.0f; // the camera at y = 10
+    context.worldToCamera = context.cullingMatrix;
+    context.cameraVelocity = Vector3f(0, 2, 0);
+    ParticleGeometryParams params{};
+    ParticleRendererSettings settings;
+    FillJobParams(renderer, system, context, params, settings, true);
+    EXPECT_EQ(kParticleRenderVerticalBillboard, settings.renderMode);
+    EXPECT_FLOAT_EQ(5.0f, params.orthographicSizeLimits[1]);
+    EXPECT_EQ(0.0f, params.perspectiveSizeLimits[1]);
+    const uint32_t expected = kGeometryOrthographic | kGeometryForShadowCasters | kGeometryFlipped | kGeometryLocalSimulation;
+    EXPECT_EQ(expected, params.geometryFlags & ~(kGeometryTilesXMask | (kGeometryTilesYMask << kGeometryTilesYShift)));
+    EXPECT_FLOAT_EQ(-10.0f, params.depthRow[3]);
+    EXPECT_FLOAT_EQ(10.0f, params.cameraMatrix.Get(1, 3)); // the camera's position
+
+    ParticleSystemParticles& particles = system.GetParticles();
+    particles.Resize(2);
+    const float heights[] = {1.0f, 5.0f};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        particles.m_Position[0][i] = particles.m_Position[2][i] = 0.0f;
+        particles.m_Position[1][i] = heights[i];
+    }
+    ParticleSortPair pairs[4];
+    PrepareJobForWriting(particles, params, settings, pairs);
+    EXPECT_EQ(0.0f, SqrMagnitude(params.axisA));
+    EXPECT_FLOAT_EQ(2.0f, params.cameraVelocity.z);
+    EXPECT_EQ(0u, pairs[0].index); // the lower particle is farther from the camera above
+    EXPECT_NEAR(0.0f, params.normalBend, 1e-6f);
+}
+
+// The renderer tells its system when it stops and starts being seen: a system in "pause and catch
+// up" mode is culled, then resumed.
+TEST_F(ParticleRendererTest, VisibilityOfTheRendererCullsAndResumesItsSystem)
+{
+    ScopedTestPlayerManagers managers;
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    ParticleSystemRenderer& renderer = NewRenderer("Seen");
+    ParticleSystem& system = AddComponent<ParticleSystem>(*renderer.GetGameObject());
+    system.GetSettings().m_CullingMode = 1;
+    system.Play(true);
+    renderer.BecameInvisible();
+    EXPECT_TRUE(system.GetState().culled);
+    EXPECT_TRUE(system.IsPlaying());
+    renderer.BecameVisible();
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_TRUE(system.IsPlaying());
+    system.StopEmitting(false);
+    SetIsWorldPlaying(wasPlaying);
+}
+
+// Instanced mesh particles: the instance size of the stream list (a UV stream adds nothing), an
+// instance buffer rounded up to 32 particles and kept while it is large enough, and the texture
+// sheet's UV shift.
+TEST_F(ParticleRendererTest, InstancedMeshParticlesSizeTheirInstanceBuffer)
+{
+    ParticleSystemRenderer& renderer = NewRenderer("Rocks");
+    renderer.SetMesh(0, &NewMesh("Rock", 1));
+    renderer.RebuildMeshCache();
+    ParticleRendererSettings& s = renderer.GetSettings();
+    s.renderMode = kParticleRenderMesh;
+    s.useCustomVertexStreams = true;
+    const uint8_t streams[] = {kStreamPosition, kStreamColor, kStreamUV, kStreamCustom1XYZW, kStreamEnd};
+    std::copy(std::begin(streams), std::end(streams), s.vertexStreams);
+    renderer.BuildVertexLayout(true);
+    ASSERT_EQ(24, s.texCoordBytes);
+    s.uvChannelCount = 1;
+    ParticleSystemParticles particles;
+    particles.Resize(100);
+    const auto build = [&](uint32_t flags) {
+        ParticleMeshInfo info;
+        info.instanced = 1;
+        ParticleRendererSettings job = s;
+        EXPECT_TRUE(renderer.BuildMeshInfo(info, particles, flags, true, job));
+        info.Release();
+        EXPECT_EQ(16, job.texCoordBytes); // the custom bytes per instance
+        EXPECT_EQ(24, s.texCoordBytes);   // the renderer's layout keeps its own
+        return info;
+    };
+    ParticleMeshInfo info = build(0);
+    EXPECT_EQ(68u, info.instanceStride);
+    EXPECT_EQ(100, info.meshes[0].instanceCount);
+    EXPECT_EQ(128u, renderer.GetInstanceCapacity());
+    EXPECT_EQ(0.0f, info.uvShiftData[0]);
+    EXPECT_EQ(1.0f, info.uvShiftData[1]);
+
+    particles.Resize(120);
+    const uint32_t sheet = TextureSheetGeometryFlags(true, false, 4, 2, 1);
+    info = build(sheet);
+    EXPECT_EQ(128u, renderer.GetInstanceCapacity()); // still large enough
+    EXPECT_EQ(1.0f, info.uvShiftData[0]);
+    EXPECT_EQ(4.0f, info.uvShiftData[1]);
+    EXPECT_EQ(0.25f, info.uvShiftData[2]);
+    EXPECT_EQ(0.5f, info.uvShiftData[3]);
+    particles.Resize(200);
+    build(0);
+    EXPECT_EQ(224u, renderer.GetInstanceCapacity());
+}
+}
