@@ -1744,6 +1744,24 @@ TEST(PlayerProgram, TheMouseEventSenderRunsOnlyWhenTheBuildSaysScriptsUseMouseMe
     }
 }
 
+// A scripted tap over a box wall (with a second wall behind it) in a player whose build says
+// scripts use the mouse messages: the camera's ray hits the front wall's collider, which gets
+// "OnMouseDown" once; the wall behind it none.
+TEST(PlayerProgram, ATapOverABoxColliderSendsOnMouseDownOnceToTheNearestOne)
+{
+    const FixtureBundle bundle("MouseBox");
+    ASSERT_TRUE(bundle.built);
+    const std::string script = bundle.Write("tap.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-up 1 100 200\nt=3.6 quit\n");
+    const TestProcessRun run =
+        RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    const size_t first = run.output.find("mouse down Wall\n");
+    EXPECT_NE(std::string::npos, first) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("mouse down Wall\n", first + 1)) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("mouse down Behind")) << run.output;
+}
+
 // A script's device model and operating system are those of the host's device profile: the
 // model named by "--host-device" and the system's name with the profile's version.
 TEST(PlayerProgram, ScriptsSeeTheHostDeviceProfile)
