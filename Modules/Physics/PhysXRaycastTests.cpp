@@ -11,6 +11,7 @@
 #include "Modules/Physics/PhysicsStep.h"
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Runtime/Camera/Lighting/FlareManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Transform/Transform.h"
@@ -454,4 +455,26 @@ TEST_F(ParticleQueriesOverTheScene, RaycastsHitTheRealBoxAndNameItsGameObject)
     m_Raycast.RaycastAll(scene, Ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), ~0u, 0, hits, 10.0f);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].m_ColliderInstanceID, wall.GetInstanceID());
+}
+
+// Flare occlusion through the installed raycast interface over the real scene: a flare behind a box
+// fades out at half its fade speed and comes back once the box has moved out of the way (and the
+// kit has its new pose).
+TEST_F(ParticleQueriesOverTheScene, AFlareBehindABoxFadesOutAndComesBackWhenTheBoxMoves)
+{
+    ASSERT_NE(GetIRaycast(), nullptr);
+    BoxCollider& wall = MakeBox("Wall", false);
+    float brightness = 1.0f;
+    FlareVisibility flare{&brightness, Vector3f(0.5f, 0.5f, 10.0f), Vector3f(0.0f, 0.0f, 5.0f), 2.0f, 0u, false};
+    const Vector3f camera(0.0f, 0.0f, -5.0f);
+    const int32_t scene = PhysicsManager::GetDefaultPhysicsSceneHandle();
+    for (float expected : {0.75f, 0.5f, 0.25f, 0.0f, 0.0f})
+    {
+        UpdateFlareBrightness(flare, camera, 100.0f, scene, 0.25f);
+        EXPECT_FLOAT_EQ(brightness, expected);
+    }
+    wall.GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    SyncPhysicsTransforms();
+    UpdateFlareBrightness(flare, camera, 100.0f, scene, 0.25f);
+    EXPECT_FLOAT_EQ(brightness, 0.5f);
 }
