@@ -371,6 +371,9 @@ protected:
 TEST_F(ParticleQueriesOverTheScene, ParticlesStopAtBoxFacesAndOneStartingInsideIsPushedOutThroughTheNearestFace)
 {
     BoxCollider& wall = MakeBox("Wall", false);
+    // particles at rest sweep no direction: only where they start counts, and the kit is asked
+    // nothing it refuses
+    physics_test::LogCapture log;
     // at rest inside: e = 0.0755, the kit's depth through the top face d = -(0.2 + 0.5 - e)
     Collide(OneParticle(Vector3f(0.1f, 0.3f, 0.0f), Vector3f(0.1f, 0.3f, 0.0f), 0.5f), Parameters());
     ASSERT_EQ(collisions.size(), 1u);
@@ -389,6 +392,7 @@ TEST_F(ParticleQueriesOverTheScene, ParticlesStopAtBoxFacesAndOneStartingInsideI
     Collide(OneParticle(Vector3f(0.0f, 0.0f, 0.8f), Vector3f(0.0f, 0.0f, 0.8f), 0.2f), Parameters());
     Collide(OneParticle(Vector3f(0.0f, 0.0f, 0.8f), Vector3f(0.0f, 0.0f, 3.0f), 0.2f), Parameters());
     EXPECT_TRUE(collisions.empty());
+    EXPECT_TRUE(log.entries.empty()) << log.entries.front().message;
 }
 
 TEST_F(ParticleQueriesOverTheScene, TriggersNeverStopParticlesAndKinematicBodiesGetNoForce)
