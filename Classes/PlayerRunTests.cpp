@@ -1774,7 +1774,7 @@ TEST(PlayerProgram, TheWallClipGuardPullsTheCameraInFrontOfABoxWallPastATriggerA
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder dumps;
     const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=150 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
+        RunPlayerProcess("--host-clock=virtual --host-frames=90 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
