@@ -1744,6 +1744,51 @@ TEST(PlayerProgram, TheMouseEventSenderRunsOnlyWhenTheBuildSaysScriptsUseMouseMe
     }
 }
 
+// A scripted tap over a box wall (with a second wall behind it) in a player whose build says
+// scripts use the mouse messages: the camera's ray hits the front wall's collider, which gets
+// "OnMouseDown" once; the wall behind it none.
+TEST(PlayerProgram, ATapOverABoxColliderSendsOnMouseDownOnceToTheNearestOne)
+{
+    const FixtureBundle bundle("MouseBox");
+    ASSERT_TRUE(bundle.built);
+    const std::string script = bundle.Write("tap.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-up 1 100 200\nt=3.6 quit\n");
+    const TestProcessRun run =
+        RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    const size_t first = run.output.find("mouse down Wall\n");
+    EXPECT_NE(std::string::npos, first) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("mouse down Wall\n", first + 1)) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("mouse down Behind")) << run.output;
+}
+
+// The sample wall clip guard over real box colliders: its camera rests 10 behind its pivot, with
+// a box wall 5 behind, and between them a small yellow trigger box and a small magenta kinematic
+// body tagged "Player" on the guard's ray. Pulled in front of the wall and past both, the camera
+// sees the trigger box in the middle of the last dumped frame and blue around it (from behind the
+// wall all would be green; stopped at the trigger the middle would be magenta, at the body the red
+// marker beyond).
+TEST(PlayerProgram, TheWallClipGuardPullsTheCameraInFrontOfABoxWallPastATriggerAndATaggedBody)
+{
+    const FixtureBundle bundle("WallGuard");
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder dumps;
+    const TestProcessRun run =
+        RunPlayerProcess("--host-clock=virtual --host-frames=90 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+    ASSERT_FALSE(frames.empty()) << run.output;
+    const DumpedFrame last(dumps.path / frames.back());
+    ASSERT_GT(last.width, 0u);
+    const auto pixel = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = last.pixels.data() + (size_t(y) * last.width + size_t(x)) * 4;
+        return std::vector<uint8_t>(p, p + 3);
+    };
+    EXPECT_EQ(pixel(last.width / 2, last.height / 2), (std::vector<uint8_t>{255, 255, 0})) << frames.back();
+    EXPECT_EQ(pixel(4, 4), (std::vector<uint8_t>{0, 0, 255})) << frames.back();
+}
+
 // A script's device model and operating system are those of the host's device profile: the
 // model named by "--host-device" and the system's name with the profile's version.
 TEST(PlayerProgram, ScriptsSeeTheHostDeviceProfile)

@@ -252,7 +252,8 @@ set(VZ_PHYSICS_READER_SOURCES
     Modules/Physics/Collider.cpp Modules/Physics/BoxCollider.cpp Modules/Physics/PhysicsStep.cpp Modules/Physics/PhysicsEvents.cpp
     Modules/Physics/PhysicsScriptingCollision.cpp Modules/Physics/PhysXRaycast.cpp Modules/Physics/PhysicsModuleInterface.cpp
     Modules/Physics/PhysicsQueryForward.cpp Modules/Physics/MeshCollider.cpp Modules/Physics/CollisionMeshCache.cpp
-    Modules/Physics/NxMeshCreation.cpp Modules/Physics/ExtractDataFromMesh.cpp Modules/Physics/MemoryStream.cpp Modules/Physics/ControllerHitReport.cpp)
+    Modules/Physics/NxMeshCreation.cpp Modules/Physics/ExtractDataFromMesh.cpp Modules/Physics/MemoryStream.cpp Modules/Physics/ControllerHitReport.cpp
+    Modules/Physics/PhysicsQuery.cpp Modules/Physics/QueryFilter.cpp)
 foreach(target PhysicsManagerRead RigidbodyRead BoxColliderRead MeshColliderRead)
   vz_fuzz_target(Modules/Physics/fuzz/${target}Fuzzer.cc VuzadPlayer READER ${VZ_PHYSICS_READER_SOURCES})
   if(VZ_FUZZ_BUILD)

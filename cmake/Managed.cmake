@@ -261,6 +261,7 @@ endfunction()
 # The benchmarks are added after this file; attach once the whole tree is configured.
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ScriptingBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies LazyScriptCacheBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies PhysicsScriptQueryBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ManagedFieldsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ManagedFieldsSafeReadBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ScriptUpdateBench)

@@ -11,6 +11,7 @@
 #include "Modules/Physics/PhysicsStep.h"
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Runtime/Camera/Lighting/FlareManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Transform/Transform.h"
@@ -349,4 +350,135 @@ TEST_F(ParticleQueries, WithoutTheQueryCodeNothingIsFoundOrHit)
 TEST_F(ParticleQueries, TheSettingsClassInstallsTheRaycastInterface)
 {
     EXPECT_NE(dynamic_cast<PhysXRaycast*>(GetIRaycast()), nullptr);
+}
+
+namespace
+{
+// The same queries over the scene's real broad phase and the kit's sweeps, as the module's set-up
+// installs them.
+class ParticleQueriesOverTheScene : public ParticleQueries
+{
+protected:
+    void SetUp() override
+    {
+        ParticleQueries::SetUp();
+        const PhysicsQueryForward real = GetScenePhysicsQueries();
+        SetPhysicsQueryForward(&real);
+    }
+};
+} // namespace
+
+TEST_F(ParticleQueriesOverTheScene, ParticlesStopAtBoxFacesAndOneStartingInsideIsPushedOutThroughTheNearestFace)
+{
+    BoxCollider& wall = MakeBox("Wall", false);
+    // particles at rest sweep no direction: only where they start counts, and the kit is asked
+    // nothing it refuses
+    physics_test::LogCapture log;
+    // at rest inside: e = 0.0755, the kit's depth through the top face d = -(0.2 + 0.5 - e)
+    Collide(OneParticle(Vector3f(0.1f, 0.3f, 0.0f), Vector3f(0.1f, 0.3f, 0.0f), 0.5f), Parameters());
+    ASSERT_EQ(collisions.size(), 1u);
+    EXPECT_NEAR(collisions[0].position.y, 1.0f, 1e-4f) << "start - normal x (d - e): the radius above the face";
+    EXPECT_NEAR(collisions[0].position.x, 0.1f, 1e-5f);
+    EXPECT_NEAR(collisions[0].normal.y, -1.0f, 1e-5f) << "reversed";
+    EXPECT_EQ(collisions[0].colliderInstanceID, wall.GetInstanceID());
+    collisions.clear();
+    // falling onto the front face: stopped one radius before it
+    Collide(OneParticle(Vector3f(0.0f, 0.0f, 3.0f), Vector3f(0.0f, 0.0f, 0.0f), 0.2f), Parameters());
+    ASSERT_EQ(collisions.size(), 1u);
+    EXPECT_NEAR(collisions[0].position.z, 0.7f, 1e-3f);
+    EXPECT_NEAR(collisions[0].normal.z, 1.0f, 1e-4f);
+    collisions.clear();
+    // at rest beside the box, farther than the skin, and moving away: nothing
+    Collide(OneParticle(Vector3f(0.0f, 0.0f, 0.8f), Vector3f(0.0f, 0.0f, 0.8f), 0.2f), Parameters());
+    Collide(OneParticle(Vector3f(0.0f, 0.0f, 0.8f), Vector3f(0.0f, 0.0f, 3.0f), 0.2f), Parameters());
+    EXPECT_TRUE(collisions.empty());
+    EXPECT_TRUE(log.entries.empty()) << log.entries.front().message;
+}
+
+TEST_F(ParticleQueriesOverTheScene, TriggersNeverStopParticlesAndKinematicBodiesGetNoForce)
+{
+    struct Case
+    {
+        const char* name;
+        bool body, kinematic, trigger;
+        size_t collisions, forces;
+    };
+    const Case cases[] = {
+        {"a dynamic body", true, false, false, 1, 1},
+        {"a kinematic body", true, true, false, 1, 0},
+        {"a trigger", false, false, true, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BoxCollider& box = MakeBox(c.name, c.body, c.kinematic, c.trigger);
+        ParticleCollisionParameters parameters = Parameters();
+        parameters.collideWithDynamic = 1;
+        parameters.multiplyBySize = true;
+        Collide(OneParticle(Vector3f(0.0f, 0.0f, 3.0f), Vector3f(0.0f, 0.0f, 0.0f), 0.5f), parameters);
+        EXPECT_EQ(collisions.size(), c.collisions);
+        ASSERT_EQ(forces.size(), c.forces);
+        if (c.forces > 0)
+        {
+            EXPECT_NEAR(forces[0].force.z, -2.0f * 0.5235988f, 1e-5f) << "the size factor of radius 0.5";
+        }
+        collisions.clear();
+        forces.clear();
+        DestroyObjectNow(box.GetGameObject());
+        m_Made.pop_back();
+    }
+}
+
+TEST_F(ParticleQueriesOverTheScene, TheColliderTestFlagsParticlesThatTouchAndNotTheOthers)
+{
+    BoxCollider& box = MakeBox("Zone", false);
+    ParticleOverlapPacket packet{};
+    static_cast<ParticleCollisionPacket&>(packet) = OneParticle(Vector3f(0.2f, 0.0f, 0.0f), Vector3f(0.2f, 0.0f, 0.0f), 0.1f);
+    packet.startX[1] = packet.endX[1] = 0.58f; // at rest, its sphere reaching over the face
+    packet.startX[2] = packet.endX[2] = 0.7f;  // at rest, short of it
+    packet.startX[3] = 3.0f;                   // passing through
+    packet.endX[3] = -3.0f;
+    Collider* const colliders[] = {&box};
+    m_Raycast.TestParticlesAgainstColliders(&packet, 1, colliders, 1);
+    EXPECT_EQ(packet.touches[0], 1);
+    EXPECT_EQ(packet.touches[1], 1);
+    EXPECT_EQ(packet.touches[2], 0);
+    EXPECT_EQ(packet.touches[3], 1);
+}
+
+TEST_F(ParticleQueriesOverTheScene, RaycastsHitTheRealBoxAndNameItsGameObject)
+{
+    BoxCollider& wall = MakeBox("Wall", false);
+    RaycastHit hit;
+    const int32_t scene = PhysicsManager::GetDefaultPhysicsSceneHandle();
+    ASSERT_TRUE(m_Raycast.Raycast(scene, Ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), ~0u, 0, hit, 10.0f));
+    EXPECT_NEAR(hit.m_HitDistance, 4.5f, 1e-4f);
+    EXPECT_EQ(m_Raycast.GetHitGameObject(hit), wall.GetGameObject());
+    EXPECT_FALSE(m_Raycast.Raycast(scene, Ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), ~0u, 0, hit, 4.0f));
+    dynamic_array<RaycastHit> hits(kMemTempAlloc);
+    m_Raycast.RaycastAll(scene, Ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), ~0u, 0, hits, 10.0f);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].m_ColliderInstanceID, wall.GetInstanceID());
+}
+
+// Flare occlusion through the installed raycast interface over the real scene: a flare behind a box
+// fades out at half its fade speed and comes back once the box has moved out of the way (and the
+// kit has its new pose).
+TEST_F(ParticleQueriesOverTheScene, AFlareBehindABoxFadesOutAndComesBackWhenTheBoxMoves)
+{
+    ASSERT_NE(GetIRaycast(), nullptr);
+    BoxCollider& wall = MakeBox("Wall", false);
+    float brightness = 1.0f;
+    FlareVisibility flare{&brightness, Vector3f(0.5f, 0.5f, 10.0f), Vector3f(0.0f, 0.0f, 5.0f), 2.0f, 0u, false};
+    const Vector3f camera(0.0f, 0.0f, -5.0f);
+    const int32_t scene = PhysicsManager::GetDefaultPhysicsSceneHandle();
+    for (float expected : {0.75f, 0.5f, 0.25f, 0.0f, 0.0f})
+    {
+        UpdateFlareBrightness(flare, camera, 100.0f, scene, 0.25f);
+        EXPECT_FLOAT_EQ(brightness, expected);
+    }
+    wall.GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    SyncPhysicsTransforms();
+    UpdateFlareBrightness(flare, camera, 100.0f, scene, 0.25f);
+    EXPECT_FLOAT_EQ(brightness, 0.5f);
 }

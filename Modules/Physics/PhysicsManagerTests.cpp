@@ -5,6 +5,7 @@
 #include <vector>
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Modules/Physics/PhysicsQueryForward.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -119,8 +120,13 @@ TEST(PhysicsModule, InitializingTwiceMakesOneModuleAndTheHostChoosesTheTransport
     InitializePhysicsModule(nullptr);
     EXPECT_EQ(GetPhysicsModuleCreationCount(), before + 1);
     EXPECT_NE(GetIPhysics(), nullptr);
+    // the set-up installs the scene queries behind the raycast interface and the script calls
+    EXPECT_NE(GetPhysicsQueryForward().raycast, nullptr);
+    EXPECT_NE(GetPhysicsQueryForward().sweepSphereAgainstShape, nullptr);
+    EXPECT_NE(GetPhysicsQueryForward().cookMeshToBytes, nullptr);
     CleanupPhysicsModule(nullptr);
     EXPECT_EQ(GetIPhysics(), nullptr);
+    EXPECT_EQ(GetPhysicsQueryForward().raycast, nullptr);
 
     EXPECT_EQ(SelectPvdTransport("FILE:capture.pxd2"), PvdTransportKind::kFile);
     EXPECT_EQ(SelectPvdTransport("file:x"), PvdTransportKind::kFile);

@@ -5,6 +5,7 @@
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsQueryForward.h"
 #include "Modules/Physics/PhysicsScriptingCollision.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -106,6 +107,8 @@ void InitializePhysicsModule(void*)
     s_Module = VZ_NEW(PhysicsModule, kMemPhysics)();
     ++s_ModuleCreations;
     SetIPhysics(s_Module);
+    const PhysicsQueryForward queries = GetScenePhysicsQueries();
+    SetPhysicsQueryForward(&queries);
 }
 
 void CleanupPhysicsModule(void*)
@@ -115,6 +118,7 @@ void CleanupPhysicsModule(void*)
     s_ModuleInitialized = false;
     if (GetIPhysics() == s_Module)
         SetIPhysics(nullptr);
+    SetPhysicsQueryForward(nullptr);
     VZ_DELETE(s_Module, kMemPhysics);
     s_Module = nullptr;
 }

@@ -4,10 +4,12 @@
 #include "Modules/Physics/MemoryStream.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsQueryForward.h"
 #include "Modules/Physics/PhysicsStep.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -49,23 +51,40 @@ void PhysicsModule::OverlapBoxWithCallback(int32_t sceneHandle, const Vector3f& 
 
 bool PhysicsModule::GetColliderShapeDescription(Vuzad::Component& collider, PhysicsShapeDescription& description)
 {
-    // Only box colliders are described here: this engine has no sphere or capsule collider, and a
-    // mesh collider is described by its own class.
-    if (!collider.Is<BoxCollider>() || collider.GetGameObject() == nullptr)
+    // This engine has no sphere or capsule collider: boxes and mesh colliders with a mesh only.
+    if (!collider.Is<Collider>() || collider.GetGameObject() == nullptr)
         return false;
-    BoxCollider& box = static_cast<BoxCollider&>(collider);
-    Transform* transform = box.GetGameObject()->QueryComponent<Transform>();
+    Transform* transform = collider.GetGameObject()->QueryComponent<Transform>();
     if (transform == nullptr)
         return false;
-    description.collider = &box;
-    description.kind = 1;
-    description.position = transform->TransformPoint(box.GetCenter());
+    if (collider.Is<BoxCollider>())
+    {
+        BoxCollider& box = static_cast<BoxCollider&>(collider);
+        description.collider = &box;
+        description.kind = 1;
+        description.position = transform->TransformPoint(box.GetCenter());
+        description.rotation = transform->GetRotation();
+        const Vector3f half = box.GetHalfExtents();
+        description.size[0] = 2.0f * half.x;
+        description.size[1] = 2.0f * half.y;
+        description.size[2] = 2.0f * half.z;
+        description.mesh = nullptr;
+        return true;
+    }
+    if (!collider.Is<MeshCollider>())
+        return false;
+    MeshCollider& meshCollider = static_cast<MeshCollider&>(collider);
+    Mesh* mesh = meshCollider.GetSharedMesh();
+    if (mesh == nullptr)
+        return false;
+    const Matrix3x3f rotationAndScale(transform->GetLocalToWorldMatrix());
+    description.collider = &meshCollider;
+    description.kind = 0;
+    description.position = transform->GetPosition();
     description.rotation = transform->GetRotation();
-    const Vector3f half = box.GetHalfExtents();
-    description.size[0] = 2.0f * half.x;
-    description.size[1] = 2.0f * half.y;
-    description.size[2] = 2.0f * half.z;
-    description.mesh = nullptr;
+    for (int axis = 0; axis < 3; ++axis)
+        description.size[axis] = rotationAndScale.Get(axis, axis);
+    description.mesh = mesh;
     return true;
 }
 
@@ -141,10 +160,9 @@ int32_t PhysicsModule::GetColliderMaterial(Vuzad::Component& collider)
     return collider.Is<Collider>() ? static_cast<Collider&>(collider).GetMaterial().GetInstanceID() : 0;
 }
 
-int32_t PhysicsModule::GetMeshColliderMesh(Vuzad::Component&)
+int32_t PhysicsModule::GetMeshColliderMesh(Vuzad::Component& meshCollider)
 {
-    // No mesh collider class is registered yet: no component is one.
-    return 0;
+    return meshCollider.Is<MeshCollider>() ? static_cast<MeshCollider&>(meshCollider).GetSharedMesh().GetInstanceID() : 0;
 }
 
 PhysicsKitMesh PhysicsModule::CreateKitMesh(Mesh& mesh, bool convex, int32_t cookingOptions, const Matrix4x4f& transform, int32_t transformFlags)

@@ -8,9 +8,12 @@
 #include <vector>
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/MemoryStream.h"
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Modules/Physics/PhysicsQueryForward.h"
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -47,6 +50,33 @@ protected:
 
 // The corners of a unit tetrahedron.
 const Vector3f kTetrahedron[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+const uint32_t kTetrahedronTriangles[] = {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2};
+
+// The module's services over the real query table, as its set-up installs it, and a tetrahedron
+// mesh asset.
+class ModuleServices : public ModuleInterface
+{
+protected:
+    void SetUp() override
+    {
+        ModuleInterface::SetUp();
+        m_Before = GetPhysicsQueryForward();
+        const PhysicsQueryForward real = GetScenePhysicsQueries();
+        SetPhysicsQueryForward(&real);
+        m_Mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+        m_Mesh->SetName("Tetrahedron");
+        m_Mesh->SetVertices(kTetrahedron, 4);
+        ASSERT_TRUE(m_Mesh->SetIndices(kTetrahedronTriangles, 12, 0, kPrimitiveTopologyTriangles, true, 0));
+    }
+    void TearDown() override
+    {
+        ModuleInterface::TearDown();
+        DestroySingleObject(m_Mesh);
+        SetPhysicsQueryForward(&m_Before);
+    }
+    PhysicsQueryForward m_Before;
+    Mesh* m_Mesh = nullptr;
+};
 } // namespace
 
 TEST_F(ModuleInterface, AStateTeleportsTheBodyAtOnceThenSetsBothVelocities)
@@ -194,4 +224,58 @@ TEST_F(ModuleInterface, PendingJobsFinishBeforeABodyIsTouched)
     EXPECT_EQ(slot.manager->GetPendingJobCount(), 0u);
     if (ownJobs)
         ShutdownJobSystem();
+}
+
+TEST_F(ModuleServices, CookedBytesOfAMeshReadBackIntoTheSameKitMesh)
+{
+    for (bool convex : {true, false})
+    {
+        SCOPED_TRACE(convex ? "convex" : "triangles");
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(module.CookMeshToBytes(*m_Mesh, convex, bytes));
+        ASSERT_FALSE(bytes.empty());
+        const PhysicsKitMesh read = module.CreateKitMeshFromBytes(convex, bytes.data(), bytes.size());
+        ASSERT_NE(read.mesh, nullptr);
+        EXPECT_EQ(read.convex, convex);
+        const PhysicsKitMesh made = module.CreateKitMesh(*m_Mesh, convex, 14, kMatrix4x4Identity, 0);
+        ASSERT_NE(made.mesh, nullptr);
+        EXPECT_EQ(made.convex, convex);
+        if (convex)
+        {
+            EXPECT_EQ(static_cast<physx::PxConvexMesh*>(read.mesh)->getNbVertices(), 4u);
+            EXPECT_EQ(static_cast<physx::PxConvexMesh*>(made.mesh)->getNbVertices(), 4u);
+        }
+        else
+        {
+            EXPECT_EQ(static_cast<physx::PxTriangleMesh*>(read.mesh)->getNbTriangles(), 4u);
+            EXPECT_EQ(static_cast<physx::PxTriangleMesh*>(made.mesh)->getNbTriangles(), 4u);
+        }
+        module.ReleaseKitObject(read);
+        module.ReleaseKitObject(made);
+    }
+}
+
+TEST_F(ModuleServices, AMeshColliderGivesItsMeshAndIsDescribedOnlyWithOne)
+{
+    GameObject& gameObject = Make("Rock", {"Transform"});
+    Transform& transform = *gameObject.QueryComponent<Transform>();
+    transform.SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    transform.SetLocalScale(Vector3f(2.0f, 3.0f, 4.0f));
+    AddComponentByName(gameObject, "MeshCollider");
+    MeshCollider& collider = *gameObject.QueryComponent<MeshCollider>();
+    PhysicsShapeDescription description;
+    collider.SetSharedMesh(PPtr<Mesh>());
+    EXPECT_EQ(module.GetMeshColliderMesh(collider), 0);
+    EXPECT_FALSE(module.GetColliderShapeDescription(collider, description)) << "no mesh";
+    collider.SetSharedMesh(PPtr<Mesh>(m_Mesh));
+    EXPECT_EQ(module.GetMeshColliderMesh(collider), m_Mesh->GetInstanceID());
+    EXPECT_EQ(module.GetMeshColliderMesh(*gameObject.QueryComponent<Transform>()), 0);
+    ASSERT_TRUE(module.GetColliderShapeDescription(collider, description));
+    EXPECT_EQ(description.collider, &collider);
+    EXPECT_EQ(description.kind, 0);
+    EXPECT_EQ(description.mesh, m_Mesh);
+    EXPECT_EQ(description.position, Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_FLOAT_EQ(description.size[0], 2.0f);
+    EXPECT_FLOAT_EQ(description.size[1], 3.0f);
+    EXPECT_FLOAT_EQ(description.size[2], 4.0f);
 }

@@ -293,4 +293,41 @@ void OverlapBoxWithCallback(PhysicsSceneHandle handle, const Vector3f& centre, c
     physx::PxHitBuffer<physx::PxOverlapHit, 1> buffer;
     scene->overlap(box, physx::PxTransform(ToKit(centre), q), buffer, physx::PxQueryFilterData(kBoxOverlapFlags), &filter);
 }
+
+int32_t CollectBroadphaseCandidates(PhysicsSceneHandle handle, const Vector3f& centre, const Vector3f& halfExtents, physx::PxQueryFlags queryFlags,
+                                    int32_t layerMask, BroadphaseCandidate* candidates, int32_t capacity)
+{
+    physx::PxScene* scene = QueryScene(handle);
+    if (scene == nullptr || candidates == nullptr || capacity <= 0 || !Finite(centre))
+        return 0;
+    const physx::PxBoxGeometry box(ToKit(halfExtents));
+    if (!box.isValid())
+        return 0;
+    CollectBroadphaseTerrain collector(layerMask, kQueryTriggerInteractionUseGlobal, candidates, capacity);
+    physx::PxHitBuffer<physx::PxOverlapHit, 1> buffer;
+    scene->overlap(box, physx::PxTransform(ToKit(centre)), buffer, physx::PxQueryFilterData(queryFlags), &collector);
+    const std::vector<BroadphaseCandidate>& terrain = collector.GetTerrainCandidates();
+    for (size_t i = 0; i < terrain.size(); ++i)
+        candidates[capacity - 1 - int32_t(i)] = terrain[i];
+    return std::min(collector.GetOtherCount() + int32_t(terrain.size()), capacity);
+}
+
+bool SweepSphereAgainstShape(const physx::PxShape& shape, const physx::PxTransform& pose, float radius, const Vector3f& start,
+                             const Vector3f& direction, float distance, physx::PxHitFlags hitFlags, physx::PxSweepHit& hit)
+{
+    if (!Finite(start) || !Finite(direction) || !(radius > 0.0f) || !(distance >= 0.0f))
+        return false;
+    const float length = Magnitude(direction);
+    // a particle at rest: only where it starts counts
+    const bool still = !(length > 1e-6f);
+    const physx::PxVec3 unit = still ? physx::PxVec3(0.0f, 1.0f, 0.0f) : ToKit(direction / length);
+    return physx::PxShapeExt::sweep(shape,
+                                    pose,
+                                    physx::PxSphereGeometry(radius),
+                                    physx::PxTransform(ToKit(start)),
+                                    unit,
+                                    still ? 0.0f : std::min(distance, FLT_MAX),
+                                    hit,
+                                    hitFlags);
+}
 } // namespace PhysicsQuery

@@ -44,4 +44,15 @@ std::vector<Collider*> OverlapSphere(PhysicsSceneHandle handle, const Vector3f& 
 // mask and the trigger interaction.
 void OverlapBoxWithCallback(PhysicsSceneHandle handle, const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation,
                             int32_t layerMask, int32_t triggerInteraction, PostFilteredUserCollector::Callback callback, void* userData);
+// The shapes whose world boxes meet the box about the centre (no rotation) and that the cast
+// filter accepts (trigger interaction 0), for the kit's query flags: at most capacity written,
+// the others from the front, then the height fields from the back (over others when full); the
+// count, at most capacity.
+int32_t CollectBroadphaseCandidates(PhysicsSceneHandle handle, const Vector3f& centre, const Vector3f& halfExtents, physx::PxQueryFlags queryFlags,
+                                    int32_t layerMask, BroadphaseCandidate* candidates, int32_t capacity);
+// A sphere of the radius swept from start along the unit direction over the distance against one
+// shape at its world pose, with the kit's hit flags; a zero direction tests the start only. False
+// for no hit or input that can hit nothing.
+bool SweepSphereAgainstShape(const physx::PxShape& shape, const physx::PxTransform& pose, float radius, const Vector3f& start,
+                             const Vector3f& direction, float distance, physx::PxHitFlags hitFlags, physx::PxSweepHit& hit);
 } // namespace PhysicsQuery

@@ -1,9 +1,9 @@
 #pragma once
 // The scene queries, the kit's single-shape sphere sweep, the broad-phase gathering of candidate
 // shapes and the cooking of collision meshes that the raycast interface, the module interface and
-// the script calls hand their work to. The code that answers them installs its functions with
-// SetPhysicsQueryForward at the module's set-up; an entry left null finds nothing: no hit, no
-// candidate, no mesh.
+// the script calls hand their work to. The module's set-up installs the real ones
+// (GetScenePhysicsQueries); tests install scripted stand-ins to see exactly what is asked. An
+// entry left null finds nothing: no hit, no candidate, no mesh.
 #include <cstdint>
 #include "Modules/Physics/IPhysics.h"
 #include "Modules/Physics/RaycastHit.h"
@@ -74,3 +74,6 @@ struct PhysicsQueryForward
 // Installs the functions (copied); null empties every entry.
 void SetPhysicsQueryForward(const PhysicsQueryForward* functions);
 const PhysicsQueryForward& GetPhysicsQueryForward();
+// Every entry answered by the scene queries (PhysicsQuery.h), the kit's single-shape sweep and
+// the mesh cooking (NxMeshCreation.h): what the module's set-up installs.
+PhysicsQueryForward GetScenePhysicsQueries();

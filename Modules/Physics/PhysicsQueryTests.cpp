@@ -340,3 +340,40 @@ TEST_F(PhysicsQueryTest, QueriesSyncMovedTransformsWhenTheSettingsAskForIt)
     ASSERT_TRUE(PhysicsQuery::Raycast(m_Scene, AlongZ(), hit, kAllLayers, 0, 100));
     EXPECT_EQ(hit.m_HitDistance, 6.5f);
 }
+
+// The broad-phase gathering of the particle queries: shapes whose boxes meet the box, static only
+// for query flags 5, static and dynamic for 7, within the layer mask, at most the capacity; the
+// sweep against one shape of a particle at rest tests where it starts.
+TEST_F(PhysicsQueryTest, BroadphaseCandidatesAndSingleShapeSweeps)
+{
+    Collider& near = Box("Near", Vector3f(0, 0, 0));
+    Collider& body = Box("Body", Vector3f(1.2f, 0, 0), false, 0, true);
+    Collider& layered = Box("Layered", Vector3f(-1.2f, 0, 0), false, 3);
+    Box("Far", Vector3f(20, 0, 0));
+    const auto gather = [&](uint32_t flags, int32_t mask, int32_t capacity) {
+        std::vector<BroadphaseCandidate> found(4);
+        const int32_t count = PhysicsQuery::CollectBroadphaseCandidates(
+            m_Scene, Vector3f(0, 0, 0), Vector3f(2, 1, 1), physx::PxQueryFlags(flags), mask, found.data(), capacity);
+        std::vector<Collider*> colliders;
+        for (int32_t i = 0; i < count; ++i)
+            colliders.push_back(static_cast<Collider*>(found[size_t(i)].shape->userData));
+        return colliders;
+    };
+    EXPECT_EQ(gather(5, kAllLayers, 4), (std::vector<Collider*>{&near, &layered}));
+    EXPECT_EQ(gather(7, kAllLayers, 4), (std::vector<Collider*>{&near, &body, &layered}));
+    EXPECT_EQ(gather(7, ~(1 << 3), 4), (std::vector<Collider*>{&near, &body}));
+    EXPECT_EQ(gather(7, kAllLayers, 1), (std::vector<Collider*>{&near}));
+    EXPECT_TRUE(gather(7, kAllLayers, 0).empty());
+
+    physx::PxShape& shape = *near.GetShape();
+    const physx::PxTransform pose = shape.getActor()->getGlobalPose() * shape.getLocalPose();
+    const physx::PxHitFlags flags = physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eDISTANCE | physx::PxHitFlag::eMTD;
+    physx::PxSweepHit hit;
+    ASSERT_TRUE(PhysicsQuery::SweepSphereAgainstShape(shape, pose, 0.2f, Vector3f(0, 0.4f, 0), Vector3f(0, 0, 0), 1.0f, flags, hit));
+    EXPECT_NEAR(hit.distance, -0.3f, 1e-5f) << "at rest inside: its depth through the top face";
+    EXPECT_FALSE(PhysicsQuery::SweepSphereAgainstShape(shape, pose, 0.2f, Vector3f(0, 0.8f, 0), Vector3f(0, 0, 0), 1.0f, flags, hit))
+        << "at rest beside the box: the distance is not swept";
+    ASSERT_TRUE(PhysicsQuery::SweepSphereAgainstShape(shape, pose, 0.2f, Vector3f(0, 3, 0), Vector3f(0, -2, 0), 5.0f, flags, hit));
+    EXPECT_NEAR(hit.distance, 2.3f, 1e-4f) << "along the normalised direction";
+    EXPECT_FALSE(PhysicsQuery::SweepSphereAgainstShape(shape, pose, 0.0f, Vector3f(0, 3, 0), Vector3f(0, -1, 0), 5.0f, flags, hit));
+}

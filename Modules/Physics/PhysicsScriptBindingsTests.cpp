@@ -1,12 +1,15 @@
 // The physics calls from scripts, through the managed runtime: a body's velocity, position and
 // rotation, its rotation check and kinematic moves, a collider's body and trigger flag, a destroyed
 // self, the default scene; and the scene queries' conversion of native hits into managed arrays,
-// over natives registered under the queries' names and a scripted stand-in of the query code.
+// over a scripted stand-in of the query code and over the scene's own queries.
 #include <gtest/gtest.h>
+#include <iomanip>
+#include <sstream>
 #include <vector>
 #include "Modules/Physics/BoxCollider.h"
 #include "Modules/Physics/PhysicsManagedTestSupport.h"
 #include "Modules/Physics/PhysicsQueryBindings.h"
+#include "Modules/Physics/PhysicsQuery.h"
 #include "Modules/Physics/PhysicsQueryForward.h"
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -73,15 +76,6 @@ ScriptingArrayPtr SweepWithoutHitClass(int32_t*, Vector3f*, float, Vector3f*, fl
     return RaycastHitsToManaged(hits, nullptr);
 }
 
-void RegisterQueryNatives()
-{
-    ScriptingRegisterRawInternalCall("VuzadEngine.Physics::Internal_RaycastAll_Injected",
-                                     reinterpret_cast<const void*>(&Physics_Internal_RaycastAll_Injected));
-    ScriptingRegisterRawInternalCall("VuzadEngine.PhysicsScene::Internal_Raycast_Injected",
-                                     reinterpret_cast<const void*>(&PhysicsScene_Internal_Raycast_Injected));
-    ScriptingRegisterRawInternalCall("VuzadEngine.Physics::OverlapSphere_Internal_Injected",
-                                     reinterpret_cast<const void*>(&Physics_OverlapSphere_Internal_Injected));
-}
 } // namespace
 
 TEST_F(ScriptBindings, ABodyReadsItsVelocityAndItsPoseAfterItsTransformMoved)
@@ -149,7 +143,6 @@ TEST_F(ScriptBindings, TheDefaultSceneIsTheManagersDefaultHandle)
 
 TEST_F(ScriptBindings, QueryHitsReachScriptsUnchangedAndEmptyResultsAreEmptyArrays)
 {
-    RegisterQueryNatives();
     PhysicsQueryForward forward;
     forward.raycast = &ClosestHit;
     forward.raycastAll = &AllHits;
@@ -182,4 +175,28 @@ TEST_F(ScriptBindings, HitsWithoutTheirManagedClassRaiseTheUnmarshalArgumentExce
     // (the only caller of the sphere cast here: a resolved call keeps its first native)
     ScriptingRegisterRawInternalCall("VuzadEngine.Physics::Query_SphereCastAll_Injected", reinterpret_cast<const void*>(&SweepWithoutHitClass));
     EXPECT_EQ(CallChecks("SweepRefused", {}), "System.ArgumentException|Cannot unmarshal. No scripting class type for element!");
+}
+
+TEST_F(ScriptBindings, ScriptQueriesOverTheSceneGiveTheNativeHitAndTheRealCollider)
+{
+    const PhysicsQueryForward real = GetScenePhysicsQueries();
+    SetPhysicsQueryForward(&real);
+    BoxCollider& wall = *Make("Wall", {"Transform", "BoxCollider"}).QueryComponent<BoxCollider>();
+    RaycastHit native;
+    ASSERT_TRUE(PhysicsQuery::Raycast(PhysicsManager::GetDefaultPhysicsSceneHandle(),
+                                      Ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1)),
+                                      native,
+                                      -5,
+                                      kQueryTriggerInteractionUseGlobal,
+                                      10.0f));
+    ASSERT_EQ(native.m_ColliderInstanceID, wall.GetInstanceID());
+    const auto text = [](float value) {
+        std::ostringstream out;
+        out << std::setprecision(9) << value;
+        return out.str();
+    };
+    const std::string nativeFields = text(native.m_HitPoint.x) + "," + text(native.m_HitPoint.y) + "," + text(native.m_HitPoint.z) + " " +
+                                     text(native.m_HitNormal.x) + "," + text(native.m_HitNormal.y) + "," + text(native.m_HitNormal.z) + " " +
+                                     text(native.m_HitDistance);
+    EXPECT_EQ(CallChecks("SceneQueries", {}), "True " + nativeFields + " Wall|True False|1|1 Wall|Wall;");
 }

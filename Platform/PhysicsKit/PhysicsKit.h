@@ -925,6 +925,9 @@ struct PxHitFlag
         eUV = 1 << 3,
         // Triangles are hit from behind too (otherwise only from the side their normal faces).
         eMESH_BOTH_SIDES = 1 << 7,
+        // A single-shape sweep that starts overlapping: the distance is minus the penetration
+        // depth and the normal pushes the swept geometry out (otherwise 0 and against the sweep).
+        eMTD = 1 << 9,
     };
 };
 typedef PxU16 PxHitFlags;
@@ -1267,5 +1270,11 @@ struct PxShapeExt
 {
     // The world box of the shape on its actor's pose (the shape's own box without an actor).
     static PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation = 1.01f);
+    // Sweeps a sphere or box geometry from the pose along the unit direction against the one
+    // shape at its world pose, as a scene sweep tests each shape (no filtering). With eMTD a sphere
+    // that starts overlapping a box or a hull reports its penetration depth (see PxHitFlag). Bad
+    // casts and geometries are refused with an error; false for no hit.
+    static bool sweep(const PxShape& shape, const PxTransform& shapePose, const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir,
+                      float distance, PxSweepHit& hit, PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE);
 };
 } // namespace physx

@@ -1226,6 +1226,44 @@ TEST_F(PhysicsKit, SphereSweepsAndOverlapsTouchBoxesHullsAndMeshes)
     cube->release();
 }
 
+// A sweep against one shape finds what the scene sweep finds for it; with eMTD a sphere that
+// starts inside a box reports minus its depth and the normal out of the nearest face, one whose
+// centre is outside but within its radius the depth along the closest points.
+TEST_F(PhysicsKit, SingleShapeSweepsAndStartPenetration)
+{
+    PxShape* shape = s_Physics->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material);
+    const PxTransform pose(PxVec3(0, 0, 0));
+    const PxHitFlags flags = PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+    const PxHitFlags mtd = flags | PxHitFlag::eMTD;
+    PxSweepHit hit;
+    ASSERT_TRUE(PxShapeExt::sweep(*shape, pose, PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, -5)), PxVec3(0, 0, 1), 100, hit, flags));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+    EXPECT_EQ(hit.shape, shape);
+    EXPECT_FALSE(PxShapeExt::sweep(*shape, pose, PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, -5)), PxVec3(0, 0, 1), 3.9f, hit, flags));
+    EXPECT_FALSE(PxShapeExt::sweep(*shape, pose, PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, -5)), PxVec3(0, 0, -1), 100, hit, flags));
+    struct Case
+    {
+        PxVec3 centre;
+        PxHitFlags flags;
+        float distance;
+        PxVec3 normal;
+    };
+    for (const Case& c : {Case{PxVec3(0.3f, 0, 0), flags, 0.0f, PxVec3(0, 0, -1)},
+                          Case{PxVec3(0.3f, 0, 0), mtd, -0.7f, PxVec3(1, 0, 0)},
+                          Case{PxVec3(0, -0.4f, 0.1f), mtd, -0.6f, PxVec3(0, -1, 0)},
+                          Case{PxVec3(0, 0, -0.7f), mtd, -0.3f, PxVec3(0, 0, -1)}})
+    {
+        ASSERT_TRUE(PxShapeExt::sweep(*shape, pose, PxSphereGeometry(0.5f), PxTransform(c.centre), PxVec3(0, 0, 1), 10, hit, c.flags));
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.centre.x << " " << c.centre.y << " " << c.centre.z;
+        EXPECT_NEAR((hit.normal - c.normal).magnitude(), 0.0f, 1e-4f) << c.centre.x << " " << c.centre.y << " " << c.centre.z;
+    }
+    s_Errors.codes.clear();
+    EXPECT_FALSE(PxShapeExt::sweep(*shape, pose, PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, -5)), PxVec3(0, 0, 2), 100, hit, flags));
+    EXPECT_EQ(s_Errors.codes.size(), 1u);
+    shape->release();
+}
+
 // The filter callback: preFilter drops candidates and picks the hit kind, postFilter sees exact
 // hits; touching hits come in batches of the buffer, a batch answered false ends the query;
 // blocking hits keep the closest and any-hit stops at the first.

@@ -350,7 +350,76 @@ bool QueryPiece(const char* name, const PxGeometry& geometry, const PxTransform&
     KIT_INVALID("PxScene::%s: only valid spheres and boxes can be swept or overlapped", name);
     return false;
 }
+// The penetration of a sphere that overlaps a box or hull at the start: when its centre lies
+// outside the solid, along the closest points; inside a box, out through its nearest face. False
+// when the depth cannot be found (a centre inside a hull).
+bool SphereStartPenetration(const PxShape& shape, const PxTransform& shapePose, const PxVec3& centre, float radius, PxSweepHit& hit)
+{
+    PxVec3 onPoint, onShape;
+    const float between = KitGjkDistance(KitPointSupport(centre), KitShapeSupport(shape, shapePose), onPoint, onShape);
+    if (between > kTouchDistance)
+    {
+        hit.distance = between - radius;
+        hit.normal = (centre - onShape) * (1.0f / between);
+        hit.position = onShape;
+        return true;
+    }
+    if (shape.getGeometryType() != PxGeometryType::eBOX)
+        return false;
+    const PxVec3 halfVector = KitAccess::HalfExtents(shape);
+    const PxVec3 localVector = shapePose.q.rotateInv(centre - shapePose.p);
+    const float half[3] = {halfVector.x, halfVector.y, halfVector.z};
+    float local[3] = {localVector.x, localVector.y, localVector.z};
+    int axis = 0;
+    float least = FLT_MAX;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float inside = half[i] - std::fabs(local[i]);
+        if (inside < least)
+        {
+            least = inside;
+            axis = i;
+        }
+    }
+    float outward[3] = {0.0f, 0.0f, 0.0f};
+    outward[axis] = local[axis] < 0 ? -1.0f : 1.0f;
+    local[axis] = outward[axis] * half[axis];
+    hit.distance = -(least + radius);
+    hit.normal = shapePose.q.rotate(PxVec3(outward[0], outward[1], outward[2]));
+    hit.position = shapePose.transform(PxVec3(local[0], local[1], local[2]));
+    return true;
+}
 } // namespace
+
+bool PxShapeExt::sweep(const PxShape& shape, const PxTransform& shapePose, const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir,
+                       float distance, PxSweepHit& hit, PxHitFlags hitFlags)
+{
+    KitSupport solid;
+    float radius = 0;
+    PxBounds3 bounds;
+    if (!ValidCast("sweep", pose.p, unitDir, distance) || !QueryPiece("sweep", geometry, pose, solid, radius, bounds))
+        return false;
+    if (!shapePose.isValid())
+    {
+        KIT_INVALID("PxShapeExt::sweep: invalid shape pose");
+        return false;
+    }
+    const float maxT = std::min(distance, FLT_MAX);
+    hit.flags = hitFlags;
+    bool found = false;
+    if (shape.getGeometryType() == PxGeometryType::eTRIANGLEMESH)
+        found = SweepMesh(solid, radius, bounds, shape, shapePose, unitDir, maxT, hit);
+    else if (shape.getGeometryType() == PxGeometryType::eBOX || shape.getGeometryType() == PxGeometryType::eCONVEXMESH)
+        found = Advance(solid, radius, KitShapeSupport(shape, shapePose), unitDir, maxT, hit);
+    if (!found)
+        return false;
+    hit.shape = const_cast<PxShape*>(&shape);
+    hit.actor = shape.getActor();
+    if ((hitFlags & PxHitFlag::eMTD) && hit.distance == 0 && geometry.getType() == PxGeometryType::eSPHERE &&
+        shape.getGeometryType() != PxGeometryType::eTRIANGLEMESH)
+        SphereStartPenetration(shape, shapePose, pose.p, radius, hit);
+    return true;
+}
 
 bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxRaycastCallback& hits, PxHitFlags hitFlags,
                       const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const

@@ -98,6 +98,28 @@ namespace ScriptingTests
             return text.ToString();
         }
 
+        // Over the scene's own queries, a ray along +z from (0, 0, -5): the closest hit's fields and
+        // collider | whether anything is hit ahead, behind | all hits | hits into an array of 4 |
+        // the colliders of a sphere about the origin.
+        public static string SceneQueries()
+        {
+            Vector3 origin = new Vector3(0, 0, -5);
+            RaycastHit closest;
+            bool found = Physics.Raycast(origin, Vector3.forward, out closest, 10);
+            StringBuilder text = new StringBuilder();
+            text.Append(found).Append(" ").Append(Text(closest.point)).Append(" ").Append(Text(closest.normal)).Append(" ");
+            text.Append(Text(closest.distance)).Append(" ").Append(closest.collider == null ? "null" : closest.collider.name);
+            text.Append("|").Append(Physics.Raycast(origin, Vector3.forward, 10)).Append(" ").Append(Physics.Raycast(origin, Vector3.back, 10));
+            text.Append("|").Append(Physics.RaycastAll(origin, Vector3.forward, 10).Length);
+            RaycastHit[] into = new RaycastHit[4];
+            int count = Physics.defaultPhysicsScene.Raycast(origin, Vector3.forward, into, 10);
+            text.Append("|").Append(count).Append(" ").Append(into[0].collider == null ? "null" : into[0].collider.name);
+            text.Append("|");
+            foreach (Collider collider in Physics.OverlapSphere(Vector3.zero, 1))
+                text.Append(collider.name).Append(";");
+            return text.ToString();
+        }
+
         // The lengths of the arrays of a cast and an overlap that find nothing (never null).
         public static string Empty()
         {
