@@ -39,6 +39,8 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/FloatToHalf.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -841,6 +843,30 @@ TEST_F(GIFrames, DebugTexturesShowTheSystemsDataWithTilesSideBySide)
     DestroySingleObject(irradiance);
 
     EXPECT_EQ(m_Runtime.CreateDebugTexture(Geo::GeoGuid{1, 2}, kGITextureAlbedo), nullptr) << "not in the mapping";
+}
+
+TEST_F(GIFrames, TheEmissionDebugDataTurnsEachTexelsHalfFloatsIntoOneColour)
+{
+    LoadScene();
+    Frame();
+    RadiosityData* data = m_Runtime.FindRadiosityData(kSystemHash);
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->EnsureRadiosityBuffers());
+    int32_t width = 0;
+    int32_t height = 0;
+    ASSERT_TRUE(Enlighten::GetTextureSize(*data->systemCore, 1, width, height));
+    const size_t texels = size_t(width) * size_t(height);
+    ASSERT_GE(texels, 2u);
+    uint16_t* halves = reinterpret_cast<uint16_t*>(data->emissiveTextureData);
+    // Texel 0 (1, 0.5, 0, 1); texel 1 (0, 0.25, 2, 0.5), its blue clamped to 255.
+    const float values[8] = {1.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.25f, 2.0f, 0.5f};
+    for (size_t i = 0; i < texels * 4; ++i)
+        halves[i] = FloatToHalf(i < 8 ? values[i] : 0.0f);
+    std::vector<uint32_t> colours(texels, 0xCDCDCDCDu);
+    ASSERT_TRUE(m_Runtime.CopySystemDebugData(kSystemId, kGITextureEmissive, colours.data(), colours.size()));
+    EXPECT_EQ(colours[0], ColorRGBA32(255, 128, 0, 255).GetUInt32());
+    EXPECT_EQ(colours[1], ColorRGBA32(0, 64, 255, 128).GetUInt32());
+    EXPECT_EQ(colours[texels - 1], 0u) << "every texel is written, none past the texel count is read";
 }
 
 TEST_F(GIFrames, InputWorkspaceDebugTextureShowsTheKitsInputLightingPerPoint)
