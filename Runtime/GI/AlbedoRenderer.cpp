@@ -145,22 +145,24 @@ void DrawMetaPassObjects(int32_t flags, const dynamic_array<AlbedoItem>& items, 
             }
             if (pass < 0)
             {
-                PrintConsoleMessage("GI: material '%s' does not have Meta pass, and could not find default material. Object '%s' will not be affecting GI.\n",
-                                    material != nullptr ? material->GetName() : "",
-                                    ObjectName(item.rendererInstanceID));
+                PrintConsoleMessage(
+                    "GI: material '%s' does not have Meta pass, and could not find default material. Object '%s' will not be affecting GI.\n",
+                    material != nullptr ? material->GetName() : "",
+                    ObjectName(item.rendererInstanceID));
                 continue;
             }
             if (emission && !IsEmissionMaterialDrawn(used->GetLightmapFlags(), flags))
                 continue;
             if (used->SetPass(pass, context, subShader, 0) < 0)
             {
-                ReportFormatted(VZ_REPORT_UNIT,
-                                __LINE__,
-                                kModeError,
-                                item.rendererInstanceID,
-                                "GI: Setting up material '%s' failed. Does your shader have compilation errors? Object '%s' will not be affecting GI.",
-                                used->GetName(),
-                                ObjectName(item.rendererInstanceID));
+                ReportFormatted(
+                    VZ_REPORT_UNIT,
+                    __LINE__,
+                    kModeError,
+                    item.rendererInstanceID,
+                    "GI: Setting up material '%s' failed. Does your shader have compilation errors? Object '%s' will not be affecting GI.",
+                    used->GetName(),
+                    ObjectName(item.rendererInstanceID));
                 continue;
             }
             if (ShaderPropertySheet* custom = renderer.GetCustomProperties())
@@ -174,7 +176,8 @@ void DrawMetaPassObjects(int32_t flags, const dynamic_array<AlbedoItem>& items, 
     context.properties.SetVector(FastPropertyName("vuzad_MetaFragmentControl").index, Vector4f(0, 0, 0, 0), 0);
 }
 
-void CopyProcessed(const ImageReference& image, void* output, int32_t halvings, int32_t dilations, bool process, const ChartMask* chartMask, bool emission)
+void CopyProcessed(const ImageReference& image, void* output, int32_t halvings, int32_t dilations, bool process, const ChartMask* chartMask,
+                   bool emission)
 {
     if (process)
     {
@@ -230,7 +233,7 @@ bool RenderToTexture(bool emission, int32_t width, int32_t height, const dynamic
 {
     bool frameBegun = false;
     RenderTexture* target = RenderMetaPass(emission, width, height, items, flags, frameBegun);
-    record.renderTexture = target;
+    (emission ? record.emissionRenderTexture : record.renderTexture) = target;
     AsyncGPUReadbackBuffer* readback = emission ? record.emissionReadback : record.albedoReadback;
     int32_t status = kReadbackError;
     if (target != nullptr && readback != nullptr)

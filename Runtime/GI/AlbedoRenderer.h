@@ -32,11 +32,12 @@ enum MetaRenderFlags : int32_t
     kMetaUseUV1 = 8,
 };
 
-// A system's fast update in flight: the render target the renders drew into and the read-backs of
-// its albedo and (when rendered) its emission.
+// A system's fast update in flight: the render targets the renders drew into (each kept until its
+// read-back completed) and the read-backs of its albedo and (when rendered) its emission.
 struct FastAlbedoRecord
 {
     RenderTexture* renderTexture = nullptr;
+    RenderTexture* emissionRenderTexture = nullptr;
     AsyncGPUReadbackBuffer* albedoReadback = nullptr;
     AsyncGPUReadbackBuffer* emissionReadback = nullptr;
 };
@@ -48,7 +49,8 @@ bool RenderAlbedoToBuffer(int32_t width, int32_t height, const dynamic_array<Alb
 bool RenderEmissionToBuffer(int32_t width, int32_t height, const dynamic_array<AlbedoItem>& items, void* output, int32_t halvings, int32_t dilations,
                             int32_t flags, bool process, const ChartMask* chartMask);
 // Render and start the record's albedo (emission) read-back of the target's mip 0; the record
-// keeps the target. False when the read-back could not start.
+// keeps the target (the emission's in a field of its own). False when the read-back could not
+// start.
 bool RenderAlbedoToTexture(int32_t width, int32_t height, const dynamic_array<AlbedoItem>& items, FastAlbedoRecord& record, int32_t flags);
 bool RenderEmissionToTexture(int32_t width, int32_t height, const dynamic_array<AlbedoItem>& items, FastAlbedoRecord& record, int32_t flags);
 // The post-step of the two buffer renders, for images that arrived by read-back.

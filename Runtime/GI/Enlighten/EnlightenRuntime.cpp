@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GI/Enlighten/AlbedoUpdate.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/SceneLights.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -54,6 +55,7 @@ void InitializeEnlightenRuntime()
     if (s_Manager != nullptr)
         return;
     s_Manager = VZ_NEW(EnlightenRuntimeManager, kMemGI)();
+    s_Manager->SetSystemAlbedoUpdate(&UpdateSystemAlbedo);
     SetIEnlighten(s_Manager);
     if (!GlobalCallbacks::playerQuitting.IsRegistered(&CleanupEnlightenRuntime))
         GlobalCallbacks::playerQuitting.Register(&CleanupEnlightenRuntime);

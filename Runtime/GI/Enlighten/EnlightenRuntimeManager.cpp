@@ -1,4 +1,5 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/AlbedoUpdate.h"
 #include <algorithm>
 #include <cstring>
 #include "Platform/GIKit/GIKitUpdateManager.h"
@@ -365,6 +366,12 @@ RadiosityData* EnlightenRuntimeManager::FindRadiosityData(const Hash128& hash)
 {
     auto it = m_StoredSystems.find(hash);
     return it != m_StoredSystems.end() ? &it->second : nullptr;
+}
+
+RadiosityData* EnlightenRuntimeManager::FindSystemRadiosityData(const Geo::GeoGuid& id)
+{
+    auto mapped = m_IdentifierMap.find(id);
+    return FindRadiosityData(mapped != m_IdentifierMap.end() ? mapped->second : Hash128());
 }
 
 bool EnlightenRuntimeManager::GetSystemInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& workspace) const
@@ -986,6 +993,21 @@ int32_t EnlightenRuntimeManager::LoadSceneData(int32_t scene, const char* giFold
     StageSceneSystems(scene, giFolder, systems);
     StageSceneProbeSets(scene, giFolder, probeSets);
     m_Suspended.store(0);
+    return 1;
+}
+
+int32_t EnlightenRuntimeManager::UpdateRendererEmissionColor(int32_t rendererInstanceID, const ColorRGBAf& colour)
+{
+    const EnlightenSceneMapping& mapping = CurrentMapping();
+    const EnlightenRendererInformation* renderer = mapping.FindRendererInformation(rendererInstanceID);
+    const Hash128 system = mapping.GetRendererInputSystemHash(rendererInstanceID);
+    if (renderer == nullptr || system == Hash128())
+        return 0;
+    const Geo::GeoGuid id{system.u64[0], system.u64[1]};
+    const Geo::GeoGuid instance{renderer->instanceHash.u64[0], renderer->instanceHash.u64[1]};
+    if (!SetRendererEmissiveColour(instance, FindSystemRadiosityData(id), colour))
+        return 0;
+    m_PendingAlbedoUploads.insert(id);
     return 1;
 }
 

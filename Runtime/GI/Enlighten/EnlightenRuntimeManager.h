@@ -126,6 +126,8 @@ public:
     void QueueAllAlbedoUpdates() override;
     void InvalidateEnvironment() override;
     void UpdateLights(const ActiveLight* lights, size_t count) override;
+    int32_t UpdateRendererEmissionColor(int32_t rendererInstanceID, const ColorRGBAf& colour) override;
+    const std::set<Geo::GeoGuid>& GetPendingAlbedoUploads() const { return m_PendingAlbedoUploads; }
     // The frame's lights and the scene lights' records against what the kit has: removed keys
     // leave the kit, new keys are sent as light commands.
     void UpdateKitLights();
@@ -192,6 +194,9 @@ public:
     int32_t SetEnvironmentData(const dynamic_array<float>& values);
     bool GetSystemInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& workspace) const;
     RadiosityData* FindRadiosityData(const Hash128& hash);
+    // The stored data of the system the kit identifier names (through the identifier map; an
+    // unknown identifier names the zero hash); null without it.
+    RadiosityData* FindSystemRadiosityData(const Geo::GeoGuid& id);
 
     const SortedHashSet& GetAddedSystems() const { return m_AddedSystems; }
     const SortedHashSet& GetAddedProbeSets() const { return m_AddedProbeSets; }

@@ -22,6 +22,7 @@
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/GI/Enlighten/AlbedoUpdate.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntime.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -867,6 +868,53 @@ TEST_F(GIFrames, TheEmissionDebugDataTurnsEachTexelsHalfFloatsIntoOneColour)
     EXPECT_EQ(colours[0], ColorRGBA32(255, 128, 0, 255).GetUInt32());
     EXPECT_EQ(colours[1], ColorRGBA32(0, 64, 255, 128).GetUInt32());
     EXPECT_EQ(colours[texels - 1], 0u) << "every texel is written, none past the texel count is read";
+}
+
+TEST(GIAlbedoUpdate, EmissiveColoursGoFromGammaToLinearPerChannel)
+{
+    const struct
+    {
+        float gamma;
+        float linear;
+    } cases[] = {
+        {0.0f, 0.0f},
+        {0.04045f, 0.04045f / 12.92f},
+        {0.5f, std::pow((0.5f + 0.055f) / 1.055f, 2.4f)},
+        {1.0f, 1.0f},
+        {2.0f, std::pow(2.0f, 2.2f)},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(GammaToLinearChannel(c.gamma), c.linear) << c.gamma;
+    EXPECT_EQ(GammaToLinearChannel(1.0f), 1.0f) << "exactly";
+}
+
+TEST_F(GIFrames, AnEmissionColourReachesTheKitsWorkspaceAndQueuesOnlyAMappedRenderersSystem)
+{
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation renderer;
+    renderer.renderer = PPtr<Object>(InstanceID(4242));
+    renderer.systemId = 0;
+    renderer.instanceHash = Hash128(77, 78);
+    mapping.m_Renderers.push_back(renderer);
+    mapping.m_Systems[0].rendererIndex = 0;
+    mapping.m_Systems[0].rendererSize = 1;
+    mapping.RebuildRendererLookup();
+    LoadScene();
+    Frame();
+    ASSERT_TRUE(m_Runtime.GetPendingAlbedoUploads().empty());
+    EXPECT_EQ(m_Runtime.UpdateRendererEmissionColor(4243, ColorRGBAf(1, 1, 1, 1)), 0) << "not in the mapping";
+    EXPECT_TRUE(m_Runtime.GetPendingAlbedoUploads().empty());
+
+    EXPECT_EQ(m_Runtime.UpdateRendererEmissionColor(4242, ColorRGBAf(0.04045f, 0.5f, 1.0f, 0.25f)), 1);
+    EXPECT_EQ(m_Runtime.GetPendingAlbedoUploads(), std::set<Geo::GeoGuid>{kSystemId});
+    RadiosityData* data = m_Runtime.FindRadiosityData(kSystemHash);
+    ASSERT_NE(data, nullptr);
+    const Enlighten::DynamicMaterialWorkspace& workspace = *data->GetDynamicMaterialWorkspace();
+    EXPECT_TRUE(workspace.m_DynamicInstance == (Geo::GeoGuid{77, 78}));
+    const float expected[3] = {0.04045f / 12.92f, std::pow(0.555f / 1.055f, 2.4f), 1.0f};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(data->GetEmissiveBuffer()->m_Emission[k], expected[k]) << "channel " << k;
+    EXPECT_FALSE(SetRendererEmissiveColour(Geo::GeoGuid{77, 78}, nullptr, ColorRGBAf(1, 1, 1, 1)));
 }
 
 TEST_F(GIFrames, InputWorkspaceDebugTextureShowsTheKitsInputLightingPerPoint)
