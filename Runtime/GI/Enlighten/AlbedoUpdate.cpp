@@ -52,7 +52,8 @@ bool FindSystemBuffers(EnlightenRuntimeManager* manager, const Geo::GeoGuid& sys
 }
 
 // Renders into a temporary buffer of texels of the size and copies it into the texture data.
-bool RenderFull(bool emission, int32_t width, int32_t height, const dynamic_array<AlbedoItem>& items, uint8_t* textureData, const ChartMask* chartMask)
+bool RenderFull(bool emission, int32_t width, int32_t height, const dynamic_array<AlbedoItem>& items, uint8_t* textureData,
+                const ChartMask* chartMask)
 {
     const size_t bytes = size_t(width) * size_t(height) * (emission ? 8 : 4);
     void* buffer = VZ_MALLOC_ALIGNED(kMemTempAlloc, bytes, 16);
@@ -122,7 +123,8 @@ bool SetRendererEmissiveColour(const Geo::GeoGuid& rendererId, RadiosityData* da
     Geo::GeoAlignedFree(lookup, "emissiveWorkspaceMemory");
     int32_t width = 0;
     int32_t height = 0;
-    if (!dynamic || !set || data->systemCore == nullptr || !Enlighten::GetTextureSize(*data->systemCore, Enlighten::kAlbedoTextureSize, width, height))
+    if (!dynamic || !set || data->systemCore == nullptr ||
+        !Enlighten::GetTextureSize(*data->systemCore, Enlighten::kAlbedoTextureSize, width, height))
         return false;
     const Enlighten::InputTextureParameters texture{data->emissiveTextureData, width, height, width * 8};
     return Enlighten::InitialiseEmissiveBufferFromTexture(*workspace, *data->materialData, &texture, 1, emissive) != 0;
