@@ -15,10 +15,69 @@
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GfxDevice/opengles/GLESContentTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/ReadbackTestSupport.h"
+#include "Runtime/Graphics/TextureArraysTestSupport.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
+
+namespace
+{
+const Geo::GeoGuid kSystemId{0x31, 0x32};
+
+// A read-back device whose copies arrive only while it is not holding them.
+class HoldingReadbackDevice : public CPUReadbackDevice
+{
+public:
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override
+    {
+        if (!hold)
+            CPUReadbackDevice::UpdateAsyncReadbackData(data, wait);
+    }
+    bool hold = true;
+};
+}
+
+TEST(GIFastAlbedo, APollWaitsForBothReadbacksAndFinishesEvenWhenCompletingFails)
+{
+    HoldingReadbackDevice device;
+    const GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().npotLevel = 2;
+    GetGraphicsCaps().maxTextureSize = 4096;
+    GetGraphicsCaps().formatCaps[GetGraphicsFormat(4u, false)] |= 1u;
+    SetGfxDevice(&device);
+    std::vector<InstanceID> objects;
+    {
+        Texture2D& texture = MakeTestTexture<Texture2D>(objects);
+        ASSERT_TRUE(texture.InitTexture(2, 2, 4, Texture2D::kMipChain, 1, -1));
+        FastAlbedoRecord* record = CreateFastAlbedoRecord(true);
+        record->albedoReadback->Init(16, false);
+        record->emissionReadback->Init(16, false);
+        ASSERT_EQ(record->albedoReadback->RequestTexture(&texture, 0), kReadbackInProgress);
+        ASSERT_EQ(record->emissionReadback->RequestTexture(&texture, 0), kReadbackInProgress);
+        // The system is not in the manager: completing fails, and nothing is queued.
+        EnlightenRuntimeManager runtime;
+        EXPECT_FALSE(PollFastAlbedoUpdate(runtime, kSystemId, *record)) << "both outstanding";
+        device.hold = false;
+        record->albedoReadback->Update(false);
+        device.hold = true;
+        EXPECT_FALSE(PollFastAlbedoUpdate(runtime, kSystemId, *record)) << "the emission outstanding";
+        device.hold = false;
+        EXPECT_TRUE(PollFastAlbedoUpdate(runtime, kSystemId, *record));
+        EXPECT_TRUE(runtime.GetPendingAlbedoUploads().empty());
+        DestroyFastAlbedoRecord(record);
+    }
+    DestroyTestTextures(objects);
+    SetGfxDevice(nullptr);
+    GetGraphicsCaps() = saved;
+}
 
 #ifdef VZ_GLES_TEST_DATA
 using namespace GIKitFiles;
@@ -26,7 +85,6 @@ using namespace GIKitFiles;
 namespace
 {
 const Hash128 kSystemHash(0x100, 0x200);
-const Geo::GeoGuid kSystemId{0x31, 0x32};
 const Geo::GeoGuid kEnvironment{5, 6};
 
 // One GI system of 4 x 4 albedo texels in the kit, with one renderer of the scene tests' Meta pass
@@ -36,6 +94,10 @@ class GIAlbedoUpdateGLES : public GLESSceneTest
 protected:
     void SetUp() override
     {
+        // The device's start-up fills the graphics caps and chooses the realtime GI output format
+        // for the process: both are put back afterwards.
+        m_PreviousOutputFormat = GetRealtimeGIOutputFormat();
+        m_PreviousCaps = GetGraphicsCaps();
         GLESSceneTest::SetUp();
         vfs_test::EnsureVirtualFileSystem();
         RegisterGILibrary();
@@ -95,6 +157,14 @@ protected:
         }
         Shader::SetDefault(nullptr);
     }
+    void TearDown() override
+    {
+        GLESSceneTest::TearDown();
+        SetRealtimeGIOutputFormat(m_PreviousOutputFormat);
+        GetGraphicsCaps() = m_PreviousCaps;
+    }
+    int32_t m_PreviousOutputFormat = 4;
+    GraphicsCaps m_PreviousCaps;
     void Write(const char* extension, const Bytes& bytes)
     {
         const core::string relative = HashFileRelativePath(kSystemHash, extension);
@@ -147,5 +217,23 @@ TEST_F(GIAlbedoUpdateGLES, WithoutRealtimeLightmapsOnlyTheAlbedoRendersAndTheEmi
     EXPECT_EQ(memcmp(data->emissiveTextureData, zeros.data(), zeros.size()), 0);
     EXPECT_EQ(data->GetDynamicMaterialWorkspace()->m_Emission[0], 7.0f) << "the emissive buffer is not initialised from the texture";
     EXPECT_NEAR(data->albedoTextureData[0], 128, 1);
+}
+TEST_F(GIAlbedoUpdateGLES, AFastUpdateWhoseReadbacksCannotStartReleasesThemAndStillStarts)
+{
+    // The OpenGL ES device has no asynchronous read-back: both starts fail.
+    FastAlbedoRecord* record = CreateFastAlbedoRecord(true);
+    {
+        TestConsoleCapture quiet;
+        EXPECT_TRUE(RenderSystemAlbedo(&m_Runtime, kSystemId, m_Mapping, true, record, true));
+    }
+    EXPECT_EQ(record->albedoReadback->GetStatus(), kReadbackError);
+    EXPECT_EQ(record->albedoReadback->GetCapacity(), 0u) << "released";
+    EXPECT_EQ(record->emissionReadback->GetCapacity(), 0u) << "released";
+    EXPECT_NE(record->renderTexture, nullptr);
+    EXPECT_NE(record->emissionRenderTexture, nullptr) << "each render keeps its own target";
+    EXPECT_NE(record->renderTexture, record->emissionRenderTexture);
+    EXPECT_FALSE(PollFastAlbedoUpdate(m_Runtime, kSystemId, *record)) << "a released read-back never completes";
+    EXPECT_TRUE(m_Runtime.GetPendingAlbedoUploads().empty());
+    DestroyFastAlbedoRecord(record);
 }
 #endif
