@@ -154,7 +154,9 @@ bool ProcessSkyboxFromSettings(const RenderSettings& settings, int32_t size, flo
     Image image(size, size, kByteImageFormat, kMemTempAlloc);
     for (int32_t face = 0; face < 6; ++face)
     {
-        const ColorRGBAf& colour = face == 2 ? settings.m_AmbientSkyColor : face == 3 ? settings.m_AmbientGroundColor : settings.m_AmbientEquatorColor;
+        const ColorRGBAf& colour = face == 2   ? settings.m_AmbientSkyColor
+                                   : face == 3 ? settings.m_AmbientGroundColor
+                                               : settings.m_AmbientEquatorColor;
         // The image's bytes are alpha, red, green, blue.
         const uint8_t texel[4] = {ToByte(colour.a), ToByte(colour.r), ToByte(colour.g), ToByte(colour.b)};
         for (int32_t y = 0; y < size; ++y)

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/AlbedoUpdate.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDebugView.h"
 #include "Runtime/GI/Enlighten/SceneLights.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
@@ -64,6 +65,7 @@ void InitializeEnlightenRuntime()
         GetPlayerLoopCallbacks().stepFunctions[step] = &EnlightenRuntimeUpdateCallback;
     GlobalCallbacks::Get().graphicsCapsInitialized.Register(&SelectIrradianceFormat);
     SetRealtimeGIOutputReadyQuery(&IsRealtimeGIOutputReady);
+    InstallGIDebugViewHook();
     if (LightManager* lights = GetLightManagerPtr())
         lights->AddListener(&s_Manager->GetSceneLights());
 }
@@ -75,6 +77,7 @@ void CleanupEnlightenRuntime()
     if (LightManager* lights = GetLightManagerPtr())
         lights->RemoveListener(&s_Manager->GetSceneLights());
     SetRealtimeGIOutputReadyQuery(nullptr);
+    RemoveGIDebugViewHook();
     const int32_t step = EnlightenRuntimeStep();
     if (step >= 0 && GetPlayerLoopCallbacks().stepFunctions[step] == &EnlightenRuntimeUpdateCallback)
         GetPlayerLoopCallbacks().stepFunctions[step] = nullptr;

@@ -24,6 +24,7 @@
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/GI/Enlighten/AlbedoUpdate.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntime.h"
+#include "Runtime/GI/Enlighten/GIDebugView.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
@@ -915,6 +916,74 @@ TEST_F(GIFrames, AnEmissionColourReachesTheKitsWorkspaceAndQueuesOnlyAMappedRend
     for (int k = 0; k < 3; ++k)
         EXPECT_FLOAT_EQ(data->GetEmissiveBuffer()->m_Emission[k], expected[k]) << "channel " << k;
     EXPECT_FALSE(SetRendererEmissiveColour(Geo::GeoGuid{77, 78}, nullptr, ColorRGBAf(1, 1, 1, 1)));
+}
+
+TEST_F(GIFrames, TheDebugViewAdvancesThroughTheMappedRenderersWrappingAround)
+{
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    std::vector<Object*> objects;
+    for (int i = 0; i < 3; ++i)
+    {
+        objects.push_back(Object::Produce(nullptr, &GraphicsSettings::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        EnlightenRendererInformation entry;
+        entry.renderer = PPtr<Object>(objects.back()->GetInstanceID());
+        entry.systemId = 0;
+        mapping.m_Renderers.push_back(entry);
+    }
+    GIDebugView view;
+    view.currentIndex = 2;
+    AdvanceGIDebugView(view, 1);
+    EXPECT_EQ(view.currentIndex, 0);
+    EXPECT_EQ(view.selectedRenderer, objects[0]->GetInstanceID());
+    EXPECT_EQ(view.systemIdentifier, Hash128(kSystemId.A, kSystemId.B));
+    AdvanceGIDebugView(view, -1);
+    EXPECT_EQ(view.currentIndex, 2);
+    AdvanceGIDebugView(view, 4);
+    EXPECT_EQ(view.currentIndex, 0);
+    mapping.m_Renderers.clear();
+    AdvanceGIDebugView(view, 1);
+    EXPECT_EQ(view.currentIndex, 0) << "no candidates: nothing changes";
+    for (Object* object : objects)
+        DestroySingleObject(object);
+}
+
+TEST_F(GIFrames, TheDebugViewHoldsTheSelectedSystemsTextureOnlyOnceARendererIsSelected)
+{
+    LoadScene();
+    Frame();
+    Frame();
+    Object* renderer = Object::Produce(nullptr, &GraphicsSettings::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault);
+    EnlightenRendererInformation entry;
+    entry.renderer = PPtr<Object>(renderer->GetInstanceID());
+    m_Settings->GetEnlightenSceneMapping().m_Renderers.push_back(entry);
+    {
+        GIDebugView view;
+        view.cycling = 1;
+        view.paused = 1;
+        StepGIDebugView(view, &m_Runtime, 10.0);
+        EXPECT_EQ(view.texture, nullptr) << "nothing selected: the step ends before the texture";
+        EXPECT_EQ(view.selectedRenderer, kInstanceIDNone) << "paused: no advance";
+        view.paused = 0;
+        StepGIDebugView(view, &m_Runtime, 10.0);
+        EXPECT_EQ(view.selectedRenderer, renderer->GetInstanceID());
+        EXPECT_EQ(view.nextAdvanceTime, 12.0);
+        ASSERT_NE(view.texture, nullptr);
+        const Geo::GeoGuid id = kSystemId;
+        EXPECT_EQ(view.textureKey, m_Runtime.GetDebugTextureVersion(id, 3));
+        // Paused, the selection stays and the texture still follows the system's new output.
+        view.paused = 1;
+        m_Runtime.QueueAlbedoUpdate(kSystemId);
+        Frame();
+        Frame();
+        ASSERT_NE(view.textureKey, m_Runtime.GetDebugTextureVersion(id, 3)) << "a new atlas upload";
+        StepGIDebugView(view, &m_Runtime, 20.0);
+        EXPECT_EQ(view.selectedRenderer, renderer->GetInstanceID());
+        EXPECT_EQ(view.textureKey, m_Runtime.GetDebugTextureVersion(id, 3));
+        EXPECT_NE(view.texture, nullptr);
+        StepGIDebugView(view, nullptr, 30.0);
+        EXPECT_EQ(view.textureKey, m_Runtime.GetDebugTextureVersion(id, 3)) << "without a runtime manager nothing happens";
+    }
+    DestroySingleObject(renderer);
 }
 
 TEST_F(GIFrames, InputWorkspaceDebugTextureShowsTheKitsInputLightingPerPoint)
