@@ -1,5 +1,6 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/AlbedoUpdate.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include <algorithm>
 #include <cstring>
 #include "Platform/GIKit/GIKitUpdateManager.h"
@@ -747,8 +748,54 @@ void EnlightenRuntimeManager::SyncUpdateManagerSettings(bool force)
     m_UpdateManager->FlushCommands(-1);
 }
 
+bool EnlightenRuntimeManager::ProcessFastAlbedoUpdates(int32_t budgetMs)
+{
+    const double start = GetTimeSinceStartup();
+    const EnlightenSceneMapping& mapping = CurrentMapping();
+    auto it = m_PendingAlbedoUpdates.begin();
+    while (it != m_PendingAlbedoUpdates.end())
+    {
+        const Geo::GeoGuid id = *it;
+        bool removed = false;
+        auto state = m_FastAlbedoStates.find(id);
+        if (state != m_FastAlbedoStates.end())
+        {
+            if (PollFastAlbedoUpdate(*this, id, *state->second))
+            {
+                DestroyFastAlbedoRecord(state->second);
+                m_FastAlbedoStates.erase(state);
+                it = m_PendingAlbedoUpdates.erase(it);
+                removed = true;
+            }
+        }
+        else
+        {
+            const bool emission = m_RealtimeGIEnabled != nullptr && m_RealtimeGIEnabled();
+            FastAlbedoRecord* record = CreateFastAlbedoRecord(emission);
+            m_FastAlbedoStates[id] = record;
+            if (!RenderSystemAlbedo(this, id, mapping, emission, record, true))
+            {
+                DestroyFastAlbedoRecord(record);
+                m_FastAlbedoStates.erase(id);
+            }
+        }
+        if (ElapsedMs(start) >= budgetMs)
+            return false;
+        // The entry that moved into a removed entry's place waits for the next pass.
+        if (!removed)
+            ++it;
+        if (it == m_PendingAlbedoUpdates.end())
+            return false;
+        if (removed)
+            ++it;
+    }
+    return true;
+}
+
 bool EnlightenRuntimeManager::ProcessAlbedoUpdates(int32_t budgetMs)
 {
+    if (m_FastAlbedoUpdates != 0 && GetGraphicsCaps().hasAsyncReadback)
+        return ProcessFastAlbedoUpdates(budgetMs);
     const double start = GetTimeSinceStartup();
     while (!m_PendingAlbedoUpdates.empty())
     {
@@ -957,6 +1004,9 @@ void EnlightenRuntimeManager::ClearAll()
     }
     m_PendingAlbedoUpdates.clear();
     m_PendingAlbedoUploads.clear();
+    for (auto& state : m_FastAlbedoStates)
+        DestroyFastAlbedoRecord(state.second);
+    m_FastAlbedoStates.clear();
     m_Atlases.ReleaseAll();
     m_CurrentLights.Clear();
     m_FrameLights.Clear();

@@ -97,6 +97,12 @@ public:
     void SetBudgetMs(int32_t budget) { m_BudgetMs = budget; }
     // Budget B: the albedo run returns 1 when it emptied the queue.
     bool ProcessAlbedoUpdates(int32_t budgetMs);
+    // The fast path's walk over the queue: polls the systems with a record in flight, starts one
+    // for the others; 1 only when the queue is empty.
+    bool ProcessFastAlbedoUpdates(int32_t budgetMs);
+    uint8_t GetFastAlbedoUpdates() const { return m_FastAlbedoUpdates; }
+    void SetFastAlbedoUpdates(uint8_t on) { m_FastAlbedoUpdates = on; }
+    size_t GetFastAlbedoStateCount() const { return m_FastAlbedoStates.size(); }
     void QueueAlbedoUpdate(const Geo::GeoGuid& id) { m_PendingAlbedoUpdates.insert(id); }
     void QueueAlbedoUpload(const Geo::GeoGuid& id) { m_PendingAlbedoUploads.insert(id); }
     uint64_t GetSolveCount() const { return m_SolveCount; }
@@ -260,6 +266,8 @@ private:
     std::map<Geo::GeoGuid, Hash128> m_IdentifierMap;
     std::set<Geo::GeoGuid> m_PendingAlbedoUpdates;
     std::set<Geo::GeoGuid> m_PendingAlbedoUploads;
+    std::map<Geo::GeoGuid, struct FastAlbedoRecord*> m_FastAlbedoStates;
+    uint8_t m_FastAlbedoUpdates = 1;
     dynamic_array<SphericalHarmonicsL2> m_ProbeOutput{kMemGI};
     Geo::GeoGuid m_EnvironmentId;
     GIAtlasSet m_Atlases;

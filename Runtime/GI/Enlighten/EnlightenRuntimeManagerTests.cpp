@@ -44,6 +44,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/FloatToHalf.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
@@ -984,6 +985,34 @@ TEST_F(GIFrames, TheDebugViewHoldsTheSelectedSystemsTextureOnlyOnceARendererIsSe
         EXPECT_EQ(view.textureKey, m_Runtime.GetDebugTextureVersion(id, 3)) << "without a runtime manager nothing happens";
     }
     DestroySingleObject(renderer);
+}
+
+TEST_F(GIFrames, WithAsynchronousReadbackTheAlbedoQueueKeepsARecordPerStartedSystem)
+{
+    LoadScene();
+    Frame();
+    GetGraphicsCaps().hasAsyncReadback = true;
+    const Geo::GeoGuid unknown{1, 2};
+    m_Runtime.QueueAlbedoUpdate(kSystemId);
+    m_Runtime.QueueAlbedoUpdate(unknown);
+    {
+        TestConsoleCapture quiet;
+        EXPECT_FALSE(m_Runtime.ProcessAlbedoUpdates(1000)) << "the walk ends at the queue's last entry";
+    }
+    // The known system's start stands (its read-backs could not start here); the unknown one's
+    // record went at once. Both stay queued.
+    EXPECT_EQ(m_Runtime.GetFastAlbedoStateCount(), 1u);
+    EXPECT_EQ(m_Runtime.GetPendingAlbedoUpdateCount(), 2u);
+    {
+        TestConsoleCapture quiet;
+        m_Runtime.ProcessAlbedoUpdates(1000);
+    }
+    EXPECT_EQ(m_Runtime.GetFastAlbedoStateCount(), 1u) << "a released read-back never completes";
+    m_Runtime.SetFastAlbedoUpdates(0);
+    EXPECT_TRUE(m_Runtime.ProcessAlbedoUpdates(1000)) << "the full path empties the queue";
+    GetGraphicsCaps().hasAsyncReadback = false;
+    m_Runtime.ClearAll();
+    EXPECT_EQ(m_Runtime.GetFastAlbedoStateCount(), 0u);
 }
 
 TEST_F(GIFrames, InputWorkspaceDebugTextureShowsTheKitsInputLightingPerPoint)
