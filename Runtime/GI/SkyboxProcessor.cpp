@@ -1,3 +1,4 @@
+#define VZ_SOURCE_UNIT_OVERRIDE "Runtime/Camera/SkyboxProcessor"
 // The GI environment cube and its hash from the render settings' ambient: a three-colour gradient
 // fills whole faces, a flat colour fills the cube; the hash chains what the cube depends on.
 #include "Runtime/GI/SkyboxProcessor.h"
@@ -8,6 +9,17 @@
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderTextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/GI/GIHelpers.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture.h"
@@ -24,6 +36,7 @@ constexpr int32_t kGradientMode = 1;
 constexpr uint32_t kByteImageFormat = 5;
 constexpr uint32_t kFloatImageFormat = 6;
 constexpr uint32_t kEnvironmentHashVersion = 201512230;
+constexpr uint32_t kHalfFloatGraphicsFormat = 48;
 
 ColorRGBAf ToLinear(const ColorRGBAf& c)
 {
@@ -139,13 +152,119 @@ void ConvertSkyFace(const ImageReference& image, int32_t face, float intensity, 
     }
 }
 
+namespace
+{
+// Which pass of a six-pass skybox shows the cube face (+X, -X, +Y, -Y, +Z, -Z).
+constexpr int32_t kFacePass[6] = {2, 3, 4, 5, 0, 1};
+
+int32_t ActivePassCount(const Material& material)
+{
+    const Shader* shader = material.GetShader();
+    return shader != nullptr ? shader->GetActivePassCount() : 0;
+}
+
+void FlipRows(ImageReference& image)
+{
+    std::vector<uint8_t> row(size_t(image.GetRowBytes()));
+    for (int32_t y = 0; y < image.GetHeight() / 2; ++y)
+    {
+        uint8_t* top = image.GetRowPtr(y);
+        uint8_t* bottom = image.GetRowPtr(image.GetHeight() - 1 - y);
+        memcpy(row.data(), top, row.size());
+        memcpy(top, bottom, row.size());
+        memcpy(bottom, row.data(), row.size());
+    }
+}
+
+bool RenderSkyboxIntoCube(const RenderSettings& settings, Material& skybox, int32_t size, float* output)
+{
+    GfxDevice* device = GetGfxDevice();
+    RenderBufferManager* buffers = GetRenderBufferManagerPtr();
+    if (device == nullptr || buffers == nullptr)
+        return false;
+    const bool frameBegun = !device->IsInsideFrame();
+    if (frameBegun)
+        device->BeginFrame();
+    bool done = false;
+    Light* sun = settings.m_Sun.Get();
+    Transform* sunTransform = sun != nullptr && sun->GetGameObject() != nullptr ? sun->GetGameObject()->QueryTransform() : nullptr;
+    RenderTexture* target = nullptr;
+    uint32_t imageFormat = kFloatImageFormat;
+    if (device->IsValidState())
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        if (caps.IsFormatSupported(kHalfFloatGraphicsFormat, kFormatUsageRender, 0))
+            target = buffers->GetTextures().GetTempBufferBySize(size, size, 0, RenderTextureFormatToGraphicsFormat(2, false), 0, 1, 0);
+        if (target == nullptr)
+        {
+            imageFormat = kByteImageFormat;
+            target = buffers->GetTextures().GetTempBufferBySize(size, size, 0, RenderTextureFormatToGraphicsFormat(0, false), 0, 1, 0);
+        }
+    }
+    if (target != nullptr && sun != nullptr && (sunTransform == nullptr || !sunTransform->HasHierarchy()))
+        ReportFormatted(VZ_REPORT_UNIT,
+                        __LINE__,
+                        kModeWarning,
+                        sun->GetGameObject() != nullptr ? sun->GetGameObject()->GetInstanceID() : kInstanceIDNone,
+                        "Transform hierarchy isn't initialized yet, ProcessSkybox will not render the skybox.");
+    else if (target != nullptr)
+    {
+        const RectInt viewport = device->GetViewport();
+        const bool scissor = device->IsScissorEnabled();
+        const RectInt scissorRect = device->GetScissorRect();
+        RenderTexture* active = RenderTexture::GetActive();
+        const bool invert = device->GetState().invertCulling;
+        const Matrix4x4f savedView = device->GetViewMatrix();
+        const Matrix4x4f savedProjection = device->GetProjectionMatrix();
+        RenderTexture::SetActive(target);
+        device->SetInvertCulling(true);
+        Matrix4x4f projection;
+        projection.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
+        device->SetProjectionMatrix(projection);
+        const Vector3f direction = sunTransform != nullptr ? sunTransform->TransformDirection(Vector3f(0, 0, -1)) : Vector3f(0, 0, -1);
+        ShaderPassContext& context = GetGlobalPassContext();
+        context.properties.SetVector(FastPropertyName("_WorldSpaceLightPos0").index, Vector4f(direction.x, direction.y, direction.z, 0.0f), 0);
+        context.properties.SetVector(FastPropertyName("_LightColor0").index, Vector4f(0, 0, 0, 0), 0);
+        const bool conversion = target->HasFlag(kRTFlagSRGB) || GetActiveColorSpace() != kLinearColorSpace;
+        const bool sixPasses = ActivePassCount(skybox) == 6;
+        Image image(size, size, imageFormat, kMemTempAlloc);
+        done = true;
+        for (int32_t face = 0; face < 6 && done; ++face)
+        {
+            device->SetViewMatrix(GetCubeFaceRotation(face));
+            device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+            DrawSkyboxPasses(skybox, sixPasses ? kFacePass[face] : -1, 1.0f);
+            done = device->ReadbackImage(0, 0, size, size, image);
+            if (!GetGraphicsCaps().usesBottomUpTextureCoords)
+                FlipRows(image);
+            ConvertSkyFace(image, face, settings.m_AmbientIntensity, conversion, output);
+        }
+        device->SetInvertCulling(invert);
+        device->SetViewMatrix(savedView);
+        device->SetProjectionMatrix(savedProjection);
+        RenderTexture::SetActive(active);
+        device->SetViewport(viewport);
+        if (scissor)
+            device->SetScissorRect(scissorRect);
+        else
+            device->DisableScissor();
+    }
+    if (target != nullptr)
+        buffers->GetTextures().ReleaseTempBuffer(target);
+    if (frameBegun)
+        device->EndFrame();
+    return done;
+}
+}
+
 bool ProcessSkyboxFromSettings(const RenderSettings& settings, int32_t size, float* output)
 {
     if (output == nullptr || size <= 0)
         return false;
     const int32_t mode = settings.m_AmbientMode;
-    if (mode == kAmbientSkybox && settings.m_SkyboxMaterial.Get() != nullptr)
-        return false;
+    if (mode == kAmbientSkybox)
+        if (Material* skybox = settings.m_SkyboxMaterial.Get())
+            return RenderSkyboxIntoCube(settings, *skybox, size, output);
     if (mode != kGradientMode)
     {
         FillCubeWithColour(settings.m_AmbientSkyColor, size, output);

@@ -17,8 +17,8 @@ float EnvironmentLinearToSRGB(float x);
 // Fills the cube of size x size faces (6 x size x size x 4 floats) from the active render settings;
 // false for a null output or when the cube cannot be made.
 bool ProcessSkybox(int32_t size, float* output);
-// The same from the given settings (the skybox render is not made here: mode 0 with a skybox
-// material fails).
+// The same from the given settings; mode 0 with a skybox material renders the material into the
+// faces on the graphics device.
 bool ProcessSkyboxFromSettings(const RenderSettings& settings, int32_t size, float* output);
 // Every texel of the cube the colour, sRGB to linear in red, green and blue, with its own alpha.
 void FillCubeWithColour(const ColorRGBAf& colour, int32_t size, float* output);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/opengles/GLESContentTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/GI/SkyboxProcessor.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Misc/DestroyObjects.h"
@@ -107,3 +110,55 @@ TEST_F(SkyboxProcessor, FaceBytesWithoutConversionAreTakenAsLinear)
         EXPECT_EQ(cube[0], -1.0f) << "only face 1 is written";
     }
 }
+
+#ifdef VZ_GLES_TEST_DATA
+namespace
+{
+// The scene tests' six-sided sky on an OpenGL ES device over llvmpipe.
+class SkyboxProcessorGLES : public GLESSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        m_PreviousOutputFormat = GetRealtimeGIOutputFormat();
+        m_PreviousCaps = GetGraphicsCaps();
+        GLESSceneTest::SetUp();
+        ASSERT_TRUE(m_Content.Load());
+        m_Sky = m_Content.FindShader("Fixture/SixSidedSky");
+        ASSERT_NE(m_Sky, nullptr);
+        m_Settings = &Produce<RenderSettings>();
+    }
+    void TearDown() override
+    {
+        GLESSceneTest::TearDown();
+        SetRealtimeGIOutputFormat(m_PreviousOutputFormat);
+        GetGraphicsCaps() = m_PreviousCaps;
+    }
+
+    Shader* m_Sky = nullptr;
+    RenderSettings* m_Settings = nullptr;
+    int32_t m_PreviousOutputFormat = 4;
+    GraphicsCaps m_PreviousCaps;
+};
+}
+
+TEST_F(SkyboxProcessorGLES, ASixPassSkyboxDrawsEachFacesPassIntoIt)
+{
+    constexpr int32_t kFace = 8;
+    Material& material = m_Content.NewMaterial(*m_Sky);
+    m_Settings->m_AmbientMode = 0;
+    m_Settings->m_AmbientIntensity = 1.0f;
+    m_Settings->m_SkyboxMaterial = PPtr<Material>(material.GetInstanceID());
+    std::vector<float> cube(size_t(6) * kFace * kFace * 4, -1.0f);
+    ASSERT_TRUE(ProcessSkyboxFromSettings(*m_Settings, kFace, cube.data()));
+    const int32_t kPassOfFace[6] = {2, 3, 4, 5, 0, 1};
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        const float* texel = &cube[(size_t(face) * kFace * kFace + size_t(kFace / 2) * kFace + kFace / 2) * 4];
+        const float f = float(kPassOfFace[face]) / 5.0f;
+        const float expected[4] = {EnvironmentSRGBToLinear(f), EnvironmentSRGBToLinear(1.0f - f), EnvironmentSRGBToLinear(0.5f), 1.0f};
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(texel[c], expected[c], 0.01f) << "face " << face << " channel " << c;
+    }
+}
+#endif
