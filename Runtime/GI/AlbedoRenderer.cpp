@@ -129,10 +129,7 @@ void DrawMetaPassObjects(int32_t flags, const dynamic_array<AlbedoItem>& items, 
         objectSheet.SetVector(FastPropertyName("vuzad_DynamicLightmapST").index, item.lightmapScaleOffset, 0);
         for (int32_t slot = 0; slot < materialCount; ++slot)
         {
-            int32_t limited = slot;
-            if (data.staticBatchSubMeshCount != 0)
-                limited = std::min(slot, int32_t(data.staticBatchSubMeshCount) - 1);
-            const int32_t subMesh = int32_t(data.staticBatchFirstSubMesh) + limited;
+            const int32_t subMesh = MetaPassSubMesh(slot, data.staticBatchFirstSubMesh, data.staticBatchSubMeshCount);
             Material* material = dynamic_cast<Material*>(FindRegisteredObject(renderer.GetMaterial(slot)));
             int32_t subShader = 0;
             int32_t pass = material != nullptr ? FindMetaPass(*material, subShader) : -1;
@@ -243,6 +240,12 @@ bool RenderToTexture(bool emission, int32_t width, int32_t height, const dynamic
     RenderTexture::SetActive(nullptr);
     return status != kReadbackError;
 }
+}
+
+int32_t MetaPassSubMesh(int32_t slot, uint16_t staticBatchFirstSubMesh, uint16_t staticBatchSubMeshCount)
+{
+    const int32_t limited = staticBatchSubMeshCount != 0 ? std::min(slot, int32_t(staticBatchSubMeshCount) - 1) : slot;
+    return int32_t(staticBatchFirstSubMesh) + limited;
 }
 
 bool IsEmissionMaterialDrawn(uint32_t lightmapFlags, int32_t flags)

@@ -65,5 +65,8 @@ RenderTexture* RenderMetaPass(bool emission, int32_t width, int32_t height, cons
 int32_t FindMetaPass(Material& material, int32_t& subShaderIndex);
 // (b0, b1, b2, b3) of each 4-byte pixel becomes (b1, b2, b3, b0): alpha-first to alpha-last.
 void ConvertARGBToRGBA(uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes);
+// The sub-mesh a renderer's material slot draws: the slot past the renderer's first static-batch
+// sub-mesh, limited to the batch's last sub-mesh when it is statically batched.
+int32_t MetaPassSubMesh(int32_t slot, uint16_t staticBatchFirstSubMesh, uint16_t staticBatchSubMeshCount);
 // Whether an emission render with the flags draws a material of the lightmap flags.
 bool IsEmissionMaterialDrawn(uint32_t lightmapFlags, int32_t flags);

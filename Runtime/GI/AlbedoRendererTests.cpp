@@ -21,6 +21,16 @@ TEST(AlbedoRenderer, ConvertingMovesEachPixelsFirstByteToItsEnd)
     EXPECT_EQ(memcmp(pixels, expected, sizeof(pixels)), 0);
 }
 
+TEST(AlbedoRenderer, MaterialSlotsOfAStaticBatchStopAtItsLastSubMesh)
+{
+    // Three slots on a batch of two sub-meshes from 5: 5, 6, 6; without a batch each slot's own.
+    const int32_t batched[3] = {MetaPassSubMesh(0, 5, 2), MetaPassSubMesh(1, 5, 2), MetaPassSubMesh(2, 5, 2)};
+    EXPECT_EQ(batched[0], 5);
+    EXPECT_EQ(batched[1], 6);
+    EXPECT_EQ(batched[2], 6);
+    EXPECT_EQ(MetaPassSubMesh(2, 0, 0), 2);
+}
+
 TEST(AlbedoRenderer, AnEmissionRenderDrawsOnlyTheMaterialsItsFlagsSelect)
 {
     const struct
