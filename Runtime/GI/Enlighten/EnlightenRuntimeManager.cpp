@@ -1,6 +1,8 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/AlbedoUpdate.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GI/SkyboxProcessor.h"
 #include <algorithm>
 #include <cstring>
 #include "Platform/GIKit/GIKitUpdateManager.h"
@@ -808,10 +810,41 @@ bool EnlightenRuntimeManager::ProcessAlbedoUpdates(int32_t budgetMs)
     return true;
 }
 
+bool EnlightenRuntimeManager::UpdateEnvironmentFromRenderSettings()
+{
+    if (GetRenderSettingsPtr() == nullptr)
+        return false;
+    // The scene's ambient makes the cube: recomputed and sent when its hash changes (a rebuild
+    // forgets the hash, an invalidation forces it).
+    const bool realtime = m_RealtimeGIEnabled != nullptr && m_RealtimeGIEnabled();
+    const GISettings& gi = GetGISettings();
+    const bool environment = gi.m_EnvironmentLightingMode == GISettings::kEnvironmentRealtime || !gi.m_EnableBakedLightmaps;
+    const Hash128 hash = realtime && environment ? ComputeEnvironmentHash() : Hash128();
+    if (hash == m_EnvironmentHash)
+        return true;
+    const size_t floats = size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution) * 24;
+    if (!(hash == Hash128()) && m_EnvironmentBufferSize != floats * sizeof(float))
+    {
+        VZ_FREE(kMemGI, m_EnvironmentBuffer);
+        m_EnvironmentBuffer = static_cast<float*>(VZ_MALLOC_ALIGNED(kMemGI, floats * sizeof(float), 16));
+        m_EnvironmentBufferSize = m_EnvironmentBuffer != nullptr ? floats * sizeof(float) : 0;
+    }
+    if (!(hash == Hash128()) && m_EnvironmentBuffer != nullptr && ProcessSkybox(m_EnvironmentResolution, m_EnvironmentBuffer))
+        m_UpdateManager->SetEnvironment(m_EnvironmentId, m_EnvironmentResolution, m_EnvironmentBuffer, floats);
+    else
+        m_UpdateManager->ClearEnvironment(m_EnvironmentId);
+    m_UpdateManager->InputChanged();
+    m_EnvironmentHash = hash;
+    return true;
+}
+
 void EnlightenRuntimeManager::UpdateEnvironment()
 {
-    // The environment cube is the one last given to SetEnvironmentData; it is sent again when the
-    // hash the kit has differs (after a rebuild, which forgets it, or an invalidation).
+    if (UpdateEnvironmentFromRenderSettings())
+        return;
+    // Without a scene's render settings the environment cube is the one last given to
+    // SetEnvironmentData; it is sent again when the hash the kit has differs (after a rebuild,
+    // which forgets it, or an invalidation).
     const Hash128 hash = m_EnvironmentBuffer != nullptr ? m_EnvironmentDataHash : Hash128();
     if (hash == m_EnvironmentHash)
         return;

@@ -198,6 +198,9 @@ public:
     // Takes an environment cube of resolution^2 x 24 floats (6 faces of 4-float texels) and sends
     // it to the kit; an empty array forgets the environment's hash. 0 for any other length.
     int32_t SetEnvironmentData(const dynamic_array<float>& values);
+    // With a scene's render settings: the cube from their ambient, sent when its hash changed;
+    // false without render settings.
+    bool UpdateEnvironmentFromRenderSettings();
     bool GetSystemInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& workspace) const;
     RadiosityData* FindRadiosityData(const Hash128& hash);
     // The stored data of the system the kit identifier names (through the identifier map; an

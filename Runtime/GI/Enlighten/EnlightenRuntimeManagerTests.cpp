@@ -18,6 +18,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -603,6 +604,32 @@ TEST_F(GIFrames, TheEnvironmentIsSentAgainOnlyWhenItsHashChanges)
     EXPECT_EQ(Kit().GetInputChangedCount(), before + 2);
     Frame();
     EXPECT_EQ(Kit().GetInputChangedCount(), before + 2);
+}
+
+TEST_F(GIFrames, WithAScenesRenderSettingsTheEnvironmentFollowsTheirAmbient)
+{
+    LoadScene();
+    Frame();
+    RenderSettings* settings = static_cast<RenderSettings*>(
+        Object::Produce(nullptr, &RenderSettings::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    Object* previous = GetManagerPtrFromTable(kRenderSettingsSlot);
+    SetManagerPtrInTable(kRenderSettingsSlot, settings);
+    settings->m_AmbientMode = 3;
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+    const int64_t before = Kit().GetInputChangedCount();
+    Frame();
+    EXPECT_EQ(Kit().GetInputChangedCount(), before + 1) << "the ambient's cube is sent";
+    Frame();
+    EXPECT_EQ(Kit().GetInputChangedCount(), before + 1) << "the same ambient is not sent again";
+    settings->m_AmbientSkyColor = ColorRGBAf(0.25f, 0.5f, 0.5f, 1.0f);
+    Frame();
+    EXPECT_EQ(Kit().GetInputChangedCount(), before + 2) << "a new ambient colour";
+    s_RealtimeGIOn = false;
+    m_Runtime.UpdateEnvironmentFromRenderSettings();
+    Kit().FlushAndWait();
+    EXPECT_EQ(Kit().GetInputChangedCount(), before + 3) << "realtime GI off: the environment is cleared";
+    SetManagerPtrInTable(kRenderSettingsSlot, previous);
+    DestroySingleObject(settings);
 }
 
 TEST_F(GIFrames, AStalledAlbedoQueueHoldsTheSolveBackFourFramesAndRunsItOnTheFifth)
