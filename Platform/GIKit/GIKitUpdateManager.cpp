@@ -142,6 +142,94 @@ void InitialiseAlbedoBufferFromTexture(const uint8_t* texels, int32_t width, int
         albedo[k] = count > 0 ? float(sums[k] / double(count)) : 0.0f;
 }
 
+namespace
+{
+// An IEEE half float's value.
+float HalfToFloat(uint16_t half)
+{
+    const int32_t exponent = (half >> 10) & 0x1F;
+    const int32_t mantissa = half & 0x3FF;
+    float value;
+    if (exponent == 0)
+        value = std::ldexp(float(mantissa), -24);
+    else if (exponent == 31)
+        value = mantissa == 0 ? INFINITY : NAN;
+    else
+        value = std::ldexp(float(mantissa | 0x400), exponent - 25);
+    return (half & 0x8000) != 0 ? -value : value;
+}
+
+bool IsUsableTexture(const InputTextureParameters* texture, int32_t texelBytes)
+{
+    return texture != nullptr && texture->m_Pixels != nullptr && texture->m_Width > 0 && texture->m_Height > 0 &&
+           int64_t(texture->m_Pitch) >= int64_t(texture->m_Width) * texelBytes;
+}
+}
+
+int32_t InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData&,
+                                          const InputTextureParameters* texture, int32_t, AlbedoBuffer* buffer)
+{
+    if (buffer == nullptr || !IsUsableTexture(texture, 4))
+        return 0;
+    double sums[3] = {0.0, 0.0, 0.0};
+    const uint8_t* rows = static_cast<const uint8_t*>(texture->m_Pixels);
+    for (int32_t y = 0; y < texture->m_Height; ++y)
+        for (int32_t x = 0; x < texture->m_Width; ++x)
+            for (int k = 0; k < 3; ++k)
+                sums[k] += rows[size_t(y) * size_t(texture->m_Pitch) + size_t(x) * 4 + size_t(k)] / 255.0;
+    const double count = double(texture->m_Width) * double(texture->m_Height);
+    for (int k = 0; k < 3; ++k)
+        workspace.m_Albedo[k] = float(sums[k] / count);
+    memcpy(buffer->m_Albedo, workspace.m_Albedo, sizeof(buffer->m_Albedo));
+    return 1;
+}
+
+int32_t InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData&,
+                                            const InputTextureParameters* texture, int32_t, EmissiveBuffer* buffer)
+{
+    if (buffer == nullptr || !IsUsableTexture(texture, 8))
+        return 0;
+    double sums[3] = {0.0, 0.0, 0.0};
+    const uint8_t* rows = static_cast<const uint8_t*>(texture->m_Pixels);
+    for (int32_t y = 0; y < texture->m_Height; ++y)
+        for (int32_t x = 0; x < texture->m_Width; ++x)
+        {
+            uint16_t halves[4];
+            memcpy(halves, rows + size_t(y) * size_t(texture->m_Pitch) + size_t(x) * 8, sizeof(halves));
+            for (int k = 0; k < 3; ++k)
+                sums[k] += HalfToFloat(halves[k]);
+        }
+    const double count = double(texture->m_Width) * double(texture->m_Height);
+    for (int k = 0; k < 3; ++k)
+        workspace.m_Emission[k] = workspace.m_HasDynamicEmission ? workspace.m_DynamicEmission[k] : float(sums[k] / count);
+    memcpy(buffer->m_Emission, workspace.m_Emission, sizeof(buffer->m_Emission));
+    return 1;
+}
+
+size_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData&)
+{
+    return 64;
+}
+
+int32_t InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData&,
+                                            const Geo::GeoGuid& instance, const Geo::GeoGuid&, const Geo::GeoGuid&, void* lookup)
+{
+    if (lookup == nullptr)
+        return 0;
+    workspace.m_DynamicInstance = instance;
+    return 1;
+}
+
+int32_t SetMaterialEmissiveColour(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData&, const Geo::GeoGuid& instance,
+                                  const Geo::GeoGuid&, const Geo::GeoGuid&, const float colour[4], void* lookup)
+{
+    if (lookup == nullptr || !(workspace.m_DynamicInstance == instance))
+        return 0;
+    workspace.m_HasDynamicEmission = true;
+    memcpy(workspace.m_DynamicEmission, colour, sizeof(workspace.m_DynamicEmission));
+    return 1;
+}
+
 BaseSystem::BaseSystem(const InputWorkspace* workspace, const PrecomputedVisibilityData*)
     : m_Id(workspace != nullptr ? workspace->m_SystemId : Geo::GeoGuid::Invalid())
     , m_InputPointCount(workspace != nullptr ? GetInputWorkspacePointCount(*workspace) : 0)

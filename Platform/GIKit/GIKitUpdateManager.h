@@ -281,6 +281,10 @@ struct DynamicMaterialWorkspace
 {
     float m_Albedo[3] = {0.0f, 0.0f, 0.0f};
     float m_Emission[3] = {0.0f, 0.0f, 0.0f};
+    // The dynamic emissive instance and its colour, once one was made dynamic.
+    Geo::GeoGuid m_DynamicInstance = Geo::GeoGuid::Invalid();
+    bool m_HasDynamicEmission = false;
+    float m_DynamicEmission[3] = {0.0f, 0.0f, 0.0f};
 };
 size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materialData);
 size_t CalcAlbedoBufferSize(const InputWorkspace* workspace);
@@ -293,6 +297,32 @@ void UpdateEmissiveBuffer(const DynamicMaterialWorkspace& workspace, const Clust
 
 // The stand-in's albedo: the mean of the albedo texels (8-bit RGBA, width x height), as fractions.
 void InitialiseAlbedoBufferFromTexture(const uint8_t* texels, int32_t width, int32_t height, DynamicMaterialWorkspace& workspace);
+
+// A texture the buffer initialisers read: its texels, size and row pitch in bytes.
+struct InputTextureParameters
+{
+    const void* m_Pixels;
+    int32_t m_Width;
+    int32_t m_Height;
+    int32_t m_Pitch;
+};
+// The buffers rebuilt from textures: albedo from 8-bit RGBA texels, emission from texels of four
+// half floats (the stand-in keeps each texture's mean colour, in the workspace and the buffer; a
+// renderer's dynamic emissive colour replaces the emission texture's mean). Nonzero on success;
+// 0 for missing texels, a size below 1 or a pitch shorter than a row.
+int32_t InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materialData,
+                                          const InputTextureParameters* texture, int32_t mode, AlbedoBuffer* buffer);
+int32_t InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materialData,
+                                            const InputTextureParameters* texture, int32_t mode, EmissiveBuffer* buffer);
+// The bytes of the lookup workspace the two material operations below need.
+size_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData& materialData);
+// Marks the instance's emission dynamic, then sets its linear colour; nonzero on success (0 without
+// a lookup workspace, or for a colour of an instance not made dynamic).
+int32_t InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materialData,
+                                            const Geo::GeoGuid& instance, const Geo::GeoGuid& mesh, const Geo::GeoGuid& material, void* lookup);
+int32_t SetMaterialEmissiveColour(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materialData,
+                                  const Geo::GeoGuid& instance, const Geo::GeoGuid& mesh, const Geo::GeoGuid& material, const float colour[4],
+                                  void* lookup);
 
 // The texel encodings of the output codes (test and engine readers decode with them).
 uint32_t EncodeRGB9E5(float r, float g, float b);

@@ -249,6 +249,10 @@ class Camera : public Behaviour
     bool RenderToCubemap(Texture* target, int32_t faceMask, CubemapCullFunction cull = nullptr, void* cullData = nullptr, int32_t supersampling = 1,
                          int32_t stereoEye = 2);
     static void DefaultPerformRenderFunction(Camera& camera, CullResults& cull, SharedRenderData& data, ShaderPassContext& context, uint32_t flags);
+    // The realtime GI debug view's step, run after each render of an enabled (or explicitly
+    // rendered) camera; installed by the GI library, none by default.
+    typedef void (*GIDebugViewStep)(Camera& camera);
+    static void SetGIDebugViewStep(GIDebugViewStep step);
 
     // Stereo (CameraStereo.cpp; needs the XR device). Culls and renders the eyes of the target eye
     // mask, left first, each with its own view and projection, or all at once in one single-pass

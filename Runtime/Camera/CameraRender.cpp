@@ -60,6 +60,11 @@ MessageIdentifier kOnPostRender("OnPostRender", MessageIdentifier::kSendToScript
 
 namespace
 {
+Camera::GIDebugViewStep s_GIDebugViewStep = nullptr;
+}
+
+namespace
+{
 ProfilerMarker s_DrawingMarker(kProfilerCategoryRender, "Drawing");
 ProfilerMarker s_ClearMarker(kProfilerCategoryRender, "Clear");
 ProfilerMarker s_CustomRenderMarker(kProfilerCategoryRender, "Camera.CustomRender");
@@ -384,8 +389,15 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
         if ((flags & kCameraRenderReplacement) == 0)
             RenderGUILayer(context, flags);
         FireCommandBufferEvent(kCameraEventAfterEverything, context);
+        if (s_GIDebugViewStep != nullptr)
+            s_GIDebugViewStep(*this);
     }
     ReleaseTemporaryTextures();
+}
+
+void Camera::SetGIDebugViewStep(GIDebugViewStep step)
+{
+    s_GIDebugViewStep = step;
 }
 
 void Camera::RenderScriptable(ShaderPassContext& context, uint32_t flags)

@@ -141,6 +141,39 @@ int32_t PlanSkyboxDraws(const Material& material, SkyboxDraw* draws, int32_t cap
     return count;
 }
 
+void DrawSkyboxPasses(Material& material, int32_t pass, float scale)
+{
+    GfxDevice& device = *GetGfxDevice();
+    SkyboxDraw draws[16];
+    const int32_t drawCount = PlanSkyboxDraws(material, draws, 16);
+    GfxBuffer* cube = GetCubeBuffer(device);
+    const MeshVertexFormat* format = s_PositionFormat.GetFormat();
+    if (drawCount == 0 || cube == nullptr || format == nullptr)
+        return;
+    const Matrix4x4f saved = device.GetWorldMatrix();
+    Matrix4x4f world;
+    world.SetScale(Vector3f(scale, scale, scale));
+    device.SetWorldMatrix(world);
+    ShaderPassContext& context = GetGlobalPassContext();
+    VertexDeclaration* declaration = format->GetVertexDeclaration(device, 0x1);
+    const uint32_t stride = 12;
+    // One pass covers the whole cube; without one, each planned draw.
+    const SkyboxDraw whole{pass, 0, kFaceCount * kVerticesPerFace};
+    const SkyboxDraw* list = pass >= 0 ? &whole : draws;
+    const int32_t count = pass >= 0 ? 1 : drawCount;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (material.SetPass(list[i].pass, context, -1, 0) < 0)
+            continue;
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.firstVertex = list[i].firstVertex;
+        range.vertexCount = list[i].vertexCount;
+        device.DrawBuffersStereoAware(nullptr, 0, &cube, &stride, 1, &range, 1, declaration);
+    }
+    device.SetWorldMatrix(saved);
+}
+
 void DrawSkybox(Material& material, Camera& camera)
 {
     GfxDevice& device = *GetGfxDevice();

@@ -19,5 +19,9 @@ struct SkyboxDraw
     uint32_t vertexCount;
 };
 int32_t PlanSkyboxDraws(const Material& material, SkyboxDraw* draws, int32_t capacity);
+// The skybox cube scaled about the origin with the device's view and projection as they are: the
+// whole cube with the one pass, or (for a negative pass) the draws of DrawSkybox; the light values
+// are the caller's.
+void DrawSkyboxPasses(Material& material, int32_t pass, float scale);
 // Releases the vertex buffer (the player's release of graphics resources); made again on next use.
 void ReleaseSkyboxResources(GfxDevice& device);

@@ -137,6 +137,8 @@ struct GraphicsCaps
     bool usesDoubledShadowBias = false;
     bool usesBottomUpTextureCoords = false;
     bool hasDynamicResolution = false;
+    // The device completes asynchronous GPU read-backs (the fast GI albedo path needs them).
+    bool hasAsyncReadback = false;
     int32_t defaultDepthTextureFormat = 0;
     // The graphics format the device prefers for the light attenuation texture; 0 for none.
     int32_t attenuationFormat = 0;

@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -187,6 +190,16 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
         sheet.SetVectorComponent(name, component, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0, stored);
     }
     sheet.ComputeHash();
+    // The emission colour's last animated channel hands the whole colour to realtime GI, for a
+    // renderer with a realtime lightmap.
+    static const int32_t s_EmissionColor = FastPropertyName("_EmissionColor").index;
+    if (kind == kMaterialBindingColor && component == 2 && name == s_EmissionColor && renderer->GetRendererData().dynamicLightmapIndex <= 0xFFFD)
+        if (IEnlighten* gi = GetIEnlighten())
+        {
+            const int32_t index = sheet.FindPropertyIndex(name, 1);
+            const Vector4f colour = index >= 0 ? sheet.GetVectorByIndex(index) : Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+            gi->UpdateRendererEmissionColor(renderer->GetInstanceID(), ColorRGBAf(colour.x, colour.y, colour.z, colour.w));
+        }
 }
 
 float RendererMaterialAnimationBinding::GetFloatValue(const BoundCurve& bound) const

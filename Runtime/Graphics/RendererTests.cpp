@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 #include <unistd.h>
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/Lighting/LightmapSettingsManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
@@ -1071,6 +1073,57 @@ TEST_F(RendererBindingTest, MaterialPropertyAttributesBindAFloatOrOneComponent)
     BoundCurve bound;
     ASSERT_NE(nullptr, binding.BindValue(renderer, generic, bound));
     EXPECT_EQ(uint32_t(FastPropertyName("_Offset").index), uint32_t(bound.bindIndex) & kMaterialBindingPropertyMask);
+}
+
+namespace
+{
+// Records the emission colours handed to realtime GI.
+class EmissionRecordingGI : public IEnlighten
+{
+public:
+    void OnSceneLoaded(int32_t) override {}
+    void SetSceneData(int32_t, const char*, const EnlightenSceneMapping&) override {}
+    void SuspendUpdates() override {}
+    void GetSceneGIFolder(const char*, core::string&) override {}
+    int32_t LoadSceneData(int32_t, const char*, const EnlightenSceneMapping&) override { return 1; }
+    void QueueAllAlbedoUpdates() override {}
+    void InvalidateEnvironment() override {}
+    int32_t IsOutputReady() const override { return 1; }
+    void UpdateLights(const ActiveLight*, size_t) override {}
+    int32_t UpdateRendererEmissionColor(int32_t renderer, const ColorRGBAf& colour) override
+    {
+        calls.push_back({renderer, colour});
+        return 1;
+    }
+    std::vector<std::pair<int32_t, ColorRGBAf>> calls;
+};
+}
+
+// The emission colour's blue channel hands the renderer's whole colour to realtime GI, only for a
+// renderer with a realtime lightmap (index 0xFFFD or less).
+TEST_F(RendererBindingTest, AnAnimatedEmissionColourReachesRealtimeGIOnItsBlueChannel)
+{
+    EmissionRecordingGI gi;
+    IEnlighten* previous = GetIEnlighten();
+    SetIEnlighten(&gi);
+    LineRenderer& renderer = NewLine("line");
+    const RendererMaterialAnimationBinding& binding = *GetRendererMaterialAnimationBinding();
+    BoundCurve red, blue, color;
+    ASSERT_TRUE(Bind(binding, renderer, "material._EmissionColor.r", false, red));
+    ASSERT_TRUE(Bind(binding, renderer, "material._EmissionColor.b", false, blue));
+    ASSERT_TRUE(Bind(binding, renderer, "material._Color.b", false, color));
+    binding.SetFloatValue(blue, 0.5f);
+    EXPECT_TRUE(gi.calls.empty()) << "no realtime lightmap (0xFFFF)";
+    renderer.GetRendererData().dynamicLightmapIndex = 0xFFFD;
+    binding.SetFloatValue(red, 0.25f);
+    binding.SetFloatValue(color, 1.0f);
+    EXPECT_TRUE(gi.calls.empty()) << "another channel or another colour";
+    binding.SetFloatValue(blue, 0.75f);
+    ASSERT_EQ(gi.calls.size(), 1u);
+    EXPECT_EQ(gi.calls[0].first, renderer.GetInstanceID());
+    EXPECT_EQ(gi.calls[0].second.r, binding.GetFloatValue(red));
+    EXPECT_EQ(gi.calls[0].second.b, binding.GetFloatValue(blue));
+    SetIEnlighten(previous);
 }
 
 // Property curves write the renderer's own sheet and leave the materials alone; reading falls back

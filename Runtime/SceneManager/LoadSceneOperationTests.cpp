@@ -558,6 +558,7 @@ public:
     void InvalidateEnvironment() override { events.push_back("environment"); }
     int32_t IsOutputReady() const override { return 1; }
     void UpdateLights(const ActiveLight*, size_t) override {}
+    int32_t UpdateRendererEmissionColor(int32_t, const ColorRGBAf&) override { return 0; }
     std::vector<std::string> events;
 };
 }

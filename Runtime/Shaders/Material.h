@@ -90,6 +90,7 @@ class Material : public NamedObject
     bool GetEnableInstancingVariants() const { return m_EnableInstancingVariants; }
     bool GetDoubleSidedGI() const { return m_DoubleSidedGI; }
     uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
+    void SetLightmapFlags(uint32_t flags) { m_LightmapFlags = flags; }
     // An empty value removes the tag.
     void SetOverrideTag(const char* name, const char* value);
     void CopySettingsFrom(const Material& source);

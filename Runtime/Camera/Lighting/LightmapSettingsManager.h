@@ -15,6 +15,7 @@ class BaseRenderer;
 class EnlightenSceneMapping;
 class Object;
 class VuzadScene;
+struct ColorRGBAf;
 
 // The realtime GI runtime as the rest of the engine reaches it (installed by the GI runtime; null
 // until then).
@@ -38,6 +39,9 @@ public:
     virtual int32_t IsOutputReady() const = 0;
     // The frame's active lights (after light culling), for the lights the GI kit is sent.
     virtual void UpdateLights(const ActiveLight* lights, size_t count) = 0;
+    // A renderer's animated emission colour: written into its system's data and the system queued
+    // for an albedo upload; 0 when the renderer has no GI system or the update fails.
+    virtual int32_t UpdateRendererEmissionColor(int32_t rendererInstanceID, const ColorRGBAf& colour) = 0;
 };
 
 // The object a scene keeps in a level-manager slot (20 to 23), installed by the scene manager.

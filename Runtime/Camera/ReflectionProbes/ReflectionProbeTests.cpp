@@ -328,6 +328,37 @@ TEST_F(ReflectionProbeTest, AFullRefreshRunsEveryBounceInOneUpdateAndSlicedSteps
     }
 }
 
+namespace
+{
+bool s_GIReady = false;
+bool GIReady()
+{
+    return s_GIReady;
+}
+}
+
+// A probe refreshed on awake waits in the queue while realtime GI's output is not ready (and
+// without a GI runtime); it runs once the output turns ready.
+TEST_F(ReflectionProbeTest, AnOnAwakeProbeStaysQueuedUntilTheGIOutputIsReady)
+{
+    ReflectionProbe& probe = NewProbe("Awake", kReflectionProbeRealtime);
+    probe.m_RefreshMode = kReflectionProbeRefreshOnAwake;
+    Manager().RequestUpdate(kProbeUpdateFullRefresh, probe, kProbeAllFaces);
+    ASSERT_EQ(1u, Manager().GetImmediateRequests().size());
+    Manager().Update();
+    EXPECT_EQ(1u, Manager().GetImmediateRequests().size()) << "no GI runtime";
+    s_GIReady = false;
+    SetRealtimeGIOutputReadyQuery(&GIReady);
+    Manager().Update();
+    EXPECT_EQ(1u, Manager().GetImmediateRequests().size()) << "the output is not ready";
+    EXPECT_TRUE(m_Refresh.Take().empty());
+    s_GIReady = true;
+    Manager().Update();
+    EXPECT_TRUE(Manager().GetImmediateRequests().empty());
+    EXPECT_FALSE(m_Refresh.Take().empty());
+    SetRealtimeGIOutputReadyQuery(nullptr);
+}
+
 // With realtime probes off in the quality level nothing runs and the queues keep their requests;
 // a request made while the queues run is refused with a warning.
 TEST_F(ReflectionProbeTest, RealtimeProbesOffKeepTheQueuesAndRequestsDuringTheRunAreRefused)

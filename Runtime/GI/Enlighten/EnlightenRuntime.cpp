@@ -5,7 +5,9 @@
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GI/Enlighten/AlbedoUpdate.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDebugView.h"
 #include "Runtime/GI/Enlighten/SceneLights.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
@@ -54,6 +56,7 @@ void InitializeEnlightenRuntime()
     if (s_Manager != nullptr)
         return;
     s_Manager = VZ_NEW(EnlightenRuntimeManager, kMemGI)();
+    s_Manager->SetSystemAlbedoUpdate(&UpdateSystemAlbedo);
     SetIEnlighten(s_Manager);
     if (!GlobalCallbacks::playerQuitting.IsRegistered(&CleanupEnlightenRuntime))
         GlobalCallbacks::playerQuitting.Register(&CleanupEnlightenRuntime);
@@ -62,6 +65,7 @@ void InitializeEnlightenRuntime()
         GetPlayerLoopCallbacks().stepFunctions[step] = &EnlightenRuntimeUpdateCallback;
     GlobalCallbacks::Get().graphicsCapsInitialized.Register(&SelectIrradianceFormat);
     SetRealtimeGIOutputReadyQuery(&IsRealtimeGIOutputReady);
+    InstallGIDebugViewHook();
     if (LightManager* lights = GetLightManagerPtr())
         lights->AddListener(&s_Manager->GetSceneLights());
 }
@@ -73,6 +77,7 @@ void CleanupEnlightenRuntime()
     if (LightManager* lights = GetLightManagerPtr())
         lights->RemoveListener(&s_Manager->GetSceneLights());
     SetRealtimeGIOutputReadyQuery(nullptr);
+    RemoveGIDebugViewHook();
     const int32_t step = EnlightenRuntimeStep();
     if (step >= 0 && GetPlayerLoopCallbacks().stepFunctions[step] == &EnlightenRuntimeUpdateCallback)
         GetPlayerLoopCallbacks().stepFunctions[step] = nullptr;

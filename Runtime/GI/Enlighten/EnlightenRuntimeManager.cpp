@@ -1,4 +1,8 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/AlbedoUpdate.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GI/SkyboxProcessor.h"
 #include <algorithm>
 #include <cstring>
 #include "Platform/GIKit/GIKitUpdateManager.h"
@@ -365,6 +369,12 @@ RadiosityData* EnlightenRuntimeManager::FindRadiosityData(const Hash128& hash)
 {
     auto it = m_StoredSystems.find(hash);
     return it != m_StoredSystems.end() ? &it->second : nullptr;
+}
+
+RadiosityData* EnlightenRuntimeManager::FindSystemRadiosityData(const Geo::GeoGuid& id)
+{
+    auto mapped = m_IdentifierMap.find(id);
+    return FindRadiosityData(mapped != m_IdentifierMap.end() ? mapped->second : Hash128());
 }
 
 bool EnlightenRuntimeManager::GetSystemInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& workspace) const
@@ -740,8 +750,54 @@ void EnlightenRuntimeManager::SyncUpdateManagerSettings(bool force)
     m_UpdateManager->FlushCommands(-1);
 }
 
+bool EnlightenRuntimeManager::ProcessFastAlbedoUpdates(int32_t budgetMs)
+{
+    const double start = GetTimeSinceStartup();
+    const EnlightenSceneMapping& mapping = CurrentMapping();
+    auto it = m_PendingAlbedoUpdates.begin();
+    while (it != m_PendingAlbedoUpdates.end())
+    {
+        const Geo::GeoGuid id = *it;
+        bool removed = false;
+        auto state = m_FastAlbedoStates.find(id);
+        if (state != m_FastAlbedoStates.end())
+        {
+            if (PollFastAlbedoUpdate(*this, id, *state->second))
+            {
+                DestroyFastAlbedoRecord(state->second);
+                m_FastAlbedoStates.erase(state);
+                it = m_PendingAlbedoUpdates.erase(it);
+                removed = true;
+            }
+        }
+        else
+        {
+            const bool emission = m_RealtimeGIEnabled != nullptr && m_RealtimeGIEnabled();
+            FastAlbedoRecord* record = CreateFastAlbedoRecord(emission);
+            m_FastAlbedoStates[id] = record;
+            if (!RenderSystemAlbedo(this, id, mapping, emission, record, true))
+            {
+                DestroyFastAlbedoRecord(record);
+                m_FastAlbedoStates.erase(id);
+            }
+        }
+        if (ElapsedMs(start) >= budgetMs)
+            return false;
+        // The entry that moved into a removed entry's place waits for the next pass.
+        if (!removed)
+            ++it;
+        if (it == m_PendingAlbedoUpdates.end())
+            return false;
+        if (removed)
+            ++it;
+    }
+    return true;
+}
+
 bool EnlightenRuntimeManager::ProcessAlbedoUpdates(int32_t budgetMs)
 {
+    if (m_FastAlbedoUpdates != 0 && GetGraphicsCaps().hasAsyncReadback)
+        return ProcessFastAlbedoUpdates(budgetMs);
     const double start = GetTimeSinceStartup();
     while (!m_PendingAlbedoUpdates.empty())
     {
@@ -754,10 +810,41 @@ bool EnlightenRuntimeManager::ProcessAlbedoUpdates(int32_t budgetMs)
     return true;
 }
 
+bool EnlightenRuntimeManager::UpdateEnvironmentFromRenderSettings()
+{
+    if (GetRenderSettingsPtr() == nullptr)
+        return false;
+    // The scene's ambient makes the cube: recomputed and sent when its hash changes (a rebuild
+    // forgets the hash, an invalidation forces it).
+    const bool realtime = m_RealtimeGIEnabled != nullptr && m_RealtimeGIEnabled();
+    const GISettings& gi = GetGISettings();
+    const bool environment = gi.m_EnvironmentLightingMode == GISettings::kEnvironmentRealtime || !gi.m_EnableBakedLightmaps;
+    const Hash128 hash = realtime && environment ? ComputeEnvironmentHash() : Hash128();
+    if (hash == m_EnvironmentHash)
+        return true;
+    const size_t floats = size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution) * 24;
+    if (!(hash == Hash128()) && m_EnvironmentBufferSize != floats * sizeof(float))
+    {
+        VZ_FREE(kMemGI, m_EnvironmentBuffer);
+        m_EnvironmentBuffer = static_cast<float*>(VZ_MALLOC_ALIGNED(kMemGI, floats * sizeof(float), 16));
+        m_EnvironmentBufferSize = m_EnvironmentBuffer != nullptr ? floats * sizeof(float) : 0;
+    }
+    if (!(hash == Hash128()) && m_EnvironmentBuffer != nullptr && ProcessSkybox(m_EnvironmentResolution, m_EnvironmentBuffer))
+        m_UpdateManager->SetEnvironment(m_EnvironmentId, m_EnvironmentResolution, m_EnvironmentBuffer, floats);
+    else
+        m_UpdateManager->ClearEnvironment(m_EnvironmentId);
+    m_UpdateManager->InputChanged();
+    m_EnvironmentHash = hash;
+    return true;
+}
+
 void EnlightenRuntimeManager::UpdateEnvironment()
 {
-    // The environment cube is the one last given to SetEnvironmentData; it is sent again when the
-    // hash the kit has differs (after a rebuild, which forgets it, or an invalidation).
+    if (UpdateEnvironmentFromRenderSettings())
+        return;
+    // Without a scene's render settings the environment cube is the one last given to
+    // SetEnvironmentData; it is sent again when the hash the kit has differs (after a rebuild,
+    // which forgets it, or an invalidation).
     const Hash128 hash = m_EnvironmentBuffer != nullptr ? m_EnvironmentDataHash : Hash128();
     if (hash == m_EnvironmentHash)
         return;
@@ -950,6 +1037,9 @@ void EnlightenRuntimeManager::ClearAll()
     }
     m_PendingAlbedoUpdates.clear();
     m_PendingAlbedoUploads.clear();
+    for (auto& state : m_FastAlbedoStates)
+        DestroyFastAlbedoRecord(state.second);
+    m_FastAlbedoStates.clear();
     m_Atlases.ReleaseAll();
     m_CurrentLights.Clear();
     m_FrameLights.Clear();
@@ -986,6 +1076,21 @@ int32_t EnlightenRuntimeManager::LoadSceneData(int32_t scene, const char* giFold
     StageSceneSystems(scene, giFolder, systems);
     StageSceneProbeSets(scene, giFolder, probeSets);
     m_Suspended.store(0);
+    return 1;
+}
+
+int32_t EnlightenRuntimeManager::UpdateRendererEmissionColor(int32_t rendererInstanceID, const ColorRGBAf& colour)
+{
+    const EnlightenSceneMapping& mapping = CurrentMapping();
+    const EnlightenRendererInformation* renderer = mapping.FindRendererInformation(rendererInstanceID);
+    const Hash128 system = mapping.GetRendererInputSystemHash(rendererInstanceID);
+    if (renderer == nullptr || system == Hash128())
+        return 0;
+    const Geo::GeoGuid id{system.u64[0], system.u64[1]};
+    const Geo::GeoGuid instance{renderer->instanceHash.u64[0], renderer->instanceHash.u64[1]};
+    if (!SetRendererEmissiveColour(instance, FindSystemRadiosityData(id), colour))
+        return 0;
+    m_PendingAlbedoUploads.insert(id);
     return 1;
 }
 

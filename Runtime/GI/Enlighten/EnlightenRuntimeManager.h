@@ -97,6 +97,12 @@ public:
     void SetBudgetMs(int32_t budget) { m_BudgetMs = budget; }
     // Budget B: the albedo run returns 1 when it emptied the queue.
     bool ProcessAlbedoUpdates(int32_t budgetMs);
+    // The fast path's walk over the queue: polls the systems with a record in flight, starts one
+    // for the others; 1 only when the queue is empty.
+    bool ProcessFastAlbedoUpdates(int32_t budgetMs);
+    uint8_t GetFastAlbedoUpdates() const { return m_FastAlbedoUpdates; }
+    void SetFastAlbedoUpdates(uint8_t on) { m_FastAlbedoUpdates = on; }
+    size_t GetFastAlbedoStateCount() const { return m_FastAlbedoStates.size(); }
     void QueueAlbedoUpdate(const Geo::GeoGuid& id) { m_PendingAlbedoUpdates.insert(id); }
     void QueueAlbedoUpload(const Geo::GeoGuid& id) { m_PendingAlbedoUploads.insert(id); }
     uint64_t GetSolveCount() const { return m_SolveCount; }
@@ -126,6 +132,8 @@ public:
     void QueueAllAlbedoUpdates() override;
     void InvalidateEnvironment() override;
     void UpdateLights(const ActiveLight* lights, size_t count) override;
+    int32_t UpdateRendererEmissionColor(int32_t rendererInstanceID, const ColorRGBAf& colour) override;
+    const std::set<Geo::GeoGuid>& GetPendingAlbedoUploads() const { return m_PendingAlbedoUploads; }
     // The frame's lights and the scene lights' records against what the kit has: removed keys
     // leave the kit, new keys are sent as light commands.
     void UpdateKitLights();
@@ -190,8 +198,14 @@ public:
     // Takes an environment cube of resolution^2 x 24 floats (6 faces of 4-float texels) and sends
     // it to the kit; an empty array forgets the environment's hash. 0 for any other length.
     int32_t SetEnvironmentData(const dynamic_array<float>& values);
+    // With a scene's render settings: the cube from their ambient, sent when its hash changed;
+    // false without render settings.
+    bool UpdateEnvironmentFromRenderSettings();
     bool GetSystemInputWorkspace(const Hash128& hash, const Enlighten::InputWorkspace*& workspace) const;
     RadiosityData* FindRadiosityData(const Hash128& hash);
+    // The stored data of the system the kit identifier names (through the identifier map; an
+    // unknown identifier names the zero hash); null without it.
+    RadiosityData* FindSystemRadiosityData(const Geo::GeoGuid& id);
 
     const SortedHashSet& GetAddedSystems() const { return m_AddedSystems; }
     const SortedHashSet& GetAddedProbeSets() const { return m_AddedProbeSets; }
@@ -255,6 +269,8 @@ private:
     std::map<Geo::GeoGuid, Hash128> m_IdentifierMap;
     std::set<Geo::GeoGuid> m_PendingAlbedoUpdates;
     std::set<Geo::GeoGuid> m_PendingAlbedoUploads;
+    std::map<Geo::GeoGuid, struct FastAlbedoRecord*> m_FastAlbedoStates;
+    uint8_t m_FastAlbedoUpdates = 1;
     dynamic_array<SphericalHarmonicsL2> m_ProbeOutput{kMemGI};
     Geo::GeoGuid m_EnvironmentId;
     GIAtlasSet m_Atlases;

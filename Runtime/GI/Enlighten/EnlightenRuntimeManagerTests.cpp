@@ -18,11 +18,14 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/GI/Enlighten/AlbedoUpdate.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntime.h"
+#include "Runtime/GI/Enlighten/GIDebugView.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
@@ -39,7 +42,10 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/FloatToHalf.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
@@ -600,6 +606,32 @@ TEST_F(GIFrames, TheEnvironmentIsSentAgainOnlyWhenItsHashChanges)
     EXPECT_EQ(Kit().GetInputChangedCount(), before + 2);
 }
 
+TEST_F(GIFrames, WithAScenesRenderSettingsTheEnvironmentFollowsTheirAmbient)
+{
+    LoadScene();
+    Frame();
+    RenderSettings* settings = static_cast<RenderSettings*>(
+        Object::Produce(nullptr, &RenderSettings::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    Object* previous = GetManagerPtrFromTable(kRenderSettingsSlot);
+    SetManagerPtrInTable(kRenderSettingsSlot, settings);
+    settings->m_AmbientMode = 3;
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+    const int64_t before = Kit().GetInputChangedCount();
+    Frame();
+    EXPECT_EQ(Kit().GetInputChangedCount(), before + 1) << "the ambient's cube is sent";
+    Frame();
+    EXPECT_EQ(Kit().GetInputChangedCount(), before + 1) << "the same ambient is not sent again";
+    settings->m_AmbientSkyColor = ColorRGBAf(0.25f, 0.5f, 0.5f, 1.0f);
+    Frame();
+    EXPECT_EQ(Kit().GetInputChangedCount(), before + 2) << "a new ambient colour";
+    s_RealtimeGIOn = false;
+    m_Runtime.UpdateEnvironmentFromRenderSettings();
+    Kit().FlushAndWait();
+    EXPECT_EQ(Kit().GetInputChangedCount(), before + 3) << "realtime GI off: the environment is cleared";
+    SetManagerPtrInTable(kRenderSettingsSlot, previous);
+    DestroySingleObject(settings);
+}
+
 TEST_F(GIFrames, AStalledAlbedoQueueHoldsTheSolveBackFourFramesAndRunsItOnTheFifth)
 {
     LoadScene();
@@ -841,6 +873,173 @@ TEST_F(GIFrames, DebugTexturesShowTheSystemsDataWithTilesSideBySide)
     DestroySingleObject(irradiance);
 
     EXPECT_EQ(m_Runtime.CreateDebugTexture(Geo::GeoGuid{1, 2}, kGITextureAlbedo), nullptr) << "not in the mapping";
+}
+
+TEST_F(GIFrames, TheEmissionDebugDataTurnsEachTexelsHalfFloatsIntoOneColour)
+{
+    LoadScene();
+    Frame();
+    RadiosityData* data = m_Runtime.FindRadiosityData(kSystemHash);
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->EnsureRadiosityBuffers());
+    int32_t width = 0;
+    int32_t height = 0;
+    ASSERT_TRUE(Enlighten::GetTextureSize(*data->systemCore, 1, width, height));
+    const size_t texels = size_t(width) * size_t(height);
+    ASSERT_GE(texels, 2u);
+    uint16_t* halves = reinterpret_cast<uint16_t*>(data->emissiveTextureData);
+    // Texel 0 (1, 0.5, 0, 1); texel 1 (0, 0.25, 2, 0.5), its blue clamped to 255.
+    const float values[8] = {1.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.25f, 2.0f, 0.5f};
+    for (size_t i = 0; i < texels * 4; ++i)
+        halves[i] = FloatToHalf(i < 8 ? values[i] : 0.0f);
+    std::vector<uint32_t> colours(texels, 0xCDCDCDCDu);
+    ASSERT_TRUE(m_Runtime.CopySystemDebugData(kSystemId, kGITextureEmissive, colours.data(), colours.size()));
+    EXPECT_EQ(colours[0], ColorRGBA32(255, 128, 0, 255).GetUInt32());
+    EXPECT_EQ(colours[1], ColorRGBA32(0, 64, 255, 128).GetUInt32());
+    EXPECT_EQ(colours[texels - 1], 0u) << "every texel is written, none past the texel count is read";
+}
+
+TEST(GIAlbedoUpdate, EmissiveColoursGoFromGammaToLinearPerChannel)
+{
+    const struct
+    {
+        float gamma;
+        float linear;
+    } cases[] = {
+        {0.0f, 0.0f},
+        {0.04045f, 0.04045f / 12.92f},
+        {0.5f, std::pow((0.5f + 0.055f) / 1.055f, 2.4f)},
+        {1.0f, 1.0f},
+        {2.0f, std::pow(2.0f, 2.2f)},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(GammaToLinearChannel(c.gamma), c.linear) << c.gamma;
+    EXPECT_EQ(GammaToLinearChannel(1.0f), 1.0f) << "exactly";
+}
+
+TEST_F(GIFrames, AnEmissionColourReachesTheKitsWorkspaceAndQueuesOnlyAMappedRenderersSystem)
+{
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation renderer;
+    renderer.renderer = PPtr<Object>(InstanceID(4242));
+    renderer.systemId = 0;
+    renderer.instanceHash = Hash128(77, 78);
+    mapping.m_Renderers.push_back(renderer);
+    mapping.m_Systems[0].rendererIndex = 0;
+    mapping.m_Systems[0].rendererSize = 1;
+    mapping.RebuildRendererLookup();
+    LoadScene();
+    Frame();
+    ASSERT_TRUE(m_Runtime.GetPendingAlbedoUploads().empty());
+    EXPECT_EQ(m_Runtime.UpdateRendererEmissionColor(4243, ColorRGBAf(1, 1, 1, 1)), 0) << "not in the mapping";
+    EXPECT_TRUE(m_Runtime.GetPendingAlbedoUploads().empty());
+
+    EXPECT_EQ(m_Runtime.UpdateRendererEmissionColor(4242, ColorRGBAf(0.04045f, 0.5f, 1.0f, 0.25f)), 1);
+    EXPECT_EQ(m_Runtime.GetPendingAlbedoUploads(), std::set<Geo::GeoGuid>{kSystemId});
+    RadiosityData* data = m_Runtime.FindRadiosityData(kSystemHash);
+    ASSERT_NE(data, nullptr);
+    const Enlighten::DynamicMaterialWorkspace& workspace = *data->GetDynamicMaterialWorkspace();
+    EXPECT_TRUE(workspace.m_DynamicInstance == (Geo::GeoGuid{77, 78}));
+    const float expected[3] = {0.04045f / 12.92f, std::pow(0.555f / 1.055f, 2.4f), 1.0f};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(data->GetEmissiveBuffer()->m_Emission[k], expected[k]) << "channel " << k;
+    EXPECT_FALSE(SetRendererEmissiveColour(Geo::GeoGuid{77, 78}, nullptr, ColorRGBAf(1, 1, 1, 1)));
+}
+
+TEST_F(GIFrames, TheDebugViewAdvancesThroughTheMappedRenderersWrappingAround)
+{
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    std::vector<Object*> objects;
+    for (int i = 0; i < 3; ++i)
+    {
+        objects.push_back(Object::Produce(nullptr, &GraphicsSettings::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        EnlightenRendererInformation entry;
+        entry.renderer = PPtr<Object>(objects.back()->GetInstanceID());
+        entry.systemId = 0;
+        mapping.m_Renderers.push_back(entry);
+    }
+    GIDebugView view;
+    view.currentIndex = 2;
+    AdvanceGIDebugView(view, 1);
+    EXPECT_EQ(view.currentIndex, 0);
+    EXPECT_EQ(view.selectedRenderer, objects[0]->GetInstanceID());
+    EXPECT_EQ(view.systemIdentifier, Hash128(kSystemId.A, kSystemId.B));
+    AdvanceGIDebugView(view, -1);
+    EXPECT_EQ(view.currentIndex, 2);
+    AdvanceGIDebugView(view, 4);
+    EXPECT_EQ(view.currentIndex, 0);
+    mapping.m_Renderers.clear();
+    AdvanceGIDebugView(view, 1);
+    EXPECT_EQ(view.currentIndex, 0) << "no candidates: nothing changes";
+    for (Object* object : objects)
+        DestroySingleObject(object);
+}
+
+TEST_F(GIFrames, TheDebugViewHoldsTheSelectedSystemsTextureOnlyOnceARendererIsSelected)
+{
+    LoadScene();
+    Frame();
+    Frame();
+    Object* renderer = Object::Produce(nullptr, &GraphicsSettings::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault);
+    EnlightenRendererInformation entry;
+    entry.renderer = PPtr<Object>(renderer->GetInstanceID());
+    m_Settings->GetEnlightenSceneMapping().m_Renderers.push_back(entry);
+    {
+        GIDebugView view;
+        view.cycling = 1;
+        view.paused = 1;
+        StepGIDebugView(view, &m_Runtime, 10.0);
+        EXPECT_EQ(view.texture, nullptr) << "nothing selected: the step ends before the texture";
+        EXPECT_EQ(view.selectedRenderer, kInstanceIDNone) << "paused: no advance";
+        view.paused = 0;
+        StepGIDebugView(view, &m_Runtime, 10.0);
+        EXPECT_EQ(view.selectedRenderer, renderer->GetInstanceID());
+        EXPECT_EQ(view.nextAdvanceTime, 12.0);
+        ASSERT_NE(view.texture, nullptr);
+        const Geo::GeoGuid id = kSystemId;
+        EXPECT_EQ(view.textureKey, m_Runtime.GetDebugTextureVersion(id, 3));
+        // Paused, the selection stays and the texture still follows the system's new output.
+        view.paused = 1;
+        m_Runtime.QueueAlbedoUpdate(kSystemId);
+        Frame();
+        Frame();
+        ASSERT_NE(view.textureKey, m_Runtime.GetDebugTextureVersion(id, 3)) << "a new atlas upload";
+        StepGIDebugView(view, &m_Runtime, 20.0);
+        EXPECT_EQ(view.selectedRenderer, renderer->GetInstanceID());
+        EXPECT_EQ(view.textureKey, m_Runtime.GetDebugTextureVersion(id, 3));
+        EXPECT_NE(view.texture, nullptr);
+        StepGIDebugView(view, nullptr, 30.0);
+        EXPECT_EQ(view.textureKey, m_Runtime.GetDebugTextureVersion(id, 3)) << "without a runtime manager nothing happens";
+    }
+    DestroySingleObject(renderer);
+}
+
+TEST_F(GIFrames, WithAsynchronousReadbackTheAlbedoQueueKeepsARecordPerStartedSystem)
+{
+    LoadScene();
+    Frame();
+    GetGraphicsCaps().hasAsyncReadback = true;
+    const Geo::GeoGuid unknown{1, 2};
+    m_Runtime.QueueAlbedoUpdate(kSystemId);
+    m_Runtime.QueueAlbedoUpdate(unknown);
+    {
+        TestConsoleCapture quiet;
+        EXPECT_FALSE(m_Runtime.ProcessAlbedoUpdates(1000)) << "the walk ends at the queue's last entry";
+    }
+    // The known system's start stands (its read-backs could not start here); the unknown one's
+    // record went at once. Both stay queued.
+    EXPECT_EQ(m_Runtime.GetFastAlbedoStateCount(), 1u);
+    EXPECT_EQ(m_Runtime.GetPendingAlbedoUpdateCount(), 2u);
+    {
+        TestConsoleCapture quiet;
+        m_Runtime.ProcessAlbedoUpdates(1000);
+    }
+    EXPECT_EQ(m_Runtime.GetFastAlbedoStateCount(), 1u) << "a released read-back never completes";
+    m_Runtime.SetFastAlbedoUpdates(0);
+    EXPECT_TRUE(m_Runtime.ProcessAlbedoUpdates(1000)) << "the full path empties the queue";
+    GetGraphicsCaps().hasAsyncReadback = false;
+    m_Runtime.ClearAll();
+    EXPECT_EQ(m_Runtime.GetFastAlbedoStateCount(), 0u);
 }
 
 TEST_F(GIFrames, InputWorkspaceDebugTextureShowsTheKitsInputLightingPerPoint)

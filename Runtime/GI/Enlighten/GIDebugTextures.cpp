@@ -40,11 +40,22 @@ bool EnlightenRuntimeManager::CopySystemDebugData(const Geo::GeoGuid& id, int32_
     int32_t height = 0;
     if (source == nullptr || !Enlighten::GetTextureSize(*data->systemCore, 1, width, height))
         return false;
-    // The emission's half floats are copied as they are: four bytes of every texel's eight.
     const size_t texels = size_t(width) * size_t(height);
     if (texels > count)
         return false;
-    memcpy(destination, source, texels * 4);
+    if (type == kGITextureAlbedo)
+    {
+        memcpy(destination, source, texels * 4);
+        return true;
+    }
+    // The emission's texels are four half floats: each becomes an 8-bit colour.
+    const uint16_t* halves = reinterpret_cast<const uint16_t*>(source);
+    for (size_t i = 0; i < texels; ++i)
+        destination[i] = ColorRGBA32(ColorRGBAf(HalfToFloat(halves[i * 4]),
+                                                HalfToFloat(halves[i * 4 + 1]),
+                                                HalfToFloat(halves[i * 4 + 2]),
+                                                HalfToFloat(halves[i * 4 + 3])))
+                             .GetUInt32();
     return true;
 }
 

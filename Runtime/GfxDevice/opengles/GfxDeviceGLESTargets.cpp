@@ -244,6 +244,11 @@ bool GfxDeviceGLES::ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t h
         return false;
     frameBuffer->BeginPendingPass();
     const RectInt rect{x, y, width, height};
+    // The alpha-first float format shares its graphics format with the alpha-last one: a direct
+    // read would leave its channels in the wrong order, so it is read through the conversion.
+    constexpr uint32_t kAlphaFirstFloatFormat = 6;
+    if (destination.GetFormat() == kAlphaFirstFloatFormat)
+        return ReadConverted(*frameBuffer, rect, destination);
     return frameBuffer->ReadPixels(rect, destination.GetImageData(), size_t(destination.GetRowBytes()), format) ||
            ReadConverted(*frameBuffer, rect, destination);
 }

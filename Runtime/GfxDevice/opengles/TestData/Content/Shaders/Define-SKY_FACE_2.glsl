@@ -1,0 +1,1 @@
+#define SKY_FACE 2
