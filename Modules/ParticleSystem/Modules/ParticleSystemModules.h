@@ -8,6 +8,7 @@
 #include "Modules/ParticleSystem/Modules/EmissionModule.h"
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
+#include "Modules/ParticleSystem/Modules/NoiseModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/Modules/SubModule.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -39,7 +40,6 @@ VZ_PARTICLE_SWITCH_MODULE(VelocityModule, false)
 VZ_PARTICLE_SWITCH_MODULE(ForceModule, false)
 VZ_PARTICLE_SWITCH_MODULE(ExternalForcesModule, false)
 VZ_PARTICLE_SWITCH_MODULE(ClampVelocityModule, false)
-VZ_PARTICLE_SWITCH_MODULE(NoiseModule, false)
 VZ_PARTICLE_SWITCH_MODULE(SizeBySpeedModule, false)
 VZ_PARTICLE_SWITCH_MODULE(RotationBySpeedModule, false)
 VZ_PARTICLE_SWITCH_MODULE(ColorBySpeedModule, false)
