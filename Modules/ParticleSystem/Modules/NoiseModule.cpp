@@ -19,9 +19,24 @@ constexpr uint32_t kRotationAmountSalt = 0xA92BEDCBu;
 constexpr uint32_t kSizeAmountSalt = 946354863u;
 
 constexpr float kDiagonal = 0.70710677f;
-const float kGradients2D[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {kDiagonal, kDiagonal}, {-kDiagonal, kDiagonal}, {kDiagonal, -kDiagonal}, {-kDiagonal, -kDiagonal}};
-const float kGradients3D[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
-                                   {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {0, -1, 1}, {-1, 1, 0}, {0, -1, -1}};
+const float kGradients2D[8][2] = {
+    {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {kDiagonal, kDiagonal}, {-kDiagonal, kDiagonal}, {kDiagonal, -kDiagonal}, {-kDiagonal, -kDiagonal}};
+const float kGradients3D[16][3] = {{1, 1, 0},
+                                   {-1, 1, 0},
+                                   {1, -1, 0},
+                                   {-1, -1, 0},
+                                   {1, 0, 1},
+                                   {-1, 0, 1},
+                                   {1, 0, -1},
+                                   {-1, 0, -1},
+                                   {0, 1, 1},
+                                   {0, -1, 1},
+                                   {0, 1, -1},
+                                   {0, -1, -1},
+                                   {1, 1, 0},
+                                   {0, -1, 1},
+                                   {-1, 1, 0},
+                                   {0, -1, -1}};
 
 inline float Fade(float u)
 {
@@ -179,16 +194,11 @@ public:
         using namespace particle_simd;
         switch (m_Form)
         {
-            case CurveForm::kTwoConstants:
-                return EvaluateTwoConstants4(m_Curve, r);
-            case CurveForm::kConstant:
-                return EvaluateConstant4(m_Curve);
-            case CurveForm::kTwoPolynomials:
-                return EvaluateTwoPolynomials4(m_Polynomials, t, r);
-            case CurveForm::kPolynomial:
-                return EvaluatePolynomial4(m_Polynomials.max, t);
-            case CurveForm::kKeyCurve:
-                break;
+            case CurveForm::kTwoConstants: return EvaluateTwoConstants4(m_Curve, r);
+            case CurveForm::kConstant: return EvaluateConstant4(m_Curve);
+            case CurveForm::kTwoPolynomials: return EvaluateTwoPolynomials4(m_Polynomials, t, r);
+            case CurveForm::kPolynomial: return EvaluatePolynomial4(m_Polynomials.max, t);
+            case CurveForm::kKeyCurve: break;
         }
         alignas(16) float times[4], values[4];
         _mm_store_ps(times, t);
@@ -228,8 +238,8 @@ inline void Sample(__m128 c0, __m128 c1, __m128 c2, __m128 f, __m128& g0, __m128
 // The octave average: each further octave at octaveScale times the frequency, weighted by
 // octaveMultiplier times the previous weight; the sums divided by the weight sum.
 template<int Dimensions>
-void SampleNoiseOctaves(__m128 c0, __m128 c1, __m128 c2, __m128 f, int32_t octaves, __m128 octaveScale, __m128 octaveMultiplier,
-                        __m128& g0, __m128& g1)
+void SampleNoiseOctaves(__m128 c0, __m128 c1, __m128 c2, __m128 f, int32_t octaves, __m128 octaveScale, __m128 octaveMultiplier, __m128& g0,
+                        __m128& g1)
 {
     Sample<Dimensions>(c0, c1, c2, f, g0, g1);
     __m128 weight = _mm_set1_ps(1.0f);
@@ -398,8 +408,8 @@ void NoiseKernel(void* userData)
 
 // Cuts [begin, end) into jobs of the kernel; one job runs on the calling thread, more are
 // scheduled as one list and waited for. The buffers stay on the stack up to their limits.
-void ScheduleNoiseJobs(JobFunc kernel, const NoiseModule& module, ParticleSystemParticles& particles,
-                       const ParticleSystemReadOnlyState& settings, size_t begin, size_t end, const float dt[4])
+void ScheduleNoiseJobs(JobFunc kernel, const NoiseModule& module, ParticleSystemParticles& particles, const ParticleSystemReadOnlyState& settings,
+                       size_t begin, size_t end, const float dt[4])
 {
     int32_t jobs = 0, stride = 0;
     NoiseModule::SplitIntoJobs(static_cast<int32_t>(end - begin), jobs, stride);
@@ -412,14 +422,16 @@ void ScheduleNoiseJobs(JobFunc kernel, const NoiseModule& module, ParticleSystem
     static_assert(kStackListJobs == 124 && kStackRecordJobs == 31, "the stack limits of the job buffers");
     JobListEntry stackList[kStackListJobs];
     NoiseJobData stackRecords[kStackRecordJobs];
-    JobListEntry* list = jobs <= kStackListJobs
-                             ? stackList
-                             : static_cast<JobListEntry*>(AllocateWithLabel(size_t(jobs) * sizeof(JobListEntry), alignof(JobListEntry),
-                                                                            kMemTempAlloc, kAllocateOptionNone, kSourcePath, __LINE__));
-    NoiseJobData* records = jobs <= kStackRecordJobs
-                                ? stackRecords
-                                : static_cast<NoiseJobData*>(AllocateWithLabel(size_t(jobs) * sizeof(NoiseJobData), alignof(NoiseJobData),
-                                                                               kMemTempAlloc, kAllocateOptionNone, kSourcePath, __LINE__));
+    JobListEntry* list =
+        jobs <= kStackListJobs
+            ? stackList
+            : static_cast<JobListEntry*>(AllocateWithLabel(
+                  size_t(jobs) * sizeof(JobListEntry), alignof(JobListEntry), kMemTempAlloc, kAllocateOptionNone, kSourcePath, __LINE__));
+    NoiseJobData* records =
+        jobs <= kStackRecordJobs
+            ? stackRecords
+            : static_cast<NoiseJobData*>(AllocateWithLabel(
+                  size_t(jobs) * sizeof(NoiseJobData), alignof(NoiseJobData), kMemTempAlloc, kAllocateOptionNone, kSourcePath, __LINE__));
 
     SeedRandomSequence offsets(settings.m_RandomSeed, 0);
     const float offset[3] = {offsets.Next(), offsets.Next(), offsets.Next()};
@@ -526,8 +538,8 @@ void NoiseModule::SplitIntoJobs(int32_t n, int32_t& jobs, int32_t& stride)
     stride = (perJob + 3) / 4 * 4;
 }
 
-void NoiseModule::Update(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles, size_t from, size_t to,
-                         const float dt[4], bool firstPass, float time)
+void NoiseModule::Update(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles, size_t from, size_t to, const float dt[4],
+                         bool firstPass, float time)
 {
     if (firstPass)
     {
@@ -536,12 +548,8 @@ void NoiseModule::Update(const ParticleSystemReadOnlyState& settings, ParticleSy
         switch (m_ScrollSpeed.GetMode())
         {
             case kMinMaxConstant:
-            case kMinMaxTwoConstants:
-                speed = m_ScrollSpeed.GetScalar();
-                break;
-            default:
-                speed = m_ScrollSpeed.Evaluate(t, 1.0f);
-                break;
+            case kMinMaxTwoConstants: speed = m_ScrollSpeed.GetScalar(); break;
+            default: speed = m_ScrollSpeed.Evaluate(t, 1.0f); break;
         }
         m_ScrollOffset += dt[0] * speed;
     }
@@ -550,15 +558,9 @@ void NoiseModule::Update(const ParticleSystemReadOnlyState& settings, ParticleSy
     const bool octaves = m_Octaves >= 2;
     switch (m_Quality)
     {
-        case 0:
-            kernel = ChooseKernel<1>(octaves, m_SeparateAxes);
-            break;
-        case 1:
-            kernel = ChooseKernel<2>(octaves, m_SeparateAxes);
-            break;
-        case 2:
-            kernel = ChooseKernel<3>(octaves, m_SeparateAxes);
-            break;
+        case 0: kernel = ChooseKernel<1>(octaves, m_SeparateAxes); break;
+        case 1: kernel = ChooseKernel<2>(octaves, m_SeparateAxes); break;
+        case 2: kernel = ChooseKernel<3>(octaves, m_SeparateAxes); break;
         default:
         {
             LogEntryData entry;

@@ -37,8 +37,8 @@ public:
     // One step over [from, to): with firstPass the scroll advances by dt[0] · scroll speed at
     // time / lengthInSec first; then the kernel of the quality, octave count and axis setting
     // runs. A quality outside 0..2 logs an error and changes nothing.
-    void Update(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles, size_t from, size_t to,
-                const float dt[4], bool firstPass, float time);
+    void Update(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles, size_t from, size_t to, const float dt[4],
+                bool firstPass, float time);
     // Scales currentSize from the impulse by sizeAmount (source: currentSize when a size module
     // wrote it this step, else startSize). Nothing while sizeAmount's scalar is 0 or the
     // particles keep no impulse.

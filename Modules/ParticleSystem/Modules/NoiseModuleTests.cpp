@@ -50,7 +50,8 @@ void Ref1D(float x, float f, double& g0)
 
 void Ref2D(float x, float y, float f, double& g0, double& g1)
 {
-    static const double kG[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.70710677, 0.70710677}, {-0.70710677, 0.70710677}, {0.70710677, -0.70710677}, {-0.70710677, -0.70710677}};
+    static const double kG[8][2] = {
+        {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.70710677, 0.70710677}, {-0.70710677, 0.70710677}, {0.70710677, -0.70710677}, {-0.70710677, -0.70710677}};
     const int32_t* perm = PerlinNoise::Permutation();
     double u, v;
     const int ix = RefCell(double(x * f), u), iy = RefCell(double(y * f), v);
@@ -72,8 +73,22 @@ void Ref2D(float x, float y, float f, double& g0, double& g1)
 
 void Ref3D(float x, float y, float z, float f, double& g0, double& g1)
 {
-    static const double kG[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
-                                     {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {0, -1, 1}, {-1, 1, 0}, {0, -1, -1}};
+    static const double kG[16][3] = {{1, 1, 0},
+                                     {-1, 1, 0},
+                                     {1, -1, 0},
+                                     {-1, -1, 0},
+                                     {1, 0, 1},
+                                     {-1, 0, 1},
+                                     {1, 0, -1},
+                                     {-1, 0, -1},
+                                     {0, 1, 1},
+                                     {0, -1, 1},
+                                     {0, 1, -1},
+                                     {0, -1, -1},
+                                     {1, 1, 0},
+                                     {0, -1, 1},
+                                     {-1, 1, 0},
+                                     {0, -1, -1}};
     const int32_t* perm = PerlinNoise::Permutation();
     double u, v, w;
     const int ix = RefCell(double(x * f), u), iy = RefCell(double(y * f), v), iz = RefCell(double(z * f), w);
@@ -217,8 +232,8 @@ TEST(NoiseJobs, RangesSplitIntoJobsOfAtMostFiveHundred)
     {
         int32_t n, jobs, stride, last;
     };
-    const Case cases[] = {{0, 0, 0, 0},       {4, 1, 4, 4},         {500, 1, 500, 500},     {501, 2, 252, 249},
-                          {1001, 3, 336, 329}, {2001, 5, 404, 385}, {62501, 126, 500, 1}};
+    const Case cases[] = {
+        {0, 0, 0, 0}, {4, 1, 4, 4}, {500, 1, 500, 500}, {501, 2, 252, 249}, {1001, 3, 336, 329}, {2001, 5, 404, 385}, {62501, 126, 500, 1}};
     for (const Case& c : cases)
     {
         int32_t jobs = -1, stride = -1;

@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/Modules/NoiseModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/Modules/SubModule.h"
+#include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/InstanceID.h"
@@ -35,7 +36,6 @@ VZ_PARTICLE_SWITCH_MODULE(ShapeModule, true)
 VZ_PARTICLE_SWITCH_MODULE(SizeModule, false)
 VZ_PARTICLE_SWITCH_MODULE(RotationModule, false)
 VZ_PARTICLE_SWITCH_MODULE(ColorModule, false)
-VZ_PARTICLE_SWITCH_MODULE(UVModule, false)
 VZ_PARTICLE_SWITCH_MODULE(VelocityModule, false)
 VZ_PARTICLE_SWITCH_MODULE(ForceModule, false)
 VZ_PARTICLE_SWITCH_MODULE(ExternalForcesModule, false)
