@@ -5,6 +5,7 @@
 // name are its class name, in the stored order (which ends Trigger, Sub, Lights, Trail,
 // CustomData, unlike memory). Main thread only.
 #include <cstdint>
+#include "Modules/ParticleSystem/Modules/CustomDataModule.h"
 #include "Modules/ParticleSystem/Modules/EmissionModule.h"
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
@@ -47,7 +48,6 @@ VZ_PARTICLE_SWITCH_MODULE(CollisionModule, false)
 VZ_PARTICLE_SWITCH_MODULE(TrailModule, false)
 VZ_PARTICLE_SWITCH_MODULE(TriggerModule, false)
 VZ_PARTICLE_SWITCH_MODULE(LightsModule, false)
-VZ_PARTICLE_SWITCH_MODULE(CustomDataModule, false)
 
 #undef VZ_PARTICLE_SWITCH_MODULE
 

@@ -100,7 +100,8 @@ inline __m128 MeshIndexOrRandom(int32_t meshCount, const ParticleSystemParticles
 {
     alignas(16) uint32_t hashes[4];
     alignas(16) float indices[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(hashes), particle_simd::SeedRandomBits4(_mm_load_si128(reinterpret_cast<const __m128i*>(&p.m_RandomSeed[i])), kMeshIndexSalt));
+    _mm_store_si128(reinterpret_cast<__m128i*>(hashes),
+                    particle_simd::SeedRandomBits4(_mm_load_si128(reinterpret_cast<const __m128i*>(&p.m_RandomSeed[i])), kMeshIndexSalt));
     for (int k = 0; k < 4; ++k)
     {
         uint32_t index = hashes[k] % uint32_t(meshCount);
@@ -172,7 +173,8 @@ struct Progress
         }
         else
         {
-            const __m128 age = _mm_div_ps(_mm_mul_ps(_mm_load_ps(&p.m_AgePercent[i]), FloatFromBits(0x3C23D70Au)), _mm_load_ps(&p.m_InvStartLifetime[i]));
+            const __m128 age =
+                _mm_div_ps(_mm_mul_ps(_mm_load_ps(&p.m_AgePercent[i]), FloatFromBits(0x3C23D70Au)), _mm_load_ps(&p.m_InvStartLifetime[i]));
             return _mm_max_ps(age, _mm_setzero_ps());
         }
     }
@@ -228,7 +230,8 @@ void ChooseStartForm(const SheetKernelArgs& args)
         const size_t count = args.particles->GetCount();
         if (count == 0)
             return;
-        const __m128 v = _mm_add_ps(_mm_set1_ps(args.startFrame->GetScalar()), _mm_mul_ps(_mm_set1_ps(args.frameFactor), _mm_set1_ps(args.frameOverTime->GetScalar())));
+        const __m128 v = _mm_add_ps(_mm_set1_ps(args.startFrame->GetScalar()),
+                                    _mm_mul_ps(_mm_set1_ps(args.frameFactor), _mm_set1_ps(args.frameOverTime->GetScalar())));
         const __m128 u = Wrap4(v);
         for (size_t i = 0; i < count; i += 4)
             _mm_storeu_ps(args.out + i, u);
@@ -236,16 +239,11 @@ void ChooseStartForm(const SheetKernelArgs& args)
     }
     switch (startForm)
     {
-        case CurveForm::kTwoConstants:
-            return ChooseRowMode<TimeMode, LayoutGroup, FrameForm, CurveForm::kTwoConstants>(args);
-        case CurveForm::kConstant:
-            return ChooseRowMode<TimeMode, LayoutGroup, FrameForm, CurveForm::kConstant>(args);
-        case CurveForm::kTwoPolynomials:
-            return ChooseRowMode<TimeMode, LayoutGroup, FrameForm, CurveForm::kTwoPolynomials>(args);
-        case CurveForm::kPolynomial:
-            return ChooseRowMode<TimeMode, LayoutGroup, FrameForm, CurveForm::kPolynomial>(args);
-        case CurveForm::kKeyCurve:
-            return ChooseRowMode<TimeMode, LayoutGroup, FrameForm, CurveForm::kKeyCurve>(args);
+        case CurveForm::kTwoConstants: return ChooseRowMode<TimeMode, LayoutGroup, FrameForm, CurveForm::kTwoConstants>(args);
+        case CurveForm::kConstant: return ChooseRowMode<TimeMode, LayoutGroup, FrameForm, CurveForm::kConstant>(args);
+        case CurveForm::kTwoPolynomials: return ChooseRowMode<TimeMode, LayoutGroup, FrameForm, CurveForm::kTwoPolynomials>(args);
+        case CurveForm::kPolynomial: return ChooseRowMode<TimeMode, LayoutGroup, FrameForm, CurveForm::kPolynomial>(args);
+        case CurveForm::kKeyCurve: return ChooseRowMode<TimeMode, LayoutGroup, FrameForm, CurveForm::kKeyCurve>(args);
     }
 }
 
@@ -259,16 +257,11 @@ void ChooseFrameForm(const SheetKernelArgs& args)
     {
         switch (particle_simd::ChooseCurveForm(*args.frameOverTime))
         {
-            case CurveForm::kTwoConstants:
-                return ChooseStartForm<TimeMode, LayoutGroup, CurveForm::kTwoConstants>(args);
-            case CurveForm::kConstant:
-                return ChooseStartForm<TimeMode, LayoutGroup, CurveForm::kConstant>(args);
-            case CurveForm::kTwoPolynomials:
-                return ChooseStartForm<TimeMode, LayoutGroup, CurveForm::kTwoPolynomials>(args);
-            case CurveForm::kPolynomial:
-                return ChooseStartForm<TimeMode, LayoutGroup, CurveForm::kPolynomial>(args);
-            case CurveForm::kKeyCurve:
-                return ChooseStartForm<TimeMode, LayoutGroup, CurveForm::kKeyCurve>(args);
+            case CurveForm::kTwoConstants: return ChooseStartForm<TimeMode, LayoutGroup, CurveForm::kTwoConstants>(args);
+            case CurveForm::kConstant: return ChooseStartForm<TimeMode, LayoutGroup, CurveForm::kConstant>(args);
+            case CurveForm::kTwoPolynomials: return ChooseStartForm<TimeMode, LayoutGroup, CurveForm::kTwoPolynomials>(args);
+            case CurveForm::kPolynomial: return ChooseStartForm<TimeMode, LayoutGroup, CurveForm::kPolynomial>(args);
+            case CurveForm::kKeyCurve: return ChooseStartForm<TimeMode, LayoutGroup, CurveForm::kKeyCurve>(args);
         }
     }
 }

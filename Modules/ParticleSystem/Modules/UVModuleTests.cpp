@@ -54,19 +54,13 @@ void MakeForm(MinMaxCurve& curve, CurveForm form, float scale)
 {
     switch (form)
     {
-        case CurveForm::kConstant:
-            curve.Reset(kMinMaxConstant, 0.3f * scale);
-            break;
+        case CurveForm::kConstant: curve.Reset(kMinMaxConstant, 0.3f * scale); break;
         case CurveForm::kTwoConstants:
             curve.Reset(kMinMaxTwoConstants, 0.7f * scale);
             curve.SetMinScalar(0.1f * scale);
             break;
-        case CurveForm::kPolynomial:
-            curve.Reset(kMinMaxCurve, 0.8f * scale);
-            break;
-        case CurveForm::kTwoPolynomials:
-            curve.Reset(kMinMaxTwoCurves, 0.8f * scale);
-            break;
+        case CurveForm::kPolynomial: curve.Reset(kMinMaxCurve, 0.8f * scale); break;
+        case CurveForm::kTwoPolynomials: curve.Reset(kMinMaxTwoCurves, 0.8f * scale); break;
         case CurveForm::kKeyCurve:
         {
             curve.Reset(kMinMaxTwoCurves, 0.9f * scale);
@@ -124,13 +118,16 @@ float Reference(const UVModule& m, const ParticleSystemParticles& p, size_t i, i
     else if (m.m_RowMode == UVModule::kRandomRow)
         row = std::min(ScalarFloor(float(m.m_TilesY) * SeedRandom01(p.m_RandomSeed[i], 0xAF502044u)), float(m.m_TilesY - 1));
     else
-        row = meshCount < 1 ? 0.0f : ScalarFloor(float(m.m_TilesY) * float(SeedRandomBits(p.m_RandomSeed[i], 0xBC524E5Fu) % uint32_t(meshCount)) / float(meshCount));
+        row = meshCount < 1
+                  ? 0.0f
+                  : ScalarFloor(float(m.m_TilesY) * float(SeedRandomBits(p.m_RandomSeed[i], 0xBC524E5Fu) % uint32_t(meshCount)) / float(meshCount));
     return height * row + height * u;
 }
 
 TEST(UVModuleKernels, EveryFormCombinationMatchesTheScalarFormulas)
 {
-    const CurveForm forms[] = {CurveForm::kConstant, CurveForm::kTwoConstants, CurveForm::kPolynomial, CurveForm::kTwoPolynomials, CurveForm::kKeyCurve};
+    const CurveForm forms[] = {
+        CurveForm::kConstant, CurveForm::kTwoConstants, CurveForm::kPolynomial, CurveForm::kTwoPolynomials, CurveForm::kKeyCurve};
     SheetParticles particles(13);
     UVModule module(kMemParticles);
     module.m_TilesX = 3;
