@@ -38,21 +38,11 @@ void FillVector(const MinMaxCurve& curve, const ParticleSystemParticles& p, floa
 {
     switch (particle_simd::ChooseCurveForm(curve))
     {
-        case CurveForm::kConstant:
-            std::fill(out + from, out + to, curve.GetScalar());
-            break;
-        case CurveForm::kTwoConstants:
-            FillComponent<CurveForm::kTwoConstants>(curve, p, out, from, to, key);
-            break;
-        case CurveForm::kPolynomial:
-            FillComponent<CurveForm::kPolynomial>(curve, p, out, from, to, key);
-            break;
-        case CurveForm::kTwoPolynomials:
-            FillComponent<CurveForm::kTwoPolynomials>(curve, p, out, from, to, key);
-            break;
-        case CurveForm::kKeyCurve:
-            FillComponent<CurveForm::kKeyCurve>(curve, p, out, from, to, key);
-            break;
+        case CurveForm::kConstant: std::fill(out + from, out + to, curve.GetScalar()); break;
+        case CurveForm::kTwoConstants: FillComponent<CurveForm::kTwoConstants>(curve, p, out, from, to, key); break;
+        case CurveForm::kPolynomial: FillComponent<CurveForm::kPolynomial>(curve, p, out, from, to, key); break;
+        case CurveForm::kTwoPolynomials: FillComponent<CurveForm::kTwoPolynomials>(curve, p, out, from, to, key); break;
+        case CurveForm::kKeyCurve: FillComponent<CurveForm::kKeyCurve>(curve, p, out, from, to, key); break;
     }
 }
 
@@ -99,9 +89,7 @@ void FillColor(const MinMaxGradient& color, ParticleSystemParticles& p, FloatArr
                 for (int k = 0; k < 4; ++k)
                     std::copy(maxColor, maxColor + 4, out[k]);
                 break;
-            case kMinMaxGradientGradient:
-                GradientColors(color.GetMaxGradient(), times, out);
-                break;
+            case kMinMaxGradientGradient: GradientColors(color.GetMaxGradient(), times, out); break;
             case kMinMaxGradientTwoColors:
                 for (int k = 0; k < 4; ++k)
                     for (int c = 0; c < 4; ++c)
@@ -155,7 +143,9 @@ void CustomDataModule::Update(ParticleSystemParticles& particles, size_t from, s
     {
         if (m_Mode[s] == kDisabled || !particles.m_UsesCustomData[s])
             continue;
-        FloatArray4 streams{{particles.m_CustomData[s][0].data(), particles.m_CustomData[s][1].data(), particles.m_CustomData[s][2].data(),
+        FloatArray4 streams{{particles.m_CustomData[s][0].data(),
+                             particles.m_CustomData[s][1].data(),
+                             particles.m_CustomData[s][2].data(),
                              particles.m_CustomData[s][3].data()}};
         if (m_Mode[s] == kColor)
         {

@@ -49,7 +49,7 @@ void CustomDataModule::Transfer(TransferFunction& transfer)
     static const char* const kCountNames[kStreamCount] = {"vectorComponentCount0", "vectorComponentCount1"};
     static const char* const kColorNames[kStreamCount] = {"color0", "color1"};
     static const char* const kVectorNames[kStreamCount][kComponentCount] = {{"vector0_0", "vector0_1", "vector0_2", "vector0_3"},
-                                                                           {"vector1_0", "vector1_1", "vector1_2", "vector1_3"}};
+                                                                            {"vector1_0", "vector1_1", "vector1_2", "vector1_3"}};
     TransferEnabled(transfer);
     for (int s = 0; s < kStreamCount; ++s)
     {

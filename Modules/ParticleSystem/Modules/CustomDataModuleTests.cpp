@@ -64,7 +64,8 @@ TEST(CustomDataModule, VectorStreamsWriteTheirComponentsByEveryCurveForm)
         EXPECT_LE(p.m_CustomData[0][0][i], 10.0f);
         EXPECT_EQ(-1.0f, p.m_CustomData[0][2][i]); // beyond the component count: untouched
         for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(module.m_Vectors[1][c].Evaluate(t, SeedRandom01(p.m_RandomSeed[i], 1940387775u + uint32_t(c))), p.m_CustomData[1][c][i], 1e-5f)
+            EXPECT_NEAR(
+                module.m_Vectors[1][c].Evaluate(t, SeedRandom01(p.m_RandomSeed[i], 1940387775u + uint32_t(c))), p.m_CustomData[1][c][i], 1e-5f)
                 << i << " " << c;
     }
     // The two-constant value depends only on the seed, not on the age.

@@ -12,6 +12,7 @@
 #include "Modules/ParticleSystem/Modules/NoiseModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/Modules/SubModule.h"
+#include "Modules/ParticleSystem/Modules/TrailModule.h"
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Core/Containers/String.h"
@@ -45,7 +46,6 @@ VZ_PARTICLE_SWITCH_MODULE(SizeBySpeedModule, false)
 VZ_PARTICLE_SWITCH_MODULE(RotationBySpeedModule, false)
 VZ_PARTICLE_SWITCH_MODULE(ColorBySpeedModule, false)
 VZ_PARTICLE_SWITCH_MODULE(CollisionModule, false)
-VZ_PARTICLE_SWITCH_MODULE(TrailModule, false)
 VZ_PARTICLE_SWITCH_MODULE(TriggerModule, false)
 VZ_PARTICLE_SWITCH_MODULE(LightsModule, false)
 
