@@ -20,13 +20,43 @@ bool RotationModulesEnabled(const ParticleSystemModules& modules)
     return modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
 }
 
-// Module pass 1 of a step over [from, to) with dt per lane of a block.
-void ModulePassOne(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, const float dt[4])
+bool TrailsInParticleMode(const ParticleSystemModules& modules)
+{
+    return modules.trail.GetEnabled() && modules.trail.m_Mode == TrailModule::kParticles;
+}
+
+// Module pass 1 of a step over [from, to) with dt per lane of a block; firstPass for the regular
+// step over all particles, not for a block of newly emitted ones.
+void ModulePassOne(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, const float dt[4], bool firstPass)
 {
     if (from >= to)
         return;
-    const ParticleSystemModules& modules = data.system->GetModules();
+    ParticleSystemModules& modules = data.system->GetModules();
     modules.initial.Update(*data.readOnlyState, *data.state, particles, from, to, dt, RotationModulesEnabled(modules));
+    if (modules.noise.GetEnabled())
+        modules.noise.Update(*data.readOnlyState, particles, from, to, dt, firstPass, data.state->time);
+    if (modules.customData.GetEnabled())
+    {
+        for (int s = 0; s < CustomDataModule::kStreamCount; ++s)
+            if (modules.customData.m_Mode[s] != CustomDataModule::kDisabled && !particles.m_UsesCustomData[s])
+                particles.EnableCustomData(s);
+        modules.customData.Update(particles, from, to);
+    }
+}
+
+// The trail step of particle mode; otherwise allocated trails are emptied.
+void UpdateTrails(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, float dt)
+{
+    ParticleSystemModules& modules = data.system->GetModules();
+    if (TrailsInParticleMode(modules))
+    {
+        if (!particles.m_UsesTrails)
+            particles.EnableTrails();
+        modules.trail.Update(data, particles, from, std::min(to, particles.GetCount()), dt);
+    }
+    else if (particles.m_UsesTrails)
+        for (uint64_t i = 0; i < particles.m_Trails.m_PointCount.size(); ++i)
+            particles.m_Trails.ResetParticle(i);
 }
 
 void AdvanceTime(ParticleSystemState& state, const ParticleSystemReadOnlyState& settings, float x)
@@ -71,6 +101,17 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
         for (size_t i = from; i < to; ++i)
             age[i] = std::min(age[i] + ageStep * inverse[i], cap);
     }
+    // Dead particles whose trails outlive them stay where they died while their trails fade.
+    const TrailModule& trail = data.system->GetModules().trail;
+    const bool keepTrails = TrailsInParticleMode(data.system->GetModules()) && !trail.m_DieWithParticles && p.m_UsesTrails;
+    if (keepTrails)
+        for (size_t i = from; i < to; ++i)
+            if (age[i] > 100.0f)
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    p.m_Velocity[axis][i] = 0.0f;
+                    p.m_AnimatedVelocity[axis][i] = 0.0f;
+                }
     const float* speedModifier = p.m_UsesSpeedModifier ? p.m_SpeedModifier.data() : nullptr;
     for (int axis = 0; axis < 3; ++axis)
     {
@@ -90,6 +131,8 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
         for (size_t i = to; i-- > from;)
         {
             if (!(p.m_AgePercent[i] > 100.0f) || (mode == 2 && i < maxParticles))
+                continue;
+            if (keepTrails && p.m_Trails.m_PointCount[i] > 0)
                 continue;
             p.RemoveParticle(i);
             if (counter != nullptr && *counter > 0)
@@ -115,8 +158,9 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
 void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, uint64_t* counter, float dt)
 {
     const float step[4] = {dt, dt, dt, dt};
-    ModulePassOne(data, particles, from, to, step);
+    ModulePassOne(data, particles, from, to, step, true);
     AgeAndIntegrate(data, particles, from, to, dt, counter);
+    UpdateTrails(data, particles, from, to, dt);
 }
 
 // Closes the gap before the new particles and applies the ring buffer.
@@ -203,7 +247,9 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
             for (int axis = 0; axis < 3; ++axis)
                 p.m_Velocity[axis][i] *= speed;
         }
-        ModulePassOne(data, p, block, blockTo, age);
+        ModulePassOne(data, p, block, blockTo, age, false);
+        if (TrailsInParticleMode(modules))
+            UpdateTrails(data, p, block, blockTo, 0.0f);
         for (size_t i = block; i < blockTo; ++i)
         {
             const float f = fractionOf(i);
