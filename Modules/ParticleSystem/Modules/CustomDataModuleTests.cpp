@@ -5,6 +5,7 @@
 #include <vector>
 #include "Modules/ParticleSystem/Modules/CustomDataModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
 
 using namespace serialize_test;
@@ -68,10 +69,12 @@ TEST(CustomDataModule, VectorStreamsWriteTheirComponentsByEveryCurveForm)
                 module.m_Vectors[1][c].Evaluate(t, SeedRandom01(p.m_RandomSeed[i], 1940387775u + uint32_t(c))), p.m_CustomData[1][c][i], 1e-5f)
                 << i << " " << c;
     }
-    // The two-constant value depends only on the seed, not on the age.
+    // The two-constant value depends only on the seed, not on the age; nothing is allocated.
     const float before = p.m_CustomData[0][0][3];
     particles.p.m_AgePercent[3] = 90.0f;
+    allocator_test::ScopedAllocationCounter counter(allocator_test::ScopedAllocationCounter::kCallingThreadOnly);
     module.Update(particles.p, 0, 10);
+    EXPECT_EQ(0, counter.Calls()) << counter.Describe();
     EXPECT_EQ(before, p.m_CustomData[0][0][3]);
 }
 

@@ -9,6 +9,7 @@
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/2D/Common/SpriteTestSupport.h"
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
@@ -284,6 +285,68 @@ TEST(UVModuleSettings, StoredValuesAreClampedAndOldRowsConverted)
     read.m_RowIndex = -2;
     read.CheckConsistency();
     EXPECT_EQ(0, read.m_RowIndex);
+}
+
+// Version-1 data kept a "randomRow" switch instead of the row mode.
+struct OldUVModule
+{
+    static constexpr const char* kSerializedTypeName = "UVModule";
+    bool hasRandomRow = false;
+    bool randomRow = false;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        bool enabled = true;
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        int32_t tilesX = 0;
+        transfer.Transfer(tilesX, "tilesX");
+        if (hasRandomRow)
+            transfer.Transfer(randomRow, "randomRow");
+    }
+};
+
+TEST(UVModuleSettings, OldDataTakesItsRowModeFromTheRandomRowSwitch)
+{
+    struct Case
+    {
+        bool hasRandomRow, randomRow;
+        int32_t rowMode;
+    };
+    const Case cases[] = {{false, false, UVModule::kRandomRow}, {true, false, UVModule::kFixedRow}, {true, true, UVModule::kRandomRow}};
+    for (const Case& c : cases)
+    {
+        OldUVModule old;
+        old.hasRandomRow = c.hasRandomRow;
+        old.randomRow = c.randomRow;
+        UVModule read(kMemParticles);
+        read.m_RowMode = UVModule::kMeshIndexRow;
+        read.m_TilesX = 5;
+        ReadTolerantly(Store(old), read);
+        EXPECT_EQ(c.rowMode, read.m_RowMode) << c.hasRandomRow << c.randomRow;
+        EXPECT_EQ(1, read.m_TilesX); // clamped in the tolerant read too
+        EXPECT_TRUE(read.GetEnabled());
+    }
+}
+
+TEST(UVModuleKernels, KernelsAllocateNothing)
+{
+    SheetParticles particles(64);
+    UVModule module(kMemParticles);
+    MakeForm(module.m_FrameOverTime, CurveForm::kKeyCurve, 1.0f);
+    MakeForm(module.m_StartFrame, CurveForm::kTwoPolynomials, 0.5f);
+    module.m_AnimationType = 1;
+    module.m_RowMode = UVModule::kMeshIndexRow;
+    module.WriteSheetPositions(particles.p, particles.out.data(), 2); // the curve caches warm up
+    allocator_test::ScopedAllocationCounter counter(allocator_test::ScopedAllocationCounter::kCallingThreadOnly);
+    for (int32_t timeMode = 0; timeMode < 3; ++timeMode)
+    {
+        module.m_TimeMode = timeMode;
+        module.WriteSheetPositions(particles.p, particles.out.data(), 2);
+    }
+    EXPECT_EQ(0, counter.Calls()) << counter.Describe();
 }
 
 class UVModuleSpriteTest : public SpriteTest
