@@ -205,6 +205,69 @@ TEST_F(NoiseTest, SamplersMatchTheScalarDefinitionInEveryDimension)
         }
 }
 
+// The noise vector of one particle from the scalar samplers: three samples of the potential at
+// permuted, offset coordinates, averaged over the octaves, and its curl.
+void RefNoiseVector(int dimensions, int octaves, float px, float py, float pz, const float offset[3], double out[3])
+{
+    const float f = 0.5f;
+    const float X = px + 100.0f * offset[0], Y = py + 100.0f * offset[1], Z = pz + 100.0f * offset[2], X2 = X + 100.0f;
+    auto sample = [&](float c0, float c1, float c2, double g[2]) {
+        double weight = 1, amplitude = 1;
+        float frequency = f;
+        g[0] = g[1] = 0;
+        for (int o = 0; o < octaves; ++o)
+        {
+            if (o > 0)
+            {
+                frequency = 2.0f * frequency;
+                amplitude *= 0.5;
+                weight += amplitude;
+            }
+            double h0 = 0, h1 = 0;
+            if (dimensions == 1)
+                Ref1D(c0, frequency, h0);
+            else if (dimensions == 2)
+                Ref2D(c0, c1, frequency, h0, h1);
+            else
+                Ref3D(c0, c1, c2, frequency, h0, h1);
+            g[0] += amplitude * h0;
+            g[1] += amplitude * h1;
+        }
+        g[0] /= weight;
+        g[1] /= weight;
+    };
+    double A[2], B[2], C[2];
+    sample(Z, Y, X, A);
+    sample(X2, Z, Y, B);
+    sample(Y, X2, Z, C);
+    out[0] = C[0] - B[1];
+    out[1] = A[0] - C[1];
+    out[2] = B[0] - A[1];
+}
+
+TEST_F(NoiseTest, KernelsMatchTheScalarNoiseForEveryDimensionAndOctaveCount)
+{
+    settings.m_RandomSeed = 1234u;
+    SeedRandomSequence sequence(settings.m_RandomSeed, 0);
+    const float offset[3] = {sequence.Next(), sequence.Next(), sequence.Next()};
+    for (int dimensions = 1; dimensions <= 3; ++dimensions)
+        for (int octaves = 1; octaves <= 4; ++octaves)
+        {
+            module.m_Quality = dimensions - 1;
+            module.m_Octaves = octaves;
+            MakeParticles(8);
+            Run(0, 8);
+            for (size_t i = 0; i < 8; ++i)
+            {
+                double n[3];
+                RefNoiseVector(dimensions, octaves, particles.m_Position[0][i], particles.m_Position[1][i], particles.m_Position[2][i], offset, n);
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_NEAR(2.0 * n[a], particles.m_NoiseImpulse[a][i], 1e-5 * std::max(1.0, std::fabs(2.0 * n[a])))
+                        << "dimensions " << dimensions << " octaves " << octaves << " particle " << i << " axis " << a;
+            }
+        }
+}
+
 TEST_F(NoiseTest, OneDimensionalSamplerAtWholeNumbersAndTheCellWrap)
 {
     const int32_t* perm = PerlinNoise::Permutation();
