@@ -336,7 +336,7 @@ void UVModule::WriteSheetPositions(const ParticleSystemParticles& particles, flo
     args.meshCount = meshCount;
     args.layout = m_Mode == kSprites ? kSpriteList : (m_AnimationType == 1 ? kSingleRow : kWholeSheet);
     if (timeMode == kFPS)
-        args.frameFactor = m_FPS / float(args.tilesX * args.tilesY);
+        args.frameFactor = m_FPS / float(int64_t(args.tilesX) * int64_t(args.tilesY)); // no overflow for huge grids
     else if (timeMode == kSpeed)
     {
         args.frameFactor = m_Cycles * _mm_cvtss_f32(FloatFromBits(0x3F7FFFEFu));

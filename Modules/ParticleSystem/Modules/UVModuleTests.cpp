@@ -105,7 +105,7 @@ float Reference(const UVModule& m, const ParticleSystemParticles& p, size_t i, i
     else
     {
         progress = std::max(p.m_AgePercent[i] * 0.01f / p.m_InvStartLifetime[i], 0.0f);
-        k = m.m_FPS / float(m.m_TilesX * m.m_TilesY);
+        k = m.m_FPS / float(int64_t(m.m_TilesX) * m.m_TilesY);
     }
     const float s = m.m_StartFrame.Evaluate(0.0f, SeedRandom01(p.m_RandomSeed[i], 0x56B3DBB0u));
     const float v = s + k * progress;
@@ -207,6 +207,13 @@ TEST(UVModuleKernels, NamedCases)
     particles.p.m_Velocity[0][0] = 0.0f;
     particles.p.m_Velocity[1][0] = 0.0f;
     EXPECT_EQ(0.0f, first());
+    // A grid whose tile count does not fit 32 bits still gives a finite rate.
+    module.m_TimeMode = UVModule::kFPS;
+    module.m_TilesX = 65536;
+    module.m_TilesY = 65536;
+    const float huge = first();
+    EXPECT_TRUE(huge >= 0.0f && huge < 1.0f) << huge;
+    module.m_TilesX = module.m_TilesY = 1;
     // No particles: nothing written.
     SheetParticles none(0);
     module.m_TimeMode = UVModule::kLifetime;
