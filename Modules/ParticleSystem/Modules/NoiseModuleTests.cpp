@@ -423,6 +423,30 @@ TEST_F(NoiseTest, EffectsOnRotationNoiseArraysAndStrength)
     EXPECT_FLOAT_EQ(w * particles.m_NoiseImpulse[2][5], particles.m_Rotation[2][5]);
 }
 
+TEST_F(NoiseTest, SeparateAxesTakeTheirOwnStrengthsAndRandomOutputs)
+{
+    MakeParticles(8);
+    Run(0, 8);
+    std::vector<float> plain[3];
+    for (int a = 0; a < 3; ++a)
+        plain[a].assign(particles.m_NoiseImpulse[a].begin(), particles.m_NoiseImpulse[a].begin() + 8);
+    module.m_SeparateAxes = true;
+    module.m_StrengthY.Reset(kMinMaxTwoConstants, 10.0f);
+    module.m_StrengthY.SetMinScalar(0.0f);
+    module.m_StrengthZ.Reset(kMinMaxConstant, 3.0f);
+    MakeParticles(8);
+    Run(0, 8);
+    for (size_t i = 0; i < 8; ++i)
+    {
+        SeedRandomSequence sequence(particles.m_RandomSeed[i], 0x3EDCBA94u);
+        sequence.Next();
+        const float r2 = sequence.Next();
+        EXPECT_FLOAT_EQ(plain[0][i], particles.m_NoiseImpulse[0][i]) << i;
+        EXPECT_FLOAT_EQ(plain[1][i] * (10.0f * r2), particles.m_NoiseImpulse[1][i]) << i;
+        EXPECT_FLOAT_EQ(plain[2][i] * 3.0f, particles.m_NoiseImpulse[2][i]) << i;
+    }
+}
+
 TEST_F(NoiseTest, DefaultRemapKeepsTheVectorWhereItIsNotLimited)
 {
     module.m_Frequency = 0.5f;
