@@ -113,8 +113,22 @@ struct PlainNoise
     }
     void Sample(float x, float y, float z, float f, float& g0, float& g1) const
     {
-        static const float kG[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
-                                        {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {0, -1, 1}, {-1, 1, 0}, {0, -1, -1}};
+        static const float kG[16][3] = {{1, 1, 0},
+                                        {-1, 1, 0},
+                                        {1, -1, 0},
+                                        {-1, -1, 0},
+                                        {1, 0, 1},
+                                        {-1, 0, 1},
+                                        {1, 0, -1},
+                                        {-1, 0, -1},
+                                        {0, 1, 1},
+                                        {0, -1, 1},
+                                        {0, 1, -1},
+                                        {0, -1, -1},
+                                        {1, 1, 0},
+                                        {0, -1, 1},
+                                        {-1, 1, 0},
+                                        {0, -1, -1}};
         float u, v, w;
         const int ix = Cell(x * f, u), iy = Cell(y * f, v), iz = Cell(z * f, w);
         const float fu = Fade(u), fv = Fade(v), fw = Fade(w), du = DFade(u), dv = DFade(v);
