@@ -162,6 +162,7 @@ void ParticleSystem::CheckConsistency()
     m_ReadOnlyState->ResolvePrewarm();
     EmissionModule::CheckConsistency(m_Modules->emission, m_ReadOnlyState->m_LengthInSec);
     m_Modules->shape.CheckConsistency();
+    m_Modules->uv.CheckConsistency();
 }
 
 void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -173,6 +174,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     m_Modules->initial.ResetSeed(*m_ReadOnlyState);
     m_Modules->force.SeedRandom(*m_ReadOnlyState);
+    m_Modules->noise.ResetScroll();
     m_State->maxScriptStartSize = 0.0f;
     m_State->scriptEmitted = m_State->forced3DRotation = m_State->forced3DSize = false;
     if (IsWorldPlaying() && m_ReadOnlyState->m_PlayOnAwake)
@@ -240,6 +242,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.supportsProcedural = IsProcedural();
         state.pendingTime = 0.0f;
         ResetSeeds();
+        m_Modules->noise.ResetScroll();
         if (m_ReadOnlyState->m_Prewarm)
         {
             if (allowPrewarm)

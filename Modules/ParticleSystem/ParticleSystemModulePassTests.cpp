@@ -1,7 +1,8 @@
 // The lifetime modules inside the update of a whole system: the inheritance of the emitter's
-// velocity at birth and every step, a steady state that allocates nothing, and bad settings that
-// never put a NaN into a particle.
+// velocity at birth and every step, a steady state that allocates nothing, bad settings that
+// never put a NaN into a particle, and the noise module's size scaling after the size modules.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
@@ -157,6 +158,38 @@ TEST_F(ParticleModulePassTest, TheSteadyStateAllocatesNothingAndBadSettingsGiveN
             ASSERT_FALSE(std::isnan(p.m_Rotation[axis][i])) << i;
         }
         EXPECT_EQ(0.0f, p.m_CurrentSize[0][i]) << i;
+    }
+}
+
+// The noise module's size amount scales the sizes last, on the size module's result when that one
+// is on and on the start size otherwise, by the impulse of the particle's last noise sample.
+TEST_F(ParticleModulePassTest, NoiseSizeScalesTheSizeModulesResultOrTheStartSize)
+{
+    for (const bool sizeModule : {true, false})
+    {
+        ParticleSystem& system = NewSystem();
+        ParticleSystemModules& m = system.GetModules();
+        m.size.SetEnabled(sizeModule);
+        m.size.m_Curve.Reset(kMinMaxConstant, 0.5f);
+        m.noise.SetEnabled(true);
+        m.noise.m_SizeAmount.Reset(kMinMaxConstant, 2.0f);
+        system.Play(true);
+        for (int frame = 0; frame < 10; ++frame)
+            Frame(system, 0.025f, Vector3f(0.0f, 0.0f, 0.0f));
+        ParticleSystemParticles& p = system.GetParticles();
+        ASSERT_GT(p.GetCount(), 3u);
+        ASSERT_TRUE(p.m_UsesNoiseImpulse);
+        ASSERT_TRUE(p.m_UsesCurrentSize);
+        const float base = sizeModule ? 0.5f : 1.0f;
+        float largestImpulse = 0.0f;
+        for (size_t i = 0; i < p.GetCount(); ++i)
+        {
+            const float impulse = p.m_NoiseImpulse[0][i];
+            largestImpulse = std::max(largestImpulse, std::fabs(impulse));
+            const float expected = p.m_StartSize[0][i] * base * std::max(0.5f * 2.0f * impulse + 1.0f, 0.0f);
+            EXPECT_NEAR(expected, p.m_CurrentSize[0][i], 1e-5f) << "size module " << sizeModule << ", particle " << i;
+        }
+        EXPECT_GT(largestImpulse, 0.01f) << "the noise moved the particles";
     }
 }
 }

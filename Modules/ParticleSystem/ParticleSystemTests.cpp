@@ -336,6 +336,63 @@ TEST_F(ParticleSystemTest, ParticlesMoveAtTheStartSpeedAgeAndDie)
     EXPECT_EQ(0u, system.GetParticleCount());
 }
 
+TEST_F(ParticleSystemTest, DeadParticlesStayWhileTheirTrailsFadeWhenTheyDoNotDieWithThem)
+{
+    for (bool dieWithParticles : {true, false})
+    {
+        ParticleSystem& system = NewSystem();
+        InitialModule& main = system.GetModules().initial;
+        main.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+        main.m_StartSpeed.Reset(kMinMaxConstant, 2.0f);
+        system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+        system.GetModules().emission.m_Data.m_BurstCount = 1;
+        system.GetModules().emission.m_Data.m_Bursts[0].m_Time = 0.0f;
+        system.GetModules().emission.m_Data.m_Bursts[0].m_CountCurve.Reset(kMinMaxConstant, 1.0f);
+        system.GetModules().emission.m_Data.m_Bursts[0].m_CycleCount = 1;
+        system.GetSettings().m_Looping = false;
+        TrailModule& trail = system.GetModules().trail;
+        trail.SetEnabled(true);
+        trail.m_Lifetime.Reset(kMinMaxConstant, 0.5f); // points live 0.5 s
+        trail.m_DieWithParticles = dieWithParticles;
+        GetTimeManager().SetMaximumParticleTimestep(0.1f);
+        system.Play(true);
+        for (int step = 0; step < 11; ++step)
+            Step(system, 0.1f);
+        const ParticleSystemParticles& p = system.GetParticles();
+        if (dieWithParticles)
+        {
+            EXPECT_EQ(0u, system.GetParticleCount());
+            continue;
+        }
+        // Past its lifetime the particle stays where it died with the points it left.
+        ASSERT_EQ(1u, system.GetParticleCount());
+        EXPECT_GT(p.m_Trails.m_PointCount[0], 0u);
+        const float z = p.m_Position[2][0];
+        Step(system, 0.1f);
+        EXPECT_EQ(z, system.GetParticles().m_Position[2][0]);
+        for (int step = 0; step < 8; ++step)
+            Step(system, 0.1f);
+        EXPECT_EQ(0u, system.GetParticleCount());
+    }
+}
+
+TEST_F(ParticleSystemTest, NoiseMovesParticlesOnlyWhileEnabled)
+{
+    ParticleSystem& system = NewSystem();
+    system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+    system.GetModules().noise.SetEnabled(true);
+    system.GetModules().noise.m_Strength.Reset(kMinMaxConstant, 3.0f);
+    system.Play(true);
+    Step(system, 0.2f);
+    Step(system, 0.2f);
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_GT(system.GetParticleCount(), 0u);
+    float moved = 0.0f;
+    for (size_t i = 0; i < system.GetParticleCount(); ++i)
+        moved += std::fabs(p.m_Position[0][i]) + std::fabs(p.m_Position[1][i]) + std::fabs(p.m_Position[2][i]);
+    EXPECT_GT(moved, 0.0f);
+}
+
 TEST_F(ParticleSystemTest, RingBuffersReplaceTheOldestAndWithoutOneTheMaximumCutsEmission)
 {
     ParticleSystem& ring = NewSystem("Ring");

@@ -25,8 +25,14 @@ bool RotationModulesEnabled(const ParticleSystemModules& modules)
     return modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
 }
 
-// Module pass 1 of a step over [from, to) with dt per lane of a block, in the fixed order.
-void ModulePassOne(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, const float dt[4])
+bool TrailsInParticleMode(const ParticleSystemModules& modules)
+{
+    return modules.trail.GetEnabled() && modules.trail.m_Mode == TrailModule::kParticles;
+}
+
+// Module pass 1 of a step over [from, to) with dt per lane of a block, in the fixed order;
+// firstPass for the regular step over all particles, not for a block of newly emitted ones.
+void ModulePassOne(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, const float dt[4], bool firstPass)
 {
     if (from >= to)
         return;
@@ -41,6 +47,8 @@ void ModulePassOne(ParticleSystemUpdateData& data, ParticleSystemParticles& part
         modules.rotation.Update(particles, flip, from, to);
     if (modules.velocity.GetEnabled())
         modules.velocity.Update(settings, state, particles, from, to, dt);
+    if (modules.noise.GetEnabled())
+        modules.noise.Update(settings, particles, from, to, dt, firstPass, state.time);
     if (modules.inheritVelocity.GetEnabled())
         modules.inheritVelocity.Update(settings, state, particles, from, to);
     if (modules.force.GetEnabled())
@@ -49,6 +57,28 @@ void ModulePassOne(ParticleSystemUpdateData& data, ParticleSystemParticles& part
         modules.clampVelocity.Update(settings, state, particles, from, to, dt);
     if (modules.rotationBySpeed.GetEnabled())
         modules.rotationBySpeed.Update(particles, flip, from, to);
+    if (modules.customData.GetEnabled())
+    {
+        for (int s = 0; s < CustomDataModule::kStreamCount; ++s)
+            if (modules.customData.m_Mode[s] != CustomDataModule::kDisabled && !particles.m_UsesCustomData[s])
+                particles.EnableCustomData(s);
+        modules.customData.Update(particles, from, to);
+    }
+}
+
+// The trail step of particle mode; otherwise allocated trails are emptied.
+void UpdateTrails(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, float dt)
+{
+    ParticleSystemModules& modules = data.system->GetModules();
+    if (TrailsInParticleMode(modules))
+    {
+        if (!particles.m_UsesTrails)
+            particles.EnableTrails();
+        modules.trail.Update(data, particles, from, std::min(to, particles.GetCount()), dt);
+    }
+    else if (particles.m_UsesTrails)
+        for (uint64_t i = 0; i < particles.m_Trails.m_PointCount.size(); ++i)
+            particles.m_Trails.ResetParticle(i);
 }
 
 // Whether a module reads current sizes during the steps (the sizes are then evaluated in every
@@ -57,10 +87,11 @@ bool NeedsSizesEveryStep(const ParticleSystemModules& modules)
 {
     const ClampVelocityModule& clamp = modules.clampVelocity;
     return (clamp.GetEnabled() && clamp.m_Drag.GetScalar() != 0.0f && clamp.m_MultiplyDragByParticleSize) || modules.collision.GetEnabled() ||
-           modules.trigger.GetEnabled();
+           (modules.trail.GetEnabled() && modules.trail.m_SizeAffectsLifetime) || modules.trigger.GetEnabled();
 }
 
-// The size modules into currentSize for [from, to).
+// The size modules into currentSize for [from, to): size over lifetime, size by speed, then the
+// noise module's size scaling, each on what the ones before it wrote.
 void EvaluateSizes(const ParticleSystemModules& modules, ParticleSystemParticles& particles, size_t from, size_t to)
 {
     if (from >= to)
@@ -72,7 +103,12 @@ void EvaluateSizes(const ParticleSystemModules& modules, ParticleSystemParticles
         sizeWritten = true;
     }
     if (modules.sizeBySpeed.GetEnabled())
+    {
         modules.sizeBySpeed.Update(particles, from, to, sizeWritten);
+        sizeWritten = true;
+    }
+    if (modules.noise.GetEnabled())
+        modules.noise.ApplySize(particles, sizeWritten, from, to);
 }
 
 // The optional arrays the lifetime modules need, before every update.
@@ -94,6 +130,11 @@ void EnsureModuleArrays(ParticleSystem& system)
         p.EnableInitialVelocity();
     if (m.velocity.GetEnabled() && m.velocity.NeedsSpeedModifier())
         p.EnableSpeedModifier();
+    if (m.noise.GetEnabled() && m.noise.m_SizeAmount.GetScalar() > 0.0f)
+    {
+        p.EnableNoiseImpulse();
+        p.EnableCurrentSize();
+    }
 }
 
 void AdvanceTime(ParticleSystemState& state, const ParticleSystemReadOnlyState& settings, float x)
@@ -138,6 +179,17 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
         for (size_t i = from; i < to; ++i)
             age[i] = std::min(age[i] + ageStep * inverse[i], cap);
     }
+    // Dead particles whose trails outlive them stay where they died while their trails fade.
+    const TrailModule& trail = data.system->GetModules().trail;
+    const bool keepTrails = TrailsInParticleMode(data.system->GetModules()) && !trail.m_DieWithParticles && p.m_UsesTrails;
+    if (keepTrails)
+        for (size_t i = from; i < to; ++i)
+            if (age[i] > 100.0f)
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    p.m_Velocity[axis][i] = 0.0f;
+                    p.m_AnimatedVelocity[axis][i] = 0.0f;
+                }
     const float* speedModifier = p.m_UsesSpeedModifier ? p.m_SpeedModifier.data() : nullptr;
     for (int axis = 0; axis < 3; ++axis)
     {
@@ -157,6 +209,8 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
         for (size_t i = to; i-- > from;)
         {
             if (!(p.m_AgePercent[i] > 100.0f) || (mode == 2 && i < maxParticles))
+                continue;
+            if (keepTrails && p.m_Trails.m_PointCount[i] > 0)
                 continue;
             p.RemoveParticle(i);
             if (counter != nullptr && *counter > 0)
@@ -182,9 +236,10 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
 void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, uint64_t* counter, float dt)
 {
     const float step[4] = {dt, dt, dt, dt};
-    ModulePassOne(data, particles, from, to, step);
+    ModulePassOne(data, particles, from, to, step, true);
     AgeAndIntegrate(data, particles, from, to, dt, counter);
     const ParticleSystemModules& modules = data.system->GetModules();
+    UpdateTrails(data, particles, from, to, dt);
     if (NeedsSizesEveryStep(modules))
         EvaluateSizes(modules, particles, from, std::min(to, particles.GetCount()));
 }
@@ -281,7 +336,9 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
         }
         if (inherit)
             modules.inheritVelocity.ApplyAtBirth(p, block, blockTo, emitterVelocity);
-        ModulePassOne(data, p, block, blockTo, age);
+        ModulePassOne(data, p, block, blockTo, age, false);
+        if (TrailsInParticleMode(modules))
+            UpdateTrails(data, p, block, blockTo, 0.0f);
         for (size_t i = block; i < blockTo; ++i)
         {
             const float f = fractionOf(i);

@@ -80,3 +80,8 @@ float PerlinNoise::NoiseNormalized(float x, float y)
 {
     return (Noise(x, y) + 0.69f) / 1.483f;
 }
+
+const int32_t* PerlinNoise::Permutation()
+{
+    return kTable.p;
+}

@@ -8,11 +8,13 @@
 #include "Modules/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Modules/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Modules/ParticleSystem/Modules/ColorModule.h"
+#include "Modules/ParticleSystem/Modules/CustomDataModule.h"
 #include "Modules/ParticleSystem/Modules/EmissionModule.h"
 #include "Modules/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Modules/ParticleSystem/Modules/ForceModule.h"
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
+#include "Modules/ParticleSystem/Modules/NoiseModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/Modules/RotationBySpeedModule.h"
 #include "Modules/ParticleSystem/Modules/RotationModule.h"
@@ -20,6 +22,8 @@
 #include "Modules/ParticleSystem/Modules/SizeBySpeedModule.h"
 #include "Modules/ParticleSystem/Modules/SizeModule.h"
 #include "Modules/ParticleSystem/Modules/SubModule.h"
+#include "Modules/ParticleSystem/Modules/TrailModule.h"
+#include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/Modules/VelocityModule.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Core/Containers/String.h"
@@ -41,13 +45,9 @@
         }                                                                                                                                            \
     };
 
-VZ_PARTICLE_SWITCH_MODULE(UVModule, false)
-VZ_PARTICLE_SWITCH_MODULE(NoiseModule, false)
 VZ_PARTICLE_SWITCH_MODULE(CollisionModule, false)
-VZ_PARTICLE_SWITCH_MODULE(TrailModule, false)
 VZ_PARTICLE_SWITCH_MODULE(TriggerModule, false)
 VZ_PARTICLE_SWITCH_MODULE(LightsModule, false)
-VZ_PARTICLE_SWITCH_MODULE(CustomDataModule, false)
 
 #undef VZ_PARTICLE_SWITCH_MODULE
 

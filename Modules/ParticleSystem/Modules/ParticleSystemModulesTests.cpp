@@ -66,10 +66,15 @@ TEST(ParticleModules, ABinaryRoundTripKeepsTheSettingsWithTheTrailAfterTheLights
     source.modules.inheritVelocity.m_Curve.Reset(kMinMaxTwoConstants, 2.0f);
     source.modules.inheritVelocity.m_Curve.SetMinScalar(-200000.0f);
     const std::vector<uint8_t> bytes = WriteBytes([&](BinaryWriteTransfer& t) { t.Transfer(source, "Base"); });
-    // The stream ends with the lights, trail and custom data switches (4 bytes each).
-    ASSERT_GE(bytes.size(), 12u);
-    EXPECT_EQ(1, bytes[bytes.size() - 12]);
-    EXPECT_EQ(0, bytes[bytes.size() - 8]);
+    // The stream ends with the lights, trail and custom data modules, each starting with its
+    // switch (4 bytes).
+    auto sizeOf = [](auto& module) { return WriteBytes([&](BinaryWriteTransfer& t) { t.Transfer(module, "Module"); }).size(); };
+    const size_t customSize = sizeOf(source.modules.customData);
+    const size_t trailAt = customSize + sizeOf(source.modules.trail);
+    const size_t lightsAt = trailAt + sizeOf(source.modules.lights);
+    ASSERT_GE(bytes.size(), lightsAt);
+    EXPECT_EQ(1, bytes[bytes.size() - lightsAt]);
+    EXPECT_EQ(0, bytes[bytes.size() - trailAt]);
 
     StoredSystem read;
     ReadBytes(bytes, [&](BinaryReadTransfer& t) { t.Transfer(read, "Base"); });
@@ -84,8 +89,8 @@ TEST(ParticleModules, ABinaryRoundTripKeepsTheSettingsWithTheTrailAfterTheLights
     source.modules.lights.SetEnabled(false);
     source.modules.trail.SetEnabled(true);
     const std::vector<uint8_t> trail = WriteBytes([&](BinaryWriteTransfer& t) { t.Transfer(source, "Base"); });
-    EXPECT_EQ(0, trail[trail.size() - 12]);
-    EXPECT_EQ(1, trail[trail.size() - 8]);
+    EXPECT_EQ(0, trail[trail.size() - lightsAt]);
+    EXPECT_EQ(1, trail[trail.size() - trailAt]);
 
     // The stored tree names every module after its class, in the stored order.
     const StoredForm form = Store(source);
