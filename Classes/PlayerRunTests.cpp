@@ -4038,6 +4038,36 @@ TEST(PlayerProgramDeathTest, NewInputEventsAreQueuedAndDrainedEachFrame)
     EXPECT_EXIT(TheShippedDataMakesNoInputBackend(), testing::ExitedWithCode(0), "");
 }
 
+namespace
+{
+// The lines of a run's output that start with one of the prefixes, in their order.
+std::string LinesStartingWith(const std::string& output, std::initializer_list<const char*> prefixes)
+{
+    std::istringstream in(output);
+    std::string line, kept;
+    while (std::getline(in, line))
+        for (const char* prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0)
+            {
+                kept += line + "\n";
+                break;
+            }
+    return kept;
+}
+
+// Two runs' dump folders hold the same frames, byte for byte.
+void ExpectSameDumps(const std::filesystem::path& first, const std::filesystem::path& second, const std::vector<std::string>& frames)
+{
+    ASSERT_EQ(frames, DumpedFrameNames(second));
+    const auto bytes = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const std::string& name : frames)
+        EXPECT_TRUE(bytes(first / name) == bytes(second / name)) << name << " differs between the runs";
+}
+} // namespace
+
 // A box dropped onto a floor box, its script logging each fixed step's height, each frame's
 // number of steps taken and its collision messages, headless on the virtual clock: until the touch
 // the box follows the hand-computed fall of the 0.02 s steps (semi-implicit Euler under -9.81, each
@@ -4146,24 +4176,9 @@ TEST(PlayerProgram, ABoxDroppedOnAFloorFallsAsComputedThenEntersOnceAndStaysWhil
 
     const TestProcessRun second = RunPlayerProcess(options(1));
     ASSERT_EQ(0, second.exitCode);
-    std::string firstLog, secondLog;
-    for (const std::string* output : {&first.output, &second.output})
-    {
-        std::istringstream in(*output);
-        std::string& kept = output == &first.output ? firstLog : secondLog;
-        while (std::getline(in, line))
-            if (line.rfind("fixed step ", 0) == 0 || line.rfind("collision ", 0) == 0 || line.rfind("update after ", 0) == 0)
-                kept += line + "\n";
-    }
-    EXPECT_EQ(firstLog, secondLog);
-    const std::vector<std::string> secondFrames = DumpedFrameNames(dumps[1].path);
-    ASSERT_EQ(frames, secondFrames);
-    const auto bytes = [](const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    for (const std::string& name : frames)
-        EXPECT_TRUE(bytes(dumps[0].path / name) == bytes(dumps[1].path / name)) << name << " differs between the runs";
+    EXPECT_EQ(LinesStartingWith(first.output, {"fixed step ", "collision ", "update after "}),
+              LinesStartingWith(second.output, {"fixed step ", "collision ", "update after "}));
+    ExpectSameDumps(dumps[0].path, dumps[1].path, frames);
 }
 
 // The "MeshFloor" fixture: the falling box of "FallingBox" over a floor whose collider is a mesh
@@ -4320,23 +4335,9 @@ TEST(PlayerProgram, A2DBodyFallsAsComputedAndAMoveReachesItsTargetThenGoesOnAtTh
 
     const TestProcessRun second = RunPlayerProcess(options(1));
     ASSERT_EQ(0, second.exitCode);
-    std::string firstLog, secondLog;
-    for (const std::string* output : {&first.output, &second.output})
-    {
-        std::istringstream in(*output);
-        std::string& kept = output == &first.output ? firstLog : secondLog;
-        while (std::getline(in, line))
-            if (line.rfind("fixed2d step ", 0) == 0 || line.rfind("move at ", 0) == 0 || line.rfind("update after ", 0) == 0)
-                kept += line + "\n";
-    }
-    EXPECT_EQ(firstLog, secondLog);
-    ASSERT_EQ(frames, DumpedFrameNames(dumps[1].path));
-    const auto bytes = [](const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    for (const std::string& name : frames)
-        EXPECT_TRUE(bytes(dumps[0].path / name) == bytes(dumps[1].path / name)) << name << " differs between the runs";
+    EXPECT_EQ(LinesStartingWith(first.output, {"fixed2d step ", "move at ", "update after "}),
+              LinesStartingWith(second.output, {"fixed2d step ", "move at ", "update after "}));
+    ExpectSameDumps(dumps[0].path, dumps[1].path, frames);
 }
 
 // The "Particles" fixture: a one-second, non-looping particle system authored in the scene (its
