@@ -4236,7 +4236,7 @@ TEST(PlayerProgram, ABoxDroppedOnAMeshColliderFloorRestsOnThePlaneAtItsHalfSize)
 // Transform before each fixed step and asking, in step 20, to move it to (0.6, 2.5): until then
 // it follows the hand-computed fall of the 0.02 s steps (semi-implicit Euler under -9.81); after the
 // move's step it is at the target (less the step's gravity, g dt^2) and goes on from there at the
-// velocity it had before the move. The dumped frames (the red unit box before blue, an orthographic
+// velocity it had before the move. The dumped frames (the body's sprite, a red unit square, before blue, an orthographic
 // camera of size 2.5 at height 1) show its centre at those positions. Two runs print the same and
 // dump the same frames.
 TEST(PlayerProgram, A2DBodyFallsAsComputedAndAMoveReachesItsTargetThenGoesOnAtTheEarlierVelocity)
