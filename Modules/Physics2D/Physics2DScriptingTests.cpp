@@ -37,6 +37,13 @@
 namespace
 {
 StaticInitCleanupRegistration s_ScriptingClasses([](void*) { RegisterScriptingLibrary(); }, nullptr, 0);
+// The time and delayed-call managers the script-message test puts in the manager table.
+StaticInitCleanupRegistration s_PlayerManagerClasses(
+    [](void*) {
+        TimeManager::RegisterClass(*FindClassRegistration("TimeManager"));
+        DelayedCallManager::RegisterClass(*FindClassRegistration("DelayedCallManager"));
+    },
+    nullptr, 1);
 MonoManager* s_Mono = nullptr;
 
 class Physics2DScriptingTest : public ::testing::Test

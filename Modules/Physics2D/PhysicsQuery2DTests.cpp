@@ -33,8 +33,12 @@ protected:
     }
     void TearDown() override
     {
+        // By ID: a reparented object goes with its new parent.
+        std::vector<InstanceID> ids;
         for (GameObject* object : m_Objects)
-            DestroyObjectNow(object);
+            ids.push_back(object->GetInstanceID());
+        for (const InstanceID id : ids)
+            DestroyObjectNow(FindRegisteredObject(id));
         m_Manager.Cleanup();
         SetIPhysics2D(nullptr);
         if (m_Settings != nullptr)

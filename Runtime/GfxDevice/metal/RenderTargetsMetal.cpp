@@ -472,8 +472,16 @@ bool GfxDeviceMetalBase::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* sur
 
 void GfxDeviceMetalBase::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
-    if (surface != nullptr)
-        DestroySurfaceTextures(*this, *AsMetal(surface));
+    if (surface == nullptr)
+        return;
+    // A surface the device renders into ends its pass while its textures still exist, and the
+    // targets go back to the back buffer: nothing is left pointing at the surface.
+    bool bound = m_Targets.depth == surface;
+    for (int32_t i = 0; i < GfxRenderTargetSetup::kMaxColorTargets; ++i)
+        bound = bound || m_Targets.color[i] == surface;
+    if (bound)
+        EndRenderPass(false);
+    DestroySurfaceTextures(*this, *AsMetal(surface));
 }
 
 void GfxDeviceMetalBase::DeallocRenderSurface(RenderSurfaceBase* surface)

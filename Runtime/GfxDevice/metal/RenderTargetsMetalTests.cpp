@@ -63,8 +63,11 @@ TEST_F(RenderTargetsMetalTest, SettingTheSameTargetsWithAClearPendingOpensThePas
     gfx.SetRenderTargets(Targets(target));
     EXPECT_NE(nullptr, gfx.GetCommandContext().GetRenderEncoder());
     EXPECT_EQ(changes, gfx.GetFrameStats().counters.renderTargetChanges) << "the same targets are no change";
+    // Destroying the surface it renders into ends the pass first; the targets go back to the
+    // back buffer, so nothing points at the freed surface.
     Destroy(target);
-    // A device going away with its pass open ends the pass before its last commit.
+    EXPECT_EQ(nullptr, gfx.GetCommandContext().GetRenderEncoder());
+    EXPECT_NE(static_cast<RenderSurfaceBase*>(target), gfx.GetActiveRenderColorSurface(0).object);
     VZ_DELETE(m_Gfx, kMemGfxDevice);
     m_Gfx = nullptr;
     EXPECT_TRUE(m_Device->validationErrors().empty()) << m_Device->validationErrors().front();
