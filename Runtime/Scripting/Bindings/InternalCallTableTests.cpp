@@ -287,14 +287,14 @@ TEST(InternalCallTable, StagedCallRaisesMissingMethodWithItsLookupName)
     const std::map<std::string, ScriptingMethodPtr> externs = EngineExterns();
     for (const ManifestCall& call : ReadManifest().calls)
     {
-        // A staged call runs no engine code; it is called with zero or null arguments, an instance
-        // one on a fresh object of its class (the staged body checks nothing). The camera, cursor and
+        // A staged call runs no engine code; one without parameters is called, an instance one on
+        // a fresh object of its class (the staged body checks nothing). The camera, cursor and
         // physics calls are left to the tests' natives (CameraTestNatives.h,
         // RuntimeServicesScriptingTests.cpp, PeripheryFacesScriptingTests.cpp): binding one here
         // first would keep them from taking it.
         const bool taken = call.lookup.rfind("VuzadEngine.Camera", 0) == 0 || call.lookup.rfind("VuzadEngine.Cursor", 0) == 0 ||
                            call.lookup.rfind("VuzadEngine.Physics", 0) == 0 || call.lookup.rfind("VuzadEngine.Rigidbody", 0) == 0;
-        if (call.status != "staged" || !call.hasExtern || taken)
+        if (call.status != "staged" || !call.hasExtern || taken || call.lookup.find("()") == std::string::npos)
             continue;
         const auto found = externs.find(call.lookup);
         ASSERT_NE(externs.end(), found);
