@@ -100,7 +100,7 @@ function(vz_subsystem name)
     foreach(source ${VZ_PCH_SKIPPED_SOURCES})
       list(REMOVE_ITEM batchable ${PROJECT_SOURCE_DIR}/${source})
     endforeach()
-    vz_unity_candidate(${name}Tests ${batchable})
+    vz_batch_candidate(${name}Tests ${batchable})
     # Beside each other in the build folder, as one bundle.
     set_target_properties(${name}Tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     if(VZ_MANAGED)

@@ -184,9 +184,9 @@ def batches_of(sources, size, engine_names):
 
 
 def main():
-    # unity-groups.py <batch size> <source root> <targets file> <output file>: the targets file has
+    # test-batches.py <batch size> <source root> <targets file> <output file>: the targets file has
     # one line per executable, "<target>;<source>;<source>...", the output one CMake variable per
-    # executable, VZ_UNITY_<target>, a list of batches whose sources are joined by '|'.
+    # executable, VZ_BATCHES_<target>, a list of batches whose sources are joined by '|'.
     size, root, targets, output = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
     engine_names = header_names(root)
     lines = []
@@ -195,7 +195,7 @@ def main():
             continue
         target, *sources = line.split(";")
         batches = batches_of(sources, size, engine_names)
-        lines.append("set(VZ_UNITY_%s \"%s\")" % (target, ";".join("|".join(b) for b in batches)))
+        lines.append("set(VZ_BATCHES_%s \"%s\")" % (target, ";".join("|".join(b) for b in batches)))
     text = "\n".join(lines) + "\n"
     try:
         if open(output, encoding="utf-8").read() == text:
