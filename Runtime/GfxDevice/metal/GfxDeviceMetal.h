@@ -160,7 +160,8 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width,
                                int32_t height) override;
 
-    bool PresentsAfterDraw() const override { return false; }
+    // Frames are presented in the "PostLateUpdate/PresentAfterDraw" step.
+    bool PresentsAfterDraw() const override { return true; }
     void BeginFrame() override;
     void EndFrame() override;
     void FinishFrameCommands() override;

@@ -111,6 +111,7 @@ TEST_F(GfxDeviceMetalTest, CreationFillsTheCapsAndTellsThePluginsLastAndFirst)
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(device) % 64);
     EXPECT_EQ("Initializing Metal device caps: Apple A12 GPU\n", m_Console);
     EXPECT_EQ(kGfxRendererMetal, device->GetRenderer());
+    EXPECT_TRUE(device->PresentsAfterDraw());
     EXPECT_EQ(8, GetGraphicsCaps().maxMRTs);
     EXPECT_EQ(device->GetNativeGfxDevice(), m_Shell.device);
     EXPECT_EQ(std::vector<std::string>({"initRendering", "event device 16 0"}), m_Shell.calls);
