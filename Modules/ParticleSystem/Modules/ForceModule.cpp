@@ -92,19 +92,22 @@ void ForceKernel(const MinMaxCurve* curves[3], const SpaceColumns& m, ParticleRa
     }
 }
 
-// The integral I and double integral D of one component at t, blended by r.
+// The integral I and double integral D of one component at t, read with the mode of x (the
+// settings keep the three modes equal; the update reads them the same way), blended by r.
 struct IntegratedComponent
 {
     const MinMaxCurve& curve;
+    uint16_t mode;
     bool twoSegment;
     TwoSegmentMinMaxCurve once{}, twice{};
     PiecewiseMinMaxCurve onceP{}, twiceP{};
 
-    IntegratedComponent(const MinMaxCurve& c, bool allTwoSegment)
+    IntegratedComponent(const MinMaxCurve& c, uint16_t xMode, bool allTwoSegment)
         : curve(c)
+        , mode(xMode)
         , twoSegment(allTwoSegment)
     {
-        if (c.GetMode() == kMinMaxConstant || c.GetMode() == kMinMaxTwoConstants)
+        if (mode == kMinMaxConstant || mode == kMinMaxTwoConstants)
             return;
         if (twoSegment)
         {
@@ -124,7 +127,6 @@ struct IntegratedComponent
 
     void At(float t, float r, float& integral, float& doubleIntegral) const
     {
-        const uint16_t mode = curve.GetMode();
         if (mode == kMinMaxConstant || mode == kMinMaxTwoConstants)
         {
             const float f = mode == kMinMaxConstant ? curve.GetScalar() : curve.GetMinScalar() + r * (curve.GetScalar() - curve.GetMinScalar());
@@ -132,8 +134,8 @@ struct IntegratedComponent
             doubleIntegral = f * t * t * 0.5f;
             return;
         }
-        float hiI = twoSegment ? once.max.EvaluateIntegrated(t) : onceP.max.EvaluateIntegrated(t);
-        float hiD = twoSegment ? twice.max.EvaluateDoubleIntegrated(t) : twiceP.max.EvaluateDoubleIntegrated(t);
+        const float hiI = twoSegment ? once.max.EvaluateIntegrated(t) : onceP.max.EvaluateIntegrated(t);
+        const float hiD = twoSegment ? twice.max.EvaluateDoubleIntegrated(t) : twiceP.max.EvaluateDoubleIntegrated(t);
         if (mode != kMinMaxTwoCurves)
         {
             integral = hiI;
@@ -165,8 +167,8 @@ void ForceModule::ApplyClosedForm(const ParticleSystemReadOnlyState& settings, c
 {
     const SpaceColumns m = ForceMatrix(settings, state, m_InWorldSpace);
     const bool allTwoSegment = m_X.IsTwoSegmentValid() && m_Y.IsTwoSegmentValid() && m_Z.IsTwoSegmentValid();
-    // Every component read with x's mode, as the update reads them.
-    const IntegratedComponent components[3] = {{m_X, allTwoSegment}, {m_Y, allTwoSegment}, {m_Z, allTwoSegment}};
+    const uint16_t mode = m_X.GetMode();
+    const IntegratedComponent components[3] = {{m_X, mode, allTwoSegment}, {m_Y, mode, allTwoSegment}, {m_Z, mode, allTwoSegment}};
     for (size_t i = 0; i < p.GetCount(); ++i)
     {
         const float t = p.m_AgePercent[i] * 0.01f;

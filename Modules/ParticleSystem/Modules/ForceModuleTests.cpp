@@ -2,6 +2,10 @@
 // four space combinations, over a thousand particles against the one-particle rule; the
 // examples of a constant force, the closed form and the bounds.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 #include "Modules/ParticleSystem/Modules/ForceModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleModuleTestSupport.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -163,5 +167,132 @@ TEST(ForceModule, PerStepRandomnessChangesTheForceEveryStepAndPerParticleKeepsIt
         module.Update(settings, state, p, 0, 4, dt);
         EXPECT_EQ(!perFrame, p.m_Velocity[0][0] - first == first) << perFrame;
     }
+}
+
+// Particles stepped from birth in many small steps (the force at each step's middle age, the
+// position by the mean of the velocities before and after) end where the closed form puts them
+// at once, for every form, in all four space combinations; the closed form draws per particle
+// even with per-step randomness. A constant x with a curve on y reads y by x's mode too.
+TEST(ForceModule, TheClosedFormEqualsManySmallStepsFromBirth)
+{
+    struct Case
+    {
+        std::string name;
+        MinMaxCurve x, y, z;
+    };
+    std::vector<Case> cases;
+    for (const FormCase& c : FormCases())
+    {
+        cases.push_back({c.name, c.curve, c.curve, c.curve});
+        cases.back().y.SetScalar(-c.curve.GetScalar());
+        cases.back().z.SetScalar(c.curve.GetScalar() * 3.0f);
+    }
+    const std::vector<FormCase> forms = FormCases();
+    cases.push_back({"constant x, curve y", forms[0].curve, forms[2].curve, forms[0].curve});
+    cases.push_back({"two constants x, curves y", forms[1].curve, forms[3].curve, forms[1].curve});
+    // Lifetime and final normalised age of each lane of a block.
+    const float lifetime[4] = {2.0f, 0.5f, 4.0f, 1.0f};
+    const float finalAge[4] = {0.95f, 0.3f, 0.6f, 1.0f};
+    constexpr int kSteps = 400;
+    ParticleSystemState state;
+    SetEmitter(state);
+    for (const Case& c : cases)
+        for (int spaces = 0; spaces < 4; ++spaces)
+        {
+            ParticleSystemReadOnlyState settings;
+            settings.m_MoveWithTransform = (spaces & 1) != 0 ? 1 : 0;
+            ForceModule module(kMemParticles);
+            module.m_X = c.x;
+            module.m_Y = c.y;
+            module.m_Z = c.z;
+            module.m_InWorldSpace = (spaces & 2) != 0;
+            ParticleSystemParticles stepped, closed;
+            FillParticles(stepped, 8, 29);
+            FillParticles(closed, 8, 29);
+            float dt[4];
+            for (int lane = 0; lane < 4; ++lane)
+                dt[lane] = lifetime[lane] * finalAge[lane] / kSteps;
+            for (size_t i = 0; i < 8; ++i)
+                for (ParticleSystemParticles* p : {&stepped, &closed})
+                {
+                    p->m_InvStartLifetime[i] = 1.0f / lifetime[i % 4];
+                    p->m_AgePercent[i] = finalAge[i % 4] * 100.0f;
+                    for (int axis = 0; axis < 3; ++axis)
+                        p->m_Position[axis][i] = p->m_Velocity[axis][i] = 0.0f;
+                }
+            module.m_RandomizePerFrame = true;
+            module.ApplyClosedForm(settings, state, closed);
+            module.m_RandomizePerFrame = false;
+            for (int step = 0; step < kSteps; ++step)
+            {
+                const ParticleSystemParticles::FloatArray before[3] = {stepped.m_Velocity[0], stepped.m_Velocity[1], stepped.m_Velocity[2]};
+                for (size_t i = 0; i < 8; ++i)
+                    stepped.m_AgePercent[i] = finalAge[i % 4] * 100.0f * (step + 0.5f) / kSteps;
+                module.Update(settings, state, stepped, 0, 8, dt);
+                for (size_t i = 0; i < 8; ++i)
+                    for (int axis = 0; axis < 3; ++axis)
+                        stepped.m_Position[axis][i] += 0.5f * (before[axis][i] + stepped.m_Velocity[axis][i]) * dt[i % 4];
+            }
+            for (size_t i = 0; i < 8; ++i)
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    const float v = stepped.m_Velocity[axis][i], x = stepped.m_Position[axis][i];
+                    EXPECT_NEAR(v, closed.m_Velocity[axis][i], 1e-3f * (1.0f + std::fabs(v))) << c.name << " spaces " << spaces << " particle " << i;
+                    EXPECT_NEAR(x, closed.m_Position[axis][i], 1e-3f * (1.0f + std::fabs(x))) << c.name << " spaces " << spaces << " particle " << i;
+                }
+        }
+}
+
+// Every displacement the closed form gives a particle living at most the bounds' lifetime lies
+// in the box (the box with the birth point, where the force has not moved it yet).
+TEST(ForceModule, TheBoundsHoldEveryClosedFormDisplacement)
+{
+    ParticleSystemReadOnlyState settings;
+    settings.m_MoveWithTransform = 0;
+    ParticleSystemState state;
+    for (const FormCase& c : FormCases())
+    {
+        ForceModule module(kMemParticles);
+        module.m_X = c.curve;
+        module.m_Y = c.curve;
+        module.m_Y.SetScalar(-c.curve.GetScalar());
+        module.m_Z = c.curve;
+        module.m_Z.SetMinScalar(2.0f * c.curve.GetMinScalar());
+        ParticleSystemParticles p;
+        FillParticles(p, 1000, 31);
+        for (size_t i = 0; i < p.GetCount(); ++i)
+            for (int axis = 0; axis < 3; ++axis)
+                p.m_Position[axis][i] = 0.0f;
+        module.ApplyClosedForm(settings, state, p);
+        MinMaxAABB box;
+        module.DisplacementBounds(box, kMatrix4x4Identity, 4.0f);
+        for (size_t i = 0; i < p.GetCount(); ++i)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                // The double integral's range is sampled every 0.05 of the life: a little slack.
+                const float lo = std::min(box.GetMin()[axis], 0.0f), hi = std::max(box.GetMax()[axis], 0.0f);
+                const float slack = 0.01f * (hi - lo) + 1e-4f;
+                ASSERT_GE(p.m_Position[axis][i], lo - slack) << c.name << " axis " << axis << " particle " << i;
+                ASSERT_LE(p.m_Position[axis][i], hi + slack) << c.name << " axis " << axis << " particle " << i;
+            }
+    }
+
+    // A world-space force: the box turns with the world-to-local matrix and is boxed again
+    // (a quarter turn about z takes world y to local -x); the translation plays no part.
+    ForceModule module(kMemParticles);
+    module.m_Y.Reset(kMinMaxConstant, 5.0f);
+    module.m_InWorldSpace = true;
+    Matrix4x4f worldToLocal = kMatrix4x4Identity;
+    worldToLocal.Get(0, 0) = 0.0f;
+    worldToLocal.Get(1, 1) = 0.0f;
+    worldToLocal.Get(0, 1) = -1.0f;
+    worldToLocal.Get(1, 0) = 1.0f;
+    worldToLocal.Get(0, 3) = 7.0f;
+    MinMaxAABB box;
+    module.DisplacementBounds(box, worldToLocal, 2.0f);
+    EXPECT_FLOAT_EQ(-10.0f, box.GetMin().x);
+    EXPECT_FLOAT_EQ(0.0f, box.GetMax().x);
+    EXPECT_FLOAT_EQ(0.0f, box.GetMin().y);
+    EXPECT_FLOAT_EQ(0.0f, box.GetMax().y);
 }
 }

@@ -93,4 +93,52 @@ TEST(RotationModule, TheClosedFormAddsTheTurnedAngle)
         }
     }
 }
+
+// Particles turned from birth in many small steps (the angular velocity at each step's middle
+// age) end at the angle the closed form gives at once, for every form on all three axes.
+TEST(RotationModule, TheClosedFormEqualsManySmallStepsFromBirth)
+{
+    constexpr int kSteps = 400;
+    constexpr size_t kCount = 16;
+    for (const FormCase& c : FormCases())
+    {
+        RotationModule module(kMemParticles);
+        module.m_SeparateAxes = true;
+        module.m_X = c.curve;
+        module.m_X.SetScalar(-c.curve.GetScalar());
+        module.m_Y = c.curve;
+        module.m_Y.SetScalar(0.5f * c.curve.GetScalar());
+        module.m_Curve = c.curve;
+        ParticleSystemParticles stepped, closed;
+        FillParticles(stepped, kCount, 43);
+        FillParticles(closed, kCount, 43);
+        const ParticleSystemParticles::FloatArray finalAge = stepped.m_AgePercent;
+        for (size_t i = 0; i < kCount; ++i)
+            for (int axis = 0; axis < 3; ++axis)
+                stepped.m_Rotation[axis][i] = closed.m_Rotation[axis][i] = 0.0f;
+        module.UpdateProcedural(closed, 0.5f);
+        for (int step = 0; step < kSteps; ++step)
+        {
+            for (size_t i = 0; i < kCount; ++i)
+            {
+                stepped.m_AgePercent[i] = finalAge[i] * (step + 0.5f) / kSteps;
+                for (int axis = 0; axis < 3; ++axis)
+                    stepped.m_RotationalSpeed[axis][i] = 0.0f;
+            }
+            module.Update(stepped, 0.5f, 0, kCount);
+            for (size_t i = 0; i < kCount; ++i)
+            {
+                const float dt = finalAge[i] * 0.01f / stepped.m_InvStartLifetime[i] / kSteps;
+                for (int axis = 0; axis < 3; ++axis)
+                    stepped.m_Rotation[axis][i] += stepped.m_RotationalSpeed[axis][i] * dt;
+            }
+        }
+        for (size_t i = 0; i < kCount; ++i)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float angle = stepped.m_Rotation[axis][i];
+                EXPECT_NEAR(angle, closed.m_Rotation[axis][i], 1e-3f * (1.0f + std::fabs(angle))) << c.name << " axis " << axis << " particle " << i;
+            }
+    }
+}
 }

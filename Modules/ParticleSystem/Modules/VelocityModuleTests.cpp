@@ -2,6 +2,7 @@
 // rule, the mode check, skipped passes, the speed modifier's fixed draw, and the closed form
 // against stepping.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "Modules/ParticleSystem/Modules/ParticleModuleTestSupport.h"
 #include "Modules/ParticleSystem/Modules/VelocityModule.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -180,5 +181,99 @@ TEST(VelocityModule, TheClosedFormEqualsSteppingForLinearVelocity)
             for (int axis = 0; axis < 3; ++axis)
                 EXPECT_NEAR(stepped.m_Position[axis][i], closed.m_Position[axis][i], 2e-3f) << c.name << " particle " << i << " axis " << axis;
     }
+}
+
+// In closed form a particle at birth has not moved and gets the velocity at age 0; the linear
+// velocity of a world-space system given in local space is carried by the emitter's axes, in
+// position and in the module velocity alike.
+TEST(VelocityModule, TheClosedFormAtBirthAndInTheEmittersAxes)
+{
+    ParticleSystemReadOnlyState settings;
+    settings.m_MoveWithTransform = 1;
+    ParticleSystemState state;
+    // Local x to world y, local y to world -x.
+    state.localToWorld.Get(0, 0) = 0.0f;
+    state.localToWorld.Get(1, 1) = 0.0f;
+    state.localToWorld.Get(1, 0) = 1.0f;
+    state.localToWorld.Get(0, 1) = -1.0f;
+    VelocityModule module(kMemParticles);
+    module.m_X.Reset(kMinMaxCurve, 2.0f); // the ramp 0 to 1, times 2
+    module.m_Y.Reset(kMinMaxCurve, 0.0f);
+    module.m_Z.Reset(kMinMaxCurve, 0.0f);
+    ParticleSystemParticles p;
+    FillParticles(p, 4, 5);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        p.m_AgePercent[i] = i == 0 ? 0.0f : 50.0f;
+        p.m_InvStartLifetime[i] = 0.5f;
+        for (int axis = 0; axis < 3; ++axis)
+            p.m_Position[axis][i] = p.m_AnimatedVelocity[axis][i] = 0.0f;
+    }
+    module.UpdateProcedural(settings, state, p);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_EQ(0.0f, p.m_Position[axis][0]);
+        EXPECT_EQ(0.0f, p.m_AnimatedVelocity[axis][0]);
+    }
+    // Half of a 2 s life: the integral of 2t up to 0.5 is 0.25, times the lifetime 0.5; the
+    // velocity there is 1; both along world y.
+    EXPECT_TRUE(Near(0.5f, p.m_Position[1][1]));
+    EXPECT_TRUE(Near(1.0f, p.m_AnimatedVelocity[1][1]));
+    EXPECT_TRUE(Near(0.0f, p.m_Position[0][1]));
+
+    ParticleSystemParticles none;
+    FillParticles(none, 0, 5);
+    module.UpdateProcedural(settings, state, none);
+    EXPECT_EQ(0u, none.GetCount());
+}
+
+// Every displacement the closed form gives a particle living at most the bounds' lifetime lies
+// in the box (the box with the birth point, where nothing has moved yet); a world-space
+// velocity's box turns with the matrix, without its translation.
+TEST(VelocityModule, TheBoundsHoldEveryClosedFormDisplacement)
+{
+    ParticleSystemReadOnlyState settings;
+    ParticleSystemState state;
+    for (const FormCase& c : FormCases())
+    {
+        VelocityModule module(kMemParticles);
+        module.m_X = c.curve;
+        module.m_Y = c.curve;
+        module.m_Y.SetScalar(-c.curve.GetScalar());
+        module.m_Z = c.curve;
+        module.m_Z.SetMinScalar(2.0f * c.curve.GetMinScalar());
+        ParticleSystemParticles p;
+        FillParticles(p, 1000, 37);
+        for (size_t i = 0; i < p.GetCount(); ++i)
+            for (int axis = 0; axis < 3; ++axis)
+                p.m_Position[axis][i] = 0.0f;
+        module.UpdateProcedural(settings, state, p);
+        MinMaxAABB box;
+        module.GetDisplacementBounds(box, kMatrix4x4Identity, 4.0f);
+        for (size_t i = 0; i < p.GetCount(); ++i)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float lo = std::min(box.GetMin()[axis], 0.0f), hi = std::max(box.GetMax()[axis], 0.0f);
+                ASSERT_GE(p.m_Position[axis][i], lo - 1e-4f) << c.name << " axis " << axis << " particle " << i;
+                ASSERT_LE(p.m_Position[axis][i], hi + 1e-4f) << c.name << " axis " << axis << " particle " << i;
+            }
+    }
+
+    VelocityModule module(kMemParticles);
+    module.m_X.Reset(kMinMaxTwoConstants, 3.0f);
+    module.m_X.SetMinScalar(1.0f);
+    module.m_InWorldSpace = true;
+    Matrix4x4f worldToLocal = kMatrix4x4Identity;
+    worldToLocal.Get(0, 0) = 0.0f;
+    worldToLocal.Get(1, 1) = 0.0f;
+    worldToLocal.Get(1, 0) = 1.0f; // world x to local y
+    worldToLocal.Get(0, 1) = -1.0f;
+    worldToLocal.Get(1, 3) = 9.0f;
+    MinMaxAABB box;
+    module.GetDisplacementBounds(box, worldToLocal, 2.0f);
+    EXPECT_FLOAT_EQ(2.0f, box.GetMin().y);
+    EXPECT_FLOAT_EQ(6.0f, box.GetMax().y);
+    EXPECT_FLOAT_EQ(0.0f, box.GetMin().x);
+    EXPECT_FLOAT_EQ(0.0f, box.GetMax().x);
 }
 }
