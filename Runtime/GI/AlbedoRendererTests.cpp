@@ -67,10 +67,6 @@ class AlbedoRendererGLES : public GLESSceneTest
 protected:
     void SetUp() override
     {
-        // The device's start-up fills the graphics caps and chooses the realtime GI output format
-        // for the process: both are put back afterwards.
-        m_PreviousOutputFormat = GetRealtimeGIOutputFormat();
-        m_PreviousCaps = GetGraphicsCaps();
         GLESSceneTest::SetUp();
         ASSERT_TRUE(m_Content.Load());
         m_Meta = m_Content.FindShader("Fixture/Meta");
@@ -88,14 +84,6 @@ protected:
         SetManagerPtrInTable(kLightmapSettingsSlot, m_PreviousSettings);
         Shader::SetDefault(nullptr);
     }
-    void TearDown() override
-    {
-        GLESSceneTest::TearDown();
-        SetRealtimeGIOutputFormat(m_PreviousOutputFormat);
-        GetGraphicsCaps() = m_PreviousCaps;
-    }
-    int32_t m_PreviousOutputFormat = 4;
-    GraphicsCaps m_PreviousCaps;
     // A renderer of a new Meta material of the colours, its item covering the whole target.
     AlbedoItem Renderer(const ColorRGBAf& albedo, const ColorRGBAf& emission, uint32_t lightmapFlags)
     {

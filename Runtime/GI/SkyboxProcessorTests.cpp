@@ -120,25 +120,15 @@ class SkyboxProcessorGLES : public GLESSceneTest
 protected:
     void SetUp() override
     {
-        m_PreviousOutputFormat = GetRealtimeGIOutputFormat();
-        m_PreviousCaps = GetGraphicsCaps();
         GLESSceneTest::SetUp();
         ASSERT_TRUE(m_Content.Load());
         m_Sky = m_Content.FindShader("Fixture/SixSidedSky");
         ASSERT_NE(m_Sky, nullptr);
         m_Settings = &Produce<RenderSettings>();
     }
-    void TearDown() override
-    {
-        GLESSceneTest::TearDown();
-        SetRealtimeGIOutputFormat(m_PreviousOutputFormat);
-        GetGraphicsCaps() = m_PreviousCaps;
-    }
 
     Shader* m_Sky = nullptr;
     RenderSettings* m_Settings = nullptr;
-    int32_t m_PreviousOutputFormat = 4;
-    GraphicsCaps m_PreviousCaps;
 };
 }
 

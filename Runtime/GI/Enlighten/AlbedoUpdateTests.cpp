@@ -6,7 +6,9 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/AlbedoUpdate.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntime.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIAtlas.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -94,10 +96,6 @@ class GIAlbedoUpdateGLES : public GLESSceneTest
 protected:
     void SetUp() override
     {
-        // The device's start-up fills the graphics caps and chooses the realtime GI output format
-        // for the process: both are put back afterwards.
-        m_PreviousOutputFormat = GetRealtimeGIOutputFormat();
-        m_PreviousCaps = GetGraphicsCaps();
         GLESSceneTest::SetUp();
         vfs_test::EnsureVirtualFileSystem();
         RegisterGILibrary();
@@ -157,14 +155,6 @@ protected:
         }
         Shader::SetDefault(nullptr);
     }
-    void TearDown() override
-    {
-        GLESSceneTest::TearDown();
-        SetRealtimeGIOutputFormat(m_PreviousOutputFormat);
-        GetGraphicsCaps() = m_PreviousCaps;
-    }
-    int32_t m_PreviousOutputFormat = 4;
-    GraphicsCaps m_PreviousCaps;
     void Write(const char* extension, const Bytes& bytes)
     {
         const core::string relative = HashFileRelativePath(kSystemHash, extension);
@@ -194,6 +184,42 @@ protected:
     EnlightenRuntimeManager m_Runtime;
     EnlightenSceneMapping m_Mapping;
 };
+}
+
+namespace
+{
+// A scene test's set-up and tear-down, run from another test.
+class SceneTestRun : public GLESSceneTest
+{
+public:
+    void TestBody() override {}
+    void Start() { SetUp(); }
+    void Finish() { TearDown(); }
+};
+}
+
+TEST(GIAlbedoUpdateGLESFixture, ASceneTestPutsBackTheGraphicsCapsAndTheOutputFormatItsDeviceChose)
+{
+    // The GI runtime's choice of output format runs when the device's caps are filled.
+    GlobalCallbacks::Get().graphicsCapsInitialized.Register(&SelectIrradianceFormat);
+    const GraphicsCaps saved = GetGraphicsCaps();
+    const int32_t savedFormat = GetRealtimeGIOutputFormat();
+    GetGraphicsCaps().maxRenderTextureSize = 3;
+    GetGraphicsCaps().hasDeferredShading = false;
+    SetRealtimeGIOutputFormat(-7);
+    {
+        SceneTestRun run;
+        run.Start();
+        EXPECT_NE(GetGraphicsCaps().maxRenderTextureSize, 3) << "the device's start-up fills the caps";
+        EXPECT_NE(GetRealtimeGIOutputFormat(), -7) << "and chooses the output format";
+        run.Finish();
+    }
+    EXPECT_EQ(GetGraphicsCaps().maxRenderTextureSize, 3);
+    EXPECT_FALSE(GetGraphicsCaps().hasDeferredShading);
+    EXPECT_EQ(GetRealtimeGIOutputFormat(), -7);
+    GlobalCallbacks::Get().graphicsCapsInitialized.Unregister(&SelectIrradianceFormat);
+    GetGraphicsCaps() = saved;
+    SetRealtimeGIOutputFormat(savedFormat);
 }
 
 TEST_F(GIAlbedoUpdateGLES, AMaterialChangeFromHalfToQuarterGreyHalvesTheSolvedIrradiance)

@@ -17,6 +17,7 @@
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/LightTestSupport.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
@@ -187,18 +188,18 @@ inline Light& AddTestLight(CameraTestObjects& objects, const char* name, int32_t
 // A scene test: the blit fixture's device and its shaders, the job system, cameras and game objects
 // of the test's own, the temporary texture pool and the tests' content (loaded when a test asks).
 // The device's deferred support is worked out as the player's device start-up does it, before any
-// content loads (shaders keep their deferred passes only with it), and put back afterwards.
+// content loads (shaders keep their deferred passes only with it). The device's start-up fills the
+// process's graphics caps and, through its start-up callbacks, chooses the realtime GI output
+// format: both are put back as they were before the test once its device is gone.
 class GLESSceneTest : public GfxDeviceGLESBlitTest, public CameraTestObjects
 {
 protected:
     void SetUp() override
     {
+        m_SavedCaps = GetGraphicsCaps();
+        m_SavedRealtimeGIOutputFormat = GetRealtimeGIOutputFormat();
         GfxDeviceGLESBlitTest::SetUp();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        m_SavedDeferredLighting = caps.hasDeferredLighting;
-        m_SavedDeferredShading = caps.hasDeferredShading;
-        m_RestoreDeferredCaps = true;
-        caps.AdjustDeferredSupport(kGfxRendererOpenGLES3x, 0);
+        GetGraphicsCaps().AdjustDeferredSupport(kGfxRendererOpenGLES3x, 0);
         InitializeJobSystem();
         Begin();
         if (GetRenderBufferManagerPtr() == nullptr)
@@ -229,12 +230,9 @@ protected:
             RenderBufferManager::Destroy();
         StopJobSystemWorkers();
         ShutdownJobSystem();
-        if (m_RestoreDeferredCaps)
-        {
-            GetGraphicsCaps().hasDeferredLighting = m_SavedDeferredLighting;
-            GetGraphicsCaps().hasDeferredShading = m_SavedDeferredShading;
-        }
         GfxDeviceGLESBlitTest::TearDown();
+        GetGraphicsCaps() = m_SavedCaps;
+        SetRealtimeGIOutputFormat(m_SavedRealtimeGIOutputFormat);
     }
     // What a fixture undoes once the scene's objects are gone, before the content goes.
     virtual void TearDownScene() {}
@@ -298,9 +296,8 @@ protected:
     }
 
     GLESTestContent m_Content;
-    bool m_SavedDeferredLighting = false;
-    bool m_SavedDeferredShading = false;
-    bool m_RestoreDeferredCaps = false;
+    GraphicsCaps m_SavedCaps;
+    int32_t m_SavedRealtimeGIOutputFormat = 0;
     QualitySettings* m_Quality = nullptr;
     Object* m_SavedQuality = nullptr;
     GraphicsSettings* m_GraphicsSettings = nullptr;
