@@ -297,6 +297,13 @@ RenderTexture* RenderMetaPass(bool emission, int32_t width, int32_t height, cons
     RenderTexture* target = buffers != nullptr ? buffers->GetTextures().GetTempBufferBySize(width, height, 0, format, 0, 1, 0) : nullptr;
     if (target == nullptr)
         return nullptr;
+    // A target the device could not make (its format cannot be rendered into) would leave the back
+    // buffer bound: the render would draw there and read it back as a success.
+    if (!target->IsCreated())
+    {
+        buffers->GetTextures().ReleaseTempBuffer(target);
+        return nullptr;
+    }
     GfxDevice& device = *GetGfxDevice();
     if (!device.IsInsideFrame())
     {

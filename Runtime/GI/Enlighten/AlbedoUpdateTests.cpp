@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <vector>
 #include "Platform/GIKit/GIKitFileWriter.h"
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
@@ -24,6 +27,7 @@
 #include "Runtime/Graphics/ReadbackTestSupport.h"
 #include "Runtime/Graphics/TextureArraysTestSupport.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -244,6 +248,34 @@ TEST_F(GIAlbedoUpdateGLES, WithoutRealtimeLightmapsOnlyTheAlbedoRendersAndTheEmi
     EXPECT_EQ(data->GetDynamicMaterialWorkspace()->m_Emission[0], 7.0f) << "the emissive buffer is not initialised from the texture";
     EXPECT_NEAR(data->albedoTextureData[0], 128, 1);
 }
+TEST_F(GIAlbedoUpdateGLES, AFullRenderWhoseEmissionTargetCannotBeMadeFreesItsBuffersAndFails)
+{
+    // The device cannot render into half floats: the albedo renders, the emission's target is not
+    // made.
+    constexpr uint32_t kHalfFloatFormat = 48;
+    GetGraphicsCaps().formatCaps[kHalfFloatFormat] &= ~(1u << kFormatUsageRender);
+    auto* threads = dynamic_cast<TLSAllocator<StackAllocator>*>(GetMemoryManager().GetThreadTempAllocator());
+    ASSERT_NE(threads, nullptr);
+    StackAllocator* stack = threads->GetThreadAllocator();
+    ASSERT_NE(stack, nullptr);
+    const size_t bytes = stack->GetAllocatedMemorySize();
+    const int32_t allocations = stack->GetNumberOfAllocations();
+    bool rendered = true;
+    {
+        allocator_test::ScopedTempAllocCounter temporary;
+        ScopedLogCapture capture;
+        rendered = RenderSystemAlbedo(&m_Runtime, kSystemId, m_Mapping, true, nullptr, false);
+        EXPECT_GT(temporary.Calls(), 0) << "the renders' buffers come from TempAlloc";
+        ASSERT_FALSE(capture.GetEntries().empty());
+        EXPECT_NE(capture.GetEntries()[0].message.find("RenderTexture.Create failed: format unsupported"), std::string::npos)
+            << capture.GetEntries()[0].message;
+    }
+    EXPECT_FALSE(rendered);
+    EXPECT_EQ(stack->GetAllocatedMemorySize(), bytes);
+    EXPECT_EQ(stack->GetNumberOfAllocations(), allocations);
+    EXPECT_EQ(m_Runtime.GetPendingAlbedoUploads().size(), 0u);
+}
+
 TEST_F(GIAlbedoUpdateGLES, AFastUpdateWhoseReadbacksCannotStartReleasesThemAndStillStarts)
 {
     // The OpenGL ES device has no asynchronous read-back: both starts fail.

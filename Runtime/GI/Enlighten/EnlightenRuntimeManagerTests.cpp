@@ -1014,6 +1014,19 @@ TEST_F(GIFrames, TheDebugViewHoldsTheSelectedSystemsTextureOnlyOnceARendererIsSe
     DestroySingleObject(renderer);
 }
 
+TEST_F(GIFrames, AFullAlbedoUpdateThatFailsStillLeavesTheQueue)
+{
+    LoadScene();
+    Frame();
+    m_Runtime.SetSystemAlbedoUpdate(&UpdateSystemAlbedo);
+    const Geo::GeoGuid unknown{1, 2};
+    EXPECT_FALSE(UpdateSystemAlbedo(m_Runtime, unknown)) << "a system without data";
+    m_Runtime.QueueAlbedoUpdate(unknown);
+    EXPECT_TRUE(m_Runtime.ProcessAlbedoUpdates(1000)) << "the queue empties";
+    EXPECT_EQ(m_Runtime.GetPendingAlbedoUpdateCount(), 0u);
+    EXPECT_TRUE(m_Runtime.GetPendingAlbedoUploads().empty()) << "nothing to upload";
+}
+
 TEST_F(GIFrames, WithAsynchronousReadbackTheAlbedoQueueKeepsARecordPerStartedSystem)
 {
     LoadScene();
