@@ -191,13 +191,23 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
     }
     sheet.ComputeHash();
     // The emission colour's last animated channel hands the whole colour to realtime GI, for a
-    // renderer with a realtime lightmap.
+    // renderer with a realtime lightmap. Realtime GI takes the colour in gamma space and converts
+    // it to linear itself: in linear colour space the sheet's linear channels go back to gamma
+    // first, or they would reach it converted twice.
     static const int32_t s_EmissionColor = FastPropertyName("_EmissionColor").index;
     if (kind == kMaterialBindingColor && component == 2 && name == s_EmissionColor && renderer->GetRendererData().dynamicLightmapIndex <= 0xFFFD)
         if (IEnlighten* gi = GetIEnlighten())
         {
             const int32_t index = sheet.FindPropertyIndex(name, 1);
-            const Vector4f colour = index >= 0 ? sheet.GetVectorByIndex(index) : Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+            Vector4f colour = index >= 0 ? sheet.GetVectorByIndex(index) : Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+            if (GetQueriedActiveColorSpace() == kLinearColorSpace)
+            {
+                // Negative channels were divided by 12.92 on the way in: undone alike.
+                auto toGamma = [](float linear) { return linear < 0.0f ? linear * 12.92f : LinearToGammaSpace(linear); };
+                colour.x = toGamma(colour.x);
+                colour.y = toGamma(colour.y);
+                colour.z = toGamma(colour.z);
+            }
             gi->UpdateRendererEmissionColor(renderer->GetInstanceID(), ColorRGBAf(colour.x, colour.y, colour.z, colour.w));
         }
 }

@@ -41,7 +41,11 @@
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/MeshRenderer.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
+#include "Runtime/Graphics/RendererTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/FloatToHalf.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -944,6 +948,62 @@ TEST_F(GIFrames, AnEmissionColourReachesTheKitsWorkspaceAndQueuesOnlyAMappedRend
     for (int k = 0; k < 3; ++k)
         EXPECT_FLOAT_EQ(data->GetEmissiveBuffer()->m_Emission[k], expected[k]) << "channel " << k;
     EXPECT_FALSE(SetRendererEmissiveColour(Geo::GeoGuid{77, 78}, nullptr, ColorRGBAf(1, 1, 1, 1)));
+}
+
+// The sheet holds an animated colour linear in linear colour space; the kit receives each channel
+// converted from gamma to linear once, in either colour space.
+TEST_F(GIFrames, AnAnimatedEmissionColourReachesTheKitConvertedToLinearOnceInEitherColourSpace)
+{
+    renderer_test::RendererObjects objects;
+    MeshRenderer& renderer = objects.Add<MeshRenderer>("emissive");
+    renderer.GetRendererData().dynamicLightmapIndex = 0;
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation entry;
+    entry.renderer = PPtr<Object>(renderer.GetInstanceID());
+    entry.systemId = 0;
+    entry.instanceHash = Hash128(77, 78);
+    mapping.m_Renderers.push_back(entry);
+    mapping.m_Systems[0].rendererIndex = 0;
+    mapping.m_Systems[0].rendererSize = 1;
+    mapping.RebuildRendererLookup();
+    LoadScene();
+    Frame();
+    RadiosityData* data = m_Runtime.FindRadiosityData(kSystemHash);
+    ASSERT_NE(data, nullptr);
+    IEnlighten* previous = GetIEnlighten();
+    SetIEnlighten(&m_Runtime);
+    RendererMaterialAnimationBinding binding;
+    BoundCurve channels[3];
+    const char* attributes[3] = {"material._EmissionColor.r", "material._EmissionColor.g", "material._EmissionColor.b"};
+    for (int k = 0; k < 3; ++k)
+    {
+        GenericBinding generic;
+        ASSERT_TRUE(binding.GenerateBinding(core::string(attributes[k]), false, generic));
+        ASSERT_NE(binding.BindValue(renderer, generic, channels[k]), nullptr);
+    }
+    const struct
+    {
+        ActiveColorSpaceQuery query;
+        const char* name;
+    } spaces[] = {{[] { return kGammaColorSpace; }, "gamma"}, {[] { return kLinearColorSpace; }, "linear"}};
+    const float animated[3] = {-0.25f, 0.5f, 2.0f};
+    for (const auto& space : spaces)
+    {
+        SetActiveColorSpaceQuery(space.query);
+        Frame();
+        ASSERT_TRUE(m_Runtime.GetPendingAlbedoUploads().empty()) << "a frame uploads what was queued";
+        for (int k = 0; k < 3; ++k)
+            binding.SetFloatValue(channels[k], animated[k]);
+        EXPECT_EQ(m_Runtime.GetPendingAlbedoUploads(), std::set<Geo::GeoGuid>{kSystemId}) << space.name;
+        for (int k = 0; k < 3; ++k)
+        {
+            const float expected = GammaToLinearChannel(animated[k]);
+            EXPECT_NEAR(data->GetEmissiveBuffer()->m_Emission[k], expected, std::abs(expected) * 1e-5f) << space.name << " channel " << k;
+        }
+    }
+    SetActiveColorSpaceQuery(nullptr);
+    SetIEnlighten(previous);
+    objects.DestroyAll();
 }
 
 TEST_F(GIFrames, TheDebugViewAdvancesThroughTheMappedRenderersWrappingAround)
