@@ -10,6 +10,37 @@ BufferMetal::~BufferMetal()
 {
     if (m_Scratch != nullptr)
         VZ_DELETE(m_Scratch, kMemGfxDevice);
+    ForgetLastWrite();
+    ForgetLastCounterUse();
+}
+
+void BufferMetal::ApplyLabel()
+{
+    if (m_Region.buffer != nullptr && !m_DebugName.empty())
+        m_Region.buffer->setLabel(m_DebugName);
+}
+
+void BufferMetal::MarkWrittenByGPU(MTLCommandBuffer* commandBuffer)
+{
+    m_PendingGPUWrite = true;
+    MTLAssign(m_LastWrite, commandBuffer);
+}
+
+void BufferMetal::MarkCounterUsed(MTLCommandBuffer* commandBuffer)
+{
+    MTLAssign(m_LastCounterUse, commandBuffer);
+}
+
+void BufferMetal::ForgetLastWrite()
+{
+    MTLRelease(m_LastWrite);
+    m_LastWrite = nullptr;
+}
+
+void BufferMetal::ForgetLastCounterUse()
+{
+    MTLRelease(m_LastCounterUse);
+    m_LastCounterUse = nullptr;
 }
 
 MetalBuffers::MetalBuffers(MTLDevice* device, MetalRetiredChunks* retired)
@@ -29,6 +60,9 @@ void MetalBuffers::ReleaseStorage(BufferMetal* b)
     b->m_WriteOffset = b->m_WriteLength = -1;
     b->m_Copied = false;
     b->m_CounterPrefix = 0;
+    b->ForgetLastWrite();
+    b->ForgetLastCounterUse();
+    b->m_PendingGPUWrite = false;
     if (b->m_Scratch != nullptr)
     {
         VZ_DELETE(b->m_Scratch, kMemGfxDevice);
@@ -93,6 +127,8 @@ void MetalBuffers::InitializeBuffer(BufferMetal* b, const void* data, bool noSto
         }
         m_Map[uint32_t(b->GetBufferID())] = b;
     }
+    // A name given before the buffer existed labels it now.
+    b->ApplyLabel();
 }
 
 void* MetalBuffers::BeginBufferWrite(BufferMetal* b, uint32_t offset, uint32_t length)
@@ -124,8 +160,7 @@ void* MetalBuffers::BeginBufferWrite(BufferMetal* b, uint32_t offset, uint32_t l
             b->m_Region.offset = fresh.offset;
             b->m_Region.size = fresh.size;
             b->m_Region.frame = fresh.frame;
-            if (!b->m_DebugName.empty())
-                b->m_Region.buffer->setLabel(b->m_DebugName);
+            b->ApplyLabel();
         }
     }
     b->m_WriteOffset = offset;

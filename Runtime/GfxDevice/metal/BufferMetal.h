@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 
 class MTLDevice;
+class MTLCommandBuffer;
 
 // Usage bits beyond the vertex and index targets: counters (0x40, 0x80), compute-style buffers
 // (any of 0x1F0) and buffers registered by ID (0x200 too).
@@ -34,6 +35,23 @@ public:
     bool HasCounter() const { return m_HasCounter; }
     const MetalScratchBuffer* GetScratch() const { return m_Scratch; }
     void SetDebugName(const char* name) { m_DebugName = name != nullptr ? name : ""; }
+    const std::string& GetDebugName() const { return m_DebugName; }
+    // Labels the Metal buffer with the debug name, when it has both.
+    void ApplyLabel();
+    // The frame the GPU last may read the storage in: it is bound or handed out now.
+    void StampFrame(int32_t frame) { m_Region.frame = frame; }
+
+    // GPU work that writes the buffer, or uses its counter, was encoded into the command buffer
+    // (nil: none is open); CPU access waits for those command buffers first.
+    void MarkWrittenByGPU(MTLCommandBuffer* commandBuffer);
+    void MarkCounterUsed(MTLCommandBuffer* commandBuffer);
+    MTLCommandBuffer* GetLastWrite() const { return m_LastWrite; }
+    MTLCommandBuffer* GetLastCounterUse() const { return m_LastCounterUse; }
+    bool HasPendingGPUWrite() const { return m_PendingGPUWrite; }
+    void SetPendingGPUWrite(bool pending) { m_PendingGPUWrite = pending; }
+    // Releases the recorded command buffers.
+    void ForgetLastWrite();
+    void ForgetLastCounterUse();
 
 private:
     friend class MetalBuffers;
@@ -47,6 +65,10 @@ private:
     bool m_OwnsStorage = false;
     bool m_HasCounter = false;
     uint32_t m_CounterPrefix = 0;
+    // Strong references, or nil.
+    MTLCommandBuffer* m_LastWrite = nullptr;
+    MTLCommandBuffer* m_LastCounterUse = nullptr;
+    bool m_PendingGPUWrite = false;
 };
 
 // The device's buffer operations and its map of compute-style buffers by ID.

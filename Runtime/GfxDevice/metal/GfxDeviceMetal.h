@@ -9,9 +9,11 @@
 // memory, state caches, frame timing) and does the buffer work.
 //
 // Render targets open render passes with load, store and resolve actions; render surfaces are
-// backed by Metal textures; textures are uploaded with format fallback. Render state, draws,
-// programs and read-back are not built on Metal yet: their operations record what they are given
-// (state) or refuse (read-back) as the device interface allows.
+// backed by Metal textures; textures are uploaded with format fallback. Compute buffers are read
+// and written with waits for the GPU work that touched them; asynchronous readbacks blit into
+// shared memory. Render state, draws, programs and image read-back are not built on Metal yet:
+// their operations record what they are given (state) or refuse (read-back) as the device
+// interface allows.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
@@ -21,6 +23,7 @@
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/metal/MetalHeapAllocator.h"
 #include "Runtime/GfxDevice/metal/MetalFrameSubmission.h"
+#include "Runtime/GfxDevice/metal/MetalRandomWriteTargets.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/metal/MetalStateCaches.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
@@ -176,6 +179,32 @@ public:
     void BeforeDrawCall() override;
     void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
     void* GetNativeGfxDevice() override;
+    // The buffer's Metal buffer (stamped as in use this frame), or nil.
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+
+    // Asynchronous readback records come from the device's pool; a request copies through a
+    // temporary shared buffer and completes on the GPU's thread.
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequest& request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
+
+    // Random-write targets, kept until cleared or overwritten.
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, GfxBuffer* buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTargets() const override { return m_RandomWrite.HasActive(); }
+    const MetalRandomWriteTargets& GetRandomWriteTargets() const { return m_RandomWrite; }
+
+    // A colour surface still linked to a drawable takes the drawable's texture now (the shell
+    // acquires it on the first request); nothing without one.
+    void ResolveDrawableTexture(RenderSurfaceMetal& surface);
+    // GPU work that writes the buffer is being encoded into the current command buffer.
+    void MarkBufferWrittenByGPU(BufferMetal& buffer);
+    // Before CPU access: the command buffers that last wrote the buffer, or used its counter, are
+    // committed and complete.
+    void WaitForLastGPUWrite(BufferMetal& buffer);
+    void WaitForLastCounterUse(BufferMetal& buffer);
 
     // The frame index a GPU sample begun now waits for, and whether that frame completed.
     int32_t BeginGPUSampleFrame() const { return MetalFrameSubmission::BeginGPUSampleFrame(); }
@@ -280,6 +309,10 @@ protected:
     MetalConstantBuffers m_ConstantBuffers;
     MemoryPool* m_AsyncDataPool = nullptr;
     MetalHeapAllocator* m_Heaps = nullptr;
+    MetalRandomWriteTargets m_RandomWrite;
+
+private:
+    void WaitForCommandBuffer(BufferMetal& buffer, MTLCommandBuffer* commandBuffer);
 };
 
 // Made aligned to 64 bytes under the GfxDevice label.
@@ -292,4 +325,12 @@ public:
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+
+    // Names, data transfer and counters of buffers; reads and writes wait only for the command
+    // buffers that touched the buffer.
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint32_t size, uint32_t destinationOffset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint32_t size, uint32_t sourceOffset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
 };

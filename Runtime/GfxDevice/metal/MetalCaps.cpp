@@ -137,6 +137,8 @@ void FillMetalCaps(GraphicsCaps& caps, MTLDevice* device, const MetalCapsInputs&
     caps.hasRenderToCubemapDepth = true;
     caps.hasGPUFences = true;
     caps.hasDynamicResolution = true;
+    // Readbacks blit into shared memory and complete on the GPU's thread without stalling.
+    caps.hasAsyncReadback = true;
     caps.hasConstantBuffers = true;
     caps.minConstantBufferOffsetAlignment = 16;
 }
