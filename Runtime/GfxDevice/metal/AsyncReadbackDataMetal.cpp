@@ -43,15 +43,12 @@ uint32_t LayerCount(const MTLTexture* texture, int32_t kind)
     switch (texture->textureType())
     {
         case MTLTextureType1DArray:
-        case MTLTextureType2DArray:
-            return texture->arrayLength();
-        case MTLTextureTypeCube:
-            return 6;
+        case MTLTextureType2DArray: return texture->arrayLength();
+        case MTLTextureTypeCube: return 6;
         case MTLTextureTypeCubeArray:
             // Every face of every cube.
             return 6 * texture->arrayLength();
-        default:
-            return 1;
+        default: return 1;
     }
 }
 
@@ -128,8 +125,18 @@ void AsyncReadbackDataMetal::RequestTexture(const DeviceParts& parts, const GfxA
     uint8_t* destination = static_cast<uint8_t*>(request.destination);
     const size_t destinationSize = request.destinationSize;
     MTLCommandBuffer* commandBuffer = parts.context->GetCommandBuffer(true);
-    commandBuffer->addCompletedHandler([this, staging, images, width, height, rowBytes, imageBytes, sourceFormat, destinationFormat,
-                                        destinationRowBytes, destination, destinationSize](MTLCommandBuffer*) {
+    commandBuffer->addCompletedHandler([this,
+                                        staging,
+                                        images,
+                                        width,
+                                        height,
+                                        rowBytes,
+                                        imageBytes,
+                                        sourceFormat,
+                                        destinationFormat,
+                                        destinationRowBytes,
+                                        destination,
+                                        destinationSize](MTLCommandBuffer*) {
         const uint8_t* bytes = static_cast<const uint8_t*>(staging->contents());
         const size_t destinationImageBytes = destinationRowBytes * height;
         for (uint32_t image = 0; image < images && bytes != nullptr; ++image)

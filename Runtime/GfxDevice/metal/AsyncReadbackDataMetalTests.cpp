@@ -150,11 +150,11 @@ TEST_F(AsyncReadbackDataMetalTest, BufferRangesSkipTheCounterWordAndEmptyOrUnkno
     };
     const uint32_t bufferID = uint32_t(buffer->GetBufferID());
     const Case cases[] = {
-        {bufferID, 0, 4, 0, kAsyncReadbackNotStartedOrFailed},     // no bytes: refused
-        {bufferID, 0, 12, 8, kAsyncReadbackNotStartedOrFailed},    // past the data's end
+        {bufferID, 0, 4, 0, kAsyncReadbackNotStartedOrFailed},       // no bytes: refused
+        {bufferID, 0, 12, 8, kAsyncReadbackNotStartedOrFailed},      // past the data's end
         {bufferID + 999, 0, 0, 4, kAsyncReadbackNotStartedOrFailed}, // no such buffer
         {bufferID, 0, 4, 8, kAsyncReadbackArrived},
-        {bufferID, 6, 0, 4, kAsyncReadbackNotStartedOrFailed},     // no such kind, after an arrival
+        {bufferID, 6, 0, 4, kAsyncReadbackNotStartedOrFailed}, // no such kind, after an arrival
     };
     for (const Case& c : cases)
     {
