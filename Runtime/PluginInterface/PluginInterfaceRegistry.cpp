@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/PluginInterface/PluginInterfaceProfilerCallbacks.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
@@ -33,7 +34,8 @@ int32_t ReserveEventIDRange(int32_t count)
 
 IVuzadGraphics s_Graphics = {&GetRendererType, &RegisterDeviceEventCallback, &UnregisterDeviceEventCallback, &ReserveEventIDRange};
 
-// The identifier map, with the engine's own interfaces added when it is created.
+// The identifier map, with the engine's own interfaces added when it is created: graphics,
+// both profiler-callbacks versions and the Metal device's table under both its identifiers.
 struct InterfaceMap
 {
     InterfaceMap()
@@ -41,10 +43,15 @@ struct InterfaceMap
         Add(kVuzadGraphicsInterfaceGUID, &s_Graphics);
         Add(kVuzadProfilerCallbacksGUID, &GetProfilerCallbacksInterface());
         Add(kVuzadProfilerCallbacksV2GUID, &GetProfilerCallbacksInterfaceV2());
+        s_Filling = this;
+        RegisterMetalPluginInterface([](uint64_t first, uint64_t second, void* table) { s_Filling->Add(VuzadInterfaceGUID{first, second}, table); });
+        s_Filling = nullptr;
     }
     void Add(const VuzadInterfaceGUID& identifier, void* interface) { entries.emplace(identifier, interface); }
 
     std::map<VuzadInterfaceGUID, void*> entries;
+    // The map being made, while the Metal table is added to it.
+    static inline InterfaceMap* s_Filling = nullptr;
 };
 
 RuntimeStatic<InterfaceMap> s_Interfaces(kMemPermanent, 16, nullptr, nullptr, true, -10);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/PluginInterface/PluginInterfaceProfilerCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
@@ -36,6 +37,29 @@ TEST(PluginInterfaceRegistry, LookupByWordsEqualsLookupByIdentifierAndTheFirstAd
     EXPECT_EQ(&first, registry.FindInterfaceByWords(0x1234, word));
     // The same first word with another second word is another identifier.
     EXPECT_EQ(nullptr, registry.FindInterfaceByWords(0x1234, word + 1));
+}
+
+TEST(PluginInterfaceRegistry, BothMetalIdentifiersGiveTablesOfTheSameTenFunctions)
+{
+    IVuzadInterfaces& registry = GetPluginInterfaceRegistry();
+    const auto* first =
+        static_cast<const IVuzadGraphicsMetal*>(registry.FindInterfaceByWords(kMetalPluginInterfaceGUIDs[0][0], kMetalPluginInterfaceGUIDs[0][1]));
+    const auto* second =
+        static_cast<const IVuzadGraphicsMetal*>(registry.FindInterfaceByWords(kMetalPluginInterfaceGUIDs[1][0], kMetalPluginInterfaceGUIDs[1][1]));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    static_assert(sizeof(IVuzadGraphicsMetal) == 10 * sizeof(void*), "ten entries");
+    typedef void (*Entry)();
+    const Entry* a = reinterpret_cast<const Entry*>(first);
+    const Entry* b = reinterpret_cast<const Entry*>(second);
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_NE(nullptr, a[i]) << i;
+        EXPECT_EQ(a[i], b[i]) << i;
+    }
+    // Without a Metal device the table answers nothing.
+    EXPECT_EQ(nullptr, first->MetalDevice());
+    EXPECT_EQ(nullptr, first->CurrentCommandBuffer());
 }
 
 TEST(PluginInterfaceRegistry, GraphicsReportsTheRendererAndReservesEventIds)

@@ -96,6 +96,11 @@ void SetMetalDeviceServices(const MetalDeviceServices* services)
     s_Services.store(services, std::memory_order_release);
 }
 
+void* GetMetalBundle()
+{
+    return Services().metalBundle != nullptr ? Services().metalBundle() : nullptr;
+}
+
 MTLCommandBuffer* VuzadCurrentMTLCommandBuffer()
 {
     GfxDeviceMetal* device = s_Device.load(std::memory_order_acquire);

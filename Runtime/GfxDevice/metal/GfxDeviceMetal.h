@@ -64,8 +64,12 @@ struct MetalDeviceServices
     // The player's colour gamuts (count written) and the active colour space.
     const int32_t* (*colorGamuts)(size_t* count) = nullptr;
     bool (*linearColorSpace)() = nullptr;
+    // The bundle the shell loaded the Metal framework from.
+    void* (*metalBundle)() = nullptr;
 };
 void SetMetalDeviceServices(const MetalDeviceServices* services);
+// The shell's Metal framework bundle, or null.
+void* GetMetalBundle();
 
 // The command buffer the Metal device records the current frame into: nil without a device or
 // outside a frame's recording. The shell presents the drawable on it.
