@@ -92,6 +92,30 @@ TEST_F(MetalHeapAllocatorTest, AnEmptyHeapGoesAfterMoreThan60FramesUnchosen)
     EXPECT_EQ(0u, heaps.GetHeapCount()) << "unchosen for 61 frames";
 }
 
+TEST_F(MetalHeapAllocatorTest, ALargestClassTextureGetsAHeapOfItsOwnSizeThatGoesOnceEmpty)
+{
+    MetalHeapAllocator heaps(m_Device, true);
+    // 100 MiB: class 7, whose heap is exactly the texture's heap size.
+    MTLTextureDescriptor* descriptor = MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 4096, 6400, false);
+    const uint64_t size = m_Device->heapTextureSizeAndAlignWithDescriptor(descriptor).size;
+    ASSERT_EQ(100 * kMiB, size);
+    MTLTexture* large = heaps.NewTexture(descriptor, false);
+    descriptor->release();
+    ASSERT_NE(nullptr, large->heap());
+    EXPECT_EQ(std::vector<uint64_t>({100 * kMiB}), heaps.GetTextureHeapSizes(0, 7, 0));
+    heaps.ReleaseIdleHeaps(false);
+    EXPECT_EQ(1u, heaps.GetHeapCount()) << "still holding the texture";
+    Release(heaps, large);
+
+    // 20 MiB, class 6: never placed in the empty class-7 heap.
+    MTLTexture* class6 = Texture(heaps, 4096 * 20);
+    EXPECT_EQ(128 * kMiB, class6->heap()->size());
+    heaps.ReleaseIdleHeaps(false);
+    EXPECT_TRUE(heaps.GetTextureHeapSizes(0, 7, 0).empty()) << "released at the next pass, unused frames or not";
+    EXPECT_EQ(1u, heaps.GetHeapCount());
+    Release(heaps, class6);
+}
+
 TEST_F(MetalHeapAllocatorTest, TransientResourcesBecomeAliasableTogether)
 {
     MetalHeapAllocator heaps(m_Device, true);
