@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include <algorithm>
 #include <cmath>
+#include "Modules/ParticleSystem/ParticleCollisionEvents.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -174,6 +175,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     m_Modules->initial.ResetSeed(*m_ReadOnlyState);
     m_Modules->force.SeedRandom(*m_ReadOnlyState);
+    m_Modules->collision.SeedRandom(m_ReadOnlyState->m_RandomSeed);
     m_Modules->noise.ResetScroll();
     m_State->maxScriptStartSize = 0.0f;
     m_State->scriptEmitted = m_State->forced3DRotation = m_State->forced3DSize = false;
@@ -214,6 +216,7 @@ void ParticleSystem::ResetSeeds()
     m_Modules->initial.ResetSeed(*m_ReadOnlyState);
     m_Modules->shape.ResetSeed(*m_ReadOnlyState);
     m_Modules->force.SeedRandom(*m_ReadOnlyState);
+    m_Modules->collision.SeedRandom(m_ReadOnlyState->m_RandomSeed);
 }
 
 void ParticleSystem::Play(bool allowPrewarm)
@@ -328,6 +331,7 @@ void ParticleSystem::SyncJobs(bool waitForFrame)
     m_JobScheduled = false;
     CompleteJobFence(m_UpdateFence);
     m_Modules->shape.EndUpdate();
+    SendParticleSystemMessages(*this);
     const TimeManager& time = GetTimeManager();
     const float dt = m_ReadOnlyState->m_UseUnscaledTime ? time.GetFrameClock().delta : time.GetDeltaTime();
     if (dt != 0.0f)

@@ -3,6 +3,9 @@
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Runtime/BaseClasses/IRaycast.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -159,6 +162,7 @@ void ParticleSystemManager::BeginUpdateAll()
             roots.push_back(system);
     const int32_t flags = IsWorldPlaying() ? 0 : ParticleSystemUpdateData::kFixedTimeStep;
     JobBatcher batcher(0, kUpdateJobBatchLimit);
+    std::vector<JobFence*> physicsQueries;
     for (ParticleSystem* root : roots)
     {
         std::vector<TreeEntry> tree;
@@ -186,9 +190,34 @@ void ParticleSystemManager::BeginUpdateAll()
             JobFence& fence = system.GetUpdateFence();
             batcher.ScheduleJob(fence, &UpdateJob, data, dependency);
             system.SetJobScheduled(fence);
+            if (system.GetModules().trigger.QueriesPhysics() || system.GetModules().collision.QueriesPhysics())
+                physicsQueries.push_back(&fence);
         }
     }
     batcher.ScheduleBatchedJobs();
+    // The jobs that query physics finish before the frame's physics runs; the others run on.
+    for (auto fence = physicsQueries.rbegin(); fence != physicsQueries.rend(); ++fence)
+        CompleteJobFence(**fence);
+    ApplyColliderForces();
+}
+
+void ParticleSystemManager::ApplyColliderForces()
+{
+    for (ParticleSystem* system : m_Systems)
+    {
+        ParticleSystemState& state = system->GetState();
+        if (state.colliderForces.empty() && state.colliderForces2D.empty())
+            continue;
+        if (system->GetModules().collision.m_CollisionMode != CollisionModule::kMode3D)
+        {
+            if (IPhysics2D* physics2D = GetIPhysics2D())
+                physics2D->ApplyParticleForces(state.colliderForces2D);
+        }
+        else if (IRaycast* raycast = GetIRaycast())
+            raycast->ApplyParticleForces(state.colliderForces);
+        state.colliderForces.clear();
+        state.colliderForces2D.clear();
+    }
 }
 
 void ParticleSystemManager::EndUpdateAll()

@@ -29,6 +29,9 @@ public:
     // The player-loop steps.
     void BeginUpdateAll();
     void EndUpdateAll();
+    // The forces the systems' particles exerted on rigid bodies, handed to the 2D or 3D physics
+    // by each system's collision mode, and emptied (main thread, after the jobs that made them).
+    void ApplyColliderForces();
 
     // The fences of geometry jobs that read particles or write pool memory: completed before
     // either changes again.

@@ -324,6 +324,8 @@ void ParticleSystemParticles::SetUsesTriggerBits(bool on)
 void ParticleSystemParticles::SetUsesCollisionEvents(bool on)
 {
     m_UsesCollisionEvents = on;
+    if (!on)
+        m_CollisionEvents.clear();
 }
 
 void ParticleSystemParticles::EnableLightBits()

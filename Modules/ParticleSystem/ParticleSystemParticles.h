@@ -9,6 +9,7 @@
 #include <atomic>
 #include <boost/dynamic_bitset.hpp>
 #include <cstdint>
+#include "Modules/ParticleSystem/ParticleCollisionEvents.h"
 #include "Modules/ParticleSystem/ParticleTrails.h"
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -115,6 +116,8 @@ public:
     // The trigger module's particle-index lists: inside, outside, enter, exit.
     IntArray m_TriggerLists[4];
     BitSet m_TriggerBits;
+    // The collision module's events of the update (while it collects them).
+    ParticleCollisionEventList m_CollisionEvents;
     ParticleTrails m_Trails;
     FloatArray m_CustomData[2][4];
     IntArray m_MeshIndex;

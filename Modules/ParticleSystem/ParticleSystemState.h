@@ -4,6 +4,8 @@
 // written on the main thread while no update job of the system runs, and by that job.
 #include <cstdint>
 #include "Modules/ParticleSystem/Modules/EmissionModule.h"
+#include "Runtime/BaseClasses/IRaycast.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -17,13 +19,6 @@ struct ParticleSystemProceduralEmission
     uint32_t count = 0;
 };
 
-// A force a particle exerts on a rigid body, applied on the main thread after the update jobs.
-struct ParticleSystemColliderForce
-{
-    Vector3f force;
-    Vector3f point;
-    int32_t rigidbodyInstanceID = 0;
-};
 
 struct ParticleSystemState
 {
@@ -37,6 +32,7 @@ struct ParticleSystemState
     ParticleSystemState()
         : proceduralEmissions(kMemParticles)
         , colliderForces(kMemParticles)
+        , colliderForces2D(kMemParticles)
     {
     }
 
@@ -78,5 +74,8 @@ struct ParticleSystemState
     int32_t ringBufferIndex = 0;
     dynamic_array<ParticleSystemProceduralEmission> proceduralEmissions;
     ParticleSystemEmissionState emissionState;
-    dynamic_array<ParticleSystemColliderForce> colliderForces;
+    // The forces particles exerted on 3D and 2D rigid bodies, applied on the main thread after the
+    // update jobs.
+    dynamic_array<ParticleForceRecord> colliderForces;
+    dynamic_array<ParticleForce2D> colliderForces2D;
 };

@@ -238,7 +238,11 @@ void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& parti
     const float step[4] = {dt, dt, dt, dt};
     ModulePassOne(data, particles, from, to, step, true);
     AgeAndIntegrate(data, particles, from, to, dt, counter);
-    const ParticleSystemModules& modules = data.system->GetModules();
+    ParticleSystemModules& modules = data.system->GetModules();
+    if (modules.collision.GetEnabled())
+        modules.collision.Update(data, particles, from, std::min(to, particles.GetCount()), step);
+    if (modules.trigger.GetEnabled())
+        modules.trigger.Update(data, particles, from, std::min(to, particles.GetCount()), dt);
     UpdateTrails(data, particles, from, to, dt);
     if (NeedsSizesEveryStep(modules))
         EvaluateSizes(modules, particles, from, std::min(to, particles.GetCount()));
@@ -360,6 +364,8 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
                 }
             }
         }
+        if (modules.collision.GetEnabled())
+            modules.collision.Update(data, p, block, blockTo, age);
         if (sizesEveryStep)
             EvaluateSizes(modules, p, block, blockTo);
     }
@@ -485,6 +491,11 @@ ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime,
     data.updateFlags = flags;
     if (system.GetModules().externalForces.GetEnabled())
         system.GetModules().externalForces.GatherInfluences(data.externalForces);
+    if (system.GetModules().collision.GetEnabled())
+    {
+        system.GetModules().collision.PrepareCollisionData(data);
+        system.GetModules().collision.TransformPlanesToSimulationSpace(data);
+    }
     return data;
 }
 
@@ -559,6 +570,7 @@ void UpdateBody(ParticleSystemUpdateData& data, int32_t collisionRaycastBudget)
     const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
     ParticleSystemParticles& particles = system.GetParticles();
     state.collisionRaycasts = RoundUpToMultiple(size_t(std::max(collisionRaycastBudget, 0)), 4);
+    particles.m_CollisionEvents.clear();
     EnsureModuleArrays(system);
     const Vector3f position = state.emitterToSimulation.GetPosition();
     if (state.firstUpdate)

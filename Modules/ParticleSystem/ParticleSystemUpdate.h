@@ -4,6 +4,7 @@
 // killed when dead; the synchronous simulation (prewarm); the emitter matrices and the bounds.
 // Runs in the system's update job, or on the main thread for synchronous work.
 #include <cstdint>
+#include "Modules/ParticleSystem/Modules/CollisionModule.h"
 #include "Modules/ParticleSystem/Modules/ExternalForcesModule.h"
 
 class ParticleSystem;
@@ -27,6 +28,11 @@ struct ParticleSystemUpdateData
     int32_t updateFlags = 0;
     // The wind sources and force fields gathered for this update (main thread, at its making).
     ExternalForceRecords externalForces;
+    // The collision module's planes in simulation space and the physics scenes of the system's
+    // game object (-1 without an interface), taken on the main thread.
+    dynamic_array<CollisionPlane> collisionPlanes{kMemTempJobAlloc};
+    int32_t collisionSceneHandle3D = -1;
+    int32_t collisionSceneHandle2D = -1;
 };
 
 ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime, int32_t flags);

@@ -6,6 +6,7 @@
 // CustomData, unlike memory). Main thread only.
 #include <cstdint>
 #include "Modules/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Modules/ParticleSystem/Modules/CollisionModule.h"
 #include "Modules/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Modules/ParticleSystem/Modules/ColorModule.h"
 #include "Modules/ParticleSystem/Modules/CustomDataModule.h"
@@ -23,6 +24,7 @@
 #include "Modules/ParticleSystem/Modules/SizeModule.h"
 #include "Modules/ParticleSystem/Modules/SubModule.h"
 #include "Modules/ParticleSystem/Modules/TrailModule.h"
+#include "Modules/ParticleSystem/Modules/TriggerModule.h"
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/Modules/VelocityModule.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -45,8 +47,6 @@
         }                                                                                                                                            \
     };
 
-VZ_PARTICLE_SWITCH_MODULE(CollisionModule, false)
-VZ_PARTICLE_SWITCH_MODULE(TriggerModule, false)
 VZ_PARTICLE_SWITCH_MODULE(LightsModule, false)
 
 #undef VZ_PARTICLE_SWITCH_MODULE
