@@ -1,0 +1,358 @@
+// The collision module inside a system: planes reflect, slow, age and kill particles as the
+// settings say; unresolved plane references are skipped; world detection raycasts a rotating
+// window within the budget and answers the rest from the cell cache; without a query interface
+// particles fly through. Stored settings are clamped and older data upgraded.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <vector>
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Mono/PlayerManagersTestSupport.h"
+#include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/Transform/Transform.h"
+
+using namespace serialize_test;
+
+namespace
+{
+// Answers every queried particle with a hit on a floor at y = 0 (world space) and remembers the
+// particle indices it was asked about.
+class FloorRaycast : public IRaycast
+{
+public:
+    void CollideParticles(int32_t, const float (&)[4], const ParticleCollisionPacket* packets, size_t packetCount, int32_t limit,
+                          const ParticleCollisionParameters& parameters, dynamic_array<ParticleCollisionRecord>& collisions,
+                          dynamic_array<ParticleForceRecord>&) override
+    {
+        if (parameters.maxCandidates <= 0)
+            return;
+        for (size_t b = 0; b < packetCount; ++b)
+            for (int k = 0; k < 4; ++k)
+            {
+                if (packets[b].particleIndex[k] >= limit)
+                    continue;
+                asked.push_back(packets[b].particleIndex[k]);
+                ParticleCollisionRecord hit{};
+                hit.particleIndex = packets[b].particleIndex[k];
+                hit.start = Vector3f(packets[b].startX[k], packets[b].startY[k], packets[b].startZ[k]);
+                const Vector3f end(packets[b].endX[k], packets[b].endY[k], packets[b].endZ[k]);
+                const Vector3f delta = end - hit.start;
+                hit.direction = delta / Magnitude(delta);
+                hit.normal = Vector3f(0.0f, 1.0f, 0.0f);
+                hit.position = Vector3f(hit.start.x, packets[b].radius[k], hit.start.z);
+                hit.colliderInstanceID = hit.receiverInstanceID = 77;
+                collisions.push_back(hit);
+            }
+    }
+    void ApplyParticleForces(const dynamic_array<ParticleForceRecord>&) override {}
+    void TestParticlesAgainstColliders(ParticleOverlapPacket*, size_t, Collider* const*, size_t) override {}
+    bool Raycast(int32_t, const Ray&, uint32_t, int32_t, RaycastHit&, float) override { return false; }
+    void RaycastAll(int32_t, const Ray&, uint32_t, int32_t, dynamic_array<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
+
+    std::vector<int32_t> asked;
+};
+
+class CollisionModuleTest : public SceneGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneGraphTest::SetUp();
+        if (!JobSystemExists())
+            InitializeJobSystem();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(true);
+        m_Previous = GetIRaycast();
+    }
+    void TearDown() override
+    {
+        SetIRaycast(m_Previous);
+        SetIsWorldPlaying(m_WasPlaying);
+        SceneGraphTest::TearDown();
+    }
+
+    // A world-space system whose collision module is on, with count particles of size 1 (radius
+    // 0.5) at rest at the origin, age 10 %, living 1 s.
+    ParticleSystem& NewSystem(size_t count)
+    {
+        GameObject& object = NewGameObject("Sparks");
+        ParticleSystem& system = AddComponent<ParticleSystem>(object);
+        system.GetSettings().m_MoveWithTransform = 1;
+        system.GetModules().collision.SetEnabled(true);
+        ParticleSystemParticles& p = system.GetParticles();
+        p.Reserve(64);
+        p.Resize(count);
+        for (size_t i = 0; i < RoundUpToMultiple(count, 4); ++i)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                p.m_Position[axis].data()[i] = 0.0f;
+                p.m_Velocity[axis].data()[i] = 0.0f;
+                p.m_AnimatedVelocity[axis].data()[i] = 0.0f;
+            }
+            p.m_StartSize[0].data()[i] = 1.0f;
+            p.m_AgePercent.data()[i] = 10.0f;
+            p.m_InvStartLifetime.data()[i] = 1.0f;
+            p.m_RandomSeed.data()[i] = uint32_t(i);
+        }
+        return system;
+    }
+
+    Transform& NewPlane(const char* name, const Vector3f& position)
+    {
+        Transform& transform = *NewGameObject(name).QueryTransform();
+        transform.SetPosition(position);
+        return transform;
+    }
+
+    static void Set(ParticleSystemParticles& p, size_t i, const Vector3f& position, const Vector3f& velocity)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            p.m_Position[axis][i] = (&position.x)[axis];
+            p.m_Velocity[axis][i] = (&velocity.x)[axis];
+        }
+    }
+
+    // One collision update of every particle with the step dt, as the simulation step calls it.
+    static void Collide(ParticleSystem& system, float dt, uint64_t budget = 0)
+    {
+        ParticleSystemUpdateData data = MakeUpdateData(system, dt, 0);
+        system.GetState().collisionRaycasts = budget;
+        const float step[4] = {dt, dt, dt, dt};
+        system.GetModules().collision.Update(data, system.GetParticles(), 0, system.GetParticles().GetCount(), step);
+    }
+
+    ScopedTestPlayerManagers m_Managers;
+    IRaycast* m_Previous = nullptr;
+    bool m_WasPlaying = false;
+};
+
+// A floor plane at y = 0 facing up, one particle of radius 0.5 moving in x and y.
+TEST_F(CollisionModuleTest, APlaneReflectsSlowsAgesAndKillsAsTheSettingsSay)
+{
+    struct Case
+    {
+        const char* name;
+        float bounce, dampen, lifetimeLoss, maxKillSpeed, startAge;
+        Vector3f position, velocity;
+        float expectedY, expectedVelocityX, expectedVelocityY, expectedAge;
+        size_t events;
+    } cases[] = {
+        // Touching at y = 0.5, it is 0.2 inside: it ends 0.2 outside with its normal speed reversed.
+        {"mirror", 1.0f, 0.0f, 0.0f, 10000.0f, 10.0f, Vector3f(0.0f, 0.3f, 0.0f), Vector3f(1.0f, -2.0f, 0.0f), 0.7f, 1.0f, 2.0f, 10.0f, 1},
+        {"no bounce", 0.0f, 0.0f, 0.0f, 10000.0f, 10.0f, Vector3f(0.0f, 0.3f, 0.0f), Vector3f(1.0f, -2.0f, 0.0f), 0.5f, 1.0f, 0.0f, 10.0f, 1},
+        {"half dampen", 1.0f, 0.5f, 0.0f, 10000.0f, 10.0f, Vector3f(0.0f, 0.3f, 0.0f), Vector3f(1.0f, -2.0f, 0.0f), 0.6f, 0.5f, 1.0f, 10.0f, 1},
+        {"parallel at the radius", 1.0f, 0.0f, 0.0f, 10000.0f, 10.0f, Vector3f(0.0f, 0.5f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f), 0.5f, 1.0f, 0.0f, 10.0f, 0},
+        {"above", 1.0f, 0.0f, 0.0f, 10000.0f, 10.0f, Vector3f(0.0f, 0.6f, 0.0f), Vector3f(1.0f, -2.0f, 0.0f), 0.6f, 1.0f, -2.0f, 10.0f, 0},
+        // The whole lifetime lost: it dies, and still leaves its event (the age before counts).
+        {"lifetime loss 1", 1.0f, 0.0f, 1.0f, 10000.0f, 10.0f, Vector3f(0.0f, 0.3f, 0.0f), Vector3f(0.0f, -2.0f, 0.0f), 0.7f, 0.0f, 2.0f, 100.00001f, 1},
+        {"lifetime loss 0.25", 1.0f, 0.0f, 0.25f, 10000.0f, 10.0f, Vector3f(0.0f, 0.3f, 0.0f), Vector3f(0.0f, -2.0f, 0.0f), 0.7f, 0.0f, 2.0f, 35.0f, 1},
+        {"faster than the kill speed", 1.0f, 0.0f, 0.0f, 1.5f, 10.0f, Vector3f(0.0f, 0.3f, 0.0f), Vector3f(0.0f, -2.0f, 0.0f), 0.7f, 0.0f, 2.0f, 100.00001f, 1},
+        // Already past its lifetime: reflected, no event.
+        {"already dead", 1.0f, 0.0f, 0.0f, 10000.0f, 101.0f, Vector3f(0.0f, 0.3f, 0.0f), Vector3f(0.0f, -2.0f, 0.0f), 0.7f, 0.0f, 2.0f, 100.00001f, 0},
+    };
+    Transform& floor = NewPlane("Floor", Vector3f(0.0f, 0.0f, 0.0f));
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = NewSystem(1);
+        CollisionModule& collision = system.GetModules().collision;
+        collision.m_Planes[3] = PPtr<Transform>(&floor);
+        collision.m_Bounce.Reset(kMinMaxConstant, c.bounce);
+        collision.m_Dampen.Reset(kMinMaxConstant, c.dampen);
+        collision.m_EnergyLossOnCollision.Reset(kMinMaxConstant, c.lifetimeLoss);
+        collision.m_MaxKillSpeed = c.maxKillSpeed;
+        collision.m_CollisionMessages = true;
+        ParticleSystemParticles& p = system.GetParticles();
+        Set(p, 0, c.position, c.velocity);
+        p.m_AgePercent[0] = c.startAge;
+        Collide(system, 0.1f);
+        EXPECT_NEAR(c.expectedY, p.m_Position[1][0], 1e-5f) << c.name;
+        EXPECT_NEAR(c.expectedVelocityX, p.m_Velocity[0][0], 1e-5f) << c.name;
+        EXPECT_NEAR(c.expectedVelocityY, p.m_Velocity[1][0], 1e-5f) << c.name;
+        EXPECT_NEAR(c.expectedAge, std::min(p.m_AgePercent[0], 100.00001f), 1e-4f) << c.name;
+        ASSERT_EQ(c.events, p.m_CollisionEvents.size()) << c.name;
+        if (c.events > 0)
+        {
+            EXPECT_EQ(floor.GetInstanceID(), p.m_CollisionEvents[0].colliderInstanceID) << c.name;
+            EXPECT_NEAR(0.5f, p.m_CollisionEvents[0].intersection.y, 1e-5f) << c.name;
+        }
+    }
+}
+
+TEST_F(CollisionModuleTest, PlaneReferencesThatDoNotResolveAreSkipped)
+{
+    Transform& gone = NewPlane("Gone", Vector3f(0.0f, 5.0f, 0.0f));
+    const PPtr<Transform> stale(&gone);
+    DestroyObjectNow(gone.GetGameObject());
+    Transform& floor = NewPlane("Floor", Vector3f(0.0f, -1.0f, 0.0f));
+    ParticleSystem& system = NewSystem(1);
+    CollisionModule& collision = system.GetModules().collision;
+    ParticleSystemUpdateData none = MakeUpdateData(system, 0.1f, 0);
+    EXPECT_TRUE(none.collisionPlanes.empty()) << "six empty slots";
+    collision.m_Planes[0] = stale;
+    collision.m_Planes[4] = PPtr<Transform>(&floor);
+    ParticleSystemUpdateData data = MakeUpdateData(system, 0.1f, 0);
+    ASSERT_EQ(1u, data.collisionPlanes.size());
+    EXPECT_EQ(floor.GetInstanceID(), data.collisionPlanes[0].transformInstanceID);
+    EXPECT_NEAR(1.0f, data.collisionPlanes[0].normal.y, 1e-6f);
+    EXPECT_NEAR(1.0f, data.collisionPlanes[0].distance, 1e-6f);
+}
+
+// Five particles whose spheres cross the query's floor contact (y = 0.5) in this step.
+TEST_F(CollisionModuleTest, WorldCollisionRaycastsAWindowWithinTheBudgetAndAnswersTheRestFromTheCache)
+{
+    FloorRaycast raycast;
+    SetIRaycast(&raycast);
+    ParticleSystem& system = NewSystem(5);
+    CollisionModule& collision = system.GetModules().collision;
+    collision.m_Type = CollisionModule::kWorld;
+    ParticleSystemParticles& p = system.GetParticles();
+    const auto drop = [&] {
+        for (size_t i = 0; i < 5; ++i)
+            Set(p, i, Vector3f(float(i) * 10.0f, 0.45f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f));
+    };
+    ParticleSystemState& state = system.GetState();
+
+    // High quality: every particle is raycast, whatever the budget; the window start still moves on.
+    drop();
+    Collide(system, 0.1f, 4);
+    EXPECT_EQ(5u, raycast.asked.size());
+    EXPECT_EQ(4u, state.collisionRaycastStart);
+    EXPECT_EQ(0u, state.collisionRaycasts);
+    EXPECT_FALSE(collision.HasCache());
+
+    // Medium quality: 5 of a budget of 8 leave 4 (3 rounded up), all five cast once.
+    collision.m_Quality = 1;
+    raycast.asked.clear();
+    drop();
+    state.collisionRaycastStart = 0;
+    Collide(system, 0.1f, 8);
+    EXPECT_TRUE(collision.HasCache());
+    EXPECT_EQ(5u, raycast.asked.size());
+    EXPECT_EQ(4u, state.collisionRaycasts);
+    EXPECT_EQ(8u, state.collisionRaycastStart);
+
+    // A budget of 2 from particle 3: particles 3 and 4 are cast, 0 to 2 come from the cache.
+    raycast.asked.clear();
+    drop();
+    state.collisionRaycastStart = 3;
+    Collide(system, 0.1f, 2);
+    EXPECT_EQ((std::vector<int32_t>{3, 4}), raycast.asked);
+    EXPECT_EQ(0u, state.collisionRaycasts);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_LT(0.0f, p.m_Velocity[1][i]) << "particle " << i << " bounced";
+
+    // A stored start outside the range restarts at the first particle.
+    raycast.asked.clear();
+    drop();
+    state.collisionRaycastStart = 40;
+    Collide(system, 0.1f, 4);
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3}), raycast.asked);
+
+    // No shapes may be gathered: the window finds nothing, the cache still answers the others.
+    collision.m_MaxCollisionShapes = 0;
+    raycast.asked.clear();
+    drop();
+    state.collisionRaycastStart = 3;
+    Collide(system, 0.1f, 2);
+    EXPECT_TRUE(raycast.asked.empty());
+    EXPECT_LT(0.0f, p.m_Velocity[1][0]) << "from the cache";
+    EXPECT_EQ(-1.0f, p.m_Velocity[1][3]) << "in the window";
+}
+
+TEST_F(CollisionModuleTest, WithoutAQueryInterfaceWorldParticlesFlyThroughWithoutEvents)
+{
+    SetIRaycast(nullptr);
+    ParticleSystem& system = NewSystem(1);
+    CollisionModule& collision = system.GetModules().collision;
+    collision.m_Type = CollisionModule::kWorld;
+    collision.m_CollisionMessages = true;
+    for (int quality : {0, 1})
+    {
+        collision.m_Quality = quality;
+        Set(system.GetParticles(), 0, Vector3f(0.0f, 0.2f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f));
+        Collide(system, 0.1f, 8);
+        EXPECT_EQ(-1.0f, system.GetParticles().m_Velocity[1][0]) << "quality " << quality;
+        EXPECT_TRUE(system.GetParticles().m_CollisionEvents.empty());
+    }
+    collision.m_CollisionMode = CollisionModule::kMode2D;
+    Collide(system, 0.1f, 8);
+    EXPECT_EQ(-1.0f, system.GetParticles().m_Velocity[1][0]) << "2D without the 2D interface";
+}
+
+// The stored form of older data and settings out of their ranges.
+struct StoredCollision
+{
+    static constexpr const char* kSerializedTypeName = "CollisionModule";
+    int32_t version = 3;
+    int32_t type = 1, mode = 0, maxCollisionShapes = -1, quality = 5;
+    float radiusScale = 2.0f, voxelSize = 0.0f, minKillSpeed = -3.0f, bounce = 3.0f;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(type, "type");
+        transfer.Transfer(mode, "collisionMode");
+        if (version == 1)
+            transfer.Transfer(bounce, "bounce");
+        transfer.Transfer(minKillSpeed, "minKillSpeed");
+        transfer.Transfer(radiusScale, "radiusScale");
+        transfer.Transfer(maxCollisionShapes, "maxCollisionShapes");
+        transfer.Transfer(quality, "quality");
+        transfer.Transfer(voxelSize, "voxelSize");
+    }
+};
+
+TEST(CollisionModuleStoredForm, ValuesAreClampedAndOlderDataUpgraded)
+{
+    RegisterConversionsForTests();
+    struct Case
+    {
+        const char* name;
+        int32_t version, type, mode;
+        float radiusScale, bounce;
+    } cases[] = {
+        {"version 3 keeps its radius", 3, 7, 0, 2.0f, 1.0f},
+        {"version 2 world 3D", 2, 1, 0, 0.01f, 1.0f},
+        {"version 2 world 2D", 2, 1, 1, 2.0f, 1.0f},
+        {"version 2 planes", 2, 0, 0, 2.0f, 1.0f},
+        {"version 1 plain bounce", 1, 0, 0, 2.0f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        StoredCollision stored;
+        stored.version = c.version;
+        stored.type = c.type;
+        stored.mode = c.mode;
+        CollisionModule read(kMemParticles);
+        ReadTolerantly(Store(stored), read);
+        EXPECT_EQ(c.type > 0 ? 1 : 0, read.m_Type) << c.name;
+        EXPECT_FLOAT_EQ(c.radiusScale, read.m_RadiusScale) << c.name;
+        EXPECT_FLOAT_EQ(c.bounce, read.m_Bounce.GetScalar()) << c.name;
+        EXPECT_EQ(2, read.m_Quality) << c.name;
+        EXPECT_EQ(0, read.m_MaxCollisionShapes) << c.name;
+        EXPECT_FLOAT_EQ(0.0001f, read.m_VoxelSize) << c.name;
+        EXPECT_EQ(0.0f, read.m_MinKillSpeed) << c.name;
+    }
+    CollisionModule source(kMemParticles);
+    source.m_Bounce.Reset(kMinMaxTwoConstants, 5.0f);
+    source.m_Bounce.SetMinScalar(-1.0f);
+    source.m_Dampen.Reset(kMinMaxConstant, 1.5f);
+    CollisionModule binary(kMemParticles);
+    const std::vector<uint8_t> bytes = WriteBytes([&](BinaryWriteTransfer& t) { t.Transfer(source, "Base"); });
+    ReadBytes(bytes, [&](BinaryReadTransfer& t) { t.Transfer(binary, "Base"); });
+    EXPECT_EQ(2.0f, binary.m_Bounce.GetScalar());
+    EXPECT_EQ(0.0f, binary.m_Bounce.GetMinScalar());
+    EXPECT_EQ(1.0f, binary.m_Dampen.GetScalar());
+}
+}
