@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleCollisionEvents.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
@@ -15,10 +16,13 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/PlayerManagersTestSupport.h"
+#include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingLibrary.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "VzTestPaths.h"
@@ -45,6 +49,9 @@ protected:
             types.push_back(2);
         }
         s_Manager->SetAssemblies(names, types);
+        // The collision receiver reads the instance ID of the game object it is given.
+        ScriptingRegisterInternalCall("VuzadEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject",
+                                      reinterpret_cast<const void*>(&Object_GetOffsetOfInstanceIDInCPlusPlusObject));
         TestConsoleCapture quiet;
         s_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
     }
@@ -105,6 +112,59 @@ TEST_F(ParticleSystemScriptTest, TheCallbackStopActionReachesTheScriptOnce)
     }
     EXPECT_EQ("ParticleStopReceiver.OnParticleSystemStopped(null)", Received());
     EXPECT_TRUE(system.IsStopped());
+}
+
+// Ten particles hit one collider, three a receiver destroyed during the frame: one message to the
+// system's game object and one to the receiver's, none for the destroyed one.
+TEST_F(ParticleSystemScriptTest, CollisionMessagesGoOncePerReceiverToBothGameObjects)
+{
+    GameObject& object = NewGameObject("Sparks");
+    ParticleSystem& system = AddComponent<ParticleSystem>(object);
+    AddScript(object, "ParticleCollisionReceiver");
+    GameObject& box = NewGameObject("Box");
+    AddScript(box, "ParticleCollisionReceiver");
+    GameObject& gone = NewGameObject("Gone");
+    const InstanceID goneID = gone.QueryTransform()->GetInstanceID();
+    DestroyObjectNow(&gone);
+    system.GetModules().collision.SetEnabled(true);
+    system.GetModules().collision.m_CollisionMessages = true;
+    ParticleSystemParticles& p = system.GetParticles();
+    p.SetUsesCollisionEvents(true);
+    const Vector3f zero(0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 13; ++i)
+    {
+        ParticleCollisionEvent event;
+        event.Set(zero, zero, zero, 5, i < 10 ? box.QueryTransform()->GetInstanceID() : goneID);
+        p.m_CollisionEvents.push_back(event);
+    }
+    SortCollisionEvents(p.m_CollisionEvents);
+    SendParticleSystemMessages(system);
+    EXPECT_EQ("ParticleCollisionReceiver.OnParticleCollision(Int32:" + std::to_string(box.GetInstanceID()) +
+                  ")|ParticleCollisionReceiver.OnParticleCollision(Int32:" + std::to_string(object.GetInstanceID()) + ")",
+              Received());
+    system.GetModules().collision.m_CollisionMessages = false;
+    SendParticleSystemMessages(system);
+    EXPECT_EQ("", Received()) << "messages switched off";
+}
+
+// A trigger callback that left a particle older than dead (a remaining lifetime below zero).
+TEST_F(ParticleSystemScriptTest, TheTriggerCallbackReachesTheScriptAndNoParticleStaysOlderThanDead)
+{
+    GameObject& object = NewGameObject("Sparks");
+    ParticleSystem& system = AddComponent<ParticleSystem>(object);
+    AddScript(object, "ParticleCollisionReceiver");
+    system.GetModules().trigger.SetEnabled(true);
+    ParticleSystemParticles& p = system.GetParticles();
+    p.Reserve(32);
+    p.Resize(2);
+    p.m_AgePercent[0] = 150.0f;
+    p.m_AgePercent[1] = 40.0f;
+    p.m_TriggerLists[TriggerModule::kEnterList].push_back(1);
+    SendParticleSystemMessages(system);
+    EXPECT_EQ("ParticleCollisionReceiver.OnParticleTrigger(null)", Received());
+    EXPECT_EQ(100.00001f, p.m_AgePercent[0]);
+    EXPECT_EQ(40.0f, p.m_AgePercent[1]);
+    EXPECT_TRUE(p.m_TriggerLists[TriggerModule::kEnterList].empty());
 }
 
 // The result of a ParticleEmission call on the system's managed object.

@@ -78,6 +78,15 @@ namespace ScriptingTests
         void OnParticleSystemStopped() { Record("OnParticleSystemStopped", null); }
     }
 
+    // Receives a particle system's collision messages (with the other game object) and its
+    // trigger callback.
+    [StructLayout(LayoutKind.Sequential)]
+    public class ParticleCollisionReceiver : MessageReceiver
+    {
+        void OnParticleCollision(GameObject other) { Record("OnParticleCollision", other.GetInstanceID()); }
+        void OnParticleTrigger() { Record("OnParticleTrigger", null); }
+    }
+
     public static class PluginNatives
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
