@@ -53,6 +53,7 @@ protected:
         SetIRaycast(m_Previous);
         for (GameObject* gameObject : m_Made)
             DestroyObjectNow(gameObject);
+        CleanupPhysicsModule(nullptr);
     }
 
     // A unit box at the origin: static, or on a body without gravity (kinematic when asked).
