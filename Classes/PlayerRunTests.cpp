@@ -4340,6 +4340,46 @@ TEST(PlayerProgram, A2DBodyFallsAsComputedAndAMoveReachesItsTargetThenGoesOnAtTh
     ExpectSameDumps(dumps[0].path, dumps[1].path, frames);
 }
 
+// The "ParticleHits" fixture: a particle system fires small particles straight down onto a box
+// resting on the ground (a dynamic body on a floor), colliding with the world in high quality
+// with collision messages on; the box's script logs each "OnParticleCollision" it receives with
+// the frame count. The particles reach the box within the first second and keep hitting it while
+// the system emits: one message per frame of contact, from the system's game object, the same
+// frames in a second run.
+TEST(PlayerProgram, ParticlesFiredOntoABoxSendItOneCollisionMessagePerFrameOfContact)
+{
+    const FixtureBundle bundle("ParticleHits");
+    ASSERT_TRUE(bundle.built);
+    std::vector<int> firstRun;
+    for (int runIndex = 0; runIndex < 2; ++runIndex)
+    {
+        SCOPED_TRACE(runIndex);
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=40 --host-bundle='" + bundle.path.string() + "'");
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("could not be read")) << run.output;
+        std::vector<int> frames;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);)
+        {
+            int frame = 0;
+            char other[32] = {};
+            if (std::sscanf(line.c_str(), "particle collision %31s frame %d", other, &frame) == 2)
+            {
+                EXPECT_STREQ("Sparks", other);
+                frames.push_back(frame);
+            }
+        }
+        ASSERT_GT(frames.size(), 10u) << run.output;
+        for (size_t i = 1; i < frames.size(); ++i)
+            EXPECT_LT(frames[i - 1], frames[i]) << "one message per frame";
+        EXPECT_LT(frames.front(), 30) << "within the first second";
+        if (runIndex == 0)
+            firstRun = frames;
+        else
+            EXPECT_EQ(firstRun, frames);
+    }
+}
+
 // The "Particles" fixture: a one-second, non-looping particle system authored in the scene (its
 // main and emission settings over the class defaults) with the "callback" stop action and a script
 // beside it. The scene loads without a message, the script finds the component, and the stop
