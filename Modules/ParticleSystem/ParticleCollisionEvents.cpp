@@ -8,8 +8,9 @@
 
 void SortCollisionEvents(ParticleCollisionEventList& events)
 {
-    std::sort(events.begin(), events.end(),
-              [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) { return a.receiverInstanceID < b.receiverInstanceID; });
+    std::sort(events.begin(), events.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
+        return a.receiverInstanceID < b.receiverInstanceID;
+    });
 }
 
 namespace

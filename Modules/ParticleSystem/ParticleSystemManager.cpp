@@ -3,6 +3,7 @@
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/IRaycast.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
@@ -185,6 +186,14 @@ void ParticleSystemManager::BeginUpdateAll()
                 child->CompleteScheduledJob();
             }
             PrepareShape(system);
+            // The physics scenes take the moved transforms before the first job queries them.
+            if (physicsQueries.empty() && (system.GetModules().trigger.QueriesPhysics() || system.GetModules().collision.QueriesPhysics()))
+            {
+                if (IPhysics* physics = GetIPhysics())
+                    physics->AutoSyncTransforms();
+                if (IPhysics2D* physics2D = GetIPhysics2D())
+                    physics2D->AutoSyncTransforms();
+            }
             ParticleSystemUpdateData* data = VZ_NEW(ParticleSystemUpdateData, kMemParticles)(MakeUpdateData(system, StepOf(system, dt, udt), flags));
             const JobFence dependency = tree[i].parent != nullptr ? tree[i].parent->GetUpdateFence() : JobFence();
             JobFence& fence = system.GetUpdateFence();

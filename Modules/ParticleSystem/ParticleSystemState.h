@@ -19,7 +19,6 @@ struct ParticleSystemProceduralEmission
     uint32_t count = 0;
 };
 
-
 struct ParticleSystemState
 {
     enum PlayState : int32_t

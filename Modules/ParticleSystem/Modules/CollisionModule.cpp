@@ -56,7 +56,8 @@ Vector3f PositionOf(const ParticleSystemParticles& p, size_t i)
 // (velocity + animatedVelocity) times the speed modifier when the particles carry it.
 Vector3f MotionOf(const ParticleSystemParticles& p, size_t i)
 {
-    Vector3f v(p.m_Velocity[0][i] + p.m_AnimatedVelocity[0][i], p.m_Velocity[1][i] + p.m_AnimatedVelocity[1][i],
+    Vector3f v(p.m_Velocity[0][i] + p.m_AnimatedVelocity[0][i],
+               p.m_Velocity[1][i] + p.m_AnimatedVelocity[1][i],
                p.m_Velocity[2][i] + p.m_AnimatedVelocity[2][i]);
     if (p.m_UsesSpeedModifier)
         v *= p.m_SpeedModifier[i];
@@ -118,8 +119,9 @@ void CollisionModule::PrepareCollisionData(ParticleSystemUpdateData& data)
         if (m_CollisionMode == kMode3D && GetIRaycast() != nullptr)
         {
             IPhysics* physics = GetIPhysics();
-            data.collisionSceneHandle3D =
-                physics == nullptr ? -1 : (object != nullptr ? physics->GetPhysicsSceneHandleForGameObject(*object) : physics->GetDefaultPhysicsSceneHandle());
+            data.collisionSceneHandle3D = physics == nullptr ? -1
+                                                             : (object != nullptr ? physics->GetPhysicsSceneHandleForGameObject(*object)
+                                                                                  : physics->GetDefaultPhysicsSceneHandle());
         }
         if (m_CollisionMode == kMode2D)
             if (IPhysics2D* physics2D = GetIPhysics2D())
@@ -290,8 +292,8 @@ void CollisionModule::DetectWorldCollisions(ParticleCollisionHits& hits, Particl
         if (parameters.raycast != nullptr)
         {
             const float(&steps)[4] = *reinterpret_cast<const float(*)[4]>(deltaTime4);
-            parameters.raycast->CollideParticles(parameters.sceneHandle3D, steps, packets.data(), packets.size(), int32_t(end), parameters.filter, hits,
-                                                 state.colliderForces);
+            parameters.raycast->CollideParticles(
+                parameters.sceneHandle3D, steps, packets.data(), packets.size(), int32_t(end), parameters.filter, hits, state.colliderForces);
         }
         else
         {
@@ -322,8 +324,8 @@ void CollisionModule::DetectWorldCollisions(ParticleCollisionHits& hits, Particl
             settings.multiplyColliderForceByParticleSpeed = parameters.filter.multiplyBySpeed != 0;
             settings.multiplyColliderForceByCollisionAngle = parameters.filter.multiplyByAngle != 0;
             dynamic_array<ParticleCollision2D> found(kMemTempAlloc);
-            parameters.physics2D->CollideParticles(parameters.sceneHandle2D, deltaTime4, blocks.data(), int32_t(blocks.size()), int32_t(end), settings, found,
-                                                   state.colliderForces2D);
+            parameters.physics2D->CollideParticles(
+                parameters.sceneHandle2D, deltaTime4, blocks.data(), int32_t(blocks.size()), int32_t(end), settings, found, state.colliderForces2D);
             for (const ParticleCollision2D& c : found)
             {
                 ParticleCollisionRecord hit;
@@ -468,8 +470,11 @@ void CollisionModule::RespondToCollisions(const ParticleCollisionHits& hits, Par
             if (world)
                 event.Set(contact, normal, v, hit.colliderInstanceID, hit.receiverInstanceID);
             else
-                event.Set(localToWorld.MultiplyPoint3(contact), localToWorld.MultiplyVector3(normal), localToWorld.MultiplyVector3(v),
-                          hit.colliderInstanceID, hit.receiverInstanceID);
+                event.Set(localToWorld.MultiplyPoint3(contact),
+                          localToWorld.MultiplyVector3(normal),
+                          localToWorld.MultiplyVector3(v),
+                          hit.colliderInstanceID,
+                          hit.receiverInstanceID);
             p.m_CollisionEvents.push_back(event);
         }
     }

@@ -120,7 +120,8 @@ void TriggerModule::Update(ParticleSystemUpdateData& data, ParticleSystemParticl
                 continue;
             }
             Vector3f current(p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]);
-            Vector3f previous = current - Vector3f(p.m_Velocity[0][i] + p.m_AnimatedVelocity[0][i], p.m_Velocity[1][i] + p.m_AnimatedVelocity[1][i],
+            Vector3f previous = current - Vector3f(p.m_Velocity[0][i] + p.m_AnimatedVelocity[0][i],
+                                                   p.m_Velocity[1][i] + p.m_AnimatedVelocity[1][i],
                                                    p.m_Velocity[2][i] + p.m_AnimatedVelocity[2][i]) *
                                               deltaTime;
             if (!world)

@@ -46,8 +46,8 @@ public:
     {
         transfer.SetVersion(kSerializedVersion);
         TransferEnabled(transfer);
-        static const char* const kNames[kShapeCount] = {"collisionShape0", "collisionShape1", "collisionShape2",
-                                                        "collisionShape3", "collisionShape4", "collisionShape5"};
+        static const char* const kNames[kShapeCount] = {
+            "collisionShape0", "collisionShape1", "collisionShape2", "collisionShape3", "collisionShape4", "collisionShape5"};
         for (int i = 0; i < kShapeCount; ++i)
             transfer.Transfer(m_CollisionShapes[i], kNames[i]);
         TransferAction(transfer, m_Inside, "inside");
