@@ -205,15 +205,25 @@ size_t BulletCollide(std::vector<float> (&position)[3], std::vector<float> (&vel
         const btVector3 end(position[0][i], position[1][i], position[2][i]);
         const btVector3 start = end - btVector3(velocity[0][i], velocity[1][i], velocity[2][i]) * kStep;
         btCollisionWorld::ClosestConvexResultCallback callback(start, end);
-        s_Bullet->world.convexSweepTest(&s_Bullet->sphere, btTransform(btQuaternion::getIdentity(), start),
-                                        btTransform(btQuaternion::getIdentity(), end), callback);
+        s_Bullet->world.convexSweepTest(
+            &s_Bullet->sphere, btTransform(btQuaternion::getIdentity(), start), btTransform(btQuaternion::getIdentity(), end), callback);
         if (!callback.hasHit())
             continue;
         ++hits;
         const btVector3 contact = start.lerp(end, callback.m_closestHitFraction);
         const btVector3& n = callback.m_hitNormalWorld;
-        Reflect(&position[0][i], &position[1][i], &position[2][i], &velocity[0][i], &velocity[1][i], &velocity[2][i], contact.x(), contact.y(),
-                contact.z(), n.x(), n.y(), n.z());
+        Reflect(&position[0][i],
+                &position[1][i],
+                &position[2][i],
+                &velocity[0][i],
+                &velocity[1][i],
+                &velocity[2][i],
+                contact.x(),
+                contact.y(),
+                contact.z(),
+                n.x(),
+                n.y(),
+                n.z());
     }
     return hits;
 }

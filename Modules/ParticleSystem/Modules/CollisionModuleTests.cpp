@@ -267,6 +267,27 @@ TEST_F(CollisionModuleTest, PlaneReferencesThatDoNotResolveAreSkipped)
     EXPECT_NEAR(1.0f, data.collisionPlanes[0].distance, 1e-6f);
 }
 
+// A system simulating in its own space 2 m above a floor at y = 0 sees the floor 2 m below.
+TEST_F(CollisionModuleTest, PlanesAreMovedIntoALocalSimulationSpace)
+{
+    Transform& floor = NewPlane("Floor", Vector3f(0.0f, 0.0f, 0.0f));
+    ParticleSystem& system = NewSystem(1);
+    system.GetSettings().m_MoveWithTransform = 0;
+    system.GetGameObject()->QueryTransform()->SetPosition(Vector3f(0.0f, 2.0f, 0.0f));
+    UpdateEmitterMatrices(system);
+    system.GetModules().collision.m_Planes[0] = PPtr<Transform>(&floor);
+    ParticleSystemUpdateData data = MakeUpdateData(system, 0.1f, 0);
+    ASSERT_EQ(1u, data.collisionPlanes.size());
+    EXPECT_NEAR(1.0f, data.collisionPlanes[0].normal.y, 1e-6f);
+    EXPECT_NEAR(2.0f, data.collisionPlanes[0].distance, 1e-5f);
+    // A particle at local y = -1.8 (world 0.2) moving down collides and ends mirrored.
+    Set(system.GetParticles(), 0, Vector3f(0.0f, -1.8f, 0.0f), Vector3f(0.0f, -2.0f, 0.0f));
+    const float step[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+    system.GetModules().collision.Update(data, system.GetParticles(), 0, 1, step);
+    EXPECT_NEAR(-1.2f, system.GetParticles().m_Position[1][0], 1e-5f);
+    EXPECT_NEAR(2.0f, system.GetParticles().m_Velocity[1][0], 1e-5f);
+}
+
 // Five particles whose spheres cross the query's floor contact (y = 0.5) in this step.
 TEST_F(CollisionModuleTest, WorldCollisionRaycastsAWindowWithinTheBudgetAndAnswersTheRestFromTheCache)
 {
@@ -372,6 +393,33 @@ struct StoredCollision
         transfer.Transfer(voxelSize, "voxelSize");
     }
 };
+
+struct StoredTrigger
+{
+    static constexpr const char* kSerializedTypeName = "TriggerModule";
+    int32_t inside = 3, outside = -1;
+    float radiusScale = 0.0f;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(inside, "inside");
+        transfer.Transfer(outside, "outside");
+        transfer.Transfer(radiusScale, "radiusScale");
+    }
+};
+
+TEST(TriggerModuleStoredForm, ActionsAndTheRadiusAreClamped)
+{
+    RegisterConversionsForTests();
+    StoredTrigger stored;
+    TriggerModule read(kMemParticles);
+    ReadTolerantly(Store(stored), read);
+    EXPECT_EQ(TriggerModule::kCallback, read.m_Inside);
+    EXPECT_EQ(TriggerModule::kIgnore, read.m_Outside);
+    EXPECT_FLOAT_EQ(0.0001f, read.m_RadiusScale);
+}
 
 TEST(CollisionModuleStoredForm, ValuesAreClampedAndOlderDataUpgraded)
 {
