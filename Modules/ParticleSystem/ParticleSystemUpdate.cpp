@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -212,6 +213,8 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
                 continue;
             if (keepTrails && p.m_Trails.m_PointCount[i] > 0)
                 continue;
+            if (data.subEmitterCounts[SubEmitterData::kDeath] > 0)
+                TriggerDeathSubEmitters(data, p, i);
             p.RemoveParticle(i);
             if (counter != nullptr && *counter > 0)
                 --*counter;
@@ -242,6 +245,8 @@ void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& parti
     UpdateTrails(data, particles, from, to, dt);
     if (NeedsSizesEveryStep(modules))
         EvaluateSizes(modules, particles, from, std::min(to, particles.GetCount()));
+    if (modules.sub.GetEnabled())
+        modules.sub.UpdateBirth(data, particles, from, std::min(to, particles.GetCount()), step);
 }
 
 // Closes the gap before the new particles and applies the ring buffer.
@@ -258,12 +263,19 @@ void PackAndRecycle(ParticleSystemUpdateData& data, ParticleSystemParticles& p, 
         {
             for (size_t i = maxParticles; i < p.GetCount(); ++i)
             {
+                if (data.subEmitterCounts[SubEmitterData::kDeath] > 0)
+                    TriggerDeathSubEmitters(data, p, size_t(state.ringBufferIndex));
                 p.CopyParticle(size_t(state.ringBufferIndex), i);
                 state.ringBufferIndex = int32_t((size_t(state.ringBufferIndex) + 1) % maxParticles);
             }
         }
         else
+        {
+            if (data.subEmitterCounts[SubEmitterData::kDeath] > 0)
+                for (size_t i = 0; i < p.GetCount(); ++i)
+                    TriggerDeathSubEmitters(data, p, i);
             state.ringBufferIndex = 0;
+        }
         p.Resize(maxParticles);
         return;
     }
@@ -290,31 +302,24 @@ void PackAndRecycle(ParticleSystemUpdateData& data, ParticleSystemParticles& p, 
 }
 
 // Start values, start speed and the share of the step each new particle already lived.
-void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemParticles& p, size_t first, size_t end, uint64_t rateCount, float step,
-                            float stepsAfter, float normStart, float normEnd, const Vector3f& emitterVelocity, const Matrix4x4f& emitterMatrix)
+void InitializeNewParticles(ParticleSystemUpdateData& data, const ParticleSystemEmissionState& emission, ParticleSystemParticles& p, size_t first,
+                            size_t end, uint64_t rateCount, float step, float stepsAfter, float normStart, float normEnd,
+                            const Vector3f& emitterVelocity, const Matrix4x4f& emitterMatrix, bool shapeFlag)
 {
     ParticleSystem& system = *data.system;
     ParticleSystemModules& modules = system.GetModules();
     const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
-    const ParticleSystemEmissionState& emission = data.state->emissionState;
     const auto fractionOf = [&](size_t i) {
         const size_t k = i - first;
         const float f = k < rateCount ? emission.emitInterval * (emission.toEmitAccumulator + float(k)) : 0.0f;
         return std::clamp(f, 0.000001f, 1.0f);
     };
-    const size_t blockEnd = RoundUpToMultiple(end, 4);
-    for (size_t block = first; block < blockEnd; block += 4)
-    {
-        float time[4];
-        for (size_t lane = 0; lane < 4; ++lane)
-            time[lane] = std::clamp(normEnd + fractionOf(block + lane) * (normStart - normEnd), 0.0f, 1.0f);
-        modules.initial.Start(p, emitterMatrix, block, time);
-        if (block + 4 >= blockEnd)
-            break;
-    }
+    // Every new particle's start values once, the curves taken at the end of the step.
+    const float time[4] = {normEnd, normEnd, normEnd, normEnd};
+    modules.initial.Start(p, emitterMatrix, first, time);
     // The shape places the new particles and gives them their unit start directions.
     if (modules.shape.GetEnabled())
-        modules.shape.PlaceNewParticles(*data.state, p, emission, emitterMatrix, first, true, end - first);
+        modules.shape.PlaceNewParticles(*data.state, p, emission, emitterMatrix, first, shapeFlag, end - first);
     // The emitter's velocity at birth, in a simulation space other than local.
     const bool inherit = modules.inheritVelocity.GetEnabled() && settings.m_MoveWithTransform != 0;
     const bool sizesEveryStep = NeedsSizesEveryStep(modules);
@@ -362,7 +367,17 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
         }
         if (sizesEveryStep)
             EvaluateSizes(modules, p, block, blockTo);
+        if (modules.sub.GetEnabled())
+            modules.sub.UpdateBirth(data, p, block, blockTo, age);
     }
+}
+
+// New particles born dead (a lifetime shorter than their share of the step) go at once.
+void RemoveBornDead(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& p, size_t oldCount, size_t maxParticles)
+{
+    for (size_t i = p.GetCount(); i-- > oldCount;)
+        if (p.m_AgePercent[i] > 100.0f && (settings.m_RingBufferMode == 0 || i >= maxParticles))
+            p.RemoveParticle(i);
 }
 
 // Velocity times the start speed at the normalised emission time, for [from, to).
@@ -516,13 +531,11 @@ void EmitParticles(ParticleSystemUpdateData& data, uint64_t rateCount, uint64_t 
         const bool local = settings.m_MoveWithTransform == 0;
         const Vector3f velocity = local ? Vector3f(0.0f, 0.0f, 0.0f) : data.state->emitterVelocity;
         const Matrix4x4f& matrix = local ? kMatrix4x4Identity : data.state->emitterToSimulation;
-        InitializeNewParticles(data, p, range.start, range.start + range.allowed, rateCount, step, stepsAfter, normStart, normEnd, velocity, matrix);
+        InitializeNewParticles(data, data.state->emissionState, p, range.start, range.start + range.allowed, rateCount, step, stepsAfter, normStart,
+                               normEnd, velocity, matrix, true);
     }
     PackAndRecycle(data, p, range.start, range.oldCount, range.allowed, maxParticles);
-    // New particles born dead (a lifetime shorter than their share of the step) go at once.
-    for (size_t i = p.GetCount(); i-- > range.oldCount;)
-        if (p.m_AgePercent[i] > 100.0f && (settings.m_RingBufferMode == 0 || i >= maxParticles))
-            p.RemoveParticle(i);
+    RemoveBornDead(settings, p, range.oldCount, maxParticles);
 }
 
 void EmitFromScript(ParticleSystem& system, int32_t count)
@@ -619,18 +632,100 @@ void UpdateRigidbodyVelocity(ParticleSystem& system)
     state.useRigidbodyVelocity = true;
 }
 
+int32_t GetTransformSource(ParticleSystem& system, Transform** source)
+{
+    GameObject* object = system.GetGameObject();
+    Transform* transform = object != nullptr ? object->QueryTransform() : nullptr;
+    const ShapeModule& shape = system.GetModules().shape;
+    int32_t kind = 0;
+    if (shape.GetEnabled() && (shape.type == kShapeMeshRenderer || shape.type == kShapeSkinnedMeshRenderer || shape.type == kShapeSpriteRenderer))
+    {
+        kind = 1;
+        const InstanceID rendererID = shape.type == kShapeMeshRenderer           ? shape.m_MeshRenderer.GetInstanceID()
+                                      : shape.type == kShapeSkinnedMeshRenderer ? shape.m_SkinnedMeshRenderer.GetInstanceID()
+                                                                                 : shape.m_SpriteRenderer.GetInstanceID();
+        Object* renderer = rendererID != kInstanceIDNone ? FindRegisteredObject(rendererID) : nullptr;
+        GameObject* holder = renderer != nullptr && renderer->Is<Vuzad::Component>() ? static_cast<Vuzad::Component*>(renderer)->GetGameObject() : nullptr;
+        if (Transform* rendererTransform = holder != nullptr ? holder->QueryTransform() : nullptr)
+            transform = rendererTransform;
+    }
+    else if (system.GetSettings().m_MoveWithTransform == 2)
+    {
+        kind = 2;
+        const InstanceID customID = system.GetSettings().m_MoveWithCustomTransform.GetInstanceID();
+        Object* custom = customID != kInstanceIDNone ? FindRegisteredObject(customID) : nullptr;
+        if (custom != nullptr && custom->Is<Transform>())
+            transform = static_cast<Transform*>(custom);
+    }
+    if (source != nullptr)
+        *source = transform;
+    return kind;
+}
+
 void UpdateEmitterMatrices(ParticleSystem& system)
 {
     ParticleSystemState& state = system.GetState();
     GameObject* object = system.GetGameObject();
-    Transform* transform = object != nullptr ? object->QueryTransform() : nullptr;
-    if (transform == nullptr)
+    Transform* own = object != nullptr ? object->QueryTransform() : nullptr;
+    if (own == nullptr)
         return;
-    state.localToWorld = transform->GetLocalToWorldMatrix();
-    state.worldToLocal = transform->GetWorldToLocalMatrix();
-    state.emitterWorldRotation = transform->GetRotation();
-    const bool world = system.GetSettings().m_MoveWithTransform != 0;
-    state.emitterToSimulation = world ? state.localToWorld : kMatrix4x4Identity;
+    Transform* source = own;
+    const int32_t kind = GetTransformSource(system, &source);
+    Transform& emitter = kind == 1 ? *source : *own;
+    const int32_t scalingMode = kind == 1 ? 0 : system.GetSettings().m_ScalingMode;
+    const Vector3f lossyScale = emitter.GetWorldScaleLossy();
+    if (scalingMode == 0)
+    {
+        state.localToWorld = emitter.GetLocalToWorldMatrix();
+        state.emitterScale = lossyScale;
+        state.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+    }
+    else
+    {
+        // Parent scales move the emitter but only their signs (mirroring) turn it.
+        Vector3f mirror(1.0f, 1.0f, 1.0f);
+        for (Transform* parent = emitter.GetParent(); parent != nullptr; parent = parent->GetParent())
+        {
+            const Vector3f scale = parent->GetLocalScale();
+            for (int axis = 0; axis < 3; ++axis)
+                if ((&scale.x)[axis] < 0.0f)
+                    (&mirror.x)[axis] = -(&mirror.x)[axis];
+        }
+        const Vector3f localScale = emitter.GetLocalScale();
+        const Vector3f scale = scalingMode == 1 ? Vector3f(mirror.x * localScale.x, mirror.y * localScale.y, mirror.z * localScale.z) : mirror;
+        state.localToWorld.SetTranslationRotationScale(emitter.GetPosition(), emitter.GetRotation(), scale);
+        state.emitterScale = scalingMode == 1 ? localScale : Vector3f(1.0f, 1.0f, 1.0f);
+        state.shapeScale = scalingMode == 1 ? Vector3f(1.0f, 1.0f, 1.0f) : lossyScale;
+    }
+    const Quaternionf worldRotation = emitter.GetRotation();
+    const float length = std::sqrt(worldRotation.x * worldRotation.x + worldRotation.y * worldRotation.y + worldRotation.z * worldRotation.z +
+                                   worldRotation.w * worldRotation.w);
+    state.emitterWorldRotation = length > 1e-30f ? Quaternionf(worldRotation.x / length, worldRotation.y / length, worldRotation.z / length,
+                                                               worldRotation.w / length)
+                                                 : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    state.emitterToSimulation = state.localToWorld;
+    if (kind == 2)
+    {
+        // Particles live in the custom space; the emitter is seen from it.
+        const Matrix4x4f custom = source->GetLocalToWorldMatrix();
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertAffine(custom, inverse);
+        Matrix4x4f seen;
+        MultiplyMatrices3x4(inverse, state.localToWorld, seen);
+        state.emitterToSimulation = seen;
+        state.localToWorld = custom;
+    }
+    const Quaternionf localRotation = emitter.GetLocalRotation();
+    const float localLength = std::sqrt(localRotation.x * localRotation.x + localRotation.y * localRotation.y + localRotation.z * localRotation.z +
+                                        localRotation.w * localRotation.w);
+    if (localLength > 1e-30f)
+        QuaternionToMatrix3x3(Quaternionf(localRotation.x / localLength, localRotation.y / localLength, localRotation.z / localLength,
+                                          localRotation.w / localLength),
+                              state.emitterRotation);
+    else
+        state.emitterRotation = kMatrix3x3Identity;
+    // All zero when the matrix cannot be inverted.
+    Matrix4x4f::InvertAffine(state.localToWorld, state.worldToLocal);
 }
 
 void UpdateBounds(ParticleSystem& system)
@@ -686,6 +781,7 @@ void Simulate(ParticleSystem& system, bool restart, float t)
     state.playState = ParticleSystemState::kPlaying;
     UpdateEmitterMatrices(system);
     ParticleSystemUpdateData data = MakeUpdateData(system, duration, ParticleSystemUpdateData::kFixedTimeStep);
+    BuildSubEmitterTargets(data);
     PrepareShape(system);
     UpdateBody(data, system.m_CollisionRaycastBudget);
     system.GetModules().shape.EndUpdate();
@@ -884,4 +980,258 @@ void Uncull(ParticleSystem& system)
     state.needRestart = needRestart;
     state.stopEmitting = stopEmitting;
     state.stopTime = stopTime;
+}
+
+namespace
+{
+// The per-particle random constant of the sub-emitter probability.
+constexpr uint32_t kSubEmitterProbabilitySalt = 1520730008u;
+
+// A parent particle's counting state: no spacing, the given accumulator, a generator seeded from
+// the parent's own generator and the particle's seed.
+ParticleSystemEmissionState ParticleEmissionState(const ParticleSystemState& parent, uint32_t particleSeed, float accumulator)
+{
+    ParticleSystemEmissionState emission;
+    emission.Reset(parent.emissionState.generator.x + particleSeed);
+    emission.toEmitAccumulator = accumulator;
+    return emission;
+}
+
+// The values a child takes over from a parent particle, by the target's property bits.
+void ApplyInheritance(InheritedStartValues& values, int32_t flags, const ParticleSystemParticleRecord& particle, const ParticleSystem& parent,
+                      float normalizedEnd)
+{
+    const ParticleSystemModules& modules = parent.GetModules();
+    if ((flags & SubEmitterData::kInheritColor) != 0)
+    {
+        ColorRGBA32 color = particle.startColor;
+        if (modules.color.GetEnabled())
+            modules.color.EvaluateParticleColor(particle, color);
+        if (modules.colorBySpeed.GetEnabled())
+            modules.colorBySpeed.UpdateOneParticle(particle, color);
+        values.color = color;
+    }
+    if ((flags & SubEmitterData::kInheritSize) != 0)
+    {
+        const bool allAxes = modules.initial.m_Size3D;
+        float size[3] = {particle.startSize.x, allAxes ? particle.startSize.y : particle.startSize.x,
+                         allAxes ? particle.startSize.z : particle.startSize.x};
+        if (modules.size.GetEnabled())
+            modules.size.EvaluateSingle(particle, allAxes, size);
+        if (modules.sizeBySpeed.GetEnabled())
+            modules.sizeBySpeed.ApplyToParticle(particle, allAxes, size);
+        values.size = allAxes ? Vector3f(size[0], size[1], size[2]) : Vector3f(size[0], size[0], size[0]);
+    }
+    if ((flags & SubEmitterData::kInheritRotation) != 0)
+    {
+        values.rotation = particle.rotation;
+        values.axisOfRotation = particle.axisOfRotation;
+    }
+    if ((flags & SubEmitterData::kInheritLifetime) != 0)
+        values.lifetime = particle.remainingLifetime;
+    if ((flags & SubEmitterData::kInheritDuration) != 0)
+        values.normalizedTime = normalizedEnd;
+}
+}
+
+void BuildSubEmitterTargets(ParticleSystemUpdateData& data)
+{
+    data.subEmitterTargets.clear();
+    for (int32_t t = 0; t < SubEmitterData::kTypeCount; ++t)
+    {
+        data.subEmitterStart[t] = 0;
+        data.subEmitterCounts[t] = 0;
+    }
+    ParticleSystem& system = *data.system;
+    const SubModule& sub = system.GetModules().sub;
+    if (!sub.GetEnabled())
+        return;
+    sub.GetSubEmitters(data.subEmitterTargets, data.subEmitterCounts);
+    size_t start = 0;
+    for (int32_t t = 0; t < SubEmitterData::kTypeCount; ++t)
+    {
+        data.subEmitterStart[t] = start;
+        start += size_t(data.subEmitterCounts[t]);
+    }
+    for (const SubEmitterTarget& target : data.subEmitterTargets)
+    {
+        ParticleSystem& child = *target.system;
+        EnsureModuleArrays(child);
+        ParticleSystemState& childState = child.GetState();
+        childState.stopEmitting = true;
+        childState.scriptEmitted = true;
+        childState.isSubEmitter = true;
+        PrepareShape(child);
+    }
+    const int32_t births = data.subEmitterCounts[SubEmitterData::kBirth];
+    if (births > 0)
+    {
+        ParticleSystemParticles& p = system.GetParticles();
+        if (p.m_NumEmitAccumulators < std::min(births, 2))
+            p.SetNumEmitAccumulators(std::min(births, 2));
+    }
+}
+
+void TriggerSubEmitters(ParticleSystemEmissionState& emission, ParticleSystemUpdateData& data, const ParticleSystemParticles& p, int32_t type,
+                        size_t targetIndex, size_t particleIndex, float fromTime, float toTime, float normalizedStart, float normalizedEnd,
+                        float duration)
+{
+    const SubEmitterTarget& target = data.subEmitterTargets[data.subEmitterStart[type] + targetIndex];
+    const float probability = target.emitProbability;
+    if (probability == 0.0f || probability < SeedRandom01(p.m_RandomSeed[particleIndex], kSubEmitterProbabilitySalt))
+        return;
+    ParticleSystemParticleRecord record{};
+    ExportParticleRecords(p, &record, 1, particleIndex);
+    const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
+    const ParticleSystemState& state = *data.state;
+    Vector3f position = record.position;
+    Vector3f velocity = record.velocity + record.animatedVelocity;
+    if (settings.m_MoveWithTransform != 1)
+    {
+        position = state.localToWorld.MultiplyPoint3(position);
+        velocity = state.localToWorld.MultiplyVector3(velocity);
+    }
+    ParticleSystem& child = *target.system;
+    const ParticleSystemEmissionData& childEmission = child.GetModules().emission.m_Data;
+    ParticleSystemEmissionState counting = emission;
+    uint64_t distanceCount = 0;
+    uint64_t timeCount = 0;
+    uint64_t rateCount = 0;
+    if (type == SubEmitterData::kBirth)
+    {
+        distanceCount = EmissionModule::EmitOverDistance(counting, childEmission, velocity, toTime, toTime - fromTime, duration);
+        const ParticleSystemEmissionState afterDistance = counting;
+        timeCount = EmissionModule::EmitOverTime(counting, rateCount, childEmission, fromTime, toTime, duration);
+        SubEmitterRequest request;
+        request.position = position;
+        request.velocity = velocity;
+        request.step = toTime - fromTime;
+        request.normalizedStart = normalizedStart;
+        request.normalizedEnd = normalizedEnd;
+        request.age = state.pendingTime;
+        if (distanceCount != 0 || timeCount != 0)
+        {
+            request.inherited.ribbonId = int32_t(record.randomSeed);
+            if (target.properties != 0)
+                ApplyInheritance(request.inherited, target.properties, record, *data.system, normalizedEnd);
+        }
+        if (distanceCount != 0)
+        {
+            request.emission = emission;
+            request.count = request.rateCount = distanceCount;
+            EmitFromSubEmitter(child, request);
+        }
+        if (timeCount != 0)
+        {
+            request.emission = afterDistance;
+            request.count = timeCount;
+            request.rateCount = rateCount;
+            EmitFromSubEmitter(child, request);
+        }
+        emission = counting;
+        return;
+    }
+    if (childEmission.m_BurstCount <= 0)
+        return;
+    const int32_t burst = EmissionModule::BurstParticleCount(counting, childEmission.m_Bursts[0], normalizedEnd);
+    if (burst <= 0)
+        return;
+    SubEmitterRequest request;
+    request.emission = counting;
+    request.position = position;
+    request.velocity = velocity;
+    request.inherited.ribbonId = int32_t(record.randomSeed);
+    if (target.properties != 0)
+        ApplyInheritance(request.inherited, target.properties, record, *data.system, normalizedEnd);
+    request.count = uint64_t(burst);
+    request.step = toTime - fromTime;
+    request.normalizedStart = normalizedStart;
+    request.normalizedEnd = normalizedEnd;
+    request.age = state.pendingTime;
+    emission = counting;
+    EmitFromSubEmitter(child, request);
+}
+
+void TriggerDeathSubEmitters(ParticleSystemUpdateData& data, const ParticleSystemParticles& p, size_t particleIndex)
+{
+    for (int32_t i = 0; i < data.subEmitterCounts[SubEmitterData::kDeath]; ++i)
+    {
+        ParticleSystemEmissionState emission = ParticleEmissionState(*data.state, p.m_RandomSeed[particleIndex], 0.0f);
+        TriggerSubEmitters(emission, data, p, SubEmitterData::kDeath, size_t(i), particleIndex, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+    }
+}
+
+Matrix4x4f SubEmitterMatrix(const Vector3f& position, const Vector3f& velocity)
+{
+    const float length = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    const Vector3f forward = length > 0.00001f ? velocity / length : Vector3f(0.0f, 0.0f, 0.0f);
+    const float o = std::fabs(forward.z);
+    const Vector3f up = Vector3f(0.0f, 1.0f, 0.0f) * o + Vector3f(0.0f, 0.0f, 1.0f) * (1.0f - o);
+    Matrix3x3f rotation;
+    if (!LookRotationToMatrix(forward, up, rotation))
+        rotation = kMatrix3x3Identity;
+    Matrix4x4f matrix;
+    matrix.FromMatrix3x3(rotation);
+    matrix.m_Data[12] = position.x;
+    matrix.m_Data[13] = position.y;
+    matrix.m_Data[14] = position.z;
+    return matrix;
+}
+
+void EmitFromSubEmitter(ParticleSystem& system, const SubEmitterRequest& request)
+{
+    if (request.count == 0)
+        return;
+    ParticleSystemModules& modules = system.GetModules();
+    if (IsWorldPlaying() && request.age >= modules.initial.m_StartLifetime.GetScalar())
+        return;
+    ParticleSystemState& state = system.GetState();
+    const ParticleSystemReadOnlyState& settings = system.GetSettings();
+    ParticleSystemUpdateData data;
+    data.system = &system;
+    data.readOnlyState = &system.GetSettings();
+    data.state = &state;
+    data.deltaTime = request.step;
+    Matrix4x4f matrix = SubEmitterMatrix(request.position, request.velocity);
+    Vector3f velocity = request.velocity;
+    if (settings.m_MoveWithTransform != 1)
+    {
+        Matrix4x4f local;
+        MultiplyMatrices3x4(state.worldToLocal, matrix, local);
+        matrix = local;
+        velocity = state.worldToLocal.MultiplyVector3(velocity);
+    }
+    matrix.Scale(state.emitterScale);
+    float age = request.age;
+    float w = SubStepSize(true, settings.m_UseUnscaledTime, age);
+    if (age > 10.0f && w <= 1.0f)
+        w = std::min(settings.m_LengthInSec, 1.0f);
+    else if (age > 5.0f && w <= 0.2f)
+        w = std::min(settings.m_LengthInSec, 0.2f);
+    ParticleSystemParticles& p = system.GetParticles();
+    const size_t maxParticles = size_t(std::max(modules.initial.m_MaxNumParticles, 0));
+    modules.initial.SetInheritedStartValues(request.inherited);
+    const ParticleSystemParticles::EmissionRange range = p.ReserveForEmission(size_t(request.count), maxParticles, settings.m_RingBufferMode);
+    if (range.allowed > 0)
+    {
+        const float lengthSquared = request.velocity.x * request.velocity.x + request.velocity.y * request.velocity.y + request.velocity.z * request.velocity.z;
+        InitializeNewParticles(data, request.emission, p, range.start, range.start + range.allowed, request.rateCount, request.step, 0.0f,
+                               request.normalizedStart, request.normalizedEnd, velocity, matrix, lengthSquared < 0.00001f * 0.00001f);
+    }
+    modules.initial.SetInheritedStartValues(InheritedStartValues());
+    // The new particles follow the old ones before they are moved on by the request's age.
+    p.CloseEmissionGap(range.start, range.oldCount, range.allowed);
+    uint64_t remaining = range.allowed;
+    if (w > 0.0001f)
+    {
+        while (age >= w && p.GetCount() > 0 && remaining > 0)
+        {
+            SimulateStep(data, p, range.oldCount, range.oldCount + size_t(remaining), &remaining, w);
+            age -= w;
+        }
+        if (!NeedsSizesEveryStep(modules))
+            EvaluateSizes(modules, p, range.oldCount, range.oldCount + size_t(remaining));
+    }
+    PackAndRecycle(data, p, range.oldCount, range.oldCount, size_t(remaining), maxParticles);
+    RemoveBornDead(settings, p, range.oldCount, maxParticles);
 }
