@@ -811,3 +811,155 @@ TEST_F(ParticleSystemTest, ScriptEmissionWithParametersIsPlacedByTheShapeUnlessI
     EXPECT_NEAR(2.0f, Magnitude(moved), 1e-4f);
     EXPECT_EQ(-2.0f, p.m_Velocity[1][2]);
 }
+
+// Each new particle's start values are drawn once, block by block in stream order: the second
+// block's seeds are the sixth draws of the four streams (seed, lifetime, size, rotation and
+// colour of the first block come before them).
+TEST_F(ParticleSystemTest, NewParticlesDrawTheirStartValuesOnceBlockByBlock)
+{
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_AutoRandomSeed = false;
+    system.GetSettings().m_RandomSeed = 5;
+    system.ResetSeeds();
+    EmitFromScript(system, 8);
+    ASSERT_EQ(8u, system.GetParticleCount());
+    for (uint32_t lane = 0; lane < 4; ++lane)
+    {
+        RandomGenerator stream;
+        stream.SetSeed(5 + 367 * lane);
+        const uint32_t first = stream.NextUInt();
+        for (int draw = 0; draw < 4; ++draw)
+            stream.NextUInt();
+        EXPECT_EQ(first, system.GetParticles().m_RandomSeed[lane]) << lane;
+        EXPECT_EQ(stream.NextUInt(), system.GetParticles().m_RandomSeed[4 + lane]) << lane;
+    }
+}
+
+// Under a parent scaled by 2: hierarchy scaling scales the emitter, local scaling moves it with
+// the parent but keeps its own scale, shape scaling keeps the emitter unscaled and scales only
+// the shape.
+TEST_F(ParticleSystemTest, TheScalingModeDecidesWhatTheParentsScaleReaches)
+{
+    const struct
+    {
+        int32_t mode;
+        float axisLength;
+        float emitterScale;
+        float shapeScale;
+    } kCases[] = {{0, 2.0f, 2.0f, 1.0f}, {1, 1.0f, 1.0f, 1.0f}, {2, 1.0f, 1.0f, 2.0f}};
+    GameObject& parent = NewGameObject("Parent");
+    TransformOf(parent).SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    ParticleSystem& system = NewSystem();
+    Transform& transform = TransformOf(*system.GetGameObject());
+    transform.SetParent(&TransformOf(parent));
+    transform.SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    transform.SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+    for (const auto& c : kCases)
+    {
+        system.GetSettings().m_ScalingMode = c.mode;
+        UpdateEmitterMatrices(system);
+        const ParticleSystemState& state = system.GetState();
+        EXPECT_NEAR(2.0f, state.localToWorld.GetPosition().x, 1e-5f) << c.mode;
+        EXPECT_NEAR(c.axisLength, Magnitude(state.localToWorld.GetAxisX()), 1e-5f) << c.mode;
+        EXPECT_NEAR(c.emitterScale, state.emitterScale.y, 1e-5f) << c.mode;
+        EXPECT_NEAR(c.shapeScale, state.shapeScale.z, 1e-5f) << c.mode;
+        EXPECT_NEAR(1.0f / c.axisLength, state.worldToLocal.GetAxisX().x, 1e-5f) << c.mode;
+    }
+
+    // A custom simulation space: particles live in it and the emitter is seen from it.
+    GameObject& space = NewGameObject("Space");
+    TransformOf(space).SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
+    system.GetSettings().m_ScalingMode = 1;
+    system.GetSettings().m_MoveWithTransform = 2;
+    system.GetSettings().m_MoveWithCustomTransform = PPtr<Transform>(&TransformOf(space));
+    UpdateEmitterMatrices(system);
+    EXPECT_NEAR(5.0f, system.GetState().localToWorld.GetPosition().y, 1e-5f);
+    EXPECT_NEAR(-5.0f, system.GetState().emitterToSimulation.GetPosition().y, 1e-5f);
+    EXPECT_NEAR(2.0f, system.GetState().emitterToSimulation.GetPosition().x, 1e-5f);
+}
+
+TEST(ParticleRaycastBudget, AnEqualShareFirstThenWhatRemainsInListOrder)
+{
+    const struct
+    {
+        int32_t budget;
+        std::vector<int32_t> wanted;
+        std::vector<int32_t> given;
+    } kCases[] = {
+        {10, {2, 20, 20}, {2, 5, 3}},
+        {100, {2, 20, 20}, {2, 20, 20}},
+        {0, {2, 20}, {0, 0}},
+        {-5, {3}, {0}},
+        {2, {20, 20, 20}, {2, 0, 0}},
+    };
+    for (const auto& c : kCases)
+    {
+        std::vector<int32_t> given(c.wanted.size(), -1);
+        SplitRaycastBudget(c.budget, c.wanted.data(), given.data(), given.size());
+        EXPECT_EQ(c.given, given) << c.budget;
+    }
+}
+
+TEST(ParticleSubEmitterMatrix, TheUpVectorTurnsFromYToZAsTheParentMovesAcrossZ)
+{
+    const Vector3f at(1.0f, 2.0f, 3.0f);
+    const Matrix4x4f alongZ = SubEmitterMatrix(at, Vector3f(0.0f, 0.0f, 4.0f));
+    EXPECT_TRUE(Matrix4x4f::ApproximatelyEqual(Matrix4x4f(kMatrix4x4Identity).SetTranslate(at), alongZ, 1e-5f));
+    const Matrix4x4f alongX = SubEmitterMatrix(at, Vector3f(2.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(1.0f, alongX.GetAxisZ().x, 1e-5f);
+    EXPECT_NEAR(1.0f, alongX.GetAxisY().z, 1e-5f);
+    EXPECT_TRUE(
+        Matrix4x4f::ApproximatelyEqual(Matrix4x4f(kMatrix4x4Identity).SetTranslate(at), SubEmitterMatrix(at, Vector3f(0.0f, 0.0f, 0.0f)), 0.0f));
+}
+
+// A parent particle feeds its birth sub-emitter at the child's rate for as long as it lives, and
+// its death sub-emitter one firing of the child's first burst where it died, unless the entry's
+// probability is 0.
+TEST_F(ParticleSystemTest, ParentParticlesStartTheirBirthAndDeathSubEmitters)
+{
+    const auto child = [&](const char* name, int32_t bursts) -> ParticleSystem& {
+        ParticleSystem& system = NewSystem(name);
+        system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 20.0f);
+        system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+        system.GetModules().emission.m_Data.m_BurstCount = bursts;
+        system.GetModules().emission.m_Data.m_Bursts[0].m_CountCurve.Reset(kMinMaxConstant, 3.0f);
+        system.Play(true);
+        return system;
+    };
+    ParticleSystem& births = child("Births", 0);
+    ParticleSystem& deaths = child("Deaths", 1);
+    ParticleSystem& never = child("Never", 1);
+    ParticleSystem& parent = NewSystem("Parent");
+    parent.GetSettings().m_MoveWithTransform = 1;
+    parent.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+    parent.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 0.5f);
+    parent.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+    const auto entry = [](ParticleSystem& system, int32_t type, float probability) {
+        SubEmitterData data;
+        data.emitter = PPtr<ParticleSystem>(&system);
+        data.type = type;
+        data.emitProbability = probability;
+        return data;
+    };
+    parent.GetModules().sub.SetEnabled(true);
+    parent.GetModules().sub.m_SubEmitters = {
+        entry(births, SubEmitterData::kBirth, 1.0f), entry(deaths, SubEmitterData::kDeath, 1.0f), entry(never, SubEmitterData::kDeath, 0.0f)};
+    TransformOf(*parent.GetGameObject()).SetPosition(Vector3f(0.0f, 4.0f, 0.0f));
+    UpdateEmitterMatrices(parent);
+    EmitFromScript(parent, 1);
+    ASSERT_EQ(1u, parent.GetParticleCount());
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        ParticleSystemUpdateData data = MakeUpdateData(parent, 0.05f, 0);
+        BuildSubEmitterTargets(data);
+        UpdateBody(data, 0);
+    }
+    EXPECT_EQ(0u, parent.GetParticleCount());
+    EXPECT_EQ(1, parent.GetParticles().m_NumEmitAccumulators); // one birth target
+    // 20 a second over the parent's half second of life.
+    EXPECT_NEAR(10.0, double(births.GetParticleCount()), 1.0);
+    ASSERT_EQ(3u, deaths.GetParticleCount());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(4.0f, deaths.GetParticles().m_Position[1][i], 1e-4f) << i;
+    EXPECT_EQ(0u, never.GetParticleCount());
+}

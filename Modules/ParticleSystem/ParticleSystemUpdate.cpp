@@ -531,8 +531,19 @@ void EmitParticles(ParticleSystemUpdateData& data, uint64_t rateCount, uint64_t 
         const bool local = settings.m_MoveWithTransform == 0;
         const Vector3f velocity = local ? Vector3f(0.0f, 0.0f, 0.0f) : data.state->emitterVelocity;
         const Matrix4x4f& matrix = local ? kMatrix4x4Identity : data.state->emitterToSimulation;
-        InitializeNewParticles(data, data.state->emissionState, p, range.start, range.start + range.allowed, rateCount, step, stepsAfter, normStart,
-                               normEnd, velocity, matrix, true);
+        InitializeNewParticles(data,
+                               data.state->emissionState,
+                               p,
+                               range.start,
+                               range.start + range.allowed,
+                               rateCount,
+                               step,
+                               stepsAfter,
+                               normStart,
+                               normEnd,
+                               velocity,
+                               matrix,
+                               true);
     }
     PackAndRecycle(data, p, range.start, range.oldCount, range.allowed, maxParticles);
     RemoveBornDead(settings, p, range.oldCount, maxParticles);
@@ -641,11 +652,12 @@ int32_t GetTransformSource(ParticleSystem& system, Transform** source)
     if (shape.GetEnabled() && (shape.type == kShapeMeshRenderer || shape.type == kShapeSkinnedMeshRenderer || shape.type == kShapeSpriteRenderer))
     {
         kind = 1;
-        const InstanceID rendererID = shape.type == kShapeMeshRenderer           ? shape.m_MeshRenderer.GetInstanceID()
+        const InstanceID rendererID = shape.type == kShapeMeshRenderer          ? shape.m_MeshRenderer.GetInstanceID()
                                       : shape.type == kShapeSkinnedMeshRenderer ? shape.m_SkinnedMeshRenderer.GetInstanceID()
-                                                                                 : shape.m_SpriteRenderer.GetInstanceID();
+                                                                                : shape.m_SpriteRenderer.GetInstanceID();
         Object* renderer = rendererID != kInstanceIDNone ? FindRegisteredObject(rendererID) : nullptr;
-        GameObject* holder = renderer != nullptr && renderer->Is<Vuzad::Component>() ? static_cast<Vuzad::Component*>(renderer)->GetGameObject() : nullptr;
+        GameObject* holder =
+            renderer != nullptr && renderer->Is<Vuzad::Component>() ? static_cast<Vuzad::Component*>(renderer)->GetGameObject() : nullptr;
         if (Transform* rendererTransform = holder != nullptr ? holder->QueryTransform() : nullptr)
             transform = rendererTransform;
     }
@@ -700,9 +712,9 @@ void UpdateEmitterMatrices(ParticleSystem& system)
     const Quaternionf worldRotation = emitter.GetRotation();
     const float length = std::sqrt(worldRotation.x * worldRotation.x + worldRotation.y * worldRotation.y + worldRotation.z * worldRotation.z +
                                    worldRotation.w * worldRotation.w);
-    state.emitterWorldRotation = length > 1e-30f ? Quaternionf(worldRotation.x / length, worldRotation.y / length, worldRotation.z / length,
-                                                               worldRotation.w / length)
-                                                 : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    state.emitterWorldRotation =
+        length > 1e-30f ? Quaternionf(worldRotation.x / length, worldRotation.y / length, worldRotation.z / length, worldRotation.w / length)
+                        : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
     state.emitterToSimulation = state.localToWorld;
     if (kind == 2)
     {
@@ -719,9 +731,9 @@ void UpdateEmitterMatrices(ParticleSystem& system)
     const float localLength = std::sqrt(localRotation.x * localRotation.x + localRotation.y * localRotation.y + localRotation.z * localRotation.z +
                                         localRotation.w * localRotation.w);
     if (localLength > 1e-30f)
-        QuaternionToMatrix3x3(Quaternionf(localRotation.x / localLength, localRotation.y / localLength, localRotation.z / localLength,
-                                          localRotation.w / localLength),
-                              state.emitterRotation);
+        QuaternionToMatrix3x3(
+            Quaternionf(localRotation.x / localLength, localRotation.y / localLength, localRotation.z / localLength, localRotation.w / localLength),
+            state.emitterRotation);
     else
         state.emitterRotation = kMatrix3x3Identity;
     // All zero when the matrix cannot be inverted.
@@ -1014,8 +1026,8 @@ void ApplyInheritance(InheritedStartValues& values, int32_t flags, const Particl
     if ((flags & SubEmitterData::kInheritSize) != 0)
     {
         const bool allAxes = modules.initial.m_Size3D;
-        float size[3] = {particle.startSize.x, allAxes ? particle.startSize.y : particle.startSize.x,
-                         allAxes ? particle.startSize.z : particle.startSize.x};
+        float size[3] = {
+            particle.startSize.x, allAxes ? particle.startSize.y : particle.startSize.x, allAxes ? particle.startSize.z : particle.startSize.x};
         if (modules.size.GetEnabled())
             modules.size.EvaluateSingle(particle, allAxes, size);
         if (modules.sizeBySpeed.GetEnabled())
@@ -1214,9 +1226,21 @@ void EmitFromSubEmitter(ParticleSystem& system, const SubEmitterRequest& request
     const ParticleSystemParticles::EmissionRange range = p.ReserveForEmission(size_t(request.count), maxParticles, settings.m_RingBufferMode);
     if (range.allowed > 0)
     {
-        const float lengthSquared = request.velocity.x * request.velocity.x + request.velocity.y * request.velocity.y + request.velocity.z * request.velocity.z;
-        InitializeNewParticles(data, request.emission, p, range.start, range.start + range.allowed, request.rateCount, request.step, 0.0f,
-                               request.normalizedStart, request.normalizedEnd, velocity, matrix, lengthSquared < 0.00001f * 0.00001f);
+        const float lengthSquared =
+            request.velocity.x * request.velocity.x + request.velocity.y * request.velocity.y + request.velocity.z * request.velocity.z;
+        InitializeNewParticles(data,
+                               request.emission,
+                               p,
+                               range.start,
+                               range.start + range.allowed,
+                               request.rateCount,
+                               request.step,
+                               0.0f,
+                               request.normalizedStart,
+                               request.normalizedEnd,
+                               velocity,
+                               matrix,
+                               lengthSquared < 0.00001f * 0.00001f);
     }
     modules.initial.SetInheritedStartValues(InheritedStartValues());
     // The new particles follow the old ones before they are moved on by the request's age.
