@@ -963,3 +963,50 @@ TEST_F(ParticleSystemTest, ParentParticlesStartTheirBirthAndDeathSubEmitters)
         EXPECT_NEAR(4.0f, deaths.GetParticles().m_Position[1][i], 1e-4f) << i;
     EXPECT_EQ(0u, never.GetParticleCount());
 }
+
+// The closed form regenerates from the emission records what the stepped simulation computes:
+// the same particles at the same places (rate 10, speed 2, lifetime 1, 1.55 s in fixed steps);
+// with gravity every particle sits where the exact free fall of its age puts it.
+TEST_F(ParticleSystemTest, AProceduralSystemMatchesTheSteppedOne)
+{
+    const auto simulate = [&](const char* name, int32_t flags, float gravity) -> ParticleSystem& {
+        ParticleSystem& system = NewSystem(name);
+        system.GetSettings().m_AutoRandomSeed = false;
+        system.GetSettings().m_RandomSeed = 77;
+        system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 2.0f);
+        system.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+        system.GetModules().initial.m_GravityModifier.Reset(kMinMaxConstant, gravity);
+        system.Play(true);
+        for (int frame = 0; frame < 31; ++frame)
+        {
+            ParticleSystemUpdateData data = MakeUpdateData(system, 0.05f, ParticleSystemUpdateData::kFixedTimeStep | flags);
+            UpdateBody(data, 0);
+        }
+        return system;
+    };
+    const auto heights = [](ParticleSystem& system) {
+        std::vector<float> z(system.GetParticles().m_Position[2].begin(), system.GetParticles().m_Position[2].begin() + system.GetParticleCount());
+        std::sort(z.begin(), z.end());
+        return z;
+    };
+    const std::vector<float> stepped = heights(simulate("Stepped", 0, 0.0f));
+    ParticleSystem& closed = simulate("Closed", ParticleSystemUpdateData::kProceduralMode, 0.0f);
+    const std::vector<float> procedural = heights(closed);
+    ASSERT_EQ(10u, stepped.size());
+    ASSERT_EQ(stepped.size(), procedural.size());
+    for (size_t i = 0; i < stepped.size(); ++i)
+        EXPECT_NEAR(stepped[i], procedural[i], 1e-4f) << i;
+    EXPECT_FALSE(closed.GetState().proceduralEmissions.empty());
+
+    ParticleSystem& falling = simulate("Falling", ParticleSystemUpdateData::kProceduralMode, 1.0f);
+    const Vector3f g = falling.GetModules().initial.GetGravity(falling.GetSettings(), falling.GetState());
+    ASSERT_LT(g.y, -1.0f);
+    const ParticleSystemParticles& p = falling.GetParticles();
+    ASSERT_EQ(10u, p.GetCount());
+    for (size_t i = 0; i < p.GetCount(); ++i)
+    {
+        const float age = p.m_Position[2][i] / 2.0f;
+        EXPECT_NEAR(0.5f * g.y * age * age, p.m_Position[1][i], 1e-4f) << i;
+        EXPECT_NEAR(g.y * age, p.m_Velocity[1][i], 1e-4f) << i;
+    }
+}

@@ -429,6 +429,7 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
     const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
     const bool fixed = (data.updateFlags & ParticleSystemUpdateData::kFixedTimeStep) != 0;
     const bool coarse = (data.updateFlags & ParticleSystemUpdateData::kNoCoarseSteps) == 0;
+    const bool procedural = (data.updateFlags & ParticleSystemUpdateData::kProceduralMode) != 0;
     const float t0 = state.time;
     const float limit = fixed ? step : 0.000001f;
     float previous = step;
@@ -454,7 +455,11 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
             system.EndEmission(true); // inside the update: nothing to synchronise
         if (system.GetModules().shape.GetEnabled())
             system.GetModules().shape.Update(settings, state, h);
-        SimulateStep(data, particles, 0, particles.GetCount(), nullptr, h);
+        if (procedural)
+            for (ParticleSystemProceduralEmission& record : state.proceduralEmissions)
+                record.age += h;
+        else
+            SimulateStep(data, particles, 0, particles.GetCount(), nullptr, h);
         if (!state.stopEmitting)
         {
             float e = h;
@@ -470,12 +475,15 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
                 uint64_t rate = 0;
                 const uint64_t total = EmissionModule::EmitOverTime(
                     state.emissionState, rate, system.GetModules().emission.m_Data, windowStart, state.time, settings.m_LengthInSec);
-                EmitParticles(data, rate, total, state.time, e, std::max(P / h - 1.0f, 0.0f));
+                if (procedural)
+                    AddProceduralEmission(system, rate, total, state.time, e);
+                else
+                    EmitParticles(data, rate, total, state.time, e, std::max(P / h - 1.0f, 0.0f));
             }
         }
         P = state.pendingTime -= h;
         // The force fields of the next step are selected by the bounds.
-        if (P >= h && system.GetModules().externalForces.GetEnabled())
+        if (!procedural && P >= h && system.GetModules().externalForces.GetEnabled())
             UpdateBounds(system);
         if (fixed)
             currentLimit = h;
@@ -615,6 +623,8 @@ void UpdateBody(ParticleSystemUpdateData& data, int32_t collisionRaycastBudget)
     SubStepLoop(data, particles, step);
     if (!NeedsSizesEveryStep(system.GetModules()))
         EvaluateSizes(system.GetModules(), particles, 0, particles.GetCount());
+    if ((data.updateFlags & ParticleSystemUpdateData::kProceduralMode) != 0)
+        RegenerateProcedural(data, particles);
     UpdateBounds(system);
 }
 
@@ -792,7 +802,10 @@ void Simulate(ParticleSystem& system, bool restart, float t)
     }
     state.playState = ParticleSystemState::kPlaying;
     UpdateEmitterMatrices(system);
-    ParticleSystemUpdateData data = MakeUpdateData(system, duration, ParticleSystemUpdateData::kFixedTimeStep);
+    int32_t flags = ParticleSystemUpdateData::kFixedTimeStep;
+    if (restart && state.supportsProcedural && !state.scriptEmitted)
+        flags |= ParticleSystemUpdateData::kProceduralMode;
+    ParticleSystemUpdateData data = MakeUpdateData(system, duration, flags);
     BuildSubEmitterTargets(data);
     PrepareShape(system);
     UpdateBody(data, system.m_CollisionRaycastBudget);
@@ -1258,4 +1271,121 @@ void EmitFromSubEmitter(ParticleSystem& system, const SubEmitterRequest& request
     }
     PackAndRecycle(data, p, range.oldCount, range.oldCount, size_t(remaining), maxParticles);
     RemoveBornDead(settings, p, range.oldCount, maxParticles);
+}
+
+void AddProceduralEmission(ParticleSystem& system, uint64_t rateCount, uint64_t total, float time, float step)
+{
+    if (total == 0)
+        return;
+    ParticleSystemState& state = system.GetState();
+    uint64_t allowed = total;
+    if (system.GetSettings().m_RingBufferMode == 0)
+    {
+        uint64_t held = 0;
+        for (const ParticleSystemProceduralEmission& record : state.proceduralEmissions)
+            held += uint64_t(std::max(record.count, 0));
+        const uint64_t maxParticles = uint64_t(std::max(system.GetModules().initial.m_MaxNumParticles, 0));
+        allowed = held >= maxParticles ? 0 : std::min(total, maxParticles - held);
+    }
+    // The burst particles first, then as many of the spaced rate particles as the cap leaves.
+    const uint64_t unspaced = std::min(total - std::min(rateCount, total), allowed);
+    const uint64_t spaced = std::min(std::min(rateCount, total), allowed - unspaced);
+    ParticleSystemProceduralEmission record;
+    record.emissionTime = time;
+    record.firstOffset = state.emissionState.toEmitAccumulator;
+    record.spacing = state.emissionState.emitInterval * step;
+    if (unspaced > 0)
+    {
+        record.age = step;
+        record.count = int32_t(unspaced);
+        record.spacedCount = 0;
+        state.proceduralEmissions.push_back(record);
+    }
+    if (spaced > 0)
+    {
+        record.age = 0.0f;
+        record.count = int32_t(spaced);
+        record.spacedCount = spaced;
+        state.proceduralEmissions.push_back(record);
+    }
+}
+
+void RegenerateProcedural(ParticleSystemUpdateData& data, ParticleSystemParticles& p)
+{
+    ParticleSystem& system = *data.system;
+    ParticleSystemState& state = *data.state;
+    const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
+    dynamic_array<ParticleSystemProceduralEmission>& records = state.proceduralEmissions;
+    if (records.empty())
+        return;
+    ParticleSystemModules& modules = system.GetModules();
+    const bool world = settings.m_MoveWithTransform == 1;
+    const Vector3f gravityWorld = modules.initial.GetGravity(settings, state) * modules.initial.m_GravityModifier.GetScalar();
+    const Vector3f g = world ? gravityWorld : state.worldToLocal.MultiplyVector3(gravityWorld);
+    size_t total = 0;
+    for (const ParticleSystemProceduralEmission& record : records)
+        total += size_t(std::max(record.count, 0));
+    // Room for every record's blocks of four past the last particle.
+    p.Resize(0);
+    p.Reserve(RoundUpToMultiple(total + 4, 32));
+    p.Resize(RoundUpToMultiple(total + 4, 4));
+    const Matrix4x4f& emitterMatrix = world ? state.emitterToSimulation : kMatrix4x4Identity;
+    const Vector3f emitterVelocity = world ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+    size_t count = 0;
+    std::vector<size_t> firsts;
+    firsts.reserve(records.size());
+    for (const ParticleSystemProceduralEmission& record : records)
+    {
+        firsts.push_back(count);
+        modules.initial.StartCatchUp(settings, p, emitterMatrix, emitterVelocity, record, count);
+    }
+    p.Resize(count);
+    ShapeModule& shape = modules.shape;
+    if (shape.GetEnabled() && count > 0)
+    {
+        const RandomGenerator4 kept = shape.GetRandom().state;
+        shape.GetRandom().Seed(settings.m_RandomSeed);
+        shape.PlaceNewParticles(state, p, ParticleSystemEmissionState(), emitterMatrix, 0, true, count);
+        shape.GetRandom().state = kept;
+    }
+    const MinMaxCurve& startSpeed = modules.initial.m_StartSpeed;
+    for (size_t r = 0; r < records.size(); ++r)
+    {
+        const ParticleSystemProceduralEmission& record = records[r];
+        const size_t first = firsts[r];
+        const size_t end = r + 1 < records.size() ? firsts[r + 1] : count;
+        const float normTime = record.emissionTime / settings.m_LengthInSec;
+        // The particles a record kept are its living ones in order; their ages follow from the
+        // lifetime each was drawn with.
+        for (size_t i = first; i < end; ++i)
+        {
+            const float lifetime = 1.0f / p.m_InvStartLifetime[i];
+            const float a = p.m_AgePercent[i] * 0.01f * lifetime;
+            const float speed = startSpeed.Evaluate(normTime, SeedRandom01(p.m_RandomSeed[i], kStartSpeedSalt));
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float v = p.m_Velocity[axis][i];
+                p.m_Position[axis][i] += v * speed * a + (&g.x)[axis] * a * a * 0.5f;
+                p.m_Velocity[axis][i] = v * speed + (&g.x)[axis] * a;
+            }
+        }
+    }
+    // Records that yield no particle are dropped.
+    for (size_t r = records.size(); r-- > 0;)
+    {
+        const size_t end = r + 1 < records.size() ? firsts[r + 1] : count;
+        if (firsts[r] == end)
+        {
+            records[r] = records.back();
+            records.pop_back();
+        }
+    }
+    for (size_t i = p.GetCount(); i-- > 0;)
+        if (p.m_AgePercent[i] > 100.0f)
+            p.RemoveParticle(i);
+    if (modules.rotation.GetEnabled())
+        modules.rotation.UpdateProcedural(p, modules.initial.m_RandomizeRotationDirection);
+    if (modules.velocity.GetEnabled())
+        modules.velocity.UpdateProcedural(settings, state, p);
+    EvaluateSizes(modules, p, 0, p.GetCount());
 }

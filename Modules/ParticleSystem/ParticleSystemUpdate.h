@@ -112,6 +112,14 @@ void UpdateEmitterMatrices(ParticleSystem& system);
 // The bounds of the live particles in simulation space (zero without particles).
 void UpdateBounds(ParticleSystem& system);
 
+// Closed form: the particles of one emitting step become records (bursts one record of the
+// step's age, the rate particles one spaced record), within "maxNumParticles" without a ring
+// buffer.
+void AddProceduralEmission(ParticleSystem& system, uint64_t rateCount, uint64_t total, float time, float step);
+// Closed form: the particles regenerated from the records by their ages (start values, shape,
+// start speed and gravity), the dead ones removed, then the modules' closed forms.
+void RegenerateProcedural(ParticleSystemUpdateData& data, ParticleSystemParticles& particles);
+
 // Synchronous simulation: with restart the system restarts and is warmed up (prewarm);
 // without it, it is simulated t seconds on from where it is. The system ends paused.
 void Simulate(ParticleSystem& system, bool restart, float t);
