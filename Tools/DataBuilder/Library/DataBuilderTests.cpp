@@ -94,6 +94,7 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Tools/DataBuilder/Library/BuiltinImages.h"
 #include "Modules/ImageConversion/ImageConversionCore.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Tools/DataBuilder/Library/BuiltinMeshes.h"
 #include "Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.h"
@@ -687,6 +688,36 @@ TEST(DataBuilder, ParticleRenderersAuthoredInOlderStoredFormsLoadUpgraded)
             EXPECT_FLOAT_EQ(0.8f, s.maxParticleSize); // raised to the minimum
         }
     }
+    // Shape modules stored by older versions: the shell types of version 4 become their solid type
+    // emitting from the surface, and spheres and hemispheres of version 5 and before emit over the
+    // whole circle; today's form keeps what was authored.
+    struct ShapeCase
+    {
+        const char* name;
+        int32_t type;
+        float radiusThickness;
+        float arc;
+    };
+    const ShapeCase shapes[] = {
+        {"SphereShellV4", kShapeSphere, 0.0f, 360.0f},
+        {"ConeShellV4", kShapeCone, 0.0f, 90.0f},
+        {"HemisphereV5", kShapeHemisphere, 0.7f, 360.0f},
+        {"ConeV6", kShapeCone, 0.7f, 90.0f},
+    };
+    for (size_t i = 0; i < std::size(shapes); ++i)
+    {
+        const int64_t first = int64_t(3 * (std::size(cases) + 1 + i) + 1);
+        ParticleSystem* system = Loaded<ParticleSystem>(level, first + 2);
+        ASSERT_NE(nullptr, system) << shapes[i].name;
+        loaded.push_back(system);
+        loaded.push_back(Loaded<Transform>(level, first + 1));
+        loaded.push_back(Loaded<GameObject>(level, first));
+        SCOPED_TRACE(shapes[i].name);
+        const ShapeModule& shape = system->GetModules().shape;
+        EXPECT_EQ(shapes[i].type, shape.type);
+        EXPECT_FLOAT_EQ(shapes[i].radiusThickness, shape.radiusThickness);
+        EXPECT_FLOAT_EQ(shapes[i].arc, shape.arc.value);
+    }
     for (Object* object : loaded)
         if (object != nullptr)
             DestroySingleObject(object);
@@ -735,6 +766,12 @@ TEST(DataBuilder, BadContentIsNamedAndLeavesTheOutputAsItWas)
         {settings,
          scene(R"({"id": "P", "class": "ParticleSystemRenderer", "storedForm": {"version": 6}})"),
          "object 'P' of class ParticleSystemRenderer, field 'storedForm': the class stores version 6: an older stored form has a lower version"},
+        {settings,
+         scene(R"({"id": "S", "class": "ParticleSystem", "storedForm": {"nodes": {"ShapeModule": 6}}})"),
+         "object 'S' of class ParticleSystem, field 'storedForm': the node 'ShapeModule' stores version 6: an older stored form has a lower version"},
+        {settings,
+         scene(R"({"id": "S", "class": "ParticleSystem", "storedForm": {"nodes": {"Shape": 2}}})"),
+         "object 'S' of class ParticleSystem, field 'storedForm': 'Shape' is not a node of today's stored form"},
         {settings,
          scene(R"({"id": "P", "class": "ParticleSystemRenderer", "storedForm": {"version": 1, "fields": {"m_SortMode": 1}}})"),
          "object 'P' of class ParticleSystemRenderer, field 'storedForm': 'm_SortMode' is a field of today's stored form"},
