@@ -1010,3 +1010,45 @@ TEST_F(ParticleSystemTest, AProceduralSystemMatchesTheSteppedOne)
         EXPECT_NEAR(g.y * age, p.m_Velocity[1][i], 1e-4f) << i;
     }
 }
+
+// Twelve seconds pending in fixed steps of 0.02: above 10 s (and then above 5 s) the steps grow to
+// min(duration, 1) s unless coarse steps are off, which a falling particle's height shows (each
+// step adds gravity to its velocity, then moves it).
+TEST_F(ParticleSystemTest, LongPendingTimesTakeCoarseStepsUnlessTheyAreOff)
+{
+    float heights[2] = {};
+    for (const bool coarse : {true, false})
+    {
+        ParticleSystem& system = NewSystem(coarse ? "Coarse" : "Fine");
+        system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+        system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+        system.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 100.0f);
+        system.GetModules().initial.m_GravityModifier.Reset(kMinMaxConstant, 1.0f);
+        EmitFromScript(system, 1);
+        const float g = system.GetModules().initial.GetGravity(system.GetSettings(), system.GetState()).y;
+        const float step = GetTimeManager().GetFixedDeltaTime();
+        ParticleSystemUpdateData data =
+            MakeUpdateData(system, 12.0f, ParticleSystemUpdateData::kFixedTimeStep | (coarse ? 0 : ParticleSystemUpdateData::kNoCoarseSteps));
+        UpdateBody(data, 0);
+        float pending = 12.0f, previous = step, limit = step, v = 0.0f, y = 0.0f;
+        int longSteps = 0;
+        while (pending >= limit && pending > 0.0f)
+        {
+            float h = std::min(pending, step);
+            if (coarse && pending > 10.0f)
+                h = previous > 1.0f ? previous : 1.0f;
+            else if (coarse && pending > 5.0f)
+                h = previous > 0.2f ? previous : 0.2f;
+            longSteps += h == 1.0f ? 1 : 0;
+            previous = limit = h;
+            v += g * h;
+            y += v * h;
+            pending -= h;
+        }
+        EXPECT_EQ(coarse ? 7 : 0, longSteps);
+        ASSERT_EQ(1u, system.GetParticleCount());
+        EXPECT_NEAR(y, system.GetParticles().m_Position[1][0], std::fabs(y) * 1e-4f) << coarse;
+        heights[coarse ? 0 : 1] = system.GetParticles().m_Position[1][0];
+    }
+    EXPECT_GT(std::fabs(heights[0] - heights[1]), 1.0f);
+}
