@@ -391,6 +391,15 @@ bool ParticleSystem::IsProcedural() const
         return false;
     if (m.initial.GetEnabled() && (m.initial.m_GravityModifier.GetMode() != kMinMaxConstant || !std::isfinite(m.initial.m_StartLifetime.GetScalar())))
         return false;
+    // Arcs and edge radii placed in order depend on the emission history, not on age alone.
+    if (m.shape.GetEnabled())
+    {
+        const int32_t type = m.shape.type;
+        if ((type == kShapeCone || type == kShapeConeVolume || type == kShapeCircle || type == kShapeDonut) && m.shape.arc.mode != kMultiModeRandom)
+            return false;
+        if (type == kShapeEdge && m.shape.radius.mode != kMultiModeRandom)
+            return false;
+    }
     return true;
 }
 

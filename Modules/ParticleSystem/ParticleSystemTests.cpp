@@ -1052,3 +1052,33 @@ TEST_F(ParticleSystemTest, LongPendingTimesTakeCoarseStepsUnlessTheyAreOff)
     }
     EXPECT_GT(std::fabs(heights[0] - heights[1]), 1.0f);
 }
+
+// The closed form needs particles that follow from their age alone: a shape placing arcs or edge
+// radii in order rules it out, at random it does not.
+TEST_F(ParticleSystemTest, OrderedShapePlacementRulesOutTheClosedForm)
+{
+    const struct
+    {
+        int32_t type;
+        bool arcInOrder;
+        bool radiusInOrder;
+        bool procedural;
+    } kCases[] = {
+        {kShapeCone, false, false, true},
+        {kShapeCone, true, false, false},
+        {kShapeDonut, true, false, false},
+        {kShapeEdge, false, true, false},
+        {kShapeEdge, true, false, true},
+        {kShapeSphere, true, true, true},
+    };
+    ParticleSystem& system = NewSystem();
+    ShapeModule& shape = system.GetModules().shape;
+    shape.SetEnabled(true);
+    for (const auto& c : kCases)
+    {
+        shape.type = c.type;
+        shape.arc.mode = c.arcInOrder ? kMultiModeLoop : kMultiModeRandom;
+        shape.radius.mode = c.radiusInOrder ? kMultiModeLoop : kMultiModeRandom;
+        EXPECT_EQ(c.procedural, system.IsProcedural()) << c.type << " " << c.arcInOrder << " " << c.radiusInOrder;
+    }
+}
