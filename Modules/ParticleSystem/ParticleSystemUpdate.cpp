@@ -809,6 +809,13 @@ void Simulate(ParticleSystem& system, bool restart, float t)
     BuildSubEmitterTargets(data);
     PrepareShape(system);
     UpdateBody(data, system.m_CollisionRaycastBudget);
+    // The sub-emitters this simulation fed: their shapes released, their bounds brought up to date.
+    for (const SubEmitterTarget& target : data.subEmitterTargets)
+        if (target.system != &system && !target.system->IsJobScheduled())
+        {
+            target.system->GetModules().shape.EndUpdate();
+            UpdateBounds(*target.system);
+        }
     system.GetModules().shape.EndUpdate();
     state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
     state.playState = ParticleSystemState::kPaused;
