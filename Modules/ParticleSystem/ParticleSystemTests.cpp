@@ -1082,3 +1082,38 @@ TEST_F(ParticleSystemTest, OrderedShapePlacementRulesOutTheClosedForm)
         EXPECT_EQ(c.procedural, system.IsProcedural()) << c.type << " " << c.arcInOrder << " " << c.radiusInOrder;
     }
 }
+
+// Bounds: an empty system in world space is a tiny box at the emitter; particles grow the box by
+// 0.71 of their largest start size (times the size module's largest value); a local system's box
+// is carried into world space by the emitter's matrix.
+TEST_F(ParticleSystemTest, BoundsHoldTheParticlesWithTheirSizeAndAnEmptyWorldSystemSitsAtTheEmitter)
+{
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_MoveWithTransform = 1;
+    TransformOf(*system.GetGameObject()).SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    UpdateEmitterMatrices(system);
+    UpdateBounds(system);
+    EXPECT_NEAR(3.0f, system.GetState().boundsMin.x, 2e-5f);
+    EXPECT_NEAR(2e-5f, system.GetState().boundsMax.x - system.GetState().boundsMin.x, 1e-6f);
+
+    system.GetSettings().m_MoveWithTransform = 0;
+    system.GetModules().initial.m_StartSize.Reset(kMinMaxConstant, 2.0f);
+    system.GetModules().size.SetEnabled(true);
+    system.GetModules().size.m_Curve.Reset(kMinMaxConstant, 1.5f);
+    ParticleSystemParticleRecord record = {};
+    record.startLifetime = record.remainingLifetime = 2.0f;
+    record.startSize = Vector3f(2.0f, 2.0f, 2.0f);
+    record.position = Vector3f(1.0f, 0.0f, 0.0f);
+    EmitParticleExternal(system, record);
+    record.position = Vector3f(-1.0f, 4.0f, 0.0f);
+    EmitParticleExternal(system, record);
+    UpdateBounds(system);
+    const float margin = 2.0f * 1.5f * 0.71f;
+    EXPECT_NEAR(-1.0f - margin, system.GetState().boundsMin.x, 1e-5f);
+    EXPECT_NEAR(4.0f + margin, system.GetState().boundsMax.y, 1e-5f);
+    Vector3f center, extents;
+    GetBounds(system, center, extents);
+    EXPECT_NEAR(3.0f, center.x, 1e-5f);
+    EXPECT_NEAR(2.0f, center.y, 1e-5f);
+    EXPECT_NEAR(1.0f + margin, extents.x, 1e-5f);
+}

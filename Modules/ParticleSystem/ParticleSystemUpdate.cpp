@@ -754,9 +754,16 @@ void UpdateBounds(ParticleSystem& system)
 {
     ParticleSystemState& state = system.GetState();
     ParticleSystemParticles& p = system.GetParticles();
+    const ParticleSystemReadOnlyState& settings = system.GetSettings();
+    const ParticleSystemModules& modules = system.GetModules();
+    const bool world = settings.m_MoveWithTransform == 1;
+    p.PadToBlock();
     if (p.GetCount() == 0)
     {
-        state.boundsMin = state.boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
+        // A tiny box at the emitter (world space) or at the origin of the emitter's space.
+        const Vector3f at = world ? state.localToWorld.GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+        state.boundsMin = at - Vector3f(0.00001f, 0.00001f, 0.00001f);
+        state.boundsMax = at + Vector3f(0.00001f, 0.00001f, 0.00001f);
         return;
     }
     for (int axis = 0; axis < 3; ++axis)
@@ -766,6 +773,41 @@ void UpdateBounds(ParticleSystem& system)
         (&state.boundsMin.x)[axis] = *low;
         (&state.boundsMax.x)[axis] = *high;
     }
+    // The particles' own extent: the largest start size of the used axes, times the largest
+    // values of the size modules.
+    const InitialModule& main = modules.initial;
+    const MinMaxCurve* startSizes[3] = {&main.m_StartSize, &main.m_StartSizeY, &main.m_StartSizeZ};
+    const int axes = main.m_Size3D ? 3 : 1;
+    float size = 0.0f;
+    for (int axis = 0; axis < axes; ++axis)
+    {
+        float s = startSizes[axis]->ValueRange().y;
+        if (modules.size.GetEnabled())
+            s *= modules.size.CurveOfAxis(axis).ValueRange().y;
+        if (modules.sizeBySpeed.GetEnabled())
+            s *= modules.sizeBySpeed.CurveOfAxis(axis).ValueRange().y;
+        size = std::max(size, s);
+    }
+    size = std::max(size, state.maxScriptStartSize) * 0.71f;
+    if (world)
+        size *= std::max({state.emitterScale.x, state.emitterScale.y, state.emitterScale.z});
+    state.boundsMin -= Vector3f(size, size, size);
+    state.boundsMax += Vector3f(size, size, size);
+}
+
+void GetBounds(const ParticleSystem& system, Vector3f& center, Vector3f& extents)
+{
+    const ParticleSystemState& state = system.GetState();
+    center = (state.boundsMin + state.boundsMax) * 0.5f;
+    extents = (state.boundsMax - state.boundsMin) * 0.5f;
+    if (system.GetSettings().m_MoveWithTransform == 1)
+        return;
+    // The box carried into world space: each extent axis the sum of the absolute matrix terms.
+    const Matrix4x4f& m = state.localToWorld;
+    const Vector3f local = extents;
+    center = m.MultiplyPoint3(center);
+    for (int row = 0; row < 3; ++row)
+        (&extents.x)[row] = std::fabs(m.Get(row, 0)) * local.x + std::fabs(m.Get(row, 1)) * local.y + std::fabs(m.Get(row, 2)) * local.z;
 }
 
 void Simulate(ParticleSystem& system, bool restart, float t)

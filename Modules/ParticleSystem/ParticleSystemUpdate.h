@@ -109,8 +109,11 @@ class Transform;
 int32_t GetTransformSource(ParticleSystem& system, Transform** source);
 // The emitter matrices, scales and rotations by "scalingMode" and the simulation space.
 void UpdateEmitterMatrices(ParticleSystem& system);
-// The bounds of the live particles in simulation space (zero without particles).
+// The bounds of the live particles in simulation space, grown by the particles' largest size;
+// without particles a tiny box at the emitter (world space) or the origin.
 void UpdateBounds(ParticleSystem& system);
+// The bounds as a box in world space.
+void GetBounds(const ParticleSystem& system, Vector3f& center, Vector3f& extents);
 
 // Closed form: the particles of one emitting step become records (bursts one record of the
 // step's age, the rate particles one spaced record), within "maxNumParticles" without a ring
