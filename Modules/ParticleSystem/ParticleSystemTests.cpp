@@ -1117,3 +1117,27 @@ TEST_F(ParticleSystemTest, BoundsHoldTheParticlesWithTheirSizeAndAnEmptyWorldSys
     EXPECT_NEAR(2.0f, center.y, 1e-5f);
     EXPECT_NEAR(1.0f + margin, extents.x, 1e-5f);
 }
+
+// Rotation and velocity over lifetime keep the closed form while their values integrate in
+// closed form (constants, clamped curves of at most eight segments) and no orbit or radial
+// velocity is set; a looping curve, an orbit or the force module rule it out.
+TEST_F(ParticleSystemTest, LifetimeModulesKeepTheClosedFormWhileTheirValuesIntegrate)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystemModules& m = system.GetModules();
+    EXPECT_TRUE(system.IsProcedural());
+    m.rotation.SetEnabled(true);
+    m.rotation.m_Curve.Reset(kMinMaxCurve, 2.0f);
+    EXPECT_TRUE(system.IsProcedural());
+    m.rotation.m_Curve.AcquireMaxCurve().SetPostInfinity(kCurveWrapRepeat);
+    EXPECT_FALSE(system.IsProcedural());
+    m.rotation.SetEnabled(false);
+    m.velocity.SetEnabled(true);
+    m.velocity.m_X.Reset(kMinMaxTwoConstants, 1.0f);
+    EXPECT_TRUE(system.IsProcedural());
+    m.velocity.m_OrbitalY.Reset(kMinMaxConstant, 0.5f);
+    EXPECT_FALSE(system.IsProcedural());
+    m.velocity.SetEnabled(false);
+    m.force.SetEnabled(true);
+    EXPECT_FALSE(system.IsProcedural());
+}
