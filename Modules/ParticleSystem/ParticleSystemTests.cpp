@@ -1141,3 +1141,33 @@ TEST_F(ParticleSystemTest, LifetimeModulesKeepTheClosedFormWhileTheirValuesInteg
     m.force.SetEnabled(true);
     EXPECT_FALSE(system.IsProcedural());
 }
+
+// A prewarmed looping system starts with what simulating one lifetime from the cycle's start
+// gives: the same particles at the same places.
+TEST_F(ParticleSystemTest, PrewarmEqualsSimulatingTheWarmUpDuration)
+{
+    const auto make = [&](const char* name) -> ParticleSystem& {
+        ParticleSystem& system = NewSystem(name);
+        system.StopEmitting(false);
+        system.GetSettings().m_LengthInSec = 1.0f;
+        system.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+        system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 3.0f);
+        return system;
+    };
+    ParticleSystem& warm = make("Warm");
+    warm.GetSettings().m_Prewarm = true;
+    warm.Play(true);
+    ParticleSystem& simulated = make("Simulated");
+    simulated.Play(true);
+    Simulate(simulated, false, 1.0f);
+    const auto heights = [](ParticleSystem& system) {
+        std::vector<float> z(system.GetParticles().m_Position[2].begin(), system.GetParticles().m_Position[2].begin() + system.GetParticleCount());
+        std::sort(z.begin(), z.end());
+        return z;
+    };
+    const std::vector<float> a = heights(warm), b = heights(simulated);
+    ASSERT_GE(a.size(), 9u);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-4f) << i;
+}
