@@ -962,6 +962,15 @@ TEST_F(ParticleSystemTest, ParentParticlesStartTheirBirthAndDeathSubEmitters)
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(4.0f, deaths.GetParticles().m_Position[1][i], 1e-4f) << i;
     EXPECT_EQ(0u, never.GetParticleCount());
+
+    // A system named as its own sub-emitter is no target of itself.
+    parent.GetModules().sub.m_SubEmitters = {entry(parent, SubEmitterData::kDeath, 1.0f)};
+    EmitFromScript(parent, 1);
+    ParticleSystemUpdateData data = MakeUpdateData(parent, 1.0f, 0);
+    BuildSubEmitterTargets(data);
+    EXPECT_TRUE(data.subEmitterTargets.empty());
+    UpdateBody(data, 0);
+    EXPECT_EQ(0u, parent.GetParticleCount());
 }
 
 // The closed form regenerates from the emission records what the stepped simulation computes:

@@ -1120,7 +1120,18 @@ void BuildSubEmitterTargets(ParticleSystemUpdateData& data)
     const SubModule& sub = system.GetModules().sub;
     if (!sub.GetEnabled())
         return;
-    sub.GetSubEmitters(data.subEmitterTargets, data.subEmitterCounts);
+    std::vector<SubEmitterTarget> targets;
+    int32_t counts[SubEmitterData::kTypeCount];
+    sub.GetSubEmitters(targets, counts);
+    // A system never feeds itself: its particles would be written while it walks over them.
+    size_t index = 0;
+    for (int32_t t = 0; t < SubEmitterData::kTypeCount; ++t)
+        for (int32_t k = 0; k < counts[t]; ++k, ++index)
+            if (targets[index].system != &system)
+            {
+                data.subEmitterTargets.push_back(targets[index]);
+                ++data.subEmitterCounts[t];
+            }
     size_t start = 0;
     for (int32_t t = 0; t < SubEmitterData::kTypeCount; ++t)
     {
