@@ -1180,3 +1180,30 @@ TEST_F(ParticleSystemTest, PrewarmEqualsSimulatingTheWarmUpDuration)
     for (size_t i = 0; i < a.size(); ++i)
         EXPECT_NEAR(a[i], b[i], 1e-4f) << i;
 }
+
+// A request older than the child's start lifetime emits nothing while the world plays; a younger
+// one emits its count at the birth position, moved on by its age in fixed steps.
+TEST_F(ParticleSystemTest, SubEmitterRequestsOlderThanTheChildsLifetimeEmitNothing)
+{
+    ParticleSystem& child = NewSystem("Child");
+    child.GetSettings().m_MoveWithTransform = 1;
+    child.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+    child.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+    SubEmitterRequest request;
+    request.position = Vector3f(0.0f, 2.0f, 0.0f);
+    request.velocity = Vector3f(0.0f, 0.0f, 1.0f);
+    request.count = 3;
+    request.age = 1.0f;
+    EmitFromSubEmitter(child, request);
+    EXPECT_EQ(0u, child.GetParticleCount());
+    request.age = 0.5f;
+    EmitFromSubEmitter(child, request);
+    ASSERT_EQ(3u, child.GetParticleCount());
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(2.0f, child.GetParticles().m_Position[1][i], 1e-5f) << i;
+        // Moved on by whole fixed steps of 0.02 s within the half second: 24 or 25 of them.
+        EXPECT_GE(child.GetParticles().m_AgePercent[i], 48.0f - 1e-3f) << i;
+        EXPECT_LE(child.GetParticles().m_AgePercent[i], 50.0f + 1e-3f) << i;
+    }
+}
