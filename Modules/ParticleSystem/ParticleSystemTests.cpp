@@ -1207,3 +1207,35 @@ TEST_F(ParticleSystemTest, SubEmitterRequestsOlderThanTheChildsLifetimeEmitNothi
         EXPECT_LE(child.GetParticles().m_AgePercent[i], 50.0f + 1e-3f) << i;
     }
 }
+
+// The warm-up of a system with sub-emitters lasts the longest chain of lifetimes: parent 1 s, a
+// child of 2 s feeding a grandchild of 0.5 s, another child of 1 s; a cycle back to the parent
+// ends the walk.
+TEST_F(ParticleSystemTest, TheSubEmitterChainLifetimeIsTheLongestChainOfLifetimes)
+{
+    const auto make = [&](const char* name, float lifetime) -> ParticleSystem& {
+        ParticleSystem& system = NewSystem(name);
+        system.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, lifetime);
+        return system;
+    };
+    const auto feed = [](ParticleSystem& parent, std::vector<ParticleSystem*> children) {
+        parent.GetModules().sub.SetEnabled(true);
+        parent.GetModules().sub.m_SubEmitters.clear();
+        for (ParticleSystem* child : children)
+        {
+            SubEmitterData entry;
+            entry.emitter = PPtr<ParticleSystem>(child);
+            entry.type = SubEmitterData::kDeath;
+            parent.GetModules().sub.m_SubEmitters.push_back(entry);
+        }
+    };
+    ParticleSystem& parent = make("Parent", 1.0f);
+    ParticleSystem& longChild = make("Long", 2.0f);
+    ParticleSystem& shortChild = make("Short", 1.0f);
+    ParticleSystem& grandchild = make("Grandchild", 0.5f);
+    EXPECT_EQ(0.0f, SubEmitterChainLifetime(parent, 1.0f));
+    feed(parent, {&longChild, &shortChild});
+    feed(longChild, {&grandchild});
+    feed(grandchild, {&parent});
+    EXPECT_FLOAT_EQ(3.5f, SubEmitterChainLifetime(parent, 1.0f));
+}

@@ -810,6 +810,34 @@ void GetBounds(const ParticleSystem& system, Vector3f& center, Vector3f& extents
         (&extents.x)[row] = std::fabs(m.Get(row, 0)) * local.x + std::fabs(m.Get(row, 1)) * local.y + std::fabs(m.Get(row, 2)) * local.z;
 }
 
+namespace
+{
+float ChainLifetime(const ParticleSystem& system, float base, std::vector<const ParticleSystem*>& path)
+{
+    float result = 0.0f;
+    std::vector<SubEmitterTarget> targets;
+    int32_t counts[SubEmitterData::kTypeCount];
+    system.GetModules().sub.GetSubEmitters(targets, counts);
+    path.push_back(&system);
+    for (const SubEmitterTarget& target : targets)
+    {
+        // A walk ends at a system already on its path (a cycle of sub-emitters).
+        if (std::find(path.begin(), path.end(), target.system) != path.end())
+            continue;
+        const float h = base + target.system->GetModules().initial.m_StartLifetime.ValueRange().y;
+        result = std::max({result, h, ChainLifetime(*target.system, h, path)});
+    }
+    path.pop_back();
+    return result;
+}
+}
+
+float SubEmitterChainLifetime(const ParticleSystem& system, float base)
+{
+    std::vector<const ParticleSystem*> path;
+    return ChainLifetime(system, base, path);
+}
+
 void Simulate(ParticleSystem& system, bool restart, float t)
 {
     ParticleSystemState& state = system.GetState();
@@ -825,7 +853,8 @@ void Simulate(ParticleSystem& system, bool restart, float t)
         system.Play(false);
         // The warm-up starts the longest lifetime before the cycle's start.
         const float fixedStep = GetTimeManager().GetFixedDeltaTime();
-        const float c = system.GetModules().initial.m_StartLifetime.ValueRange().y;
+        const float lifetime = system.GetModules().initial.m_StartLifetime.ValueRange().y;
+        const float c = system.GetModules().sub.GetEnabled() ? std::max(lifetime, SubEmitterChainLifetime(system, lifetime)) : lifetime;
         const float D = settings.m_LengthInSec;
         const float s = -c + D * std::ceil(c / D);
         const float u = c + s;

@@ -126,6 +126,8 @@ void RegenerateProcedural(ParticleSystemUpdateData& data, ParticleSystemParticle
 // Synchronous simulation: with restart the system restarts and is warmed up (prewarm);
 // without it, it is simulated t seconds on from where it is. The system ends paused.
 void Simulate(ParticleSystem& system, bool restart, float t);
+// The longest base plus start lifetimes along the system's chains of sub-emitters (0 without any).
+float SubEmitterChainLifetime(const ParticleSystem& system, float base);
 // A looping system with "prewarm" starts as if it had run a whole cycle.
 void Prewarm(ParticleSystem& system);
 
