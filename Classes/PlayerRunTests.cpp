@@ -4381,9 +4381,10 @@ TEST(PlayerProgram, ParticlesFiredOntoABoxSendItOneCollisionMessagePerFrameOfCon
 }
 
 // The "Particles" fixture: a one-second, non-looping particle system authored in the scene (its
-// main and emission settings over the class defaults) with the "callback" stop action and a script
-// beside it. The scene loads without a message, the script finds the component, and the stop
-// message reaches it once, after the last particle of the cycle died: emission ends at 1 s, the
+// main and emission settings over the class defaults) with the "callback" stop action, a script
+// beside it and a child system its dying particles start (a death sub-emitter, which stops without
+// a message of its own). The scene loads without a message, the script finds the component, and
+// the stop message reaches it once, after the last particle of the cycle died: emission ends at 1 s, the
 // last particle lives 0.5 s more, so at the virtual clock's 30 frames a second the message comes
 // in frame 45, the same in a second run.
 TEST(PlayerProgram, AnAuthoredParticleSystemPlaysItsCycleAndTellsItsScriptOnceWhenItStopped)
@@ -4400,6 +4401,7 @@ TEST(PlayerProgram, AnAuthoredParticleSystemPlaysItsCycleAndTellsItsScriptOnceWh
         EXPECT_EQ(std::string::npos, run.output.find("particles missing")) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("could not be read")) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("Unexpected ParticleSystemStopAction")) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Sub-emitters must be children")) << run.output;
         std::vector<int> stops;
         std::istringstream lines(run.output);
         for (std::string line; std::getline(lines, line);)

@@ -378,6 +378,28 @@ void ParticleSystem::RunStopAction()
     }
 }
 
+namespace
+{
+// A value the closed forms can integrate: constants, or curves without looping or ping-pong wraps
+// of at most eight segments.
+bool IsPolynomialCompatible(const MinMaxCurve& value)
+{
+    const uint16_t mode = value.GetMode();
+    if (mode == kMinMaxConstant || mode == kMinMaxTwoConstants)
+        return true;
+    const auto fits = [](const AnimationCurve* curve) {
+        return curve == nullptr ||
+               (curve->GetKeyCount() <= 9 && curve->GetPreInfinity() == kCurveWrapClamp && curve->GetPostInfinity() == kCurveWrapClamp);
+    };
+    return fits(value.GetMaxCurve()) && (mode != kMinMaxTwoCurves || fits(value.GetMinCurve()));
+}
+
+bool IsZeroConstant(const MinMaxCurve& value)
+{
+    return value.GetMode() == kMinMaxConstant && value.GetScalar() == 0.0f;
+}
+}
+
 bool ParticleSystem::IsProcedural() const
 {
     const ParticleSystemReadOnlyState& settings = *m_ReadOnlyState;
@@ -389,12 +411,31 @@ bool ParticleSystem::IsProcedural() const
     if (m.externalForces.GetEnabled() || m.clampVelocity.GetEnabled() || m.rotationBySpeed.GetEnabled() || m.collision.GetEnabled() ||
         m.trigger.GetEnabled() || m.sub.GetEnabled() || m.noise.GetEnabled())
         return false;
-    // Trails, rotation, velocity and force keep only their switch here: their curves cannot be
-    // checked for the closed form, so an enabled one rules it out.
-    if (m.trail.GetEnabled() || m.rotation.GetEnabled() || m.velocity.GetEnabled() || m.force.GetEnabled())
+    if (m.trail.GetEnabled() && m.trail.m_Mode != TrailModule::kRibbon)
+        return false;
+    if (m.rotation.GetEnabled() &&
+        (!IsPolynomialCompatible(m.rotation.m_Curve) ||
+         (m.rotation.m_SeparateAxes && (!IsPolynomialCompatible(m.rotation.m_X) || !IsPolynomialCompatible(m.rotation.m_Y)))))
+        return false;
+    const VelocityModule& velocity = m.velocity;
+    if (velocity.GetEnabled() && (!IsPolynomialCompatible(velocity.m_X) || !IsPolynomialCompatible(velocity.m_Y) ||
+                                  !IsPolynomialCompatible(velocity.m_Z) || !IsZeroConstant(velocity.m_OrbitalX) ||
+                                  !IsZeroConstant(velocity.m_OrbitalY) || !IsZeroConstant(velocity.m_OrbitalZ) || !IsZeroConstant(velocity.m_Radial)))
+        return false;
+    // No closed form of the force module is applied yet: an enabled one rules it out.
+    if (m.force.GetEnabled())
         return false;
     if (m.initial.GetEnabled() && (m.initial.m_GravityModifier.GetMode() != kMinMaxConstant || !std::isfinite(m.initial.m_StartLifetime.GetScalar())))
         return false;
+    // Arcs and edge radii placed in order depend on the emission history, not on age alone.
+    if (m.shape.GetEnabled())
+    {
+        const int32_t type = m.shape.type;
+        if ((type == kShapeCone || type == kShapeConeVolume || type == kShapeCircle || type == kShapeDonut) && m.shape.arc.mode != kMultiModeRandom)
+            return false;
+        if (type == kShapeEdge && m.shape.radius.mode != kMultiModeRandom)
+            return false;
+    }
     return true;
 }
 

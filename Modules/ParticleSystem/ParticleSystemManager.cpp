@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/IRaycast.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -132,6 +134,26 @@ void BuildTree(ParticleSystem& system, ParticleSystem* parent, int depth, std::v
     path.pop_back();
 }
 
+// The collision module's quality and whether it collides with the world; a module without
+// these settings never asks for raycasts.
+template<typename Collision>
+int32_t CollisionQualityOf(const Collision& collision)
+{
+    if constexpr (requires { collision.m_Quality; })
+        return collision.m_Quality;
+    else
+        return 0;
+}
+
+template<typename Collision>
+bool CollidesWithWorld(const Collision& collision)
+{
+    if constexpr (requires { collision.m_Type; })
+        return collision.GetEnabled() && collision.m_Type == 1;
+    else
+        return false;
+}
+
 float StepOf(const ParticleSystem& system, float dt, float udt)
 {
     return system.IsPlaying() ? (system.GetSettings().m_UseUnscaledTime ? udt : dt) : 0.0f;
@@ -161,6 +183,7 @@ void ParticleSystemManager::BeginUpdateAll()
     for (ParticleSystem* system : m_Systems)
         if (!system->GetState().isSubEmitter)
             roots.push_back(system);
+    AssignCollisionRaycastBudgets();
     const int32_t flags = IsWorldPlaying() ? 0 : ParticleSystemUpdateData::kFixedTimeStep;
     JobBatcher batcher(0, kUpdateJobBatchLimit);
     std::vector<JobFence*> physicsQueries;
@@ -195,6 +218,7 @@ void ParticleSystemManager::BeginUpdateAll()
                     physics2D->AutoSyncTransforms();
             }
             ParticleSystemUpdateData* data = VZ_NEW(ParticleSystemUpdateData, kMemParticles)(MakeUpdateData(system, StepOf(system, dt, udt), flags));
+            BuildSubEmitterTargets(*data);
             const JobFence dependency = tree[i].parent != nullptr ? tree[i].parent->GetUpdateFence() : JobFence();
             JobFence& fence = system.GetUpdateFence();
             batcher.ScheduleJob(fence, &UpdateJob, data, dependency);
@@ -227,6 +251,64 @@ void ParticleSystemManager::ApplyColliderForces()
         state.colliderForces.clear();
         state.colliderForces2D.clear();
     }
+}
+
+void SplitRaycastBudget(int32_t budget, const int32_t* wanted, int32_t* given, size_t n)
+{
+    if (n == 0)
+        return;
+    int32_t remaining = std::max(budget, 0);
+    const int32_t share = std::max(remaining / int32_t(n), 0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        given[i] = std::min(share, wanted[i]);
+        remaining = std::max(remaining - given[i], 0);
+    }
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int32_t more = std::min(wanted[i] - given[i], remaining);
+        given[i] += more;
+        remaining -= more;
+    }
+}
+
+void ParticleSystemManager::AssignCollisionRaycastBudgets()
+{
+    std::vector<ParticleSystem*> sharing;
+    std::vector<int32_t> wanted;
+    for (ParticleSystem* system : m_Systems)
+    {
+        const auto& collision = system->GetModules().collision;
+        const int32_t quality = CollisionQualityOf(collision);
+        if (quality != system->m_CollisionQuality)
+        {
+            system->m_CollisionQuality = quality;
+            system->m_CollisionFrameInterval = system->m_CollisionFrameCountdown = quality == 2 ? 4 : 0;
+        }
+        system->m_CollisionRaycastBudget = 0;
+        GameObject* object = system->GetGameObject();
+        if (CollidesWithWorld(collision) && system->m_CollisionFrameCountdown == 0 && object != nullptr && object->IsActive())
+        {
+            const int32_t count = int32_t(system->GetParticleCount());
+            if (quality == 0)
+                system->m_CollisionRaycastBudget = count;
+            else
+            {
+                sharing.push_back(system);
+                wanted.push_back(count);
+            }
+        }
+        system->m_CollisionFrameCountdown =
+            system->m_CollisionFrameCountdown > 0 ? system->m_CollisionFrameCountdown - 1 : system->m_CollisionFrameInterval;
+    }
+    if (sharing.empty())
+        return;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const int32_t budget = quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetCurrent().particleRaycastBudget : 0;
+    std::vector<int32_t> given(sharing.size(), 0);
+    SplitRaycastBudget(budget, wanted.data(), given.data(), sharing.size());
+    for (size_t i = 0; i < sharing.size(); ++i)
+        sharing[i]->m_CollisionRaycastBudget = given[i];
 }
 
 void ParticleSystemManager::EndUpdateAll()

@@ -3,6 +3,7 @@
 // and the frame's two steps over it: the begin step schedules one update job per system, the end
 // step completes them and stops the systems whose particles are gone, running their stop
 // actions. Also the global generator of fresh seeds. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Random/Random.h"
@@ -32,6 +33,10 @@ public:
     // The forces the systems' particles exerted on rigid bodies, handed to the 2D or 3D physics
     // by each system's collision mode, and emptied (main thread, after the jobs that made them).
     void ApplyColliderForces();
+    // Each listed system's collision raycasts for this frame: world collision at quality 0 casts
+    // for every particle, at quality 1 and 2 (2 only one frame out of five) the systems share the
+    // quality level's "particleRaycastBudget".
+    void AssignCollisionRaycastBudgets();
 
     // The fences of geometry jobs that read particles or write pool memory: completed before
     // either changes again.
@@ -43,6 +48,10 @@ private:
     dynamic_array<JobFence> m_GeometryFences;
     RandomGenerator m_Random;
 };
+
+// Shares budget between n systems asking for wanted[i] raycasts: each first gets an equal share
+// of the budget up to what it wants, then in list order what remains up to what it wants.
+void SplitRaycastBudget(int32_t budget, const int32_t* wanted, int32_t* given, size_t n);
 
 // The manager between the class's initialisation and clean-up; null outside.
 ParticleSystemManager* GetParticleSystemManagerPtr();

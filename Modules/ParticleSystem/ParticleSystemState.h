@@ -12,11 +12,17 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-// One emission of a system that is simulated in closed form (emission time and count).
+// One emission of a system that is simulated in closed form: its particles are regenerated from
+// it by their ages. Particle k of the record is age + (first offset + k) × spacing seconds old
+// while k < spacedCount, else age seconds.
 struct ParticleSystemProceduralEmission
 {
-    float time = 0.0f;
-    uint32_t count = 0;
+    float emissionTime = 0.0f; // cycle time at the end of the emitting step
+    float age = 0.0f;
+    float firstOffset = 0.0f;
+    float spacing = 0.0f;
+    int32_t count = 0;
+    uint64_t spacedCount = 0;
 };
 
 struct ParticleSystemState

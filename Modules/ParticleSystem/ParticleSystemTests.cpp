@@ -811,3 +811,431 @@ TEST_F(ParticleSystemTest, ScriptEmissionWithParametersIsPlacedByTheShapeUnlessI
     EXPECT_NEAR(2.0f, Magnitude(moved), 1e-4f);
     EXPECT_EQ(-2.0f, p.m_Velocity[1][2]);
 }
+
+// Each new particle's start values are drawn once, block by block in stream order: the second
+// block's seeds are the sixth draws of the four streams (seed, lifetime, size, rotation and
+// colour of the first block come before them).
+TEST_F(ParticleSystemTest, NewParticlesDrawTheirStartValuesOnceBlockByBlock)
+{
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_AutoRandomSeed = false;
+    system.GetSettings().m_RandomSeed = 5;
+    system.ResetSeeds();
+    EmitFromScript(system, 8);
+    ASSERT_EQ(8u, system.GetParticleCount());
+    for (uint32_t lane = 0; lane < 4; ++lane)
+    {
+        RandomGenerator stream;
+        stream.SetSeed(5 + 367 * lane);
+        const uint32_t first = stream.NextUInt();
+        for (int draw = 0; draw < 4; ++draw)
+            stream.NextUInt();
+        EXPECT_EQ(first, system.GetParticles().m_RandomSeed[lane]) << lane;
+        EXPECT_EQ(stream.NextUInt(), system.GetParticles().m_RandomSeed[4 + lane]) << lane;
+    }
+}
+
+// Under a parent scaled by 2: hierarchy scaling scales the emitter, local scaling moves it with
+// the parent but keeps its own scale, shape scaling keeps the emitter unscaled and scales only
+// the shape.
+TEST_F(ParticleSystemTest, TheScalingModeDecidesWhatTheParentsScaleReaches)
+{
+    const struct
+    {
+        int32_t mode;
+        float axisLength;
+        float emitterScale;
+        float shapeScale;
+    } kCases[] = {{0, 2.0f, 2.0f, 1.0f}, {1, 1.0f, 1.0f, 1.0f}, {2, 1.0f, 1.0f, 2.0f}};
+    GameObject& parent = NewGameObject("Parent");
+    TransformOf(parent).SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    ParticleSystem& system = NewSystem();
+    Transform& transform = TransformOf(*system.GetGameObject());
+    transform.SetParent(&TransformOf(parent));
+    transform.SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    transform.SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+    for (const auto& c : kCases)
+    {
+        system.GetSettings().m_ScalingMode = c.mode;
+        UpdateEmitterMatrices(system);
+        const ParticleSystemState& state = system.GetState();
+        EXPECT_NEAR(2.0f, state.localToWorld.GetPosition().x, 1e-5f) << c.mode;
+        EXPECT_NEAR(c.axisLength, Magnitude(state.localToWorld.GetAxisX()), 1e-5f) << c.mode;
+        EXPECT_NEAR(c.emitterScale, state.emitterScale.y, 1e-5f) << c.mode;
+        EXPECT_NEAR(c.shapeScale, state.shapeScale.z, 1e-5f) << c.mode;
+        EXPECT_NEAR(1.0f / c.axisLength, state.worldToLocal.GetAxisX().x, 1e-5f) << c.mode;
+    }
+
+    // A custom simulation space: particles live in it and the emitter is seen from it.
+    GameObject& space = NewGameObject("Space");
+    TransformOf(space).SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
+    system.GetSettings().m_ScalingMode = 1;
+    system.GetSettings().m_MoveWithTransform = 2;
+    system.GetSettings().m_MoveWithCustomTransform = PPtr<Transform>(&TransformOf(space));
+    UpdateEmitterMatrices(system);
+    EXPECT_NEAR(5.0f, system.GetState().localToWorld.GetPosition().y, 1e-5f);
+    EXPECT_NEAR(-5.0f, system.GetState().emitterToSimulation.GetPosition().y, 1e-5f);
+    EXPECT_NEAR(2.0f, system.GetState().emitterToSimulation.GetPosition().x, 1e-5f);
+}
+
+TEST(ParticleRaycastBudget, AnEqualShareFirstThenWhatRemainsInListOrder)
+{
+    const struct
+    {
+        int32_t budget;
+        std::vector<int32_t> wanted;
+        std::vector<int32_t> given;
+    } kCases[] = {
+        {10, {2, 20, 20}, {2, 5, 3}},
+        {100, {2, 20, 20}, {2, 20, 20}},
+        {0, {2, 20}, {0, 0}},
+        {-5, {3}, {0}},
+        {2, {20, 20, 20}, {2, 0, 0}},
+    };
+    for (const auto& c : kCases)
+    {
+        std::vector<int32_t> given(c.wanted.size(), -1);
+        SplitRaycastBudget(c.budget, c.wanted.data(), given.data(), given.size());
+        EXPECT_EQ(c.given, given) << c.budget;
+    }
+}
+
+TEST(ParticleSubEmitterMatrix, TheUpVectorTurnsFromYToZAsTheParentMovesAcrossZ)
+{
+    const Vector3f at(1.0f, 2.0f, 3.0f);
+    const Matrix4x4f alongZ = SubEmitterMatrix(at, Vector3f(0.0f, 0.0f, 4.0f));
+    EXPECT_TRUE(Matrix4x4f::ApproximatelyEqual(Matrix4x4f(kMatrix4x4Identity).SetTranslate(at), alongZ, 1e-5f));
+    const Matrix4x4f alongX = SubEmitterMatrix(at, Vector3f(2.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(1.0f, alongX.GetAxisZ().x, 1e-5f);
+    EXPECT_NEAR(1.0f, alongX.GetAxisY().z, 1e-5f);
+    EXPECT_TRUE(
+        Matrix4x4f::ApproximatelyEqual(Matrix4x4f(kMatrix4x4Identity).SetTranslate(at), SubEmitterMatrix(at, Vector3f(0.0f, 0.0f, 0.0f)), 0.0f));
+}
+
+// A parent particle feeds its birth sub-emitter at the child's rate for as long as it lives, and
+// its death sub-emitter one firing of the child's first burst where it died, unless the entry's
+// probability is 0.
+TEST_F(ParticleSystemTest, ParentParticlesStartTheirBirthAndDeathSubEmitters)
+{
+    const auto child = [&](const char* name, int32_t bursts) -> ParticleSystem& {
+        ParticleSystem& system = NewSystem(name);
+        system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 20.0f);
+        system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+        system.GetModules().emission.m_Data.m_BurstCount = bursts;
+        system.GetModules().emission.m_Data.m_Bursts[0].m_CountCurve.Reset(kMinMaxConstant, 3.0f);
+        system.Play(true);
+        return system;
+    };
+    ParticleSystem& births = child("Births", 0);
+    ParticleSystem& deaths = child("Deaths", 1);
+    ParticleSystem& never = child("Never", 1);
+    ParticleSystem& parent = NewSystem("Parent");
+    parent.GetSettings().m_MoveWithTransform = 1;
+    parent.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+    parent.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 0.5f);
+    parent.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+    const auto entry = [](ParticleSystem& system, int32_t type, float probability) {
+        SubEmitterData data;
+        data.emitter = PPtr<ParticleSystem>(&system);
+        data.type = type;
+        data.emitProbability = probability;
+        return data;
+    };
+    parent.GetModules().sub.SetEnabled(true);
+    parent.GetModules().sub.m_SubEmitters = {
+        entry(births, SubEmitterData::kBirth, 1.0f), entry(deaths, SubEmitterData::kDeath, 1.0f), entry(never, SubEmitterData::kDeath, 0.0f)};
+    TransformOf(*parent.GetGameObject()).SetPosition(Vector3f(0.0f, 4.0f, 0.0f));
+    UpdateEmitterMatrices(parent);
+    EmitFromScript(parent, 1);
+    ASSERT_EQ(1u, parent.GetParticleCount());
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        ParticleSystemUpdateData data = MakeUpdateData(parent, 0.05f, 0);
+        BuildSubEmitterTargets(data);
+        UpdateBody(data, 0);
+    }
+    EXPECT_EQ(0u, parent.GetParticleCount());
+    EXPECT_EQ(1, parent.GetParticles().m_NumEmitAccumulators); // one birth target
+    // 20 a second over the parent's half second of life.
+    EXPECT_NEAR(10.0, double(births.GetParticleCount()), 1.0);
+    ASSERT_EQ(3u, deaths.GetParticleCount());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(4.0f, deaths.GetParticles().m_Position[1][i], 1e-4f) << i;
+    EXPECT_EQ(0u, never.GetParticleCount());
+
+    // A system named as its own sub-emitter is no target of itself.
+    parent.GetModules().sub.m_SubEmitters = {entry(parent, SubEmitterData::kDeath, 1.0f)};
+    EmitFromScript(parent, 1);
+    ParticleSystemUpdateData data = MakeUpdateData(parent, 1.0f, 0);
+    BuildSubEmitterTargets(data);
+    EXPECT_TRUE(data.subEmitterTargets.empty());
+    UpdateBody(data, 0);
+    EXPECT_EQ(0u, parent.GetParticleCount());
+}
+
+// The closed form regenerates from the emission records what the stepped simulation computes:
+// the same particles at the same places (rate 10, speed 2, lifetime 1, 1.55 s in fixed steps);
+// with gravity every particle sits where the exact free fall of its age puts it.
+TEST_F(ParticleSystemTest, AProceduralSystemMatchesTheSteppedOne)
+{
+    const auto simulate = [&](const char* name, int32_t flags, float gravity) -> ParticleSystem& {
+        ParticleSystem& system = NewSystem(name);
+        system.GetSettings().m_AutoRandomSeed = false;
+        system.GetSettings().m_RandomSeed = 77;
+        system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 2.0f);
+        system.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+        system.GetModules().initial.m_GravityModifier.Reset(kMinMaxConstant, gravity);
+        system.Play(true);
+        for (int frame = 0; frame < 31; ++frame)
+        {
+            ParticleSystemUpdateData data = MakeUpdateData(system, 0.05f, ParticleSystemUpdateData::kFixedTimeStep | flags);
+            UpdateBody(data, 0);
+        }
+        return system;
+    };
+    const auto heights = [](ParticleSystem& system) {
+        std::vector<float> z(system.GetParticles().m_Position[2].begin(), system.GetParticles().m_Position[2].begin() + system.GetParticleCount());
+        std::sort(z.begin(), z.end());
+        return z;
+    };
+    const std::vector<float> stepped = heights(simulate("Stepped", 0, 0.0f));
+    ParticleSystem& closed = simulate("Closed", ParticleSystemUpdateData::kProceduralMode, 0.0f);
+    const std::vector<float> procedural = heights(closed);
+    ASSERT_EQ(10u, stepped.size());
+    ASSERT_EQ(stepped.size(), procedural.size());
+    for (size_t i = 0; i < stepped.size(); ++i)
+        EXPECT_NEAR(stepped[i], procedural[i], 1e-4f) << i;
+    EXPECT_FALSE(closed.GetState().proceduralEmissions.empty());
+
+    ParticleSystem& falling = simulate("Falling", ParticleSystemUpdateData::kProceduralMode, 1.0f);
+    const Vector3f g = falling.GetModules().initial.GetGravity(falling.GetSettings(), falling.GetState());
+    ASSERT_LT(g.y, -1.0f);
+    const ParticleSystemParticles& p = falling.GetParticles();
+    ASSERT_EQ(10u, p.GetCount());
+    for (size_t i = 0; i < p.GetCount(); ++i)
+    {
+        const float age = p.m_Position[2][i] / 2.0f;
+        EXPECT_NEAR(0.5f * g.y * age * age, p.m_Position[1][i], 1e-4f) << i;
+        EXPECT_NEAR(g.y * age, p.m_Velocity[1][i], 1e-4f) << i;
+    }
+}
+
+// Twelve seconds pending in fixed steps of 0.02: above 10 s (and then above 5 s) the steps grow to
+// min(duration, 1) s unless coarse steps are off, which a falling particle's height shows (each
+// step adds gravity to its velocity, then moves it).
+TEST_F(ParticleSystemTest, LongPendingTimesTakeCoarseStepsUnlessTheyAreOff)
+{
+    float heights[2] = {};
+    for (const bool coarse : {true, false})
+    {
+        ParticleSystem& system = NewSystem(coarse ? "Coarse" : "Fine");
+        system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+        system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+        system.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 100.0f);
+        system.GetModules().initial.m_GravityModifier.Reset(kMinMaxConstant, 1.0f);
+        EmitFromScript(system, 1);
+        const float g = system.GetModules().initial.GetGravity(system.GetSettings(), system.GetState()).y;
+        const float step = GetTimeManager().GetFixedDeltaTime();
+        ParticleSystemUpdateData data =
+            MakeUpdateData(system, 12.0f, ParticleSystemUpdateData::kFixedTimeStep | (coarse ? 0 : ParticleSystemUpdateData::kNoCoarseSteps));
+        UpdateBody(data, 0);
+        float pending = 12.0f, previous = step, limit = step, v = 0.0f, y = 0.0f;
+        int longSteps = 0;
+        while (pending >= limit && pending > 0.0f)
+        {
+            float h = std::min(pending, step);
+            if (coarse && pending > 10.0f)
+                h = previous > 1.0f ? previous : 1.0f;
+            else if (coarse && pending > 5.0f)
+                h = previous > 0.2f ? previous : 0.2f;
+            longSteps += h == 1.0f ? 1 : 0;
+            previous = limit = h;
+            v += g * h;
+            y += v * h;
+            pending -= h;
+        }
+        EXPECT_EQ(coarse ? 7 : 0, longSteps);
+        ASSERT_EQ(1u, system.GetParticleCount());
+        EXPECT_NEAR(y, system.GetParticles().m_Position[1][0], std::fabs(y) * 1e-4f) << coarse;
+        heights[coarse ? 0 : 1] = system.GetParticles().m_Position[1][0];
+    }
+    EXPECT_GT(std::fabs(heights[0] - heights[1]), 1.0f);
+}
+
+// The closed form needs particles that follow from their age alone: a shape placing arcs or edge
+// radii in order rules it out, at random it does not.
+TEST_F(ParticleSystemTest, OrderedShapePlacementRulesOutTheClosedForm)
+{
+    const struct
+    {
+        int32_t type;
+        bool arcInOrder;
+        bool radiusInOrder;
+        bool procedural;
+    } kCases[] = {
+        {kShapeCone, false, false, true},
+        {kShapeCone, true, false, false},
+        {kShapeDonut, true, false, false},
+        {kShapeEdge, false, true, false},
+        {kShapeEdge, true, false, true},
+        {kShapeSphere, true, true, true},
+    };
+    ParticleSystem& system = NewSystem();
+    ShapeModule& shape = system.GetModules().shape;
+    shape.SetEnabled(true);
+    for (const auto& c : kCases)
+    {
+        shape.type = c.type;
+        shape.arc.mode = c.arcInOrder ? kMultiModeLoop : kMultiModeRandom;
+        shape.radius.mode = c.radiusInOrder ? kMultiModeLoop : kMultiModeRandom;
+        EXPECT_EQ(c.procedural, system.IsProcedural()) << c.type << " " << c.arcInOrder << " " << c.radiusInOrder;
+    }
+}
+
+// Bounds: an empty system in world space is a tiny box at the emitter; particles grow the box by
+// 0.71 of their largest start size (times the size module's largest value); a local system's box
+// is carried into world space by the emitter's matrix.
+TEST_F(ParticleSystemTest, BoundsHoldTheParticlesWithTheirSizeAndAnEmptyWorldSystemSitsAtTheEmitter)
+{
+    ParticleSystem& system = NewSystem();
+    system.GetSettings().m_MoveWithTransform = 1;
+    TransformOf(*system.GetGameObject()).SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    UpdateEmitterMatrices(system);
+    UpdateBounds(system);
+    EXPECT_NEAR(3.0f, system.GetState().boundsMin.x, 2e-5f);
+    EXPECT_NEAR(2e-5f, system.GetState().boundsMax.x - system.GetState().boundsMin.x, 1e-6f);
+
+    system.GetSettings().m_MoveWithTransform = 0;
+    system.GetModules().initial.m_StartSize.Reset(kMinMaxConstant, 2.0f);
+    system.GetModules().size.SetEnabled(true);
+    system.GetModules().size.m_Curve.Reset(kMinMaxConstant, 1.5f);
+    ParticleSystemParticleRecord record = {};
+    record.startLifetime = record.remainingLifetime = 2.0f;
+    record.startSize = Vector3f(2.0f, 2.0f, 2.0f);
+    record.position = Vector3f(1.0f, 0.0f, 0.0f);
+    EmitParticleExternal(system, record);
+    record.position = Vector3f(-1.0f, 4.0f, 0.0f);
+    EmitParticleExternal(system, record);
+    UpdateBounds(system);
+    const float margin = 2.0f * 1.5f * 0.71f;
+    EXPECT_NEAR(-1.0f - margin, system.GetState().boundsMin.x, 1e-5f);
+    EXPECT_NEAR(4.0f + margin, system.GetState().boundsMax.y, 1e-5f);
+    Vector3f center, extents;
+    GetBounds(system, center, extents);
+    EXPECT_NEAR(3.0f, center.x, 1e-5f);
+    EXPECT_NEAR(2.0f, center.y, 1e-5f);
+    EXPECT_NEAR(1.0f + margin, extents.x, 1e-5f);
+}
+
+// Rotation and velocity over lifetime keep the closed form while their values integrate in
+// closed form (constants, clamped curves of at most eight segments) and no orbit or radial
+// velocity is set; a looping curve, an orbit or the force module rule it out.
+TEST_F(ParticleSystemTest, LifetimeModulesKeepTheClosedFormWhileTheirValuesIntegrate)
+{
+    ParticleSystem& system = NewSystem();
+    ParticleSystemModules& m = system.GetModules();
+    EXPECT_TRUE(system.IsProcedural());
+    m.rotation.SetEnabled(true);
+    m.rotation.m_Curve.Reset(kMinMaxCurve, 2.0f);
+    EXPECT_TRUE(system.IsProcedural());
+    m.rotation.m_Curve.AcquireMaxCurve().SetPostInfinity(kCurveWrapRepeat);
+    EXPECT_FALSE(system.IsProcedural());
+    m.rotation.SetEnabled(false);
+    m.velocity.SetEnabled(true);
+    m.velocity.m_X.Reset(kMinMaxTwoConstants, 1.0f);
+    EXPECT_TRUE(system.IsProcedural());
+    m.velocity.m_OrbitalY.Reset(kMinMaxConstant, 0.5f);
+    EXPECT_FALSE(system.IsProcedural());
+    m.velocity.SetEnabled(false);
+    m.force.SetEnabled(true);
+    EXPECT_FALSE(system.IsProcedural());
+}
+
+// A prewarmed looping system starts with what simulating one lifetime from the cycle's start
+// gives: the same particles at the same places.
+TEST_F(ParticleSystemTest, PrewarmEqualsSimulatingTheWarmUpDuration)
+{
+    const auto make = [&](const char* name) -> ParticleSystem& {
+        ParticleSystem& system = NewSystem(name);
+        system.StopEmitting(false);
+        system.GetSettings().m_LengthInSec = 1.0f;
+        system.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+        system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 3.0f);
+        return system;
+    };
+    ParticleSystem& warm = make("Warm");
+    warm.GetSettings().m_Prewarm = true;
+    warm.Play(true);
+    ParticleSystem& simulated = make("Simulated");
+    simulated.Play(true);
+    Simulate(simulated, false, 1.0f);
+    const auto heights = [](ParticleSystem& system) {
+        std::vector<float> z(system.GetParticles().m_Position[2].begin(), system.GetParticles().m_Position[2].begin() + system.GetParticleCount());
+        std::sort(z.begin(), z.end());
+        return z;
+    };
+    const std::vector<float> a = heights(warm), b = heights(simulated);
+    ASSERT_GE(a.size(), 9u);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-4f) << i;
+}
+
+// A request older than the child's start lifetime emits nothing while the world plays; a younger
+// one emits its count at the birth position, moved on by its age in fixed steps.
+TEST_F(ParticleSystemTest, SubEmitterRequestsOlderThanTheChildsLifetimeEmitNothing)
+{
+    ParticleSystem& child = NewSystem("Child");
+    child.GetSettings().m_MoveWithTransform = 1;
+    child.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+    child.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+    SubEmitterRequest request;
+    request.position = Vector3f(0.0f, 2.0f, 0.0f);
+    request.velocity = Vector3f(0.0f, 0.0f, 1.0f);
+    request.count = 3;
+    request.age = 1.0f;
+    EmitFromSubEmitter(child, request);
+    EXPECT_EQ(0u, child.GetParticleCount());
+    request.age = 0.5f;
+    EmitFromSubEmitter(child, request);
+    ASSERT_EQ(3u, child.GetParticleCount());
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(2.0f, child.GetParticles().m_Position[1][i], 1e-5f) << i;
+        // Moved on by whole fixed steps of 0.02 s within the half second: 24 or 25 of them.
+        EXPECT_GE(child.GetParticles().m_AgePercent[i], 48.0f - 1e-3f) << i;
+        EXPECT_LE(child.GetParticles().m_AgePercent[i], 50.0f + 1e-3f) << i;
+    }
+}
+
+// The warm-up of a system with sub-emitters lasts the longest chain of lifetimes: parent 1 s, a
+// child of 2 s feeding a grandchild of 0.5 s, another child of 1 s; a cycle back to the parent
+// ends the walk.
+TEST_F(ParticleSystemTest, TheSubEmitterChainLifetimeIsTheLongestChainOfLifetimes)
+{
+    const auto make = [&](const char* name, float lifetime) -> ParticleSystem& {
+        ParticleSystem& system = NewSystem(name);
+        system.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, lifetime);
+        return system;
+    };
+    const auto feed = [](ParticleSystem& parent, std::vector<ParticleSystem*> children) {
+        parent.GetModules().sub.SetEnabled(true);
+        parent.GetModules().sub.m_SubEmitters.clear();
+        for (ParticleSystem* child : children)
+        {
+            SubEmitterData entry;
+            entry.emitter = PPtr<ParticleSystem>(child);
+            entry.type = SubEmitterData::kDeath;
+            parent.GetModules().sub.m_SubEmitters.push_back(entry);
+        }
+    };
+    ParticleSystem& parent = make("Parent", 1.0f);
+    ParticleSystem& longChild = make("Long", 2.0f);
+    ParticleSystem& shortChild = make("Short", 1.0f);
+    ParticleSystem& grandchild = make("Grandchild", 0.5f);
+    EXPECT_EQ(0.0f, SubEmitterChainLifetime(parent, 1.0f));
+    feed(parent, {&longChild, &shortChild});
+    feed(longChild, {&grandchild});
+    feed(grandchild, {&parent});
+    EXPECT_FLOAT_EQ(3.5f, SubEmitterChainLifetime(parent, 1.0f));
+}

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -212,6 +213,8 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
                 continue;
             if (keepTrails && p.m_Trails.m_PointCount[i] > 0)
                 continue;
+            if (data.subEmitterCounts[SubEmitterData::kDeath] > 0)
+                TriggerDeathSubEmitters(data, p, i);
             p.RemoveParticle(i);
             if (counter != nullptr && *counter > 0)
                 --*counter;
@@ -246,6 +249,8 @@ void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& parti
     UpdateTrails(data, particles, from, to, dt);
     if (NeedsSizesEveryStep(modules))
         EvaluateSizes(modules, particles, from, std::min(to, particles.GetCount()));
+    if (modules.sub.GetEnabled())
+        modules.sub.UpdateBirth(data, particles, from, std::min(to, particles.GetCount()), step);
 }
 
 // Closes the gap before the new particles and applies the ring buffer.
@@ -262,12 +267,19 @@ void PackAndRecycle(ParticleSystemUpdateData& data, ParticleSystemParticles& p, 
         {
             for (size_t i = maxParticles; i < p.GetCount(); ++i)
             {
+                if (data.subEmitterCounts[SubEmitterData::kDeath] > 0)
+                    TriggerDeathSubEmitters(data, p, size_t(state.ringBufferIndex));
                 p.CopyParticle(size_t(state.ringBufferIndex), i);
                 state.ringBufferIndex = int32_t((size_t(state.ringBufferIndex) + 1) % maxParticles);
             }
         }
         else
+        {
+            if (data.subEmitterCounts[SubEmitterData::kDeath] > 0)
+                for (size_t i = 0; i < p.GetCount(); ++i)
+                    TriggerDeathSubEmitters(data, p, i);
             state.ringBufferIndex = 0;
+        }
         p.Resize(maxParticles);
         return;
     }
@@ -294,31 +306,24 @@ void PackAndRecycle(ParticleSystemUpdateData& data, ParticleSystemParticles& p, 
 }
 
 // Start values, start speed and the share of the step each new particle already lived.
-void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemParticles& p, size_t first, size_t end, uint64_t rateCount, float step,
-                            float stepsAfter, float normStart, float normEnd, const Vector3f& emitterVelocity, const Matrix4x4f& emitterMatrix)
+void InitializeNewParticles(ParticleSystemUpdateData& data, const ParticleSystemEmissionState& emission, ParticleSystemParticles& p, size_t first,
+                            size_t end, uint64_t rateCount, float step, float stepsAfter, float normStart, float normEnd,
+                            const Vector3f& emitterVelocity, const Matrix4x4f& emitterMatrix, bool shapeFlag)
 {
     ParticleSystem& system = *data.system;
     ParticleSystemModules& modules = system.GetModules();
     const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
-    const ParticleSystemEmissionState& emission = data.state->emissionState;
     const auto fractionOf = [&](size_t i) {
         const size_t k = i - first;
         const float f = k < rateCount ? emission.emitInterval * (emission.toEmitAccumulator + float(k)) : 0.0f;
         return std::clamp(f, 0.000001f, 1.0f);
     };
-    const size_t blockEnd = RoundUpToMultiple(end, 4);
-    for (size_t block = first; block < blockEnd; block += 4)
-    {
-        float time[4];
-        for (size_t lane = 0; lane < 4; ++lane)
-            time[lane] = std::clamp(normEnd + fractionOf(block + lane) * (normStart - normEnd), 0.0f, 1.0f);
-        modules.initial.Start(p, emitterMatrix, block, time);
-        if (block + 4 >= blockEnd)
-            break;
-    }
+    // Every new particle's start values once, the curves taken at the end of the step.
+    const float time[4] = {normEnd, normEnd, normEnd, normEnd};
+    modules.initial.Start(p, emitterMatrix, first, time);
     // The shape places the new particles and gives them their unit start directions.
     if (modules.shape.GetEnabled())
-        modules.shape.PlaceNewParticles(*data.state, p, emission, emitterMatrix, first, true, end - first);
+        modules.shape.PlaceNewParticles(*data.state, p, emission, emitterMatrix, first, shapeFlag, end - first);
     // The emitter's velocity at birth, in a simulation space other than local.
     const bool inherit = modules.inheritVelocity.GetEnabled() && settings.m_MoveWithTransform != 0;
     const bool sizesEveryStep = NeedsSizesEveryStep(modules);
@@ -368,7 +373,17 @@ void InitializeNewParticles(ParticleSystemUpdateData& data, ParticleSystemPartic
             modules.collision.Update(data, p, block, blockTo, age);
         if (sizesEveryStep)
             EvaluateSizes(modules, p, block, blockTo);
+        if (modules.sub.GetEnabled())
+            modules.sub.UpdateBirth(data, p, block, blockTo, age);
     }
+}
+
+// New particles born dead (a lifetime shorter than their share of the step) go at once.
+void RemoveBornDead(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& p, size_t oldCount, size_t maxParticles)
+{
+    for (size_t i = p.GetCount(); i-- > oldCount;)
+        if (p.m_AgePercent[i] > 100.0f && (settings.m_RingBufferMode == 0 || i >= maxParticles))
+            p.RemoveParticle(i);
 }
 
 // Velocity times the start speed at the normalised emission time, for [from, to).
@@ -420,6 +435,7 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
     const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
     const bool fixed = (data.updateFlags & ParticleSystemUpdateData::kFixedTimeStep) != 0;
     const bool coarse = (data.updateFlags & ParticleSystemUpdateData::kNoCoarseSteps) == 0;
+    const bool procedural = (data.updateFlags & ParticleSystemUpdateData::kProceduralMode) != 0;
     const float t0 = state.time;
     const float limit = fixed ? step : 0.000001f;
     float previous = step;
@@ -445,7 +461,11 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
             system.EndEmission(true); // inside the update: nothing to synchronise
         if (system.GetModules().shape.GetEnabled())
             system.GetModules().shape.Update(settings, state, h);
-        SimulateStep(data, particles, 0, particles.GetCount(), nullptr, h);
+        if (procedural)
+            for (ParticleSystemProceduralEmission& record : state.proceduralEmissions)
+                record.age += h;
+        else
+            SimulateStep(data, particles, 0, particles.GetCount(), nullptr, h);
         if (!state.stopEmitting)
         {
             float e = h;
@@ -461,12 +481,15 @@ void SubStepLoop(ParticleSystemUpdateData& data, ParticleSystemParticles& partic
                 uint64_t rate = 0;
                 const uint64_t total = EmissionModule::EmitOverTime(
                     state.emissionState, rate, system.GetModules().emission.m_Data, windowStart, state.time, settings.m_LengthInSec);
-                EmitParticles(data, rate, total, state.time, e, std::max(P / h - 1.0f, 0.0f));
+                if (procedural)
+                    AddProceduralEmission(system, rate, total, state.time, e);
+                else
+                    EmitParticles(data, rate, total, state.time, e, std::max(P / h - 1.0f, 0.0f));
             }
         }
         P = state.pendingTime -= h;
         // The force fields of the next step are selected by the bounds.
-        if (P >= h && system.GetModules().externalForces.GetEnabled())
+        if (!procedural && P >= h && system.GetModules().externalForces.GetEnabled())
             UpdateBounds(system);
         if (fixed)
             currentLimit = h;
@@ -527,13 +550,22 @@ void EmitParticles(ParticleSystemUpdateData& data, uint64_t rateCount, uint64_t 
         const bool local = settings.m_MoveWithTransform == 0;
         const Vector3f velocity = local ? Vector3f(0.0f, 0.0f, 0.0f) : data.state->emitterVelocity;
         const Matrix4x4f& matrix = local ? kMatrix4x4Identity : data.state->emitterToSimulation;
-        InitializeNewParticles(data, p, range.start, range.start + range.allowed, rateCount, step, stepsAfter, normStart, normEnd, velocity, matrix);
+        InitializeNewParticles(data,
+                               data.state->emissionState,
+                               p,
+                               range.start,
+                               range.start + range.allowed,
+                               rateCount,
+                               step,
+                               stepsAfter,
+                               normStart,
+                               normEnd,
+                               velocity,
+                               matrix,
+                               true);
     }
     PackAndRecycle(data, p, range.start, range.oldCount, range.allowed, maxParticles);
-    // New particles born dead (a lifetime shorter than their share of the step) go at once.
-    for (size_t i = p.GetCount(); i-- > range.oldCount;)
-        if (p.m_AgePercent[i] > 100.0f && (settings.m_RingBufferMode == 0 || i >= maxParticles))
-            p.RemoveParticle(i);
+    RemoveBornDead(settings, p, range.oldCount, maxParticles);
 }
 
 void EmitFromScript(ParticleSystem& system, int32_t count)
@@ -603,6 +635,8 @@ void UpdateBody(ParticleSystemUpdateData& data, int32_t collisionRaycastBudget)
     SubStepLoop(data, particles, step);
     if (!NeedsSizesEveryStep(system.GetModules()))
         EvaluateSizes(system.GetModules(), particles, 0, particles.GetCount());
+    if ((data.updateFlags & ParticleSystemUpdateData::kProceduralMode) != 0)
+        RegenerateProcedural(data, particles);
     UpdateBounds(system);
 }
 
@@ -631,27 +665,117 @@ void UpdateRigidbodyVelocity(ParticleSystem& system)
     state.useRigidbodyVelocity = true;
 }
 
+int32_t GetTransformSource(ParticleSystem& system, Transform** source)
+{
+    GameObject* object = system.GetGameObject();
+    Transform* transform = object != nullptr ? object->QueryTransform() : nullptr;
+    const ShapeModule& shape = system.GetModules().shape;
+    int32_t kind = 0;
+    if (shape.GetEnabled() && (shape.type == kShapeMeshRenderer || shape.type == kShapeSkinnedMeshRenderer || shape.type == kShapeSpriteRenderer))
+    {
+        kind = 1;
+        const InstanceID rendererID = shape.type == kShapeMeshRenderer          ? shape.m_MeshRenderer.GetInstanceID()
+                                      : shape.type == kShapeSkinnedMeshRenderer ? shape.m_SkinnedMeshRenderer.GetInstanceID()
+                                                                                : shape.m_SpriteRenderer.GetInstanceID();
+        Object* renderer = rendererID != kInstanceIDNone ? FindRegisteredObject(rendererID) : nullptr;
+        GameObject* holder =
+            renderer != nullptr && renderer->Is<Vuzad::Component>() ? static_cast<Vuzad::Component*>(renderer)->GetGameObject() : nullptr;
+        if (Transform* rendererTransform = holder != nullptr ? holder->QueryTransform() : nullptr)
+            transform = rendererTransform;
+    }
+    else if (system.GetSettings().m_MoveWithTransform == 2)
+    {
+        kind = 2;
+        const InstanceID customID = system.GetSettings().m_MoveWithCustomTransform.GetInstanceID();
+        Object* custom = customID != kInstanceIDNone ? FindRegisteredObject(customID) : nullptr;
+        if (custom != nullptr && custom->Is<Transform>())
+            transform = static_cast<Transform*>(custom);
+    }
+    if (source != nullptr)
+        *source = transform;
+    return kind;
+}
+
 void UpdateEmitterMatrices(ParticleSystem& system)
 {
     ParticleSystemState& state = system.GetState();
     GameObject* object = system.GetGameObject();
-    Transform* transform = object != nullptr ? object->QueryTransform() : nullptr;
-    if (transform == nullptr)
+    Transform* own = object != nullptr ? object->QueryTransform() : nullptr;
+    if (own == nullptr)
         return;
-    state.localToWorld = transform->GetLocalToWorldMatrix();
-    state.worldToLocal = transform->GetWorldToLocalMatrix();
-    state.emitterWorldRotation = transform->GetRotation();
-    const bool world = system.GetSettings().m_MoveWithTransform != 0;
-    state.emitterToSimulation = world ? state.localToWorld : kMatrix4x4Identity;
+    Transform* source = own;
+    const int32_t kind = GetTransformSource(system, &source);
+    Transform& emitter = kind == 1 ? *source : *own;
+    const int32_t scalingMode = kind == 1 ? 0 : system.GetSettings().m_ScalingMode;
+    const Vector3f lossyScale = emitter.GetWorldScaleLossy();
+    if (scalingMode == 0)
+    {
+        state.localToWorld = emitter.GetLocalToWorldMatrix();
+        state.emitterScale = lossyScale;
+        state.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+    }
+    else
+    {
+        // Parent scales move the emitter but only their signs (mirroring) turn it.
+        Vector3f mirror(1.0f, 1.0f, 1.0f);
+        for (Transform* parent = emitter.GetParent(); parent != nullptr; parent = parent->GetParent())
+        {
+            const Vector3f scale = parent->GetLocalScale();
+            for (int axis = 0; axis < 3; ++axis)
+                if ((&scale.x)[axis] < 0.0f)
+                    (&mirror.x)[axis] = -(&mirror.x)[axis];
+        }
+        const Vector3f localScale = emitter.GetLocalScale();
+        const Vector3f scale = scalingMode == 1 ? Vector3f(mirror.x * localScale.x, mirror.y * localScale.y, mirror.z * localScale.z) : mirror;
+        state.localToWorld.SetTranslationRotationScale(emitter.GetPosition(), emitter.GetRotation(), scale);
+        state.emitterScale = scalingMode == 1 ? localScale : Vector3f(1.0f, 1.0f, 1.0f);
+        state.shapeScale = scalingMode == 1 ? Vector3f(1.0f, 1.0f, 1.0f) : lossyScale;
+    }
+    const Quaternionf worldRotation = emitter.GetRotation();
+    const float length = std::sqrt(worldRotation.x * worldRotation.x + worldRotation.y * worldRotation.y + worldRotation.z * worldRotation.z +
+                                   worldRotation.w * worldRotation.w);
+    state.emitterWorldRotation =
+        length > 1e-30f ? Quaternionf(worldRotation.x / length, worldRotation.y / length, worldRotation.z / length, worldRotation.w / length)
+                        : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    state.emitterToSimulation = state.localToWorld;
+    if (kind == 2)
+    {
+        // Particles live in the custom space; the emitter is seen from it.
+        const Matrix4x4f custom = source->GetLocalToWorldMatrix();
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertAffine(custom, inverse);
+        Matrix4x4f seen;
+        MultiplyMatrices3x4(inverse, state.localToWorld, seen);
+        state.emitterToSimulation = seen;
+        state.localToWorld = custom;
+    }
+    const Quaternionf localRotation = emitter.GetLocalRotation();
+    const float localLength = std::sqrt(localRotation.x * localRotation.x + localRotation.y * localRotation.y + localRotation.z * localRotation.z +
+                                        localRotation.w * localRotation.w);
+    if (localLength > 1e-30f)
+        QuaternionToMatrix3x3(
+            Quaternionf(localRotation.x / localLength, localRotation.y / localLength, localRotation.z / localLength, localRotation.w / localLength),
+            state.emitterRotation);
+    else
+        state.emitterRotation = kMatrix3x3Identity;
+    // All zero when the matrix cannot be inverted.
+    Matrix4x4f::InvertAffine(state.localToWorld, state.worldToLocal);
 }
 
 void UpdateBounds(ParticleSystem& system)
 {
     ParticleSystemState& state = system.GetState();
     ParticleSystemParticles& p = system.GetParticles();
+    const ParticleSystemReadOnlyState& settings = system.GetSettings();
+    const ParticleSystemModules& modules = system.GetModules();
+    const bool world = settings.m_MoveWithTransform == 1;
+    p.PadToBlock();
     if (p.GetCount() == 0)
     {
-        state.boundsMin = state.boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
+        // A tiny box at the emitter (world space) or at the origin of the emitter's space.
+        const Vector3f at = world ? state.localToWorld.GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+        state.boundsMin = at - Vector3f(0.00001f, 0.00001f, 0.00001f);
+        state.boundsMax = at + Vector3f(0.00001f, 0.00001f, 0.00001f);
         return;
     }
     for (int axis = 0; axis < 3; ++axis)
@@ -661,6 +785,69 @@ void UpdateBounds(ParticleSystem& system)
         (&state.boundsMin.x)[axis] = *low;
         (&state.boundsMax.x)[axis] = *high;
     }
+    // The particles' own extent: the largest start size of the used axes, times the largest
+    // values of the size modules.
+    const InitialModule& main = modules.initial;
+    const MinMaxCurve* startSizes[3] = {&main.m_StartSize, &main.m_StartSizeY, &main.m_StartSizeZ};
+    const int axes = main.m_Size3D ? 3 : 1;
+    float size = 0.0f;
+    for (int axis = 0; axis < axes; ++axis)
+    {
+        float s = startSizes[axis]->ValueRange().y;
+        if (modules.size.GetEnabled())
+            s *= modules.size.CurveOfAxis(axis).ValueRange().y;
+        if (modules.sizeBySpeed.GetEnabled())
+            s *= modules.sizeBySpeed.CurveOfAxis(axis).ValueRange().y;
+        size = std::max(size, s);
+    }
+    size = std::max(size, state.maxScriptStartSize) * 0.71f;
+    if (world)
+        size *= std::max({state.emitterScale.x, state.emitterScale.y, state.emitterScale.z});
+    state.boundsMin -= Vector3f(size, size, size);
+    state.boundsMax += Vector3f(size, size, size);
+}
+
+void GetBounds(const ParticleSystem& system, Vector3f& center, Vector3f& extents)
+{
+    const ParticleSystemState& state = system.GetState();
+    center = (state.boundsMin + state.boundsMax) * 0.5f;
+    extents = (state.boundsMax - state.boundsMin) * 0.5f;
+    if (system.GetSettings().m_MoveWithTransform == 1)
+        return;
+    // The box carried into world space: each extent axis the sum of the absolute matrix terms.
+    const Matrix4x4f& m = state.localToWorld;
+    const Vector3f local = extents;
+    center = m.MultiplyPoint3(center);
+    for (int row = 0; row < 3; ++row)
+        (&extents.x)[row] = std::fabs(m.Get(row, 0)) * local.x + std::fabs(m.Get(row, 1)) * local.y + std::fabs(m.Get(row, 2)) * local.z;
+}
+
+namespace
+{
+float ChainLifetime(const ParticleSystem& system, float base, std::vector<const ParticleSystem*>& path)
+{
+    float result = 0.0f;
+    std::vector<SubEmitterTarget> targets;
+    int32_t counts[SubEmitterData::kTypeCount];
+    system.GetModules().sub.GetSubEmitters(targets, counts);
+    path.push_back(&system);
+    for (const SubEmitterTarget& target : targets)
+    {
+        // A walk ends at a system already on its path (a cycle of sub-emitters).
+        if (std::find(path.begin(), path.end(), target.system) != path.end())
+            continue;
+        const float h = base + target.system->GetModules().initial.m_StartLifetime.ValueRange().y;
+        result = std::max({result, h, ChainLifetime(*target.system, h, path)});
+    }
+    path.pop_back();
+    return result;
+}
+}
+
+float SubEmitterChainLifetime(const ParticleSystem& system, float base)
+{
+    std::vector<const ParticleSystem*> path;
+    return ChainLifetime(system, base, path);
 }
 
 void Simulate(ParticleSystem& system, bool restart, float t)
@@ -678,7 +865,8 @@ void Simulate(ParticleSystem& system, bool restart, float t)
         system.Play(false);
         // The warm-up starts the longest lifetime before the cycle's start.
         const float fixedStep = GetTimeManager().GetFixedDeltaTime();
-        const float c = system.GetModules().initial.m_StartLifetime.ValueRange().y;
+        const float lifetime = system.GetModules().initial.m_StartLifetime.ValueRange().y;
+        const float c = system.GetModules().sub.GetEnabled() ? std::max(lifetime, SubEmitterChainLifetime(system, lifetime)) : lifetime;
         const float D = settings.m_LengthInSec;
         const float s = -c + D * std::ceil(c / D);
         const float u = c + s;
@@ -697,9 +885,20 @@ void Simulate(ParticleSystem& system, bool restart, float t)
     }
     state.playState = ParticleSystemState::kPlaying;
     UpdateEmitterMatrices(system);
-    ParticleSystemUpdateData data = MakeUpdateData(system, duration, ParticleSystemUpdateData::kFixedTimeStep);
+    int32_t flags = ParticleSystemUpdateData::kFixedTimeStep;
+    if (restart && state.supportsProcedural && !state.scriptEmitted)
+        flags |= ParticleSystemUpdateData::kProceduralMode;
+    ParticleSystemUpdateData data = MakeUpdateData(system, duration, flags);
+    BuildSubEmitterTargets(data);
     PrepareShape(system);
     UpdateBody(data, system.m_CollisionRaycastBudget);
+    // The sub-emitters this simulation fed: their shapes released, their bounds brought up to date.
+    for (const SubEmitterTarget& target : data.subEmitterTargets)
+        if (target.system != &system && !target.system->IsJobScheduled())
+        {
+            target.system->GetModules().shape.EndUpdate();
+            UpdateBounds(*target.system);
+        }
     system.GetModules().shape.EndUpdate();
     state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
     state.playState = ParticleSystemState::kPaused;
@@ -896,4 +1095,398 @@ void Uncull(ParticleSystem& system)
     state.needRestart = needRestart;
     state.stopEmitting = stopEmitting;
     state.stopTime = stopTime;
+}
+
+namespace
+{
+// The per-particle random constant of the sub-emitter probability.
+constexpr uint32_t kSubEmitterProbabilitySalt = 1520730008u;
+
+// A parent particle's counting state: no spacing, the given accumulator, a generator seeded from
+// the parent's own generator and the particle's seed.
+ParticleSystemEmissionState ParticleEmissionState(const ParticleSystemState& parent, uint32_t particleSeed, float accumulator)
+{
+    ParticleSystemEmissionState emission;
+    emission.Reset(parent.emissionState.generator.x + particleSeed);
+    emission.toEmitAccumulator = accumulator;
+    return emission;
+}
+
+// The values a child takes over from a parent particle, by the target's property bits.
+void ApplyInheritance(InheritedStartValues& values, int32_t flags, const ParticleSystemParticleRecord& particle, const ParticleSystem& parent,
+                      float normalizedEnd)
+{
+    const ParticleSystemModules& modules = parent.GetModules();
+    if ((flags & SubEmitterData::kInheritColor) != 0)
+    {
+        ColorRGBA32 color = particle.startColor;
+        if (modules.color.GetEnabled())
+            modules.color.EvaluateParticleColor(particle, color);
+        if (modules.colorBySpeed.GetEnabled())
+            modules.colorBySpeed.UpdateOneParticle(particle, color);
+        values.color = color;
+    }
+    if ((flags & SubEmitterData::kInheritSize) != 0)
+    {
+        const bool allAxes = modules.initial.m_Size3D;
+        float size[3] = {
+            particle.startSize.x, allAxes ? particle.startSize.y : particle.startSize.x, allAxes ? particle.startSize.z : particle.startSize.x};
+        if (modules.size.GetEnabled())
+            modules.size.EvaluateSingle(particle, allAxes, size);
+        if (modules.sizeBySpeed.GetEnabled())
+            modules.sizeBySpeed.ApplyToParticle(particle, allAxes, size);
+        values.size = allAxes ? Vector3f(size[0], size[1], size[2]) : Vector3f(size[0], size[0], size[0]);
+    }
+    if ((flags & SubEmitterData::kInheritRotation) != 0)
+    {
+        values.rotation = particle.rotation;
+        values.axisOfRotation = particle.axisOfRotation;
+    }
+    if ((flags & SubEmitterData::kInheritLifetime) != 0)
+        values.lifetime = particle.remainingLifetime;
+    if ((flags & SubEmitterData::kInheritDuration) != 0)
+        values.normalizedTime = normalizedEnd;
+}
+}
+
+void BuildSubEmitterTargets(ParticleSystemUpdateData& data)
+{
+    data.subEmitterTargets.clear();
+    for (int32_t t = 0; t < SubEmitterData::kTypeCount; ++t)
+    {
+        data.subEmitterStart[t] = 0;
+        data.subEmitterCounts[t] = 0;
+    }
+    ParticleSystem& system = *data.system;
+    const SubModule& sub = system.GetModules().sub;
+    if (!sub.GetEnabled())
+        return;
+    std::vector<SubEmitterTarget> targets;
+    int32_t counts[SubEmitterData::kTypeCount];
+    sub.GetSubEmitters(targets, counts);
+    // A system never feeds itself: its particles would be written while it walks over them.
+    size_t index = 0;
+    for (int32_t t = 0; t < SubEmitterData::kTypeCount; ++t)
+        for (int32_t k = 0; k < counts[t]; ++k, ++index)
+            if (targets[index].system != &system)
+            {
+                data.subEmitterTargets.push_back(targets[index]);
+                ++data.subEmitterCounts[t];
+            }
+    size_t start = 0;
+    for (int32_t t = 0; t < SubEmitterData::kTypeCount; ++t)
+    {
+        data.subEmitterStart[t] = start;
+        start += size_t(data.subEmitterCounts[t]);
+    }
+    for (const SubEmitterTarget& target : data.subEmitterTargets)
+    {
+        ParticleSystem& child = *target.system;
+        EnsureModuleArrays(child);
+        ParticleSystemState& childState = child.GetState();
+        childState.stopEmitting = true;
+        childState.scriptEmitted = true;
+        childState.isSubEmitter = true;
+        PrepareShape(child);
+    }
+    const int32_t births = data.subEmitterCounts[SubEmitterData::kBirth];
+    if (births > 0)
+    {
+        ParticleSystemParticles& p = system.GetParticles();
+        if (p.m_NumEmitAccumulators < std::min(births, 2))
+            p.SetNumEmitAccumulators(std::min(births, 2));
+    }
+}
+
+void TriggerSubEmitters(ParticleSystemEmissionState& emission, ParticleSystemUpdateData& data, const ParticleSystemParticles& p, int32_t type,
+                        size_t targetIndex, size_t particleIndex, float fromTime, float toTime, float normalizedStart, float normalizedEnd,
+                        float duration)
+{
+    const SubEmitterTarget& target = data.subEmitterTargets[data.subEmitterStart[type] + targetIndex];
+    const float probability = target.emitProbability;
+    if (probability == 0.0f || probability < SeedRandom01(p.m_RandomSeed[particleIndex], kSubEmitterProbabilitySalt))
+        return;
+    ParticleSystemParticleRecord record{};
+    ExportParticleRecords(p, &record, 1, particleIndex);
+    const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
+    const ParticleSystemState& state = *data.state;
+    Vector3f position = record.position;
+    Vector3f velocity = record.velocity + record.animatedVelocity;
+    if (settings.m_MoveWithTransform != 1)
+    {
+        position = state.localToWorld.MultiplyPoint3(position);
+        velocity = state.localToWorld.MultiplyVector3(velocity);
+    }
+    ParticleSystem& child = *target.system;
+    const ParticleSystemEmissionData& childEmission = child.GetModules().emission.m_Data;
+    ParticleSystemEmissionState counting = emission;
+    uint64_t distanceCount = 0;
+    uint64_t timeCount = 0;
+    uint64_t rateCount = 0;
+    if (type == SubEmitterData::kBirth)
+    {
+        distanceCount = EmissionModule::EmitOverDistance(counting, childEmission, velocity, toTime, toTime - fromTime, duration);
+        const ParticleSystemEmissionState afterDistance = counting;
+        timeCount = EmissionModule::EmitOverTime(counting, rateCount, childEmission, fromTime, toTime, duration);
+        SubEmitterRequest request;
+        request.position = position;
+        request.velocity = velocity;
+        request.step = toTime - fromTime;
+        request.normalizedStart = normalizedStart;
+        request.normalizedEnd = normalizedEnd;
+        request.age = state.pendingTime;
+        if (distanceCount != 0 || timeCount != 0)
+        {
+            request.inherited.ribbonId = int32_t(record.randomSeed);
+            if (target.properties != 0)
+                ApplyInheritance(request.inherited, target.properties, record, *data.system, normalizedEnd);
+        }
+        if (distanceCount != 0)
+        {
+            request.emission = emission;
+            request.count = request.rateCount = distanceCount;
+            EmitFromSubEmitter(child, request);
+        }
+        if (timeCount != 0)
+        {
+            request.emission = afterDistance;
+            request.count = timeCount;
+            request.rateCount = rateCount;
+            EmitFromSubEmitter(child, request);
+        }
+        emission = counting;
+        return;
+    }
+    if (childEmission.m_BurstCount <= 0)
+        return;
+    const int32_t burst = EmissionModule::BurstParticleCount(counting, childEmission.m_Bursts[0], normalizedEnd);
+    if (burst <= 0)
+        return;
+    SubEmitterRequest request;
+    request.emission = counting;
+    request.position = position;
+    request.velocity = velocity;
+    request.inherited.ribbonId = int32_t(record.randomSeed);
+    if (target.properties != 0)
+        ApplyInheritance(request.inherited, target.properties, record, *data.system, normalizedEnd);
+    request.count = uint64_t(burst);
+    request.step = toTime - fromTime;
+    request.normalizedStart = normalizedStart;
+    request.normalizedEnd = normalizedEnd;
+    request.age = state.pendingTime;
+    emission = counting;
+    EmitFromSubEmitter(child, request);
+}
+
+void TriggerDeathSubEmitters(ParticleSystemUpdateData& data, const ParticleSystemParticles& p, size_t particleIndex)
+{
+    for (int32_t i = 0; i < data.subEmitterCounts[SubEmitterData::kDeath]; ++i)
+    {
+        ParticleSystemEmissionState emission = ParticleEmissionState(*data.state, p.m_RandomSeed[particleIndex], 0.0f);
+        TriggerSubEmitters(emission, data, p, SubEmitterData::kDeath, size_t(i), particleIndex, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+    }
+}
+
+Matrix4x4f SubEmitterMatrix(const Vector3f& position, const Vector3f& velocity)
+{
+    const float length = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    const Vector3f forward = length > 0.00001f ? velocity / length : Vector3f(0.0f, 0.0f, 0.0f);
+    const float o = std::fabs(forward.z);
+    const Vector3f up = Vector3f(0.0f, 1.0f, 0.0f) * o + Vector3f(0.0f, 0.0f, 1.0f) * (1.0f - o);
+    Matrix3x3f rotation;
+    if (!LookRotationToMatrix(forward, up, rotation))
+        rotation = kMatrix3x3Identity;
+    Matrix4x4f matrix;
+    matrix.FromMatrix3x3(rotation);
+    matrix.m_Data[12] = position.x;
+    matrix.m_Data[13] = position.y;
+    matrix.m_Data[14] = position.z;
+    return matrix;
+}
+
+void EmitFromSubEmitter(ParticleSystem& system, const SubEmitterRequest& request)
+{
+    if (request.count == 0)
+        return;
+    ParticleSystemModules& modules = system.GetModules();
+    if (IsWorldPlaying() && request.age >= modules.initial.m_StartLifetime.GetScalar())
+        return;
+    ParticleSystemState& state = system.GetState();
+    const ParticleSystemReadOnlyState& settings = system.GetSettings();
+    ParticleSystemUpdateData data;
+    data.system = &system;
+    data.readOnlyState = &system.GetSettings();
+    data.state = &state;
+    data.deltaTime = request.step;
+    Matrix4x4f matrix = SubEmitterMatrix(request.position, request.velocity);
+    Vector3f velocity = request.velocity;
+    if (settings.m_MoveWithTransform != 1)
+    {
+        Matrix4x4f local;
+        MultiplyMatrices3x4(state.worldToLocal, matrix, local);
+        matrix = local;
+        velocity = state.worldToLocal.MultiplyVector3(velocity);
+    }
+    matrix.Scale(state.emitterScale);
+    float age = request.age;
+    float w = SubStepSize(true, settings.m_UseUnscaledTime, age);
+    if (age > 10.0f && w <= 1.0f)
+        w = std::min(settings.m_LengthInSec, 1.0f);
+    else if (age > 5.0f && w <= 0.2f)
+        w = std::min(settings.m_LengthInSec, 0.2f);
+    ParticleSystemParticles& p = system.GetParticles();
+    const size_t maxParticles = size_t(std::max(modules.initial.m_MaxNumParticles, 0));
+    modules.initial.SetInheritedStartValues(request.inherited);
+    const ParticleSystemParticles::EmissionRange range = p.ReserveForEmission(size_t(request.count), maxParticles, settings.m_RingBufferMode);
+    if (range.allowed > 0)
+    {
+        const float lengthSquared =
+            request.velocity.x * request.velocity.x + request.velocity.y * request.velocity.y + request.velocity.z * request.velocity.z;
+        InitializeNewParticles(data,
+                               request.emission,
+                               p,
+                               range.start,
+                               range.start + range.allowed,
+                               request.rateCount,
+                               request.step,
+                               0.0f,
+                               request.normalizedStart,
+                               request.normalizedEnd,
+                               velocity,
+                               matrix,
+                               lengthSquared < 0.00001f * 0.00001f);
+    }
+    modules.initial.SetInheritedStartValues(InheritedStartValues());
+    // The new particles follow the old ones before they are moved on by the request's age.
+    p.CloseEmissionGap(range.start, range.oldCount, range.allowed);
+    uint64_t remaining = range.allowed;
+    if (w > 0.0001f)
+    {
+        while (age >= w && p.GetCount() > 0 && remaining > 0)
+        {
+            SimulateStep(data, p, range.oldCount, range.oldCount + size_t(remaining), &remaining, w);
+            age -= w;
+        }
+        if (!NeedsSizesEveryStep(modules))
+            EvaluateSizes(modules, p, range.oldCount, range.oldCount + size_t(remaining));
+    }
+    PackAndRecycle(data, p, range.oldCount, range.oldCount, size_t(remaining), maxParticles);
+    RemoveBornDead(settings, p, range.oldCount, maxParticles);
+}
+
+void AddProceduralEmission(ParticleSystem& system, uint64_t rateCount, uint64_t total, float time, float step)
+{
+    if (total == 0)
+        return;
+    ParticleSystemState& state = system.GetState();
+    uint64_t allowed = total;
+    if (system.GetSettings().m_RingBufferMode == 0)
+    {
+        uint64_t held = 0;
+        for (const ParticleSystemProceduralEmission& record : state.proceduralEmissions)
+            held += uint64_t(std::max(record.count, 0));
+        const uint64_t maxParticles = uint64_t(std::max(system.GetModules().initial.m_MaxNumParticles, 0));
+        allowed = held >= maxParticles ? 0 : std::min(total, maxParticles - held);
+    }
+    // The burst particles first, then as many of the spaced rate particles as the cap leaves.
+    const uint64_t unspaced = std::min(total - std::min(rateCount, total), allowed);
+    const uint64_t spaced = std::min(std::min(rateCount, total), allowed - unspaced);
+    ParticleSystemProceduralEmission record;
+    record.emissionTime = time;
+    record.firstOffset = state.emissionState.toEmitAccumulator;
+    record.spacing = state.emissionState.emitInterval * step;
+    if (unspaced > 0)
+    {
+        record.age = step;
+        record.count = int32_t(unspaced);
+        record.spacedCount = 0;
+        state.proceduralEmissions.push_back(record);
+    }
+    if (spaced > 0)
+    {
+        record.age = 0.0f;
+        record.count = int32_t(spaced);
+        record.spacedCount = spaced;
+        state.proceduralEmissions.push_back(record);
+    }
+}
+
+void RegenerateProcedural(ParticleSystemUpdateData& data, ParticleSystemParticles& p)
+{
+    ParticleSystem& system = *data.system;
+    ParticleSystemState& state = *data.state;
+    const ParticleSystemReadOnlyState& settings = *data.readOnlyState;
+    dynamic_array<ParticleSystemProceduralEmission>& records = state.proceduralEmissions;
+    if (records.empty())
+        return;
+    ParticleSystemModules& modules = system.GetModules();
+    const bool world = settings.m_MoveWithTransform == 1;
+    const Vector3f gravityWorld = modules.initial.GetGravity(settings, state) * modules.initial.m_GravityModifier.GetScalar();
+    const Vector3f g = world ? gravityWorld : state.worldToLocal.MultiplyVector3(gravityWorld);
+    size_t total = 0;
+    for (const ParticleSystemProceduralEmission& record : records)
+        total += size_t(std::max(record.count, 0));
+    // Room for every record's blocks of four past the last particle.
+    p.Resize(0);
+    p.Reserve(RoundUpToMultiple(total + 4, 32));
+    p.Resize(RoundUpToMultiple(total + 4, 4));
+    const Matrix4x4f& emitterMatrix = world ? state.emitterToSimulation : kMatrix4x4Identity;
+    const Vector3f emitterVelocity = world ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+    size_t count = 0;
+    std::vector<size_t> firsts;
+    firsts.reserve(records.size());
+    for (const ParticleSystemProceduralEmission& record : records)
+    {
+        firsts.push_back(count);
+        modules.initial.StartCatchUp(settings, p, emitterMatrix, emitterVelocity, record, count);
+    }
+    p.Resize(count);
+    ShapeModule& shape = modules.shape;
+    if (shape.GetEnabled() && count > 0)
+    {
+        const RandomGenerator4 kept = shape.GetRandom().state;
+        shape.GetRandom().Seed(settings.m_RandomSeed);
+        shape.PlaceNewParticles(state, p, ParticleSystemEmissionState(), emitterMatrix, 0, true, count);
+        shape.GetRandom().state = kept;
+    }
+    const MinMaxCurve& startSpeed = modules.initial.m_StartSpeed;
+    for (size_t r = 0; r < records.size(); ++r)
+    {
+        const ParticleSystemProceduralEmission& record = records[r];
+        const size_t first = firsts[r];
+        const size_t end = r + 1 < records.size() ? firsts[r + 1] : count;
+        const float normTime = record.emissionTime / settings.m_LengthInSec;
+        // The particles a record kept are its living ones in order; their ages follow from the
+        // lifetime each was drawn with.
+        for (size_t i = first; i < end; ++i)
+        {
+            const float lifetime = 1.0f / p.m_InvStartLifetime[i];
+            const float a = p.m_AgePercent[i] * 0.01f * lifetime;
+            const float speed = startSpeed.Evaluate(normTime, SeedRandom01(p.m_RandomSeed[i], kStartSpeedSalt));
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float v = p.m_Velocity[axis][i];
+                p.m_Position[axis][i] += v * speed * a + (&g.x)[axis] * a * a * 0.5f;
+                p.m_Velocity[axis][i] = v * speed + (&g.x)[axis] * a;
+            }
+        }
+    }
+    // Records that yield no particle are dropped.
+    for (size_t r = records.size(); r-- > 0;)
+    {
+        const size_t end = r + 1 < records.size() ? firsts[r + 1] : count;
+        if (firsts[r] == end)
+        {
+            records[r] = records.back();
+            records.pop_back();
+        }
+    }
+    for (size_t i = p.GetCount(); i-- > 0;)
+        if (p.m_AgePercent[i] > 100.0f)
+            p.RemoveParticle(i);
+    if (modules.rotation.GetEnabled())
+        modules.rotation.UpdateProcedural(p, modules.initial.m_RandomizeRotationDirection);
+    if (modules.velocity.GetEnabled())
+        modules.velocity.UpdateProcedural(settings, state, p);
+    EvaluateSizes(modules, p, 0, p.GetCount());
 }

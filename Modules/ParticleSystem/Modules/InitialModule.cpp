@@ -307,3 +307,105 @@ void InitialModule::StartEmitParams(const ParticleSystemReadOnlyState& settings,
     }
     pass(params.meshIndexSet, [&](ParticleSystemParticleRecord& r, int) { r.meshIndex = -1; });
 }
+
+void InitialModule::StartCatchUp(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& p, const Matrix4x4f& emitterMatrix,
+                                 const Vector3f& emitterVelocity, const ParticleSystemProceduralEmission& record, size_t& count)
+{
+    const float T = record.emissionTime / settings.m_LengthInSec;
+    const Vector3f position(emitterMatrix.m_Data[12], emitterMatrix.m_Data[13], emitterMatrix.m_Data[14]);
+    Vector3f forward(emitterMatrix.m_Data[8], emitterMatrix.m_Data[9], emitterMatrix.m_Data[10]);
+    const float lengthSquared = forward.x * forward.x + forward.y * forward.y + forward.z * forward.z;
+    forward = lengthSquared > 1e-30f ? forward * (1.0f / std::sqrt(lengthSquared)) : Vector3f(0.0f, 0.0f, 0.0f);
+    const size_t n = size_t(std::max(record.count, 0));
+    for (size_t k = 0; k < n; k += 4)
+    {
+        float lifetime[4];
+        float remaining[4];
+        bool alive = false;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t index = k + size_t(lane);
+            const float age = index < record.spacedCount ? record.age + record.spacing * (record.firstOffset + float(index)) : record.age;
+            lifetime[lane] = std::max(StartValue(m_StartLifetime, T, m_Random.NextFloat(lane)), 0.000001f);
+            remaining[lane] = lifetime[lane] - age;
+            alive = alive || (index < n && remaining[lane] > 0.0f);
+        }
+        if (!alive)
+            continue;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const size_t i = count + size_t(lane);
+            const uint32_t seed = m_Random.Next(lane);
+            p.m_RandomSeed[i] = seed;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                p.m_Position[axis][i] = (&position.x)[axis];
+                p.m_Velocity[axis][i] = (&forward.x)[axis];
+                p.m_AnimatedVelocity[axis][i] = 0.0f;
+            }
+            p.m_AgePercent[i] = std::max(1.0f - remaining[lane] / lifetime[lane], 0.0f) * 100.0f;
+            p.m_InvStartLifetime[i] = 1.0f / lifetime[lane];
+            const float sx = std::max(StartValue(m_StartSize, T, m_Random.NextFloat(lane)), 0.0f);
+            p.m_StartSize[0][i] = sx;
+            if (p.m_Uses3DSize)
+            {
+                float sy = sx;
+                float sz = sx;
+                if (m_Size3D)
+                {
+                    sy = std::max(StartValue(m_StartSizeY, T, m_Random.NextFloat(lane)), 0.0f);
+                    sz = std::max(StartValue(m_StartSizeZ, T, m_Random.NextFloat(lane)), 0.0f);
+                }
+                p.m_StartSize[1][i] = sy;
+                p.m_StartSize[2][i] = sz;
+            }
+            const float sign = SeedRandom01(seed, kRotationDirectionSalt) > m_RandomizeRotationDirection ? 1.0f : -1.0f;
+            if (p.m_UsesCurrentSize)
+                for (int axis = 0; axis < (p.m_Uses3DSize ? 3 : 1); ++axis)
+                    p.m_CurrentSize[axis][i] = p.m_StartSize[axis][i];
+            p.m_Rotation[2][i] = StartValue(m_StartRotation, T, m_Random.NextFloat(lane)) * sign;
+            if (p.m_Uses3DRotation)
+            {
+                float rx = 0.0f;
+                float ry = 0.0f;
+                if (m_Rotation3D)
+                {
+                    rx = StartValue(m_StartRotationX, T, m_Random.NextFloat(lane)) * sign;
+                    ry = StartValue(m_StartRotationY, T, m_Random.NextFloat(lane)) * sign;
+                }
+                p.m_Rotation[0][i] = rx;
+                p.m_Rotation[1][i] = ry;
+            }
+            if (p.m_UsesRotationalSpeed)
+                for (int axis = p.m_Uses3DRotation ? 0 : 2; axis < 3; ++axis)
+                    p.m_RotationalSpeed[axis][i] = 0.0f;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                if (p.m_UsesInitialVelocity)
+                    p.m_InitialVelocity[axis][i] = (&emitterVelocity.x)[axis];
+                if (p.m_UsesNoiseSum)
+                    p.m_NoiseSum[axis][i] = 0.0f;
+                if (p.m_UsesNoiseImpulse)
+                    p.m_NoiseImpulse[axis][i] = 0.0f;
+                if (p.m_UsesAxisOfRotation)
+                    p.m_AxisOfRotation[axis][i] = axis == 2 ? 1.0f : 0.0f;
+            }
+            if (p.m_UsesSpeedModifier)
+                p.m_SpeedModifier[i] = 1.0f;
+            p.m_StartColor[i] = m_StartColor.Evaluate(T, m_Random.NextFloat(lane)).GetUInt32();
+            for (int32_t a = 0; a < p.m_NumEmitAccumulators && a < 2; ++a)
+                p.m_EmitAccumulator[a][i] = 0.0f;
+            if (p.m_UsesLightBits && i < p.GetCount())
+                p.m_LightBits[i] = false;
+            for (int s = 0; s < 2; ++s)
+                if (p.m_UsesCustomData[s])
+                    for (int c = 0; c < 4; ++c)
+                        p.m_CustomData[s][c][i] = 0.0f;
+            if (p.m_UsesMeshIndex)
+                p.m_MeshIndex[i] = -1;
+            if (p.m_UsesTrails && i < p.GetCount())
+                p.m_Trails.ResetParticle(i);
+        }
+        count += std::min(n - k, size_t(4));
+    }
+}

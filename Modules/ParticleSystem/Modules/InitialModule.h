@@ -16,6 +16,7 @@
 
 class ParticleSystemParticles;
 struct ParticleSystemState;
+struct ParticleSystemProceduralEmission;
 struct ParticleSystemEmitParams;
 struct ParticleSystemParticleRecord;
 
@@ -79,6 +80,12 @@ public:
     void StartEmitParams(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, const ParticleSystemParticles& particles,
                          const Matrix4x4f& emitterMatrix, const ParticleSystemEmitParams& params, ParticleSystemParticleRecord* records,
                          size_t count);
+
+    // The living particles of one closed-form emission record appended at count (which grows),
+    // block by block: a block whose particles have all outlived their lifetime is skipped after
+    // its lifetime draws. The arrays must have room for four slots past the last block.
+    void StartCatchUp(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles, const Matrix4x4f& emitterMatrix,
+                      const Vector3f& emitterVelocity, const ParticleSystemProceduralEmission& record, size_t& count);
 
     // The world's gravity when the modifier's scalar is not 0: the 3D physics module's, or
     // (0, -9.81, 0) with a one-time warning when no physics module is installed; else zero.

@@ -305,4 +305,48 @@ TEST(InitialModule, UpdateAddsScaledGravityInTheSimulationSpaceAndClearsAnimated
         }
     }
 }
+
+// A closed-form record appends its living particles with the age its spacing gives them (the
+// lifetime draw first, then seed, size, rotation and colour); a record whose particles have all
+// outlived their lifetime appends none and takes one draw per block.
+TEST(InitialModule, CatchUpAppendsTheLivingParticlesOfARecord)
+{
+    InitialModule module(kMemParticles);
+    module.m_StartLifetime.Reset(kMinMaxConstant, 2.0f);
+    module.m_Random.Seed(11);
+    ParticleSystemReadOnlyState settings;
+    ParticleSystemParticles particles;
+    Prepared(particles, 12);
+    ParticleSystemProceduralEmission record;
+    record.age = 0.5f;
+    record.firstOffset = 0.5f;
+    record.spacing = 0.1f;
+    record.count = 6;
+    record.spacedCount = 4;
+    size_t count = 0;
+    module.StartCatchUp(settings, particles, Emitter(), Vector3f(0.0f, 0.0f, 0.0f), record, count);
+    ASSERT_EQ(6u, count);
+    const float ages[6] = {0.55f, 0.65f, 0.75f, 0.85f, 0.5f, 0.5f};
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_NEAR(ages[i] / 2.0f * 100.0f, particles.m_AgePercent[i], 1e-4f) << i;
+        EXPECT_EQ(0.5f, particles.m_InvStartLifetime[i]);
+    }
+    RandomGenerator lane0;
+    lane0.SetSeed(11);
+    lane0.NextUInt(); // the lifetime
+    EXPECT_EQ(lane0.NextUInt(), particles.m_RandomSeed[0]);
+
+    InitialModule dead(kMemParticles);
+    dead.m_StartLifetime.Reset(kMinMaxConstant, 0.1f);
+    dead.m_Random.Seed(11);
+    count = 0;
+    dead.StartCatchUp(settings, particles, Emitter(), Vector3f(0.0f, 0.0f, 0.0f), record, count);
+    EXPECT_EQ(0u, count);
+    RandomGenerator after;
+    after.SetSeed(11);
+    after.NextUInt();
+    after.NextUInt();
+    EXPECT_EQ(after.NextUInt(), dead.m_Random.Next(0)); // two blocks, one draw each
+}
 }

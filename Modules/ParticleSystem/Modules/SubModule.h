@@ -12,6 +12,8 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 
 class ParticleSystem;
+class ParticleSystemParticles;
+struct ParticleSystemUpdateData;
 
 struct SubEmitterData
 {
@@ -79,6 +81,10 @@ public:
     size_t GetSubEmitters(std::vector<SubEmitterTarget>& targets, int32_t counts[SubEmitterData::kTypeCount]) const;
     // The entry count, except that a single entry whose emitter does not resolve counts as none.
     size_t GetSubEmittersCount() const;
+    // Inside the update job: every living parent particle of [fromIndex, toIndex) whose place in
+    // a birth target's life (after that target's start delay, within its cycle unless it loops)
+    // has begun emits into the target for the window of the last dt (per lane of a block).
+    void UpdateBirth(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t fromIndex, size_t toIndex, const float dt[4]) const;
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

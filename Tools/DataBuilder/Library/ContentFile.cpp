@@ -304,29 +304,38 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
                 }
                 object.clipSettings = &clipSettings->value;
             }
-            // {"version": n, "fields": {name: integer, ...}}: the object as an older version stored it.
+            // {"version": n, "fields": {name: integer, ...}, "nodes": {name: version, ...}}: the object
+            // as an older version stored it; "version" may be left out when only inner nodes are older.
             const auto storedForm = entry.FindMember(kStoredFormKey);
             if (storedForm != entry.MemberEnd())
             {
                 const rapidjson::Value& form = storedForm->value;
                 const auto version = form.IsObject() ? form.FindMember("version") : form.MemberEnd();
                 const auto extra = form.IsObject() ? form.FindMember("fields") : form.MemberEnd();
-                bool valid = form.IsObject() && version != form.MemberEnd() && version->value.IsInt() && version->value.GetInt() >= 1 &&
-                             version->value.GetInt() <= 32767 && (extra == form.MemberEnd() || extra->value.IsObject());
+                const auto nodes = form.IsObject() ? form.FindMember("nodes") : form.MemberEnd();
+                const auto isVersion = [](const rapidjson::Value& value) { return value.IsInt() && value.GetInt() >= 1 && value.GetInt() <= 32767; };
+                bool valid = form.IsObject() && (version != form.MemberEnd() ? isVersion(version->value) : nodes != form.MemberEnd()) &&
+                             (extra == form.MemberEnd() || extra->value.IsObject()) && (nodes == form.MemberEnd() || nodes->value.IsObject());
                 for (auto it = form.IsObject() ? form.MemberBegin() : form.MemberEnd(); valid && it != form.MemberEnd(); ++it)
-                    valid = strcmp(it->name.GetString(), "version") == 0 || strcmp(it->name.GetString(), "fields") == 0;
+                    valid = strcmp(it->name.GetString(), "version") == 0 || strcmp(it->name.GetString(), "fields") == 0 ||
+                            strcmp(it->name.GetString(), "nodes") == 0;
                 if (valid && extra != form.MemberEnd())
                     for (auto field = extra->value.MemberBegin(); valid && field != extra->value.MemberEnd(); ++field)
                         valid = field->value.IsInt() && field->name.GetStringLength() > 0;
+                if (valid && nodes != form.MemberEnd())
+                    for (auto node = nodes->value.MemberBegin(); valid && node != nodes->value.MemberEnd(); ++node)
+                        valid = isVersion(node->value) && node->name.GetStringLength() > 0;
                 if (!valid)
                 {
                     ReportError(&object,
                                 kStoredFormKey,
-                                "the stored form is a JSON object with a \"version\" from 1 and optional \"fields\" of integers by name");
+                                "the stored form is a JSON object with a \"version\" from 1 and optional \"fields\" of integers by name "
+                                "and \"nodes\" of inner node versions by name");
                     return false;
                 }
-                object.storedVersion = version->value.GetInt();
+                object.storedVersion = version != form.MemberEnd() ? version->value.GetInt() : 0;
                 object.storedFields = extra != form.MemberEnd() ? &extra->value : nullptr;
+                object.storedNodes = nodes != form.MemberEnd() ? &nodes->value : nullptr;
             }
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
             {

@@ -49,6 +49,9 @@ struct ContentObject
     // and further integer fields of that form, by name, which today's form no longer has.
     int32_t storedVersion = 0;
     const rapidjson::Value* storedFields = nullptr;
+    // Versions of nodes directly inside the object's node (by field name) in that older form,
+    // such as a module inside a component; null when none are given.
+    const rapidjson::Value* storedNodes = nullptr;
     bool derived = false; // made by the builder from an authored object
     // The list holding the object and its place in it.
     const char* list = "";

@@ -1016,10 +1016,33 @@ private:
     bool CheckStoredForm(PlannedObject& planned)
     {
         const ContentObject* content = planned.content;
-        if (content == nullptr || content->storedVersion == 0)
+        if (content == nullptr || (content->storedVersion == 0 && content->storedNodes == nullptr))
             return true;
         const TypeTree& tree = TreeOf(*planned.object);
-        if (content->storedVersion >= tree.GetNode(0).m_Version)
+        if (content->storedNodes != nullptr)
+            for (auto node = content->storedNodes->MemberBegin(); node != content->storedNodes->MemberEnd(); ++node)
+            {
+                TypeTreeIterator child = tree.Root().Children();
+                while (!child.IsNull() && strcmp(child.Name(), node->name.GetString()) != 0)
+                    child = child.Next();
+                if (child.IsNull())
+                {
+                    planned.source->ReportError(
+                        content, "storedForm", FormatToString("'%s' is not a node of today's stored form", node->name.GetString()).c_str());
+                    return false;
+                }
+                if (node->value.GetInt() >= child.GetNode().m_Version)
+                {
+                    planned.source->ReportError(content,
+                                                "storedForm",
+                                                FormatToString("the node '%s' stores version %d: an older stored form has a lower version",
+                                                               node->name.GetString(),
+                                                               int(child.GetNode().m_Version))
+                                                    .c_str());
+                    return false;
+                }
+            }
+        if (content->storedVersion != 0 && content->storedVersion >= tree.GetNode(0).m_Version)
         {
             planned.source->ReportError(
                 content,
@@ -1331,11 +1354,17 @@ private:
                 WriteStream(*planned.object, kSerializedFileTransfer, bytes);
                 // An object authored in an older stored form gets a tree of its own: that version,
                 // and the old integer fields after today's.
-                if (planned.content != nullptr && planned.content->storedVersion != 0)
+                if (planned.content != nullptr && (planned.content->storedVersion != 0 || planned.content->storedNodes != nullptr))
                 {
                     TypeTree old(TreeOf(*planned.object));
                     TypeTreeData& data = old.GetData();
-                    data.m_Nodes[0].m_Version = static_cast<int16_t>(planned.content->storedVersion);
+                    if (planned.content->storedVersion != 0)
+                        data.m_Nodes[0].m_Version = static_cast<int16_t>(planned.content->storedVersion);
+                    if (const rapidjson::Value* nodes = planned.content->storedNodes)
+                        for (auto node = nodes->MemberBegin(); node != nodes->MemberEnd(); ++node)
+                            for (TypeTreeIterator child = old.Root().Children(); !child.IsNull(); child = child.Next())
+                                if (strcmp(child.Name(), node->name.GetString()) == 0)
+                                    data.m_Nodes[size_t(child.GetNodeIndex())].m_Version = static_cast<int16_t>(node->value.GetInt());
                     if (const rapidjson::Value* fields = planned.content->storedFields)
                         for (auto field = fields->MemberBegin(); field != fields->MemberEnd(); ++field)
                         {

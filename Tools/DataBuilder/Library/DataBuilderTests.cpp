@@ -94,6 +94,8 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Tools/DataBuilder/Library/BuiltinImages.h"
 #include "Modules/ImageConversion/ImageConversionCore.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Tools/DataBuilder/Library/BuiltinMeshes.h"
 #include "Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.h"
@@ -629,7 +631,8 @@ TEST(DataBuilder, AuthoredCanvasesLoadBackFieldByField)
 
 // The player's fixture of particle renderers stored by older versions ("storedForm": the version
 // and the old stream mask beside today's fields): each loads with the upgrades of its version, and
-// the sizes of today's form are put in order.
+// the sizes of today's form are put in order. Its particle systems carry shape modules of older
+// versions ("nodes"), and today's keeps its authored settings through a save and a read.
 TEST(DataBuilder, ParticleRenderersAuthoredInOlderStoredFormsLoadUpgraded)
 {
     vfs_test::TempDirectory dir;
@@ -687,6 +690,59 @@ TEST(DataBuilder, ParticleRenderersAuthoredInOlderStoredFormsLoadUpgraded)
             EXPECT_FLOAT_EQ(0.8f, s.maxParticleSize); // raised to the minimum
         }
     }
+    // Shape modules stored by older versions: the shell types of version 4 become their solid type
+    // emitting from the surface, and spheres and hemispheres of version 5 and before emit over the
+    // whole circle; today's form keeps what was authored.
+    struct ShapeCase
+    {
+        const char* name;
+        int32_t type;
+        float radiusThickness;
+        float arc;
+    };
+    const ShapeCase shapes[] = {
+        {"SphereShellV4", kShapeSphere, 0.0f, 360.0f},
+        {"ConeShellV4", kShapeCone, 0.0f, 90.0f},
+        {"HemisphereV5", kShapeHemisphere, 0.7f, 360.0f},
+        {"ConeV6", kShapeCone, 0.7f, 90.0f},
+    };
+    for (size_t i = 0; i < std::size(shapes); ++i)
+    {
+        const int64_t first = int64_t(3 * (std::size(cases) + 1 + i) + 1);
+        ParticleSystem* system = Loaded<ParticleSystem>(level, first + 2);
+        ASSERT_NE(nullptr, system) << shapes[i].name;
+        loaded.push_back(system);
+        loaded.push_back(Loaded<Transform>(level, first + 1));
+        loaded.push_back(Loaded<GameObject>(level, first));
+        SCOPED_TRACE(shapes[i].name);
+        const ShapeModule& shape = system->GetModules().shape;
+        EXPECT_EQ(shapes[i].type, shape.type);
+        EXPECT_FLOAT_EQ(shapes[i].radiusThickness, shape.radiusThickness);
+        EXPECT_FLOAT_EQ(shapes[i].arc, shape.arc.value);
+    }
+    // Today's system keeps its authored main and emission settings, and saved and read again it
+    // stores exactly what it stored before.
+    ParticleSystem& today = *static_cast<ParticleSystem*>(loaded[loaded.size() - 3]);
+    EXPECT_FLOAT_EQ(2.5f, today.GetSettings().m_LengthInSec);
+    EXPECT_FALSE(today.GetSettings().m_Looping);
+    EXPECT_EQ(ParticleSystem::kStopActionCallback, today.GetSettings().m_StopAction);
+    const InitialModule& main = today.GetModules().initial;
+    EXPECT_FLOAT_EQ(0.75f, main.m_StartLifetime.GetScalar());
+    EXPECT_FLOAT_EQ(2.0f, main.m_StartSpeed.GetScalar());
+    EXPECT_EQ(42, main.m_MaxNumParticles);
+    const ParticleSystemEmissionData& emission = today.GetModules().emission.m_Data;
+    EXPECT_FLOAT_EQ(33.0f, emission.m_RateOverTime.GetScalar());
+    ASSERT_EQ(1, emission.m_BurstCount);
+    EXPECT_FLOAT_EQ(0.5f, emission.m_Bursts[0].m_Time);
+    EXPECT_FLOAT_EQ(4.0f, emission.m_Bursts[0].m_CountCurve.GetScalar());
+    EXPECT_EQ(2, emission.m_Bursts[0].m_CycleCount);
+    EXPECT_FLOAT_EQ(0.25f, emission.m_Bursts[0].m_RepeatInterval);
+    EXPECT_FLOAT_EQ(0.5f, emission.m_Bursts[0].m_Probability);
+    const std::vector<uint8_t> saved = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { today.VirtualRedirectTransfer(t); });
+    ParticleSystem* again = VZ_NEW(ParticleSystem, kMemParticles)(kMemParticles);
+    serialize_test::ReadBytes(saved, [&](BinaryReadTransfer& t) { again->VirtualRedirectTransfer(t); });
+    EXPECT_EQ(saved, serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { again->VirtualRedirectTransfer(t); }));
+    VZ_DELETE(again, kMemParticles);
     for (Object* object : loaded)
         if (object != nullptr)
             DestroySingleObject(object);
@@ -735,6 +791,12 @@ TEST(DataBuilder, BadContentIsNamedAndLeavesTheOutputAsItWas)
         {settings,
          scene(R"({"id": "P", "class": "ParticleSystemRenderer", "storedForm": {"version": 6}})"),
          "object 'P' of class ParticleSystemRenderer, field 'storedForm': the class stores version 6: an older stored form has a lower version"},
+        {settings,
+         scene(R"({"id": "S", "class": "ParticleSystem", "storedForm": {"nodes": {"ShapeModule": 6}}})"),
+         "object 'S' of class ParticleSystem, field 'storedForm': the node 'ShapeModule' stores version 6: an older stored form has a lower version"},
+        {settings,
+         scene(R"({"id": "S", "class": "ParticleSystem", "storedForm": {"nodes": {"Shape": 2}}})"),
+         "object 'S' of class ParticleSystem, field 'storedForm': 'Shape' is not a node of today's stored form"},
         {settings,
          scene(R"({"id": "P", "class": "ParticleSystemRenderer", "storedForm": {"version": 1, "fields": {"m_SortMode": 1}}})"),
          "object 'P' of class ParticleSystemRenderer, field 'storedForm': 'm_SortMode' is a field of today's stored form"},
