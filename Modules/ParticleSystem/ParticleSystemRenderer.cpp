@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cstring>
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderNode.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/Internal/GeometryJobRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/2D/Common/SpriteDrawHelpers.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -113,6 +117,23 @@ struct ParticleSystemRenderer::Jobs
                 renderer.m_MeshNodes[i].RemoveFromList();
             }
     }
+
+    static void PrepareOnMainThread(RenderNodeQueuePrepareThreadContext& job)
+    {
+        GeometryJobRenderer::PrepareNodes<ParticleSystemRenderer>(job, false, kRendererParticleSystem);
+    }
+    // On a job, a renderer whose materials are not ready goes to the main thread.
+    static void PrepareOnJob(RenderNodeQueuePrepareThreadContext& job)
+    {
+        GeometryJobRenderer::PrepareNodes<ParticleSystemRenderer>(job, true, kRendererParticleSystem);
+    }
+    // After culling: the visible renderers' systems finish simulating and their geometry jobs
+    // are scheduled.
+    static void ScheduleCallback(BaseRenderer* const* renderers, int32_t count, const void* context)
+    {
+        if (context != nullptr)
+            ScheduleParticleGeometryJobs(renderers, count, *static_cast<const LightCullingCamera*>(context));
+    }
 };
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemLabelId label)
@@ -142,6 +163,8 @@ void ParticleSystemRenderer::InitializeClass()
     GlobalCallbacks::Get().engineGraphicsInitialized.Register(&CreateMaskStencilStates);
     GetGfxDeviceRecreateCallbacks().Register(&RecreateMaskStencilStates);
     GetGfxDeviceCleanupCallbacks().Register(&ForgetMaskStencilStates);
+    RegisterRenderNodeCallbacks(kRendererParticleSystem, &Jobs::PrepareOnMainThread, &Jobs::PrepareOnJob, nullptr, nullptr, nullptr);
+    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererParticleSystem].Register(&Jobs::ScheduleCallback);
 }
 
 void ParticleSystemRenderer::CleanupClass()
@@ -149,6 +172,7 @@ void ParticleSystemRenderer::CleanupClass()
     GlobalCallbacks::Get().engineGraphicsInitialized.Unregister(&CreateMaskStencilStates);
     GetGfxDeviceRecreateCallbacks().Unregister(&RecreateMaskStencilStates);
     GetGfxDeviceCleanupCallbacks().Unregister(&ForgetMaskStencilStates);
+    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererParticleSystem].Unregister(&Jobs::ScheduleCallback);
     ForgetMaskStencilStates();
 }
 
@@ -213,9 +237,18 @@ void ParticleSystemRenderer::SetMaterial(InstanceID material, int32_t index)
         m_Settings.layoutHash = 0;
 }
 
-uint32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue&, const RenderNodeAddArgs&)
+uint32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddArgs& args)
 {
-    return kDropNode;
+    return GetVertexCount() == 0 ? kDropNode : FillRenderNode(queue.GetNode(int32_t(args.nodeIndex)), args);
+}
+
+uint32_t ParticleSystemRenderer::FillRenderNode(RenderNode& node, const RenderNodeAddArgs& args)
+{
+    if (GetVertexCount() == 0)
+        return kDropNode;
+    FlattenRendererNode(node, args);
+    AttachParticleNodeData(m_DrawData, m_Settings, m_MaskInteraction, node, args);
+    return args.nodeIndex;
 }
 
 ParticleSystem* ParticleSystemRenderer::GetSystem() const
