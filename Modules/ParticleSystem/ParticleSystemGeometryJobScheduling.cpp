@@ -39,18 +39,14 @@ ParticleWriter SelectParticleWriter(const ParticleRendererSettings& settings, in
         const bool multi = meshCount > 1;
         switch (alignment)
         {
-            case kParticleAlignWorld:
-                return multi ? kWriteMultiMeshParticlesWorld : kWriteMeshParticlesWorld;
-            case kParticleAlignLocal:
-                return multi ? kWriteMultiMeshParticlesLocal : kWriteMeshParticlesLocal;
-            case kParticleAlignVelocity:
-                return multi ? kWriteMultiMeshParticlesVelocity : kWriteMeshParticlesVelocity;
+            case kParticleAlignWorld: return multi ? kWriteMultiMeshParticlesWorld : kWriteMeshParticlesWorld;
+            case kParticleAlignLocal: return multi ? kWriteMultiMeshParticlesLocal : kWriteMeshParticlesLocal;
+            case kParticleAlignVelocity: return multi ? kWriteMultiMeshParticlesVelocity : kWriteMeshParticlesVelocity;
             case kParticleAlignFacing:
                 if (!shadows)
                     return multi ? kWriteMultiMeshParticlesFacing : kWriteMeshParticlesFacing;
                 [[fallthrough]];
-            default:
-                return multi ? kWriteMultiMeshParticlesView : kWriteMeshParticlesView;
+            default: return multi ? kWriteMultiMeshParticlesView : kWriteMeshParticlesView;
         }
     }
     switch (settings.renderMode)
@@ -62,15 +58,12 @@ ParticleWriter SelectParticleWriter(const ParticleRendererSettings& settings, in
             if (alignment == kParticleAlignFacing && !shadows)
                 return uses3DRotation ? pick(kWriteFacingBillboardQuads3D, kWriteFacingBillboardQuads3DSimple)
                                       : pick(kWriteFacingBillboardQuads, kWriteFacingBillboardQuadsSimple);
-            return uses3DRotation ? pick(kWriteBillboardQuads3D, kWriteBillboardQuads3DSimple) : pick(kWriteBillboardQuads, kWriteBillboardQuadsSimple);
-        case kParticleRenderStretched:
-            return pick(kWriteStretchedQuads, kWriteStretchedQuadsSimple);
-        case kParticleRenderHorizontalBillboard:
-            return pick(kWriteHorizontalQuads, kWriteHorizontalQuadsSimple);
-        case kParticleRenderVerticalBillboard:
-            return pick(kWriteVerticalQuads, kWriteVerticalQuadsSimple);
-        default:
-            return kParticleWriterNone;
+            return uses3DRotation ? pick(kWriteBillboardQuads3D, kWriteBillboardQuads3DSimple)
+                                  : pick(kWriteBillboardQuads, kWriteBillboardQuadsSimple);
+        case kParticleRenderStretched: return pick(kWriteStretchedQuads, kWriteStretchedQuadsSimple);
+        case kParticleRenderHorizontalBillboard: return pick(kWriteHorizontalQuads, kWriteHorizontalQuadsSimple);
+        case kParticleRenderVerticalBillboard: return pick(kWriteVerticalQuads, kWriteVerticalQuadsSimple);
+        default: return kParticleWriterNone;
     }
 }
 

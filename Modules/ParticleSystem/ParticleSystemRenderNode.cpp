@@ -125,13 +125,22 @@ void DrawOne(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, 
 }
 } // namespace
 
+namespace
+{
+// The table row of a mask interaction; values outside 0..2 draw without a mask.
+int32_t MaskRow(int32_t interaction)
+{
+    return interaction >= 0 && interaction <= 2 ? interaction : 0;
+}
+} // namespace
+
 RenderNodeBatchedExecuteCallback GetParticleBatchDraw(bool meshMode, int32_t maskInteraction)
 {
     static const RenderNodeBatchedExecuteCallback kTable[2][3] = {
         {&DrawBatch<false, 0>, &DrawBatch<false, 1>, &DrawBatch<false, 2>},
         {&DrawBatch<true, 0>, &DrawBatch<true, 1>, &DrawBatch<true, 2>},
     };
-    return kTable[meshMode ? 1 : 0][std::clamp(maskInteraction, 0, 2)];
+    return kTable[meshMode ? 1 : 0][MaskRow(maskInteraction)];
 }
 
 RenderNodeExecuteCallback GetParticleNodeDraw(bool meshMode, int32_t maskInteraction)
@@ -140,11 +149,11 @@ RenderNodeExecuteCallback GetParticleNodeDraw(bool meshMode, int32_t maskInterac
         {&DrawOne<false, 0>, &DrawOne<false, 1>, &DrawOne<false, 2>},
         {&DrawOne<true, 0>, &DrawOne<true, 1>, &DrawOne<true, 2>},
     };
-    return kTable[meshMode ? 1 : 0][std::clamp(maskInteraction, 0, 2)];
+    return kTable[meshMode ? 1 : 0][MaskRow(maskInteraction)];
 }
 
-void AttachParticleNodeData(const ParticleDrawData& draw, const ParticleRendererSettings& settings, int32_t maskInteraction,
-                            RenderNode& node, const RenderNodeAddArgs& args)
+void AttachParticleNodeData(const ParticleDrawData& draw, const ParticleRendererSettings& settings, int32_t maskInteraction, RenderNode& node,
+                            const RenderNodeAddArgs& args)
 {
     ParticleNodeData* data = static_cast<ParticleNodeData*>(args.allocator->Allocate(sizeof(ParticleNodeData)));
     new (data) ParticleNodeData();
@@ -155,6 +164,5 @@ void AttachParticleNodeData(const ParticleDrawData& draw, const ParticleRenderer
     node.executeCallback = GetParticleNodeDraw(meshMode, maskInteraction);
     node.batchedExecuteCallback = GetParticleBatchDraw(meshMode, maskInteraction);
     node.batchingKey = ParticleBatchingKey(settings.layoutHash, settings.trailLightingMask, draw.spriteTexture, draw.reservedWord);
-    node.batchingFlags =
-        ParticleInstancingKind(settings.renderMode, draw.meshInfo.outputIndexFormat, meshMode && settings.enableGPUInstancing);
+    node.batchingFlags = ParticleInstancingKind(settings.renderMode, draw.meshInfo.outputIndexFormat, meshMode && settings.enableGPUInstancing);
 }

@@ -31,5 +31,5 @@ RenderNodeExecuteCallback GetParticleNodeDraw(bool meshMode, int32_t maskInterac
 
 // Fills the node's particle part: the custom data piece from the caller's allocator, the
 // batching key, the instancing kind and both draw callbacks.
-void AttachParticleNodeData(const ParticleDrawData& draw, const ParticleRendererSettings& settings, int32_t maskInteraction,
-                            RenderNode& node, const RenderNodeAddArgs& args);
+void AttachParticleNodeData(const ParticleDrawData& draw, const ParticleRendererSettings& settings, int32_t maskInteraction, RenderNode& node,
+                            const RenderNodeAddArgs& args);

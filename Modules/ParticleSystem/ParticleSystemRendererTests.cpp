@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
@@ -378,8 +379,35 @@ TEST_F(ParticleRendererTest, JobParametersOfAnOrthographicCameraFromAbove)
     EXPECT_EQ(kParticleRenderVerticalBillboard, settings.renderMode);
     EXPECT_FLOAT_EQ(5.0f, params.orthographicSizeLimits[1]);
     EXPECT_EQ(0.0f, params.perspectiveSizeLimits[1]);
-    const uint32_t expected = kGeometryOrthographic | kGeometryForShadowCasters | kGeometryFlipped | kGeometryLocalSimulation;
+    const uint32_t channels = (uint32_t(system.GetModules().uv.m_UVChannelMask) & kGeometryUVChannelMask) << kGeometryUVChannelShift;
+    const uint32_t expected = kGeometryOrthographic | kGeometryForShadowCasters | kGeometryFlipped | kGeometryLocalSimulation | channels;
     EXPECT_EQ(expected, params.geometryFlags & ~(kGeometryTilesXMask | (kGeometryTilesYMask << kGeometryTilesYShift)));
+
+    // The texture-sheet and shape modules: 4 x 2 tiles are 8 frames, active while a channel is on.
+    {
+        ParticleSystemModules& modules = system.GetModules();
+        modules.uv.SetEnabled(true);
+        modules.uv.m_Mode = UVModule::kGrid;
+        modules.uv.m_TilesX = 4;
+        modules.uv.m_TilesY = 2;
+        modules.uv.m_UVChannelMask = 1;
+        modules.shape.SetEnabled(true);
+        modules.shape.alignToDirection = true;
+        ParticleGeometryParams sheet{};
+        FillJobParams(renderer, system, context, sheet, settings, false);
+        EXPECT_EQ(8.0f, sheet.frameCount);
+        EXPECT_EQ(4u, sheet.geometryFlags & kGeometryTilesXMask);
+        EXPECT_EQ(2u, (sheet.geometryFlags >> kGeometryTilesYShift) & kGeometryTilesYMask);
+        EXPECT_NE(0u, sheet.geometryFlags & kGeometryTextureSheetActive);
+        EXPECT_NE(0u, sheet.geometryFlags & kGeometryShapeAlignsToDirection);
+        modules.uv.m_UVChannelMask = 0;
+        modules.shape.alignToDirection = false;
+        FillJobParams(renderer, system, context, sheet, settings, false);
+        EXPECT_EQ(0u, sheet.geometryFlags & kGeometryTextureSheetActive);
+        EXPECT_EQ(0u, sheet.geometryFlags & kGeometryShapeAlignsToDirection);
+        modules.uv.SetEnabled(false);
+        modules.shape.SetEnabled(false);
+    }
     EXPECT_FLOAT_EQ(-10.0f, params.depthRow[3]);
     EXPECT_FLOAT_EQ(10.0f, params.cameraMatrix.Get(1, 3)); // the camera's position
 

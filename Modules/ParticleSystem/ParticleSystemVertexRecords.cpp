@@ -93,15 +93,12 @@ uint32_t RecordRoom(uint8_t id, bool instanced)
         case kStreamPosition:
         case kStreamNormal:
         case kStreamTangent:
-        case kStreamColor:
-            return 0;
+        case kStreamColor: return 0;
         case kStreamUV:
         case kStreamUV2:
         case kStreamUV3:
-        case kStreamUV4:
-            return instanced ? 0 : 8;
-        default:
-            return ParticleStreamSize(id);
+        case kStreamUV4: return instanced ? 0 : 8;
+        default: return ParticleStreamSize(id);
     }
 }
 
@@ -229,12 +226,8 @@ void WriteVertexStreamRecords(const uint8_t* streamList, uint8_t* recordBase, ui
                 break;
             case kStreamSizeX:
             case kStreamSizeXY:
-            case kStreamSizeXYZ:
-                w.Fill(offset, Components(id, kStreamSizeX), [&](size_t i, int32_t c) { return sizeAxis(i, c); });
-                break;
-            case kStreamRotation:
-                w.Fill(offset, 1, [&](size_t i, int32_t) { return particles.m_Rotation[2][i]; });
-                break;
+            case kStreamSizeXYZ: w.Fill(offset, Components(id, kStreamSizeX), [&](size_t i, int32_t c) { return sizeAxis(i, c); }); break;
+            case kStreamRotation: w.Fill(offset, 1, [&](size_t i, int32_t) { return particles.m_Rotation[2][i]; }); break;
             case kStreamRotation3D:
                 w.Fill(offset, 3, [&](size_t i, int32_t c) {
                     if (c == 2)
@@ -254,12 +247,8 @@ void WriteVertexStreamRecords(const uint8_t* streamList, uint8_t* recordBase, ui
                         return rotation3D && particles.m_Uses3DRotation ? particles.m_RotationalSpeed[c][i] : 0.0f;
                     });
                 break;
-            case kStreamAgePercent:
-                w.Fill(offset, 1, [&](size_t i, int32_t) { return particles.m_AgePercent[i] * 0.01f; });
-                break;
-            case kStreamInvStartLifetime:
-                w.Fill(offset, 1, [&](size_t i, int32_t) { return particles.m_InvStartLifetime[i]; });
-                break;
+            case kStreamAgePercent: w.Fill(offset, 1, [&](size_t i, int32_t) { return particles.m_AgePercent[i] * 0.01f; }); break;
+            case kStreamInvStartLifetime: w.Fill(offset, 1, [&](size_t i, int32_t) { return particles.m_InvStartLifetime[i]; }); break;
             case kStreamStableRandomX:
             case kStreamStableRandomXY:
             case kStreamStableRandomXYZ:
@@ -689,7 +678,8 @@ void WriteBillboardQuadsSimple(uint8_t* vertices, const ParticleGeometryParams& 
         else if (custom)
             for (int32_t e = 0; e < 4; ++e)
             {
-                const float t[3] = {group.corners[1][0][e] - group.corners[0][0][e], group.corners[1][1][e] - group.corners[0][1][e],
+                const float t[3] = {group.corners[1][0][e] - group.corners[0][0][e],
+                                    group.corners[1][1][e] - group.corners[0][1][e],
                                     group.corners[1][2][e] - group.corners[0][2][e]};
                 const float sq = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
                 const float inv = sq <= 1e-30f ? 0.0f : 1.0f / std::sqrt(sq);
@@ -707,8 +697,8 @@ void WriteBillboardQuadsSimple(uint8_t* vertices, const ParticleGeometryParams& 
             }
             ComputeTextureSheetUVs(params, numbers, channelMask, spriteMode, sprites, spriteCount, !custom, uv, uv2);
         }
-        cursor = EmitQuadVertices(scratch.sortPairs, first, !custom, table, records, recordStride, sm, group, params.normalBend, cursor,
-                                  scratch.colors, uv, uv2);
+        cursor = EmitQuadVertices(
+            scratch.sortPairs, first, !custom, table, records, recordStride, sm, group, params.normalBend, cursor, scratch.colors, uv, uv2);
     }
     if (heapRecords != nullptr)
         VZ_FREE(kMemTempAlloc, heapRecords);

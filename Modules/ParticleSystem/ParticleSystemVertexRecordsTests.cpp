@@ -117,8 +117,8 @@ TEST(ParticleVertexRecords, StableAndVaryingRandomStreams)
     alignas(16) float records[4 * 2] = {};
     StreamPointerTable table;
     WriteVertexStreamRecords(list, reinterpret_cast<uint8_t*>(records), 8, false, params, nullptr, particles, scratch.scratch, table, false);
-    EXPECT_EQ(0.25165084f, records[0]); // seed 0: r = 2111000
-    EXPECT_EQ(0.93606436f, records[2]); // seed 1
+    EXPECT_EQ(0.25165084f, records[0]);                    // seed 0: r = 2111000
+    EXPECT_EQ(0.93606436f, records[2]);                    // seed 1
     EXPECT_EQ(nullptr, table.slots[kStreamStableRandomX]); // per particle, not per vertex
 
     // agePercent 0.00001 further: the varying value moves, the stable one stays.
