@@ -6,7 +6,6 @@
 #include "Modules/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
-#include "Modules/ParticleSystem/ParticleSystemGeometryPool.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
@@ -305,20 +304,14 @@ void HandOverFence(JobFence* fence)
         manager->RegisterGeometryFence(*fence);
 }
 
+// A chunk of the frame's transient geometry buffers. The pool's buffers are not used: they stay
+// mapped until the frame's end, and a mapped buffer cannot be drawn from on OpenGL ES.
 DynamicVBOBufferChunk AcquireChunk(GfxDevice& device, uint32_t kind, uint64_t bytes)
 {
     DynamicVBOBufferChunk chunk;
     if (bytes == 0)
         return chunk;
-    const ParticleGeometryChunk pooled = AcquireGeometryChunk(device, kind, uint32_t(bytes));
-    if (pooled.buffer != nullptr)
-    {
-        chunk.buffer = pooled.buffer;
-        chunk.writable = pooled.mapped;
-        return chunk;
-    }
-    const GeometryBufferRef ref =
-        AllocateGeometryBuffer(device, kind == kParticleChunkVertices ? kGeometryBufferVertex : kGeometryBufferIndex, bytes);
+    const GeometryBufferRef ref = AllocateGeometryBuffer(device, kind, bytes);
     chunk.buffer = ref.buffer;
     return chunk;
 }
@@ -481,8 +474,8 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
     jobData.afterSchedule = &HandOverFence;
     jobData.jobData = block;
     jobData.elementCount = block->count;
-    jobData.vertexChunk = AcquireChunk(*device, kParticleChunkVertices, plan.vertexBytes);
-    jobData.indexChunk = AcquireChunk(*device, kParticleChunkIndices, plan.indexBytes);
+    jobData.vertexChunk = AcquireChunk(*device, kGeometryBufferVertex, plan.vertexBytes);
+    jobData.indexChunk = AcquireChunk(*device, kGeometryBufferIndex, plan.indexBytes);
     for (ParticleDrawData* data : scheduled)
     {
         data->geometryJobIndex = jobData.jobIndex;
@@ -492,6 +485,10 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
             data->particleCount = 0;
     }
     device->ScheduleDynamicVBOGeometryJob(jobData);
+    // Behind the scheduling in the device's command stream: once it passed, the job fence was
+    // handed over.
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->RegisterGeometryDeviceFence(device->InsertCPUFence());
     (void)hadPendingSimulation;
 }
 

@@ -196,8 +196,11 @@ TEST(ParticleRenderNodes, BatchingKeysAndInstancingKinds)
         bool instancing;
         uint32_t kind;
     };
-    const Case cases[] = {{kParticleRenderBillboard, 1, true, 1}, {kParticleRenderMesh, 0, false, 1}, {kParticleRenderMesh, 1, false, 0},
-                          {kParticleRenderMesh, 0, true, 13},     {kParticleRenderMesh, 1, true, 12}};
+    const Case cases[] = {{kParticleRenderBillboard, 1, true, 1},
+                          {kParticleRenderMesh, 0, false, 1},
+                          {kParticleRenderMesh, 1, false, 0},
+                          {kParticleRenderMesh, 0, true, 13},
+                          {kParticleRenderMesh, 1, true, 12}};
     for (const Case& c : cases)
         EXPECT_EQ(c.kind, ParticleInstancingKind(c.mode, c.format, c.instancing)) << c.mode << " " << c.format << " " << c.instancing;
 

@@ -6,6 +6,8 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/Internal/GeometryJobRenderer.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/2D/Common/SpriteDrawHelpers.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -118,6 +120,54 @@ struct ParticleSystemRenderer::Jobs
             }
     }
 
+    // Bounds and matrices of every changed particle renderer: the system's particle bounds, in
+    // world space for world-simulated systems, else through the transform (view-aligned quads grow
+    // with the largest scale).
+    static void UpdateTransforms(RendererUpdateJobData& data, const TransformAccess* accesses, const uint64_t*, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (Renderer* found = RendererUpdateUtility::FindRendererOfType(accesses[i], kRendererParticleSystem))
+                UpdateRendererTransform(*static_cast<ParticleSystemRenderer*>(found), data);
+    }
+
+    static void UpdateRendererTransform(ParticleSystemRenderer& renderer, const RendererUpdateJobData& data)
+    {
+        Matrix4x4f matrix;
+        uint32_t transformType;
+        RendererUpdateUtility::CalculateRenderingMatrix(renderer, matrix, transformType);
+        AABB local = AABB::zero, world = AABB::zero;
+        const ParticleSystem* system = renderer.GetSystem();
+        if (system == nullptr)
+            world.m_Center = matrix.GetPosition();
+        else
+        {
+            const ParticleSystemState& state = system->GetState();
+            const AABB box((state.boundsMax + state.boundsMin) * 0.5f, (state.boundsMax - state.boundsMin) * 0.5f);
+            if (system->GetSettings().m_MoveWithTransform != 0)
+            {
+                world = box;
+                TransformAABB(world, state.worldToLocal, local);
+            }
+            else
+            {
+                local = box;
+                Matrix4x4f m = state.localToWorld;
+                if (renderer.m_Settings.renderAlignment == kParticleAlignView)
+                {
+                    const Vector3f scale(Magnitude(m.GetAxisX()), Magnitude(m.GetAxisY()), Magnitude(m.GetAxisZ()));
+                    const float largest = std::max(scale.x, std::max(scale.y, scale.z));
+                    for (int c = 0; c < 3; ++c)
+                        if (const float k = (&scale.x)[c]; k > 1e-9f)
+                            for (int r = 0; r < 3; ++r)
+                                m.Get(r, c) *= largest / k;
+                }
+                TransformAABB(local, m, world);
+            }
+        }
+        RendererUpdateUtility::StoreTransform(renderer, data, matrix, transformType);
+        RendererUpdateUtility::StoreBounds(renderer, data, local, world);
+    }
+
     static void PrepareOnMainThread(RenderNodeQueuePrepareThreadContext& job)
     {
         GeometryJobRenderer::PrepareNodes<ParticleSystemRenderer>(job, false, kRendererParticleSystem);
@@ -164,6 +214,12 @@ void ParticleSystemRenderer::InitializeClass()
     GetGfxDeviceRecreateCallbacks().Register(&RecreateMaskStencilStates);
     GetGfxDeviceCleanupCallbacks().Register(&ForgetMaskStencilStates);
     RegisterRenderNodeCallbacks(kRendererParticleSystem, &Jobs::PrepareOnMainThread, &Jobs::PrepareOnJob, nullptr, nullptr, nullptr);
+    GetRendererUpdateManager().RegisterDispatchUpdate(kRendererParticleSystem,
+                                                      0,
+                                                      &Jobs::UpdateTransforms,
+                                                      &RendererUpdateUtility::Prepare,
+                                                      &RendererUpdateUtility::PrepareSingle,
+                                                      &RendererUpdateUtility::Finalize);
     GlobalCallbacks::Get().rendererTypeCallbacks[kRendererParticleSystem].Register(&Jobs::ScheduleCallback);
 }
 
