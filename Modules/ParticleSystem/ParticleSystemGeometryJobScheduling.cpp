@@ -21,6 +21,7 @@
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Threads/Mutex.h"
 
 bool NeedsGeneralQuads(const Vector3f& pivot, bool uses3DSize, bool spriteSheet)
 {
@@ -117,7 +118,14 @@ void RunParticleGeometryJob(ParticleGeometryJob& job, uint8_t* vertices, uint8_t
     PrepareJobForWriting(particles, job.params, job.settings, scratch.sortPairs);
     FillColors(modules, particles, (job.params.geometryFlags & kGeometryLinearColors) != 0, scratch.colors, scratch.rounded);
     if (scratch.frames != nullptr)
+    {
+        // The sheet's curves keep caches that one thread at a time may fill; jobs of one system
+        // for several cameras run at once.
+        static Mutex s_SheetLock;
+        s_SheetLock.Lock();
         modules.uv.WriteSheetPositions(particles, scratch.frames, job.meshInfo.meshCount);
+        s_SheetLock.Unlock();
+    }
 
     const bool spriteMode = modules.uv.GetEnabled() && modules.uv.m_Mode == UVModule::kSprites;
     const bool general = NeedsGeneralQuads(job.settings.pivot, particles.m_Uses3DSize, spriteMode);
@@ -375,6 +383,13 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         data.vertexFormat = renderer.GetVertexFormat();
         if (system == nullptr)
             continue;
+        // Noise streams in the layout: the noise module keeps its sums and impulses from the next
+        // update on (until then the streams read zeros).
+        ParticleSystemParticles& systemParticles = system->GetParticles();
+        if (settings.usesNoiseSum != 0 && !systemParticles.m_UsesNoiseSum)
+            systemParticles.EnableNoiseSum();
+        if (settings.usesNoiseImpulse != 0 && !systemParticles.m_UsesNoiseImpulse)
+            systemParticles.EnableNoiseImpulse();
         const ParticleSystemModules& modules = system->GetModules();
         settings.trailLightingMask = modules.trail.GetEnabled() && modules.trail.m_GenerateLightingData ? -1 : 0;
         const bool meshMode = settings.renderMode == kParticleRenderMesh;

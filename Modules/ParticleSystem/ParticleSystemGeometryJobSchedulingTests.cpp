@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 #include "Modules/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystemGeometryJobScheduling.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderNode.h"
@@ -208,6 +209,57 @@ TEST(ParticleRenderNodes, BatchingKeysAndInstancingKinds)
     EXPECT_NE(GetParticleBatchDraw(false, 0), GetParticleBatchDraw(false, 2));
     EXPECT_NE(GetParticleBatchDraw(false, 1), GetParticleBatchDraw(true, 1));
     EXPECT_EQ(GetParticleNodeDraw(false, 0), GetParticleNodeDraw(false, 7));
+}
+
+// A job of a system with a 2 x 2 texture sheet computes every particle's frame at render
+// preparation and writes that tile's corners; a sheet of one tile leaves the whole texture.
+TEST(ParticleGeometryJobs, TheJobRunsTheTextureSheetFramesAndWritesTheirTiles)
+{
+    for (const int32_t tiles : {1, 2})
+    {
+        SCOPED_TRACE(tiles);
+        ParticleSystemParticles particles;
+        ParticleSystemModules modules(kMemParticles);
+        particles.Reserve(32);
+        particles.Resize(1);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            for (int c = 0; c < 3; ++c)
+                particles.m_Position[c][i] = particles.m_Velocity[c][i] = particles.m_AnimatedVelocity[c][i] = 0.0f;
+            particles.m_Rotation[2][i] = 0.0f;
+            particles.m_StartSize[0][i] = 1.0f;
+            particles.m_AgePercent[i] = 50.0f;
+            particles.m_InvStartLifetime[i] = 1.0f;
+            particles.m_RandomSeed[i] = 3;
+            particles.m_StartColor[i] = 0xFFFFFFFFu;
+        }
+        UVModule& sheet = modules.uv;
+        sheet.SetEnabled(true);
+        sheet.m_Mode = UVModule::kGrid;
+        sheet.m_TimeMode = UVModule::kLifetime;
+        sheet.m_TilesX = sheet.m_TilesY = tiles;
+        sheet.m_UVChannelMask = 1;
+        sheet.m_Cycles = 1.0f;
+        sheet.m_StartFrame.Reset(kMinMaxConstant, 0.0f);
+        sheet.m_FrameOverTime.Reset(kMinMaxConstant, 0.5f); // frame 0.5 of the sheet: tile 2 of 4
+        ParticleGeometryJob job;
+        job.particles = &particles;
+        job.modules = &modules;
+        job.params.viewMatrix.SetIdentity();
+        job.params.cameraMatrix.SetIdentity();
+        job.params.simulationMatrix.SetIdentity();
+        job.params.systemScale = Vector3f(1, 1, 1);
+        job.params.orthographicSizeLimits[1] = -1.0f;
+        job.params.geometryFlags = TextureSheetGeometryFlags(true, false, tiles, tiles, 1);
+        job.params.frameCount = TextureSheetFrameCount(false, tiles, tiles, 0);
+        job.settings.vertexStride = 36;
+        std::vector<float> vertices(4 * 4 * 9);
+        RunParticleGeometryJob(job, reinterpret_cast<uint8_t*>(vertices.data()), nullptr);
+        // Corner 0 (left-top) of tile 2: row 1, column 0 of the 2 x 2 sheet.
+        EXPECT_FLOAT_EQ(0.0f, vertices[7]);
+        EXPECT_FLOAT_EQ(tiles == 2 ? 0.5f : 1.0f, vertices[8]);
+        EXPECT_FLOAT_EQ(tiles == 2 ? 0.5f : 1.0f, vertices[9 + 7]);
+    }
 }
 
 // A job on a worker holds the particle buffer while the owning system lets go of it: the job's

@@ -399,6 +399,11 @@ TEST_F(ParticleRendererTest, GeometryJobsAreScheduledOnlyForDrawableSystemsAndWr
         return renderer;
     };
     ParticleSystemRenderer& empty = withSystem("Empty", 0);
+    // Its layout asks for noise streams: the particles keep the noise arrays from then on.
+    const uint8_t noiseStreams[] = {kStreamPosition, kStreamNoiseSumX, kStreamNoiseImpulseXY, kStreamEnd};
+    empty.GetSettings().useCustomVertexStreams = true;
+    std::memcpy(empty.GetSettings().vertexStreams, noiseStreams, sizeof(noiseStreams));
+    empty.GetSettings().layoutHash = 0;
     ParticleSystemRenderer& quads = withSystem("Quads", 5);
     ParticleSystemRenderer& deleted = withSystem("Deleted", 3);
     deleted.GetSettings().renderMode = kParticleRenderMesh;
@@ -437,6 +442,9 @@ TEST_F(ParticleRendererTest, GeometryJobsAreScheduledOnlyForDrawableSystemsAndWr
         << console.GetText();
 
     EXPECT_EQ(0u, empty.GetDrawData().particleCount);
+    EXPECT_TRUE(empty.GetParticleSystem()->GetParticles().m_UsesNoiseSum);
+    EXPECT_TRUE(empty.GetParticleSystem()->GetParticles().m_UsesNoiseImpulse);
+    EXPECT_FALSE(quads.GetParticleSystem()->GetParticles().m_UsesNoiseSum);
     EXPECT_EQ(-1, empty.GetDrawData().geometryJobIndex);
     EXPECT_EQ(-1, deleted.GetDrawData().geometryJobIndex);
     EXPECT_EQ(0u, deleted.GetDrawData().meshInfo.totalIndexCount);

@@ -283,7 +283,11 @@ TEST(ParticleBillboardWriter, FiveViewAlignedParticlesWriteTwoGroupsOfFixedVerti
     particles.m_Rotation[2][3] = 1.5707964f;
     ParticleGeometryParams params = IdentityParams();
     ParticleRendererSettings settings;
+    // Custom streams off: the fixed vertex whatever the list says.
     settings.useCustomVertexStreams = false;
+    const uint8_t list[] = {kStreamPosition, kStreamCenter, kStreamVertexID, kStreamTangent, kStreamEnd};
+    std::memcpy(settings.effectiveStreams, list, sizeof(list));
+    settings.texCoordBytes = 16;
     settings.vertexStride = 36;
     Scratch scratch(particles);
 
