@@ -30,17 +30,17 @@ void AppendQuadDrawRanges(const ParticleDrawData& data, dynamic_array<DrawBuffer
 {
     if (data.particleCount == 0 || data.vertexStride == 0)
         return;
-    constexpr uint32_t kPiece = GfxDevice::kMaxSharedQuads16;
+    constexpr uint32_t kMaxQuads = GfxDevice::kMaxSharedQuads16;
     const uint32_t baseVertex = (data.vertexByteOffset + data.vertexStride - 1) / data.vertexStride;
     uint32_t remaining = data.particleCount;
-    for (uint32_t piece = 0; remaining > 0; ++piece)
+    for (uint32_t slice = 0; remaining > 0; ++slice)
     {
-        const uint32_t quads = std::min(remaining, kPiece);
+        const uint32_t quads = std::min(remaining, kMaxQuads);
         DrawBuffersRange range;
         range.topology = kPrimitiveTriangles;
         range.firstIndexByte = data.indexByteOffset;
         range.indexCount = 6 * quads;
-        range.baseVertex = baseVertex + piece * 4 * kPiece;
+        range.baseVertex = baseVertex + slice * 4 * kMaxQuads;
         range.vertexCount = 4 * quads;
         ranges.push_back(range);
         remaining -= quads;

@@ -21,15 +21,15 @@ uint32_t ParticleBatchingKey(uint32_t layoutHash, int32_t trailLightingMask, int
 // 1 for quads and 16-bit mesh output, 0 for 32-bit; 13 and 12 when GPU instancing is on.
 uint32_t ParticleInstancingKind(int32_t renderMode, int32_t outputIndexFormat, bool gpuInstancing);
 
-// The ranges of n quads at the byte offsets: pieces of at most 16384 quads over the shared index
-// list, each piece's base vertex 4 x 16384 further on.
+// The ranges of n quads at the byte offsets: slices of at most 16384 quads over the shared index
+// list, each slice's base vertex 4 x 16384 further on.
 void AppendQuadDrawRanges(const ParticleDrawData& data, dynamic_array<DrawBuffersRange>& ranges);
 
 // The draw callbacks by mode (mesh or quads) and mask interaction (0 none, 1 inside, 2 outside).
 RenderNodeBatchedExecuteCallback GetParticleBatchDraw(bool meshMode, int32_t maskInteraction);
 RenderNodeExecuteCallback GetParticleNodeDraw(bool meshMode, int32_t maskInteraction);
 
-// Fills the node's particle part: the custom data piece from the caller's allocator, the
+// Fills the node's particle part: the custom data block from the caller's allocator, the
 // batching key, the instancing kind and both draw callbacks.
 void AttachParticleNodeData(const ParticleDrawData& draw, const ParticleRendererSettings& settings, int32_t maskInteraction, RenderNode& node,
                             const RenderNodeAddArgs& args);
