@@ -29,7 +29,7 @@ void AppendQuadDrawRanges(const ParticleDrawData& data, dynamic_array<DrawBuffer
 RenderNodeBatchedExecuteCallback GetParticleBatchDraw(bool meshMode, int32_t maskInteraction);
 RenderNodeExecuteCallback GetParticleNodeDraw(bool meshMode, int32_t maskInteraction);
 
-// Fills the node's particle part: the custom data block from the caller's allocator, the
+// Fills the node's particle data: the custom data block from the caller's allocator, the
 // batching key, the instancing kind and both draw callbacks.
 void AttachParticleNodeData(const ParticleDrawData& draw, const ParticleRendererSettings& settings, int32_t maskInteraction, RenderNode& node,
                             const RenderNodeAddArgs& args);
