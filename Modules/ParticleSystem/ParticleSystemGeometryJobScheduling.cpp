@@ -360,7 +360,6 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
     block->count = 0;
     ParticleJobPlan plan;
     dynamic_array<ParticleDrawData*> scheduled(kMemTempAlloc);
-    bool hadPendingSimulation = false;
 
     for (int32_t r = 0; r < count; ++r)
     {
@@ -370,7 +369,6 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         size_t n = 0;
         if (system != nullptr)
         {
-            hadPendingSimulation |= system->IsJobScheduled();
             system->SyncJobs(false);
             n = system->GetParticleCount();
         }
@@ -415,9 +413,6 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         bool ok = true;
         if (meshMode)
             ok = renderer.BuildMeshInfo(job.meshInfo, *job.particles, job.params.geometryFlags, modules.uv.GetEnabled(), job.settings);
-        // Trails: sized here; their writer is not built, so no trail job runs and none is drawn.
-        const uint32_t trailVertices = CountTrailVertices(modules, *job.particles);
-        (void)trailVertices;
         if (settings.renderMode == kParticleRenderNone)
         {
             job.~ParticleGeometryJob();
@@ -504,7 +499,6 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
     // handed over.
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->RegisterGeometryDeviceFence(device->InsertCPUFence());
-    (void)hadPendingSimulation;
 }
 
 void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count, const LightCullingCamera& camera)
