@@ -1060,6 +1060,74 @@ TEST(PlayerProgram, ALitQuadShowsItsMainLightAndThePointLightsAdditivePass)
         EXPECT_NEAR(expected[c], int(centre[c]), 2) << "channel " << c;
 }
 
+// The "Billboards" fixture: three particle systems, each holding one still particle (a cone shape
+// of no angle and no speed) 5 units before a camera of 60 degrees, drawn as view-aligned quads of
+// its start size in its start colour times its colour over lifetime, each channel
+// (a x (b + 1)) >> 8. The third renderer shows its particles only outside sprite masks: the
+// stencil a quad mesh wrote over the right half of it (x 0 to 1, y -1.7 to -1.1) clips it there.
+// Every quad fills its projected corners and nothing beyond them; a second run dumps the same
+// pixels.
+TEST(PlayerProgram, BillboardParticlesFillTheirProjectedQuadsInTheirColoursAndMasksClipThem)
+{
+    const FixtureBundle bundle("Billboards");
+    ASSERT_TRUE(bundle.built);
+    const auto run = [&] {
+        const PlayerTestFolder dumps;
+        const TestProcessRun process =
+            RunPlayerProcess(" --host-clock=virtual --host-frames=6 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
+        EXPECT_EQ(0, process.exitCode) << process.output;
+        const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+        return frames.empty() ? DumpedFrame(dumps.path) : DumpedFrame(dumps.path / frames.back());
+    };
+    const DumpedFrame frame = run();
+    ASSERT_FALSE(frame.pixels.empty());
+    const double w = double(frame.width), h = double(frame.height);
+    const double tanHalf = std::tan(3.14159265358979 / 6.0);
+    // The pixel of a point of the plane z = 5.
+    const auto pixel = [&](double x, double y) {
+        const double px = (x / (5.0 * tanHalf * w / h) + 1.0) * 0.5 * w;
+        const double py = (1.0 - y / (5.0 * tanHalf)) * 0.5 * h;
+        const uint8_t* p = frame.pixels.data() + (size_t(py) * frame.width + size_t(px)) * 4;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const auto multiply = [](int a, int b) { return (a * (b + 1)) >> 8; };
+    const auto product = [&](std::vector<int> a, std::vector<int> b) {
+        return std::vector<int>{multiply(a[0], b[0]), multiply(a[1], b[1]), multiply(a[2], b[2])};
+    };
+    struct Quad
+    {
+        const char* name;
+        double x, y, size;
+        std::vector<int> colour;
+    };
+    const std::vector<int> black{0, 0, 0};
+    const Quad quads[] = {
+        {"warm", -0.6, 1.0, 0.8, product({255, 153, 51}, {153, 255, 255})},
+        {"cool", 0.6, 0.0, 0.8, product({51, 102, 255}, {255, 255, 255})},
+    };
+    // Corners a little inside and a little outside (5 percent of the size).
+    for (const Quad& q : quads)
+        for (const double sx : {-1.0, 1.0})
+            for (const double sy : {-1.0, 1.0})
+            {
+                SCOPED_TRACE(testing::Message() << q.name << " corner " << sx << ", " << sy);
+                const double in = q.size * 0.45, out = q.size * 0.55;
+                EXPECT_EQ(q.colour, pixel(q.x + sx * in, q.y + sy * in));
+                EXPECT_EQ(black, pixel(q.x + sx * out, q.y + sy * out));
+            }
+    EXPECT_EQ((std::vector<int>{153, 153, 51}), quads[0].colour); // the start colour (255, 153, 51) changed by the module
+    // The masked quad (centre (0, -1.4), size 1): its left half shows, inside the mask it is clipped.
+    const std::vector<int> masked{102, 255, 153};
+    EXPECT_EQ(masked, pixel(-0.45, -1.4));
+    EXPECT_EQ(masked, pixel(0.3, -1.8));
+    EXPECT_EQ(black, pixel(0.3, -1.4));
+    EXPECT_EQ(black, pixel(0.45, -1.2));
+    EXPECT_EQ(black, pixel(-0.55, -1.4));
+
+    const DumpedFrame again = run();
+    EXPECT_TRUE(again.pixels == frame.pixels) << "two runs dumped different frames";
+}
+
 // The "Deferred" fixture: a perspective camera on the deferred path before the built-in sphere
 // (white, emitting 0.1, its centre 3 units ahead) under a directional light of colour
 // (1, 0.5, 0.25) that meets the sphere's camera-facing point at N·L 0.8; a forward camera over the

@@ -4,7 +4,7 @@
 #   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
 #   tsan  the thread tests (job system, lock-free containers and caches, threads, threaded loading,
 #         the threaded device client, the asynchronous uploads, the audio kit, audio and video, the
-#         XR statistics)
+#         XR statistics, a particle geometry job outliving its system)
 #         under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan); parallel build
@@ -84,7 +84,7 @@ run_tsan() {
   # model fences; it says nothing of the code.
   configure "$TSAN_DIR" "-fsanitize=thread -Wno-tsan"
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests \
-    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadGITests VuzadXRTests VuzadEnginePlatformTests
+    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadGITests VuzadXRTests VuzadEnginePlatformTests VuzadParticleSystemTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
@@ -116,6 +116,10 @@ run_tsan() {
   # managers released with solves in flight.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadGITests" --gtest_brief=1 --gtest_filter='GIWorkerThreads.*:GIStandInSolver.*:GISystems*:GIFrames.*'
+  # A particle geometry job on another thread holds the particles while their system lets go of
+  # them; the job's release frees them.
+  TSAN_OPTIONS="second_deadlock_stack=1" \
+    "$TSAN_DIR/VuzadParticleSystemTests" --gtest_brief=1 --gtest_filter='ParticleGeometryJobs.ASystemDestroyedWhileItsJobRunsIsFreedByTheJob'
   # The XR statistics' plug-in threads set values while the main thread consolidates.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadXRTests" --gtest_brief=1 --gtest_filter='XRStatistics.*'

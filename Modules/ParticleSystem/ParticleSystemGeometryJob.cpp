@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include <cmath>
+#include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
@@ -145,10 +146,12 @@ void FillJobParams(const ParticleSystemRenderer& renderer, const ParticleSystem&
     if (forShadowCasters)
         flags |= kGeometryForShadowCasters;
 
-    // The texture-sheet module stores only its switch so far: a sheet of one tile on no channel.
-    constexpr int32_t kTilesX = 1, kTilesY = 1;
-    flags |= TextureSheetGeometryFlags(modules.uv.GetEnabled(), false, kTilesX, kTilesY, 0);
-    params.frameCount = TextureSheetFrameCount(false, kTilesX, kTilesY, 0);
+    const UVModule& sheet = modules.uv;
+    const bool spriteMode = sheet.m_Mode == UVModule::kSprites;
+    flags |= TextureSheetGeometryFlags(sheet.GetEnabled(), spriteMode, sheet.m_TilesX, sheet.m_TilesY, uint32_t(sheet.m_UVChannelMask));
+    params.frameCount = TextureSheetFrameCount(spriteMode, sheet.m_TilesX, sheet.m_TilesY, int32_t(sheet.m_Sprites.size()));
+    if (modules.shape.GetEnabled() && modules.shape.alignToDirection)
+        flags |= kGeometryShapeAlignsToDirection;
     if (stored.flip.x != 0.0f || stored.flip.y != 0.0f || stored.flip.z != 0.0f)
         flags |= kGeometryFlipped;
     if (main.m_MoveWithTransform == 0)

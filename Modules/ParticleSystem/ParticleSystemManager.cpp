@@ -1,4 +1,8 @@
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include <algorithm>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystem.h"
@@ -162,6 +166,8 @@ float StepOf(const ParticleSystem& system, float dt, float udt)
 
 void ParticleSystemManager::BeginUpdateAll()
 {
+    // Last frame's geometry jobs still read particles: they finish before the particles change.
+    WaitForGeometryJobs();
     const TimeManager& time = GetTimeManager();
     const float dt = time.GetDeltaTime();
     const float udt = time.GetFrameClock().delta;
@@ -317,6 +323,10 @@ void ParticleSystemManager::EndUpdateAll()
     {
         ParticleSystem* system = m_Systems[i];
         system->SyncJobs(false);
+        // The renderer's bounds follow the particles.
+        GameObject* object = system->GetGameObject();
+        if (ParticleSystemRenderer* renderer = object != nullptr ? object->QueryComponent<ParticleSystemRenderer>() : nullptr)
+            GetRendererUpdateManager().MarkDirty(*renderer);
         // A stopped system leaves the list and the last one takes its place.
         if (!system->StopIfFinished())
             ++i;
@@ -343,9 +353,36 @@ void DestroyParticleSystemManager()
     s_Manager = nullptr;
 }
 
+void ParticleSystemManager::RegisterGeometryFence(const JobFence& fence)
+{
+    m_GeometryFenceLock.Lock();
+    m_GeometryFences.push_back(fence);
+    m_GeometryFenceLock.Unlock();
+}
+
+void ParticleSystemManager::RegisterGeometryDeviceFence(uint32_t fence)
+{
+    m_GeometryDeviceFence = fence;
+    m_HasGeometryDeviceFence = true;
+}
+
 void ParticleSystemManager::CompleteGeometryFences()
 {
-    for (JobFence& fence : m_GeometryFences)
+    dynamic_array<JobFence> fences(kMemTempAlloc);
+    m_GeometryFenceLock.Lock();
+    fences.swap(m_GeometryFences);
+    m_GeometryFenceLock.Unlock();
+    for (JobFence& fence : fences)
         CompleteJobFence(fence);
-    m_GeometryFences.clear();
+}
+
+void ParticleSystemManager::WaitForGeometryJobs()
+{
+    if (m_HasGeometryDeviceFence)
+    {
+        m_HasGeometryDeviceFence = false;
+        if (GfxDevice* device = GetGfxDevice())
+            device->WaitOnCPUFence(m_GeometryDeviceFence);
+    }
+    CompleteGeometryFences();
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Math/Random/Random.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -39,13 +40,21 @@ public:
     void AssignCollisionRaycastBudgets();
 
     // The fences of geometry jobs that read particles or write pool memory: completed before
-    // either changes again.
-    void RegisterGeometryFence(const JobFence& fence) { m_GeometryFences.push_back(fence); }
+    // either changes again. A threaded device schedules the jobs on its render thread, which
+    // hands their fences over there; the device fence inserted after them (main thread) says
+    // when that has happened.
+    void RegisterGeometryFence(const JobFence& fence);
+    void RegisterGeometryDeviceFence(uint32_t fence);
     void CompleteGeometryFences();
+    // Main thread: waits for the device fence, then completes the job fences.
+    void WaitForGeometryJobs();
 
 private:
     dynamic_array<ParticleSystem*> m_Systems;
     dynamic_array<JobFence> m_GeometryFences;
+    Mutex m_GeometryFenceLock;
+    uint32_t m_GeometryDeviceFence = 0;
+    bool m_HasGeometryDeviceFence = false;
     RandomGenerator m_Random;
 };
 

@@ -2,6 +2,12 @@
 #include <algorithm>
 #include <cstring>
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderNode.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/Internal/GeometryJobRenderer.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/2D/Common/SpriteDrawHelpers.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -113,6 +119,71 @@ struct ParticleSystemRenderer::Jobs
                 renderer.m_MeshNodes[i].RemoveFromList();
             }
     }
+
+    // Bounds and matrices of every changed particle renderer: the system's particle bounds, in
+    // world space for world-simulated systems, else through the transform (view-aligned quads grow
+    // with the largest scale).
+    static void UpdateTransforms(RendererUpdateJobData& data, const TransformAccess* accesses, const uint64_t*, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (Renderer* found = RendererUpdateUtility::FindRendererOfType(accesses[i], kRendererParticleSystem))
+                UpdateRendererTransform(*static_cast<ParticleSystemRenderer*>(found), data);
+    }
+
+    static void UpdateRendererTransform(ParticleSystemRenderer& renderer, const RendererUpdateJobData& data)
+    {
+        Matrix4x4f matrix;
+        uint32_t transformType;
+        RendererUpdateUtility::CalculateRenderingMatrix(renderer, matrix, transformType);
+        AABB local = AABB::zero, world = AABB::zero;
+        const ParticleSystem* system = renderer.GetSystem();
+        if (system == nullptr)
+            world.m_Center = matrix.GetPosition();
+        else
+        {
+            const ParticleSystemState& state = system->GetState();
+            const AABB box((state.boundsMax + state.boundsMin) * 0.5f, (state.boundsMax - state.boundsMin) * 0.5f);
+            if (system->GetSettings().m_MoveWithTransform != 0)
+            {
+                world = box;
+                TransformAABB(world, state.worldToLocal, local);
+            }
+            else
+            {
+                local = box;
+                Matrix4x4f m = state.localToWorld;
+                if (renderer.m_Settings.renderAlignment == kParticleAlignView)
+                {
+                    const Vector3f scale(Magnitude(m.GetAxisX()), Magnitude(m.GetAxisY()), Magnitude(m.GetAxisZ()));
+                    const float largest = std::max(scale.x, std::max(scale.y, scale.z));
+                    for (int c = 0; c < 3; ++c)
+                        if (const float k = (&scale.x)[c]; k > 1e-9f)
+                            for (int r = 0; r < 3; ++r)
+                                m.Get(r, c) *= largest / k;
+                }
+                TransformAABB(local, m, world);
+            }
+        }
+        RendererUpdateUtility::StoreTransform(renderer, data, matrix, transformType);
+        RendererUpdateUtility::StoreBounds(renderer, data, local, world);
+    }
+
+    static void PrepareOnMainThread(RenderNodeQueuePrepareThreadContext& job)
+    {
+        GeometryJobRenderer::PrepareNodes<ParticleSystemRenderer>(job, false, kRendererParticleSystem);
+    }
+    // On a job, a renderer whose materials are not ready goes to the main thread.
+    static void PrepareOnJob(RenderNodeQueuePrepareThreadContext& job)
+    {
+        GeometryJobRenderer::PrepareNodes<ParticleSystemRenderer>(job, true, kRendererParticleSystem);
+    }
+    // After culling: the visible renderers' systems finish simulating and their geometry jobs
+    // are scheduled.
+    static void ScheduleCallback(BaseRenderer* const* renderers, int32_t count, const void* context)
+    {
+        if (context != nullptr)
+            ScheduleParticleGeometryJobs(renderers, count, *static_cast<const LightCullingCamera*>(context));
+    }
 };
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemLabelId label)
@@ -142,6 +213,14 @@ void ParticleSystemRenderer::InitializeClass()
     GlobalCallbacks::Get().engineGraphicsInitialized.Register(&CreateMaskStencilStates);
     GetGfxDeviceRecreateCallbacks().Register(&RecreateMaskStencilStates);
     GetGfxDeviceCleanupCallbacks().Register(&ForgetMaskStencilStates);
+    RegisterRenderNodeCallbacks(kRendererParticleSystem, &Jobs::PrepareOnMainThread, &Jobs::PrepareOnJob, nullptr, nullptr, nullptr);
+    GetRendererUpdateManager().RegisterDispatchUpdate(kRendererParticleSystem,
+                                                      0,
+                                                      &Jobs::UpdateTransforms,
+                                                      &RendererUpdateUtility::Prepare,
+                                                      &RendererUpdateUtility::PrepareSingle,
+                                                      &RendererUpdateUtility::Finalize);
+    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererParticleSystem].Register(&Jobs::ScheduleCallback);
 }
 
 void ParticleSystemRenderer::CleanupClass()
@@ -149,6 +228,7 @@ void ParticleSystemRenderer::CleanupClass()
     GlobalCallbacks::Get().engineGraphicsInitialized.Unregister(&CreateMaskStencilStates);
     GetGfxDeviceRecreateCallbacks().Unregister(&RecreateMaskStencilStates);
     GetGfxDeviceCleanupCallbacks().Unregister(&ForgetMaskStencilStates);
+    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererParticleSystem].Unregister(&Jobs::ScheduleCallback);
     ForgetMaskStencilStates();
 }
 
@@ -213,9 +293,18 @@ void ParticleSystemRenderer::SetMaterial(InstanceID material, int32_t index)
         m_Settings.layoutHash = 0;
 }
 
-uint32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue&, const RenderNodeAddArgs&)
+uint32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddArgs& args)
 {
-    return kDropNode;
+    return GetVertexCount() == 0 ? kDropNode : FillRenderNode(queue.GetNode(int32_t(args.nodeIndex)), args);
+}
+
+uint32_t ParticleSystemRenderer::FillRenderNode(RenderNode& node, const RenderNodeAddArgs& args)
+{
+    if (GetVertexCount() == 0)
+        return kDropNode;
+    FlattenRendererNode(node, args);
+    AttachParticleNodeData(m_DrawData, m_Settings, m_MaskInteraction, node, args);
+    return args.nodeIndex;
 }
 
 ParticleSystem* ParticleSystemRenderer::GetSystem() const

@@ -5,6 +5,7 @@
 // meshes with their bounds and 32-bit index copies, the vertex layout built from the stream list)
 // and the instance buffer of GPU-instanced mesh particles. Main thread.
 #include <cstdint>
+#include "Modules/ParticleSystem/ParticleSystemGeometryJobScheduling.h"
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -52,8 +53,12 @@ public:
     void Reset() override;
     // Writing slot 0 makes the vertex layout be rebuilt.
     void SetMaterial(InstanceID material, int32_t index) override;
-    // No node yet: the particles' geometry and its drawing come with the geometry jobs.
+    // A node with this frame's draw data, drawn over the geometry job's buffers; none when there
+    // is nothing to draw.
     uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddArgs& args) override;
+    uint32_t FillRenderNode(RenderNode& node, const RenderNodeAddArgs& args);
+    // What this frame's geometry jobs give to draw (particles or trail vertices; 0 for nothing).
+    size_t GetVertexCount() const { return size_t(m_DrawData.particleCount) + m_DrawData.trailVertexCount; }
     // The renderer's visibility, then the sibling system's culling.
     void BecameVisible() override;
     void BecameInvisible() override;
@@ -89,6 +94,10 @@ public:
                                 ParticleRendererSettings& settings);
 
     ParticleRendererSettings& GetSettings() { return m_Settings; }
+    ParticleDrawData& GetDrawData() { return m_DrawData; }
+    const ParticleDrawData& GetDrawData() const { return m_DrawData; }
+    // The particle system on the same game object, or null.
+    ParticleSystem* GetParticleSystem() const { return GetSystem(); }
     const ParticleRendererSettings& GetSettings() const { return m_Settings; }
     const dynamic_array<uint32_t>& GetIndexCopy(int32_t slot) const { return m_IndexCopies[slot]; }
     int32_t GetMaskInteraction() const { return m_MaskInteraction; }
@@ -104,6 +113,7 @@ private:
     ParticleSystem* GetSystem() const;
 
     ParticleRendererSettings m_Settings;
+    ParticleDrawData m_DrawData;
     ListNode<Object> m_MeshNodes[kMaxMeshes];
     dynamic_array<uint32_t> m_IndexCopies[kMaxMeshes];
     PPtr<Mesh> m_Meshes[kMaxMeshes];

@@ -1,9 +1,12 @@
 // The particle renderer component: defaults and class, its stored form with the upgrades of
 // older stored versions, the consistency clamps, and the mesh cache with its two mesh problems.
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
+#include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
@@ -11,7 +14,14 @@
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/TransientGeometry.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
@@ -349,6 +359,132 @@ TEST_F(ParticleRendererTest, WritingMaterialSlotZeroAsksForANewLayout)
 }
 
 // The job parameters of one system seen by an orthographic camera looking straight down.
+// Scheduling over a memory-backed device: a renderer without particles and a mesh system whose
+// mesh was deleted schedule nothing, a 32-bit-index mesh on a device without 32-bit indices is
+// refused with its warning, and the billboard system's job writes its 8 quads (5 particles rounded
+// up) behind one shared index list of those 8 quads.
+TEST_F(ParticleRendererTest, GeometryJobsAreScheduledOnlyForDrawableSystemsAndWriteTheirQuads)
+{
+    // The device runs geometry jobs on the job system.
+    if (!JobSystemExists())
+        InitializeJobSystem();
+    RecordingGfxDevice device;
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDevice(&device);
+    const bool ownsBufferManager = GetRenderBufferManagerPtr() == nullptr;
+    RenderBufferManager::Create();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool had32 = caps.has32BitIndexBuffer;
+    caps.has32BitIndexBuffer = false;
+
+    const auto withSystem = [&](const char* name, size_t particles) -> ParticleSystemRenderer& {
+        ParticleSystemRenderer& renderer = NewRenderer(name);
+        ParticleSystem& system = AddComponent<ParticleSystem>(*renderer.GetGameObject());
+        ParticleSystemParticles& p = system.GetParticles();
+        p.Reserve(32);
+        p.Resize(particles);
+        for (size_t i = 0; i < RoundUpToMultiple(particles, 4); ++i)
+        {
+            for (int c = 0; c < 3; ++c)
+            {
+                p.m_Position[c][i] = c == 0 ? float(i) : 0.0f;
+                p.m_Velocity[c][i] = p.m_AnimatedVelocity[c][i] = 0.0f;
+            }
+            p.m_Rotation[2][i] = 0.0f;
+            p.m_StartSize[0][i] = 1.0f;
+            p.m_AgePercent[i] = 10.0f;
+            p.m_RandomSeed[i] = uint32_t(i);
+            p.m_StartColor[i] = 0xFF0000FFu;
+        }
+        return renderer;
+    };
+    ParticleSystemRenderer& empty = withSystem("Empty", 0);
+    // Its layout asks for noise streams: the particles keep the noise arrays from then on.
+    const uint8_t noiseStreams[] = {kStreamPosition, kStreamNoiseSumX, kStreamNoiseImpulseXY, kStreamEnd};
+    empty.GetSettings().useCustomVertexStreams = true;
+    std::memcpy(empty.GetSettings().vertexStreams, noiseStreams, sizeof(noiseStreams));
+    empty.GetSettings().layoutHash = 0;
+    ParticleSystemRenderer& quads = withSystem("Quads", 5);
+    ParticleSystemRenderer& deleted = withSystem("Deleted", 3);
+    deleted.GetSettings().renderMode = kParticleRenderMesh;
+    ParticleSystemRenderer& wide = withSystem("Wide", 3);
+    wide.GetSettings().renderMode = kParticleRenderMesh;
+    wide.GetSettings().enableGPUInstancing = false;
+    Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    m_Meshes.push_back(mesh->GetInstanceID());
+    const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(positions, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTopologyTriangles, false, 0));
+    // The same triangle held with 32-bit indices, as a mesh of that format is loaded.
+    SharedMeshData* shared = mesh->AcquireSharedMeshData();
+    shared->m_IndexFormat = kIndexFormat32;
+    shared->m_IndexBuffer.resize_uninitialized(sizeof(triangle));
+    std::memcpy(shared->m_IndexBuffer.data(), triangle, sizeof(triangle));
+    shared->Release();
+    ASSERT_EQ(kIndexFormat32, mesh->GetIndexFormat());
+    wide.SetMesh(0, mesh);
+    wide.RebuildMeshCache();
+
+    ParticleCullContext context;
+    context.cullingMatrix.SetIdentity();
+    context.worldToCamera.SetIdentity();
+    context.cameraRotation = Quaternionf(0, 0, 0, 1);
+    context.orthographic = true;
+    context.projectionWidth = 100.0f;
+    BaseRenderer* list[] = {&empty, &quads, &deleted, &wide};
+    const uint32_t jobsBefore = GetGeometryJobTasks().GetJobCount();
+    TestConsoleCapture console;
+    ScheduleParticleGeometryJobs(list, 4, context);
+    EXPECT_EQ(jobsBefore + 1, GetGeometryJobTasks().GetJobCount());
+    EXPECT_NE(std::string::npos,
+              console.GetText().find("Trying to render a mesh with 32 bit indices, but only 16 bit indices are supported on this platform."))
+        << console.GetText();
+
+    EXPECT_EQ(0u, empty.GetDrawData().particleCount);
+    EXPECT_TRUE(empty.GetParticleSystem()->GetParticles().m_UsesNoiseSum);
+    EXPECT_TRUE(empty.GetParticleSystem()->GetParticles().m_UsesNoiseImpulse);
+    EXPECT_FALSE(quads.GetParticleSystem()->GetParticles().m_UsesNoiseSum);
+    EXPECT_EQ(-1, empty.GetDrawData().geometryJobIndex);
+    EXPECT_EQ(-1, deleted.GetDrawData().geometryJobIndex);
+    EXPECT_EQ(0u, deleted.GetDrawData().meshInfo.totalIndexCount);
+    EXPECT_EQ(-1, wide.GetDrawData().geometryJobIndex);
+    EXPECT_EQ(0u, wide.GetDrawData().meshInfo.totalIndexCount);
+    const ParticleDrawData& drawn = quads.GetDrawData();
+    EXPECT_EQ(5u, drawn.particleCount);
+    ASSERT_GE(drawn.geometryJobIndex, 0);
+    EXPECT_EQ(0u, drawn.vertexByteOffset);
+    EXPECT_EQ(0u, drawn.indexByteOffset);
+    EXPECT_EQ(36u, drawn.vertexStride);
+    ASSERT_NE(nullptr, drawn.vertexChunk);
+    ASSERT_NE(nullptr, drawn.indexChunk);
+
+    GeometryJobFence fence = drawn.geometryJobIndex;
+    device.PutGeometryJobFence(fence);
+    const std::vector<uint8_t>& vertices = static_cast<RecordingGfxBuffer*>(drawn.vertexChunk)->m_Bytes;
+    const std::vector<uint8_t>& indexBytes = static_cast<RecordingGfxBuffer*>(drawn.indexChunk)->m_Bytes;
+    ASSERT_GE(vertices.size(), 32u * 36u);
+    ASSERT_GE(indexBytes.size(), 48u * 2u);
+    // Particle 4's first corner lies half a size from its centre (4, 0, 0) along both quad axes.
+    float corner[3];
+    std::memcpy(corner, vertices.data() + 16 * 36, sizeof(corner));
+    EXPECT_NEAR(0.5f, std::fabs(corner[0] - 4.0f), 1e-4f);
+    EXPECT_NEAR(0.5f, std::fabs(corner[1]), 1e-4f);
+    uint32_t colour;
+    std::memcpy(&colour, vertices.data() + 16 * 36 + 24, 4);
+    EXPECT_EQ(0xFF0000FFu, colour);
+    uint16_t indices[48];
+    std::memcpy(indices, indexBytes.data(), sizeof(indices));
+    EXPECT_EQ(28, indices[42]); // quad 7: 28, 29, 30, 28, 30, 31
+    EXPECT_EQ(31, indices[47]);
+
+    caps.has32BitIndexBuffer = had32;
+    ReleaseFrameGeometryBuffers();
+    if (ownsBufferManager)
+        RenderBufferManager::Destroy();
+    SetGfxDevice(previous);
+}
+
 TEST_F(ParticleRendererTest, JobParametersOfAnOrthographicCameraFromAbove)
 {
     ParticleSystemRenderer& renderer = NewRenderer("Rain");
@@ -378,8 +514,35 @@ TEST_F(ParticleRendererTest, JobParametersOfAnOrthographicCameraFromAbove)
     EXPECT_EQ(kParticleRenderVerticalBillboard, settings.renderMode);
     EXPECT_FLOAT_EQ(5.0f, params.orthographicSizeLimits[1]);
     EXPECT_EQ(0.0f, params.perspectiveSizeLimits[1]);
-    const uint32_t expected = kGeometryOrthographic | kGeometryForShadowCasters | kGeometryFlipped | kGeometryLocalSimulation;
+    const uint32_t channels = (uint32_t(system.GetModules().uv.m_UVChannelMask) & kGeometryUVChannelMask) << kGeometryUVChannelShift;
+    const uint32_t expected = kGeometryOrthographic | kGeometryForShadowCasters | kGeometryFlipped | kGeometryLocalSimulation | channels;
     EXPECT_EQ(expected, params.geometryFlags & ~(kGeometryTilesXMask | (kGeometryTilesYMask << kGeometryTilesYShift)));
+
+    // The texture-sheet and shape modules: 4 x 2 tiles are 8 frames, active while a channel is on.
+    {
+        ParticleSystemModules& modules = system.GetModules();
+        modules.uv.SetEnabled(true);
+        modules.uv.m_Mode = UVModule::kGrid;
+        modules.uv.m_TilesX = 4;
+        modules.uv.m_TilesY = 2;
+        modules.uv.m_UVChannelMask = 1;
+        modules.shape.SetEnabled(true);
+        modules.shape.alignToDirection = true;
+        ParticleGeometryParams sheet{};
+        FillJobParams(renderer, system, context, sheet, settings, false);
+        EXPECT_EQ(8.0f, sheet.frameCount);
+        EXPECT_EQ(4u, sheet.geometryFlags & kGeometryTilesXMask);
+        EXPECT_EQ(2u, (sheet.geometryFlags >> kGeometryTilesYShift) & kGeometryTilesYMask);
+        EXPECT_NE(0u, sheet.geometryFlags & kGeometryTextureSheetActive);
+        EXPECT_NE(0u, sheet.geometryFlags & kGeometryShapeAlignsToDirection);
+        modules.uv.m_UVChannelMask = 0;
+        modules.shape.alignToDirection = false;
+        FillJobParams(renderer, system, context, sheet, settings, false);
+        EXPECT_EQ(0u, sheet.geometryFlags & kGeometryTextureSheetActive);
+        EXPECT_EQ(0u, sheet.geometryFlags & kGeometryShapeAlignsToDirection);
+        modules.uv.SetEnabled(false);
+        modules.shape.SetEnabled(false);
+    }
     EXPECT_FLOAT_EQ(-10.0f, params.depthRow[3]);
     EXPECT_FLOAT_EQ(10.0f, params.cameraMatrix.Get(1, 3)); // the camera's position
 

@@ -1,0 +1,507 @@
+#include "Modules/ParticleSystem/ParticleSystemGeometryJobScheduling.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include "Modules/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Modules/ParticleSystem/Modules/UVModule.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleSystemSorting.h"
+#include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/Internal/GeometryJobRenderer.h"
+#include "Runtime/Graphics/TransientGeometry.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Threads/Mutex.h"
+
+bool NeedsGeneralQuads(const Vector3f& pivot, bool uses3DSize, bool spriteSheet)
+{
+    return pivot.x * pivot.x + pivot.y * pivot.y + pivot.z * pivot.z > 1e-5f || uses3DSize || spriteSheet;
+}
+
+ParticleWriter SelectParticleWriter(const ParticleRendererSettings& settings, int32_t meshCount, bool uses3DRotation, bool general,
+                                    uint32_t geometryFlags)
+{
+    const bool shadows = (geometryFlags & kGeometryForShadowCasters) != 0;
+    const int32_t alignment = settings.renderAlignment;
+    const auto pick = [general](ParticleWriter full, ParticleWriter simple) { return general ? full : simple; };
+    if (meshCount >= 1)
+    {
+        const bool multi = meshCount > 1;
+        switch (alignment)
+        {
+            case kParticleAlignWorld: return multi ? kWriteMultiMeshParticlesWorld : kWriteMeshParticlesWorld;
+            case kParticleAlignLocal: return multi ? kWriteMultiMeshParticlesLocal : kWriteMeshParticlesLocal;
+            case kParticleAlignVelocity: return multi ? kWriteMultiMeshParticlesVelocity : kWriteMeshParticlesVelocity;
+            case kParticleAlignFacing:
+                if (!shadows)
+                    return multi ? kWriteMultiMeshParticlesFacing : kWriteMeshParticlesFacing;
+                [[fallthrough]];
+            default: return multi ? kWriteMultiMeshParticlesView : kWriteMeshParticlesView;
+        }
+    }
+    switch (settings.renderMode)
+    {
+        case kParticleRenderBillboard:
+            if (alignment == kParticleAlignVelocity)
+                return uses3DRotation ? pick(kWriteVelocityBillboardQuads3D, kWriteVelocityBillboardQuads3DSimple)
+                                      : pick(kWriteVelocityBillboardQuads, kWriteVelocityBillboardQuadsSimple);
+            if (alignment == kParticleAlignFacing && !shadows)
+                return uses3DRotation ? pick(kWriteFacingBillboardQuads3D, kWriteFacingBillboardQuads3DSimple)
+                                      : pick(kWriteFacingBillboardQuads, kWriteFacingBillboardQuadsSimple);
+            return uses3DRotation ? pick(kWriteBillboardQuads3D, kWriteBillboardQuads3DSimple)
+                                  : pick(kWriteBillboardQuads, kWriteBillboardQuadsSimple);
+        case kParticleRenderStretched: return pick(kWriteStretchedQuads, kWriteStretchedQuadsSimple);
+        case kParticleRenderHorizontalBillboard: return pick(kWriteHorizontalQuads, kWriteHorizontalQuadsSimple);
+        case kParticleRenderVerticalBillboard: return pick(kWriteVerticalQuads, kWriteVerticalQuadsSimple);
+        default: return kParticleWriterNone;
+    }
+}
+
+bool UsesTextureSheetFrames(const ParticleSystemModules& modules)
+{
+    const UVModule& uv = modules.uv;
+    return uv.GetEnabled() && (uv.m_TilesX > 1 || uv.m_TilesY > 1 || uv.m_Mode == UVModule::kSprites);
+}
+
+namespace
+{
+// Colours from the start colours through the colour modules, to linear when asked.
+void FillColors(const ParticleSystemModules& modules, const ParticleSystemParticles& particles, bool linear, ColorRGBA32* colors, size_t rounded)
+{
+    const size_t n = particles.GetCount();
+    if (n == 0)
+        return;
+    std::memcpy(colors, particles.m_StartColor.data(), std::min(rounded, particles.m_StartColor.capacity()) * sizeof(ColorRGBA32));
+    if (modules.color.GetEnabled())
+        modules.color.Update(particles, colors);
+    if (modules.colorBySpeed.GetEnabled())
+        modules.colorBySpeed.Update(particles, colors);
+    if (!linear)
+        return;
+    for (size_t i = 0; i < n; ++i)
+    {
+        ColorRGBA32& c = colors[i];
+        const auto convert = [](uint8_t v) { return uint8_t(std::lround(GammaToLinearSpace(float(v) / 255.0f) * 255.0f)); };
+        c = ColorRGBA32(convert(c.r), convert(c.g), convert(c.b), c.a);
+    }
+}
+
+void DestroyParticleData(ParticleSystemParticles*& particles, ParticleSystemModules*& modules, MemLabelId label)
+{
+    VZ_DELETE(particles, label);
+    VZ_DELETE(modules, label);
+    particles = nullptr;
+    modules = nullptr;
+}
+} // namespace
+
+void RunParticleGeometryJob(ParticleGeometryJob& job, uint8_t* vertices, uint8_t* indices)
+{
+    if (job.particles == nullptr || vertices == nullptr)
+        return;
+    const ParticleSystemParticles& particles = *job.particles;
+    const ParticleSystemModules& modules = *job.modules;
+    const bool frames = UsesTextureSheetFrames(modules);
+    ParticleScratch scratch;
+    scratch.Acquire(particles.GetCount(), frames, job.settings.sortMode != 0);
+
+    PrepareJobForWriting(particles, job.params, job.settings, scratch.sortPairs);
+    FillColors(modules, particles, (job.params.geometryFlags & kGeometryLinearColors) != 0, scratch.colors, scratch.rounded);
+    if (scratch.frames != nullptr)
+    {
+        // The sheet's curves keep caches that one thread at a time may fill; jobs of one system
+        // for several cameras run at once.
+        static Mutex s_SheetLock;
+        s_SheetLock.Lock();
+        modules.uv.WriteSheetPositions(particles, scratch.frames, job.meshInfo.meshCount);
+        s_SheetLock.Unlock();
+    }
+
+    const bool spriteMode = modules.uv.GetEnabled() && modules.uv.m_Mode == UVModule::kSprites;
+    const bool general = NeedsGeneralQuads(job.settings.pivot, particles.m_Uses3DSize, spriteMode);
+    const ParticleWriter writer =
+        SelectParticleWriter(job.settings, job.meshInfo.meshCount, particles.m_Uses3DRotation, general, job.params.geometryFlags);
+    const size_t vertexBytes = 4 * RoundUpToMultiple(particles.GetCount(), 4) * job.settings.vertexStride;
+    switch (writer)
+    {
+        case kWriteBillboardQuadsSimple:
+            WriteBillboardQuadsSimple(vertices, job.params, job.settings, particles, scratch, job.sprites, job.spriteCount, spriteMode);
+            break;
+        default:
+            // The writers of the other modes and alignments are not built: their quads collapse to
+            // the origin (zero-size triangles) rather than showing unwritten memory.
+            if (job.meshInfo.meshCount < 1)
+                std::memset(vertices, 0, vertexBytes);
+            (void)indices;
+            break;
+    }
+    scratch.Release();
+}
+
+void ReleaseJobRecord(ParticleGeometryJob& job)
+{
+    if (job.particles == nullptr)
+        return;
+    job.meshInfo.Release();
+    if (job.sprites != nullptr)
+        VZ_FREE(kMemTempJobAlloc, job.sprites);
+    job.sprites = nullptr;
+    if (job.particles->Release())
+        DestroyParticleData(job.particles, job.modules, job.memLabel);
+    job.particles = nullptr;
+    job.modules = nullptr;
+}
+
+void WriteSharedQuadIndices(uint16_t* indices, uint32_t quads)
+{
+    for (uint32_t k = 0; k < quads; ++k)
+    {
+        const uint16_t b = uint16_t(4 * k);
+        uint16_t* out = indices + 6 * k;
+        out[0] = b, out[1] = uint16_t(b + 1), out[2] = uint16_t(b + 2);
+        out[3] = b, out[4] = uint16_t(b + 2), out[5] = uint16_t(b + 3);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+uint64_t RoundUp(uint64_t value, uint64_t step)
+{
+    return step == 0 ? value : (value + step - 1) / step * step;
+}
+} // namespace
+
+void PlanQuadSystem(ParticleJobPlan& plan, ParticleDrawData& data, size_t n, uint32_t stride)
+{
+    const uint32_t q = uint32_t(RoundUpToMultiple(n, 4));
+    const uint64_t offset = RoundUp(plan.vertexBytes, stride);
+    ParticleJobElement element;
+    element.vertexCount = 4 * q;
+    element.vertexStride = stride;
+    plan.geometry.push_back(element);
+    data.vertexByteOffset = uint32_t(offset);
+    data.indexByteOffset = 0;
+    plan.largestQuads = std::max(plan.largestQuads, q);
+    plan.vertexBytes = offset + uint64_t(4) * q * stride;
+    plan.quadSystems.push_back(&data);
+}
+
+void PlanMeshSystem(ParticleJobPlan& plan, ParticleDrawData& data, const ParticleMeshInfo& info, uint32_t stride)
+{
+    const uint32_t indexStride = info.outputIndexFormat == 1 ? 4 : 2;
+    const uint64_t offset = RoundUp(plan.vertexBytes, stride);
+    const uint64_t indexOffset = RoundUp(plan.indexBytes, indexStride);
+    ParticleJobElement element;
+    element.vertexCount = info.totalVertexCount;
+    element.indexCount = info.totalIndexCount;
+    element.vertexStride = stride;
+    element.indexStride = indexStride;
+    plan.geometry.push_back(element);
+    data.vertexByteOffset = uint32_t(offset);
+    data.indexByteOffset = uint32_t(indexOffset);
+    data.meshInfo = info;
+    plan.indexBytes = indexOffset + uint64_t(info.totalIndexCount) * indexStride;
+    plan.vertexBytes = offset + uint64_t(info.totalVertexCount) * stride;
+}
+
+void PlanTrail(ParticleJobPlan& plan, ParticleDrawData& data, uint32_t count, bool lighting)
+{
+    data.trailVertexCount = 0;
+    if (count == 0)
+        return;
+    const uint32_t stride = lighting ? 52 : 24;
+    ParticleJobElement element;
+    element.vertexCount = count;
+    element.vertexStride = stride;
+    plan.trails.push_back(element);
+    const uint64_t offset = RoundUp(plan.trailBytes, stride);
+    plan.trailBytes = offset + uint64_t(count) * stride;
+    data.trailVertexCount = count;
+    data.trailVertexByteOffset = uint32_t(offset);
+    data.trailLighting = lighting ? 1 : 0;
+}
+
+void FinishPlan(ParticleJobPlan& plan)
+{
+    if (plan.largestQuads == 0)
+        return;
+    const uint32_t quads = std::min(plan.largestQuads, GfxDevice::kMaxSharedQuads16);
+    for (ParticleDrawData* data : plan.quadSystems)
+        data->indexByteOffset = uint32_t(plan.indexBytes);
+    ParticleJobElement element;
+    element.indexCount = 6 * quads;
+    element.vertexStride = 1;
+    element.indexStride = 2;
+    plan.geometry.push_back(element);
+    plan.indexBytes += uint64_t(12) * quads;
+}
+
+uint32_t CountTrailVertices(const ParticleSystemModules& modules, const ParticleSystemParticles& particles)
+{
+    const TrailModule& trail = modules.trail;
+    if (!trail.GetEnabled())
+        return 0;
+    const size_t n = particles.GetCount();
+    if (trail.m_Mode == TrailModule::kParticles)
+    {
+        uint64_t count = 0;
+        if (particles.m_UsesTrails)
+            for (size_t i = 0; i < n && i < particles.m_Trails.m_PointCount.size(); ++i)
+                if (const uint64_t k = particles.m_Trails.m_PointCount[i]; k > 0)
+                    count += 2 * k + 4;
+        return uint32_t(count);
+    }
+    const uint64_t r = std::min<uint64_t>(uint64_t(std::max(trail.m_RibbonCount, 1)), n);
+    uint64_t count = 2 * r + 2 * n;
+    if (trail.m_AttachRibbonsToTransform)
+        count += 2 * r;
+    if (trail.m_SplitSubEmitterRibbons)
+        count *= 2;
+    return uint32_t(count);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduling
+
+namespace
+{
+struct ParticleJobBlock
+{
+    DynamicGeometryJobElement* outputs;
+    ParticleGeometryJob* jobs;
+    uint32_t count;
+};
+
+void RunGeometryJobItem(void* data, unsigned index)
+{
+    ParticleJobBlock& block = *static_cast<ParticleJobBlock*>(data);
+    const DynamicGeometryJobElement& element = block.outputs[index];
+    ParticleGeometryJob& job = block.jobs[index];
+    uint8_t* vertices = static_cast<uint8_t*>(element.vertices);
+    uint8_t* indices = static_cast<uint8_t*>(element.indices);
+    if (indices != nullptr && vertices == nullptr)
+        WriteSharedQuadIndices(reinterpret_cast<uint16_t*>(indices), element.indexCount / 6);
+    else if (vertices != nullptr)
+        RunParticleGeometryJob(job, vertices, indices);
+    ReleaseJobRecord(job);
+}
+
+void FreeJobBatch(void* data)
+{
+    ParticleJobBlock* block = static_cast<ParticleJobBlock*>(data);
+    for (uint32_t i = 0; i < block->count; ++i)
+        block->jobs[i].~ParticleGeometryJob();
+    VZ_FREE(kMemTempJobAlloc, block);
+}
+
+void HandOverFence(JobFence* fence)
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr(); manager != nullptr && fence != nullptr)
+        manager->RegisterGeometryFence(*fence);
+}
+
+// A chunk of the frame's transient geometry buffers. The pool's buffers are not used: they stay
+// mapped until the frame's end, and a mapped buffer cannot be drawn from on OpenGL ES.
+DynamicVBOBufferChunk AcquireChunk(GfxDevice& device, uint32_t kind, uint64_t bytes)
+{
+    DynamicVBOBufferChunk chunk;
+    if (bytes == 0)
+        return chunk;
+    const GeometryBufferRef ref = AllocateGeometryBuffer(device, kind, bytes);
+    chunk.buffer = ref.buffer;
+    return chunk;
+}
+
+// The renderer type's culling view of a light-culling camera.
+ParticleCullContext ToParticleContext(const LightCullingCamera& camera)
+{
+    ParticleCullContext context;
+    context.cullingMatrix = camera.worldToCamera;
+    context.worldToCamera = camera.worldToCamera;
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f::InvertAffine(camera.worldToCamera, cameraToWorld);
+    Matrix3x3f rotation;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            rotation.Get(r, c) = cameraToWorld.Get(r, c) * (c == 2 ? -1.0f : 1.0f);
+    MatrixToQuaternion(rotation, context.cameraRotation);
+    context.nearClip = camera.nearPlane;
+    context.farClip = camera.farPlane;
+    context.orthographic = camera.orthographic;
+    context.forShadowCasters = camera.shadowPass;
+    // The projection's x scale gives the width at the far plane (perspective) or the width.
+    Matrix4x4f projection = camera.worldToClip[0];
+    projection.MultiplyInPlace(cameraToWorld);
+    const float p00 = std::fabs(projection.Get(0, 0));
+    if (p00 > 0.0f)
+        context.projectionWidth = camera.orthographic ? 2.0f / p00 : 2.0f * camera.farPlane / p00;
+    return context;
+}
+} // namespace
+
+void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count, const ParticleCullContext& context)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || count <= 0)
+        return;
+    ParticleJobBlock* block = GeometryJobRenderer::AllocateJobBlock<ParticleJobBlock, ParticleGeometryJob>(count + 1);
+    block->count = 0;
+    ParticleJobPlan plan;
+    dynamic_array<ParticleDrawData*> scheduled(kMemTempAlloc);
+
+    for (int32_t r = 0; r < count; ++r)
+    {
+        ParticleSystemRenderer& renderer = *static_cast<ParticleSystemRenderer*>(AsRendererComponent(renderers[r]));
+        ParticleDrawData& data = renderer.GetDrawData();
+        ParticleSystem* system = renderer.GetParticleSystem();
+        size_t n = 0;
+        if (system != nullptr)
+        {
+            system->SyncJobs(false);
+            n = system->GetParticleCount();
+        }
+        data = ParticleDrawData();
+        data.particleCount = uint32_t(n);
+        ParticleRendererSettings& settings = renderer.GetSettings();
+        if (settings.layoutHash == 0)
+            renderer.BuildVertexLayout(false);
+        data.vertexStride = settings.vertexStride;
+        data.vertexFormat = renderer.GetVertexFormat();
+        if (system == nullptr)
+            continue;
+        // Noise streams in the layout: the noise module keeps its sums and impulses from the next
+        // update on (until then the streams read zeros).
+        ParticleSystemParticles& systemParticles = system->GetParticles();
+        if (settings.usesNoiseSum != 0 && !systemParticles.m_UsesNoiseSum)
+            systemParticles.EnableNoiseSum();
+        if (settings.usesNoiseImpulse != 0 && !systemParticles.m_UsesNoiseImpulse)
+            systemParticles.EnableNoiseImpulse();
+        const ParticleSystemModules& modules = system->GetModules();
+        settings.trailLightingMask = modules.trail.GetEnabled() && modules.trail.m_GenerateLightingData ? -1 : 0;
+        const bool meshMode = settings.renderMode == kParticleRenderMesh;
+        if (meshMode && (renderer.GetMesh(0) == nullptr || renderer.GetMesh(0)->GetVertexCount() == 0))
+        {
+            data.meshInfo.totalIndexCount = 0;
+            data.trailVertexCount = 0;
+            continue;
+        }
+        if (n == 0)
+            continue;
+        if (meshMode && renderer.CanUseGPUInstancing())
+        {
+            // GPU-instanced mesh particles need the instanced mesh writers, which are not built.
+            data.particleCount = 0;
+            continue;
+        }
+        ParticleGeometryJob& job = *new (&block->jobs[block->count]) ParticleGeometryJob();
+        job.memLabel = system->GetMemoryLabel();
+        job.particles = &system->GetParticles();
+        job.modules = &system->GetModules();
+        FillJobParams(renderer, *system, context, job.params, job.settings, context.forShadowCasters);
+        bool ok = true;
+        if (meshMode)
+            ok = renderer.BuildMeshInfo(job.meshInfo, *job.particles, job.params.geometryFlags, modules.uv.GetEnabled(), job.settings);
+        if (settings.renderMode == kParticleRenderNone)
+        {
+            job.~ParticleGeometryJob();
+            continue;
+        }
+        if (meshMode && ok)
+        {
+            // Mesh particles need the mesh writers, which are not built: nothing is drawn.
+            data.particleCount = 0;
+            job.meshInfo.Release();
+            job.~ParticleGeometryJob();
+            continue;
+        }
+        if (meshMode && !ok)
+        {
+            ReportFormatted(VZ_REPORT_UNIT,
+                            __LINE__,
+                            kModeWarning,
+                            renderer.GetInstanceID(),
+                            "Trying to render a mesh with 32 bit indices, but only 16 bit indices are supported on this platform.");
+            data.meshInfo.totalIndexCount = 0;
+            job.meshInfo.Release();
+            job.~ParticleGeometryJob();
+            continue;
+        }
+        if (modules.uv.GetEnabled() && modules.uv.m_Mode == UVModule::kSprites)
+        {
+            std::vector<SpriteUVInfo> table;
+            int32_t texture = 0;
+            modules.uv.UpdateSpriteData([](InstanceID id) -> const Sprite* { return PPtr<Sprite>(id); }, table, texture);
+            data.spriteTexture = texture;
+            if (!table.empty())
+            {
+                job.sprites = static_cast<SpriteUVInfo*>(VZ_MALLOC(kMemTempJobAlloc, table.size() * sizeof(SpriteUVInfo)));
+                std::memcpy(job.sprites, table.data(), table.size() * sizeof(SpriteUVInfo));
+                job.spriteCount = int32_t(table.size());
+            }
+        }
+        job.particles->Retain();
+        if (meshMode)
+            PlanMeshSystem(plan, data, job.meshInfo, job.settings.vertexStride);
+        else
+            PlanQuadSystem(plan, data, n, job.settings.vertexStride);
+        scheduled.push_back(&data);
+        ++block->count;
+    }
+    FinishPlan(plan);
+    if (plan.largestQuads > 0)
+        new (&block->jobs[block->count++]) ParticleGeometryJob();
+
+    if (block->count == 0)
+    {
+        FreeJobBatch(block);
+        return;
+    }
+    for (uint32_t i = 0; i < block->count; ++i)
+    {
+        DynamicGeometryJobElement& out = block->outputs[i];
+        out = DynamicGeometryJobElement();
+        out.vertexCount = plan.geometry[i].vertexCount;
+        out.indexCount = plan.geometry[i].indexCount;
+        out.vertexStride = plan.geometry[i].vertexStride;
+        out.indexStride = plan.geometry[i].indexStride;
+    }
+    DynamicVBOGeometryJobData jobData;
+    jobData.jobIndex = GetGeometryJobTasks().AllocateJobIndex();
+    jobData.elementFunc = &RunGeometryJobItem;
+    jobData.combineFunc = &FreeJobBatch;
+    jobData.afterSchedule = &HandOverFence;
+    jobData.jobData = block;
+    jobData.elementCount = block->count;
+    jobData.vertexChunk = AcquireChunk(*device, kGeometryBufferVertex, plan.vertexBytes);
+    jobData.indexChunk = AcquireChunk(*device, kGeometryBufferIndex, plan.indexBytes);
+    for (ParticleDrawData* data : scheduled)
+    {
+        data->geometryJobIndex = jobData.jobIndex;
+        data->vertexChunk = jobData.vertexChunk.buffer;
+        data->indexChunk = jobData.indexChunk.buffer;
+        if (data->vertexChunk == nullptr || data->indexChunk == nullptr)
+            data->particleCount = 0;
+    }
+    device->ScheduleDynamicVBOGeometryJob(jobData);
+    // Behind the scheduling in the device's command stream: once it passed, the job fence was
+    // handed over.
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->RegisterGeometryDeviceFence(device->InsertCPUFence());
+}
+
+void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count, const LightCullingCamera& camera)
+{
+    ScheduleParticleGeometryJobs(renderers, count, ToParticleContext(camera));
+}
