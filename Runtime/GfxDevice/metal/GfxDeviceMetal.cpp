@@ -2,6 +2,9 @@
 #include <atomic>
 #include "Platform/Host/Host.h"
 #include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/GfxTextureParams.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/metal/FrameTimingManagerMetal.h"
@@ -105,6 +108,7 @@ MTLCommandBuffer* VuzadCurrentMTLCommandBuffer()
 void RegisterMetalDeviceFactories()
 {
     SetMetalGfxDeviceConstructor(&CreateGfxDeviceMetal);
+    RegisterMetalGpuProgramCreator();
 }
 
 GfxDevice* CreateGfxDeviceMetal(void* mtlDevice)
@@ -133,7 +137,14 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MTLDevice* device)
     , m_VertexDeclarations(0)
     , m_Buffers(device, &m_Retired)
     , m_Textures(device, m_Context, &EndPassKeepingTargets, this)
+    , m_TextureBindings(device)
 {
+    // Programs compile on this device; tessellation needs feature set 5 on OS 10.
+    MetalProgramServices programs;
+    programs.device = device;
+    programs.supportsTessellation = GetGraphicsCaps().metal.hasPrivateTessellationMemory;
+    programs.formats = &m_PassFormats;
+    SetMetalProgramServices(&programs);
     MetalCommandContextServices context;
     context.device = device;
     context.mainQueue = MainQueue;
@@ -159,6 +170,8 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MTLDevice* device)
 
 GfxDeviceMetalBase::~GfxDeviceMetalBase()
 {
+    if (GetMetalProgramServices().device == m_Device)
+        SetMetalProgramServices(nullptr);
     m_ConstantBuffers.ResetBindings();
     VZ_DELETE(m_AsyncDataPool, kMemGfxDevice);
     m_AsyncDataPool = nullptr;
@@ -221,6 +234,7 @@ void GfxDeviceMetalBase::InvalidateState()
     m_StencilState = nullptr;
     m_StencilRef = -1;
     m_ConstantBuffers.ResetBindings();
+    m_ConstantBuffers.OnBindingsLost();
 }
 
 DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const BlendStateDesc& desc)
@@ -240,9 +254,17 @@ DeviceRasterState* GfxDeviceMetalBase::CreateRasterState(const RasterStateDesc& 
     return reinterpret_cast<DeviceRasterState*>(const_cast<RasterStateDesc*>(m_StateCaches->CreateRasterState(desc)));
 }
 
-// Textures, samplers and programs are not made on Metal yet: nothing to bind.
-void GfxDeviceMetalBase::SetTextures(int32_t, int32_t, const GfxTextureBinding*) {}
-void GfxDeviceMetalBase::SetTextureParams(TextureID, const GfxTextureParams&) {}
+void GfxDeviceMetalBase::SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings)
+{
+    for (int32_t i = 0; i < count; ++i)
+        m_TextureBindings.BindTexture(stage, bindings[i].bindIndex, bindings[i].samplerIndex, -1, bindings[i].texture.m_ID);
+}
+void GfxDeviceMetalBase::SetTextureParams(TextureID texture, const GfxTextureParams& params)
+{
+    // The mip bias is not used by Metal.
+    SetMetalTextureParams(texture.m_ID, params.filter, params.wrapU, params.wrapV, params.wrapW, params.anisotropy, params.hasMipmaps);
+}
+// Programs are not bound on Metal yet: nothing to apply.
 void GfxDeviceMetalBase::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
 void GfxDeviceMetalBase::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*) {}
 bool GfxDeviceMetalBase::IsShaderActive(int32_t) const
@@ -351,8 +373,10 @@ bool GfxDeviceMetalBase::HasGPUFrameCompleted(uint64_t frameIndex)
     return MetalFrameSubmission::HasGPUFrameCompleted(int32_t(frameIndex));
 }
 
-// Programs are not bound on Metal yet, so no stereo constant buffer is registered to write into.
-void GfxDeviceMetalBase::UpdateEyeConstants(int32_t, bool) {}
+void GfxDeviceMetalBase::UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly)
+{
+    m_ConstantBuffers.UpdateEyeConstants(eye, eyeConstantsOnly);
+}
 
 // Draws are not issued on Metal yet.
 void GfxDeviceMetalBase::DrawBuffersInstanced(const StereoDrawArgs&, bool) {}

@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/metal/MetalFrameSubmission.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/metal/MetalStateCaches.h"
+#include "Runtime/GfxDevice/metal/MetalTextureBindings.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/RenderTargetsMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
@@ -191,6 +192,7 @@ public:
     RenderSurfaceMetal& GetBackBufferColor() { return m_BackBufferColorSurface; }
     RenderSurfaceMetal& GetBackBufferDepth() { return m_BackBufferDepthSurface; }
     TexturesMetal& GetTextures() { return m_Textures; }
+    MetalTextureBindings& GetTextureBindings() { return m_TextureBindings; }
     const MetalRenderPassFormats& GetRenderPassFormats() const { return m_PassFormats; }
     // The viewport and scissor rectangle applied to render encoders (flipped for the target).
     RectInt GetDeviceViewport() const { return m_DeviceViewport; }
@@ -259,6 +261,7 @@ protected:
     RenderSurfaceMetal m_BackBufferDepthSurface;
     GfxRenderTargetSetup m_Targets;
     TexturesMetal m_Textures;
+    MetalTextureBindings m_TextureBindings;
     MetalRenderPassFormats m_PassFormats;
     // The clear values given with the last switch of targets.
     float m_TargetClearColors[GfxRenderTargetSetup::kMaxColorTargets][4] = {};
