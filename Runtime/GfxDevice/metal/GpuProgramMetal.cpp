@@ -108,10 +108,24 @@ MTLLibrary* CompileMetalLibrary(const char* source, size_t length, uint64_t rema
             values[i] = int((remap >> (4 * i)) & 0xF);
         // The source is read up to its first NUL, never past its length.
         const size_t textLength = strnlen(source, length);
-        const core::string definitions = FormatToString(
-            "#define XLT_REMAP_I {%d,%d,%d,%d,%d,%d,%d,%d}\n#define XLT_REMAP_O {%d,%d,%d,%d,%d,%d,%d,%d}", values[0], values[1], values[2],
-            values[3], values[4], values[5], values[6], values[7], values[8], values[9], values[10], values[11], values[12], values[13], values[14],
-            values[15]);
+        const core::string definitions =
+            FormatToString("#define XLT_REMAP_I {%d,%d,%d,%d,%d,%d,%d,%d}\n#define XLT_REMAP_O {%d,%d,%d,%d,%d,%d,%d,%d}",
+                           values[0],
+                           values[1],
+                           values[2],
+                           values[3],
+                           values[4],
+                           values[5],
+                           values[6],
+                           values[7],
+                           values[8],
+                           values[9],
+                           values[10],
+                           values[11],
+                           values[12],
+                           values[13],
+                           values[14],
+                           values[15]);
         full.assign(definitions.c_str(), definitions.size());
         full += '\n';
         full.append(source, textLength);
@@ -217,9 +231,7 @@ uint32_t ConvertMetalParameterValue(float value, int32_t valueType, uint8_t* out
 {
     switch (valueType)
     {
-        case kShaderParamFloat:
-            std::memcpy(out, &value, 4);
-            return 4;
+        case kShaderParamFloat: std::memcpy(out, &value, 4); return 4;
         case kShaderParamBool:
             // NaN is not 0.0 either.
             out[0] = value != 0.0f ? 1 : 0;
@@ -282,7 +294,8 @@ struct PackedReader
 
 // One list of value entries: each converted and written at its parameter's offset (slot -1:
 // skipped).
-void WalkValues(PackedReader& reader, const dynamic_array<GpuProgramParameters::ValueParameter>& params, int32_t slot, MetalConstantBuffers* constants)
+void WalkValues(PackedReader& reader, const dynamic_array<GpuProgramParameters::ValueParameter>& params, int32_t slot,
+                MetalConstantBuffers* constants)
 {
     while (reader.ok)
     {
@@ -325,8 +338,8 @@ void WalkValues(PackedReader& reader, const dynamic_array<GpuProgramParameters::
 }
 }
 
-void GpuProgramMetal::ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* packed, size_t packedSize, MetalConstantBuffers& constants,
-                                      GfxDeviceMetalBase* device)
+void GpuProgramMetal::ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* packed, size_t packedSize,
+                                      MetalConstantBuffers& constants, GfxDeviceMetalBase* device)
 {
     PackedReader reader{packed, packed != nullptr ? packedSize : 0};
     const int32_t stage = m_MetalStage;

@@ -13,7 +13,7 @@
 namespace
 {
 const char kProgramSource[] = "vertex float4 vs_main(uint id [[vertex_id]]) { return float4(0); }\n"
-                       "fragment half4 fs_main() { return half4(1); }\n";
+                              "fragment half4 fs_main() { return half4(1); }\n";
 
 void PutBlobWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 {
@@ -23,7 +23,8 @@ void PutBlobWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 }
 
 // A header blob: 36 bytes (32 for version 1 with a word at 32 anyway), entry name, source.
-std::vector<uint8_t> HeaderBlob(const char* entry, const std::string& source, uint32_t version = 2, int32_t maxFactor = 0, int32_t patchesPerGroup = 0)
+std::vector<uint8_t> HeaderBlob(const char* entry, const std::string& source, uint32_t version = 2, int32_t maxFactor = 0,
+                                int32_t patchesPerGroup = 0)
 {
     std::vector<uint8_t> bytes;
     const uint32_t nameOffset = 36;

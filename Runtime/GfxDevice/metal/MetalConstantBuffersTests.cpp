@@ -130,8 +130,8 @@ TEST_F(MetalConstantBuffersTest, TableFlushesMergeSlotsPerStage)
     constants().SetBinding(2, 7, a, 64, false);
     constants().Flush(0, 2);
     constants().SetBinding(2, 7, a, 128, false);
-    const std::vector<std::string> expected = {"render setVertexBuffers 3 3", "render setVertexBuffers 3 3", "render setFragmentBuffer object 64 7",
-                                               "render setFragmentBufferOffset 128 7"};
+    const std::vector<std::string> expected = {
+        "render setVertexBuffers 3 3", "render setVertexBuffers 3 3", "render setFragmentBuffer object 64 7", "render setFragmentBufferOffset 128 7"};
     std::vector<std::string> log;
     for (const std::string& line : Log())
         if (line.find("Buffer") != std::string::npos)

@@ -182,8 +182,9 @@ MTLRenderPipelineState* CreateMetalPipelineState(const metal::PipeKey& key, MTLD
     const BlendStateDesc* blend = key.blendState;
     descriptor->alphaToCoverageEnabled = attachments.sampleCount >= 2 && blend != nullptr && blend->alphaToCoverage != 0;
 
-    const int colorCount = attachments.colorCount < MTLRenderPipelineDescriptor::kColorAttachmentCount ? attachments.colorCount
-                                                                                                    : MTLRenderPipelineDescriptor::kColorAttachmentCount;
+    const int colorCount = attachments.colorCount < MTLRenderPipelineDescriptor::kColorAttachmentCount
+                               ? attachments.colorCount
+                               : MTLRenderPipelineDescriptor::kColorAttachmentCount;
     for (int i = 0; i < colorCount; ++i)
     {
         MTLRenderPipelineColorAttachmentDescriptor* attachment = descriptor->colorAttachments[i];
@@ -231,7 +232,8 @@ MTLRenderPipelineState* CreateMetalPipelineState(const metal::PipeKey& key, MTLD
     {
         const MetalProgramHeader& header = vertexProgram.GetHeader();
         descriptor->tessellationPartitionMode = header.partitionMode;
-        descriptor->maxTessellationFactor = header.maxTessellationFactor > 16 ? 16u : uint32_t(header.maxTessellationFactor < 0 ? 0 : header.maxTessellationFactor);
+        descriptor->maxTessellationFactor =
+            header.maxTessellationFactor > 16 ? 16u : uint32_t(header.maxTessellationFactor < 0 ? 0 : header.maxTessellationFactor);
         descriptor->tessellationFactorScaleEnabled = false;
         descriptor->tessellationFactorFormat = 0;
         descriptor->tessellationControlPointIndexType = 0;

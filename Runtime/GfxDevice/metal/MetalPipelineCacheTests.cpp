@@ -12,8 +12,8 @@
 namespace
 {
 const char kPipelineSource[] = "vertex float4 vs_main(uint id [[vertex_id]]) { return float4(0); }\n"
-                       "fragment half4 fs_main() { return half4(1); }\n"
-                       "[[patch(quad, 4)]] vertex float4 ds_main(uint id [[patch_id]]) { return float4(0); }\n";
+                               "fragment half4 fs_main() { return half4(1); }\n"
+                               "[[patch(quad, 4)]] vertex float4 ds_main(uint id [[patch_id]]) { return float4(0); }\n";
 
 class MetalPipelineCacheTest : public MetalDeviceTest
 {
@@ -64,8 +64,16 @@ protected:
     }
     metal::PipeKey Key(std::vector<uint32_t> strides, const BlendStateDesc* blend = nullptr, uint16_t formats = 0xFFFF)
     {
-        return metal::MakePipeKey(m_Vertex.get(), m_Fragment.get(), m_Declaration.get(), blend, strides.data(), int32_t(strides.size()),
-                                  formats == 0xFFFF ? m_OneSample : formats, 2, kMetalNoAttachmentRemap, false);
+        return metal::MakePipeKey(m_Vertex.get(),
+                                  m_Fragment.get(),
+                                  m_Declaration.get(),
+                                  blend,
+                                  strides.data(),
+                                  int32_t(strides.size()),
+                                  formats == 0xFFFF ? m_OneSample : formats,
+                                  2,
+                                  kMetalNoAttachmentRemap,
+                                  false);
     }
 
     MetalProgramServices m_Services;
@@ -187,7 +195,8 @@ TEST_F(MetalPipelineCacheTest, TessellatedPipelinesCapTheFactorAt16)
     SetMetalProgramServices(&m_Services);
     std::unique_ptr<GpuProgramMetal> domain(Program(1, "ds_main"));
     ASSERT_EQ(64, domain->GetHeader().maxTessellationFactor);
-    const metal::PipeKey key = metal::MakePipeKey(domain.get(), m_Fragment.get(), nullptr, nullptr, nullptr, 0, m_OneSample, 0, kMetalNoAttachmentRemap, true);
+    const metal::PipeKey key =
+        metal::MakePipeKey(domain.get(), m_Fragment.get(), nullptr, nullptr, nullptr, 0, m_OneSample, 0, kMetalNoAttachmentRemap, true);
     MTLRenderPipelineState* state = domain->GetPipelineState(key);
     ASSERT_NE(nullptr, state);
     EXPECT_EQ(16u, state->maxTessellationFactor);
