@@ -27,8 +27,16 @@ metal::PipeKey DrawKey(int d, const GpuProgramMetal* vertex)
 {
     const int c = d % kCombinations;
     const uint32_t strides[2] = {uint32_t(c % 2 == 0 ? 20 : 24), 16};
-    return metal::MakePipeKey(vertex, Fake<GpuProgramMetal>(1 + c / 8), Fake<VertexDeclarationMetal>(20 + (c / 2) % 4),
-                              Fake<BlendStateDesc>(40), strides, 2, 3, 2, kMetalNoAttachmentRemap, false);
+    return metal::MakePipeKey(vertex,
+                              Fake<GpuProgramMetal>(1 + c / 8),
+                              Fake<VertexDeclarationMetal>(20 + (c / 2) % 4),
+                              Fake<BlendStateDesc>(40),
+                              strides,
+                              2,
+                              3,
+                              2,
+                              kMetalNoAttachmentRemap,
+                              false);
 }
 
 MTLRenderPipelineState* ValueOf(const metal::PipeKey& key)
