@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxTextureParams.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/metal/FrameTimingManagerMetal.h"
@@ -158,6 +159,8 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MTLDevice* device)
     InvalidateState();
     ResetFrameStats();
     SetRenderer(kGfxRendererMetal);
+    // Programs take their values packed (SetShadersThreadable).
+    SetTakesPreparedShaderParameters(true);
     m_State.stateDirty = true;
     m_State.depthBias = 0.0f;
     m_State.slopeDepthBias = 0.0f;
@@ -264,14 +267,80 @@ void GfxDeviceMetalBase::SetTextureParams(TextureID texture, const GfxTexturePar
     // The mip bias is not used by Metal.
     SetMetalTextureParams(texture.m_ID, params.filter, params.wrapU, params.wrapV, params.wrapW, params.anisotropy, params.hasMipmaps);
 }
-// Programs are not bound on Metal yet: nothing to apply.
-void GfxDeviceMetalBase::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
-void GfxDeviceMetalBase::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*) {}
-bool GfxDeviceMetalBase::IsShaderActive(int32_t) const
+void GfxDeviceMetalBase::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
 {
-    return false;
+    if (sheet.IsEmpty())
+        return;
+    for (int32_t stage : {1, 2})
+    {
+        GpuProgramMetal* program = dynamic_cast<GpuProgramMetal*>(m_CurrentPrograms[stage]);
+        const GpuProgramParameters* parameters = m_CurrentParameters[stage];
+        if (program == nullptr || parameters == nullptr)
+            continue;
+        dynamic_array<uint8_t> packed(kMemTempAlloc);
+        parameters->PrepareValues(sheet, packed);
+        program->ApplyParameters(*parameters, packed.data(), packed.size(), m_ConstantBuffers, this);
+    }
+}
+void GfxDeviceMetalBase::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*) {}
+void GfxDeviceMetalBase::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                                              const uint8_t* const* packedBuffers)
+{
+    m_ConstantBuffers.BeginRegistration();
+    for (int32_t stage : {1, 2})
+    {
+        m_CurrentPrograms[stage] = programs != nullptr ? programs[stage] : nullptr;
+        m_CurrentParameters[stage] = parameters != nullptr ? parameters[stage] : nullptr;
+        if (m_CurrentPrograms[stage] == nullptr || m_CurrentParameters[stage] == nullptr)
+            continue;
+        for (const GpuProgramParameters::ConstantBuffer& buffer : m_CurrentParameters[stage]->GetConstantBuffers())
+            m_ConstantBuffers.Register(int64_t(buffer.GetKey()), uint32_t(buffer.m_Size), buffer.m_Kind == 1 ? 1 : 0, stage, buffer.m_BindIndex);
+    }
+    for (int32_t stage : {1, 2})
+    {
+        GpuProgramMetal* program = dynamic_cast<GpuProgramMetal*>(m_CurrentPrograms[stage]);
+        const GpuProgramParameters* stageParameters = m_CurrentParameters[stage];
+        if (program == nullptr || stageParameters == nullptr || packedBuffers == nullptr || packedBuffers[stage] == nullptr)
+            continue;
+        // The packed size is at most the parameters' buffer size.
+        program->ApplyParameters(*stageParameters, packedBuffers[stage], stageParameters->GetBufferSize(), m_ConstantBuffers, this);
+    }
+}
+bool GfxDeviceMetalBase::IsShaderActive(int32_t stage) const
+{
+    if (stage == 4 || stage == 5)
+    {
+        const GpuProgramMetal* vertex = dynamic_cast<const GpuProgramMetal*>(m_CurrentPrograms[1]);
+        return vertex != nullptr && vertex->GetPatchType() != 0;
+    }
+    return stage >= 0 && stage < kProgramStages && m_CurrentPrograms[stage] != nullptr;
 }
 void GfxDeviceMetalBase::DestroySubProgram(ShaderSubProgram*) {}
+void GfxDeviceMetalBase::DestroyGpuProgram(GpuProgram* program)
+{
+    GfxDevice::DestroyGpuProgram(program);
+    for (int32_t stage = 0; stage < kProgramStages; ++stage)
+        if (m_CurrentPrograms[stage] == program)
+        {
+            m_CurrentPrograms[stage] = nullptr;
+            m_CurrentParameters[stage] = nullptr;
+        }
+}
+void GfxDeviceMetalBase::UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size)
+{
+    const int32_t position = data != nullptr ? m_ConstantBuffers.Find(int64_t(key)) : -1;
+    if (position >= 0)
+        m_ConstantBuffers.Write(position, 0, data, size);
+}
+void GfxDeviceMetalBase::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    GpuProgramMetal* metal = dynamic_cast<GpuProgramMetal*>(program);
+    if (metal == nullptr)
+        return;
+    metal->SetLabel(name);
+    if (MTLFunction* kernel = metal->GetPatchKernel())
+        kernel->setLabel(name != nullptr ? name : "");
+}
 
 GfxBuffer* GfxDeviceMetalBase::CreateBuffer(const GfxBufferDesc&)
 {

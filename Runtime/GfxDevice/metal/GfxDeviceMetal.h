@@ -110,8 +110,16 @@ public:
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
     void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters) override;
+    // Programs and their parameters per stage (six slots, 1 vertex, 2 fragment): the constant
+    // buffers of both stages are registered, then each program writes its packed values.
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const uint8_t* const* packedBuffers) override;
     bool IsShaderActive(int32_t stage) const override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    GpuProgram* GetCurrentProgram(int32_t stage) const { return stage >= 0 && stage < kProgramStages ? m_CurrentPrograms[stage] : nullptr; }
 
     // Buffers are made, given storage and deleted only by GfxDeviceMetal: these three refuse.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
@@ -281,6 +289,9 @@ protected:
     RectInt m_Scissor{0, 0, 0, 0};
     bool m_ScissorEnabled = false;
     MetalConstantBuffers m_ConstantBuffers;
+    static constexpr int kProgramStages = 6;
+    GpuProgram* m_CurrentPrograms[kProgramStages] = {};
+    const GpuProgramParameters* m_CurrentParameters[kProgramStages] = {};
     MemoryPool* m_AsyncDataPool = nullptr;
     MetalHeapAllocator* m_Heaps = nullptr;
 };

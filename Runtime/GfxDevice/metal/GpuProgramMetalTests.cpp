@@ -256,17 +256,15 @@ TEST_F(GpuProgramMetalTest, TessellatedVertexProgramsTakeTheirFactorsAndPatchKer
     EXPECT_EQ(nullptr, plain->GetPatchKernel());
 }
 
-TEST_F(GpuProgramMetalTest, AppliedParametersLandConvertedInTheConstantBuffer)
+TEST_F(GpuProgramMetalTest, BoundProgramsWriteTheirValuesConvertedIntoTheirConstantBuffers)
 {
     GpuProgramParameters parameters;
     const int32_t cb = parameters.AddConstantBuffer("_MetalTestValues", 32, 3, 0);
     parameters.AddVectorParam("_Flag", 0, 0, kShaderParamBool, 1, cb, -1, nullptr);
     parameters.AddVectorParam("_Half", 2, 0, kShaderParamHalf, 1, cb, -1, nullptr);
     parameters.AddVectorParam("_Count", 4, 0, kShaderParamInt, 1, cb, -1, nullptr);
+    parameters.CalculateBufferSize();
     const GpuProgramParameters::ConstantBuffer& buffer = parameters.GetConstantBuffers()[0];
-    MetalConstantBuffers& constants = m_Gfx->GetConstantBuffers();
-    constants.BeginRegistration();
-    constants.Register(int64_t(buffer.GetKey()), 32, 0, 2, 3);
 
     std::vector<uint8_t> packed;
     auto word = [&](uint32_t w) { PutBlobWord(packed, packed.size(), w); };
@@ -287,9 +285,21 @@ TEST_F(GpuProgramMetalTest, AppliedParametersLandConvertedInTheConstantBuffer)
     word(0xFFFFFFFF); // buffers
     word(0);          // samplers
     word(0);          // constant buffers by property
-    std::unique_ptr<GpuProgramMetal> program = Make(kShaderGpuProgramMetalFS, HeaderBlob("fs_main", kProgramSource));
-    program->ApplyParameters(parameters, packed.data(), packed.size(), constants, m_Gfx);
+    ASSERT_LE(packed.size(), size_t(parameters.GetBufferSize()));
+    std::unique_ptr<GpuProgramMetal> vertex = Make(kShaderGpuProgramMetalVS, HeaderBlob("vs_main", kProgramSource));
+    std::unique_ptr<GpuProgramMetal> fragment = Make(kShaderGpuProgramMetalFS, HeaderBlob("fs_main", kProgramSource));
+    GpuProgram* programs[6] = {nullptr, vertex.get(), fragment.get()};
+    GpuProgramParameters noValues;
+    const GpuProgramParameters* stageParameters[6] = {nullptr, &noValues, &parameters};
+    const uint8_t* buffers[6] = {nullptr, nullptr, packed.data()};
+    m_Gfx->SetShadersThreadable(programs, stageParameters, buffers);
+    EXPECT_TRUE(m_Gfx->IsShaderActive(1));
+    EXPECT_TRUE(m_Gfx->IsShaderActive(2));
+    EXPECT_FALSE(m_Gfx->IsShaderActive(4)) << "no tessellation";
 
+    MetalConstantBuffers& constants = m_Gfx->GetConstantBuffers();
+    ASSERT_EQ(0, constants.Find(int64_t(buffer.GetKey())));
+    EXPECT_EQ(3, constants.GetEntries()[0].bindings[2]);
     const MetalConstantBuffers::Block& block = constants.GetBlock(0);
     ASSERT_NE(nullptr, block.allocation.contents);
     const uint8_t* slice = block.allocation.contents + block.allocation.offset + block.used;
@@ -300,4 +310,9 @@ TEST_F(GpuProgramMetalTest, AppliedParametersLandConvertedInTheConstantBuffer)
     int32_t count;
     std::memcpy(&count, slice + 4, 4);
     EXPECT_EQ(-1, count);
+
+    // A destroyed program is no longer current.
+    m_Gfx->DestroyGpuProgram(fragment.release());
+    EXPECT_FALSE(m_Gfx->IsShaderActive(2));
+    EXPECT_EQ(nullptr, m_Gfx->GetCurrentProgram(2));
 }
