@@ -88,6 +88,18 @@ MetalProgramBlob ReadMetalProgramBlob(const uint8_t* data, size_t size)
     return blob;
 }
 
+std::vector<uint8_t> WriteMetalProgramBlob(const char* entryName, const char* source, size_t sourceLength)
+{
+    const size_t nameLength = std::strlen(entryName);
+    const uint32_t words[9] = {kMetalProgramMagic, 36, 2, uint32_t(36 + nameLength + 1), 0, 0, 0, 0, 0};
+    std::vector<uint8_t> blob(sizeof(words) + nameLength + 1 + sourceLength);
+    std::memcpy(blob.data(), words, sizeof(words));
+    std::memcpy(blob.data() + sizeof(words), entryName, nameLength + 1);
+    if (sourceLength > 0)
+        std::memcpy(blob.data() + sizeof(words) + nameLength + 1, source, sourceLength);
+    return blob;
+}
+
 MTLLibrary* CompileMetalLibrary(const char* source, size_t length, uint64_t remap)
 {
     MTLDevice* device = s_Services.device;

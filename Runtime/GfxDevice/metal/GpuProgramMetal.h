@@ -6,6 +6,7 @@
 // packed parameter values into the device's constant buffers.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include "Runtime/Core/Containers/HashFunctions.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Containers/hash_map.h"
@@ -50,6 +51,10 @@ struct MetalProgramBlob
 // Reads a blob. Outside data: a blob shorter than its header, a source offset not below its size,
 // or an entry name without a NUL before the source (or before the end) is not usable.
 MetalProgramBlob ReadMetalProgramBlob(const uint8_t* data, size_t size);
+
+// A blob in the standard header layout (36-byte header, version 2, no tessellation values) with
+// the entry name and the source behind it.
+std::vector<uint8_t> WriteMetalProgramBlob(const char* entryName, const char* source, size_t sourceLength);
 
 // What programs need of the device: set by the Metal device while it exists.
 struct MetalProgramServices
