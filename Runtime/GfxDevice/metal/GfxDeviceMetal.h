@@ -246,6 +246,7 @@ private:
     void SwitchTargets(const GfxRenderTargetSetup& setup);
     void RecordTargets(const GfxRenderTargetSetup& setup);
     void OpenRenderPass();
+    void AttachRenderEncoderBindings();
     MTLRenderPassDescriptor* BuildRenderPassDescriptor();
     void ApplyViewport();
     void ApplyScissor();

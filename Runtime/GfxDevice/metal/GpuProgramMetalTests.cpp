@@ -311,6 +311,23 @@ TEST_F(GpuProgramMetalTest, BoundProgramsWriteTheirValuesConvertedIntoTheirConst
     std::memcpy(&count, slice + 4, 4);
     EXPECT_EQ(-1, count);
 
+    // The draw sends the constant buffer to its fragment slot, once; a draw that changes nothing
+    // sends nothing again.
+    m_Gfx->BeginFrame();
+    m_Gfx->BeforeDrawCall();
+    auto bindings = [this] {
+        std::vector<std::string> lines;
+        for (const std::string& line : CurrentLog())
+            if (line.find("Buffer") != std::string::npos || line.find("Texture") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    };
+    const std::string bound =
+        "render setFragmentBuffer " + block.allocation.buffer->label() + " " + std::to_string(block.allocation.offset + block.used) + " 3";
+    EXPECT_EQ(std::vector<std::string>{bound}, bindings());
+    m_Gfx->BeforeDrawCall();
+    EXPECT_EQ(std::vector<std::string>{bound}, bindings());
+
     // A destroyed program is no longer current.
     m_Gfx->DestroyGpuProgram(fragment.release());
     EXPECT_FALSE(m_Gfx->IsShaderActive(2));

@@ -174,3 +174,25 @@ TEST_F(MetalTextureBindingsTest, PackedTextureBindingsReachTheSlots)
     EXPECT_NE(nullptr, bindings().GetBoundSampler(1, 1));
     EXPECT_EQ(nullptr, bindings().GetBoundTexture(1, 4));
 }
+
+// A scripted frame: textures bound before the pass opens reach the new encoder in full; later
+// draws send only what changed.
+TEST_F(MetalTextureBindingsTest, DrawsSendTheBoundTexturesToTheRenderEncoder)
+{
+    const uint32_t a = Texture(), b = Texture();
+    const GfxTextureBinding first[] = {{0, 0, 0, TextureID(a)}};
+    m_Gfx->SetTextures(2, 1, first);
+    m_Gfx->BeginFrame();
+    m_Gfx->BeforeDrawCall();
+    m_Gfx->BeforeDrawCall();
+    const GfxTextureBinding second[] = {{1, -1, 0, TextureID(b)}};
+    m_Gfx->SetTextures(2, 1, second);
+    m_Gfx->BeforeDrawCall();
+    std::vector<std::string> sent;
+    for (const std::string& line : CurrentLog())
+        if (line.find("Texture") != std::string::npos || line.find("Sampler") != std::string::npos)
+            sent.push_back(line);
+    const std::vector<std::string> expected = {
+        "render setFragmentTexture object 0", "render setFragmentSamplerState Sampler_flt0_wrap000 0", "render setFragmentTexture object 1"};
+    EXPECT_EQ(expected, sent);
+}
