@@ -543,10 +543,12 @@ void GfxDeviceMetalBase::FlushCommands()
 {
     EndRenderPass(true);
     m_Context.Commit(MetalCommandContext::kWaitNone);
+    m_ConstantBuffers.OnCommit();
 }
 
 void GfxDeviceMetalBase::CommitAndWait()
 {
     EndRenderPass(true);
     m_Context.Commit(MetalCommandContext::kWaitUntilCompleted);
+    m_ConstantBuffers.OnCommit();
 }

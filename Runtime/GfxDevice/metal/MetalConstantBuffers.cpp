@@ -247,6 +247,92 @@ void MetalConstantBuffers::UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly
     BindAll();
 }
 
+void MetalConstantBuffers::BindForCompute(int32_t stage)
+{
+    if (stage < 0 || stage >= kStageCount)
+        return;
+    for (const Entry& entry : m_Entries)
+    {
+        const Block& block = m_Blocks[entry.block];
+        if (block.state == kBlockNeedsLayout || entry.bindings[stage] < 0)
+            continue;
+        SetBinding(0, entry.bindings[stage], block.allocation.buffer, block.allocation.offset + block.used + entry.offset, false);
+    }
+}
+
+void MetalConstantBuffers::BindDirect(int32_t stage, int32_t bindingIndex, int32_t block, uint32_t size, const MetalBufferAllocation& region,
+                                      uint32_t offset)
+{
+    if (stage < 0 || stage >= kStageCount || block < 1 || block > 3)
+        return;
+    int32_t position = -1;
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        Entry& entry = m_Entries[i];
+        if (entry.bindings[stage] != bindingIndex)
+            continue;
+        if (entry.block == block && position < 0)
+            position = int32_t(i);
+        else
+            entry.bindings[stage] = -1;
+    }
+    if (position < 0)
+    {
+        Entry entry;
+        entry.nameID = int64_t(uint64_t(size) << 32);
+        entry.block = block;
+        entry.size = size;
+        for (int32_t& binding : entry.bindings)
+            binding = -1;
+        entry.bindings[stage] = bindingIndex;
+        position = int32_t(m_Entries.size());
+        m_Entries.push_back(entry);
+    }
+    Block& target = m_Blocks[block];
+    target.allocation.Reset();
+    MTLAssign(target.allocation.buffer, region.buffer);
+    target.allocation.storageMode = region.storageMode;
+    target.allocation.contents = region.contents;
+    target.allocation.offset = region.offset;
+    target.allocation.size = region.size;
+    target.allocation.frame = region.frame;
+    target.capacity = region.size;
+    target.used = 0;
+    target.state = kBlockWritten;
+    m_Entries[position].offset = offset;
+}
+
+MetalConstantBuffers::SavedSlices MetalConstantBuffers::SaveSlices() const
+{
+    SavedSlices saved;
+    for (int32_t i = 0; i < kBlockCount; ++i)
+    {
+        const Block& block = m_Blocks[i];
+        if (block.state < kBlockWritten || block.allocation.contents == nullptr)
+            continue;
+        saved.address[i] = block.allocation.contents + block.allocation.offset + block.used;
+        saved.size[i] = block.sliceSize;
+    }
+    return saved;
+}
+
+void MetalConstantBuffers::RestoreSlices(const SavedSlices& saved)
+{
+    for (int32_t i = 0; i < kBlockCount; ++i)
+    {
+        if (saved.address[i] == nullptr)
+            continue;
+        Block& block = m_Blocks[i];
+        if (block.state == kBlockNeedsLayout)
+            LayOut(i);
+        if (block.sliceSize != saved.size[i] || block.allocation.contents == nullptr)
+            continue;
+        uint8_t* slice = block.allocation.contents + block.allocation.offset + block.used;
+        if (slice != saved.address[i])
+            std::memmove(slice, saved.address[i], saved.size[i]);
+    }
+}
+
 void MetalConstantBuffers::Extend(DirtyRange& range, int32_t slot)
 {
     if (range.lowest < 0)

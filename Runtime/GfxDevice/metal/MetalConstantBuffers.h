@@ -103,6 +103,24 @@ public:
     // all written blocks.
     void UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly);
 
+    // A compute encoder (or the tessellation kernels, with the vertex stage): every entry laid out
+    // already is bound on the compute stage at its binding index for the stage given.
+    void BindForCompute(int32_t stage);
+    // Batch data bound straight from the caller's scratch region: block 1, 2 or 3, the entry at
+    // that stage's binding index reused when it lies in the block, else a new one (the size in the
+    // name's high word) that takes the index from any other entry.
+    void BindDirect(int32_t stage, int32_t bindingIndex, int32_t block, uint32_t size, const MetalBufferAllocation& region, uint32_t offset);
+
+    // The slices of written or bound blocks, kept across a drawn clear and put back afterwards
+    // into the blocks whose slice size is the same again.
+    struct SavedSlices
+    {
+        const uint8_t* address[kBlockCount] = {};
+        uint32_t size[kBlockCount] = {};
+    };
+    SavedSlices SaveSlices() const;
+    void RestoreSlices(const SavedSlices& saved);
+
     // The binding table: slot of stage holds buffer at offset. Flushes at once when flushNow, or
     // when only the offset changed and no buffer change of the stage waits.
     void SetBinding(int32_t stage, int32_t slot, MTLBuffer* buffer, uint32_t offset, bool flushNow);

@@ -90,6 +90,29 @@ TEST_F(MetalConstantBuffersTest, BoundBuffersCopyTheirSliceOnlyForRealChanges)
     EXPECT_EQ(7, block.allocation.contents[block.allocation.offset + block.used + 79]);
 }
 
+// After a commit the next change of a bound buffer takes a new region and carries the old bytes.
+TEST_F(MetalConstantBuffersTest, ACommitMovesTheNextChangedSliceToANewRegion)
+{
+    constants().BeginRegistration();
+    constants().Register(FastPropertyName("_MetalTestA").index, 32, 0, 2, 4);
+    const uint32_t values[2] = {11, 22};
+    ASSERT_TRUE(constants().Write(0, 0, values, 8));
+    constants().BindAll();
+    const MetalConstantBuffers::Block& block = constants().GetBlock(0);
+    const MTLBuffer* before = block.allocation.buffer;
+    const uint32_t beforeOffset = block.allocation.offset;
+    m_Gfx->FlushCommands();
+    EXPECT_EQ(0u, block.capacity);
+    const uint32_t changed = 33;
+    ASSERT_TRUE(constants().Write(0, 4, &changed, 4));
+    EXPECT_EQ(0u, block.used);
+    EXPECT_TRUE(block.allocation.buffer != before || block.allocation.offset != beforeOffset);
+    uint32_t now[2];
+    std::memcpy(now, block.allocation.contents + block.allocation.offset, 8);
+    EXPECT_EQ(11u, now[0]);
+    EXPECT_EQ(33u, now[1]);
+}
+
 TEST_F(MetalConstantBuffersTest, EyeIndexForBothEyesIsZero)
 {
     constants().BeginRegistration();
@@ -139,4 +162,71 @@ TEST_F(MetalConstantBuffersTest, TableFlushesMergeSlotsPerStage)
     EXPECT_EQ(expected, log);
     a->release();
     b->release();
+}
+
+TEST_F(MetalConstantBuffersTest, ComputeEncodersTakeTheLaidOutBuffersOfAStage)
+{
+    constants().BeginRegistration();
+    constants().Register(FastPropertyName("_MetalTestA").index, 16, 0, 1, 2);
+    constants().Register(FastPropertyName("_MetalTestB").index, 16, 1, 1, 4);
+    const uint32_t value = 5;
+    ASSERT_TRUE(constants().Write(0, 0, &value, 4));
+    MTLComputeCommandEncoder* compute = m_CommandBuffer->computeCommandEncoder();
+    constants().SetEncoders(nullptr, compute);
+    // Only block 0 was laid out: block 1's entry still waits for its layout.
+    constants().BindForCompute(1);
+    constants().Flush(0, 0);
+    compute->endEncoding();
+    compute->release();
+    constants().SetEncoders(m_Encoder, nullptr);
+    std::vector<std::string> sent;
+    for (const std::string& line : Log())
+        if (line.find("compute setBuffer") != std::string::npos)
+            sent.push_back(line);
+    const MetalConstantBuffers::Block& block = constants().GetBlock(0);
+    EXPECT_EQ(
+        std::vector<std::string>{"compute setBuffer " + block.allocation.buffer->label() + " " + std::to_string(block.allocation.offset) + " 2"},
+        sent);
+}
+
+TEST_F(MetalConstantBuffersTest, DirectBatchBindingsReuseTheirEntryWithinTheBlock)
+{
+    constants().BeginRegistration();
+    constants().Register(FastPropertyName("_MetalTestA").index, 16, 0, 1, 3);
+    MetalBufferAllocation region;
+    ASSERT_NE(nullptr, m_Gfx->GetUploadScratch().Allocate(256, &region, 64));
+    constants().BindDirect(1, 3, 2, 64, region, 128);
+    ASSERT_EQ(2u, constants().GetEntries().size());
+    EXPECT_EQ(-1, constants().GetEntries()[0].bindings[1]) << "the index moved to the batch entry";
+    EXPECT_EQ(int64_t(64) << 32, constants().GetEntries()[1].nameID);
+    EXPECT_EQ(128u, constants().GetEntries()[1].offset);
+    EXPECT_EQ(MetalConstantBuffers::kBlockWritten, constants().GetBlock(2).state);
+    EXPECT_EQ(region.buffer, constants().GetBlock(2).allocation.buffer);
+    constants().BindDirect(1, 3, 2, 64, region, 192);
+    ASSERT_EQ(2u, constants().GetEntries().size());
+    EXPECT_EQ(192u, constants().GetEntries()[1].offset);
+    // Another block at the same index makes a new entry.
+    constants().BindDirect(1, 3, 3, 32, region, 0);
+    ASSERT_EQ(3u, constants().GetEntries().size());
+    EXPECT_EQ(-1, constants().GetEntries()[1].bindings[1]);
+}
+
+TEST_F(MetalConstantBuffersTest, SlicesKeptAcrossADrawnClearComeBack)
+{
+    constants().BeginRegistration();
+    constants().Register(FastPropertyName("_MetalTestA").index, 16, 0, 1, 3);
+    const uint32_t kept = 77;
+    ASSERT_TRUE(constants().Write(0, 0, &kept, 4));
+    constants().BindAll();
+    const MetalConstantBuffers::SavedSlices saved = constants().SaveSlices();
+    // The clear's own constants: a new registration of the same layout overwrites the slice.
+    constants().BeginRegistration();
+    constants().Register(FastPropertyName("_MetalTestClear").index, 16, 0, 1, 3);
+    const uint32_t clearValue = 1;
+    ASSERT_TRUE(constants().Write(0, 0, &clearValue, 4));
+    constants().RestoreSlices(saved);
+    const MetalConstantBuffers::Block& block = constants().GetBlock(0);
+    uint32_t now = 0;
+    std::memcpy(&now, block.allocation.contents + block.allocation.offset + block.used, 4);
+    EXPECT_EQ(77u, now);
 }
