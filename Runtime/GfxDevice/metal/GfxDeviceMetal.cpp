@@ -444,7 +444,8 @@ bool GfxDeviceMetalBase::HasGPUFrameCompleted(uint64_t frameIndex)
 
 void GfxDeviceMetalBase::UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly)
 {
-    m_ConstantBuffers.UpdateEyeConstants(eye, eyeConstantsOnly);
+    // The single-eye block for one eye, the both-eyes block for eye 2.
+    m_ConstantBuffers.UpdateEyeConstants(eye, eyeConstantsOnly, GetStereoSupport().GetBlock(eye != 2 ? 1 : 0));
 }
 
 // Draws are not issued on Metal yet.

@@ -232,7 +232,7 @@ void MetalConstantBuffers::OnCommit()
         block.capacity = 0;
 }
 
-void MetalConstantBuffers::UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly)
+void MetalConstantBuffers::UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly, const void* stereoBlock)
 {
     if (m_StereoEyeIndex >= 0)
     {
@@ -243,6 +243,19 @@ void MetalConstantBuffers::UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly
     {
         FlushPerDrawBlock();
         return;
+    }
+    if (m_StereoGlobals >= 0 && stereoBlock != nullptr)
+    {
+        // Per eye (the second 64 bytes further): eight matrices and two vectors.
+        const uint8_t* block = static_cast<const uint8_t*>(stereoBlock);
+        static const uint32_t kMatrices[] = {0, 128, 256, 384, 512, 640, 768, 896};
+        for (uint32_t second = 0; second < 2; ++second)
+        {
+            for (const uint32_t offset : kMatrices)
+                Write(m_StereoGlobals, offset + 64 * second, block + offset + 64 * second, 64);
+            for (const uint32_t offset : {1024u, 1056u})
+                Write(m_StereoGlobals, offset + 16 * second, block + offset + 16 * second, 16);
+        }
     }
     BindAll();
 }

@@ -99,9 +99,10 @@ public:
     void OnBindingsLost();
     // The command buffer was committed: every block allocates a new region on its next layout.
     void OnCommit();
-    // The eye-index constant (0 for both eyes, 2) and, unless eyeConstantsOnly, the binding of
-    // all written blocks.
-    void UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly);
+    // The eye-index constant (0 for both eyes, 2) and, unless eyeConstantsOnly, the stereo
+    // globals from the stereo support's 1088-byte per-eye matrix block (null: none) and the
+    // binding of all written blocks.
+    void UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly, const void* stereoBlock = nullptr);
 
     // A compute encoder (or the tessellation kernels, with the vertex stage): every entry laid out
     // already is bound on the compute stage at its binding index for the stage given.

@@ -132,6 +132,25 @@ TEST_F(MetalConstantBuffersTest, EyeIndexForBothEyesIsZero)
     }
 }
 
+TEST_F(MetalConstantBuffersTest, StereoGlobalsTakeBothEyesMatricesAndVectors)
+{
+    constants().BeginRegistration();
+    constants().Register(FastPropertyName("VuzadStereoGlobals").index, 1088, 0, 1, 7);
+    std::vector<uint8_t> block(1088);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(1 + i % 251);
+    constants().UpdateEyeConstants(2, false, block.data());
+    const MetalConstantBuffers::Block& b = constants().GetBlock(0);
+    EXPECT_EQ(MetalConstantBuffers::kBlockBound, b.state);
+    const uint8_t* slice = b.allocation.contents + b.allocation.offset + b.used + constants().GetEntries()[0].offset;
+    // Both eyes' matrices and vectors interleave to fill the whole block.
+    EXPECT_EQ(0, std::memcmp(slice, block.data(), 1088));
+    // The same block again changes nothing: no new slice.
+    const uint32_t used = b.used;
+    constants().UpdateEyeConstants(2, false, block.data());
+    EXPECT_EQ(used, b.used);
+}
+
 TEST_F(MetalConstantBuffersTest, TableFlushesMergeSlotsPerStage)
 {
     MTLBuffer* a = m_Device->newBufferWithLength(1024, 0);
