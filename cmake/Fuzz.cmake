@@ -314,3 +314,4 @@ vz_fuzz_target(Runtime/Camera/ReflectionProbes/fuzz/ReflectionProbeReadFuzzer.cc
 vz_fuzz_target(Modules/VuzadWebRequest/Public/fuzz/RequestHeaderFuzzer.cc VuzadCore
   READER Modules/VuzadWebRequest/Public/WebRequestHeaders.cpp)
 vz_fuzz_target(Modules/TLS/fuzz/PemBlockFuzzer.cc VuzadCore READER Modules/TLS/PemBlock.cpp)
+vz_fuzz_target(Runtime/GfxDevice/metal/fuzz/MetalProgramBlobFuzzer.cc VuzadMetalDevice READER Runtime/GfxDevice/metal/GpuProgramMetal.cpp)

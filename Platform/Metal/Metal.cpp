@@ -1,6 +1,7 @@
 #include "Platform/Metal/Metal.h"
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -353,6 +354,28 @@ void CopyRegion(MTLTexture& texture, const MTLRegion& region, uint32_t level, ui
 MTLTexture::~MTLTexture()
 {
     MTLRelease(m_Buffer);
+    MTLRelease(m_Parent);
+}
+
+MTLTexture* MTLTexture::newTextureViewWithPixelFormat(uint32_t pixelFormat, uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
+                                                      uint32_t firstSlice, uint32_t sliceCount)
+{
+    if (firstLevel >= m_MipCount || levelCount == 0 || firstLevel + levelCount > m_MipCount || firstSlice + sliceCount > m_SliceCount)
+        return nullptr;
+    MTLTextureDescriptor descriptor;
+    descriptor.textureType = textureType;
+    descriptor.pixelFormat = pixelFormat;
+    descriptor.width = levelWidth(firstLevel);
+    descriptor.height = levelHeight(firstLevel);
+    descriptor.depth = levelDepth(firstLevel);
+    descriptor.mipmapLevelCount = levelCount;
+    descriptor.arrayLength = textureType == MTLTextureTypeCube ? 1 : std::max(1u, sliceCount);
+    descriptor.usage = m_Usage;
+    descriptor.storageMode = storageMode();
+    MTLTexture* view = new MTLTexture(device(), descriptor);
+    view->m_Parent = MTLRetain(this);
+    view->m_ParentLevel = firstLevel;
+    return view;
 }
 
 void MTLTexture::SetBuffer(MTLBuffer* buffer)
@@ -499,11 +522,35 @@ bool IsIdentifierChar(char c)
 }
 
 // Every function declared with a qualifier: the identifier right before the first "(" after it.
-std::vector<std::pair<std::string, uint32_t>> DeclaredFunctions(const std::string& source)
+struct DeclaredFunction
+{
+    std::string name;
+    uint32_t type;
+    uint32_t patchType;
+    int32_t controlPoints;
+};
+
+// A "[[patch(triangle, 3)]]" or "[[patch(quad, 4)]]" attribute between the previous declaration's
+// end and the qualifier at: the patch type (1 triangle, 2 quad) and the control point count.
+std::pair<uint32_t, int32_t> PatchAttribute(const std::string& source, size_t at)
+{
+    const size_t previous = source.find_last_of(";}", at);
+    const size_t from = previous == std::string::npos ? 0 : previous + 1;
+    const size_t patch = source.find("[[patch(", from);
+    if (patch == std::string::npos || patch >= at)
+        return {0, 0};
+    const size_t open = patch + 8;
+    uint32_t type = source.compare(open, 8, "triangle") == 0 ? 1 : source.compare(open, 4, "quad") == 0 ? 2 : 0;
+    const size_t comma = source.find(',', open);
+    const int32_t points = comma != std::string::npos && comma < at ? std::atoi(source.c_str() + comma + 1) : 0;
+    return {type, points};
+}
+
+std::vector<DeclaredFunction> DeclaredFunctions(const std::string& source)
 {
     static const std::pair<const char*, uint32_t> kQualifiers[] = {
         {"vertex", MTLFunctionTypeVertex}, {"fragment", MTLFunctionTypeFragment}, {"kernel", MTLFunctionTypeKernel}};
-    std::vector<std::pair<std::string, uint32_t>> found;
+    std::vector<DeclaredFunction> found;
     for (const auto& [qualifier, type] : kQualifiers)
     {
         const size_t length = std::strlen(qualifier);
@@ -521,7 +568,10 @@ std::vector<std::pair<std::string, uint32_t>> DeclaredFunctions(const std::strin
             while (begin > at + length && IsIdentifierChar(source[begin - 1]))
                 --begin;
             if (begin < end)
-                found.emplace_back(source.substr(begin, end - begin), type);
+            {
+                const auto [patchType, points] = type == MTLFunctionTypeVertex ? PatchAttribute(source, at) : std::pair<uint32_t, int32_t>{0, 0};
+                found.push_back(DeclaredFunction{source.substr(begin, end - begin), type, patchType, points});
+            }
         }
     }
     return found;
@@ -538,16 +588,16 @@ MTLLibrary::MTLLibrary(MTLDevice* device, std::string source, bool fastMath)
 std::vector<std::string> MTLLibrary::functionNames() const
 {
     std::vector<std::string> names;
-    for (const auto& entry : DeclaredFunctions(m_Source))
-        names.push_back(entry.first);
+    for (const DeclaredFunction& entry : DeclaredFunctions(m_Source))
+        names.push_back(entry.name);
     return names;
 }
 
 MTLFunction* MTLLibrary::newFunctionWithName(const std::string& name) const
 {
-    for (const auto& [declared, type] : DeclaredFunctions(m_Source))
-        if (declared == name)
-            return new MTLFunction(name, type);
+    for (const DeclaredFunction& declared : DeclaredFunctions(m_Source))
+        if (declared.name == name)
+            return new MTLFunction(name, declared.type, declared.patchType, declared.controlPoints);
     return nullptr;
 }
 
@@ -565,9 +615,49 @@ MTLRenderPipelineState::MTLRenderPipelineState(const MTLRenderPipelineDescriptor
     , sampleCount(d.sampleCount)
     , vertexFunctionName(d.vertexFunction() != nullptr ? d.vertexFunction()->name() : std::string())
     , fragmentFunctionName(d.fragmentFunction() != nullptr ? d.fragmentFunction()->name() : std::string())
+    , alphaToCoverageEnabled(d.alphaToCoverageEnabled)
+    , maxTessellationFactor(d.maxTessellationFactor)
+    , tessellationFactorStepFunction(d.tessellationFactorStepFunction)
+    , tessellationPartitionMode(d.tessellationPartitionMode)
+    , tessellationOutputWindingOrder(d.tessellationOutputWindingOrder)
 {
+    setLabel(d.label());
     for (int i = 0; i < MTLRenderPipelineDescriptor::kColorAttachmentCount; ++i)
-        colorPixelFormats[i] = d.colorAttachments[i]->pixelFormat;
+    {
+        const MTLRenderPipelineColorAttachmentDescriptor& from = *d.colorAttachments[i];
+        colorPixelFormats[i] = from.pixelFormat;
+        MTLRenderPipelineColorAttachmentDescriptor* copy = new MTLRenderPipelineColorAttachmentDescriptor();
+        copy->pixelFormat = from.pixelFormat;
+        copy->blendingEnabled = from.blendingEnabled;
+        copy->sourceRGBBlendFactor = from.sourceRGBBlendFactor;
+        copy->destinationRGBBlendFactor = from.destinationRGBBlendFactor;
+        copy->rgbBlendOperation = from.rgbBlendOperation;
+        copy->sourceAlphaBlendFactor = from.sourceAlphaBlendFactor;
+        copy->destinationAlphaBlendFactor = from.destinationAlphaBlendFactor;
+        copy->alphaBlendOperation = from.alphaBlendOperation;
+        copy->writeMask = from.writeMask;
+        colorAttachments[i] = copy;
+    }
+    if (const MTLVertexDescriptor* from = d.vertexDescriptor())
+    {
+        vertexDescriptor = new MTLVertexDescriptor();
+        for (int i = 0; i < MTLVertexDescriptor::kSlotCount; ++i)
+        {
+            vertexDescriptor->attributes[i]->format = from->attributes[i]->format;
+            vertexDescriptor->attributes[i]->offset = from->attributes[i]->offset;
+            vertexDescriptor->attributes[i]->bufferIndex = from->attributes[i]->bufferIndex;
+            vertexDescriptor->layouts[i]->stride = from->layouts[i]->stride;
+            vertexDescriptor->layouts[i]->stepFunction = from->layouts[i]->stepFunction;
+            vertexDescriptor->layouts[i]->stepRate = from->layouts[i]->stepRate;
+        }
+    }
+}
+
+MTLRenderPipelineState::~MTLRenderPipelineState()
+{
+    for (MTLRenderPipelineColorAttachmentDescriptor* attachment : colorAttachments)
+        MTLRelease(attachment);
+    MTLRelease(vertexDescriptor);
 }
 
 // ---- The device ----
@@ -659,6 +749,14 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const std::string& source, const MTL
         }
         return nullptr;
     }
+    const size_t warning = source.find("#warning");
+    if (warning != std::string::npos && error != nullptr)
+    {
+        const size_t lineEnd = source.find('\n', warning);
+        error->code = 4; // compiled with warnings
+        error->description = "Compilation succeeded with warnings";
+        error->reason = source.substr(warning, lineEnd == std::string::npos ? std::string::npos : lineEnd - warning);
+    }
     return new MTLLibrary(this, source, options == nullptr || options->fastMathEnabled);
 }
 MTLDepthStencilState* MTLDevice::newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor* descriptor)
@@ -671,13 +769,15 @@ MTLSamplerState* MTLDevice::newSamplerStateWithDescriptor(const MTLSamplerDescri
 }
 MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor* descriptor, MTLError* error)
 {
-    if (descriptor == nullptr || descriptor->vertexFunction() == nullptr || descriptor->vertexFunction()->functionType() != MTLFunctionTypeVertex)
+    const bool badVertex =
+        descriptor == nullptr || descriptor->vertexFunction() == nullptr || descriptor->vertexFunction()->functionType() != MTLFunctionTypeVertex;
+    if (badVertex || (descriptor->fragmentFunction() != nullptr && descriptor->fragmentFunction()->functionType() != MTLFunctionTypeFragment))
     {
         if (error != nullptr)
         {
             error->code = 1;
             error->description = "Render pipeline creation failed";
-            error->reason = "no vertex function";
+            error->reason = badVertex ? "no vertex function" : "the fragment function is not a fragment function";
         }
         return nullptr;
     }

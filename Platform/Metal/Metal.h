@@ -136,6 +136,8 @@ public:
 class MTLSamplerDescriptor : public MTLObject
 {
 public:
+    // Filters: 0 nearest, 1 linear (mip filter: 0 none, 1 nearest, 2 linear); address modes: 0
+    // clamp to edge, 2 repeat, 3 mirror repeat.
     uint32_t minFilter = 0, magFilter = 0, mipFilter = 0;
     uint32_t sAddressMode = 0, tAddressMode = 0, rAddressMode = 0;
     uint32_t maxAnisotropy = 1;
@@ -214,6 +216,12 @@ public:
     uint32_t sampleCount = 1;
     bool alphaToCoverageEnabled = false;
     bool rasterizationEnabled = true;
+    // Tessellation: partition mode, maximum factor, factor scale, factor format, control point
+    // index type, factor step function (0 constant, 1 per patch), output winding order.
+    uint32_t tessellationPartitionMode = 0, maxTessellationFactor = 16;
+    bool tessellationFactorScaleEnabled = false;
+    uint32_t tessellationFactorFormat = 0, tessellationControlPointIndexType = 0, tessellationFactorStepFunction = 0;
+    uint32_t tessellationOutputWindingOrder = 0;
 
 private:
     MTLFunction* m_VertexFunction = nullptr;
@@ -391,6 +399,12 @@ public:
     // for a region outside the level.
     bool WriteRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage);
     bool ReadRegion(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const MTLRegion& region, uint32_t level, uint32_t slice);
+    // A view of levels and slices in a pixel format and type; the kit gives it storage of its
+    // own sized like the first level taken, and remembers what it views.
+    MTLTexture* newTextureViewWithPixelFormat(uint32_t pixelFormat, uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
+                                              uint32_t firstSlice, uint32_t sliceCount);
+    MTLTexture* parentTexture() const { return m_Parent; }
+    uint32_t parentRelativeLevel() const { return m_ParentLevel; }
     // The buffer a linear texture was made over (lent), or nil.
     MTLBuffer* buffer() const { return m_Buffer; }
     void SetBuffer(MTLBuffer* buffer);
@@ -403,6 +417,8 @@ private:
     uint32_t m_SliceCount;
     bool m_FramebufferOnly = false;
     MTLBuffer* m_Buffer = nullptr;
+    MTLTexture* m_Parent = nullptr;
+    uint32_t m_ParentLevel = 0;
     // One byte array per (slice, level), slice-major.
     std::vector<std::vector<uint8_t>> m_Planes;
 };
@@ -454,23 +470,42 @@ private:
 
 class MTLLibrary;
 
+// An input of a vertex function: its attribute index, data type, and for tessellation functions
+// whether it is patch data (else per control point).
+struct MTLVertexAttribute
+{
+    uint32_t attributeIndex = 0;
+    uint32_t attributeType = 0;
+    bool patchData = false;
+    bool patchControlPointData = false;
+};
+
 class MTLFunction : public MTLObject
 {
 public:
-    MTLFunction(std::string name, uint32_t functionType)
+    MTLFunction(std::string name, uint32_t functionType, uint32_t patchType = 0, int32_t controlPoints = 0)
         : m_Name(std::move(name))
         , m_Type(functionType)
+        , m_PatchType(patchType)
+        , m_ControlPoints(controlPoints)
     {
     }
     const std::string& name() const { return m_Name; }
     uint32_t functionType() const { return m_Type; }
-    // Not a tessellation function: no patch type and no control points.
-    uint32_t patchType() const { return 0; }
-    int32_t patchControlPointCount() const { return 0; }
+    // A post-tessellation vertex function ("[[patch(triangle, 3)]]" before its qualifier) has a
+    // patch type (1 triangle, 2 quad) and its control point count; others 0 and 0.
+    uint32_t patchType() const { return m_PatchType; }
+    int32_t patchControlPointCount() const { return m_ControlPoints; }
+    // The function's inputs; the kit parses none from the source, tests set them.
+    const std::vector<MTLVertexAttribute>& vertexAttributes() const { return m_Attributes; }
+    void setVertexAttributes(std::vector<MTLVertexAttribute> attributes) { m_Attributes = std::move(attributes); }
 
 private:
     std::string m_Name;
     uint32_t m_Type;
+    uint32_t m_PatchType;
+    int32_t m_ControlPoints;
+    std::vector<MTLVertexAttribute> m_Attributes;
 };
 
 // A library keeps its source: a function exists when its name follows a vertex, fragment or
@@ -507,18 +542,32 @@ public:
         : minFilter(descriptor.minFilter)
         , magFilter(descriptor.magFilter)
         , mipFilter(descriptor.mipFilter)
+        , sAddressMode(descriptor.sAddressMode)
+        , tAddressMode(descriptor.tAddressMode)
+        , rAddressMode(descriptor.rAddressMode)
+        , maxAnisotropy(descriptor.maxAnisotropy)
     {
+        setLabel(descriptor.label());
     }
     uint32_t minFilter, magFilter, mipFilter;
+    uint32_t sAddressMode, tAddressMode, rAddressMode;
+    uint32_t maxAnisotropy;
 };
 
+// A pipeline keeps what its descriptor said, so that tests read the state a draw would run with.
 class MTLRenderPipelineState : public MTLObject
 {
 public:
     explicit MTLRenderPipelineState(const MTLRenderPipelineDescriptor& descriptor);
+    ~MTLRenderPipelineState() override;
     uint32_t colorPixelFormats[MTLRenderPipelineDescriptor::kColorAttachmentCount];
     uint32_t depthPixelFormat, stencilPixelFormat, sampleCount;
     std::string vertexFunctionName, fragmentFunctionName;
+    // Copies of the descriptor's colour attachments and vertex descriptor (nil when none was set).
+    MTLRenderPipelineColorAttachmentDescriptor* colorAttachments[MTLRenderPipelineDescriptor::kColorAttachmentCount];
+    MTLVertexDescriptor* vertexDescriptor = nullptr;
+    bool alphaToCoverageEnabled;
+    uint32_t maxTessellationFactor, tessellationFactorStepFunction, tessellationPartitionMode, tessellationOutputWindingOrder;
 };
 
 class MTLComputePipelineState : public MTLObject
@@ -580,11 +629,12 @@ public:
     MTLSizeAndAlign heapBufferSizeAndAlignWithLength(size_t length, uint64_t options) const;
     MTLSizeAndAlign heapTextureSizeAndAlignWithDescriptor(const MTLTextureDescriptor* descriptor) const;
     MTLFence* newFence();
-    // A source with an "#error" line fails to compile: nil, and error (when given) filled.
+    // A source with an "#error" line fails to compile: nil, and error (when given) filled; one
+    // with a "#warning" line compiles and fills error with the warning.
     MTLLibrary* newLibraryWithSource(const std::string& source, const MTLCompileOptions* options, MTLError* error);
     MTLDepthStencilState* newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor* descriptor);
     MTLSamplerState* newSamplerStateWithDescriptor(const MTLSamplerDescriptor* descriptor);
-    // Nil (and error) without a vertex function.
+    // Nil (and error) without a vertex function, or with a fragment function that is not one.
     MTLRenderPipelineState* newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor* descriptor, MTLError* error);
     // Nil (and error) unless the function is a kernel.
     MTLComputePipelineState* newComputePipelineStateWithFunction(MTLFunction* function, MTLError* error);

@@ -851,6 +851,10 @@ void MTLComputeCommandEncoder::setBuffer(MTLBuffer* buffer, size_t offset, uint3
 {
     Log("setBuffer " + Describe(buffer) + Numbers({(long long)offset, index}));
 }
+void MTLComputeCommandEncoder::setBufferOffset(size_t offset, uint32_t index)
+{
+    Log(Join("setBufferOffset", {(long long)offset, index}));
+}
 void MTLComputeCommandEncoder::setBuffers(MTLBuffer* const*, const size_t*, uint32_t first, uint32_t count)
 {
     Log(Join("setBuffers", {first, count}));
@@ -870,6 +874,10 @@ void MTLComputeCommandEncoder::setTextures(MTLTexture* const*, uint32_t first, u
 void MTLComputeCommandEncoder::setSamplerState(MTLSamplerState* sampler, uint32_t index)
 {
     Log("setSamplerState " + Describe(sampler) + Numbers({index}));
+}
+void MTLComputeCommandEncoder::setSamplerStates(MTLSamplerState* const*, uint32_t first, uint32_t count)
+{
+    Log(Join("setSamplerStates", {first, count}));
 }
 void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize groups, MTLSize threads)
 {

@@ -237,11 +237,13 @@ public:
     explicit MTLComputeCommandEncoder(MTLCommandBuffer* commandBuffer);
     void setComputePipelineState(MTLComputePipelineState* state);
     void setBuffer(MTLBuffer* buffer, size_t offset, uint32_t index);
+    void setBufferOffset(size_t offset, uint32_t index);
     void setBuffers(MTLBuffer* const* buffers, const size_t* offsets, uint32_t first, uint32_t count);
     void setBytes(const void* bytes, size_t length, uint32_t index);
     void setTexture(MTLTexture* texture, uint32_t index);
     void setTextures(MTLTexture* const* textures, uint32_t first, uint32_t count);
     void setSamplerState(MTLSamplerState* sampler, uint32_t index);
+    void setSamplerStates(MTLSamplerState* const* samplers, uint32_t first, uint32_t count);
     void dispatchThreadgroups(MTLSize threadgroups, MTLSize threadsPerThreadgroup);
     void dispatchThreadgroupsWithIndirectBuffer(MTLBuffer* indirectBuffer, size_t indirectOffset, MTLSize threadsPerThreadgroup);
     void waitForFence(MTLFence* fence);

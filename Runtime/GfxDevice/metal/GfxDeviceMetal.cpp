@@ -2,6 +2,10 @@
 #include <atomic>
 #include "Platform/Host/Host.h"
 #include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/GfxTextureParams.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/metal/FrameTimingManagerMetal.h"
@@ -110,6 +114,7 @@ MTLCommandBuffer* VuzadCurrentMTLCommandBuffer()
 void RegisterMetalDeviceFactories()
 {
     SetMetalGfxDeviceConstructor(&CreateGfxDeviceMetal);
+    RegisterMetalGpuProgramCreator();
 }
 
 GfxDevice* CreateGfxDeviceMetal(void* mtlDevice)
@@ -138,7 +143,14 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MTLDevice* device)
     , m_VertexDeclarations(0)
     , m_Buffers(device, &m_Retired)
     , m_Textures(device, m_Context, &EndPassKeepingTargets, this)
+    , m_TextureBindings(device)
 {
+    // Programs compile on this device; tessellation needs feature set 5 on OS 10.
+    MetalProgramServices programs;
+    programs.device = device;
+    programs.supportsTessellation = GetGraphicsCaps().metal.hasPrivateTessellationMemory;
+    programs.formats = &m_PassFormats;
+    SetMetalProgramServices(&programs);
     MetalCommandContextServices context;
     context.device = device;
     context.mainQueue = MainQueue;
@@ -152,6 +164,8 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MTLDevice* device)
     InvalidateState();
     ResetFrameStats();
     SetRenderer(kGfxRendererMetal);
+    // Programs take their values packed (SetShadersThreadable).
+    SetTakesPreparedShaderParameters(true);
     m_State.stateDirty = true;
     m_State.depthBias = 0.0f;
     m_State.slopeDepthBias = 0.0f;
@@ -164,6 +178,8 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MTLDevice* device)
 
 GfxDeviceMetalBase::~GfxDeviceMetalBase()
 {
+    if (GetMetalProgramServices().device == m_Device)
+        SetMetalProgramServices(nullptr);
     m_ConstantBuffers.ResetBindings();
     VZ_DELETE(m_AsyncDataPool, kMemGfxDevice);
     m_AsyncDataPool = nullptr;
@@ -226,6 +242,7 @@ void GfxDeviceMetalBase::InvalidateState()
     m_StencilState = nullptr;
     m_StencilRef = -1;
     m_ConstantBuffers.ResetBindings();
+    m_ConstantBuffers.OnBindingsLost();
 }
 
 DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const BlendStateDesc& desc)
@@ -245,16 +262,90 @@ DeviceRasterState* GfxDeviceMetalBase::CreateRasterState(const RasterStateDesc& 
     return reinterpret_cast<DeviceRasterState*>(const_cast<RasterStateDesc*>(m_StateCaches->CreateRasterState(desc)));
 }
 
-// Textures, samplers and programs are not made on Metal yet: nothing to bind.
-void GfxDeviceMetalBase::SetTextures(int32_t, int32_t, const GfxTextureBinding*) {}
-void GfxDeviceMetalBase::SetTextureParams(TextureID, const GfxTextureParams&) {}
-void GfxDeviceMetalBase::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
-void GfxDeviceMetalBase::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*) {}
-bool GfxDeviceMetalBase::IsShaderActive(int32_t) const
+void GfxDeviceMetalBase::SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings)
 {
-    return false;
+    for (int32_t i = 0; i < count; ++i)
+        m_TextureBindings.BindTexture(stage, bindings[i].bindIndex, bindings[i].samplerIndex, -1, bindings[i].texture.m_ID);
+}
+void GfxDeviceMetalBase::SetTextureParams(TextureID texture, const GfxTextureParams& params)
+{
+    // The mip bias is not used by Metal.
+    SetMetalTextureParams(texture.m_ID, params.filter, params.wrapU, params.wrapV, params.wrapW, params.anisotropy, params.hasMipmaps);
+}
+void GfxDeviceMetalBase::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
+{
+    if (sheet.IsEmpty())
+        return;
+    for (int32_t stage : {1, 2})
+    {
+        GpuProgramMetal* program = dynamic_cast<GpuProgramMetal*>(m_CurrentPrograms[stage]);
+        const GpuProgramParameters* parameters = m_CurrentParameters[stage];
+        if (program == nullptr || parameters == nullptr)
+            continue;
+        dynamic_array<uint8_t> packed(kMemTempAlloc);
+        parameters->PrepareValues(sheet, packed);
+        program->ApplyParameters(*parameters, packed.data(), packed.size(), m_ConstantBuffers, this);
+    }
+}
+void GfxDeviceMetalBase::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*) {}
+void GfxDeviceMetalBase::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                                              const uint8_t* const* packedBuffers)
+{
+    m_ConstantBuffers.BeginRegistration();
+    for (int32_t stage : {1, 2})
+    {
+        m_CurrentPrograms[stage] = programs != nullptr ? programs[stage] : nullptr;
+        m_CurrentParameters[stage] = parameters != nullptr ? parameters[stage] : nullptr;
+        if (m_CurrentPrograms[stage] == nullptr || m_CurrentParameters[stage] == nullptr)
+            continue;
+        for (const GpuProgramParameters::ConstantBuffer& buffer : m_CurrentParameters[stage]->GetConstantBuffers())
+            m_ConstantBuffers.Register(int64_t(buffer.GetKey()), uint32_t(buffer.m_Size), buffer.m_Kind == 1 ? 1 : 0, stage, buffer.m_BindIndex);
+    }
+    for (int32_t stage : {1, 2})
+    {
+        GpuProgramMetal* program = dynamic_cast<GpuProgramMetal*>(m_CurrentPrograms[stage]);
+        const GpuProgramParameters* stageParameters = m_CurrentParameters[stage];
+        if (program == nullptr || stageParameters == nullptr || packedBuffers == nullptr || packedBuffers[stage] == nullptr)
+            continue;
+        // The packed size is at most the parameters' buffer size.
+        program->ApplyParameters(*stageParameters, packedBuffers[stage], stageParameters->GetBufferSize(), m_ConstantBuffers, this);
+    }
+}
+bool GfxDeviceMetalBase::IsShaderActive(int32_t stage) const
+{
+    if (stage == 4 || stage == 5)
+    {
+        const GpuProgramMetal* vertex = dynamic_cast<const GpuProgramMetal*>(m_CurrentPrograms[1]);
+        return vertex != nullptr && vertex->GetPatchType() != 0;
+    }
+    return stage >= 0 && stage < kProgramStages && m_CurrentPrograms[stage] != nullptr;
 }
 void GfxDeviceMetalBase::DestroySubProgram(ShaderSubProgram*) {}
+void GfxDeviceMetalBase::DestroyGpuProgram(GpuProgram* program)
+{
+    GfxDevice::DestroyGpuProgram(program);
+    for (int32_t stage = 0; stage < kProgramStages; ++stage)
+        if (m_CurrentPrograms[stage] == program)
+        {
+            m_CurrentPrograms[stage] = nullptr;
+            m_CurrentParameters[stage] = nullptr;
+        }
+}
+void GfxDeviceMetalBase::UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size)
+{
+    const int32_t position = data != nullptr ? m_ConstantBuffers.Find(int64_t(key)) : -1;
+    if (position >= 0)
+        m_ConstantBuffers.Write(position, 0, data, size);
+}
+void GfxDeviceMetalBase::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    GpuProgramMetal* metal = dynamic_cast<GpuProgramMetal*>(program);
+    if (metal == nullptr)
+        return;
+    metal->SetLabel(name);
+    if (MTLFunction* kernel = metal->GetPatchKernel())
+        kernel->setLabel(name != nullptr ? name : "");
+}
 
 GfxBuffer* GfxDeviceMetalBase::CreateBuffer(const GfxBufferDesc&)
 {
@@ -356,8 +447,11 @@ bool GfxDeviceMetalBase::HasGPUFrameCompleted(uint64_t frameIndex)
     return MetalFrameSubmission::HasGPUFrameCompleted(int32_t(frameIndex));
 }
 
-// Programs are not bound on Metal yet, so no stereo constant buffer is registered to write into.
-void GfxDeviceMetalBase::UpdateEyeConstants(int32_t, bool) {}
+void GfxDeviceMetalBase::UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly)
+{
+    // The single-eye block for one eye, the both-eyes block for eye 2.
+    m_ConstantBuffers.UpdateEyeConstants(eye, eyeConstantsOnly, GetStereoSupport().GetBlock(eye != 2 ? 1 : 0));
+}
 
 // Draws are not issued on Metal yet.
 void GfxDeviceMetalBase::DrawBuffersInstanced(const StereoDrawArgs&, bool) {}
@@ -455,10 +549,12 @@ void GfxDeviceMetalBase::FlushCommands()
 {
     EndRenderPass(true);
     m_Context.Commit(MetalCommandContext::kWaitNone);
+    m_ConstantBuffers.OnCommit();
 }
 
 void GfxDeviceMetalBase::CommitAndWait()
 {
     EndRenderPass(true);
     m_Context.Commit(MetalCommandContext::kWaitUntilCompleted);
+    m_ConstantBuffers.OnCommit();
 }

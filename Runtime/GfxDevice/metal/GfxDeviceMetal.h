@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/metal/MetalRandomWriteTargets.h"
 #include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/metal/MetalStateCaches.h"
+#include "Runtime/GfxDevice/metal/MetalTextureBindings.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/RenderTargetsMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
@@ -116,8 +117,16 @@ public:
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
     void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters) override;
+    // Programs and their parameters per stage (six slots, 1 vertex, 2 fragment): the constant
+    // buffers of both stages are registered, then each program writes its packed values.
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const uint8_t* const* packedBuffers) override;
     bool IsShaderActive(int32_t stage) const override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    GpuProgram* GetCurrentProgram(int32_t stage) const { return stage >= 0 && stage < kProgramStages ? m_CurrentPrograms[stage] : nullptr; }
 
     // Buffers are made, given storage and deleted only by GfxDeviceMetal: these three refuse.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
@@ -224,6 +233,7 @@ public:
     RenderSurfaceMetal& GetBackBufferColor() { return m_BackBufferColorSurface; }
     RenderSurfaceMetal& GetBackBufferDepth() { return m_BackBufferDepthSurface; }
     TexturesMetal& GetTextures() { return m_Textures; }
+    MetalTextureBindings& GetTextureBindings() { return m_TextureBindings; }
     const MetalRenderPassFormats& GetRenderPassFormats() const { return m_PassFormats; }
     // The viewport and scissor rectangle applied to render encoders (flipped for the target).
     RectInt GetDeviceViewport() const { return m_DeviceViewport; }
@@ -269,6 +279,7 @@ private:
     void SwitchTargets(const GfxRenderTargetSetup& setup);
     void RecordTargets(const GfxRenderTargetSetup& setup);
     void OpenRenderPass();
+    void AttachRenderEncoderBindings();
     MTLRenderPassDescriptor* BuildRenderPassDescriptor();
     void ApplyViewport();
     void ApplyScissor();
@@ -292,6 +303,7 @@ protected:
     RenderSurfaceMetal m_BackBufferDepthSurface;
     GfxRenderTargetSetup m_Targets;
     TexturesMetal m_Textures;
+    MetalTextureBindings m_TextureBindings;
     MetalRenderPassFormats m_PassFormats;
     // The clear values given with the last switch of targets.
     float m_TargetClearColors[GfxRenderTargetSetup::kMaxColorTargets][4] = {};
@@ -311,6 +323,9 @@ protected:
     RectInt m_Scissor{0, 0, 0, 0};
     bool m_ScissorEnabled = false;
     MetalConstantBuffers m_ConstantBuffers;
+    static constexpr int kProgramStages = 6;
+    GpuProgram* m_CurrentPrograms[kProgramStages] = {};
+    const GpuProgramParameters* m_CurrentParameters[kProgramStages] = {};
     MemoryPool* m_AsyncDataPool = nullptr;
     MetalHeapAllocator* m_Heaps = nullptr;
     MetalRandomWriteTargets m_RandomWrite;

@@ -99,7 +99,10 @@ float s_LastScale[2] = {0.0f, 0.0f};
 
 void GfxDeviceMetalBase::EndOfPass(void* device)
 {
-    static_cast<GfxDeviceMetalBase*>(device)->m_Textures.CopyPendingNativeTextures();
+    GfxDeviceMetalBase& self = *static_cast<GfxDeviceMetalBase*>(device);
+    self.m_Textures.CopyPendingNativeTextures();
+    self.m_ConstantBuffers.SetEncoders(nullptr, nullptr);
+    self.m_ConstantBuffers.OnBindingsLost();
 }
 
 void GfxDeviceMetalBase::EndPassKeepingTargets(void* device)
@@ -318,12 +321,37 @@ void GfxDeviceMetalBase::OpenRenderPass()
     pass->release();
     ApplyViewport();
     ApplyScissor();
+    AttachRenderEncoderBindings();
+}
+
+namespace
+{
+constexpr int32_t kVendorNVIDIA = 0x10DE;
+}
+
+void GfxDeviceMetalBase::AttachRenderEncoderBindings()
+{
+    // A new encoder has no bindings: constant buffers are bound again, and every texture and
+    // sampler bound so far is sent (NVIDIA GPUs take samplers one call per slot).
+    MTLRenderCommandEncoder* encoder = m_Context.GetRenderEncoder();
+    m_ConstantBuffers.ResetBindings();
+    m_ConstantBuffers.OnBindingsLost();
+    m_ConstantBuffers.SetEncoders(encoder, nullptr);
+    m_TextureBindings.ApplyGraphicsTextureBindings(encoder, true, GetGraphicsCaps().vendorID == kVendorNVIDIA);
 }
 
 void GfxDeviceMetalBase::BeforeDrawCall()
 {
     if (m_Context.GetRenderEncoder() == nullptr && m_Context.GetParallelEncoder() == nullptr)
         OpenRenderPass();
+    MTLRenderCommandEncoder* encoder = m_Context.GetRenderEncoder();
+    if (encoder == nullptr)
+        return;
+    // The draw's constants, per-draw buffers, textures and samplers reach the encoder.
+    m_ConstantBuffers.BindAll();
+    m_ConstantBuffers.FlushPerDrawBlock();
+    m_ConstantBuffers.Flush(1, 2);
+    m_TextureBindings.ApplyGraphicsTextureBindings(encoder, false, GetGraphicsCaps().vendorID == kVendorNVIDIA);
 }
 
 void GfxDeviceMetalBase::EndRenderPass(bool keepTargets)

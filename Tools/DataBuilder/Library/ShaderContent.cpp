@@ -7,6 +7,7 @@
 #include "Runtime/File/FileVFS.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/SerializedShader.h"
@@ -26,6 +27,11 @@ const char kKeywordsKey[] = "keywords";
 const char kGlslKey[] = "glsl";
 const char kProgramTypeKey[] = "programType";
 const char kPassesKey[] = "passes";
+const char kMetalKey[] = "metal";
+const char kMetalVertexEntry[] = "vertexMain";
+const char kMetalFragmentEntry[] = "fragmentMain";
+// Metal programs number their vertex inputs from 13.
+constexpr uint32_t kMetalFirstAttribute = 13;
 // The input a vertex channel binds to: its own number, the skinning channels' inputs for blend
 // weights and indices.
 constexpr uint32_t kBlendWeightsChannel = 12;
@@ -68,7 +74,8 @@ bool ReadVariant(const ShaderContent& content, const core::string& folder, const
     }
     for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
         if (std::strcmp(member->name.GetString(), kKeywordsKey) != 0 && std::strcmp(member->name.GetString(), kGlslKey) != 0 &&
-            std::strcmp(member->name.GetString(), kProgramTypeKey) != 0 && std::strcmp(member->name.GetString(), kPassesKey) != 0)
+            std::strcmp(member->name.GetString(), kProgramTypeKey) != 0 && std::strcmp(member->name.GetString(), kPassesKey) != 0 &&
+            std::strcmp(member->name.GetString(), kMetalKey) != 0)
         {
             content.ReportError(field.c_str(), FormatToString("\"%s\" is not a part of a variant", member->name.GetString()).c_str());
             return false;
@@ -135,6 +142,18 @@ bool ReadVariant(const ShaderContent& content, const core::string& folder, const
         variant.text.append(text.c_str(), text.size());
         if (variant.text.back() != '\n')
             variant.text += '\n';
+    }
+    const auto metal = entry.FindMember(kMetalKey);
+    if (metal != entry.MemberEnd())
+    {
+        core::string text;
+        const core::string path = metal->value.IsString() ? folder + "/" + metal->value.GetString() : core::string();
+        if (!metal->value.IsString() || metal->value.GetStringLength() == 0 || !ReadWholeFile(path, text) || text.empty())
+        {
+            content.ReportError((field + "." + kMetalKey).c_str(), "a variant names its Metal text's file, which must be readable");
+            return false;
+        }
+        variant.metalText.assign(text.c_str(), text.size());
     }
     return true;
 }
@@ -240,7 +259,17 @@ bool BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPla
 {
     SerializedShader& parsed = *shader.GetParsedForm();
     ShaderKeywordSpace& space = shader.GetKeywordSpace();
-    std::vector<std::vector<uint8_t>> entries;
+    // Metal texts come for every variant or none: the two blocks share the entries' positions.
+    size_t withMetal = 0;
+    for (const ShaderContent::Variant& variant : content.variants)
+        withMetal += variant.metalText.empty() ? 0 : 1;
+    if (withMetal != 0 && withMetal != content.variants.size())
+    {
+        content.ReportError(kVariantsKey, "either every variant has a Metal text or none has");
+        return false;
+    }
+    const bool metal = withMetal != 0;
+    std::vector<std::vector<uint8_t>> entries, metalEntries;
     int32_t normalPass = -1;
     for (SerializedSubShader& subShader : parsed.m_SubShaders)
         for (SerializedPass& pass : subShader.m_Passes)
@@ -255,17 +284,36 @@ bool BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPla
                     continue;
                 SerializedSubProgram record;
                 record.m_BlobIndex = uint32_t(entries.size());
-                record.m_GpuProgramType = variant.programType;
+                // With two blocks the entry of the running platform tells the type.
+                record.m_GpuProgramType = metal ? 0 : variant.programType;
                 const std::vector<ShaderBlobChannel> channels = VariantChannels(variant);
                 for (const ShaderBlobChannel& channel : channels)
                     record.m_Channels.Bind(int32_t(channel.source), int32_t(channel.target), true, nullptr);
                 for (const core::string& keyword : variant.keywords)
                     if (const int32_t bit = space.global->Create(keyword.c_str()); bit >= 0)
                         record.m_KeywordSet.Enable(bit);
-                entries.push_back(
-                    WriteSubProgramEntry(uint32_t(variant.programType), variant.keywords, {}, variant.text.data(), variant.text.size(), channels));
+                const std::vector<uint8_t> entry =
+                    WriteSubProgramEntry(uint32_t(variant.programType), variant.keywords, {}, variant.text.data(), variant.text.size(), channels);
+                entries.push_back(entry);
+                if (metal)
+                {
+                    entries.push_back(entry);
+                    std::vector<ShaderBlobChannel> metalChannels = channels;
+                    for (ShaderBlobChannel& channel : metalChannels)
+                        channel.target += kMetalFirstAttribute;
+                    for (const auto& [type, name] : {std::pair<int32_t, const char*>{kShaderGpuProgramMetalVS, kMetalVertexEntry},
+                                                     std::pair<int32_t, const char*>{kShaderGpuProgramMetalFS, kMetalFragmentEntry}})
+                    {
+                        const std::vector<uint8_t> blob = WriteMetalProgramBlob(name, variant.metalText.data(), variant.metalText.size());
+                        metalEntries.push_back(WriteSubProgramEntry(uint32_t(type), variant.keywords, {}, blob.data(), blob.size(), metalChannels));
+                    }
+                }
                 for (int stage : {kVertexStage, kFragmentStage})
+                {
                     pass.m_Programs[stage].m_SubPrograms.push_back(record);
+                    if (metal && stage == kVertexStage)
+                        ++record.m_BlobIndex;
+                }
             }
         }
     // A variant naming a pass the shader does not have would silently never be compiled.
@@ -278,5 +326,7 @@ bool BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPla
                 return false;
             }
     AddShaderPlatformBlock(blocks, GetShaderCompilerPlatform(kGfxRendererOpenGLES3x), BuildShaderProgramBlock(entries));
+    if (metal)
+        AddShaderPlatformBlock(blocks, GetShaderCompilerPlatform(kGfxRendererMetal), BuildShaderProgramBlock(metalEntries));
     return true;
 }

@@ -9,11 +9,18 @@
 //             from in order; its stages in "#ifdef VERTEX" and "#ifdef FRAGMENT" blocks;
 //             optional "programType": the GPU program type stored instead of GLSL ES 3.00's;
 //             optional "passes": the numbers of the normal passes (counted over all subshaders
-//             from 0) the variant belongs to, every normal pass when absent}.
+//             from 0) the variant belongs to, every normal pass when absent;
+//             optional "metal": the file of the same program in Metal Shading Language, with
+//             the entry points "vertexMain" and "fragmentMain" and its vertex inputs numbered
+//             as the GLSL text's, from attribute 13}.
 // The builder stores each variant as one program-block entry (its program type, the
 // text, a channel binding for every vertex channel its vertex stage reads by the OpenGL ES
 // attribute names, no parameters: the device reflects them) used by the pass's vertex and
-// fragment programs, in one LZ4 block for the OpenGL ES 3 platform.
+// fragment programs, in one LZ4 block for the OpenGL ES 3 platform. A shader whose variants
+// carry Metal texts (all of them, then) gets a second block for the Metal platform: each variant
+// there is a vertex entry and a fragment entry (program blobs of types 23 and 24), and the OpenGL
+// ES block repeats its entry at both positions, so the passes' records name the entry of their
+// stage on either platform and take its program type from it.
 #include <rapidjson/fwd.h>
 #include <cstdint>
 #include <memory>
@@ -35,6 +42,8 @@ struct ShaderContent
     {
         std::vector<core::string> keywords;
         std::string text;
+        // The Metal Shading Language text, empty when the variant has none.
+        std::string metalText;
         int32_t programType = kShaderGpuProgramGLES3;
         // The normal passes it belongs to; empty: all of them.
         std::vector<int32_t> passes;
