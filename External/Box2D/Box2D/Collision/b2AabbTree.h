@@ -56,9 +56,9 @@ public:
     int32_t GetHeight() const { return m_Root == kNullNode ? 0 : m_Nodes[m_Root].m_Height; }
 
     // Calls callback(leaf id) for each leaf whose fat box overlaps the box, until it returns false.
-    // The walk's stack is a growable array under label TempAlloc.
+    // The walk's stack grows on the heap under the label (TempAlloc unless given).
     template<typename Callback>
-    void Query(const b2Bounds& bounds, Callback&& callback) const;
+    void Query(const b2Bounds& bounds, Callback&& callback, MemLabelId stackLabel = kMemTempAlloc) const;
 
     // Calls callback(leaf id, maximum fraction) for each leaf whose fat box the segment from start
     // to start + maximum fraction × (end − start) may cross, until it returns 0; a positive
@@ -82,12 +82,12 @@ private:
 };
 
 template<typename Callback>
-void b2AabbTree::Query(const b2Bounds& bounds, Callback&& callback) const
+void b2AabbTree::Query(const b2Bounds& bounds, Callback&& callback, MemLabelId stackLabel) const
 {
     if (m_Root == kNullNode)
         return;
     int32_t inlineStack[256];
-    dynamic_array<int32_t> grown(kMemTempAlloc);
+    dynamic_array<int32_t> grown(stackLabel);
     int32_t* stack = inlineStack;
     int32_t capacity = 256;
     int32_t count = 0;

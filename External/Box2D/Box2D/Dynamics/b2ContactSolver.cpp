@@ -73,7 +73,26 @@ b2ContactConstraintSolver::b2ContactConstraintSolver(const b2SolverSetup& setup)
 {
     m_PositionRecords = static_cast<b2ContactPositionRecord*>(m_Scratch->Push(int32_t(sizeof(b2ContactPositionRecord)) * m_Count));
     m_VelocityRecords = static_cast<b2ContactVelocityRecord*>(m_Scratch->Push(int32_t(sizeof(b2ContactVelocityRecord)) * m_Count));
-    for (int32_t i = 0; i < m_Count; ++i)
+    SetUpRecords(0, m_Count);
+}
+
+b2ContactConstraintSolver::b2ContactConstraintSolver(const b2SolverSetup& setup, b2ContactPositionRecord* positionRecords,
+                                                     b2ContactVelocityRecord* velocityRecords)
+    : m_World(setup.m_World)
+    , m_Step(setup.m_Step)
+    , m_Poses(setup.m_Poses)
+    , m_Velocities(setup.m_Velocities)
+    , m_Scratch(nullptr)
+    , m_PositionRecords(positionRecords)
+    , m_VelocityRecords(velocityRecords)
+    , m_Contacts(setup.m_Contacts)
+    , m_Count(setup.m_ContactCount)
+{
+}
+
+void b2ContactConstraintSolver::SetUpRecords(int32_t begin, int32_t end)
+{
+    for (int32_t i = begin; i < end; ++i)
     {
         b2Contact* contact = m_Contacts[i];
         const b2RigidBody& bodyA = *contact->BodyA();
@@ -134,14 +153,21 @@ b2ContactConstraintSolver::b2ContactConstraintSolver(const b2SolverSetup& setup)
 
 b2ContactConstraintSolver::~b2ContactConstraintSolver()
 {
+    if (m_Scratch == nullptr)
+        return;
     m_Scratch->Release(m_VelocityRecords);
     m_Scratch->Release(m_PositionRecords);
 }
 
 void b2ContactConstraintSolver::InitializeVelocityConstraints()
 {
+    InitializeVelocityConstraints(0, m_Count);
+}
+
+void b2ContactConstraintSolver::InitializeVelocityConstraints(int32_t begin, int32_t end)
+{
     const float velocityThreshold = b2GetTuningValues().m_VelocityThreshold;
-    for (int32_t i = 0; i < m_Count; ++i)
+    for (int32_t i = begin; i < end; ++i)
     {
         b2ContactVelocityRecord& velocity = m_VelocityRecords[i];
         b2ContactPositionRecord& position = m_PositionRecords[i];
@@ -342,7 +368,12 @@ void b2ContactConstraintSolver::SolveVelocityConstraints()
 
 void b2ContactConstraintSolver::StoreConstraintImpulses()
 {
-    for (int32_t i = 0; i < m_Count; ++i)
+    StoreConstraintImpulses(0, m_Count);
+}
+
+void b2ContactConstraintSolver::StoreConstraintImpulses(int32_t begin, int32_t end)
+{
+    for (int32_t i = begin; i < end; ++i)
     {
         const b2ContactVelocityRecord& velocity = m_VelocityRecords[i];
         b2ContactManifold& manifold = m_Contacts[velocity.m_ContactIndex]->m_Manifold;
@@ -356,21 +387,26 @@ void b2ContactConstraintSolver::StoreConstraintImpulses()
 
 bool b2ContactConstraintSolver::SolvePositionConstraints()
 {
-    return SolvePositions(-1, -1, false);
+    return SolvePositions(0, m_Count, -1, -1, false);
+}
+
+bool b2ContactConstraintSolver::SolvePositionConstraints(int32_t begin, int32_t end)
+{
+    return SolvePositions(begin, end, -1, -1, false);
 }
 
 bool b2ContactConstraintSolver::SolveImpactPositionConstraints(int32_t indexA, int32_t indexB)
 {
-    return SolvePositions(indexA, indexB, true);
+    return SolvePositions(0, m_Count, indexA, indexB, true);
 }
 
-bool b2ContactConstraintSolver::SolvePositions(int32_t onlyA, int32_t onlyB, bool impact)
+bool b2ContactConstraintSolver::SolvePositions(int32_t begin, int32_t end, int32_t onlyA, int32_t onlyB, bool impact)
 {
     const b2TuningValues& tuning = b2GetTuningValues();
     const float baumgarte = impact ? tuning.m_TimeOfImpactBaumgarte : tuning.m_Baumgarte;
     const float maxCorrection = tuning.m_MaxLinearCorrection;
     float minSeparation = 0.0f;
-    for (int32_t i = 0; i < m_Count; ++i)
+    for (int32_t i = begin; i < end; ++i)
     {
         const b2ContactPositionRecord& record = m_PositionRecords[i];
         const int32_t indexA = record.m_IndexA;

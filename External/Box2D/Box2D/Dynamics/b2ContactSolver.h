@@ -102,16 +102,23 @@ class b2ContactConstraintSolver
 {
 public:
     explicit b2ContactConstraintSolver(const b2SolverSetup& setup);
+    // Over records the caller owns: nothing is filled until SetUpRecords, nothing is released.
+    b2ContactConstraintSolver(const b2SolverSetup& setup, b2ContactPositionRecord* positionRecords, b2ContactVelocityRecord* velocityRecords);
     ~b2ContactConstraintSolver();
     b2ContactConstraintSolver(const b2ContactConstraintSolver&) = delete;
     b2ContactConstraintSolver& operator=(const b2ContactConstraintSolver&) = delete;
 
+    // Records of contacts begin … end − 1 from their contacts and bodies.
+    void SetUpRecords(int32_t begin, int32_t end);
     void InitializeVelocityConstraints();
+    void InitializeVelocityConstraints(int32_t begin, int32_t end);
     void WarmStart();
     void SolveVelocityConstraints();
     void StoreConstraintImpulses();
+    void StoreConstraintImpulses(int32_t begin, int32_t end);
     // True when the overlap left is small enough.
     bool SolvePositionConstraints();
+    bool SolvePositionConstraints(int32_t begin, int32_t end);
     // The continuous form: only the two given island bodies move.
     bool SolveImpactPositionConstraints(int32_t indexA, int32_t indexB);
 
@@ -120,7 +127,7 @@ public:
     int32_t GetCount() const { return m_Count; }
 
 private:
-    bool SolvePositions(int32_t onlyA, int32_t onlyB, bool impact);
+    bool SolvePositions(int32_t begin, int32_t end, int32_t onlyA, int32_t onlyB, bool impact);
 
     b2PhysicsWorld* m_World;
     b2StepParams m_Step;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
+#include "External/Box2D/Box2D/Jobs/b2SolverTasks.h"
 
 namespace
 {
@@ -197,6 +198,14 @@ void b2SerialIsland::SolveImpactIsland(const b2StepParams& subStep, int32_t inde
         solver.SolveVelocityConstraints();
 
     const float h = subStep.m_TimeStep;
+    const PhysicsJobOptions2D& options = b2GetTuningValues().m_JobOptions;
+    if (options.useMultithreading && m_BodyCount > options.m_IslandSolverBodiesPerJob)
+    {
+        b2SolveContinuousIslandIntegrationPositionsTask task(m_World, *this, h);
+        task.Execute();
+        ReportImpulses(solver);
+        return;
+    }
     for (int32_t i = 0; i < m_BodyCount; ++i)
     {
         IntegratePosition(m_Poses[i], m_Velocities[i], h, nullptr);

@@ -56,10 +56,11 @@ public:
     int32_t m_ContactCapacity;
     int32_t m_JointCapacity;
 
-private:
-    void ReportImpulses(const b2ContactConstraintSolver& solver);
     // Applies the per-step translation and rotation limits and moves the body's solver pose.
     static void IntegratePosition(b2SolverPose& pose, b2SolverVelocity& velocity, float h, const AxisFactor* factors);
+
+private:
+    void ReportImpulses(const b2ContactConstraintSolver& solver);
 };
 
 // Events beyond this fraction end the continuous solve.

@@ -3,6 +3,7 @@
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
 #include "External/Box2D/Box2D/Dynamics/b2Island.h"
+#include "External/Box2D/Box2D/Jobs/b2SolverTasks.h"
 
 b2PhysicsWorld::b2PhysicsWorld(const b2Vector& gravity)
     : m_Pool(kMemPhysics2D)
@@ -189,9 +190,13 @@ void b2PhysicsWorld::RemoveJoint(b2JointRecord* joint)
 
 void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionIterations, float timeStep)
 {
+    // Each phase runs serially or as jobs, as the job options say when the phase starts.
     if ((m_Flags & kNewAttachmentsFlag) != 0)
     {
-        m_Registry.CollectNewContacts();
+        if (b2UseMultithreading())
+            b2FindNewContactsByJobs(*this);
+        else
+            m_Registry.CollectNewContacts();
         m_Flags &= ~uint32_t(kNewAttachmentsFlag);
     }
     m_Flags |= kLockedFlag;
@@ -203,30 +208,63 @@ void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionItera
     step.m_PositionIterations = positionIterations;
     step.m_WarmStarting = m_WarmStarting;
 
-    m_Registry.CollideContacts(m_Registry.m_Contacts);
-    m_Registry.CollideContacts(m_Registry.m_ContinuousContacts);
+    if (b2UseMultithreading())
+    {
+        b2CollideContactsByJobs(*this);
+    }
+    else
+    {
+        m_Registry.CollideContacts(m_Registry.m_Contacts);
+        m_Registry.CollideContacts(m_Registry.m_ContinuousContacts);
+    }
     if (m_StepComplete && timeStep > 0.0f)
-        b2SerialIsland::SolveDiscrete(*this, step);
+    {
+        if (b2UseMultithreading())
+            b2SolveDiscreteIslandTask(*this, step);
+        else
+            b2SerialIsland::SolveDiscrete(*this, step);
+    }
     if (m_ContinuousCollision && timeStep > 0.0f)
-        b2SerialIsland::SolveContinuous(*this, step);
+    {
+        if (b2UseMultithreading())
+            b2SolveContinuousByJobs(*this, step);
+        else
+            b2SerialIsland::SolveContinuous(*this, step);
+    }
     if (timeStep > 0.0f)
         m_PreviousInverseStep = step.m_InverseTimeStep;
     if ((m_Flags & kClearForcesFlag) != 0)
-        for (b2RigidBody* body = m_BodyList; body != nullptr; body = body->m_Next)
-        {
-            body->m_Force = b2Vector(0.0f, 0.0f);
-            body->m_Torque = 0.0f;
-        }
-    for (b2Contact* contact = m_Registry.m_ContactList; contact != nullptr; contact = contact->m_Next)
     {
-        if (!contact->HasFlag(b2Contact::kEnabledFlag))
-            continue;
-        const b2RigidBody* bodyA = contact->BodyA();
-        const b2RigidBody* bodyB = contact->BodyB();
-        const bool active =
-            (bodyA->IsAwake() && bodyA->m_Type != b2RigidBody::kStatic) || (bodyB->IsAwake() && bodyB->m_Type != b2RigidBody::kStatic);
-        if (active && (contact->m_AttachmentA->m_Sensor || contact->m_AttachmentB->m_Sensor))
-            contact->UpdateContact(m_Registry.m_Listener);
+        if (b2UseMultithreading())
+        {
+            b2ClearForcesByJobs(*this);
+        }
+        else
+        {
+            for (b2RigidBody* body = m_BodyList; body != nullptr; body = body->m_Next)
+            {
+                body->m_Force = b2Vector(0.0f, 0.0f);
+                body->m_Torque = 0.0f;
+            }
+        }
+    }
+    if (b2UseMultithreading())
+    {
+        b2UpdateTriggerContactsByJobs(*this);
+    }
+    else
+    {
+        for (b2Contact* contact = m_Registry.m_ContactList; contact != nullptr; contact = contact->m_Next)
+        {
+            if (!contact->HasFlag(b2Contact::kEnabledFlag))
+                continue;
+            const b2RigidBody* bodyA = contact->BodyA();
+            const b2RigidBody* bodyB = contact->BodyB();
+            const bool active =
+                (bodyA->IsAwake() && bodyA->m_Type != b2RigidBody::kStatic) || (bodyB->IsAwake() && bodyB->m_Type != b2RigidBody::kStatic);
+            if (active && (contact->m_AttachmentA->m_Sensor || contact->m_AttachmentB->m_Sensor))
+                contact->UpdateContact(m_Registry.m_Listener);
+        }
     }
     m_Flags &= ~uint32_t(kLockedFlag);
 }
