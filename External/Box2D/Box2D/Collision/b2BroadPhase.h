@@ -19,8 +19,8 @@ struct b2ShapeProxy
     int32_t m_ProxyId;
 };
 
-// Two proxy ids, the smaller in the low half of one 64-bit word, so pairs sort as single words by
-// (A, B).
+// Two proxy ids, the smaller (A) in the low half of one 64-bit word and the larger (B) in the high
+// half; pairs are ordered by A, then B.
 struct b2ProxyPair
 {
     uint64_t m_Key;
@@ -33,7 +33,11 @@ struct b2ProxyPair
     }
     int32_t ProxyA() const { return int32_t(uint32_t(m_Key)); }
     int32_t ProxyB() const { return int32_t(uint32_t(m_Key >> 32)); }
-    bool operator<(const b2ProxyPair& o) const { return m_Key < o.m_Key; }
+    bool operator<(const b2ProxyPair& o) const
+    {
+        // The word itself would order by B first.
+        return ProxyA() != o.ProxyA() ? ProxyA() < o.ProxyA() : ProxyB() < o.ProxyB();
+    }
     bool operator==(const b2ProxyPair& o) const { return m_Key == o.m_Key; }
 };
 

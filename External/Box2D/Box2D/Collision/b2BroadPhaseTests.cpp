@@ -77,3 +77,22 @@ TEST(b2ProxyBroadPhase, OnlyAReinsertedProxyIsMarkedMoved)
     broadPhase.ShiftProxy(a, Box(3.0f, 0.0f), b2Vector(3.0f, 0.0f));
     EXPECT_EQ(1u, CountMoved(broadPhase, a));
 }
+
+TEST(b2ProxyBroadPhase, PairsAreHandedOnBySmallerIdThenLargerId)
+{
+    // Proxy 0 overlaps proxy 3 and proxy 1 overlaps proxy 2: (0, 3) comes before (1, 2), although
+    // its larger id is the larger one.
+    b2ProxyBroadPhase broadPhase;
+    int data[4] = {};
+    const int32_t p0 = broadPhase.AddProxy(Box(0.0f, 0.0f), &data[0]);
+    const int32_t p1 = broadPhase.AddProxy(Box(10.0f, 0.0f), &data[1]);
+    const int32_t p2 = broadPhase.AddProxy(Box(10.5f, 0.0f), &data[2]);
+    const int32_t p3 = broadPhase.AddProxy(Box(0.5f, 0.0f), &data[3]);
+    ASSERT_TRUE(p0 < p1 && p1 < p2 && p2 < p3);
+    const auto pairs = Pairs(broadPhase);
+    ASSERT_EQ(2u, pairs.size());
+    EXPECT_EQ(&data[0], pairs[0].first);
+    EXPECT_EQ(&data[3], pairs[0].second);
+    EXPECT_EQ(&data[1], pairs[1].first);
+    EXPECT_EQ(&data[2], pairs[1].second);
+}

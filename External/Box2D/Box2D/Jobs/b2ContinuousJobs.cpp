@@ -155,8 +155,7 @@ void b2FindMinimumContactTask::Execute()
     }
 }
 
-b2SolveContinuousIslandIntegrationPositionsTask::b2SolveContinuousIslandIntegrationPositionsTask(b2PhysicsWorld* world,
-                                                                                                 b2SerialIsland& island,
+b2SolveContinuousIslandIntegrationPositionsTask::b2SolveContinuousIslandIntegrationPositionsTask(b2PhysicsWorld* world, b2SerialIsland& island,
                                                                                                  float timeStep)
     : b2RangedTask(world, b2GetTuningValues().m_JobOptions.m_IslandSolverBodiesPerJob)
     , m_Island(&island)

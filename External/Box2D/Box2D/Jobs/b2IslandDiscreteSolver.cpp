@@ -105,8 +105,7 @@ public:
             }
             if (body->m_Type == b2RigidBody::kDynamic)
             {
-                v = (v + h * (body->m_GravityScale * gravity + body->m_InverseMass * body->m_Force)) *
-                    (1.0f / (1.0f + h * body->m_LinearDamping));
+                v = (v + h * (body->m_GravityScale * gravity + body->m_InverseMass * body->m_Force)) * (1.0f / (1.0f + h * body->m_LinearDamping));
                 w = (w + h * body->m_InverseInertia * body->m_Torque) * (1.0f / (1.0f + h * body->m_AngularDamping));
             }
             group.m_Velocities[i] = b2SolverVelocity{body->m_AxisFactors * v, w};
@@ -402,9 +401,8 @@ public:
 };
 
 b2IslandDiscreteSolver::b2IslandDiscreteSolver(int32_t bodyCount, int32_t contactCount, int32_t jointCount, b2RigidBody** bodies,
-                                               b2Contact** contacts, b2JointRecord** joints, b2SolverPose* poses,
-                                               b2SolverVelocity* velocities, b2IslandSpan* islands, int32_t islandCount,
-                                               const b2StepParams& step, b2PhysicsWorld* world)
+                                               b2Contact** contacts, b2JointRecord** joints, b2SolverPose* poses, b2SolverVelocity* velocities,
+                                               b2IslandSpan* islands, int32_t islandCount, const b2StepParams& step, b2PhysicsWorld* world)
     : m_Gravity(&world->m_Gravity)
     , m_PositionSolved(false)
     , m_Bodies(bodies)
@@ -460,9 +458,8 @@ b2IslandDiscreteSolver::~b2IslandDiscreteSolver()
 
 b2ContactConstraintSolver b2IslandDiscreteSolver::Solver()
 {
-    return b2ContactConstraintSolver(b2SolverSetup{m_World, m_Step, m_Contacts, m_ContactCount, m_Poses, m_Velocities, nullptr},
-                                     m_PositionRecords,
-                                     m_VelocityRecords);
+    return b2ContactConstraintSolver(
+        b2SolverSetup{m_World, m_Step, m_Contacts, m_ContactCount, m_Poses, m_Velocities, nullptr}, m_PositionRecords, m_VelocityRecords);
 }
 
 void b2IslandDiscreteSolver::Run()

@@ -27,6 +27,17 @@ struct b2ImpulseReport
     b2ContactImpulses m_Impulses;
 };
 
+// Told about every group on the calling thread once its stages have finished, before it is
+// destroyed; null normally. How the solve's grouping can be inspected.
+class b2IslandDiscreteSolver;
+
+class b2IslandGroupObserver
+{
+public:
+    virtual ~b2IslandGroupObserver() = default;
+    virtual void GroupSolved(const b2IslandDiscreteSolver& group) = 0;
+};
+
 class b2BatchTask
 {
 public:
@@ -67,10 +78,11 @@ class b2IslandDiscreteSolver
 {
 public:
     static constexpr int32_t kStageCount = 12;
+    static inline b2IslandGroupObserver* s_Observer = nullptr;
 
     b2IslandDiscreteSolver(int32_t bodyCount, int32_t contactCount, int32_t jointCount, b2RigidBody** bodies, b2Contact** contacts,
-                           b2JointRecord** joints, b2SolverPose* poses, b2SolverVelocity* velocities, b2IslandSpan* islands,
-                           int32_t islandCount, const b2StepParams& step, b2PhysicsWorld* world);
+                           b2JointRecord** joints, b2SolverPose* poses, b2SolverVelocity* velocities, b2IslandSpan* islands, int32_t islandCount,
+                           const b2StepParams& step, b2PhysicsWorld* world);
     ~b2IslandDiscreteSolver();
     b2IslandDiscreteSolver(const b2IslandDiscreteSolver&) = delete;
     b2IslandDiscreteSolver& operator=(const b2IslandDiscreteSolver&) = delete;

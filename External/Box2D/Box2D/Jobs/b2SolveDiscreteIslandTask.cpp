@@ -74,19 +74,19 @@ void b2SolveDiscreteIslandTask(b2PhysicsWorld& world, const b2StepParams& step)
     GroupUnderway group;
 
     const auto closeGroup = [&]() {
-        b2IslandDiscreteSolver* solver = new (b2EngineAlloc(sizeof(b2IslandDiscreteSolver), kMemTempJobAlloc))
-            b2IslandDiscreteSolver(group.bodies,
-                                   group.contacts,
-                                   group.joints,
-                                   bodies + group.firstBody,
-                                   contacts + group.firstContact,
-                                   joints + group.firstJoint,
-                                   poses + group.firstBody,
-                                   velocities + group.firstBody,
-                                   islands + group.firstIsland,
-                                   group.islands,
-                                   step,
-                                   &world);
+        b2IslandDiscreteSolver* solver =
+            new (b2EngineAlloc(sizeof(b2IslandDiscreteSolver), kMemTempJobAlloc)) b2IslandDiscreteSolver(group.bodies,
+                                                                                                         group.contacts,
+                                                                                                         group.joints,
+                                                                                                         bodies + group.firstBody,
+                                                                                                         contacts + group.firstContact,
+                                                                                                         joints + group.firstJoint,
+                                                                                                         poses + group.firstBody,
+                                                                                                         velocities + group.firstBody,
+                                                                                                         islands + group.firstIsland,
+                                                                                                         group.islands,
+                                                                                                         step,
+                                                                                                         &world);
         solver->Run();
         groups.push_back(solver);
         ++world.m_IslandCount;
@@ -161,8 +161,10 @@ void b2SolveDiscreteIslandTask(b2PhysicsWorld& world, const b2StepParams& step)
         island.m_BodyCount = group.bodies - island.m_FirstBody;
         island.m_ContactCount = group.contacts - island.m_FirstContact;
         ++group.islands;
-        // Later islands may take the static bodies again.
-        for (int32_t i = island.m_FirstBody; i < group.bodies; ++i)
+        // Later islands may take the static bodies again: every static body of the group so far
+        // loses its mark (one listed by an earlier island of the group was marked again by this
+        // one).
+        for (int32_t i = 0; i < group.bodies; ++i)
             if (groupBodies[i]->m_Type == b2RigidBody::kStatic)
                 groupBodies[i]->m_Flags &= uint16_t(~b2RigidBody::kIslandFlag);
 
@@ -189,6 +191,8 @@ void b2SolveDiscreteIslandTask(b2PhysicsWorld& world, const b2StepParams& step)
                 if (solver->m_Bodies[i]->m_Type != b2RigidBody::kStatic)
                     solver->m_Bodies[i]->m_Flags &= uint16_t(~b2RigidBody::kAwakeFlag);
         }
+        if (b2IslandDiscreteSolver::s_Observer != nullptr)
+            b2IslandDiscreteSolver::s_Observer->GroupSolved(*solver);
     }
 
     scratch.Release(islands);

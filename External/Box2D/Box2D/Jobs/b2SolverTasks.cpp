@@ -255,6 +255,7 @@ void b2ClearForcesByJobs(b2PhysicsWorld& world)
 b2ContactsCollideTask::b2ContactsCollideTask(b2PhysicsWorld* world, dynamic_array<b2Contact*>& contacts)
     : b2RangedTask(world, b2GetTuningValues().m_JobOptions.m_CollideContactsPerJob)
     , m_Registry(&world->m_Registry)
+    , m_Array(&contacts)
     , m_Contacts(contacts.data())
     , m_Count(int32_t(contacts.size()))
 {
@@ -286,7 +287,8 @@ void b2ContactsCollideTask::Execute()
                 b2RigidBody* bodyB = attachmentB->m_Body;
                 if (contact->HasFlag(b2Contact::kFilterFlag))
                 {
-                    if (!bodyB->CanCollideWith(*bodyA) || (registry.m_Filter != nullptr && !registry.m_Filter->AcceptPair(*attachmentA, *attachmentB)))
+                    if (!bodyB->CanCollideWith(*bodyA) ||
+                        (registry.m_Filter != nullptr && !registry.m_Filter->AcceptPair(*attachmentA, *attachmentB)))
                     {
                         contact->m_Flags |= kDestroyFlag;
                         append(contact);
@@ -366,40 +368,67 @@ void b2ContactsCollideTask::Execute()
         false);
 }
 
+void b2ContactsCollideTask::ApplyEvents(b2Contact* contact)
+{
+    const uint32_t flags = contact->m_Flags;
+    contact->m_Flags &= ~uint32_t(kAllDeferredFlags);
+    if ((flags & kDestroyFlag) != 0)
+    {
+        m_Registry->DestroyContact(contact);
+        return;
+    }
+    if ((flags & kWakeFlag) != 0)
+    {
+        contact->BodyA()->Wake();
+        contact->BodyB()->Wake();
+    }
+    if (b2ContactListener* listener = m_Registry->m_Listener)
+    {
+        if ((flags & kStartedFlag) != 0)
+            listener->ContactStarted(*contact);
+        if ((flags & kBeforeSolveFlag) != 0)
+            listener->BeforeSolve(*contact, contact->m_PreviousManifold);
+        if ((flags & kEndedFlag) != 0)
+            listener->ContactEnded(*contact);
+    }
+}
+
 void b2ContactsCollideTask::Merge()
 {
-    b2ContactRegistry& registry = *m_Registry;
-    for (int32_t r = 0; r < m_RangeCount; ++r)
-    {
-        for (b2Contact* contact : m_Outputs.m_Outputs[r])
-        {
+    bool destroys = false;
+    for (int32_t r = 0; r < m_RangeCount && !destroys; ++r)
+        for (const b2Contact* contact : m_Outputs.m_Outputs[r])
             if (contact->HasFlag(kDestroyFlag))
             {
-                // The record goes with the contact: the flags are cleared first so that a listener
-                // sees none of them.
-                contact->m_Flags &= ~uint32_t(kAllDeferredFlags);
-                registry.DestroyContact(contact);
-                continue;
+                destroys = true;
+                break;
             }
-            if (contact->HasFlag(kWakeFlag))
-            {
-                contact->BodyA()->Wake();
-                contact->BodyB()->Wake();
-            }
-            if (b2ContactListener* listener = registry.m_Listener)
-            {
-                const uint32_t flags = contact->m_Flags;
-                if ((flags & kStartedFlag) != 0)
-                    listener->ContactStarted(*contact);
-                if ((flags & kBeforeSolveFlag) != 0)
-                    listener->BeforeSolve(*contact, contact->m_PreviousManifold);
-                if ((flags & kEndedFlag) != 0)
-                    listener->ContactEnded(*contact);
-            }
-            contact->m_Flags &= ~uint32_t(kAllDeferredFlags);
-        }
-        m_Outputs.m_Outputs[r].clear();
+    if (!destroys)
+    {
+        // No contact leaves the array: the records, range by range, are in array order.
+        for (int32_t r = 0; r < m_RangeCount; ++r)
+            for (b2Contact* contact : m_Outputs.m_Outputs[r])
+                ApplyEvents(contact);
     }
+    else
+    {
+        // A destroyed contact's slot takes the array's last contact, which the serial pass looks
+        // at next: the array is walked the same way, so that it ends in the same order and the
+        // events come in the same order.
+        dynamic_array<b2Contact*>& contacts = *m_Array;
+        size_t i = 0;
+        while (i < contacts.size())
+        {
+            b2Contact* contact = contacts[i];
+            const bool destroyed = contact->HasFlag(kDestroyFlag);
+            if ((contact->m_Flags & kAllDeferredFlags) != 0)
+                ApplyEvents(contact);
+            if (!destroyed)
+                ++i;
+        }
+    }
+    for (int32_t r = 0; r < m_RangeCount; ++r)
+        m_Outputs.m_Outputs[r].clear();
 }
 
 void b2CollideContactsByJobs(b2PhysicsWorld& world)

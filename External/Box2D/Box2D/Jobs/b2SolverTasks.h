@@ -6,6 +6,7 @@
 // Without a job queue every range runs on the calling thread. A batch task is one stage of an
 // island group's chain, scheduled on the group's own batcher after the stage before it.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include "External/Box2D/Box2D/Collision/b2BroadPhase.h"
 #include "External/Box2D/Box2D/Common/b2Math.h"
@@ -42,7 +43,11 @@ public:
         : m_World(world)
         , m_ItemsPerJob(itemsPerJob)
     {
+        s_BuiltCount.fetch_add(1, std::memory_order_relaxed);
     }
+
+    // Ranged tasks built since the process started: how a caller sees whether the job path ran.
+    static inline std::atomic<int64_t> s_BuiltCount{0};
 
     // Splits the items into ranges and runs kernel(this, range) over them; with wait the calling
     // thread completes the job before it returns.
@@ -212,10 +217,13 @@ public:
     b2ContactsCollideTask(b2PhysicsWorld* world, dynamic_array<b2Contact*>& contacts);
     void Execute() override;
     int32_t ItemCount() const override { return m_Count; }
-    // Applies the deferred events in range order on the calling thread.
+    // Applies the deferred events on the calling thread, in the order of the serial pass.
     void Merge();
+    // Clears the contact's deferred flags and does what they asked for.
+    void ApplyEvents(b2Contact* contact);
 
     b2ContactRegistry* m_Registry;
+    dynamic_array<b2Contact*>* m_Array;
     b2Contact** m_Contacts;
     int32_t m_Count;
     b2RangeOutputs<b2Contact*> m_Outputs;
