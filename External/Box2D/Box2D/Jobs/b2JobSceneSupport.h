@@ -50,14 +50,10 @@ inline const char* NameOf(Scene scene)
 {
     switch (scene)
     {
-        case Scene::kPyramid:
-            return "Pyramid";
-        case Scene::kPyramids:
-            return "Pyramids";
-        case Scene::kTumbler:
-            return "Tumbler";
-        default:
-            return "FastBodyThroughWalls";
+        case Scene::kPyramid: return "Pyramid";
+        case Scene::kPyramids: return "Pyramids";
+        case Scene::kTumbler: return "Tumbler";
+        default: return "FastBodyThroughWalls";
     }
 }
 
