@@ -44,7 +44,8 @@ struct EventListener : b2ContactListener
     void Note(const char* what, b2Contact& contact)
     {
         const bool sensor = contact.m_AttachmentA->m_Sensor || contact.m_AttachmentB->m_Sensor;
-        events.push_back(std::string(sensor ? "sensor " : "") + what + (contact.BodyA()->IsAwake() && contact.BodyB()->IsAwake() ? " awake" : " asleep"));
+        events.push_back(std::string(sensor ? "sensor " : "") + what +
+                         (contact.BodyA()->IsAwake() && contact.BodyB()->IsAwake() ? " awake" : " asleep"));
     }
     void ContactStarted(b2Contact& contact) override { Note("started", contact); }
     void ContactEnded(b2Contact& contact) override { Note("ended", contact); }
