@@ -4305,17 +4305,37 @@ TEST(PlayerProgram, ABoxDroppedOnAMeshColliderFloorRestsOnThePlaneAtItsHalfSize)
 // it follows the hand-computed fall of the 0.02 s steps (semi-implicit Euler under -9.81); after the
 // move's step it is at the target (less the step's gravity, g dt^2) and goes on from there at the
 // velocity it had before the move. The dumped frames (the body's sprite, a red unit square, before blue, an orthographic
-// camera of size 2.5 at height 1) show its centre at those positions. Two runs print the same and
-// dump the same frames.
+// camera of size 2.5 at height 1) show its centre at those positions. The fixture's 2D settings
+// step on jobs: two runs print the same and dump the same frames, and so does a run of the same
+// content with the jobs switched off.
 TEST(PlayerProgram, A2DBodyFallsAsComputedAndAMoveReachesItsTargetThenGoesOnAtTheEarlierVelocity)
 {
     const FixtureBundle bundle("FallingBody2D");
     ASSERT_TRUE(bundle.built);
     const std::string script = bundle.Write("fall2d.txt", "t=1.2 quit\n");
-    const PlayerTestFolder dumps[2];
+    // The same content stepping serially.
+    const PlayerTestFolder serialContent;
+    std::filesystem::copy(VZ_PLAYER_FIXTURES "/FallingBody2D", serialContent.path / "FallingBody2D", std::filesystem::copy_options::recursive);
+    const std::filesystem::path serialSettings = serialContent.path / "FallingBody2D" / "Settings.json";
+    std::string settings;
+    {
+        std::ifstream in(serialSettings);
+        settings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string jobsOn = "\"useMultithreading\": true";
+    ASSERT_NE(std::string::npos, settings.find(jobsOn));
+    settings.replace(settings.find(jobsOn), jobsOn.size(), "\"useMultithreading\": false");
+    {
+        std::ofstream out(serialSettings, std::ios::trunc);
+        out << settings;
+        ASSERT_TRUE(out.good());
+    }
+    const ContentBundle serialBundle((serialContent.path / "FallingBody2D").string());
+    ASSERT_TRUE(serialBundle.built);
+    const PlayerTestFolder dumps[3];
     const auto options = [&](int run) {
-        return "--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() + "' --host-script=" + script +
-               " --host-dump=" + dumps[run].path.string();
+        return "--host-clock=virtual --host-frames=200 --host-bundle='" + (run == 2 ? serialBundle : bundle).path.string() +
+               "' --host-script=" + script + " --host-dump=" + dumps[run].path.string();
     };
     const TestProcessRun first = RunPlayerProcess(options(0));
     ASSERT_EQ(0, first.exitCode) << first.output;
@@ -4401,11 +4421,15 @@ TEST(PlayerProgram, A2DBodyFallsAsComputedAndAMoveReachesItsTargetThenGoesOnAtTh
     EXPECT_GT(checked, 10) << first.output;
     EXPECT_GT(checkedAfterMove, 3) << first.output;
 
-    const TestProcessRun second = RunPlayerProcess(options(1));
-    ASSERT_EQ(0, second.exitCode);
-    EXPECT_EQ(LinesStartingWith(first.output, {"fixed2d step ", "move at ", "update after "}),
-              LinesStartingWith(second.output, {"fixed2d step ", "move at ", "update after "}));
-    ExpectSameDumps(dumps[0].path, dumps[1].path, frames);
+    for (int run : {1, 2})
+    {
+        SCOPED_TRACE(run == 1 ? "second run" : "serial run");
+        const TestProcessRun again = RunPlayerProcess(options(run));
+        ASSERT_EQ(0, again.exitCode);
+        EXPECT_EQ(LinesStartingWith(first.output, {"fixed2d step ", "move at ", "update after "}),
+                  LinesStartingWith(again.output, {"fixed2d step ", "move at ", "update after "}));
+        ExpectSameDumps(dumps[0].path, dumps[run].path, frames);
+    }
 }
 
 // The "ParticleHits" fixture: a particle system fires small particles straight down onto a box

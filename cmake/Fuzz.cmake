@@ -303,7 +303,11 @@ set(VZ_RIGIDBODY2D_READER Modules/Physics2D/Public/Rigidbody2D.cpp Modules/Physi
     External/Box2D/Box2D/Dynamics/b2ContactSolver.cpp
     External/Box2D/Box2D/Dynamics/b2Continuous.cpp
     External/Box2D/Box2D/Dynamics/b2Island.cpp
-    External/Box2D/Box2D/Dynamics/b2World.cpp)
+    External/Box2D/Box2D/Dynamics/b2World.cpp
+    External/Box2D/Box2D/Jobs/b2ContinuousJobs.cpp
+    External/Box2D/Box2D/Jobs/b2IslandDiscreteSolver.cpp
+    External/Box2D/Box2D/Jobs/b2SolveDiscreteIslandTask.cpp
+    External/Box2D/Box2D/Jobs/b2SolverTasks.cpp)
 vz_fuzz_target(Modules/Physics2D/Public/fuzz/Rigidbody2DReadFuzzer.cc VuzadPlayer READER ${VZ_RIGIDBODY2D_READER})
 if(VZ_FUZZ_BUILD)
   list(TRANSFORM VZ_RIGIDBODY2D_READER PREPEND ${PROJECT_SOURCE_DIR}/)
