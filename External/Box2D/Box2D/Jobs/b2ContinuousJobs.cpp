@@ -207,7 +207,6 @@ void b2SynchronizeContinuousFixturesTask::Execute()
             const b2ProxyBroadPhase& broadPhase = task.m_Registry->m_BroadPhase;
             const int32_t first = task.FirstItem(range);
             const int32_t count = task.RangeItemCount(range);
-            dynamic_array<b2ProxyMove>& moves = task.m_Outputs.Begin(range, count);
             for (int32_t i = first; i < first + count; ++i)
             {
                 b2RigidBody* body = task.m_Bodies[i];
@@ -226,7 +225,7 @@ void b2SynchronizeContinuousFixturesTask::Execute()
                         attachment->m_Shape->ComputeBounds(endBounds, body->m_Pose, proxy.m_ChildIndex, true);
                         proxy.m_Bounds = b2Union(startBounds, endBounds);
                         if (!broadPhase.GetFatBounds(proxy.m_ProxyId).Contains(proxy.m_Bounds))
-                            moves.push_back(b2ProxyMove{&proxy, displacement});
+                            task.m_Outputs.Append(range, count, b2ProxyMove{&proxy, displacement});
                     }
             }
         },

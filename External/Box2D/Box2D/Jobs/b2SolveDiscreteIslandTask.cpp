@@ -55,6 +55,24 @@ void b2SolveDiscreteIslandTask(b2PhysicsWorld& world, const b2StepParams& step)
         continuous.CompleteFence();
     }
 
+    // A world at rest has no seed: nothing is solved and no working memory is taken.
+    world.m_IslandCount = 0;
+    const uint16_t seedMask = b2RigidBody::kIslandFlag | b2RigidBody::kAwakeFlag | b2RigidBody::kSimulatedFlag;
+    const uint16_t seedValue = b2RigidBody::kAwakeFlag | b2RigidBody::kSimulatedFlag;
+    bool anySeed = false;
+    for (const b2RigidBody* body : world.m_MovingBodies)
+        if ((body->m_Flags & seedMask) == seedValue)
+        {
+            anySeed = true;
+            break;
+        }
+    if (!anySeed)
+    {
+        b2SynchronizeFixturesByJobs(world);
+        b2FindNewContactsByJobs(world);
+        return;
+    }
+
     const int32_t bodyCapacity = world.m_BodyCount;
     const int32_t jointCapacity = world.m_JointCount;
     const int32_t contactCapacity = int32_t(registry.m_Contacts.size() + registry.m_ContinuousContacts.size());
@@ -69,7 +87,6 @@ void b2SolveDiscreteIslandTask(b2PhysicsWorld& world, const b2StepParams& step)
     const int32_t islandCapacity = int32_t(world.m_MovingBodies.size());
     b2IslandSpan* islands = static_cast<b2IslandSpan*>(scratch.Push(int32_t(sizeof(b2IslandSpan)) * islandCapacity));
     b2RigidBody** stack = static_cast<b2RigidBody**>(scratch.Push(int32_t(sizeof(b2RigidBody*)) * bodyCapacity));
-    world.m_IslandCount = 0;
     dynamic_array<b2IslandDiscreteSolver*> groups(kMemTempJobAlloc);
     GroupUnderway group;
 
@@ -98,8 +115,6 @@ void b2SolveDiscreteIslandTask(b2PhysicsWorld& world, const b2StepParams& step)
         group = next;
     };
 
-    const uint16_t seedMask = b2RigidBody::kIslandFlag | b2RigidBody::kAwakeFlag | b2RigidBody::kSimulatedFlag;
-    const uint16_t seedValue = b2RigidBody::kAwakeFlag | b2RigidBody::kSimulatedFlag;
     for (b2RigidBody* seed : world.m_MovingBodies)
     {
         if ((seed->m_Flags & seedMask) != seedValue)

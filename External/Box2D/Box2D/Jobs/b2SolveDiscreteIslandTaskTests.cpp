@@ -7,6 +7,7 @@
 #include "External/Box2D/Box2D/Common/b2Settings.h"
 #include "External/Box2D/Box2D/Jobs/b2IslandDiscreteSolver.h"
 #include "External/Box2D/Box2D/Jobs/b2JobSceneSupport.h"
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 
 namespace
 {
@@ -278,4 +279,22 @@ TEST_F(b2IslandGroupTest, EachIslandOfAGroupRestsAndSleepsAsItWouldAlone)
     EXPECT_FALSE(serial.m_MovingBodies[0]->IsAwake());
     EXPECT_TRUE(m_World->m_MovingBodies[1]->IsAwake());
     EXPECT_EQ(b2_scenes::PoseHash(serial), b2_scenes::PoseHash(*m_World));
+}
+
+TEST_F(b2IslandGroupTest, ASettledWorldStepsOnJobsWithoutAllocating)
+{
+    b2_scenes::ScopedWorkers workers(2);
+    b2_scenes::Add(*m_World, b2_test::Setup(b2RigidBody::kStatic, b2Vector(0.0f, -0.5f)), b2_test::MakeBox(20.0f, 0.5f, 0.01f));
+    b2_scenes::AddPyramid(*m_World, 4, -2.0f);
+    int32_t steps = 0;
+    while (m_World->m_MovingBodies[0]->IsAwake() && steps < 600)
+    {
+        Step();
+        ++steps;
+    }
+    ASSERT_LT(steps, 600);
+    allocator_test::ScopedAllocationCounter counter(allocator_test::ScopedAllocationCounter::kEveryThread);
+    for (int32_t i = 0; i < 30; ++i)
+        m_World->StepWorld(8, 3, kStep);
+    EXPECT_EQ(0, counter.Calls());
 }

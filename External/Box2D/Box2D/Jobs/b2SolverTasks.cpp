@@ -35,7 +35,8 @@ void SortJob(void* userData)
 
 // The bounds of every proxy of the body over its sweep, and a move record for each proxy whose
 // bounds left its fat box.
-void CollectProxyMoves(const b2RigidBody& body, const b2ProxyBroadPhase& broadPhase, dynamic_array<b2ProxyMove>& moves)
+void CollectProxyMoves(const b2RigidBody& body, const b2ProxyBroadPhase& broadPhase, b2RangeOutputs<b2ProxyMove>& outputs, unsigned range,
+                       int32_t capacity)
 {
     const b2Pose start = body.StartPose();
     const b2Vector displacement = body.m_Pose.p - start.p;
@@ -49,7 +50,7 @@ void CollectProxyMoves(const b2RigidBody& body, const b2ProxyBroadPhase& broadPh
             attachment->m_Shape->ComputeBounds(second, body.m_Pose, proxy.m_ChildIndex, true);
             proxy.m_Bounds = b2Union(first, second);
             if (!broadPhase.GetFatBounds(proxy.m_ProxyId).Contains(proxy.m_Bounds))
-                moves.push_back(b2ProxyMove{&proxy, displacement});
+                outputs.Append(range, capacity, b2ProxyMove{&proxy, displacement});
         }
 }
 
@@ -528,12 +529,11 @@ void b2SynchronizeFixturesTask::Execute()
             b2SynchronizeFixturesTask& task = *static_cast<b2SynchronizeFixturesTask*>(data);
             const int32_t first = task.FirstItem(range);
             const int32_t count = task.RangeItemCount(range);
-            dynamic_array<b2ProxyMove>& moves = task.m_Outputs.Begin(range, count);
             for (int32_t i = first; i < first + count; ++i)
             {
                 const b2RigidBody* body = task.m_Bodies[i];
                 if (body->HasFlag(b2RigidBody::kIslandFlag))
-                    CollectProxyMoves(*body, task.m_Registry->m_BroadPhase, moves);
+                    CollectProxyMoves(*body, task.m_Registry->m_BroadPhase, task.m_Outputs, range, count);
             }
         },
         true);
@@ -573,7 +573,6 @@ void b2FindNewContactsTask::Execute()
             const int32_t first = task.FirstItem(range);
             const int32_t count = task.RangeItemCount(range);
 
-            dynamic_array<b2ProxyPair>& candidates = task.m_Candidates.Begin(range, count);
             for (int32_t i = first; i < first + count; ++i)
             {
                 const int32_t id = moved[size_t(i)];
@@ -583,11 +582,14 @@ void b2FindNewContactsTask::Execute()
                     tree.GetFatBounds(id),
                     [&](int32_t leaf) {
                         if (leaf != id)
-                            candidates.push_back(b2ProxyPair::Make(leaf, id));
+                            task.m_Candidates.Append(range, count, b2ProxyPair::Make(leaf, id));
                         return true;
                     },
                     kMemTempJobAlloc);
             }
+            dynamic_array<b2ProxyPair>& candidates = task.m_Candidates.m_Outputs[range];
+            if (candidates.empty())
+                return;
             std::sort(candidates.begin(), candidates.end());
 
             dynamic_array<b2NewPair>& pairs = task.m_NewPairs.Begin(range, int32_t(candidates.size()));

@@ -77,8 +77,10 @@ struct b2RangeOutputs
         for (dynamic_array<Record>& output : m_Outputs)
             output.set_memory_label(kMemDynamicArray);
     }
+    // The range's output, emptied, under the temporary job label and reserved for the capacity.
     dynamic_array<Record>& Begin(unsigned range, int32_t capacity)
     {
+        m_Begun[range] = true;
         dynamic_array<Record>& output = m_Outputs[range];
         output.clear();
         if (output.get_memory_label().identifier != kMemTempJobAlloc.identifier)
@@ -87,6 +89,16 @@ struct b2RangeOutputs
             output.reserve(size_t(capacity));
         return output;
     }
+    // Appends, beginning the output at its first record: a range that has nothing to say
+    // allocates nothing.
+    void Append(unsigned range, int32_t capacity, const Record& record)
+    {
+        if (!m_Begun[range])
+            Begin(range, capacity);
+        m_Outputs[range].push_back(record);
+    }
+
+    bool m_Begun[b2_maxTaskRanges] = {};
 };
 
 // Sorts the records as one job (the calling thread completes it at once).
