@@ -4,7 +4,7 @@
 #   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
 #   tsan  the thread tests (job system, lock-free containers and caches, threads, threaded loading,
 #         the threaded device client, the asynchronous uploads, the audio kit, audio and video, the
-#         XR statistics, a particle geometry job outliving its system)
+#         XR statistics, a particle geometry job outliving its system, the 2D step on jobs)
 #         under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan); parallel build
@@ -85,6 +85,7 @@ run_tsan() {
   configure "$TSAN_DIR" "-fsanitize=thread -Wno-tsan"
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests \
     VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadGITests VuzadXRTests VuzadEnginePlatformTests VuzadParticleSystemTests
+    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadGITests VuzadXRTests VuzadEnginePlatformTests VuzadPhysics2DTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
@@ -120,6 +121,11 @@ run_tsan() {
   # them; the job's release frees them.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadParticleSystemTests" --gtest_brief=1 --gtest_filter='ParticleGeometryJobs.ASystemDestroyedWhileItsJobRunsIsFreedByTheJob'
+  # The 2D step on jobs: its range kernels, island-group stage chains and continuous search on the
+  # workers while the calling thread searches islands and merges, on the standard scenes against
+  # the serial step.
+  TSAN_OPTIONS="second_deadlock_stack=1" \
+    "$TSAN_DIR/VuzadPhysics2DTests" --gtest_brief=1 --gtest_filter='b2JobPathTest.*:b2SolverTasksTest.*:b2IslandGroupTest.*:b2ContinuousJobsTest.*'
   # The XR statistics' plug-in threads set values while the main thread consolidates.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadXRTests" --gtest_brief=1 --gtest_filter='XRStatistics.*'
@@ -142,7 +148,7 @@ run_tsan() {
 for kind in "${KINDS[@]}"; do
   case "$kind" in
     asan) echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"; run_asan ;;
-    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads, threaded loading, preloading, realtime GI, audio, video"; run_tsan ;;
+    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads, threaded loading, preloading, realtime GI, audio, video, 2D jobs"; run_tsan ;;
     *) echo "unknown sanitizer run '$kind' (asan, tsan)" >&2; exit 2 ;;
   esac
 done
