@@ -49,21 +49,32 @@ protected:
 TEST_F(b2JobPathTest, StandardScenesGiveTheSerialPosesAndContactOrderForAnyWorkerCount)
 {
     // 300 steps with consistency sorting against the serial step: no workers (every range on the
-    // calling thread), one worker, and 4 and 7 workers (the sweep over every count from 1 to 7 is
-    // the job-step benchmark's, which checks the same hashes).
-    for (b2_scenes::Scene scene :
-         {b2_scenes::Scene::kPyramid, b2_scenes::Scene::kPyramids, b2_scenes::Scene::kTumbler, b2_scenes::Scene::kFastBodyThroughWalls})
+    // calling thread), one worker, and 4 and 7 workers; the tumbler, ten times the cost of the
+    // others, with no workers and 3. The sweep over every count from 0 to 7 on all four scenes is
+    // the job-step benchmark's (JobStepMatchesSerial), which compares the same hashes.
+    struct Case
     {
-        SCOPED_TRACE(b2_scenes::NameOf(scene));
+        b2_scenes::Scene scene;
+        std::vector<int32_t> workers;
+    };
+    const Case cases[] = {
+        {b2_scenes::Scene::kPyramid, {0, 1, 4, 7}},
+        {b2_scenes::Scene::kPyramids, {0, 1, 4, 7}},
+        {b2_scenes::Scene::kTumbler, {0, 3}},
+        {b2_scenes::Scene::kFastBodyThroughWalls, {0, 1, 4, 7}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(b2_scenes::NameOf(c.scene));
         Options().useMultithreading = false;
-        const RunHashes serial = RunScene(scene, 300);
+        const RunHashes serial = RunScene(c.scene, 300);
         Options().useMultithreading = true;
         Options().useConsistencySorting = true;
-        for (int32_t workers : {0, 1, 4, 7})
+        for (int32_t workers : c.workers)
         {
             SCOPED_TRACE(workers);
             b2_scenes::ScopedWorkers scoped(workers);
-            const RunHashes jobs = RunScene(scene, 300);
+            const RunHashes jobs = RunScene(c.scene, 300);
             EXPECT_EQ(serial.poses, jobs.poses);
             EXPECT_EQ(serial.contacts, jobs.contacts);
         }
