@@ -84,8 +84,8 @@ run_tsan() {
   # model fences; it says nothing of the code.
   configure "$TSAN_DIR" "-fsanitize=thread -Wno-tsan"
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests \
-    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadGITests VuzadXRTests VuzadEnginePlatformTests VuzadParticleSystemTests
-    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadGITests VuzadXRTests VuzadEnginePlatformTests VuzadPhysics2DTests
+    VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadGITests VuzadXRTests VuzadEnginePlatformTests VuzadParticleSystemTests \
+    VuzadPhysics2DTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
