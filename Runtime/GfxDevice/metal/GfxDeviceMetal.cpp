@@ -425,16 +425,20 @@ VertexDeclaration* GfxDeviceMetalBase::GetVertexDeclaration(const VertexChannels
     return m_VertexDeclarations.GetVertexDeclaration(layout);
 }
 
-// Grabs and reading back are not done on Metal yet: nothing, or refused.
-void GfxDeviceMetalBase::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) {}
-
-bool GfxDeviceMetalBase::ReadbackImage(int32_t, int32_t, int32_t, int32_t, ImageReference&)
+bool GfxDeviceMetalBase::PreservesFramebufferAlpha() const
 {
-    return false;
+    return Services().preserveFramebufferAlpha != nullptr && Services().preserveFramebufferAlpha();
 }
-bool GfxDeviceMetalBase::ReadPixels(int32_t, int32_t, int32_t, int32_t, uint8_t*, uint32_t)
+
+int32_t GfxDeviceMetalBase::FramebufferDepthMemorylessMode() const
 {
-    return false;
+    return Services().framebufferDepthMemorylessMode != nullptr ? Services().framebufferDepthMemorylessMode() : 0;
+}
+
+void GfxDeviceMetalBase::ClearAutomaticMemorylessDepth() const
+{
+    if (Services().clearAutomaticMemorylessDepth != nullptr)
+        Services().clearAutomaticMemorylessDepth();
 }
 
 void* GfxDeviceMetalBase::GetNativeGfxDevice()

@@ -11,9 +11,9 @@
 // Render targets open render passes with load, store and resolve actions; render surfaces are
 // backed by Metal textures; textures are uploaded with format fallback. Compute buffers are read
 // and written with waits for the GPU work that touched them; asynchronous readbacks blit into
-// shared memory. Render state, draws, programs and image read-back are not built on Metal yet:
-// their operations record what they are given (state) or refuse (read-back) as the device
-// interface allows.
+// shared memory. Pixels are read back synchronously; textures are copied on the GPU; render
+// passes remap their attachments per subpass. Render state, draws and programs are not built on
+// Metal yet: their operations record what they are given.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
@@ -67,6 +67,12 @@ struct MetalDeviceServices
     bool (*linearColorSpace)() = nullptr;
     // The bundle the shell loaded the Metal framework from.
     void* (*metalBundle)() = nullptr;
+    // The player settings preserveFramebufferAlpha and framebufferDepthMemorylessMode, and the
+    // render-texture module's permission for automatic memoryless depth, which a grab from a
+    // framebuffer with memoryless depth takes back.
+    bool (*preserveFramebufferAlpha)() = nullptr;
+    int32_t (*framebufferDepthMemorylessMode)() = nullptr;
+    void (*clearAutomaticMemorylessDepth)() = nullptr;
 };
 void SetMetalDeviceServices(const MetalDeviceServices* services);
 // The shell's Metal framework bundle, or null.
@@ -173,8 +179,39 @@ public:
                               uint32_t format, int32_t mipCount, uint32_t flags) override;
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t faceSize, int32_t cubeCount, uint32_t format,
                                 int32_t mipCount, uint32_t flags) override;
+    // Grabs the active colour target's rectangle (the source handle is not read): on the GPU for
+    // equal formats and for a same-size renderable destination at the origin, through the CPU
+    // as four half floats per pixel otherwise.
     void GrabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width,
                                int32_t height) override;
+
+    // Texture copies (TextureCopiesMetal.cpp): whole textures, one element of one level, one
+    // region; mipmaps of a render surface; buffer-to-buffer copies.
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID destination, TextureID source) override;
+    void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination, int32_t destinationElement,
+                            int32_t destinationMip) override;
+    void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, const RectInt& sourceRect, TextureID destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    // Every element and level two native textures share.
+    void CopyNativeTexture(MTLTexture* source, MTLTexture* destination);
+    // What the player settings say (through the shell's services).
+    bool PreservesFramebufferAlpha() const;
+    int32_t FramebufferDepthMemorylessMode() const;
+    void ClearAutomaticMemorylessDepth() const;
+
+    // Render passes (RenderPassesMetal.cpp): one set of targets per pass, an attachment remap
+    // word per subpass; texture labels and debug groups.
+    void BeginRenderPassImpl(const GfxRenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
+    // Commits the command buffer at a pass boundary (after the open render encoder) when
+    // splitting is on.
+    void SplitCommandBuffer();
+    void SetTextureName(TextureID texture, const char* name) override;
+    void PushDebugGroup(const ProfilerMarker& marker) override;
+    void PopDebugGroup() override;
 
     // Frames are presented in the "PostLateUpdate/PresentAfterDraw" step.
     bool PresentsAfterDraw() const override { return true; }
@@ -186,6 +223,10 @@ public:
     void FinishRendering() override { FlushCommands(); }
     // Ends the open pass, commits and waits until the GPU completed everything committed.
     void CommitAndWait();
+    // Read the active colour target's rectangle (bottom row first) into the destination, in its
+    // format; the GPU work so far is submitted and waited for. False, with the destination's
+    // rectangle zeroed, when the pixels could not be read (a write-only drawable); false for a
+    // rectangle outside the target (logged) and a memoryless target.
     bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination) override;
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination, uint32_t format) override;
     // Opens the render pass on the current targets when none is open.
@@ -267,6 +308,13 @@ protected:
     static void RecycleFrameMemory(void* device);
 
 private:
+    // Read-back (TextureReadbackMetal.cpp): the active colour and depth targets load when the next
+    // pass opens; a surface's rectangle read into a new[] buffer the caller frees (read: the
+    // pixels were read, else the buffer is zeros); that read flipped into a destination.
+    void LoadActiveTargetsNextTime();
+    ImageReference ReadbackSurfaceRegion(RenderSurfaceMetal& surface, int32_t x, int32_t y, int32_t width, int32_t height, bool& read);
+    bool ReadbackSurfaceImage(ImageReference& destination, RenderSurfaceMetal& surface, int32_t x, int32_t y, int32_t width, int32_t height);
+    bool ReadActiveSurface(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination);
     // Recycling, then the frame's transient heap resources become aliasable: before its commit.
     static void BeforeFrameCommit(void* device);
     static void EndOfPass(void* device);
