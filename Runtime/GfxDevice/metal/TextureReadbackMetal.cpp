@@ -133,7 +133,12 @@ bool GfxDeviceMetalBase::ReadActiveSurface(int32_t x, int32_t y, int32_t width, 
     RenderSurfaceMetal* surface = m_Targets.colorCount > 0 ? AsMetal(m_Targets.color[0]) : nullptr;
     if (surface == nullptr || destination.GetImageData() == nullptr || width <= 0 || height <= 0)
         return false;
-    const int32_t surfaceWidth = surface->width, surfaceHeight = surface->height;
+    // The back buffer's record may carry no size: the drawable's texture tells it.
+    if (surface == &m_BackBufferColorSurface && surface->texture == nullptr)
+        MTLAssign(surface->texture, TakeDrawableTexture());
+    const MTLTexture* texture = ReadableTexture(*surface);
+    const int32_t surfaceWidth = surface->width != 0 ? int32_t(surface->width) : texture != nullptr ? int32_t(texture->width()) : 0;
+    const int32_t surfaceHeight = surface->height != 0 ? int32_t(surface->height) : texture != nullptr ? int32_t(texture->height()) : 0;
     if (x < 0 || y < 0 || int64_t(y) + height > surfaceHeight || int64_t(x) + width > surfaceWidth)
     {
         ErrorString("Reading pixels out of bounds of the current active render texture");
