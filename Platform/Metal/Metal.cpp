@@ -352,7 +352,12 @@ bool MTLTexture::IsInside(const MTLRegion& r, uint32_t level, uint32_t slice) co
 {
     if (level >= m_MipCount || slice >= m_SliceCount)
         return false;
-    return uint64_t(r.origin.x) + r.size.width <= levelWidth(level) && uint64_t(r.origin.y) + r.size.height <= levelHeight(level) &&
+    // A level of a block format reaches to its last whole block (a 2 x 2 level of 4 x 4 blocks is
+    // copied as one 4 x 4 block).
+    const MTLPixelFormatLayout layout = MTLGetPixelFormatLayout(m_PixelFormat);
+    const uint64_t width = (uint64_t(levelWidth(level)) + layout.blockWidth - 1) / layout.blockWidth * layout.blockWidth;
+    const uint64_t height = (uint64_t(levelHeight(level)) + layout.blockHeight - 1) / layout.blockHeight * layout.blockHeight;
+    return uint64_t(r.origin.x) + r.size.width <= width && uint64_t(r.origin.y) + r.size.height <= height &&
            uint64_t(r.origin.z) + r.size.depth <= levelDepth(level);
 }
 

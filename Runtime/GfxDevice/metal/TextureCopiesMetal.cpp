@@ -200,15 +200,16 @@ void CopyMetalTextures(GfxDeviceMetalBase& device, MetalCopyPair& pair, const Me
         if (MTLBlitCommandEncoder* blit = device.GetCommandContext().GetBlitEncoder())
             for (uint32_t i = 0; i < r.elementCount; ++i)
                 for (uint32_t j = 0; j < mips; ++j)
-                    blit->copyFromTexture(pair.source,
-                                          r.sourceElement + i,
-                                          r.sourceMip + j,
-                                          MTLOrigin{r.sourceX >> j, r.sourceY >> j, r.sourceZ >> j},
-                                          MTLSize{std::max(width >> j, pair.blockExtent), std::max(height >> j, pair.blockExtent), std::max(depth >> j, 1u)},
-                                          target,
-                                          r.destinationElement + i,
-                                          r.destinationMip + j,
-                                          MTLOrigin{r.destinationX >> j, r.destinationY >> j, r.destinationZ >> j});
+                    blit->copyFromTexture(
+                        pair.source,
+                        r.sourceElement + i,
+                        r.sourceMip + j,
+                        MTLOrigin{r.sourceX >> j, r.sourceY >> j, r.sourceZ >> j},
+                        MTLSize{std::max(width >> j, pair.blockExtent), std::max(height >> j, pair.blockExtent), std::max(depth >> j, 1u)},
+                        target,
+                        r.destinationElement + i,
+                        r.destinationMip + j,
+                        MTLOrigin{r.destinationX >> j, r.destinationY >> j, r.destinationZ >> j});
         device.GetCommandContext().EndBlitEncoder();
         MTLRelease(view);
         return;

@@ -22,7 +22,6 @@ RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface)
     return static_cast<RenderSurfaceMetal*>(surface);
 }
 
-
 MTLTexture* ReadableTexture(const RenderSurfaceMetal& surface)
 {
     return surface.resolveTexture != nullptr ? surface.resolveTexture : surface.texture;
@@ -220,8 +219,9 @@ void GfxDeviceMetalBase::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfac
         m_Context.SetRenderTargets(m_Targets);
     }
     else if (active->samples >= 2 && !storeAndResolve)
-        WarningString("Metal: GrabPass was requested with MSAA RenderTarget and MTLStoreActionStoreAndMultisampleResolve not supported.\nThis will result "
-                      "in MSAA rt being resolved but not stored, hence rendering to it after GrabPass will be broken.");
+        WarningString(
+            "Metal: GrabPass was requested with MSAA RenderTarget and MTLStoreActionStoreAndMultisampleResolve not supported.\nThis will result "
+            "in MSAA rt being resolved but not stored, hence rendering to it after GrabPass will be broken.");
 
     if (s->pixelFormat() == t->pixelFormat())
     {
