@@ -241,6 +241,7 @@ void GfxDeviceMetalBase::InvalidateState()
     m_DepthState = nullptr;
     m_StencilState = nullptr;
     m_StencilRef = -1;
+    m_RasterDirty = m_DepthStencilDirty = true;
     m_ConstantBuffers.ResetBindings();
     m_ConstantBuffers.OnBindingsLost();
 }
@@ -456,9 +457,6 @@ void GfxDeviceMetalBase::UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly)
     // The single-eye block for one eye, the both-eyes block for eye 2.
     m_ConstantBuffers.UpdateEyeConstants(eye, eyeConstantsOnly, GetStereoSupport().GetBlock(eye != 2 ? 1 : 0));
 }
-
-// Draws are not issued on Metal yet.
-void GfxDeviceMetalBase::DrawBuffersInstanced(const StereoDrawArgs&, bool) {}
 
 void GfxDeviceMetalBase::RestartFrameTiming()
 {

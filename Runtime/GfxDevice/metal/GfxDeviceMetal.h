@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/extensions/StereoSupportExt.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/DrawsMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/metal/MetalHeapAllocator.h"
@@ -98,21 +99,44 @@ public:
     DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
     DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
     DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    // Render state (DrawsMetal.cpp): recorded here, sent to the encoder by the next draw; the
+    // raster and depth-stencil settings only when they changed.
     void SetBlendState(const DeviceBlendState* state) override { m_BlendState = state; }
-    void SetRasterState(const DeviceRasterState* state) override { m_RasterState = state; }
-    void SetDepthState(const DeviceDepthState* state) override { m_DepthState = state; }
-    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
-    {
-        m_StencilState = state;
-        m_StencilRef = stencilRef;
-    }
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
     void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
     bool GetSRGBWrite() const override { return m_SRGBWrite; }
-    void SetInvertCulling(bool invert) override { m_InvertCulling = invert; }
-    void SetForceCullMode(int32_t cullMode) override { m_ForceCullMode = cullMode; }
-    void SetWireframe(bool enable) override { m_Wireframe = enable; }
+    void SetInvertCulling(bool invert) override;
+    void SetForceCullMode(int32_t cullMode) override;
+    void SetWireframe(bool enable) override;
     bool GetWireframe() const override { return m_Wireframe; }
-    void SetOddNegativeScale(bool mirrored) override { m_OddNegativeScale = mirrored; }
+    void SetOddNegativeScale(bool mirrored) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetInvertProjectionMatrix(bool invert) override;
+
+    // Draws (DrawsMetal.cpp). Each looks its pipeline up first and is skipped without one.
+    void DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
+                                int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
+                             int32_t streamCount, VertexDeclaration* declaration, uint32_t topology, int32_t argumentBufferID,
+                             uint32_t argumentOffset) override;
+    void DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount) override;
+    void DrawProceduralIndirect(uint32_t topology, GfxBuffer* arguments, uint32_t offset) override;
+    void DrawProceduralIndexed(GfxBuffer* indexBuffer, uint32_t topology, uint32_t indexCount, uint32_t instanceCount) override;
+    void DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, uint32_t topology, GfxBuffer* arguments, uint32_t offset) override;
+    void DrawSRPBatch(const GfxSRPBatch& batch) override;
+    // The render pipeline cache answers the draws' pipeline states through this lookup; without
+    // one every draw is skipped, as when a pipeline cannot be made.
+    void SetPipelineLookup(MetalPipelineLookup lookup, void* userData)
+    {
+        m_PipelineLookup = lookup;
+        m_PipelineLookupData = userData;
+    }
+    bool IsRasterDirty() const { return m_RasterDirty; }
+    bool IsDepthStencilDirty() const { return m_DepthStencilDirty; }
+    // A new render encoder has no pipeline, depth-stencil or raster state yet.
+    void RenderEncoderOpened();
     void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() const override { return m_Viewport; }
     void SetScissorRect(const RectInt& rect) override;
@@ -365,8 +389,7 @@ protected:
     const DeviceDepthState* m_DepthState = nullptr;
     const DeviceStencilState* m_StencilState = nullptr;
     int32_t m_StencilRef = -1;
-    bool m_SRGBWrite = false, m_InvertCulling = false, m_Wireframe = false, m_OddNegativeScale = false;
-    int32_t m_ForceCullMode = -1;
+    bool m_SRGBWrite = false, m_Wireframe = false, m_OddNegativeScale = false;
     RectInt m_Viewport{0, 0, 0, 0};
     RectInt m_Scissor{0, 0, 0, 0};
     bool m_ScissorEnabled = false;
@@ -377,8 +400,21 @@ protected:
     MemoryPool* m_AsyncDataPool = nullptr;
     MetalHeapAllocator* m_Heaps = nullptr;
     MetalRandomWriteTargets m_RandomWrite;
+    bool m_RasterDirty = true, m_DepthStencilDirty = true;
+    // The pipeline state set last on the open render encoder (compared by pointer).
+    MTLRenderPipelineState* m_LastPipeline = nullptr;
+    MetalPipelineLookup m_PipelineLookup = nullptr;
+    void* m_PipelineLookupData = nullptr;
 
 private:
+    // The steps every draw starts with; false when the draw is skipped.
+    bool PrepareDraw(VertexDeclaration* declaration, GfxBuffer* const* buffers, const uint32_t* strides, int32_t streamCount, bool beforeDraw,
+                     MetalPipelineAnswer& answer);
+    void BindVertexStreams(const MetalPipelineAnswer& answer, GfxBuffer* const* buffers, const uint32_t* strides, int32_t streamCount,
+                           uint32_t baseVertex, bool offsets);
+    void DrawRanges(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer);
+    void IssueIndirect(GfxBuffer* indexBuffer, uint32_t topology, BufferMetal& arguments, uint32_t offset);
+    void CountDraw(uint32_t topology, uint32_t count, uint32_t vertices, uint32_t instances, bool batch);
     void WaitForCommandBuffer(BufferMetal& buffer, MTLCommandBuffer* commandBuffer);
 };
 
