@@ -280,8 +280,8 @@ bool GfxDeviceMetalBase::PrepareDraw(VertexDeclaration* declaration, GfxBuffer* 
     return true;
 }
 
-void GfxDeviceMetalBase::BindVertexStreams(const MetalPipelineAnswer& answer, GfxBuffer* const* buffers, const uint32_t* strides,
-                                           int32_t streamCount, uint32_t baseVertex, bool offsets)
+void GfxDeviceMetalBase::BindVertexStreams(const MetalPipelineAnswer& answer, GfxBuffer* const* buffers, const uint32_t* strides, int32_t streamCount,
+                                           uint32_t baseVertex, bool offsets)
 {
     MTLRenderCommandEncoder* encoder = m_Context.GetRenderEncoder();
     if (encoder == nullptr || buffers == nullptr)
@@ -311,8 +311,8 @@ void GfxDeviceMetalBase::CountDraw(uint32_t topology, uint32_t count, uint32_t v
 
 // ---- Draws ----
 
-void GfxDeviceMetalBase::DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
-                                                int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount,
+void GfxDeviceMetalBase::DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
+                                                const uint32_t* strides, int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount,
                                                 VertexDeclaration* declaration)
 {
     if (declaration == nullptr)
@@ -502,12 +502,8 @@ void GfxDeviceMetalBase::DrawSRPBatch(const GfxSRPBatch& batch)
         if ((item.flags & kGfxSRPItemNewGeometry) != 0 && batch.geometry != nullptr)
             geometry = &batch.geometry[geometryCursor++];
         MetalPipelineAnswer answer;
-        const bool prepared = geometry != nullptr && PrepareDraw(geometry->declaration,
-                                                                 geometry->vertexBuffers,
-                                                                 geometry->strides,
-                                                                 geometry->streamCount,
-                                                                 false,
-                                                                 answer);
+        const bool prepared = geometry != nullptr &&
+                              PrepareDraw(geometry->declaration, geometry->vertexBuffers, geometry->strides, geometry->streamCount, false, answer);
         if (!prepared)
         {
             // Passed over with its block, its object textures and its ranges.
