@@ -6,6 +6,9 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/SRPBatch.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/MetalPipelineCache.h"
+#include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
 #include "Runtime/GfxDevice/metal/MetalFrameCounters.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 
@@ -216,6 +219,34 @@ MTLDepthStencilState* CreateForCache(const DepthStencilKey& key, void* userData)
 }
 }
 
+MetalPipelineAnswer GfxDeviceMetalBase::LookUpPipeline(const MetalPipelineRequest& request, const uint32_t* strides, int32_t streamCount)
+{
+    MetalPipelineAnswer answer;
+    GpuProgramMetal* vertex = dynamic_cast<GpuProgramMetal*>(m_CurrentPrograms[1]);
+    const GpuProgramMetal* fragment = dynamic_cast<const GpuProgramMetal*>(m_CurrentPrograms[2]);
+    if (vertex == nullptr)
+        return answer;
+    // Vertex streams follow the buffer slots the vertex program's constant buffers take.
+    uint32_t base = 0;
+    if (const GpuProgramParameters* parameters = m_CurrentParameters[1])
+        for (const GpuProgramParameters::ConstantBuffer& buffer : parameters->GetConstantBuffers())
+            base = std::max(base, uint32_t(std::max(0, buffer.m_BindIndex)) + 1);
+    answer.tessellated = vertex->GetPatchType() != 0;
+    answer.firstVertexBuffer = base;
+    const metal::PipeKey key = metal::MakePipeKey(vertex,
+                                                  fragment,
+                                                  static_cast<const VertexDeclarationMetal*>(request.declaration),
+                                                  request.blend,
+                                                  strides,
+                                                  streamCount,
+                                                  request.formatIndex,
+                                                  uint16_t(base),
+                                                  request.attachmentRemap,
+                                                  answer.tessellated);
+    answer.pipeline = vertex->GetPipelineState(key);
+    return answer;
+}
+
 bool GfxDeviceMetalBase::PrepareDraw(VertexDeclaration* declaration, GfxBuffer* const* buffers, const uint32_t* strides, int32_t streamCount,
                                      bool beforeDraw, MetalPipelineAnswer& answer)
 {
@@ -230,14 +261,16 @@ bool GfxDeviceMetalBase::PrepareDraw(VertexDeclaration* declaration, GfxBuffer* 
     MetalPipelineRequest request;
     request.declaration = declaration;
     request.blend = reinterpret_cast<const BlendStateDesc*>(m_BlendState);
-    for (int32_t i = 0; i < streamCount && i < 8; ++i)
+    uint32_t streamStrides[metal::kPipeKeyStreamCount] = {};
+    streamCount = std::clamp(streamCount, 0, metal::kPipeKeyStreamCount);
+    for (size_t i = 0; i < sizeof(request.strides) && int32_t(i) < streamCount; ++i)
     {
-        const uint32_t stride = strides != nullptr ? strides[i] : buffers != nullptr && buffers[i] != nullptr ? buffers[i]->GetDesc().stride : 0;
-        request.strides[i] = uint8_t(std::min<uint32_t>(stride, 255));
+        streamStrides[i] = strides != nullptr ? strides[i] : buffers != nullptr && buffers[i] != nullptr ? buffers[i]->GetDesc().stride : 0;
+        request.strides[i] = uint8_t(streamStrides[i]);
     }
     request.formatIndex = m_Context.GetFormatSetIndex();
     request.attachmentRemap = m_Context.GetAttachmentRemap();
-    answer = m_PipelineLookup != nullptr ? m_PipelineLookup(request, m_PipelineLookupData) : MetalPipelineAnswer();
+    answer = m_PipelineLookup != nullptr ? m_PipelineLookup(request, m_PipelineLookupData) : LookUpPipeline(request, streamStrides, streamCount);
     if (answer.pipeline == nullptr)
         return false;
 

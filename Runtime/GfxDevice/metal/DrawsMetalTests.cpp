@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/SRPBatch.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 
 namespace
 {
@@ -285,6 +286,31 @@ TEST_F(DrawsMetalTest, ABatchItemWithoutAPipelineIsPassedOverAndTheNextDrawsWith
     const auto offsetOf = [](const std::string& line) { return std::stoll(line.substr(line.rfind(' ', line.size() - 3))); };
     EXPECT_EQ(128, offsetOf(bindings[1]) - offsetOf(bindings[0]));
     EXPECT_EQ(2u, gfx.GetFrameStats().counters.drawCalls);
+    gfx.CommitAndWait();
+    Destroy(target);
+}
+
+TEST_F(DrawsMetalTest, WithoutALookupTheBoundVertexProgramsPipelineCacheAnswersOncePerKey)
+{
+    GfxDeviceMetal& gfx = CreateDrawing();
+    gfx.SetPipelineLookup(nullptr, nullptr);
+    static const char kSource[] = "vertex float4 vs_main(uint id [[vertex_id]]) { return float4(0); }\n"
+                                  "fragment half4 fs_main() { return half4(1); }\n";
+    GpuProgramMetal vertex, fragment;
+    ASSERT_TRUE(vertex.CreateFromSource(1, kSource, sizeof(kSource) - 1, "vs_main"));
+    ASSERT_TRUE(fragment.CreateFromSource(2, kSource, sizeof(kSource) - 1, "fs_main"));
+    GpuProgram* programs[6] = {nullptr, &vertex, &fragment, nullptr, nullptr, nullptr};
+    gfx.SetShadersThreadable(programs, nullptr, nullptr);
+    RenderSurfaceMetal* target = Color(4, 4);
+    gfx.SetRenderTargets(Targets(target));
+    Draw(Range(0, 3));
+    Draw(Range(0, 6));
+    EXPECT_EQ(1u, vertex.GetPipelineCache().GetCount());
+    EXPECT_EQ(1u, CountPrefix(CurrentLog(), "render setRenderPipelineState"));
+    EXPECT_EQ(2u, CountPrefix(CurrentLog(), "render drawPrimitives"));
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    Draw(Range(0, 9));
+    EXPECT_EQ(2u, CountPrefix(CurrentLog(), "render drawPrimitives")) << "no vertex program, no draw";
     gfx.CommitAndWait();
     Destroy(target);
 }

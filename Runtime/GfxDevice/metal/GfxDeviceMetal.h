@@ -126,8 +126,8 @@ public:
     void DrawProceduralIndexed(GfxBuffer* indexBuffer, uint32_t topology, uint32_t indexCount, uint32_t instanceCount) override;
     void DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, uint32_t topology, GfxBuffer* arguments, uint32_t offset) override;
     void DrawSRPBatch(const GfxSRPBatch& batch) override;
-    // The render pipeline cache answers the draws' pipeline states through this lookup; without
-    // one every draw is skipped, as when a pipeline cannot be made.
+    // Draws take their pipeline states from the current vertex program's render pipeline cache;
+    // a lookup set here answers instead (tests, tools), until set back to null.
     void SetPipelineLookup(MetalPipelineLookup lookup, void* userData)
     {
         m_PipelineLookup = lookup;
@@ -407,6 +407,8 @@ protected:
     void* m_PipelineLookupData = nullptr;
 
 private:
+    // The current programs' pipeline for the draw's state, nil without a vertex program.
+    MetalPipelineAnswer LookUpPipeline(const MetalPipelineRequest& request, const uint32_t* strides, int32_t streamCount);
     // The steps every draw starts with; false when the draw is skipped.
     bool PrepareDraw(VertexDeclaration* declaration, GfxBuffer* const* buffers, const uint32_t* strides, int32_t streamCount, bool beforeDraw,
                      MetalPipelineAnswer& answer);

@@ -20,9 +20,9 @@ class MTLRenderPassDescriptor;
 class MTLTexture;
 struct RenderSurfaceMetal;
 
-// The attachment remap word (input map in the low 32 bits, output map in the high 32, a nibble per
-// element) while no pass remaps; and the depth attachment index of a pass without depth.
-constexpr uint64_t kMetalNoAttachmentRemap = 0x0123456701234567ull;
+// The depth attachment index of a pass without depth. The attachment remap word holds the input
+// map in its low 32 bits and the output map in the high 32, a nibble per element;
+// 0x0123456701234567 while no pass remaps.
 constexpr uint32_t kMetalNoDepthAttachment = 0xFFFFFFFFu;
 // The remap word of a subpass of a pass whose depth attachment is depthIndex: colour outputs and
 // inputs numbered without the depth attachment, an input naming the depth attachment as 7 before
@@ -167,7 +167,7 @@ private:
     MTLRenderPassDescriptor* m_RenderPassDescriptor = nullptr;
     GfxRenderTargetSetup m_Targets;
     uint16_t m_FormatSetIndex = 0xFFFF;
-    uint64_t m_AttachmentRemap = kMetalNoAttachmentRemap;
+    uint64_t m_AttachmentRemap = 0x0123456701234567ull;
     uint32_t m_DepthAttachmentIndex = kMetalNoDepthAttachment;
     EndOfPassCallback m_EndOfPass = nullptr;
     void* m_EndOfPassUserData = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 

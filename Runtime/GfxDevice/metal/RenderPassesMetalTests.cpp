@@ -1,6 +1,7 @@
 // Render passes on the Metal device: the targets a pass opens with, the attachment remap word of
 // each subpass, the marker after the pass, texture labels and debug groups on the encoders.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
