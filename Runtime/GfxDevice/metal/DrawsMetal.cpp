@@ -332,6 +332,16 @@ void GfxDeviceMetalBase::BindVertexStreams(const MetalPipelineAnswer& answer, Gf
     }
 }
 
+void GfxDeviceMetalBase::WriteDrawCallInfo(uint32_t firstInstance, uint32_t instanceCount)
+{
+    const int32_t position = m_ConstantBuffers.GetDrawCallInfoPosition();
+    if (position < 0)
+        return;
+    const uint32_t info[4] = {firstInstance, instanceCount, 0, 0};
+    m_ConstantBuffers.Write(position, 0, info, sizeof(info));
+    m_ConstantBuffers.FlushPerDrawBlock();
+}
+
 void GfxDeviceMetalBase::CountDraw(uint32_t topology, uint32_t count, uint32_t vertices, uint32_t instances, bool batch)
 {
     GfxDeviceStats::Counters& counters = MutableFrameStats().counters;
@@ -384,7 +394,9 @@ void GfxDeviceMetalBase::DrawRanges(const StereoDrawArgs& args, uint32_t instanc
     for (int32_t r = 0; r < args.rangeCount; ++r)
     {
         const DrawBuffersRange& range = args.ranges[r];
+        WriteDrawCallInfo(range.firstInstance, std::max(range.instanceCount, 1u));
         BindVertexStreams(answer, args.vertexBuffers, args.strides, args.streamCount, range.baseVertex, true);
+        m_ConstantBuffers.Flush(1, 2);
         const uint32_t instances = std::max(range.instanceCount, 1u) << instanceShift;
         const uint32_t primitive = GetMetalPrimitiveType(range.topology);
         if (index != nullptr && index->GetRegion().buffer != nullptr)
@@ -442,6 +454,8 @@ void GfxDeviceMetalBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, uint32_t, G
     if (!PrepareDraw(declaration, vertexBuffers, strides, streamCount, true, answer))
         return;
     BindVertexStreams(answer, vertexBuffers, strides, streamCount, 0, false);
+    WriteDrawCallInfo(0, 1);
+    m_ConstantBuffers.Flush(1, 2);
     IssueIndirect(indexBuffer, topology, *arguments, argumentOffset);
     AfterDrawCall();
 }

@@ -416,6 +416,9 @@ private:
                            uint32_t baseVertex, bool offsets);
     void DrawRanges(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer);
     void IssueIndirect(GfxBuffer* indexBuffer, uint32_t topology, BufferMetal& arguments, uint32_t offset);
+    // The programs' "VuzadDrawCallInfo" block, when they declare one: first instance, instance
+    // count, two zero words.
+    void WriteDrawCallInfo(uint32_t firstInstance, uint32_t instanceCount);
     void CountDraw(uint32_t topology, uint32_t count, uint32_t vertices, uint32_t instances, bool batch);
     void WaitForCommandBuffer(BufferMetal& buffer, MTLCommandBuffer* commandBuffer);
 };
