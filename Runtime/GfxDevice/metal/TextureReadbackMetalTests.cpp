@@ -5,6 +5,7 @@
 #include <cstring>
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
 #include "Runtime/GfxDevice/metal/TextureReadbackMetal.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Math/FloatToHalf.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -271,4 +272,60 @@ TEST_F(TextureReadbackMetalTest, AGrabFromWriteOnlyOrWithMemorylessDepthCopiesNo
     Destroy(source);
     Destroy(depth);
     Destroy(destination);
+}
+
+namespace
+{
+// The same frame on the Metal device and on OpenGL ES over the software rasteriser: a clear, a
+// copy of the cleared texture, and a read-back of the copy.
+class TextureReadbackAgainstGLESTest : public MetalDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MetalDeviceTest::SetUp();
+        ASSERT_NE(nullptr, GetTestGLContext());
+        TestContextHooks::Install();
+    }
+    void TearDown() override
+    {
+        TestContextHooks::Remove();
+        MetalDeviceTest::TearDown();
+    }
+    static std::vector<uint8_t> ClearCopyRead(GfxDevice& device)
+    {
+        const TextureID sourceID = device.CreateTextureID(), copyID = device.CreateTextureID();
+        RenderSurfaceHandle source = device.CreateRenderColorSurface(sourceID, 4, 4, 1, 1, -1, 2, kRGBA8, 0);
+        RenderSurfaceHandle copy = device.CreateRenderColorSurface(copyID, 4, 4, 1, 1, -1, 2, kRGBA8, 0);
+        device.SetRenderTargets(Targets(source.object));
+        device.Clear(kGfxClearColor, ColorRGBAf{0.2f, 0.4f, 0.6f, 0.8f}, 1.0f, 0);
+        device.CopyTexture(copyID, sourceID);
+        device.SetRenderTargets(Targets(copy.object));
+        std::vector<uint8_t> pixels(32, 0xAB);
+        ImageReference image(4, 2, 16, kTexRGBA32, pixels.data());
+        EXPECT_TRUE(device.ReadbackImage(0, 1, 4, 2, image));
+        device.SetRenderTargets(Targets(nullptr));
+        device.DestroyRenderSurface(source);
+        device.DestroyRenderSurface(copy);
+        device.FreeTextureID(sourceID);
+        device.FreeTextureID(copyID);
+        return pixels;
+    }
+};
+}
+
+TEST_F(TextureReadbackAgainstGLESTest, AClearCopyAndReadBackGiveTheSameBytesAsOpenGLES)
+{
+    std::vector<uint8_t> gles;
+    {
+        TestConsoleCapture quiet;
+        GfxDevice* device = GfxDeviceCreateGLES(kGfxRendererOpenGLES3x);
+        ASSERT_NE(nullptr, device);
+        gles = ClearCopyRead(*device);
+        static_cast<GfxDeviceGLES*>(device)->Destroy();
+    }
+    GfxDeviceMetal& gfx = Create();
+    EXPECT_EQ(Repeat({51, 102, 153, 204}, 8), gles);
+    EXPECT_EQ(gles, ClearCopyRead(gfx));
+    EXPECT_TRUE(m_Device->validationErrors().empty()) << m_Device->validationErrors().front();
 }
