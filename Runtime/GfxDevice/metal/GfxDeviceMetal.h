@@ -218,6 +218,9 @@ public:
     void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, const RectInt& sourceRect, TextureID destination,
                            int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
     void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    // A native plug-in fills a texture: told its format, size and bits per pixel, it may hand
+    // pixels for level 0, uploaded between its two events.
+    void IssuePluginCustomTextureUpdate(GfxPluginTextureUpdateCallback callback, const GfxTextureUpdateParams& params) override;
     // Every element and level two native textures share.
     void CopyNativeTexture(MTLTexture* source, MTLTexture* destination);
     // What the player settings say (through the shell's services).

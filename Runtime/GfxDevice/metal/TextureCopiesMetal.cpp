@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/GfxTextureParams.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalFormats.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
@@ -314,6 +315,53 @@ void GfxDeviceMetalBase::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
                              from->GetDesc().size);
     m_Context.EndBlitEncoder();
     MarkBufferWrittenByGPU(*to);
+}
+
+// ---- A native plug-in's texture update ----
+
+namespace
+{
+// Byte offsets in the plug-in's block: the data pointer first, then texture ID, format, width,
+// height and bits per pixel; the second layout carries a 64-bit texture ID. Events before and
+// after the update per layout.
+struct PluginUpdateLayout
+{
+    size_t textureID, textureIDSize, format, width, height, bitsPerPixel;
+    int32_t beginEvent, endEvent;
+};
+constexpr PluginUpdateLayout kPluginUpdateLayouts[2] = {{12, 4, 16, 20, 24, 28, 7, 8}, {8, 8, 20, 24, 28, 32, 9, 10}};
+
+void WriteU32(uint8_t* block, size_t offset, uint32_t value)
+{
+    std::memcpy(block + offset, &value, sizeof(value));
+}
+}
+
+void GfxDeviceMetalBase::IssuePluginCustomTextureUpdate(GfxPluginTextureUpdateCallback callback, const GfxTextureUpdateParams& params)
+{
+    if (callback == nullptr)
+        return;
+    const PluginUpdateLayout& layout = kPluginUpdateLayouts[params.layout != 0 ? 1 : 0];
+    GfxTextureUpdateParams update = params;
+    uint8_t* block = update.block;
+    uint64_t id = 0;
+    std::memcpy(&id, block + layout.textureID, layout.textureIDSize);
+    const TextureEntryMetal* entry = GetTextureEntryMetal(uint32_t(id));
+    if (entry == nullptr || entry->texture == nullptr)
+        return;
+    MTLTexture* texture = entry->texture;
+    const uint32_t format = GetGraphicsFormatForMetalPixelFormat(texture->pixelFormat());
+    WriteU32(block, layout.format, format);
+    WriteU32(block, layout.width, texture->width());
+    WriteU32(block, layout.height, texture->height());
+    WriteU32(block, layout.bitsPerPixel, GetMetalFormatBlockBytes(texture->pixelFormat()) * 8);
+    std::memset(block, 0, sizeof(void*));
+    callback(layout.beginEvent, block);
+    const uint8_t* pixels = nullptr;
+    std::memcpy(&pixels, block, sizeof(pixels));
+    if (pixels != nullptr)
+        m_Textures.UpdateSubImage(uint32_t(id), pixels, 0, 0, 0, int32_t(texture->width()), int32_t(texture->height()), format);
+    callback(layout.endEvent, block);
 }
 
 // ---- The Final Blit ----

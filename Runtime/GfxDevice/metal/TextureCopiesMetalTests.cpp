@@ -2,6 +2,7 @@
 // clamping, the PVRTC sub-region refusal, copies into a view of another format, copies that draw
 // through the Final Blit, mipmap generation and buffer copies; checked in the kit's memory and
 // its command log.
+#include "Runtime/GfxDevice/GfxTextureParams.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
 #include "Runtime/GfxDevice/metal/TextureCopiesMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
@@ -210,4 +211,43 @@ TEST_F(TextureCopiesMetalTest, ABufferCopyTakesTheSourcesSizeAndMarksTheDestinat
     EXPECT_EQ(0, read[16]);
     gfx.DeleteBuffer(source);
     gfx.DeleteBuffer(destination);
+}
+
+TEST_F(TextureCopiesMetalTest, APluginTextureUpdateIsToldTheTextureAndUploadsWhatItHands)
+{
+    GfxDeviceMetal& gfx = Create();
+    const TextureID id = Texture(MTLTextureType2D, MTLPixelFormatRGBA8Unorm, 2, 1);
+    static std::vector<int32_t> s_Events;
+    static uint32_t s_Told[4];
+    static const uint8_t kPixels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    s_Events.clear();
+    GfxTextureUpdateParams params;
+    params.layout = 0;
+    std::memcpy(params.block + 12, &id.m_ID, 4);
+    gfx.IssuePluginCustomTextureUpdate(
+        [](int32_t event, void* data) {
+            s_Events.push_back(event);
+            uint8_t* block = static_cast<uint8_t*>(data);
+            if (event != 7)
+                return;
+            std::memcpy(s_Told, block + 16, sizeof(s_Told));
+            const uint8_t* pixels = kPixels;
+            std::memcpy(block, &pixels, sizeof(pixels));
+        },
+        params);
+    EXPECT_EQ((std::vector<int32_t>{7, 8}), s_Events);
+    EXPECT_EQ(GetGraphicsFormatForMetalPixelFormat(MTLPixelFormatRGBA8Unorm), s_Told[0]);
+    EXPECT_EQ(2u, s_Told[1]);
+    EXPECT_EQ(2u, s_Told[2]);
+    EXPECT_EQ(32u, s_Told[3]) << "bits per pixel";
+    gfx.CommitAndWait();
+    EXPECT_EQ(std::vector<uint8_t>(kPixels, kPixels + 16), Contents(Of(id)));
+    // The second layout: a 64-bit ID at 8 and the events 9 and 10; an unknown ID calls nothing.
+    s_Events.clear();
+    GfxTextureUpdateParams unknown;
+    unknown.layout = 1;
+    const uint64_t missing = 999;
+    std::memcpy(unknown.block + 8, &missing, 8);
+    gfx.IssuePluginCustomTextureUpdate([](int32_t event, void*) { s_Events.push_back(event); }, unknown);
+    EXPECT_TRUE(s_Events.empty());
 }
