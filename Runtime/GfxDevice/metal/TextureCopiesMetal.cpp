@@ -481,6 +481,19 @@ void MetalFinalBlit::Draw(GfxDeviceMetalBase& device, MTLTexture* source, uint32
     MTLRelease(view);
 }
 
+void DrawTextureOntoDrawable(GfxDeviceMetalBase& device, uint32_t textureID, MTLTexture* drawable)
+{
+    const TextureEntryMetal* entry = GetTextureEntryMetal(textureID);
+    if (entry == nullptr || drawable == nullptr)
+        return;
+    MTLTexture* source = entry->resolveTexture != nullptr ? entry->resolveTexture : entry->texture;
+    if (source == nullptr)
+        return;
+    MetalFinalBlit& blit = GetShellFinalBlit();
+    blit.Prepare(static_cast<MTLDevice*>(device.GetNativeGfxDevice()), drawable, device.PreservesFramebufferAlpha());
+    blit.Draw(device, source, 0, 0, 0, 0);
+}
+
 namespace
 {
 // Released at the process's end.

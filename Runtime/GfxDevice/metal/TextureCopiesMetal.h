@@ -96,6 +96,10 @@ private:
     MTLTexture* m_Destination = nullptr;
 };
 
+// The shell's use: the texture registered under the ID (its resolve texture when it has one)
+// drawn onto the display's drawable through the shell's instance.
+void DrawTextureOntoDrawable(GfxDeviceMetalBase& device, uint32_t textureID, MTLTexture* drawable);
+
 // The shell's instance and the copies' instance.
 MetalFinalBlit& GetShellFinalBlit();
 MetalFinalBlit& GetCopyFinalBlit();

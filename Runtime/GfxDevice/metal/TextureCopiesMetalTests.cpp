@@ -251,3 +251,21 @@ TEST_F(TextureCopiesMetalTest, APluginTextureUpdateIsToldTheTextureAndUploadsWha
     gfx.IssuePluginCustomTextureUpdate([](int32_t event, void*) { s_Events.push_back(event); }, unknown);
     EXPECT_TRUE(s_Events.empty());
 }
+
+TEST_F(TextureCopiesMetalTest, TheShellDrawsASurfacesResolvedTextureOntoTheDrawable)
+{
+    GfxDeviceMetal& gfx = Create();
+    const TextureID id = gfx.CreateTextureID();
+    RenderSurfaceMetal* surface = Color(4, 4, kRGBA8, 4, 0, 2, 1, id);
+    ASSERT_NE(nullptr, GetTextureEntryMetal(id.m_ID)->resolveTexture);
+    gfx.SetTextureName(id, "Scene");
+    MTLTexture* drawable = m_Services.drawableTexture();
+    DrawTextureOntoDrawable(gfx, id.m_ID, drawable);
+    EXPECT_EQ(drawable, GetShellFinalBlit().GetDestination());
+    const std::vector<std::string> log = CurrentLog();
+    EXPECT_EQ(1u, Count(log, "render setFragmentTexture Scene MSAA resolved 0"));
+    EXPECT_EQ(1u, Count(log, "render drawIndexedPrimitives 3 6 0 0 1 0 0"));
+    GetShellFinalBlit().Release();
+    gfx.CommitAndWait();
+    Destroy(surface);
+}
