@@ -354,6 +354,40 @@ void GfxDeviceMetalBase::CountDraw(uint32_t topology, uint32_t count, uint32_t v
 
 // ---- Draws ----
 
+namespace
+{
+// A batch binding word: bit 25 binds for the vertex stage at the index in bits 4-7, bit 26 for the
+// fragment stage at the index in bits 8-11.
+void BindBatchBuffer(MTLRenderCommandEncoder* encoder, uint32_t word, MTLBuffer* buffer, size_t offset)
+{
+    if ((word & (1u << 25)) != 0)
+        encoder->setVertexBuffer(buffer, offset, (word >> 4) & 0xF);
+    if ((word & (1u << 26)) != 0)
+        encoder->setFragmentBuffer(buffer, offset, (word >> 8) & 0xF);
+}
+
+RefCountedBatchData* InstanceData(const GfxSRPBatch& batch, uint32_t item)
+{
+    return batch.instanceBinding != 0 && batch.instanceData != nullptr ? batch.instanceData[item] : nullptr;
+}
+
+// Instance data is copied in chunks whose byte count a 32-bit size can hold.
+uint32_t ChunkElements(const RefCountedBatchData& data)
+{
+    return data.GetEntrySize() == 0 ? data.GetEntryCount() : std::max(1u, 0xFFFFFFFFu / data.GetEntrySize());
+}
+uint64_t ChunkedBytes(const RefCountedBatchData& data)
+{
+    uint64_t bytes = 0;
+    for (uint32_t first = 0; first < data.GetEntryCount(); first += ChunkElements(data))
+    {
+        const uint32_t count = std::min(ChunkElements(data), data.GetEntryCount() - first);
+        bytes += (uint64_t(count) * data.GetEntrySize() + 63) / 64 * 64;
+    }
+    return bytes;
+}
+}
+
 void GfxDeviceMetalBase::DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
                                                 const uint32_t* strides, int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount,
                                                 VertexDeclaration* declaration)
@@ -526,6 +560,16 @@ void GfxDeviceMetalBase::DrawSRPBatch(const GfxSRPBatch& batch)
             for (uint32_t i = 0; i < batch.drawCount; ++i)
                 std::memcpy(block + size_t(i) * stride, batch.perDrawData + size_t(i) * batch.perDrawSize, batch.perDrawSize);
     }
+    // Instance data of every item in one reservation, chunk by chunk.
+    uint64_t instanceBytes = 0;
+    for (uint32_t i = 0; i < batch.drawCount; ++i)
+        if (const RefCountedBatchData* data = InstanceData(batch, i))
+            instanceBytes += ChunkedBytes(*data);
+    MetalBufferAllocation instances;
+    uint8_t* instanceBlock = nullptr;
+    size_t instanceCursor = 0;
+    if (instanceBytes > 0 && instanceBytes <= 0xFFFFFFFFull && m_UploadScratch != nullptr)
+        instanceBlock = static_cast<uint8_t*>(m_UploadScratch->Allocate(uint32_t(instanceBytes), &instances, 64));
     SetInvertProjectionMatrix(m_State.invertProjection);
     BeforeDrawCall();
 
@@ -556,25 +600,23 @@ void GfxDeviceMetalBase::DrawSRPBatch(const GfxSRPBatch& batch)
             // Passed over with its block, its object textures and its ranges.
             if ((item.flags & kGfxSRPItemObjectBindings) != 0)
                 textureCursor += item.objectTextureCount;
-            rangeCursor += item.rangeCount;
+            if (RefCountedBatchData* data = InstanceData(batch, i))
+            {
+                instanceCursor += size_t(ChunkedBytes(*data));
+                data->Release();
+                rangeCursor += 1;
+            }
+            else
+                rangeCursor += item.rangeCount;
             continue;
         }
         MTLRenderCommandEncoder* encoder = m_Context.GetRenderEncoder();
         if (batch.perDrawBinding != 0 && constants.buffer != nullptr)
-        {
-            const size_t offset = constants.offset + size_t(i) * stride;
-            const uint32_t binding = (batch.perDrawBinding >> 4) & 0xF;
-            encoder->setVertexBuffer(constants.buffer, offset, binding);
-            encoder->setFragmentBuffer(constants.buffer, offset, binding);
-        }
+            BindBatchBuffer(encoder, batch.perDrawBinding, constants.buffer, constants.offset + size_t(i) * stride);
         if ((item.flags & kGfxSRPItemObjectBindings) != 0)
         {
             if (BufferMetal* object = AsMetal(item.objectBuffer); object != nullptr && object->GetRegion().buffer != nullptr)
-            {
-                const uint32_t binding = (batch.objectBinding >> 4) & 0xF;
-                encoder->setVertexBuffer(object->GetRegion().buffer, DataOffset(*object), binding);
-                encoder->setFragmentBuffer(object->GetRegion().buffer, DataOffset(*object), binding);
-            }
+                BindBatchBuffer(encoder, batch.objectBinding, object->GetRegion().buffer, DataOffset(*object));
             if (item.objectTextureCount > 0 && batch.textures != nullptr)
             {
                 SetTextures(kStageVertex, item.objectTextureCount, batch.textures + textureCursor);
@@ -589,8 +631,32 @@ void GfxDeviceMetalBase::DrawSRPBatch(const GfxSRPBatch& batch)
         args.ranges = batch.ranges + rangeCursor;
         args.rangeCount = item.rangeCount;
         args.declaration = geometry->declaration;
-        DrawRanges(args, 0, answer);
-        rangeCursor += item.rangeCount;
+        RefCountedBatchData* data = InstanceData(batch, i);
+        if (data == nullptr)
+        {
+            DrawRanges(args, 0, answer);
+            rangeCursor += item.rangeCount;
+            continue;
+        }
+        // Instanced: one range, drawn once per chunk of instance data with the chunk's count.
+        DrawBuffersRange range = batch.ranges[rangeCursor];
+        args.ranges = &range;
+        args.rangeCount = 1;
+        for (uint32_t first = 0; first < data->GetEntryCount(); first += ChunkElements(*data))
+        {
+            const uint32_t count = std::min(ChunkElements(*data), data->GetEntryCount() - first);
+            const size_t bytes = size_t(count) * data->GetEntrySize();
+            if (instanceBlock != nullptr)
+            {
+                std::memcpy(instanceBlock + instanceCursor, data->GetData() + size_t(first) * data->GetEntrySize(), bytes);
+                BindBatchBuffer(encoder, batch.instanceBinding, instances.buffer, instances.offset + instanceCursor);
+            }
+            instanceCursor += (bytes + 63) / 64 * 64;
+            range.instanceCount = count;
+            DrawRanges(args, 0, answer);
+        }
+        data->Release();
+        rangeCursor += 1;
     }
     FreeWithLabel(batch.items, batch.itemLabel);
     AfterDrawCall();

@@ -314,3 +314,32 @@ TEST_F(DrawsMetalTest, WithoutALookupTheBoundVertexProgramsPipelineCacheAnswersO
     gfx.CommitAndWait();
     Destroy(target);
 }
+
+TEST_F(DrawsMetalTest, ABatchItemWithInstanceDataDrawsItsRangeWithTheRecordsCountAndReleasesIt)
+{
+    GfxDeviceMetal& gfx = CreateDrawing();
+    RenderSurfaceMetal* target = Color(4, 4);
+    gfx.SetRenderTargets(Targets(target));
+    GfxSRPBatchGeometry geometry;
+    geometry.declaration = m_Drawn;
+    const DrawBuffersRange range = Range(0, 6);
+    static const float kOffsets[12] = {};
+    RefCountedBatchData* data = VZ_NEW(RefCountedBatchData, kMemGfxDevice)(kMemGfxDevice, 3, 16, kOffsets, false);
+    data->Retain();
+    RefCountedBatchData* const records[1] = {data};
+    GfxSRPBatch batch;
+    batch.drawCount = 1;
+    batch.geometry = &geometry;
+    batch.ranges = &range;
+    batch.instanceData = records;
+    batch.instanceBinding = MakeSRPBinding(5);
+    batch.items = static_cast<GfxSRPBatchItem*>(AllocateWithLabel(sizeof(GfxSRPBatchItem), 16, kMemGfxDevice, 0, __FILE__, __LINE__));
+    new (batch.items) GfxSRPBatchItem{nullptr, kGfxSRPItemNewGeometry, 1, 0, 0};
+    gfx.DrawSRPBatch(batch);
+    EXPECT_EQ(1u, Count(CurrentLog(), "render drawPrimitives 3 0 6 3 0")) << "three instances from the record";
+    EXPECT_EQ(1u, CountPrefix(CurrentLog(), "render setVertexBuffer")) << "the instance block at index 5";
+    EXPECT_NE(std::string::npos, Last(CurrentLog(), "render setVertexBuffer").rfind(" 5"));
+    EXPECT_TRUE(data->Release()) << "the batch let its reference go";
+    gfx.CommitAndWait();
+    Destroy(target);
+}
