@@ -105,6 +105,17 @@ TEST_F(RenderPassesMetalTest, APassOpensItsAttachmentsAsTargetsAndRemapsUntilItE
     EXPECT_NE(nullptr, gfx.GetCommandContext().GetRenderEncoder()) << "a subpass stays in the same encoder";
     static_cast<GfxDevice&>(gfx).EndRenderPass();
     EXPECT_EQ(0x0123456701234567ull, gfx.GetCommandContext().GetAttachmentRemap());
+
+    // A pass without depth after one whose depth came first: nothing is subtracted.
+    GfxRenderPassSetup colours;
+    colours.attachments.push_back(Attachment(a));
+    colours.attachments.push_back(Attachment(b));
+    colours.subPasses.push_back(SubPass({1, 0}));
+    gfx.BeginRenderPassCommon(colours);
+    EXPECT_EQ(kMetalNoDepthAttachment, gfx.GetCommandContext().GetDepthAttachmentIndex());
+    EXPECT_EQ((std::vector<uint32_t>{1, 0, 2, 3, 4, 5, 6, 7}), Nibbles(gfx.GetCommandContext().GetAttachmentRemap(), true));
+    EXPECT_EQ(nullptr, gfx.GetActiveRenderDepthSurface().object);
+    static_cast<GfxDevice&>(gfx).EndRenderPass();
     gfx.CommitAndWait();
     EXPECT_TRUE(m_Device->validationErrors().empty()) << m_Device->validationErrors().front();
     gfx.SetRenderTargets(Targets(nullptr));
