@@ -388,6 +388,26 @@ uint64_t ChunkedBytes(const RefCountedBatchData& data)
 }
 }
 
+template<typename Issue>
+void GfxDeviceMetalBase::ForEachEyePass(Issue&& issue)
+{
+    if (m_State.stereoMode != 1)
+    {
+        issue();
+        return;
+    }
+    // Multi-pass stereo: the current eye, then the other one, each when active.
+    const int32_t eye = GetStereoSupport().GetCurrentEye();
+    if (IsStereoEyeActive(eye, false))
+        issue();
+    if (IsStereoEyeActive(eye, true))
+    {
+        GetStereoSupport().SwitchEye();
+        m_ConstantBuffers.Flush(1, 2);
+        issue();
+    }
+}
+
 void GfxDeviceMetalBase::DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
                                                 const uint32_t* strides, int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount,
                                                 VertexDeclaration* declaration)
@@ -490,7 +510,7 @@ void GfxDeviceMetalBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, uint32_t, G
     BindVertexStreams(answer, vertexBuffers, strides, streamCount, 0, false);
     WriteDrawCallInfo(0, 1);
     m_ConstantBuffers.Flush(1, 2);
-    IssueIndirect(indexBuffer, topology, *arguments, argumentOffset);
+    ForEachEyePass([&] { IssueIndirect(indexBuffer, topology, *arguments, argumentOffset); });
     AfterDrawCall();
 }
 
@@ -500,7 +520,7 @@ void GfxDeviceMetalBase::DrawProcedural(uint32_t topology, uint32_t vertexCount,
     if (!PrepareDraw(nullptr, nullptr, nullptr, 0, true, answer) || answer.tessellated)
         return;
     const uint32_t instances = std::max(instanceCount, 1u) * (m_State.stereoMode == 2 ? 2 : 1);
-    m_Context.GetRenderEncoder()->drawPrimitives(GetMetalPrimitiveType(topology), 0, vertexCount, instances);
+    ForEachEyePass([&] { m_Context.GetRenderEncoder()->drawPrimitives(GetMetalPrimitiveType(topology), 0, vertexCount, instances); });
     CountDraw(topology, vertexCount, vertexCount, instances, true);
     AfterDrawCall();
 }
@@ -515,8 +535,10 @@ void GfxDeviceMetalBase::DrawProceduralIndexed(GfxBuffer* indexBuffer, uint32_t 
         return;
     const uint32_t instances = std::max(instanceCount, 1u) * (m_State.stereoMode == 2 ? 2 : 1);
     const uint32_t format = index->GetDesc().stride;
-    m_Context.GetRenderEncoder()->drawIndexedPrimitives(
-        GetMetalPrimitiveType(topology), indexCount, IndexType(format), index->GetRegion().buffer, DataOffset(*index), instances);
+    ForEachEyePass([&] {
+        m_Context.GetRenderEncoder()->drawIndexedPrimitives(
+            GetMetalPrimitiveType(topology), indexCount, IndexType(format), index->GetRegion().buffer, DataOffset(*index), instances);
+    });
     index->StampFrame(GetMetalSubmittedFrame());
     CountDraw(topology, indexCount, indexCount, instances, true);
     AfterDrawCall();
@@ -530,7 +552,7 @@ void GfxDeviceMetalBase::DrawProceduralIndirect(uint32_t topology, GfxBuffer* ar
     MetalPipelineAnswer answer;
     if (!PrepareDraw(nullptr, nullptr, nullptr, 0, true, answer))
         return;
-    IssueIndirect(nullptr, topology, *buffer, offset);
+    ForEachEyePass([&] { IssueIndirect(nullptr, topology, *buffer, offset); });
     AfterDrawCall();
 }
 
@@ -543,7 +565,7 @@ void GfxDeviceMetalBase::DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, u
     MetalPipelineAnswer answer;
     if (!PrepareDraw(nullptr, nullptr, nullptr, 0, true, answer))
         return;
-    IssueIndirect(indexBuffer, topology, *buffer, offset);
+    ForEachEyePass([&] { IssueIndirect(indexBuffer, topology, *buffer, offset); });
     AfterDrawCall();
 }
 

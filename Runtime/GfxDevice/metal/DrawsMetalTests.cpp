@@ -343,3 +343,32 @@ TEST_F(DrawsMetalTest, ABatchItemWithInstanceDataDrawsItsRangeWithTheRecordsCoun
     gfx.CommitAndWait();
     Destroy(target);
 }
+
+TEST_F(DrawsMetalTest, AProceduralDrawIsIssuedPerActiveEyeInMultiPassStereoAndDoubledInInstancedStereo)
+{
+    GfxDeviceMetal& gfx = CreateDrawing();
+    RenderSurfaceMetal* target = Color(4, 4);
+    gfx.SetRenderTargets(Targets(target));
+    struct Case
+    {
+        int32_t mode, eyes;
+        size_t draws;
+        const char* line;
+    };
+    const Case cases[] = {{0, 3, 1, "render drawPrimitives 3 0 3 1 0"},
+                          {1, 3, 2, "render drawPrimitives 3 0 3 1 0"},
+                          {1, 1, 1, "render drawPrimitives 3 0 3 1 0"},
+                          {2, 3, 1, "render drawPrimitives 3 0 3 2 0"}};
+    for (const Case& c : cases)
+    {
+        gfx.SetSinglePassStereo(c.mode);
+        gfx.SetStereoActiveEyes(c.eyes);
+        const size_t before = CountPrefix(CurrentLog(), "render drawPrimitives");
+        gfx.DrawProcedural(0, 3, 0);
+        EXPECT_EQ(c.draws, CountPrefix(CurrentLog(), "render drawPrimitives") - before) << c.mode << " " << c.eyes;
+        EXPECT_EQ(c.line, Last(CurrentLog(), "render drawPrimitives"));
+    }
+    gfx.SetSinglePassStereo(0);
+    gfx.CommitAndWait();
+    Destroy(target);
+}

@@ -418,6 +418,9 @@ private:
     void BindVertexStreams(const MetalPipelineAnswer& answer, GfxBuffer* const* buffers, const uint32_t* strides, int32_t streamCount,
                            uint32_t baseVertex, bool offsets);
     void DrawRanges(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer);
+    // Issues once, or in multi-pass stereo once per active eye (switching the eye between).
+    template<typename Issue>
+    void ForEachEyePass(Issue&& issue);
     void IssueIndirect(GfxBuffer* indexBuffer, uint32_t topology, BufferMetal& arguments, uint32_t offset);
     // The programs' "VuzadDrawCallInfo" block, when they declare one: first instance, instance
     // count, two zero words.
