@@ -372,3 +372,28 @@ TEST_F(DrawsMetalTest, AProceduralDrawIsIssuedPerActiveEyeInMultiPassStereoAndDo
     gfx.CommitAndWait();
     Destroy(target);
 }
+
+TEST_F(DrawsMetalTest, ABatchWhoseFirstItemIsNotMirroredStillSendsTheWinding)
+{
+    GfxDeviceMetal& gfx = CreateDrawing();
+    RenderSurfaceMetal* target = Color(4, 4);
+    gfx.SetRenderTargets(Targets(target));
+    gfx.SetRasterState(gfx.CreateRasterState(RasterStateDesc()));
+    Draw(Range(0, 3));
+    ASSERT_FALSE(gfx.IsRasterDirty());
+    const size_t sent = CountPrefix(CurrentLog(), "render setFrontFacingWinding");
+    GfxSRPBatchGeometry geometry;
+    geometry.declaration = m_Drawn;
+    const DrawBuffersRange range = Range(0, 3);
+    GfxSRPBatch batch;
+    batch.drawCount = 1;
+    batch.geometry = &geometry;
+    batch.ranges = &range;
+    batch.items = static_cast<GfxSRPBatchItem*>(AllocateWithLabel(sizeof(GfxSRPBatchItem), 16, kMemGfxDevice, 0, __FILE__, __LINE__));
+    new (batch.items) GfxSRPBatchItem{nullptr, kGfxSRPItemNewGeometry, 1, 0, 0};
+    gfx.DrawSRPBatch(batch);
+    EXPECT_EQ(sent + 1, CountPrefix(CurrentLog(), "render setFrontFacingWinding"));
+    EXPECT_EQ("render setFrontFacingWinding 0", Last(CurrentLog(), "render setFrontFacingWinding"));
+    gfx.CommitAndWait();
+    Destroy(target);
+}
