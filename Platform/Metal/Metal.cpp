@@ -259,7 +259,7 @@ MTLBuffer::MTLBuffer(MTLDevice* device, size_t length, uint64_t options, MTLHeap
 {
 }
 
-MTLTexture::MTLTexture(MTLDevice* device, const MTLTextureDescriptor& d, MTLHeap* heap)
+MTLTexture::MTLTexture(MTLDevice* device, const MTLTextureDescriptor& d, MTLHeap* heap, MTLTexture* parent)
     : MTLResource(device,
                   heap != nullptr                         ? heap->storageMode()
                   : d.storageMode != MTLStorageModeShared ? d.storageMode
@@ -274,8 +274,12 @@ MTLTexture::MTLTexture(MTLDevice* device, const MTLTextureDescriptor& d, MTLHeap
     , m_ArrayLength(std::max(1u, d.arrayLength))
     , m_SampleCount(std::max(1u, d.sampleCount))
     , m_Usage(d.usage)
+    , m_Parent(MTLRetain(parent))
+    , m_Shares(parent != nullptr)
 {
     m_SliceCount = m_ArrayLength * (m_Type == MTLTextureTypeCube || m_Type == MTLTextureTypeCubeArray ? 6 : 1);
+    if (m_Shares)
+        return;
     m_Planes.resize(size_t(m_SliceCount) * m_MipCount);
     for (uint32_t slice = 0; slice < m_SliceCount; ++slice)
         for (uint32_t level = 0; level < m_MipCount; ++level)
@@ -308,14 +312,52 @@ uint8_t* MTLTexture::levelMemory(uint32_t level, uint32_t slice)
 {
     if (level >= m_MipCount || slice >= m_SliceCount)
         return nullptr;
+    if (m_Shares)
+        return m_Parent->levelMemory(m_ParentLevel + level, m_ParentSlice + slice);
     return m_Planes[size_t(slice) * m_MipCount + level].data();
+}
+
+MTLTexture* MTLTexture::newTextureViewWithPixelFormat(uint32_t pixelFormat, uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
+                                                      uint32_t firstSlice, uint32_t sliceCount)
+{
+    if (levelCount == 0 || uint64_t(firstLevel) + levelCount > m_MipCount || uint64_t(firstSlice) + sliceCount > m_SliceCount)
+        return nullptr;
+    MTLTextureDescriptor descriptor;
+    descriptor.textureType = textureType;
+    descriptor.pixelFormat = pixelFormat;
+    descriptor.width = levelWidth(firstLevel);
+    descriptor.height = levelHeight(firstLevel);
+    descriptor.depth = levelDepth(firstLevel);
+    descriptor.mipmapLevelCount = levelCount;
+    descriptor.sampleCount = m_SampleCount;
+    const bool cube = textureType == MTLTextureTypeCube || textureType == MTLTextureTypeCubeArray;
+    descriptor.arrayLength = cube ? std::max(1u, sliceCount / 6) : std::max(1u, sliceCount);
+    descriptor.usage = m_Usage;
+    descriptor.storageMode = storageMode();
+    // A format of the same bytes per block reads and writes the viewed memory itself; any other
+    // gets storage of its own.
+    const bool shared = MTLGetPixelFormatLayout(pixelFormat).bytesPerBlock == MTLGetPixelFormatLayout(m_PixelFormat).bytesPerBlock;
+    MTLTexture* view = new MTLTexture(device(), descriptor, nullptr, shared ? this : nullptr);
+    if (!shared)
+        view->m_Parent = MTLRetain(this);
+    view->m_ParentLevel = firstLevel;
+    view->m_ParentSlice = firstSlice;
+    view->m_Shares = shared;
+    if (shared)
+        view->m_SliceCount = std::max(1u, sliceCount);
+    return view;
 }
 
 bool MTLTexture::IsInside(const MTLRegion& r, uint32_t level, uint32_t slice) const
 {
     if (level >= m_MipCount || slice >= m_SliceCount)
         return false;
-    return uint64_t(r.origin.x) + r.size.width <= levelWidth(level) && uint64_t(r.origin.y) + r.size.height <= levelHeight(level) &&
+    // A level of a block format reaches to its last whole block (a 2 x 2 level of 4 x 4 blocks is
+    // copied as one 4 x 4 block).
+    const MTLPixelFormatLayout layout = MTLGetPixelFormatLayout(m_PixelFormat);
+    const uint64_t width = (uint64_t(levelWidth(level)) + layout.blockWidth - 1) / layout.blockWidth * layout.blockWidth;
+    const uint64_t height = (uint64_t(levelHeight(level)) + layout.blockHeight - 1) / layout.blockHeight * layout.blockHeight;
+    return uint64_t(r.origin.x) + r.size.width <= width && uint64_t(r.origin.y) + r.size.height <= height &&
            uint64_t(r.origin.z) + r.size.depth <= levelDepth(level);
 }
 
@@ -355,27 +397,6 @@ MTLTexture::~MTLTexture()
 {
     MTLRelease(m_Buffer);
     MTLRelease(m_Parent);
-}
-
-MTLTexture* MTLTexture::newTextureViewWithPixelFormat(uint32_t pixelFormat, uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
-                                                      uint32_t firstSlice, uint32_t sliceCount)
-{
-    if (firstLevel >= m_MipCount || levelCount == 0 || firstLevel + levelCount > m_MipCount || firstSlice + sliceCount > m_SliceCount)
-        return nullptr;
-    MTLTextureDescriptor descriptor;
-    descriptor.textureType = textureType;
-    descriptor.pixelFormat = pixelFormat;
-    descriptor.width = levelWidth(firstLevel);
-    descriptor.height = levelHeight(firstLevel);
-    descriptor.depth = levelDepth(firstLevel);
-    descriptor.mipmapLevelCount = levelCount;
-    descriptor.arrayLength = textureType == MTLTextureTypeCube ? 1 : std::max(1u, sliceCount);
-    descriptor.usage = m_Usage;
-    descriptor.storageMode = storageMode();
-    MTLTexture* view = new MTLTexture(device(), descriptor);
-    view->m_Parent = MTLRetain(this);
-    view->m_ParentLevel = firstLevel;
-    return view;
 }
 
 void MTLTexture::SetBuffer(MTLBuffer* buffer)
@@ -626,6 +647,7 @@ MTLRenderPipelineState::MTLRenderPipelineState(const MTLRenderPipelineDescriptor
     {
         const MTLRenderPipelineColorAttachmentDescriptor& from = *d.colorAttachments[i];
         colorPixelFormats[i] = from.pixelFormat;
+        blendingEnabled[i] = from.blendingEnabled;
         MTLRenderPipelineColorAttachmentDescriptor* copy = new MTLRenderPipelineColorAttachmentDescriptor();
         copy->pixelFormat = from.pixelFormat;
         copy->blendingEnabled = from.blendingEnabled;

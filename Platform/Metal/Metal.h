@@ -357,7 +357,8 @@ class MTLTexture : public MTLResource
 {
 public:
     // A texture of a heap takes the heap's storage mode.
-    MTLTexture(MTLDevice* device, const MTLTextureDescriptor& descriptor, MTLHeap* heap = nullptr);
+    // A view that shares its parent's memory (see newTextureViewWithPixelFormat) has none of its own.
+    MTLTexture(MTLDevice* device, const MTLTextureDescriptor& descriptor, MTLHeap* heap = nullptr, MTLTexture* parent = nullptr);
 
     uint32_t textureType() const { return m_Type; }
     uint32_t pixelFormat() const { return m_PixelFormat; }
@@ -399,15 +400,19 @@ public:
     // for a region outside the level.
     bool WriteRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage);
     bool ReadRegion(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const MTLRegion& region, uint32_t level, uint32_t slice);
-    // A view of levels and slices in a pixel format and type; the kit gives it storage of its
-    // own sized like the first level taken, and remembers what it views.
-    MTLTexture* newTextureViewWithPixelFormat(uint32_t pixelFormat, uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
-                                              uint32_t firstSlice, uint32_t sliceCount);
-    MTLTexture* parentTexture() const { return m_Parent; }
     uint32_t parentRelativeLevel() const { return m_ParentLevel; }
     // The buffer a linear texture was made over (lent), or nil.
     MTLBuffer* buffer() const { return m_Buffer; }
     void SetBuffer(MTLBuffer* buffer);
+
+    // A view of levels and slices in a pixel format and type (nil for a range outside the
+    // texture): a format of the same bytes per block reads and writes the texture's own memory;
+    // another gets storage of its own sized like the first level taken. Either remembers what it
+    // views.
+    MTLTexture* newTextureViewWithPixelFormat(uint32_t pixelFormat, uint32_t textureType, uint32_t firstLevel, uint32_t levelCount,
+                                              uint32_t firstSlice, uint32_t sliceCount);
+    // The texture a view was made of (lent), or nil.
+    MTLTexture* parentTexture() const { return m_Parent; }
 
 protected:
     ~MTLTexture() override;
@@ -417,9 +422,12 @@ private:
     uint32_t m_SliceCount;
     bool m_FramebufferOnly = false;
     MTLBuffer* m_Buffer = nullptr;
+    // A view of the same bytes per block reads and writes its parent's memory from these levels
+    // and slices on; any other view has storage of its own.
     MTLTexture* m_Parent = nullptr;
-    uint32_t m_ParentLevel = 0;
-    // One byte array per (slice, level), slice-major.
+    uint32_t m_ParentLevel = 0, m_ParentSlice = 0;
+    bool m_Shares = false;
+    // One byte array per (slice, level), slice-major; empty in a view that shares.
     std::vector<std::vector<uint8_t>> m_Planes;
 };
 
@@ -561,6 +569,7 @@ public:
     explicit MTLRenderPipelineState(const MTLRenderPipelineDescriptor& descriptor);
     ~MTLRenderPipelineState() override;
     uint32_t colorPixelFormats[MTLRenderPipelineDescriptor::kColorAttachmentCount];
+    bool blendingEnabled[MTLRenderPipelineDescriptor::kColorAttachmentCount];
     uint32_t depthPixelFormat, stencilPixelFormat, sampleCount;
     std::string vertexFunctionName, fragmentFunctionName;
     // Copies of the descriptor's colour attachments and vertex descriptor (nil when none was set).

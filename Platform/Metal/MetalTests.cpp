@@ -443,3 +443,32 @@ TEST_F(MetalKit, TheLayerHandsOutItsPoolAndRecordsPresentsInOrder)
     EXPECT_EQ(nullptr, layer->nextDrawable());
     layer->release();
 }
+
+TEST_F(MetalKit, AViewOfTheSameBytesPerBlockSharesItsTexturesMemory)
+{
+    MTLTextureDescriptor* descriptor = MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 2, 2, true);
+    descriptor->textureType = MTLTextureType2DArray;
+    descriptor->arrayLength = 3;
+    MTLTexture* texture = m_Device->newTextureWithDescriptor(descriptor);
+    descriptor->release();
+    // Slice 2, level 1 of the array seen as one BGRA 2D texture.
+    MTLTexture* view = texture->newTextureViewWithPixelFormat(MTLPixelFormatBGRA8Unorm, MTLTextureType2D, 1, 1, 2, 1);
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(texture, view->parentTexture());
+    EXPECT_EQ(1u, view->width());
+    const uint8_t texel[4] = {9, 8, 7, 6};
+    view->replaceRegion(MTLRegionMake2D(0, 0, 1, 1), 0, 0, texel, 4, 0);
+    uint8_t read[4] = {};
+    ASSERT_TRUE(texture->ReadRegion(read, 4, 0, MTLRegionMake2D(0, 0, 1, 1), 1, 2));
+    EXPECT_EQ(0, std::memcmp(texel, read, 4));
+    // Another size per block keeps storage of its own.
+    MTLTexture* other = texture->newTextureViewWithPixelFormat(MTLPixelFormatRGBA16Float, MTLTextureType2D, 0, 1, 0, 1);
+    ASSERT_NE(nullptr, other);
+    EXPECT_EQ(texture, other->parentTexture());
+    EXPECT_EQ(2u * 8u, other->levelRowBytes(0));
+    EXPECT_EQ(nullptr, texture->newTextureViewWithPixelFormat(MTLPixelFormatRGBA8Unorm, MTLTextureType2D, 0, 1, 3, 1)) << "past the slices";
+    other->release();
+    view->release();
+    texture->release();
+    EXPECT_TRUE(m_Device->validationErrors().empty());
+}

@@ -241,6 +241,7 @@ void GfxDeviceMetalBase::InvalidateState()
     m_DepthState = nullptr;
     m_StencilState = nullptr;
     m_StencilRef = -1;
+    m_RasterDirty = m_DepthStencilDirty = true;
     m_ConstantBuffers.ResetBindings();
     m_ConstantBuffers.OnBindingsLost();
 }
@@ -425,16 +426,20 @@ VertexDeclaration* GfxDeviceMetalBase::GetVertexDeclaration(const VertexChannels
     return m_VertexDeclarations.GetVertexDeclaration(layout);
 }
 
-// Grabs and reading back are not done on Metal yet: nothing, or refused.
-void GfxDeviceMetalBase::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) {}
-
-bool GfxDeviceMetalBase::ReadbackImage(int32_t, int32_t, int32_t, int32_t, ImageReference&)
+bool GfxDeviceMetalBase::PreservesFramebufferAlpha() const
 {
-    return false;
+    return Services().preserveFramebufferAlpha != nullptr && Services().preserveFramebufferAlpha();
 }
-bool GfxDeviceMetalBase::ReadPixels(int32_t, int32_t, int32_t, int32_t, uint8_t*, uint32_t)
+
+int32_t GfxDeviceMetalBase::FramebufferDepthMemorylessMode() const
 {
-    return false;
+    return Services().framebufferDepthMemorylessMode != nullptr ? Services().framebufferDepthMemorylessMode() : 0;
+}
+
+void GfxDeviceMetalBase::ClearAutomaticMemorylessDepth() const
+{
+    if (Services().clearAutomaticMemorylessDepth != nullptr)
+        Services().clearAutomaticMemorylessDepth();
 }
 
 void* GfxDeviceMetalBase::GetNativeGfxDevice()
@@ -452,9 +457,6 @@ void GfxDeviceMetalBase::UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly)
     // The single-eye block for one eye, the both-eyes block for eye 2.
     m_ConstantBuffers.UpdateEyeConstants(eye, eyeConstantsOnly, GetStereoSupport().GetBlock(eye != 2 ? 1 : 0));
 }
-
-// Draws are not issued on Metal yet.
-void GfxDeviceMetalBase::DrawBuffersInstanced(const StereoDrawArgs&, bool) {}
 
 void GfxDeviceMetalBase::RestartFrameTiming()
 {

@@ -11,14 +11,15 @@
 // Render targets open render passes with load, store and resolve actions; render surfaces are
 // backed by Metal textures; textures are uploaded with format fallback. Compute buffers are read
 // and written with waits for the GPU work that touched them; asynchronous readbacks blit into
-// shared memory. Render state, draws, programs and image read-back are not built on Metal yet:
-// their operations record what they are given (state) or refuse (read-back) as the device
-// interface allows.
+// shared memory. Pixels are read back synchronously; textures are copied on the GPU; render
+// passes remap their attachments per subpass. Render state, draws and programs are not built on
+// Metal yet: their operations record what they are given.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/extensions/StereoSupportExt.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/DrawsMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/metal/MetalHeapAllocator.h"
@@ -67,6 +68,12 @@ struct MetalDeviceServices
     bool (*linearColorSpace)() = nullptr;
     // The bundle the shell loaded the Metal framework from.
     void* (*metalBundle)() = nullptr;
+    // The player settings preserveFramebufferAlpha and framebufferDepthMemorylessMode, and the
+    // render-texture module's permission for automatic memoryless depth, which a grab from a
+    // framebuffer with memoryless depth takes back.
+    bool (*preserveFramebufferAlpha)() = nullptr;
+    int32_t (*framebufferDepthMemorylessMode)() = nullptr;
+    void (*clearAutomaticMemorylessDepth)() = nullptr;
 };
 void SetMetalDeviceServices(const MetalDeviceServices* services);
 // The shell's Metal framework bundle, or null.
@@ -92,21 +99,44 @@ public:
     DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
     DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
     DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    // Render state (DrawsMetal.cpp): recorded here, sent to the encoder by the next draw; the
+    // raster and depth-stencil settings only when they changed.
     void SetBlendState(const DeviceBlendState* state) override { m_BlendState = state; }
-    void SetRasterState(const DeviceRasterState* state) override { m_RasterState = state; }
-    void SetDepthState(const DeviceDepthState* state) override { m_DepthState = state; }
-    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
-    {
-        m_StencilState = state;
-        m_StencilRef = stencilRef;
-    }
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
     void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
     bool GetSRGBWrite() const override { return m_SRGBWrite; }
-    void SetInvertCulling(bool invert) override { m_InvertCulling = invert; }
-    void SetForceCullMode(int32_t cullMode) override { m_ForceCullMode = cullMode; }
-    void SetWireframe(bool enable) override { m_Wireframe = enable; }
+    void SetInvertCulling(bool invert) override;
+    void SetForceCullMode(int32_t cullMode) override;
+    void SetWireframe(bool enable) override;
     bool GetWireframe() const override { return m_Wireframe; }
-    void SetOddNegativeScale(bool mirrored) override { m_OddNegativeScale = mirrored; }
+    void SetOddNegativeScale(bool mirrored) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetInvertProjectionMatrix(bool invert) override;
+
+    // Draws (DrawsMetal.cpp). Each looks its pipeline up first and is skipped without one.
+    void DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
+                                int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
+                             int32_t streamCount, VertexDeclaration* declaration, uint32_t topology, int32_t argumentBufferID,
+                             uint32_t argumentOffset) override;
+    void DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount) override;
+    void DrawProceduralIndirect(uint32_t topology, GfxBuffer* arguments, uint32_t offset) override;
+    void DrawProceduralIndexed(GfxBuffer* indexBuffer, uint32_t topology, uint32_t indexCount, uint32_t instanceCount) override;
+    void DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, uint32_t topology, GfxBuffer* arguments, uint32_t offset) override;
+    void DrawSRPBatch(const GfxSRPBatch& batch) override;
+    // Draws take their pipeline states from the current vertex program's render pipeline cache;
+    // a lookup set here answers instead (tests, tools), until set back to null.
+    void SetPipelineLookup(MetalPipelineLookup lookup, void* userData)
+    {
+        m_PipelineLookup = lookup;
+        m_PipelineLookupData = userData;
+    }
+    bool IsRasterDirty() const { return m_RasterDirty; }
+    bool IsDepthStencilDirty() const { return m_DepthStencilDirty; }
+    // A new render encoder has no pipeline, depth-stencil or raster state yet.
+    void RenderEncoderOpened();
     void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() const override { return m_Viewport; }
     void SetScissorRect(const RectInt& rect) override;
@@ -173,8 +203,42 @@ public:
                               uint32_t format, int32_t mipCount, uint32_t flags) override;
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t faceSize, int32_t cubeCount, uint32_t format,
                                 int32_t mipCount, uint32_t flags) override;
+    // Grabs the active colour target's rectangle (the source handle is not read): on the GPU for
+    // equal formats and for a same-size renderable destination at the origin, through the CPU
+    // as four half floats per pixel otherwise.
     void GrabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width,
                                int32_t height) override;
+
+    // Texture copies (TextureCopiesMetal.cpp): whole textures, one element of one level, one
+    // region; mipmaps of a render surface; buffer-to-buffer copies.
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID destination, TextureID source) override;
+    void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination, int32_t destinationElement,
+                            int32_t destinationMip) override;
+    void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, const RectInt& sourceRect, TextureID destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    // A native plug-in fills a texture: told its format, size and bits per pixel, it may hand
+    // pixels for level 0, uploaded between its two events.
+    void IssuePluginCustomTextureUpdate(GfxPluginTextureUpdateCallback callback, const GfxTextureUpdateParams& params) override;
+    // Every element and level two native textures share.
+    void CopyNativeTexture(MTLTexture* source, MTLTexture* destination);
+    // What the player settings say (through the shell's services).
+    bool PreservesFramebufferAlpha() const;
+    int32_t FramebufferDepthMemorylessMode() const;
+    void ClearAutomaticMemorylessDepth() const;
+
+    // Render passes (RenderPassesMetal.cpp): one set of targets per pass, an attachment remap
+    // word per subpass; texture labels and debug groups.
+    void BeginRenderPassImpl(const GfxRenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
+    // Commits the command buffer at a pass boundary (after the open render encoder) when
+    // splitting is on.
+    void SplitCommandBuffer();
+    void SetTextureName(TextureID texture, const char* name) override;
+    void PushDebugGroup(const ProfilerMarker& marker) override;
+    void PopDebugGroup() override;
 
     // Frames are presented in the "PostLateUpdate/PresentAfterDraw" step.
     bool PresentsAfterDraw() const override { return true; }
@@ -186,6 +250,10 @@ public:
     void FinishRendering() override { FlushCommands(); }
     // Ends the open pass, commits and waits until the GPU completed everything committed.
     void CommitAndWait();
+    // Read the active colour target's rectangle (bottom row first) into the destination, in its
+    // format; the GPU work so far is submitted and waited for. False, with the destination's
+    // rectangle zeroed, when the pixels could not be read (a write-only drawable); false for a
+    // rectangle outside the target (logged) and a memoryless target.
     bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination) override;
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination, uint32_t format) override;
     // Opens the render pass on the current targets when none is open.
@@ -267,6 +335,13 @@ protected:
     static void RecycleFrameMemory(void* device);
 
 private:
+    // Read-back (TextureReadbackMetal.cpp): the active colour and depth targets load when the next
+    // pass opens; a surface's rectangle read into a new[] buffer the caller frees (read: the
+    // pixels were read, else the buffer is zeros); that read flipped into a destination.
+    void LoadActiveTargetsNextTime();
+    ImageReference ReadbackSurfaceRegion(RenderSurfaceMetal& surface, int32_t x, int32_t y, int32_t width, int32_t height, bool& read);
+    bool ReadbackSurfaceImage(ImageReference& destination, RenderSurfaceMetal& surface, int32_t x, int32_t y, int32_t width, int32_t height);
+    bool ReadActiveSurface(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination);
     // Recycling, then the frame's transient heap resources become aliasable: before its commit.
     static void BeforeFrameCommit(void* device);
     static void EndOfPass(void* device);
@@ -317,8 +392,7 @@ protected:
     const DeviceDepthState* m_DepthState = nullptr;
     const DeviceStencilState* m_StencilState = nullptr;
     int32_t m_StencilRef = -1;
-    bool m_SRGBWrite = false, m_InvertCulling = false, m_Wireframe = false, m_OddNegativeScale = false;
-    int32_t m_ForceCullMode = -1;
+    bool m_SRGBWrite = false, m_Wireframe = false, m_OddNegativeScale = false;
     RectInt m_Viewport{0, 0, 0, 0};
     RectInt m_Scissor{0, 0, 0, 0};
     bool m_ScissorEnabled = false;
@@ -329,8 +403,29 @@ protected:
     MemoryPool* m_AsyncDataPool = nullptr;
     MetalHeapAllocator* m_Heaps = nullptr;
     MetalRandomWriteTargets m_RandomWrite;
+    bool m_RasterDirty = true, m_DepthStencilDirty = true;
+    // The pipeline state set last on the open render encoder (compared by pointer).
+    MTLRenderPipelineState* m_LastPipeline = nullptr;
+    MetalPipelineLookup m_PipelineLookup = nullptr;
+    void* m_PipelineLookupData = nullptr;
 
 private:
+    // The current programs' pipeline for the draw's state, nil without a vertex program.
+    MetalPipelineAnswer LookUpPipeline(const MetalPipelineRequest& request, const uint32_t* strides, int32_t streamCount);
+    // The steps every draw starts with; false when the draw is skipped.
+    bool PrepareDraw(VertexDeclaration* declaration, GfxBuffer* const* buffers, const uint32_t* strides, int32_t streamCount, bool beforeDraw,
+                     MetalPipelineAnswer& answer);
+    void BindVertexStreams(const MetalPipelineAnswer& answer, GfxBuffer* const* buffers, const uint32_t* strides, int32_t streamCount,
+                           uint32_t baseVertex, bool offsets);
+    void DrawRanges(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer);
+    // Issues once, or in multi-pass stereo once per active eye (switching the eye between).
+    template<typename Issue>
+    void ForEachEyePass(Issue&& issue);
+    void IssueIndirect(GfxBuffer* indexBuffer, uint32_t topology, BufferMetal& arguments, uint32_t offset);
+    // The programs' "VuzadDrawCallInfo" block, when they declare one: first instance, instance
+    // count, two zero words.
+    void WriteDrawCallInfo(uint32_t firstInstance, uint32_t instanceCount);
+    void CountDraw(uint32_t topology, uint32_t count, uint32_t vertices, uint32_t instances, bool batch);
     void WaitForCommandBuffer(BufferMetal& buffer, MTLCommandBuffer* commandBuffer);
 };
 

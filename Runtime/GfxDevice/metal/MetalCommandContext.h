@@ -20,6 +20,15 @@ class MTLRenderPassDescriptor;
 class MTLTexture;
 struct RenderSurfaceMetal;
 
+// The depth attachment index of a pass without depth. The attachment remap word holds the input
+// map in its low 32 bits and the output map in the high 32, a nibble per element;
+// 0x0123456701234567 while no pass remaps.
+constexpr uint32_t kMetalNoDepthAttachment = 0xFFFFFFFFu;
+// The remap word of a subpass of a pass whose depth attachment is depthIndex: colour outputs and
+// inputs numbered without the depth attachment, an input naming the depth attachment as 7 before
+// that; elements past a list's end map to themselves.
+uint64_t ComputeMetalAttachmentRemap(const GfxRenderPassSubPass& subPass, uint32_t depthIndex);
+
 // The debug groups open on the device (names, bottom first); process-wide, main device thread.
 dynamic_array<const char*>& GetMetalDebugGroupStack();
 
@@ -107,6 +116,11 @@ public:
     // The render-pass format index of the current targets, which pipeline keys carry.
     void SetFormatSetIndex(uint16_t index) { m_FormatSetIndex = index; }
     uint64_t GetAttachmentRemap() const { return m_AttachmentRemap; }
+    void SetAttachmentRemap(uint64_t remap) { m_AttachmentRemap = remap; }
+    // The current render pass's depth attachment among its attachments (kMetalNoDepthAttachment:
+    // none, and before the first pass).
+    uint32_t GetDepthAttachmentIndex() const { return m_DepthAttachmentIndex; }
+    void SetDepthAttachmentIndex(uint32_t index) { m_DepthAttachmentIndex = index; }
 
     struct PendingClear
     {
@@ -154,6 +168,7 @@ private:
     GfxRenderTargetSetup m_Targets;
     uint16_t m_FormatSetIndex = 0xFFFF;
     uint64_t m_AttachmentRemap = 0x0123456701234567ull;
+    uint32_t m_DepthAttachmentIndex = kMetalNoDepthAttachment;
     EndOfPassCallback m_EndOfPass = nullptr;
     void* m_EndOfPassUserData = nullptr;
 };

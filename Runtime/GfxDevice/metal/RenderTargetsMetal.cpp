@@ -319,6 +319,7 @@ void GfxDeviceMetalBase::OpenRenderPass()
     m_Context.EndBlitEncoder();
     m_Context.BeginRenderEncoder(pass, false);
     pass->release();
+    RenderEncoderOpened();
     ApplyViewport();
     ApplyScissor();
     AttachRenderEncoderBindings();
