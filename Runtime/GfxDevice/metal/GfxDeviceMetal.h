@@ -11,9 +11,9 @@
 // Render targets open render passes with load, store and resolve actions; render surfaces are
 // backed by Metal textures; textures are uploaded with format fallback. Compute buffers are read
 // and written with waits for the GPU work that touched them; compute programs dispatch in a
-// compute encoder each; asynchronous readbacks blit into shared memory. Render state, draws, programs and image read-back are not built on Metal yet:
-// their operations record what they are given (state) or refuse (read-back) as the device
-// interface allows.
+// compute encoder each; asynchronous readbacks blit into shared memory. Render state, draws,
+// programs and image read-back are not built on Metal yet: their operations record what they are
+// given (state) or refuse (read-back) as the device interface allows.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
