@@ -71,8 +71,8 @@ MTLComputePipelineState* MetalComputePipelines::Get(const MetalComputeKey& key, 
     if (device != nullptr && fromDescriptor)
     {
         const MTLClass* descriptorClass = MTLClassFromName("MTLComputePipelineDescriptor");
-        MTLComputePipelineDescriptor* descriptor = descriptorClass != nullptr ? static_cast<MTLComputePipelineDescriptor*>(descriptorClass->alloc())
-                                                                              : new MTLComputePipelineDescriptor();
+        MTLComputePipelineDescriptor* descriptor =
+            descriptorClass != nullptr ? static_cast<MTLComputePipelineDescriptor*>(descriptorClass->alloc()) : new MTLComputePipelineDescriptor();
         descriptor->setComputeFunction(key.function);
         if (labels && key.function != nullptr && !key.function->label().empty())
             descriptor->setLabel(key.function->label());
@@ -158,8 +158,7 @@ GfxComputeProgram* GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, siz
 
     MetalComputeKey key;
     key.function = function;
-    MTLComputePipelineState* pipeline =
-        m_ComputePipelines.Get(key, m_Device, GetGraphicsCaps().metal.hasComputePipelinesFromDescriptors, labels);
+    MTLComputePipelineState* pipeline = m_ComputePipelines.Get(key, m_Device, GetGraphicsCaps().metal.hasComputePipelinesFromDescriptors, labels);
     if (pipeline == nullptr)
         return nullptr;
 
@@ -224,7 +223,8 @@ void GfxDeviceMetal::UpdateComputeConstantBuffers(int32_t count, const int32_t* 
             continue;
         buffer->StampFrame(GetMetalSubmittedFrame());
         const uint32_t index = uint32_t(bindings[i]) & kBindIndexMask;
-        m_ConstantBuffers.SetBinding(0, int32_t(index), buffer->GetRegion().buffer, uint32_t(buffer->GetRegion().offset + offsets[i]), encoder != nullptr);
+        m_ConstantBuffers.SetBinding(
+            0, int32_t(index), buffer->GetRegion().buffer, uint32_t(buffer->GetRegion().offset + offsets[i]), encoder != nullptr);
     }
     m_ConstantBuffers.BindForCompute(0);
 }

@@ -105,7 +105,8 @@ TEST_F(MetalComputeTest, ProgramsThatCannotBeBuiltAreNullWithTheirMessage)
         {"compile error", Code("#error broken\nkernel void computeMain() {}\n", 8, 8, 1), "Metal: Failed to create compute library\n"},
         {"no computeMain", Code("kernel void blur(uint i [[thread_position_in_grid]]) {}\n", 8, 8, 1), "Metal: Failed to get shader entry point\n"},
         {"shorter than the trailer", std::vector<uint8_t>(kernel.begin(), kernel.begin() + 11), "Metal: Failed to create compute library\n"},
-        {"not a kernel", Code("vertex float4 computeMain(uint v [[vertex_id]]) { return 0; }\n", 8, 8, 1),
+        {"not a kernel",
+         Code("vertex float4 computeMain(uint v [[vertex_id]]) { return 0; }\n", 8, 8, 1),
          "Metal: Error creating compute pipeline state: Compute pipeline creation failed\nnot a kernel function\n"},
     };
     for (const Case& c : cases)
@@ -244,10 +245,10 @@ TEST_F(MetalComputeTest, IndirectDispatchesUseTheArgumentsOnTheGPUOrReadThemWith
     };
     const std::string at12 = "compute dispatchThreadgroupsWithIndirectBuffer " + std::to_string(buffer->GetRegion().offset + 12) + " 8 8 1";
     const Case cases[] = {
-        {false, 4, nullptr},                              // all three counts 0: nothing
+        {false, 4, nullptr}, // all three counts 0: nothing
         {false, 16, "compute dispatchThreadgroups 2 1 1 8 8 1"},
-        {false, 20, nullptr},                             // arguments past the buffer's end are not read
-        {true, 12, at12.c_str()},                         // the GPU reads them, zero or not
+        {false, 20, nullptr},     // arguments past the buffer's end are not read
+        {true, 12, at12.c_str()}, // the GPU reads them, zero or not
     };
     for (const Case& c : cases)
     {
