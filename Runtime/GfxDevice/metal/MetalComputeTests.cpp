@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/TextureArraysTestSupport.h"
+#include "Runtime/Shaders/ComputeShader.h"
 
 namespace
 {
@@ -29,6 +32,7 @@ class MetalComputeTest : public MetalDeviceTest
 protected:
     void TearDown() override
     {
+        SetGfxDevice(nullptr);
         GetGraphicsCaps().metal.hasNativeIndirectDraws = m_SavedIndirect;
         GetGraphicsCaps().shaderCaps = m_SavedShaderCaps;
         MetalDeviceTest::TearDown();
@@ -301,5 +305,45 @@ TEST_F(MetalComputeTest, ReadingABufferADispatchWroteCommitsAndWaitsFirst)
     EXPECT_EQ(nullptr, output->GetLastWrite());
     commandBuffer->release();
     gfx.DestroyComputeProgram(program);
+    gfx.DeleteBuffer(output);
+}
+
+TEST_F(MetalComputeTest, AComputeShaderWithAMetalVariantDispatchesThroughTheDevice)
+{
+    GfxDeviceMetal& gfx = Create();
+    ASSERT_EQ(kGfxRendererMetal, gfx.GetRenderer());
+    SetGfxDevice(&gfx);
+    std::vector<InstanceID> objects;
+    ComputeShader& shader = MakeTestTexture<ComputeShader>(objects);
+    shader.SetName("Fill");
+    ComputeShaderKernel kernel;
+    kernel.name = FastPropertyName("CSMain");
+    kernel.code = Code(kKernel, 64, 1, 1);
+    for (uint32_t i = 0; i < 3; ++i)
+        kernel.threadGroupSize[i] = i == 0 ? 64 : 1;
+    ComputeShaderResource result;
+    result.name = FastPropertyName("_Result");
+    result.bindPoint = 1;
+    kernel.outBuffers.push_back(result);
+    ComputeShaderVariant variant;
+    variant.targetRenderer = kGfxRendererMetal;
+    variant.kernels.push_back(kernel);
+    variant.resourcesResolved = true;
+    shader.GetVariants().push_back(variant);
+    shader.AwakeFromLoad(kAwakeFromLoadDefault);
+
+    const int32_t index = shader.FindKernel(FastPropertyName("CSMain"));
+    ASSERT_EQ(0, index);
+    BufferMetal* output = Buffer(256);
+    shader.SetBufferParam(index, FastPropertyName("_Result").index, output);
+    EXPECT_TRUE(shader.DispatchComputeShader(index, 4, 1, 1, nullptr));
+
+    const std::vector<std::string> lines = ComputeLog();
+    EXPECT_EQ(1u, Count(lines, "compute setComputePipelineState computeMain"));
+    EXPECT_EQ(1u, Count(lines, "compute dispatchThreadgroups 4 1 1 64 1 1"));
+    EXPECT_EQ(output->GetRegion().buffer, gfx.GetConstantBuffers().GetBinding(0, 1).buffer);
+    EXPECT_EQ(gfx.GetCommandContext().GetCurrentCommandBuffer(), output->GetLastWrite());
+
+    DestroyTestTextures(objects);
     gfx.DeleteBuffer(output);
 }
