@@ -341,6 +341,8 @@ protected:
     MTLComputePipelineState* m_LastComputePipeline = nullptr;
     // The open compute encoder, or one opened on the context's separate compute command buffer.
     MTLComputeCommandEncoder* ComputeEncoder();
+    // Ends the compute encoder after a dispatch.
+    void EndComputeDispatch();
 
 private:
     void WaitForCommandBuffer(BufferMetal& buffer, MTLCommandBuffer* commandBuffer);

@@ -116,6 +116,13 @@ MTLComputeCommandEncoder* GfxDeviceMetalBase::ComputeEncoder()
     return encoder;
 }
 
+void GfxDeviceMetalBase::EndComputeDispatch()
+{
+    m_Context.EndComputeEncoder();
+    // The constant-buffer table must not send to the ended encoder.
+    m_ConstantBuffers.SetEncoders(m_Context.GetRenderEncoder(), nullptr);
+}
+
 void GfxDeviceMetalBase::SetComputeProgram(GfxComputeProgram* program)
 {
     if (program == nullptr)
@@ -287,7 +294,7 @@ void GfxDeviceMetal::DispatchComputeProgram(GfxComputeProgram* program, uint32_t
         return;
     if (MTLComputeCommandEncoder* encoder = ComputeEncoder())
         encoder->dispatchThreadgroups(MTLSize{x, y, z}, ThreadGroupSize(*metal));
-    m_Context.EndComputeEncoder();
+    EndComputeDispatch();
 }
 
 void GfxDeviceMetal::DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* arguments, uint32_t offset)
@@ -316,5 +323,5 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(GfxComputeProgram* program, 
                     encoder->dispatchThreadgroups(MTLSize{counts[0], counts[1], counts[2]}, ThreadGroupSize(*metal));
         }
     }
-    m_Context.EndComputeEncoder();
+    EndComputeDispatch();
 }
