@@ -819,6 +819,13 @@ MTLComputePipelineState* MTLDevice::newComputePipelineStateWithFunction(MTLFunct
     }
     return new MTLComputePipelineState(function->name(), m_MaxThreadsPerThreadgroup.width);
 }
+MTLComputePipelineState* MTLDevice::newComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor* descriptor, uint32_t, MTLError* error)
+{
+    MTLComputePipelineState* state = newComputePipelineStateWithFunction(descriptor != nullptr ? descriptor->computeFunction() : nullptr, error);
+    if (state != nullptr)
+        state->setLabel(descriptor->label());
+    return state;
+}
 
 std::vector<std::string> MTLDevice::validationErrors() const
 {

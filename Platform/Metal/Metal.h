@@ -647,6 +647,9 @@ public:
     MTLRenderPipelineState* newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor* descriptor, MTLError* error);
     // Nil (and error) unless the function is a kernel.
     MTLComputePipelineState* newComputePipelineStateWithFunction(MTLFunction* function, MTLError* error);
+    // The same for the descriptor's function (options are only recorded: no reflection); the state
+    // takes the descriptor's label.
+    MTLComputePipelineState* newComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor* descriptor, uint32_t options, MTLError* error);
 
     // The misuses the kit noticed (a read of a framebuffer-only texture, a second open encoder,
     // ...), in order; any thread.

@@ -4,16 +4,17 @@
 // lookups hold the read side of a reader-writer lock and writers its write side. The table is an open-addressing hash
 // table (32 buckets at first, doubling when an insertion would make it more than half full) with
 // key and value in place in its buckets (GfxDoubleCacheTable). An insertion that fits stores the
-// key with a null value first and the value after it, with a release store, so a reader that
-// meets a half-written bucket fails the key comparison or sees a null value and falls back to the
-// locked path; key words are atomics, so such a meeting is no data race. Growth copies the table
+// key with a null value first, publishes the bucket's tag with a release store and stores the
+// value after it with another, so a reader sees a bucket either still empty or with its whole key,
+// and then a null value (falling back to the locked path) or the value; a lookup costs one
+// acquire load of the bucket's tag and one plain comparison of the key. Growth copies the table
 // instead of rehashing in place: the copy is published atomically and, without reader locks, the
 // old table is freed at the end of the next frame, after every reader that loaded it has finished
 // (with a render thread: once it has passed the fence of the frame that replaced the table). With
 // reader locks no reader is inside the old table while the writer holds the lock: it goes at once.
 //
-// Keys are compared and hashed as raw bytes by default; the key of all bytes 0xFE marks empty
-// buckets. Entries are never erased one by one, so the deleted key (all bytes 0xFF) marks no
+// Keys are compared and hashed as raw bytes by default; empty buckets hold the key of all bytes
+// 0xFE. Entries are never erased one by one, so the deleted key (all bytes 0xFF) marks no
 // bucket; no real key may equal either.
 #include <atomic>
 #include <cstddef>

@@ -1,14 +1,16 @@
 #pragma once
 // The hash table behind a GfxDoubleCache: open addressing with quadratic probing over a power-of-two
 // bucket array, key and value in place in each bucket. One writer at a time (the cache's mutex)
-// fills empty buckets in place while any number of readers probe without a lock, so every word
-// that both touch is an atomic: a bucket's key is stored as an array of atomic words (relaxed: a
-// reader that matches a key still checks the value), the value's marker is published with a
-// release store and tested with an acquire load (GfxDoubleCacheValueTraits), and the entry count
-// is atomic. Buckets never turn empty again while readers may probe, and the table is kept at
-// most half full, so a probe always ends at the key or at an empty bucket.
+// fills empty buckets in place while any number of readers probe without a lock. Each bucket has
+// an atomic state word: 0 while the bucket is empty, else a tag made from the key's hash. The
+// writer stores the key bytes first and then the tag with a release store; a reader loads the tag
+// with one acquire load and, when it is set and equals the probed key's tag, compares the key
+// bytes plainly: they were whole before the tag was published and never change afterwards. The
+// value's marker is published with a release store and tested with an acquire load
+// (GfxDoubleCacheValueTraits), and the entry count is atomic. Buckets never turn empty again while
+// readers may probe, and the table is kept at most half full, so a probe always ends at the key or
+// at an empty bucket. Empty buckets hold the empty key.
 #include <atomic>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -16,60 +18,26 @@
 #include <utility>
 #include "Runtime/Allocator/MemoryManager.h"
 
-// A key stored as atomic words: the widest of 8, 4, 2 or 1 bytes that divides the key's size.
-template<typename Key>
-class GfxDoubleCacheKeyWords
-{
-    static_assert(std::is_trivially_copyable_v<Key>, "keys are raw bytes");
-
-public:
-    typedef std::conditional_t<sizeof(Key) % 8 == 0, uint64_t,
-                               std::conditional_t<sizeof(Key) % 4 == 0, uint32_t, std::conditional_t<sizeof(Key) % 2 == 0, uint16_t, uint8_t>>>
-        Word;
-    static constexpr size_t kWordCount = sizeof(Key) / sizeof(Word);
-    static_assert(std::atomic<Word>::is_always_lock_free, "key words must be lock-free atomics");
-
-    explicit GfxDoubleCacheKeyWords(const Key& key) { Store(key); }
-
-    Key Load() const
-    {
-        Words words;
-        for (size_t i = 0; i < kWordCount; ++i)
-            words.word[i] = m_Words[i].load(std::memory_order_relaxed);
-        return std::bit_cast<Key>(words);
-    }
-    void Store(const Key& key)
-    {
-        const Words words = std::bit_cast<Words>(key);
-        for (size_t i = 0; i < kWordCount; ++i)
-            m_Words[i].store(words.word[i], std::memory_order_relaxed);
-    }
-
-private:
-    struct Words
-    {
-        Word word[kWordCount];
-    };
-    static_assert(sizeof(Words) == sizeof(Key));
-
-    std::atomic<Word> m_Words[kWordCount];
-};
-
 template<typename Key, typename Value, typename Hash, typename Equal, typename ValueTraits, MemLabelIdentifier Label>
 class GfxDoubleCacheTable
 {
+    static_assert(std::is_trivially_copyable_v<Key>, "keys are raw bytes");
+
     struct Bucket
     {
-        GfxDoubleCacheKeyWords<Key> key;
+        // 0: empty; otherwise the key's tag, stored after the key.
+        std::atomic<uint32_t> state;
+        Key key;
         Value value;
     };
+    static_assert(std::atomic<uint32_t>::is_always_lock_free, "bucket states must be lock-free atomics");
 
 public:
     typedef std::pair<const Key, Value> value_type;
     static constexpr size_t kInitialBucketCount = 32;
 
     // Walks the filled buckets, giving copies of their entries; a value not yet published reads
-    // as the null value (its key may still be in writing). Any thread.
+    // as the null value. Any thread.
     class const_iterator
     {
     public:
@@ -81,9 +49,9 @@ public:
         }
         value_type operator*() const
         {
-            // Loaded after the value's acquire, the key of a published value is whole.
+            // SkipEmpty saw the bucket's tag with an acquire load: its key is whole.
             const bool set = ValueTraits::IsSet(m_Bucket->value);
-            return value_type(m_Bucket->key.Load(), set ? m_Bucket->value : ValueTraits::Null());
+            return value_type(m_Bucket->key, set ? m_Bucket->value : ValueTraits::Null());
         }
         const_iterator& operator++()
         {
@@ -96,7 +64,7 @@ public:
     private:
         void SkipEmpty()
         {
-            while (m_Bucket != m_Table->EndBucket() && m_Table->IsEmpty(m_Bucket->key.Load()))
+            while (m_Bucket != m_Table->EndBucket() && m_Bucket->state.load(std::memory_order_acquire) == 0)
                 ++m_Bucket;
         }
         const GfxDoubleCacheTable* m_Table;
@@ -123,13 +91,8 @@ public:
     // published. Takes no lock.
     const Value* Find(const Key& key) const
     {
-        const auto [bucket, found] = Probe(key);
+        const auto [bucket, found] = Probe(key, Hash()(key));
         if (!found || !ValueTraits::IsSet(bucket->value))
-            return nullptr;
-        // The key words were loaded before the value's acquire: a bucket still being written can
-        // have matched as a mix of its new key and the empty key. Loaded again after the acquire,
-        // they are the bucket's whole key.
-        if (!Equal()(bucket->key.Load(), key))
             return nullptr;
         return &bucket->value;
     }
@@ -139,14 +102,17 @@ public:
     // than half full. The writer only.
     std::pair<Value*, bool> InsertKey(const Key& key)
     {
-        const auto [probed, found] = Probe(key);
+        const size_t hash = Hash()(key);
+        const auto [probed, found] = Probe(key, hash);
         Bucket* bucket = const_cast<Bucket*>(probed);
         if (found)
             return {&bucket->value, false};
         if (size() + 1 > m_BucketCount / 2)
             return {nullptr, false};
-        // The empty bucket already holds the null value: only the key is written.
-        bucket->key.Store(key);
+        // The empty bucket already holds the null value: the key is written, then its tag
+        // publishes it.
+        bucket->key = key;
+        bucket->state.store(Tag(hash), std::memory_order_release);
         m_Count.fetch_add(1, std::memory_order_relaxed);
         return {&bucket->value, true};
     }
@@ -160,21 +126,24 @@ public:
     }
 
 private:
-    bool IsEmpty(const Key& key) const { return Equal()(m_EmptyKey, key); }
     const Bucket* EndBucket() const { return m_Buckets + m_BucketCount; }
+    // Never 0, so a filled bucket is told from an empty one by its tag alone.
+    static uint32_t Tag(size_t hash) { return uint32_t(hash) | 1u; }
 
-    // The bucket holding the key (found true), or the empty bucket where it would go.
-    std::pair<const Bucket*, bool> Probe(const Key& key) const
+    // The bucket holding the key (found true), or the empty bucket where it would go. One acquire
+    // load per bucket visited; the key bytes are compared only where the tags agree.
+    std::pair<const Bucket*, bool> Probe(const Key& key, size_t hash) const
     {
         const size_t mask = m_BucketCount - 1;
-        size_t index = Hash()(key) & mask;
+        const uint32_t tag = Tag(hash);
+        size_t index = hash & mask;
         for (size_t probes = 1;; ++probes)
         {
             const Bucket* bucket = &m_Buckets[index];
-            const Key stored = bucket->key.Load();
-            if (IsEmpty(stored))
+            const uint32_t state = bucket->state.load(std::memory_order_acquire);
+            if (state == 0)
                 return {bucket, false};
-            if (Equal()(stored, key))
+            if (state == tag && Equal()(bucket->key, key))
                 return {bucket, true};
             index = (index + probes) & mask;
         }
@@ -185,7 +154,7 @@ private:
         void* memory = VZ_MALLOC_ALIGNED(MemLabelId{Label}, bucketCount * sizeof(Bucket), alignof(Bucket));
         m_Buckets = static_cast<Bucket*>(memory);
         for (size_t i = 0; i < bucketCount; ++i)
-            new (&m_Buckets[i]) Bucket{GfxDoubleCacheKeyWords<Key>(m_EmptyKey), ValueTraits::Null()};
+            new (&m_Buckets[i]) Bucket{{0u}, m_EmptyKey, ValueTraits::Null()};
         m_BucketCount = bucketCount;
         m_Count.store(0, std::memory_order_relaxed);
     }

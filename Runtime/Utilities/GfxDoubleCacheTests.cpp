@@ -81,6 +81,28 @@ TEST(GfxDoubleCache, InsertKeepsAPresentKeysValue)
     EXPECT_EQ(&a, cache.Find(Key(1)));
 }
 
+TEST(GfxDoubleCache, KeysWhoseHashesAgreeAreStillToldApartByTheirBytes)
+{
+    // Every key hashes alike (also the bucket tags): lookups must compare the key bytes, through
+    // the probe sequence and across growth.
+    struct SameHash
+    {
+        size_t operator()(const TestKey&) const { return 0x12345678u; }
+    };
+    GfxDoubleCache<TestKey, TestValue*, SameHash> cache;
+    std::vector<TestValue> values(20);
+    for (uint32_t i = 0; i < values.size(); ++i)
+    {
+        values[i].key = Key(i);
+        ASSERT_TRUE(cache.Insert(Key(i), &values[i]));
+    }
+    for (uint32_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(&values[i], cache.Find(Key(i))) << i;
+    EXPECT_EQ(nullptr, cache.Find(Key(20)));
+    EXPECT_EQ(nullptr, cache.Find(TestKey{1, 0}));
+    EndTwoFrames();
+}
+
 TEST(GfxDoubleCache, TheSeventeenthKeyGrowsTheTableAndTheOldTableLastsToTheNextFramesEnd)
 {
     TestCache cache;

@@ -10,10 +10,10 @@
 //
 // Render targets open render passes with load, store and resolve actions; render surfaces are
 // backed by Metal textures; textures are uploaded with format fallback. Compute buffers are read
-// and written with waits for the GPU work that touched them; asynchronous readbacks blit into
-// shared memory. Pixels are read back synchronously; textures are copied on the GPU; render
-// passes remap their attachments per subpass. Render state, draws and programs are not built on
-// Metal yet: their operations record what they are given.
+// and written with waits for the GPU work that touched them; compute programs dispatch in a
+// compute encoder each; asynchronous readbacks blit into shared memory. Pixels are read back
+// synchronously; textures are copied on the GPU; render passes remap their attachments per
+// subpass; draws take their pipelines from the bound programs' caches.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/DrawsMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
+#include "Runtime/GfxDevice/metal/MetalCompute.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/metal/MetalHeapAllocator.h"
 #include "Runtime/GfxDevice/metal/MetalFrameSubmission.h"
@@ -277,6 +278,11 @@ public:
     bool HasActiveRandomWriteTargets() const override { return m_RandomWrite.HasActive(); }
     const MetalRandomWriteTargets& GetRandomWriteTargets() const { return m_RandomWrite; }
 
+    // Makes the program current in a new compute encoder on the current command buffer; the
+    // encoder starts without bindings.
+    void SetComputeProgram(GfxComputeProgram* program) override;
+    MetalComputePipelines& GetComputePipelines() { return m_ComputePipelines; }
+
     // A colour surface still linked to a drawable takes the drawable's texture now (the shell
     // acquires it on the first request); nothing without one.
     void ResolveDrawableTexture(RenderSurfaceMetal& surface);
@@ -408,6 +414,14 @@ protected:
     MTLRenderPipelineState* m_LastPipeline = nullptr;
     MetalPipelineLookup m_PipelineLookup = nullptr;
     void* m_PipelineLookupData = nullptr;
+    MetalComputePipelines m_ComputePipelines;
+    // The program made current last, and the pipeline set last on a compute encoder.
+    MetalComputeProgram* m_CurrentCompute = nullptr;
+    MTLComputePipelineState* m_LastComputePipeline = nullptr;
+    // The open compute encoder, or one opened on the context's separate compute command buffer.
+    MTLComputeCommandEncoder* ComputeEncoder();
+    // Ends the compute encoder after a dispatch.
+    void EndComputeDispatch();
 
 private:
     // The current programs' pipeline for the draw's state, nil without a vertex program.
@@ -447,4 +461,19 @@ public:
     void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint32_t size, uint32_t sourceOffset) override;
     void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
     void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+
+    // Compute programs from kernel source with its thread-group trailer; null without compute
+    // support or when the library, its "computeMain" or the pipeline cannot be had.
+    GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* name) override;
+    void DestroyComputeProgram(GfxComputeProgram*& program) override;
+    // Compute constant buffers live in the device's constant-buffer state: bind value -1 skips an
+    // entry, 0 or more uploads it as constant buffer i at that index, bit 31 binds the buffer of
+    // the handle at the low 31 bits.
+    void UpdateComputeConstantBuffers(int32_t count, const int32_t* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int32_t* bindings) override;
+    void UpdateComputeResources(const GfxComputeResources& resources) override;
+    // Each dispatch ends the compute encoder. Without native indirect work the arguments are read
+    // on the CPU, and three zero counts dispatch nothing.
+    void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* arguments, uint32_t offset) override;
 };

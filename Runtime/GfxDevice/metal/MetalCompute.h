@@ -1,0 +1,64 @@
+#pragma once
+// Metal compute: the device's map of compute pipeline states (compute programs and tessellation
+// kernels share it) and the compute program record handed to callers. A compute program is built
+// from kernel source followed by a 12-byte trailer with its thread-group size; each dispatch runs
+// in its own compute encoder, opened when the program is made current and ended by the dispatch.
+#include <cstdint>
+#include <map>
+
+class MTLDevice;
+class MTLFunction;
+class MTLComputePipelineState;
+
+// A compute pipeline's key, compared field by field in this order. Compute programs have no stage
+// input: null layout and formats, index type 0, buffer index 0, every stride 0xFF.
+struct MetalComputeKey
+{
+    MTLFunction* function = nullptr;
+    const void* stageInputLayout = nullptr;
+    const uint8_t* attributeFormats = nullptr;
+    // 0 not indexed, 2 16-bit, 4 32-bit indices.
+    uint32_t indexType = 0;
+    uint16_t firstBufferIndex = 0;
+    // Per stream: its stride, 0xFF when the stream is not used.
+    uint8_t strides[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+    bool operator<(const MetalComputeKey& other) const;
+};
+
+// The device's compute pipeline states by key, used on the device thread only. A failed creation
+// is stored too (as nil), so it is reported once.
+class MetalComputePipelines
+{
+public:
+    MetalComputePipelines() = default;
+    // Releases every state, and the functions the keys without stage input hold.
+    ~MetalComputePipelines();
+    MetalComputePipelines(const MetalComputePipelines&) = delete;
+    MetalComputePipelines& operator=(const MetalComputePipelines&) = delete;
+
+    // The key's state (lent), made on a miss: from a descriptor when fromDescriptor is set, else
+    // from the function; the descriptor takes the function's label when labels is set. A failure
+    // prints "Metal: Error creating compute pipeline state: ..." and answers nil. A key without
+    // stage input passes its reference to the function to the map.
+    MTLComputePipelineState* Get(const MetalComputeKey& key, MTLDevice* device, bool fromDescriptor, bool labels);
+    // Removes every entry whose state is the given one, releasing the entry's state (and the
+    // function of a key without stage input).
+    void Remove(const MTLComputePipelineState* state);
+    size_t GetCount() const { return m_States.size(); }
+
+private:
+    static void ReleaseEntry(const MetalComputeKey& key, MTLComputePipelineState* state);
+    std::map<MetalComputeKey, MTLComputePipelineState*> m_States;
+};
+
+// The record behind a GfxComputeProgram handle: the pipeline (a strong reference) and the
+// kernel's thread-group size.
+struct MetalComputeProgram
+{
+    MTLComputePipelineState* pipeline = nullptr;
+    uint32_t threadGroupSize[3] = {0, 0, 0};
+};
+
+// The bytes of a kernel's trailer: thread-group size x, y, z (little-endian 32-bit).
+constexpr size_t kMetalComputeTrailerSize = 12;
