@@ -4472,6 +4472,69 @@ TEST(PlayerProgram, ParticlesFiredOntoABoxSendItOneCollisionMessagePerFrameOfCon
     }
 }
 
+// The "ParticleUpgrades" fixture, whose renderers and shape modules are stored in older forms, read
+// by the player itself: nothing fails to read, and the shapes' upgrades show where a script's
+// emission spreads (the renderers' bounds in frame 6, each particle's billboard adding at most
+// 0.71): the shell sphere of version 4 and the hemisphere of version 5 were stored with an arc of
+// 90 degrees and emit over the whole circle, reaching negative x and y; the cone stored by version
+// 4 as a shell and today's cone keep the quarter circle of their stored arc.
+TEST(PlayerProgram, ParticleShapesStoredInOlderFormsLoadUpgradedInThePlayer)
+{
+    const FixtureBundle bundle("ParticleUpgrades");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=8 --host-bundle='" + bundle.path.string() + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("could not be read")) << run.output;
+    struct Spread
+    {
+        float min[3], max[3];
+        bool seen = false;
+    };
+    std::map<std::string, Spread> spreads;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        char name[32] = {};
+        char word[16] = {};
+        Spread spread;
+        if (std::sscanf(line.c_str(), "shape %31s %15s", name, word) == 2 && std::string(word) == "missing")
+            ADD_FAILURE() << line;
+        if (std::sscanf(line.c_str(),
+                        "shape %31s %f %f %f %f %f %f",
+                        name,
+                        &spread.min[0],
+                        &spread.min[1],
+                        &spread.min[2],
+                        &spread.max[0],
+                        &spread.max[1],
+                        &spread.max[2]) == 7)
+        {
+            spread.seen = true;
+            spreads[name] = spread;
+        }
+    }
+    const struct
+    {
+        const char* name;
+        bool wholeCircle;
+    } cases[] = {{"SphereShellV4", true}, {"ConeShellV4", false}, {"HemisphereV5", true}, {"ConeV6", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Spread& spread = spreads[c.name];
+        ASSERT_TRUE(spread.seen) << run.output;
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            EXPECT_GT(spread.max[axis], 1.0f) << axis;
+            if (c.wholeCircle)
+                EXPECT_LT(spread.min[axis], -1.0f) << axis;
+            else
+                EXPECT_GT(spread.min[axis], -0.75f) << axis;
+        }
+    }
+    EXPECT_GT(spreads["HemisphereV5"].min[2], -0.75f) << "a hemisphere stays on its side of the plane";
+}
+
 // The "Particles" fixture: a one-second, non-looping particle system authored in the scene (its
 // main and emission settings over the class defaults) with the "callback" stop action, a script
 // beside it and a child system its dying particles start (a death sub-emitter, which stops without

@@ -152,8 +152,8 @@ vz_managed_assembly(PlayerGUIFixture.dll SOURCES managed/tests/PlayerGUI
 vz_managed_assembly(PlayerDirectorFixture.dll SOURCES managed/tests/PlayerDirector
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
 
-# The behaviour of the player tests' particle fixture: it looks for the particle system beside it
-# and logs the system's stop message.
+# The behaviours of the player tests' particle fixtures: one looks for the particle system beside it
+# and logs the system's stop message, one logs where the shape-module systems of the scene emit.
 vz_managed_assembly(PlayerParticleFixture.dll SOURCES managed/tests/PlayerParticles
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.ParticleSystemModule.dll)
 

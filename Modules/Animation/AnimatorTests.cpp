@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorOverrideController.h"
@@ -21,6 +22,8 @@
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/TypeTreeTestSupport.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace za = zezazor::animation;
@@ -533,4 +536,49 @@ TEST_F(AnimatorTest, WritingTheDefaultsGivesCurvesThatDriveParametersTheControll
     EXPECT_FLOAT_EQ(0.7f, defaults.m_FloatValues[0]);
     animator.SetRuntimeAnimatorController(nullptr);
     DestroySingleObject(controller);
+}
+
+// A clip whose only curve is a float of a custom binding (the rect transform's anchored x): on a
+// rect transform the curve drives it; on a plain transform it binds to nothing and the Animator
+// binds and evaluates without touching anything.
+TEST_F(AnimatorTest, AClipOfOnlyACustomBoundFloatBindsOnARectTransformAndOnAPlainTransform)
+{
+    AnimationModuleStartup();
+    InitializeRectTransformAnimationBinding();
+    AnimationClip* clip = serialize_test::Create<AnimationClip>();
+    m_Assets.push_back(clip);
+    AnimationCurve curve(kMemAnimation);
+    for (float time : {0.0f, 2.0f})
+    {
+        AnimationCurve::Key key(time, 5.0f * time);
+        key.inSlope = key.outSlope = 5.0f;
+        curve.AddKey(key);
+    }
+    clip->AddFloatCurve(curve, core::string(), &UI::RectTransform::GetClassTypeStatic(), core::string("m_AnchoredPosition.x"), PPtr<MonoScript>());
+    clip->m_AnimationClipSettings.m_LoopTime = true;
+    clip->BuildMuscleClip();
+    AnimatorController* controller = animator_test::NewControllerPlaying(clip);
+    m_Assets.push_back(controller);
+
+    GameObject& rect = NewGameObject("Rect");
+    rect.ReplaceTransform(*static_cast<UI::RectTransform*>(
+        Object::Produce(nullptr, &UI::RectTransform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault)));
+    Animator& rectAnimator = AddAnimator(rect, controller);
+    GameObject& plain = NewGameObject("Plain");
+    plain.QueryTransform()->SetLocalPosition(Vector3f(3.0f, 4.0f, 5.0f));
+    Animator& plainAnimator = AddAnimator(plain, controller);
+    for (Animator* animator : {&rectAnimator, &plainAnimator})
+    {
+        animator->Rebind(true);
+        ASSERT_TRUE(animator->EnsureBound()) << animator->GetGameObject()->GetName();
+        Evaluate(*animator, 0.0f);
+        Evaluate(*animator, 0.5f);
+    }
+    EXPECT_NEAR(2.5f, static_cast<UI::RectTransform*>(rect.QueryTransform())->GetAnchoredPosition().x, 1e-4f);
+    EXPECT_EQ(Vector3f(3.0f, 4.0f, 5.0f), plain.QueryTransform()->GetLocalPosition());
+
+    rectAnimator.SetRuntimeAnimatorController(nullptr);
+    plainAnimator.SetRuntimeAnimatorController(nullptr);
+    CleanupRectTransformAnimationBinding();
+    AnimationModuleShutdown();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Modules/ParticleSystem/ParticleCollisionEvents.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -42,6 +43,14 @@ void Unlist(ParticleSystem& system)
 {
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->Remove(system);
+}
+
+// The sibling renderer is in the renderer scene only while its system is being rendered.
+void SetRendererActive(ParticleSystem& system, bool on)
+{
+    GameObject* object = system.GetGameObject();
+    if (ParticleSystemRenderer* renderer = object != nullptr ? object->QueryComponent<ParticleSystemRenderer>() : nullptr)
+        renderer->SetRendererActiveForSystem(on);
 }
 
 // Every playing system is updated by one job between these two steps.
@@ -233,6 +242,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.playState = ParticleSystemState::kPlaying;
         state.needRestart = true;
         state.needsTransformUpdate = true;
+        SetRendererActive(*this, true);
         ListForUpdate(*this);
         return;
     }
@@ -261,6 +271,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.stopEmitting = false;
         state.firstUpdate = true;
         UpdateEmitterMatrices(*this);
+        SetRendererActive(*this, true);
     }
     if (state.culled)
         state.cullTime = Now();
@@ -279,6 +290,7 @@ void ParticleSystem::PlayIfNeeded()
     if (!state.isSubEmitter && state.needRestart)
         ResetSeeds();
     state.supportsProcedural = IsProcedural();
+    SetRendererActive(*this, true);
     ListForUpdate(*this);
 }
 
@@ -305,8 +317,11 @@ void ParticleSystem::StopAndClear()
     state.proceduralEmissions.clear();
     state.cullTime = state.stopTime = 0.0;
     state.ringBufferIndex = 0;
-    if (state.stopEmitting)
+    if (state.stopEmitting && state.playState != ParticleSystemState::kStopped)
+    {
         state.playState = ParticleSystemState::kStopped;
+        SetRendererActive(*this, false);
+    }
     state.supportsProcedural = IsProcedural();
     UpdateBounds(*this);
 }
@@ -349,6 +364,7 @@ bool ParticleSystem::StopIfFinished()
     if (GetParticleCount() > 0 || !state.stopEmitting)
         return false;
     state.playState = ParticleSystemState::kStopped;
+    SetRendererActive(*this, false);
     Unlist(*this);
     if (m_ReadOnlyState->m_StopAction != kStopActionNone && !state.isSubEmitter && IsWorldPlaying())
         RunStopAction();

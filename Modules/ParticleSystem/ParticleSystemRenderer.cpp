@@ -326,6 +326,13 @@ void ParticleSystemRenderer::BecameInvisible()
         CullIfNeeded(*system);
 }
 
+void ParticleSystemRenderer::SetRendererActiveForSystem(bool on)
+{
+    if (on && IsInScene())
+        GetRendererUpdateManager().RegisterRenderer(*this);
+    SetRenderingEnabled(on);
+}
+
 void ParticleSystemRenderer::SetMesh(int32_t slot, Mesh* mesh)
 {
     m_Meshes[slot] = PPtr<Mesh>(mesh);

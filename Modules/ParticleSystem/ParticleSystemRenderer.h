@@ -62,6 +62,10 @@ public:
     // The renderer's visibility, then the sibling system's culling.
     void BecameVisible() override;
     void BecameInvisible() override;
+    // Told by its system when it starts (on) or stops being rendered: the renderer is in the
+    // renderer scene exactly while it is enabled, enabled by its system and its game object is
+    // active; switching on refreshes its transform-change registration.
+    void SetRendererActiveForSystem(bool on);
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -583,6 +583,33 @@ TEST_F(ParticleRendererTest, VisibilityOfTheRendererCullsAndResumesItsSystem)
     SetIsWorldPlaying(wasPlaying);
 }
 
+// The renderer is in the renderer scene exactly while it is enabled, its system is being
+// rendered (played, not yet stopped) and its game object is active.
+TEST_F(ParticleRendererTest, TheRendererIsInTheSceneOnlyWhileItsSystemIsRendered)
+{
+    ScopedTestPlayerManagers managers;
+    ParticleSystemRenderer& renderer = NewRenderer("Rendered");
+    ParticleSystem& system = AddComponent<ParticleSystem>(*renderer.GetGameObject());
+    system.Play(true);
+    EXPECT_TRUE(renderer.IsInScene());
+    system.StopEmitting(false);
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_FALSE(renderer.IsInScene()) << "a stopped system is not drawn";
+    EXPECT_FALSE(renderer.GetRenderingEnabled());
+    renderer.SetEnabled(false);
+    system.Play(true);
+    EXPECT_FALSE(renderer.IsInScene()) << "a disabled renderer stays out";
+    renderer.SetEnabled(true);
+    EXPECT_TRUE(renderer.IsInScene());
+    renderer.GetGameObject()->SetActive(false);
+    renderer.SetRendererActiveForSystem(true);
+    EXPECT_FALSE(renderer.IsInScene()) << "an inactive game object stays out";
+    renderer.GetGameObject()->SetActive(true);
+    system.Play(true);
+    EXPECT_TRUE(renderer.IsInScene());
+    system.StopEmitting(false);
+}
+
 // Instanced mesh particles: the instance size of the stream list (a UV stream adds nothing), an
 // instance buffer rounded up to 32 particles and kept while it is large enough, and the texture
 // sheet's UV shift.

@@ -65,6 +65,17 @@ void EvaluateKeyChannels(const ColorRGBAf* keys, const uint16_t* keyTimes, int k
     }
 }
 
+// The r, g, b and a lanes of the gradient at four times in [0, 1], in its own mode.
+void EvaluateGradientChannels(const Gradient& gradient, const float times[4], __m128 channels[4])
+{
+    const __m128 t = _mm_mul_ps(_mm_loadu_ps(times), _mm_set1_ps(kTimeScale));
+    const bool blend = gradient.m_Mode == kGradientModeBlend;
+    for (int c = 0; c < 4; ++c)
+        channels[c] = _mm_set1_ps(1.0f);
+    EvaluateKeyChannels<0, 3>(gradient.m_Keys, gradient.m_ColorTimes, gradient.GetColorKeyCount(), blend, t, channels);
+    EvaluateKeyChannels<3, 1>(gradient.m_Keys, gradient.m_AlphaTimes, gradient.GetAlphaKeyCount(), blend, t, channels + 3);
+}
+
 // Channels in [0, 1] times 255 plus 0.5, truncated.
 __m128i ChannelToBytes(__m128 channel)
 {
@@ -176,13 +187,21 @@ bool Gradient::Equals(const Gradient& other) const
            std::memcmp(m_Keys, other.m_Keys, std::max(colorCount, alphaCount) * sizeof(ColorRGBAf)) == 0;
 }
 
+void Gradient::EvaluateFour(const float times[4], ColorRGBAf out[4]) const
+{
+    __m128 channels[4];
+    EvaluateGradientChannels(*this, times, channels);
+    alignas(16) float lanes[4][4];
+    for (int c = 0; c < 4; ++c)
+        _mm_store_ps(lanes[c], channels[c]);
+    for (int k = 0; k < 4; ++k)
+        out[k] = ColorRGBAf(lanes[0][k], lanes[1][k], lanes[2][k], lanes[3][k]);
+}
+
 void Gradient::EvaluateFour(const float times[4], ColorRGBA32 out[4]) const
 {
-    const __m128 t = _mm_mul_ps(_mm_loadu_ps(times), _mm_set1_ps(kTimeScale));
-    const bool blend = m_Mode == kGradientModeBlend;
-    __m128 channels[4] = {_mm_set1_ps(1.0f), _mm_set1_ps(1.0f), _mm_set1_ps(1.0f), _mm_set1_ps(1.0f)};
-    EvaluateKeyChannels<0, 3>(m_Keys, m_ColorTimes, GetColorKeyCount(), blend, t, channels);
-    EvaluateKeyChannels<3, 1>(m_Keys, m_AlphaTimes, GetAlphaKeyCount(), blend, t, channels + 3);
+    __m128 channels[4];
+    EvaluateGradientChannels(*this, times, channels);
 
     __m128i packed = ChannelToBytes(channels[0]);
     packed = _mm_or_si128(packed, _mm_slli_epi32(ChannelToBytes(channels[1]), 8));

@@ -1,7 +1,8 @@
 #pragma once
 // A colour ramp over [0, 1]: up to eight colour keys and eight alpha keys, each at a time stored
 // as a 16-bit fraction (0..65535 for 0..1), blended linearly or stepped. Evaluation takes four
-// times at once and gives 8-bit colours; particle kernels sample the baked form instead.
+// times at once and gives 8-bit or unquantised float colours; particle kernels sample the baked
+// form instead.
 #include <cstdint>
 #include <cstring>
 #include "Runtime/Core/SerializationMetaFlags.h"
@@ -55,6 +56,8 @@ public:
 
     bool Equals(const Gradient& other) const;
     void EvaluateFour(const float times[4], ColorRGBA32 out[4]) const;
+    // The same four colours unquantised (channels as blended, not clamped).
+    void EvaluateFour(const float times[4], ColorRGBAf out[4]) const;
 
     int GetColorKeyCount() const { return m_NumColorKeys < kMaxKeys ? m_NumColorKeys : kMaxKeys; }
     int GetAlphaKeyCount() const { return m_NumAlphaKeys < kMaxKeys ? m_NumAlphaKeys : kMaxKeys; }

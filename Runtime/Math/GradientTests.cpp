@@ -174,6 +174,39 @@ TEST(Gradient, FourTimesEvaluateIndependently)
     }
 }
 
+// The float form gives the blended channels themselves, in both modes, where the 8-bit form
+// rounds them to the nearest 1/255.
+TEST(Gradient, FloatEvaluationKeepsTheUnquantisedChannels)
+{
+    Gradient g = MakeGradient({{ColorRGBAf(0.3f, 0.0f, 1.0f, 1), 0.0f}, {ColorRGBAf(0.5f, 0.2f, 0.0f, 1), 1.0f}}, {{0.1f, 0.0f}, {0.9f, 1.0f}});
+    const float times[4] = {0.0f, 0.5f, 1.0f, 0.25f};
+    const struct
+    {
+        int mode;
+        ColorRGBAf expected[4];
+    } cases[] = {
+        {kGradientModeBlend,
+         {ColorRGBAf(0.3f, 0.0f, 1.0f, 0.1f),
+          ColorRGBAf(0.4f, 0.1f, 0.5f, 0.5f),
+          ColorRGBAf(0.5f, 0.2f, 0.0f, 0.9f),
+          ColorRGBAf(0.35f, 0.05f, 0.75f, 0.3f)}},
+        {kGradientModeFixed,
+         {ColorRGBAf(0.3f, 0.0f, 1.0f, 0.1f),
+          ColorRGBAf(0.5f, 0.2f, 0.0f, 0.9f),
+          ColorRGBAf(0.5f, 0.2f, 0.0f, 0.9f),
+          ColorRGBAf(0.5f, 0.2f, 0.0f, 0.9f)}},
+    };
+    for (const auto& c : cases)
+    {
+        g.m_Mode = c.mode;
+        ColorRGBAf out[4];
+        g.EvaluateFour(times, out);
+        for (int i = 0; i < 4; ++i)
+            for (int channel = 0; channel < 4; ++channel)
+                EXPECT_NEAR(c.expected[i][channel], out[i][channel], 1e-6f) << "mode " << c.mode << " time " << times[i] << " channel " << channel;
+    }
+}
+
 TEST(Gradient, EqualityIgnoresSlotsBeyondTheCounts)
 {
     Gradient a, b;

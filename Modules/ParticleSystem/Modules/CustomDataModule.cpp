@@ -46,21 +46,17 @@ void FillVector(const MinMaxCurve& curve, const ParticleSystemParticles& p, floa
     }
 }
 
-// Four gradient colours as floats (the gradient's own blend or fixed mode).
+// Four gradient colours as floats, unquantised (the gradient's own blend or fixed mode).
 inline void GradientColors(const Gradient* gradient, const float times[4], float out[4][4])
 {
-    ColorRGBA32 colors[4];
+    ColorRGBAf colors[4];
     if (gradient != nullptr)
         gradient->EvaluateFour(times, colors);
     else
-        std::fill(colors, colors + 4, ColorRGBA32(255, 255, 255, 255));
+        std::fill(colors, colors + 4, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     for (int k = 0; k < 4; ++k)
-    {
-        out[k][0] = colors[k].r / 255.0f;
-        out[k][1] = colors[k].g / 255.0f;
-        out[k][2] = colors[k].b / 255.0f;
-        out[k][3] = colors[k].a / 255.0f;
-    }
+        for (int c = 0; c < 4; ++c)
+            out[k][c] = colors[k][c];
 }
 
 // The four arrays of one stream.

@@ -112,6 +112,35 @@ TEST(CustomDataModule, ColourStreamsRewriteEveryParticleWithOwnRandomChoices)
     EXPECT_EQ(-3.0f, p.m_CustomData[1][0][0]); // a disabled stream is not written
 }
 
+// Gradient colours reach the stream as the gradient's float channels: 0.3 stays 0.3 (not the
+// nearest byte, 77 / 255), for one gradient, two gradients and a random point of the gradient.
+TEST(CustomDataModule, GradientColoursAreStoredUnquantised)
+{
+    DataParticles particles(5);
+    CustomDataModule module(kMemParticles);
+    const Gradient::ColorKey colours[2] = {{ColorRGBAf(0.3f, 0.6f, 0.1f, 1.0f), 0.0f}, {ColorRGBAf(0.3f, 0.6f, 0.1f, 1.0f), 1.0f}};
+    const Gradient::AlphaKey alphas[2] = {{0.7f, 0.0f}, {0.7f, 1.0f}};
+    for (uint16_t mode : {kMinMaxGradientGradient, kMinMaxGradientTwoGradients, kMinMaxGradientRandomColor})
+    {
+        module.m_Mode[0] = CustomDataModule::kColor;
+        module.m_Colors[0].Reset(mode);
+        for (Gradient* gradient : {&module.m_Colors[0].AcquireMaxGradient(), &module.m_Colors[0].AcquireMinGradient()})
+        {
+            gradient->SetColorKeys(colours, 2);
+            gradient->SetAlphaKeys(alphas, 2);
+        }
+        module.Update(particles.p, 0, 5);
+        const ParticleSystemParticles& p = particles.p;
+        for (size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_NEAR(0.3f, p.m_CustomData[0][0][i], 1e-6f) << "mode " << mode << " particle " << i;
+            EXPECT_NEAR(0.6f, p.m_CustomData[0][1][i], 1e-6f) << "mode " << mode << " particle " << i;
+            EXPECT_NEAR(0.1f, p.m_CustomData[0][2][i], 1e-6f) << "mode " << mode << " particle " << i;
+            EXPECT_NEAR(0.7f, p.m_CustomData[0][3][i], 1e-6f) << "mode " << mode << " particle " << i;
+        }
+    }
+}
+
 TEST(CustomDataModule, StoredModesAndCountsAreClamped)
 {
     struct Case

@@ -12,6 +12,7 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemState.h"
+#include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/Animation/IAnimation.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -26,6 +27,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Mono/PlayerManagersTestSupport.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -1192,4 +1195,92 @@ TEST_F(ShapeModuleTest, BoundsHoldEveryEmittedPositionAndFollowTheDirectionRange
         }
     }
 }
+}
+
+namespace
+{
+class ShapeSubEmitterTest : public SceneGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneGraphTest::SetUp();
+        m_WasPlaying = IsWorldPlaying();
+        SetIsWorldPlaying(true);
+    }
+    void TearDown() override
+    {
+        SetIsWorldPlaying(m_WasPlaying);
+        SceneGraphTest::TearDown();
+        for (Object* asset : m_Assets)
+            DestroySingleObject(asset);
+    }
+    ScopedTestPlayerManagers m_Managers;
+    std::vector<Object*> m_Assets;
+    bool m_WasPlaying = false;
+};
+}
+
+// A death sub-emitter with a mesh shape: the child's shape is prepared for the parent's update
+// (its mesh data acquired), places the sub-emitted burst on the mesh's vertices in loop order
+// around where the parent particle died, and releases the mesh data afterwards.
+TEST_F(ShapeSubEmitterTest, ASubEmittersShapeIsPreparedAndPlacesTheSubEmittedParticles)
+{
+    Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    mesh->SetName("Star");
+    m_Assets.push_back(mesh);
+    const Vector3f vertices[3] = {Vector3f(1, 0, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 3)};
+    mesh->SetVertices(vertices, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTopologyTriangles, true, 0));
+
+    ParticleSystem& child = AddComponent<ParticleSystem>(NewGameObject("Child"));
+    child.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+    child.GetModules().emission.m_Data.m_BurstCount = 1;
+    child.GetModules().emission.m_Data.m_Bursts[0].m_CountCurve.Reset(kMinMaxConstant, 3.0f);
+    child.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+    ShapeModule& shape = child.GetModules().shape;
+    shape.SetEnabled(true);
+    shape.type = kShapeMesh;
+    shape.placementMode = 0;
+    shape.m_MeshSpawn.mode = kMultiModeLoop;
+    shape.m_Mesh = mesh;
+    shape.randomPositionAmount = 0.0f;
+    child.Play(true);
+
+    ParticleSystem& parent = AddComponent<ParticleSystem>(NewGameObject("Parent"));
+    parent.GetSettings().m_MoveWithTransform = 1;
+    parent.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+    parent.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 0.1f);
+    parent.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 0.0f);
+    parent.GetModules().shape.SetEnabled(false);
+    SubEmitterData death;
+    death.emitter = PPtr<ParticleSystem>(&child);
+    death.type = SubEmitterData::kDeath;
+    death.emitProbability = 1.0f;
+    parent.GetModules().sub.SetEnabled(true);
+    parent.GetModules().sub.m_SubEmitters = {death};
+    TransformOf(*parent.GetGameObject()).SetPosition(Vector3f(0.0f, 4.0f, 0.0f));
+    UpdateEmitterMatrices(parent);
+    EmitFromScript(parent, 1);
+
+    bool prepared = false;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        ParticleSystemUpdateData data = MakeUpdateData(parent, 0.05f, 0);
+        BuildSubEmitterTargets(data);
+        prepared = prepared || shape.GetAcquiredMeshData() != nullptr;
+        UpdateBody(data, 0);
+        shape.EndUpdate();
+    }
+    EXPECT_TRUE(prepared);
+    EXPECT_EQ(nullptr, shape.GetAcquiredMeshData());
+    ASSERT_EQ(0u, parent.GetParticleCount());
+    ASSERT_EQ(3u, child.GetParticleCount());
+    const ParticleSystemParticles& p = child.GetParticles();
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const Vector3f at(p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]);
+        EXPECT_LT(Magnitude(vertices[i] + Vector3f(0.0f, 4.0f, 0.0f) - at), 1e-4f) << i << ": " << at.x << " " << at.y << " " << at.z;
+    }
 }
