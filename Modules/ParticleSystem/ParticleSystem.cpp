@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -123,12 +124,15 @@ void ParticleSystem::InitializeClass()
     messages.RegisterMessageCallback(GetClassTypeStatic(), kDidModifyMeshDelete, &OnShapeMeshDeleted, kDidModifyMeshDelete.parameterType);
     StepSlot(kBeginUpdateStep) = &BeginUpdateAllHook;
     StepSlot(kEndUpdateStep) = &EndUpdateAllHook;
+    InitializeParticleSystemAnimationBinding();
 }
 
 void ParticleSystem::CleanupClass()
 {
     StepSlot(kBeginUpdateStep) = nullptr;
     StepSlot(kEndUpdateStep) = nullptr;
+    CleanupParticleSystemAnimationBinding();
+    UnregisterParticleLightCulling();
     DestroyParticleSystemManager();
 }
 
@@ -175,6 +179,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     m_Modules->initial.ResetSeed(*m_ReadOnlyState);
     m_Modules->force.SeedRandom(*m_ReadOnlyState);
     m_Modules->noise.ResetScroll();
+    m_Modules->lights.Reseed(m_ReadOnlyState->m_RandomSeed);
     m_State->maxScriptStartSize = 0.0f;
     m_State->scriptEmitted = m_State->forced3DRotation = m_State->forced3DSize = false;
     if (IsWorldPlaying() && m_ReadOnlyState->m_PlayOnAwake)
@@ -206,6 +211,12 @@ void ParticleSystem::ResetStartDelay()
     m_State->startDelayRemaining = std::max(delay.Evaluate(0.0f, r), 0.0f);
 }
 
+void ParticleSystem::SetStartDelayConstant(float delay)
+{
+    m_ReadOnlyState->m_StartDelay.SetScalar(delay);
+    ResetStartDelay();
+}
+
 void ParticleSystem::ResetSeeds()
 {
     if (m_ReadOnlyState->m_AutoRandomSeed)
@@ -214,6 +225,7 @@ void ParticleSystem::ResetSeeds()
     m_Modules->initial.ResetSeed(*m_ReadOnlyState);
     m_Modules->shape.ResetSeed(*m_ReadOnlyState);
     m_Modules->force.SeedRandom(*m_ReadOnlyState);
+    m_Modules->lights.Reseed(m_ReadOnlyState->m_RandomSeed);
 }
 
 void ParticleSystem::Play(bool allowPrewarm)
@@ -299,6 +311,7 @@ void ParticleSystem::StopAndClear()
 {
     ParticleSystemState& state = *m_State;
     m_Particles->Clear();
+    m_Modules->lights.RecycleLights();
     state.proceduralEmissions.clear();
     state.cullTime = state.stopTime = 0.0;
     state.ringBufferIndex = 0;
@@ -345,6 +358,7 @@ bool ParticleSystem::StopIfFinished()
     if (GetParticleCount() > 0 || !state.stopEmitting)
         return false;
     state.playState = ParticleSystemState::kStopped;
+    m_Modules->lights.RecycleLights();
     Unlist(*this);
     if (m_ReadOnlyState->m_StopAction != kStopActionNone && !state.isSubEmitter && IsWorldPlaying())
         RunStopAction();

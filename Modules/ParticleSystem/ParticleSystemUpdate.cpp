@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
 #include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -233,6 +234,23 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
         }
 }
 
+// The lights module's step: a copy of the template light on every lit particle of the range.
+void PlaceParticleLights(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to)
+{
+    ParticleSystem& system = *data.system;
+    ParticleSystemModules& modules = system.GetModules();
+    LightsModulePlacement placement;
+    placement.localToWorld = data.state->localToWorld;
+    placement.worldSpace = data.readOnlyState->m_MoveWithTransform == 1;
+    placement.emitterScale[0] = data.state->emitterScale.x;
+    placement.emitterScale[1] = data.state->emitterScale.y;
+    placement.emitterScale[2] = data.state->emitterScale.z;
+    placement.meshRendering = data.meshRendering;
+    placement.color = &modules.color;
+    placement.colorBySpeed = &modules.colorBySpeed;
+    modules.lights.Update(placement, particles, from, std::min(to, particles.GetCount()));
+}
+
 void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, uint64_t* counter, float dt)
 {
     const float step[4] = {dt, dt, dt, dt};
@@ -240,6 +258,8 @@ void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& parti
     AgeAndIntegrate(data, particles, from, to, dt, counter);
     const ParticleSystemModules& modules = data.system->GetModules();
     UpdateTrails(data, particles, from, to, dt);
+    if (modules.lights.GetEnabled())
+        PlaceParticleLights(data, particles, from, to);
     if (NeedsSizesEveryStep(modules))
         EvaluateSizes(modules, particles, from, std::min(to, particles.GetCount()));
 }
@@ -485,6 +505,14 @@ ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime,
     data.updateFlags = flags;
     if (system.GetModules().externalForces.GetEnabled())
         system.GetModules().externalForces.GatherInfluences(data.externalForces);
+    if (system.GetModules().lights.GetEnabled())
+    {
+        system.GetModules().lights.RefreshTemplate();
+        RegisterParticleLightCulling();
+        const GameObject* gameObject = system.GetGameObject();
+        const ParticleSystemRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+        data.meshRendering = renderer != nullptr && renderer->GetSettings().renderMode == kParticleRenderMesh;
+    }
     return data;
 }
 
@@ -519,6 +547,9 @@ void EmitParticles(ParticleSystemUpdateData& data, uint64_t rateCount, uint64_t 
         InitializeNewParticles(data, p, range.start, range.start + range.allowed, rateCount, step, stepsAfter, normStart, normEnd, velocity, matrix);
     }
     PackAndRecycle(data, p, range.start, range.oldCount, range.allowed, maxParticles);
+    LightsModule& lights = system.GetModules().lights;
+    if (lights.GetEnabled() && range.allowed > 0)
+        lights.AssignLights(p, p.GetCount() - std::min(p.GetCount(), range.allowed), range.allowed);
     // New particles born dead (a lifetime shorter than their share of the step) go at once.
     for (size_t i = p.GetCount(); i-- > range.oldCount;)
         if (p.m_AgePercent[i] > 100.0f && (settings.m_RingBufferMode == 0 || i >= maxParticles))
@@ -798,6 +829,9 @@ void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParam
         system.GetModules().inheritVelocity.ApplyAtBirth(p, range.start, range.start + range.allowed, state.emitterVelocity);
     ParticleSystemUpdateData data = MakeUpdateData(system, 0.0f, 0);
     PackAndRecycle(data, p, range.start, range.oldCount, range.allowed, maxParticles);
+    LightsModule& lights = system.GetModules().lights;
+    if (lights.GetEnabled() && range.allowed > 0)
+        lights.AssignLights(p, p.GetCount() - std::min(p.GetCount(), range.allowed), range.allowed);
     if (!system.IsPlaying())
         UpdateBounds(system);
 }

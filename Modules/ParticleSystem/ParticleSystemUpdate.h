@@ -27,6 +27,8 @@ struct ParticleSystemUpdateData
     int32_t updateFlags = 0;
     // The wind sources and force fields gathered for this update (main thread, at its making).
     ExternalForceRecords externalForces;
+    // The system's renderer draws meshes (read by the lights module's range sizes).
+    bool meshRendering = false;
 };
 
 ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime, int32_t flags);

@@ -14,6 +14,7 @@
 #include "Modules/ParticleSystem/Modules/ForceModule.h"
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
+#include "Modules/ParticleSystem/Modules/LightsModule.h"
 #include "Modules/ParticleSystem/Modules/NoiseModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/Modules/RotationBySpeedModule.h"
@@ -47,7 +48,6 @@
 
 VZ_PARTICLE_SWITCH_MODULE(CollisionModule, false)
 VZ_PARTICLE_SWITCH_MODULE(TriggerModule, false)
-VZ_PARTICLE_SWITCH_MODULE(LightsModule, false)
 
 #undef VZ_PARTICLE_SWITCH_MODULE
 
