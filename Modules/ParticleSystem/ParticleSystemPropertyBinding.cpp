@@ -1047,10 +1047,10 @@ struct ModuleBindingSet
     UVModulePropertyBindings uv;
     VelocityModulePropertyBindings velocity;
 
-    IParticleSystemModulePropertyBindings* const all[21] = {&clampVelocity, &collision, &colorBySpeed, &color, &customData, &externalForces,
-                                                            &emission, &force, &inheritVelocity, &initial, &lights, &noise,
-                                                            &rotationBySpeed, &rotation, &shape, &sizeBySpeed, &size, &trail,
-                                                            &trigger, &uv, &velocity};
+    IParticleSystemModulePropertyBindings* const all[21] = {
+        &clampVelocity, &collision, &colorBySpeed, &color,           &customData, &externalForces, &emission,    &force, &inheritVelocity,
+        &initial,       &lights,    &noise,        &rotationBySpeed, &rotation,   &shape,          &sizeBySpeed, &size,  &trail,
+        &trigger,       &uv,        &velocity};
 };
 
 ModuleBindingSet& GetModuleBindings()
@@ -1061,8 +1061,7 @@ ModuleBindingSet& GetModuleBindings()
 
 ParticleSystem* TargetSystem(const BoundCurve& bound)
 {
-    return bound.targetObject != nullptr && bound.targetObject->Is<ParticleSystem>() ? static_cast<ParticleSystem*>(bound.targetObject)
-                                                                                      : nullptr;
+    return bound.targetObject != nullptr && bound.targetObject->Is<ParticleSystem>() ? static_cast<ParticleSystem*>(bound.targetObject) : nullptr;
 }
 }
 
@@ -1083,8 +1082,8 @@ ParticleSystemPropertyBinding::~ParticleSystemPropertyBinding() = default;
 
 const PropertyBindingEntry* ParticleSystemPropertyBinding::Find(int32_t hash) const
 {
-    const auto it = std::lower_bound(
-        m_Registry.begin(), m_Registry.end(), hash, [](const PropertyBindingEntry& entry, int32_t key) { return entry.hash < key; });
+    const auto it =
+        std::lower_bound(m_Registry.begin(), m_Registry.end(), hash, [](const PropertyBindingEntry& entry, int32_t key) { return entry.hash < key; });
     return it != m_Registry.end() && it->hash == hash ? &*it : nullptr;
 }
 
