@@ -27,9 +27,12 @@ constexpr int32_t kAwakeFromLoadThreadedMode = 16;
 // Stopped systems are destroyed at the next processing of the delayed-destroy queue.
 constexpr float kStopActionDestroyDelay = -100.0f;
 
+// The game time; 0 where no time manager runs (the data builder's binding probe adds and removes
+// systems without the player's managers).
 double Now()
 {
-    return GetTimeManager().GetCurTime();
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTime() : 0.0;
 }
 
 void ListForUpdate(ParticleSystem& system)

@@ -78,7 +78,9 @@ TEST(LightsModule, TheRandomDistributionDrawsOncePerParticleUnlessTheRatioIsZero
     LightsModule lights(kMemParticles);
     lights.Reseed(12345u);
     const std::vector<uint32_t> seeded(lights.GetDistributionRandom(), lights.GetDistributionRandom() + 4);
-    EXPECT_EQ((std::vector<uint32_t>{12345u, 12345u * 1812433253u + 1u, (12345u * 1812433253u + 1u) * 1812433253u + 1u,
+    EXPECT_EQ((std::vector<uint32_t>{12345u,
+                                     12345u * 1812433253u + 1u,
+                                     (12345u * 1812433253u + 1u) * 1812433253u + 1u,
                                      ((12345u * 1812433253u + 1u) * 1812433253u + 1u) * 1812433253u + 1u}),
               seeded);
     ParticleSystemParticles particles;
