@@ -58,6 +58,8 @@ PlayerLoopStepFunction& StepSlot(const char* name)
 
 void BeginUpdateAllHook()
 {
+    // Last frame's rendering is done with the light copies it was handed.
+    ReleaseParticleLightsHeldByCulling();
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->BeginUpdateAll();
 }

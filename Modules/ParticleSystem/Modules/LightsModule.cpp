@@ -35,26 +35,17 @@ void ReleaseCopy(SharedLightData* copy)
     copy->Release();
 }
 
-// The references that culled copies hold from one cull to the next, as the light source holds
-// the component lights' records: released when the next cull asks for extra lights.
+// The references that the visible-light records of culled copies hold: released once the frame
+// that rendered them is over (at the next frame's particle update).
 dynamic_array<SharedLightData*>& HeldByCulling()
 {
     static dynamic_array<SharedLightData*> s_Held(kMemParticles);
     return s_Held;
 }
 
-void ReleaseHeldByCulling()
-{
-    for (SharedLightData* copy : HeldByCulling())
-        copy->Release();
-    HeldByCulling().clear();
-}
-
 // The extra-light provider: the copies of every listed system whose lights module is on.
 void CullParticleLights(const void*, CullResults* cull, void*, int32_t* added, int32_t lightType)
 {
-    if (lightType == kLightSpot)
-        ReleaseHeldByCulling();
     ParticleSystemManager* manager = GetParticleSystemManagerPtr();
     if (manager == nullptr || cull == nullptr)
         return;
@@ -368,5 +359,12 @@ void UnregisterParticleLightCulling()
 {
     if (GlobalCallbacks::extraLights.IsRegistered(&CullParticleLights))
         GlobalCallbacks::extraLights.Unregister(&CullParticleLights);
-    ReleaseHeldByCulling();
+    ReleaseParticleLightsHeldByCulling();
+}
+
+void ReleaseParticleLightsHeldByCulling()
+{
+    for (SharedLightData* copy : HeldByCulling())
+        copy->Release();
+    HeldByCulling().clear();
 }

@@ -100,6 +100,9 @@ private:
 // walker finds the particle systems on the culled renderers and submits their copies.
 void RegisterParticleLightCulling();
 void UnregisterParticleLightCulling();
+// The references that culling's visible-light records hold on copies are let go (the frame that
+// rendered them is over).
+void ReleaseParticleLightsHeldByCulling();
 
 template<typename TransferFunction>
 void LightsModule::Transfer(TransferFunction& transfer)
