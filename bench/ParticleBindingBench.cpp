@@ -112,8 +112,15 @@ void StoreAll(ParticleSystem& system, float value)
     m.inheritVelocity.SetEnabled(on);
     SetCurves({&m.inheritVelocity.m_Curve}, value);
     InitialModule& initial = m.initial;
-    SetCurves({&initial.m_StartLifetime, &initial.m_StartSpeed, &initial.m_StartSize, &initial.m_StartSizeY, &initial.m_StartSizeZ,
-               &initial.m_StartRotationX, &initial.m_StartRotationY, &initial.m_StartRotation, &initial.m_GravityModifier},
+    SetCurves({&initial.m_StartLifetime,
+               &initial.m_StartSpeed,
+               &initial.m_StartSize,
+               &initial.m_StartSizeY,
+               &initial.m_StartSizeZ,
+               &initial.m_StartRotationX,
+               &initial.m_StartRotationY,
+               &initial.m_StartRotation,
+               &initial.m_GravityModifier},
               value);
     SetColor(initial.m_StartColor, value);
     initial.m_RandomizeRotationDirection = value;
@@ -124,8 +131,16 @@ void StoreAll(ParticleSystem& system, float value)
     SetCurves({&lights.m_RangeCurve, &lights.m_IntensityCurve}, value);
     NoiseModule& noise = m.noise;
     noise.SetEnabled(on);
-    SetCurves({&noise.m_Strength, &noise.m_StrengthY, &noise.m_StrengthZ, &noise.m_ScrollSpeed, &noise.m_Remap, &noise.m_RemapY, &noise.m_RemapZ,
-               &noise.m_PositionAmount, &noise.m_RotationAmount, &noise.m_SizeAmount},
+    SetCurves({&noise.m_Strength,
+               &noise.m_StrengthY,
+               &noise.m_StrengthZ,
+               &noise.m_ScrollSpeed,
+               &noise.m_Remap,
+               &noise.m_RemapY,
+               &noise.m_RemapZ,
+               &noise.m_PositionAmount,
+               &noise.m_RotationAmount,
+               &noise.m_SizeAmount},
               value);
     noise.m_Frequency = noise.m_OctaveMultiplier = value;
     noise.m_OctaveScale = 1.0f + value;
@@ -169,8 +184,17 @@ void StoreAll(ParticleSystem& system, float value)
     m.uv.m_SpeedRange = Vector2f(value, value);
     VelocityModule& velocity = m.velocity;
     velocity.SetEnabled(on);
-    SetCurves({&velocity.m_X, &velocity.m_Y, &velocity.m_Z, &velocity.m_OrbitalX, &velocity.m_OrbitalY, &velocity.m_OrbitalZ, &velocity.m_OrbitalOffsetX,
-               &velocity.m_OrbitalOffsetY, &velocity.m_OrbitalOffsetZ, &velocity.m_Radial, &velocity.m_SpeedModifier},
+    SetCurves({&velocity.m_X,
+               &velocity.m_Y,
+               &velocity.m_Z,
+               &velocity.m_OrbitalX,
+               &velocity.m_OrbitalY,
+               &velocity.m_OrbitalZ,
+               &velocity.m_OrbitalOffsetX,
+               &velocity.m_OrbitalOffsetY,
+               &velocity.m_OrbitalOffsetZ,
+               &velocity.m_Radial,
+               &velocity.m_SpeedModifier},
               value);
 }
 
