@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Modules/ParticleSystem/ParticleCollisionEvents.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -27,9 +28,12 @@ constexpr int32_t kAwakeFromLoadThreadedMode = 16;
 // Stopped systems are destroyed at the next processing of the delayed-destroy queue.
 constexpr float kStopActionDestroyDelay = -100.0f;
 
+// The game time; 0 where no time manager runs (the data builder's binding probe adds and removes
+// systems without the player's managers).
 double Now()
 {
-    return GetTimeManager().GetCurTime();
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTime() : 0.0;
 }
 
 void ListForUpdate(ParticleSystem& system)
@@ -55,6 +59,8 @@ PlayerLoopStepFunction& StepSlot(const char* name)
 
 void BeginUpdateAllHook()
 {
+    // Last frame's rendering is done with the light copies it was handed.
+    ReleaseParticleLightsHeldByCulling();
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->BeginUpdateAll();
 }
@@ -124,12 +130,15 @@ void ParticleSystem::InitializeClass()
     messages.RegisterMessageCallback(GetClassTypeStatic(), kDidModifyMeshDelete, &OnShapeMeshDeleted, kDidModifyMeshDelete.parameterType);
     StepSlot(kBeginUpdateStep) = &BeginUpdateAllHook;
     StepSlot(kEndUpdateStep) = &EndUpdateAllHook;
+    InitializeParticleSystemAnimationBinding();
 }
 
 void ParticleSystem::CleanupClass()
 {
     StepSlot(kBeginUpdateStep) = nullptr;
     StepSlot(kEndUpdateStep) = nullptr;
+    CleanupParticleSystemAnimationBinding();
+    UnregisterParticleLightCulling();
     DestroyParticleSystemManager();
 }
 
@@ -177,6 +186,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     m_Modules->force.SeedRandom(*m_ReadOnlyState);
     m_Modules->collision.SeedRandom(m_ReadOnlyState->m_RandomSeed);
     m_Modules->noise.ResetScroll();
+    m_Modules->lights.Reseed(m_ReadOnlyState->m_RandomSeed);
     m_State->maxScriptStartSize = 0.0f;
     m_State->scriptEmitted = m_State->forced3DRotation = m_State->forced3DSize = false;
     if (IsWorldPlaying() && m_ReadOnlyState->m_PlayOnAwake)
@@ -208,6 +218,12 @@ void ParticleSystem::ResetStartDelay()
     m_State->startDelayRemaining = std::max(delay.Evaluate(0.0f, r), 0.0f);
 }
 
+void ParticleSystem::SetStartDelayConstant(float delay)
+{
+    m_ReadOnlyState->m_StartDelay.SetScalar(delay);
+    ResetStartDelay();
+}
+
 void ParticleSystem::ResetSeeds()
 {
     if (m_ReadOnlyState->m_AutoRandomSeed)
@@ -217,6 +233,7 @@ void ParticleSystem::ResetSeeds()
     m_Modules->shape.ResetSeed(*m_ReadOnlyState);
     m_Modules->force.SeedRandom(*m_ReadOnlyState);
     m_Modules->collision.SeedRandom(m_ReadOnlyState->m_RandomSeed);
+    m_Modules->lights.Reseed(m_ReadOnlyState->m_RandomSeed);
 }
 
 void ParticleSystem::Play(bool allowPrewarm)
@@ -302,6 +319,7 @@ void ParticleSystem::StopAndClear()
 {
     ParticleSystemState& state = *m_State;
     m_Particles->Clear();
+    m_Modules->lights.RecycleLights();
     state.proceduralEmissions.clear();
     state.cullTime = state.stopTime = 0.0;
     state.ringBufferIndex = 0;
@@ -349,6 +367,7 @@ bool ParticleSystem::StopIfFinished()
     if (GetParticleCount() > 0 || !state.stopEmitting)
         return false;
     state.playState = ParticleSystemState::kStopped;
+    m_Modules->lights.RecycleLights();
     Unlist(*this);
     if (m_ReadOnlyState->m_StopAction != kStopActionNone && !state.isSubEmitter && IsWorldPlaying())
         RunStopAction();

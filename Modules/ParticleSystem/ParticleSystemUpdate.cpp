@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
 #include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -236,6 +237,23 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
         }
 }
 
+// The lights module's step: a copy of the template light on every lit particle of the range.
+void PlaceParticleLights(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to)
+{
+    ParticleSystem& system = *data.system;
+    ParticleSystemModules& modules = system.GetModules();
+    LightsModulePlacement placement;
+    placement.localToWorld = data.state->localToWorld;
+    placement.worldSpace = data.readOnlyState->m_MoveWithTransform == 1;
+    placement.emitterScale[0] = data.state->emitterScale.x;
+    placement.emitterScale[1] = data.state->emitterScale.y;
+    placement.emitterScale[2] = data.state->emitterScale.z;
+    placement.meshRendering = data.meshRendering;
+    placement.color = &modules.color;
+    placement.colorBySpeed = &modules.colorBySpeed;
+    modules.lights.Update(placement, particles, from, std::min(to, particles.GetCount()));
+}
+
 void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, uint64_t* counter, float dt)
 {
     const float step[4] = {dt, dt, dt, dt};
@@ -247,6 +265,8 @@ void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& parti
     if (modules.trigger.GetEnabled())
         modules.trigger.Update(data, particles, from, std::min(to, particles.GetCount()), dt);
     UpdateTrails(data, particles, from, to, dt);
+    if (modules.lights.GetEnabled())
+        PlaceParticleLights(data, particles, from, to);
     if (NeedsSizesEveryStep(modules))
         EvaluateSizes(modules, particles, from, std::min(to, particles.GetCount()));
     if (modules.sub.GetEnabled())
@@ -519,6 +539,14 @@ ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime,
         system.GetModules().collision.PrepareCollisionData(data);
         system.GetModules().collision.TransformPlanesToSimulationSpace(data);
     }
+    if (system.GetModules().lights.GetEnabled())
+    {
+        system.GetModules().lights.RefreshTemplate();
+        RegisterParticleLightCulling();
+        const GameObject* gameObject = system.GetGameObject();
+        const ParticleSystemRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+        data.meshRendering = renderer != nullptr && renderer->GetSettings().renderMode == kParticleRenderMesh;
+    }
     return data;
 }
 
@@ -565,6 +593,9 @@ void EmitParticles(ParticleSystemUpdateData& data, uint64_t rateCount, uint64_t 
                                true);
     }
     PackAndRecycle(data, p, range.start, range.oldCount, range.allowed, maxParticles);
+    LightsModule& lights = system.GetModules().lights;
+    if (lights.GetEnabled() && range.allowed > 0)
+        lights.AssignLights(p, p.GetCount() - std::min(p.GetCount(), range.allowed), range.allowed);
     RemoveBornDead(settings, p, range.oldCount, maxParticles);
 }
 
@@ -1009,6 +1040,9 @@ void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParam
         system.GetModules().inheritVelocity.ApplyAtBirth(p, range.start, range.start + range.allowed, state.emitterVelocity);
     ParticleSystemUpdateData data = MakeUpdateData(system, 0.0f, 0);
     PackAndRecycle(data, p, range.start, range.oldCount, range.allowed, maxParticles);
+    LightsModule& lights = system.GetModules().lights;
+    if (lights.GetEnabled() && range.allowed > 0)
+        lights.AssignLights(p, p.GetCount() - std::min(p.GetCount(), range.allowed), range.allowed);
     if (!system.IsPlaying())
         UpdateBounds(system);
 }

@@ -43,6 +43,8 @@ struct ParticleSystemUpdateData
     std::vector<SubEmitterTarget> subEmitterTargets;
     size_t subEmitterStart[SubEmitterData::kTypeCount] = {};
     int32_t subEmitterCounts[SubEmitterData::kTypeCount] = {};
+    // The system's renderer draws meshes (read by the lights module's range sizes).
+    bool meshRendering = false;
 };
 
 // What one parent particle's event asks of a sub-emitter system.
