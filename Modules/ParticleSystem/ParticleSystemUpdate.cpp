@@ -1321,6 +1321,20 @@ void TriggerDeathSubEmitters(ParticleSystemUpdateData& data, const ParticleSyste
     }
 }
 
+void TriggerEventSubEmitters(ParticleSystemUpdateData& data, const ParticleSystemParticles& p, int32_t type, size_t particleIndex, float duration)
+{
+    const int32_t count = data.subEmitterCounts[type];
+    if (count <= 0)
+        return;
+    const float a = std::clamp(p.m_AgePercent[particleIndex] * 0.01f, 0.0f, 1.0f);
+    const float age = a / p.m_InvStartLifetime[particleIndex];
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ParticleSystemEmissionState emission = ParticleEmissionState(*data.state, p.m_RandomSeed[particleIndex], 0.0f);
+        TriggerSubEmitters(emission, data, p, type, size_t(i), particleIndex, 0.0f, age, a, a, duration);
+    }
+}
+
 Matrix4x4f SubEmitterMatrix(const Vector3f& position, const Vector3f& velocity)
 {
     const float length = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);

@@ -464,6 +464,7 @@ void CollisionModule::RespondToCollisions(const ParticleCollisionHits& hits, Par
         }
         if (!(oldAge <= 100.0f))
             continue;
+        TriggerEventSubEmitters(data, p, SubEmitterData::kCollision, h, std::clamp(age * 0.01f, 0.0f, 1.0f));
         if (p.m_UsesCollisionEvents && hit.colliderInstanceID != 0)
         {
             ParticleCollisionEvent event;

@@ -1,15 +1,21 @@
 // The collision module inside a system: planes reflect, slow, age and kill particles as the
-// settings say; unresolved plane references are skipped; world detection raycasts a rotating
+// settings say and fire the collision sub-emitter; unresolved plane references are skipped; the
+// frame driver shares the raycast budget; world detection raycasts a rotating
 // window within the budget and answers the rest from the cell cache; without a query interface
 // particles fly through. Stored settings are clamped and older data upgraded.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
@@ -17,13 +23,16 @@
 #include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 using namespace serialize_test;
 
 namespace
 {
+StaticInitCleanupRegistration s_QualityClass([](void*) { QualitySettings::RegisterClass(*FindClassRegistration("QualitySettings")); }, nullptr, 1);
+
 // Answers every queried particle with a hit on a floor at y = 0 (world space) and remembers the
-// particle indices it was asked about.
+// particle indices it was asked about and where their rays start (update jobs may ask at once).
 class FloorRaycast : public IRaycast
 {
 public:
@@ -31,6 +40,7 @@ public:
                           const ParticleCollisionParameters& parameters, dynamic_array<ParticleCollisionRecord>& collisions,
                           dynamic_array<ParticleForceRecord>&) override
     {
+        const std::lock_guard<std::mutex> lock(m_Lock);
         if (parameters.maxCandidates <= 0)
             return;
         for (size_t b = 0; b < packetCount; ++b)
@@ -39,6 +49,7 @@ public:
                 if (packets[b].particleIndex[k] >= limit)
                     continue;
                 asked.push_back(packets[b].particleIndex[k]);
+                askedX.push_back(packets[b].startX[k]);
                 ParticleCollisionRecord hit{};
                 hit.particleIndex = packets[b].particleIndex[k];
                 hit.start = Vector3f(packets[b].startX[k], packets[b].startY[k], packets[b].startZ[k]);
@@ -58,6 +69,10 @@ public:
     GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
 
     std::vector<int32_t> asked;
+    std::vector<float> askedX;
+
+private:
+    std::mutex m_Lock;
 };
 
 class CollisionModuleTest : public SceneGraphTest
@@ -122,10 +137,30 @@ protected:
         }
     }
 
+    // A playing system that emits one burst of three particles whenever it is fired, fed by
+    // parent's sub-emitter entry of the given type.
+    ParticleSystem& NewSubEmitter(ParticleSystem& parent, int32_t type)
+    {
+        GameObject& object = NewGameObject("Child");
+        ParticleSystem& child = AddComponent<ParticleSystem>(object);
+        EmissionModule& emission = child.GetModules().emission;
+        emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+        emission.m_Data.m_BurstCount = 1;
+        emission.m_Data.m_Bursts[0].m_CountCurve.Reset(kMinMaxConstant, 3.0f);
+        child.Play(false);
+        SubEmitterData entry;
+        entry.emitter = PPtr<ParticleSystem>(&child);
+        entry.type = type;
+        parent.GetModules().sub.SetEnabled(true);
+        parent.GetModules().sub.m_SubEmitters = {entry};
+        return child;
+    }
+
     // One collision update of every particle with the step dt, as the simulation step calls it.
     static void Collide(ParticleSystem& system, float dt, uint64_t budget = 0)
     {
         ParticleSystemUpdateData data = MakeUpdateData(system, dt, 0);
+        BuildSubEmitterTargets(data);
         system.GetState().collisionRaycasts = budget;
         const float step[4] = {dt, dt, dt, dt};
         system.GetModules().collision.Update(data, system.GetParticles(), 0, system.GetParticles().GetCount(), step);
@@ -137,7 +172,7 @@ protected:
 };
 
 // A floor plane at y = 0 facing up, one particle of radius 0.5 moving in x and y.
-TEST_F(CollisionModuleTest, APlaneReflectsSlowsAgesAndKillsAsTheSettingsSay)
+TEST_F(CollisionModuleTest, APlaneReflectsSlowsAgesKillsAndFiresTheCollisionSubEmitterAsTheSettingsSay)
 {
     struct Case
     {
@@ -224,6 +259,8 @@ TEST_F(CollisionModuleTest, APlaneReflectsSlowsAgesAndKillsAsTheSettingsSay)
     for (const Case& c : cases)
     {
         ParticleSystem& system = NewSystem(1);
+        // Every collision of a living particle fires the collision sub-emitter, as it leaves its event.
+        ParticleSystem& child = NewSubEmitter(system, SubEmitterData::kCollision);
         CollisionModule& collision = system.GetModules().collision;
         collision.m_Planes[3] = PPtr<Transform>(&floor);
         collision.m_Bounce.Reset(kMinMaxConstant, c.bounce);
@@ -240,6 +277,7 @@ TEST_F(CollisionModuleTest, APlaneReflectsSlowsAgesAndKillsAsTheSettingsSay)
         EXPECT_NEAR(c.expectedVelocityY, p.m_Velocity[1][0], 1e-5f) << c.name;
         EXPECT_NEAR(c.expectedAge, std::min(p.m_AgePercent[0], 100.00001f), 1e-4f) << c.name;
         ASSERT_EQ(c.events, p.m_CollisionEvents.size()) << c.name;
+        EXPECT_EQ(3 * c.events, child.GetParticleCount()) << c.name;
         if (c.events > 0)
         {
             EXPECT_EQ(floor.GetInstanceID(), p.m_CollisionEvents[0].colliderInstanceID) << c.name;
@@ -350,6 +388,67 @@ TEST_F(CollisionModuleTest, WorldCollisionRaycastsAWindowWithinTheBudgetAndAnswe
     EXPECT_EQ(-1.0f, p.m_Velocity[1][3]) << "in the window";
 }
 
+// The frame driver shares a quality budget of 10 between three medium-quality systems colliding
+// with the world, of 2, 20 and 20 particles, as 2, 5 and 3; each update job then raycasts its
+// share rounded up to four (never more particles than it holds) and answers the rest from the
+// cache. System k lies at x = 100 k, which tells the systems' rays apart; its particles fall
+// through y = 0.5, where the floor meets their radius, in the frame's step.
+TEST_F(CollisionModuleTest, TheDriverSharesTheRaycastBudgetAndEachSystemRaycastsItsShare)
+{
+    FloorRaycast raycast;
+    SetIRaycast(&raycast);
+    Object* previousQuality = GetManagerPtrFromTable(kQualitySettingsSlot);
+    QualitySettings& quality = ProduceObject<QualitySettings>();
+    quality.m_QualitySettings.clear();
+    quality.m_QualitySettings.push_back(GetDefaultQualityLevel(0));
+    quality.m_QualitySettings[0].particleRaycastBudget = 10;
+    quality.m_CurrentQuality = 0;
+    SetManagerPtrInTable(kQualitySettingsSlot, &quality);
+    ScopedTestPlayerManagers::s_ClockNow = 0.0;
+    GetTimeManager().SetRealTimeSource(&ScopedTestPlayerManagers::Clock);
+    GetTimeManager().ResetTime(true);
+    GetTimeManager().Update();
+    ScopedTestPlayerManagers::s_ClockNow = 0.05;
+    GetTimeManager().Update();
+    const float dt = GetTimeManager().GetDeltaTime();
+    ASSERT_GT(dt, 0.0f);
+
+    const size_t counts[] = {2, 20, 20};
+    std::vector<ParticleSystem*> systems;
+    for (size_t k = 0; k < 3; ++k)
+    {
+        ParticleSystem& system = NewSystem(counts[k]);
+        system.GetModules().emission.SetEnabled(false);
+        system.GetModules().collision.m_Type = CollisionModule::kWorld;
+        system.GetModules().collision.m_Quality = 1;
+        for (size_t i = 0; i < counts[k]; ++i)
+            Set(system.GetParticles(), i, Vector3f(100.0f * float(k) + float(i), 0.5f + 0.5f * dt, 0.0f), Vector3f(0.0f, -1.0f, 0.0f));
+        system.Play(false);
+        ASSERT_GE(system.GetManagerIndex(), 0);
+        systems.push_back(&system);
+    }
+    ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
+    manager.BeginUpdateAll();
+    manager.EndUpdateAll();
+
+    const int32_t shares[] = {2, 5, 3};
+    const size_t cast[] = {2, 8, 4};
+    for (size_t k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(shares[k], systems[k]->m_CollisionRaycastBudget) << "system " << k;
+        EXPECT_EQ(counts[k], systems[k]->GetParticleCount()) << "system " << k;
+        const size_t asked =
+            size_t(std::count_if(raycast.askedX.begin(), raycast.askedX.end(), [&](float x) { return std::fabs(x - 100.0f * float(k)) < 50.0f; }));
+        EXPECT_EQ(cast[k], asked) << "system " << k;
+        // The cast window bounced; the cache knew nothing yet, so the others fell on.
+        const ParticleSystemParticles& p = systems[k]->GetParticles();
+        for (size_t i = 0; i < counts[k]; ++i)
+            EXPECT_EQ(i<cast[k], p.m_Velocity[1][i]> 0.0f) << "system " << k << " particle " << i;
+    }
+    SetManagerPtrInTable(kQualitySettingsSlot, previousQuality);
+    DestroySingleObject(&quality);
+}
+
 TEST_F(CollisionModuleTest, WithoutAQueryInterfaceWorldParticlesFlyThroughWithoutEvents)
 {
     SetIRaycast(nullptr);
@@ -409,6 +508,37 @@ struct StoredTrigger
         transfer.Transfer(radiusScale, "radiusScale");
     }
 };
+
+// A recorded trigger event appends the particle to the list it is given and fires the trigger
+// sub-emitter, a kill (no list) fires it too; with no collider found, the exit actions fire nothing.
+TEST_F(CollisionModuleTest, TriggerEventsFireTheTriggerSubEmitter)
+{
+    ParticleSystem& system = NewSystem(2);
+    system.GetModules().collision.SetEnabled(false);
+    ParticleSystem& child = NewSubEmitter(system, SubEmitterData::kTrigger);
+    TriggerModule& trigger = system.GetModules().trigger;
+    trigger.SetEnabled(true);
+    ParticleSystemParticles& p = system.GetParticles();
+    ParticleSystemUpdateData data = MakeUpdateData(system, 0.1f, 0);
+    BuildSubEmitterTargets(data);
+    ASSERT_EQ(1, data.subEmitterCounts[SubEmitterData::kTrigger]);
+
+    trigger.RecordEvent(&p.m_TriggerLists[TriggerModule::kEnterList], 1, data, p);
+    EXPECT_EQ(1u, p.m_TriggerLists[TriggerModule::kEnterList].size());
+    EXPECT_EQ(3u, child.GetParticleCount());
+    trigger.RecordEvent(nullptr, 0, data, p);
+    EXPECT_EQ(1u, p.m_TriggerLists[TriggerModule::kEnterList].size());
+    EXPECT_EQ(6u, child.GetParticleCount());
+
+    // No collider: particle 1, inside at the last test, leaves and is killed without a firing.
+    trigger.m_Exit = TriggerModule::kKill;
+    trigger.Update(data, p, 0, 2, 0.1f);
+    ASSERT_TRUE(p.m_UsesTriggerBits);
+    p.m_TriggerBits[1] = true;
+    trigger.Update(data, p, 0, 2, 0.1f);
+    EXPECT_EQ(100.0f, p.m_AgePercent[1]);
+    EXPECT_EQ(6u, child.GetParticleCount());
+}
 
 TEST(TriggerModuleStoredForm, ActionsAndTheRadiusAreClamped)
 {
