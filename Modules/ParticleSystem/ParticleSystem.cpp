@@ -441,8 +441,8 @@ bool ParticleSystem::IsProcedural() const
                                   !IsPolynomialCompatible(velocity.m_Z) || !IsZeroConstant(velocity.m_OrbitalX) ||
                                   !IsZeroConstant(velocity.m_OrbitalY) || !IsZeroConstant(velocity.m_OrbitalZ) || !IsZeroConstant(velocity.m_Radial)))
         return false;
-    // No closed form of the force module is applied yet: an enabled one rules it out.
-    if (m.force.GetEnabled())
+    if (m.force.GetEnabled() && (m.force.m_RandomizePerFrame || !IsPolynomialCompatible(m.force.m_X) || !IsPolynomialCompatible(m.force.m_Y) ||
+                                 !IsPolynomialCompatible(m.force.m_Z)))
         return false;
     if (m.initial.GetEnabled() && (m.initial.m_GravityModifier.GetMode() != kMinMaxConstant || !std::isfinite(m.initial.m_StartLifetime.GetScalar())))
         return false;

@@ -793,6 +793,74 @@ void UpdateEmitterMatrices(ParticleSystem& system)
     Matrix4x4f::InvertAffine(state.localToWorld, state.worldToLocal);
 }
 
+namespace
+{
+// Adds a signed displacement range: its negative part widens the minimum, its positive part the
+// maximum.
+void AddDisplacement(Vector3f& lo, Vector3f& hi, const Vector3f& low, const Vector3f& high)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        (&lo.x)[axis] += std::min((&low.x)[axis], 0.0f);
+        (&hi.x)[axis] += std::max((&high.x)[axis], 0.0f);
+    }
+}
+
+// The box every particle of a procedural system stays in, from its settings alone (no particle
+// is read): travel at the start speeds over the longest lifetime, the shape's volume and start
+// directions, gravity, the displacement ranges of the velocity and force modules, and the tails
+// of stretched particles.
+void ClosedFormBounds(const ParticleSystem& system, Vector3f& lo, Vector3f& hi)
+{
+    const ParticleSystemState& state = system.GetState();
+    const ParticleSystemReadOnlyState& settings = system.GetSettings();
+    const ParticleSystemModules& modules = system.GetModules();
+    const InitialModule& main = modules.initial;
+    const bool world = settings.m_MoveWithTransform == 1;
+    const float lifetime = main.m_StartLifetime.ValueRange().y;
+    const Vector2f speed = main.m_StartSpeed.ValueRange();
+    float nearDistance = lifetime * speed.x, farDistance = lifetime * speed.y;
+    MinMaxAABB box(Vector3f(0.0f, 0.0f, std::min({0.0f, nearDistance, farDistance})),
+                   Vector3f(0.0f, 0.0f, std::max({0.0f, nearDistance, farDistance})));
+    if (modules.shape.GetEnabled())
+        modules.shape.CalculateBounds(box, state.shapeScale, nearDistance, farDistance);
+    lo = box.GetMin();
+    hi = box.GetMax();
+    const Vector3f gravityWorld = main.GetGravity(settings, state) * (0.5f * lifetime * lifetime * main.m_GravityModifier.GetScalar());
+    const Vector3f gravity = world ? gravityWorld : state.worldToLocal.MultiplyVector3(gravityWorld);
+    AddDisplacement(lo, hi, gravity, gravity);
+    if (modules.velocity.GetEnabled())
+    {
+        MinMaxAABB range;
+        modules.velocity.GetDisplacementBounds(range, state.worldToLocal, lifetime);
+        AddDisplacement(lo, hi, range.GetMin(), range.GetMax());
+    }
+    if (modules.force.GetEnabled())
+    {
+        MinMaxAABB range;
+        modules.force.DisplacementBounds(range, state.worldToLocal, lifetime);
+        AddDisplacement(lo, hi, range.GetMin(), range.GetMax());
+    }
+    const GameObject* gameObject = system.GetGameObject();
+    const ParticleSystemRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (renderer != nullptr && renderer->GetSettings().renderMode == kParticleRenderStretched)
+    {
+        const ParticleRendererSettings& stretch = renderer->GetSettings();
+        float grow = speed.y * std::fabs(stretch.velocityScale);
+        if (speed.y > 0.000001f)
+        {
+            const MinMaxCurve* startSizes[3] = {&main.m_StartSize, &main.m_StartSizeY, &main.m_StartSizeZ};
+            float size = 0.0f;
+            for (int axis = 0; axis < (main.m_Size3D ? 3 : 1); ++axis)
+                size = std::max(size, startSizes[axis]->ValueRange().y);
+            grow += std::fabs(stretch.lengthScale) * size;
+        }
+        lo -= Vector3f(grow, grow, grow);
+        hi += Vector3f(grow, grow, grow);
+    }
+}
+}
+
 void UpdateBounds(ParticleSystem& system)
 {
     ParticleSystemState& state = system.GetState();
@@ -801,7 +869,9 @@ void UpdateBounds(ParticleSystem& system)
     const ParticleSystemModules& modules = system.GetModules();
     const bool world = settings.m_MoveWithTransform == 1;
     p.PadToBlock();
-    if (p.GetCount() == 0)
+    if (state.supportsProcedural && !state.scriptEmitted)
+        ClosedFormBounds(system, state.boundsMin, state.boundsMax);
+    else if (p.GetCount() == 0)
     {
         // A tiny box at the emitter (world space) or at the origin of the emitter's space.
         const Vector3f at = world ? state.localToWorld.GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
@@ -809,13 +879,14 @@ void UpdateBounds(ParticleSystem& system)
         state.boundsMax = at + Vector3f(0.00001f, 0.00001f, 0.00001f);
         return;
     }
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        const float* values = p.m_Position[axis].data();
-        const auto [low, high] = std::minmax_element(values, values + p.GetCount());
-        (&state.boundsMin.x)[axis] = *low;
-        (&state.boundsMax.x)[axis] = *high;
-    }
+    else
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float* values = p.m_Position[axis].data();
+            const auto [low, high] = std::minmax_element(values, values + p.GetCount());
+            (&state.boundsMin.x)[axis] = *low;
+            (&state.boundsMax.x)[axis] = *high;
+        }
     // The particles' own extent: the largest start size of the used axes, times the largest
     // values of the size modules.
     const InitialModule& main = modules.initial;
@@ -1536,5 +1607,7 @@ void RegenerateProcedural(ParticleSystemUpdateData& data, ParticleSystemParticle
         modules.rotation.UpdateProcedural(p, modules.initial.m_RandomizeRotationDirection);
     if (modules.velocity.GetEnabled())
         modules.velocity.UpdateProcedural(settings, state, p);
+    if (modules.force.GetEnabled())
+        modules.force.ApplyClosedForm(settings, state, p);
     EvaluateSizes(modules, p, 0, p.GetCount());
 }
