@@ -8,6 +8,7 @@
 #include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Quaternion.h"
@@ -19,8 +20,9 @@ namespace
 // The per-particle random constant of the start speed.
 constexpr uint32_t kStartSpeedSalt = 2527743459u;
 constexpr float kMaxAgePercent = 100.00001f;
-// The class of the 3D rigid body, looked up by id (its module lies above this one).
+// The classes of the 3D and 2D rigid bodies, looked up by id (their modules lie above this one).
 constexpr ClassID kRigidbodyClassID = 54;
+constexpr ClassID kRigidbody2DClassID = 50;
 
 bool RotationModulesEnabled(const ParticleSystemModules& modules)
 {
@@ -671,26 +673,55 @@ void UpdateBody(ParticleSystemUpdateData& data, int32_t collisionRaycastBudget)
     UpdateBounds(system);
 }
 
+namespace
+{
+// The first component of the class on the transform's game object or its parents.
+Vuzad::Component* FindInParents(Transform* transform, const ClassType& type)
+{
+    for (; transform != nullptr; transform = transform->GetParent())
+        if (GameObject* holder = transform->GetGameObject())
+            if (Vuzad::Component* found = holder->FindComponentOfType(type))
+                return found;
+    return nullptr;
+}
+}
+
 void UpdateRigidbodyVelocity(ParticleSystem& system)
 {
     ParticleSystemState& state = system.GetState();
     const bool wasUsed = state.useRigidbodyVelocity;
     state.useRigidbodyVelocity = false;
-    IPhysics* physics = GetIPhysics();
-    const ClassType* rigidbodyType = FindClassTypeByClassID(kRigidbodyClassID);
-    if (!IsWorldPlaying() || !system.GetSettings().m_UseRigidbodyForVelocity || physics == nullptr || rigidbodyType == nullptr)
+    if (!IsWorldPlaying() || !system.GetSettings().m_UseRigidbodyForVelocity)
         return;
     GameObject* object = system.GetGameObject();
     Transform* transform = object != nullptr ? object->QueryTransform() : nullptr;
+    // A 3D body first; without one a 2D body (its velocity in the x-y plane).
     Vuzad::Component* body = nullptr;
-    for (; transform != nullptr && body == nullptr; transform = transform->GetParent())
-        if (GameObject* holder = transform->GetGameObject())
-            body = holder->FindComponentOfType(*rigidbodyType);
-    if (body == nullptr || physics->GetIsKinematic(*body))
+    bool kinematic = false;
+    Vector3f velocity(0.0f, 0.0f, 0.0f);
+    IPhysics* physics = GetIPhysics();
+    const ClassType* rigidbodyType = FindClassTypeByClassID(kRigidbodyClassID);
+    if (physics != nullptr && rigidbodyType != nullptr && (body = FindInParents(transform, *rigidbodyType)) != nullptr)
+    {
+        kinematic = physics->GetIsKinematic(*body);
+        velocity = physics->GetRigidbodyVelocity(*body);
+    }
+    else
+    {
+        IPhysics2D* physics2D = GetIPhysics2D();
+        const ClassType* rigidbody2DType = FindClassTypeByClassID(kRigidbody2DClassID);
+        if (physics2D != nullptr && rigidbody2DType != nullptr && (body = FindInParents(transform, *rigidbody2DType)) != nullptr)
+        {
+            kinematic = physics2D->IsRigidbodyKinematic(*body);
+            const Vector2f planar = physics2D->GetRigidbodyVelocity(*body);
+            velocity = Vector3f(planar.x, planar.y, 0.0f);
+        }
+    }
+    if (body == nullptr || kinematic)
         return;
     Transform* bodyTransform = body->GetGameObject() != nullptr ? body->GetGameObject()->QueryTransform() : nullptr;
     const Vector3f position = bodyTransform != nullptr ? bodyTransform->GetLocalToWorldMatrix().GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-    state.rigidbodyVelocity = physics->GetRigidbodyVelocity(*body);
+    state.rigidbodyVelocity = velocity;
     state.rigidbodyPreviousPosition = wasUsed && !state.firstUpdate ? state.rigidbodyPosition : position;
     state.rigidbodyPosition = position;
     state.useRigidbodyVelocity = true;
