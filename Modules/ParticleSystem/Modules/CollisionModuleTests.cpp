@@ -5,6 +5,7 @@
 // particles fly through. Stored settings are clamped and older data upgraded.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -283,6 +284,121 @@ TEST_F(CollisionModuleTest, APlaneReflectsSlowsAgesKillsAndFiresTheCollisionSubE
             EXPECT_EQ(floor.GetInstanceID(), p.m_CollisionEvents[0].colliderInstanceID) << c.name;
             EXPECT_NEAR(0.5f, p.m_CollisionEvents[0].intersection.y, 1e-5f) << c.name;
         }
+    }
+}
+
+// Planes in an update without collision sub-emitters are detected and answered in one pass, four
+// particles at a time: over particles of every kind (inside and outside the radius, moving away,
+// parallel, too fast, born in this step, 3D and current sizes, speed modifiers, a NaN, a count that
+// is no multiple of four, two planes) in a local space with events and random curves it leaves
+// the particles, the streams and the events bit for bit as detecting every hit and then answering
+// from the last hit to the first does, with random or constant factors.
+TEST_F(CollisionModuleTest, OnePassOverPlanesEqualsDetectingThenRespondingBitForBit)
+{
+    Transform& floor = NewPlane("Floor", Vector3f(0.0f, 0.0f, 0.0f));
+    Transform& wall = NewPlane("Wall", Vector3f(3.0f, 0.0f, 0.0f));
+    wall.SetRotation(Quaternionf(0.0f, 0.0f, 0.70710677f, 0.70710677f)); // normal towards -x
+    const size_t count = 37;
+    const auto make = [&](bool extras) -> ParticleSystem& {
+        ParticleSystem& system = NewSystem(count);
+        system.GetSettings().m_MoveWithTransform = 0;
+        TransformOf(*system.GetGameObject()).SetPosition(Vector3f(0.5f, 0.25f, 0.0f));
+        UpdateEmitterMatrices(system);
+        CollisionModule& collision = system.GetModules().collision;
+        collision.m_Planes[0] = PPtr<Transform>(&floor);
+        collision.m_Planes[2] = PPtr<Transform>(&wall);
+        // Random factors, or three constants that only move the streams on.
+        collision.m_Bounce.Reset(extras ? kMinMaxConstant : kMinMaxTwoConstants, 0.9f);
+        collision.m_Bounce.SetMinScalar(0.4f);
+        collision.m_Dampen.Reset(extras ? kMinMaxConstant : kMinMaxTwoConstants, 0.3f);
+        collision.m_EnergyLossOnCollision.Reset(kMinMaxConstant, 0.2f);
+        collision.m_MaxKillSpeed = 6.0f;
+        collision.m_CollisionMessages = true;
+        collision.SeedRandom(91);
+        ParticleSystemParticles& p = system.GetParticles();
+        if (extras)
+        {
+            p.Enable3DSize();
+            p.EnableSpeedModifier();
+        }
+        uint32_t state = 12345u;
+        const auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return float(state >> 8) / float(1u << 24);
+        };
+        for (size_t i = 0; i < count; ++i)
+        {
+            Set(p,
+                i,
+                Vector3f(next() * 4.0f - 0.5f, next() * 1.6f - 0.6f, next() - 0.5f),
+                Vector3f(next() * 8.0f - 4.0f, next() * 8.0f - 5.0f, next() - 0.5f));
+            p.m_AgePercent[i] = i % 9 == 0 ? 100.5f : next() * 90.0f;
+            p.m_StartSize[0][i] = 0.2f + next();
+            if (extras)
+            {
+                p.m_StartSize[1][i] = 0.2f + next();
+                p.m_StartSize[2][i] = 0.2f + next();
+                p.m_SpeedModifier[i] = 0.5f + next();
+            }
+        }
+        Set(p, 5, Vector3f(1.0f, 0.3f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f)); // parallel to the floor
+        p.m_Position[1][11] = std::numeric_limits<float>::quiet_NaN();
+        return system;
+    };
+    // Particles born in this step carry their own fraction of it; a zero fraction skips the lane.
+    const float step[4] = {0.1f, 0.0f, 0.05f, 0.1f};
+    for (const bool extras : {false, true})
+    {
+        ParticleRandomStreams expected;
+        ParticleSystem& onePass = make(extras);
+        ParticleSystem& twoHalves = make(extras);
+        {
+            ParticleSystemUpdateData data = MakeUpdateData(onePass, 0.1f, 0);
+            BuildSubEmitterTargets(data);
+            onePass.GetModules().collision.Update(data, onePass.GetParticles(), 0, count, step);
+        }
+        {
+            ParticleSystemUpdateData data = MakeUpdateData(twoHalves, 0.1f, 0);
+            CollisionModule& collision = twoHalves.GetModules().collision;
+            ParticleSystemParticles& p = twoHalves.GetParticles();
+            p.SetUsesCollisionEvents(true);
+            CollisionParameters parameters;
+            parameters.bounce = &collision.m_Bounce;
+            parameters.lifetimeLoss = &collision.m_EnergyLossOnCollision;
+            parameters.dampen = &collision.m_Dampen;
+            parameters.killSpeedSquared[0] = collision.m_MinKillSpeed * collision.m_MinKillSpeed;
+            parameters.killSpeedSquared[1] = collision.m_MaxKillSpeed * collision.m_MaxKillSpeed;
+            parameters.radiusFactor = collision.m_RadiusScale * 0.5f;
+            ParticleCollisionHits hits(kMemTempAlloc);
+            collision.DetectPlaneCollisions(hits, data, p, parameters, 0, count, step);
+            ASSERT_GT(hits.size(), 8u) << extras;
+            // Every stream draws once per curve and block of four hits, whatever the curve's mode.
+            expected.Seed(91);
+            for (size_t block = 0; block < (hits.size() + 3) / 4; ++block)
+                for (int curve = 0; curve < 3; ++curve)
+                    for (int lane = 0; lane < 4; ++lane)
+                        expected.Next(lane);
+            collision.RespondToCollisions(hits, data, p, parameters, step);
+            SortCollisionEvents(p.m_CollisionEvents);
+        }
+        const ParticleSystemParticles& a = onePass.GetParticles();
+        const ParticleSystemParticles& b = twoHalves.GetParticles();
+        const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof(float)) == 0; };
+        for (size_t i = 0; i < count; ++i)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_TRUE(same(b.m_Position[axis][i], a.m_Position[axis][i])) << extras << " particle " << i << " axis " << axis;
+                EXPECT_TRUE(same(b.m_Velocity[axis][i], a.m_Velocity[axis][i])) << extras << " particle " << i << " axis " << axis;
+            }
+            EXPECT_TRUE(same(b.m_AgePercent[i], a.m_AgePercent[i])) << extras << " particle " << i;
+        }
+        ASSERT_EQ(b.m_CollisionEvents.size(), a.m_CollisionEvents.size()) << extras;
+        for (size_t e = 0; e < a.m_CollisionEvents.size(); ++e)
+            EXPECT_EQ(0, std::memcmp(&b.m_CollisionEvents[e], &a.m_CollisionEvents[e], sizeof(ParticleCollisionEvent))) << extras << " event " << e;
+        EXPECT_EQ(0,
+                  std::memcmp(&twoHalves.GetModules().collision.m_Random, &onePass.GetModules().collision.m_Random, sizeof(ParticleRandomStreams)));
+        EXPECT_EQ(0, std::memcmp(&expected, &onePass.GetModules().collision.m_Random, sizeof(ParticleRandomStreams)));
     }
 }
 
