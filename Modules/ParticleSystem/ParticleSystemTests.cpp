@@ -10,6 +10,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
@@ -1026,7 +1027,8 @@ TEST_F(ParticleSystemTest, AProceduralSystemMatchesTheSteppedOne)
 // every 0.05 s step before moving, has the same speeds and stays within its half-step lag of the
 // heights. The settings' box holds both without reading a particle: z from 0 to the 2 units of
 // the start speed over the lifetime, y from 0 to the force's 2 units (and down by the free fall
-// of a lifetime with gravity), each side widened by 0.71 of the start size.
+// of a lifetime with gravity), each side widened by 0.71 of the start size and, for stretched
+// particles, by their longest tail.
 TEST_F(ParticleSystemTest, AProceduralSystemWithAForceMatchesTheSteppedOneAndItsBoxHoldsBoth)
 {
     const auto simulate = [&](const char* name, int32_t flags, float gravity) -> ParticleSystem& {
@@ -1099,6 +1101,15 @@ TEST_F(ParticleSystemTest, AProceduralSystemWithAForceMatchesTheSteppedOneAndIts
     closed.GetParticles().Resize(0);
     UpdateBounds(closed);
     EXPECT_NEAR(2.0f + margin, closed.GetState().boundsMax.y, 1e-5f);
+    // Stretched particles widen it on every side by their longest tail: the top speed times the
+    // velocity scale and the length scale times the largest start size (2 × 0.5 + 1.5 × 1).
+    ParticleSystemRenderer& renderer = AddComponent<ParticleSystemRenderer>(*closed.GetGameObject());
+    renderer.GetSettings().renderMode = kParticleRenderStretched;
+    renderer.GetSettings().velocityScale = -0.5f;
+    renderer.GetSettings().lengthScale = 1.5f;
+    UpdateBounds(closed);
+    EXPECT_NEAR(2.0f + 2.5f + margin, closed.GetState().boundsMax.y, 1e-5f);
+    EXPECT_NEAR(-2.5f - margin, closed.GetState().boundsMin.x, 1e-5f);
 }
 
 // Twelve seconds pending in fixed steps of 0.02: above 10 s (and then above 5 s) the steps grow to
