@@ -1128,6 +1128,41 @@ TEST(PlayerProgram, BillboardParticlesFillTheirProjectedQuadsInTheirColoursAndMa
     EXPECT_TRUE(again.pixels == frame.pixels) << "two runs dumped different frames";
 }
 
+// The "ParticleLights" fixture: the "Lights" scene with its red point light switched off and
+// serving as the template of a particle system five units from the quad's centre that emits one
+// particle of half a second's life, which carries a copy of the light. While it lives the
+// quad's centre shows the copy's additive red as the point light itself would (28); once it has
+// died no red is left, only the directional light's green and blue.
+TEST(PlayerProgram, AParticleCarryingACopyOfARedPointLightLightsTheQuadUntilItDies)
+{
+    const FixtureBundle bundle("ParticleLights");
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder dumps;
+    const TestProcessRun run =
+        RunPlayerProcess(" --host-clock=virtual --host-frames=80 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+    ASSERT_GT(frames.size(), 40u) << run.output;
+    const auto centre = [](const DumpedFrame& frame) {
+        const uint8_t* p = frame.pixels.data() + ((size_t(frame.height) / 2) * frame.width + frame.width / 2) * 4;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    // The particle is born with the scene's first frame (after the start-up screen) and lives
+    // for 0.5 s, past the tenth frame before the last; the last comes after its death.
+    const DumpedFrame alive(dumps.path / frames[frames.size() - 10]);
+    const DumpedFrame dead(dumps.path / frames.back());
+    ASSERT_FALSE(alive.pixels.empty());
+    ASSERT_FALSE(dead.pixels.empty());
+    const std::vector<int> lit = centre(alive), unlit = centre(dead);
+    EXPECT_NEAR(28, lit[0], 2) << "the copy's additive red while the particle lives";
+    EXPECT_EQ(0, unlit[0]) << "no red once the particle has died";
+    for (int c = 1; c < 3; ++c)
+    {
+        EXPECT_NEAR(204, lit[c], 2) << "channel " << c;
+        EXPECT_NEAR(204, unlit[c], 2) << "channel " << c;
+    }
+}
+
 // The "Deferred" fixture: a perspective camera on the deferred path before the built-in sphere
 // (white, emitting 0.1, its centre 3 units ahead) under a directional light of colour
 // (1, 0.5, 0.25) that meets the sphere's camera-facing point at N·L 0.8; a forward camera over the

@@ -229,7 +229,7 @@ vz_fuzz_target(Modules/Animation/fuzz/AnimatorControllerReadFuzzer.cc VuzadAnima
 vz_fuzz_target(Modules/ParticleSystem/fuzz/ParticleSystemReadFuzzer.cc VuzadParticleSystem
   READER Modules/ParticleSystem/ParticleSystemCurves.cpp Modules/ParticleSystem/ParticleSystemGradients.cpp
          Modules/ParticleSystem/ParticleSystemReadOnlyState.cpp Modules/ParticleSystem/Modules/ParticleSystemModules.cpp
-         Modules/ParticleSystem/Modules/EmissionModule.cpp Modules/ParticleSystem/Modules/InitialModule.cpp
+         Modules/ParticleSystem/Modules/EmissionModule.cpp Modules/ParticleSystem/Modules/InitialModule.cpp Modules/ParticleSystem/Modules/LightsModule.cpp
          Modules/ParticleSystem/ParticleSystem.cpp Modules/ParticleSystem/ParticleSystemRenderer.cpp
          Modules/ParticleSystem/ParticleSystemVertexStreams.cpp)
 vz_fuzz_target(Modules/Audio/fuzz/AudioClipReadFuzzer.cc VuzadAudio READER Modules/Audio/Public/AudioClip.cpp)

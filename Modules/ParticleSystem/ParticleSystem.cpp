@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Modules/ParticleSystem/ParticleCollisionEvents.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -28,9 +29,12 @@ constexpr int32_t kAwakeFromLoadThreadedMode = 16;
 // Stopped systems are destroyed at the next processing of the delayed-destroy queue.
 constexpr float kStopActionDestroyDelay = -100.0f;
 
+// The game time; 0 where no time manager runs (the data builder's binding probe adds and removes
+// systems without the player's managers).
 double Now()
 {
-    return GetTimeManager().GetCurTime();
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTime() : 0.0;
 }
 
 void ListForUpdate(ParticleSystem& system)
@@ -64,6 +68,8 @@ PlayerLoopStepFunction& StepSlot(const char* name)
 
 void BeginUpdateAllHook()
 {
+    // Last frame's rendering is done with the light copies it was handed.
+    ReleaseParticleLightsHeldByCulling();
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->BeginUpdateAll();
 }
@@ -133,12 +139,15 @@ void ParticleSystem::InitializeClass()
     messages.RegisterMessageCallback(GetClassTypeStatic(), kDidModifyMeshDelete, &OnShapeMeshDeleted, kDidModifyMeshDelete.parameterType);
     StepSlot(kBeginUpdateStep) = &BeginUpdateAllHook;
     StepSlot(kEndUpdateStep) = &EndUpdateAllHook;
+    InitializeParticleSystemAnimationBinding();
 }
 
 void ParticleSystem::CleanupClass()
 {
     StepSlot(kBeginUpdateStep) = nullptr;
     StepSlot(kEndUpdateStep) = nullptr;
+    CleanupParticleSystemAnimationBinding();
+    UnregisterParticleLightCulling();
     DestroyParticleSystemManager();
 }
 
@@ -186,6 +195,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     m_Modules->force.SeedRandom(*m_ReadOnlyState);
     m_Modules->collision.SeedRandom(m_ReadOnlyState->m_RandomSeed);
     m_Modules->noise.ResetScroll();
+    m_Modules->lights.Reseed(m_ReadOnlyState->m_RandomSeed);
     m_State->maxScriptStartSize = 0.0f;
     m_State->scriptEmitted = m_State->forced3DRotation = m_State->forced3DSize = false;
     if (IsWorldPlaying() && m_ReadOnlyState->m_PlayOnAwake)
@@ -217,6 +227,12 @@ void ParticleSystem::ResetStartDelay()
     m_State->startDelayRemaining = std::max(delay.Evaluate(0.0f, r), 0.0f);
 }
 
+void ParticleSystem::SetStartDelayConstant(float delay)
+{
+    m_ReadOnlyState->m_StartDelay.SetScalar(delay);
+    ResetStartDelay();
+}
+
 void ParticleSystem::ResetSeeds()
 {
     if (m_ReadOnlyState->m_AutoRandomSeed)
@@ -226,6 +242,7 @@ void ParticleSystem::ResetSeeds()
     m_Modules->shape.ResetSeed(*m_ReadOnlyState);
     m_Modules->force.SeedRandom(*m_ReadOnlyState);
     m_Modules->collision.SeedRandom(m_ReadOnlyState->m_RandomSeed);
+    m_Modules->lights.Reseed(m_ReadOnlyState->m_RandomSeed);
 }
 
 void ParticleSystem::Play(bool allowPrewarm)
@@ -314,6 +331,7 @@ void ParticleSystem::StopAndClear()
 {
     ParticleSystemState& state = *m_State;
     m_Particles->Clear();
+    m_Modules->lights.RecycleLights();
     state.proceduralEmissions.clear();
     state.cullTime = state.stopTime = 0.0;
     state.ringBufferIndex = 0;
@@ -365,6 +383,7 @@ bool ParticleSystem::StopIfFinished()
         return false;
     state.playState = ParticleSystemState::kStopped;
     SetRendererActive(*this, false);
+    m_Modules->lights.RecycleLights();
     Unlist(*this);
     if (m_ReadOnlyState->m_StopAction != kStopActionNone && !state.isSubEmitter && IsWorldPlaying())
         RunStopAction();
@@ -438,8 +457,8 @@ bool ParticleSystem::IsProcedural() const
                                   !IsPolynomialCompatible(velocity.m_Z) || !IsZeroConstant(velocity.m_OrbitalX) ||
                                   !IsZeroConstant(velocity.m_OrbitalY) || !IsZeroConstant(velocity.m_OrbitalZ) || !IsZeroConstant(velocity.m_Radial)))
         return false;
-    // No closed form of the force module is applied yet: an enabled one rules it out.
-    if (m.force.GetEnabled())
+    if (m.force.GetEnabled() && (m.force.m_RandomizePerFrame || !IsPolynomialCompatible(m.force.m_X) || !IsPolynomialCompatible(m.force.m_Y) ||
+                                 !IsPolynomialCompatible(m.force.m_Z)))
         return false;
     if (m.initial.GetEnabled() && (m.initial.m_GravityModifier.GetMode() != kMinMaxConstant || !std::isfinite(m.initial.m_StartLifetime.GetScalar())))
         return false;

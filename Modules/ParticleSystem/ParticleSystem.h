@@ -58,6 +58,9 @@ public:
     // Stops a system whose emission ended and whose particles are gone, then runs its stop
     // action; called by the manager's end step. True when the system stopped.
     bool StopIfFinished();
+    // The start delay's constant (animated): the curve's fast form rebuilt and the remaining
+    // delay evaluated again.
+    void SetStartDelayConstant(float delay);
     // Whether the settings allow the closed-form simulation.
     bool IsProcedural() const;
     // Reserves particle room for the expected maximum.

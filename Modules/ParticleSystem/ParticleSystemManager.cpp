@@ -138,26 +138,6 @@ void BuildTree(ParticleSystem& system, ParticleSystem* parent, int depth, std::v
     path.pop_back();
 }
 
-// The collision module's quality and whether it collides with the world; a module without
-// these settings never asks for raycasts.
-template<typename Collision>
-int32_t CollisionQualityOf(const Collision& collision)
-{
-    if constexpr (requires { collision.m_Quality; })
-        return collision.m_Quality;
-    else
-        return 0;
-}
-
-template<typename Collision>
-bool CollidesWithWorld(const Collision& collision)
-{
-    if constexpr (requires { collision.m_Type; })
-        return collision.GetEnabled() && collision.m_Type == 1;
-    else
-        return false;
-}
-
 float StepOf(const ParticleSystem& system, float dt, float udt)
 {
     return system.IsPlaying() ? (system.GetSettings().m_UseUnscaledTime ? udt : dt) : 0.0f;
@@ -284,8 +264,8 @@ void ParticleSystemManager::AssignCollisionRaycastBudgets()
     std::vector<int32_t> wanted;
     for (ParticleSystem* system : m_Systems)
     {
-        const auto& collision = system->GetModules().collision;
-        const int32_t quality = CollisionQualityOf(collision);
+        const CollisionModule& collision = system->GetModules().collision;
+        const int32_t quality = collision.m_Quality;
         if (quality != system->m_CollisionQuality)
         {
             system->m_CollisionQuality = quality;
@@ -293,7 +273,7 @@ void ParticleSystemManager::AssignCollisionRaycastBudgets()
         }
         system->m_CollisionRaycastBudget = 0;
         GameObject* object = system->GetGameObject();
-        if (CollidesWithWorld(collision) && system->m_CollisionFrameCountdown == 0 && object != nullptr && object->IsActive())
+        if (collision.QueriesPhysics() && system->m_CollisionFrameCountdown == 0 && object != nullptr && object->IsActive())
         {
             const int32_t count = int32_t(system->GetParticleCount());
             if (quality == 0)

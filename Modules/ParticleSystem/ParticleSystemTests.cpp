@@ -2,6 +2,7 @@
 // actions, its stored form, the module's start-up and shutdown, and the update of playing systems
 // by the frame's two steps (sub-steps, start delay, emission and death of particles).
 #include <gtest/gtest.h>
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -9,6 +10,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
@@ -1020,6 +1022,96 @@ TEST_F(ParticleSystemTest, AProceduralSystemMatchesTheSteppedOne)
     }
 }
 
+// With a force over lifetime of (0, 4, 0) the closed form gives every particle the exact rise and
+// speed of its age a (2 a² and 4 a); the stepped simulation, adding the force to the velocity
+// every 0.05 s step before moving, has the same speeds and stays within its half-step lag of the
+// heights. The settings' box holds both without reading a particle: z from 0 to the 2 units of
+// the start speed over the lifetime, y from 0 to the force's 2 units (and down by the free fall
+// of a lifetime with gravity), each side widened by 0.71 of the start size and, for stretched
+// particles, by their longest tail.
+TEST_F(ParticleSystemTest, AProceduralSystemWithAForceMatchesTheSteppedOneAndItsBoxHoldsBoth)
+{
+    const auto simulate = [&](const char* name, int32_t flags, float gravity) -> ParticleSystem& {
+        ParticleSystem& system = NewSystem(name);
+        system.GetSettings().m_AutoRandomSeed = false;
+        system.GetSettings().m_RandomSeed = 77;
+        system.GetModules().initial.m_StartSpeed.Reset(kMinMaxConstant, 2.0f);
+        system.GetModules().initial.m_StartLifetime.Reset(kMinMaxConstant, 1.0f);
+        system.GetModules().initial.m_GravityModifier.Reset(kMinMaxConstant, gravity);
+        ForceModule& force = system.GetModules().force;
+        force.SetEnabled(true);
+        force.m_Y.Reset(kMinMaxConstant, 4.0f);
+        system.Play(true);
+        for (int frame = 0; frame < 31; ++frame)
+        {
+            ParticleSystemUpdateData data = MakeUpdateData(system, 0.05f, ParticleSystemUpdateData::kFixedTimeStep | flags);
+            UpdateBody(data, 0);
+        }
+        return system;
+    };
+    // (z, y, velocity y) of every particle, by z (the start speed's 2 a).
+    const auto particles = [](ParticleSystem& system) {
+        const ParticleSystemParticles& p = system.GetParticles();
+        std::vector<std::array<float, 3>> rows;
+        for (size_t i = 0; i < p.GetCount(); ++i)
+            rows.push_back({p.m_Position[2][i], p.m_Position[1][i], p.m_Velocity[1][i]});
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    ParticleSystem& stepped = simulate("Stepped", 0, 0.0f);
+    ParticleSystem& closed = simulate("Closed", ParticleSystemUpdateData::kProceduralMode, 0.0f);
+    ASSERT_TRUE(closed.GetState().supportsProcedural);
+    ASSERT_FALSE(closed.GetState().proceduralEmissions.empty());
+    const auto steppedRows = particles(stepped), closedRows = particles(closed);
+    ASSERT_EQ(10u, closedRows.size());
+    ASSERT_EQ(steppedRows.size(), closedRows.size());
+    for (size_t i = 0; i < closedRows.size(); ++i)
+    {
+        const float age = closedRows[i][0] / 2.0f;
+        EXPECT_NEAR(steppedRows[i][0], closedRows[i][0], 1e-4f) << i;
+        EXPECT_NEAR(2.0f * age * age, closedRows[i][1], 1e-4f) << i;
+        EXPECT_NEAR(4.0f * age, closedRows[i][2], 1e-4f) << i;
+        EXPECT_NEAR(closedRows[i][2], steppedRows[i][2], 1e-4f) << i;
+        EXPECT_NEAR(closedRows[i][1], steppedRows[i][1], 0.5f * 4.0f * 0.05f * age + 1e-4f) << i;
+    }
+
+    const ParticleSystemState& state = closed.GetState();
+    const float margin = 0.71f;
+    EXPECT_NEAR(-margin, state.boundsMin.x, 1e-5f);
+    EXPECT_NEAR(margin, state.boundsMax.x, 1e-5f);
+    EXPECT_NEAR(-margin, state.boundsMin.y, 1e-5f);
+    EXPECT_NEAR(2.0f + margin, state.boundsMax.y, 1e-5f);
+    EXPECT_NEAR(-margin, state.boundsMin.z, 1e-5f);
+    EXPECT_NEAR(2.0f + margin, state.boundsMax.z, 1e-5f);
+    ParticleSystem& falling = simulate("Falling", ParticleSystemUpdateData::kProceduralMode, 1.0f);
+    const Vector3f g = falling.GetModules().initial.GetGravity(falling.GetSettings(), falling.GetState());
+    EXPECT_NEAR(0.5f * g.y - margin, falling.GetState().boundsMin.y, 1e-4f);
+    EXPECT_NEAR(2.0f + margin, falling.GetState().boundsMax.y, 1e-5f);
+    for (ParticleSystem* system : {&stepped, &closed, &falling})
+    {
+        const ParticleSystemParticles& p = system->GetParticles();
+        for (size_t i = 0; i < p.GetCount(); ++i)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_LE(state.boundsMin[axis] - (system == &falling ? 5.0f : 0.0f), p.m_Position[axis][i]);
+                EXPECT_GE(state.boundsMax[axis], p.m_Position[axis][i]);
+            }
+    }
+    // No particle yet: the box is the same.
+    closed.GetParticles().Resize(0);
+    UpdateBounds(closed);
+    EXPECT_NEAR(2.0f + margin, closed.GetState().boundsMax.y, 1e-5f);
+    // Stretched particles widen it on every side by their longest tail: the top speed times the
+    // velocity scale and the length scale times the largest start size (2 × 0.5 + 1.5 × 1).
+    ParticleSystemRenderer& renderer = AddComponent<ParticleSystemRenderer>(*closed.GetGameObject());
+    renderer.GetSettings().renderMode = kParticleRenderStretched;
+    renderer.GetSettings().velocityScale = -0.5f;
+    renderer.GetSettings().lengthScale = 1.5f;
+    UpdateBounds(closed);
+    EXPECT_NEAR(2.0f + 2.5f + margin, closed.GetState().boundsMax.y, 1e-5f);
+    EXPECT_NEAR(-2.5f - margin, closed.GetState().boundsMin.x, 1e-5f);
+}
+
 // Twelve seconds pending in fixed steps of 0.02: above 10 s (and then above 5 s) the steps grow to
 // min(duration, 1) s unless coarse steps are off, which a falling particle's height shows (each
 // step adds gravity to its velocity, then moves it).
@@ -1099,6 +1191,8 @@ TEST_F(ParticleSystemTest, BoundsHoldTheParticlesWithTheirSizeAndAnEmptyWorldSys
 {
     ParticleSystem& system = NewSystem();
     system.GetSettings().m_MoveWithTransform = 1;
+    system.GetState().supportsProcedural = system.IsProcedural(); // as the next restart would
+    ASSERT_FALSE(system.GetState().supportsProcedural);
     TransformOf(*system.GetGameObject()).SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
     UpdateEmitterMatrices(system);
     UpdateBounds(system);
@@ -1127,9 +1221,10 @@ TEST_F(ParticleSystemTest, BoundsHoldTheParticlesWithTheirSizeAndAnEmptyWorldSys
     EXPECT_NEAR(1.0f + margin, extents.x, 1e-5f);
 }
 
-// Rotation and velocity over lifetime keep the closed form while their values integrate in
-// closed form (constants, clamped curves of at most eight segments) and no orbit or radial
-// velocity is set; a looping curve, an orbit or the force module rule it out.
+// Rotation, velocity and force over lifetime keep the closed form while their values integrate
+// in closed form (constants, clamped curves of at most eight segments), no orbit or radial
+// velocity is set and the force is not drawn anew every step; a looping or ping-pong curve, an
+// orbit or a force randomised per step rule it out.
 TEST_F(ParticleSystemTest, LifetimeModulesKeepTheClosedFormWhileTheirValuesIntegrate)
 {
     ParticleSystem& system = NewSystem();
@@ -1148,6 +1243,12 @@ TEST_F(ParticleSystemTest, LifetimeModulesKeepTheClosedFormWhileTheirValuesInteg
     EXPECT_FALSE(system.IsProcedural());
     m.velocity.SetEnabled(false);
     m.force.SetEnabled(true);
+    m.force.m_Y.Reset(kMinMaxCurve, 3.0f);
+    EXPECT_TRUE(system.IsProcedural());
+    m.force.m_RandomizePerFrame = true;
+    EXPECT_FALSE(system.IsProcedural());
+    m.force.m_RandomizePerFrame = false;
+    m.force.m_Y.AcquireMaxCurve().SetPreInfinity(kCurveWrapPingPong);
     EXPECT_FALSE(system.IsProcedural());
 }
 

@@ -3,10 +3,12 @@
 #include <cmath>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
 #include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Quaternion.h"
@@ -18,8 +20,9 @@ namespace
 // The per-particle random constant of the start speed.
 constexpr uint32_t kStartSpeedSalt = 2527743459u;
 constexpr float kMaxAgePercent = 100.00001f;
-// The class of the 3D rigid body, looked up by id (its module lies above this one).
+// The classes of the 3D and 2D rigid bodies, looked up by id (their modules lie above this one).
 constexpr ClassID kRigidbodyClassID = 54;
+constexpr ClassID kRigidbody2DClassID = 50;
 
 bool RotationModulesEnabled(const ParticleSystemModules& modules)
 {
@@ -236,6 +239,23 @@ void AgeAndIntegrate(ParticleSystemUpdateData& data, ParticleSystemParticles& p,
         }
 }
 
+// The lights module's step: a copy of the template light on every lit particle of the range.
+void PlaceParticleLights(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to)
+{
+    ParticleSystem& system = *data.system;
+    ParticleSystemModules& modules = system.GetModules();
+    LightsModulePlacement placement;
+    placement.localToWorld = data.state->localToWorld;
+    placement.worldSpace = data.readOnlyState->m_MoveWithTransform == 1;
+    placement.emitterScale[0] = data.state->emitterScale.x;
+    placement.emitterScale[1] = data.state->emitterScale.y;
+    placement.emitterScale[2] = data.state->emitterScale.z;
+    placement.meshRendering = data.meshRendering;
+    placement.color = &modules.color;
+    placement.colorBySpeed = &modules.colorBySpeed;
+    modules.lights.Update(placement, particles, from, std::min(to, particles.GetCount()));
+}
+
 void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, uint64_t* counter, float dt)
 {
     const float step[4] = {dt, dt, dt, dt};
@@ -247,6 +267,8 @@ void SimulateStep(ParticleSystemUpdateData& data, ParticleSystemParticles& parti
     if (modules.trigger.GetEnabled())
         modules.trigger.Update(data, particles, from, std::min(to, particles.GetCount()), dt);
     UpdateTrails(data, particles, from, to, dt);
+    if (modules.lights.GetEnabled())
+        PlaceParticleLights(data, particles, from, to);
     if (NeedsSizesEveryStep(modules))
         EvaluateSizes(modules, particles, from, std::min(to, particles.GetCount()));
     if (modules.sub.GetEnabled())
@@ -519,6 +541,14 @@ ParticleSystemUpdateData MakeUpdateData(ParticleSystem& system, float deltaTime,
         system.GetModules().collision.PrepareCollisionData(data);
         system.GetModules().collision.TransformPlanesToSimulationSpace(data);
     }
+    if (system.GetModules().lights.GetEnabled())
+    {
+        system.GetModules().lights.RefreshTemplate();
+        RegisterParticleLightCulling();
+        const GameObject* gameObject = system.GetGameObject();
+        const ParticleSystemRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+        data.meshRendering = renderer != nullptr && renderer->GetSettings().renderMode == kParticleRenderMesh;
+    }
     return data;
 }
 
@@ -565,6 +595,9 @@ void EmitParticles(ParticleSystemUpdateData& data, uint64_t rateCount, uint64_t 
                                true);
     }
     PackAndRecycle(data, p, range.start, range.oldCount, range.allowed, maxParticles);
+    LightsModule& lights = system.GetModules().lights;
+    if (lights.GetEnabled() && range.allowed > 0)
+        lights.AssignLights(p, p.GetCount() - std::min(p.GetCount(), range.allowed), range.allowed);
     RemoveBornDead(settings, p, range.oldCount, maxParticles);
 }
 
@@ -640,26 +673,55 @@ void UpdateBody(ParticleSystemUpdateData& data, int32_t collisionRaycastBudget)
     UpdateBounds(system);
 }
 
+namespace
+{
+// The first component of the class on the transform's game object or its parents.
+Vuzad::Component* FindInParents(Transform* transform, const ClassType& type)
+{
+    for (; transform != nullptr; transform = transform->GetParent())
+        if (GameObject* holder = transform->GetGameObject())
+            if (Vuzad::Component* found = holder->FindComponentOfType(type))
+                return found;
+    return nullptr;
+}
+}
+
 void UpdateRigidbodyVelocity(ParticleSystem& system)
 {
     ParticleSystemState& state = system.GetState();
     const bool wasUsed = state.useRigidbodyVelocity;
     state.useRigidbodyVelocity = false;
-    IPhysics* physics = GetIPhysics();
-    const ClassType* rigidbodyType = FindClassTypeByClassID(kRigidbodyClassID);
-    if (!IsWorldPlaying() || !system.GetSettings().m_UseRigidbodyForVelocity || physics == nullptr || rigidbodyType == nullptr)
+    if (!IsWorldPlaying() || !system.GetSettings().m_UseRigidbodyForVelocity)
         return;
     GameObject* object = system.GetGameObject();
     Transform* transform = object != nullptr ? object->QueryTransform() : nullptr;
+    // A 3D body first; without one a 2D body (its velocity in the x-y plane).
     Vuzad::Component* body = nullptr;
-    for (; transform != nullptr && body == nullptr; transform = transform->GetParent())
-        if (GameObject* holder = transform->GetGameObject())
-            body = holder->FindComponentOfType(*rigidbodyType);
-    if (body == nullptr || physics->GetIsKinematic(*body))
+    bool kinematic = false;
+    Vector3f velocity(0.0f, 0.0f, 0.0f);
+    IPhysics* physics = GetIPhysics();
+    const ClassType* rigidbodyType = FindClassTypeByClassID(kRigidbodyClassID);
+    if (physics != nullptr && rigidbodyType != nullptr && (body = FindInParents(transform, *rigidbodyType)) != nullptr)
+    {
+        kinematic = physics->GetIsKinematic(*body);
+        velocity = physics->GetRigidbodyVelocity(*body);
+    }
+    else
+    {
+        IPhysics2D* physics2D = GetIPhysics2D();
+        const ClassType* rigidbody2DType = FindClassTypeByClassID(kRigidbody2DClassID);
+        if (physics2D != nullptr && rigidbody2DType != nullptr && (body = FindInParents(transform, *rigidbody2DType)) != nullptr)
+        {
+            kinematic = physics2D->IsRigidbodyKinematic(*body);
+            const Vector2f planar = physics2D->GetRigidbodyVelocity(*body);
+            velocity = Vector3f(planar.x, planar.y, 0.0f);
+        }
+    }
+    if (body == nullptr || kinematic)
         return;
     Transform* bodyTransform = body->GetGameObject() != nullptr ? body->GetGameObject()->QueryTransform() : nullptr;
     const Vector3f position = bodyTransform != nullptr ? bodyTransform->GetLocalToWorldMatrix().GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-    state.rigidbodyVelocity = physics->GetRigidbodyVelocity(*body);
+    state.rigidbodyVelocity = velocity;
     state.rigidbodyPreviousPosition = wasUsed && !state.firstUpdate ? state.rigidbodyPosition : position;
     state.rigidbodyPosition = position;
     state.useRigidbodyVelocity = true;
@@ -762,6 +824,74 @@ void UpdateEmitterMatrices(ParticleSystem& system)
     Matrix4x4f::InvertAffine(state.localToWorld, state.worldToLocal);
 }
 
+namespace
+{
+// Adds a signed displacement range: its negative part widens the minimum, its positive part the
+// maximum.
+void AddDisplacement(Vector3f& lo, Vector3f& hi, const Vector3f& low, const Vector3f& high)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        (&lo.x)[axis] += std::min((&low.x)[axis], 0.0f);
+        (&hi.x)[axis] += std::max((&high.x)[axis], 0.0f);
+    }
+}
+
+// The box every particle of a procedural system stays in, from its settings alone (no particle
+// is read): travel at the start speeds over the longest lifetime, the shape's volume and start
+// directions, gravity, the displacement ranges of the velocity and force modules, and the tails
+// of stretched particles.
+void ClosedFormBounds(const ParticleSystem& system, Vector3f& lo, Vector3f& hi)
+{
+    const ParticleSystemState& state = system.GetState();
+    const ParticleSystemReadOnlyState& settings = system.GetSettings();
+    const ParticleSystemModules& modules = system.GetModules();
+    const InitialModule& main = modules.initial;
+    const bool world = settings.m_MoveWithTransform == 1;
+    const float lifetime = main.m_StartLifetime.ValueRange().y;
+    const Vector2f speed = main.m_StartSpeed.ValueRange();
+    float nearDistance = lifetime * speed.x, farDistance = lifetime * speed.y;
+    MinMaxAABB box(Vector3f(0.0f, 0.0f, std::min({0.0f, nearDistance, farDistance})),
+                   Vector3f(0.0f, 0.0f, std::max({0.0f, nearDistance, farDistance})));
+    if (modules.shape.GetEnabled())
+        modules.shape.CalculateBounds(box, state.shapeScale, nearDistance, farDistance);
+    lo = box.GetMin();
+    hi = box.GetMax();
+    const Vector3f gravityWorld = main.GetGravity(settings, state) * (0.5f * lifetime * lifetime * main.m_GravityModifier.GetScalar());
+    const Vector3f gravity = world ? gravityWorld : state.worldToLocal.MultiplyVector3(gravityWorld);
+    AddDisplacement(lo, hi, gravity, gravity);
+    if (modules.velocity.GetEnabled())
+    {
+        MinMaxAABB range;
+        modules.velocity.GetDisplacementBounds(range, state.worldToLocal, lifetime);
+        AddDisplacement(lo, hi, range.GetMin(), range.GetMax());
+    }
+    if (modules.force.GetEnabled())
+    {
+        MinMaxAABB range;
+        modules.force.DisplacementBounds(range, state.worldToLocal, lifetime);
+        AddDisplacement(lo, hi, range.GetMin(), range.GetMax());
+    }
+    const GameObject* gameObject = system.GetGameObject();
+    const ParticleSystemRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (renderer != nullptr && renderer->GetSettings().renderMode == kParticleRenderStretched)
+    {
+        const ParticleRendererSettings& stretch = renderer->GetSettings();
+        float grow = speed.y * std::fabs(stretch.velocityScale);
+        if (speed.y > 0.000001f)
+        {
+            const MinMaxCurve* startSizes[3] = {&main.m_StartSize, &main.m_StartSizeY, &main.m_StartSizeZ};
+            float size = 0.0f;
+            for (int axis = 0; axis < (main.m_Size3D ? 3 : 1); ++axis)
+                size = std::max(size, startSizes[axis]->ValueRange().y);
+            grow += std::fabs(stretch.lengthScale) * size;
+        }
+        lo -= Vector3f(grow, grow, grow);
+        hi += Vector3f(grow, grow, grow);
+    }
+}
+}
+
 void UpdateBounds(ParticleSystem& system)
 {
     ParticleSystemState& state = system.GetState();
@@ -770,7 +900,9 @@ void UpdateBounds(ParticleSystem& system)
     const ParticleSystemModules& modules = system.GetModules();
     const bool world = settings.m_MoveWithTransform == 1;
     p.PadToBlock();
-    if (p.GetCount() == 0)
+    if (state.supportsProcedural && !state.scriptEmitted)
+        ClosedFormBounds(system, state.boundsMin, state.boundsMax);
+    else if (p.GetCount() == 0)
     {
         // A tiny box at the emitter (world space) or at the origin of the emitter's space.
         const Vector3f at = world ? state.localToWorld.GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
@@ -778,13 +910,14 @@ void UpdateBounds(ParticleSystem& system)
         state.boundsMax = at + Vector3f(0.00001f, 0.00001f, 0.00001f);
         return;
     }
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        const float* values = p.m_Position[axis].data();
-        const auto [low, high] = std::minmax_element(values, values + p.GetCount());
-        (&state.boundsMin.x)[axis] = *low;
-        (&state.boundsMax.x)[axis] = *high;
-    }
+    else
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float* values = p.m_Position[axis].data();
+            const auto [low, high] = std::minmax_element(values, values + p.GetCount());
+            (&state.boundsMin.x)[axis] = *low;
+            (&state.boundsMax.x)[axis] = *high;
+        }
     // The particles' own extent: the largest start size of the used axes, times the largest
     // values of the size modules.
     const InitialModule& main = modules.initial;
@@ -1009,6 +1142,9 @@ void EmitParticlesExternal(ParticleSystem& system, const ParticleSystemEmitParam
         system.GetModules().inheritVelocity.ApplyAtBirth(p, range.start, range.start + range.allowed, state.emitterVelocity);
     ParticleSystemUpdateData data = MakeUpdateData(system, 0.0f, 0);
     PackAndRecycle(data, p, range.start, range.oldCount, range.allowed, maxParticles);
+    LightsModule& lights = system.GetModules().lights;
+    if (lights.GetEnabled() && range.allowed > 0)
+        lights.AssignLights(p, p.GetCount() - std::min(p.GetCount(), range.allowed), range.allowed);
     if (!system.IsPlaying())
         UpdateBounds(system);
 }
@@ -1287,6 +1423,20 @@ void TriggerDeathSubEmitters(ParticleSystemUpdateData& data, const ParticleSyste
     }
 }
 
+void TriggerEventSubEmitters(ParticleSystemUpdateData& data, const ParticleSystemParticles& p, int32_t type, size_t particleIndex, float duration)
+{
+    const int32_t count = data.subEmitterCounts[type];
+    if (count <= 0)
+        return;
+    const float a = std::clamp(p.m_AgePercent[particleIndex] * 0.01f, 0.0f, 1.0f);
+    const float age = a / p.m_InvStartLifetime[particleIndex];
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ParticleSystemEmissionState emission = ParticleEmissionState(*data.state, p.m_RandomSeed[particleIndex], 0.0f);
+        TriggerSubEmitters(emission, data, p, type, size_t(i), particleIndex, 0.0f, age, a, a, duration);
+    }
+}
+
 Matrix4x4f SubEmitterMatrix(const Vector3f& position, const Vector3f& velocity)
 {
     const float length = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
@@ -1488,5 +1638,7 @@ void RegenerateProcedural(ParticleSystemUpdateData& data, ParticleSystemParticle
         modules.rotation.UpdateProcedural(p, modules.initial.m_RandomizeRotationDirection);
     if (modules.velocity.GetEnabled())
         modules.velocity.UpdateProcedural(settings, state, p);
+    if (modules.force.GetEnabled())
+        modules.force.ApplyClosedForm(settings, state, p);
     EvaluateSizes(modules, p, 0, p.GetCount());
 }

@@ -43,6 +43,8 @@ struct ParticleSystemUpdateData
     std::vector<SubEmitterTarget> subEmitterTargets;
     size_t subEmitterStart[SubEmitterData::kTypeCount] = {};
     int32_t subEmitterCounts[SubEmitterData::kTypeCount] = {};
+    // The system's renderer draws meshes (read by the lights module's range sizes).
+    bool meshRendering = false;
 };
 
 // What one parent particle's event asks of a sub-emitter system.
@@ -74,6 +76,10 @@ void TriggerSubEmitters(ParticleSystemEmissionState& emission, ParticleSystemUpd
                         float duration);
 // The death targets for one dying particle.
 void TriggerDeathSubEmitters(ParticleSystemUpdateData& data, const ParticleSystemParticles& particles, size_t particleIndex);
+// The collision or trigger targets (type) for one particle at its age a (its age percent / 100,
+// clamped to 0..1): the window from 0 to its age in seconds, both normalised ages a.
+void TriggerEventSubEmitters(ParticleSystemUpdateData& data, const ParticleSystemParticles& particles, int32_t type, size_t particleIndex,
+                             float duration);
 // The sub-emitter's emitter matrix for a request: forward along the parent's velocity (none when
 // it is shorter than 0.00001), up (0, 1, 0) for a parent moving along z turning to (0, 0, 1) for
 // one moving across it; at the birth position.

@@ -1,6 +1,7 @@
 // The particle collision and trigger modules in 2D mode against the real 2D world: particles
 // falling onto a box on a Rigidbody2D bounce, name the collider and its body, and push a dynamic
-// body through the frame's force hand-over; a sensor box drives the trigger conditions.
+// body through the frame's force hand-over; a sensor box drives the trigger conditions; an emitter
+// without a 3D body inherits the velocity of a Rigidbody2D above it.
 #include <gtest/gtest.h>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystem.h"
@@ -187,4 +188,43 @@ TEST_F(ParticleCollisionModule2DTest, ASensorDrivesTheTriggerConditions)
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(100.0f, p.m_AgePercent[i]) << "outside kills, particle " << i;
 }
+}
+
+// With no 3D body the emitter takes the velocity of the real Rigidbody2D on its parent (z 0); a
+// kinematic one gives none, and a component that is not a 2D body reads as still and not
+// kinematic.
+TEST_F(ParticleCollisionModule2DTest, AnEmitterWithoutA3DBodyTakesTheVelocityOfARigidbody2DAbove)
+{
+    const char* bodyNames[] = {"Transform", "Rigidbody2D", nullptr};
+    GameObject& holder = CreateGameObjectWithComponents("Body", bodyNames);
+    m_Objects.insert(m_Objects.begin(), &holder);
+    Rigidbody2D& body = *holder.QueryComponent<Rigidbody2D>();
+    body.SetGravityScale(0.0f);
+    body.AddForce(Vector2f(3.0f, -2.0f), 1);
+    const Vector2f velocity = body.GetVelocity();
+    ASSERT_GT(velocity.x, 0.0f);
+    ASSERT_LT(velocity.y, 0.0f);
+
+    const char* names[] = {"Transform", "ParticleSystem", nullptr};
+    GameObject& object = CreateGameObjectWithComponents("Sparks", names);
+    m_Objects.insert(m_Objects.begin(), &object);
+    object.QueryTransform()->SetParent(holder.QueryTransform());
+    ParticleSystem& system = *object.QueryComponent<ParticleSystem>();
+    system.GetSettings().m_UseRigidbodyForVelocity = true;
+    UpdateRigidbodyVelocity(system);
+    EXPECT_TRUE(system.GetState().useRigidbodyVelocity);
+    EXPECT_EQ(Vector3f(velocity.x, velocity.y, 0.0f), system.GetState().rigidbodyVelocity);
+
+    system.GetSettings().m_UseRigidbodyForVelocity = false;
+    UpdateRigidbodyVelocity(system);
+    EXPECT_FALSE(system.GetState().useRigidbodyVelocity);
+    system.GetSettings().m_UseRigidbodyForVelocity = true;
+    body.SetBodyType(Rigidbody2D::kKinematic);
+    EXPECT_TRUE(m_Manager.IsRigidbodyKinematic(body));
+    UpdateRigidbodyVelocity(system);
+    EXPECT_FALSE(system.GetState().useRigidbodyVelocity);
+
+    Transform& notABody = *object.QueryTransform();
+    EXPECT_EQ(Vector2f(0.0f, 0.0f), m_Manager.GetRigidbodyVelocity(notABody));
+    EXPECT_FALSE(m_Manager.IsRigidbodyKinematic(notABody));
 }

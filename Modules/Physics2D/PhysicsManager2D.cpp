@@ -102,14 +102,14 @@ void PhysicsManager2D::ApplyParticleForces(const dynamic_array<ParticleForce2D>&
     ApplyParticleForces2D(forces);
 }
 
-Vector2f PhysicsManager2D::GetRigidbodyVelocity(const Rigidbody2D& rigidbody)
+Vector2f PhysicsManager2D::GetRigidbodyVelocity(Vuzad::Component& rigidbody)
 {
-    return rigidbody.GetVelocity();
+    return rigidbody.Is<Rigidbody2D>() ? static_cast<Rigidbody2D&>(rigidbody).GetVelocity() : Vector2f(0.0f, 0.0f);
 }
 
-bool PhysicsManager2D::IsRigidbodyKinematic(const Rigidbody2D& rigidbody)
+bool PhysicsManager2D::IsRigidbodyKinematic(Vuzad::Component& rigidbody)
 {
-    return rigidbody.m_BodyType == Rigidbody2D::kKinematic;
+    return rigidbody.Is<Rigidbody2D>() && static_cast<Rigidbody2D&>(rigidbody).m_BodyType == Rigidbody2D::kKinematic;
 }
 
 void PhysicsManager2D::AutoSyncTransforms()

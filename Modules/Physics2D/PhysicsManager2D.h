@@ -38,8 +38,8 @@ public:
     void MarkParticlesInsideColliders(ParticleTriggerBlock2D* blocks, int32_t blockCount, void* const* colliders, int32_t colliderCount) override;
     GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
     void ApplyParticleForces(const dynamic_array<ParticleForce2D>& forces) override;
-    Vector2f GetRigidbodyVelocity(const Rigidbody2D& rigidbody) override;
-    bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) override;
+    Vector2f GetRigidbodyVelocity(Vuzad::Component& rigidbody) override;
+    bool IsRigidbodyKinematic(Vuzad::Component& rigidbody) override;
     void AutoSyncTransforms() override;
     void SetAutoSyncTransforms(bool enabled) override;
     bool GetAutoSyncTransforms() override;

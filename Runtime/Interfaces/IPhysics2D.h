@@ -13,6 +13,10 @@ class GameObject;
 class PhysicsManager2D;
 class Ray;
 class Rigidbody2D;
+namespace Vuzad
+{
+class Component;
+}
 
 // 0 is the default 2D physics scene, scenes with their own count up from 1, -1 is none.
 typedef int32_t PhysicsSceneHandle2D;
@@ -114,8 +118,10 @@ public:
     virtual GameObject* GetHitGameObject(const RaycastHit2D& hit) = 0;
     // The forces onto their dynamic bodies, waking sleeping ones.
     virtual void ApplyParticleForces(const dynamic_array<ParticleForce2D>& forces) = 0;
-    virtual Vector2f GetRigidbodyVelocity(const Rigidbody2D& rigidbody) = 0;
-    virtual bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) = 0;
+    // The velocity of a component that is a Rigidbody2D; (0, 0) for any other component.
+    virtual Vector2f GetRigidbodyVelocity(Vuzad::Component& rigidbody) = 0;
+    // Whether a component is a kinematic Rigidbody2D; false for any other component.
+    virtual bool IsRigidbodyKinematic(Vuzad::Component& rigidbody) = 0;
     // Reads moved Transforms into their bodies when transforms sync by themselves.
     virtual void AutoSyncTransforms() = 0;
     virtual void SetAutoSyncTransforms(bool enabled) = 0;

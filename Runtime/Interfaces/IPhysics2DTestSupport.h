@@ -17,8 +17,8 @@ public:
     void MarkParticlesInsideColliders(ParticleTriggerBlock2D*, int32_t, void* const*, int32_t) override {}
     GameObject* GetHitGameObject(const RaycastHit2D&) override { return nullptr; }
     void ApplyParticleForces(const dynamic_array<ParticleForce2D>&) override {}
-    Vector2f GetRigidbodyVelocity(const Rigidbody2D&) override { return Vector2f(0.0f, 0.0f); }
-    bool IsRigidbodyKinematic(const Rigidbody2D&) override { return false; }
+    Vector2f GetRigidbodyVelocity(Vuzad::Component&) override { return Vector2f(0.0f, 0.0f); }
+    bool IsRigidbodyKinematic(Vuzad::Component&) override { return false; }
     void AutoSyncTransforms() override {}
     void SetAutoSyncTransforms(bool) override {}
     bool GetAutoSyncTransforms() override { return false; }

@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/Modules/CollisionModule.h"
 #include <algorithm>
 #include <cmath>
+#include <smmintrin.h>
 #include "Modules/ParticleSystem/ParticleCollisionEvents.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -189,6 +190,14 @@ void CollisionModule::Update(ParticleSystemUpdateData& data, ParticleSystemParti
     parameters.filter.multiplyBySpeed = m_MultiplyColliderForceByParticleSpeed;
     parameters.filter.multiplyByAngle = m_MultiplyColliderForceByCollisionAngle;
 
+    // Collision sub-emitters fire in the order of the response, from the last hit to the first.
+    if (!parameters.isWorld && data.subEmitterCounts[SubEmitterData::kCollision] == 0)
+    {
+        CollideWithPlanes(data, particles, parameters, from, to, deltaTime4);
+        if (particles.m_UsesCollisionEvents)
+            SortCollisionEvents(particles.m_CollisionEvents);
+        return;
+    }
     ParticleCollisionHits hits(kMemTempAlloc);
     hits.reserve(std::min<size_t>(to - from, 32));
     if (!parameters.isWorld)
@@ -399,27 +408,153 @@ void CollisionModule::LookUpCachedCollisions(ParticleCollisionHits& hits, const 
     }
 }
 
+namespace
+{
+// The factors of one block of four hits, each stream drawing once per curve whatever the
+// curve's mode: 1 - bounce, the lifetime loss and 1 - dampen.
+struct ResponseFactors
+{
+    float keep[4], loss[4], damp[4];
+};
+
+// Every stream moves on by count results, as count calls of ParticleRandomStreams::Next for each
+// stream do, four streams at once.
+void SkipResults(RandomGenerator4& g, int count)
+{
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.x));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.y));
+    __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.z));
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.w));
+    for (int k = 0; k < count; ++k)
+    {
+        const __m128i t = _mm_xor_si128(x, _mm_slli_epi32(x, 11));
+        const __m128i next = _mm_xor_si128(_mm_xor_si128(w, _mm_srli_epi32(w, 19)), _mm_xor_si128(t, _mm_srli_epi32(t, 8)));
+        x = y;
+        y = z;
+        z = w;
+        w = next;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g.x), x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g.y), y);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g.z), z);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g.w), w);
+}
+
+void DrawCurve(ParticleRandomStreams& random, const MinMaxCurve& curve, bool complement, float (&out)[4])
+{
+    if (curve.GetMode() == kMinMaxConstant)
+    {
+        // A constant ignores its draw: the streams only move on.
+        const float value = complement ? 1.0f - curve.GetScalar() : curve.GetScalar();
+        SkipResults(random.state, 1);
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = value;
+        return;
+    }
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const float value = curve.Evaluate(0.0f, random.NextFloat(lane));
+        out[lane] = complement ? 1.0f - value : value;
+    }
+}
+
+void DrawFactors(ParticleRandomStreams& random, const CollisionParameters& parameters, ResponseFactors& factors)
+{
+    if (parameters.bounce->GetMode() == kMinMaxConstant && parameters.lifetimeLoss->GetMode() == kMinMaxConstant &&
+        parameters.dampen->GetMode() == kMinMaxConstant)
+    {
+        // Three constants: the streams move on three results and the factors are the constants.
+        SkipResults(random.state, 3);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            factors.keep[lane] = 1.0f - parameters.bounce->GetScalar();
+            factors.loss[lane] = parameters.lifetimeLoss->GetScalar();
+            factors.damp[lane] = 1.0f - parameters.dampen->GetScalar();
+        }
+        return;
+    }
+    DrawCurve(random, *parameters.bounce, true, factors.keep);
+    DrawCurve(random, *parameters.lifetimeLoss, false, factors.loss);
+    DrawCurve(random, *parameters.dampen, true, factors.damp);
+}
+
+// The event of a living particle's hit on a collider, in world space.
+inline void AddCollisionEvent(ParticleSystemUpdateData& data, ParticleSystemParticles& p, const Vector3f& v, const Vector3f& normal,
+                              const Vector3f& contact, int32_t colliderInstanceID, int32_t receiverInstanceID)
+{
+    if (!p.m_UsesCollisionEvents || colliderInstanceID == 0)
+        return;
+    ParticleCollisionEvent event;
+    if (InWorldSpace(*data.readOnlyState))
+        event.Set(contact, normal, v, colliderInstanceID, receiverInstanceID);
+    else
+    {
+        const Matrix4x4f& localToWorld = data.state->localToWorld;
+        event.Set(localToWorld.MultiplyPoint3(contact),
+                  localToWorld.MultiplyVector3(normal),
+                  localToWorld.MultiplyVector3(v),
+                  colliderInstanceID,
+                  receiverInstanceID);
+    }
+    p.m_CollisionEvents.push_back(event);
+}
+
+// What one hit does to its particle h, moving at v from position towards the contact on the
+// plane of the normal: ageing and the kill speeds, the reflection, and for a particle that was
+// alive the collision sub-emitters and its event.
+inline void RespondToHit(ParticleSystemUpdateData& data, ParticleSystemParticles& p, const CollisionParameters& parameters, size_t h,
+                         const Vector3f& v, Vector3f position, const Vector3f& normal, const Vector3f& contact, float keep, float loss, float damp,
+                         int32_t colliderInstanceID, int32_t receiverInstanceID)
+{
+    float& age = p.m_AgePercent[h];
+    const float oldAge = age;
+    age += loss * 100.0f;
+    const float speedSquared = SqrMagnitude(v);
+    if (age > 100.0f || speedSquared < parameters.killSpeedSquared[0] || speedSquared > parameters.killSpeedSquared[1])
+        age = kMaxAgePercent;
+    Vector3f r = position - contact;
+    r = (r - normal * (2.0f * Dot(r, normal))) * damp;
+    position = r - normal * (keep * Dot(normal, r)) + contact;
+    Vector3f w = (v - normal * (2.0f * Dot(v, normal))) * damp;
+    w = w - normal * (keep * Dot(normal, w));
+    const float speedModifier = p.m_UsesSpeedModifier ? p.m_SpeedModifier[h] : 1.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        p.m_Position[axis][h] = (&position.x)[axis];
+        p.m_Velocity[axis][h] = (&w.x)[axis] / speedModifier - p.m_AnimatedVelocity[axis][h];
+    }
+    if (!(oldAge <= 100.0f))
+        return;
+    TriggerEventSubEmitters(data, p, SubEmitterData::kCollision, h, std::clamp(age * 0.01f, 0.0f, 1.0f));
+    AddCollisionEvent(data, p, v, normal, contact, colliderInstanceID, receiverInstanceID);
+}
+
+// Four-wide helpers of the plane pass: std::max's choice (b when a < b, else a) and a
+// lane-wise choice of b where the mask is set.
+inline __m128 MaxOfFour(__m128 a, __m128 b)
+{
+    return _mm_blendv_ps(a, b, _mm_cmplt_ps(a, b));
+}
+
+inline __m128 Choose(__m128 a, __m128 b, __m128 mask)
+{
+    return _mm_blendv_ps(a, b, mask);
+}
+
+inline __m128 DotOfFour(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+}
+}
+
 void CollisionModule::RespondToCollisions(const ParticleCollisionHits& hits, ParticleSystemUpdateData& data, ParticleSystemParticles& p,
                                           const CollisionParameters& parameters, const float deltaTime4[4])
 {
     const size_t n = hits.size();
-    const size_t padded = RoundUpToMultiple(n, 4);
-    dynamic_array<float> keep(kMemTempAlloc), loss(kMemTempAlloc), damp(kMemTempAlloc);
-    keep.resize_uninitialized(padded);
-    loss.resize_uninitialized(padded);
-    damp.resize_uninitialized(padded);
-    // Every stream draws once per curve and block of four hits, whatever the curve's mode.
-    for (size_t b = 0; b < padded; b += 4)
-    {
-        for (int lane = 0; lane < 4; ++lane)
-            keep[b + size_t(lane)] = 1.0f - parameters.bounce->Evaluate(0.0f, m_Random.NextFloat(lane));
-        for (int lane = 0; lane < 4; ++lane)
-            loss[b + size_t(lane)] = parameters.lifetimeLoss->Evaluate(0.0f, m_Random.NextFloat(lane));
-        for (int lane = 0; lane < 4; ++lane)
-            damp[b + size_t(lane)] = 1.0f - parameters.dampen->Evaluate(0.0f, m_Random.NextFloat(lane));
-    }
-    const bool world = InWorldSpace(*data.readOnlyState);
-    const Matrix4x4f& localToWorld = data.state->localToWorld;
+    dynamic_array<ResponseFactors> factors(kMemTempAlloc);
+    factors.resize_uninitialized((n + 3) / 4);
+    for (ResponseFactors& block : factors)
+        DrawFactors(m_Random, parameters, block);
     for (size_t k = n; k-- > 0;)
     {
         const ParticleCollisionRecord& hit = hits[k];
@@ -427,7 +562,7 @@ void CollisionModule::RespondToCollisions(const ParticleCollisionHits& hits, Par
         if (h >= p.GetCount())
             continue;
         const Vector3f v = MotionOf(p, h);
-        Vector3f position = PositionOf(p, h);
+        const Vector3f position = PositionOf(p, h);
         const Vector3f normal = hit.normal;
         Vector3f contact = hit.position;
         if (parameters.cache != nullptr)
@@ -443,39 +578,195 @@ void CollisionModule::RespondToCollisions(const ParticleCollisionHits& hits, Par
                 continue;
             contact = previous + travel * s;
         }
-        float& age = p.m_AgePercent[h];
-        const float oldAge = age;
-        age += loss[k] * 100.0f;
-        const float speedSquared = SqrMagnitude(v);
-        if (age > 100.0f || speedSquared < parameters.killSpeedSquared[0] || speedSquared > parameters.killSpeedSquared[1])
-            age = kMaxAgePercent;
-        const float damping = damp[k];
-        const float bounceLoss = keep[k];
-        Vector3f r = position - contact;
-        r = (r - normal * (2.0f * Dot(r, normal))) * damping;
-        position = r - normal * (bounceLoss * Dot(normal, r)) + contact;
-        Vector3f w = (v - normal * (2.0f * Dot(v, normal))) * damping;
-        w = w - normal * (bounceLoss * Dot(normal, w));
-        const float speedModifier = p.m_UsesSpeedModifier ? p.m_SpeedModifier[h] : 1.0f;
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            p.m_Position[axis][h] = (&position.x)[axis];
-            p.m_Velocity[axis][h] = (&w.x)[axis] / speedModifier - p.m_AnimatedVelocity[axis][h];
-        }
-        if (!(oldAge <= 100.0f))
-            continue;
-        if (p.m_UsesCollisionEvents && hit.colliderInstanceID != 0)
-        {
-            ParticleCollisionEvent event;
-            if (world)
-                event.Set(contact, normal, v, hit.colliderInstanceID, hit.receiverInstanceID);
-            else
-                event.Set(localToWorld.MultiplyPoint3(contact),
-                          localToWorld.MultiplyVector3(normal),
-                          localToWorld.MultiplyVector3(v),
-                          hit.colliderInstanceID,
-                          hit.receiverInstanceID);
-            p.m_CollisionEvents.push_back(event);
-        }
+        const ResponseFactors& block = factors[k / 4];
+        const size_t lane = k % 4;
+        RespondToHit(data,
+                     p,
+                     parameters,
+                     h,
+                     v,
+                     position,
+                     normal,
+                     contact,
+                     block.keep[lane],
+                     block.loss[lane],
+                     block.damp[lane],
+                     hit.colliderInstanceID,
+                     hit.receiverInstanceID);
     }
+}
+
+void CollisionModule::CollideWithPlanes(ParticleSystemUpdateData& data, ParticleSystemParticles& p, const CollisionParameters& parameters,
+                                        size_t from, size_t to, const float deltaTime4[4])
+{
+    // Each particle hits at most one plane and a response changes only its own particle, so
+    // detecting and responding particle by particle gives what detecting every hit and then
+    // responding from the last hit to the first gives; the events, made in the other order,
+    // are turned round at the end. Whole blocks of four go four-wide with the same operations in
+    // the same order, so every lane rounds as the one-particle form does.
+    const size_t firstEvent = p.m_CollisionEvents.size();
+    ResponseFactors factors;
+    size_t hitCount = 0;
+    // The factors of the next hit, drawing a new block every fourth hit.
+    const auto nextFactors = [&](float& keep, float& loss, float& damp) {
+        const size_t lane = hitCount % 4;
+        if (lane == 0)
+            DrawFactors(m_Random, parameters, factors);
+        ++hitCount;
+        keep = factors.keep[lane];
+        loss = factors.loss[lane];
+        damp = factors.damp[lane];
+    };
+    const auto collideOne = [&](size_t i) {
+        if (!(deltaTime4[i % 4] >= kMinTimeStep))
+            return;
+        const Vector3f v = MotionOf(p, i);
+        const Vector3f position = PositionOf(p, i);
+        const float radius = SizeOf(p, i) * parameters.radiusFactor;
+        for (const CollisionPlane& plane : data.collisionPlanes)
+        {
+            const float d = Dot(plane.normal, position) + plane.distance;
+            if (!(d <= radius))
+                continue;
+            const float vn = Dot(v, plane.normal);
+            if (vn == 0.0f)
+                continue;
+            const float t = -(d - radius) / vn;
+            float keep, loss, damp;
+            nextFactors(keep, loss, damp);
+            RespondToHit(data,
+                         p,
+                         parameters,
+                         i,
+                         v,
+                         position,
+                         plane.normal,
+                         position + v * t,
+                         keep,
+                         loss,
+                         damp,
+                         plane.transformInstanceID,
+                         plane.transformInstanceID);
+            return;
+        }
+    };
+
+    const ParticleSystemParticles::FloatArray* sizes = p.m_UsesCurrentSize ? p.m_CurrentSize : p.m_StartSize;
+    const __m128 zero = _mm_setzero_ps(), hundred = _mm_set1_ps(100.0f), two = _mm_set1_ps(2.0f);
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 live = _mm_cmpge_ps(_mm_loadu_ps(deltaTime4), _mm_set1_ps(kMinTimeStep));
+    const __m128 radiusFactor = _mm_set1_ps(parameters.radiusFactor);
+    const __m128 killLow = _mm_set1_ps(parameters.killSpeedSquared[0]), killHigh = _mm_set1_ps(parameters.killSpeedSquared[1]);
+    for (size_t i = from; i < to;)
+    {
+        if (i % 4 != 0 || i + 4 > to)
+        {
+            collideOne(i);
+            ++i;
+            continue;
+        }
+        const size_t b = i;
+        i += 4;
+        if (_mm_movemask_ps(live) == 0)
+            continue;
+        const __m128 ax = _mm_load_ps(&p.m_AnimatedVelocity[0][b]), ay = _mm_load_ps(&p.m_AnimatedVelocity[1][b]),
+                     az = _mm_load_ps(&p.m_AnimatedVelocity[2][b]);
+        const __m128 ox = _mm_load_ps(&p.m_Velocity[0][b]), oy = _mm_load_ps(&p.m_Velocity[1][b]), oz = _mm_load_ps(&p.m_Velocity[2][b]);
+        __m128 vx = _mm_add_ps(ox, ax), vy = _mm_add_ps(oy, ay), vz = _mm_add_ps(oz, az);
+        __m128 speedModifier = _mm_set1_ps(1.0f);
+        if (p.m_UsesSpeedModifier)
+        {
+            speedModifier = _mm_load_ps(&p.m_SpeedModifier[b]);
+            vx = _mm_mul_ps(vx, speedModifier), vy = _mm_mul_ps(vy, speedModifier), vz = _mm_mul_ps(vz, speedModifier);
+        }
+        const __m128 px = _mm_load_ps(&p.m_Position[0][b]), py = _mm_load_ps(&p.m_Position[1][b]), pz = _mm_load_ps(&p.m_Position[2][b]);
+        __m128 size = _mm_load_ps(&sizes[0][b]);
+        if (p.m_Uses3DSize)
+            size = MaxOfFour(size, MaxOfFour(_mm_load_ps(&sizes[1][b]), _mm_load_ps(&sizes[2][b])));
+        const __m128 radius = _mm_mul_ps(size, radiusFactor);
+
+        // Detection: the first plane each lane hits.
+        __m128 remaining = live, hit = zero;
+        __m128 cx = zero, cy = zero, cz = zero, nx = zero, ny = zero, nz = zero;
+        int32_t ids[4] = {0, 0, 0, 0};
+        for (const CollisionPlane& plane : data.collisionPlanes)
+        {
+            const __m128 planeX = _mm_set1_ps(plane.normal.x), planeY = _mm_set1_ps(plane.normal.y), planeZ = _mm_set1_ps(plane.normal.z);
+            const __m128 d = _mm_add_ps(DotOfFour(planeX, planeY, planeZ, px, py, pz), _mm_set1_ps(plane.distance));
+            const __m128 touching = _mm_and_ps(remaining, _mm_cmple_ps(d, radius));
+            if (_mm_movemask_ps(touching) == 0)
+                continue;
+            const __m128 vn = DotOfFour(vx, vy, vz, planeX, planeY, planeZ);
+            const __m128 here = _mm_and_ps(touching, _mm_cmpneq_ps(vn, zero));
+            const int hereBits = _mm_movemask_ps(here);
+            if (hereBits == 0)
+                continue;
+            const __m128 t = _mm_div_ps(_mm_xor_ps(_mm_sub_ps(d, radius), signBit), vn);
+            cx = Choose(cx, _mm_add_ps(px, _mm_mul_ps(vx, t)), here);
+            cy = Choose(cy, _mm_add_ps(py, _mm_mul_ps(vy, t)), here);
+            cz = Choose(cz, _mm_add_ps(pz, _mm_mul_ps(vz, t)), here);
+            nx = Choose(nx, planeX, here), ny = Choose(ny, planeY, here), nz = Choose(nz, planeZ, here);
+            for (int lane = 0; lane < 4; ++lane)
+                if ((hereBits >> lane) & 1)
+                    ids[lane] = plane.transformInstanceID;
+            hit = _mm_or_ps(hit, here);
+            remaining = _mm_andnot_ps(here, remaining);
+            if (_mm_movemask_ps(remaining) == 0)
+                break;
+        }
+        const int hitBits = _mm_movemask_ps(hit);
+        if (hitBits == 0)
+            continue;
+
+        // Response of the hitting lanes, their factors taken in particle order.
+        alignas(16) float keepLanes[4] = {1.0f, 1.0f, 1.0f, 1.0f}, lossLanes[4] = {}, dampLanes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        for (int lane = 0; lane < 4; ++lane)
+            if ((hitBits >> lane) & 1)
+                nextFactors(keepLanes[lane], lossLanes[lane], dampLanes[lane]);
+        const __m128 keep = _mm_load_ps(keepLanes), damp = _mm_load_ps(dampLanes);
+        const __m128 oldAge = _mm_load_ps(&p.m_AgePercent[b]);
+        __m128 age = _mm_add_ps(oldAge, _mm_mul_ps(_mm_load_ps(lossLanes), hundred));
+        const __m128 speedSquared = DotOfFour(vx, vy, vz, vx, vy, vz);
+        const __m128 kill =
+            _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(age, hundred), _mm_cmplt_ps(speedSquared, killLow)), _mm_cmpgt_ps(speedSquared, killHigh));
+        age = Choose(age, _mm_set1_ps(kMaxAgePercent), kill);
+        __m128 rx = _mm_sub_ps(px, cx), ry = _mm_sub_ps(py, cy), rz = _mm_sub_ps(pz, cz);
+        const __m128 rn = _mm_mul_ps(two, DotOfFour(rx, ry, rz, nx, ny, nz));
+        rx = _mm_mul_ps(_mm_sub_ps(rx, _mm_mul_ps(nx, rn)), damp);
+        ry = _mm_mul_ps(_mm_sub_ps(ry, _mm_mul_ps(ny, rn)), damp);
+        rz = _mm_mul_ps(_mm_sub_ps(rz, _mm_mul_ps(nz, rn)), damp);
+        const __m128 rk = _mm_mul_ps(keep, DotOfFour(nx, ny, nz, rx, ry, rz));
+        const __m128 qx = _mm_add_ps(_mm_sub_ps(rx, _mm_mul_ps(nx, rk)), cx);
+        const __m128 qy = _mm_add_ps(_mm_sub_ps(ry, _mm_mul_ps(ny, rk)), cy);
+        const __m128 qz = _mm_add_ps(_mm_sub_ps(rz, _mm_mul_ps(nz, rk)), cz);
+        const __m128 vn = _mm_mul_ps(two, DotOfFour(vx, vy, vz, nx, ny, nz));
+        __m128 wx = _mm_mul_ps(_mm_sub_ps(vx, _mm_mul_ps(nx, vn)), damp);
+        __m128 wy = _mm_mul_ps(_mm_sub_ps(vy, _mm_mul_ps(ny, vn)), damp);
+        __m128 wz = _mm_mul_ps(_mm_sub_ps(vz, _mm_mul_ps(nz, vn)), damp);
+        const __m128 wk = _mm_mul_ps(keep, DotOfFour(nx, ny, nz, wx, wy, wz));
+        wx = _mm_sub_ps(wx, _mm_mul_ps(nx, wk)), wy = _mm_sub_ps(wy, _mm_mul_ps(ny, wk)), wz = _mm_sub_ps(wz, _mm_mul_ps(nz, wk));
+        _mm_store_ps(&p.m_AgePercent[b], Choose(oldAge, age, hit));
+        _mm_store_ps(&p.m_Position[0][b], Choose(px, qx, hit));
+        _mm_store_ps(&p.m_Position[1][b], Choose(py, qy, hit));
+        _mm_store_ps(&p.m_Position[2][b], Choose(pz, qz, hit));
+        _mm_store_ps(&p.m_Velocity[0][b], Choose(ox, _mm_sub_ps(_mm_div_ps(wx, speedModifier), ax), hit));
+        _mm_store_ps(&p.m_Velocity[1][b], Choose(oy, _mm_sub_ps(_mm_div_ps(wy, speedModifier), ay), hit));
+        _mm_store_ps(&p.m_Velocity[2][b], Choose(oz, _mm_sub_ps(_mm_div_ps(wz, speedModifier), az), hit));
+        if (!p.m_UsesCollisionEvents)
+            continue;
+        alignas(16) float lanes[10][4];
+        const __m128 columns[10] = {vx, vy, vz, nx, ny, nz, cx, cy, cz, oldAge};
+        for (int c = 0; c < 10; ++c)
+            _mm_store_ps(lanes[c], columns[c]);
+        for (int lane = 0; lane < 4; ++lane)
+            if (((hitBits >> lane) & 1) && lanes[9][lane] <= 100.0f)
+                AddCollisionEvent(data,
+                                  p,
+                                  Vector3f(lanes[0][lane], lanes[1][lane], lanes[2][lane]),
+                                  Vector3f(lanes[3][lane], lanes[4][lane], lanes[5][lane]),
+                                  Vector3f(lanes[6][lane], lanes[7][lane], lanes[8][lane]),
+                                  ids[lane],
+                                  ids[lane]);
+    }
+    std::reverse(p.m_CollisionEvents.begin() + firstEvent, p.m_CollisionEvents.end());
 }

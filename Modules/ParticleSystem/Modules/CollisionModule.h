@@ -91,6 +91,11 @@ public:
     void RespondToCollisions(const ParticleCollisionHits& hits, ParticleSystemUpdateData& data, ParticleSystemParticles& particles,
                              const CollisionParameters& parameters, const float deltaTime4[4]);
 
+    // Plane detection and response in one pass over [from, to), for updates without collision
+    // sub-emitters: the same particles, streams and events as the two halves.
+    void CollideWithPlanes(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, const CollisionParameters& parameters, size_t from,
+                           size_t to, const float deltaTime4[4]);
+
     bool QueriesPhysics() const { return m_Enabled && m_Type == kWorld; }
     bool HasCache() const { return m_Cache != nullptr; }
 

@@ -1,15 +1,22 @@
 // The collision module inside a system: planes reflect, slow, age and kill particles as the
-// settings say; unresolved plane references are skipped; world detection raycasts a rotating
+// settings say and fire the collision sub-emitter; unresolved plane references are skipped; the
+// frame driver shares the raycast budget; world detection raycasts a rotating
 // window within the budget and answers the rest from the cell cache; without a query interface
 // particles fly through. Stored settings are clamped and older data upgraded.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
@@ -17,13 +24,16 @@
 #include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 using namespace serialize_test;
 
 namespace
 {
+StaticInitCleanupRegistration s_QualityClass([](void*) { QualitySettings::RegisterClass(*FindClassRegistration("QualitySettings")); }, nullptr, 1);
+
 // Answers every queried particle with a hit on a floor at y = 0 (world space) and remembers the
-// particle indices it was asked about.
+// particle indices it was asked about and where their rays start (update jobs may ask at once).
 class FloorRaycast : public IRaycast
 {
 public:
@@ -31,6 +41,7 @@ public:
                           const ParticleCollisionParameters& parameters, dynamic_array<ParticleCollisionRecord>& collisions,
                           dynamic_array<ParticleForceRecord>&) override
     {
+        const std::lock_guard<std::mutex> lock(m_Lock);
         if (parameters.maxCandidates <= 0)
             return;
         for (size_t b = 0; b < packetCount; ++b)
@@ -39,6 +50,7 @@ public:
                 if (packets[b].particleIndex[k] >= limit)
                     continue;
                 asked.push_back(packets[b].particleIndex[k]);
+                askedX.push_back(packets[b].startX[k]);
                 ParticleCollisionRecord hit{};
                 hit.particleIndex = packets[b].particleIndex[k];
                 hit.start = Vector3f(packets[b].startX[k], packets[b].startY[k], packets[b].startZ[k]);
@@ -58,6 +70,10 @@ public:
     GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
 
     std::vector<int32_t> asked;
+    std::vector<float> askedX;
+
+private:
+    std::mutex m_Lock;
 };
 
 class CollisionModuleTest : public SceneGraphTest
@@ -122,10 +138,30 @@ protected:
         }
     }
 
+    // A playing system that emits one burst of three particles whenever it is fired, fed by
+    // parent's sub-emitter entry of the given type.
+    ParticleSystem& NewSubEmitter(ParticleSystem& parent, int32_t type)
+    {
+        GameObject& object = NewGameObject("Child");
+        ParticleSystem& child = AddComponent<ParticleSystem>(object);
+        EmissionModule& emission = child.GetModules().emission;
+        emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+        emission.m_Data.m_BurstCount = 1;
+        emission.m_Data.m_Bursts[0].m_CountCurve.Reset(kMinMaxConstant, 3.0f);
+        child.Play(false);
+        SubEmitterData entry;
+        entry.emitter = PPtr<ParticleSystem>(&child);
+        entry.type = type;
+        parent.GetModules().sub.SetEnabled(true);
+        parent.GetModules().sub.m_SubEmitters = {entry};
+        return child;
+    }
+
     // One collision update of every particle with the step dt, as the simulation step calls it.
     static void Collide(ParticleSystem& system, float dt, uint64_t budget = 0)
     {
         ParticleSystemUpdateData data = MakeUpdateData(system, dt, 0);
+        BuildSubEmitterTargets(data);
         system.GetState().collisionRaycasts = budget;
         const float step[4] = {dt, dt, dt, dt};
         system.GetModules().collision.Update(data, system.GetParticles(), 0, system.GetParticles().GetCount(), step);
@@ -137,7 +173,7 @@ protected:
 };
 
 // A floor plane at y = 0 facing up, one particle of radius 0.5 moving in x and y.
-TEST_F(CollisionModuleTest, APlaneReflectsSlowsAgesAndKillsAsTheSettingsSay)
+TEST_F(CollisionModuleTest, APlaneReflectsSlowsAgesKillsAndFiresTheCollisionSubEmitterAsTheSettingsSay)
 {
     struct Case
     {
@@ -224,6 +260,8 @@ TEST_F(CollisionModuleTest, APlaneReflectsSlowsAgesAndKillsAsTheSettingsSay)
     for (const Case& c : cases)
     {
         ParticleSystem& system = NewSystem(1);
+        // Every collision of a living particle fires the collision sub-emitter, as it leaves its event.
+        ParticleSystem& child = NewSubEmitter(system, SubEmitterData::kCollision);
         CollisionModule& collision = system.GetModules().collision;
         collision.m_Planes[3] = PPtr<Transform>(&floor);
         collision.m_Bounce.Reset(kMinMaxConstant, c.bounce);
@@ -240,11 +278,127 @@ TEST_F(CollisionModuleTest, APlaneReflectsSlowsAgesAndKillsAsTheSettingsSay)
         EXPECT_NEAR(c.expectedVelocityY, p.m_Velocity[1][0], 1e-5f) << c.name;
         EXPECT_NEAR(c.expectedAge, std::min(p.m_AgePercent[0], 100.00001f), 1e-4f) << c.name;
         ASSERT_EQ(c.events, p.m_CollisionEvents.size()) << c.name;
+        EXPECT_EQ(3 * c.events, child.GetParticleCount()) << c.name;
         if (c.events > 0)
         {
             EXPECT_EQ(floor.GetInstanceID(), p.m_CollisionEvents[0].colliderInstanceID) << c.name;
             EXPECT_NEAR(0.5f, p.m_CollisionEvents[0].intersection.y, 1e-5f) << c.name;
         }
+    }
+}
+
+// Planes in an update without collision sub-emitters are detected and answered in one pass, four
+// particles at a time: over particles of every kind (inside and outside the radius, moving away,
+// parallel, too fast, born in this step, 3D and current sizes, speed modifiers, a NaN, a count that
+// is no multiple of four, two planes) in a local space with events and random curves it leaves
+// the particles, the streams and the events bit for bit as detecting every hit and then answering
+// from the last hit to the first does, with random or constant factors.
+TEST_F(CollisionModuleTest, OnePassOverPlanesEqualsDetectingThenRespondingBitForBit)
+{
+    Transform& floor = NewPlane("Floor", Vector3f(0.0f, 0.0f, 0.0f));
+    Transform& wall = NewPlane("Wall", Vector3f(3.0f, 0.0f, 0.0f));
+    wall.SetRotation(Quaternionf(0.0f, 0.0f, 0.70710677f, 0.70710677f)); // normal towards -x
+    const size_t count = 37;
+    const auto make = [&](bool extras) -> ParticleSystem& {
+        ParticleSystem& system = NewSystem(count);
+        system.GetSettings().m_MoveWithTransform = 0;
+        TransformOf(*system.GetGameObject()).SetPosition(Vector3f(0.5f, 0.25f, 0.0f));
+        UpdateEmitterMatrices(system);
+        CollisionModule& collision = system.GetModules().collision;
+        collision.m_Planes[0] = PPtr<Transform>(&floor);
+        collision.m_Planes[2] = PPtr<Transform>(&wall);
+        // Random factors, or three constants that only move the streams on.
+        collision.m_Bounce.Reset(extras ? kMinMaxConstant : kMinMaxTwoConstants, 0.9f);
+        collision.m_Bounce.SetMinScalar(0.4f);
+        collision.m_Dampen.Reset(extras ? kMinMaxConstant : kMinMaxTwoConstants, 0.3f);
+        collision.m_EnergyLossOnCollision.Reset(kMinMaxConstant, 0.2f);
+        collision.m_MaxKillSpeed = 6.0f;
+        collision.m_CollisionMessages = true;
+        collision.SeedRandom(91);
+        ParticleSystemParticles& p = system.GetParticles();
+        if (extras)
+        {
+            p.Enable3DSize();
+            p.EnableSpeedModifier();
+        }
+        uint32_t state = 12345u;
+        const auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return float(state >> 8) / float(1u << 24);
+        };
+        for (size_t i = 0; i < count; ++i)
+        {
+            Set(p,
+                i,
+                Vector3f(next() * 4.0f - 0.5f, next() * 1.6f - 0.6f, next() - 0.5f),
+                Vector3f(next() * 8.0f - 4.0f, next() * 8.0f - 5.0f, next() - 0.5f));
+            p.m_AgePercent[i] = i % 9 == 0 ? 100.5f : next() * 90.0f;
+            p.m_StartSize[0][i] = 0.2f + next();
+            if (extras)
+            {
+                p.m_StartSize[1][i] = 0.2f + next();
+                p.m_StartSize[2][i] = 0.2f + next();
+                p.m_SpeedModifier[i] = 0.5f + next();
+            }
+        }
+        Set(p, 5, Vector3f(1.0f, 0.3f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f)); // parallel to the floor
+        p.m_Position[1][11] = std::numeric_limits<float>::quiet_NaN();
+        return system;
+    };
+    // Particles born in this step carry their own fraction of it; a zero fraction skips the lane.
+    const float step[4] = {0.1f, 0.0f, 0.05f, 0.1f};
+    for (const bool extras : {false, true})
+    {
+        ParticleRandomStreams expected;
+        ParticleSystem& onePass = make(extras);
+        ParticleSystem& twoHalves = make(extras);
+        {
+            ParticleSystemUpdateData data = MakeUpdateData(onePass, 0.1f, 0);
+            BuildSubEmitterTargets(data);
+            onePass.GetModules().collision.Update(data, onePass.GetParticles(), 0, count, step);
+        }
+        {
+            ParticleSystemUpdateData data = MakeUpdateData(twoHalves, 0.1f, 0);
+            CollisionModule& collision = twoHalves.GetModules().collision;
+            ParticleSystemParticles& p = twoHalves.GetParticles();
+            p.SetUsesCollisionEvents(true);
+            CollisionParameters parameters;
+            parameters.bounce = &collision.m_Bounce;
+            parameters.lifetimeLoss = &collision.m_EnergyLossOnCollision;
+            parameters.dampen = &collision.m_Dampen;
+            parameters.killSpeedSquared[0] = collision.m_MinKillSpeed * collision.m_MinKillSpeed;
+            parameters.killSpeedSquared[1] = collision.m_MaxKillSpeed * collision.m_MaxKillSpeed;
+            parameters.radiusFactor = collision.m_RadiusScale * 0.5f;
+            ParticleCollisionHits hits(kMemTempAlloc);
+            collision.DetectPlaneCollisions(hits, data, p, parameters, 0, count, step);
+            ASSERT_GT(hits.size(), 8u) << extras;
+            // Every stream draws once per curve and block of four hits, whatever the curve's mode.
+            expected.Seed(91);
+            for (size_t block = 0; block < (hits.size() + 3) / 4; ++block)
+                for (int curve = 0; curve < 3; ++curve)
+                    for (int lane = 0; lane < 4; ++lane)
+                        expected.Next(lane);
+            collision.RespondToCollisions(hits, data, p, parameters, step);
+            SortCollisionEvents(p.m_CollisionEvents);
+        }
+        const ParticleSystemParticles& a = onePass.GetParticles();
+        const ParticleSystemParticles& b = twoHalves.GetParticles();
+        const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof(float)) == 0; };
+        for (size_t i = 0; i < count; ++i)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_TRUE(same(b.m_Position[axis][i], a.m_Position[axis][i])) << extras << " particle " << i << " axis " << axis;
+                EXPECT_TRUE(same(b.m_Velocity[axis][i], a.m_Velocity[axis][i])) << extras << " particle " << i << " axis " << axis;
+            }
+            EXPECT_TRUE(same(b.m_AgePercent[i], a.m_AgePercent[i])) << extras << " particle " << i;
+        }
+        ASSERT_EQ(b.m_CollisionEvents.size(), a.m_CollisionEvents.size()) << extras;
+        for (size_t e = 0; e < a.m_CollisionEvents.size(); ++e)
+            EXPECT_EQ(0, std::memcmp(&b.m_CollisionEvents[e], &a.m_CollisionEvents[e], sizeof(ParticleCollisionEvent))) << extras << " event " << e;
+        EXPECT_EQ(0,
+                  std::memcmp(&twoHalves.GetModules().collision.m_Random, &onePass.GetModules().collision.m_Random, sizeof(ParticleRandomStreams)));
+        EXPECT_EQ(0, std::memcmp(&expected, &onePass.GetModules().collision.m_Random, sizeof(ParticleRandomStreams)));
     }
 }
 
@@ -350,6 +504,67 @@ TEST_F(CollisionModuleTest, WorldCollisionRaycastsAWindowWithinTheBudgetAndAnswe
     EXPECT_EQ(-1.0f, p.m_Velocity[1][3]) << "in the window";
 }
 
+// The frame driver shares a quality budget of 10 between three medium-quality systems colliding
+// with the world, of 2, 20 and 20 particles, as 2, 5 and 3; each update job then raycasts its
+// share rounded up to four (never more particles than it holds) and answers the rest from the
+// cache. System k lies at x = 100 k, which tells the systems' rays apart; its particles fall
+// through y = 0.5, where the floor meets their radius, in the frame's step.
+TEST_F(CollisionModuleTest, TheDriverSharesTheRaycastBudgetAndEachSystemRaycastsItsShare)
+{
+    FloorRaycast raycast;
+    SetIRaycast(&raycast);
+    Object* previousQuality = GetManagerPtrFromTable(kQualitySettingsSlot);
+    QualitySettings& quality = ProduceObject<QualitySettings>();
+    quality.m_QualitySettings.clear();
+    quality.m_QualitySettings.push_back(GetDefaultQualityLevel(0));
+    quality.m_QualitySettings[0].particleRaycastBudget = 10;
+    quality.m_CurrentQuality = 0;
+    SetManagerPtrInTable(kQualitySettingsSlot, &quality);
+    ScopedTestPlayerManagers::s_ClockNow = 0.0;
+    GetTimeManager().SetRealTimeSource(&ScopedTestPlayerManagers::Clock);
+    GetTimeManager().ResetTime(true);
+    GetTimeManager().Update();
+    ScopedTestPlayerManagers::s_ClockNow = 0.05;
+    GetTimeManager().Update();
+    const float dt = GetTimeManager().GetDeltaTime();
+    ASSERT_GT(dt, 0.0f);
+
+    const size_t counts[] = {2, 20, 20};
+    std::vector<ParticleSystem*> systems;
+    for (size_t k = 0; k < 3; ++k)
+    {
+        ParticleSystem& system = NewSystem(counts[k]);
+        system.GetModules().emission.SetEnabled(false);
+        system.GetModules().collision.m_Type = CollisionModule::kWorld;
+        system.GetModules().collision.m_Quality = 1;
+        for (size_t i = 0; i < counts[k]; ++i)
+            Set(system.GetParticles(), i, Vector3f(100.0f * float(k) + float(i), 0.5f + 0.5f * dt, 0.0f), Vector3f(0.0f, -1.0f, 0.0f));
+        system.Play(false);
+        ASSERT_GE(system.GetManagerIndex(), 0);
+        systems.push_back(&system);
+    }
+    ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
+    manager.BeginUpdateAll();
+    manager.EndUpdateAll();
+
+    const int32_t shares[] = {2, 5, 3};
+    const size_t cast[] = {2, 8, 4};
+    for (size_t k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(shares[k], systems[k]->m_CollisionRaycastBudget) << "system " << k;
+        EXPECT_EQ(counts[k], systems[k]->GetParticleCount()) << "system " << k;
+        const size_t asked =
+            size_t(std::count_if(raycast.askedX.begin(), raycast.askedX.end(), [&](float x) { return std::fabs(x - 100.0f * float(k)) < 50.0f; }));
+        EXPECT_EQ(cast[k], asked) << "system " << k;
+        // The cast window bounced; the cache knew nothing yet, so the others fell on.
+        const ParticleSystemParticles& p = systems[k]->GetParticles();
+        for (size_t i = 0; i < counts[k]; ++i)
+            EXPECT_EQ(i<cast[k], p.m_Velocity[1][i]> 0.0f) << "system " << k << " particle " << i;
+    }
+    SetManagerPtrInTable(kQualitySettingsSlot, previousQuality);
+    DestroySingleObject(&quality);
+}
+
 TEST_F(CollisionModuleTest, WithoutAQueryInterfaceWorldParticlesFlyThroughWithoutEvents)
 {
     SetIRaycast(nullptr);
@@ -409,6 +624,37 @@ struct StoredTrigger
         transfer.Transfer(radiusScale, "radiusScale");
     }
 };
+
+// A recorded trigger event appends the particle to the list it is given and fires the trigger
+// sub-emitter, a kill (no list) fires it too; with no collider found, the exit actions fire nothing.
+TEST_F(CollisionModuleTest, TriggerEventsFireTheTriggerSubEmitter)
+{
+    ParticleSystem& system = NewSystem(2);
+    system.GetModules().collision.SetEnabled(false);
+    ParticleSystem& child = NewSubEmitter(system, SubEmitterData::kTrigger);
+    TriggerModule& trigger = system.GetModules().trigger;
+    trigger.SetEnabled(true);
+    ParticleSystemParticles& p = system.GetParticles();
+    ParticleSystemUpdateData data = MakeUpdateData(system, 0.1f, 0);
+    BuildSubEmitterTargets(data);
+    ASSERT_EQ(1, data.subEmitterCounts[SubEmitterData::kTrigger]);
+
+    trigger.RecordEvent(&p.m_TriggerLists[TriggerModule::kEnterList], 1, data, p);
+    EXPECT_EQ(1u, p.m_TriggerLists[TriggerModule::kEnterList].size());
+    EXPECT_EQ(3u, child.GetParticleCount());
+    trigger.RecordEvent(nullptr, 0, data, p);
+    EXPECT_EQ(1u, p.m_TriggerLists[TriggerModule::kEnterList].size());
+    EXPECT_EQ(6u, child.GetParticleCount());
+
+    // No collider: particle 1, inside at the last test, leaves and is killed without a firing.
+    trigger.m_Exit = TriggerModule::kKill;
+    trigger.Update(data, p, 0, 2, 0.1f);
+    ASSERT_TRUE(p.m_UsesTriggerBits);
+    p.m_TriggerBits[1] = true;
+    trigger.Update(data, p, 0, 2, 0.1f);
+    EXPECT_EQ(100.0f, p.m_AgePercent[1]);
+    EXPECT_EQ(6u, child.GetParticleCount());
+}
 
 TEST(TriggerModuleStoredForm, ActionsAndTheRadiusAreClamped)
 {

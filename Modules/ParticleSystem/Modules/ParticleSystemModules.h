@@ -15,6 +15,7 @@
 #include "Modules/ParticleSystem/Modules/ForceModule.h"
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
+#include "Modules/ParticleSystem/Modules/LightsModule.h"
 #include "Modules/ParticleSystem/Modules/NoiseModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/Modules/RotationBySpeedModule.h"
@@ -31,25 +32,6 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
-
-// Modules whose own settings come with their own units: the switch and its stored node.
-#define VZ_PARTICLE_SWITCH_MODULE(NAME, ENABLED_BY_DEFAULT)                                                                                          \
-    class NAME : public ParticleSystemModule                                                                                                         \
-    {                                                                                                                                                \
-    public:                                                                                                                                          \
-        static constexpr const char* kSerializedTypeName = #NAME;                                                                                    \
-        explicit NAME(MemLabelId) { ResetToDefaults(); }                                                                                             \
-        void ResetToDefaults() override { m_Enabled = ENABLED_BY_DEFAULT; }                                                                          \
-        template<typename TransferFunction>                                                                                                          \
-        void Transfer(TransferFunction& transfer)                                                                                                    \
-        {                                                                                                                                            \
-            TransferEnabled(transfer);                                                                                                               \
-        }                                                                                                                                            \
-    };
-
-VZ_PARTICLE_SWITCH_MODULE(LightsModule, false)
-
-#undef VZ_PARTICLE_SWITCH_MODULE
 
 // The version of the component's node, inside which the settings are stored.
 inline constexpr int32_t kParticleSystemSerializedVersion = 6;

@@ -67,6 +67,14 @@ void TriggerModule::ResetToDefaults()
     m_RadiusScale = 1.0f;
 }
 
+void TriggerModule::RecordEvent(ParticleSystemParticles::IntArray* list, size_t index, ParticleSystemUpdateData& data,
+                                const ParticleSystemParticles& p) const
+{
+    if (list != nullptr)
+        list->push_back(int32_t(index));
+    TriggerEventSubEmitters(data, p, SubEmitterData::kTrigger, index, 0.0f);
+}
+
 void TriggerModule::Update(ParticleSystemUpdateData& data, ParticleSystemParticles& p, size_t from, size_t to, float deltaTime)
 {
     p.m_TriggerLists[kInsideList].clear();
@@ -173,24 +181,28 @@ void TriggerModule::Update(ParticleSystemUpdateData& data, ParticleSystemParticl
         results[i - from] = uint32_t(i) * 2u + uint32_t(packets[(i - from) / 4].touches[(i - from) % 4] & 1);
     const auto inside = [&](size_t i) { return (results[i - from] & 1u) != 0; };
     const auto wasInside = [&](size_t i) { return p.m_UsesTriggerBits && p.m_TriggerBits[i]; };
-    const auto kill = [&](size_t i) { p.m_AgePercent[i] = kKilledAgePercent; };
+    const auto record = [&](List list, size_t i) { RecordEvent(&p.m_TriggerLists[list], i, data, p); };
+    const auto kill = [&](size_t i) {
+        p.m_AgePercent[i] = kKilledAgePercent;
+        RecordEvent(nullptr, i, data, p);
+    };
 
     if (m_Inside == kCallback)
         for (size_t i = from; i < to; ++i)
             if (inside(i))
-                p.m_TriggerLists[kInsideList].push_back(int32_t(i));
+                record(kInsideList, i);
     if (m_Outside == kCallback)
         for (size_t i = from; i < to; ++i)
             if (!inside(i))
-                p.m_TriggerLists[kOutsideList].push_back(int32_t(i));
+                record(kOutsideList, i);
     if (m_Enter == kCallback)
         for (size_t i = from; i < to; ++i)
             if (inside(i) && !wasInside(i))
-                p.m_TriggerLists[kEnterList].push_back(int32_t(i));
+                record(kEnterList, i);
     if (m_Exit == kCallback)
         for (size_t i = from; i < to; ++i)
             if (!inside(i) && wasInside(i))
-                p.m_TriggerLists[kExitList].push_back(int32_t(i));
+                record(kExitList, i);
     if (m_Exit == kKill)
         for (size_t i = from; i < to; ++i)
             if (!inside(i) && wasInside(i))

@@ -1,13 +1,14 @@
 #pragma once
 // The trigger module: particles against up to six collider volumes of the scene (3D or 2D), with
 // an action for each of four conditions (inside, outside, just entered, just left): ignore, kill,
-// or record the particle in the condition's list for the scripts' trigger callback.
+// or record the particle in the condition's list for the scripts' trigger callback; recorded and
+// killed particles fire the system's trigger sub-emitters.
 #include <cstdint>
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 
-class ParticleSystemParticles;
 struct ParticleSystemUpdateData;
 
 class TriggerModule : public ParticleSystemModule
@@ -38,6 +39,10 @@ public:
 
     // Tests [from, to) against the colliders and applies the actions (after the collision module).
     void Update(ParticleSystemUpdateData& data, ParticleSystemParticles& particles, size_t from, size_t to, float deltaTime);
+
+    // Appends the particle to the list when one is given, then fires the trigger sub-emitters for it.
+    void RecordEvent(ParticleSystemParticles::IntArray* list, size_t index, ParticleSystemUpdateData& data,
+                     const ParticleSystemParticles& particles) const;
 
     bool QueriesPhysics() const { return m_Enabled; }
 

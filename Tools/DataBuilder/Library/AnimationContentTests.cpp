@@ -15,6 +15,8 @@
 #include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/AnimatorTestSupport.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Modules/Animation/zezazor/ControllerMemory.h"
@@ -456,6 +458,51 @@ TEST(AnimationContent, TheShippedCharacterControllersSwapTheRenderersSpritesInKe
         expected.push_back(entry.frames[1]);
         EXPECT_EQ(expected, shown);
         EXPECT_FALSE(renderer.GetEnabled());
+    }
+    GetDirectorManager().ProcessCommands();
+    UnloadBuiltFiles(files);
+}
+
+// A clip curve names a particle setting by its path: the built clip, played by an animator on a
+// playing particle system, writes the curve's value into the main module's start size; a
+// misspelt path fails the build naming the curve.
+TEST(AnimationContent, AParticleClipAnimatesTheStartSizeOfAPlayingSystemAndAMisspeltPathFailsTheBuild)
+{
+    const std::string fixture = std::string(VZ_DATA_BUILDER_FIXTURES) + "/ParticleClip";
+    {
+        vfs_test::TempDirectory dir;
+        const std::string content = ContentWithScene(dir, "\"InitialModule.startSize.scalar\"", "\"InitialModule.startSize.scalr\"", fixture);
+        const BuilderRun run = Build(content, dir / "Data");
+        EXPECT_NE(0, run.exitCode);
+        EXPECT_NE(std::string::npos, run.output.find("field 'm_FloatCurves[0].attribute'")) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("'InitialModule.startSize.scalr' of ParticleSystem binds nothing")) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("Grow")) << run.output;
+    }
+    vfs_test::TempDirectory dir;
+    const BuilderRun run = Build(fixture, dir / "Data");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const InDataFolder inDataFolder(dir / "Data");
+    const std::vector<std::string> files = {"sharedassets0.assets"};
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(files[0].c_str())));
+    AnimatorController* controller = FindNamed<AnimatorController>(files[0], "Grow");
+    ASSERT_NE(nullptr, controller);
+    ASSERT_NE(nullptr, GetParticleSystemAnimationBinding()) << "the particle system class registers its binding at start-up";
+    zezazor::memory::HeapAllocator heap(kMemAnimation);
+    {
+        const char* const components[] = {"RectTransform", "ParticleSystem", "Animator", nullptr};
+        ProbeObject probe(components);
+        ParticleSystem& system = *probe.gameObject.QueryComponent<ParticleSystem>();
+        system.Play(false);
+        ASSERT_TRUE(system.IsPlaying());
+        Animator& animator = *probe.gameObject.QueryComponent<Animator>();
+        animator.SetRuntimeAnimatorController(controller);
+        animator_test::EvaluateAnimator(animator, 0.0f, heap);
+        for (int step = 0; step <= 12; ++step)
+        {
+            const float t = step * 0.1f;
+            EXPECT_NEAR(std::min(1.0f + 2.0f * t, 3.0f), system.GetModules().initial.m_StartSize.GetScalar(), 1e-3f) << "at " << t << " s";
+            animator_test::EvaluateAnimator(animator, 0.1f, heap);
+        }
     }
     GetDirectorManager().ProcessCommands();
     UnloadBuiltFiles(files);

@@ -1,0 +1,1 @@
+#define VERTEXLIGHT_ON 1
