@@ -7,6 +7,7 @@
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
@@ -64,6 +65,32 @@ ParticleWriter SelectParticleWriter(const ParticleRendererSettings& settings, in
         case kParticleRenderHorizontalBillboard: return pick(kWriteHorizontalQuads, kWriteHorizontalQuadsSimple);
         case kParticleRenderVerticalBillboard: return pick(kWriteVerticalQuads, kWriteVerticalQuadsSimple);
         default: return kParticleWriterNone;
+    }
+}
+
+QuadWriterKind QuadWriterKindOf(ParticleWriter writer)
+{
+    switch (writer)
+    {
+        case kWriteBillboardQuads3D: return kQuadBillboard3D;
+        case kWriteBillboardQuads3DSimple: return kQuadBillboard3DSimple;
+        case kWriteFacingBillboardQuads3D: return kQuadFacing3D;
+        case kWriteFacingBillboardQuads3DSimple: return kQuadFacing3DSimple;
+        case kWriteVelocityBillboardQuads3D: return kQuadVelocity3D;
+        case kWriteVelocityBillboardQuads3DSimple: return kQuadVelocity3DSimple;
+        case kWriteBillboardQuads: return kQuadBillboard;
+        case kWriteBillboardQuadsSimple: return kQuadBillboardSimple;
+        case kWriteFacingBillboardQuads: return kQuadFacing;
+        case kWriteFacingBillboardQuadsSimple: return kQuadFacingSimple;
+        case kWriteVelocityBillboardQuads: return kQuadVelocity;
+        case kWriteVelocityBillboardQuadsSimple: return kQuadVelocitySimple;
+        case kWriteStretchedQuads: return kQuadStretched;
+        case kWriteStretchedQuadsSimple: return kQuadStretchedSimple;
+        case kWriteHorizontalQuads: return kQuadHorizontal;
+        case kWriteHorizontalQuadsSimple: return kQuadHorizontalSimple;
+        case kWriteVerticalQuads: return kQuadVertical;
+        case kWriteVerticalQuadsSimple: return kQuadVerticalSimple;
+        default: return kQuadWriterKindCount;
     }
 }
 
@@ -132,19 +159,12 @@ void RunParticleGeometryJob(ParticleGeometryJob& job, uint8_t* vertices, uint8_t
     const ParticleWriter writer =
         SelectParticleWriter(job.settings, job.meshInfo.meshCount, particles.m_Uses3DRotation, general, job.params.geometryFlags);
     const size_t vertexBytes = 4 * RoundUpToMultiple(particles.GetCount(), 4) * job.settings.vertexStride;
-    switch (writer)
-    {
-        case kWriteBillboardQuadsSimple:
-            WriteBillboardQuadsSimple(vertices, job.params, job.settings, particles, scratch, job.sprites, job.spriteCount, spriteMode);
-            break;
-        default:
-            // The writers of the other modes and alignments are not built: their quads collapse to
-            // the origin (zero-size triangles) rather than showing unwritten memory.
-            if (job.meshInfo.meshCount < 1)
-                std::memset(vertices, 0, vertexBytes);
-            (void)indices;
-            break;
-    }
+    const QuadWriterKind kind = QuadWriterKindOf(writer);
+    if (kind != kQuadWriterKindCount)
+        WriteQuads(kind, QuadWriterArgs{vertices, job.params, job.settings, particles, scratch, job.sprites, job.spriteCount, spriteMode});
+    else if (job.meshInfo.meshCount < 1)
+        std::memset(vertices, 0, vertexBytes); // no quad writer: quads collapse to the origin, never unwritten memory
+    (void)indices;
     scratch.Release();
 }
 
