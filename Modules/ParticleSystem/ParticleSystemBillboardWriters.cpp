@@ -67,9 +67,8 @@ float ArcTanPolynomial(float x)
     const float x8 = x6 * x2;
     const float x10 = x8 * x2;
     const float x12 = x10 * x2;
-    return x *
-           (((((((-0.33326459f * x2) + 0.99999946f) + 0.19881524f * x4) + (-0.13487266f) * x6) + 0.083871357f * x8) + (-0.037013143f) * x10) +
-            0.0078625083f * x12);
+    return x * (((((((-0.33326459f * x2) + 0.99999946f) + 0.19881524f * x4) + (-0.13487266f) * x6) + 0.083871357f * x8) + (-0.037013143f) * x10) +
+                0.0078625083f * x12);
 }
 } // namespace
 
@@ -255,12 +254,24 @@ struct KindTraits
 KindTraits TraitsOf(QuadWriterKind kind)
 {
     static const KindTraits kTraits[kQuadWriterKindCount] = {
-        {kFamilyFixed, true, true},       {kFamilyFixed, true, false},        {kFamilyFacing, true, true},
-        {kFamilyFacing, true, false},     {kFamilyVelocity, true, true},      {kFamilyVelocity, true, false},
-        {kFamilyFixed, false, true},      {kFamilyFixed, false, false},       {kFamilyFacing, false, true},
-        {kFamilyFacing, false, false},    {kFamilyVelocity, false, true},     {kFamilyVelocity, false, false},
-        {kFamilyStretched, false, true},  {kFamilyStretched, false, false},   {kFamilyHorizontal, false, true},
-        {kFamilyHorizontal, false, false}, {kFamilyVertical, false, true},    {kFamilyVertical, false, false},
+        {kFamilyFixed, true, true},
+        {kFamilyFixed, true, false},
+        {kFamilyFacing, true, true},
+        {kFamilyFacing, true, false},
+        {kFamilyVelocity, true, true},
+        {kFamilyVelocity, true, false},
+        {kFamilyFixed, false, true},
+        {kFamilyFixed, false, false},
+        {kFamilyFacing, false, true},
+        {kFamilyFacing, false, false},
+        {kFamilyVelocity, false, true},
+        {kFamilyVelocity, false, false},
+        {kFamilyStretched, false, true},
+        {kFamilyStretched, false, false},
+        {kFamilyHorizontal, false, true},
+        {kFamilyHorizontal, false, false},
+        {kFamilyVertical, false, true},
+        {kFamilyVertical, false, false},
     };
     const int32_t k = kind >= 0 && kind < kQuadWriterKindCount ? kind : kQuadBillboardSimple;
     return kTraits[k];
@@ -423,8 +434,8 @@ struct Quad
 
 // The billboard of one particle in a fixed, facing or velocity frame; sin/cos of its angles
 // given (the batch path shares them across four particles).
-Quad BillboardQuad(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, const Particle& particle,
-                   const RotationTerms& terms, int32_t e)
+Quad BillboardQuad(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, const Particle& particle, const RotationTerms& terms,
+                   int32_t e)
 {
     const ParticleRendererSettings& settings = args.settings;
     const float* sm = args.params.simulationMatrix.m_Data;
@@ -512,7 +523,9 @@ Quad StretchedQuad(const QuadWriterArgs& args, const WriterSetup& s, const KindT
         head.x += side.x * shift, head.y += side.y * shift;
         tail.x += side.x * shift, tail.y += side.y * shift;
     }
-    const auto toWorld = [&](V3 a) { return Add(Add(Add(Mul(s.cameraRight, a.x), Mul(s.cameraUp, a.y)), Mul(s.cameraForward, a.z)), s.cameraPosition); };
+    const auto toWorld = [&](V3 a) {
+        return Add(Add(Add(Mul(s.cameraRight, a.x), Mul(s.cameraUp, a.y)), Mul(s.cameraForward, a.z)), s.cameraPosition);
+    };
     const V3 worldHead = toWorld(head), worldTail = toWorld(tail);
     const V3 worldSide = MulEach(Add(Mul(s.cameraRight, side.x), Mul(s.cameraUp, side.y)), s.scale);
     quad.corners[0] = Add(worldHead, worldSide);
@@ -606,7 +619,8 @@ void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args)
     std::fill(std::begin(table.slots), std::end(table.slots), nullptr);
     const bool quadFamily = traits.family == kFamilyFixed || traits.family == kFamilyFacing || traits.family == kFamilyVelocity;
     if (custom)
-        WriteVertexStreamRecords(settings.effectiveStreams, records, recordStride, quadFamily, params, nullptr, particles, args.scratch, table, false);
+        WriteVertexStreamRecords(
+            settings.effectiveStreams, records, recordStride, quadFamily, params, nullptr, particles, args.scratch, table, false);
 
     QuadUVs uv, uv2;
     SetDefaultQuadUVs(uv);
@@ -681,19 +695,8 @@ void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args)
                 numbers[e] = params.frameCount * batch[e].frame;
             ComputeTextureSheetUVs(params, numbers, channelMask, args.spriteMode, args.sprites, args.spriteCount, !custom, uv, uv2);
         }
-        cursor = EmitQuadVertices(args.scratch.sortPairs,
-                                  first,
-                                  !custom,
-                                  table,
-                                  records,
-                                  recordStride,
-                                  sm,
-                                  group,
-                                  params.normalBend,
-                                  cursor,
-                                  args.scratch.colors,
-                                  uv,
-                                  uv2);
+        cursor = EmitQuadVertices(
+            args.scratch.sortPairs, first, !custom, table, records, recordStride, sm, group, params.normalBend, cursor, args.scratch.colors, uv, uv2);
     }
     if (heapRecords != nullptr)
         VZ_FREE(kMemTempAlloc, heapRecords);
@@ -811,8 +814,8 @@ void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_
         const float axisScale[3] = {scale.x, scale.y, scale.z};
         for (int32_t k = 0; k < 3; ++k)
             frame[k] = traits.family == kFamilyFixed ? MulEach(frame[k], scale) : Mul(frame[k], axisScale[k]);
-        const bool rollable = traits.family != kFamilyVelocity && !settings.allowRoll &&
-                              (alignment == kParticleAlignView || alignment == kParticleAlignFacing);
+        const bool rollable =
+            traits.family != kFamilyVelocity && !settings.allowRoll && (alignment == kParticleAlignView || alignment == kParticleAlignFacing);
         const float roll = rollable ? ComputeCameraRollAngle(params.cameraRotation) : 0.0f;
         const bool three = traits.threeAngles && ps.m_Uses3DRotation;
         float angles[3] = {three ? ps.m_Rotation[0][i] : 0.0f, three ? ps.m_Rotation[1][i] : 0.0f, ps.m_Rotation[2][i] + roll};
@@ -856,7 +859,8 @@ void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_
         const float* vm = params.viewMatrix.m_Data;
         const V3 view[3] = {Column(vm, 0), Column(vm, 1), Column(vm, 2)};
         const V3 relative =
-            Sub(InFrame(view, InFrame(m, v)), Mul(V3{params.cameraVelocity.x, params.cameraVelocity.y, params.cameraVelocity.z}, settings.cameraVelocityScale * scale.x));
+            Sub(InFrame(view, InFrame(m, v)),
+                Mul(V3{params.cameraVelocity.x, params.cameraVelocity.y, params.cameraVelocity.z}, settings.cameraVelocityScale * scale.x));
         const float inv = StretchReciprocalLength(Dot(relative, relative));
         const Matrix4x4f inverse = ParticleAffineInverse(params.cameraMatrix);
         const V3 back[3] = {Column(inverse.m_Data, 0), Column(inverse.m_Data, 1), Column(inverse.m_Data, 2)};
