@@ -60,7 +60,8 @@ PointStyle EvaluateTrailParticleStyle(const TrailContext& context, size_t i)
     if (context.trail.m_InheritParticleColor && context.colours != nullptr)
         colour = context.colours[i];
     const float age = std::clamp(ps.m_AgePercent[i] * 0.01f, 0.0f, 1.0f);
-    style.colour = TrailColorProduct(colour, context.trail.m_ColorOverLifetime.Evaluate(age, ParticleRandomScalar(seed + kLifetimeColourRandomOffset)));
+    style.colour =
+        TrailColorProduct(colour, context.trail.m_ColorOverLifetime.Evaluate(age, ParticleRandomScalar(seed + kLifetimeColourRandomOffset)));
     return style;
 }
 
@@ -303,8 +304,16 @@ void BuildTrailGeometry(const ParticleTrailJob& job, uint8_t* out, uint32_t vert
         at += (size + 15) / 16 * 16;
         return p;
     };
-    TrailContext context{job, ps, trail, colours, std::cbrt(std::fabs(job.systemScale.x * job.systemScale.y * job.systemScale.z)), lit, stride,
-                         out,  out + size_t(vertexCount) * stride, LineBuildScratch()};
+    TrailContext context{job,
+                         ps,
+                         trail,
+                         colours,
+                         std::cbrt(std::fabs(job.systemScale.x * job.systemScale.y * job.systemScale.z)),
+                         lit,
+                         stride,
+                         out,
+                         out + size_t(vertexCount) * stride,
+                         LineBuildScratch()};
     context.scratch.points = reinterpret_cast<float(*)[4]>(take(m * 16));
     context.scratch.segmentLength = reinterpret_cast<float*>(take(m * 4));
     context.scratch.widthRatio = reinterpret_cast<float*>(take(m * 4));

@@ -19,12 +19,12 @@ struct ParticleTrailJob
     ParticleSystemParticles* particles = nullptr;
     ParticleSystemModules* modules = nullptr;
     bool isMeshMode = false;
-    Matrix4x4f trailMatrix;   // simulation (or, for world-space histories, world) space to camera
-    Matrix4x4f cameraMatrix;  // camera to world
-    Matrix4x4f localToWorld;  // the system's transform
+    Matrix4x4f trailMatrix;  // simulation (or, for world-space histories, world) space to camera
+    Matrix4x4f cameraMatrix; // camera to world
+    Matrix4x4f localToWorld; // the system's transform
     Vector3f systemScale{1, 1, 1};
     float widthScale = 1.0f;
-    float shadowBias = 0.0f;  // the trail module's bias in shadow-caster passes, else 0
+    float shadowBias = 0.0f; // the trail module's bias in shadow-caster passes, else 0
     bool needsWorldTransform = false;
 };
 
