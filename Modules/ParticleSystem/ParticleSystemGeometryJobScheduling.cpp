@@ -10,6 +10,7 @@
 #include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
+#include "Modules/ParticleSystem/ParticleSystemTrailWriter.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -318,6 +319,66 @@ void RunGeometryJobItem(void* data, unsigned index)
     ReleaseJobRecord(job);
 }
 
+struct TrailJobBlock
+{
+    DynamicGeometryJobElement* outputs;
+    ParticleTrailJob* jobs;
+    uint32_t count;
+};
+
+void RunTrailJobItem(void* data, unsigned index)
+{
+    TrailJobBlock& block = *static_cast<TrailJobBlock*>(data);
+    const DynamicGeometryJobElement& element = block.outputs[index];
+    ParticleTrailJob& job = block.jobs[index];
+    BuildTrailGeometry(job, static_cast<uint8_t*>(element.vertices), element.vertexCount);
+    if (job.particles != nullptr && job.particles->Release())
+        DestroyParticleData(job.particles, job.modules, job.memLabel);
+    job.particles = nullptr;
+    job.modules = nullptr;
+}
+
+void FreeTrailBatch(void* data)
+{
+    TrailJobBlock* block = static_cast<TrailJobBlock*>(data);
+    for (uint32_t i = 0; i < block->count; ++i)
+        block->jobs[i].~ParticleTrailJob();
+    VZ_FREE(kMemTempJobAlloc, block);
+}
+
+// The trail job of a system whose trail module is on: matrices, width scale and bias of the pass.
+void FillTrailJob(ParticleTrailJob& job, const ParticleSystem& system, const ParticleGeometryJob& geometry, bool forShadowCasters)
+{
+    const ParticleSystemModules& modules = system.GetModules();
+    const TrailModule& trail = modules.trail;
+    const bool localSimulation = system.GetSettings().m_MoveWithTransform != 1;
+    job.memLabel = geometry.memLabel;
+    job.particles = geometry.particles;
+    job.modules = geometry.modules;
+    job.isMeshMode = geometry.settings.renderMode == kParticleRenderMesh;
+    job.cameraMatrix = geometry.params.cameraMatrix;
+    job.localToWorld = system.GetState().localToWorld;
+    job.systemScale = geometry.params.systemScale;
+    job.needsWorldTransform = trail.m_Mode == TrailModule::kParticles && trail.m_WorldSpace && localSimulation;
+    job.trailMatrix = geometry.params.viewMatrix;
+    if (!(trail.m_Mode == TrailModule::kParticles && trail.m_WorldSpace))
+        job.trailMatrix.MultiplyInPlace(geometry.params.simulationMatrix);
+    job.widthScale = 1.0f;
+    if (trail.m_SizeAffectsWidth)
+    {
+        const InitialModule& initial = modules.initial;
+        const auto largest = [](const MinMaxCurve& curve) { return curve.ValueRange().y; };
+        float a = largest(initial.m_StartSize);
+        if (initial.m_Size3D)
+        {
+            a *= largest(initial.m_StartSizeY);
+            a = job.isMeshMode ? std::cbrt(a * largest(initial.m_StartSizeZ)) : std::sqrt(std::max(a, 0.0f));
+        }
+        job.widthScale = a;
+    }
+    job.shadowBias = forShadowCasters ? trail.m_ShadowBias : 0.0f;
+}
+
 void FreeJobBatch(void* data)
 {
     ParticleJobBlock* block = static_cast<ParticleJobBlock*>(data);
@@ -378,8 +439,11 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         return;
     ParticleJobBlock* block = GeometryJobRenderer::AllocateJobBlock<ParticleJobBlock, ParticleGeometryJob>(count + 1);
     block->count = 0;
+    TrailJobBlock* trailBlock = GeometryJobRenderer::AllocateJobBlock<TrailJobBlock, ParticleTrailJob>(count);
+    trailBlock->count = 0;
     ParticleJobPlan plan;
     dynamic_array<ParticleDrawData*> scheduled(kMemTempAlloc);
+    dynamic_array<ParticleDrawData*> trailsScheduled(kMemTempAlloc);
 
     for (int32_t r = 0; r < count; ++r)
     {
@@ -433,6 +497,16 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         bool ok = true;
         if (meshMode)
             ok = renderer.BuildMeshInfo(job.meshInfo, *job.particles, job.params.geometryFlags, modules.uv.GetEnabled(), job.settings);
+        // Trails get a job of their own, also for systems that draw no particles.
+        if (const uint32_t trailVertices = CountTrailVertices(modules, *job.particles); trailVertices > 0)
+        {
+            ParticleTrailJob& trailJob = *new (&trailBlock->jobs[trailBlock->count]) ParticleTrailJob();
+            FillTrailJob(trailJob, *system, job, context.forShadowCasters);
+            trailJob.particles->Retain();
+            PlanTrail(plan, data, trailVertices, modules.trail.m_GenerateLightingData);
+            trailsScheduled.push_back(&data);
+            ++trailBlock->count;
+        }
         if (settings.renderMode == kParticleRenderNone)
         {
             job.~ParticleGeometryJob();
@@ -482,6 +556,38 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
     FinishPlan(plan);
     if (plan.largestQuads > 0)
         new (&block->jobs[block->count++]) ParticleGeometryJob();
+
+    if (trailBlock->count == 0)
+        FreeTrailBatch(trailBlock);
+    else
+    {
+        for (uint32_t i = 0; i < trailBlock->count; ++i)
+        {
+            DynamicGeometryJobElement& out = trailBlock->outputs[i];
+            out = DynamicGeometryJobElement();
+            out.vertexCount = plan.trails[i].vertexCount;
+            out.vertexStride = plan.trails[i].vertexStride;
+            out.indexStride = 2;
+        }
+        DynamicVBOGeometryJobData trailData;
+        trailData.jobIndex = GetGeometryJobTasks().AllocateJobIndex();
+        trailData.elementFunc = &RunTrailJobItem;
+        trailData.combineFunc = &FreeTrailBatch;
+        trailData.afterSchedule = &HandOverFence;
+        trailData.jobData = trailBlock;
+        trailData.elementCount = trailBlock->count;
+        trailData.vertexChunk = AcquireChunk(*device, kGeometryBufferVertex, plan.trailBytes);
+        for (ParticleDrawData* data : trailsScheduled)
+        {
+            data->trailJobIndex = trailData.jobIndex;
+            data->trailVertexChunk = trailData.vertexChunk.buffer;
+            if (data->trailVertexChunk == nullptr)
+                data->trailVertexCount = 0;
+        }
+        device->ScheduleDynamicVBOGeometryJob(trailData);
+        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr(); manager != nullptr && block->count == 0)
+            manager->RegisterGeometryDeviceFence(device->InsertCPUFence());
+    }
 
     if (block->count == 0)
     {
