@@ -1133,10 +1133,11 @@ TEST(PlayerProgram, BillboardParticlesFillTheirProjectedQuadsInTheirColoursAndMa
 // horizontal billboard (squares of half side 0.6 x 0.3536 upright and lying), a camera-facing
 // billboard off-centre (its frame turned towards the camera), a stretched particle moving slowly
 // along +x (head at the particle, its tail 0.6 behind it), and two systems that draw no particles:
-// a particle trail and a ribbon of particles moving along +x at 1 unit a second, 0.6 wide. Every
+// a particle trail and a ribbon of particles moving along +x at 1 unit a second, 0.6 wide; and a
+// cube mesh particle copied into the vertex buffer. Every
 // quad is projected by hand here; points a little inside show the system's colour, points a little
 // outside the clear's black.
-TEST(PlayerProgram, EveryQuadFamilyAndTrailFillsItsHandProjectedShape)
+TEST(PlayerProgram, EveryQuadFamilyTrailAndCopiedMeshFillsItsHandProjectedShape)
 {
     const FixtureBundle bundle("QuadParticles");
     ASSERT_TRUE(bundle.built);

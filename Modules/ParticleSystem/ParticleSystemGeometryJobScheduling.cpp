@@ -7,6 +7,7 @@
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemMeshWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
@@ -163,9 +164,14 @@ void RunParticleGeometryJob(ParticleGeometryJob& job, uint8_t* vertices, uint8_t
     const QuadWriterKind kind = QuadWriterKindOf(writer);
     if (kind != kQuadWriterKindCount)
         WriteQuads(kind, QuadWriterArgs{vertices, job.params, job.settings, particles, scratch, job.sprites, job.spriteCount, spriteMode});
-    else if (job.meshInfo.meshCount < 1)
-        std::memset(vertices, 0, vertexBytes); // no quad writer: quads collapse to the origin, never unwritten memory
-    (void)indices;
+    else if (job.meshInfo.meshCount >= 1)
+    {
+        const MeshSheetInputs sheet{job.params.frameCount, job.params.geometryFlags, scratch.frames, spriteMode, job.sprites, job.spriteCount};
+        WriteMeshParticles(
+            job.meshInfo, job.params, particles, scratch, job.settings, sheet, vertices, indices, GetGraphicsCaps().has32BitIndexBuffer);
+    }
+    else
+        std::memset(vertices, 0, vertexBytes); // no writer: quads collapse to the origin, never unwritten memory
     scratch.Release();
 }
 
@@ -509,14 +515,6 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         }
         if (settings.renderMode == kParticleRenderNone)
         {
-            job.~ParticleGeometryJob();
-            continue;
-        }
-        if (meshMode && ok)
-        {
-            // Mesh particles need the mesh writers, which are not built: nothing is drawn.
-            data.particleCount = 0;
-            job.meshInfo.Release();
             job.~ParticleGeometryJob();
             continue;
         }
