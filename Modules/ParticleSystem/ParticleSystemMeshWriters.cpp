@@ -85,8 +85,8 @@ void FlipDraws(uint32_t seed, float u[3])
 }
 } // namespace
 
-void BuildMeshParticleTransform(MeshFrame frameKind, const MeshTransformInputs& in, const ParticleGeometryParams& params, const ParticleSystemParticles& ps,
-                                size_t i, MeshParticleTransform& out)
+void BuildMeshParticleTransform(MeshFrame frameKind, const MeshTransformInputs& in, const ParticleGeometryParams& params,
+                                const ParticleSystemParticles& ps, size_t i, MeshParticleTransform& out)
 {
     // Flip signs and the signed size; a lived-out particle has no size.
     float u[3];
@@ -419,7 +419,11 @@ void WriteMeshParticles(const ParticleMeshInfo& info, const ParticleGeometryPara
     if (n == 0 || info.meshCount < 1)
         return;
     MeshTransformInputs in;
-    const Vector3f size = settings.meshBoundsMax - settings.meshBoundsMin;
+    // Empty bounds (no mesh measured yet) have no size rather than an infinite one.
+    const auto extent = [](float lo, float hi) { return hi >= lo ? hi - lo : 0.0f; };
+    const Vector3f size(extent(settings.meshBoundsMin.x, settings.meshBoundsMax.x),
+                        extent(settings.meshBoundsMin.y, settings.meshBoundsMax.y),
+                        extent(settings.meshBoundsMin.z, settings.meshBoundsMax.z));
     in.pivotOffset[0] = settings.pivot.x * size.x;
     in.pivotOffset[1] = settings.pivot.y * size.y;
     in.pivotOffset[2] = -settings.pivot.z * size.z;
@@ -543,7 +547,8 @@ void WriteMeshParticles(const ParticleMeshInfo& info, const ParticleGeometryPara
             const uint64_t v = entry.vertexCount;
             if (base + v >= limit)
                 break;
-            cursor = EmitMeshParticleVertices(entry, i, scratch.colors[i], settings, t, ps, records, m, table, sheetActive ? &sheet : nullptr, cursor);
+            cursor =
+                EmitMeshParticleVertices(entry, i, scratch.colors[i], settings, t, ps, records, m, table, sheetActive ? &sheet : nullptr, cursor);
             const int32_t count = entry.indexCount;
             for (int32_t e = 0; e + 2 < count; e += 3)
                 for (int32_t c = 0; c < 3; ++c)

@@ -37,14 +37,14 @@ struct MeshTransformInputs
 {
     float pivotOffset[3]; // pivot x bounds size, z negated
     float flip[3];
-    float frame[3][3];    // the fixed frame's columns
+    float frame[3][3]; // the fixed frame's columns
     float scale[3];
     float roll = 0.0f;
     bool negateRotation = false;
 };
 
-void BuildMeshParticleTransform(MeshFrame frame, const MeshTransformInputs& in, const ParticleGeometryParams& params, const ParticleSystemParticles& particles,
-                                size_t index, MeshParticleTransform& out);
+void BuildMeshParticleTransform(MeshFrame frame, const MeshTransformInputs& in, const ParticleGeometryParams& params,
+                                const ParticleSystemParticles& particles, size_t index, MeshParticleTransform& out);
 
 // The texture-sheet inputs of the sheet kernel (null sprites in grid mode).
 struct MeshSheetInputs
@@ -60,8 +60,8 @@ struct MeshSheetInputs
 // Writes the mesh's V vertices for one particle at cursor and returns the cursor behind them.
 // records/recordStride: the custom stream records (stride 0 without custom streams).
 uint8_t* EmitMeshParticleVertices(const ParticleMeshEntry& entry, size_t index, ColorRGBA32 colour, const ParticleRendererSettings& settings,
-                                  const MeshParticleTransform& transform, const ParticleSystemParticles& particles, uint8_t* records, uint32_t recordStride,
-                                  const StreamPointerTable& table, const MeshSheetInputs* sheet, uint8_t* cursor);
+                                  const MeshParticleTransform& transform, const ParticleSystemParticles& particles, uint8_t* records,
+                                  uint32_t recordStride, const StreamPointerTable& table, const MeshSheetInputs* sheet, uint8_t* cursor);
 
 // One of the mesh writers: the frame by the renderer's alignment (View for values outside 0..4
 // and for Facing in shadow passes), one or several meshes, copies or instance records.
