@@ -135,6 +135,37 @@ TEST(ParticleMeshTransforms, FlipOneMirrorsAllButTheExactOneDrawAndHalfKeepsItsH
     }
 }
 
+TEST(ParticleMeshTransforms, VelocityFramesKeepTheirUpAxisNearWorldUp)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f velocity;
+        Vector3f right, up, forward;
+    };
+    const Case cases[] = {
+        {"at rest", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"straight up", {0, 5, 0}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {"along +x", {3, 0, 0}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystemParticles p;
+        MakeParticles(p, 1);
+        p.m_Velocity[0][0] = c.velocity.x, p.m_Velocity[1][0] = c.velocity.y, p.m_Velocity[2][0] = c.velocity.z;
+        MeshParticleTransform t;
+        BuildMeshParticleTransform(kMeshFrameVelocity, IdentityInputs(), Identity(), p, 0, t);
+        const Vector3f* expected[3] = {&c.right, &c.up, &c.forward};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(expected[axis]->x, t.orientation[axis][0], 1e-5f) << axis;
+            EXPECT_NEAR(expected[axis]->y, t.orientation[axis][1], 1e-5f) << axis;
+            EXPECT_NEAR(expected[axis]->z, t.orientation[axis][2], 1e-5f) << axis;
+        }
+    }
+}
+
 // A mesh of count vertices on the x axis with the given normals, colours and texture coordinates.
 struct TestMesh
 {
@@ -215,7 +246,8 @@ TEST(ParticleMeshKernels, ColoursNormalsAndTextureSheetFrames)
         SCOPED_TRACE("mesh colour times particle colour; normals through the inverse transpose");
         TestMesh mesh(3, true, true, true);
         std::vector<MeshVertex> out(4);
-        EmitMeshParticleVertices(mesh.entry, 0, particle, settings, Axes(2, 1, 1), p, nullptr, 0, table, nullptr, reinterpret_cast<uint8_t*>(out.data()));
+        EmitMeshParticleVertices(
+            mesh.entry, 0, particle, settings, Axes(2, 1, 1), p, nullptr, 0, table, nullptr, reinterpret_cast<uint8_t*>(out.data()));
         const uint8_t expected[4] = {128, 128, 0, 64};
         EXPECT_EQ(0, std::memcmp(expected, out[0].colour, 4));
         EXPECT_NEAR(0.4472f, out[1].normal[0], 1e-3f);
@@ -228,7 +260,8 @@ TEST(ParticleMeshKernels, ColoursNormalsAndTextureSheetFrames)
         SCOPED_TRACE("no mesh normals or colours: zero normals and the particle colour");
         TestMesh mesh(3, false, false, true);
         std::vector<MeshVertex> out(4);
-        EmitMeshParticleVertices(mesh.entry, 0, particle, settings, Axes(1, 1, 1), p, nullptr, 0, table, nullptr, reinterpret_cast<uint8_t*>(out.data()));
+        EmitMeshParticleVertices(
+            mesh.entry, 0, particle, settings, Axes(1, 1, 1), p, nullptr, 0, table, nullptr, reinterpret_cast<uint8_t*>(out.data()));
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(0.0f, out[0].normal[c]);
         const uint8_t expected[4] = {255, 128, 200, 64};
@@ -241,7 +274,8 @@ TEST(ParticleMeshKernels, ColoursNormalsAndTextureSheetFrames)
         const uint32_t flags = 4u | (4u << kGeometryTilesYShift) | (3u << kGeometryUVChannelShift) | kGeometryTextureSheetActive;
         MeshSheetInputs sheet{16.0f, flags, frames, false, nullptr, 0};
         std::vector<MeshVertex> out(4);
-        EmitMeshParticleVertices(mesh.entry, 0, particle, settings, Axes(1, 1, 1), p, nullptr, 0, table, &sheet, reinterpret_cast<uint8_t*>(out.data()));
+        EmitMeshParticleVertices(
+            mesh.entry, 0, particle, settings, Axes(1, 1, 1), p, nullptr, 0, table, &sheet, reinterpret_cast<uint8_t*>(out.data()));
         EXPECT_NEAR(0.0f, out[0].uv0[0], 1e-6f);
         EXPECT_NEAR(0.25f, out[0].uv0[1], 1e-6f);
         EXPECT_NEAR(0.25f, out[0].uv1[0], 1e-6f);
@@ -253,7 +287,8 @@ TEST(ParticleMeshKernels, ColoursNormalsAndTextureSheetFrames)
         for (int k = 0; k < 3; ++k)
             sprites[k] = SpriteUVInfo{Vector2f(0.1f * float(k), 0), Vector2f(0.1f * float(k) + 0.1f, 1), Vector2f(0, 0), Vector2f(1, 1)};
         MeshSheetInputs sprite{3.0f, flags, frames, true, sprites, 3};
-        EmitMeshParticleVertices(mesh.entry, 1, particle, settings, Axes(1, 1, 1), p, nullptr, 0, table, &sprite, reinterpret_cast<uint8_t*>(out.data()));
+        EmitMeshParticleVertices(
+            mesh.entry, 1, particle, settings, Axes(1, 1, 1), p, nullptr, 0, table, &sprite, reinterpret_cast<uint8_t*>(out.data()));
         EXPECT_NEAR(0.2f, out[0].uv0[0], 1e-6f);
         EXPECT_NEAR(0.2f, out[0].uv1[0], 1e-6f);
     }
@@ -283,7 +318,16 @@ TEST(ParticleMeshKernels, CustomRecordsCarryVertexNumbersAndZeroTheStreamsNotFil
         float id;
     };
     std::vector<Vertex> out(24);
-    EmitMeshParticleVertices(mesh.entry, 0, ColorRGBA32(255, 255, 255, 255), settings, Axes(1, 1, 1), p, records.data(), stride, table, nullptr,
+    EmitMeshParticleVertices(mesh.entry,
+                             0,
+                             ColorRGBA32(255, 255, 255, 255),
+                             settings,
+                             Axes(1, 1, 1),
+                             p,
+                             records.data(),
+                             stride,
+                             table,
+                             nullptr,
                              reinterpret_cast<uint8_t*>(out.data()));
     for (size_t i = 0; i < 24; ++i)
     {
@@ -319,8 +363,15 @@ TEST(ParticleMeshWriters, CopiesStopAtTheVertexLimitAndKeepTheSortedOrder)
     const MeshSheetInputs sheet{1.0f, 0, nullptr, false, nullptr, 0};
     std::vector<float> vertices(3 * 100 * n + 3, -7.0f);
     std::vector<uint16_t> indices(99 * n + 1, 0xEEEE);
-    WriteMeshParticles(info, Identity(), p, scratch, settings, sheet, reinterpret_cast<uint8_t*>(vertices.data()),
-                       reinterpret_cast<uint8_t*>(indices.data()), false);
+    WriteMeshParticles(info,
+                       Identity(),
+                       p,
+                       scratch,
+                       settings,
+                       sheet,
+                       reinterpret_cast<uint8_t*>(vertices.data()),
+                       reinterpret_cast<uint8_t*>(indices.data()),
+                       false);
     // 655 copies (65500 vertices); the 656th would reach 65600.
     EXPECT_EQ(-7.0f, vertices[3 * 100 * 655]);
     EXPECT_NE(-7.0f, vertices[3 * 100 * 655 - 1]);
@@ -344,8 +395,15 @@ TEST(ParticleMeshWriters, CopiesStopAtTheVertexLimitAndKeepTheSortedOrder)
     two.m_AgePercent[0] = 100.0f;
     scratch.sortPairs = nullptr;
     std::fill(vertices.begin(), vertices.end(), -7.0f);
-    WriteMeshParticles(info, Identity(), two, scratch, settings, sheet, reinterpret_cast<uint8_t*>(vertices.data()),
-                       reinterpret_cast<uint8_t*>(indices.data()), false);
+    WriteMeshParticles(info,
+                       Identity(),
+                       two,
+                       scratch,
+                       settings,
+                       sheet,
+                       reinterpret_cast<uint8_t*>(vertices.data()),
+                       reinterpret_cast<uint8_t*>(indices.data()),
+                       false);
     // Particle 0 (small mesh, collapsed to x 0), particle 1 (big mesh), particle 2 (small).
     EXPECT_EQ(0.0f, vertices[3 * 1]);
     EXPECT_NEAR(1.0f + 1.0f, vertices[3 * (3 + 1)], 1e-5f);
