@@ -112,8 +112,15 @@ void BM_ParticleMeshWriter(benchmark::State& state)
     const MeshSheetInputs sheet{1.0f, 0, nullptr, false, nullptr, 0};
     for (auto _ : state)
     {
-        WriteMeshParticles(info, scene.params, scene.particles, scratch, settings, sheet, scene.out.data(),
-                           reinterpret_cast<uint8_t*>(scene.outIndices.data()), true);
+        WriteMeshParticles(info,
+                           scene.params,
+                           scene.particles,
+                           scratch,
+                           settings,
+                           sheet,
+                           scene.out.data(),
+                           reinterpret_cast<uint8_t*>(scene.outIndices.data()),
+                           true);
         benchmark::DoNotOptimize(scene.out.data());
         benchmark::ClobberMemory();
     }
@@ -138,7 +145,8 @@ void BM_ParticleMeshCopyFloor(benchmark::State& state)
             for (uint32_t v = 0; v < kMeshVertices; ++v)
             {
                 const Vector3f& q = scene.positions[v];
-                const float position[3] = {p.m_Position[0][i] + size * (c * q.x - s * q.y), p.m_Position[1][i] + size * (s * q.x + c * q.y),
+                const float position[3] = {p.m_Position[0][i] + size * (c * q.x - s * q.y),
+                                           p.m_Position[1][i] + size * (s * q.x + c * q.y),
                                            p.m_Position[2][i] + size * q.z};
                 const Vector3f& n = scene.normals[v];
                 const float normal[3] = {c * n.x - s * n.y, s * n.x + c * n.y, n.z};
@@ -169,7 +177,8 @@ void BM_ParticleInstanceFloor(benchmark::State& state)
         {
             const float size = p.m_AgePercent[i] < 100.0f ? p.m_StartSize[0][i] : 0.0f;
             const float s = std::sin(p.m_Rotation[2][i]), c = std::cos(p.m_Rotation[2][i]);
-            const float record[12] = {size * c, size * s, 0, -size * s, size * c, 0, 0, 0, size, p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]};
+            const float record[12] = {
+                size * c, size * s, 0, -size * s, size * c, 0, 0, 0, size, p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]};
             std::memcpy(out, record, 48);
             std::memcpy(out + 48, &scene.colours[i], 4);
             const float frame = 0.0f;
