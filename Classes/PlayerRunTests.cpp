@@ -1163,6 +1163,114 @@ TEST(PlayerProgram, AParticleCarryingACopyOfARedPointLightLightsTheQuadUntilItDi
     }
 }
 
+// The "QuadParticles" fixture: one still particle of size 0.6 per quad family, 5 units before a
+// camera of 60 degrees at the origin: a view- and a world-aligned billboard, a vertical and a
+// horizontal billboard (squares of half side 0.6 x 0.3536 upright and lying), a camera-facing
+// billboard off-centre (its frame turned towards the camera), a stretched particle moving slowly
+// along +x (head at the particle, its tail 0.6 behind it), and two systems that draw no particles:
+// a particle trail and a ribbon of particles moving along +x at 1 unit a second, 0.6 wide; and a
+// cube mesh particle copied into the vertex buffer. Every
+// quad is projected by hand here; points a little inside show the system's colour, points a little
+// outside the clear's black.
+TEST(PlayerProgram, EveryQuadFamilyTrailAndCopiedMeshFillsItsHandProjectedShape)
+{
+    const FixtureBundle bundle("QuadParticles");
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder dumps;
+    const TestProcessRun process =
+        RunPlayerProcess(" --host-clock=virtual --host-frames=6 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
+    ASSERT_EQ(0, process.exitCode) << process.output;
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+    ASSERT_FALSE(frames.empty());
+    const DumpedFrame frame(dumps.path / frames.back());
+    ASSERT_FALSE(frame.pixels.empty());
+    const double w = double(frame.width), h = double(frame.height);
+    const double tanHalf = std::tan(3.14159265358979 / 6.0);
+    // The pixel a world point projects to.
+    const auto pixel = [&](double x, double y, double z) {
+        const double px = (x / (z * tanHalf * w / h) + 1.0) * 0.5 * w;
+        const double py = (1.0 - y / (z * tanHalf)) * 0.5 * h;
+        const uint8_t* p = frame.pixels.data() + (size_t(py) * frame.width + size_t(px)) * 4;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> black{0, 0, 0};
+    struct Point
+    {
+        double x, y, z;
+    };
+    struct Shape
+    {
+        const char* name;
+        std::vector<int> colour;
+        std::vector<Point> inside, outside;
+    };
+    std::vector<Shape> shapes;
+    // Axis-aligned squares facing the camera: corners at 90 and 110 percent of the half side.
+    const auto square = [&](const char* name, std::vector<int> colour, double x, double y, double half) {
+        Shape shape{name, colour, {{x, y, 5}}, {}};
+        for (const double sx : {-1.0, 1.0})
+            for (const double sy : {-1.0, 1.0})
+            {
+                shape.inside.push_back({x + sx * half * 0.9, y + sy * half * 0.9, 5});
+                shape.outside.push_back({x + sx * half * 1.1, y + sy * half * 1.1, 5});
+            }
+        shapes.push_back(shape);
+    };
+    square("view", {255, 51, 51}, -0.7, 2.0, 0.3);
+    square("world", {51, 255, 51}, 0.7, 2.0, 0.3);
+    square("vertical", {255, 255, 51}, -0.7, 0.7, 0.3 * 0.70710678);
+    {
+        // Facing: depth d towards the particle, right r = up x d, up u = d x r.
+        Shape facing{"facing", {51, 51, 255}, {{0.9, 0.7, 5}}, {}};
+        const double length = std::sqrt(0.9 * 0.9 + 0.7 * 0.7 + 25.0);
+        const double d[3] = {0.9 / length, 0.7 / length, 5.0 / length};
+        double r[3] = {d[2], 0.0, -d[0]};
+        const double rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+        r[0] /= rl, r[2] /= rl;
+        const double u[3] = {d[1] * r[2] - d[2] * r[1], d[2] * r[0] - d[0] * r[2], d[0] * r[1] - d[1] * r[0]};
+        for (const double sx : {-1.0, 1.0})
+            for (const double sy : {-1.0, 1.0})
+                for (const double k : {0.27, 0.33})
+                {
+                    const Point p{0.9 + k * (sx * r[0] + sy * u[0]), 0.7 + k * (sx * r[1] + sy * u[1]), 5 + k * (sx * r[2] + sy * u[2])};
+                    (k < 0.3 ? facing.inside : facing.outside).push_back(p);
+                }
+        shapes.push_back(facing);
+    }
+    {
+        // Horizontal: a square lying in the x-z plane.
+        const double half = 0.3 * 0.70710678;
+        Shape flat{"horizontal", {51, 255, 255}, {{-0.7, -0.6, 5}}, {}};
+        for (const double s : {-1.0, 1.0})
+        {
+            flat.inside.push_back({-0.7 + s * half * 0.9, -0.6, 5});
+            flat.inside.push_back({-0.7, -0.6, 5 + s * half * 0.9});
+            flat.outside.push_back({-0.7 + s * half * 1.1, -0.6, 5});
+            flat.outside.push_back({-0.7, -0.6, 5 + s * half * 1.3});
+        }
+        shapes.push_back(flat);
+    }
+    // Stretched: from the head (1.1, -0.6) back to the tail at x 0.5, 0.3 to each side.
+    shapes.push_back({"stretched",
+                      {255, 51, 255},
+                      {{1.05, -0.6, 5}, {0.55, -0.6, 5}, {0.8, -0.33, 5}, {0.8, -0.87, 5}},
+                      {{1.15, -0.6, 5}, {0.45, -0.6, 5}, {0.8, -0.27, 5}, {0.8, -0.93, 5}}});
+    // The trail from the emission point (-1.1, -1.9) to the particle 0.2 further, the ribbon from
+    // its oldest particle back to the newest at the emission point (0.3, -1.9).
+    shapes.push_back(
+        {"trail", {204, 204, 204}, {{-1.0, -1.9, 5}, {-1.0, -1.65, 5}, {-1.0, -2.15, 5}}, {{-1.15, -1.9, 5}, {-1.0, -1.55, 5}, {-1.0, -2.25, 5}}});
+    shapes.push_back(
+        {"ribbon", {255, 153, 51}, {{0.4, -1.9, 5}, {0.4, -1.65, 5}, {0.4, -2.15, 5}}, {{0.25, -1.9, 5}, {0.4, -1.55, 5}, {0.4, -2.25, 5}}});
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(shape.name);
+        for (const Point& p : shape.inside)
+            EXPECT_EQ(shape.colour, pixel(p.x, p.y, p.z)) << "inside at " << p.x << ", " << p.y << ", " << p.z;
+        for (const Point& p : shape.outside)
+            EXPECT_EQ(black, pixel(p.x, p.y, p.z)) << "outside at " << p.x << ", " << p.y << ", " << p.z;
+    }
+}
+
 // The "Deferred" fixture: a perspective camera on the deferred path before the built-in sphere
 // (white, emitting 0.1, its centre 3 units ahead) under a directional light of colour
 // (1, 0.5, 0.25) that meets the sphere's camera-facing point at N·L 0.8; a forward camera over the

@@ -7,8 +7,11 @@
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemMeshWriters.h"
+#include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
+#include "Modules/ParticleSystem/ParticleSystemTrailWriter.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -64,6 +67,32 @@ ParticleWriter SelectParticleWriter(const ParticleRendererSettings& settings, in
         case kParticleRenderHorizontalBillboard: return pick(kWriteHorizontalQuads, kWriteHorizontalQuadsSimple);
         case kParticleRenderVerticalBillboard: return pick(kWriteVerticalQuads, kWriteVerticalQuadsSimple);
         default: return kParticleWriterNone;
+    }
+}
+
+QuadWriterKind QuadWriterKindOf(ParticleWriter writer)
+{
+    switch (writer)
+    {
+        case kWriteBillboardQuads3D: return kQuadBillboard3D;
+        case kWriteBillboardQuads3DSimple: return kQuadBillboard3DSimple;
+        case kWriteFacingBillboardQuads3D: return kQuadFacing3D;
+        case kWriteFacingBillboardQuads3DSimple: return kQuadFacing3DSimple;
+        case kWriteVelocityBillboardQuads3D: return kQuadVelocity3D;
+        case kWriteVelocityBillboardQuads3DSimple: return kQuadVelocity3DSimple;
+        case kWriteBillboardQuads: return kQuadBillboard;
+        case kWriteBillboardQuadsSimple: return kQuadBillboardSimple;
+        case kWriteFacingBillboardQuads: return kQuadFacing;
+        case kWriteFacingBillboardQuadsSimple: return kQuadFacingSimple;
+        case kWriteVelocityBillboardQuads: return kQuadVelocity;
+        case kWriteVelocityBillboardQuadsSimple: return kQuadVelocitySimple;
+        case kWriteStretchedQuads: return kQuadStretched;
+        case kWriteStretchedQuadsSimple: return kQuadStretchedSimple;
+        case kWriteHorizontalQuads: return kQuadHorizontal;
+        case kWriteHorizontalQuadsSimple: return kQuadHorizontalSimple;
+        case kWriteVerticalQuads: return kQuadVertical;
+        case kWriteVerticalQuadsSimple: return kQuadVerticalSimple;
+        default: return kQuadWriterKindCount;
     }
 }
 
@@ -132,19 +161,17 @@ void RunParticleGeometryJob(ParticleGeometryJob& job, uint8_t* vertices, uint8_t
     const ParticleWriter writer =
         SelectParticleWriter(job.settings, job.meshInfo.meshCount, particles.m_Uses3DRotation, general, job.params.geometryFlags);
     const size_t vertexBytes = 4 * RoundUpToMultiple(particles.GetCount(), 4) * job.settings.vertexStride;
-    switch (writer)
+    const QuadWriterKind kind = QuadWriterKindOf(writer);
+    if (kind != kQuadWriterKindCount)
+        WriteQuads(kind, QuadWriterArgs{vertices, job.params, job.settings, particles, scratch, job.sprites, job.spriteCount, spriteMode});
+    else if (job.meshInfo.meshCount >= 1)
     {
-        case kWriteBillboardQuadsSimple:
-            WriteBillboardQuadsSimple(vertices, job.params, job.settings, particles, scratch, job.sprites, job.spriteCount, spriteMode);
-            break;
-        default:
-            // The writers of the other modes and alignments are not built: their quads collapse to
-            // the origin (zero-size triangles) rather than showing unwritten memory.
-            if (job.meshInfo.meshCount < 1)
-                std::memset(vertices, 0, vertexBytes);
-            (void)indices;
-            break;
+        const MeshSheetInputs sheet{job.params.frameCount, job.params.geometryFlags, scratch.frames, spriteMode, job.sprites, job.spriteCount};
+        WriteMeshParticles(
+            job.meshInfo, job.params, particles, scratch, job.settings, sheet, vertices, indices, GetGraphicsCaps().has32BitIndexBuffer);
     }
+    else
+        std::memset(vertices, 0, vertexBytes); // no writer: quads collapse to the origin, never unwritten memory
     scratch.Release();
 }
 
@@ -298,6 +325,66 @@ void RunGeometryJobItem(void* data, unsigned index)
     ReleaseJobRecord(job);
 }
 
+struct TrailJobBlock
+{
+    DynamicGeometryJobElement* outputs;
+    ParticleTrailJob* jobs;
+    uint32_t count;
+};
+
+void RunTrailJobItem(void* data, unsigned index)
+{
+    TrailJobBlock& block = *static_cast<TrailJobBlock*>(data);
+    const DynamicGeometryJobElement& element = block.outputs[index];
+    ParticleTrailJob& job = block.jobs[index];
+    BuildTrailGeometry(job, static_cast<uint8_t*>(element.vertices), element.vertexCount);
+    if (job.particles != nullptr && job.particles->Release())
+        DestroyParticleData(job.particles, job.modules, job.memLabel);
+    job.particles = nullptr;
+    job.modules = nullptr;
+}
+
+void FreeTrailBatch(void* data)
+{
+    TrailJobBlock* block = static_cast<TrailJobBlock*>(data);
+    for (uint32_t i = 0; i < block->count; ++i)
+        block->jobs[i].~ParticleTrailJob();
+    VZ_FREE(kMemTempJobAlloc, block);
+}
+
+// The trail job of a system whose trail module is on: matrices, width scale and bias of the pass.
+void FillTrailJob(ParticleTrailJob& job, const ParticleSystem& system, const ParticleGeometryJob& geometry, bool forShadowCasters)
+{
+    const ParticleSystemModules& modules = system.GetModules();
+    const TrailModule& trail = modules.trail;
+    const bool localSimulation = system.GetSettings().m_MoveWithTransform != 1;
+    job.memLabel = geometry.memLabel;
+    job.particles = geometry.particles;
+    job.modules = geometry.modules;
+    job.isMeshMode = geometry.settings.renderMode == kParticleRenderMesh;
+    job.cameraMatrix = geometry.params.cameraMatrix;
+    job.localToWorld = system.GetState().localToWorld;
+    job.systemScale = geometry.params.systemScale;
+    job.needsWorldTransform = trail.m_Mode == TrailModule::kParticles && trail.m_WorldSpace && localSimulation;
+    job.trailMatrix = geometry.params.viewMatrix;
+    if (!(trail.m_Mode == TrailModule::kParticles && trail.m_WorldSpace))
+        job.trailMatrix.MultiplyInPlace(geometry.params.simulationMatrix);
+    job.widthScale = 1.0f;
+    if (trail.m_SizeAffectsWidth)
+    {
+        const InitialModule& initial = modules.initial;
+        const auto largest = [](const MinMaxCurve& curve) { return curve.ValueRange().y; };
+        float a = largest(initial.m_StartSize);
+        if (initial.m_Size3D)
+        {
+            a *= largest(initial.m_StartSizeY);
+            a = job.isMeshMode ? std::cbrt(a * largest(initial.m_StartSizeZ)) : std::sqrt(std::max(a, 0.0f));
+        }
+        job.widthScale = a;
+    }
+    job.shadowBias = forShadowCasters ? trail.m_ShadowBias : 0.0f;
+}
+
 void FreeJobBatch(void* data)
 {
     ParticleJobBlock* block = static_cast<ParticleJobBlock*>(data);
@@ -358,8 +445,11 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         return;
     ParticleJobBlock* block = GeometryJobRenderer::AllocateJobBlock<ParticleJobBlock, ParticleGeometryJob>(count + 1);
     block->count = 0;
+    TrailJobBlock* trailBlock = GeometryJobRenderer::AllocateJobBlock<TrailJobBlock, ParticleTrailJob>(count);
+    trailBlock->count = 0;
     ParticleJobPlan plan;
     dynamic_array<ParticleDrawData*> scheduled(kMemTempAlloc);
+    dynamic_array<ParticleDrawData*> trailsScheduled(kMemTempAlloc);
 
     for (int32_t r = 0; r < count; ++r)
     {
@@ -413,16 +503,18 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         bool ok = true;
         if (meshMode)
             ok = renderer.BuildMeshInfo(job.meshInfo, *job.particles, job.params.geometryFlags, modules.uv.GetEnabled(), job.settings);
+        // Trails get a job of their own, also for systems that draw no particles.
+        if (const uint32_t trailVertices = CountTrailVertices(modules, *job.particles); trailVertices > 0)
+        {
+            ParticleTrailJob& trailJob = *new (&trailBlock->jobs[trailBlock->count]) ParticleTrailJob();
+            FillTrailJob(trailJob, *system, job, context.forShadowCasters);
+            trailJob.particles->Retain();
+            PlanTrail(plan, data, trailVertices, modules.trail.m_GenerateLightingData);
+            trailsScheduled.push_back(&data);
+            ++trailBlock->count;
+        }
         if (settings.renderMode == kParticleRenderNone)
         {
-            job.~ParticleGeometryJob();
-            continue;
-        }
-        if (meshMode && ok)
-        {
-            // Mesh particles need the mesh writers, which are not built: nothing is drawn.
-            data.particleCount = 0;
-            job.meshInfo.Release();
             job.~ParticleGeometryJob();
             continue;
         }
@@ -462,6 +554,38 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
     FinishPlan(plan);
     if (plan.largestQuads > 0)
         new (&block->jobs[block->count++]) ParticleGeometryJob();
+
+    if (trailBlock->count == 0)
+        FreeTrailBatch(trailBlock);
+    else
+    {
+        for (uint32_t i = 0; i < trailBlock->count; ++i)
+        {
+            DynamicGeometryJobElement& out = trailBlock->outputs[i];
+            out = DynamicGeometryJobElement();
+            out.vertexCount = plan.trails[i].vertexCount;
+            out.vertexStride = plan.trails[i].vertexStride;
+            out.indexStride = 2;
+        }
+        DynamicVBOGeometryJobData trailData;
+        trailData.jobIndex = GetGeometryJobTasks().AllocateJobIndex();
+        trailData.elementFunc = &RunTrailJobItem;
+        trailData.combineFunc = &FreeTrailBatch;
+        trailData.afterSchedule = &HandOverFence;
+        trailData.jobData = trailBlock;
+        trailData.elementCount = trailBlock->count;
+        trailData.vertexChunk = AcquireChunk(*device, kGeometryBufferVertex, plan.trailBytes);
+        for (ParticleDrawData* data : trailsScheduled)
+        {
+            data->trailJobIndex = trailData.jobIndex;
+            data->trailVertexChunk = trailData.vertexChunk.buffer;
+            if (data->trailVertexChunk == nullptr)
+                data->trailVertexCount = 0;
+        }
+        device->ScheduleDynamicVBOGeometryJob(trailData);
+        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr(); manager != nullptr && block->count == 0)
+            manager->RegisterGeometryDeviceFence(device->InsertCPUFence());
+    }
 
     if (block->count == 0)
     {

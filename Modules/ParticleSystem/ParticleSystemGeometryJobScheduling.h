@@ -50,6 +50,9 @@ enum ParticleWriter : int32_t
 bool NeedsGeneralQuads(const Vector3f& pivot, bool uses3DSize, bool spriteSheet);
 ParticleWriter SelectParticleWriter(const ParticleRendererSettings& settings, int32_t meshCount, bool uses3DRotation, bool needsGeneralQuads,
                                     uint32_t geometryFlags);
+// The quad writer of a writer choice; kQuadWriterKindCount for mesh writers and none.
+enum QuadWriterKind : int32_t;
+QuadWriterKind QuadWriterKindOf(ParticleWriter writer);
 // Texture-sheet frames are used: the module is on with more than one tile or in sprite mode.
 bool UsesTextureSheetFrames(const ParticleSystemModules& modules);
 

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -60,8 +61,32 @@ void SetMaskState(GfxDevice& device, int32_t interaction)
         SetMaskInteractionStencilState(device, state);
 }
 
-// The particle quads (and copied meshes) of the batch's nodes in one device call. Trails have
-// no writer yet: their nodes carry no trail vertices and add nothing.
+// The trail strips of the batch's nodes (their second subset), in one device call.
+void DrawTrails(GfxDevice& device, const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channelMask)
+{
+    dynamic_array<GeometryJobNodeData> records(kMemTempAlloc);
+    records.reserve(size_t(batch.count));
+    for (int32_t i = 0; i < batch.count; ++i)
+    {
+        const ParticleNodeData* data = NodeData(nodes[batch.entries[i].words[0]]);
+        if (batch.entries[i].words[1] != 1 || data == nullptr || data->draw.trailVertexCount == 0 || data->draw.trailVertexChunk == nullptr)
+            continue;
+        GeometryJobNodeData record{};
+        record.geometryJobIndex = data->draw.trailJobIndex;
+        record.vertexChunk.buffer = data->draw.trailVertexChunk;
+        record.vertexByteOffset = data->draw.trailVertexByteOffset;
+        record.lightingData = data->draw.trailLighting;
+        record.vertexCount = data->draw.trailVertexCount;
+        records.push_back(record);
+    }
+    dynamic_array<const GeometryJobNodeData*> pointers(kMemTempAlloc);
+    for (const GeometryJobNodeData& record : records)
+        pointers.push_back(&record);
+    DrawGeometryJobStrips(device, pointers.data(), int32_t(pointers.size()), channelMask);
+}
+
+// The particle quads (and copied meshes) of the batch's nodes in one device call; the second
+// subset of a node is its trails.
 template<bool kMesh, int32_t kMask>
 void DrawBatch(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channelMask)
 {
@@ -70,7 +95,9 @@ void DrawBatch(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t c
         return;
     device->SetWorldMatrix(kMatrix4x4Identity);
     SetMaskState(*device, kMask);
-    ApplyRenderNodeCustomProps(*device, nodes[batch.entries[0].words[0]], 0);
+    const int32_t firstSubset = int32_t(batch.entries[0].words[1]);
+    ApplyRenderNodeCustomProps(*device, nodes[batch.entries[0].words[0]], firstSubset == 1 ? 1 : 0);
+    DrawTrails(*device, nodes, batch, channelMask);
     dynamic_array<DrawBuffersRange> ranges(kMemTempAlloc);
     const ParticleNodeData* first = nullptr;
     for (int32_t i = 0; i < batch.count; ++i)

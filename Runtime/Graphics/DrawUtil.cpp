@@ -164,3 +164,24 @@ void DrawGeometryJobNodesBatched(const RenderNode* nodes, const RenderNodeBatch&
     if (buffer != nullptr && declaration != nullptr)
         device->DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, ranges.data(), int32_t(ranges.size()), declaration);
 }
+
+void DrawGeometryJobStrips(GfxDevice& device, const GeometryJobNodeData* const* records, int32_t count, uint32_t channelMask)
+{
+    dynamic_array<DrawBuffersRange> ranges(kMemTempAlloc);
+    const GeometryJobNodeData* first = nullptr;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const GeometryJobNodeData* data = records[i];
+        if (data == nullptr || data->vertexCount == 0)
+            continue;
+        first = first != nullptr ? first : data;
+        ranges.push_back(PrepareNodeRange(device, *data));
+    }
+    if (first == nullptr)
+        return;
+    GfxBuffer* buffer = first->vertexChunk.buffer;
+    const uint32_t stride = GeometryJobVertexStride(first->lightingData != 0);
+    VertexDeclaration* declaration = NodeDeclaration(device, first->lightingData != 0, channelMask);
+    if (buffer != nullptr && declaration != nullptr)
+        device.DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, ranges.data(), int32_t(ranges.size()), declaration);
+}

@@ -39,3 +39,6 @@ void DrawProceduralIndexedIndirect(GfxDevice& device, uint32_t topology, GfxBuff
 // properties, then the strip after its job finished.
 void DrawGeometryJobNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex);
 void DrawGeometryJobNodesBatched(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channelMask);
+// The strips of several records that share one vertex buffer and vertex format, in one call, each
+// after its job finished (records without vertices are skipped).
+void DrawGeometryJobStrips(GfxDevice& device, const GeometryJobNodeData* const* records, int32_t count, uint32_t channelMask);

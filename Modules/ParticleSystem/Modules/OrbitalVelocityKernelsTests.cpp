@@ -103,8 +103,6 @@ orbital::Transforms Turned()
     return m;
 }
 
-// The orbital key-curve form is evaluated by the same per-particle key evaluation as offsets and
-// radial values here; the keyframed orbital members come with the mesh particles.
 TEST(OrbitalVelocityKernels, EveryFormCombinationMatchesTheOneParticleStep)
 {
     const std::vector<FormCase> orbitalForms = FormCases(2.0f, -1.0f);
@@ -204,5 +202,187 @@ TEST(OrbitalVelocityKernels, CosineAndSineInTurns)
         EXPECT_NEAR(std::cos(6.2831853f * a), c, 2e-5f) << a;
         EXPECT_NEAR(std::sin(6.2831853f * a), s, 2e-5f) << a;
     }
+}
+
+// Keyframed orbital speeds: a curve of four keys (no polynomial form) per axis, each axis in its
+// own mode. X and Z blend their two curves, Y reads its max curve only (its min curve would give
+// other values).
+struct KeyedOrbit
+{
+    MinMaxCurve axes[3];
+    KeyedOrbit(float scalar)
+    {
+        const std::vector<FormCase> forms = FormCases(scalar, -1.0f);
+        for (MinMaxCurve& axis : axes)
+            axis = forms[4].curve;
+        SetKeys(axes[1].AcquireMinCurve(), {Key(0.0f, 50.0f), Key(0.4f, -30.0f), Key(0.7f, 40.0f), Key(1.0f, -60.0f)});
+        axes[1].SetMode(kMinMaxCurve);
+        SetKeys(axes[2].AcquireMaxCurve(), {Key(0.0f, -1.0f), Key(0.2f, 2.0f), Key(0.8f, 0.5f), Key(1.0f, 1.0f)});
+        for (MinMaxCurve& axis : axes)
+            axis.RebuildTwoSegment();
+    }
+};
+
+// The general per-particle path: every particle's values from its own curves and streams, then
+// the one-particle step.
+void ReferenceRun(const orbital::Curves& curves, ParticleSystemParticles& p, size_t first, size_t end, const orbital::Transforms& m, float dt)
+{
+    for (size_t i = first; i < RoundUpToMultiple(end, 4) && first < end; ++i)
+    {
+        const float t = p.m_AgePercent[i] * 0.01f;
+        const uint32_t seed = p.m_RandomSeed[i];
+        SeedRandomSequence orbitalRandom(seed, orbital::kOrbitalSalt), offsetRandom(seed, orbital::kOffsetSalt);
+        float orbitalValue[3], offset[3];
+        for (int axis = 0; axis < 3; ++axis)
+            orbitalValue[axis] = ReferenceCurve(*curves.orbital[axis], t, orbitalRandom.Next());
+        for (int axis = 0; axis < 3; ++axis)
+            offset[axis] = ReferenceCurve(*curves.offset[axis], t, offsetRandom.Next());
+        ReferenceStep(p, i, m, dt, orbitalValue, offset, ReferenceCurve(*curves.radial, t, SeedRandom01(seed, orbital::kRadialSalt)));
+    }
+}
+
+TEST(OrbitalVelocityKernels, KeyframedOrbitalSpeedsWithEveryOffsetAndRadialFormMatchTheGeneralPath)
+{
+    const KeyedOrbit orbit(2.0f);
+    for (const MinMaxCurve& axis : orbit.axes)
+        ASSERT_FALSE(axis.IsTwoSegmentValid());
+    const std::vector<FormCase> offsetForms = FormCases(0.5f, -0.4f);
+    const std::vector<FormCase> radialForms = FormCases(0.7f, -0.6f);
+    const orbital::Transforms m = Turned();
+    const float dt[4] = {0.03f, 0.03f, 0.03f, 0.03f};
+    for (const FormCase& offset : offsetForms)
+        for (const FormCase& radial : radialForms)
+        {
+            SCOPED_TRACE(testing::Message() << offset.name << " / " << radial.name);
+            const orbital::Curves curves{
+                {&orbit.axes[0], &orbit.axes[1], &orbit.axes[2]}, {&offset.curve, &offset.curve, &offset.curve}, &radial.curve};
+            ParticleSystemParticles p, reference;
+            FillParticles(p, 1000, 73);
+            FillParticles(reference, 1000, 73);
+            orbital::Run(curves, p, 0, p.GetCount(), m, dt);
+            ReferenceRun(curves, reference, 0, reference.GetCount(), m, dt[0]);
+            for (size_t i = 0; i < 1000; ++i)
+                for (int axis = 0; axis < 3; ++axis)
+                    ASSERT_TRUE(Near(reference.m_AnimatedVelocity[axis][i], p.m_AnimatedVelocity[axis][i])) << "axis " << axis << " particle " << i;
+        }
+}
+
+TEST(OrbitalVelocityKernels, KeyframedGroupsStepsStreamEndsAndAges)
+{
+    const KeyedOrbit orbit(2.0f);
+    MinMaxCurve zero, ramp;
+    zero.Reset(kMinMaxConstant, 0.0f);
+    ramp.Reset(kMinMaxCurve, 0.75f); // two keys (0, 0) and (1, 1): a polynomial of split time 1
+    ASSERT_TRUE(ramp.IsTwoSegmentValid());
+    const orbital::Curves curves{{&orbit.axes[0], &orbit.axes[1], &orbit.axes[2]}, {&ramp, &ramp, &ramp}, &zero};
+    const orbital::Transforms m = Turned();
+    const float step[4] = {0.05f, 0.05f, 0.05f, 0.05f};
+    {
+        SCOPED_TRACE("five particles: groups 0-3 and 4-7, the padding slots included");
+        ParticleSystemParticles p, reference;
+        FillParticles(p, 5, 79);
+        FillParticles(reference, 5, 79);
+        orbital::Run(curves, p, 0, 5, m, step);
+        ReferenceRun(curves, reference, 0, 5, m, step[0]);
+        for (size_t i = 0; i < 8; ++i)
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_TRUE(Near(reference.m_AnimatedVelocity[axis][i], p.m_AnimatedVelocity[axis][i])) << i;
+    }
+    {
+        SCOPED_TRACE("no range, and steps of at most 1e-6: nothing changes");
+        ParticleSystemParticles p, before;
+        FillParticles(p, 8, 83);
+        FillParticles(before, 8, 83);
+        orbital::Run(curves, p, 4, 4, m, step);
+        for (const float dt : {1e-6f, 0.0f, -0.5f})
+        {
+            const float steps[4] = {dt, dt, dt, dt};
+            orbital::Run(curves, p, 0, 8, m, steps);
+        }
+        for (size_t i = 0; i < 8; ++i)
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_EQ(before.m_AnimatedVelocity[axis][i], p.m_AnimatedVelocity[axis][i]) << i;
+    }
+    {
+        SCOPED_TRACE("a draw with its low 23 bits set takes the max curve, clear the min curve; t 1 the ramp's end");
+        const uint32_t seeds[2] = {7539091u, 20278140u};
+        EXPECT_EQ(1.0f, SeedRandom01(seeds[0], orbital::kOrbitalSalt));
+        EXPECT_EQ(0.0f, SeedRandom01(seeds[1], orbital::kOrbitalSalt));
+        ParticleSystemParticles p, reference;
+        FillParticles(p, 4, 89);
+        FillParticles(reference, 4, 89);
+        for (ParticleSystemParticles* set : {&p, &reference})
+        {
+            set->m_RandomSeed[0] = seeds[0];
+            set->m_RandomSeed[1] = seeds[1];
+            set->m_AgePercent[2] = 100.0f;
+            set->m_AgePercent[3] = 100.00001f;
+        }
+        orbital::Run(curves, p, 0, 4, m, step);
+        const MinMaxCurve& x = orbit.axes[0];
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const float t = reference.m_AgePercent[i] * 0.01f;
+            SeedRandomSequence random(reference.m_RandomSeed[i], orbital::kOrbitalSalt);
+            float orbitalValue[3];
+            for (int axis = 0; axis < 3; ++axis)
+                orbitalValue[axis] = ReferenceCurve(orbit.axes[axis], t, random.Next());
+            if (i == 0)
+                orbitalValue[0] = x.GetMaxCurve()->Evaluate(t) * x.GetScalar();
+            if (i == 1)
+                orbitalValue[0] = x.GetMinCurve()->Evaluate(t) * x.GetScalar();
+            const float end = i >= 2 ? 0.75f : ReferenceCurve(ramp, t, 0.0f);
+            const float offset[3] = {end, end, end};
+            ReferenceStep(reference, i, m, step[0], orbitalValue, offset, 0.0f);
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_TRUE(Near(reference.m_AnimatedVelocity[axis][i], p.m_AnimatedVelocity[axis][i])) << i;
+        }
+    }
+    {
+        SCOPED_TRACE("the same particle gets the same values at every update");
+        ParticleSystemParticles p;
+        FillParticles(p, 4, 97);
+        for (int axis = 0; axis < 3; ++axis)
+            for (size_t i = 0; i < 4; ++i)
+                p.m_AnimatedVelocity[axis][i] = 0.0f;
+        orbital::Run(curves, p, 0, 4, m, step);
+        float first[3][4];
+        for (int axis = 0; axis < 3; ++axis)
+            for (size_t i = 0; i < 4; ++i)
+                first[axis][i] = p.m_AnimatedVelocity[axis][i], p.m_AnimatedVelocity[axis][i] = 0.0f;
+        orbital::Run(curves, p, 0, 4, m, step);
+        for (int axis = 0; axis < 3; ++axis)
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_EQ(first[axis][i], p.m_AnimatedVelocity[axis][i]);
+    }
+}
+
+TEST(OrbitalVelocityKernels, AFlatKeyframedFullTurnPerSecondReturnsToTheStartIn60Steps)
+{
+    // 2π rad/s about y from a flat curve of four keys (kept keyframed), 60 steps of 1/60 s.
+    MinMaxCurve turn, zero;
+    turn.Reset(kMinMaxCurve, 6.2831853f);
+    SetKeys(turn.AcquireMaxCurve(), {Key(0.0f, 1.0f), Key(0.3f, 1.0f), Key(0.6f, 1.0f), Key(1.0f, 1.0f)});
+    turn.SetMode(kMinMaxTwoCurves);
+    SetKeys(turn.AcquireMinCurve(), {Key(0.0f, 1.0f), Key(0.4f, 1.0f), Key(0.7f, 1.0f), Key(1.0f, 1.0f)});
+    turn.RebuildTwoSegment();
+    ASSERT_FALSE(turn.IsTwoSegmentValid());
+    zero.Reset(kMinMaxConstant, 0.0f);
+    orbital::Transforms identity{};
+    for (int c = 0; c < 3; ++c)
+        identity.rotation[c][c] = identity.toEmitter[c][c] = 1.0f;
+    ParticleSystemParticles p;
+    FillParticles(p, 4, 101);
+    const float startAngle = std::atan2(p.m_Position[2][0], p.m_Position[0][0]);
+    const float dt[4] = {1.0f / 60.0f, 1.0f / 60.0f, 1.0f / 60.0f, 1.0f / 60.0f};
+    for (int stepIndex = 0; stepIndex < 60; ++stepIndex)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+            p.m_AnimatedVelocity[axis][0] = 0.0f;
+        orbital::Run({{&zero, &turn, &zero}, {&zero, &zero, &zero}, &zero}, p, 0, 4, identity, dt);
+        for (int axis = 0; axis < 3; ++axis)
+            p.m_Position[axis][0] += p.m_AnimatedVelocity[axis][0] * dt[0];
+    }
+    EXPECT_NEAR(startAngle, std::atan2(p.m_Position[2][0], p.m_Position[0][0]), 1e-4f);
 }
 }

@@ -1,0 +1,912 @@
+#include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <xmmintrin.h>
+#include "Modules/ParticleSystem/Modules/UVModule.h"
+#include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
+#include "Modules/ParticleSystem/ParticleSystemSorting.h"
+#include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
+#include "Runtime/Allocator/MemoryManager.h"
+
+// ---------------------------------------------------------------------------------------------
+// Camera roll
+
+namespace
+{
+struct V3
+{
+    float x, y, z;
+};
+V3 Add(V3 a, V3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 Sub(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 Mul(V3 a, float k)
+{
+    return {a.x * k, a.y * k, a.z * k};
+}
+V3 MulEach(V3 a, V3 b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+float Dot(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 Cross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// Unit length, or the fallback for a squared length of at most 1e-30.
+V3 NormalizeOr(V3 a, V3 fallback)
+{
+    const float sq = Dot(a, a);
+    return sq <= 1e-30f ? fallback : Mul(a, 1.0f / std::sqrt(sq));
+}
+// The rotation matrix columns of a unit quaternion.
+void QuaternionColumns(float x, float y, float z, float w, V3 c[3])
+{
+    c[0] = {1 - 2 * y * y - 2 * z * z, 2 * x * y + 2 * w * z, 2 * x * z - 2 * w * y};
+    c[1] = {2 * x * y - 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z + 2 * w * x};
+    c[2] = {2 * x * z + 2 * w * y, 2 * y * z - 2 * w * x, 1 - 2 * x * x - 2 * y * y};
+}
+
+float ArcTanPolynomial(float x)
+{
+    const float x2 = x * x;
+    const float x4 = x2 * x2;
+    const float x6 = x4 * x2;
+    const float x8 = x6 * x2;
+    const float x10 = x8 * x2;
+    const float x12 = x10 * x2;
+    return x * (((((((-0.33326459f * x2) + 0.99999946f) + 0.19881524f * x4) + (-0.13487266f) * x6) + 0.083871357f * x8) + (-0.037013143f) * x10) +
+                0.0078625083f * x12);
+}
+} // namespace
+
+float ComputeCameraRollAngle(const Quaternionf& q)
+{
+    V3 c[3];
+    QuaternionColumns(q.x, q.y, q.z, q.w, c);
+    const V3 forward = c[2];
+    const V3 up = c[1];
+    // The shortest turn from +z onto the forward axis.
+    const float length = std::sqrt(Dot(forward, forward));
+    float ax = -forward.y, ay = forward.x, aw = forward.z + length;
+    const float sq = ax * ax + ay * ay + aw * aw;
+    if (!(sq > 1e-30f))
+        return 3.1415927f; // forward along -z: no shortest turn, the half-turn limit
+    const float inv = 1.0f / std::sqrt(sq);
+    ax *= inv, ay *= inv, aw *= inv;
+    V3 a[3];
+    QuaternionColumns(ax, ay, 0.0f, aw, a);
+    const V3 reference = a[1];
+    float d = Dot(up, reference);
+    d = std::max(d, -1.0f);
+    d = std::min(d, 1.0f);
+    const float v = 1.0f - d * d;
+    const float root = v > 0.0f ? std::sqrt(v) : 0.0f;
+    const float t = std::fabs(root / d);
+    float angle = t <= 1.0f ? ArcTanPolynomial(t) : 1.5707964f - ArcTanPolynomial(1.0f / t);
+    if (std::signbit(d))
+        angle = 3.1415927f - angle;
+    return Dot(forward, Cross(reference, up)) < 0.0f ? -angle : angle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Corner builders
+
+namespace
+{
+// Sine and cosine of the stored angles; the three-angle forms take them of the negated angles.
+void AngleSinCos(const float angle[4], bool negate, float s[4], float c[4])
+{
+    float a[4];
+    for (int32_t e = 0; e < 4; ++e)
+        a[e] = negate ? -angle[e] : angle[e];
+    FastSinCos4(a, s, c);
+    if (negate)
+        for (int32_t e = 0; e < 4; ++e)
+            s[e] = -s[e];
+}
+
+// The rotated axes of element e from the frame (r, u, d): one angle (z) or three.
+struct RotationTerms
+{
+    float sx[4], cx[4], sy[4], cy[4], sz[4], cz[4];
+};
+void RotationTermsOf(const float rotation[3][4], bool threeAngles, RotationTerms& t)
+{
+    if (threeAngles)
+    {
+        AngleSinCos(rotation[0], true, t.sx, t.cx);
+        AngleSinCos(rotation[1], true, t.sy, t.cy);
+        AngleSinCos(rotation[2], true, t.sz, t.cz);
+        return;
+    }
+    AngleSinCos(rotation[2], false, t.sz, t.cz);
+    for (int32_t e = 0; e < 4; ++e)
+        t.sx[e] = 0.0f, t.cx[e] = 1.0f, t.sy[e] = 0.0f, t.cy[e] = 1.0f;
+}
+void RotatedAxes(const V3& r, const V3& u, const V3& d, const RotationTerms& t, int32_t e, bool threeAngles, V3 axes[3])
+{
+    if (!threeAngles)
+    {
+        const float c = t.cz[e], s = t.sz[e];
+        axes[0] = Sub(Mul(r, c), Mul(u, s));
+        axes[1] = Add(Mul(r, s), Mul(u, c));
+        axes[2] = d;
+        return;
+    }
+    const float cx = t.cx[e], sx = t.sx[e], cy = t.cy[e], sy = t.sy[e], cz = t.cz[e], sz = t.sz[e];
+    const auto combine = [&](float k0, float k1, float k2) {
+        return V3{r.x * k0 + (u.x * k1 + d.x * k2), r.y * k0 + (u.y * k1 + d.y * k2), r.z * k0 + (u.z * k1 + d.z * k2)};
+    };
+    axes[0] = combine(cz * cy - sz * sx * sy, -sz * cx, sz * cy * sx + cz * sy);
+    axes[1] = combine(sy * cz * sx + sz * cy, cz * cx, sz * sy - sx * cz * cy);
+    axes[2] = combine(-cx * sy, sx, cx * cy);
+}
+
+V3 Lane(const float v[3][4], int32_t e)
+{
+    return {v[0][e], v[1][e], v[2][e]};
+}
+void SetLane(float v[3][4], int32_t e, V3 a)
+{
+    v[0][e] = a.x, v[1][e] = a.y, v[2][e] = a.z;
+}
+
+// The four corners from the rotated axes, the half extents and the pivot shift.
+void CornersFromAxes(const V3 axes[3], V3 centre, float hx, float hy, V3 q, V3 offsets[4])
+{
+    const float xs[4] = {q.x - hx, q.x + hx, q.x + hx, q.x - hx};
+    const float ys[4] = {q.y + hy, q.y + hy, q.y - hy, q.y - hy};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const V3 z = Mul(axes[2], q.z);
+        offsets[k] = Add(Mul(axes[0], xs[k]), Add(z, Mul(axes[1], ys[k])));
+    }
+    (void)centre;
+}
+
+void BuildCorners(const CornerBuilderInput& in, CornerBuilderOutput& out, bool facing, bool threeAngles)
+{
+    RotationTerms terms;
+    RotationTermsOf(in.rotation, threeAngles, terms);
+    const V3 scale{in.scale[0], in.scale[1], in.scale[2]};
+    const float* m = in.matrix;
+    for (int32_t e = 0; e < 4; ++e)
+    {
+        const V3 p = Lane(in.centre, e);
+        V3 d, r;
+        if (facing)
+        {
+            d = NormalizeOr(Sub(p, V3{in.cameraPosition[0], in.cameraPosition[1], in.cameraPosition[2]}), V3{0, 0, 1});
+            r = NormalizeOr(Cross(V3{in.up[0], in.up[1], in.up[2]}, d), V3{1, 0, 0});
+        }
+        else
+        {
+            const V3 v = Lane(in.velocity, e);
+            const auto apply = [m](V3 a) {
+                return V3{m[0] * a.x + m[3] * a.y + m[6] * a.z, m[1] * a.x + m[4] * a.y + m[7] * a.z, m[2] * a.x + m[5] * a.y + m[8] * a.z};
+            };
+            d = NormalizeOr(apply(v), V3{0, 0, 1});
+            r = NormalizeOr(apply(V3{-v.y, v.x, 0.0f}), V3{1, 0, 0});
+        }
+        const V3 u = Cross(d, r);
+        V3 axes[3];
+        RotatedAxes(Mul(r, scale.x), Mul(u, scale.y), Mul(d, scale.z), terms, e, threeAngles, axes);
+        V3 offsets[4];
+        CornersFromAxes(axes, p, in.halfX[e], in.halfY[e], Lane(in.pivot, e), offsets);
+        SetLane(out.offset0, e, offsets[0]);
+        SetLane(out.offset1, e, offsets[1]);
+        for (int32_t k = 0; k < 4; ++k)
+            SetLane(out.corners[k], e, Add(p, offsets[k]));
+    }
+}
+} // namespace
+
+void BuildCameraFacingCorners(const CornerBuilderInput& in, CornerBuilderOutput& out)
+{
+    BuildCorners(in, out, true, false);
+}
+void BuildCameraFacingCorners3D(const CornerBuilderInput& in, CornerBuilderOutput& out)
+{
+    BuildCorners(in, out, true, true);
+}
+void BuildVelocityAlignedCorners(const CornerBuilderInput& in, CornerBuilderOutput& out)
+{
+    BuildCorners(in, out, false, false);
+}
+void BuildVelocityAlignedCorners3D(const CornerBuilderInput& in, CornerBuilderOutput& out)
+{
+    BuildCorners(in, out, false, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writers
+
+namespace
+{
+enum Family : int32_t
+{
+    kFamilyFixed,
+    kFamilyFacing,
+    kFamilyVelocity,
+    kFamilyStretched,
+    kFamilyHorizontal,
+    kFamilyVertical
+};
+struct KindTraits
+{
+    Family family;
+    bool threeAngles;
+    bool full;
+};
+KindTraits TraitsOf(QuadWriterKind kind)
+{
+    static const KindTraits kTraits[kQuadWriterKindCount] = {
+        {kFamilyFixed, true, true},
+        {kFamilyFixed, true, false},
+        {kFamilyFacing, true, true},
+        {kFamilyFacing, true, false},
+        {kFamilyVelocity, true, true},
+        {kFamilyVelocity, true, false},
+        {kFamilyFixed, false, true},
+        {kFamilyFixed, false, false},
+        {kFamilyFacing, false, true},
+        {kFamilyFacing, false, false},
+        {kFamilyVelocity, false, true},
+        {kFamilyVelocity, false, false},
+        {kFamilyStretched, false, true},
+        {kFamilyStretched, false, false},
+        {kFamilyHorizontal, false, true},
+        {kFamilyHorizontal, false, false},
+        {kFamilyVertical, false, true},
+        {kFamilyVertical, false, false},
+    };
+    const int32_t k = kind >= 0 && kind < kQuadWriterKindCount ? kind : kQuadBillboardSimple;
+    return kTraits[k];
+}
+
+// The values one call fixes before its first batch.
+struct WriterSetup
+{
+    V3 axes[3]; // the fixed frame, scaled
+    float roll = 0.0f;
+    float bias = 0.0f;
+    V3 scale{1, 1, 1};
+    const float* sizeX = nullptr;
+    const float* sizeY = nullptr;
+    V3 cameraRight, cameraUp, cameraForward, cameraPosition;
+    float view[9]; // world to camera, column-major
+    float cameraInverse[9];
+};
+
+V3 Column(const float* m, int32_t c)
+{
+    return {m[4 * c], m[4 * c + 1], m[4 * c + 2]};
+}
+
+void Setup(const QuadWriterArgs& args, const KindTraits& traits, WriterSetup& s)
+{
+    const ParticleGeometryParams& params = args.params;
+    const ParticleRendererSettings& settings = args.settings;
+    const int32_t alignment = settings.renderAlignment;
+    const bool localSimulation = (params.geometryFlags & kGeometryLocalSimulation) != 0;
+    s.scale = V3{params.systemScale.x, params.systemScale.y, params.systemScale.z};
+    if (alignment == kParticleAlignLocal && localSimulation)
+        s.scale = V3{1, 1, 1};
+    const float* cm = params.cameraMatrix.m_Data;
+    const float* sm = params.simulationMatrix.m_Data;
+    s.cameraRight = Column(cm, 0), s.cameraUp = Column(cm, 1), s.cameraForward = Column(cm, 2), s.cameraPosition = Column(cm, 3);
+    if (alignment == kParticleAlignWorld)
+    {
+        s.axes[0] = {1, 0, 0}, s.axes[1] = {0, 1, 0}, s.axes[2] = {0, 0, 1};
+    }
+    else if (alignment == kParticleAlignLocal)
+    {
+        if (localSimulation)
+            for (int32_t c = 0; c < 3; ++c)
+                s.axes[c] = Column(sm, c);
+        else
+        {
+            const Quaternionf& q = params.systemRotation;
+            QuaternionColumns(q.x, q.y, q.z, q.w, s.axes);
+        }
+    }
+    else
+        for (int32_t c = 0; c < 3; ++c)
+            s.axes[c] = Column(cm, c);
+    for (V3& axis : s.axes)
+        axis = MulEach(axis, s.scale);
+    // Only the camera-frame alignments turn with the camera; an unknown alignment is drawn as
+    // View without roll.
+    const bool rollable = traits.family == kFamilyFixed || traits.family == kFamilyFacing;
+    if (rollable && !settings.allowRoll && (alignment == kParticleAlignView || alignment == kParticleAlignFacing))
+        s.roll = ComputeCameraRollAngle(params.cameraRotation);
+    s.bias = (params.geometryFlags & kGeometryForShadowCasters) != 0 ? settings.shadowBias : 0.0f;
+    const ParticleSystemParticles& particles = args.particles;
+    const ParticleSystemParticles::FloatArray* set = particles.m_UsesCurrentSize ? particles.m_CurrentSize : particles.m_StartSize;
+    s.sizeX = set[0].data();
+    s.sizeY = particles.m_Uses3DSize ? set[1].data() : set[0].data();
+    const float* vm = params.viewMatrix.m_Data;
+    const Matrix4x4f inverse = ParticleAffineInverse(params.cameraMatrix);
+    for (int32_t c = 0; c < 3; ++c)
+        for (int32_t r = 0; r < 3; ++r)
+        {
+            s.view[3 * c + r] = vm[4 * c + r];
+            s.cameraInverse[3 * c + r] = inverse.m_Data[4 * c + r];
+        }
+}
+
+V3 Apply3(const float* m, V3 a)
+{
+    return {m[0] * a.x + m[3] * a.y + m[6] * a.z, m[1] * a.x + m[4] * a.y + m[7] * a.z, m[2] * a.x + m[5] * a.y + m[8] * a.z};
+}
+
+// The gathered values of one particle.
+struct Particle
+{
+    V3 position, rotation, velocity;
+    float sizeX, sizeY, age, frame;
+    uint32_t seed;
+};
+size_t ParticleAt(const QuadWriterArgs& args, size_t slot)
+{
+    return args.scratch.sortPairs != nullptr ? args.scratch.sortPairs[slot].index : slot;
+}
+Particle Gather(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, size_t slot)
+{
+    const ParticleSystemParticles& ps = args.particles;
+    const size_t i = ParticleAt(args, slot);
+    Particle p;
+    p.position = {ps.m_Position[0][i], ps.m_Position[1][i], ps.m_Position[2][i]};
+    const float modifier = ps.m_UsesSpeedModifier ? ps.m_SpeedModifier[i] : 1.0f;
+    p.velocity = Mul(V3{ps.m_Velocity[0][i] + ps.m_AnimatedVelocity[0][i],
+                        ps.m_Velocity[1][i] + ps.m_AnimatedVelocity[1][i],
+                        ps.m_Velocity[2][i] + ps.m_AnimatedVelocity[2][i]},
+                     modifier);
+    const bool three = traits.threeAngles && ps.m_Uses3DRotation;
+    p.rotation = {three ? ps.m_Rotation[0][i] : 0.0f, three ? ps.m_Rotation[1][i] : 0.0f, ps.m_Rotation[2][i]};
+    p.sizeX = s.sizeX[i];
+    p.sizeY = s.sizeY[i];
+    p.age = ps.m_AgePercent[i];
+    p.seed = ps.m_RandomSeed[i];
+    const bool sheet = (args.params.geometryFlags & kGeometryTextureSheetActive) != 0 && args.scratch.frames != nullptr;
+    p.frame = sheet ? args.scratch.frames[i] : 0.0f;
+    return p;
+}
+
+// The sprite record of a frame in sprite mode (clamped to the table), or null.
+const SpriteUVInfo* SpriteOf(const QuadWriterArgs& args, float frame)
+{
+    if (!args.spriteMode || args.sprites == nullptr || args.spriteCount <= 0 || (args.params.geometryFlags & kGeometryTextureSheetActive) == 0)
+        return nullptr;
+    const float n = std::floor(args.params.frameCount * frame);
+    const int32_t index = n >= float(args.spriteCount) ? args.spriteCount - 1 : n < 0.0f ? 0 : int32_t(n);
+    return &args.sprites[index];
+}
+
+// The half-extent factor within the size limits at the particle's depth; 0 for a lived-out one.
+float LimitFactor(const ParticleGeometryParams& params, V3 p, float sizeX, float sizeY, float age)
+{
+    const float d = params.depthRow[3] + (params.depthRow[2] * p.z + (params.depthRow[0] * p.x + params.depthRow[1] * p.y));
+    const float minLimit = params.orthographicSizeLimits[0] + d * params.perspectiveSizeLimits[0];
+    const float maxLimit = d * params.perspectiveSizeLimits[1] + params.orthographicSizeLimits[1];
+    const float m = std::max(std::max(sizeX, sizeY), 1e-6f);
+    const float lo = minLimit >= 0.0f ? std::max(m, minLimit) * 0.5f : 0.0f;
+    const float hi = maxLimit >= 0.0f ? std::min(lo, maxLimit * 0.5f) : lo;
+    return 100.0f > age ? hi / m : 0.0f;
+}
+
+V3 SimulationToWorld(const float* sm, V3 p)
+{
+    return {p.x * sm[0] + (p.y * sm[4] + (p.z * sm[8] + sm[12])),
+            p.x * sm[1] + (p.y * sm[5] + (p.z * sm[9] + sm[13])),
+            p.x * sm[2] + (p.y * sm[6] + (p.z * sm[10] + sm[14]))};
+}
+
+// The reciprocal square root estimate with its bias correction, as the stretch length uses it.
+float StretchReciprocalLength(float sq)
+{
+    if (sq <= 1e-30f)
+        return 0.0f;
+    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(sq))) * 1.0019569f;
+}
+
+// One particle's quad: the four corners, the two axes EmitQuadVertices bends the normals with and
+// the centre.
+struct Quad
+{
+    V3 centre;
+    V3 corners[4];
+    V3 axisA, axisB;
+};
+
+// The billboard of one particle in a fixed, facing or velocity frame; sin/cos of its angles
+// given (the batch path shares them across four particles).
+Quad BillboardQuad(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, const Particle& particle, const RotationTerms& terms,
+                   int32_t e)
+{
+    const ParticleRendererSettings& settings = args.settings;
+    const float* sm = args.params.simulationMatrix.m_Data;
+    float sizeX = particle.sizeX, sizeY = particle.sizeY;
+    V3 q{0, 0, 0};
+    if (traits.full)
+    {
+        q = {settings.pivot.x * sizeX, settings.pivot.y * sizeY, settings.pivot.z * sizeX};
+        if (const SpriteUVInfo* sprite = SpriteOf(args, particle.frame))
+        {
+            sizeX *= sprite->sizeScale.x;
+            sizeY *= sprite->sizeScale.y;
+            q.x += sizeX * sprite->pivotOffset.x;
+            q.y += sizeY * sprite->pivotOffset.y;
+        }
+    }
+    Quad quad;
+    quad.centre = Add(SimulationToWorld(sm, particle.position), Mul(s.cameraForward, s.bias * particle.sizeX));
+    const float k = LimitFactor(args.params, particle.position, sizeX, sizeY, particle.age);
+    const float hx = sizeX * k, hy = sizeY * k;
+    V3 axes[3];
+    if (traits.family == kFamilyFixed)
+        RotatedAxes(s.axes[0], s.axes[1], s.axes[2], terms, e, traits.threeAngles, axes);
+    else
+    {
+        V3 d, r;
+        if (traits.family == kFamilyFacing)
+        {
+            d = NormalizeOr(Sub(quad.centre, s.cameraPosition), V3{0, 0, 1});
+            r = NormalizeOr(Cross(s.cameraUp, d), V3{1, 0, 0});
+        }
+        else
+        {
+            float m3[9];
+            for (int32_t c = 0; c < 3; ++c)
+                for (int32_t row = 0; row < 3; ++row)
+                    m3[3 * c + row] = sm[4 * c + row];
+            d = NormalizeOr(Apply3(m3, particle.velocity), V3{0, 0, 1});
+            r = NormalizeOr(Apply3(m3, V3{-particle.velocity.y, particle.velocity.x, 0.0f}), V3{1, 0, 0});
+        }
+        const V3 scale{args.params.systemScale.x, args.params.systemScale.y, args.params.systemScale.z};
+        RotatedAxes(Mul(r, scale.x), Mul(Cross(d, r), scale.y), Mul(d, scale.z), terms, e, traits.threeAngles, axes);
+    }
+    V3 offsets[4];
+    CornersFromAxes(axes, quad.centre, hx, hy, q, offsets);
+    for (int32_t c = 0; c < 4; ++c)
+        quad.corners[c] = Add(quad.centre, offsets[c]);
+    quad.axisA = offsets[0];
+    quad.axisB = offsets[1];
+    return quad;
+}
+
+Quad StretchedQuad(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, const Particle& particle)
+{
+    const ParticleGeometryParams& params = args.params;
+    const ParticleRendererSettings& settings = args.settings;
+    const float* sm = params.simulationMatrix.m_Data;
+    float sizeX = particle.sizeX, sizeY = particle.sizeY;
+    if (traits.full)
+        if (const SpriteUVInfo* sprite = SpriteOf(args, particle.frame))
+            sizeX *= sprite->sizeScale.x, sizeY *= sprite->sizeScale.y;
+    Quad quad;
+    quad.centre = Add(SimulationToWorld(sm, particle.position), Mul(s.cameraForward, s.bias * particle.sizeX));
+    const float hw = sizeX * LimitFactor(params, particle.position, sizeX, sizeY, particle.age);
+    float m3[9];
+    for (int32_t c = 0; c < 3; ++c)
+        for (int32_t row = 0; row < 3; ++row)
+            m3[3 * c + row] = sm[4 * c + row];
+    const V3 cameraVelocity{params.cameraVelocity.x, params.cameraVelocity.y, params.cameraVelocity.z};
+    const V3 relative = Sub(Apply3(s.view, Apply3(m3, particle.velocity)), Mul(cameraVelocity, settings.cameraVelocityScale * s.scale.x));
+    const float inv = StretchReciprocalLength(Dot(relative, relative));
+    V3 head = Apply3(s.cameraInverse, Sub(quad.centre, s.cameraPosition));
+    if (traits.full)
+        head = Add(head, Mul(relative, sizeY * 2.0f * settings.pivot.y * s.scale.y * inv));
+    const float k = settings.velocityScale + settings.lengthScale * s.scale.x * sizeY * inv;
+    V3 tail = Sub(head, Mul(relative, k));
+    const float sideX = head.z * tail.y - head.y * tail.z;
+    const float sideY = head.x * tail.z - head.z * tail.x;
+    const float sq = sideX * sideX + sideY * sideY;
+    const float scaleSide = sq <= 1e-30f ? 0.0f : hw / std::sqrt(sq);
+    V3 side{sideX * scaleSide, sideY * scaleSide, 0.0f};
+    if (traits.full)
+    {
+        const float shift = 2.0f * settings.pivot.x * s.scale.x;
+        head.x += side.x * shift, head.y += side.y * shift;
+        tail.x += side.x * shift, tail.y += side.y * shift;
+    }
+    const auto toWorld = [&](V3 a) {
+        return Add(Add(Add(Mul(s.cameraRight, a.x), Mul(s.cameraUp, a.y)), Mul(s.cameraForward, a.z)), s.cameraPosition);
+    };
+    const V3 worldHead = toWorld(head), worldTail = toWorld(tail);
+    const V3 worldSide = MulEach(Add(Mul(s.cameraRight, side.x), Mul(s.cameraUp, side.y)), s.scale);
+    quad.corners[0] = Add(worldHead, worldSide);
+    quad.corners[1] = Add(worldTail, worldSide);
+    quad.corners[2] = Sub(worldTail, worldSide);
+    quad.corners[3] = Sub(worldHead, worldSide);
+    quad.axisA = worldSide;
+    quad.axisB = Sub(worldTail, worldHead);
+    return quad;
+}
+
+// Horizontal and vertical quads; sin/cos of rotation + pi/4 (c45, s45) and of the rotation (c0, s0).
+Quad FlatQuad(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, const Particle& particle, float c45, float s45, float c0,
+              float s0)
+{
+    const ParticleGeometryParams& params = args.params;
+    const ParticleRendererSettings& settings = args.settings;
+    float sizeX = particle.sizeX, sizeY = particle.sizeY;
+    const bool horizontal = traits.family == kFamilyHorizontal;
+    // Pivot terms formed from size x (a) and size y (w) along the pair, and bA from pivot z.
+    float termX = 0.0f, termY = 0.0f, bA = 0.0f;
+    if (traits.full)
+    {
+        termX = settings.pivot.x * sizeX;
+        termY = settings.pivot.y * sizeY;
+        bA = settings.pivot.z * sizeX;
+        if (const SpriteUVInfo* sprite = SpriteOf(args, particle.frame))
+        {
+            sizeX *= sprite->sizeScale.x;
+            sizeY *= sprite->sizeScale.y;
+            termX += sizeX * sprite->pivotOffset.x;
+            termY += sizeY * sprite->pivotOffset.y;
+        }
+    }
+    Quad quad;
+    quad.centre = Add(SimulationToWorld(params.simulationMatrix.m_Data, particle.position), Mul(s.cameraForward, s.bias * particle.sizeX));
+    const float k = LimitFactor(params, particle.position, sizeX, sizeY, particle.age);
+    const float hx = sizeX * k, hy = sizeY * k;
+    const V3 a1{params.axisA.x, params.axisA.y, params.axisA.z};
+    const V3 a2{params.axisB.x, params.axisB.y, params.axisB.z};
+    const auto toWorld = [&](V3 a) { return MulEach(Add(Add(Mul(s.cameraRight, a.x), Mul(s.cameraUp, a.y)), Mul(s.cameraForward, a.z)), s.scale); };
+    const V3 x = toWorld(Add(Mul(a1, c45 * hx), Mul(a2, s45 * hy)));
+    const V3 y = toWorld(Sub(Mul(a2, c45 * hy), Mul(a1, s45 * hx)));
+    V3 pivot{0, 0, 0};
+    if (traits.full)
+    {
+        // Horizontal: A from size x, w from size y; vertical: w from size x, A from size y.
+        const float A = horizontal ? termX : termY;
+        const float w = horizontal ? termY : termX;
+        pivot = horizontal ? toWorld(V3{A, c0 * bA - s0 * w, c0 * w + s0 * bA}) : toWorld(V3{c0 * w + s0 * A, c0 * A - s0 * w, bA});
+    }
+    const V3 base = Add(quad.centre, pivot);
+    quad.corners[0] = Add(base, x);
+    quad.corners[1] = Add(base, y);
+    quad.corners[2] = Sub(base, x);
+    quad.corners[3] = Sub(base, y);
+    quad.axisA = x;
+    quad.axisB = y;
+    return quad;
+}
+
+void NormalizedTangent(V3 from, V3 to, float tangent[3][4], int32_t e)
+{
+    const V3 t = Sub(to, from);
+    const float sq = Dot(t, t);
+    const float inv = sq <= 1e-30f ? 0.0f : 1.0f / std::sqrt(sq);
+    SetLane(tangent, e, Mul(t, inv));
+}
+} // namespace
+
+void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args)
+{
+    const KindTraits traits = TraitsOf(kind);
+    WriterSetup s;
+    Setup(args, traits, s);
+    const ParticleGeometryParams& params = args.params;
+    const ParticleRendererSettings& settings = args.settings;
+    const ParticleSystemParticles& particles = args.particles;
+    const size_t n = particles.GetCount();
+
+    // The custom stream records of all particles: on the stack while small.
+    const bool custom = settings.useCustomVertexStreams;
+    const uint32_t recordStride = custom ? settings.texCoordBytes : 0;
+    const size_t recordBytes = RoundUpToMultiple(n, 4) * recordStride;
+    alignas(16) uint8_t stackRecords[2000];
+    uint8_t* records = stackRecords;
+    void* heapRecords = nullptr;
+    if (recordBytes + 15 >= sizeof(stackRecords))
+        records = static_cast<uint8_t*>(heapRecords = VZ_MALLOC_ALIGNED(kMemTempAlloc, recordBytes, 16));
+    StreamPointerTable table;
+    std::fill(std::begin(table.slots), std::end(table.slots), nullptr);
+    const bool quadFamily = traits.family == kFamilyFixed || traits.family == kFamilyFacing || traits.family == kFamilyVelocity;
+    if (custom)
+        WriteVertexStreamRecords(
+            settings.effectiveStreams, records, recordStride, quadFamily, params, nullptr, particles, args.scratch, table, false);
+
+    QuadUVs uv, uv2;
+    SetDefaultQuadUVs(uv);
+    SetDefaultQuadUVs(uv2);
+    QuadGroup group;
+    std::memset(&group, 0, sizeof(group));
+    for (int32_t corner = 0; corner < 4; ++corner)
+        for (int32_t e = 0; e < 4; ++e)
+            group.cornerOrder[corner][e] = corner;
+    const bool sheet = (params.geometryFlags & kGeometryTextureSheetActive) != 0 && args.scratch.frames != nullptr;
+    const bool flipped = (params.geometryFlags & kGeometryFlipped) != 0;
+    const uint32_t channelMask = (params.geometryFlags >> kGeometryUVChannelShift) & kGeometryUVChannelMask;
+    const float* sm = params.simulationMatrix.m_Data;
+
+    uint8_t* cursor = args.vertices;
+    for (size_t first = 0; first < n; first += 4)
+    {
+        Particle batch[4];
+        float rotation[3][4], turned[4];
+        uint32_t seeds[4];
+        for (int32_t e = 0; e < 4; ++e)
+        {
+            batch[e] = Gather(args, s, traits, first + size_t(e));
+            batch[e].rotation.z += s.roll;
+            rotation[0][e] = batch[e].rotation.x;
+            rotation[1][e] = batch[e].rotation.y;
+            rotation[2][e] = batch[e].rotation.z;
+            turned[e] = batch[e].rotation.z + 0.7853982f;
+            seeds[e] = batch[e].seed;
+        }
+        RotationTerms terms;
+        RotationTermsOf(rotation, traits.threeAngles, terms);
+        float s45[4], c45[4];
+        if (traits.family == kFamilyHorizontal || traits.family == kFamilyVertical)
+            FastSinCos4(turned, s45, c45);
+        for (int32_t e = 0; e < 4; ++e)
+        {
+            Quad quad;
+            switch (traits.family)
+            {
+                case kFamilyStretched: quad = StretchedQuad(args, s, traits, batch[e]); break;
+                case kFamilyHorizontal:
+                case kFamilyVertical: quad = FlatQuad(args, s, traits, batch[e], c45[e], s45[e], terms.cz[e], terms.sz[e]); break;
+                default: quad = BillboardQuad(args, s, traits, batch[e], terms, e); break;
+            }
+            SetLane(group.centre, e, quad.centre);
+            SetLane(group.velocity, e, batch[e].velocity);
+            SetLane(group.axisA, e, quad.axisA);
+            SetLane(group.axisB, e, quad.axisB);
+            for (int32_t k = 0; k < 4; ++k)
+                SetLane(group.corners[k], e, quad.corners[k]);
+        }
+        if (flipped)
+        {
+            float copy0[3][4], copy1[3][4];
+            std::memcpy(copy0, group.corners[0], sizeof(copy0));
+            std::memcpy(copy1, group.corners[1], sizeof(copy1));
+            ApplyRandomFlip(settings.flip.x, settings.flip.y, seeds, group.cornerOrder, copy0, copy1, group.tangentW);
+            for (int32_t e = 0; e < 4; ++e)
+                NormalizedTangent(Lane(copy0, e), Lane(copy1, e), group.tangent, e);
+        }
+        else if (custom)
+            for (int32_t e = 0; e < 4; ++e)
+            {
+                NormalizedTangent(Lane(group.corners[0], e), Lane(group.corners[1], e), group.tangent, e);
+                group.tangentW[e] = -1.0f;
+            }
+        if (sheet)
+        {
+            float numbers[4];
+            for (int32_t e = 0; e < 4; ++e)
+                numbers[e] = params.frameCount * batch[e].frame;
+            ComputeTextureSheetUVs(params, numbers, channelMask, args.spriteMode, args.sprites, args.spriteCount, !custom, uv, uv2);
+        }
+        cursor = EmitQuadVertices(
+            args.scratch.sortPairs, first, !custom, table, records, recordStride, sm, group, params.normalBend, cursor, args.scratch.colors, uv, uv2);
+    }
+    if (heapRecords != nullptr)
+        VZ_FREE(kMemTempAlloc, heapRecords);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scalar reference: one particle at a time, the rotation composed from its three axis turns.
+
+namespace
+{
+struct M3
+{
+    float m[3][3]; // [row][column]
+};
+M3 Product(const M3& a, const M3& b)
+{
+    M3 r{};
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t j = 0; j < 3; ++j)
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    return r;
+}
+// The right-handed turn by the angle whose sine and cosine are given, about axis 0, 1 or 2.
+M3 Turn(int32_t axis, float s, float c)
+{
+    M3 r{};
+    const int32_t a = (axis + 1) % 3, b = (axis + 2) % 3;
+    r.m[axis][axis] = 1.0f;
+    r.m[a][a] = c, r.m[a][b] = -s;
+    r.m[b][a] = s, r.m[b][b] = c;
+    return r;
+}
+V3 InFrame(const V3 frame[3], V3 local)
+{
+    return Add(Add(Mul(frame[0], local.x), Mul(frame[1], local.y)), Mul(frame[2], local.z));
+}
+} // namespace
+
+void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_t slot, float out[4][3])
+{
+    const KindTraits traits = TraitsOf(kind);
+    const ParticleGeometryParams& params = args.params;
+    const ParticleRendererSettings& settings = args.settings;
+    const ParticleSystemParticles& ps = args.particles;
+    const size_t i = ParticleAt(args, slot);
+    const float* cm = params.cameraMatrix.m_Data;
+    const float* sm = params.simulationMatrix.m_Data;
+    const V3 position{ps.m_Position[0][i], ps.m_Position[1][i], ps.m_Position[2][i]};
+    const ParticleSystemParticles::FloatArray* set = ps.m_UsesCurrentSize ? ps.m_CurrentSize : ps.m_StartSize;
+    float sizeX = set[0][i];
+    float sizeY = ps.m_Uses3DSize ? set[1][i] : sizeX;
+    const float gatheredSizeX = sizeX;
+    const bool sheet = (params.geometryFlags & kGeometryTextureSheetActive) != 0 && args.scratch.frames != nullptr;
+    const SpriteUVInfo* sprite = traits.full && sheet ? SpriteOf(args, args.scratch.frames[i]) : nullptr;
+    const float bias = (params.geometryFlags & kGeometryForShadowCasters) != 0 ? settings.shadowBias : 0.0f;
+    const V3 world{position.x * sm[0] + position.y * sm[4] + position.z * sm[8] + sm[12],
+                   position.x * sm[1] + position.y * sm[5] + position.z * sm[9] + sm[13],
+                   position.x * sm[2] + position.y * sm[6] + position.z * sm[10] + sm[14]};
+    const V3 camera[4] = {Column(cm, 0), Column(cm, 1), Column(cm, 2), Column(cm, 3)};
+    const V3 centre = Add(world, Mul(camera[2], bias * gatheredSizeX));
+    const float limitSizeX = sprite != nullptr ? sizeX * sprite->sizeScale.x : sizeX;
+    const float limitSizeY = sprite != nullptr ? sizeY * sprite->sizeScale.y : sizeY;
+    const float factor = LimitFactor(params, position, limitSizeX, limitSizeY, ps.m_AgePercent[i]);
+    const int32_t alignment = settings.renderAlignment;
+    const bool localSimulation = (params.geometryFlags & kGeometryLocalSimulation) != 0;
+    V3 scale{params.systemScale.x, params.systemScale.y, params.systemScale.z};
+    V3 corners[4];
+
+    if (traits.family == kFamilyFixed || traits.family == kFamilyFacing || traits.family == kFamilyVelocity)
+    {
+        V3 q{0, 0, 0};
+        if (traits.full)
+            q = {settings.pivot.x * sizeX, settings.pivot.y * sizeY, settings.pivot.z * sizeX};
+        if (sprite != nullptr)
+        {
+            q.x += limitSizeX * sprite->pivotOffset.x;
+            q.y += limitSizeY * sprite->pivotOffset.y;
+        }
+        V3 frame[3];
+        if (traits.family == kFamilyFixed)
+        {
+            if (alignment == kParticleAlignLocal && localSimulation)
+                scale = {1, 1, 1};
+            if (alignment == kParticleAlignWorld)
+                frame[0] = {1, 0, 0}, frame[1] = {0, 1, 0}, frame[2] = {0, 0, 1};
+            else if (alignment == kParticleAlignLocal && localSimulation)
+                frame[0] = Column(sm, 0), frame[1] = Column(sm, 1), frame[2] = Column(sm, 2);
+            else if (alignment == kParticleAlignLocal)
+            {
+                const Quaternionf& r = params.systemRotation;
+                QuaternionColumns(r.x, r.y, r.z, r.w, frame);
+            }
+            else
+                frame[0] = camera[0], frame[1] = camera[1], frame[2] = camera[2];
+        }
+        else if (traits.family == kFamilyFacing)
+        {
+            frame[2] = NormalizeOr(Sub(centre, camera[3]), V3{0, 0, 1});
+            frame[0] = NormalizeOr(Cross(camera[1], frame[2]), V3{1, 0, 0});
+            frame[1] = Cross(frame[2], frame[0]);
+        }
+        else
+        {
+            const float modifier = ps.m_UsesSpeedModifier ? ps.m_SpeedModifier[i] : 1.0f;
+            const V3 v = Mul(V3{ps.m_Velocity[0][i] + ps.m_AnimatedVelocity[0][i],
+                                ps.m_Velocity[1][i] + ps.m_AnimatedVelocity[1][i],
+                                ps.m_Velocity[2][i] + ps.m_AnimatedVelocity[2][i]},
+                             modifier);
+            const V3 m[3] = {Column(sm, 0), Column(sm, 1), Column(sm, 2)};
+            frame[2] = NormalizeOr(InFrame(m, v), V3{0, 0, 1});
+            frame[0] = NormalizeOr(InFrame(m, V3{-v.y, v.x, 0}), V3{1, 0, 0});
+            frame[1] = Cross(frame[2], frame[0]);
+        }
+        // The fixed frame is scaled component by component, the per-particle frames axis by axis.
+        const float axisScale[3] = {scale.x, scale.y, scale.z};
+        for (int32_t k = 0; k < 3; ++k)
+            frame[k] = traits.family == kFamilyFixed ? MulEach(frame[k], scale) : Mul(frame[k], axisScale[k]);
+        const bool rollable =
+            traits.family != kFamilyVelocity && !settings.allowRoll && (alignment == kParticleAlignView || alignment == kParticleAlignFacing);
+        const float roll = rollable ? ComputeCameraRollAngle(params.cameraRotation) : 0.0f;
+        const bool three = traits.threeAngles && ps.m_Uses3DRotation;
+        float angles[3] = {three ? ps.m_Rotation[0][i] : 0.0f, three ? ps.m_Rotation[1][i] : 0.0f, ps.m_Rotation[2][i] + roll};
+        M3 rotation = Turn(2, 0.0f, 1.0f);
+        if (traits.threeAngles)
+        {
+            float sn[3], cs[3];
+            for (int32_t k = 0; k < 3; ++k)
+                FastSinCosScalar(-angles[k], sn[k], cs[k]);
+            rotation = Product(Turn(1, sn[1], cs[1]), Product(Turn(0, sn[0], cs[0]), Turn(2, sn[2], cs[2])));
+        }
+        else
+        {
+            float sn, cs;
+            FastSinCosScalar(angles[2], sn, cs);
+            rotation = Turn(2, -sn, cs);
+        }
+        const float hx = limitSizeX * factor, hy = limitSizeY * factor;
+        const float xs[4] = {q.x - hx, q.x + hx, q.x + hx, q.x - hx};
+        const float ys[4] = {q.y + hy, q.y + hy, q.y - hy, q.y - hy};
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            const float local[3] = {xs[k], ys[k], q.z};
+            V3 turned{0, 0, 0};
+            float r[3];
+            for (int32_t row = 0; row < 3; ++row)
+                r[row] = rotation.m[row][0] * local[0] + rotation.m[row][1] * local[1] + rotation.m[row][2] * local[2];
+            turned = InFrame(frame, V3{r[0], r[1], r[2]});
+            corners[k] = Add(centre, turned);
+        }
+    }
+    else if (traits.family == kFamilyStretched)
+    {
+        const float hw = limitSizeX * factor;
+        const float modifier = ps.m_UsesSpeedModifier ? ps.m_SpeedModifier[i] : 1.0f;
+        const V3 v = Mul(V3{ps.m_Velocity[0][i] + ps.m_AnimatedVelocity[0][i],
+                            ps.m_Velocity[1][i] + ps.m_AnimatedVelocity[1][i],
+                            ps.m_Velocity[2][i] + ps.m_AnimatedVelocity[2][i]},
+                         modifier);
+        const V3 m[3] = {Column(sm, 0), Column(sm, 1), Column(sm, 2)};
+        const float* vm = params.viewMatrix.m_Data;
+        const V3 view[3] = {Column(vm, 0), Column(vm, 1), Column(vm, 2)};
+        const V3 relative =
+            Sub(InFrame(view, InFrame(m, v)),
+                Mul(V3{params.cameraVelocity.x, params.cameraVelocity.y, params.cameraVelocity.z}, settings.cameraVelocityScale * scale.x));
+        const float inv = StretchReciprocalLength(Dot(relative, relative));
+        const Matrix4x4f inverse = ParticleAffineInverse(params.cameraMatrix);
+        const V3 back[3] = {Column(inverse.m_Data, 0), Column(inverse.m_Data, 1), Column(inverse.m_Data, 2)};
+        V3 head = InFrame(back, Sub(centre, camera[3]));
+        if (traits.full)
+            head = Add(head, Mul(relative, limitSizeY * 2 * settings.pivot.y * scale.y * inv));
+        V3 tail = Sub(head, Mul(relative, settings.velocityScale + settings.lengthScale * scale.x * limitSizeY * inv));
+        V3 side{head.z * tail.y - head.y * tail.z, head.x * tail.z - head.z * tail.x, 0};
+        const float length = std::sqrt(side.x * side.x + side.y * side.y);
+        side = length * length <= 1e-30f ? V3{0, 0, 0} : Mul(side, hw / length);
+        if (traits.full)
+        {
+            const V3 shift = Mul(side, 2 * settings.pivot.x * scale.x);
+            head = Add(head, shift), tail = Add(tail, shift);
+        }
+        const V3 h = Add(InFrame(camera, head), camera[3]);
+        const V3 t = Add(InFrame(camera, tail), camera[3]);
+        const V3 w = MulEach(InFrame(camera, side), scale);
+        corners[0] = Add(h, w), corners[1] = Add(t, w), corners[2] = Sub(t, w), corners[3] = Sub(h, w);
+    }
+    else
+    {
+        const bool horizontal = traits.family == kFamilyHorizontal;
+        const float hx = limitSizeX * factor, hy = limitSizeY * factor;
+        const float angle = ps.m_Rotation[2][i];
+        float s45, c45, s0, c0;
+        FastSinCosScalar(angle + 0.7853982f, s45, c45);
+        FastSinCosScalar(angle, s0, c0);
+        const V3 a1{params.axisA.x, params.axisA.y, params.axisA.z};
+        const V3 a2{params.axisB.x, params.axisB.y, params.axisB.z};
+        const auto toWorld = [&](V3 a) { return MulEach(InFrame(camera, a), scale); };
+        const V3 x = toWorld(Add(Mul(a1, c45 * hx), Mul(a2, s45 * hy)));
+        const V3 y = toWorld(Sub(Mul(a2, c45 * hy), Mul(a1, s45 * hx)));
+        V3 pivot{0, 0, 0};
+        if (traits.full)
+        {
+            float fromX = settings.pivot.x * sizeX, fromY = settings.pivot.y * sizeY;
+            const float bA = settings.pivot.z * sizeX;
+            if (sprite != nullptr)
+                fromX += limitSizeX * sprite->pivotOffset.x, fromY += limitSizeY * sprite->pivotOffset.y;
+            pivot = horizontal ? toWorld(V3{fromX, c0 * bA - s0 * fromY, c0 * fromY + s0 * bA})
+                               : toWorld(V3{c0 * fromX + s0 * fromY, c0 * fromY - s0 * fromX, bA});
+        }
+        const V3 base = Add(centre, pivot);
+        corners[0] = Add(base, x), corners[1] = Add(base, y), corners[2] = Sub(base, x), corners[3] = Sub(base, y);
+    }
+    for (int32_t k = 0; k < 4; ++k)
+        out[k][0] = corners[k].x, out[k][1] = corners[k].y, out[k][2] = corners[k].z;
+}

@@ -1,0 +1,430 @@
+// The quad writers: the camera roll, the facing and velocity frames, the billboard corners with
+// limits, pivots, bias and local frames, the stretched and flat quads, and every writer against
+// its scalar reference on the same particles.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
+#include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
+#include "Modules/ParticleSystem/ParticleSystemSorting.h"
+#include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
+
+namespace
+{
+struct FixedVertex
+{
+    float position[3];
+    float normal[3];
+    uint8_t color[4];
+    float uv[2];
+};
+static_assert(sizeof(FixedVertex) == 36, "the fixed particle vertex is 36 bytes");
+
+Quaternionf AxisAngle(float x, float y, float z, float angle)
+{
+    const float s = std::sin(angle * 0.5f);
+    return Quaternionf(x * s, y * s, z * s, std::cos(angle * 0.5f));
+}
+Quaternionf Multiply(const Quaternionf& a, const Quaternionf& b)
+{
+    return Quaternionf(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+                       a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                       a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+                       a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+}
+
+// n particles at (i, 0, -5), size 1, no rotation, half their life, seed i.
+void MakeParticles(ParticleSystemParticles& particles, size_t n)
+{
+    particles.Reserve(RoundUpToMultiple(n, ParticleSystemParticles::kCapacityStep));
+    particles.Resize(n);
+    particles.Enable3DSize();
+    particles.Enable3DRotation();
+    particles.Disable3DSize();
+    particles.Disable3DRotation();
+    for (size_t i = 0; i < RoundUpToMultiple(n, 4); ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            particles.m_Position[c][i] = c == 0 ? float(i) : c == 2 ? -5.0f : 0.0f;
+            particles.m_Velocity[c][i] = 0.0f;
+            particles.m_AnimatedVelocity[c][i] = 0.0f;
+            particles.m_StartSize[c][i] = 1.0f;
+            particles.m_Rotation[c][i] = 0.0f;
+        }
+        particles.m_AgePercent[i] = 50.0f;
+        particles.m_InvStartLifetime[i] = 0.5f;
+        particles.m_RandomSeed[i] = uint32_t(i);
+        particles.m_StartColor[i] = 0xFFFFFFFFu;
+    }
+}
+
+Matrix4x4f Pose(const Vector3f& position, const Quaternionf& rotation, const Vector3f&)
+{
+    Matrix4x4f m;
+    QuaternionToMatrix(rotation, m);
+    m.m_Data[12] = position.x, m.m_Data[13] = position.y, m.m_Data[14] = position.z;
+    return m;
+}
+
+ParticleGeometryParams IdentityParams()
+{
+    ParticleGeometryParams params{};
+    params.viewMatrix.SetIdentity();
+    params.cameraMatrix.SetIdentity();
+    params.simulationMatrix.SetIdentity();
+    params.cameraRotation = Quaternionf(0, 0, 0, 1);
+    params.systemRotation = Quaternionf(0, 0, 0, 1);
+    params.systemScale = Vector3f(1, 1, 1);
+    params.orthographicSizeLimits[0] = 0.0f;
+    params.orthographicSizeLimits[1] = -1.0f; // no upper limit
+    params.frameCount = 1.0f;
+    params.axisA = Vector3f(-1, 0, 0);
+    params.axisB = Vector3f(0, 0, 1);
+    return params;
+}
+
+struct Fixture
+{
+    ParticleSystemParticles particles;
+    ParticleGeometryParams params = IdentityParams();
+    ParticleRendererSettings settings;
+    std::vector<ColorRGBA32> colors;
+    std::vector<ParticleSortPair> pairs;
+    ParticleScratch scratch;
+    std::vector<FixedVertex> out;
+
+    explicit Fixture(size_t n)
+    {
+        MakeParticles(particles, n);
+        settings.vertexStride = 36;
+    }
+    QuadWriterArgs Args()
+    {
+        colors.assign(RoundUpToMultiple(particles.GetCount(), 4) + 4, ColorRGBA32(255, 255, 255, 255));
+        scratch.colors = colors.data();
+        scratch.sortPairs = pairs.empty() ? nullptr : pairs.data();
+        out.assign(4 * RoundUpToMultiple(particles.GetCount(), 4) + 4, FixedVertex{});
+        return QuadWriterArgs{reinterpret_cast<uint8_t*>(out.data()), params, settings, particles, scratch, nullptr, 0, false};
+    }
+    void Write(QuadWriterKind kind) { WriteQuads(kind, Args()); }
+    Vector3f Corner(size_t particle, int corner) const
+    {
+        const FixedVertex& v = out[4 * particle + size_t(corner)];
+        return Vector3f(v.position[0], v.position[1], v.position[2]);
+    }
+};
+
+void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
+
+TEST(ParticleCameraRoll, RollAboutTheForwardAxisAgainstTheShortestTurn)
+{
+    struct Case
+    {
+        const char* name;
+        Quaternionf rotation;
+        float roll;
+    };
+    const Case cases[] = {
+        {"identity", Quaternionf(0, 0, 0, 1), 0.0f},
+        {"about +z by 0.5", AxisAngle(0, 0, 1, 0.5f), 0.5f},
+        {"about +z by -2.5", AxisAngle(0, 0, 1, -2.5f), -2.5f},
+        {"yaw 90 then pitch -45", Multiply(AxisAngle(0, 1, 0, 1.5707964f), AxisAngle(1, 0, 0, -0.7853982f)), 0.785398f},
+        {"pitch only", AxisAngle(1, 0, 0, 0.6f), 0.0f},
+        // Forward exactly along -z has no shortest turn: the half-turn limit, never NaN.
+        {"forward along -z", Quaternionf(0, 1, 0, 0), 3.1415927f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(c.roll, ComputeCameraRollAngle(c.rotation), 2e-4f);
+    }
+}
+
+TEST(ParticleCameraRoll, DotProductsPastOneByRoundingStayNumbers)
+{
+    // Slightly longer than unit: the up axes' dot product rounds past 1 (or -1 after a half turn).
+    for (const Quaternionf& q : {Quaternionf(0, 0, 0, 1.0000005f), Quaternionf(0, 0, 1.0000005f, 0), Quaternionf(0.0001f, 0, 0, 1.00001f)})
+    {
+        const float roll = ComputeCameraRollAngle(q);
+        EXPECT_FALSE(std::isnan(roll));
+        EXPECT_LE(std::fabs(roll), 3.1415927f);
+    }
+}
+
+CornerBuilderInput BuilderInput()
+{
+    CornerBuilderInput in{};
+    for (int c = 0; c < 3; ++c)
+    {
+        in.scale[c] = 1.0f;
+        for (int e = 0; e < 4; ++e)
+            in.centre[c][e] = c == 2 ? 5.0f : float(e);
+    }
+    in.up[1] = 1.0f;
+    in.matrix[0] = in.matrix[4] = in.matrix[8] = 1.0f;
+    return in;
+}
+
+TEST(ParticleCornerBuilders, DegenerateDirectionsFallBackToTheIdentityAxes)
+{
+    // Half extents 0 and a pivot along one axis: the corner lies on that rotated axis.
+    CornerBuilderOutput out;
+    {
+        SCOPED_TRACE("particle at the camera: depth (0, 0, 1)");
+        CornerBuilderInput in = BuilderInput();
+        for (int c = 0; c < 3; ++c)
+            in.cameraPosition[c] = in.centre[c][0];
+        for (int e = 0; e < 4; ++e)
+            in.pivot[2][e] = 1.0f;
+        BuildCameraFacingCorners(in, out);
+        EXPECT_NEAR(in.centre[2][0] + 1.0f, out.corners[0][2][0], 1e-6f);
+        BuildCameraFacingCorners3D(in, out);
+        EXPECT_NEAR(in.centre[2][0] + 1.0f, out.corners[2][2][0], 1e-6f);
+    }
+    {
+        SCOPED_TRACE("zero velocity: depth (0, 0, 1)");
+        CornerBuilderInput in = BuilderInput();
+        for (int e = 0; e < 4; ++e)
+            in.pivot[2][e] = 1.0f;
+        BuildVelocityAlignedCorners(in, out);
+        for (int e = 0; e < 4; ++e)
+            EXPECT_NEAR(6.0f, out.corners[1][2][e], 1e-6f);
+        BuildVelocityAlignedCorners3D(in, out);
+        EXPECT_NEAR(6.0f, out.corners[3][2][3], 1e-6f);
+    }
+    {
+        SCOPED_TRACE("up parallel to the view: right (1, 0, 0)");
+        CornerBuilderInput in = BuilderInput();
+        in.up[0] = 0.0f, in.up[1] = 0.0f, in.up[2] = 1.0f; // camera at the origin, particles ahead along z
+        for (int e = 0; e < 4; ++e)
+        {
+            in.centre[0][e] = 0.0f;
+            in.pivot[0][e] = 1.0f;
+        }
+        BuildCameraFacingCorners(in, out);
+        EXPECT_NEAR(1.0f, out.corners[0][0][0], 1e-6f);
+        EXPECT_NEAR(0.0f, out.corners[0][1][0], 1e-6f);
+    }
+}
+
+TEST(ParticleCornerBuilders, ADeadParticleWithAPivotCollapsesToOnePoint)
+{
+    CornerBuilderInput in = BuilderInput();
+    for (int e = 0; e < 4; ++e)
+    {
+        in.velocity[0][e] = 1.0f;
+        in.rotation[2][e] = 0.3f * float(e);
+        in.pivot[0][e] = 0.5f, in.pivot[1][e] = -0.25f, in.pivot[2][e] = 0.1f;
+        in.halfX[e] = in.halfY[e] = 0.0f;
+    }
+    CornerBuilderOutput out;
+    using Builder = void (*)(const CornerBuilderInput&, CornerBuilderOutput&);
+    for (Builder build : {&BuildCameraFacingCorners, &BuildCameraFacingCorners3D, &BuildVelocityAlignedCorners, &BuildVelocityAlignedCorners3D})
+    {
+        build(in, out);
+        for (int e = 0; e < 4; ++e)
+            for (int k = 1; k < 4; ++k)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(out.corners[0][c][e], out.corners[k][c][e]);
+        // Not at the centre: the pivot still moves the point.
+        EXPECT_GT(std::fabs(out.corners[0][0][0] - in.centre[0][0]) + std::fabs(out.corners[0][1][0] - in.centre[1][0]), 0.1f);
+    }
+}
+
+TEST(ParticleBillboardWriters, WorldCornersLimitsPivotAndBias)
+{
+    struct Case
+    {
+        const char* name;
+        float minLimit, maxLimit;
+        Vector3f pivot;
+        float shadowBias;
+        bool forShadows;
+        Vector3f corners[4]; // relative to the particle's position
+    };
+    const Case cases[] = {
+        {"size (2, 1)", 0, -1, {0, 0, 0}, 0, false, {{-1, 0.5f, 0}, {1, 0.5f, 0}, {1, -0.5f, 0}, {-1, -0.5f, 0}}},
+        {"limits 0 / 0.5", 0, 0.5f, {0, 0, 0}, 0, false, {{-0.25f, 0.125f, 0}, {0.25f, 0.125f, 0}, {0.25f, -0.125f, 0}, {-0.25f, -0.125f, 0}}},
+        {"min 3, no max", 3, -1, {0, 0, 0}, 0, false, {{-1.5f, 0.75f, 0}, {1.5f, 0.75f, 0}, {1.5f, -0.75f, 0}, {-1.5f, -0.75f, 0}}},
+        // Pivot x 0.5 at size x 2: one unit along x; the limits shrink the extent, not the shift.
+        {"pivot x", 0, 0.5f, {0.5f, 0, 0}, 0, false, {{0.75f, 0.125f, 0}, {1.25f, 0.125f, 0}, {1.25f, -0.125f, 0}, {0.75f, -0.125f, 0}}},
+        // Pivot z scaled by size x (2), not by the z size (7).
+        {"pivot z", 0, -1, {0, 0, 0.5f}, 0, false, {{-1, 0.5f, 1}, {1, 0.5f, 1}, {1, -0.5f, 1}, {-1, -0.5f, 1}}},
+        // Bias 0.5 at size x 2: one unit along the camera forward (here the camera's third column).
+        {"shadow bias", 0, -1, {0, 0, 0}, 0.5f, true, {{-1, 0.5f, 1}, {1, 0.5f, 1}, {1, -0.5f, 1}, {-1, -0.5f, 1}}},
+        {"bias outside shadow passes", 0, -1, {0, 0, 0}, 0.5f, false, {{-1, 0.5f, 0}, {1, 0.5f, 0}, {1, -0.5f, 0}, {-1, -0.5f, 0}}},
+    };
+    for (const Case& c : cases)
+        for (QuadWriterKind kind : {kQuadBillboard, kQuadBillboard3D})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << " kind " << kind);
+            Fixture f(1);
+            f.particles.m_Uses3DSize = true;
+            f.particles.m_StartSize[0][0] = 2.0f, f.particles.m_StartSize[1][0] = 1.0f, f.particles.m_StartSize[2][0] = 7.0f;
+            f.settings.renderAlignment = kParticleAlignWorld;
+            f.settings.pivot = c.pivot;
+            f.settings.shadowBias = c.shadowBias;
+            f.params.orthographicSizeLimits[0] = c.minLimit;
+            f.params.orthographicSizeLimits[1] = c.maxLimit;
+            if (c.forShadows)
+                f.params.geometryFlags |= kGeometryForShadowCasters;
+            f.Write(kind);
+            for (int k = 0; k < 4; ++k)
+                ExpectNear(Vector3f(0, 0, -5) + c.corners[k], f.Corner(0, k), 2e-5f);
+        }
+}
+
+TEST(ParticleBillboardWriters, LivedOutParticlesCollapseAndTheLastBatchFillsFour)
+{
+    Fixture f(5);
+    f.particles.m_AgePercent[0] = 100.0f;
+    f.particles.m_AgePercent[1] = 99.99f;
+    f.Write(kQuadBillboardSimple);
+    for (int k = 1; k < 4; ++k)
+        ExpectNear(f.Corner(0, 0), f.Corner(0, k), 0.0f);
+    EXPECT_NEAR(0.5f, f.Corner(1, 1).y, 1e-5f);
+    // Two batches of four: 32 vertices, the last 12 from the elements past the count.
+    EXPECT_NEAR(4.5f, f.Corner(4, 1).x, 1e-5f);
+    EXPECT_NEAR(7.5f, f.Corner(7, 1).x, 1e-5f);
+    EXPECT_EQ(0.0f, f.out[32].position[0]);
+}
+
+TEST(ParticleBillboardWriters, LocalFramesAndUnknownAlignments)
+{
+    const float turn = 1.5707964f;
+    {
+        SCOPED_TRACE("local simulation: the simulation matrix's columns as they are");
+        Fixture f(1);
+        f.settings.renderAlignment = kParticleAlignLocal;
+        f.params.systemScale = Vector3f(3, 3, 3);
+        f.params.geometryFlags |= kGeometryLocalSimulation;
+        f.params.simulationMatrix.SetScale(Vector3f(2, 2, 2));
+        f.Write(kQuadBillboardSimple);
+        ExpectNear(Vector3f(1, 1, -10), f.Corner(0, 1), 1e-5f); // centre (0, 0, -10), half 0.5 x 2
+    }
+    {
+        SCOPED_TRACE("world simulation: the system rotation scaled by the system scale");
+        Fixture f(1);
+        f.settings.renderAlignment = kParticleAlignLocal;
+        f.params.systemScale = Vector3f(3, 1, 1);
+        f.params.systemRotation = AxisAngle(0, 0, 1, turn);
+        f.Write(kQuadBillboardSimple);
+        // Axes (0, 1, 0) and (-1, 0, 0), scaled by (3, 1, 1): x' = (0, 1), y' = (-3, 0).
+        ExpectNear(Vector3f(-1.5f, 0.5f, -5), f.Corner(0, 1), 1e-5f);
+    }
+    {
+        SCOPED_TRACE("alignment 9 is drawn as View without roll");
+        Fixture f(1);
+        f.settings.renderAlignment = 9;
+        f.settings.allowRoll = false;
+        f.params.cameraRotation = AxisAngle(0, 0, 1, 0.5f);
+        f.Write(kQuadBillboardSimple);
+        ExpectNear(Vector3f(0.5f, 0.5f, -5), f.Corner(0, 1), 1e-5f);
+        f.settings.renderAlignment = kParticleAlignView;
+        f.Write(kQuadBillboardSimple);
+        // With roll: turned by 0.5 rad.
+        const float r = 0.70710678f;
+        ExpectNear(Vector3f(r * std::cos(0.7853982f - 0.5f), r * std::sin(0.7853982f - 0.5f), -5), f.Corner(0, 1), 2e-4f);
+    }
+}
+
+TEST(ParticleStretchedWriters, DegenerateVelocitiesAndLimits)
+{
+    {
+        SCOPED_TRACE("the camera's velocity: a point");
+        Fixture f(1);
+        f.particles.m_Velocity[0][0] = 2.0f;
+        f.params.cameraVelocity = Vector3f(1, 0, 0);
+        f.settings.cameraVelocityScale = 2.0f;
+        f.Write(kQuadStretched);
+        for (int k = 1; k < 4; ++k)
+            ExpectNear(f.Corner(0, 0), f.Corner(0, k), 1e-6f);
+    }
+    struct Case
+    {
+        float minLimit, maxLimit, half;
+    };
+    for (const Case& c : {Case{-1, -1, 0.0f}, Case{0, -1, 0.5f}, Case{0, 0.5f, 0.25f}, Case{3, -1, 1.5f}})
+    {
+        SCOPED_TRACE(testing::Message() << "limits " << c.minLimit << " " << c.maxLimit);
+        Fixture f(1);
+        f.particles.m_Position[0][0] = 0.0f;
+        f.particles.m_Velocity[1][0] = 1.0f;
+        f.settings.lengthScale = 2.0f;
+        f.params.orthographicSizeLimits[0] = c.minLimit;
+        f.params.orthographicSizeLimits[1] = c.maxLimit;
+        f.Write(kQuadStretchedSimple);
+        // Moving up: head at the particle, tail two units below, width along x.
+        EXPECT_NEAR(c.half, std::fabs(f.Corner(0, 0).x), 1e-5f);
+        EXPECT_NEAR(0.0f, f.Corner(0, 0).y, 1e-5f);
+        EXPECT_NEAR(-2.0f, f.Corner(0, 1).y, 1e-2f);
+    }
+}
+
+TEST(ParticleFlatWriters, HorizontalCornersOnTheDiagonalsAndSimpleFormsAgree)
+{
+    Fixture f(3);
+    f.Write(kQuadHorizontalSimple);
+    // Axis pair (-x, +z): corner 0 at 0.3536 along each.
+    ExpectNear(Vector3f(-0.35355f, 0, -5 + 0.35355f), f.Corner(0, 0), 1e-4f);
+    ExpectNear(Vector3f(0.35355f, 0, -5 + 0.35355f), f.Corner(0, 1), 1e-4f);
+    ExpectNear(Vector3f(0.35355f, 0, -5 - 0.35355f), f.Corner(0, 2), 1e-4f);
+    const std::vector<FixedVertex> horizontal = f.out;
+    f.Write(kQuadVerticalSimple);
+    EXPECT_EQ(0, std::memcmp(horizontal.data(), f.out.data(), horizontal.size() * sizeof(FixedVertex)));
+}
+
+TEST(ParticleQuadWriters, EveryWriterMatchesItsScalarReference)
+{
+    // Sorted, rotated, sized per axis, moving particles seen by a turned and rolled camera.
+    Fixture f(7);
+    f.particles.m_Uses3DSize = true;
+    f.particles.m_Uses3DRotation = true;
+    for (size_t i = 0; i < 8; ++i)
+    {
+        const float t = float(i);
+        f.particles.m_Position[0][i] = 0.3f * t - 1.0f, f.particles.m_Position[1][i] = 0.2f * t, f.particles.m_Position[2][i] = -4.0f - 0.1f * t;
+        f.particles.m_Velocity[0][i] = 0.5f - 0.1f * t, f.particles.m_Velocity[1][i] = 1.0f, f.particles.m_Velocity[2][i] = 0.25f * t;
+        f.particles.m_Rotation[0][i] = 0.1f * t, f.particles.m_Rotation[1][i] = -0.2f * t, f.particles.m_Rotation[2][i] = 0.7f * t;
+        f.particles.m_StartSize[0][i] = 0.5f + 0.1f * t, f.particles.m_StartSize[1][i] = 1.0f - 0.05f * t;
+    }
+    for (uint32_t i = 0; i < 8; ++i)
+        f.pairs.push_back(ParticleSortPair{(7 - i) % 8, float(i)});
+    f.settings.pivot = Vector3f(0.2f, -0.1f, 0.3f);
+    f.settings.allowRoll = false;
+    f.settings.lengthScale = 1.5f;
+    f.settings.velocityScale = 0.25f;
+    f.params.cameraRotation = AxisAngle(0, 0, 1, 0.3f);
+    const Matrix4x4f camera = Pose(Vector3f(0.5f, 0.25f, 1), AxisAngle(0.6f, 0.8f, 0, 0.4f), Vector3f(1, 1, 1));
+    f.params.cameraMatrix = camera;
+    f.params.viewMatrix = ParticleAffineInverse(camera);
+    f.params.systemScale = Vector3f(1.5f, 1, 0.5f);
+    f.params.simulationMatrix = Pose(Vector3f(0, 1, 0), AxisAngle(0, 1, 0, 0.2f), Vector3f(1, 1, 1));
+    f.params.axisA = Vector3f(-1, 0, 0);
+    f.params.axisB = Vector3f(0, 0.6f, 0.8f);
+    for (int32_t alignment : {kParticleAlignView, kParticleAlignWorld, kParticleAlignLocal, kParticleAlignFacing})
+        for (int32_t k = 0; k < kQuadWriterKindCount; ++k)
+        {
+            SCOPED_TRACE(testing::Message() << "writer " << k << " alignment " << alignment);
+            f.settings.renderAlignment = alignment;
+            const QuadWriterArgs args = f.Args();
+            WriteQuads(QuadWriterKind(k), args);
+            for (size_t slot = 0; slot < 7; ++slot)
+            {
+                float corners[4][3];
+                ReferenceQuadCorners(QuadWriterKind(k), args, slot, corners);
+                for (int c = 0; c < 4; ++c)
+                    ExpectNear(Vector3f(corners[c][0], corners[c][1], corners[c][2]), f.Corner(slot, c), 5e-4f);
+            }
+        }
+}
+} // namespace

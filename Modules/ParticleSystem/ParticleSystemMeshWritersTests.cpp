@@ -1,0 +1,480 @@
+// Mesh particles: the transform's pivot, age cut, rotation axis fallback and mirror draws, the
+// vertex kernels' colours, normals, texture-sheet frames and vertex numbers, and the writers'
+// vertex limit, mesh choice, sorted order and instance records.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include "Modules/ParticleSystem/Modules/UVModule.h"
+#include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Modules/ParticleSystem/ParticleSystemMeshWriters.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
+#include "Modules/ParticleSystem/ParticleSystemSorting.h"
+#include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+
+namespace
+{
+void MakeParticles(ParticleSystemParticles& p, size_t n)
+{
+    p.Reserve(RoundUpToMultiple(n + 4, ParticleSystemParticles::kCapacityStep));
+    p.EnableAxisOfRotation();
+    p.Resize(n);
+    for (size_t i = 0; i < RoundUpToMultiple(n, 4); ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            p.m_Position[c][i] = c == 0 ? float(i) : 0.0f;
+            p.m_Velocity[c][i] = 0.0f;
+            p.m_AnimatedVelocity[c][i] = 0.0f;
+            p.m_AxisOfRotation[c][i] = c == 2 ? 1.0f : 0.0f;
+        }
+        p.m_Rotation[2][i] = 0.0f;
+        p.m_StartSize[0][i] = 1.0f;
+        p.m_AgePercent[i] = 50.0f;
+        p.m_RandomSeed[i] = uint32_t(i);
+    }
+}
+
+ParticleGeometryParams Identity()
+{
+    ParticleGeometryParams params{};
+    params.viewMatrix.SetIdentity();
+    params.cameraMatrix.SetIdentity();
+    params.simulationMatrix.SetIdentity();
+    params.cameraRotation = Quaternionf(0, 0, 0, 1);
+    params.systemRotation = Quaternionf(0, 0, 0, 1);
+    params.systemScale = Vector3f(1, 1, 1);
+    params.frameCount = 1.0f;
+    return params;
+}
+
+MeshTransformInputs IdentityInputs()
+{
+    MeshTransformInputs in{};
+    for (int c = 0; c < 3; ++c)
+    {
+        in.frame[c][c] = 1.0f;
+        in.scale[c] = 1.0f;
+    }
+    return in;
+}
+
+TEST(ParticleMeshTransforms, PivotAgeAxisFallbackAndMirrors)
+{
+    ParticleSystemParticles p;
+    MakeParticles(p, 4);
+    const ParticleGeometryParams params = Identity();
+    MeshParticleTransform t;
+    {
+        SCOPED_TRACE("pivot x 0.5 of bounds 2 wide at size 3: 3 units along +x; pivot z along -z");
+        p.m_StartSize[0][1] = 3.0f;
+        MeshTransformInputs in = IdentityInputs();
+        in.pivotOffset[0] = 0.5f * 2.0f;
+        BuildMeshParticleTransform(kMeshFrameFixed, in, params, p, 1, t);
+        EXPECT_NEAR(1.0f + 3.0f, t.translation[0], 1e-5f);
+        in.pivotOffset[0] = 0.0f;
+        in.pivotOffset[2] = -0.5f * 2.0f;
+        BuildMeshParticleTransform(kMeshFrameFixed, in, params, p, 1, t);
+        EXPECT_NEAR(-3.0f, t.translation[2], 1e-5f);
+    }
+    {
+        SCOPED_TRACE("age 100: zero axes, the translation at P");
+        p.m_AgePercent[2] = 100.0f;
+        MeshTransformInputs in = IdentityInputs();
+        in.pivotOffset[0] = 1.0f;
+        BuildMeshParticleTransform(kMeshFrameFixed, in, params, p, 2, t);
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                EXPECT_EQ(0.0f, t.axes[c][r]);
+        EXPECT_EQ(2.0f, t.translation[0]);
+    }
+    {
+        SCOPED_TRACE("a zero axis of rotation turns about +y");
+        for (int c = 0; c < 3; ++c)
+            p.m_AxisOfRotation[c][0] = 0.0f;
+        p.m_Rotation[2][0] = 1.5707964f;
+        BuildMeshParticleTransform(kMeshFrameFixed, IdentityInputs(), params, p, 0, t);
+        EXPECT_NEAR(0.0f, t.axes[0][0], 1e-4f);
+        EXPECT_NEAR(-1.0f, t.axes[0][2], 1e-4f);
+    }
+}
+
+TEST(ParticleMeshTransforms, FlipOneMirrorsAllButTheExactOneDrawAndHalfKeepsItsHalf)
+{
+    const size_t n = 1000;
+    ParticleSystemParticles p;
+    MakeParticles(p, n);
+    p.m_RandomSeed[7] = 12218286u; // its x draw is exactly 1.0
+    const ParticleGeometryParams params = Identity();
+    MeshTransformInputs in = IdentityInputs();
+    in.flip[0] = 1.0f;
+    MeshParticleTransform t;
+    for (size_t i = 0; i < n; ++i)
+    {
+        BuildMeshParticleTransform(kMeshFrameFixed, in, params, p, i, t);
+        EXPECT_EQ(i == 7 ? 1.0f : -1.0f, t.axes[0][0]) << i;
+    }
+    in.flip[0] = 0.5f;
+    size_t mirrored = 0;
+    std::vector<float> first(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        BuildMeshParticleTransform(kMeshFrameFixed, in, params, p, i, t);
+        first[i] = t.axes[0][0];
+        mirrored += t.axes[0][0] < 0.0f ? 1 : 0;
+    }
+    EXPECT_NEAR(500.0, double(mirrored), 60.0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        BuildMeshParticleTransform(kMeshFrameFixed, in, params, p, i, t);
+        EXPECT_EQ(first[i], t.axes[0][0]);
+    }
+}
+
+TEST(ParticleMeshTransforms, VelocityFramesKeepTheirUpAxisNearWorldUp)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f velocity;
+        Vector3f right, up, forward;
+    };
+    const Case cases[] = {
+        {"at rest", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"straight up", {0, 5, 0}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {"along +x", {3, 0, 0}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystemParticles p;
+        MakeParticles(p, 1);
+        p.m_Velocity[0][0] = c.velocity.x, p.m_Velocity[1][0] = c.velocity.y, p.m_Velocity[2][0] = c.velocity.z;
+        MeshParticleTransform t;
+        BuildMeshParticleTransform(kMeshFrameVelocity, IdentityInputs(), Identity(), p, 0, t);
+        const Vector3f* expected[3] = {&c.right, &c.up, &c.forward};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(expected[axis]->x, t.orientation[axis][0], 1e-5f) << axis;
+            EXPECT_NEAR(expected[axis]->y, t.orientation[axis][1], 1e-5f) << axis;
+            EXPECT_NEAR(expected[axis]->z, t.orientation[axis][2], 1e-5f) << axis;
+        }
+    }
+}
+
+// A mesh of count vertices on the x axis with the given normals, colours and texture coordinates.
+struct TestMesh
+{
+    Mesh* mesh = nullptr;
+    SharedMeshData* shared = nullptr;
+    ParticleMeshEntry entry;
+
+    TestMesh(uint32_t count, bool withNormals, bool withColours, bool withUV)
+    {
+        mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+        std::vector<Vector3f> positions, normals;
+        std::vector<ColorRGBA32> colours;
+        std::vector<float> uv;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            positions.push_back(Vector3f(float(i % 3), float(i % 2), 0.0f));
+            normals.push_back(Vector3f(1, 1, 0));
+            colours.push_back(ColorRGBA32(128, 255, 0, 255));
+            uv.push_back(0.0f);
+            uv.push_back(0.0f);
+        }
+        mesh->SetVertices(positions.data(), count);
+        if (withNormals)
+            mesh->SetNormals(normals.data(), count);
+        if (withColours)
+            mesh->SetColors32(colours.data(), count);
+        if (withUV)
+            mesh->SetUv(0, uv.data(), 2, count);
+        std::vector<uint32_t> indices;
+        for (uint32_t i = 0; i + 2 < count; i += 3)
+            indices.insert(indices.end(), {i, i + 1, i + 2});
+        mesh->SetSubMeshCount(1, false);
+        EXPECT_TRUE(mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTopologyTriangles, false, 0));
+        shared = mesh->AcquireSharedMeshData();
+        entry.sharedMesh = shared;
+        entry.vertexCount = count;
+        entry.indexFormat = shared->m_IndexFormat == kIndexFormat32 ? 1 : 0;
+        entry.indices = shared->m_IndexBuffer.data();
+        entry.indexCount = int32_t(shared->m_IndexBuffer.size() / (entry.indexFormat == 1 ? 4 : 2));
+    }
+    ~TestMesh()
+    {
+        shared->Release();
+        DestroySingleObject(mesh);
+    }
+};
+
+MeshParticleTransform Axes(float x, float y, float z)
+{
+    MeshParticleTransform t{};
+    t.axes[0][0] = x, t.axes[1][1] = y, t.axes[2][2] = z;
+    for (int c = 0; c < 3; ++c)
+        t.orientation[c][c] = 1.0f;
+    return t;
+}
+
+struct MeshVertex
+{
+    float position[3];
+    float normal[3];
+    uint8_t colour[4];
+    float uv0[2];
+    float uv1[4];
+};
+
+TEST(ParticleMeshKernels, ColoursNormalsAndTextureSheetFrames)
+{
+    ParticleSystemParticles p;
+    MakeParticles(p, 4);
+    ParticleRendererSettings settings;
+    settings.uvChannelCount = 2;
+    StreamPointerTable table;
+    std::fill(std::begin(table.slots), std::end(table.slots), nullptr);
+    uint8_t marker = 0;
+    table.slots[kStreamNormal] = table.slots[kStreamColor] = &marker;
+    const ColorRGBA32 particle(255, 128, 200, 64);
+    {
+        SCOPED_TRACE("mesh colour times particle colour; normals through the inverse transpose");
+        TestMesh mesh(3, true, true, true);
+        std::vector<MeshVertex> out(4);
+        EmitMeshParticleVertices(
+            mesh.entry, 0, particle, settings, Axes(2, 1, 1), p, nullptr, 0, table, nullptr, reinterpret_cast<uint8_t*>(out.data()));
+        const uint8_t expected[4] = {128, 128, 0, 64};
+        EXPECT_EQ(0, std::memcmp(expected, out[0].colour, 4));
+        EXPECT_NEAR(0.4472f, out[1].normal[0], 1e-3f);
+        EXPECT_NEAR(0.8944f, out[1].normal[1], 1e-3f);
+        EXPECT_NEAR(2.0f, out[1].position[0], 1e-6f); // vertex (1, 1, 0) scaled by 2 in x
+        // Texture coordinate 1 repeats channel 0, with z and w 0.
+        EXPECT_EQ(0.0f, out[2].uv1[2]);
+    }
+    {
+        SCOPED_TRACE("no mesh normals or colours: zero normals and the particle colour");
+        TestMesh mesh(3, false, false, true);
+        std::vector<MeshVertex> out(4);
+        EmitMeshParticleVertices(
+            mesh.entry, 0, particle, settings, Axes(1, 1, 1), p, nullptr, 0, table, nullptr, reinterpret_cast<uint8_t*>(out.data()));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(0.0f, out[0].normal[c]);
+        const uint8_t expected[4] = {255, 128, 200, 64};
+        EXPECT_EQ(0, std::memcmp(expected, out[0].colour, 4));
+    }
+    {
+        SCOPED_TRACE("grid 4 x 4, frame 0.5: channel 0 frame 8, channel 1 frame 9 with w 8; sprites clamp");
+        TestMesh mesh(3, true, true, true);
+        const float frames[4] = {0.5f, 0.9f, 0, 0};
+        const uint32_t flags = 4u | (4u << kGeometryTilesYShift) | (3u << kGeometryUVChannelShift) | kGeometryTextureSheetActive;
+        MeshSheetInputs sheet{16.0f, flags, frames, false, nullptr, 0};
+        std::vector<MeshVertex> out(4);
+        EmitMeshParticleVertices(
+            mesh.entry, 0, particle, settings, Axes(1, 1, 1), p, nullptr, 0, table, &sheet, reinterpret_cast<uint8_t*>(out.data()));
+        EXPECT_NEAR(0.0f, out[0].uv0[0], 1e-6f);
+        EXPECT_NEAR(0.25f, out[0].uv0[1], 1e-6f);
+        EXPECT_NEAR(0.25f, out[0].uv1[0], 1e-6f);
+        EXPECT_NEAR(0.25f, out[0].uv1[1], 1e-6f);
+        EXPECT_NEAR(0.0f, out[0].uv1[2], 1e-6f);
+        EXPECT_NEAR(8.0f, out[0].uv1[3], 1e-6f);
+        // Three sprites, frame 0.9 x 3 = 2.7: channel 1 takes sprite 2 again, not sprite 0.
+        SpriteUVInfo sprites[3];
+        for (int k = 0; k < 3; ++k)
+            sprites[k] = SpriteUVInfo{Vector2f(0.1f * float(k), 0), Vector2f(0.1f * float(k) + 0.1f, 1), Vector2f(0, 0), Vector2f(1, 1)};
+        MeshSheetInputs sprite{3.0f, flags, frames, true, sprites, 3};
+        EmitMeshParticleVertices(
+            mesh.entry, 1, particle, settings, Axes(1, 1, 1), p, nullptr, 0, table, &sprite, reinterpret_cast<uint8_t*>(out.data()));
+        EXPECT_NEAR(0.2f, out[0].uv0[0], 1e-6f);
+        EXPECT_NEAR(0.2f, out[0].uv1[0], 1e-6f);
+    }
+}
+
+TEST(ParticleMeshKernels, CustomRecordsCarryVertexNumbersAndZeroTheStreamsNotFilled)
+{
+    ParticleSystemParticles p;
+    MakeParticles(p, 4);
+    ParticleRendererSettings settings;
+    settings.useCustomVertexStreams = true;
+    settings.uvChannelCount = 2; // UV and UV3 listed, UV2 left out: UV3's field is not a mesh channel
+    const uint32_t stride = 8 + 8 + 4;
+    std::vector<uint8_t> records(4 * stride, 0xCD);
+    StreamPointerTable table;
+    std::fill(std::begin(table.slots), std::end(table.slots), nullptr);
+    table.slots[kStreamPosition] = records.data();
+    table.slots[kStreamUV] = records.data();
+    table.slots[kStreamUV3] = records.data() + 8;
+    table.slots[kStreamVertexID] = records.data() + 16;
+    TestMesh mesh(24, false, false, true);
+    struct Vertex
+    {
+        float position[3];
+        float uv[2];
+        float uv3[2];
+        float id;
+    };
+    std::vector<Vertex> out(24);
+    EmitMeshParticleVertices(mesh.entry,
+                             0,
+                             ColorRGBA32(255, 255, 255, 255),
+                             settings,
+                             Axes(1, 1, 1),
+                             p,
+                             records.data(),
+                             stride,
+                             table,
+                             nullptr,
+                             reinterpret_cast<uint8_t*>(out.data()));
+    for (size_t i = 0; i < 24; ++i)
+    {
+        EXPECT_EQ(float(i), out[i].id);
+        EXPECT_EQ(0.0f, out[i].uv3[0]);
+        EXPECT_EQ(0.0f, out[i].uv3[1]);
+    }
+}
+
+TEST(ParticleMeshWriters, CopiesStopAtTheVertexLimitAndKeepTheSortedOrder)
+{
+    TestMesh mesh(100, false, false, false);
+    TestMesh small(3, false, false, false);
+    const size_t n = 700;
+    ParticleSystemParticles p;
+    MakeParticles(p, n);
+    p.m_AgePercent[0] = 120.0f; // lived out: still copied, collapsed to its translation
+    ParticleMeshInfo info;
+    info.meshCount = 1;
+    info.meshes[0] = mesh.entry;
+    ParticleRendererSettings settings;
+    const uint8_t list[] = {kStreamPosition, kStreamEnd};
+    std::memcpy(settings.effectiveStreams, list, sizeof(list));
+    settings.meshBoundsMin = Vector3f(0, 0, 0);
+    settings.meshBoundsMax = Vector3f(2, 1, 0);
+    std::vector<ColorRGBA32> colours(n + 4, ColorRGBA32(255, 255, 255, 255));
+    std::vector<ParticleSortPair> pairs;
+    for (uint32_t i = 0; i < uint32_t(RoundUpToMultiple(n, 4)); ++i)
+        pairs.push_back(ParticleSortPair{uint32_t(n - 1) - std::min<uint32_t>(i, uint32_t(n - 1)), 0.0f});
+    ParticleScratch scratch;
+    scratch.colors = colours.data();
+    scratch.sortPairs = pairs.data();
+    const MeshSheetInputs sheet{1.0f, 0, nullptr, false, nullptr, 0};
+    std::vector<float> vertices(3 * 100 * n + 3, -7.0f);
+    std::vector<uint16_t> indices(99 * n + 1, 0xEEEE);
+    WriteMeshParticles(info,
+                       Identity(),
+                       p,
+                       scratch,
+                       settings,
+                       sheet,
+                       reinterpret_cast<uint8_t*>(vertices.data()),
+                       reinterpret_cast<uint8_t*>(indices.data()),
+                       false);
+    // 655 copies (65500 vertices); the 656th would reach 65600.
+    EXPECT_EQ(-7.0f, vertices[3 * 100 * 655]);
+    EXPECT_NE(-7.0f, vertices[3 * 100 * 655 - 1]);
+    uint16_t highest = 0;
+    for (size_t k = 0; k < 99 * 655; ++k)
+        highest = std::max(highest, indices[k]);
+    EXPECT_LE(highest, 65533);
+    EXPECT_EQ(0xEEEE, indices[99 * 655]);
+    // Sorted order: the first copy is particle 699 (x 699), vertex 1 of the mesh at (1, 1, 0).
+    EXPECT_NEAR(700.0f, vertices[3], 1e-3f);
+
+    SCOPED_TRACE("several meshes stop at the first that does not fit; the lived-out particle takes its vertices");
+    info.meshCount = 2;
+    info.meshes[1] = small.entry;
+    ParticleSystemParticles two;
+    MakeParticles(two, 3);
+    two.EnableMeshIndex();
+    const int32_t choice[3] = {1, 0, 1};
+    for (size_t i = 0; i < 3; ++i)
+        two.m_MeshIndex[i] = choice[i];
+    two.m_AgePercent[0] = 100.0f;
+    scratch.sortPairs = nullptr;
+    std::fill(vertices.begin(), vertices.end(), -7.0f);
+    WriteMeshParticles(info,
+                       Identity(),
+                       two,
+                       scratch,
+                       settings,
+                       sheet,
+                       reinterpret_cast<uint8_t*>(vertices.data()),
+                       reinterpret_cast<uint8_t*>(indices.data()),
+                       false);
+    // Particle 0 (small mesh, collapsed to x 0), particle 1 (big mesh), particle 2 (small).
+    EXPECT_EQ(0.0f, vertices[3 * 1]);
+    EXPECT_NEAR(1.0f + 1.0f, vertices[3 * (3 + 1)], 1e-5f);
+    EXPECT_NEAR(2.0f + 1.0f, vertices[3 * (103 + 1)], 1e-5f);
+    EXPECT_EQ(-7.0f, vertices[3 * 106]);
+}
+
+TEST(ParticleMeshWriters, InstanceRecordsByMeshInSortedOrderWithColourAndRecordPlaces)
+{
+    TestMesh mesh(3, false, false, false);
+    ParticleSystemParticles p;
+    MakeParticles(p, 4);
+    p.EnableMeshIndex();
+    const int32_t choice[4] = {1, 0, 1, 0};
+    for (size_t i = 0; i < 4; ++i)
+        p.m_MeshIndex[i] = choice[i];
+    ParticleMeshInfo info;
+    info.meshCount = 2;
+    info.meshes[0] = info.meshes[1] = mesh.entry;
+    info.meshes[0].instanceCount = info.meshes[1].instanceCount = 2;
+    info.instanced = 1;
+    std::vector<ColorRGBA32> colours(8);
+    for (size_t i = 0; i < 8; ++i)
+        colours[i] = ColorRGBA32(uint8_t(10 * i), 0, 0, 255);
+    std::vector<ParticleSortPair> pairs = {{3, 0}, {2, 0}, {1, 0}, {0, 0}};
+    ParticleScratch scratch;
+    scratch.colors = colours.data();
+    scratch.sortPairs = pairs.data();
+    const MeshSheetInputs sheet{1.0f, 0, nullptr, false, nullptr, 0};
+    struct Case
+    {
+        const char* name;
+        bool custom;
+        std::vector<uint8_t> streams;
+        uint32_t stride;
+        int32_t colourAt, recordAt;
+    };
+    const Case cases[] = {
+        {"custom streams off", false, {kStreamPosition, kStreamColor, kStreamAnimFrame, kStreamEnd}, 56, 48, -1},
+        {"custom streams without Color", true, {kStreamPosition, kStreamCenter, kStreamEnd}, 60, -1, 48},
+        {"custom streams with Color", true, {kStreamPosition, kStreamColor, kStreamCenter, kStreamEnd}, 64, 48, 52},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleRendererSettings settings;
+        settings.useCustomVertexStreams = c.custom;
+        std::memcpy(settings.effectiveStreams, c.streams.data(), c.streams.size());
+        settings.texCoordBytes = uint16_t(c.custom ? 12 : 0);
+        info.instanceStride = c.stride;
+        std::vector<uint8_t> out(4 * c.stride, 0);
+        WriteMeshParticles(info, Identity(), p, scratch, settings, sheet, out.data(), nullptr, true);
+        // Mesh 0 holds particles 3 then 1 (sorted order), mesh 1 particles 2 then 0.
+        const size_t order[4] = {3, 1, 2, 0};
+        for (size_t slot = 0; slot < 4; ++slot)
+        {
+            const uint8_t* record = out.data() + slot * c.stride;
+            float x;
+            std::memcpy(&x, record + 36, 4);
+            EXPECT_EQ(float(order[slot]), x) << slot;
+            if (c.colourAt >= 0)
+            {
+                EXPECT_EQ(uint8_t(10 * order[slot]), record[c.colourAt]) << slot;
+            }
+            if (c.recordAt >= 0)
+            {
+                float centre;
+                std::memcpy(&centre, record + c.recordAt, 4);
+                EXPECT_EQ(float(order[slot]), centre) << slot;
+            }
+        }
+    }
+}
+} // namespace
