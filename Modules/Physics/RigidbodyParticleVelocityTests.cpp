@@ -82,4 +82,30 @@ TEST(RigidbodyParticleVelocity, AMovingBodyGivesItsVelocityAndAKinematicOneTheTr
     SetIsWorldPlaying(wasPlaying);
     CleanupPhysicsModule(nullptr);
 }
+// The main module's gravity is the physics settings' gravity once the physics module runs: a
+// particle of gravity modifier 1 falls 20 units a second faster each second under (0, -20, 0).
+TEST(RigidbodyParticleVelocity, GravityComesFromThePhysicsSettings)
+{
+    physics_test::EnsureKit();
+    physics_test::ManagerInSlot slot;
+    slot.manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    slot.manager->m_Gravity = Vector3f(0.0f, -20.0f, 0.0f);
+    ScopedTestPlayerManagers managers;
+    InitializePhysicsModule(nullptr);
+    const char* components[] = {"Transform", "ParticleSystem", nullptr};
+    GameObject& object = CreateGameObjectWithComponents("Emitter", components);
+    ParticleSystem& system = *object.QueryComponent<ParticleSystem>();
+    system.GetModules().initial.m_GravityModifier.Reset(kMinMaxConstant, 1.0f);
+    const Vector3f gravity = system.GetModules().initial.GetGravity(system.GetSettings(), system.GetState());
+    EXPECT_EQ(Vector3f(0.0f, -20.0f, 0.0f), gravity);
+    system.GetModules().emission.m_Data.m_RateOverTime.Reset(kMinMaxConstant, 0.0f);
+    EmitFromScript(system, 1);
+    ASSERT_EQ(1u, system.GetParticles().GetCount());
+    const float before = system.GetParticles().m_Velocity[1][0];
+    ParticleSystemUpdateData data = MakeUpdateData(system, 0.05f, 0);
+    UpdateBody(data, 0);
+    EXPECT_NEAR(before - 1.0f, system.GetParticles().m_Velocity[1][0], 1e-4f) << "0.05 s at 20 units per second squared";
+    DestroyObjectNow(&object);
+    CleanupPhysicsModule(nullptr);
+}
 }
