@@ -79,11 +79,19 @@ inline void WriteResourceSettings(const std::string& content, const std::string&
     ASSERT_TRUE(vfs_test::WriteWholeFile(content + "/Settings.json", "{\"resources\": [" + resources + "]}"));
 }
 
-// The built files a test loaded, unloaded and closed.
+// The built files a test loaded, unloaded and closed. The objects still loaded from them are
+// destroyed first (from the file's last path ID down): unloading a file releases only its
+// stream, and a live object stays tied to the file's name, so that a later test loading another
+// file of that name (a relative "sharedassets0.assets") would get it instead of reading its own.
 inline void UnloadBuiltFiles(const std::vector<std::string>& files)
 {
     for (const std::string& file : files)
     {
+        dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+        GetPersistentManager()->GetLoadableObjectIDs(core::string(file.c_str()), pathIDs);
+        for (size_t i = pathIDs.size(); i-- > 0;)
+            if (Object* object = FindRegisteredObject(GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string(file.c_str()), pathIDs[i])))
+                DestroySingleObject(object);
         GetPersistentManager()->UnloadStream(core::string(file.c_str()), true);
         ForceCloseFile(core::string(file.c_str()));
     }

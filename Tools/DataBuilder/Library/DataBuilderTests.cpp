@@ -410,6 +410,37 @@ TEST(DataBuilder, ReferencesIntoAnotherFileGoThroughItsExternals)
     }
 }
 
+// Two builds' scene files under one relative name, loaded one after the other: unloading the first
+// destroys its objects, so that the second build's objects are read from its own files, not the
+// first one's kept.
+TEST(DataBuilder, UnloadingBuiltFilesLetsAnotherFileOfTheSameNameLoadItsOwnObjects)
+{
+    vfs_test::TempDirectory dir;
+    for (const char* name : {"First", "Second"})
+    {
+        SCOPED_TRACE(name);
+        const std::string content = dir / name, data = dir / (std::string(name) + "Data");
+        mkdir(content.c_str(), 0755);
+        ASSERT_TRUE(vfs_test::WriteWholeFile(content + "/Settings.json",
+                                             std::string(R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": ["Shared.json"]}}]})")));
+        ASSERT_TRUE(vfs_test::WriteWholeFile(content + "/Shared.json",
+                                             std::string(R"({"objects": [{"id": "Holder", "class": "GameObject", "fields": {"m_Name": ")") + name +
+                                                 R"(", "m_Component": [{"component": "Part"}]}}],
+                "assets": [{"id": "Part", "class": "Transform", "fields": {"m_GameObject": "Holder"}}]})"));
+        const BuilderRun run = Build(content, data);
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        const InDataFolder inDataFolder(data);
+        const std::vector<std::string> files = {"sharedassets0.assets", "level0"};
+        ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string("level0")));
+        GameObject* holder = Loaded<GameObject>("level0", 1);
+        Transform* part = Loaded<Transform>("sharedassets0.assets", 2);
+        EXPECT_TRUE(holder != nullptr && strcmp(name, holder->GetName()) == 0);
+        EXPECT_TRUE(part != nullptr && part->GetGameObject() == holder);
+        UnloadBuiltFiles(files);
+        EXPECT_EQ(nullptr, FindRegisteredObject(GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string("sharedassets0.assets"), 2)));
+    }
+}
+
 // A reference field may name a built-in resource of its class by its row name: a mesh filter's
 // mesh "Quad.fbx" builds; a name that is no built-in mesh, or a built-in of another class, is
 // reported with the file, the object and the field.
