@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <xmmintrin.h>
+#include <smmintrin.h>
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -596,6 +596,273 @@ void NormalizedTangent(V3 from, V3 to, float tangent[3][4], int32_t e)
 }
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Four-wide billboards: the fixed, facing and velocity frames of four particles per batch in SSE
+// registers, one element per particle.
+
+namespace
+{
+struct Vec4x3
+{
+    __m128 x, y, z;
+};
+Vec4x3 Add4(const Vec4x3& a, const Vec4x3& b)
+{
+    return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+Vec4x3 Sub4(const Vec4x3& a, const Vec4x3& b)
+{
+    return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+Vec4x3 Mul4(const Vec4x3& a, __m128 k)
+{
+    return {_mm_mul_ps(a.x, k), _mm_mul_ps(a.y, k), _mm_mul_ps(a.z, k)};
+}
+Vec4x3 Splat(V3 a)
+{
+    return {_mm_set1_ps(a.x), _mm_set1_ps(a.y), _mm_set1_ps(a.z)};
+}
+Vec4x3 Cross4(const Vec4x3& a, const Vec4x3& b)
+{
+    return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)),
+            _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+            _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+// Unit length per element, or the fallback where the squared length is at most 1e-30.
+Vec4x3 NormalizeOr4(const Vec4x3& a, V3 fallback)
+{
+    const __m128 sq = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, a.x), _mm_mul_ps(a.y, a.y)), _mm_mul_ps(a.z, a.z));
+    const __m128 small = _mm_cmple_ps(sq, _mm_set1_ps(1e-30f));
+    const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(sq));
+    return {_mm_blendv_ps(_mm_mul_ps(a.x, inv), _mm_set1_ps(fallback.x), small),
+            _mm_blendv_ps(_mm_mul_ps(a.y, inv), _mm_set1_ps(fallback.y), small),
+            _mm_blendv_ps(_mm_mul_ps(a.z, inv), _mm_set1_ps(fallback.z), small)};
+}
+Vec4x3 Load4x3(const float a[3][4])
+{
+    return {_mm_loadu_ps(a[0]), _mm_loadu_ps(a[1]), _mm_loadu_ps(a[2])};
+}
+void Store4x3(const Vec4x3& a, float out[3][4])
+{
+    _mm_storeu_ps(out[0], a.x);
+    _mm_storeu_ps(out[1], a.y);
+    _mm_storeu_ps(out[2], a.z);
+}
+// m (3 x 3, column-major) times a, per element.
+Vec4x3 Apply4(const float* m, const Vec4x3& a)
+{
+    const auto row = [&](int32_t r) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[r]), a.x), _mm_mul_ps(_mm_set1_ps(m[3 + r]), a.y)),
+                          _mm_mul_ps(_mm_set1_ps(m[6 + r]), a.z));
+    };
+    return {row(0), row(1), row(2)};
+}
+
+// Four values of an array: the block at index[0] (unsorted), or the four sorted particles.
+__m128 Load4(const float* values, const size_t index[4], bool linear)
+{
+    if (linear)
+        return _mm_loadu_ps(values + index[0]);
+    return _mm_setr_ps(values[index[0]], values[index[1]], values[index[2]], values[index[3]]);
+}
+
+// LimitFactor of four particles.
+__m128 LimitFactor4(const ParticleGeometryParams& params, const Vec4x3& p, __m128 sizeX, __m128 sizeY, __m128 age)
+{
+    const float* row = params.depthRow;
+    const __m128 d = _mm_add_ps(
+        _mm_set1_ps(row[3]),
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(row[2]), p.z), _mm_add_ps(_mm_mul_ps(_mm_set1_ps(row[0]), p.x), _mm_mul_ps(_mm_set1_ps(row[1]), p.y))));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 minLimit = _mm_add_ps(_mm_set1_ps(params.orthographicSizeLimits[0]), _mm_mul_ps(d, _mm_set1_ps(params.perspectiveSizeLimits[0])));
+    const __m128 maxLimit = _mm_add_ps(_mm_mul_ps(d, _mm_set1_ps(params.perspectiveSizeLimits[1])), _mm_set1_ps(params.orthographicSizeLimits[1]));
+    const __m128 m = _mm_max_ps(_mm_max_ps(sizeX, sizeY), _mm_set1_ps(1e-6f));
+    const __m128 lo = _mm_and_ps(_mm_cmpge_ps(minLimit, zero), _mm_mul_ps(_mm_max_ps(minLimit, m), half));
+    const __m128 hi = _mm_blendv_ps(lo, _mm_min_ps(lo, _mm_mul_ps(maxLimit, half)), _mm_cmpge_ps(maxLimit, zero));
+    return _mm_and_ps(_mm_cmplt_ps(age, _mm_set1_ps(100.0f)), _mm_div_ps(hi, m));
+}
+
+// The 16 fixed 36-byte vertices of one batch (position, normal, colour, u, v) at cursor, particle
+// by particle and corner by corner; returns the cursor behind them. The normals bend between the
+// quad's plane normal and its two axes as EmitQuadVertices bends them.
+uint8_t* StoreFixedVertices(const QuadGroup& group, float normalBend, const uint32_t colours[4], const QuadUVs& uv, bool reordered, uint8_t* cursor)
+{
+    const Vec4x3 a = NormalizeOr4(Load4x3(group.axisA), V3{1, 0, 0});
+    const Vec4x3 b = NormalizeOr4(Load4x3(group.axisB), V3{0, 1, 0});
+    const __m128 k = _mm_set1_ps(normalBend);
+    const Vec4x3 cr = Mul4(Cross4(a, b), _mm_set1_ps(1.0f - normalBend));
+    const Vec4x3 ka = Mul4(a, k), kb = Mul4(b, k);
+    const Vec4x3 normals[4] = {Add4(ka, cr), Add4(kb, cr), Sub4(cr, ka), Sub4(cr, kb)};
+    __m128 colour;
+    std::memcpy(&colour, colours, sizeof(colour));
+    for (int32_t corner = 0; corner < 4; ++corner)
+    {
+        __m128 u, v;
+        if (!reordered)
+            u = _mm_loadu_ps(uv.u[corner]), v = _mm_loadu_ps(uv.v[corner]);
+        else
+        {
+            const int32_t* from = group.cornerOrder[corner];
+            u = _mm_setr_ps(uv.u[from[0]][0], uv.u[from[1]][1], uv.u[from[2]][2], uv.u[from[3]][3]);
+            v = _mm_setr_ps(uv.v[from[0]][0], uv.v[from[1]][1], uv.v[from[2]][2], uv.v[from[3]][3]);
+        }
+        __m128 r0 = _mm_loadu_ps(group.corners[corner][0]), r1 = _mm_loadu_ps(group.corners[corner][1]);
+        __m128 r2 = _mm_loadu_ps(group.corners[corner][2]), r3 = normals[corner].x;
+        __m128 s0 = normals[corner].y, s1 = normals[corner].z, s2 = colour, s3 = u;
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+        const __m128 front[4] = {r0, r1, r2, r3};
+        const __m128 back[4] = {s0, s1, s2, s3};
+        alignas(16) float vs[4];
+        _mm_store_ps(vs, v);
+        for (int32_t e = 0; e < 4; ++e)
+        {
+            uint8_t* vertex = cursor + size_t(4 * e + corner) * 36;
+            _mm_storeu_ps(reinterpret_cast<float*>(vertex), front[e]);
+            _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), back[e]);
+            std::memcpy(vertex + 32, &vs[e], 4);
+        }
+    }
+    return cursor + 16 * 36;
+}
+
+// One batch of the fixed, facing and velocity billboards: the corners, axes, centres and
+// velocities of the particles at slots first .. first + 3 into group, their seeds and frames.
+void BillboardBatch(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, size_t first, QuadGroup& group, uint32_t seeds[4],
+                    float frames[4])
+{
+    const ParticleSystemParticles& ps = args.particles;
+    const ParticleGeometryParams& params = args.params;
+    const ParticleRendererSettings& settings = args.settings;
+    const bool linear = args.scratch.sortPairs == nullptr;
+    size_t index[4];
+    for (int32_t e = 0; e < 4; ++e)
+        index[e] = ParticleAt(args, first + size_t(e));
+    const Vec4x3 position{
+        Load4(ps.m_Position[0].data(), index, linear), Load4(ps.m_Position[1].data(), index, linear), Load4(ps.m_Position[2].data(), index, linear)};
+    const __m128 gatheredX = Load4(s.sizeX, index, linear);
+    __m128 sizeX = gatheredX;
+    __m128 sizeY = Load4(s.sizeY, index, linear);
+    const __m128 age = Load4(ps.m_AgePercent.data(), index, linear);
+    for (int32_t e = 0; e < 4; ++e)
+        seeds[e] = ps.m_RandomSeed[index[e]];
+    const bool sheet = (params.geometryFlags & kGeometryTextureSheetActive) != 0 && args.scratch.frames != nullptr;
+    _mm_storeu_ps(frames, sheet ? Load4(args.scratch.frames, index, linear) : _mm_setzero_ps());
+
+    const __m128 modifier = ps.m_UsesSpeedModifier ? Load4(ps.m_SpeedModifier.data(), index, linear) : _mm_set1_ps(1.0f);
+    const auto speed = [&](int32_t c) {
+        return _mm_mul_ps(_mm_add_ps(Load4(ps.m_Velocity[c].data(), index, linear), Load4(ps.m_AnimatedVelocity[c].data(), index, linear)), modifier);
+    };
+    const Vec4x3 velocity{speed(0), speed(1), speed(2)};
+
+    // The pivot shift q, with the sprite's size scale and pivot offset in sprite mode.
+    Vec4x3 q{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    if (traits.full)
+    {
+        q = {_mm_mul_ps(_mm_set1_ps(settings.pivot.x), sizeX),
+             _mm_mul_ps(_mm_set1_ps(settings.pivot.y), sizeY),
+             _mm_mul_ps(_mm_set1_ps(settings.pivot.z), sizeX)};
+        if (SpriteOf(args, frames[0]) != nullptr)
+        {
+            alignas(16) float scaleX[4], scaleY[4], offsetX[4], offsetY[4];
+            for (int32_t e = 0; e < 4; ++e)
+            {
+                const SpriteUVInfo* sprite = SpriteOf(args, frames[e]);
+                scaleX[e] = sprite->sizeScale.x, scaleY[e] = sprite->sizeScale.y;
+                offsetX[e] = sprite->pivotOffset.x, offsetY[e] = sprite->pivotOffset.y;
+            }
+            sizeX = _mm_mul_ps(sizeX, _mm_load_ps(scaleX));
+            sizeY = _mm_mul_ps(sizeY, _mm_load_ps(scaleY));
+            q.x = _mm_add_ps(q.x, _mm_mul_ps(sizeX, _mm_load_ps(offsetX)));
+            q.y = _mm_add_ps(q.y, _mm_mul_ps(sizeY, _mm_load_ps(offsetY)));
+        }
+    }
+
+    const float* sm = params.simulationMatrix.m_Data;
+    const auto transform = [&](int32_t r) {
+        return _mm_add_ps(_mm_mul_ps(position.x, _mm_set1_ps(sm[r])),
+                          _mm_add_ps(_mm_mul_ps(position.y, _mm_set1_ps(sm[4 + r])),
+                                     _mm_add_ps(_mm_mul_ps(position.z, _mm_set1_ps(sm[8 + r])), _mm_set1_ps(sm[12 + r]))));
+    };
+    const Vec4x3 centre =
+        Add4(Vec4x3{transform(0), transform(1), transform(2)}, Mul4(Splat(s.cameraForward), _mm_mul_ps(_mm_set1_ps(s.bias), gatheredX)));
+    const __m128 factor = LimitFactor4(params, position, sizeX, sizeY, age);
+    const __m128 hx = _mm_mul_ps(sizeX, factor), hy = _mm_mul_ps(sizeY, factor);
+
+    // The frame (r, u, d), scaled.
+    Vec4x3 r, u, d;
+    if (traits.family == kFamilyFixed)
+        r = Splat(s.axes[0]), u = Splat(s.axes[1]), d = Splat(s.axes[2]);
+    else
+    {
+        if (traits.family == kFamilyFacing)
+        {
+            d = NormalizeOr4(Sub4(centre, Splat(s.cameraPosition)), V3{0, 0, 1});
+            r = NormalizeOr4(Cross4(Splat(s.cameraUp), d), V3{1, 0, 0});
+        }
+        else
+        {
+            float m3[9];
+            for (int32_t c = 0; c < 3; ++c)
+                for (int32_t row = 0; row < 3; ++row)
+                    m3[3 * c + row] = sm[4 * c + row];
+            d = NormalizeOr4(Apply4(m3, velocity), V3{0, 0, 1});
+            r = NormalizeOr4(Apply4(m3, Vec4x3{_mm_sub_ps(_mm_setzero_ps(), velocity.y), velocity.x, _mm_setzero_ps()}), V3{1, 0, 0});
+        }
+        u = Mul4(Cross4(d, r), _mm_set1_ps(params.systemScale.y));
+        r = Mul4(r, _mm_set1_ps(params.systemScale.x));
+        d = Mul4(d, _mm_set1_ps(params.systemScale.z));
+    }
+
+    // The rotation: the z angle (plus the camera roll), or the three negated angles.
+    const bool three = traits.threeAngles && ps.m_Uses3DRotation;
+    float angles[3][4];
+    _mm_storeu_ps(angles[2], _mm_add_ps(Load4(ps.m_Rotation[2].data(), index, linear), _mm_set1_ps(s.roll)));
+    for (int32_t c = 0; c < 2; ++c)
+        _mm_storeu_ps(angles[c], three ? Load4(ps.m_Rotation[c].data(), index, linear) : _mm_setzero_ps());
+    RotationTerms terms;
+    RotationTermsOf(angles, traits.threeAngles, terms);
+    const __m128 cz = _mm_loadu_ps(terms.cz), sz = _mm_loadu_ps(terms.sz);
+    Vec4x3 axes[3];
+    if (!traits.threeAngles)
+    {
+        axes[0] = Sub4(Mul4(r, cz), Mul4(u, sz));
+        axes[1] = Add4(Mul4(r, sz), Mul4(u, cz));
+        axes[2] = d;
+    }
+    else
+    {
+        const auto combine = [&](__m128 k0, __m128 k1, __m128 k2) { return Add4(Mul4(r, k0), Add4(Mul4(u, k1), Mul4(d, k2))); };
+        const __m128 cx = _mm_loadu_ps(terms.cx), sx = _mm_loadu_ps(terms.sx), cy = _mm_loadu_ps(terms.cy), sy = _mm_loadu_ps(terms.sy);
+        const __m128 zero = _mm_setzero_ps();
+        axes[0] = combine(_mm_sub_ps(_mm_mul_ps(cz, cy), _mm_mul_ps(_mm_mul_ps(sz, sx), sy)),
+                          _mm_mul_ps(_mm_sub_ps(zero, sz), cx),
+                          _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sz, cy), sx), _mm_mul_ps(cz, sy)));
+        axes[1] = combine(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(sy, cz), sx), _mm_mul_ps(sz, cy)),
+                          _mm_mul_ps(cz, cx),
+                          _mm_sub_ps(_mm_mul_ps(sz, sy), _mm_mul_ps(_mm_mul_ps(sx, cz), cy)));
+        axes[2] = combine(_mm_mul_ps(_mm_sub_ps(zero, cx), sy), sx, _mm_mul_ps(cx, cy));
+    }
+
+    // The corners: centre + axes[0] x + (axes[2] q.z + axes[1] y).
+    const __m128 xs[4] = {_mm_sub_ps(q.x, hx), _mm_add_ps(q.x, hx), _mm_add_ps(q.x, hx), _mm_sub_ps(q.x, hx)};
+    const __m128 ys[4] = {_mm_add_ps(q.y, hy), _mm_add_ps(q.y, hy), _mm_sub_ps(q.y, hy), _mm_sub_ps(q.y, hy)};
+    const Vec4x3 depth = Mul4(axes[2], q.z);
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const Vec4x3 offset = Add4(Mul4(axes[0], xs[k]), Add4(depth, Mul4(axes[1], ys[k])));
+        if (k == 0)
+            Store4x3(offset, group.axisA);
+        else if (k == 1)
+            Store4x3(offset, group.axisB);
+        Store4x3(Add4(centre, offset), group.corners[k]);
+    }
+    Store4x3(centre, group.centre);
+    Store4x3(velocity, group.velocity);
+}
+} // namespace
+
 void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args)
 {
     const KindTraits traits = TraitsOf(kind);
@@ -636,7 +903,57 @@ void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args)
     const float* sm = params.simulationMatrix.m_Data;
 
     uint8_t* cursor = args.vertices;
-    for (size_t first = 0; first < n; first += 4)
+    for (size_t first = 0; first < n && quadFamily; first += 4)
+    {
+        uint32_t seeds[4];
+        float frames[4];
+        BillboardBatch(args, s, traits, first, group, seeds, frames);
+        if (flipped)
+        {
+            float copy0[3][4], copy1[3][4];
+            std::memcpy(copy0, group.corners[0], sizeof(copy0));
+            std::memcpy(copy1, group.corners[1], sizeof(copy1));
+            ApplyRandomFlip(settings.flip.x, settings.flip.y, seeds, group.cornerOrder, copy0, copy1, group.tangentW);
+            if (custom)
+                for (int32_t e = 0; e < 4; ++e)
+                    NormalizedTangent(Lane(copy0, e), Lane(copy1, e), group.tangent, e);
+        }
+        else if (custom)
+            for (int32_t e = 0; e < 4; ++e)
+            {
+                NormalizedTangent(Lane(group.corners[0], e), Lane(group.corners[1], e), group.tangent, e);
+                group.tangentW[e] = -1.0f;
+            }
+        if (sheet)
+        {
+            float numbers[4];
+            for (int32_t e = 0; e < 4; ++e)
+                numbers[e] = params.frameCount * frames[e];
+            ComputeTextureSheetUVs(params, numbers, channelMask, args.spriteMode, args.sprites, args.spriteCount, !custom, uv, uv2);
+        }
+        if (custom)
+        {
+            cursor = EmitQuadVertices(args.scratch.sortPairs,
+                                      first,
+                                      false,
+                                      table,
+                                      records,
+                                      recordStride,
+                                      sm,
+                                      group,
+                                      params.normalBend,
+                                      cursor,
+                                      args.scratch.colors,
+                                      uv,
+                                      uv2);
+            continue;
+        }
+        uint32_t colours[4];
+        for (int32_t e = 0; e < 4; ++e)
+            std::memcpy(&colours[e], &args.scratch.colors[ParticleAt(args, first + size_t(e))], 4);
+        cursor = StoreFixedVertices(group, params.normalBend, colours, uv, flipped, cursor);
+    }
+    for (size_t first = 0; first < n && !quadFamily; first += 4)
     {
         Particle batch[4];
         float rotation[3][4], turned[4];
