@@ -525,8 +525,9 @@ uint8_t* StoreFixedVertices(const QuadGroup& group, float normalBend, const uint
 }
 
 // The gathered values of the four particles at slots first .. first + 3: positions, velocities,
-// sizes (as stored, and scaled by the sprite's size scale in sprite mode of the full writers with
-// the sprite's pivot offsets), ages, centres, half-extent factors, angles, seeds and frames.
+// sizes (as stored, and scaled by the sprite's size scale in sprite mode of the full writers, with
+// the sprite's pivot offsets), centres, half-extent factors and z angles plus the camera roll. The
+// seeds and texture-sheet frames go to seeds and frames.
 struct Batch4
 {
     Vec4x3 position, velocity, centre;
@@ -700,7 +701,6 @@ void StretchedBatch(const QuadWriterArgs& args, const WriterSetup& s, const Kind
     Batch4 b;
     Gather4(args, s, traits, first, b, seeds, frames);
     const float* sm = params.simulationMatrix.m_Data;
-    const __m128 zero = _mm_setzero_ps();
     const __m128 hw = _mm_mul_ps(b.scaledX, b.factor);
     float m3[9];
     for (int32_t c = 0; c < 3; ++c)
@@ -739,7 +739,6 @@ void StretchedBatch(const QuadWriterArgs& args, const WriterSetup& s, const Kind
     const Vec4x3 across = Add4(Mul4(right, sx), Mul4(up, sy));
     const Vec4x3 worldSide{
         _mm_mul_ps(across.x, _mm_set1_ps(s.scale.x)), _mm_mul_ps(across.y, _mm_set1_ps(s.scale.y)), _mm_mul_ps(across.z, _mm_set1_ps(s.scale.z))};
-    (void)zero;
     Store4x3(Add4(worldHead, worldSide), group.corners[0]);
     Store4x3(Add4(worldTail, worldSide), group.corners[1]);
     Store4x3(Sub4(worldTail, worldSide), group.corners[2]);
