@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <xmmintrin.h>
+#include <smmintrin.h>
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -348,42 +348,10 @@ void Setup(const QuadWriterArgs& args, const KindTraits& traits, WriterSetup& s)
         }
 }
 
-V3 Apply3(const float* m, V3 a)
-{
-    return {m[0] * a.x + m[3] * a.y + m[6] * a.z, m[1] * a.x + m[4] * a.y + m[7] * a.z, m[2] * a.x + m[5] * a.y + m[8] * a.z};
-}
-
-// The gathered values of one particle.
-struct Particle
-{
-    V3 position, rotation, velocity;
-    float sizeX, sizeY, age, frame;
-    uint32_t seed;
-};
+// The particle drawn at output position slot: the sorted order when sorting.
 size_t ParticleAt(const QuadWriterArgs& args, size_t slot)
 {
     return args.scratch.sortPairs != nullptr ? args.scratch.sortPairs[slot].index : slot;
-}
-Particle Gather(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, size_t slot)
-{
-    const ParticleSystemParticles& ps = args.particles;
-    const size_t i = ParticleAt(args, slot);
-    Particle p;
-    p.position = {ps.m_Position[0][i], ps.m_Position[1][i], ps.m_Position[2][i]};
-    const float modifier = ps.m_UsesSpeedModifier ? ps.m_SpeedModifier[i] : 1.0f;
-    p.velocity = Mul(V3{ps.m_Velocity[0][i] + ps.m_AnimatedVelocity[0][i],
-                        ps.m_Velocity[1][i] + ps.m_AnimatedVelocity[1][i],
-                        ps.m_Velocity[2][i] + ps.m_AnimatedVelocity[2][i]},
-                     modifier);
-    const bool three = traits.threeAngles && ps.m_Uses3DRotation;
-    p.rotation = {three ? ps.m_Rotation[0][i] : 0.0f, three ? ps.m_Rotation[1][i] : 0.0f, ps.m_Rotation[2][i]};
-    p.sizeX = s.sizeX[i];
-    p.sizeY = s.sizeY[i];
-    p.age = ps.m_AgePercent[i];
-    p.seed = ps.m_RandomSeed[i];
-    const bool sheet = (args.params.geometryFlags & kGeometryTextureSheetActive) != 0 && args.scratch.frames != nullptr;
-    p.frame = sheet ? args.scratch.frames[i] : 0.0f;
-    return p;
 }
 
 // The sprite record of a frame in sprite mode (clamped to the table), or null.
@@ -408,13 +376,6 @@ float LimitFactor(const ParticleGeometryParams& params, V3 p, float sizeX, float
     return 100.0f > age ? hi / m : 0.0f;
 }
 
-V3 SimulationToWorld(const float* sm, V3 p)
-{
-    return {p.x * sm[0] + (p.y * sm[4] + (p.z * sm[8] + sm[12])),
-            p.x * sm[1] + (p.y * sm[5] + (p.z * sm[9] + sm[13])),
-            p.x * sm[2] + (p.y * sm[6] + (p.z * sm[10] + sm[14]))};
-}
-
 // The reciprocal square root estimate with its bias correction, as the stretch length uses it.
 float StretchReciprocalLength(float sq)
 {
@@ -423,49 +384,251 @@ float StretchReciprocalLength(float sq)
     return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(sq))) * 1.0019569f;
 }
 
-// One particle's quad: the four corners, the two axes EmitQuadVertices bends the normals with and
-// the centre.
-struct Quad
+void NormalizedTangent(V3 from, V3 to, float tangent[3][4], int32_t e)
 {
-    V3 centre;
-    V3 corners[4];
-    V3 axisA, axisB;
-};
+    const V3 t = Sub(to, from);
+    const float sq = Dot(t, t);
+    const float inv = sq <= 1e-30f ? 0.0f : 1.0f / std::sqrt(sq);
+    SetLane(tangent, e, Mul(t, inv));
+}
+} // namespace
 
-// The billboard of one particle in a fixed, facing or velocity frame; sin/cos of its angles
-// given (the batch path shares them across four particles).
-Quad BillboardQuad(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, const Particle& particle, const RotationTerms& terms,
-                   int32_t e)
+// ---------------------------------------------------------------------------------------------
+// Four-wide billboards: the fixed, facing and velocity frames of four particles per batch in SSE
+// registers, one element per particle.
+
+namespace
 {
-    const ParticleRendererSettings& settings = args.settings;
-    const float* sm = args.params.simulationMatrix.m_Data;
-    float sizeX = particle.sizeX, sizeY = particle.sizeY;
-    V3 q{0, 0, 0};
-    if (traits.full)
+struct Vec4x3
+{
+    __m128 x, y, z;
+};
+Vec4x3 Add4(const Vec4x3& a, const Vec4x3& b)
+{
+    return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+Vec4x3 Sub4(const Vec4x3& a, const Vec4x3& b)
+{
+    return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+Vec4x3 Mul4(const Vec4x3& a, __m128 k)
+{
+    return {_mm_mul_ps(a.x, k), _mm_mul_ps(a.y, k), _mm_mul_ps(a.z, k)};
+}
+Vec4x3 Splat(V3 a)
+{
+    return {_mm_set1_ps(a.x), _mm_set1_ps(a.y), _mm_set1_ps(a.z)};
+}
+Vec4x3 Cross4(const Vec4x3& a, const Vec4x3& b)
+{
+    return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)),
+            _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+            _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+// Unit length per element, or the fallback where the squared length is at most 1e-30.
+Vec4x3 NormalizeOr4(const Vec4x3& a, V3 fallback)
+{
+    const __m128 sq = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, a.x), _mm_mul_ps(a.y, a.y)), _mm_mul_ps(a.z, a.z));
+    const __m128 small = _mm_cmple_ps(sq, _mm_set1_ps(1e-30f));
+    const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(sq));
+    return {_mm_blendv_ps(_mm_mul_ps(a.x, inv), _mm_set1_ps(fallback.x), small),
+            _mm_blendv_ps(_mm_mul_ps(a.y, inv), _mm_set1_ps(fallback.y), small),
+            _mm_blendv_ps(_mm_mul_ps(a.z, inv), _mm_set1_ps(fallback.z), small)};
+}
+Vec4x3 Load4x3(const float a[3][4])
+{
+    return {_mm_loadu_ps(a[0]), _mm_loadu_ps(a[1]), _mm_loadu_ps(a[2])};
+}
+void Store4x3(const Vec4x3& a, float out[3][4])
+{
+    _mm_storeu_ps(out[0], a.x);
+    _mm_storeu_ps(out[1], a.y);
+    _mm_storeu_ps(out[2], a.z);
+}
+// m (3 x 3, column-major) times a, per element.
+Vec4x3 Apply4(const float* m, const Vec4x3& a)
+{
+    const auto row = [&](int32_t r) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[r]), a.x), _mm_mul_ps(_mm_set1_ps(m[3 + r]), a.y)),
+                          _mm_mul_ps(_mm_set1_ps(m[6 + r]), a.z));
+    };
+    return {row(0), row(1), row(2)};
+}
+
+// Four values of an array: the block at index[0] (unsorted), or the four sorted particles.
+__m128 Load4(const float* values, const size_t index[4], bool linear)
+{
+    if (linear)
+        return _mm_loadu_ps(values + index[0]);
+    return _mm_setr_ps(values[index[0]], values[index[1]], values[index[2]], values[index[3]]);
+}
+
+// LimitFactor of four particles.
+__m128 LimitFactor4(const ParticleGeometryParams& params, const Vec4x3& p, __m128 sizeX, __m128 sizeY, __m128 age)
+{
+    const float* row = params.depthRow;
+    const __m128 d = _mm_add_ps(
+        _mm_set1_ps(row[3]),
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(row[2]), p.z), _mm_add_ps(_mm_mul_ps(_mm_set1_ps(row[0]), p.x), _mm_mul_ps(_mm_set1_ps(row[1]), p.y))));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 minLimit = _mm_add_ps(_mm_set1_ps(params.orthographicSizeLimits[0]), _mm_mul_ps(d, _mm_set1_ps(params.perspectiveSizeLimits[0])));
+    const __m128 maxLimit = _mm_add_ps(_mm_mul_ps(d, _mm_set1_ps(params.perspectiveSizeLimits[1])), _mm_set1_ps(params.orthographicSizeLimits[1]));
+    const __m128 m = _mm_max_ps(_mm_max_ps(sizeX, sizeY), _mm_set1_ps(1e-6f));
+    const __m128 lo = _mm_and_ps(_mm_cmpge_ps(minLimit, zero), _mm_mul_ps(_mm_max_ps(minLimit, m), half));
+    const __m128 hi = _mm_blendv_ps(lo, _mm_min_ps(lo, _mm_mul_ps(maxLimit, half)), _mm_cmpge_ps(maxLimit, zero));
+    return _mm_and_ps(_mm_cmplt_ps(age, _mm_set1_ps(100.0f)), _mm_div_ps(hi, m));
+}
+
+// The 16 fixed 36-byte vertices of one batch (position, normal, colour, u, v) at cursor, particle
+// by particle and corner by corner; returns the cursor behind them. The normals bend between the
+// quad's plane normal and its two axes as EmitQuadVertices bends them.
+uint8_t* StoreFixedVertices(const QuadGroup& group, float normalBend, const uint32_t colours[4], const QuadUVs& uv, bool reordered, uint8_t* cursor)
+{
+    const Vec4x3 a = NormalizeOr4(Load4x3(group.axisA), V3{1, 0, 0});
+    const Vec4x3 b = NormalizeOr4(Load4x3(group.axisB), V3{0, 1, 0});
+    const __m128 k = _mm_set1_ps(normalBend);
+    const Vec4x3 cr = Mul4(Cross4(a, b), _mm_set1_ps(1.0f - normalBend));
+    const Vec4x3 ka = Mul4(a, k), kb = Mul4(b, k);
+    const Vec4x3 normals[4] = {Add4(ka, cr), Add4(kb, cr), Sub4(cr, ka), Sub4(cr, kb)};
+    __m128 colour;
+    std::memcpy(&colour, colours, sizeof(colour));
+    for (int32_t corner = 0; corner < 4; ++corner)
     {
-        q = {settings.pivot.x * sizeX, settings.pivot.y * sizeY, settings.pivot.z * sizeX};
-        if (const SpriteUVInfo* sprite = SpriteOf(args, particle.frame))
+        __m128 u, v;
+        if (!reordered)
+            u = _mm_loadu_ps(uv.u[corner]), v = _mm_loadu_ps(uv.v[corner]);
+        else
         {
-            sizeX *= sprite->sizeScale.x;
-            sizeY *= sprite->sizeScale.y;
-            q.x += sizeX * sprite->pivotOffset.x;
-            q.y += sizeY * sprite->pivotOffset.y;
+            const int32_t* from = group.cornerOrder[corner];
+            u = _mm_setr_ps(uv.u[from[0]][0], uv.u[from[1]][1], uv.u[from[2]][2], uv.u[from[3]][3]);
+            v = _mm_setr_ps(uv.v[from[0]][0], uv.v[from[1]][1], uv.v[from[2]][2], uv.v[from[3]][3]);
+        }
+        __m128 r0 = _mm_loadu_ps(group.corners[corner][0]), r1 = _mm_loadu_ps(group.corners[corner][1]);
+        __m128 r2 = _mm_loadu_ps(group.corners[corner][2]), r3 = normals[corner].x;
+        __m128 s0 = normals[corner].y, s1 = normals[corner].z, s2 = colour, s3 = u;
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+        const __m128 front[4] = {r0, r1, r2, r3};
+        const __m128 back[4] = {s0, s1, s2, s3};
+        alignas(16) float vs[4];
+        _mm_store_ps(vs, v);
+        for (int32_t e = 0; e < 4; ++e)
+        {
+            uint8_t* vertex = cursor + size_t(4 * e + corner) * 36;
+            _mm_storeu_ps(reinterpret_cast<float*>(vertex), front[e]);
+            _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), back[e]);
+            std::memcpy(vertex + 32, &vs[e], 4);
         }
     }
-    Quad quad;
-    quad.centre = Add(SimulationToWorld(sm, particle.position), Mul(s.cameraForward, s.bias * particle.sizeX));
-    const float k = LimitFactor(args.params, particle.position, sizeX, sizeY, particle.age);
-    const float hx = sizeX * k, hy = sizeY * k;
-    V3 axes[3];
+    return cursor + 16 * 36;
+}
+
+// The gathered values of the four particles at slots first .. first + 3: positions, velocities,
+// sizes (as stored, and scaled by the sprite's size scale in sprite mode of the full writers, with
+// the sprite's pivot offsets), centres, half-extent factors and z angles plus the camera roll. The
+// seeds and texture-sheet frames go to seeds and frames.
+struct Batch4
+{
+    Vec4x3 position, velocity, centre;
+    __m128 sizeX, sizeY, scaledX, scaledY, offsetX, offsetY, factor, angle;
+    bool sprite;
+    size_t index[4];
+    bool linear;
+};
+void Gather4(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, size_t first, Batch4& b, uint32_t seeds[4], float frames[4])
+{
+    const ParticleSystemParticles& ps = args.particles;
+    const ParticleGeometryParams& params = args.params;
+    const bool linear = b.linear = args.scratch.sortPairs == nullptr;
+    size_t* index = b.index;
+    for (int32_t e = 0; e < 4; ++e)
+        index[e] = ParticleAt(args, first + size_t(e));
+    b.position = {
+        Load4(ps.m_Position[0].data(), index, linear), Load4(ps.m_Position[1].data(), index, linear), Load4(ps.m_Position[2].data(), index, linear)};
+    b.sizeX = b.scaledX = Load4(s.sizeX, index, linear);
+    b.sizeY = b.scaledY = Load4(s.sizeY, index, linear);
+    b.offsetX = b.offsetY = _mm_setzero_ps();
+    for (int32_t e = 0; e < 4; ++e)
+        seeds[e] = ps.m_RandomSeed[index[e]];
+    const bool sheet = (params.geometryFlags & kGeometryTextureSheetActive) != 0 && args.scratch.frames != nullptr;
+    _mm_storeu_ps(frames, sheet ? Load4(args.scratch.frames, index, linear) : _mm_setzero_ps());
+
+    const __m128 modifier = ps.m_UsesSpeedModifier ? Load4(ps.m_SpeedModifier.data(), index, linear) : _mm_set1_ps(1.0f);
+    const auto speed = [&](int32_t c) {
+        return _mm_mul_ps(_mm_add_ps(Load4(ps.m_Velocity[c].data(), index, linear), Load4(ps.m_AnimatedVelocity[c].data(), index, linear)), modifier);
+    };
+    b.velocity = {speed(0), speed(1), speed(2)};
+
+    b.sprite = traits.full && SpriteOf(args, frames[0]) != nullptr;
+    if (b.sprite)
+    {
+        alignas(16) float scaleX[4], scaleY[4], offsetX[4], offsetY[4];
+        for (int32_t e = 0; e < 4; ++e)
+        {
+            const SpriteUVInfo* sprite = SpriteOf(args, frames[e]);
+            scaleX[e] = sprite->sizeScale.x, scaleY[e] = sprite->sizeScale.y;
+            offsetX[e] = sprite->pivotOffset.x, offsetY[e] = sprite->pivotOffset.y;
+        }
+        b.scaledX = _mm_mul_ps(b.sizeX, _mm_load_ps(scaleX));
+        b.scaledY = _mm_mul_ps(b.sizeY, _mm_load_ps(scaleY));
+        b.offsetX = _mm_load_ps(offsetX);
+        b.offsetY = _mm_load_ps(offsetY);
+    }
+
+    const float* sm = params.simulationMatrix.m_Data;
+    const Vec4x3& p = b.position;
+    const auto transform = [&](int32_t r) {
+        return _mm_add_ps(
+            _mm_mul_ps(p.x, _mm_set1_ps(sm[r])),
+            _mm_add_ps(_mm_mul_ps(p.y, _mm_set1_ps(sm[4 + r])), _mm_add_ps(_mm_mul_ps(p.z, _mm_set1_ps(sm[8 + r])), _mm_set1_ps(sm[12 + r]))));
+    };
+    b.centre = Add4(Vec4x3{transform(0), transform(1), transform(2)}, Mul4(Splat(s.cameraForward), _mm_mul_ps(_mm_set1_ps(s.bias), b.sizeX)));
+    b.factor = LimitFactor4(params, p, b.scaledX, b.scaledY, Load4(ps.m_AgePercent.data(), index, linear));
+    b.angle = _mm_add_ps(Load4(ps.m_Rotation[2].data(), index, linear), _mm_set1_ps(s.roll));
+}
+
+// One batch of the fixed, facing and velocity billboards: the corners, axes, centres and
+// velocities of the particles at slots first .. first + 3 into group, their seeds and frames.
+void BillboardBatch(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, size_t first, QuadGroup& group, uint32_t seeds[4],
+                    float frames[4])
+{
+    const ParticleSystemParticles& ps = args.particles;
+    const ParticleGeometryParams& params = args.params;
+    const ParticleRendererSettings& settings = args.settings;
+    Batch4 b;
+    Gather4(args, s, traits, first, b, seeds, frames);
+    const size_t* index = b.index;
+    const bool linear = b.linear;
+    const Vec4x3& velocity = b.velocity;
+    const Vec4x3& centre = b.centre;
+    const float* sm = params.simulationMatrix.m_Data;
+
+    // The pivot shift q, with the sprite's pivot offset in sprite mode.
+    Vec4x3 q{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    if (traits.full)
+    {
+        q = {_mm_mul_ps(_mm_set1_ps(settings.pivot.x), b.sizeX),
+             _mm_mul_ps(_mm_set1_ps(settings.pivot.y), b.sizeY),
+             _mm_mul_ps(_mm_set1_ps(settings.pivot.z), b.sizeX)};
+        if (b.sprite)
+        {
+            q.x = _mm_add_ps(q.x, _mm_mul_ps(b.scaledX, b.offsetX));
+            q.y = _mm_add_ps(q.y, _mm_mul_ps(b.scaledY, b.offsetY));
+        }
+    }
+    const __m128 hx = _mm_mul_ps(b.scaledX, b.factor), hy = _mm_mul_ps(b.scaledY, b.factor);
+
+    // The frame (r, u, d), scaled.
+    Vec4x3 r, u, d;
     if (traits.family == kFamilyFixed)
-        RotatedAxes(s.axes[0], s.axes[1], s.axes[2], terms, e, traits.threeAngles, axes);
+        r = Splat(s.axes[0]), u = Splat(s.axes[1]), d = Splat(s.axes[2]);
     else
     {
-        V3 d, r;
         if (traits.family == kFamilyFacing)
         {
-            d = NormalizeOr(Sub(quad.centre, s.cameraPosition), V3{0, 0, 1});
-            r = NormalizeOr(Cross(s.cameraUp, d), V3{1, 0, 0});
+            d = NormalizeOr4(Sub4(centre, Splat(s.cameraPosition)), V3{0, 0, 1});
+            r = NormalizeOr4(Cross4(Splat(s.cameraUp), d), V3{1, 0, 0});
         }
         else
         {
@@ -473,126 +636,175 @@ Quad BillboardQuad(const QuadWriterArgs& args, const WriterSetup& s, const KindT
             for (int32_t c = 0; c < 3; ++c)
                 for (int32_t row = 0; row < 3; ++row)
                     m3[3 * c + row] = sm[4 * c + row];
-            d = NormalizeOr(Apply3(m3, particle.velocity), V3{0, 0, 1});
-            r = NormalizeOr(Apply3(m3, V3{-particle.velocity.y, particle.velocity.x, 0.0f}), V3{1, 0, 0});
+            d = NormalizeOr4(Apply4(m3, velocity), V3{0, 0, 1});
+            r = NormalizeOr4(Apply4(m3, Vec4x3{_mm_sub_ps(_mm_setzero_ps(), velocity.y), velocity.x, _mm_setzero_ps()}), V3{1, 0, 0});
         }
-        const V3 scale{args.params.systemScale.x, args.params.systemScale.y, args.params.systemScale.z};
-        RotatedAxes(Mul(r, scale.x), Mul(Cross(d, r), scale.y), Mul(d, scale.z), terms, e, traits.threeAngles, axes);
+        u = Mul4(Cross4(d, r), _mm_set1_ps(params.systemScale.y));
+        r = Mul4(r, _mm_set1_ps(params.systemScale.x));
+        d = Mul4(d, _mm_set1_ps(params.systemScale.z));
     }
-    V3 offsets[4];
-    CornersFromAxes(axes, quad.centre, hx, hy, q, offsets);
-    for (int32_t c = 0; c < 4; ++c)
-        quad.corners[c] = Add(quad.centre, offsets[c]);
-    quad.axisA = offsets[0];
-    quad.axisB = offsets[1];
-    return quad;
+
+    // The rotation: the z angle (plus the camera roll), or the three negated angles.
+    const bool three = traits.threeAngles && ps.m_Uses3DRotation;
+    float angles[3][4];
+    _mm_storeu_ps(angles[2], b.angle);
+    for (int32_t c = 0; c < 2; ++c)
+        _mm_storeu_ps(angles[c], three ? Load4(ps.m_Rotation[c].data(), index, linear) : _mm_setzero_ps());
+    RotationTerms terms;
+    RotationTermsOf(angles, traits.threeAngles, terms);
+    const __m128 cz = _mm_loadu_ps(terms.cz), sz = _mm_loadu_ps(terms.sz);
+    Vec4x3 axes[3];
+    if (!traits.threeAngles)
+    {
+        axes[0] = Sub4(Mul4(r, cz), Mul4(u, sz));
+        axes[1] = Add4(Mul4(r, sz), Mul4(u, cz));
+        axes[2] = d;
+    }
+    else
+    {
+        const auto combine = [&](__m128 k0, __m128 k1, __m128 k2) { return Add4(Mul4(r, k0), Add4(Mul4(u, k1), Mul4(d, k2))); };
+        const __m128 cx = _mm_loadu_ps(terms.cx), sx = _mm_loadu_ps(terms.sx), cy = _mm_loadu_ps(terms.cy), sy = _mm_loadu_ps(terms.sy);
+        const __m128 zero = _mm_setzero_ps();
+        axes[0] = combine(_mm_sub_ps(_mm_mul_ps(cz, cy), _mm_mul_ps(_mm_mul_ps(sz, sx), sy)),
+                          _mm_mul_ps(_mm_sub_ps(zero, sz), cx),
+                          _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sz, cy), sx), _mm_mul_ps(cz, sy)));
+        axes[1] = combine(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(sy, cz), sx), _mm_mul_ps(sz, cy)),
+                          _mm_mul_ps(cz, cx),
+                          _mm_sub_ps(_mm_mul_ps(sz, sy), _mm_mul_ps(_mm_mul_ps(sx, cz), cy)));
+        axes[2] = combine(_mm_mul_ps(_mm_sub_ps(zero, cx), sy), sx, _mm_mul_ps(cx, cy));
+    }
+
+    // The corners: centre + axes[0] x + (axes[2] q.z + axes[1] y).
+    const __m128 xs[4] = {_mm_sub_ps(q.x, hx), _mm_add_ps(q.x, hx), _mm_add_ps(q.x, hx), _mm_sub_ps(q.x, hx)};
+    const __m128 ys[4] = {_mm_add_ps(q.y, hy), _mm_add_ps(q.y, hy), _mm_sub_ps(q.y, hy), _mm_sub_ps(q.y, hy)};
+    const Vec4x3 depth = Mul4(axes[2], q.z);
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const Vec4x3 offset = Add4(Mul4(axes[0], xs[k]), Add4(depth, Mul4(axes[1], ys[k])));
+        if (k == 0)
+            Store4x3(offset, group.axisA);
+        else if (k == 1)
+            Store4x3(offset, group.axisB);
+        Store4x3(Add4(centre, offset), group.corners[k]);
+    }
+    Store4x3(centre, group.centre);
+    Store4x3(velocity, group.velocity);
 }
 
-Quad StretchedQuad(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, const Particle& particle)
+// One batch of the stretched writers: quads from the head (the centre, shifted by the pivot) back
+// along the speed relative to the camera, in camera space, their width across it.
+void StretchedBatch(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, size_t first, QuadGroup& group, uint32_t seeds[4],
+                    float frames[4])
 {
     const ParticleGeometryParams& params = args.params;
     const ParticleRendererSettings& settings = args.settings;
+    Batch4 b;
+    Gather4(args, s, traits, first, b, seeds, frames);
     const float* sm = params.simulationMatrix.m_Data;
-    float sizeX = particle.sizeX, sizeY = particle.sizeY;
-    if (traits.full)
-        if (const SpriteUVInfo* sprite = SpriteOf(args, particle.frame))
-            sizeX *= sprite->sizeScale.x, sizeY *= sprite->sizeScale.y;
-    Quad quad;
-    quad.centre = Add(SimulationToWorld(sm, particle.position), Mul(s.cameraForward, s.bias * particle.sizeX));
-    const float hw = sizeX * LimitFactor(params, particle.position, sizeX, sizeY, particle.age);
+    const __m128 hw = _mm_mul_ps(b.scaledX, b.factor);
     float m3[9];
     for (int32_t c = 0; c < 3; ++c)
         for (int32_t row = 0; row < 3; ++row)
             m3[3 * c + row] = sm[4 * c + row];
     const V3 cameraVelocity{params.cameraVelocity.x, params.cameraVelocity.y, params.cameraVelocity.z};
-    const V3 relative = Sub(Apply3(s.view, Apply3(m3, particle.velocity)), Mul(cameraVelocity, settings.cameraVelocityScale * s.scale.x));
-    const float inv = StretchReciprocalLength(Dot(relative, relative));
-    V3 head = Apply3(s.cameraInverse, Sub(quad.centre, s.cameraPosition));
+    const Vec4x3 relative = Sub4(Apply4(s.view, Apply4(m3, b.velocity)), Splat(Mul(cameraVelocity, settings.cameraVelocityScale * s.scale.x)));
+    const __m128 sq =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(relative.x, relative.x), _mm_mul_ps(relative.y, relative.y)), _mm_mul_ps(relative.z, relative.z));
+    // The reciprocal square root estimate with its bias correction, 0 for no relative speed.
+    const __m128 inv = _mm_andnot_ps(_mm_cmple_ps(sq, _mm_set1_ps(1e-30f)), _mm_mul_ps(_mm_rsqrt_ps(sq), _mm_set1_ps(1.0019569f)));
+    Vec4x3 head = Apply4(s.cameraInverse, Sub4(b.centre, Splat(s.cameraPosition)));
     if (traits.full)
-        head = Add(head, Mul(relative, sizeY * 2.0f * settings.pivot.y * s.scale.y * inv));
-    const float k = settings.velocityScale + settings.lengthScale * s.scale.x * sizeY * inv;
-    V3 tail = Sub(head, Mul(relative, k));
-    const float sideX = head.z * tail.y - head.y * tail.z;
-    const float sideY = head.x * tail.z - head.z * tail.x;
-    const float sq = sideX * sideX + sideY * sideY;
-    const float scaleSide = sq <= 1e-30f ? 0.0f : hw / std::sqrt(sq);
-    V3 side{sideX * scaleSide, sideY * scaleSide, 0.0f};
+        head = Add4(
+            head,
+            Mul4(relative,
+                 _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(b.scaledY, _mm_set1_ps(2.0f)), _mm_set1_ps(settings.pivot.y)), _mm_set1_ps(s.scale.y)),
+                            inv)));
+    const __m128 k =
+        _mm_add_ps(_mm_set1_ps(settings.velocityScale), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(settings.lengthScale * s.scale.x), b.scaledY), inv));
+    Vec4x3 tail = Sub4(head, Mul4(relative, k));
+    const __m128 sideX = _mm_sub_ps(_mm_mul_ps(head.z, tail.y), _mm_mul_ps(head.y, tail.z));
+    const __m128 sideY = _mm_sub_ps(_mm_mul_ps(head.x, tail.z), _mm_mul_ps(head.z, tail.x));
+    const __m128 sideSq = _mm_add_ps(_mm_mul_ps(sideX, sideX), _mm_mul_ps(sideY, sideY));
+    const __m128 scaleSide = _mm_andnot_ps(_mm_cmple_ps(sideSq, _mm_set1_ps(1e-30f)), _mm_div_ps(hw, _mm_sqrt_ps(sideSq)));
+    const __m128 sx = _mm_mul_ps(sideX, scaleSide), sy = _mm_mul_ps(sideY, scaleSide);
     if (traits.full)
     {
-        const float shift = 2.0f * settings.pivot.x * s.scale.x;
-        head.x += side.x * shift, head.y += side.y * shift;
-        tail.x += side.x * shift, tail.y += side.y * shift;
+        const __m128 shift = _mm_set1_ps(2.0f * settings.pivot.x * s.scale.x);
+        head.x = _mm_add_ps(head.x, _mm_mul_ps(sx, shift)), head.y = _mm_add_ps(head.y, _mm_mul_ps(sy, shift));
+        tail.x = _mm_add_ps(tail.x, _mm_mul_ps(sx, shift)), tail.y = _mm_add_ps(tail.y, _mm_mul_ps(sy, shift));
     }
-    const auto toWorld = [&](V3 a) {
-        return Add(Add(Add(Mul(s.cameraRight, a.x), Mul(s.cameraUp, a.y)), Mul(s.cameraForward, a.z)), s.cameraPosition);
-    };
-    const V3 worldHead = toWorld(head), worldTail = toWorld(tail);
-    const V3 worldSide = MulEach(Add(Mul(s.cameraRight, side.x), Mul(s.cameraUp, side.y)), s.scale);
-    quad.corners[0] = Add(worldHead, worldSide);
-    quad.corners[1] = Add(worldTail, worldSide);
-    quad.corners[2] = Sub(worldTail, worldSide);
-    quad.corners[3] = Sub(worldHead, worldSide);
-    quad.axisA = worldSide;
-    quad.axisB = Sub(worldTail, worldHead);
-    return quad;
+    const Vec4x3 right = Splat(s.cameraRight), up = Splat(s.cameraUp), forward = Splat(s.cameraForward), origin = Splat(s.cameraPosition);
+    const auto toWorld = [&](const Vec4x3& a) { return Add4(Add4(Add4(Mul4(right, a.x), Mul4(up, a.y)), Mul4(forward, a.z)), origin); };
+    const Vec4x3 worldHead = toWorld(head), worldTail = toWorld(tail);
+    const Vec4x3 across = Add4(Mul4(right, sx), Mul4(up, sy));
+    const Vec4x3 worldSide{
+        _mm_mul_ps(across.x, _mm_set1_ps(s.scale.x)), _mm_mul_ps(across.y, _mm_set1_ps(s.scale.y)), _mm_mul_ps(across.z, _mm_set1_ps(s.scale.z))};
+    Store4x3(Add4(worldHead, worldSide), group.corners[0]);
+    Store4x3(Add4(worldTail, worldSide), group.corners[1]);
+    Store4x3(Sub4(worldTail, worldSide), group.corners[2]);
+    Store4x3(Sub4(worldHead, worldSide), group.corners[3]);
+    Store4x3(worldSide, group.axisA);
+    Store4x3(Sub4(worldTail, worldHead), group.axisB);
+    Store4x3(b.centre, group.centre);
+    Store4x3(b.velocity, group.velocity);
 }
 
-// Horizontal and vertical quads; sin/cos of rotation + pi/4 (c45, s45) and of the rotation (c0, s0).
-Quad FlatQuad(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, const Particle& particle, float c45, float s45, float c0,
-              float s0)
+// One batch of the horizontal and vertical writers: quads spanned by the two fixed axes turned by
+// the angle plus a quarter of a half turn, with the pivot turned by the angle.
+void FlatBatch(const QuadWriterArgs& args, const WriterSetup& s, const KindTraits& traits, size_t first, QuadGroup& group, uint32_t seeds[4],
+               float frames[4])
 {
     const ParticleGeometryParams& params = args.params;
     const ParticleRendererSettings& settings = args.settings;
-    float sizeX = particle.sizeX, sizeY = particle.sizeY;
+    Batch4 b;
+    Gather4(args, s, traits, first, b, seeds, frames);
     const bool horizontal = traits.family == kFamilyHorizontal;
-    // Pivot terms formed from size x (a) and size y (w) along the pair, and bA from pivot z.
-    float termX = 0.0f, termY = 0.0f, bA = 0.0f;
+    float angles[4], turned[4], s0[4], c0[4], s45[4], c45[4];
+    _mm_storeu_ps(angles, b.angle);
+    _mm_storeu_ps(turned, _mm_add_ps(b.angle, _mm_set1_ps(0.7853982f)));
+    FastSinCos4(angles, s0, c0);
+    FastSinCos4(turned, s45, c45);
+    const __m128 vc45 = _mm_loadu_ps(c45), vs45 = _mm_loadu_ps(s45);
+    const __m128 hx = _mm_mul_ps(b.scaledX, b.factor), hy = _mm_mul_ps(b.scaledY, b.factor);
+    const Vec4x3 a1 = Splat(V3{params.axisA.x, params.axisA.y, params.axisA.z});
+    const Vec4x3 a2 = Splat(V3{params.axisB.x, params.axisB.y, params.axisB.z});
+    const Vec4x3 right = Splat(s.cameraRight), up = Splat(s.cameraUp), forward = Splat(s.cameraForward);
+    const __m128 scaleX = _mm_set1_ps(s.scale.x), scaleY = _mm_set1_ps(s.scale.y), scaleZ = _mm_set1_ps(s.scale.z);
+    const auto toWorld = [&](const Vec4x3& a) {
+        const Vec4x3 w = Add4(Add4(Mul4(right, a.x), Mul4(up, a.y)), Mul4(forward, a.z));
+        return Vec4x3{_mm_mul_ps(w.x, scaleX), _mm_mul_ps(w.y, scaleY), _mm_mul_ps(w.z, scaleZ)};
+    };
+    const Vec4x3 x = toWorld(Add4(Mul4(a1, _mm_mul_ps(vc45, hx)), Mul4(a2, _mm_mul_ps(vs45, hy))));
+    const Vec4x3 y = toWorld(Sub4(Mul4(a2, _mm_mul_ps(vc45, hy)), Mul4(a1, _mm_mul_ps(vs45, hx))));
+    Vec4x3 base = b.centre;
     if (traits.full)
     {
-        termX = settings.pivot.x * sizeX;
-        termY = settings.pivot.y * sizeY;
-        bA = settings.pivot.z * sizeX;
-        if (const SpriteUVInfo* sprite = SpriteOf(args, particle.frame))
+        // Pivot terms from size x and size y, with the sprite's pivot offset in sprite mode.
+        __m128 termX = _mm_mul_ps(_mm_set1_ps(settings.pivot.x), b.sizeX);
+        __m128 termY = _mm_mul_ps(_mm_set1_ps(settings.pivot.y), b.sizeY);
+        const __m128 bA = _mm_mul_ps(_mm_set1_ps(settings.pivot.z), b.sizeX);
+        if (b.sprite)
         {
-            sizeX *= sprite->sizeScale.x;
-            sizeY *= sprite->sizeScale.y;
-            termX += sizeX * sprite->pivotOffset.x;
-            termY += sizeY * sprite->pivotOffset.y;
+            termX = _mm_add_ps(termX, _mm_mul_ps(b.scaledX, b.offsetX));
+            termY = _mm_add_ps(termY, _mm_mul_ps(b.scaledY, b.offsetY));
         }
-    }
-    Quad quad;
-    quad.centre = Add(SimulationToWorld(params.simulationMatrix.m_Data, particle.position), Mul(s.cameraForward, s.bias * particle.sizeX));
-    const float k = LimitFactor(params, particle.position, sizeX, sizeY, particle.age);
-    const float hx = sizeX * k, hy = sizeY * k;
-    const V3 a1{params.axisA.x, params.axisA.y, params.axisA.z};
-    const V3 a2{params.axisB.x, params.axisB.y, params.axisB.z};
-    const auto toWorld = [&](V3 a) { return MulEach(Add(Add(Mul(s.cameraRight, a.x), Mul(s.cameraUp, a.y)), Mul(s.cameraForward, a.z)), s.scale); };
-    const V3 x = toWorld(Add(Mul(a1, c45 * hx), Mul(a2, s45 * hy)));
-    const V3 y = toWorld(Sub(Mul(a2, c45 * hy), Mul(a1, s45 * hx)));
-    V3 pivot{0, 0, 0};
-    if (traits.full)
-    {
+        const __m128 vc0 = _mm_loadu_ps(c0), vs0 = _mm_loadu_ps(s0);
         // Horizontal: A from size x, w from size y; vertical: w from size x, A from size y.
-        const float A = horizontal ? termX : termY;
-        const float w = horizontal ? termY : termX;
-        pivot = horizontal ? toWorld(V3{A, c0 * bA - s0 * w, c0 * w + s0 * bA}) : toWorld(V3{c0 * w + s0 * A, c0 * A - s0 * w, bA});
+        const __m128 A = horizontal ? termX : termY;
+        const __m128 w = horizontal ? termY : termX;
+        const Vec4x3 pivot =
+            horizontal ? toWorld(Vec4x3{A, _mm_sub_ps(_mm_mul_ps(vc0, bA), _mm_mul_ps(vs0, w)), _mm_add_ps(_mm_mul_ps(vc0, w), _mm_mul_ps(vs0, bA))})
+                       : toWorld(Vec4x3{_mm_add_ps(_mm_mul_ps(vc0, w), _mm_mul_ps(vs0, A)), _mm_sub_ps(_mm_mul_ps(vc0, A), _mm_mul_ps(vs0, w)), bA});
+        base = Add4(base, pivot);
     }
-    const V3 base = Add(quad.centre, pivot);
-    quad.corners[0] = Add(base, x);
-    quad.corners[1] = Add(base, y);
-    quad.corners[2] = Sub(base, x);
-    quad.corners[3] = Sub(base, y);
-    quad.axisA = x;
-    quad.axisB = y;
-    return quad;
-}
-
-void NormalizedTangent(V3 from, V3 to, float tangent[3][4], int32_t e)
-{
-    const V3 t = Sub(to, from);
-    const float sq = Dot(t, t);
-    const float inv = sq <= 1e-30f ? 0.0f : 1.0f / std::sqrt(sq);
-    SetLane(tangent, e, Mul(t, inv));
+    Store4x3(Add4(base, x), group.corners[0]);
+    Store4x3(Add4(base, y), group.corners[1]);
+    Store4x3(Sub4(base, x), group.corners[2]);
+    Store4x3(Sub4(base, y), group.corners[3]);
+    Store4x3(x, group.axisA);
+    Store4x3(y, group.axisB);
+    Store4x3(b.centre, group.centre);
+    Store4x3(b.velocity, group.velocity);
 }
 } // namespace
 
@@ -638,40 +850,14 @@ void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args)
     uint8_t* cursor = args.vertices;
     for (size_t first = 0; first < n; first += 4)
     {
-        Particle batch[4];
-        float rotation[3][4], turned[4];
         uint32_t seeds[4];
-        for (int32_t e = 0; e < 4; ++e)
+        float frames[4];
+        switch (traits.family)
         {
-            batch[e] = Gather(args, s, traits, first + size_t(e));
-            batch[e].rotation.z += s.roll;
-            rotation[0][e] = batch[e].rotation.x;
-            rotation[1][e] = batch[e].rotation.y;
-            rotation[2][e] = batch[e].rotation.z;
-            turned[e] = batch[e].rotation.z + 0.7853982f;
-            seeds[e] = batch[e].seed;
-        }
-        RotationTerms terms;
-        RotationTermsOf(rotation, traits.threeAngles, terms);
-        float s45[4], c45[4];
-        if (traits.family == kFamilyHorizontal || traits.family == kFamilyVertical)
-            FastSinCos4(turned, s45, c45);
-        for (int32_t e = 0; e < 4; ++e)
-        {
-            Quad quad;
-            switch (traits.family)
-            {
-                case kFamilyStretched: quad = StretchedQuad(args, s, traits, batch[e]); break;
-                case kFamilyHorizontal:
-                case kFamilyVertical: quad = FlatQuad(args, s, traits, batch[e], c45[e], s45[e], terms.cz[e], terms.sz[e]); break;
-                default: quad = BillboardQuad(args, s, traits, batch[e], terms, e); break;
-            }
-            SetLane(group.centre, e, quad.centre);
-            SetLane(group.velocity, e, batch[e].velocity);
-            SetLane(group.axisA, e, quad.axisA);
-            SetLane(group.axisB, e, quad.axisB);
-            for (int32_t k = 0; k < 4; ++k)
-                SetLane(group.corners[k], e, quad.corners[k]);
+            case kFamilyStretched: StretchedBatch(args, s, traits, first, group, seeds, frames); break;
+            case kFamilyHorizontal:
+            case kFamilyVertical: FlatBatch(args, s, traits, first, group, seeds, frames); break;
+            default: BillboardBatch(args, s, traits, first, group, seeds, frames); break;
         }
         if (flipped)
         {
@@ -679,8 +865,9 @@ void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args)
             std::memcpy(copy0, group.corners[0], sizeof(copy0));
             std::memcpy(copy1, group.corners[1], sizeof(copy1));
             ApplyRandomFlip(settings.flip.x, settings.flip.y, seeds, group.cornerOrder, copy0, copy1, group.tangentW);
-            for (int32_t e = 0; e < 4; ++e)
-                NormalizedTangent(Lane(copy0, e), Lane(copy1, e), group.tangent, e);
+            if (custom)
+                for (int32_t e = 0; e < 4; ++e)
+                    NormalizedTangent(Lane(copy0, e), Lane(copy1, e), group.tangent, e);
         }
         else if (custom)
             for (int32_t e = 0; e < 4; ++e)
@@ -692,11 +879,30 @@ void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args)
         {
             float numbers[4];
             for (int32_t e = 0; e < 4; ++e)
-                numbers[e] = params.frameCount * batch[e].frame;
+                numbers[e] = params.frameCount * frames[e];
             ComputeTextureSheetUVs(params, numbers, channelMask, args.spriteMode, args.sprites, args.spriteCount, !custom, uv, uv2);
         }
-        cursor = EmitQuadVertices(
-            args.scratch.sortPairs, first, !custom, table, records, recordStride, sm, group, params.normalBend, cursor, args.scratch.colors, uv, uv2);
+        if (custom)
+        {
+            cursor = EmitQuadVertices(args.scratch.sortPairs,
+                                      first,
+                                      false,
+                                      table,
+                                      records,
+                                      recordStride,
+                                      sm,
+                                      group,
+                                      params.normalBend,
+                                      cursor,
+                                      args.scratch.colors,
+                                      uv,
+                                      uv2);
+            continue;
+        }
+        uint32_t colours[4];
+        for (int32_t e = 0; e < 4; ++e)
+            std::memcpy(&colours[e], &args.scratch.colors[ParticleAt(args, first + size_t(e))], 4);
+        cursor = StoreFixedVertices(group, params.normalBend, colours, uv, flipped, cursor);
     }
     if (heapRecords != nullptr)
         VZ_FREE(kMemTempAlloc, heapRecords);
