@@ -88,6 +88,7 @@ void BM_ParticleQuadWriter(benchmark::State& state)
         case 3: kind = kQuadVelocitySimple; break;
         case 4: kind = kQuadStretchedSimple; break;
         case 5: kind = kQuadHorizontalSimple; break;
+        case 7: kind = kQuadVerticalSimple; break;
         default: break;
     }
     ParticleScratch scratch;
@@ -127,7 +128,7 @@ void BM_ParticleQuadWriter(benchmark::State& state)
     scene.particles.m_Uses3DRotation = false;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(vertices));
 }
-BENCHMARK(BM_ParticleQuadWriter)->DenseRange(0, 6);
+BENCHMARK(BM_ParticleQuadWriter)->DenseRange(0, 7);
 
 // The floor: four fixed vertices per particle around its position, in one plain loop.
 void BM_ParticleQuadFloor(benchmark::State& state)
