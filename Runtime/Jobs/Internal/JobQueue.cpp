@@ -18,6 +18,9 @@ namespace
 // The free lists of group and job records, shared by every queue and emptied with the last one.
 Mutex s_PoolMutex;
 int32_t s_LiveQueueCount = 0;
+// The workers of the live queues: each, and each thread that waits on them, can hold a record
+// for a moment after the work it stands for is seen done (see SpareRecordCount).
+std::atomic<int32_t> s_PoolWorkerCount{0};
 AtomicStack* s_GroupFreeList = nullptr;
 AtomicStack* s_JobFreeList = nullptr;
 
@@ -87,9 +90,21 @@ void LinkJobRelaxed(JobNode* job, JobNode* next)
     AtomicNodeSetNextRelaxed(reinterpret_cast<AtomicNode*>(job), reinterpret_cast<AtomicNode*>(next));
 }
 
-void AcquirePools()
+// A thread that completes a group publishes the completion first and returns the record to its
+// free list after it: preempted in between, it still holds a record that its waiter already
+// treats as done, and the waiter's next group finds the list one record short. Each thread holds
+// at most one such record at a time, so a list that runs dry grows by one spare record per
+// worker and one for a waiting thread besides the one asked for: a steady state that fit the
+// grown lists then fits them whatever the threads' timing.
+int32_t SpareRecordCount()
+{
+    return s_PoolWorkerCount.load(std::memory_order_relaxed) + 1;
+}
+
+void AcquirePools(int32_t workerCount)
 {
     MutexAutoLock lock(s_PoolMutex);
+    s_PoolWorkerCount.fetch_add(workerCount, std::memory_order_relaxed);
     if (s_LiveQueueCount++ == 0)
     {
         s_GroupFreeList = CreateAtomicStack();
@@ -97,9 +112,10 @@ void AcquirePools()
     }
 }
 
-void ReleasePools()
+void ReleasePools(int32_t workerCount)
 {
     MutexAutoLock lock(s_PoolMutex);
+    s_PoolWorkerCount.fetch_sub(workerCount, std::memory_order_relaxed);
     if (--s_LiveQueueCount != 0)
         return;
     while (AtomicNode* node = s_GroupFreeList->Pop())
@@ -128,11 +144,12 @@ int32_t JobQueue::CalculateWorkerCount(int32_t threadCount, int32_t processorCou
 
 JobQueue::JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstProcessor, const char* name, const char* secondName, uint64_t stackSize)
     : m_Workers(kMemDynamicArray)
+    , m_PoolWorkerCount(std::max(workerCount, 0))
     , m_JobSemaphore(workerCount)
     , m_ParkSemaphore(workerCount)
 {
     m_WorkerCounts.store(PackCounts(0, std::max(workerCount, 0)), std::memory_order_relaxed);
-    AcquirePools();
+    AcquirePools(m_PoolWorkerCount);
     m_ReadyJobs = CreateAtomicStack();
     m_ScheduledGroups = CreateAtomicQueue(kMemThread);
 
@@ -141,6 +158,9 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstPro
     m_DefaultDependency = JobFence(sentinel, uint32_t(sentinel->scheduledTag + 2));
 
     m_Workers.resize_initialized(size_t(std::max(workerCount, 0)), true);
+    // The queue is handed out only once its workers have set themselves up (each thread's
+    // temporary stack is allocated as it starts): a worker the system started late would else
+    // allocate in the middle of its queue's first work.
     for (int32_t i = 0; i < workerCount; ++i)
     {
         Worker& worker = m_Workers[i];
@@ -153,12 +173,14 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstPro
         if (worker.thread.Run(&WorkerThreadEntry, &worker, stackSize, processor))
             ++m_WorkerCount;
     }
+    while (m_StartedWorkers.load(std::memory_order_acquire) < m_WorkerCount)
+        Thread::Sleep(0.0001);
 }
 
 JobQueue::~JobQueue()
 {
     Shutdown(kShutdownStop);
-    ReleasePools();
+    ReleasePools(m_PoolWorkerCount);
 }
 
 void* JobQueue::WorkerThreadEntry(void* data)
@@ -166,6 +188,7 @@ void* JobQueue::WorkerThreadEntry(void* data)
     Worker* worker = static_cast<Worker*>(data);
     JobExecutionScope scope(JobExecutionScope::kKindPlain);
     s_IsWorkerThread.SetValue(worker);
+    worker->queue->m_StartedWorkers.fetch_add(1, std::memory_order_release);
     worker->queue->WorkerMain();
     s_IsWorkerThread.SetValue(nullptr);
     return nullptr;
@@ -352,13 +375,21 @@ JobGroup* JobQueue::AllocateGroup()
     }
     else
     {
-        group = VZ_NEW(JobGroup, kMemThread)();
-        node = static_cast<AtomicNode*>(VZ_MALLOC(kMemThread, sizeof(AtomicNode)));
-        memset(node, 0, sizeof(AtomicNode));
-        node->data[0] = group;
-        group->queueNode = node;
+        group = NewGroupRecord();
+        for (int32_t i = SpareRecordCount(); i > 0; --i)
+            s_GroupFreeList->Push(NewGroupRecord()->queueNode);
     }
     group->queue = this;
+    return group;
+}
+
+JobGroup* JobQueue::NewGroupRecord()
+{
+    JobGroup* group = VZ_NEW(JobGroup, kMemThread)();
+    AtomicNode* node = static_cast<AtomicNode*>(VZ_MALLOC(kMemThread, sizeof(AtomicNode)));
+    memset(node, 0, sizeof(AtomicNode));
+    node->data[0] = group;
+    group->queueNode = node;
     return group;
 }
 
@@ -380,6 +411,8 @@ JobNode* JobQueue::AllocateJob()
 {
     if (AtomicNode* node = s_JobFreeList->Pop())
         return reinterpret_cast<JobNode*>(node);
+    for (int32_t i = SpareRecordCount(); i > 0; --i)
+        s_JobFreeList->Push(static_cast<AtomicNode*>(VZ_MALLOC(kMemThread, sizeof(JobNode))));
     return static_cast<JobNode*>(VZ_MALLOC(kMemThread, sizeof(JobNode)));
 }
 

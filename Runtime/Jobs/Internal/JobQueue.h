@@ -180,7 +180,9 @@ private:
     // true: it is to park. One compare-and-swap, so exactly the excess workers park.
     bool UncountIfAboveAllowed();
 
+    // A record from the free list; when the list is empty, a new one, and spare ones for the list.
     JobGroup* AllocateGroup();
+    static JobGroup* NewGroupRecord();
     void RecycleGroup(JobGroup* group);
     JobNode* AllocateJob();
     static void RecycleJob(JobNode* job);
@@ -223,6 +225,10 @@ private:
     AtomicQueue* m_ScheduledGroups;
     JobFence m_DefaultDependency;
     dynamic_array<Worker> m_Workers;
+    // The workers this queue counts into the free lists' spare records, from construction on.
+    const int32_t m_PoolWorkerCount;
+    // The workers that have set themselves up; the constructor waits for all that it started.
+    std::atomic<int32_t> m_StartedWorkers{0};
     int32_t m_WorkerCount = 0;
     std::atomic<int32_t> m_ShutdownMode{kRunning};
     // The job semaphore and the pending count share a line: the scheduling thread writes the

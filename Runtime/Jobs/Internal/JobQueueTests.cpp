@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Runtime/Allocator/CountingAllocatorTestSupport.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -176,6 +177,40 @@ TEST(JobQueue, WorkersAreNamedAndStopCleanly)
         EXPECT_EQ(before + 5, ThreadCountOnceAt(before + 5));
     }
     EXPECT_EQ(before, ThreadCountOnceAt(before));
+}
+
+// Each worker allocates its thread's temporary stack as it starts; the queue is handed out only
+// after every worker has, so no worker the system started late allocates during the first work.
+TEST(JobQueue, ANewQueuesWorkersHaveSetThemselvesUp)
+{
+    JobQueue queue(8, 65536, -1, "Test", "Worker");
+    allocator_test::ScopedAllocationCounter counter;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(0, counter.Calls()) << counter.Describe();
+}
+
+// A thread that completes a group returns its record a moment after the waiter sees the group
+// done, so the waiter's next group may find the free list a record short. A list that runs dry
+// grows by a spare record per worker and one more: a record per worker held beyond the steady
+// state, with the warm-up's record perhaps not yet returned, costs no allocation.
+TEST(JobQueue, AGrownFreeListKeepsASpareRecordPerWorkerAndOneMore)
+{
+    JobQueue queue(2, 65536, -1, "Test", "Worker");
+    // The steady state: one group at a time, its waiter asleep.
+    const JobFunc nap = [](void*) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+    const JobFence warm = queue.ScheduleJobDepends(nap, nullptr, JobFence(), JobQueue::kScheduleNow);
+    queue.WaitForJobGroup(warm.group, warm.tag, JobQueue::kWaitSleep);
+
+    allocator_test::ScopedAllocationCounter counter;
+    Gate gate;
+    JobFence held[2];
+    for (JobFence& fence : held)
+        fence = queue.ScheduleJobDepends(&Gate::Wait, &gate, JobFence(), JobQueue::kScheduleNow);
+    gate.WaitUntilEntered(2);
+    gate.open.store(true);
+    for (const JobFence& fence : held)
+        queue.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitSleep);
+    EXPECT_EQ(0, counter.Calls()) << counter.Describe();
 }
 
 TEST(JobQueue, EmptyGroupsAndTheDefaultDependencyNeedNoWait)
