@@ -537,9 +537,28 @@ void WriteMeshParticles(const ParticleMeshInfo& info, const ParticleGeometryPara
         uint8_t* cursor = vertices;
         uint8_t* indexCursor = indices;
         const bool wide = info.outputIndexFormat == 1;
+        // The renderer sized this job's buffers by walking the particles in index order before
+        // they were sorted. With several meshes of different sizes the sorted walk could fit other
+        // particles than that count (writing past the buffers or leaving counted indices unwritten),
+        // so the sorted copies take exactly the particles of the index-order walk.
+        size_t fitted = n;
+        const bool sortedSeveral = multi && scratch.sortPairs != nullptr;
+        if (sortedSeveral)
+        {
+            uint64_t counted = 0;
+            for (fitted = 0; fitted < n; ++fitted)
+            {
+                const uint32_t k = std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, fitted), uint32_t(info.meshCount - 1));
+                if (counted + uint64_t(info.meshes[k].vertexCount) >= limit)
+                    break;
+                counted += uint64_t(info.meshes[k].vertexCount);
+            }
+        }
         for (size_t slot = 0; slot < n; ++slot)
         {
             const size_t i = scratch.sortPairs != nullptr ? scratch.sortPairs[slot].index : slot;
+            if (i >= fitted)
+                continue;
             MeshParticleTransform t;
             BuildMeshParticleTransform(frameKind, in, params, ps, i, t);
             const uint32_t k = multi ? std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, i), uint32_t(info.meshCount - 1)) : 0u;

@@ -12,6 +12,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
+#include "Modules/ParticleSystem/ParticleSystemVertexStreams.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -409,6 +410,57 @@ TEST(ParticleMeshWriters, CopiesStopAtTheVertexLimitAndKeepTheSortedOrder)
     EXPECT_NEAR(1.0f + 1.0f, vertices[3 * (3 + 1)], 1e-5f);
     EXPECT_NEAR(2.0f + 1.0f, vertices[3 * (103 + 1)], 1e-5f);
     EXPECT_EQ(-7.0f, vertices[3 * 106]);
+}
+
+TEST(ParticleMeshWriters, SortedCopiesOfSeveralMeshesTakeTheParticlesTheRendererCounted)
+{
+    // Particles 0 and 1 use the big mesh, particle 2 the small one; the sort puts 2 first. The
+    // renderer's count (index order) fits particle 0 only; a sorted walk would fit 2 and 0.
+    TestMesh big(65520, false, false, false);
+    TestMesh small(10, false, false, false);
+    ParticleSystemParticles p;
+    MakeParticles(p, 3);
+    p.EnableMeshIndex();
+    const int32_t choice[3] = {0, 0, 1};
+    for (size_t i = 0; i < 3; ++i)
+        p.m_MeshIndex[i] = choice[i];
+    ParticleRendererSettings settings;
+    const uint8_t list[] = {kStreamPosition, kStreamEnd};
+    std::memcpy(settings.effectiveStreams, list, sizeof(list));
+    settings.meshBoundsMin = Vector3f(0, 0, 0);
+    settings.meshBoundsMax = Vector3f(2, 1, 0);
+    settings.cachedMeshes[0] = big.mesh;
+    settings.cachedMeshes[1] = small.mesh;
+    ParticleMeshInfo info;
+    ASSERT_TRUE(BuildParticleMeshInfo(settings, nullptr, p, false, 0, info));
+    ASSERT_EQ(2, info.meshCount);
+    ASSERT_EQ(65520u, info.totalVertexCount);
+    std::vector<ColorRGBA32> colours(8, ColorRGBA32(255, 255, 255, 255));
+    std::vector<ParticleSortPair> pairs = {{2, 0.0f}, {0, 0.0f}, {1, 0.0f}, {1, 0.0f}};
+    ParticleScratch scratch;
+    scratch.colors = colours.data();
+    scratch.sortPairs = pairs.data();
+    const MeshSheetInputs sheet{1.0f, 0, nullptr, false, nullptr, 0};
+    const size_t spare = 64;
+    std::vector<float> vertices(3 * (size_t(info.totalVertexCount) + spare), -7.0f);
+    std::vector<uint16_t> indices(size_t(info.totalIndexCount) + spare, 0xEEEE);
+    WriteMeshParticles(info,
+                       Identity(),
+                       p,
+                       scratch,
+                       settings,
+                       sheet,
+                       reinterpret_cast<uint8_t*>(vertices.data()),
+                       reinterpret_cast<uint8_t*>(indices.data()),
+                       false);
+    info.Release();
+    // Exactly the counted vertices and indices: the last counted ones written, nothing beyond.
+    EXPECT_NE(-7.0f, vertices[3 * (size_t(info.totalVertexCount) - 1)]);
+    EXPECT_EQ(-7.0f, vertices[3 * size_t(info.totalVertexCount)]);
+    EXPECT_NE(0xEEEE, indices[info.totalIndexCount - 1]);
+    EXPECT_EQ(0xEEEE, indices[info.totalIndexCount]);
+    // The one copy is particle 0 (x 0): its vertex 1 sits at (1, 1, 0) from the pivot-free origin.
+    EXPECT_NEAR(1.0f, vertices[3], 1e-5f);
 }
 
 TEST(ParticleMeshWriters, InstanceRecordsByMeshInSortedOrderWithColourAndRecordPlaces)
