@@ -45,6 +45,10 @@ struct MeshTransformInputs
 
 void BuildMeshParticleTransform(MeshFrame frame, const MeshTransformInputs& in, const ParticleGeometryParams& params,
                                 const ParticleSystemParticles& particles, size_t index, MeshParticleTransform& out);
+// The scalar reference of the transform, built from quaternion products and 3 x 3 matrix products
+// with the standard sine and cosine; the tests compare the writers against it.
+void ReferenceMeshParticleTransform(MeshFrame frame, const MeshTransformInputs& in, const ParticleGeometryParams& params,
+                                    const ParticleSystemParticles& particles, size_t index, MeshParticleTransform& out);
 
 // The texture-sheet inputs of the sheet kernel (null sprites in grid mode).
 struct MeshSheetInputs

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 #include "Modules/ParticleSystem/Modules/UVModule.h"
+#include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Modules/ParticleSystem/ParticleSystemMeshWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -16,6 +17,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Matrix3x3.h"
 
 namespace
 {
@@ -527,6 +530,230 @@ TEST(ParticleMeshWriters, InstanceRecordsByMeshInSortedOrderWithColourAndRecordP
                 EXPECT_EQ(float(order[slot]), centre) << slot;
             }
         }
+    }
+}
+
+// The transform's scalar reference, the frames the writers set up per alignment, and the vertex
+// positions and instance records that follow from them, against every writer variant.
+TEST(ParticleMeshWriters, EveryWriterVariantMatchesTheScalarReference)
+{
+    TestMesh first(6, false, false, false);
+    TestMesh second(9, false, false, false);
+    const size_t n = 9;
+    ParticleSystemParticles p;
+    MakeParticles(p, n);
+    p.EnableMeshIndex();
+    p.Enable3DRotation();
+    for (size_t i = 0; i < RoundUpToMultiple(n, 4); ++i)
+    {
+        const float k = float(i);
+        p.m_Position[1][i] = 0.5f * k - 1.0f;
+        p.m_Position[2][i] = 3.0f - 0.25f * k;
+        p.m_Velocity[0][i] = i % 3 == 0 ? 0.0f : 1.0f - 0.2f * k;
+        p.m_Velocity[1][i] = i % 3 == 0 ? 0.0f : 0.3f * k;
+        p.m_AnimatedVelocity[2][i] = i % 3 == 0 ? 0.0f : 0.5f;
+        p.m_Rotation[0][i] = 0.3f * k;
+        p.m_Rotation[1][i] = -0.2f * k;
+        p.m_Rotation[2][i] = 0.7f * k - 1.0f;
+        p.m_AxisOfRotation[0][i] = i % 4 == 1 ? 0.0f : 0.5f;
+        p.m_AxisOfRotation[1][i] = i % 4 == 1 ? 0.0f : 1.0f;
+        p.m_AxisOfRotation[2][i] = i % 4 == 1 ? 0.0f : 0.25f * k;
+        p.m_StartSize[0][i] = 0.5f + 0.1f * k;
+        p.m_AgePercent[i] = i == 4 ? 100.0f : 10.0f * k;
+        p.m_RandomSeed[i] = 2654435761u * uint32_t(i + 1);
+        // Stored choices, one past the list (the last mesh) and some by the seed.
+        p.m_MeshIndex[i] = i == 2 ? 7 : (i % 4 == 3 ? -1 : int32_t(i % 2));
+    }
+
+    ParticleGeometryParams params = Identity();
+    Quaternionf tilt(0.2f, 0.3f, -0.1f, 0.927f);
+    const float norm = std::sqrt(tilt.x * tilt.x + tilt.y * tilt.y + tilt.z * tilt.z + tilt.w * tilt.w);
+    tilt = Quaternionf(tilt.x / norm, tilt.y / norm, tilt.z / norm, tilt.w / norm);
+    params.cameraRotation = tilt;
+    Matrix3x3f camera;
+    QuaternionToMatrix3x3(tilt, camera);
+    for (int32_t c = 0; c < 3; ++c)
+        for (int32_t r = 0; r < 3; ++r)
+            params.cameraMatrix.Get(r, c) = camera.Get(r, c);
+    params.cameraMatrix.Get(0, 3) = 1.0f, params.cameraMatrix.Get(1, 3) = 2.0f, params.cameraMatrix.Get(2, 3) = -10.0f;
+    params.systemRotation = Quaternionf(tilt.y, -tilt.x, tilt.z, tilt.w);
+    Matrix3x3f emitter;
+    QuaternionToMatrix3x3(params.systemRotation, emitter);
+    for (int32_t c = 0; c < 3; ++c)
+        for (int32_t r = 0; r < 3; ++r)
+            params.simulationMatrix.Get(r, c) = 1.5f * emitter.Get(r, c);
+    params.simulationMatrix.Get(0, 3) = -2.0f, params.simulationMatrix.Get(2, 3) = 4.0f;
+    params.systemScale = Vector3f(1.0f, 2.0f, 0.5f);
+    params.frameCount = 8.0f;
+
+    std::vector<ColorRGBA32> colours;
+    std::vector<float> frames;
+    std::vector<ParticleSortPair> reversed;
+    for (uint32_t i = 0; i < uint32_t(RoundUpToMultiple(n, 4)); ++i)
+    {
+        colours.push_back(ColorRGBA32(uint8_t(10 * i), 200, uint8_t(255 - i), 128));
+        frames.push_back(0.1f * float(i));
+        reversed.push_back(ParticleSortPair{uint32_t(n - 1) - std::min<uint32_t>(i, uint32_t(n - 1)), 0.0f});
+    }
+
+    struct Variant
+    {
+        const char* name;
+        int32_t alignment;
+        int32_t meshes;
+        bool rotation3D;
+        bool allowRoll;
+        bool localSimulation;
+        bool shadows;
+        bool sorted;
+    };
+    const Variant variants[] = {
+        {"view, one mesh, roll compensated", kParticleAlignView, 1, false, false, false, false, false},
+        {"view, two meshes, 3D rotation, sorted", kParticleAlignView, 2, true, false, false, false, true},
+        {"world, one mesh", kParticleAlignWorld, 1, false, true, false, false, false},
+        {"world, two meshes, 3D rotation", kParticleAlignWorld, 2, true, true, false, false, false},
+        {"local by the system rotation", kParticleAlignLocal, 1, true, true, false, false, true},
+        {"local by the simulation matrix, two meshes", kParticleAlignLocal, 2, false, true, true, false, false},
+        {"facing, one mesh, roll compensated", kParticleAlignFacing, 1, false, false, false, false, false},
+        {"facing, two meshes, 3D rotation, sorted", kParticleAlignFacing, 2, true, true, false, false, true},
+        {"facing in a shadow pass is view", kParticleAlignFacing, 2, false, false, false, true, false},
+        {"velocity, one mesh", kParticleAlignVelocity, 1, true, true, false, false, false},
+        {"velocity, two meshes, sorted", kParticleAlignVelocity, 2, false, true, false, false, true},
+        {"an unknown alignment is view", 9, 2, true, false, false, false, false},
+    };
+    for (const Variant& variant : variants)
+    {
+        SCOPED_TRACE(variant.name);
+        p.m_Uses3DRotation = variant.rotation3D;
+        ParticleGeometryParams job = params;
+        job.geometryFlags = (variant.localSimulation ? kGeometryLocalSimulation : 0u) | (variant.shadows ? kGeometryForShadowCasters : 0u);
+        ParticleRendererSettings settings;
+        settings.renderAlignment = variant.alignment;
+        settings.allowRoll = variant.allowRoll;
+        settings.pivot = Vector3f(0.5f, 0.25f, 1.0f);
+        settings.flip = Vector3f(0.5f, 0.3f, 0.0f);
+        settings.meshBoundsMin = Vector3f(0, 0, -1);
+        settings.meshBoundsMax = Vector3f(2, 1, 1);
+        ParticleMeshInfo info;
+        info.meshCount = variant.meshes;
+        info.meshes[0] = first.entry;
+        info.meshes[1] = second.entry;
+        ParticleScratch scratch;
+        scratch.colors = colours.data();
+        scratch.frames = frames.data();
+        scratch.sortPairs = variant.sorted ? reversed.data() : nullptr;
+        const MeshSheetInputs sheet{job.frameCount, 0, frames.data(), false, nullptr, 0};
+
+        // The reference's inputs, set up as the writers are described.
+        MeshTransformInputs in{};
+        in.pivotOffset[0] = 0.5f * 2.0f, in.pivotOffset[1] = 0.25f * 1.0f, in.pivotOffset[2] = -1.0f * 2.0f;
+        in.flip[0] = 0.5f, in.flip[1] = 0.3f, in.flip[2] = 0.0f;
+        in.scale[0] = 1.0f, in.scale[1] = 2.0f, in.scale[2] = 0.5f;
+        MeshFrame kind = kMeshFrameFixed;
+        Matrix3x3f frame;
+        frame.SetIdentity();
+        const bool view = variant.alignment == kParticleAlignView || variant.alignment > kParticleAlignVelocity ||
+                          (variant.alignment == kParticleAlignFacing && variant.shadows);
+        if (view)
+        {
+            frame = camera;
+            for (int32_t r = 0; r < 3; ++r)
+                frame.Get(r, 2) = -camera.Get(r, 2);
+        }
+        else if (variant.alignment == kParticleAlignLocal && variant.localSimulation)
+        {
+            frame = Matrix3x3f(params.simulationMatrix);
+            in.scale[0] = in.scale[1] = in.scale[2] = 1.0f;
+        }
+        else if (variant.alignment == kParticleAlignLocal)
+            frame = emitter;
+        else if (variant.alignment == kParticleAlignFacing)
+            kind = kMeshFrameFacing;
+        else if (variant.alignment == kParticleAlignVelocity)
+            kind = kMeshFrameVelocity;
+        for (int32_t c = 0; c < 3; ++c)
+            for (int32_t r = 0; r < 3; ++r)
+                in.frame[c][r] = frame.Get(r, c);
+        if ((view || variant.alignment == kParticleAlignFacing) && !variant.allowRoll)
+            in.roll = ComputeCameraRollAngle(tilt);
+
+        const auto meshOf = [&](size_t i) {
+            if (variant.meshes == 1)
+                return 0u;
+            return std::min<uint32_t>(p.m_MeshIndex[i] == -1 ? ChooseParticleMesh(2, p, i) : uint32_t(p.m_MeshIndex[i]), 1u);
+        };
+        const auto expectNear = [](const float* got, const float* want, int32_t count, const char* what, size_t particle) {
+            for (int32_t c = 0; c < count; ++c)
+                EXPECT_NEAR(want[c], got[c], 2e-4f * (1.0f + std::fabs(want[c]))) << what << " of particle " << particle << ", element " << c;
+        };
+
+        // Mesh copies, positions only.
+        const uint8_t positions[] = {kStreamPosition, kStreamEnd};
+        std::memcpy(settings.effectiveStreams, positions, sizeof(positions));
+        std::vector<float> vertices(3 * 9 * n + 3, -7.0f);
+        std::vector<uint16_t> indices(9 * n + 1, 0xEEEE);
+        WriteMeshParticles(
+            info, job, p, scratch, settings, sheet, reinterpret_cast<uint8_t*>(vertices.data()), reinterpret_cast<uint8_t*>(indices.data()), false);
+        size_t at = 0, indexAt = 0;
+        uint32_t firstVertex = 0;
+        for (size_t slot = 0; slot < n; ++slot)
+        {
+            const size_t i = variant.sorted ? reversed[slot].index : slot;
+            MeshParticleTransform t;
+            ReferenceMeshParticleTransform(kind, in, job, p, i, t);
+            const TestMesh& mesh = meshOf(i) == 0 ? first : second;
+            for (uint32_t v = 0; v < mesh.entry.vertexCount; ++v, ++at)
+            {
+                const float local[3] = {float(v % 3), float(v % 2), 0.0f};
+                float want[3];
+                for (int32_t r = 0; r < 3; ++r)
+                    want[r] = t.translation[r] + t.axes[0][r] * local[0] + t.axes[1][r] * local[1] + t.axes[2][r] * local[2];
+                expectNear(&vertices[3 * at], want, 3, "copied position", i);
+            }
+            for (uint32_t e = 0; e < mesh.entry.vertexCount; ++e, ++indexAt)
+                EXPECT_EQ(firstVertex + e, indices[indexAt]) << "index of particle " << i;
+            firstVertex += mesh.entry.vertexCount;
+        }
+        EXPECT_EQ(-7.0f, vertices[3 * at]);
+
+        // Instance records without custom streams: transform, colour and frame in 56 bytes.
+        const uint8_t instanced[] = {kStreamPosition, kStreamColor, kStreamAnimFrame, kStreamEnd};
+        std::memcpy(settings.effectiveStreams, instanced, sizeof(instanced));
+        info.instanced = 1;
+        info.instanceStride = 56;
+        info.meshes[0].instanceCount = info.meshes[1].instanceCount = 0;
+        for (size_t i = 0; i < n; ++i)
+            ++info.meshes[meshOf(i)].instanceCount;
+        std::vector<uint8_t> records(56 * (n + 1), 0xCD);
+        WriteMeshParticles(info, job, p, scratch, settings, sheet, records.data(), nullptr, false);
+        uint32_t cursor[2] = {0, uint32_t(info.meshes[0].instanceCount)};
+        for (size_t slot = 0; slot < n; ++slot)
+        {
+            const size_t i = variant.sorted ? reversed[slot].index : slot;
+            MeshParticleTransform t;
+            ReferenceMeshParticleTransform(kind, in, job, p, i, t);
+            const uint8_t* record = records.data() + 56 * cursor[meshOf(i)]++;
+            float got[12];
+            std::memcpy(got, record, 48);
+            const float want[12] = {t.axes[0][0],
+                                    t.axes[0][1],
+                                    t.axes[0][2],
+                                    t.axes[1][0],
+                                    t.axes[1][1],
+                                    t.axes[1][2],
+                                    t.axes[2][0],
+                                    t.axes[2][1],
+                                    t.axes[2][2],
+                                    t.translation[0],
+                                    t.translation[1],
+                                    t.translation[2]};
+            expectNear(got, want, 12, "instance transform", i);
+            EXPECT_EQ(0, std::memcmp(record + 48, &colours[i], 4)) << "colour of particle " << i;
+            float frameValue;
+            std::memcpy(&frameValue, record + 52, 4);
+            EXPECT_FLOAT_EQ(frames[i] * 8.0f, frameValue) << "frame of particle " << i;
+        }
+        EXPECT_EQ(0xCD, records[56 * n]);
     }
 }
 } // namespace
