@@ -514,6 +514,45 @@ uint8_t* EmitMeshParticleVertices(const ParticleMeshEntry& entry, size_t index, 
     return cursor;
 }
 
+void ReferenceMeshParticleVertex(const MeshParticleTransform& t, const Vector3f& position, const Vector3f& normal, const Vector3f& tangent,
+                                 Vector3f& outPosition, Vector3f& outNormal, Vector3f& outTangent)
+{
+    Matrix3x3f axes;
+    axes.SetBasisColumns(Vector3f(t.axes[0][0], t.axes[0][1], t.axes[0][2]),
+                         Vector3f(t.axes[1][0], t.axes[1][1], t.axes[1][2]),
+                         Vector3f(t.axes[2][0], t.axes[2][1], t.axes[2][2]));
+    outPosition = axes.MultiplyVector3(position) + Vector3f(t.translation[0], t.translation[1], t.translation[2]);
+    outNormal = outTangent = Vector3f(0, 0, 0);
+    // Directions go through the inverse transpose of the axes measured at unit mean length, so
+    // that the near-singular test does not depend on the particle's size.
+    const float mean = (SqrMagnitude(axes.GetColumn(0)) + SqrMagnitude(axes.GetColumn(1)) + SqrMagnitude(axes.GetColumn(2))) / 3.0f;
+    if (mean < 1e-30f)
+        return;
+    Matrix3x3f unit = axes;
+    for (float& value : unit.m_Data)
+        value /= std::sqrt(mean);
+    Matrix3x3f normals = unit;
+    if (std::fabs(unit.Determinant()) > 1e-6f)
+        normals.InvertTranspose();
+    else
+    {
+        PaddedMatrix3x3 padded;
+        for (int32_t k = 0; k < 3; ++k)
+            padded.columns[k] = Vector4f(unit.Get(0, k), unit.Get(1, k), unit.Get(2, k), 0.0f);
+        const PaddedMatrix3x3 inverse = PseudoInverse3x3(padded);
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c)
+                normals.Get(r, c) = inverse.columns[r][c];
+    }
+    const auto direction = [&](const Vector3f& v) {
+        const Vector3f turned = normals.MultiplyVector3(v);
+        const float sq = SqrMagnitude(turned);
+        return sq > 1e-30f ? turned * (1.0f / std::sqrt(sq)) : Vector3f(0, 0, 0);
+    };
+    outNormal = direction(normal);
+    outTangent = direction(tangent);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writers
 

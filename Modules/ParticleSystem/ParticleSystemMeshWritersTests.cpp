@@ -756,4 +756,84 @@ TEST(ParticleMeshWriters, EveryWriterVariantMatchesTheScalarReference)
         EXPECT_EQ(0xCD, records[56 * n]);
     }
 }
+
+// The copy kernel's positions, normals and tangents against the vertex reference, over transforms
+// that are plain, sheared, mirrored, tiny, flattened (the pseudo-inverse) and collapsed.
+TEST(ParticleMeshKernels, CopiedVerticesMatchTheScalarReference)
+{
+    const uint32_t count = 6;
+    Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector4f> tangents;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float k = float(i);
+        positions.push_back(Vector3f(k - 2.0f, 0.5f * k, 1.0f - 0.3f * k));
+        normals.push_back(Vector3f(std::cos(k), std::sin(k), 0.5f - 0.2f * k));
+        tangents.push_back(Vector4f(-std::sin(k), std::cos(k), 0.1f * k, i % 2 == 0 ? 1.0f : -1.0f));
+    }
+    mesh->SetVertices(positions.data(), count);
+    mesh->SetNormals(normals.data(), count);
+    mesh->SetTangents(tangents.data(), count);
+    SharedMeshData* shared = mesh->AcquireSharedMeshData();
+    ParticleMeshEntry entry;
+    entry.sharedMesh = shared;
+    entry.vertexCount = count;
+
+    ParticleSystemParticles p;
+    MakeParticles(p, 1);
+    ParticleRendererSettings settings;
+    StreamPointerTable table;
+    std::fill(std::begin(table.slots), std::end(table.slots), nullptr);
+    uint8_t marker = 0;
+    table.slots[kStreamNormal] = table.slots[kStreamTangent] = &marker;
+    struct Case
+    {
+        const char* name;
+        float axes[3][3];
+    };
+    const Case cases[] = {
+        {"plain", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+        {"sheared and scaled", {{2, 0.5f, 0}, {0.3f, 1, -0.2f}, {0, 0.4f, 3}}},
+        {"mirrored", {{-1.5f, 0, 0.2f}, {0, 0.8f, 0}, {0.1f, 0, 1.2f}}},
+        {"tiny", {{2e-4f, 0, 0}, {0, 1e-4f, 0}, {0, 0, 1e-4f}}},
+        {"flattened along z", {{1, 0.2f, 0}, {-0.1f, 2, 0}, {0, 0, 0}}},
+        {"collapsed", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+    };
+    struct Vertex
+    {
+        float position[3];
+        float normal[3];
+        float tangent[3];
+        float w;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MeshParticleTransform t{};
+        std::memcpy(t.axes, c.axes, sizeof(c.axes));
+        t.translation[0] = 4.0f, t.translation[1] = -1.0f, t.translation[2] = 2.5f;
+        std::vector<Vertex> out(count + 1);
+        uint8_t* end = EmitMeshParticleVertices(
+            entry, 0, ColorRGBA32(255, 255, 255, 255), settings, t, p, nullptr, 0, table, nullptr, reinterpret_cast<uint8_t*>(out.data()));
+        ASSERT_EQ(reinterpret_cast<uint8_t*>(out.data() + count), end);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            Vector3f position, normal, tangent;
+            ReferenceMeshParticleVertex(
+                t, positions[i], normals[i], Vector3f(tangents[i].x, tangents[i].y, tangents[i].z), position, normal, tangent);
+            const Vector3f want[3] = {position, normal, tangent};
+            const float* got[3] = {out[i].position, out[i].normal, out[i].tangent};
+            for (int32_t f = 0; f < 3; ++f)
+            {
+                const float* w = &want[f].x;
+                for (int32_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(w[k], got[f][k], 1e-3f * (1.0f + std::fabs(w[k]))) << "vertex " << i << ", field " << f << ", element " << k;
+            }
+            EXPECT_EQ(tangents[i].w, out[i].w);
+        }
+    }
+    shared->Release();
+    DestroySingleObject(mesh);
+}
 } // namespace
