@@ -445,25 +445,31 @@ TEST(ParticleMeshWriters, SortedCopiesOfSeveralMeshesTakeTheParticlesTheRenderer
     scratch.sortPairs = pairs.data();
     const MeshSheetInputs sheet{1.0f, 0, nullptr, false, nullptr, 0};
     const size_t spare = 64;
-    std::vector<float> vertices(3 * (size_t(info.totalVertexCount) + spare), -7.0f);
-    std::vector<uint16_t> indices(size_t(info.totalIndexCount) + spare, 0xEEEE);
-    WriteMeshParticles(info,
-                       Identity(),
-                       p,
-                       scratch,
-                       settings,
-                       sheet,
-                       reinterpret_cast<uint8_t*>(vertices.data()),
-                       reinterpret_cast<uint8_t*>(indices.data()),
-                       false);
+    // Unsorted, the loop ends at particle 1 although particle 2's small mesh would still fit.
+    for (ParticleSortPair* order : {pairs.data(), static_cast<ParticleSortPair*>(nullptr)})
+    {
+        SCOPED_TRACE(order != nullptr ? "sorted" : "unsorted");
+        scratch.sortPairs = order;
+        std::vector<float> vertices(3 * (size_t(info.totalVertexCount) + spare), -7.0f);
+        std::vector<uint16_t> indices(size_t(info.totalIndexCount) + spare, 0xEEEE);
+        WriteMeshParticles(info,
+                           Identity(),
+                           p,
+                           scratch,
+                           settings,
+                           sheet,
+                           reinterpret_cast<uint8_t*>(vertices.data()),
+                           reinterpret_cast<uint8_t*>(indices.data()),
+                           false);
+        // Exactly the counted vertices and indices: the last counted ones written, nothing beyond.
+        EXPECT_NE(-7.0f, vertices[3 * (size_t(info.totalVertexCount) - 1)]);
+        EXPECT_EQ(-7.0f, vertices[3 * size_t(info.totalVertexCount)]);
+        EXPECT_NE(0xEEEE, indices[info.totalIndexCount - 1]);
+        EXPECT_EQ(0xEEEE, indices[info.totalIndexCount]);
+        // The one copy is particle 0 (x 0): its vertex 1 sits at (1, 1, 0) from the pivot-free origin.
+        EXPECT_NEAR(1.0f, vertices[3], 1e-5f);
+    }
     info.Release();
-    // Exactly the counted vertices and indices: the last counted ones written, nothing beyond.
-    EXPECT_NE(-7.0f, vertices[3 * (size_t(info.totalVertexCount) - 1)]);
-    EXPECT_EQ(-7.0f, vertices[3 * size_t(info.totalVertexCount)]);
-    EXPECT_NE(0xEEEE, indices[info.totalIndexCount - 1]);
-    EXPECT_EQ(0xEEEE, indices[info.totalIndexCount]);
-    // The one copy is particle 0 (x 0): its vertex 1 sits at (1, 1, 0) from the pivot-free origin.
-    EXPECT_NEAR(1.0f, vertices[3], 1e-5f);
 }
 
 TEST(ParticleMeshWriters, InstanceRecordsByMeshInSortedOrderWithColourAndRecordPlaces)
