@@ -14,7 +14,10 @@
 #include "Modules/ParticleSystem/ParticleSystemVertexStreams.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/PseudoInverse3x3.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 
 namespace
 {
@@ -169,6 +172,109 @@ void BuildMeshParticleTransform(MeshFrame frameKind, const MeshTransformInputs& 
     for (int32_t j = 0; j < 3; ++j)
         t = Add(t, Mul(Load(out.axes[j]), in.pivotOffset[j]));
     Store(out.translation, t);
+}
+
+namespace
+{
+Vector3f ReferenceNormalizeOr(const Vector3f& v, const Vector3f& fallback)
+{
+    const float sq = SqrMagnitude(v);
+    return sq > 1e-30f ? v * (1.0f / std::sqrt(sq)) : fallback;
+}
+Quaternionf HalfAngleAbout(float x, float y, float z, float angle)
+{
+    const float s = std::sin(angle * 0.5f);
+    return Quaternionf(x * s, y * s, z * s, std::cos(angle * 0.5f));
+}
+// a times b, both as column-major 3 x 3 matrices.
+Matrix3x3f Product(const Matrix3x3f& a, const Matrix3x3f& b)
+{
+    Matrix3x3f out;
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c)
+            out.Get(r, c) = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c);
+    return out;
+}
+Matrix3x3f Diagonal(float x, float y, float z)
+{
+    Matrix3x3f out;
+    std::fill(std::begin(out.m_Data), std::end(out.m_Data), 0.0f);
+    out.Get(0, 0) = x, out.Get(1, 1) = y, out.Get(2, 2) = z;
+    return out;
+}
+Matrix3x3f FromColumns(const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    Matrix3x3f out;
+    const Vector3f columns[3] = {a, b, c};
+    for (int32_t j = 0; j < 3; ++j)
+        out.Get(0, j) = columns[j].x, out.Get(1, j) = columns[j].y, out.Get(2, j) = columns[j].z;
+    return out;
+}
+} // namespace
+
+void ReferenceMeshParticleTransform(MeshFrame frameKind, const MeshTransformInputs& in, const ParticleGeometryParams& params,
+                                    const ParticleSystemParticles& ps, size_t i, MeshParticleTransform& out)
+{
+    // axes = frame x scale x rotation x (flip-signed size); orientation = frame x rotation.
+    float u[3];
+    FlipDraws(ps.m_RandomSeed[i], u);
+    const ParticleSystemParticles::FloatArray* set = ps.m_UsesCurrentSize ? ps.m_CurrentSize : ps.m_StartSize;
+    const float size[3] = {set[0][i], ps.m_Uses3DSize ? set[1][i] : set[0][i], ps.m_Uses3DSize ? set[2][i] : set[0][i]};
+    const bool livedOut = ps.m_AgePercent[i] >= 100.0f;
+    float f[3];
+    for (int32_t j = 0; j < 3; ++j)
+        f[j] = livedOut ? 0.0f : (in.flip[j] > u[j] ? -size[j] : size[j]);
+    const Vector3f world = params.simulationMatrix.MultiplyPoint3(Vector3f(ps.m_Position[0][i], ps.m_Position[1][i], ps.m_Position[2][i]));
+
+    Quaternionf q;
+    if (ps.m_Uses3DRotation)
+    {
+        const float sign = in.negateRotation ? -1.0f : 1.0f;
+        q = HalfAngleAbout(0, 1, 0, sign * ps.m_Rotation[1][i]) * HalfAngleAbout(1, 0, 0, sign * ps.m_Rotation[0][i]) *
+            HalfAngleAbout(0, 0, 1, sign * (ps.m_Rotation[2][i] - in.roll));
+    }
+    else
+    {
+        Vector3f axis(0, 1, 0);
+        if (!ps.m_AxisOfRotation[0].empty())
+            axis = ReferenceNormalizeOr(Vector3f(ps.m_AxisOfRotation[0][i], ps.m_AxisOfRotation[1][i], ps.m_AxisOfRotation[2][i]), axis);
+        q = HalfAngleAbout(axis.x, axis.y, axis.z, ps.m_Rotation[2][i]) * HalfAngleAbout(0, 0, 1, -in.roll);
+    }
+    Matrix3x3f rotation;
+    QuaternionToMatrix3x3(q, rotation);
+
+    Matrix3x3f frame = FromColumns(Vector3f(in.frame[0][0], in.frame[0][1], in.frame[0][2]),
+                                   Vector3f(in.frame[1][0], in.frame[1][1], in.frame[1][2]),
+                                   Vector3f(in.frame[2][0], in.frame[2][1], in.frame[2][2]));
+    if (frameKind == kMeshFrameFacing)
+    {
+        const Vector3f camera = params.cameraMatrix.GetPosition();
+        const Vector3f up = params.cameraMatrix.MultiplyVector3(Vector3f(0, 1, 0));
+        const Vector3f d = ReferenceNormalizeOr(world - camera, Vector3f(0, 0, 1));
+        const Vector3f right = ReferenceNormalizeOr(Cross(up, d), Vector3f(1, 0, 0));
+        frame = FromColumns(right, Cross(d, right), d);
+    }
+    else if (frameKind == kMeshFrameVelocity)
+    {
+        const Vector3f velocity(ps.m_Velocity[0][i] + ps.m_AnimatedVelocity[0][i],
+                                ps.m_Velocity[1][i] + ps.m_AnimatedVelocity[1][i],
+                                ps.m_Velocity[2][i] + ps.m_AnimatedVelocity[2][i]);
+        const Vector3f forward = ReferenceNormalizeOr(params.simulationMatrix.MultiplyVector3(velocity), Vector3f(0, 0, 1));
+        const Vector3f right = ReferenceNormalizeOr(Vector3f(forward.z, 0.0f, -forward.x), Vector3f(1, 0, 0));
+        frame = FromColumns(right, Cross(forward, right), forward);
+    }
+    const Matrix3x3f orientation = Product(frame, rotation);
+    const Matrix3x3f axes = Product(Product(frame, Diagonal(in.scale[0], in.scale[1], in.scale[2])), Product(rotation, Diagonal(f[0], f[1], f[2])));
+    Vector3f translation = world;
+    for (int32_t j = 0; j < 3; ++j)
+    {
+        const Vector3f axis = axes.GetColumn(j);
+        const Vector3f turned = orientation.GetColumn(j);
+        out.axes[j][0] = axis.x, out.axes[j][1] = axis.y, out.axes[j][2] = axis.z;
+        out.orientation[j][0] = turned.x, out.orientation[j][1] = turned.y, out.orientation[j][2] = turned.z;
+        translation = translation + axis * in.pivotOffset[j];
+    }
+    out.translation[0] = translation.x, out.translation[1] = translation.y, out.translation[2] = translation.z;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,6 +514,45 @@ uint8_t* EmitMeshParticleVertices(const ParticleMeshEntry& entry, size_t index, 
     return cursor;
 }
 
+void ReferenceMeshParticleVertex(const MeshParticleTransform& t, const Vector3f& position, const Vector3f& normal, const Vector3f& tangent,
+                                 Vector3f& outPosition, Vector3f& outNormal, Vector3f& outTangent)
+{
+    Matrix3x3f axes;
+    axes.SetBasisColumns(Vector3f(t.axes[0][0], t.axes[0][1], t.axes[0][2]),
+                         Vector3f(t.axes[1][0], t.axes[1][1], t.axes[1][2]),
+                         Vector3f(t.axes[2][0], t.axes[2][1], t.axes[2][2]));
+    outPosition = axes.MultiplyVector3(position) + Vector3f(t.translation[0], t.translation[1], t.translation[2]);
+    outNormal = outTangent = Vector3f(0, 0, 0);
+    // Directions go through the inverse transpose of the axes measured at unit mean length, so
+    // that the near-singular test does not depend on the particle's size.
+    const float mean = (SqrMagnitude(axes.GetColumn(0)) + SqrMagnitude(axes.GetColumn(1)) + SqrMagnitude(axes.GetColumn(2))) / 3.0f;
+    if (mean < 1e-30f)
+        return;
+    Matrix3x3f unit = axes;
+    for (float& value : unit.m_Data)
+        value /= std::sqrt(mean);
+    Matrix3x3f normals = unit;
+    if (std::fabs(unit.Determinant()) > 1e-6f)
+        normals.InvertTranspose();
+    else
+    {
+        PaddedMatrix3x3 padded;
+        for (int32_t k = 0; k < 3; ++k)
+            padded.columns[k] = Vector4f(unit.Get(0, k), unit.Get(1, k), unit.Get(2, k), 0.0f);
+        const PaddedMatrix3x3 inverse = PseudoInverse3x3(padded);
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c)
+                normals.Get(r, c) = inverse.columns[r][c];
+    }
+    const auto direction = [&](const Vector3f& v) {
+        const Vector3f turned = normals.MultiplyVector3(v);
+        const float sq = SqrMagnitude(turned);
+        return sq > 1e-30f ? turned * (1.0f / std::sqrt(sq)) : Vector3f(0, 0, 0);
+    };
+    outNormal = direction(normal);
+    outTangent = direction(tangent);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writers
 
@@ -537,9 +682,28 @@ void WriteMeshParticles(const ParticleMeshInfo& info, const ParticleGeometryPara
         uint8_t* cursor = vertices;
         uint8_t* indexCursor = indices;
         const bool wide = info.outputIndexFormat == 1;
+        // The renderer sized this job's buffers by walking the particles in index order before
+        // they were sorted. With several meshes of different sizes the sorted walk could fit other
+        // particles than that count (writing past the buffers or leaving counted indices unwritten),
+        // so the sorted copies take exactly the particles of the index-order walk.
+        size_t fitted = n;
+        const bool sortedSeveral = multi && scratch.sortPairs != nullptr;
+        if (sortedSeveral)
+        {
+            uint64_t counted = 0;
+            for (fitted = 0; fitted < n; ++fitted)
+            {
+                const uint32_t k = std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, fitted), uint32_t(info.meshCount - 1));
+                if (counted + uint64_t(info.meshes[k].vertexCount) >= limit)
+                    break;
+                counted += uint64_t(info.meshes[k].vertexCount);
+            }
+        }
         for (size_t slot = 0; slot < n; ++slot)
         {
             const size_t i = scratch.sortPairs != nullptr ? scratch.sortPairs[slot].index : slot;
+            if (i >= fitted)
+                continue;
             MeshParticleTransform t;
             BuildMeshParticleTransform(frameKind, in, params, ps, i, t);
             const uint32_t k = multi ? std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, i), uint32_t(info.meshCount - 1)) : 0u;

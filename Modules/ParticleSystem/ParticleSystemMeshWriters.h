@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
 
 class ParticleSystemParticles;
 struct ParticleGeometryParams;
@@ -45,6 +46,10 @@ struct MeshTransformInputs
 
 void BuildMeshParticleTransform(MeshFrame frame, const MeshTransformInputs& in, const ParticleGeometryParams& params,
                                 const ParticleSystemParticles& particles, size_t index, MeshParticleTransform& out);
+// The scalar reference of the transform, built from quaternion products and 3 x 3 matrix products
+// with the standard sine and cosine; the tests compare the writers against it.
+void ReferenceMeshParticleTransform(MeshFrame frame, const MeshTransformInputs& in, const ParticleGeometryParams& params,
+                                    const ParticleSystemParticles& particles, size_t index, MeshParticleTransform& out);
 
 // The texture-sheet inputs of the sheet kernel (null sprites in grid mode).
 struct MeshSheetInputs
@@ -62,6 +67,12 @@ struct MeshSheetInputs
 uint8_t* EmitMeshParticleVertices(const ParticleMeshEntry& entry, size_t index, ColorRGBA32 colour, const ParticleRendererSettings& settings,
                                   const MeshParticleTransform& transform, const ParticleSystemParticles& particles, uint8_t* records,
                                   uint32_t recordStride, const StreamPointerTable& table, const MeshSheetInputs* sheet, uint8_t* cursor);
+
+// The scalar reference of one copied vertex: the position through the transform, the normal and
+// the tangent direction through the inverse transpose of the axes (the pseudo-inverse when they
+// are near singular), unit length or zero.
+void ReferenceMeshParticleVertex(const MeshParticleTransform& transform, const Vector3f& position, const Vector3f& normal, const Vector3f& tangent,
+                                 Vector3f& outPosition, Vector3f& outNormal, Vector3f& outTangent);
 
 // One of the mesh writers: the frame by the renderer's alignment (View for values outside 0..4
 // and for Facing in shadow passes), one or several meshes, copies or instance records.

@@ -6,8 +6,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "Modules/ParticleSystem/Modules/TrailModule.h"
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemGeometryJobScheduling.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
@@ -656,5 +658,63 @@ TEST_F(ParticleRendererTest, InstancedMeshParticlesSizeTheirInstanceBuffer)
     particles.Resize(200);
     build(0);
     EXPECT_EQ(224u, renderer.GetInstanceCapacity());
+}
+
+TEST_F(ParticleRendererTest, AMeshDeletedBeforeItsSystemIsDrawnSkipsTheSystemAndItsTrails)
+{
+    if (!JobSystemExists())
+        InitializeJobSystem();
+    RecordingGfxDevice device;
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDevice(&device);
+    const bool ownsBufferManager = GetRenderBufferManagerPtr() == nullptr;
+    RenderBufferManager::Create();
+
+    ParticleSystemRenderer& renderer = NewRenderer("Rocks");
+    renderer.GetSettings().renderMode = kParticleRenderMesh;
+    renderer.GetSettings().enableGPUInstancing = false;
+    ParticleSystem& system = AddComponent<ParticleSystem>(*renderer.GetGameObject());
+    ParticleSystemParticles& p = system.GetParticles();
+    p.Reserve(32);
+    p.Resize(3);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+            p.m_Position[c][i] = p.m_Velocity[c][i] = p.m_AnimatedVelocity[c][i] = 0.0f;
+        p.m_StartSize[0][i] = 1.0f;
+        p.m_AgePercent[i] = 10.0f;
+        p.m_RandomSeed[i] = uint32_t(i);
+    }
+    TrailModule& trail = system.GetModules().trail;
+    trail.SetEnabled(true);
+    trail.m_Mode = TrailModule::kRibbon;
+    // The ribbons would take vertices of their own.
+    ASSERT_GT(CountTrailVertices(system.GetModules(), p), 0u);
+    Mesh& rock = NewMesh("Rock", 1);
+    renderer.SetMesh(0, &rock);
+    renderer.RebuildMeshCache();
+    ASSERT_EQ(&rock, renderer.GetSettings().cachedMeshes[0]);
+    DestroySingleObject(&rock);
+
+    ParticleCullContext context;
+    context.cullingMatrix.SetIdentity();
+    context.worldToCamera.SetIdentity();
+    context.cameraRotation = Quaternionf(0, 0, 0, 1);
+    context.orthographic = true;
+    context.projectionWidth = 100.0f;
+    BaseRenderer* list[] = {&renderer};
+    const uint32_t jobsBefore = GetGeometryJobTasks().GetJobCount();
+    ScheduleParticleGeometryJobs(list, 1, context);
+    EXPECT_EQ(jobsBefore, GetGeometryJobTasks().GetJobCount());
+    const ParticleDrawData& data = renderer.GetDrawData();
+    EXPECT_EQ(-1, data.geometryJobIndex);
+    EXPECT_EQ(0u, data.meshInfo.totalIndexCount);
+    EXPECT_EQ(0u, data.trailVertexCount);
+    EXPECT_EQ(-1, data.trailJobIndex);
+
+    ReleaseFrameGeometryBuffers();
+    if (ownsBufferManager)
+        RenderBufferManager::Destroy();
+    SetGfxDevice(previous);
 }
 }
