@@ -397,3 +397,42 @@ TEST_F(DrawsMetalTest, ABatchWhoseFirstItemIsNotMirroredStillSendsTheWinding)
     gfx.CommitAndWait();
     Destroy(target);
 }
+
+TEST_F(DrawsMetalTest, RandomWriteTargetsAreBoundToTheFragmentStageAtEachDrawUntilCleared)
+{
+    GfxDeviceMetal& gfx = CreateDrawing();
+    RenderSurfaceMetal* target = Color(4, 4);
+    RenderSurfaceMetal* written = Color(4, 4, kRGBA8, 1, 0, 2, 1, TextureID{77});
+    ASSERT_NE(nullptr, written);
+    written->texture->setLabel("Written");
+    BufferMetal* buffer = static_cast<BufferMetal*>(Buffer(nullptr, 64, 0x20, 4));
+    buffer->GetRegion().buffer->setLabel("Counts");
+    const std::string bufferLine = "render setFragmentBuffer Counts " + std::to_string(buffer->GetRegion().offset) + " 3";
+    gfx.SetRenderTargets(Targets(target));
+    gfx.SetRandomWriteTargetTexture(1, TextureID{77});
+    gfx.SetRandomWriteTargetBuffer(3, buffer);
+
+    // Targets persist across draws: each command buffer that draws with them writes the buffer.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Draw(Range(0, 3));
+        const std::vector<std::string> lines = CurrentLog();
+        EXPECT_EQ(1u, CountPrefix(lines, bufferLine)) << frame;
+        EXPECT_EQ(1u, CountPrefix(lines, "render setFragmentTexture Written 1")) << frame;
+        EXPECT_EQ(gfx.GetCommandContext().GetCurrentCommandBuffer(), buffer->GetLastWrite()) << frame;
+        gfx.CommitAndWait();
+        gfx.SetRenderTargets(Targets(target));
+    }
+
+    // After clearing, the draw binds no target and the buffer is not written by this command
+    // buffer (the texture stays in the fragment texture slots like any texture set there).
+    gfx.ClearRandomWriteTargets();
+    Draw(Range(0, 3));
+    const std::vector<std::string> lines = CurrentLog();
+    EXPECT_EQ(1u, CountPrefix(lines, "render drawPrimitives"));
+    EXPECT_EQ(0u, CountPrefix(lines, "render setFragmentBuffer Counts"));
+    EXPECT_NE(gfx.GetCommandContext().GetCurrentCommandBuffer(), buffer->GetLastWrite()) << "nothing is bound after clearing";
+    gfx.CommitAndWait();
+    Destroy(written);
+    Destroy(target);
+}

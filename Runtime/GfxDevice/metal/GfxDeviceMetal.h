@@ -288,6 +288,8 @@ public:
     void ResolveDrawableTexture(RenderSurfaceMetal& surface);
     // GPU work that writes the buffer is being encoded into the current command buffer.
     void MarkBufferWrittenByGPU(BufferMetal& buffer);
+    // Binds the random-write targets to the fragment stage for the next draw.
+    void BindRandomWriteTargets();
     // Before CPU access: the command buffers that last wrote the buffer, or used its counter, are
     // committed and complete.
     void WaitForLastGPUWrite(BufferMetal& buffer);
