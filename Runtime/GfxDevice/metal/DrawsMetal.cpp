@@ -535,6 +535,22 @@ void GfxDeviceMetalBase::DrawTessellated(const StereoDrawArgs& args, uint32_t in
     }
 }
 
+void GfxDeviceMetalBase::DrawTessellatedProcedural(GfxBuffer* indexBuffer, uint32_t topology, uint32_t count, uint32_t instanceCount,
+                                                   const MetalPipelineAnswer& answer)
+{
+    // One range without vertex streams; instanced stereo draws twice the instances.
+    DrawBuffersRange range;
+    range.topology = topology;
+    range.vertexCount = count;
+    range.indexCount = indexBuffer != nullptr ? count : 0;
+    range.instanceCount = instanceCount;
+    StereoDrawArgs args;
+    args.indexBuffer = indexBuffer;
+    args.ranges = &range;
+    args.rangeCount = 1;
+    DrawTessellated(args, m_State.stereoMode == 2 ? 1 : 0, answer);
+}
+
 void GfxDeviceMetalBase::DrawTessellatedPatches(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer)
 {
     GpuProgramMetal* vertex = dynamic_cast<GpuProgramMetal*>(m_CurrentPrograms[1]);
@@ -690,8 +706,14 @@ void GfxDeviceMetalBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, uint32_t, G
 void GfxDeviceMetalBase::DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount)
 {
     MetalPipelineAnswer answer;
-    if (!PrepareDraw(nullptr, nullptr, nullptr, 0, true, answer) || answer.tessellated)
+    if (!PrepareDraw(nullptr, nullptr, nullptr, 0, true, answer))
         return;
+    if (answer.tessellated)
+    {
+        DrawTessellatedProcedural(nullptr, topology, vertexCount, instanceCount, answer);
+        AfterDrawCall();
+        return;
+    }
     const uint32_t instances = std::max(instanceCount, 1u) * (m_State.stereoMode == 2 ? 2 : 1);
     ForEachEyePass([&] { m_Context.GetRenderEncoder()->drawPrimitives(GetMetalPrimitiveType(topology), 0, vertexCount, instances); });
     CountDraw(topology, vertexCount, vertexCount, instances, true);
@@ -704,8 +726,14 @@ void GfxDeviceMetalBase::DrawProceduralIndexed(GfxBuffer* indexBuffer, uint32_t 
     if (index == nullptr || index->GetRegion().buffer == nullptr)
         return;
     MetalPipelineAnswer answer;
-    if (!PrepareDraw(nullptr, nullptr, nullptr, 0, true, answer) || answer.tessellated)
+    if (!PrepareDraw(nullptr, nullptr, nullptr, 0, true, answer))
         return;
+    if (answer.tessellated)
+    {
+        DrawTessellatedProcedural(indexBuffer, topology, indexCount, instanceCount, answer);
+        AfterDrawCall();
+        return;
+    }
     const uint32_t instances = std::max(instanceCount, 1u) * (m_State.stereoMode == 2 ? 2 : 1);
     const uint32_t format = index->GetDesc().stride;
     ForEachEyePass([&] {

@@ -546,3 +546,25 @@ TEST_F(DrawsMetalTest, ATessellatedDrawRunsThePatchKernelThenDrawsThePatchesAndW
     gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
     Destroy(target);
 }
+
+TEST_F(DrawsMetalTest, AProceduralDrawOfATessellationProgramDrawsItsPatchesWithoutStageInput)
+{
+    GfxDeviceMetal& gfx = CreateDrawing();
+    m_Tessellated = true;
+    std::unique_ptr<GpuProgramMetal> vertex = TessellatedProgram(0);
+    ASSERT_NE(nullptr, vertex->GetPatchKernel());
+    GpuProgram* programs[6] = {nullptr, vertex.get(), nullptr, nullptr, nullptr, nullptr};
+    gfx.SetShadersThreadable(programs, nullptr, nullptr);
+    RenderSurfaceMetal* target = Color(4, 4);
+    gfx.SetRenderTargets(Targets(target));
+    gfx.DrawProcedural(0, 9, 1);
+    const std::vector<std::string> lines = CurrentLog();
+    EXPECT_EQ(1u, CountPrefix(lines, "render drawPatches 3 0 3 0 1 0"));
+    EXPECT_EQ(0u, CountPrefix(lines, "render drawPrimitives"));
+    ASSERT_NE(nullptr, gfx.GetCommandContext().GetComputeCommandBuffer());
+    EXPECT_EQ(1u, CountPrefix(gfx.GetCommandContext().GetComputeCommandBuffer()->log(), "compute dispatchThreadgroups 1 1 1 30 1 1"));
+    EXPECT_EQ(1u, gfx.GetComputePipelines().GetCount());
+    gfx.CommitAndWait();
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    Destroy(target);
+}

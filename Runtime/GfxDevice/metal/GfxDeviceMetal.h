@@ -445,6 +445,9 @@ private:
     // The patch kernel turns each range's control points into patch data and factors on the
     // tessellation compute encoder; the render encoder then draws the patches.
     void DrawTessellatedPatches(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer);
+    // A procedural draw of a tessellation program: one range over the index buffer (or none).
+    void DrawTessellatedProcedural(GfxBuffer* indexBuffer, uint32_t topology, uint32_t count, uint32_t instanceCount,
+                                   const MetalPipelineAnswer& answer);
     // The stage input of the current vertex program over the declaration (interned; nil without).
     const MetalStageInputLayout* GetTessellationLayout(const VertexDeclaration* declaration, const GpuProgramMetal& program);
     // Issues once, or in multi-pass stereo once per active eye (switching the eye between).
