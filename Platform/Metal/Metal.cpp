@@ -145,6 +145,17 @@ void MTLRenderPipelineDescriptor::setVertexDescriptor(MTLVertexDescriptor* descr
 MTLComputePipelineDescriptor::~MTLComputePipelineDescriptor()
 {
     MTLRelease(m_ComputeFunction);
+    MTLRelease(m_StageInput);
+}
+MTLStageInputOutputDescriptor* MTLComputePipelineDescriptor::stageInputDescriptor()
+{
+    if (m_StageInput == nullptr)
+        m_StageInput = new MTLStageInputOutputDescriptor();
+    return m_StageInput;
+}
+MTLComputePipelineState::~MTLComputePipelineState()
+{
+    MTLRelease(stageInputDescriptor);
 }
 void MTLComputePipelineDescriptor::setComputeFunction(MTLFunction* function)
 {
@@ -822,8 +833,25 @@ MTLComputePipelineState* MTLDevice::newComputePipelineStateWithFunction(MTLFunct
 MTLComputePipelineState* MTLDevice::newComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor* descriptor, uint32_t, MTLError* error)
 {
     MTLComputePipelineState* state = newComputePipelineStateWithFunction(descriptor != nullptr ? descriptor->computeFunction() : nullptr, error);
-    if (state != nullptr)
-        state->setLabel(descriptor->label());
+    if (state == nullptr)
+        return nullptr;
+    state->setLabel(descriptor->label());
+    if (const MTLStageInputOutputDescriptor* input = descriptor->stageInputDescriptorIfSet())
+    {
+        MTLStageInputOutputDescriptor* copy = new MTLStageInputOutputDescriptor();
+        for (int i = 0; i < MTLStageInputOutputDescriptor::kSlotCount; ++i)
+        {
+            copy->attributes[i]->format = input->attributes[i]->format;
+            copy->attributes[i]->offset = input->attributes[i]->offset;
+            copy->attributes[i]->bufferIndex = input->attributes[i]->bufferIndex;
+            copy->layouts[i]->stride = input->layouts[i]->stride;
+            copy->layouts[i]->stepFunction = input->layouts[i]->stepFunction;
+            copy->layouts[i]->stepRate = input->layouts[i]->stepRate;
+        }
+        copy->indexType = input->indexType;
+        copy->indexBufferIndex = input->indexBufferIndex;
+        state->stageInputDescriptor = copy;
+    }
     return state;
 }
 

@@ -235,10 +235,15 @@ public:
     ~MTLComputePipelineDescriptor() override;
     void setComputeFunction(MTLFunction* function);
     MTLFunction* computeFunction() const { return m_ComputeFunction; }
+    // The kernel's stage input (a tessellation patch kernel reads its control points through it),
+    // made on first access.
+    MTLStageInputOutputDescriptor* stageInputDescriptor();
+    const MTLStageInputOutputDescriptor* stageInputDescriptorIfSet() const { return m_StageInput; }
     bool threadGroupSizeIsMultipleOfThreadExecutionWidth = false;
 
 private:
     MTLFunction* m_ComputeFunction = nullptr;
+    MTLStageInputOutputDescriptor* m_StageInput = nullptr;
 };
 
 class MTLTexture;
@@ -587,9 +592,12 @@ public:
         , maxTotalThreadsPerThreadgroup(maxThreads)
     {
     }
+    ~MTLComputePipelineState() override;
     std::string functionName;
     uint32_t maxTotalThreadsPerThreadgroup;
     uint32_t threadExecutionWidth = 32;
+    // A copy of the descriptor's stage input (nil when the descriptor had none).
+    MTLStageInputOutputDescriptor* stageInputDescriptor = nullptr;
 };
 
 // ---- The device ----

@@ -762,6 +762,14 @@ void MTLRenderCommandEncoder::drawIndexedPrimitivesIndirect(uint32_t primitiveTy
 {
     Log(Join("drawIndexedPrimitivesIndirect", {primitiveType, indexType, (long long)indexOffset, (long long)indirectOffset}));
 }
+void MTLRenderCommandEncoder::setTessellationFactorBuffer(MTLBuffer* buffer, size_t offset, size_t instanceStride)
+{
+    Log("setTessellationFactorBuffer " + Describe(buffer) + Numbers({(long long)offset, (long long)instanceStride}));
+}
+void MTLRenderCommandEncoder::setTessellationFactorScale(float scale)
+{
+    Log("setTessellationFactorScale " + std::to_string(scale));
+}
 void MTLRenderCommandEncoder::drawPatches(uint32_t controlPoints, size_t patchStart, size_t patchCount, MTLBuffer*, size_t patchIndexOffset,
                                           size_t instanceCount, size_t baseInstance)
 {
@@ -878,6 +886,10 @@ void MTLComputeCommandEncoder::setSamplerState(MTLSamplerState* sampler, uint32_
 void MTLComputeCommandEncoder::setSamplerStates(MTLSamplerState* const*, uint32_t first, uint32_t count)
 {
     Log(Join("setSamplerStates", {first, count}));
+}
+void MTLComputeCommandEncoder::setStageInRegion(MTLRegion region)
+{
+    Log(Join("setStageInRegion", {region.origin.x, region.origin.y, region.origin.z, region.size.width, region.size.height, region.size.depth}));
 }
 void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize groups, MTLSize threads)
 {

@@ -193,6 +193,9 @@ public:
                                        MTLBuffer* indirectBuffer, size_t indirectOffset);
     void drawPatches(uint32_t controlPoints, size_t patchStart, size_t patchCount, MTLBuffer* patchIndexBuffer, size_t patchIndexOffset,
                      size_t instanceCount, size_t baseInstance);
+    // The tessellation factors of the patch draws that follow.
+    void setTessellationFactorBuffer(MTLBuffer* buffer, size_t offset, size_t instanceStride);
+    void setTessellationFactorScale(float scale);
     // Store actions left unknown when the encoder was opened are chosen before it ends.
     void setColorStoreAction(uint32_t action, uint32_t index);
     void setDepthStoreAction(uint32_t action);
@@ -244,6 +247,8 @@ public:
     void setTextures(MTLTexture* const* textures, uint32_t first, uint32_t count);
     void setSamplerState(MTLSamplerState* sampler, uint32_t index);
     void setSamplerStates(MTLSamplerState* const* samplers, uint32_t first, uint32_t count);
+    // The grid region a kernel's stage input reads.
+    void setStageInRegion(MTLRegion region);
     void dispatchThreadgroups(MTLSize threadgroups, MTLSize threadsPerThreadgroup);
     void dispatchThreadgroupsWithIndirectBuffer(MTLBuffer* indirectBuffer, size_t indirectOffset, MTLSize threadsPerThreadgroup);
     void waitForFence(MTLFence* fence);

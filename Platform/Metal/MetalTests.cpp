@@ -335,6 +335,51 @@ TEST_F(MetalKit, LibrariesKeepTheirSourceAndFindQualifiedFunctions)
     options->release();
 }
 
+TEST_F(MetalKit, AComputePipelineKeepsTheStageInputItsDescriptorWasGiven)
+{
+    MTLLibrary* library = m_Device->newLibraryWithSource("kernel void patchKernel() {}\n", nullptr, nullptr);
+    ASSERT_NE(nullptr, library);
+    MTLFunction* function = library->newFunctionWithName("patchKernel");
+    MTLComputePipelineDescriptor* plain = new MTLComputePipelineDescriptor();
+    plain->setComputeFunction(function);
+    MTLComputePipelineDescriptor* staged = new MTLComputePipelineDescriptor();
+    staged->setComputeFunction(function);
+    MTLStageInputOutputDescriptor* input = staged->stageInputDescriptor();
+    EXPECT_EQ(input, staged->stageInputDescriptor()) << "made once";
+    input->attributes[2]->format = 30;
+    input->attributes[2]->offset = 12;
+    input->attributes[2]->bufferIndex = 5;
+    input->layouts[5]->stride = 24;
+    input->layouts[5]->stepFunction = 7;
+    input->indexType = 1;
+    input->indexBufferIndex = 4;
+
+    MTLComputePipelineState* withoutInput = m_Device->newComputePipelineStateWithDescriptor(plain, 0, nullptr);
+    MTLComputePipelineState* withInput = m_Device->newComputePipelineStateWithDescriptor(staged, 0, nullptr);
+    ASSERT_NE(nullptr, withoutInput);
+    ASSERT_NE(nullptr, withInput);
+    EXPECT_EQ(nullptr, withoutInput->stageInputDescriptor);
+    // A copy: later changes of the descriptor do not reach the state.
+    input->attributes[2]->offset = 0;
+    const MTLStageInputOutputDescriptor* kept = withInput->stageInputDescriptor;
+    ASSERT_NE(nullptr, kept);
+    EXPECT_NE(input, kept);
+    EXPECT_EQ(30u, kept->attributes[2]->format);
+    EXPECT_EQ(12u, kept->attributes[2]->offset);
+    EXPECT_EQ(5u, kept->attributes[2]->bufferIndex);
+    EXPECT_EQ(24u, kept->layouts[5]->stride);
+    EXPECT_EQ(7u, kept->layouts[5]->stepFunction);
+    EXPECT_EQ(1u, kept->indexType);
+    EXPECT_EQ(4u, kept->indexBufferIndex);
+    for (MTLObject* object : {static_cast<MTLObject*>(withInput),
+                              static_cast<MTLObject*>(withoutInput),
+                              static_cast<MTLObject*>(staged),
+                              static_cast<MTLObject*>(plain),
+                              static_cast<MTLObject*>(function),
+                              static_cast<MTLObject*>(library)})
+        object->release();
+}
+
 TEST_F(MetalKit, DescriptorClassesAreFoundByName)
 {
     const MTLClass* passClass = MTLClassFromName("MTLRenderPassDescriptor");

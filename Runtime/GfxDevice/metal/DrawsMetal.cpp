@@ -9,7 +9,9 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPipelineCache.h"
 #include "Runtime/GfxDevice/metal/VertexDeclarationMetal.h"
+#include "Runtime/GfxDevice/metal/MetalFormats.h"
 #include "Runtime/GfxDevice/metal/MetalFrameCounters.h"
+#include "Runtime/GfxDevice/metal/MetalTextureBindings.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 
 namespace
@@ -18,6 +20,8 @@ constexpr uint32_t kIndexTypeUInt16 = 0, kIndexTypeUInt32 = 1;
 constexpr uint32_t kWindingClockwise = 0, kWindingCounterClockwise = 1;
 constexpr uint32_t kDepthClipModeClip = 0, kDepthClipModeClamp = 1;
 constexpr uint32_t kFillModeFill = 0, kFillModeLines = 1;
+// Metal's patch type of four-sided patches.
+constexpr uint64_t kPatchTypeQuad = 2;
 // The index buffer's format value of 32-bit indices.
 constexpr uint32_t kIndexFormat32 = 4;
 // The program stages textures are bound for.
@@ -432,11 +436,10 @@ void GfxDeviceMetalBase::DrawBuffersInstanced(const StereoDrawArgs& args, bool i
     MetalPipelineAnswer answer;
     if (!PrepareDraw(args.declaration, args.vertexBuffers, args.strides, args.streamCount, true, answer))
         return;
-    // Tessellated draws need the program's patch kernel, which the GPU programs provide: until
-    // then they are not drawn.
     if (answer.tessellated)
-        return;
-    DrawRanges(args, instanced ? 1 : 0, answer);
+        DrawTessellated(args, instanced ? 1 : 0, answer);
+    else
+        DrawRanges(args, instanced ? 1 : 0, answer);
 }
 
 void GfxDeviceMetalBase::DrawRanges(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer)
@@ -462,6 +465,192 @@ void GfxDeviceMetalBase::DrawRanges(const StereoDrawArgs& args, uint32_t instanc
         else
             encoder->drawPrimitives(primitive, range.firstVertex, range.vertexCount, instances);
         const uint32_t count = index != nullptr ? range.indexCount : range.vertexCount;
+        CountDraw(range.topology, count, range.vertexCount, instances, r == 0);
+    }
+}
+
+const MetalStageInputLayout* GfxDeviceMetalBase::GetTessellationLayout(const VertexDeclaration* declaration, const GpuProgramMetal& program)
+{
+    const VertexDeclarationMetal* metal = static_cast<const VertexDeclarationMetal*>(declaration);
+    if (metal == nullptr)
+        return nullptr;
+    // Each channel the program reads is the attribute its binding names.
+    MetalStageInputLayout layout;
+    const VertexChannelsInfo& channels = metal->GetLayout();
+    for (int channel = 0; channel < VertexChannelsInfo::kChannelCount && channel < GpuProgram::kBindingIntegerCount; ++channel)
+    {
+        const int32_t attribute = program.m_BindingIntegers[channel];
+        if ((program.m_VertexChannelMask & (1u << channel)) == 0 || attribute < 0 || attribute >= MetalStageInputLayout::kAttributeCount)
+            continue;
+        const VertexChannelsInfo::Channel& record = channels.channels[channel];
+        layout.attributeMask |= 1u << attribute;
+        layout.offsets[attribute] = record.offset;
+        layout.streams[attribute] = record.stream;
+        layout.formats[attribute] = uint8_t(GetMetalVertexFormat(record.format, record.dimension & 0xF));
+    }
+    return &*m_TessellationLayouts.insert(layout).first;
+}
+
+void GfxDeviceMetalBase::DrawTessellated(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer)
+{
+    const GpuProgramMetal* vertex = dynamic_cast<const GpuProgramMetal*>(m_CurrentPrograms[1]);
+    const int32_t mode = vertex != nullptr ? vertex->GetTessellationWireframeMode() : 0;
+    const bool wireframeBefore = m_Wireframe;
+    const BlendStateDesc blendBefore = m_BlendState != nullptr ? *reinterpret_cast<const BlendStateDesc*>(m_BlendState) : BlendStateDesc();
+    const DepthStateDesc depthBefore = m_DepthState != nullptr ? *reinterpret_cast<const DepthStateDesc*>(m_DepthState) : DepthStateDesc();
+    auto linesOn = [this] {
+        if (MTLRenderCommandEncoder* encoder = m_Context.GetRenderEncoder())
+            encoder->setTriangleFillMode(kFillModeLines);
+        SetWireframe(true);
+    };
+    if (mode == 1 && !wireframeBefore)
+        linesOn();
+    DrawTessellatedPatches(args, instanceShift, answer);
+    if (mode == 2)
+    {
+        // The wireframe over the shaded result: lines added to the colour, never hidden.
+        BlendStateDesc additive = blendBefore;
+        for (BlendStateDesc::Target& target : additive.targets)
+        {
+            target.srcColor = target.srcAlpha = 5;
+            target.dstColor = target.dstAlpha = 1;
+            target.colorOp = target.alphaOp = 0;
+        }
+        DepthStateDesc always;
+        always.depthWrite = depthBefore.depthWrite;
+        always.depthFunc = 8;
+        SetBlendState(CreateBlendState(additive));
+        SetDepthState(CreateDepthState(always));
+        if (!wireframeBefore)
+            linesOn();
+        DrawTessellatedPatches(args, instanceShift, answer);
+        SetBlendState(CreateBlendState(blendBefore));
+        SetDepthState(CreateDepthState(depthBefore));
+    }
+    if ((mode == 1 || mode == 2) && !wireframeBefore)
+    {
+        if (MTLRenderCommandEncoder* encoder = m_Context.GetRenderEncoder())
+            encoder->setTriangleFillMode(kFillModeFill);
+        SetWireframe(false);
+    }
+}
+
+void GfxDeviceMetalBase::DrawTessellatedProcedural(GfxBuffer* indexBuffer, uint32_t topology, uint32_t count, uint32_t instanceCount,
+                                                   const MetalPipelineAnswer& answer)
+{
+    // One range without vertex streams; instanced stereo draws twice the instances.
+    DrawBuffersRange range;
+    range.topology = topology;
+    range.vertexCount = count;
+    range.indexCount = indexBuffer != nullptr ? count : 0;
+    range.instanceCount = instanceCount;
+    StereoDrawArgs args;
+    args.indexBuffer = indexBuffer;
+    args.ranges = &range;
+    args.rangeCount = 1;
+    DrawTessellated(args, m_State.stereoMode == 2 ? 1 : 0, answer);
+}
+
+void GfxDeviceMetalBase::DrawTessellatedPatches(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer)
+{
+    GpuProgramMetal* vertex = dynamic_cast<GpuProgramMetal*>(m_CurrentPrograms[1]);
+    MTLRenderCommandEncoder* encoder = m_Context.GetRenderEncoder();
+    if (vertex == nullptr || vertex->GetPatchKernel() == nullptr || encoder == nullptr)
+        return;
+    const int64_t controlPoints = vertex->GetPatchControlPointCount();
+    if (controlPoints <= 0)
+        return;
+    const MetalProgramHeader& header = vertex->GetHeader();
+    const uint32_t patchesPerGroup = header.patchesPerThreadGroup > 0 ? uint32_t(header.patchesPerThreadGroup) : 1u;
+    // The kernel's buffers: control-point output, patch-constant output, factors, parameters,
+    // the index buffer, then the vertex streams.
+    const uint32_t base = header.tessellationBufferBase;
+    BufferMetal* index = AsMetal(args.indexBuffer);
+    if (index != nullptr && index->GetRegion().buffer == nullptr)
+        index = nullptr;
+    const uint32_t format = IndexFormatOf(args.indexBuffer, args.indexStride);
+
+    const MetalStageInputLayout* layout = GetTessellationLayout(args.declaration, *vertex);
+    MetalComputeKey key;
+    key.function = vertex->GetPatchKernel();
+    key.stageInputLayout = layout;
+    key.attributeFormats = layout != nullptr ? layout->formats : nullptr;
+    key.indexType = index != nullptr ? (format == kIndexFormat32 ? 4u : 2u) : 0u;
+    key.firstBufferIndex = uint16_t(base + 5);
+    for (int32_t i = 0; i < args.streamCount && i < 8; ++i)
+    {
+        const BufferMetal* buffer = args.vertexBuffers != nullptr ? AsMetal(args.vertexBuffers[i]) : nullptr;
+        key.strides[i] = uint8_t(args.strides != nullptr ? args.strides[i] : buffer != nullptr ? buffer->GetDesc().stride : 0);
+    }
+    if (layout == nullptr)
+        key.function->retain(); // a key without stage input holds its function
+    MTLComputePipelineState* state =
+        m_ComputePipelines.Get(key, m_Device, GetGraphicsCaps().metal.hasComputePipelinesFromDescriptors, GetGraphicsCaps().metal.hasObjectLabels);
+    MTLComputeCommandEncoder* compute = m_Context.GetTessellationComputeEncoder();
+    if (compute == nullptr)
+        return;
+    if (state != nullptr)
+        compute->setComputePipelineState(state);
+
+    const int32_t frame = GetMetalSubmittedFrame();
+    const bool factorsWritten = vertex->GetTessellationFactorStepFunction() != 0;
+    const uint32_t factorCount = vertex->GetPatchType() == kPatchTypeQuad ? 6u : 4u;
+    auto align64 = [](uint64_t size) { return uint32_t((size + 63) & ~uint64_t(63)); };
+    for (int32_t r = 0; r < args.rangeCount; ++r)
+    {
+        const DrawBuffersRange& range = args.ranges[r];
+        WriteDrawCallInfo(range.firstInstance, std::max(range.instanceCount, 1u));
+        const uint32_t count = index != nullptr ? range.indexCount : range.vertexCount;
+        const uint32_t patches = count / uint32_t(controlPoints);
+        const uint32_t instances = std::max(range.instanceCount, 1u) << instanceShift;
+        const uint64_t patchInstances = uint64_t(patches) * instances;
+        MetalBufferAllocation points, constants, factors;
+        GetUploadScratch().Allocate(align64(patchInstances * vertex->GetControlPointStride()), &points, 64);
+        GetUploadScratch().Allocate(align64(uint64_t(vertex->GetPatchStride()) * patchInstances), &constants, 64);
+        void* factorData = GetUploadScratch().Allocate(factorsWritten ? align64(8 * patchInstances) : 64u, &factors, 64);
+        if (!factorsWritten && factorData != nullptr)
+        {
+            // Half-precision ones: every edge and inside factor 1.
+            uint16_t ones[6];
+            for (uint16_t& one : ones)
+                one = 0x3C00;
+            std::memcpy(factorData, ones, factorCount * sizeof(uint16_t));
+        }
+
+        compute->setBuffer(points.buffer, points.offset, base);
+        compute->setBuffer(constants.buffer, constants.offset, base + 1);
+        compute->setBuffer(factors.buffer, factors.offset, base + 2);
+        uint8_t parameters[64] = {};
+        const uint16_t pointsPerPatch = uint16_t(controlPoints);
+        std::memcpy(parameters, &patches, sizeof(patches));
+        std::memcpy(parameters + 4, &pointsPerPatch, sizeof(pointsPerPatch));
+        compute->setBytes(parameters, sizeof(parameters), base + 3);
+        if (index != nullptr)
+        {
+            compute->setBuffer(index->GetRegion().buffer, DataOffset(*index) + range.firstIndexByte, base + 4);
+            index->StampFrame(frame);
+        }
+        for (int32_t i = 0; i < args.streamCount && args.vertexBuffers != nullptr; ++i)
+        {
+            BufferMetal* buffer = AsMetal(args.vertexBuffers[i]);
+            if (buffer == nullptr || buffer->GetRegion().buffer == nullptr)
+                continue;
+            const uint32_t stride = args.strides != nullptr ? args.strides[i] : buffer->GetDesc().stride;
+            compute->setBuffer(
+                buffer->GetRegion().buffer, DataOffset(*buffer) + size_t(stride) * range.baseVertex, key.firstBufferIndex + uint32_t(i));
+            buffer->StampFrame(frame);
+        }
+        m_TextureBindings.ApplyTextureBindings(0, MetalTextureBindings::kEncoderCompute, compute, true);
+        compute->setStageInRegion(MTLRegion{{0, range.firstInstance, 0}, {uint32_t(controlPoints) * patches, instances, 1}});
+        compute->dispatchThreadgroups(MTLSize{(patches + patchesPerGroup - 1) / patchesPerGroup, instances, 1},
+                                      MTLSize{patchesPerGroup * uint32_t(controlPoints), 1, 1});
+
+        encoder->setVertexBuffer(points.buffer, points.offset, answer.firstVertexBuffer);
+        encoder->setVertexBuffer(constants.buffer, constants.offset, answer.firstVertexBuffer + 1);
+        encoder->setTessellationFactorBuffer(factors.buffer, factors.offset, 0);
+        m_ConstantBuffers.Flush(1, 2);
+        encoder->setTessellationFactorScale(1.0f);
+        encoder->drawPatches(uint32_t(controlPoints), 0, size_t(patchInstances), nullptr, 0, 1, 0);
         CountDraw(range.topology, count, range.vertexCount, instances, r == 0);
     }
 }
@@ -517,8 +706,14 @@ void GfxDeviceMetalBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, uint32_t, G
 void GfxDeviceMetalBase::DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount)
 {
     MetalPipelineAnswer answer;
-    if (!PrepareDraw(nullptr, nullptr, nullptr, 0, true, answer) || answer.tessellated)
+    if (!PrepareDraw(nullptr, nullptr, nullptr, 0, true, answer))
         return;
+    if (answer.tessellated)
+    {
+        DrawTessellatedProcedural(nullptr, topology, vertexCount, instanceCount, answer);
+        AfterDrawCall();
+        return;
+    }
     const uint32_t instances = std::max(instanceCount, 1u) * (m_State.stereoMode == 2 ? 2 : 1);
     ForEachEyePass([&] { m_Context.GetRenderEncoder()->drawPrimitives(GetMetalPrimitiveType(topology), 0, vertexCount, instances); });
     CountDraw(topology, vertexCount, vertexCount, instances, true);
@@ -531,8 +726,14 @@ void GfxDeviceMetalBase::DrawProceduralIndexed(GfxBuffer* indexBuffer, uint32_t 
     if (index == nullptr || index->GetRegion().buffer == nullptr)
         return;
     MetalPipelineAnswer answer;
-    if (!PrepareDraw(nullptr, nullptr, nullptr, 0, true, answer) || answer.tessellated)
+    if (!PrepareDraw(nullptr, nullptr, nullptr, 0, true, answer))
         return;
+    if (answer.tessellated)
+    {
+        DrawTessellatedProcedural(indexBuffer, topology, indexCount, instanceCount, answer);
+        AfterDrawCall();
+        return;
+    }
     const uint32_t instances = std::max(instanceCount, 1u) * (m_State.stereoMode == 2 ? 2 : 1);
     const uint32_t format = index->GetDesc().stride;
     ForEachEyePass([&] {

@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/SRPBatch.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include <cstring>
+#include <memory>
 
 namespace
 {
@@ -53,6 +55,8 @@ protected:
         if (request.declaration != test->m_NoPipeline)
             answer.pipeline = test->m_Pipeline;
         answer.firstVertexBuffer = 2;
+        answer.tessellated = test->m_Tessellated;
+        test->m_LastBlend = request.blend;
         return answer;
     }
     GfxBuffer* Buffer(const void* data, uint32_t size, uint32_t usage, uint32_t stride = 0)
@@ -95,6 +99,8 @@ protected:
     VertexDeclaration* m_Drawn = nullptr;
     VertexDeclaration* m_NoPipeline = nullptr;
     std::vector<GfxBuffer*> m_Buffers;
+    bool m_Tessellated = false;
+    const BlendStateDesc* m_LastBlend = nullptr;
     static inline DrawsMetalTest* s_Draws = nullptr;
 };
 }
@@ -395,5 +401,170 @@ TEST_F(DrawsMetalTest, ABatchWhoseFirstItemIsNotMirroredStillSendsTheWinding)
     EXPECT_EQ(sent + 1, CountPrefix(CurrentLog(), "render setFrontFacingWinding"));
     EXPECT_EQ("render setFrontFacingWinding 0", Last(CurrentLog(), "render setFrontFacingWinding"));
     gfx.CommitAndWait();
+    Destroy(target);
+}
+
+TEST_F(DrawsMetalTest, RandomWriteTargetsAreBoundToTheFragmentStageAtEachDrawUntilCleared)
+{
+    GfxDeviceMetal& gfx = CreateDrawing();
+    RenderSurfaceMetal* target = Color(4, 4);
+    RenderSurfaceMetal* written = Color(4, 4, kRGBA8, 1, 0, 2, 1, TextureID{77});
+    ASSERT_NE(nullptr, written);
+    written->texture->setLabel("Written");
+    BufferMetal* buffer = static_cast<BufferMetal*>(Buffer(nullptr, 64, 0x20, 4));
+    buffer->GetRegion().buffer->setLabel("Counts");
+    const std::string bufferLine = "render setFragmentBuffer Counts " + std::to_string(buffer->GetRegion().offset) + " 3";
+    gfx.SetRenderTargets(Targets(target));
+    gfx.SetRandomWriteTargetTexture(1, TextureID{77});
+    gfx.SetRandomWriteTargetBuffer(3, buffer);
+
+    // Targets persist across draws: each command buffer that draws with them writes the buffer.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Draw(Range(0, 3));
+        const std::vector<std::string> lines = CurrentLog();
+        EXPECT_EQ(1u, CountPrefix(lines, bufferLine)) << frame;
+        EXPECT_EQ(1u, CountPrefix(lines, "render setFragmentTexture Written 1")) << frame;
+        EXPECT_EQ(gfx.GetCommandContext().GetCurrentCommandBuffer(), buffer->GetLastWrite()) << frame;
+        gfx.CommitAndWait();
+        gfx.SetRenderTargets(Targets(target));
+    }
+
+    // After clearing, the draw binds no target and the buffer is not written by this command
+    // buffer (the texture stays in the fragment texture slots like any texture set there).
+    gfx.ClearRandomWriteTargets();
+    Draw(Range(0, 3));
+    const std::vector<std::string> lines = CurrentLog();
+    EXPECT_EQ(1u, CountPrefix(lines, "render drawPrimitives"));
+    EXPECT_EQ(0u, CountPrefix(lines, "render setFragmentBuffer Counts"));
+    EXPECT_NE(gfx.GetCommandContext().GetCurrentCommandBuffer(), buffer->GetLastWrite()) << "nothing is bound after clearing";
+    gfx.CommitAndWait();
+    Destroy(written);
+    Destroy(target);
+}
+
+namespace
+{
+// A vertex program with a triangle patch of three control points and its patch kernel (ten patches
+// per thread group by default), made while the device supports tessellation.
+std::unique_ptr<GpuProgramMetal> TessellatedProgram(uint32_t tessellationBufferBase)
+{
+    static const char kSource[] = "[[patch(triangle, 3)]] vertex float4 ds_main(uint id [[patch_id]]) { return float4(0); }\n"
+                                  "kernel void patchKernel(uint id [[thread_position_in_grid]]) {}\n";
+    MetalProgramServices services = GetMetalProgramServices();
+    const bool supported = services.supportsTessellation;
+    services.supportsTessellation = true;
+    SetMetalProgramServices(&services);
+    std::vector<uint8_t> blob = WriteMetalProgramBlob("ds_main", kSource, sizeof(kSource) - 1);
+    std::memcpy(blob.data() + 32, &tessellationBufferBase, 4);
+    std::unique_ptr<GpuProgramMetal> program(CreateGpuProgramMetal(kShaderGpuProgramMetalVS, blob.data(), blob.size()));
+    services.supportsTessellation = supported;
+    SetMetalProgramServices(&services);
+    return program;
+}
+}
+
+TEST_F(DrawsMetalTest, ATessellatedDrawRunsThePatchKernelThenDrawsThePatchesAndWireframeModesAddLines)
+{
+    GfxDeviceMetal& gfx = CreateDrawing();
+    m_Tessellated = true;
+    std::unique_ptr<GpuProgramMetal> vertex = TessellatedProgram(4);
+    ASSERT_NE(nullptr, vertex->GetPatchKernel());
+    ASSERT_EQ(10, vertex->GetHeader().patchesPerThreadGroup);
+    GpuProgram* programs[6] = {nullptr, vertex.get(), nullptr, nullptr, nullptr, nullptr};
+    gfx.SetShadersThreadable(programs, nullptr, nullptr);
+    RenderSurfaceMetal* target = Color(4, 4);
+    gfx.SetRenderTargets(Targets(target));
+    BlendStateDesc blend;
+    blend.targets[0].srcColor = 2;
+    blend.targets[0].writeMask = 0x7;
+    DepthStateDesc depth;
+    depth.depthWrite = 0;
+    depth.depthFunc = 4;
+    const DeviceBlendState* blendState = gfx.CreateBlendState(blend);
+    const DeviceDepthState* depthState = gfx.CreateDepthState(depth);
+    gfx.SetBlendState(blendState);
+    gfx.SetDepthState(depthState);
+
+    struct Case
+    {
+        int32_t mode;
+        bool wireframe;
+        size_t patchDraws;
+        // The fill modes set after the first patches were given their factors, in order.
+        std::vector<std::string> fills;
+    };
+    const Case cases[] = {
+        {0, false, 1, {}},
+        // Lines before the only draw, fill again after it.
+        {1, false, 1, {"render setTriangleFillMode 0"}},
+        // Shaded first, then lines over it, then fill again.
+        {2, false, 2, {"render setTriangleFillMode 1", "render setTriangleFillMode 0"}},
+        // Already in wireframe: the fill mode is left to the raster state.
+        {2, true, 2, {}},
+    };
+    for (const Case& c : cases)
+    {
+        vertex->SetTessellationWireframeMode(c.mode);
+        gfx.SetWireframe(c.wireframe);
+        gfx.SetRenderTargets(Targets(target));
+        // Six vertices in two instances: two patches of three control points per instance.
+        Draw(Range(0, 6, 2));
+        std::vector<std::string> lines = CurrentLog();
+        EXPECT_EQ(c.patchDraws, CountPrefix(lines, "render drawPatches 3 0 4 0 1 0")) << c.mode;
+        EXPECT_EQ(c.patchDraws, CountPrefix(lines, "render setTessellationFactorScale 1")) << c.mode;
+        std::vector<std::string> fills;
+        bool afterPipeline = false;
+        for (const std::string& line : lines)
+        {
+            afterPipeline = afterPipeline || line.rfind("render setTessellationFactorBuffer", 0) == 0;
+            if (afterPipeline && line.rfind("render setTriangleFillMode", 0) == 0)
+                fills.push_back(line);
+        }
+        EXPECT_EQ(c.fills, fills) << c.mode;
+        EXPECT_EQ(c.wireframe, gfx.GetWireframe()) << "the wireframe flag is restored";
+        EXPECT_EQ(blendState, gfx.GetCurrentBlendState()) << c.mode;
+        EXPECT_EQ(depthState, gfx.GetCurrentDepthState()) << c.mode;
+
+        MTLCommandBuffer* compute = gfx.GetCommandContext().GetComputeCommandBuffer();
+        ASSERT_NE(nullptr, compute);
+        lines = compute->log();
+        EXPECT_EQ(c.patchDraws, CountPrefix(lines, "compute setStageInRegion 0 0 0 6 2 1")) << c.mode;
+        EXPECT_EQ(c.patchDraws, CountPrefix(lines, "compute dispatchThreadgroups 1 2 1 30 1 1")) << c.mode;
+        EXPECT_EQ(c.patchDraws, CountPrefix(lines, "compute setBytes 64 7")) << "the parameters after the outputs and factors";
+        gfx.CommitAndWait();
+    }
+    // The additive pass of mode 2 leaves the next draw with the remembered blend description.
+    m_Tessellated = false;
+    gfx.SetRenderTargets(Targets(target));
+    Draw(Range(0, 3));
+    ASSERT_NE(nullptr, m_LastBlend);
+    EXPECT_EQ(2, m_LastBlend->targets[0].srcColor);
+    EXPECT_EQ(0x7, m_LastBlend->targets[0].writeMask);
+    EXPECT_EQ(1u, gfx.GetComputePipelines().GetCount()) << "one patch kernel pipeline for the one layout";
+    gfx.CommitAndWait();
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    Destroy(target);
+}
+
+TEST_F(DrawsMetalTest, AProceduralDrawOfATessellationProgramDrawsItsPatchesWithoutStageInput)
+{
+    GfxDeviceMetal& gfx = CreateDrawing();
+    m_Tessellated = true;
+    std::unique_ptr<GpuProgramMetal> vertex = TessellatedProgram(0);
+    ASSERT_NE(nullptr, vertex->GetPatchKernel());
+    GpuProgram* programs[6] = {nullptr, vertex.get(), nullptr, nullptr, nullptr, nullptr};
+    gfx.SetShadersThreadable(programs, nullptr, nullptr);
+    RenderSurfaceMetal* target = Color(4, 4);
+    gfx.SetRenderTargets(Targets(target));
+    gfx.DrawProcedural(0, 9, 1);
+    const std::vector<std::string> lines = CurrentLog();
+    EXPECT_EQ(1u, CountPrefix(lines, "render drawPatches 3 0 3 0 1 0"));
+    EXPECT_EQ(0u, CountPrefix(lines, "render drawPrimitives"));
+    ASSERT_NE(nullptr, gfx.GetCommandContext().GetComputeCommandBuffer());
+    EXPECT_EQ(1u, CountPrefix(gfx.GetCommandContext().GetComputeCommandBuffer()->log(), "compute dispatchThreadgroups 1 1 1 30 1 1"));
+    EXPECT_EQ(1u, gfx.GetComputePipelines().GetCount());
+    gfx.CommitAndWait();
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
     Destroy(target);
 }

@@ -16,6 +16,7 @@
 // subpass; draws take their pipelines from the bound programs' caches.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/extensions/StereoSupportExt.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
@@ -41,6 +42,7 @@ class MTLCommandQueue;
 class MTLCommandBuffer;
 class MTLTexture;
 class MTLRenderPassDescriptor;
+class GpuProgramMetal;
 
 // What the Metal device asks of the application shell (its display manager, the main display's
 // surface and queues, the present callback) and of the player settings; installed by the shell.
@@ -135,6 +137,8 @@ public:
         m_PipelineLookupData = userData;
     }
     bool IsRasterDirty() const { return m_RasterDirty; }
+    const DeviceBlendState* GetCurrentBlendState() const { return m_BlendState; }
+    const DeviceDepthState* GetCurrentDepthState() const { return m_DepthState; }
     bool IsDepthStencilDirty() const { return m_DepthStencilDirty; }
     // A new render encoder has no pipeline, depth-stencil or raster state yet.
     void RenderEncoderOpened();
@@ -288,6 +292,8 @@ public:
     void ResolveDrawableTexture(RenderSurfaceMetal& surface);
     // GPU work that writes the buffer is being encoded into the current command buffer.
     void MarkBufferWrittenByGPU(BufferMetal& buffer);
+    // Binds the random-write targets to the fragment stage for the next draw.
+    void BindRandomWriteTargets();
     // Before CPU access: the command buffers that last wrote the buffer, or used its counter, are
     // committed and complete.
     void WaitForLastGPUWrite(BufferMetal& buffer);
@@ -409,6 +415,7 @@ protected:
     MemoryPool* m_AsyncDataPool = nullptr;
     MetalHeapAllocator* m_Heaps = nullptr;
     MetalRandomWriteTargets m_RandomWrite;
+    std::set<MetalStageInputLayout> m_TessellationLayouts;
     bool m_RasterDirty = true, m_DepthStencilDirty = true;
     // The pipeline state set last on the open render encoder (compared by pointer).
     MTLRenderPipelineState* m_LastPipeline = nullptr;
@@ -432,6 +439,17 @@ private:
     void BindVertexStreams(const MetalPipelineAnswer& answer, GfxBuffer* const* buffers, const uint32_t* strides, int32_t streamCount,
                            uint32_t baseVertex, bool offsets);
     void DrawRanges(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer);
+    // A draw of a vertex program with a tessellation stage: the patches once, and with wireframe
+    // mode 2 a second time as lines blended additively over them with depth compare always.
+    void DrawTessellated(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer);
+    // The patch kernel turns each range's control points into patch data and factors on the
+    // tessellation compute encoder; the render encoder then draws the patches.
+    void DrawTessellatedPatches(const StereoDrawArgs& args, uint32_t instanceShift, const MetalPipelineAnswer& answer);
+    // A procedural draw of a tessellation program: one range over the index buffer (or none).
+    void DrawTessellatedProcedural(GfxBuffer* indexBuffer, uint32_t topology, uint32_t count, uint32_t instanceCount,
+                                   const MetalPipelineAnswer& answer);
+    // The stage input of the current vertex program over the declaration (interned; nil without).
+    const MetalStageInputLayout* GetTessellationLayout(const VertexDeclaration* declaration, const GpuProgramMetal& program);
     // Issues once, or in multi-pass stereo once per active eye (switching the eye between).
     template<typename Issue>
     void ForEachEyePass(Issue&& issue);

@@ -109,6 +109,10 @@ public:
     }
     uint32_t GetControlPointStride() const { return m_ControlPointStride; }
     uint32_t GetPatchStride() const { return m_PatchStride; }
+    // How a tessellated draw shows its wireframe: 0 not at all, 1 instead of the shaded result,
+    // 2 over the shaded result.
+    int32_t GetTessellationWireframeMode() const { return m_TessellationWireframeMode; }
+    void SetTessellationWireframeMode(int32_t mode) { m_TessellationWireframeMode = mode; }
     const std::string& GetLabel() const { return m_Label; }
     void SetLabel(const char* label) { m_Label = label != nullptr ? label : ""; }
     bool HasLabel() const { return !m_Label.empty(); }
@@ -121,6 +125,7 @@ private:
     uint64_t m_FactorStepFunction = 0;
     uint64_t m_PatchType = 0;
     int64_t m_PatchControlPoints = -1;
+    int32_t m_TessellationWireframeMode = 0;
     uint32_t m_ControlPointStride = 0;
     uint32_t m_PatchStride = 0;
     core::string m_Source;

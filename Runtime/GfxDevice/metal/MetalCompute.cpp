@@ -56,6 +56,57 @@ void MetalComputePipelines::ReleaseEntry(const MetalComputeKey& key, MTLComputeP
     MTLRelease(state);
 }
 
+bool MetalStageInputLayout::operator<(const MetalStageInputLayout& other) const
+{
+    if (attributeMask != other.attributeMask)
+        return attributeMask < other.attributeMask;
+    if (const int c = std::memcmp(offsets, other.offsets, sizeof(offsets)))
+        return c < 0;
+    if (const int c = std::memcmp(streams, other.streams, sizeof(streams)))
+        return c < 0;
+    return std::memcmp(formats, other.formats, sizeof(formats)) < 0;
+}
+
+namespace
+{
+// Metal's step functions of a stage input and its 32-bit index type.
+constexpr uint32_t kStepConstant = 0, kStepThreadPositionInGridX = 5, kStepThreadPositionInGridXIndexed = 7;
+constexpr uint32_t kStageInputIndexUInt16 = 0, kStageInputIndexUInt32 = 1;
+
+// The patch kernel reads attribute i from buffer first + its stream; every used stream is one
+// buffer layout stepping with the thread position (through the index buffer when indexed).
+void FillStageInput(MTLStageInputOutputDescriptor* input, const MetalComputeKey& key)
+{
+    const MetalStageInputLayout& layout = *static_cast<const MetalStageInputLayout*>(key.stageInputLayout);
+    for (int i = 0; i < MetalStageInputLayout::kAttributeCount; ++i)
+    {
+        if ((layout.attributeMask & (1u << i)) == 0)
+            continue;
+        MTLAttributeDescriptor* attribute = input->attributes[i];
+        attribute->format = key.attributeFormats != nullptr ? key.attributeFormats[i] : layout.formats[i];
+        attribute->offset = layout.offsets[i];
+        attribute->bufferIndex = uint32_t(key.firstBufferIndex) + layout.streams[i];
+    }
+    const bool indexed = key.indexType != 0;
+    for (uint32_t stream = 0; stream < 8; ++stream)
+    {
+        const uint8_t stride = key.strides[stream];
+        const uint32_t buffer = uint32_t(key.firstBufferIndex) + stream;
+        if (stride == 0xFF || buffer >= uint32_t(MTLStageInputOutputDescriptor::kSlotCount))
+            continue;
+        MTLBufferLayoutDescriptor* slot = input->layouts[buffer];
+        slot->stride = stride != 0 ? stride : 16;
+        slot->stepFunction = stride == 0 ? kStepConstant : indexed ? kStepThreadPositionInGridXIndexed : kStepThreadPositionInGridX;
+        slot->stepRate = stride != 0 ? 1 : 0;
+    }
+    if (indexed)
+    {
+        input->indexType = key.indexType == 4 ? kStageInputIndexUInt32 : kStageInputIndexUInt16;
+        input->indexBufferIndex = uint32_t(key.firstBufferIndex) - 1;
+    }
+}
+}
+
 MTLComputePipelineState* MetalComputePipelines::Get(const MetalComputeKey& key, MTLDevice* device, bool fromDescriptor, bool labels)
 {
     const auto found = m_States.find(key);
@@ -76,6 +127,8 @@ MTLComputePipelineState* MetalComputePipelines::Get(const MetalComputeKey& key, 
         descriptor->setComputeFunction(key.function);
         if (labels && key.function != nullptr && !key.function->label().empty())
             descriptor->setLabel(key.function->label());
+        if (key.stageInputLayout != nullptr)
+            FillStageInput(descriptor->stageInputDescriptor(), key);
         state = device->newComputePipelineStateWithDescriptor(descriptor, 0, &error);
         descriptor->release();
     }

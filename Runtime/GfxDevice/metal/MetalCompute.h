@@ -10,6 +10,20 @@ class MTLDevice;
 class MTLFunction;
 class MTLComputePipelineState;
 
+// The input a tessellation patch kernel reads from the vertex streams: attribute i (a set bit of
+// the mask) at its offset in its stream, with its Metal vertex format byte. Layouts are kept by
+// content (the key compares their addresses), so equal layouts share one address.
+struct MetalStageInputLayout
+{
+    static constexpr int kAttributeCount = 31;
+    uint32_t attributeMask = 0;
+    uint8_t offsets[kAttributeCount] = {};
+    uint8_t streams[kAttributeCount] = {};
+    uint8_t formats[kAttributeCount] = {};
+
+    bool operator<(const MetalStageInputLayout& other) const;
+};
+
 // A compute pipeline's key, compared field by field in this order. Compute programs have no stage
 // input: null layout and formats, index type 0, buffer index 0, every stride 0xFF.
 struct MetalComputeKey
@@ -37,8 +51,8 @@ public:
     MetalComputePipelines(const MetalComputePipelines&) = delete;
     MetalComputePipelines& operator=(const MetalComputePipelines&) = delete;
 
-    // The key's state (lent), made on a miss: from a descriptor when fromDescriptor is set, else
-    // from the function; the descriptor takes the function's label when labels is set. A failure
+    // The key's state (lent), made on a miss: from a descriptor when fromDescriptor is set (with
+    // the stage input of a key that has a layout), else from the function; the descriptor takes the function's label when labels is set. A failure
     // prints "Metal: Error creating compute pipeline state: ..." and answers nil. A key without
     // stage input passes its reference to the function to the map.
     MTLComputePipelineState* Get(const MetalComputeKey& key, MTLDevice* device, bool fromDescriptor, bool labels);

@@ -347,3 +347,66 @@ TEST_F(MetalComputeTest, AComputeShaderWithAMetalVariantDispatchesThroughTheDevi
     DestroyTestTextures(objects);
     gfx.DeleteBuffer(output);
 }
+
+TEST_F(MetalComputeTest, APatchKernelPipelineReadsItsStageInputFromTheLayoutAndStreams)
+{
+    MTLLibrary* library = m_Device->newLibraryWithSource("kernel void patchKernel() {}\n", nullptr, nullptr);
+    ASSERT_NE(nullptr, library);
+    MTLFunction* kernel = library->newFunctionWithName("patchKernel");
+    // Attribute 0 (a position) at offset 0 of stream 0, attribute 3 at offset 12 of stream 1.
+    MetalStageInputLayout layout;
+    layout.attributeMask = (1u << 0) | (1u << 3);
+    layout.offsets[3] = 12;
+    layout.streams[3] = 1;
+    layout.formats[0] = 30;
+    layout.formats[3] = 29;
+    struct Case
+    {
+        uint32_t indexType;
+        uint8_t strides[2];
+        uint32_t steps[2], rates[2], layoutStrides[2];
+        uint32_t stageIndexType;
+    };
+    const Case cases[] = {
+        {0, {24, 0}, {5, 0}, {1, 0}, {24, 16}, 0}, // a stride of 0 is one constant value of 16 bytes
+        {2, {24, 8}, {7, 7}, {1, 1}, {24, 8}, 0},
+        {4, {24, 8}, {7, 7}, {1, 1}, {24, 8}, 1},
+    };
+    MetalComputePipelines pipelines;
+    for (const Case& c : cases)
+    {
+        MetalComputeKey key;
+        key.function = kernel;
+        key.stageInputLayout = &layout;
+        key.attributeFormats = layout.formats;
+        key.indexType = c.indexType;
+        key.firstBufferIndex = 9;
+        key.strides[0] = c.strides[0];
+        key.strides[1] = c.strides[1];
+        MTLComputePipelineState* state = pipelines.Get(key, m_Device, true, false);
+        ASSERT_NE(nullptr, state);
+        EXPECT_EQ(state, pipelines.Get(key, m_Device, true, false)) << "made once per key";
+        const MTLStageInputOutputDescriptor* input = state->stageInputDescriptor;
+        ASSERT_NE(nullptr, input);
+        EXPECT_EQ(30u, input->attributes[0]->format);
+        EXPECT_EQ(0u, input->attributes[0]->offset);
+        EXPECT_EQ(9u, input->attributes[0]->bufferIndex);
+        EXPECT_EQ(29u, input->attributes[3]->format);
+        EXPECT_EQ(12u, input->attributes[3]->offset);
+        EXPECT_EQ(10u, input->attributes[3]->bufferIndex);
+        EXPECT_EQ(0u, input->attributes[1]->format) << "attributes outside the mask stay unset";
+        for (int stream = 0; stream < 2; ++stream)
+        {
+            EXPECT_EQ(c.layoutStrides[stream], input->layouts[9 + stream]->stride) << c.indexType;
+            EXPECT_EQ(c.steps[stream], input->layouts[9 + stream]->stepFunction) << c.indexType;
+            EXPECT_EQ(c.rates[stream], input->layouts[9 + stream]->stepRate) << c.indexType;
+        }
+        EXPECT_EQ(1u, input->layouts[11]->stepFunction) << "unused streams get no layout";
+        EXPECT_EQ(c.stageIndexType, input->indexType);
+        EXPECT_EQ(c.indexType != 0 ? 8u : 0u, input->indexBufferIndex) << "the index buffer just below the streams";
+    }
+    EXPECT_EQ(3u, pipelines.GetCount());
+    // The map holds no reference to the function of a key with stage input.
+    kernel->release();
+    library->release();
+}

@@ -5,6 +5,9 @@
 #include <string>
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/MetalFrameCounters.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 
@@ -341,6 +344,36 @@ void GfxDeviceMetalBase::AttachRenderEncoderBindings()
     m_TextureBindings.ApplyGraphicsTextureBindings(encoder, true, GetGraphicsCaps().vendorID == kVendorNVIDIA);
 }
 
+void GfxDeviceMetalBase::BindRandomWriteTargets()
+{
+    // Fragment shaders write target k at binding k: a texture without a sampler, or a buffer at
+    // its region, which then waits for this command buffer before the CPU reads it.
+    constexpr int32_t kFragmentStage = 2;
+    MTLCommandBuffer* commandBuffer = m_Context.GetCurrentCommandBuffer();
+    for (int32_t k = 0; k <= m_RandomWrite.highest && k < MetalRandomWriteTargets::kCount; ++k)
+    {
+        if (m_RandomWrite.textures[k] != 0)
+        {
+            GfxTextureBinding binding{};
+            binding.bindIndex = k;
+            binding.samplerIndex = -1;
+            binding.texture.m_ID = m_RandomWrite.textures[k];
+            SetTextures(kFragmentStage, 1, &binding);
+            continue;
+        }
+        if (m_RandomWrite.buffers[k] == 0)
+            continue;
+        BufferMetal* buffer = m_Buffers.FindBuffer(int32_t(m_RandomWrite.buffers[k]));
+        if (buffer == nullptr || buffer->GetRegion().buffer == nullptr)
+            continue;
+        buffer->StampFrame(GetMetalSubmittedFrame());
+        m_ConstantBuffers.SetBinding(kFragmentStage, k, buffer->GetRegion().buffer, uint32_t(buffer->GetRegion().offset), false);
+        MarkBufferWrittenByGPU(*buffer);
+        if (buffer->HasCounter())
+            buffer->MarkCounterUsed(commandBuffer);
+    }
+}
+
 void GfxDeviceMetalBase::BeforeDrawCall()
 {
     if (m_Context.GetRenderEncoder() == nullptr && m_Context.GetParallelEncoder() == nullptr)
@@ -351,6 +384,7 @@ void GfxDeviceMetalBase::BeforeDrawCall()
     // The draw's constants, per-draw buffers, textures and samplers reach the encoder.
     m_ConstantBuffers.BindAll();
     m_ConstantBuffers.FlushPerDrawBlock();
+    BindRandomWriteTargets();
     m_ConstantBuffers.Flush(1, 2);
     m_TextureBindings.ApplyGraphicsTextureBindings(encoder, false, GetGraphicsCaps().vendorID == kVendorNVIDIA);
 }
