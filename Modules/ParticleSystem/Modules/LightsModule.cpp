@@ -360,6 +360,7 @@ void UnregisterParticleLightCulling()
     if (GlobalCallbacks::extraLights.IsRegistered(&CullParticleLights))
         GlobalCallbacks::extraLights.Unregister(&CullParticleLights);
     ReleaseParticleLightsHeldByCulling();
+    HeldByCulling().free_storage();
 }
 
 void ReleaseParticleLightsHeldByCulling()

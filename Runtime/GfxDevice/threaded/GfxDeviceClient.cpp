@@ -178,6 +178,9 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t flags, uint32_t stre
 GfxDeviceClient::~GfxDeviceClient()
 {
     RemoveDoubleCacheFences();
+    // The default vertex and quad index buffers this client made, deleted while its device still runs.
+    if (m_RealDevice != nullptr)
+        ReleaseDefaultBuffers();
     if (m_Threaded && !m_ExternalWorker && m_RealDevice != nullptr)
     {
         SelectContext(0);

@@ -156,7 +156,9 @@ void* b2ScratchStack::Push(int32_t size)
     {
         Entry& entry = m_Entries[m_EntryCount];
         entry.size = size;
-        if (m_TopOffset + size > kBufferSize)
+        // Blocks in the buffer start 16-byte aligned whatever the size of the block before them.
+        const int32_t advance = (size + 15) & ~15;
+        if (m_TopOffset + advance > kBufferSize)
         {
             entry.data =
                 static_cast<char*>(AllocateWithLabel(size_t(size), 16, kMemTempAlloc, kAllocateOptionNone, kAllocationUnit, kAllocationLine));
@@ -166,7 +168,7 @@ void* b2ScratchStack::Push(int32_t size)
         {
             entry.data = m_Buffer + m_TopOffset;
             entry.heap = false;
-            m_TopOffset += size;
+            m_TopOffset += advance;
         }
         data = entry.data;
         ++m_EntryCount;
@@ -193,7 +195,7 @@ void b2ScratchStack::Release(void* memory)
     if (entry.heap)
         FreeWithLabel(entry.data, kMemTempAlloc);
     else
-        m_TopOffset -= entry.size;
+        m_TopOffset -= (entry.size + 15) & ~15;
     m_CurrentTotal -= entry.size;
     --m_EntryCount;
 }

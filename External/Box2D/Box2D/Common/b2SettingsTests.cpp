@@ -153,6 +153,25 @@ TEST(b2ScratchStack, BlocksComeFromTheBufferWhileTheyFitAndFromTheHeapBeyond)
     EXPECT_EQ(0, stack->GetEntryCount());
 }
 
+// Records of odd sizes (12-byte poses) followed by pointers: every block starts 16-byte aligned,
+// and releasing them returns the stack to where it was.
+TEST(b2ScratchStack, BlocksAfterOddSizedOnesStartAligned)
+{
+    auto stack = std::make_unique<b2ScratchStack>(kMemPhysics2D);
+    void* poses = stack->Push(12 * 5);
+    void* pointers = stack->Push(8 * 3);
+    void* more = stack->Push(4);
+    for (void* block : {poses, pointers, more})
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16);
+    EXPECT_EQ(64 + 32 + 16, stack->GetTopOffset());
+    EXPECT_EQ(60 + 24 + 4, stack->GetCurrentTotal());
+    stack->Release(more);
+    stack->Release(pointers);
+    EXPECT_EQ(64, stack->GetTopOffset());
+    stack->Release(poses);
+    EXPECT_EQ(0, stack->GetTopOffset());
+}
+
 TEST(b2ScratchStack, APushBeyondThe32EntriesIsReportedAndServedFromTheHeap)
 {
     auto stack = std::make_unique<b2ScratchStack>(kMemPhysics2D);
