@@ -23,6 +23,11 @@ public:
     // The world's continuous solve: the earliest impacts of the continuous candidates, one event
     // island each, until none is left before the end of the step.
     static void SolveContinuous(b2PhysicsWorld& world, const b2StepParams& step);
+    // One impact event of the continuous solve, shared by the serial and the job paths: the
+    // event's bodies moved to the impact fraction; when its contact no longer touches there they go
+    // back and false is answered; else this island is gathered around them and solved for the rest
+    // of the step.
+    bool SolveImpactEvent(b2PhysicsWorld& world, b2Contact* event, float minFraction, const b2StepParams& step);
 
     void Clear()
     {

@@ -284,83 +284,8 @@ void b2SolveContinuousByJobs(b2PhysicsWorld& world, const b2StepParams& step)
             return;
         }
 
-        b2RigidBody* bodyA = event->BodyA();
-        b2RigidBody* bodyB = event->BodyB();
-        const b2MotionSweep savedA = bodyA->m_Sweep;
-        const b2MotionSweep savedB = bodyB->m_Sweep;
-        bodyA->AdvanceSweep(minFraction);
-        bodyB->AdvanceSweep(minFraction);
-        event->UpdateContact(registry.m_Listener);
-        event->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag);
-        ++event->m_ImpactCount;
-        if (!event->HasFlag(b2Contact::kEnabledFlag) || !event->IsTouching())
-        {
-            event->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag | b2Contact::kEnabledFlag);
-            bodyA->m_Sweep = savedA;
-            bodyB->m_Sweep = savedB;
-            bodyA->PoseFromSweep();
-            bodyB->PoseFromSweep();
+        if (!island.SolveImpactEvent(world, event, minFraction, step))
             continue;
-        }
-
-        bodyA->Wake();
-        bodyB->Wake();
-        island.Clear();
-        island.AddBody(bodyA);
-        island.AddBody(bodyB);
-        island.AddContact(event);
-        bodyA->m_Flags |= b2RigidBody::kIslandFlag;
-        bodyB->m_Flags |= b2RigidBody::kIslandFlag;
-        event->m_Flags |= b2Contact::kIslandFlag;
-
-        for (b2RigidBody* body : {bodyA, bodyB})
-        {
-            if (body->m_Type != b2RigidBody::kDynamic)
-                continue;
-            for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
-            {
-                if (island.m_BodyCount == island.m_BodyCapacity || island.m_ContactCount == island.m_ContactCapacity)
-                    break;
-                b2Contact* contact = link->m_Contact;
-                b2RigidBody* other = link->m_Other;
-                if (contact->HasFlag(b2Contact::kIslandFlag))
-                    continue;
-                if (other->m_Type == b2RigidBody::kDynamic && !body->HasFlag(b2RigidBody::kContinuousFlag) &&
-                    !other->HasFlag(b2RigidBody::kContinuousFlag))
-                    continue;
-                if (HasSensor(*contact))
-                    continue;
-                const b2MotionSweep savedOther = other->m_Sweep;
-                if (!other->HasFlag(b2RigidBody::kIslandFlag))
-                    other->AdvanceSweep(minFraction);
-                contact->UpdateContact(registry.m_Listener);
-                if (!contact->HasFlag(b2Contact::kEnabledFlag) || !contact->IsTouching())
-                {
-                    other->m_Sweep = savedOther;
-                    other->PoseFromSweep();
-                    continue;
-                }
-                contact->m_Flags |= b2Contact::kIslandFlag;
-                island.AddContact(contact);
-                if (other->HasFlag(b2RigidBody::kIslandFlag))
-                    continue;
-                other->m_Flags |= b2RigidBody::kIslandFlag;
-                if (other->m_Type != b2RigidBody::kStatic)
-                {
-                    other->m_Flags |= b2RigidBody::kAwakeFlag;
-                    other->m_SleepTime = 0.0f;
-                }
-                island.AddBody(other);
-            }
-        }
-
-        const float remaining = (1.0f - minFraction) * step.m_TimeStep;
-        const b2StepParams subStep{remaining, 1.0f / remaining, 1.0f, step.m_VelocityIterations, 20, false};
-        const int32_t indexA = bodyA->m_IslandIndex;
-        const int32_t indexB = bodyB->m_IslandIndex;
-        island.PrepareIslandIndices();
-        island.SolveImpactIsland(subStep, indexA, indexB);
-        ++world.m_ContinuousEventCount;
 
         {
             b2SynchronizeContinuousFixturesTask sync(&world, island);
