@@ -4,56 +4,16 @@
 #include <cmath>
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
+#include "External/Box2D/Box2D/Dynamics/b2ImpactCandidates.h"
 #include "External/Box2D/Box2D/Dynamics/b2Island.h"
 
 namespace
 {
-bool HasSensor(const b2Contact& contact)
+// The serial search aligns sweeps without locking.
+struct NoSweepGuard
 {
-    return contact.m_AttachmentA->m_Sensor || contact.m_AttachmentB->m_Sensor;
-}
-
-bool IsActive(const b2RigidBody& body)
-{
-    return body.IsAwake() && body.m_Type != b2RigidBody::kStatic;
-}
-
-// The contact's impact fraction over the rest of the step, or 1 when it does not touch before
-// the end; null when the contact takes no part.
-bool ImpactFraction(b2Contact& contact, float& fraction)
-{
-    if (HasSensor(contact))
-        return false;
-    b2RigidBody* bodyA = contact.BodyA();
-    b2RigidBody* bodyB = contact.BodyB();
-    if (!IsActive(*bodyA) && !IsActive(*bodyB))
-        return false;
-    if (!bodyA->HasFlag(b2RigidBody::kContinuousFlag) && !bodyB->HasFlag(b2RigidBody::kContinuousFlag))
-        return false;
-    float t0 = bodyA->m_Sweep.m_StartFraction;
-    if (bodyA->m_Sweep.m_StartFraction < bodyB->m_Sweep.m_StartFraction)
-    {
-        t0 = bodyB->m_Sweep.m_StartFraction;
-        bodyA->m_Sweep.AdvanceTo(t0);
-    }
-    else if (bodyB->m_Sweep.m_StartFraction < bodyA->m_Sweep.m_StartFraction)
-    {
-        t0 = bodyA->m_Sweep.m_StartFraction;
-        bodyB->m_Sweep.AdvanceTo(t0);
-    }
-    b2ImpactQuery query;
-    SetFromShape(query.m_ProxyA, *contact.m_AttachmentA->m_Shape, contact.m_ChildA);
-    SetFromShape(query.m_ProxyB, *contact.m_AttachmentB->m_Shape, contact.m_ChildB);
-    query.m_ProxyA.m_Radius = contact.m_RadiusA;
-    query.m_ProxyB.m_Radius = contact.m_RadiusB;
-    query.m_SweepA = bodyA->m_Sweep;
-    query.m_SweepB = bodyB->m_Sweep;
-    query.m_MaxFraction = 1.0f;
-    b2ImpactResult result;
-    b2SweepImpactTime(result, query);
-    fraction = result.m_State == b2ImpactResult::kTouching ? std::fmin(t0 + (1.0f - t0) * result.m_Fraction, 1.0f) : 1.0f;
-    return true;
-}
+    NoSweepGuard(const b2RigidBody*, const b2RigidBody*) {}
+};
 }
 
 bool b2SerialIsland::SolveImpactEvent(b2PhysicsWorld& world, b2Contact* event, float minFraction, const b2StepParams& step)
@@ -102,7 +62,7 @@ bool b2SerialIsland::SolveImpactEvent(b2PhysicsWorld& world, b2Contact* event, f
             if (other->m_Type == b2RigidBody::kDynamic && !body->HasFlag(b2RigidBody::kContinuousFlag) &&
                 !other->HasFlag(b2RigidBody::kContinuousFlag))
                 continue;
-            if (HasSensor(*contact))
+            if (b2HasSensor(*contact))
                 continue;
             const b2MotionSweep savedOther = other->m_Sweep;
             if (!other->HasFlag(b2RigidBody::kIslandFlag))
@@ -174,22 +134,9 @@ void b2SerialIsland::SolveContinuous(b2PhysicsWorld& world, const b2StepParams& 
         float minFraction = 1.0f;
         for (b2Contact* contact : candidates)
         {
-            contact->m_IslandIndexA = -1;
-            contact->m_IslandIndexB = -1;
-            if (!contact->HasFlag(b2Contact::kEnabledFlag) || contact->m_ImpactCount > b2_maxImpactsPerContact)
-                continue;
             float fraction;
-            if (contact->HasFlag(b2Contact::kImpactCachedFlag))
-            {
-                fraction = contact->m_ImpactFraction;
-            }
-            else
-            {
-                if (!ImpactFraction(*contact, fraction))
-                    continue;
-                contact->m_ImpactFraction = fraction;
-                contact->m_Flags |= b2Contact::kImpactCachedFlag;
-            }
+            if (!b2CandidateFraction<NoSweepGuard>(*contact, fraction))
+                continue;
             if (event == nullptr || fraction < minFraction)
             {
                 event = contact;

@@ -6,21 +6,12 @@
 #include "External/Box2D/Box2D/Common/b2Settings.h"
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
+#include "External/Box2D/Box2D/Dynamics/b2ImpactCandidates.h"
 #include "External/Box2D/Box2D/Dynamics/b2Island.h"
 #include "External/Box2D/Box2D/Jobs/b2SolverTasks.h"
 
 namespace
 {
-bool HasSensor(const b2Contact& contact)
-{
-    return contact.m_AttachmentA->m_Sensor || contact.m_AttachmentB->m_Sensor;
-}
-
-bool IsActive(const b2RigidBody& body)
-{
-    return body.IsAwake() && body.m_Type != b2RigidBody::kStatic;
-}
-
 // Locks over bodies' sweeps for the search kernels: two contacts of one body may lie in two
 // ranges, and each may align the body's sweep. A body maps to one stripe by its address.
 constexpr int32_t kSweepLockCount = 64;
@@ -61,46 +52,6 @@ private:
     int32_t m_First;
     int32_t m_Second;
 };
-
-// The contact's impact fraction, or false when it takes no part in the search.
-bool ImpactFraction(b2Contact& contact, float& fraction)
-{
-    if (HasSensor(contact))
-        return false;
-    b2RigidBody* bodyA = contact.BodyA();
-    b2RigidBody* bodyB = contact.BodyB();
-    if (!IsActive(*bodyA) && !IsActive(*bodyB))
-        return false;
-    if (!bodyA->HasFlag(b2RigidBody::kContinuousFlag) && !bodyB->HasFlag(b2RigidBody::kContinuousFlag))
-        return false;
-    b2ImpactQuery query;
-    float t0;
-    {
-        SweepLock lock(bodyA, bodyB);
-        t0 = bodyA->m_Sweep.m_StartFraction;
-        if (bodyA->m_Sweep.m_StartFraction < bodyB->m_Sweep.m_StartFraction)
-        {
-            t0 = bodyB->m_Sweep.m_StartFraction;
-            bodyA->m_Sweep.AdvanceTo(t0);
-        }
-        else if (bodyB->m_Sweep.m_StartFraction < bodyA->m_Sweep.m_StartFraction)
-        {
-            t0 = bodyA->m_Sweep.m_StartFraction;
-            bodyB->m_Sweep.AdvanceTo(t0);
-        }
-        query.m_SweepA = bodyA->m_Sweep;
-        query.m_SweepB = bodyB->m_Sweep;
-    }
-    SetFromShape(query.m_ProxyA, *contact.m_AttachmentA->m_Shape, contact.m_ChildA);
-    SetFromShape(query.m_ProxyB, *contact.m_AttachmentB->m_Shape, contact.m_ChildB);
-    query.m_ProxyA.m_Radius = contact.m_RadiusA;
-    query.m_ProxyB.m_Radius = contact.m_RadiusB;
-    query.m_MaxFraction = 1.0f;
-    b2ImpactResult result;
-    b2SweepImpactTime(result, query);
-    fraction = result.m_State == b2ImpactResult::kTouching ? std::fmin(t0 + (1.0f - t0) * result.m_Fraction, 1.0f) : 1.0f;
-    return true;
-}
 }
 
 b2FindMinimumContactTask::b2FindMinimumContactTask(b2PhysicsWorld* world)
@@ -126,22 +77,9 @@ void b2FindMinimumContactTask::Execute()
             for (int32_t i = first; i < first + task.RangeItemCount(range); ++i)
             {
                 b2Contact* contact = task.m_Contacts[i];
-                contact->m_IslandIndexA = -1;
-                contact->m_IslandIndexB = -1;
-                if (!contact->HasFlag(b2Contact::kEnabledFlag) || contact->m_ImpactCount > b2_maxImpactsPerContact)
-                    continue;
                 float fraction;
-                if (contact->HasFlag(b2Contact::kImpactCachedFlag))
-                {
-                    fraction = contact->m_ImpactFraction;
-                }
-                else
-                {
-                    if (!ImpactFraction(*contact, fraction))
-                        continue;
-                    contact->m_ImpactFraction = fraction;
-                    contact->m_Flags |= b2Contact::kImpactCachedFlag;
-                }
+                if (!b2CandidateFraction<SweepLock>(*contact, fraction))
+                    continue;
                 if (slot.m_Contact == nullptr || fraction < slot.m_Fraction)
                     slot = Result{contact, fraction};
             }

@@ -1,0 +1,78 @@
+#pragma once
+// The continuous solve's candidate test, shared by the serial and the job paths: a contact's
+// impact fraction over the rest of the step, cached once computed. SweepGuard is held while the
+// two bodies' sweeps are brought to a common start and copied (the job path locks them there, as
+// two contacts of one body may be tested at once).
+#include <cmath>
+#include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
+#include "External/Box2D/Box2D/Dynamics/b2Contact.h"
+#include "External/Box2D/Box2D/Dynamics/b2Island.h"
+
+inline bool b2HasSensor(const b2Contact& contact)
+{
+    return contact.m_AttachmentA->m_Sensor || contact.m_AttachmentB->m_Sensor;
+}
+
+// The contact's impact fraction, or 1 when it does not touch before the end; false when the
+// contact takes no part.
+template<typename SweepGuard>
+bool b2ImpactFraction(b2Contact& contact, float& fraction)
+{
+    if (b2HasSensor(contact))
+        return false;
+    b2RigidBody* bodyA = contact.BodyA();
+    b2RigidBody* bodyB = contact.BodyB();
+    const auto active = [](const b2RigidBody& body) { return body.IsAwake() && body.m_Type != b2RigidBody::kStatic; };
+    if (!active(*bodyA) && !active(*bodyB))
+        return false;
+    if (!bodyA->HasFlag(b2RigidBody::kContinuousFlag) && !bodyB->HasFlag(b2RigidBody::kContinuousFlag))
+        return false;
+    b2ImpactQuery query;
+    float t0;
+    {
+        const SweepGuard guard(bodyA, bodyB);
+        t0 = bodyA->m_Sweep.m_StartFraction;
+        if (bodyA->m_Sweep.m_StartFraction < bodyB->m_Sweep.m_StartFraction)
+        {
+            t0 = bodyB->m_Sweep.m_StartFraction;
+            bodyA->m_Sweep.AdvanceTo(t0);
+        }
+        else if (bodyB->m_Sweep.m_StartFraction < bodyA->m_Sweep.m_StartFraction)
+        {
+            t0 = bodyA->m_Sweep.m_StartFraction;
+            bodyB->m_Sweep.AdvanceTo(t0);
+        }
+        query.m_SweepA = bodyA->m_Sweep;
+        query.m_SweepB = bodyB->m_Sweep;
+    }
+    SetFromShape(query.m_ProxyA, *contact.m_AttachmentA->m_Shape, contact.m_ChildA);
+    SetFromShape(query.m_ProxyB, *contact.m_AttachmentB->m_Shape, contact.m_ChildB);
+    query.m_ProxyA.m_Radius = contact.m_RadiusA;
+    query.m_ProxyB.m_Radius = contact.m_RadiusB;
+    query.m_MaxFraction = 1.0f;
+    b2ImpactResult result;
+    b2SweepImpactTime(result, query);
+    fraction = result.m_State == b2ImpactResult::kTouching ? std::fmin(t0 + (1.0f - t0) * result.m_Fraction, 1.0f) : 1.0f;
+    return true;
+}
+
+// A candidate of the earliest-impact search: its island indices reset; its fraction, cached or
+// computed and cached; false when it is disabled, past its impacts or takes no part.
+template<typename SweepGuard>
+bool b2CandidateFraction(b2Contact& contact, float& fraction)
+{
+    contact.m_IslandIndexA = -1;
+    contact.m_IslandIndexB = -1;
+    if (!contact.HasFlag(b2Contact::kEnabledFlag) || contact.m_ImpactCount > b2_maxImpactsPerContact)
+        return false;
+    if (contact.HasFlag(b2Contact::kImpactCachedFlag))
+    {
+        fraction = contact.m_ImpactFraction;
+        return true;
+    }
+    if (!b2ImpactFraction<SweepGuard>(contact, fraction))
+        return false;
+    contact.m_ImpactFraction = fraction;
+    contact.m_Flags |= b2Contact::kImpactCachedFlag;
+    return true;
+}
