@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Threads/Mutex.h"
 
 bool NeedsGeneralQuads(const Vector3f& pivot, bool uses3DSize, bool spriteSheet)
@@ -173,6 +174,15 @@ void RunParticleGeometryJob(ParticleGeometryJob& job, uint8_t* vertices, uint8_t
     else
         std::memset(vertices, 0, vertexBytes); // no writer: quads collapse to the origin, never unwritten memory
     scratch.Release();
+}
+
+void RunInstancingJob(void* data)
+{
+    ParticleInstancingJob* instancing = static_cast<ParticleInstancingJob*>(data);
+    RunParticleGeometryJob(instancing->job, static_cast<uint8_t*>(instancing->destination), nullptr);
+    ReleaseJobRecord(instancing->job);
+    instancing->~ParticleInstancingJob();
+    VZ_FREE(kMemTempJobAlloc, instancing);
 }
 
 void ReleaseJobRecord(ParticleGeometryJob& job)
@@ -450,6 +460,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
     ParticleJobPlan plan;
     dynamic_array<ParticleDrawData*> scheduled(kMemTempAlloc);
     dynamic_array<ParticleDrawData*> trailsScheduled(kMemTempAlloc);
+    dynamic_array<ComputeBufferJobInstruction> uploads(kMemTempAlloc);
 
     for (int32_t r = 0; r < count; ++r)
     {
@@ -489,13 +500,26 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         }
         if (n == 0)
             continue;
+        // GPU-instanced mesh particles get an upload job of their own, every other system a record
+        // of the batch.
+        // A new record has its mesh entries cleared and an empty mesh box.
+        ParticleInstancingJob* instancing = nullptr;
         if (meshMode && renderer.CanUseGPUInstancing())
         {
-            // GPU-instanced mesh particles need the instanced mesh writers, which are not built.
-            data.particleCount = 0;
-            continue;
+            instancing =
+                new (VZ_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleInstancingJob), alignof(ParticleInstancingJob))) ParticleInstancingJob();
+            instancing->job.meshInfo.instanced = 1;
         }
-        ParticleGeometryJob& job = *new (&block->jobs[block->count]) ParticleGeometryJob();
+        ParticleGeometryJob& job = instancing != nullptr ? instancing->job : *new (&block->jobs[block->count]) ParticleGeometryJob();
+        const auto dropRecord = [&] {
+            if (instancing == nullptr)
+            {
+                job.~ParticleGeometryJob();
+                return;
+            }
+            instancing->~ParticleInstancingJob();
+            VZ_FREE(kMemTempJobAlloc, instancing);
+        };
         job.memLabel = system->GetMemoryLabel();
         job.particles = &system->GetParticles();
         job.modules = &system->GetModules();
@@ -515,7 +539,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         }
         if (settings.renderMode == kParticleRenderNone)
         {
-            job.~ParticleGeometryJob();
+            dropRecord();
             continue;
         }
         if (meshMode && !ok)
@@ -527,7 +551,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
                             "Trying to render a mesh with 32 bit indices, but only 16 bit indices are supported on this platform.");
             data.meshInfo.totalIndexCount = 0;
             job.meshInfo.Release();
-            job.~ParticleGeometryJob();
+            dropRecord();
             continue;
         }
         if (modules.uv.GetEnabled() && modules.uv.m_Mode == UVModule::kSprites)
@@ -544,6 +568,22 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
             }
         }
         job.particles->Retain();
+        if (instancing != nullptr)
+        {
+            // The records go to temporary memory that the device uploads into the instance buffer
+            // when the job is completed (before the draw).
+            ComputeBuffer* buffer = renderer.GetInstanceBuffer();
+            ComputeBufferJobInstruction upload;
+            upload.jobIndex = GetGeometryJobTasks().AllocateJobIndex();
+            upload.jobData = instancing;
+            upload.target = buffer != nullptr ? buffer->GetBufferHandle() : nullptr;
+            upload.size = uint32_t(uint64_t(job.meshInfo.instanceStride) * n);
+            uploads.push_back(upload);
+            data.meshInfo = job.meshInfo;
+            data.instanceBuffer = upload.target;
+            data.instancingJobIndex = upload.jobIndex;
+            continue;
+        }
         if (meshMode)
             PlanMeshSystem(plan, data, job.meshInfo, job.settings.vertexStride);
         else
@@ -586,6 +626,11 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         if (ParticleSystemManager* manager = GetParticleSystemManagerPtr(); manager != nullptr && block->count == 0)
             manager->RegisterGeometryDeviceFence(device->InsertCPUFence());
     }
+
+    // The instanced systems' uploads run as jobs of the device; completing one (the draw does)
+    // copies its records into the instance buffer.
+    if (!uploads.empty())
+        device->ScheduleComputeBufferGeometryJobs(&RunInstancingJob, &HandOverFence, uploads.data(), uint32_t(uploads.size()));
 
     if (block->count == 0)
     {

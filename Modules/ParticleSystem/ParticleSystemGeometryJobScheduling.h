@@ -71,6 +71,17 @@ struct alignas(16) ParticleGeometryJob
     int32_t spriteCount = 0;
 };
 
+// The upload job of a GPU-instanced system, from temporary job memory: the device puts the
+// temporary memory it later uploads into the instance buffer in destination; the job writes the
+// instance records there, releases the record and frees itself (RunInstancingJob).
+struct alignas(16) ParticleInstancingJob
+{
+    void* destination = nullptr;
+    void* reserved = nullptr;
+    ParticleGeometryJob job;
+};
+void RunInstancingJob(void* data);
+
 // The worker-side body: scratch, preparation (sorting, colours, frames, axes), one writer.
 // indices is null for quad systems.
 void RunParticleGeometryJob(ParticleGeometryJob& job, uint8_t* vertices, uint8_t* indices);

@@ -7,8 +7,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/MeshDrawing.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 uint32_t ParticleBatchingKey(uint32_t layoutHash, int32_t trailLightingMask, int32_t spriteTexture, uint32_t reservedWord)
 {
@@ -85,8 +89,55 @@ void DrawTrails(GfxDevice& device, const RenderNode* nodes, const RenderNodeBatc
     DrawGeometryJobStrips(device, pointers.data(), int32_t(pointers.size()), channelMask);
 }
 
-// The particle quads (and copied meshes) of the batch's nodes in one device call; the second
-// subset of a node is its trails.
+int32_t PropertyName(const char* name)
+{
+    return FastPropertyName(name).index;
+}
+
+// A GPU-instanced system: completing its upload job puts the instance records into the instance
+// buffer; then one instanced draw per mesh with instances, in mesh order. The records of one mesh
+// lie together, mesh 0 first, so each draw starts at the instances of the meshes before it. A
+// mesh the renderer lost since the scheduling (deleted) is left out, the others keep their start.
+void DrawInstancedMeshes(GfxDevice& device, const ParticleDrawData& d, uint32_t channelMask)
+{
+    if (d.instanceBuffer == nullptr)
+        return;
+    GeometryJobFence fence = d.instancingJobIndex;
+    device.PutGeometryJobFence(fence);
+    static const int32_t s_UVShiftName = PropertyName("vuzad_ParticleUVShiftData");
+    static const int32_t s_UseMeshColorsName = PropertyName("vuzad_ParticleUseMeshColors");
+    static const int32_t s_InstanceDataName = PropertyName("vuzad_ParticleInstanceData");
+    static const int32_t s_BaseInstanceName = PropertyName("vuzad_BaseInstanceID");
+    const ParticleMeshInfo& info = d.meshInfo;
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.SetVector(s_UVShiftName, Vector4f(info.uvShiftData[0], info.uvShiftData[1], info.uvShiftData[2], info.uvShiftData[3]), 0);
+    sheet.SetFloat(s_UseMeshColorsName, 0, info.useMeshColors != 0 ? 1.0f : 0.0f);
+    sheet.SetBuffer(s_InstanceDataName, d.instanceBuffer->GetDesc().computeBufferID, 0);
+    uint32_t drawn = 0;
+    for (int32_t k = 0; k < std::min(info.meshCount, 4); ++k)
+    {
+        const ParticleMeshEntry& entry = info.meshes[k];
+        if (entry.instanceCount <= 0)
+            continue;
+        const uint32_t count = uint32_t(entry.instanceCount);
+        MeshDrawSetup setup;
+        if (entry.sharedMesh != nullptr && entry.format != nullptr)
+        {
+            const MeshRenderNodeData mesh{entry.sharedMesh, nullptr, entry.format, nullptr, entry.streams};
+            if (PrepareMeshForDraw(mesh, device, 0, channelMask, setup) != 0 && setup.streams.indexBuffer != nullptr)
+            {
+                sheet.SetFloat(s_BaseInstanceName, 0, float(drawn) + 0.5f);
+                device.SetShaderPropertiesCopied(sheet);
+                setup.range.instanceCount = count;
+                DrawPreparedMesh(device, setup);
+            }
+        }
+        drawn += count;
+    }
+}
+
+// The particle quads (and copied meshes) of the batch's nodes in one device call, instanced mesh
+// systems each with their own draws; the second subset of a node is its trails.
 template<bool kMesh, int32_t kMask>
 void DrawBatch(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channelMask)
 {
@@ -109,7 +160,12 @@ void DrawBatch(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t c
         if constexpr (kMesh)
         {
             const ParticleDrawData& d = data->draw;
-            if (d.meshInfo.instanced != 0 || d.meshInfo.totalIndexCount == 0)
+            if (d.meshInfo.instanced != 0)
+            {
+                DrawInstancedMeshes(*device, d, channelMask);
+                continue;
+            }
+            if (d.meshInfo.totalIndexCount == 0)
                 continue;
             DrawBuffersRange range;
             range.topology = kPrimitiveTriangles;

@@ -117,6 +117,14 @@ struct ParticleSystemRenderer::Jobs
             {
                 renderer.m_Settings.cachedMeshes[i] = nullptr;
                 renderer.m_MeshNodes[i].RemoveFromList();
+                // This frame's instanced draw of the mesh goes with it: its buffers and block go.
+                ParticleMeshInfo& drawn = renderer.m_DrawData.meshInfo;
+                if (drawn.instanced != 0 && i < drawn.meshCount)
+                {
+                    drawn.meshes[i].sharedMesh = nullptr;
+                    drawn.meshes[i].format = nullptr;
+                    drawn.meshes[i].streams = DrawBufferList();
+                }
             }
     }
 

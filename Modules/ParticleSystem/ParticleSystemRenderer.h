@@ -109,6 +109,8 @@ public:
     // The instance buffer's capacity and stride (0 without one).
     size_t GetInstanceCapacity() const { return m_InstanceCapacity; }
     uint32_t GetInstanceStride() const { return m_InstanceStride; }
+    // The GPU instance buffer of instanced mesh particles (null before the first instanced job).
+    class ComputeBuffer* GetInstanceBuffer() const { return m_InstanceBuffer; }
 
 private:
     struct Jobs;

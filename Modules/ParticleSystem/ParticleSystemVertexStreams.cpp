@@ -283,10 +283,20 @@ bool BuildParticleMeshInfo(const ParticleRendererSettings& settings, const dynam
     info.meshCount = 0;
     for (int32_t i = 0; i < ParticleRendererSettings::kMaxMeshes; ++i)
     {
-        const Mesh* mesh = settings.cachedMeshes[i];
+        Mesh* mesh = settings.cachedMeshes[i];
         if (mesh == nullptr || mesh->GetVertexData().GetDataPtr() == nullptr)
             break;
         ParticleMeshEntry& entry = info.meshes[info.meshCount++];
+        entry.format = nullptr;
+        entry.streams = DrawBufferList();
+        if (info.instanced)
+        {
+            // Collecting may upload a pending change first, which gives the mesh a new block:
+            // the reference below follows it.
+            if (!mesh->CollectVertexStreams(entry.streams, nullptr))
+                entry.streams = DrawBufferList();
+            entry.format = mesh->GetVertexFormat();
+        }
         entry.sharedMesh = mesh->AcquireSharedMeshData();
         entry.vertexCount = mesh->GetVertexCount();
         entry.instanceCount = 0;

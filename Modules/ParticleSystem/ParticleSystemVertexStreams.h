@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Mesh;
+class MeshVertexFormat;
 class ParticleSystemParticles;
 class SharedMeshData;
 struct ParticleRendererSettings;
@@ -124,6 +126,9 @@ struct ParticleMeshEntry
     int32_t instanceCount = 0;
     SharedMeshData* sharedMesh = nullptr; // one reference while the job lives
     uint32_t vertexCount = 0;
+    // Instanced drawing: the mesh's vertex format and GPU streams as the mesh reports them.
+    const MeshVertexFormat* format = nullptr;
+    DrawBufferList streams;
 };
 
 struct ParticleMeshInfo
