@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemGeometryJobScheduling.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderNode.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
@@ -29,6 +30,12 @@
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Mono/PlayerManagersTestSupport.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
@@ -715,6 +722,177 @@ TEST_F(ParticleRendererTest, AMeshDeletedBeforeItsSystemIsDrawnSkipsTheSystemAnd
     ReleaseFrameGeometryBuffers();
     if (ownsBufferManager)
         RenderBufferManager::Destroy();
+    SetGfxDevice(previous);
+}
+
+// A memory-backed device that keeps what instanced particle draws leave behind: uploads land in
+// the buffer's bytes, each draw notes its instance count and the base instance of the properties
+// applied before it, and CPU fences are logged.
+class InstancingGfxDevice : public ObservingGfxDevice
+{
+public:
+    struct Draw
+    {
+        uint32_t instances;
+        float baseInstance;
+    };
+    std::vector<Draw> m_Draws;
+    float m_BaseInstance = -1.0f;
+
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint32_t size, uint32_t offset) override
+    {
+        std::vector<uint8_t>& bytes = static_cast<RecordingGfxBuffer*>(buffer)->m_Bytes;
+        ASSERT_LE(size_t(offset) + size, bytes.size());
+        std::memcpy(bytes.data() + offset, data, size);
+    }
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
+    {
+        const int32_t index = sheet.FindPropertyIndex(FastPropertyName("vuzad_BaseInstanceID").index, kShaderPropertyFloat);
+        if (index >= 0)
+            m_BaseInstance = sheet.GetFloatByIndex(index);
+    }
+    void DrawBuffersStereoAware(GfxBuffer*, uint32_t, GfxBuffer* const*, const uint32_t*, int32_t, const DrawBuffersRange* ranges, int32_t count,
+                                VertexDeclaration*) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+            m_Draws.push_back({ranges[i].instanceCount, m_BaseInstance});
+    }
+    uint32_t InsertCPUFence() override
+    {
+        Log("InsertCPUFence");
+        return 7;
+    }
+    void WaitOnCPUFence(uint32_t fence) override { Log("WaitOnCPUFence", fence); }
+};
+
+// GPU-instanced mesh particles over two meshes: the upload job writes one record per particle into
+// the instance buffer, the records of mesh 0 first (particles 1, 3, 4), then those of mesh 1
+// (particles 0, 2); the node draws one instanced call per mesh, the second starting at base
+// instance 3.5. A mesh deleted after scheduling is left out of the draw while the other keeps its
+// start; the renderer's teardown frees the buffer once the device passed a fence.
+TEST_F(ParticleRendererTest, InstancedMeshParticlesUploadTheirRecordsAndDrawOneCallPerMesh)
+{
+    if (!JobSystemExists())
+        InitializeJobSystem();
+    InstancingGfxDevice device;
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDevice(&device);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps savedCaps = caps;
+    caps.hasInstancing = true;
+    caps.shaderCaps |= 1u << 14; // compute buffers
+
+    // A shader whose one pass has an instancing variant, and a material of it.
+    Shader* shader = static_cast<Shader*>(Object::Produce(nullptr, &Shader::GetClassTypeStatic(), kInstanceIDNone, kMemShader, kCreateDefault));
+    ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+    SubShader* subShader = new SubShader();
+    ShaderPass* pass = new ShaderPass(kShaderPassNormal);
+    pass->m_HasInstancingVariant = true;
+    subShader->AddPass(pass);
+    impl->subShaders.push_back(subShader);
+    impl->subShaderPassCounts = {1};
+    shader->SetShaderImpl(impl);
+    Material* material = Material::CreateMaterial(shader, 0);
+
+    ParticleSystemRenderer& renderer = NewRenderer("Rocks");
+    renderer.SetMaterial(material->GetInstanceID(), 0);
+    ParticleRendererSettings& settings = renderer.GetSettings();
+    settings.renderMode = kParticleRenderMesh;
+    settings.renderAlignment = kParticleAlignWorld;
+    renderer.SetMesh(0, &NewMesh("Rock", 1));
+    renderer.SetMesh(1, &NewMesh("Pebble", 1));
+    renderer.RebuildMeshCache();
+    ASSERT_TRUE(renderer.CanUseGPUInstancing());
+    ParticleSystem& system = AddComponent<ParticleSystem>(*renderer.GetGameObject());
+    ParticleSystemParticles& p = system.GetParticles();
+    p.Reserve(32);
+    p.Resize(5);
+    p.EnableMeshIndex();
+    const int32_t meshOf[8] = {1, 0, 1, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < 8; ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            p.m_Position[c][i] = c == 0 ? float(i) : 0.0f;
+            p.m_Velocity[c][i] = p.m_AnimatedVelocity[c][i] = 0.0f;
+        }
+        p.m_Rotation[2][i] = 0.0f;
+        p.m_StartSize[0][i] = 1.0f;
+        p.m_AgePercent[i] = 10.0f;
+        p.m_RandomSeed[i] = uint32_t(i);
+        p.m_StartColor[i] = 0xFF0000FFu;
+        p.m_MeshIndex[i] = meshOf[i];
+    }
+
+    ParticleCullContext context;
+    context.cullingMatrix.SetIdentity();
+    context.worldToCamera.SetIdentity();
+    context.cameraRotation = Quaternionf(0, 0, 0, 1);
+    context.orthographic = true;
+    context.projectionWidth = 100.0f;
+    BaseRenderer* list[] = {&renderer};
+    // One node over the renderer's draw data, drawn by the mesh batch draw.
+    const auto draw = [&] {
+        ParticleNodeData data;
+        data.draw = renderer.GetDrawData();
+        data.renderMode = kParticleRenderMesh;
+        RenderNode node{};
+        node.customData = &data;
+        device.m_Draws.clear();
+        GetParticleNodeDraw(true, kParticleMaskNone)(&node, 0, 0, 0);
+    };
+
+    ScheduleParticleGeometryJobs(list, 1, context);
+    const ParticleDrawData& scheduled = renderer.GetDrawData();
+    EXPECT_EQ(1, scheduled.meshInfo.instanced);
+    EXPECT_EQ(-1, scheduled.geometryJobIndex);
+    ASSERT_GE(scheduled.instancingJobIndex, 0);
+    ASSERT_NE(nullptr, renderer.GetInstanceBuffer());
+    ASSERT_EQ(renderer.GetInstanceBuffer()->GetBufferHandle(), scheduled.instanceBuffer);
+    EXPECT_EQ(3, scheduled.meshInfo.meshes[0].instanceCount);
+    EXPECT_EQ(2, scheduled.meshInfo.meshes[1].instanceCount);
+    ASSERT_EQ(56u, scheduled.meshInfo.instanceStride);
+    draw();
+    ASSERT_EQ(2u, device.m_Draws.size());
+    EXPECT_EQ(3u, device.m_Draws[0].instances);
+    EXPECT_EQ(0.5f, device.m_Draws[0].baseInstance);
+    EXPECT_EQ(2u, device.m_Draws[1].instances);
+    EXPECT_EQ(3.5f, device.m_Draws[1].baseInstance);
+    // The records' translations (bytes 36-47) and colours (48) in slot order.
+    const std::vector<uint8_t>& records = static_cast<RecordingGfxBuffer*>(scheduled.instanceBuffer)->m_Bytes;
+    ASSERT_GE(records.size(), 5u * 56u);
+    const float particleInSlot[5] = {1, 3, 4, 0, 2};
+    for (size_t slot = 0; slot < 5; ++slot)
+    {
+        float translation[3];
+        uint32_t colour;
+        std::memcpy(translation, records.data() + slot * 56 + 36, sizeof(translation));
+        std::memcpy(&colour, records.data() + slot * 56 + 48, sizeof(colour));
+        EXPECT_FLOAT_EQ(particleInSlot[slot], translation[0]) << "slot " << slot;
+        EXPECT_EQ(0xFF0000FFu, colour) << "slot " << slot;
+    }
+
+    // Mesh 0 goes between scheduling and drawing: mesh 1 is drawn alone, still from record 3.
+    ScheduleParticleGeometryJobs(list, 1, context);
+    DestroySingleObject(renderer.GetSettings().cachedMeshes[0]);
+    draw();
+    ASSERT_EQ(1u, device.m_Draws.size());
+    EXPECT_EQ(2u, device.m_Draws[0].instances);
+    EXPECT_EQ(3.5f, device.m_Draws[0].baseInstance);
+
+    // Teardown: a fence, waited for, then the buffer goes.
+    const std::string deleted = "DeleteBuffer(buffer " + std::to_string(renderer.GetInstanceBuffer()->GetBufferHandle()->GetSize()) + ")";
+    device.m_Calls.clear();
+    DestroyGameObjectTree(*renderer.GetGameObject());
+    const auto at = [&](const std::string& call) { return std::find(device.m_Calls.begin(), device.m_Calls.end(), call) - device.m_Calls.begin(); };
+    const auto end = long(device.m_Calls.size());
+    EXPECT_LT(at("InsertCPUFence()"), at("WaitOnCPUFence(7)"));
+    EXPECT_LT(at("WaitOnCPUFence(7)"), at(deleted));
+    EXPECT_LT(at(deleted), end);
+
+    DestroySingleObject(material);
+    DestroySingleObject(shader);
+    caps = savedCaps;
     SetGfxDevice(previous);
 }
 }
