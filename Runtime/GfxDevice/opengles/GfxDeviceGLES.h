@@ -289,6 +289,11 @@ public:
     DeviceStateGLES& GetDeviceState() { return m_DeviceState; }
     ContextMapGLES* GetContextMap() const { return m_ContextMap.get(); }
     ConstantBufferSetGLES& GetConstantBuffers() { return m_ConstantBuffers; }
+    static constexpr int32_t kNoBufferBinding = 0x7FFFFFFF;
+    // Binds a compute buffer by its identifier for a program: as storage buffer at the binding, as
+    // texel buffer (bit 31 sampled, bit 30 image), or not at all (0x7FFFFFFF), with its append
+    // counter when the counter binding and offset are given; marks the barriers it needs.
+    void BindBufferForRandomWrite(int32_t bufferID, int32_t binding, int32_t counterBinding, int32_t counterOffset, bool read, bool write);
     const DeviceBlendState* GetNoColorWriteBlendState() const { return m_NoColorWriteBlendState; }
     // The buffer uploads counted since the last present.
     const GLESFrameStats& GetUploadStats() const { return m_UploadStats; }
@@ -325,7 +330,6 @@ private:
     void BindTextureAsImage(uint32_t textureID, int32_t unit, int32_t level);
     BufferGLES* FindComputeBuffer(int32_t bufferID) const;
     void BindTexelBuffer(BufferGLES& buffer, int32_t binding);
-    void BindBufferForRandomWrite(int32_t bufferID, int32_t binding, int32_t counterBinding, int32_t counterOffset, bool read, bool write);
     void BindAppendCounter(BufferGLES& buffer, int32_t counterBinding, int32_t counterOffset);
     void ForgetComputeBuffer(BufferGLES& buffer);
     bool BeginDispatch(GfxComputeProgram* program);

@@ -20,7 +20,6 @@
 namespace
 {
 constexpr uint32_t kComputeShaderCaps = 1u << 14;
-constexpr int32_t kNoBinding = 0x7FFFFFFF;
 constexpr int32_t kCounterSlots = 256;
 // Graphics format of texel buffers: 32-bit float RGBA.
 constexpr uint32_t kTexelBufferFormat = 49;
@@ -164,7 +163,7 @@ void GfxDeviceGLES::BindBufferForRandomWrite(int32_t bufferID, int32_t binding, 
     if (buffer == nullptr)
         return;
     ComputeBufferRecordGLES& compute = buffer->m_Compute;
-    if (binding != kNoBinding)
+    if (binding != kNoBufferBinding)
     {
         if ((uint32_t(binding) & 0xC0000000u) != 0)
             BindTexelBuffer(*buffer, binding);
@@ -413,25 +412,6 @@ std::vector<NamedBinding> ReflectImages(ApiGLES& api, GLuint program)
     return images;
 }
 
-// The storage blocks with their bindings.
-std::vector<NamedBinding> ReflectStorageBlocks(ApiGLES& api, GLuint program)
-{
-    std::vector<NamedBinding> blocks;
-    GLint count = 0;
-    api.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
-    for (GLint i = 0; i < count; ++i)
-    {
-        char name[256];
-        GLsizei length = 0;
-        api.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), sizeof(name), &length, name);
-        const GLenum property = GL_BUFFER_BINDING;
-        GLint binding = 0;
-        api.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &property, 1, nullptr, &binding);
-        blocks.push_back(NamedBinding{FastPropertyName(name).index, binding});
-    }
-    return blocks;
-}
-
 template<typename Entry>
 Entry* FindByName(std::vector<Entry>& entries, int32_t name)
 {
@@ -525,19 +505,23 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, G
             kernel.randomWriteBindings.push_back(-1);
         }
 
-    for (const NamedBinding& block : ReflectStorageBlocks(m_Api, holder->program))
+    // Storage blocks: the reflected buffers with a plain binding (texel buffers set bit 30 or 31,
+    // counters without a block have none).
+    for (const GpuProgramParameters::BufferBinding& block : parameters.GetBufferParams())
     {
+        if (block.m_Index < 0 || (uint32_t(block.m_Index) & 0xC0000000u) != 0)
+            continue;
         if (update)
         {
-            if (GfxComputeKernelParam* entry = FindByName(kernel.buffers, block.name))
+            if (GfxComputeKernelParam* entry = FindByName(kernel.buffers, block.m_Name))
             {
-                entry->value = block.binding;
+                entry->value = block.m_Index;
                 entry->extra0 = -1;
                 entry->extra1 = -1;
             }
             continue;
         }
-        kernel.buffers.push_back(GfxComputeKernelParam{block.name, -1, block.binding, -1, -1});
+        kernel.buffers.push_back(GfxComputeKernelParam{block.m_Name, -1, block.m_Index, -1, -1});
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
@@ -491,6 +492,110 @@ TEST_F(ComputeGLESTest, ABufferTargetIsNotBoundAtAnIndexTheProgramDoesNotDeclare
 
 // The OpenGL ES 3.0 level has no compute programs.
 using NoComputeGLESTest = GLESTextureDrawTest;
+
+// A draw program reading its colour from a storage block.
+constexpr char kStorageDrawProgram[] = R"(#version 310 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+layout(std430, binding = 3) readonly buffer _Colors { highp vec4 colors[]; };
+out mediump vec4 vs_COLOR0;
+void main()
+{
+    gl_Position = in_POSITION0;
+    vs_COLOR0 = colors[1];
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in mediump vec4 vs_COLOR0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vs_COLOR0;
+}
+#endif
+)";
+
+// A fragment program with two storage blocks, the append counter of one and a counter of no block.
+constexpr char kStorageCountersProgram[] = R"(#version 310 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main()
+{
+    gl_Position = in_POSITION0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(std430, binding = 2) buffer _Points { uint points[]; };
+layout(std430, binding = 5) readonly buffer _Weights { float weights[]; };
+layout(binding = 1, offset = 4) uniform atomic_uint _Points_counter;
+layout(binding = 1, offset = 8) uniform atomic_uint _Spare_counter;
+layout(location = 0) out highp vec4 SV_Target0;
+void main()
+{
+    uint slot = atomicCounterIncrement(_Points_counter);
+    points[slot] = atomicCounterIncrement(_Spare_counter);
+    SV_Target0 = vec4(weights[slot]);
+}
+#endif
+)";
+
+using BufferRow = std::tuple<int32_t, int32_t, int32_t, int32_t>;
+
+static std::vector<BufferRow> BufferRows(const GpuProgramParameters& parameters)
+{
+    std::vector<BufferRow> rows;
+    for (const GpuProgramParameters::BufferBinding& buffer : parameters.GetBufferParams())
+        rows.emplace_back(buffer.m_Name, buffer.m_Index, buffer.m_Values[0], buffer.m_Values[1]);
+    return rows;
+}
+
+TEST_F(ComputeGLESTest, StorageBlocksAreReflectedAtTheirBindingsWithTheCountersOfTheirNames)
+{
+    TestConsoleCapture console;
+    GpuProgramCreateOutput output;
+    GlslGpuProgramGLES program(*m_Device, kStorageCountersProgram, std::strlen(kStorageCountersProgram), output);
+    ASSERT_TRUE(program.HasVariants()) << console.GetText();
+    // Blocks in binding order, "_Points_counter" attached to "_Points"; the other counter last,
+    // without binding.
+    EXPECT_EQ((std::vector<BufferRow>{{FastPropertyName("_Points").index, 2, 1, 4},
+                                      {FastPropertyName("_Weights").index, 5, -1, -1},
+                                      {FastPropertyName("_Spare").index, -1, 1, 8}}),
+              BufferRows(*output.GetParameters()));
+}
+
+TEST_F(ComputeGLESTest, ADrawProgramsStorageBlockIsBoundFromTheSheet)
+{
+    TestConsoleCapture console;
+    GpuProgramCreateOutput output;
+    GlslGpuProgramGLES program(*m_Device, kStorageDrawProgram, std::strlen(kStorageDrawProgram), output);
+    ASSERT_TRUE(program.HasVariants()) << console.GetText();
+    const GpuProgramParameters& parameters = *output.GetParameters();
+    EXPECT_EQ((std::vector<BufferRow>{{FastPropertyName("_Colors").index, 3, -1, -1}}), BufferRows(parameters));
+
+    const float colors[8] = {1, 0, 0, 1, 0, 0.5f, 1, 1};
+    GfxBuffer* source = Buffer(kStructuredKind, sizeof(colors), colors);
+    ShaderPropertySheet sheet;
+    sheet.SetBuffer(FastPropertyName("_Colors").index, source->GetBufferID(), 0);
+    dynamic_array<uint8_t> packed;
+    parameters.PrepareValues(sheet, packed);
+    GpuProgram* programs[6] = {nullptr, &program, nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* programParameters[6] = {nullptr, &parameters, nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* values[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
+    m_Device->SetShadersThreadable(programs, programParameters, values);
+    const uint32_t stride = 20;
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 6;
+    m_Device->DrawBuffersStereoAware(nullptr, 0, &m_Quad, &stride, 1, &range, 1, m_Declaration);
+    Pixels pixels(size_t(kSide) * kSide * 4, 0xCD);
+    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSide, kSide, pixels.data(), kFormatRGBA8_UNorm));
+    for (int32_t i = 0; i < kSide * kSide; ++i)
+        EXPECT_EQ((std::vector<int32_t>{0, 128, 255, 255}),
+                  (std::vector<int32_t>{pixels[size_t(i) * 4], pixels[size_t(i) * 4 + 1], pixels[size_t(i) * 4 + 2], pixels[size_t(i) * 4 + 3]}))
+            << "pixel " << i;
+}
 
 TEST_F(NoComputeGLESTest, ProgramsAreNullAndConstantBufferIDsZero)
 {

@@ -637,10 +637,20 @@ void GlslGpuProgramGLES::ApplyParameters(uint64_t stamp, const GpuProgramParamet
             cursor += size_t(elements) * PackedElementSize(parameter);
         }
     }
-    // Textures, then buffers (pairs up to -1), then samplers: handed to the device.
+    // Textures, then buffers (parameter index and buffer pairs up to -1), then samplers: handed to
+    // the device.
     cursor = ApplyPackedTextures(cursor, m_Device, kTextureStage);
-    while (ReadWord(cursor) != 0xFFFFFFFFu)
-        ReadWord(cursor);
+    const dynamic_array<GpuProgramParameters::BufferBinding>& bufferParams = parameters.GetBufferParams();
+    for (uint32_t index = ReadWord(cursor); index != 0xFFFFFFFFu; index = ReadWord(cursor))
+    {
+        const int32_t buffer = int32_t(ReadWord(cursor));
+        if (buffer == 0 || index >= bufferParams.size())
+            continue;
+        const GpuProgramParameters::BufferBinding& binding = bufferParams[index];
+        // A counter without a storage block of its name has binding -1: only the counter binds.
+        const int32_t bufferBinding = binding.m_Index == -1 ? GfxDeviceGLES::kNoBufferBinding : binding.m_Index;
+        m_Device.BindBufferForRandomWrite(buffer, bufferBinding, binding.m_Values[0], binding.m_Values[1], true, false);
+    }
     ApplyPackedSamplers(cursor, m_Device, kTextureStage);
 }
 

@@ -251,6 +251,68 @@ bool ResolveVectorizedMatrix(Uniform& uniform)
     uniform.kind = kKindVectorizedMatrix;
     return true;
 }
+// An atomic counter as reflection records it, until a storage block of its name takes it.
+struct CounterRecord
+{
+    std::string name;
+    GLint binding;
+    GLint offset;
+};
+
+// The bindings of the program's atomic counter buffers, in resource order.
+std::vector<GLint> ReflectAtomicCounterBuffers(ApiGLES& api, GLuint program)
+{
+    GLint count = 0;
+    api.glGetProgramInterfaceiv(program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &count);
+    std::vector<GLint> bindings(size_t(std::max(count, 0)), -1);
+    const GLenum property = GL_BUFFER_BINDING;
+    for (GLint i = 0; i < count; ++i)
+        api.glGetProgramResourceiv(program, GL_ATOMIC_COUNTER_BUFFER, GLuint(i), 1, &property, 1, nullptr, &bindings[size_t(i)]);
+    return bindings;
+}
+
+// One buffer parameter per storage block, at its binding, with the counter of the same name; the
+// counters no block takes get a buffer parameter of their own without binding.
+void ReflectStorageBlocks(ApiGLES& api, GLuint program, GpuProgramParameters& parameters, std::vector<CounterRecord>& counters)
+{
+    struct Entry
+    {
+        std::string name;
+        GLint binding = -1;
+        GLint counterBinding = -1;
+        GLint counterOffset = -1;
+    };
+    std::vector<Entry> entries;
+    GLint count = 0;
+    api.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        char nameBuffer[kNameCapacity];
+        GLsizei length = 0;
+        api.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), kNameCapacity, &length, nameBuffer);
+        const GLenum property = GL_BUFFER_BINDING;
+        GLint binding = -1;
+        api.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &property, 1, nullptr, &binding);
+        if (binding < 0)
+            continue;
+        Entry entry{std::string(nameBuffer, size_t(std::max(length, 0))), binding, -1, -1};
+        const auto counter = std::find_if(counters.begin(), counters.end(), [&](const CounterRecord& c) { return c.name == entry.name; });
+        if (counter != counters.end())
+        {
+            entry.counterBinding = counter->binding;
+            entry.counterOffset = counter->offset;
+            counters.erase(counter);
+        }
+        if (entries.size() <= size_t(binding))
+            entries.resize(size_t(binding) + 1);
+        entries[size_t(binding)] = entry;
+    }
+    for (const Entry& entry : entries)
+        if (!entry.name.empty())
+            parameters.AddBufferParam(entry.name.c_str(), entry.binding, entry.counterBinding, entry.counterOffset, nullptr);
+    for (const CounterRecord& counter : counters)
+        parameters.AddBufferParam(counter.name.c_str(), -1, counter.binding, counter.offset, nullptr);
+}
 }
 
 const std::string* UniformTableGLES::FindValue(int32_t nameID) const
@@ -268,6 +330,9 @@ void ReflectGpuProgramGLES(ApiGLES& api, GLuint program, GpuProgramParameters& p
     std::vector<int32_t> blockToBuffer;
     if (useUniformBuffers)
         ReflectUniformBlocks(api, program, parameters, blockToBuffer);
+    const bool useStorageBuffers = caps.gles.hasComputeShader;
+    const std::vector<GLint> counterBuffers = useStorageBuffers ? ReflectAtomicCounterBuffers(api, program) : std::vector<GLint>();
+    std::vector<CounterRecord> counters;
 
     GLint uniformCount = 0;
     api.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniformCount);
@@ -288,6 +353,11 @@ void ReflectGpuProgramGLES(ApiGLES& api, GLuint program, GpuProgramParameters& p
             uniform.location = ActiveUniformValue(api, program, uniform.index, GL_UNIFORM_OFFSET);
             const GLint block = ActiveUniformValue(api, program, uniform.index, GL_UNIFORM_BLOCK_INDEX);
             uniform.buffer = block >= 0 && size_t(block) < blockToBuffer.size() ? blockToBuffer[block] : -1;
+            if (uniform.buffer == -1 && useStorageBuffers)
+            {
+                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+                api.glGetProgramResourceiv(program, GL_UNIFORM, uniform.index, 1, &property, 1, nullptr, &uniform.buffer);
+            }
         }
 
         if (!ResolveStructMember(api, program, parameters, uniform))
@@ -333,6 +403,18 @@ void ReflectGpuProgramGLES(ApiGLES& api, GLuint program, GpuProgramParameters& p
             }
             continue;
         }
+        if (uniform.type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+        {
+            if (!useStorageBuffers)
+                continue;
+            // "<buffer>_counter" is the append counter of the storage block "<buffer>".
+            std::string counterName = uniform.name;
+            if (counterName.size() >= 9 && counterName.compare(counterName.size() - 8, 8, "_counter") == 0)
+                counterName.resize(counterName.size() - 8);
+            const GLint binding = uniform.buffer >= 0 && size_t(uniform.buffer) < counterBuffers.size() ? counterBuffers[size_t(uniform.buffer)] : -1;
+            counters.push_back(CounterRecord{counterName, binding, uniform.location});
+            continue;
+        }
         const int32_t dimension = api.GetTranslate().GetTextureDimension(uniform.type);
         if (dimension == kTexDimUnknown)
             continue;
@@ -346,6 +428,8 @@ void ReflectGpuProgramGLES(ApiGLES& api, GLuint program, GpuProgramParameters& p
         if (table != nullptr)
             table->samplers.push_back(UniformTableGLES::Sampler{glName, unit});
     }
+    if (useStorageBuffers)
+        ReflectStorageBlocks(api, program, parameters, counters);
     parameters.CalculateBufferSize();
 }
 
