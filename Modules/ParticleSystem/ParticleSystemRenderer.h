@@ -85,8 +85,9 @@ public:
     void BuildVertexLayout(bool force, ParticleVertexChannels* outChannels = nullptr);
     // The shared vertex format of the last layout built (null before).
     MeshVertexFormat* GetVertexFormat() const { return m_VertexFormat; }
-    // Mesh particles are drawn by GPU instancing: switched on, supported by the device, and
-    // material 0's shader has a pass with instancing.
+    // Mesh particles are drawn by GPU instancing: switched on, supported by the device (with
+    // compute buffers for the instance records), and material 0's shader has a pass with
+    // instancing.
     bool CanUseGPUInstancing() const;
     // The mesh part of a job for system (instanced when info.instanced is set; jobSettings, the
     // job's copy of the settings, then takes the custom bytes per instance); false when it needs

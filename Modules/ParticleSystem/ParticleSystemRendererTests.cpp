@@ -765,7 +765,8 @@ public:
     void WaitOnCPUFence(uint32_t fence) override { Log("WaitOnCPUFence", fence); }
 };
 
-// GPU-instanced mesh particles over two meshes: the upload job writes one record per particle into
+// GPU-instanced mesh particles over two meshes (a device without compute buffers copies them
+// instead): the upload job writes one record per particle into
 // the instance buffer, the records of mesh 0 first (particles 1, 3, 4), then those of mesh 1
 // (particles 0, 2); the node draws one instanced call per mesh, the second starting at base
 // instance 3.5. A mesh deleted after scheduling is left out of the draw while the other keeps its
@@ -780,7 +781,7 @@ TEST_F(ParticleRendererTest, InstancedMeshParticlesUploadTheirRecordsAndDrawOneC
     GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsCaps savedCaps = caps;
     caps.hasInstancing = true;
-    caps.shaderCaps |= 1u << 14; // compute buffers
+    caps.shaderCaps &= ~(1u << 14);
 
     // A shader whose one pass has an instancing variant, and a material of it.
     Shader* shader = static_cast<Shader*>(Object::Produce(nullptr, &Shader::GetClassTypeStatic(), kInstanceIDNone, kMemShader, kCreateDefault));
@@ -802,6 +803,9 @@ TEST_F(ParticleRendererTest, InstancedMeshParticlesUploadTheirRecordsAndDrawOneC
     renderer.SetMesh(0, &NewMesh("Rock", 1));
     renderer.SetMesh(1, &NewMesh("Pebble", 1));
     renderer.RebuildMeshCache();
+    // Without compute buffers there is no instance buffer: the meshes are copied.
+    EXPECT_FALSE(renderer.CanUseGPUInstancing());
+    caps.shaderCaps |= 1u << 14;
     ASSERT_TRUE(renderer.CanUseGPUInstancing());
     ParticleSystem& system = AddComponent<ParticleSystem>(*renderer.GetGameObject());
     ParticleSystemParticles& p = system.GetParticles();
