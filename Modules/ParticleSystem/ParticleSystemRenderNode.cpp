@@ -112,7 +112,7 @@ void DrawInstancedMeshes(GfxDevice& device, const ParticleDrawData& d, uint32_t 
     ShaderPropertySheet sheet(kMemTempAlloc);
     sheet.SetVector(s_UVShiftName, Vector4f(info.uvShiftData[0], info.uvShiftData[1], info.uvShiftData[2], info.uvShiftData[3]), 0);
     sheet.SetFloat(s_UseMeshColorsName, 0, info.useMeshColors != 0 ? 1.0f : 0.0f);
-    sheet.SetBuffer(s_InstanceDataName, d.instanceBuffer->GetDesc().computeBufferID, 0);
+    sheet.SetBuffer(s_InstanceDataName, d.instanceBuffer->GetBufferID(), 0);
     uint32_t drawn = 0;
     for (int32_t k = 0; k < std::min(info.meshCount, 4); ++k)
     {

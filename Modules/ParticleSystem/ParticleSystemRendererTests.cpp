@@ -727,7 +727,7 @@ TEST_F(ParticleRendererTest, AMeshDeletedBeforeItsSystemIsDrawnSkipsTheSystemAnd
 
 // A memory-backed device that keeps what instanced particle draws leave behind: uploads land in
 // the buffer's bytes, each draw notes its instance count and the base instance of the properties
-// applied before it, and CPU fences are logged.
+// applied before it (and the instance buffer they name), and CPU fences are logged.
 class InstancingGfxDevice : public ObservingGfxDevice
 {
 public:
@@ -738,6 +738,7 @@ public:
     };
     std::vector<Draw> m_Draws;
     float m_BaseInstance = -1.0f;
+    int32_t m_InstanceData = 0;
 
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint32_t size, uint32_t offset) override
     {
@@ -750,6 +751,9 @@ public:
         const int32_t index = sheet.FindPropertyIndex(FastPropertyName("vuzad_BaseInstanceID").index, kShaderPropertyFloat);
         if (index >= 0)
             m_BaseInstance = sheet.GetFloatByIndex(index);
+        const int32_t buffer = sheet.FindPropertyIndex(FastPropertyName("vuzad_ParticleInstanceData").index, kShaderPropertyBuffer);
+        if (buffer >= 0)
+            std::memcpy(&m_InstanceData, sheet.GetValueBytes() + ShaderPropertyOffsetWord::Offset(sheet.GetOffsetWord(buffer)), 4);
     }
     void DrawBuffersStereoAware(GfxBuffer*, uint32_t, GfxBuffer* const*, const uint32_t*, int32_t, const DrawBuffersRange* ranges, int32_t count,
                                 VertexDeclaration*) override
@@ -862,6 +866,7 @@ TEST_F(ParticleRendererTest, InstancedMeshParticlesUploadTheirRecordsAndDrawOneC
     EXPECT_EQ(0.5f, device.m_Draws[0].baseInstance);
     EXPECT_EQ(2u, device.m_Draws[1].instances);
     EXPECT_EQ(3.5f, device.m_Draws[1].baseInstance);
+    EXPECT_EQ(scheduled.instanceBuffer->GetBufferID(), device.m_InstanceData);
     // The records' translations (bytes 36-47) and colours (48) in slot order.
     const std::vector<uint8_t>& records = static_cast<RecordingGfxBuffer*>(scheduled.instanceBuffer)->m_Bytes;
     ASSERT_GE(records.size(), 5u * 56u);
