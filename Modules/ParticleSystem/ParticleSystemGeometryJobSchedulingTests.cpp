@@ -14,6 +14,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRenderNode.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
@@ -204,6 +205,23 @@ TEST(ParticleRenderNodes, BatchingKeysAndInstancingKinds)
                           {kParticleRenderMesh, 1, true, 12}};
     for (const Case& c : cases)
         EXPECT_EQ(c.kind, ParticleInstancingKind(c.mode, c.format, c.instancing)) << c.mode << " " << c.format << " " << c.instancing;
+    // A node takes the instanced kind from instanced draw data only: with GPU instancing switched
+    // on, copied meshes keep the plain kind (and so the plain programs).
+    PageAllocator pages("ParticleNodeTest", kMemTempAlloc);
+    PageBumpAllocator allocator;
+    allocator.Initialize(pages);
+    const RenderNodeAddArgs args{0, 0, &allocator, nullptr};
+    ParticleRendererSettings settings;
+    settings.renderMode = kParticleRenderMesh;
+    settings.enableGPUInstancing = true;
+    for (const uint8_t instanced : {0, 1})
+    {
+        ParticleDrawData draw;
+        draw.meshInfo.instanced = instanced;
+        RenderNode node{};
+        AttachParticleNodeData(draw, settings, 0, node, args);
+        EXPECT_EQ(instanced != 0 ? 13u : 1u, node.batchingFlags) << int(instanced);
+    }
 
     // Mask interaction picks its own draws; out-of-range values draw without a mask.
     EXPECT_NE(GetParticleBatchDraw(false, 0), GetParticleBatchDraw(false, 2));

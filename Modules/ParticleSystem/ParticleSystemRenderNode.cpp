@@ -247,5 +247,7 @@ void AttachParticleNodeData(const ParticleDrawData& draw, const ParticleRenderer
     node.executeCallback = GetParticleNodeDraw(meshMode, maskInteraction);
     node.batchedExecuteCallback = GetParticleBatchDraw(meshMode, maskInteraction);
     node.batchingKey = ParticleBatchingKey(settings.layoutHash, settings.trailLightingMask, draw.spriteTexture, draw.reservedWord);
-    node.batchingFlags = ParticleInstancingKind(settings.renderMode, draw.meshInfo.outputIndexFormat, meshMode && settings.enableGPUInstancing);
+    // The kind follows what the frame's geometry is: a renderer with GPU instancing switched on
+    // whose meshes are copied (the device cannot instance them) is drawn by the plain programs.
+    node.batchingFlags = ParticleInstancingKind(settings.renderMode, draw.meshInfo.outputIndexFormat, meshMode && draw.meshInfo.instanced != 0);
 }

@@ -30,6 +30,7 @@ RenderNodeBatchedExecuteCallback GetParticleBatchDraw(bool meshMode, int32_t mas
 RenderNodeExecuteCallback GetParticleNodeDraw(bool meshMode, int32_t maskInteraction);
 
 // Fills the node's particle data: the custom data block from the caller's allocator, the
-// batching key, the instancing kind and both draw callbacks.
+// batching key, the instancing kind (instanced only for instanced draw data) and both draw
+// callbacks.
 void AttachParticleNodeData(const ParticleDrawData& draw, const ParticleRendererSettings& settings, int32_t maskInteraction, RenderNode& node,
                             const RenderNodeAddArgs& args);

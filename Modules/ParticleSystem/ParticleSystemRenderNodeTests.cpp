@@ -179,8 +179,7 @@ protected:
 TEST_F(ParticleMeshGLESTest, CopiedAndInstancedMeshParticlesGiveTheSamePixels)
 {
     // A shader whose pass has an instancing variant, for the renderer's instancing choice.
-    Shader* shader =
-        static_cast<Shader*>(Object::Produce(nullptr, &Shader::GetClassTypeStatic(), kInstanceIDNone, kMemShader, kCreateDefault));
+    Shader* shader = static_cast<Shader*>(Object::Produce(nullptr, &Shader::GetClassTypeStatic(), kInstanceIDNone, kMemShader, kCreateDefault));
     ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
     SubShader* subShader = new SubShader();
     ShaderPass* pass = new ShaderPass(kShaderPassNormal);
