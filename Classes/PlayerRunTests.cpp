@@ -1271,6 +1271,40 @@ TEST(PlayerProgram, EveryQuadFamilyTrailAndCopiedMeshFillsItsHandProjectedShape)
     }
 }
 
+// The "MeshParticles" fixture: a camera-only start scene, then (by the host script) the
+// "Instanced" scene of two mesh-particle systems with GPU instancing on and a material whose pass
+// has an instancing variant reading the instance records from "vuzad_ParticleInstanceData" (six
+// cube particles; eight particles over a cube and a pyramid), then the "Copied" scene, the same
+// systems with GPU instancing off. Eleven frames after each load the two frames are the same,
+// both systems in their colours. (The player's OpenGL ES 3.0 level has no compute buffers, so
+// there the instancing systems are drawn as copies too; the OpenGL ES 3.2 level's instanced draws
+// are compared in the particle tests.)
+TEST(PlayerProgram, MeshParticlesWithGPUInstancingGiveTheFramesOfTheirCopies)
+{
+    const FixtureBundle bundle("MeshParticles");
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder dumps;
+    const std::string script = dumps.Write("scenes.txt", "@2 load-scene Instanced\n@14 load-scene Copied\n");
+    const TestProcessRun process = RunPlayerProcess(" --host-clock=virtual --host-frames=26 --host-bundle='" + bundle.path.string() +
+                                                    "' --host-script='" + script + "' --host-dump=" + (dumps.path / "frames").string());
+    ASSERT_EQ(0, process.exitCode) << process.output;
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path / "frames");
+    ASSERT_EQ(27u, frames.size());
+    const DumpedFrame instanced(dumps.path / "frames" / frames[13]);
+    const DumpedFrame copied(dumps.path / "frames" / frames[25]);
+    ASSERT_FALSE(copied.pixels.empty());
+    EXPECT_TRUE(instanced.pixels == copied.pixels) << "the instancing scene's frame differs from the copies' frame";
+    size_t pink = 0, cyan = 0;
+    for (size_t i = 0; i + 3 < copied.pixels.size(); i += 4)
+    {
+        const uint8_t* p = copied.pixels.data() + i;
+        pink += p[0] == 255 && p[1] == 153 && p[2] == 255 ? 1 : 0;
+        cyan += p[0] == 51 && p[1] == 255 && p[2] == 255 ? 1 : 0;
+    }
+    EXPECT_GT(pink, 0u);
+    EXPECT_GT(cyan, 0u);
+}
+
 // The "Deferred" fixture: a perspective camera on the deferred path before the built-in sphere
 // (white, emitting 0.1, its centre 3 units ahead) under a directional light of colour
 // (1, 0.5, 0.25) that meets the sphere's camera-facing point at N·L 0.8; a forward camera over the
