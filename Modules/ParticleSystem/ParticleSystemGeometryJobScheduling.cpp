@@ -500,9 +500,8 @@ void ScheduleParticleGeometryJobs(BaseRenderer* const* renderers, int32_t count,
         }
         if (n == 0)
             continue;
-        // GPU-instanced mesh particles get an upload job of their own, every other system a record
-        // of the batch.
-        // A new record has its mesh entries cleared and an empty mesh box.
+        // GPU-instanced mesh particles get an upload job of their own (a new record: mesh entries
+        // cleared, an empty mesh box), every other system a record of the batch.
         ParticleInstancingJob* instancing = nullptr;
         if (meshMode && renderer.CanUseGPUInstancing())
         {
