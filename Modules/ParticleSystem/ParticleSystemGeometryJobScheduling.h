@@ -1,7 +1,8 @@
 #pragma once
 // The geometry jobs of particle renderers: the record of one system's job and the writer it
 // selects, the draw data a renderer keeps per frame, the sizing of one call's job group, and the
-// scheduling after culling (main thread) with the job bodies (workers).
+// scheduling after culling (main thread) with the job bodies (workers), GPU-instanced systems'
+// upload jobs among them.
 
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"

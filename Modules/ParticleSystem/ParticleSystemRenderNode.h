@@ -1,8 +1,8 @@
 #pragma once
 // Particle renderers in the render loops: the draw data and render mode a particle node carries,
 // its batching key and instancing kind, the draw ranges of particle quads over the shared quad
-// index list, and the draw callbacks (quads and copied meshes, each plain or through the inside or
-// outside stencil state of a sprite mask).
+// index list, and the draw callbacks (quads, copied meshes and GPU-instanced meshes, each plain or
+// through the inside or outside stencil state of a sprite mask).
 #include <cstdint>
 #include "Modules/ParticleSystem/ParticleSystemGeometryJobScheduling.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
