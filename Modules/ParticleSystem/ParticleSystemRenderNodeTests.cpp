@@ -28,7 +28,7 @@
 namespace
 {
 // Mesh copies: world-space particle vertices in their colour.
-constexpr char kCopiedProgram[] = R"(#version 300 es
+constexpr char kMeshCopiesProgram[] = R"(#version 300 es
 #ifdef VERTEX
 uniform highp mat4 vuzad_MatrixVP;
 in highp vec4 in_POSITION0;
@@ -53,7 +53,7 @@ void main()
 
 // Instances: the mesh vertex placed by the instance's 56-byte record (three axis columns, the
 // translation, the colour), found by instance number from the draw's base instance.
-constexpr char kInstancedProgram[] = R"(#version 310 es
+constexpr char kMeshInstancesProgram[] = R"(#version 310 es
 #ifdef VERTEX
 uniform highp mat4 vuzad_MatrixVP;
 uniform highp float vuzad_BaseInstanceID;
@@ -84,7 +84,7 @@ void main()
 #endif
 )";
 
-constexpr int32_t kSide = 64;
+constexpr int32_t kMeshTargetSide = 64;
 
 class ParticleMeshGLESTest : public SceneGraphTest
 {
@@ -95,7 +95,7 @@ protected:
         TestContextHooks::Install();
         TestContextHooks::s_API = 0; // the highest level: storage blocks and compute buffers
         GLESContextHooks hooks = GetGLESContextHooks();
-        hooks.createBackBuffer = [](GfxDeviceGLES& device) { return CreateHeadlessBackBufferGLES(device, kSide, kSide); };
+        hooks.createBackBuffer = [](GfxDeviceGLES& device) { return CreateHeadlessBackBufferGLES(device, kMeshTargetSide, kMeshTargetSide); };
         SetGLESContextHooks(&hooks);
         if (!JobSystemExists())
             InitializeJobSystem();
@@ -139,7 +139,7 @@ protected:
         m_Programs.push_back(std::make_unique<GlslGpuProgramGLES>(*m_Device, source, std::strlen(source), output));
         GlslGpuProgramGLES& program = *m_Programs.back();
         EXPECT_TRUE(program.HasVariants());
-        m_Device->SetViewport(RectInt{0, 0, kSide, kSide});
+        m_Device->SetViewport(RectInt{0, 0, kMeshTargetSide, kMeshTargetSide});
         RasterStateDesc noCulling;
         noCulling.cullMode = 0;
         m_Device->SetRasterState(m_Device->CreateRasterState(noCulling));
@@ -164,8 +164,8 @@ protected:
         RenderNode node{};
         node.customData = &data;
         GetParticleNodeDraw(true, kParticleMaskNone)(&node, 0, 0, 0);
-        std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4, 0xCD);
-        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSide, kSide, pixels.data(), kFormatRGBA8_UNorm));
+        std::vector<uint8_t> pixels(size_t(kMeshTargetSide) * kMeshTargetSide * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kMeshTargetSide, kMeshTargetSide, pixels.data(), kFormatRGBA8_UNorm));
         return pixels;
     }
 
@@ -240,14 +240,14 @@ TEST_F(ParticleMeshGLESTest, CopiedAndInstancedMeshParticlesGiveTheSamePixels)
         EXPECT_EQ(instanced ? 1 : 0, renderer.GetDrawData().meshInfo.instanced);
         return Draw(renderer, program);
     };
-    const std::vector<uint8_t> copied = render(false, kCopiedProgram);
-    const std::vector<uint8_t> instanced = render(true, kInstancedProgram);
+    const std::vector<uint8_t> copied = render(false, kMeshCopiesProgram);
+    const std::vector<uint8_t> instanced = render(true, kMeshInstancesProgram);
     // Every particle shows in its colour at its centre.
     for (size_t i = 0; i < 5; ++i)
     {
-        const size_t px = size_t((x[i] + 1.0f) * 0.5f * kSide), py = size_t((y[i] + 1.0f) * 0.5f * kSide);
+        const size_t px = size_t((x[i] + 1.0f) * 0.5f * kMeshTargetSide), py = size_t((y[i] + 1.0f) * 0.5f * kMeshTargetSide);
         uint32_t colour;
-        std::memcpy(&colour, copied.data() + (py * kSide + px) * 4, 4);
+        std::memcpy(&colour, copied.data() + (py * kMeshTargetSide + px) * 4, 4);
         EXPECT_EQ(colours[i], colour) << "particle " << i;
     }
     size_t different = 0;
