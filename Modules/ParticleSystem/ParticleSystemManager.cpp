@@ -348,9 +348,12 @@ void ParticleSystemManager::RegisterGeometryDeviceFence(uint32_t fence)
 
 void ParticleSystemManager::CompleteGeometryFences()
 {
+    // Copied out, not swapped: the list keeps its own storage, which threads that hand over fences
+    // grow, while the copy lives in this thread's temporary memory.
     dynamic_array<JobFence> fences(kMemTempAlloc);
     m_GeometryFenceLock.Lock();
-    fences.swap(m_GeometryFences);
+    fences.assign(m_GeometryFences.begin(), m_GeometryFences.end());
+    m_GeometryFences.clear();
     m_GeometryFenceLock.Unlock();
     for (JobFence& fence : fences)
         CompleteJobFence(fence);

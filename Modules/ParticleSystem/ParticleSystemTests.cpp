@@ -2,6 +2,7 @@
 // actions, its stored form, the module's start-up and shutdown, and the update of playing systems
 // by the frame's two steps (sub-steps, start delay, emission and death of particles).
 #include <gtest/gtest.h>
+#include <thread>
 #include <array>
 #include <algorithm>
 #include <cmath>
@@ -620,6 +621,25 @@ TEST_F(ParticleSystemTest, SubEmittersRunInTheirParentsTreeAndASharedOneIsReport
     const std::string& text = console.GetText();
     EXPECT_NE(std::string::npos, text.find("Sub-emitters must be children of the system that spawns them")) << text;
     EXPECT_EQ(text.find("Sub-emitters must"), text.rfind("Sub-emitters must"));
+}
+
+// Geometry fences handed over on another thread (the render thread's job scheduling) after the
+// main thread completed earlier ones: completing them frees no memory through the wrong thread's
+// temporary allocator.
+TEST_F(ParticleSystemTest, GeometryFencesHandedOverOnAnotherThreadAreCompletedCleanly)
+{
+    ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
+    TestConsoleCapture console;
+    for (int32_t round = 0; round < 3; ++round)
+    {
+        std::thread handOver([&] {
+            for (int32_t i = 0; i < 20; ++i)
+                manager.RegisterGeometryFence(JobFence());
+        });
+        handOver.join();
+        manager.WaitForGeometryJobs();
+    }
+    EXPECT_EQ("", console.GetText());
 }
 
 // An invisible system in "pause and catch up" mode leaves the update list and, seen again, is
