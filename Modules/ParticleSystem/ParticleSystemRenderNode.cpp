@@ -94,6 +94,19 @@ int32_t PropertyName(const char* name)
     return FastPropertyName(name).index;
 }
 
+// The texture of a texture-sheet module's sprites (0: none) as "_MainTex", a 2D texture.
+constexpr int32_t kTexture2DDimension = 2;
+
+void BindSpriteTexture(GfxDevice& device, int32_t spriteTexture)
+{
+    if (spriteTexture == 0)
+        return;
+    static const int32_t s_MainTexName = PropertyName("_MainTex");
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.SetTextureByID(s_MainTexName, TextureID(uint32_t(spriteTexture)), kTexture2DDimension, 0);
+    device.SetShaderPropertiesCopied(sheet);
+}
+
 // A GPU-instanced system: completing its upload job puts the instance records into the instance
 // buffer; then one instanced draw per mesh with instances, in mesh order. The records of one mesh
 // lie together, mesh 0 first, so each draw starts at the instances of the meshes before it. A
@@ -157,6 +170,7 @@ void DrawBatch(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t c
         const int32_t subMesh = int32_t(batch.entries[i].words[1]);
         if (data == nullptr || subMesh == 1 || data->renderMode == kParticleRenderNone || data->draw.particleCount == 0)
             continue;
+        BindSpriteTexture(*device, data->draw.spriteTexture);
         if constexpr (kMesh)
         {
             const ParticleDrawData& d = data->draw;

@@ -754,7 +754,15 @@ public:
         const int32_t buffer = sheet.FindPropertyIndex(FastPropertyName("vuzad_ParticleInstanceData").index, kShaderPropertyBuffer);
         if (buffer >= 0)
             std::memcpy(&m_InstanceData, sheet.GetValueBytes() + ShaderPropertyOffsetWord::Offset(sheet.GetOffsetWord(buffer)), 4);
+        const int32_t texture = sheet.FindPropertyIndex(FastPropertyName("_MainTex").index, kShaderPropertyTexture);
+        if (texture >= 0)
+        {
+            ShaderTextureProperty value;
+            std::memcpy(&value, sheet.GetValueBytes() + ShaderPropertyOffsetWord::Offset(sheet.GetOffsetWord(texture)), sizeof(value));
+            m_MainTextures.push_back(value.textureID);
+        }
     }
+    std::vector<int32_t> m_MainTextures;
     void DrawBuffersStereoAware(GfxBuffer*, uint32_t, GfxBuffer* const*, const uint32_t*, int32_t, const DrawBuffersRange* ranges, int32_t count,
                                 VertexDeclaration*) override
     {
@@ -775,6 +783,29 @@ public:
 // (particles 0, 2); the node draws one instanced call per mesh, the second starting at base
 // instance 3.5. A mesh deleted after scheduling is left out of the draw while the other keeps its
 // start; the renderer's teardown frees the buffer once the device passed a fence.
+// Quad and mesh batch draws bind a node's sprite texture as "_MainTex" (a texture-sheet module in
+// sprite mode), and nothing for nodes without one.
+TEST_F(ParticleRendererTest, BatchDrawsBindTheSpriteTextureOfTheirNodes)
+{
+    InstancingGfxDevice device;
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDevice(&device);
+    for (const bool mesh : {false, true})
+        for (const int32_t sprite : {0, 42})
+        {
+            ParticleNodeData data;
+            data.renderMode = mesh ? kParticleRenderMesh : kParticleRenderBillboard;
+            data.draw.particleCount = 3;
+            data.draw.spriteTexture = sprite;
+            RenderNode node{};
+            node.customData = &data;
+            device.m_MainTextures.clear();
+            GetParticleNodeDraw(mesh, kParticleMaskNone)(&node, 0, 0, 0);
+            EXPECT_EQ(sprite != 0 ? std::vector<int32_t>{sprite} : std::vector<int32_t>{}, device.m_MainTextures) << "mesh " << mesh;
+        }
+    SetGfxDevice(previous);
+}
+
 TEST_F(ParticleRendererTest, InstancedMeshParticlesUploadTheirRecordsAndDrawOneCallPerMesh)
 {
     if (!JobSystemExists())
