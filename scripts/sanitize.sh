@@ -4,7 +4,8 @@
 #   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
 #   tsan  the thread tests (job system, lock-free containers and caches, threads, threaded loading,
 #         the threaded device client, the asynchronous uploads, the audio kit, audio and video, the
-#         XR statistics, a particle geometry job outliving its system, the 2D step on jobs)
+#         XR statistics, a particle geometry job outliving its system, instanced particles' upload
+#         jobs, the 2D step on jobs)
 #         under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan); parallel build
@@ -118,9 +119,11 @@ run_tsan() {
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadGITests" --gtest_brief=1 --gtest_filter='GIWorkerThreads.*:GIStandInSolver.*:GISystems*:GIFrames.*'
   # A particle geometry job on another thread holds the particles while their system lets go of
-  # them; the job's release frees them.
+  # them; the job's release frees them. Instanced systems' upload jobs write their records on the
+  # workers; geometry fences are handed over on another thread.
   TSAN_OPTIONS="second_deadlock_stack=1" \
-    "$TSAN_DIR/VuzadParticleSystemTests" --gtest_brief=1 --gtest_filter='ParticleGeometryJobs.ASystemDestroyedWhileItsJobRunsIsFreedByTheJob'
+    "$TSAN_DIR/VuzadParticleSystemTests" --gtest_brief=1 \
+    --gtest_filter='ParticleGeometryJobs.ASystemDestroyedWhileItsJobRunsIsFreedByTheJob:ParticleRendererTest.InstancedMeshParticles*:ParticleSystemTest.GeometryFencesHandedOver*'
   # The 2D step on jobs: its range kernels, island-group stage chains and continuous search on the
   # workers while the calling thread searches islands and merges, on the standard scenes against
   # the serial step.
