@@ -56,9 +56,10 @@ measure() {
 export -f measure
 tr '\n' '\0' < "$WORK/units.txt" | xargs -0 -P "$JOBS" -I{} bash -c 'measure "$1" "$2"' _ {} "$WORK" > "$WORK/measured.txt"
 
-# The former lines of the units not measured again stay.
+# The former lines of the units not measured again stay (the measured list is told apart by its
+# name: when it is empty, NR == FNR would hold for the former lines too and drop them all).
 touch "$FILE"
-awk 'NR == FNR { measured[$1 " " $2] = 1; next } !(($1 " " $2) in measured) && !/^#/' "$WORK/measured.txt" "$FILE" > "$WORK/kept.txt"
+awk 'FILENAME == ARGV[1] { measured[$1 " " $2] = 1; next } !(($1 " " $2) in measured) && !/^#/' "$WORK/measured.txt" "$FILE" > "$WORK/kept.txt"
 {
   echo "# Seconds of each test unit alone (scripts/test-seconds.sh): test executable, test, suite (Suite.*) or"
   echo "# the whole executable (*), and the larger of its processor and wall seconds."
