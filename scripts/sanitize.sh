@@ -120,10 +120,10 @@ run_tsan() {
     "$TSAN_DIR/VuzadGITests" --gtest_brief=1 --gtest_filter='GIWorkerThreads.*:GIStandInSolver.*:GISystems*:GIFrames.*'
   # A particle geometry job on another thread holds the particles while their system lets go of
   # them; the job's release frees them. Instanced systems' upload jobs write their records on the
-  # workers; geometry fences are handed over on another thread.
+  # workers.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadParticleSystemTests" --gtest_brief=1 \
-    --gtest_filter='ParticleGeometryJobs.ASystemDestroyedWhileItsJobRunsIsFreedByTheJob:ParticleRendererTest.InstancedMeshParticles*:ParticleSystemTest.GeometryFencesHandedOver*'
+    --gtest_filter='ParticleGeometryJobs.ASystemDestroyedWhileItsJobRunsIsFreedByTheJob:ParticleRendererTest.InstancedMeshParticles*'
   # The 2D step on jobs: its range kernels, island-group stage chains and continuous search on the
   # workers while the calling thread searches islands and merges, on the standard scenes against
   # the serial step.

@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemGeometryJobScheduling.h"
 #include "Modules/ParticleSystem/ParticleSystemLibrary.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderNode.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
@@ -109,10 +110,16 @@ class ParticleRendererTest : public SceneGraphTest
 protected:
     void TearDown() override
     {
+        DestroyMeshes();
+        SceneGraphTest::TearDown();
+    }
+    // The test's meshes, with the device buffers they uploaded to (before a test's own device goes).
+    void DestroyMeshes()
+    {
         for (InstanceID id : m_Meshes)
             if (Object* mesh = InstanceIDToObjectNoRead(id, true))
                 DestroySingleObject(mesh);
-        SceneGraphTest::TearDown();
+        m_Meshes.clear();
     }
 
     ParticleSystemRenderer& NewRenderer(const char* name = "Sparks")
@@ -808,7 +815,8 @@ TEST_F(ParticleRendererTest, BatchDrawsBindTheSpriteTextureOfTheirNodes)
 
 TEST_F(ParticleRendererTest, InstancedMeshParticlesUploadTheirRecordsAndDrawOneCallPerMesh)
 {
-    if (!JobSystemExists())
+    const bool ownJobSystem = !JobSystemExists();
+    if (ownJobSystem)
         InitializeJobSystem();
     InstancingGfxDevice device;
     GfxDevice* previous = GetGfxDevice();
@@ -932,7 +940,12 @@ TEST_F(ParticleRendererTest, InstancedMeshParticlesUploadTheirRecordsAndDrawOneC
 
     DestroySingleObject(material);
     DestroySingleObject(shader);
+    DestroyMeshes();
     caps = savedCaps;
     SetGfxDevice(previous);
+    // The upload jobs' fences the manager holds belong to this job system.
+    GetParticleSystemManagerPtr()->WaitForGeometryJobs();
+    if (ownJobSystem)
+        ShutdownJobSystem();
 }
 }
