@@ -31,10 +31,10 @@ SharedMeshData* SharedMeshData::Create(MemLabelId label)
 
 void SharedMeshData::Release()
 {
-    if (m_RefCount.fetch_sub(1, std::memory_order_release) != 1)
+    // Acquire-release: everything other holders wrote before their release is visible to the
+    // destruction (an acquiring decrement, not a fence, so the thread sanitizer sees it too).
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    // Everything other holders wrote before their release is visible to the destruction.
-    std::atomic_thread_fence(std::memory_order_acquire);
     const MemLabelId label = m_Label;
     this->~SharedMeshData();
     VZ_FREE(label, this);
