@@ -436,9 +436,8 @@ bool ParticleSystemRenderer::CanUseGPUInstancing() const
 {
     // The instance records live in a structured compute buffer: a device that cannot make one
     // (OpenGL ES 3.0) would draw nothing, so its systems are drawn as mesh copies.
-    constexpr uint32_t kComputeBufferCaps = 1u << 14;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!m_Settings.enableGPUInstancing || !caps.hasInstancing || (caps.shaderCaps & kComputeBufferCaps) == 0)
+    if (!m_Settings.enableGPUInstancing || !caps.hasInstancing || !caps.HasComputeShaders())
         return false;
     const Material* material = GetMaterials().empty() ? nullptr : GetMaterials()[0].Get();
     const Shader* shader = material != nullptr ? material->GetShader() : nullptr;

@@ -824,7 +824,7 @@ TEST_F(ParticleRendererTest, InstancedMeshParticlesUploadTheirRecordsAndDrawOneC
     GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsCaps savedCaps = caps;
     caps.hasInstancing = true;
-    caps.shaderCaps &= ~(1u << 14);
+    caps.shaderCaps &= ~GraphicsCaps::kShaderCapsCompute;
 
     // A shader whose one pass has an instancing variant, and a material of it.
     Shader* shader = static_cast<Shader*>(Object::Produce(nullptr, &Shader::GetClassTypeStatic(), kInstanceIDNone, kMemShader, kCreateDefault));
@@ -848,7 +848,7 @@ TEST_F(ParticleRendererTest, InstancedMeshParticlesUploadTheirRecordsAndDrawOneC
     renderer.RebuildMeshCache();
     // Without compute buffers there is no instance buffer: the meshes are copied.
     EXPECT_FALSE(renderer.CanUseGPUInstancing());
-    caps.shaderCaps |= 1u << 14;
+    caps.shaderCaps |= GraphicsCaps::kShaderCapsCompute;
     ASSERT_TRUE(renderer.CanUseGPUInstancing());
     ParticleSystem& system = AddComponent<ParticleSystem>(*renderer.GetGameObject());
     ParticleSystemParticles& p = system.GetParticles();

@@ -20,7 +20,6 @@
 namespace
 {
 constexpr uint32_t kRGBA8 = 8;
-constexpr uint32_t kComputeShaderCaps = 1u << 14;
 
 class AsyncReadbackTest : public testing::Test
 {
@@ -33,7 +32,7 @@ protected:
         caps.has3DTexture = caps.has2DArrayTexture = true;
         caps.maxTextureSize = 4096;
         caps.maxTextureArraySlices = 2048;
-        caps.shaderCaps |= kComputeShaderCaps;
+        caps.shaderCaps |= GraphicsCaps::kShaderCapsCompute;
         SetGfxDevice(&m_Device);
     }
     void TearDown() override

@@ -37,8 +37,11 @@ struct GraphicsCaps
     core::string driverVersionString;
     int32_t vendorID = 0;
     int32_t rendererID = 0;
-    // Bit 7: needed for deferred rendering; bit 14: compute shaders.
+    // Bit 7: needed for deferred rendering; bit 14 (kShaderCapsCompute): compute shaders and
+    // compute buffers.
+    static constexpr uint32_t kShaderCapsCompute = 1u << 14;
     uint32_t shaderCaps = 1;
+    bool HasComputeShaders() const { return (shaderCaps & kShaderCapsCompute) != 0; }
     int32_t activeTier = 2;
     float videoMemoryMB = 16.0f;
     int32_t maxAnisoLevel = 1;

@@ -18,7 +18,6 @@
 
 namespace
 {
-constexpr uint32_t kComputeShaderCaps = 1u << 14;
 
 class AsyncReadbackScriptingTest : public testing::Test
 {
@@ -26,7 +25,7 @@ protected:
     void SetUp() override
     {
         m_SavedCaps = GetGraphicsCaps().shaderCaps;
-        GetGraphicsCaps().shaderCaps |= kComputeShaderCaps;
+        GetGraphicsCaps().shaderCaps |= GraphicsCaps::kShaderCapsCompute;
         SetGfxDevice(&m_Device);
         ScriptingInvocation(TestMethod("ReadbackCallbacks", "Clear")).Invoke(nullptr);
     }

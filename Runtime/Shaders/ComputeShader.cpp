@@ -23,13 +23,12 @@ VZ_IMPLEMENT_OBJECT_SERIALIZE(ComputeShader)
 
 namespace
 {
-constexpr uint32_t kComputeShaderCaps = 1u << 14;
 constexpr int32_t kTextureBound = int32_t(0x80000000u);
 constexpr int32_t kKindScalar = 0, kKindVector = 1, kKindMatrix = 2, kKindTexture = 3, kKindBuffer = 5;
 
 bool SupportsCompute()
 {
-    return (GetGraphicsCaps().shaderCaps & kComputeShaderCaps) != 0;
+    return GetGraphicsCaps().HasComputeShaders();
 }
 
 bool SetsValuesPerProgram(int32_t renderer)

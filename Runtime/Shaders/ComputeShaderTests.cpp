@@ -17,7 +17,6 @@
 
 namespace
 {
-constexpr uint32_t kComputeShaderCaps = 1u << 14;
 
 // Hands out a distinct program per kernel and records dispatches and constant-buffer uploads.
 class ComputeRecordingDevice : public RecordingGfxDevice
@@ -69,7 +68,7 @@ protected:
     void SetUp() override
     {
         m_SavedCaps = GetGraphicsCaps().shaderCaps;
-        GetGraphicsCaps().shaderCaps |= kComputeShaderCaps;
+        GetGraphicsCaps().shaderCaps |= GraphicsCaps::kShaderCapsCompute;
         SetGfxDevice(&m_Device);
         ClearLogMessagesOnce();
     }

@@ -326,7 +326,7 @@ uint32_t GetGfxFlags()
     // and 17 the shader capability word's bits 7 and 14, 20 GPU fences, 21 no separate blending
     // of multiple render targets.
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool compute = (caps.shaderCaps & (1u << 14)) != 0;
+    const bool compute = caps.HasComputeShaders();
     return Bit(0, true) | Bit(1, caps.has3DTexture) | Bit(2, caps.hasRenderTo3D) | Bit(3, caps.hasInstancing) | Bit(4, true) |
            Bit(5, caps.hasNativeDepthTexture) | Bit(6, caps.hasNativeShadowMap) | Bit(7, caps.hasSRGBReadWrite) | Bit(8, caps.has2DArrayTexture) |
            Bit(9, caps.hasCubeArrayTexture) | Bit(10, compute) | Bit(11, true) | Bit(12, caps.hasRenderTargetMSAA) | Bit(13, caps.hasMirrorOnce) |

@@ -16,7 +16,6 @@
 namespace
 {
 // Bit 14 of the shader-capability bits: compute programs.
-constexpr uint32_t kShaderCapCompute = 1u << 14;
 // A bind value with bit 31 set names a buffer by handle (constant buffers) or a texture
 // (random-write resources); the low 31 bits hold the index.
 constexpr uint32_t kBindByHandle = 0x80000000u;
@@ -194,7 +193,7 @@ void GfxDeviceMetalBase::SetComputeProgram(GfxComputeProgram* program)
 
 GfxComputeProgram* GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, size_t size, const char* name)
 {
-    if ((GetGraphicsCaps().shaderCaps & kShaderCapCompute) == 0)
+    if (!GetGraphicsCaps().HasComputeShaders())
         return nullptr;
     // Without its trailer there is no kernel to build.
     MTLLibrary* library = code != nullptr && size >= kMetalComputeTrailerSize

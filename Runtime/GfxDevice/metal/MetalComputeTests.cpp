@@ -121,7 +121,7 @@ TEST_F(MetalComputeTest, ProgramsThatCannotBeBuiltAreNullWithTheirMessage)
     }
 
     // Without compute support no program is made at all.
-    GetGraphicsCaps().shaderCaps &= ~(1u << 14);
+    GetGraphicsCaps().shaderCaps &= ~GraphicsCaps::kShaderCapsCompute;
     TestConsoleCapture console;
     EXPECT_EQ(nullptr, Program(Code(kKernel, 8, 8, 1)));
     EXPECT_EQ("", console.GetText());

@@ -113,7 +113,7 @@ void DeviceStateGLES::SetTexture(GLuint texture, GLenum target, int32_t unitInde
         activeUnit = static_cast<uint32_t>(unitIndex);
     }
     TextureUnit& record = textureUnits[unitIndex];
-    if (samplerKey != record.samplerKey && (api->GetCaps().shaderCaps & 0x4000) != 0)
+    if (samplerKey != record.samplerKey && api->GetCaps().HasComputeShaders())
     {
         GLuint sampler = 0;
         if (samplerKey < kSamplerKeyCount)

@@ -19,14 +19,13 @@
 
 namespace
 {
-constexpr uint32_t kComputeShaderCaps = 1u << 14;
 constexpr int32_t kCounterSlots = 256;
 // Graphics format of texel buffers: 32-bit float RGBA.
 constexpr uint32_t kTexelBufferFormat = 49;
 
 bool HasCompute()
 {
-    return (GetGraphicsCaps().shaderCaps & kComputeShaderCaps) != 0;
+    return GetGraphicsCaps().HasComputeShaders();
 }
 
 struct ComputeProgramGLES

@@ -66,7 +66,6 @@ void main()
 }
 )";
 
-constexpr int32_t kNoBinding = 0x7FFFFFFF;
 constexpr uint32_t kAppendKind = 0x40;
 constexpr uint32_t kStructuredKind = 0x10;
 
@@ -111,7 +110,7 @@ protected:
     {
         GfxComputeRandomWrite entry;
         entry.bufferID = buffer->GetBufferID();
-        entry.binding = kNoBinding;
+        entry.binding = GfxDeviceGLES::kNoBufferBinding;
         entry.counterBinding = 0;
         entry.counterOffset = 0;
         GfxComputeResources resources;
@@ -599,7 +598,7 @@ TEST_F(ComputeGLESTest, ADrawProgramsStorageBlockIsBoundFromTheSheet)
 
 TEST_F(NoComputeGLESTest, ProgramsAreNullAndConstantBufferIDsZero)
 {
-    ASSERT_EQ(0u, GetGraphicsCaps().shaderCaps & (1u << 14));
+    ASSERT_FALSE(GetGraphicsCaps().HasComputeShaders());
     EXPECT_EQ(nullptr, m_Device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(kCountKernel), std::strlen(kCountKernel), "CSMain"));
     int32_t ids[2] = {-1, -1};
     const uint32_t sizes[2] = {16, 16};

@@ -77,14 +77,14 @@ void InitFeatures(const Detection& d)
         (d.Ext(kGLExt_ARB_compute_shader) && d.Ext(kGLExt_ARB_shader_image_load_store) && d.Ext(kGLExt_ARB_shader_storage_buffer_object));
     if (gles.hasComputeShader)
     {
-        caps.shaderCaps |= 0x4000;
+        caps.shaderCaps |= GraphicsCaps::kShaderCapsCompute;
         gles.maxShaderStorageBufferBindings = std::min(d.Get(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
         gles.maxAtomicCounterBufferBindings = std::min(d.Get(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
         caps.maxRandomWrites = std::min(gles.maxShaderStorageBufferBindings, d.Get(GL_MAX_COMBINED_SHADER_OUTPUT_RESOURCES));
     }
     else
     {
-        caps.shaderCaps &= ~0x4000u;
+        caps.shaderCaps &= ~GraphicsCaps::kShaderCapsCompute;
         caps.maxRandomWrites = 0;
     }
     if (caps.maxRandomWrites >= 1)

@@ -2297,7 +2297,7 @@ void GfxDeviceClient::CreateComputeConstantBuffers(int32_t count, const uint32_t
         return;
     }
     count = std::min(count, kMaxComputeConstantBuffers);
-    const bool compute = (GetGraphicsCaps().shaderCaps & (1u << 14)) != 0;
+    const bool compute = GetGraphicsCaps().HasComputeShaders();
     ClientComputeConstantBuffer* handles[kMaxComputeConstantBuffers] = {};
     for (int32_t i = 0; i < count; ++i)
     {

@@ -775,7 +775,6 @@ TEST_F(CommandBufferTest, AnInstancedEntryWhoseMaterialLacksInstancingIsReported
 
 namespace
 {
-constexpr uint32_t kComputeShaderCaps = 1u << 14;
 
 // A compute shader of one kernel "CSMain": a constant buffer "Params" holding "_Scale", a texture
 // "_Input", a buffer it reads ("_Source") and one it writes ("_Result").
@@ -786,7 +785,7 @@ protected:
     {
         CommandBufferTest::SetUp();
         m_SavedShaderCaps = GetGraphicsCaps().shaderCaps;
-        GetGraphicsCaps().shaderCaps |= kComputeShaderCaps;
+        GetGraphicsCaps().shaderCaps |= GraphicsCaps::kShaderCapsCompute;
         m_Device.m_Context = &m_Context;
         // Values go to the shader's constant-buffer block on a renderer without per-program values.
         m_SavedRenderer = m_Device.GetRenderer();

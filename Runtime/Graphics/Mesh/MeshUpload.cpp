@@ -128,7 +128,7 @@ void Mesh::CreateMesh()
     SharedMeshData* held = AcquireSharedMeshData();
     const char* name = GetName();
     const VertexData& vertexData = GetVertexData();
-    const bool hasCompute = (GetGraphicsCaps().shaderCaps & (1u << 14)) != 0;
+    const bool hasCompute = GetGraphicsCaps().HasComputeShaders();
     if ((m_DirtyFlags & kVertexDataDirty) != 0)
     {
         for (int32_t i = 0; i < kMaxVertexStreams; ++i)
