@@ -2,6 +2,8 @@
 #include <cmath>
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -13,6 +15,26 @@ namespace
 const char kNegativeScaleWarning[] =
     "BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive and is likely to give unexpected "
     "collision geometry.\nIf you absolutely need to use negative scaling you can use the convex MeshCollider.";
+const char kStaticBatchWarning[] =
+    "BoxColliders created at Runtime does not work well with Statically Combined meshes.\nStatically Combined meshes cannot be expected to have the "
+    "same size as the original Mesh.\nPlease either add the BoxColliders in the Editor or avoid setting the GameObject to Static.";
+
+// The renderer's local bounds in the space of the transform that positions it (its own, or a
+// static batch's root); false for no renderer or bounds of extent exactly zero.
+bool GetRendererBoundsInTransformSpace(Renderer* renderer, AABB& bounds)
+{
+    bounds = AABB::zero;
+    if (renderer == nullptr)
+        return false;
+    const RendererData& data = renderer->UpdateTransformInfo();
+    if (data.localAABB.m_Extent == Vector3f(0.0f, 0.0f, 0.0f))
+        return false;
+    Transform* placing = renderer->GetTransformForRendering();
+    Matrix4x4f toPlacing = placing != nullptr ? placing->GetWorldToLocalMatrix() : kMatrix4x4Identity;
+    toPlacing.MultiplyInPlace(data.worldMatrix);
+    TransformAABB(data.localAABB, toPlacing, bounds);
+    return true;
+}
 } // namespace
 
 BoxCollider::BoxCollider(MemLabelId label)
@@ -36,6 +58,26 @@ void BoxCollider::Reset()
     Super::Reset();
     m_Center = Vector3f(0.0f, 0.0f, 0.0f);
     m_Size = Vector3f(1.0f, 1.0f, 1.0f);
+}
+
+void BoxCollider::PostReset()
+{
+    Super::PostReset();
+    Renderer* renderer = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Renderer>() : nullptr;
+    AABB bounds;
+    if (GetRendererBoundsInTransformSpace(renderer, bounds))
+    {
+        SetSize(bounds.m_Extent * 2.0f);
+        SetCenter(bounds.m_Center);
+    }
+    else
+    {
+        SetSize(Vector3f(1.0f, 1.0f, 1.0f));
+        SetCenter(Vector3f(0.0f, 0.0f, 0.0f));
+    }
+    if (renderer != nullptr && renderer->GetRendererData().staticBatchSubMeshCount != 0 && m_Shape != nullptr)
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->QueueColliderWarning(kStaticBatchWarning, *this, true);
 }
 
 void BoxCollider::Teardown()

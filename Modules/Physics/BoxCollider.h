@@ -18,6 +18,9 @@ public:
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Reset() override;
+    // Fits the box to the renderer's local bounds (size twice the extent, centre the bounds'
+    // centre); a renderer in a static batch, whose bounds are those of the batch, draws a warning.
+    void PostReset() override;
     void Teardown() override;
 
     template<typename TransferFunction>

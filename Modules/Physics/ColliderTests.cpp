@@ -6,10 +6,14 @@
 #include <limits>
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/MeshRenderer.h"
+#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/SceneManager/VuzadScene.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 using physics_test::EnsureKit;
 using physics_test::LogCapture;
@@ -17,6 +21,9 @@ using physics_test::ManagerInSlot;
 
 namespace
 {
+// Mesh renderers are bound to the class table alongside the physics library.
+StaticInitCleanupRegistration s_RendererClasses([](void*) { RegisterRendererClasses(); }, nullptr, 0);
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Game objects made for a test and destroyed with it (children go with their roots).
@@ -197,6 +204,67 @@ TEST_F(ColliderTest, BoxHalfExtentsArePositiveAndNeverZero)
     ASSERT_TRUE(box.GetShape()->getBoxGeometry(geometry));
     EXPECT_EQ(geometry.halfExtents, physx::PxVec3(1, 0.5f, 0.5f));
     EXPECT_EQ(slot.manager->GetPendingColliderWarningCount(), 1u);
+}
+
+// A box collider added to a drawn object takes the mesh's bounds in the object's own space (its
+// scale and position do not enter); without a renderer it keeps the unit box. A renderer in a
+// static batch draws the warning once the collider has a shape.
+TEST_F(ColliderTest, AnAddedBoxFitsTheRenderersLocalBounds)
+{
+    ManagerInSlot slot;
+    struct Case
+    {
+        bool renderer;
+        Vector3f min, max, size, center;
+    };
+    const Case cases[] = {
+        {true, Vector3f(-1, -0.5f, -2), Vector3f(1, 0.5f, 2), Vector3f(2, 1, 4), Vector3f(0, 0, 0)},
+        {true, Vector3f(1, 2, -1), Vector3f(3, 3, 1), Vector3f(2, 1, 2), Vector3f(2, 2.5f, 0)},
+        {false, Vector3f(), Vector3f(), Vector3f(1, 1, 1), Vector3f(0, 0, 0)},
+    };
+    std::vector<InstanceID> meshes;
+    for (const Case& c : cases)
+    {
+        GameObject& gameObject = Make("Drawn", false, false);
+        Transform& transform = *gameObject.QueryComponent<Transform>();
+        transform.SetLocalScale(Vector3f(3, 1, 0.5f));
+        transform.SetLocalPosition(Vector3f(5, -2, 1));
+        if (c.renderer)
+        {
+            Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+            meshes.push_back(mesh->GetInstanceID());
+            const Vector3f positions[3] = {c.min, c.max, Vector3f(c.min.x, c.max.y, c.min.z)};
+            const uint32_t triangle[3] = {0, 1, 2};
+            mesh->SetVertices(positions, 3);
+            EXPECT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTopologyTriangles, true, 0));
+            core::string error;
+            ASSERT_NE(AddComponentByName(gameObject, "MeshRenderer", &error), nullptr) << error.c_str();
+            gameObject.QueryComponent<MeshRenderer>()->SetSharedMesh(mesh->GetInstanceID());
+        }
+        AddComponentByName(gameObject, "BoxCollider");
+        BoxCollider& box = BoxOf(gameObject);
+        EXPECT_EQ(box.GetSize(), c.size) << c.renderer << c.min.x;
+        EXPECT_EQ(box.GetCenter(), c.center) << c.renderer << c.min.x;
+        if (!c.renderer)
+            continue;
+        ASSERT_NE(box.GetShape(), nullptr);
+        physx::PxBoxGeometry geometry;
+        ASSERT_TRUE(box.GetShape()->getBoxGeometry(geometry));
+        EXPECT_FLOAT_EQ(geometry.halfExtents.x, c.size.x * 1.5f) << "the fitted size goes to the shape";
+        EXPECT_EQ(slot.manager->GetPendingColliderWarningCount(), 0u);
+        gameObject.QueryComponent<MeshRenderer>()->GetRendererData().staticBatchSubMeshCount = 1;
+        box.PostReset();
+        LogCapture capture;
+        slot.manager->ReportPendingColliderWarnings();
+        EXPECT_EQ(capture.Count("BoxColliders created at Runtime does not work well with Statically Combined meshes."), 1u);
+        gameObject.QueryComponent<MeshRenderer>()->GetRendererData().staticBatchSubMeshCount = 0;
+    }
+    for (GameObject* root : m_Roots)
+        DestroyObjectNow(root);
+    m_Roots.clear();
+    for (InstanceID id : meshes)
+        if (Object* mesh = InstanceIDToObjectNoRead(id, true))
+            DestroySingleObject(mesh);
 }
 
 TEST(BoxCollider, TheFirstLayoutStoredExtentsAndCutsOfTheStoredBox)

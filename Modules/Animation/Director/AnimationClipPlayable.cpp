@@ -155,6 +155,8 @@ void AnimationClipPlayable::DeallocateBindings()
         m_MuscleClip = nullptr;
         m_ClipBinding = nullptr;
     }
+    // What the clip animates is found again from the clip and bindings the next allocation sees.
+    m_HasHumanCurves = m_HasRootMotionCurves = m_AnimatesRoot = false;
     AnimationPlayable::DeallocateBindings();
 }
 

@@ -86,6 +86,7 @@ public:
     AnimationDependentEntry m_DependencyLink;
     bool m_OutputFlag1 = true;
     bool m_OutputFlag2 = false;
+    // Found when bindings are allocated; cleared when they are released.
     bool m_HasHumanCurves = false;
     bool m_HasRootMotionCurves = false;
     bool m_AnimatesRoot = false;

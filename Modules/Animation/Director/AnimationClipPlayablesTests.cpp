@@ -419,6 +419,40 @@ TEST_F(AnimationClipPlayablesTest, AClipWithoutMotionCurvesMovesByTheRootValuesI
     m_Target.Evaluation().m_RootIndices = za::TransformValueIndices{};
 }
 
+// What a clip input animates follows its present clip and bindings: a clip that moved the root,
+// replaced by one that does not, or whose root values are no longer bound, leaves no motion.
+TEST_F(AnimationClipPlayablesTest, TheRootMotionFlagsFollowTheClipAndTheBindingsOfNow)
+{
+    AnimationEvaluationConstant& evaluation = m_Target.Evaluation();
+    evaluation.m_HasRootTransformValues = true;
+    evaluation.m_RootIndices = za::TransformValueIndices{0, 0, 0};
+    TestClipCurves curves;
+    curves.curveCount = 3;
+    curves.samples = {1.0f, 0.0f, 0.0f};
+    curves.floatCurve = -1;
+    curves.positionCurve = 0;
+    AnimationClip& moving = m_Target.CurvesClip(curves);
+    AnimationClip& still = m_Target.ConstantClip(2.0f);
+    AnimationClipPlayable& clip = Clip(moving);
+    const auto hasMotion = [&] {
+        m_Target.Result()->m_HasMotion = false;
+        return m_Target.Evaluate(clip).m_HasMotion;
+    };
+    ASSERT_TRUE(hasMotion());
+    EXPECT_TRUE(clip.m_AnimatesRoot);
+
+    clip.SetClip(&still);
+    EXPECT_FALSE(hasMotion()) << "another clip";
+    EXPECT_FALSE(clip.m_AnimatesRoot || clip.m_HasRootMotionCurves || clip.m_HasHumanCurves);
+
+    clip.SetClip(&moving);
+    ASSERT_TRUE(hasMotion());
+    evaluation.m_RootIndices = za::TransformValueIndices{};
+    clip.MarkBindingsDirty();
+    EXPECT_FALSE(hasMotion()) << "the root no longer bound";
+    evaluation.m_HasRootTransformValues = false;
+}
+
 TEST_F(AnimationClipPlayablesTest, AnObjectReferenceCurveNamesItsEntryInTheObjectTableAtTheBoundStride)
 {
     // Identifiers 8 bytes apart; the curve holds position 2.
