@@ -38,10 +38,13 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 }
 
 // Root-motion pass: the root transform's values and the motion.
-void PrepareRootMotion(AnimationPlayable& playable)
+void PrepareRootMotion(const AnimationEvaluationConstant& constant, AnimationPlayable& playable)
 {
-    // The tree's bindings were just made current: nothing else to prepare before the motion.
+    // The tree's bindings were just made current. A state change or a frozen transition asks its
+    // pose playables to take the layers' poses of the last evaluation before this one runs.
     playable.m_RootBindingsDirty = false;
+    if (playable.m_NeedsStateUpdate)
+        playable.CapturePoses(constant, nullptr);
 }
 
 void BeforeRootMotion(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput&, AnimationEvaluationOutput& work, bool additive)
@@ -66,7 +69,7 @@ void BlendRootMotion(const AnimationEvaluationConstant& constant, const Animatio
 }
 
 // Animation pass: every value and, for a humanoid avatar, the human pose.
-void PrepareAnimation(AnimationPlayable&) {}
+void PrepareAnimation(const AnimationEvaluationConstant&, AnimationPlayable&) {}
 
 void BeforeAnimation(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput&, AnimationEvaluationOutput& work, bool additive)
 {
@@ -134,7 +137,7 @@ bool MotionPassHasNoEffect(Animator& animator, const AnimatorJob& job)
         if (constant.m_ValueConstant == nullptr || output == nullptr || output->m_Values == nullptr)
             return false;
         controller.AllocateBindingsTree(constant);
-        PrepareRootMotion(controller);
+        PrepareRootMotion(constant, controller);
         controller.ForgetMotionScan();
     }
     return controller.MotionPassHasNoEffect(animator.GetBindingVersion());
@@ -200,7 +203,7 @@ void EvaluateAnimatorOutputs(AnimatorJob& job, const AnimationEvaluationConstant
         // The tree is bound again only when a node of it asks for it (through its root's flags).
         if (playable.m_BindingsDirty || !playable.m_BindingsAllocated || playable.m_RootBindingsDirty)
             playable.AllocateBindingsTree(constant);
-        steps.prepare(playable);
+        steps.prepare(constant, playable);
         AnimationEvaluationOutput output;
         output.m_NodeOutput = single ? finalOutput.m_NodeOutput : work;
         if (!single)

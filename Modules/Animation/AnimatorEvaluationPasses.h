@@ -18,7 +18,7 @@ void PrepareAnimatorEvaluation(AvatarDataSet& dataSet, const AnimationEvaluation
 // Per-input steps of the blending loop.
 struct AnimatorOutputBlendSteps
 {
-    void (*prepare)(AnimationPlayable& playable);
+    void (*prepare)(const AnimationEvaluationConstant& constant, AnimationPlayable& playable);
     void (*before)(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& work,
                    bool additive);
     void (*blend)(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, const AnimationEvaluationOutput& work,

@@ -509,6 +509,78 @@ TEST_F(AnimatorFrameUpdateTest, ChildrenAnimateAlikeWithAndWithoutTheRootMotionP
     EXPECT_NE(5.0f, child(*animators[1], 0).x);
 }
 
+// A transition broken off by one from its destination cross-fades from the layer's pose of the
+// moment it broke off: the frozen pose is captured, so "Body" goes on from where it was.
+TEST_F(AnimatorFrameUpdateTest, AnInterruptedTransitionFadesFromThePoseItHadReached)
+{
+    const uint32_t toB = AnimationNameHash("toB");
+    const uint32_t toC = AnimationNameHash("toC");
+    za::ControllerDescription description;
+    description.parameters = {{toB, za::kBoolType, 0.0f}, {toC, za::kBoolType, 0.0f}};
+    za::StateMachineDescription machine;
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        za::StateDescription state;
+        state.nameID = state.fullPathID = AnimationNameHash(("state" + std::to_string(i)).c_str());
+        state.loop = true;
+        state.clips = {int32_t(i)};
+        machine.states.push_back(state);
+    }
+    za::TransitionDescription toSecond;
+    toSecond.destination = 1;
+    toSecond.duration = 1.0f;
+    toSecond.fixedDuration = true;
+    toSecond.interruptionSource = za::kInterruptionDestination;
+    toSecond.conditions = {{za::kConditionIf, toB, 0.0f}};
+    machine.states[0].transitions = {toSecond};
+    za::TransitionDescription toThird = toSecond;
+    toThird.destination = 2;
+    toThird.interruptionSource = za::kInterruptionNone;
+    toThird.conditions = {{za::kConditionIf, toC, 0.0f}};
+    machine.states[1].transitions = {toThird};
+    description.stateMachines.push_back(machine);
+    description.layers.push_back({0, 0, 1.0f, za::kLayerBlendingOverride});
+    AnimatorController* controller = serialize_test::Create<AnimatorController>();
+    m_Assets.push_back(controller);
+    controller->SetController(za::BuildControllerConstant(description, controller->GetAllocator()), 0);
+    for (int c = 0; c < 3; ++c)
+    {
+        AnimationClip* clip = serialize_test::Create<AnimationClip>();
+        m_Assets.push_back(clip);
+        Vector3Curve curve;
+        for (float time : {0.0f, 1.0f})
+            curve.AddKey(Vector3Keyframe(time, Vector3f(10.0f * float(c), 0.0f, 0.0f)));
+        clip->AddPositionCurve(curve, core::string("Body"));
+        clip->m_AnimationClipSettings.m_LoopTime = true;
+        clip->BuildMuscleClip();
+        controller->GetClipList().push_back(PPtr<AnimationClip>(clip));
+    }
+    controller->AwakeFromLoad(kAwakeFromLoadDefault);
+    GameObject& root = NewGameObject("Mover");
+    Transform& body = *NewChild(root, "Body").QueryTransform();
+    body.SetLocalPosition(Vector3f(-100.0f, 0.0f, 0.0f));
+    Animator& animator = AddAnimator(root, controller);
+
+    for (int frame = 0; frame < 5; ++frame)
+        Frame();
+    ASSERT_EQ(0.0f, body.GetLocalPosition().x);
+    animator.SetBool(int32_t(toB), true);
+    for (int frame = 0; frame < 30; ++frame)
+        Frame();
+    const float reached = body.GetLocalPosition().x;
+    ASSERT_GT(reached, 2.0f);
+    ASSERT_LT(reached, 8.0f);
+    animator.SetBool(int32_t(toC), true);
+    Frame();
+    // one second of fade from the frozen pose: half-way after half of it, at the end after all
+    for (int frame = 0; frame < 30; ++frame)
+        Frame();
+    EXPECT_NEAR((reached + 20.0f) * 0.5f, body.GetLocalPosition().x, 0.1f) << "the fade starts from the frozen pose";
+    for (int frame = 0; frame < 30; ++frame)
+        Frame();
+    EXPECT_NEAR(20.0f, body.GetLocalPosition().x, 1e-4f) << "the fade ran from the moment of the interruption";
+}
+
 TEST_F(AnimatorFrameUpdateTest, AnInputWhosePlayableWasDestroyedAddsNothing)
 {
     Animator& animator = NewPanel("Panel");
