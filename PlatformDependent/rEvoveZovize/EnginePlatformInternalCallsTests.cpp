@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "PlatformDependent/rEvoveZovize/Notifications.h"
 #include "PlatformDependent/rEvoveZovize/PlatformTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/SystemInfoAnswers.h"
@@ -12,6 +13,8 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Scripting/Bindings/InternalCallsEnginePlatform.gen.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
@@ -177,6 +180,26 @@ void CountSync()
 {
     ++s_Syncs;
 }
+}
+
+// The wrappers' release calls free their records and with them the reference on the platform
+// notification the record held; a zero pointer does nothing.
+TEST(NotificationScripting, ReleasingARecordFreesItAndDropsItsPlatformNotification)
+{
+    auto notification = std::make_shared<const Notification>(Notification{"kVuzadDidReceiveLocalNotification", nullptr, {}});
+    const std::weak_ptr<const Notification> watched = notification;
+    LocalNotificationRecord* local = VZ_NEW(LocalNotificationRecord, kMemDefault)();
+    local->notification = notification;
+    RemoteNotificationRecord* remote = VZ_NEW(RemoteNotificationRecord, kMemDefault)();
+    remote->notification = notification;
+    remote->texts[0] = "a text long enough to live outside the string's own storage";
+    notification.reset();
+    NotificationHelper_DestroyLocal(local);
+    EXPECT_FALSE(watched.expired()) << "the remote record still holds it";
+    NotificationHelper_DestroyRemote(remote);
+    EXPECT_TRUE(watched.expired());
+    NotificationHelper_DestroyLocal(nullptr);
+    NotificationHelper_DestroyRemote(nullptr);
 }
 
 TEST(PlayerPrefsScripting, ScriptCallsReachTheStoreUnchanged)

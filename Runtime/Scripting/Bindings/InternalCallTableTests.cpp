@@ -280,30 +280,12 @@ TEST(InternalCallTable, EveryEngineExternResolvedAtStart)
     EXPECT_EQ(std::vector<std::string>(), start.unresolved);
 }
 
-// A staged call with a managed signature raises MissingMethodException whose message is its full
-// lookup name.
-TEST(InternalCallTable, StagedCallRaisesMissingMethodWithItsLookupName)
+// Every row has its native body: none is left staged. (A call whose body is not bound raises
+// MissingMethodException with its lookup name: ScriptingRuntime.UnboundEngineInternalCallRaisesNamedException.)
+TEST(InternalCallTable, NoRowIsStaged)
 {
-    const std::map<std::string, ScriptingMethodPtr> externs = EngineExterns();
     for (const ManifestCall& call : ReadManifest().calls)
-    {
-        // A staged call runs no engine code; one without parameters is called, an instance one on
-        // a fresh object of its class (the staged body checks nothing). The camera, cursor and
-        // physics calls are left to the tests' natives (CameraTestNatives.h,
-        // RuntimeServicesScriptingTests.cpp, PeripheryFacesScriptingTests.cpp): binding one here
-        // first would keep them from taking it.
-        const bool taken = call.lookup.rfind("VuzadEngine.Camera", 0) == 0 || call.lookup.rfind("VuzadEngine.Cursor", 0) == 0 ||
-                           call.lookup.rfind("VuzadEngine.Physics", 0) == 0 || call.lookup.rfind("VuzadEngine.Rigidbody", 0) == 0;
-        if (call.status != "staged" || !call.hasExtern || taken || call.lookup.find("()") == std::string::npos)
-            continue;
-        const auto found = externs.find(call.lookup);
-        ASSERT_NE(externs.end(), found);
-        ScriptingObjectPtr target = call.scope == "static" ? nullptr : ScriptingObjectNew(ScriptingMethodGetDeclaringClass(found->second));
-        EXPECT_EQ("System.MissingMethodException|" + call.lookup, CallWithDefaults(found->second, target));
-        return;
-    }
-    // Every staged call left is one the tests' natives take: nothing here may call it first.
-    GTEST_SKIP() << "the table has no staged call with an extern that the tests' natives leave free";
+        EXPECT_NE("staged", call.status) << call.lookup;
 }
 
 // An instance call on an engine object without a native object raises NullReferenceException with
