@@ -280,13 +280,13 @@ void RemoveInputDevice(int32_t deviceId, double time)
     }
 }
 
-bool QueueInputEvent(const void* event)
+bool QueueInputEvent(void* event)
 {
     NativeInputBackend& backend = *s_Backend;
     InputEventHeader header;
     std::memcpy(&header, event, sizeof(header));
     const uint32_t size = header.sizeInBytes;
-    const uint8_t* bytes = static_cast<const uint8_t*>(event);
+    uint8_t* bytes = static_cast<uint8_t*>(event);
     if (size > kMaxInputEventSize)
     {
         if (header.type != kInputEventState)
@@ -295,10 +295,8 @@ bool QueueInputEvent(const void* event)
     }
     if (size < kMinInputEventSize)
         return false;
-    // The event id is written into a copy: the caller's event stays as it was given.
-    uint8_t copy[kMaxInputEventSize];
-    std::memcpy(copy, bytes, size);
-    return QueueEventBytes(backend, copy);
+    // The event id goes into the caller's event too, so that the caller learns it.
+    return QueueEventBytes(backend, bytes);
 }
 
 void QueueDeviceEvent(uint32_t type, int32_t deviceId, double time)

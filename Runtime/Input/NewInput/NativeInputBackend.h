@@ -82,8 +82,8 @@ int32_t RegisterInputDevice(const core::string& descriptionJSON, InputDeviceCall
 // negative time means now.
 void RemoveInputDevice(int32_t deviceId, double time);
 // Queues a complete event (state events above 1024 bytes are split into delta events); false
-// when refused.
-bool QueueInputEvent(const void* event);
+// when refused. A queued event of at most 1024 bytes gets its event id written into it.
+bool QueueInputEvent(void* event);
 // A 20-byte event of the type for a registered device; nothing for another id.
 void QueueDeviceEvent(uint32_t type, int32_t deviceId, double time);
 // A 24-byte event with the value at offset 20.

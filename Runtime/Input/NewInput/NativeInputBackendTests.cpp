@@ -103,8 +103,9 @@ TEST_F(NativeInputBackendTest, EventIdsStartAtOneAndFollowQueueOrder)
     const int32_t device = RegisterPlain("A");
     std::vector<uint8_t> event = MakeEvent(kInputEventState, 40, uint16_t(device), 0x41424344);
     ASSERT_TRUE(QueueInputEvent(event.data()));
+    EXPECT_EQ(1u, ReadU32(event, 16)) << "the caller's event carries its id";
     ASSERT_TRUE(QueueInputEvent(event.data()));
-    EXPECT_EQ(0u, ReadU32(event, 16)) << "the caller's event is left as given";
+    EXPECT_EQ(2u, ReadU32(event, 16));
     EXPECT_EQ(2, GetQueuedInputEventCount());
     std::vector<SeenEvent> seen = Drain();
     ASSERT_EQ(2u, seen.size());
@@ -120,6 +121,7 @@ TEST_F(NativeInputBackendTest, LargeStateEventIsSplitIntoDeltas)
 {
     std::vector<uint8_t> event = MakeEvent(kInputEventState, 1200, 3, 0x4B455953);
     ASSERT_TRUE(QueueInputEvent(event.data()));
+    EXPECT_EQ(0u, ReadU32(event, 16)) << "the large event itself takes no id";
     std::vector<SeenEvent> seen = Drain();
     ASSERT_EQ(2u, seen.size());
     const uint32_t offsets[] = {0, 996};
