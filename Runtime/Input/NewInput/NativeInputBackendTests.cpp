@@ -361,19 +361,46 @@ TEST(NativeInputBackendThreads, OtherThreadQueuesWhileMainThreadDrains)
     DestroyInputBackendForTests();
 }
 
+namespace
+{
+// A polled device that learns when the thread updating it has ended: a thread's thread-local
+// objects are destroyed before joining it returns.
+class ThreadWatchingDevice : public CountingDevice
+{
+public:
+    ThreadWatchingDevice()
+        : CountingDevice(true)
+    {
+    }
+    void OnUpdate() override
+    {
+        thread_local ThreadEnd end;
+        end.ended = &m_ThreadEnded;
+        CountingDevice::OnUpdate();
+    }
+    std::atomic<bool> m_ThreadEnded{false};
+
+private:
+    struct ThreadEnd
+    {
+        std::atomic<bool>* ended = nullptr;
+        ~ThreadEnd() { ended->store(true); }
+    };
+};
+}
+
 TEST(NativeInputBackendThreads, PollingThreadRunsUpdatesAndIsJoinedOnStop)
 {
     DestroyInputBackendForTests();
-    CountingDevice polled(true), quiet(false);
+    ThreadWatchingDevice polled;
+    CountingDevice quiet(false);
     RegisterInputDevice("{}", &quiet);
     RegisterInputDevice("{}", &polled);
     for (int i = 0; i < 2000 && polled.m_Updates.load() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     StopInputBackend();
-    const int32_t after = polled.m_Updates.load();
-    EXPECT_GE(after, 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    EXPECT_EQ(after, polled.m_Updates.load()) << "joined: no update after the stop";
+    EXPECT_TRUE(polled.m_ThreadEnded.load()) << "joined: the thread has ended when the stop returns, so no update follows it";
+    EXPECT_GE(polled.m_Updates.load(), 2);
     EXPECT_EQ(0, quiet.m_Updates.load());
     DestroyInputBackendForTests();
 }
