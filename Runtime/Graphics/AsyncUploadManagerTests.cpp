@@ -1,7 +1,11 @@
 // The asynchronous upload manager: requests read from files into its ring buffer on the read
 // thread, uploaded in time slices on the calling (device) thread, and retired by sequence number.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,20 +140,32 @@ protected:
         for (int i = 0; i < 5000 && probe.reads.load() == 0; ++i)
             Thread::Sleep(0.001);
     }
-    // Deletes the manager on another thread, sets release 50 ms later and waits for the deletion;
-    // answers whether the manager was gone before the release.
+    // Deletes the manager on another thread and answers whether the deletion returned while the
+    // held work was still held. The work is let go once the deleting thread has either returned
+    // or sleeps in the deletion's wait (its kernel state, read twice in a row), not after a time.
     static bool DestroyedBeforeRelease(AsyncUploadManager* manager, std::atomic<bool>& release)
     {
+        std::atomic<pid_t> deleter{0};
         std::atomic<bool> destroyed{false};
         std::thread destroyer([&] {
+            deleter = pid_t(syscall(SYS_gettid));
             delete manager;
             destroyed = true;
         });
-        Thread::Sleep(0.05);
+        for (int sleeping = 0; !destroyed.load() && sleeping < 2; std::this_thread::yield())
+            sleeping = deleter.load() != 0 && ThreadSleeps(deleter.load()) ? sleeping + 1 : 0;
         const bool early = destroyed.load();
         release = true;
         destroyer.join();
         return early;
+    }
+    // Whether the thread of this process waits in the kernel (state "S").
+    static bool ThreadSleeps(pid_t thread)
+    {
+        std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        const size_t name = text.rfind(')');
+        return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S';
     }
 
     RecordingGfxDevice m_Device;
