@@ -12,6 +12,7 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Platform/PhysicsKit/PhysicsKitTestSeam.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -315,6 +316,30 @@ TEST_F(PhysicsStepTest, InterpolationStaysBetweenThePreviousAndTheActorPoseAndSk
     const physx::PxVec3 velocity = body.GetActor()->getLinearVelocity();
     InterpolatePhysicsBody(*body.GetInterpolationNode(), 0.0f, 0.5f);
     EXPECT_NEAR(transform.GetPosition().x, at.x + velocity.x * 0.5f, 1e-4f);
+}
+
+// Once the last step's whole length has passed on the clock, an interpolated body stands exactly
+// at its actor's pose, and it never goes beyond it however long the next step takes to come.
+TEST_F(PhysicsStepTest, AnInterpolatedBodyReachesTheActorPoseAfterTheWholeStepAndStaysThere)
+{
+    GameObject& box = Make("Box", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, false);
+    Rigidbody& body = *box.QueryComponent<Rigidbody>();
+    body.SetInterpolation(1);
+    ASSERT_TRUE(Step());
+    const float actorY = body.GetActor()->getGlobalPose().p.y;
+    ASSERT_LT(actorY, 10.0f) << "the body fell during the step";
+    const TimeManager* time = GetTimeManagerPtr();
+    const double now = time != nullptr ? time->GetCurTime() : 0.0;
+    Transform& transform = *box.QueryComponent<Transform>();
+    for (const int stepsPassed : {1, 3})
+    {
+        DefaultScene().BeginSimulation(now - double(kStep) * stepsPassed, kStep);
+        DefaultScene().EndSimulation();
+        transform.SetPosition(Vector3f(0, 10, 0));
+        ClearPhysicsChangeBits();
+        InterpolatePhysicsBodies();
+        EXPECT_EQ(transform.GetPosition().y, actorY) << stepsPassed;
+    }
 }
 
 TEST_F(PhysicsStepTest, AnAnimatedKinematicBodyGetsItsTargetAndOthersAreTeleported)
