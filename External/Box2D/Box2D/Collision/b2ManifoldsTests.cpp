@@ -135,6 +135,34 @@ TEST(b2Manifolds, WithBAsReferenceTheKindIsFaceBAndKeysAreExchanged)
     ExpectVector(b2Vector(0.0f, top - 0.025f), points.m_Points[0]);
 }
 
+// A face of B is the reference only when it separates the pair by more than the face tolerance
+// beyond A's best face: a slightly tilted A under a level B leaves B's face ahead by less than
+// the tolerance at 0.02 rad and by more at 0.05 rad.
+TEST(b2Manifolds, BsFaceIsTheReferenceOnlyBeyondTheFaceTolerance)
+{
+    const b2PolygonShape box = b2_test::MakeBox(0.5f, 0.5f, 0.01f);
+    struct Case
+    {
+        float tilt;
+        bool beyondTolerance;
+        b2ContactManifold::Kind kind;
+    };
+    for (const Case& c : {Case{0.02f, false, b2ContactManifold::kFaceA}, Case{0.05f, true, b2ContactManifold::kFaceB}})
+    {
+        SCOPED_TRACE(c.tilt);
+        const b2Pose poseA = At(0.0f, 0.0f, c.tilt);
+        const b2Pose poseB = At(0.0f, 0.99f);
+        int32_t face = 0;
+        const float ahead = b2MaxSeparation(face, box, poseB, box, poseA) - b2MaxSeparation(face, box, poseA, box, poseB);
+        ASSERT_GT(ahead, 0.0f);
+        ASSERT_EQ(c.beyondTolerance, ahead > b2_faceChoiceTolerance) << ahead;
+        b2ContactManifold manifold;
+        b2ManifoldPolygonPolygon(manifold, box, poseA, box, poseB);
+        ASSERT_GT(manifold.m_PointCount, 0);
+        EXPECT_EQ(c.kind, manifold.m_Kind);
+    }
+}
+
 TEST(b2Manifolds, WorldPointsLieHalfwayBetweenTheSurfaces)
 {
     const b2PolygonShape box = b2_test::MakeBox(0.5f, 0.5f, 0.01f);
