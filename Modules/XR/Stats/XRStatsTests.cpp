@@ -121,6 +121,30 @@ TEST_F(XRStatistics, AFullQueueLosesOnlyTheValueBeingSet)
     EXPECT_EQ(last, Value(id));
 }
 
+// Values stamped with a frame already consolidated leave the queue at the next consolidation:
+// after 1,500 of them from a thread that never counted its frames, the main thread still queues
+// 1,500 of its own (the queue holds about 2,000).
+TEST_F(XRStatistics, ValuesOfAConsolidatedFrameDoNotStayInTheQueue)
+{
+    XRStatsRegisterStatSource(kSource);
+    const uint32_t id = XRStatsRegisterStatDefinition(kSource, "Late", 0);
+    Frame([] {});
+    ASSERT_EQ(1, GetXRStatsIfCreated()->GetProcessedFrame());
+    std::thread([&] {
+        for (int i = 0; i < 1500; ++i)
+            ASSERT_EQ(0, XRStatsSetStatFloat(id, -1.0f));
+    }).join();
+    Frame([] {});
+    int accepted = 0;
+    Frame([&] {
+        for (int i = 0; i < 1500; ++i)
+            accepted += XRStatsSetStatFloat(id, float(i)) == 0 ? 1 : 0;
+    });
+    EXPECT_EQ(1500, accepted);
+    Frame([] {});
+    EXPECT_EQ(1499.0f, Value(id));
+}
+
 // Unregistering the last source tears the statistics down and ids start from 0 again; an unknown
 // handle answers 2. The interface reaches the same functions.
 TEST_F(XRStatistics, TheLastSourceTakesTheStatisticsWithIt)
