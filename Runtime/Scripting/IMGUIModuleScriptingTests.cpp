@@ -438,6 +438,8 @@ TEST_F(IMGUIPass, LayoutMeasuresPlacesAndFetchesEntries)
         // Between entries the larger of the right margin before and the left margin after; the
         // first entry's left margin does not move it in a group of the none style.
         {"Row", {"40/3:6,50/4:2,60/9:0", "300"}, "0,40 46,50 105,60"},
+        // Measured the same way: the gaps count in both bounds, the outer margins become the row's.
+        {"RowWidth", {"40-70/3:6,50/4:2,60-90/9:0"}, "165,225 margins 3,0"},
         {"EmptyGroup", {}, "8,8 18,18"},
         {"MaxBelowMin", {}, "30,30"},
     };
@@ -447,6 +449,8 @@ TEST_F(IMGUIPass, LayoutMeasuresPlacesAndFetchesEntries)
         ScriptingObjectPtr answer = nullptr;
         if (texts.size() == 2)
             answer = InvokeCaller("IMGUIManagedChecks", c.method, {}, {texts[0].c_str(), texts[1].c_str()});
+        else if (texts.size() == 1)
+            answer = InvokeCaller("IMGUIManagedChecks", c.method, {}, {texts[0].c_str()});
         else
             answer = InvokeCaller("IMGUIManagedChecks", c.method, {});
         EXPECT_EQ(c.expected, AnswerText(answer)) << c.method << " " << (texts.empty() ? "" : texts[0]);

@@ -180,9 +180,10 @@ namespace ScriptingTests
             return new GUILayoutEntry(width, width, 10, 10, VuzadEngine.GUIStyle.none);
         }
 
-        // A row of the widths ("40,50,60"; a trailing '+' stretches; "40/3:6" gives the entry a
-        // style with left margin 3 and right margin 6) placed in the width: each entry's "x,width".
-        public static string Row(string widths, string width)
+        // A row of the widths ("40,50,60"; "40-70" a minimum of 40 and a maximum of 70; a trailing
+        // '+' stretches; "40/3:6" gives the entry a style with left margin 3 and right margin 6),
+        // measured.
+        static GUILayoutGroup MeasuredRow(string widths)
         {
             System.Globalization.CultureInfo invariant = System.Globalization.CultureInfo.InvariantCulture;
             GUILayoutGroup row = new GUILayoutGroup();
@@ -190,7 +191,10 @@ namespace ScriptingTests
             foreach (string w in widths.Split(','))
             {
                 string[] parts = w.TrimEnd('+').Split('/');
-                GUILayoutEntry entry = Fixed(float.Parse(parts[0], invariant));
+                string[] bounds = parts[0].Split('-');
+                GUILayoutEntry entry = Fixed(float.Parse(bounds[0], invariant));
+                if (bounds.Length > 1)
+                    entry.maxWidth = float.Parse(bounds[1], invariant);
                 if (parts.Length > 1)
                 {
                     string[] margins = parts[1].Split(':');
@@ -203,11 +207,25 @@ namespace ScriptingTests
                 row.Add(entry);
             }
             row.CalcWidth();
-            row.SetHorizontal(0, float.Parse(width, invariant));
+            return row;
+        }
+
+        // The row placed in the width: each entry's "x,width".
+        public static string Row(string widths, string width)
+        {
+            GUILayoutGroup row = MeasuredRow(widths);
+            row.SetHorizontal(0, float.Parse(width, System.Globalization.CultureInfo.InvariantCulture));
             string placed = "";
             foreach (GUILayoutEntry entry in row.entries)
                 placed += (placed.Length == 0 ? "" : " ") + entry.rect.x + "," + entry.rect.width;
             return placed;
+        }
+
+        // The row's measured width: "<min>,<max> margins <left>,<right>".
+        public static string RowWidth(string widths)
+        {
+            GUILayoutGroup row = MeasuredRow(widths);
+            return row.minWidth + "," + row.maxWidth + " margins " + row.marginLeft + "," + row.marginRight;
         }
 
         // An empty group of a style with padding (3, 5, 7, 11): "<min>,<max> width <min>,<max> height".
