@@ -38,7 +38,7 @@ void QueueAndDrain(benchmark::State& state)
     RegisterInputDevice("{}", nullptr);
     WalkingConsumer consumer;
     SetInputEventConsumer(&consumer);
-    const uint8_t* event = StateEvent();
+    uint8_t* event = StateEvent();
     for (auto _ : state)
     {
         for (int i = 0; i < kEvents; ++i)
