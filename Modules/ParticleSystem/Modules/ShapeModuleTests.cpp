@@ -450,6 +450,11 @@ TEST_F(ShapeModuleTest, MultiModeArcsAndEdgesFollowTheirModes)
     shape.SetPositions(kMultiModeRadius, 3.0f, 3.0f);
     Emit(1);
     EXPECT_NEAR(2.0f * 0.999998f - 2.0f, PositionOf(0).x, 1e-5f);
+    // Exactly at the turning point (phase 2 of radius 2) the value stays just below the radius
+    // instead of wrapping to 0.
+    shape.SetPositions(kMultiModeRadius, 2.0f, 2.0f);
+    Emit(1);
+    EXPECT_NEAR(2.0f * 1.999998f - 2.0f, PositionOf(0).x, 1e-5f);
 }
 
 TEST_F(ShapeModuleTest, TheWriterShapesDirectionsThroughARotatedScaledShapeAndTheEmitter)
