@@ -3,6 +3,7 @@
 // batches whose items have no pipeline; checked in the kit's command log. The pipelines come from
 // a lookup the tests install in place of the render pipeline cache.
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/SRPBatch.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
@@ -430,13 +431,20 @@ TEST_F(DrawsMetalTest, RandomWriteTargetsAreBoundToTheFragmentStageAtEachDrawUnt
         gfx.SetRenderTargets(Targets(target));
     }
 
-    // After clearing, the draw binds no target and the buffer is not written by this command
-    // buffer (the texture stays in the fragment texture slots like any texture set there).
+    // After clearing, the draw binds no target: the texture leaves its fragment slot and the
+    // buffer is not written by this command buffer. A texture a material set in another slot stays.
+    GfxTextureBinding sampled{};
+    sampled.bindIndex = 2;
+    sampled.samplerIndex = -1;
+    sampled.texture = TextureID{77};
+    gfx.SetTextures(2, 1, &sampled);
     gfx.ClearRandomWriteTargets();
     Draw(Range(0, 3));
     const std::vector<std::string> lines = CurrentLog();
     EXPECT_EQ(1u, CountPrefix(lines, "render drawPrimitives"));
     EXPECT_EQ(0u, CountPrefix(lines, "render setFragmentBuffer Counts"));
+    EXPECT_EQ(nullptr, gfx.GetTextureBindings().GetBoundTexture(2, 1));
+    EXPECT_EQ(written->texture, gfx.GetTextureBindings().GetBoundTexture(2, 2));
     EXPECT_NE(gfx.GetCommandContext().GetCurrentCommandBuffer(), buffer->GetLastWrite()) << "nothing is bound after clearing";
     gfx.CommitAndWait();
     Destroy(written);

@@ -1714,6 +1714,15 @@ void GfxDeviceClient::FinishRendering()
         m_RealDevice->FinishRendering();
 }
 
+// The frame timing is the real device's: it restarts where that device runs.
+void GfxDeviceClient::RestartFrameTiming()
+{
+    if (m_Recording)
+        Record(kGfxCmd_RestartFrameTiming, {});
+    else
+        m_RealDevice->RestartFrameTiming();
+}
+
 // CPU fences: never 0, compared by signed difference.
 
 uint32_t NextCPUFence(uint32_t previous)

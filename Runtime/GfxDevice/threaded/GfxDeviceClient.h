@@ -258,6 +258,7 @@ public:
     bool HandleInvalidState() override;
     void FlushCommands() override;
     void FinishRendering() override;
+    void RestartFrameTiming() override;
     uint32_t InsertCPUFence() override;
     bool HasCPUFencePassed(uint32_t fence) const override;
     void WaitOnCPUFence(uint32_t fence) override;

@@ -396,6 +396,7 @@ TEST_F(GfxDeviceClientTest, ThreadedOperationsRecordTheirCommandAndLeaveTheDevic
         {kGfxCmd_SetRandomWriteTargetTexture, [](GfxDeviceClient& c) { c.SetRandomWriteTargetTexture(0, TextureID(2)); }},
         {kGfxCmd_ClearRandomWriteTargets, [](GfxDeviceClient& c) { c.ClearRandomWriteTargets(); }},
         {kGfxCmd_DispatchComputeProgram, [](GfxDeviceClient& c) { c.DispatchComputeProgram(nullptr, 1, 1, 1); }},
+        {kGfxCmd_RestartFrameTiming, [](GfxDeviceClient& c) { c.RestartFrameTiming(); }},
     };
     std::vector<uint32_t> expected;
     for (const Case& c : cases)
