@@ -493,6 +493,8 @@ TEST_F(DrawsMetalTest, ATessellatedDrawRunsThePatchKernelThenDrawsThePatchesAndW
     const DeviceDepthState* depthState = gfx.CreateDepthState(depth);
     gfx.SetBlendState(blendState);
     gfx.SetDepthState(depthState);
+    MTLFunction* kernel = vertex->GetPatchKernel();
+    const int kernelReferences = kernel->retainCount();
 
     struct Case
     {
@@ -550,6 +552,9 @@ TEST_F(DrawsMetalTest, ATessellatedDrawRunsThePatchKernelThenDrawsThePatchesAndW
     EXPECT_EQ(2, m_LastBlend->targets[0].srcColor);
     EXPECT_EQ(0x7, m_LastBlend->targets[0].writeMask);
     EXPECT_EQ(1u, gfx.GetComputePipelines().GetCount()) << "one patch kernel pipeline for the one layout";
+    // The map keys the pipeline by the kernel and holds one reference for its entry, so the
+    // address cannot pass to a later function while the entry lives.
+    EXPECT_EQ(kernelReferences + 1, kernel->retainCount());
     gfx.CommitAndWait();
     gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
     Destroy(target);
