@@ -335,7 +335,6 @@ struct GfxComputeUniformEntry;
 struct GfxComputeSharedConstantBuffer;
 struct GfxGPUSample;
 struct GfxAsyncTextureDesc;
-struct GfxAsyncTextureHandle;
 struct GfxDynamicResolutionEntry;
 struct GfxTextureUpdateParams;
 struct GfxDynamicGeometryJob;

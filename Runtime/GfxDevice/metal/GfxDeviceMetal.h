@@ -472,6 +472,17 @@ public:
     void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
 
+    // Asynchronous creation of 2D textures: the creation and the level upload may run on upload
+    // job threads into an ID without an entry; the descriptor's release registers the texture on
+    // the device's thread.
+    bool CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t width, int32_t height, uint32_t format, bool* outHasEntry,
+                               bool* outOther) override;
+    GfxAsyncTextureDesc* CreateAsyncTextureDesc(const GfxAsyncTextureParams& params) override;
+    bool CreateTextureAsync(GfxAsyncTextureDesc* desc, GfxAsyncTextureHandle*& outHandle) override;
+    void ApplyAsyncTexture(GfxAsyncTextureDesc* desc, GfxAsyncTextureHandle* handle) override;
+    void DestroyAsyncTextureHandle(GfxAsyncTextureHandle* handle) override;
+    void DestroyAsyncTextureDesc(GfxAsyncTextureDesc* desc) override;
+
     // Names, data transfer and counters of buffers; reads and writes wait only for the command
     // buffers that touched the buffer.
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
