@@ -294,6 +294,13 @@ public:
     void MarkBufferWrittenByGPU(BufferMetal& buffer);
     // Binds the random-write targets to the fragment stage for the next draw.
     void BindRandomWriteTargets();
+    // A clear inside the open pass (MetalClearDraw.cpp): a full-screen quad in the colour with the
+    // clear programs, which write only the parts asked for; the state around it is put back.
+    void DrawClear(uint32_t clearFlags, const ColorRGBAf& color);
+    bool MakeClearPrograms();
+    void ReleaseClearPrograms();
+    // The constant buffers of the current programs, registered again with the buffer set.
+    void RegisterProgramConstantBuffers();
     // Before CPU access: the command buffers that last wrote the buffer, or used its counter, are
     // committed and complete.
     void WaitForLastGPUWrite(BufferMetal& buffer);
@@ -412,6 +419,9 @@ protected:
     static constexpr int kProgramStages = 6;
     GpuProgram* m_CurrentPrograms[kProgramStages] = {};
     const GpuProgramParameters* m_CurrentParameters[kProgramStages] = {};
+    // The vertex and fragment programs of clears drawn inside a pass, made on first use.
+    GpuProgramMetal* m_ClearPrograms[2] = {};
+    GpuProgramParameters* m_ClearParameters[2] = {};
     MemoryPool* m_AsyncDataPool = nullptr;
     MetalHeapAllocator* m_Heaps = nullptr;
     MetalRandomWriteTargets m_RandomWrite;
