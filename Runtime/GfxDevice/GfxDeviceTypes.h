@@ -335,6 +335,7 @@ struct GfxComputeUniformEntry;
 struct GfxComputeSharedConstantBuffer;
 struct GfxGPUSample;
 struct GfxAsyncTextureDesc;
+struct GfxAsyncTextureHandle;
 struct GfxDynamicResolutionEntry;
 struct GfxTextureUpdateParams;
 struct GfxDynamicGeometryJob;

@@ -1714,6 +1714,12 @@ void GfxDeviceClient::FinishRendering()
         m_RealDevice->FinishRendering();
 }
 
+bool GfxDeviceClient::CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t width, int32_t height, uint32_t format, bool* outHasEntry,
+                                            bool* outOther)
+{
+    return m_RealDevice != nullptr && m_RealDevice->CanCreateTextureAsync(texture, dimension, width, height, format, outHasEntry, outOther);
+}
+
 // The frame timing is the real device's: it restarts where that device runs.
 void GfxDeviceClient::RestartFrameTiming()
 {
