@@ -499,6 +499,8 @@ TEST_F(AsyncTextureUploadTest, ADeviceThatMakesTexturesAheadCreatesThemOffItsThr
         {
             EXPECT_TRUE(m_Device.Deleted(TextureID(uint32_t(std::stoul(made))))) << "the fresh ID goes with the texture it held before";
         }
+        // Each case's texture goes before the next: its IDs return to the process-wide pool in order.
+        DestroyTestTextures(m_Objects);
     }
 }
 
