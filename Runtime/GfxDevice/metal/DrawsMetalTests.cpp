@@ -652,6 +652,19 @@ TEST_F(DrawsMetalTest, AClearInsideAnOpenPassIsDrawnThereWithTheClearProgramsAnd
         ASSERT_NE(nullptr, m_LastVertexProgram);
         EXPECT_EQ("mtlClearVertexShader", static_cast<const GpuProgramMetal*>(m_LastVertexProgram)->GetEntryName()) << c.flags;
         EXPECT_FALSE(gfx.GetCommandContext().GetPendingClear().pending) << "nothing is left to a later pass";
+        // The quad's "VGlobals" (vertex buffer 0): the identity object-to-world matrix, then the
+        // full-screen orthographic view-projection as the device sends projections.
+        const MetalConstantBuffers::BindingSlot& globals = gfx.GetConstantBuffers().GetBinding(1, 0);
+        ASSERT_NE(nullptr, globals.buffer);
+        Matrix4x4f sent[2];
+        std::memcpy(sent, static_cast<const uint8_t*>(globals.buffer->contents()) + globals.offset, sizeof(sent));
+        Matrix4x4f ortho;
+        ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+        gfx.SetProjectionMatrix(ortho);
+        const Matrix4x4f viewProjection = gfx.GetDeviceProjectionMatrix();
+        gfx.SetProjectionMatrix(projection);
+        EXPECT_EQ(0, std::memcmp(kMatrix4x4Identity.m_Data, sent[0].m_Data, sizeof(sent[0].m_Data)));
+        EXPECT_EQ(0, std::memcmp(viewProjection.m_Data, sent[1].m_Data, sizeof(sent[1].m_Data)));
 
         // The draws after the clear have their own state again.
         EXPECT_EQ(blendState, gfx.GetCurrentBlendState());
