@@ -199,7 +199,7 @@ JSONRead::JSONRead(const char* text, int32_t flags, JSONParseMode mode)
     , m_MetaFlagStack(kMemTempAlloc)
     , m_MemberIndexes(kMemTempAlloc)
     , m_IndexSlots(kMemTempAlloc)
-    , m_Document(&m_Allocator, kJSONParseStackCapacity, &m_Allocator)
+    , m_Document(&m_Allocator, kJSONParseStackCapacity, &m_StackAllocator)
 {
     m_MetaFlagStack.reserve(kStackReserve);
     m_MetaFlagStack.push_back({-1, kNoTransferFlags});

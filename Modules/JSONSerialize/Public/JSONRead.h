@@ -261,6 +261,8 @@ private:
     dynamic_array<uint32_t> m_IndexSlots;
     const JSONNode* m_LastIndexedNode = nullptr;
     MemberIndex m_LastIndex = {0, 0};
-    JSONAllocator m_Allocator;
+    // The document's values, freed at once with the document (declared first, freed last).
+    JSONArena m_Allocator;
+    JSONAllocator m_StackAllocator;
     JSONDocument m_Document;
 };
