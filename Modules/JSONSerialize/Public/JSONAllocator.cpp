@@ -65,7 +65,7 @@ bool JSONArena::AddBlock(size_t size)
         capacity = kLargestBlockBytes;
     if (capacity < size)
         capacity = size;
-    void* memory = AllocateWithLabel(sizeof(Block) + capacity, kJSONAlignment, kMemTempAlloc, kAllocNullOnFailure, VZ_SOURCE_UNIT, __LINE__);
+    void* memory = AllocateWithLabel(sizeof(Block) + capacity, kJSONAlignment, kMemTempAlloc, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__);
     if (memory == nullptr)
         return false;
     m_Block = new (memory) Block{m_Block, capacity, 0};

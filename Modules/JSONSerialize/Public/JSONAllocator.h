@@ -27,7 +27,7 @@ public:
     JSONArena(const JSONArena&) = delete;
     JSONArena& operator=(const JSONArena&) = delete;
 
-    // Size 0 is no memory; null when the memory manager has none.
+    // Size 0 is no memory.
     void* Malloc(size_t size);
     // The last piece handed out grows where it lies while its block has room; any other is
     // copied into a new piece (a smaller size keeps the piece).
