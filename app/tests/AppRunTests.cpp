@@ -592,6 +592,8 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     ASSERT_NE(std::string::npos, run.output.find("app-note books done\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note pages done\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note opening done\n")) << run.output;
+    // The saves' way back and their notices run whole (no script stops at a missing object).
+    EXPECT_EQ(std::string::npos, run.output.find("NullReferenceException")) << run.output;
     ExpectPassed(Checks(run.output),
                  {"CornersRoundHalvesToEven",
                   "StoredPagesTakeTheBottomLeftBlock",
@@ -865,6 +867,7 @@ TEST(AppBooks, ABookSavedAndReopenedThreeTimesKeepsItsColoursExactly)
                   "ASecondSaveKeepsTheReopenedColours",
                   "AThirdSaveKeepsTheReopenedColours"},
                  run.output);
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 }
 
 // On the notched phone profile the screen is 1125 x 2436 pixels with the safe area
@@ -1660,6 +1663,19 @@ std::string StrokeAt(double time, const std::vector<std::pair<int, int>>& line)
     return script + "t=" + std::to_string(time + 0.05 * double(line.size())) + " touch-up 1 " + std::to_string(line.back().first) + " " +
            std::to_string(line.back().second) + "\n";
 }
+
+// The share of the editor notice's box (400 x 300 points in the screen's middle) that shows the
+// page's white, and its pixels of the notice text's dark ink.
+double NoticeBoxWhite(const DumpedFrame& frame)
+{
+    return double(ColourCount(frame, 624, 468, 1424, 1068, kWhite, 4)) / (800.0 * 600.0);
+}
+
+size_t NoticeBoxInk(const DumpedFrame& frame)
+{
+    static const int kInk[3] = {51, 51, 77};
+    return ColourCount(frame, 624, 468, 1424, 1068, kInk);
+}
 } // namespace
 
 // The shipped start-up, editor and shelf scenes on the tablet, the drawing demonstration already
@@ -1762,17 +1778,10 @@ TEST(AppScreens, TheShippedEditorShowsTheNoticeWhenABookOrPdfCannotBeWritten)
     EXPECT_TRUE(std::filesystem::exists(documents / "Notes.json.tmp"));
     EXPECT_FALSE(std::filesystem::exists(documents / "PictureBookSavedBookNum_0.json"));
 
-    // The notice's box (400 x 300 points in the screen's middle): the page's white before the
-    // save and once the notice has closed; the notice's panel with the dark ink of its text while
-    // it shows.
-    const auto white = [](const DumpedFrame& frame) {
-        static const int kWhite[3] = {255, 255, 255};
-        return double(ColourCount(frame, 624, 468, 1424, 1068, kWhite, 4)) / (800.0 * 600.0);
-    };
-    const auto ink = [](const DumpedFrame& frame) {
-        static const int kInk[3] = {51, 51, 77};
-        return ColourCount(frame, 624, 468, 1424, 1068, kInk);
-    };
+    // The notice's box: the page's white before the save and once the notice has closed; the
+    // notice's panel with the dark ink of its text while it shows.
+    const auto white = NoticeBoxWhite;
+    const auto ink = NoticeBoxInk;
     const DumpedFrame drawn(shots / "drawn.png"), saveFailed(shots / "save-failed.png"), closed(shots / "closed.png"),
         exportFailed(shots / "export-failed.png");
     EXPECT_LT(0.9, white(drawn));
@@ -2726,4 +2735,95 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
     }
     // Between the buttons and beside them, the page.
     EXPECT_TRUE(PixelNear(page, 1024, 1268, kParents, 6) && PixelNear(page, 560, 1268, kParents, 6) && PixelNear(page, 1490, 1268, kParents, 6));
+}
+
+namespace
+{
+// The whole text of a file ("" when it cannot be read).
+std::string FileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The book record of a shipped sample book, as the shipped settings hold it.
+std::string ShippedSampleBook(const std::string& resourcePath)
+{
+    rapidjson::Document settings;
+    const std::string text = FileText(VZ_CONTENT_FOLDER "/Settings.json");
+    if (settings.Parse(text.c_str()).HasParseError() || !settings.HasMember("resources") || !settings["resources"].IsArray())
+        return "";
+    for (const auto& entry : settings["resources"].GetArray())
+        if (entry.IsObject() && entry.HasMember("path") && entry["path"].IsString() && entry["path"].GetString() == resourcePath &&
+            entry.HasMember("fields") && entry["fields"].HasMember("m_Script") && entry["fields"]["m_Script"].IsString())
+            return entry["fields"]["m_Script"].GetString();
+    return "";
+}
+
+// The book files of the data folder, by name.
+std::vector<std::string> BookFiles(const std::filesystem::path& documents)
+{
+    std::vector<std::string> books;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(documents, failed))
+        if (entry.path().filename().string().rfind("PictureBookSavedBookNum_", 0) == 0)
+            books.push_back(entry.path().filename().string());
+    std::sort(books.begin(), books.end());
+    return books;
+}
+} // namespace
+
+// The shipped app with books 1 to 8 saved through the library's ring of eight (the next number
+// 1, the maximum 8) and books 0 and 10 to 48 taken by files of their own: a new book drawn on and
+// saved takes 9, the one number that holds no book, and no other file changes; the shelf shows
+// it first. Started again, a second new book finds every number taken: the notice says so and
+// no file changes.
+TEST(AppBooks, ANewBookNeverTakesTheNumberOfAKeptBook)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    const std::string sample = ShippedSampleBook("Samples/Sample5");
+    ASSERT_FALSE(sample.empty());
+    const std::filesystem::path documents = bundle.path / "Documents", shots = bundle.path / "shots";
+    std::filesystem::create_directories(documents);
+    std::string flags = "<key>PictureBook.NextBook</key><integer>1</integer>\n<key>PictureBook.MaxBooks</key><integer>8</integer>\n";
+    for (int number = 0; number <= 48; ++number)
+    {
+        const std::string name = "PictureBookSavedBookNum_" + std::to_string(number);
+        const bool shelved = number >= 1 && number <= 8;
+        if (number != 9)
+            std::ofstream(documents / (name + ".json")) << (shelved ? sample : "{\"pageCount\":0,\"pages\":[]}");
+        if (shelved)
+            flags += "<key>" + name + "_Saved</key><integer>1</integer>\n";
+    }
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path, flags));
+    std::map<std::string, std::string> before;
+    for (const std::string& name : BookFiles(documents))
+        before[name] = FileText(documents / name);
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::string drawAndSave = "t=3 load-scene Editor\n" + StrokeAt(4.5, red) + TapAt(5.4, 160, 54);
+    const TestProcessRun run =
+        RunApp(bundle, drawAndSave + ShotAt(10.5, shots, "shelf") + "t=11 quit\n", 900, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    for (const auto& [name, text] : before)
+        EXPECT_EQ(text, FileText(documents / name)) << name << " changed";
+    const std::filesystem::path ninth = documents / "PictureBookSavedBookNum_9.json";
+    ASSERT_TRUE(std::filesystem::exists(ninth)) << run.output;
+    EXPECT_LT(400u, PageColour(SavedPagePicture(ninth, 0, bundle.path / "pages"), kStrokeRed));
+    EXPECT_EQ(before.size() + 1, BookFiles(documents).size());
+    // The newest book's cover first on the shelf: the red of its page.
+    EXPECT_LT(50u, ColourCount(DumpedFrame(shots / "shelf.png"), 64, 416, 384, 656, kStrokeRed));
+
+    before[ninth.filename().string()] = FileText(ninth);
+    const TestProcessRun full =
+        RunApp(bundle, drawAndSave + ShotAt(7.0, shots, "full") + "t=8 quit\n", 600, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, full.exitCode) << full.output;
+    EXPECT_EQ(1u, Occurrences(full.output, "Every book number holds a book; the new book is not written over any of them: 48\n")) << full.output;
+    for (const auto& [name, text] : before)
+        EXPECT_EQ(text, FileText(documents / name)) << name << " changed";
+    EXPECT_EQ(before.size(), BookFiles(documents).size());
+    const DumpedFrame notice(shots / "full.png");
+    EXPECT_GT(0.5, NoticeBoxWhite(notice));
+    EXPECT_LT(500u, NoticeBoxInk(notice));
 }
