@@ -219,10 +219,9 @@ namespace PictureBook
         // (a read-only home) may be there now.
         IEnumerator SaveSteps(Action<SaveOutcome> done)
         {
-            if (!FindBooksFolder())
-                yield break;
             yield return new WaitForSeconds(0.25f);
-            done(WriteBook());
+            if (FindBooksFolder())
+                done(WriteBook());
         }
 
         // The books folder as the host gives it now, made when missing; false (logged) when

@@ -1671,10 +1671,12 @@ double NoticeBoxWhite(const DumpedFrame& frame)
     return double(ColourCount(frame, 624, 468, 1424, 1068, kWhite, 4)) / (800.0 * 600.0);
 }
 
+// The dark ink of the notice's text.
+constexpr int kNoticeInk[3] = {51, 51, 77};
+
 size_t NoticeBoxInk(const DumpedFrame& frame)
 {
-    static const int kInk[3] = {51, 51, 77};
-    return ColourCount(frame, 624, 468, 1424, 1068, kInk);
+    return ColourCount(frame, 624, 468, 1424, 1068, kNoticeInk);
 }
 } // namespace
 
@@ -2826,4 +2828,121 @@ TEST(AppBooks, ANewBookNeverTakesTheNumberOfAKeptBook)
     const DumpedFrame notice(shots / "full.png");
     EXPECT_GT(0.5, NoticeBoxWhite(notice));
     EXPECT_LT(500u, NoticeBoxInk(notice));
+}
+
+// The shipped editor on the tablet, a new book: a red stroke, then the app goes to the
+// background (where a tablet may end it) and comes back; a blue stroke on page 2, the background
+// again and back; a green stroke, the background and the app ended there. The one book file holds
+// page 1 with the red and page 2 with the blue and the green, and each trip left the page on
+// screen as it was.
+TEST(AppBooks, GoingToTheBackgroundKeepsTheBookInOneFile)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+    const std::filesystem::path documents = bundle.path / "Documents", shots = bundle.path / "shots";
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::vector<std::pair<int, int>> blue = {{300, 300}, {400, 305}, {500, 312}, {600, 320}};
+    const std::vector<std::pair<int, int>> green = {{300, 430}, {400, 435}, {500, 440}, {600, 445}};
+    std::string script = "t=3 load-scene Editor\n" + StrokeAt(4.5, red) + "t=5.5 background\nt=25.5 foreground\n" + ShotAt(26.0, shots, "back");
+    script += TapAt(26.5, 624, 54) + TapAt(27.0, 896, 384) + StrokeAt(27.5, blue) + "t=28.5 background\nt=29 foreground\n";
+    script += TapAt(29.5, 976, 304) + StrokeAt(30.0, green) + "t=31 background\nt=32 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 2400, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
+
+    EXPECT_EQ(std::vector<std::string>{"PictureBookSavedBookNum_0.json"}, BookFiles(documents)) << run.output;
+    const std::filesystem::path book = documents / "PictureBookSavedBookNum_0.json";
+    const DumpedFrame first = SavedPagePicture(book, 0, bundle.path / "pages"), second = SavedPagePicture(book, 1, bundle.path / "pages");
+    ASSERT_LT(0u, first.width) << run.output;
+    ASSERT_LT(0u, second.width) << run.output;
+    EXPECT_LT(400u, PageColour(first, kStrokeRed));
+    EXPECT_EQ(0u, PageColour(first, kStrokeBlue));
+    EXPECT_LT(400u, PageColour(second, kStrokeBlue));
+    EXPECT_LT(400u, PageColour(second, kStrokeGreen));
+    const StrokeRed shown = RedOfTheStroke(DumpedFrame(shots / "back.png"), red, 16.0);
+    EXPECT_LT(400u, shown.onPage);
+    EXPECT_GT(shown.onPage / 50, shown.astray);
+}
+
+namespace
+{
+// The player on the bundle with the host script, run by `user` (a command prefix, or ""); once
+// its output shows `line` the player is stopped, `repair` (a shell command) is run and the
+// player goes on.
+TestProcessRun RunAppRepairedAtLine(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::string& user,
+                                    const std::string& line, const std::string& repair)
+{
+    const std::string output = bundle.path.string() + "/repaired-run.txt";
+    return RunTestProcess(user + " '" VZ_PLAYER_PROGRAM "' " + AppArguments(bundle, script, frames, "--host-device=iPad7,5") + " > '" + output +
+                          "' 2>&1 & player=$!; until grep -qF '" + line + "' '" + output +
+                          "' 2>/dev/null; do kill -0 $player 2>/dev/null || break; sleep 0.01; done; kill -STOP $player; " + repair +
+                          "; kill -CONT $player; wait $player; status=$?; cat '" + output + "'; exit $status");
+}
+} // namespace
+
+// The shipped editor with no data folder to write to, once on a read-only home (run by an
+// unprivileged user, as root writes anywhere) and once with a file where the data folder goes:
+// a red stroke and the save log that there is no data folder; the notice says the book could not
+// be saved, a turn to page 2 while it shows keeps page 1 without it, and it goes after its time;
+// a blue stroke then shows (the input is back). Once the home is writable (the folder's place
+// free) the next save writes the book, page 1 with the red and no trace of the notice, page 2
+// with the blue, without a restart, and says nothing of a missing folder again.
+TEST(AppBooks, ASaveWithNoDataFolderShowsTheNoticeAndTheNextSaveFindsTheFolder)
+{
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::vector<std::pair<int, int>> blue = {{300, 300}, {400, 305}, {500, 312}, {600, 320}};
+    for (const bool readOnlyHome : {true, false})
+    {
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+        ASSERT_TRUE(bundle.built);
+        ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+        const std::string home = bundle.path.string();
+        const std::filesystem::path documents = bundle.path / "Documents", shots = bundle.path / "shots";
+        std::filesystem::create_directories(shots);
+        std::string user, repair;
+        if (readOnlyHome)
+        {
+            if (geteuid() == 0)
+            {
+                ASSERT_EQ(0, std::system(("chown -R 65534:65534 '" + home + "'").c_str()));
+                user = "HOME='" + home + "' setpriv --reuid=65534 --regid=65534 --clear-groups";
+            }
+            ASSERT_EQ(0, chmod(home.c_str(), 0555));
+            if (std::system((user + " sh -c \"touch '" + home + "/written' 2>/dev/null\"").c_str()) == 0)
+            {
+                chmod(home.c_str(), 0755);
+                continue;
+            }
+            repair = "chmod 0755 '" + home + "'";
+        }
+        else
+        {
+            std::ofstream(documents) << "not a folder";
+            repair = "rm -f '" + documents.string() + "'";
+        }
+        const std::string script = "t=3 load-scene Editor\n" + StrokeAt(4.5, red) + TapAt(5.4, 160, 54) + TapAt(6.5, 624, 54) +
+                                   ShotAt(7.0, shots, "notice") + ShotAt(10.0, shots, "closed") + TapAt(10.3, 896, 384) + StrokeAt(10.5, blue) +
+                                   ShotAt(11.5, shots, "drawn") + TapAt(40.0, 160, 54) + "t=46 quit\n";
+        const TestProcessRun run = RunAppRepairedAtLine(bundle, script, 3000, user, "There is no data folder to write to.", repair);
+        chmod(home.c_str(), 0755);
+        const std::string what = readOnlyHome ? "a read-only home" : "a file for the data folder";
+        EXPECT_EQ(0, run.exitCode) << what << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << what << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "There is no data folder to write to.\n")) << what << run.output;
+
+        const DumpedFrame notice(shots / "notice.png"), closed(shots / "closed.png"), drawn(shots / "drawn.png");
+        EXPECT_GT(0.5, NoticeBoxWhite(notice)) << what;
+        EXPECT_LT(500u, NoticeBoxInk(notice)) << what;
+        EXPECT_LT(0.9, NoticeBoxWhite(closed)) << what;
+        EXPECT_LT(400u, PageColour(drawn, kStrokeBlue)) << what;
+
+        const std::filesystem::path book = documents / "PictureBookSavedBookNum_0.json";
+        ASSERT_TRUE(std::filesystem::exists(book)) << what << run.output;
+        const DumpedFrame first = SavedPagePicture(book, 0, bundle.path / "pages"), second = SavedPagePicture(book, 1, bundle.path / "pages");
+        EXPECT_LT(400u, PageColour(first, kStrokeRed)) << what;
+        EXPECT_EQ(0u, PageColour(first, kNoticeInk)) << what;
+        EXPECT_LT(400u, PageColour(second, kStrokeBlue)) << what;
+    }
 }
