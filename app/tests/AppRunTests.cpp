@@ -2946,3 +2946,38 @@ TEST(AppBooks, ASaveWithNoDataFolderShowsTheNoticeAndTheNextSaveFindsTheFolder)
         EXPECT_LT(400u, PageColour(second, kStrokeBlue)) << what;
     }
 }
+
+// What runs killed while exporting and saving leave in the home of the shipped app: the
+// temporary file of the PDF being written, that of the picker's copy of it, those of a book of
+// number 0 and of another, and of the export's backup. Started again, the app removes them all
+// before any screen writes; the export's backup itself, finished files and files of other names
+// stay.
+TEST(AppBooks, StartUpRemovesWhatKilledExportsAndSavesLeft)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+    const std::filesystem::path documents = bundle.path / "Documents";
+    const std::vector<std::string> left = {"Documents/PdfBooks/PictureBook_20260101_000019.pdf.tmp",
+                                           "Exports/PictureBook_20260101_000019.pdf.Q7rT2x",
+                                           "Documents/PictureBookSavedBookNum_0.json.tmp",
+                                           "Documents/PictureBookSavedBookNum_31.json.tmp",
+                                           "Documents/PdfExportBackup.json.tmp"};
+    const std::vector<std::string> kept = {"Documents/PdfBooks/PictureBook_20251231_235959.pdf",
+                                           "Exports/PictureBook_20251231_235959.pdf",
+                                           "Documents/PictureBookSavedBookNum_31.json",
+                                           "Documents/PdfExportBackup.json",
+                                           "Documents/Notes.json.tmp"};
+    for (const std::vector<std::string>* files : {&left, &kept})
+        for (const std::string& file : *files)
+        {
+            std::filesystem::create_directories((bundle.path / file).parent_path());
+            std::ofstream(bundle.path / file) << "{\"pageCount\":0,\"pages\":[]}";
+        }
+    const TestProcessRun run = RunApp(bundle, "t=3 quit\n", 240, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    for (const std::string& file : left)
+        EXPECT_FALSE(std::filesystem::exists(bundle.path / file)) << file << " stayed\n" << run.output;
+    for (const std::string& file : kept)
+        EXPECT_TRUE(std::filesystem::exists(bundle.path / file)) << file << " went\n" << run.output;
+}
