@@ -25,6 +25,7 @@ namespace PictureBook
         public const string BookNotKeptText = "Your book could not be saved.";
         public const string PdfNotKeptText = "The PDF could not be saved.";
         public const string ShelfFullText = "The shelf is full: your book could not be saved.";
+        public const string BookFullText = "This book is full: it has no room for another page.";
         const float kFailureNoticeSeconds = 3.0f;
 
         public static PageEditorScreen Instance;
@@ -35,7 +36,8 @@ namespace PictureBook
         // On the save overlay: the export's progress from 0 to 1.
         public Slider progressSlider;
         public GameObject pageLimitNotice;
-        // The notice's text: empty for the page limit, the failure for a book or PDF not kept.
+        // The notice's text: that the book is full at the page limit, the failure for a book or
+        // PDF not kept.
         public Text noticeText;
         // The notice's animator, looked up when the screen wakes up.
         [NonSerialized] public Animator NoticeAnimator;
@@ -302,7 +304,7 @@ namespace PictureBook
         // Shown for half a second, then closed by its animator and hidden.
         public void ShowPageLimitNotice()
         {
-            ShowNotice("", 0.5f);
+            ShowNotice(BookFullText, 0.5f);
         }
 
         // A save that wrote no book: the pages stay as they are and the save control works again.
