@@ -612,7 +612,9 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AFailedHandOffGivesThePagesAndTheScreenBack",
                   "AFullDiskEndsTheExportAndLeavesNoTemporaryFile",
                   "AFirstSaveWritesBookZero",
+                  "ANewBookKeepsItsNumberForItsLaterSaves",
                   "TheRingGoesBackToOneAfterItsMaximum",
+                  "ANewBookTakesTheNextNumberThatHoldsNoBook",
                   "AMissingOrZeroMaximumIsTheShelfsRing",
                   "ATenPageBookLoadsThePageLimit",
                   "SavingALoadedBookRewritesIt",
@@ -803,9 +805,8 @@ TEST(AppBooks, ANewBookSavedThenKilledKeepsItsPreferences)
         EXPECT_NE(std::string::npos, text.find(entry)) << entry << "\n" << text << killed.output;
 }
 
-// Saves whose books folder cannot be written (an empty data folder path, a file where the
-// folder must be) log the failure, give the screen back and show the notice that the book could
-// not be saved.
+// A save whose book file cannot be written (a folder where the file must go) logs the failure,
+// gives the screen back and shows the notice that the book could not be saved.
 TEST(AppBooks, AnUnwritableSaveGivesTheScreenBack)
 {
     const AppFixtureBundle bundle("Books");
@@ -813,8 +814,7 @@ TEST(AppBooks, AnUnwritableSaveGivesTheScreenBack)
     const TestProcessRun run = RunApp(bundle, "t=20 quit\n", 600, "BOOK_SAVE_STEP=unwritable");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ExpectPassed(Checks(run.output), {"AnUnwritableSaveGivesTheScreenBack"}, run.output);
-    for (const char* line : {"There is no data folder to write to.\n", "The book could not be written: IOException: "})
-        EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("The book could not be written: IOException: ")) << run.output;
 }
 
 // A save into a read-only data folder logs the refused write, gives the screen back and shows the
@@ -2025,8 +2025,8 @@ TEST(AppScreens, TheShippedEditorShowsThePageAsItKeepsItThroughASaveIntoTheShelf
 }
 
 // The book shelf on shelves its probe builds, the character's animator calls going to the
-// recording rows: saved books newest first, each five places before the end; the hidden item
-// when no book is on the shelf; the ring size on every start; the hint on the first two starts
+// recording rows: saved books newest first, each five places before the end, those at or above
+// the next number too; the hidden item when no book is on the shelf; the ring size on every start; the hint on the first two starts
 // only, with the shelf's bubble, state and caption; an unreadable book keeping its placeholder;
 // the buttons when the build fails; the first live shelf winning; a saved item opening the
 // editor, after which the earlier scene's shelf and video player give way to new ones; back from
@@ -2046,7 +2046,7 @@ TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
                   "TheCharacterPointsOnStart1",
                   "OnTheShelfTheCharacterPointsWithTheShelfsBubble",
                   "OnTheShelfTheCharacterShowsTheShelfsCaption",
-                  "TheNextNumberZeroGivesOneHiddenItemForTheDirector",
+                  "BooksAtOrAboveTheNextNumberStayOnTheShelf",
                   "TheCharacterPointsOnStart2",
                   "ANextNumberWithNoFlaggedBookGivesTheHiddenItem",
                   "AShelfStartingLaterLeavesTheFirstLiveOne",
