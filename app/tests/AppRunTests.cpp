@@ -2778,11 +2778,12 @@ std::vector<std::string> BookFiles(const std::filesystem::path& documents)
 // The shipped app with books 1 to 8 saved through the library's ring of eight (the next number
 // 1, the maximum 8) and books 0 and 10 to 48 taken by files of their own: a new book drawn on and
 // saved takes 9, the one number that holds no book, and no other file changes; the shelf shows
-// it first. Started again, a second new book finds every number taken: the notice says so and
-// no file changes.
+// it first, and the library, whose eight slots show books 1 to 8, says one more book is on the
+// shelf. Started again, a second new book finds every number taken: the notice says so and no
+// file changes.
 TEST(AppBooks, ANewBookNeverTakesTheNumberOfAKeptBook)
 {
-    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf", "Menu"}));
     ASSERT_TRUE(bundle.built);
     const std::string sample = ShippedSampleBook("Samples/Sample5");
     ASSERT_FALSE(sample.empty());
@@ -2816,6 +2817,15 @@ TEST(AppBooks, ANewBookNeverTakesTheNumberOfAKeptBook)
     EXPECT_EQ(before.size() + 1, BookFiles(documents).size());
     // The newest book's cover first on the shelf: the red of its page.
     EXPECT_LT(50u, ColourCount(DumpedFrame(shots / "shelf.png"), 64, 416, 384, 656, kStrokeRed));
+
+    // The library page's line under its shelves (white on the page's brown).
+    const TestProcessRun library = RunApp(bundle,
+                                          "t=3 load-scene Menu\n" + TapAt(5.0, 974, 384) + ShotAt(9.0, shots, "library") + "t=9.5 quit\n",
+                                          700,
+                                          "",
+                                          "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, library.exitCode) << library.output;
+    EXPECT_LT(500u, ColourCount(DumpedFrame(shots / "library.png"), 300, 1320, 1748, 1420, kWhite, 30)) << library.output;
 
     before[ninth.filename().string()] = FileText(ninth);
     const TestProcessRun full =
