@@ -148,6 +148,44 @@ TEST_F(PhysicsStepTest, ABoxFallsOntoTheFloorEntersOnceAndStaysWhileResting)
     EXPECT_NEAR(transform.GetPosition().y, 0.5f, 0.02f) << "resting on the floor";
 }
 
+// A body sent at a huge speed moves alone: one warning names it, and a box far away and
+// a box on a floor of its own are written back exactly as without it.
+TEST_F(PhysicsStepTest, AHugeSpeedLeavesTheOtherBodiesAsTheyWereAndIsWarnedOnce)
+{
+    auto run = [&](bool abuse, size_t& warnings) {
+        Make("Floor", Vector3f(-100, -0.5f, 0), Vector3f(10, 1, 10), false, false);
+        Transform& resting = *Make("Resting", Vector3f(-100, 0.5f, 0), Vector3f(1, 1, 1), true, false).QueryComponent<Transform>();
+        Transform& far = *Make("Far", Vector3f(100, 3, 0), Vector3f(1, 1, 1), true, false).QueryComponent<Transform>();
+        Rigidbody& abused = *Make("Abused", Vector3f(0, 3, 0), Vector3f(1, 1, 1), true, false).QueryComponent<Rigidbody>();
+        if (abuse)
+            abused.SetVelocity(Vector3f(3e38f, 0, 0));
+        LogCapture log;
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < 10; ++i)
+        {
+            EXPECT_TRUE(Step());
+            positions.push_back(resting.GetPosition());
+            positions.push_back(far.GetPosition());
+        }
+        warnings = log.Count("The Rigidbody of 'Abused' has a position, rotation or velocity too large to simulate");
+        for (GameObject* root : m_Roots)
+            DestroyObjectNow(root);
+        m_Roots.clear();
+        return positions;
+    };
+    size_t plainWarnings = 0, abusedWarnings = 0;
+    const std::vector<Vector3f> plain = run(false, plainWarnings);
+    const std::vector<Vector3f> abused = run(true, abusedWarnings);
+    EXPECT_EQ(plainWarnings, 0u);
+    EXPECT_EQ(abusedWarnings, 1u);
+    ASSERT_EQ(abused.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+    {
+        EXPECT_TRUE(std::isfinite(plain[i].x + plain[i].y + plain[i].z)) << i;
+        EXPECT_EQ(abused[i], plain[i]) << i;
+    }
+}
+
 TEST_F(PhysicsStepTest, ATouchFoundAndLostInOneStepEntersThenExitsForBothParties)
 {
     GameObject& a = Make("A", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, true);

@@ -837,6 +837,9 @@ TEST_F(PhysicsKit, BadInputIsRefusedWithAnErrorCodeAndSimulatesNothing)
         EXPECT_FALSE(box->setMass(value)) << value;
         EXPECT_FALSE(box->setGlobalPose(PxTransform(PxVec3(0, value == 0.0f ? kNaN : value * kInfinity, 0))));
     }
+    EXPECT_FALSE(box->setMass(1e-45f)) << "positive, but its inverse is infinite";
+    for (float mass : {kNaN, kInfinity, 1e-45f})
+        EXPECT_FALSE(PxRigidBodyExt::setMassAndUpdateInertia(*box, mass)) << mass;
     EXPECT_EQ(box->getMass(), 1.0f);
     EXPECT_FALSE(box->setGlobalPose(PxTransform(PxVec3(0, 5, 0), PxQuat(kNaN, 0, 0, 1))));
     EXPECT_FALSE(box->setLinearVelocity(PxVec3(kNaN, 0, 0)));
@@ -867,6 +870,68 @@ TEST_F(PhysicsKit, BadInputIsRefusedWithAnErrorCodeAndSimulatesNothing)
     EXPECT_EQ(ShapeOf(box), shape);
     EXPECT_EQ(box->getScene(), m_Scene);
     EXPECT_TRUE(m_Scene->fetchResults(true));
+}
+
+// One body given a huge but finite speed, spin, force or impulse; a box 100 m away touching
+// nothing and a box resting on a floor of its own. Only the abused body may turn non-finite: the
+// other two move exactly as in the scene without the abuse.
+TEST_F(PhysicsKit, AHugeValueOnOneBodyReachesNoOtherBody)
+{
+    enum Abuse
+    {
+        kNone,
+        kSpeed,
+        kSpin,
+        kForce,
+        kImpulse
+    };
+    auto run = [&](Abuse abuse) {
+        m_Scene->release();
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        m_Scene = s_Physics->createScene(desc);
+        PxRigidDynamic* abused = Box(PxVec3(0, 3, 0), PxVec3(0.5f));
+        PxRigidDynamic* far = Box(PxVec3(100, 3, 0), PxVec3(0.5f));
+        PxRigidStatic* floor = s_Physics->createRigidStatic(PxTransform(PxVec3(-100, -0.5f, 0)));
+        floor->attachShape(*s_Physics->createShape(PxBoxGeometry(PxVec3(5, 0.5f, 5)), *m_Material));
+        m_Scene->addActor(*floor);
+        m_Actors.push_back(floor);
+        PxRigidDynamic* resting = Box(PxVec3(-100, 0.5f, 0), PxVec3(0.5f));
+        const PxVec3 huge(3e38f, 0, 0);
+        bool accepted = true;
+        if (abuse == kSpeed)
+            accepted = abused->setLinearVelocity(huge);
+        if (abuse == kSpin)
+            accepted = abused->setAngularVelocity(PxVec3(1e30f, 0, 0));
+        if (abuse == kForce)
+            accepted = abused->addForce(huge);
+        if (abuse == kImpulse)
+            accepted = abused->addForce(huge, PxForceMode::eIMPULSE);
+        EXPECT_TRUE(accepted) << "finite values are accepted";
+        std::vector<PxTransform> poses;
+        for (int i = 0; i < 20; ++i)
+        {
+            Step();
+            if (abuse == kForce)
+                abused->addForce(huge);
+            poses.push_back(far->getGlobalPose());
+            poses.push_back(resting->getGlobalPose());
+        }
+        return poses;
+    };
+    const std::vector<PxTransform> plain = run(kNone);
+    for (const PxTransform& pose : plain)
+        ASSERT_TRUE(pose.isValid());
+    for (Abuse abuse : {kSpeed, kSpin, kForce, kImpulse})
+    {
+        const std::vector<PxTransform> poses = run(abuse);
+        ASSERT_EQ(poses.size(), plain.size());
+        for (size_t i = 0; i < poses.size(); ++i)
+        {
+            EXPECT_EQ(poses[i].p, plain[i].p) << "abuse " << abuse << ", pose " << i;
+            EXPECT_EQ(poses[i].q, plain[i].q) << "abuse " << abuse << ", pose " << i;
+        }
+    }
 }
 
 TEST_F(PhysicsKit, TheErrorLevelChoosesWhichCodesReachTheCallback)

@@ -401,6 +401,11 @@ void KitSceneState::Step()
             const PxVec3 grow(shape->getContactOffset() + reach);
             bounds.minimum -= grow;
             bounds.maximum += grow;
+            // A body whose pose is not finite, or whose step distance overflows (a huge speed or
+            // force), would meet every other body with contacts that carry its state into theirs:
+            // it is left out, and moves alone.
+            if (!bounds.minimum.isFinite() || !bounds.maximum.isFinite())
+                continue;
             entries.push_back(Entry{bounds, shape, pose, reach});
         }
     }
