@@ -12,6 +12,7 @@
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Platform/PhysicsKit/PhysicsKitTestSeam.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -184,6 +185,40 @@ TEST_F(PhysicsStepTest, AHugeSpeedLeavesTheOtherBodiesAsTheyWereAndIsWarnedOnce)
         EXPECT_TRUE(std::isfinite(plain[i].x + plain[i].y + plain[i].z)) << i;
         EXPECT_EQ(abused[i], plain[i]) << i;
     }
+}
+
+// The kit's step and its completion run on the job system's workers while the calling thread
+// helps the queue; step after step, the poses are the ones of the step on the calling thread.
+TEST_F(PhysicsStepTest, TheStepOnJobsGivesThePosesOfTheStepWithout)
+{
+    // the job system as this test found it (another test may have started it for the process)
+    const bool hadJobs = JobSystemExists();
+    if (hadJobs)
+        ShutdownJobSystem();
+    auto run = [&](bool jobs) {
+        if (jobs)
+            InitializeJobSystem();
+        Make("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 20), false, false);
+        std::vector<Transform*> boxes;
+        for (int i = 0; i < 3; ++i)
+            boxes.push_back(
+                Make("Box", Vector3f(0.3f * float(i), 0.6f + 1.1f * float(i), 0), Vector3f(1, 1, 1), true, false).QueryComponent<Transform>());
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < 60; ++i)
+        {
+            EXPECT_TRUE(Step());
+            for (Transform* box : boxes)
+                positions.push_back(box->GetPosition());
+        }
+        for (GameObject* root : m_Roots)
+            DestroyObjectNow(root);
+        m_Roots.clear();
+        if (jobs && !hadJobs)
+            ShutdownJobSystem();
+        return positions;
+    };
+    const std::vector<Vector3f> serial = run(false);
+    EXPECT_EQ(run(true), serial);
 }
 
 TEST_F(PhysicsStepTest, ATouchFoundAndLostInOneStepEntersThenExitsForBothParties)

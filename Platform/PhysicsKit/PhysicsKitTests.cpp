@@ -50,9 +50,16 @@ struct ThreadDispatcher : PxCpuDispatcher
     PxU32 getWorkerCount() const override { return 1; }
 };
 
+// Done once released: the dispatcher's thread touches the task no more after its release, so the
+// test may then let it go.
 struct Completion : PxLightCpuTask
 {
-    void run() override { ran = true; }
+    void run() override {}
+    void release() override
+    {
+        PxLightCpuTask::release();
+        ran = true;
+    }
     const char* getName() const override { return "test completion"; }
     std::atomic<bool> ran{false};
 };
