@@ -559,9 +559,10 @@ PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
         std::memcpy(static_cast<void*>(&node.bounds.maximum), &nodeWords[size_t(i) * 8 + 3], sizeof(PxVec3));
         node.first = nodeWords[size_t(i) * 8 + 6];
         node.count = nodeWords[size_t(i) * 8 + 7];
-        // Children after their parent keep every walk finite; leaves stay inside the list.
+        // Children after their parent keep every walk finite; leaves stay inside the list (a count
+        // above the triangle count would wrap the subtraction round).
         const bool children = node.count == 0 && node.first > i && node.first < nodeCount - 1;
-        const bool leaf = node.count > 0 && node.count <= kLeafTriangles && node.first <= triangleCount - node.count;
+        const bool leaf = node.count > 0 && node.count <= kLeafTriangles && node.count <= triangleCount && node.first <= triangleCount - node.count;
         if (!(children || leaf) || !node.bounds.minimum.isFinite() || !node.bounds.maximum.isFinite())
         {
             KIT_INVALID("createTriangleMesh: node %u of the tree is broken", i);

@@ -660,6 +660,20 @@ TEST_F(PhysicsKit, BrokenCookedTriangleMeshBytesGiveAnErrorAndNoMesh)
         EXPECT_EQ(nullptr, s_Physics->createTriangleMesh(stream)) << c.name;
         EXPECT_FALSE(s_Errors.codes.empty()) << c.name;
     }
+    // a one-quad mesh whose root leaf holds more triangles than the mesh has
+    {
+        std::vector<PxVec3> quadPoints;
+        std::vector<PxU32> quadIndices;
+        VectorStream quad;
+        ASSERT_TRUE(PxCookTriangleMesh(GridDesc(1, quadPoints, quadIndices), quad));
+        ASSERT_EQ(quadIndices.size(), 6u);
+        const size_t root = 20 + quadPoints.size() * 12 + quadIndices.size() * 4;
+        const PxU32 count = 4;
+        std::memcpy(quad.bytes.data() + root + 28, &count, 4);
+        s_Errors.codes.clear();
+        EXPECT_EQ(nullptr, s_Physics->createTriangleMesh(quad)) << "leaf past the triangle count";
+        EXPECT_FALSE(s_Errors.codes.empty());
+    }
     for (size_t cut = 0; cut < cooked.bytes.size(); cut += 7)
     {
         VectorStream stream;
