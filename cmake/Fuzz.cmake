@@ -194,6 +194,9 @@ vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightProbesReadFuzzer.cc VuzadGfxDev
   READER Runtime/Camera/Lighting/LightProbes.cpp Runtime/Camera/Lighting/LightProbeTetrahedra.cpp Runtime/Camera/LightProbeLookup.cpp)
 vz_fuzz_target(Runtime/GI/fuzz/GIDataReadFuzzer.cc VuzadGI
   READER Platform/GIKit/GIKitReaders.cpp Platform/GIKit/GeoRGBXTexture.cpp Runtime/GI/ChartMask.cpp Runtime/GI/Enlighten/ProbeSetPositions.cpp)
+vz_fuzz_target(Runtime/GI/fuzz/GIFileReadFuzzer.cc VuzadGI
+  READER Runtime/GI/HashFile.cpp Runtime/GI/VuzadGeoStream.cpp Platform/GIKit/GIKitReaders.cpp Platform/GIKit/GeoRGBXTexture.cpp
+         Runtime/GI/ChartMask.cpp Runtime/GI/Enlighten/ProbeSetPositions.cpp)
 vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightmapSettingsReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Camera/Lighting/LightmapSettings.cpp Runtime/Camera/Lighting/EnlightenSceneMapping.cpp)
 vz_fuzz_target(Runtime/2D/SpriteAtlas/fuzz/SpriteAtlasReadFuzzer.cc VuzadGfxDevice READER Runtime/2D/SpriteAtlas/SpriteAtlas.cpp)
