@@ -326,5 +326,11 @@ vz_fuzz_target(Modules/VuzadWebRequest/Public/fuzz/RequestHeaderFuzzer.cc VuzadC
   READER Modules/VuzadWebRequest/Public/WebRequestHeaders.cpp)
 vz_fuzz_target(Modules/TLS/fuzz/PemBlockFuzzer.cc VuzadCore READER Modules/TLS/PemBlock.cpp)
 vz_fuzz_target(Runtime/GfxDevice/metal/fuzz/MetalProgramBlobFuzzer.cc VuzadMetalDevice READER Runtime/GfxDevice/metal/GpuProgramMetal.cpp)
+vz_fuzz_target(Runtime/Input/NewInput/fuzz/InputBackendFuzzer.cc VuzadPlayer READER Runtime/Input/NewInput/NativeInputBackend.cpp)
+# The XR library lies above those the targets link: the device definitions, the registry and the
+# bridge into the input backend are compiled into the target.
+set(VZ_XR_INPUT_READER Modules/XR/Subsystems/Input/XRInputDeviceDefinition.cpp Modules/XR/Subsystems/Input/XRInputDeviceRegistry.cpp
+    Modules/XR/Subsystems/Input/Public/XRInputToISX.cpp Modules/XR/XRFrameCallbacks.cpp Runtime/Input/NewInput/NativeInputBackend.cpp)
+vz_fuzz_target(Modules/XR/Subsystems/Input/fuzz/XRDeviceDefinitionFuzzer.cc VuzadPlayer READER ${VZ_XR_INPUT_READER})
 vz_fuzz_target(Runtime/GfxDevice/metal/fuzz/MetalComputeBlobFuzzer.cc VuzadMetalDevice
   READER Runtime/GfxDevice/metal/MetalCompute.cpp Runtime/GfxDevice/metal/GpuProgramMetal.cpp)
