@@ -171,6 +171,21 @@ void ReportBodyOutOfRange(Rigidbody& body, float step)
                             body.GetInstanceID());
 }
 
+// Warns once when the kit's step left pairs of touching colliders out at its pair bound (a pile
+// of colliders in one place), and again only after a step that left none out.
+void ReportPairBound(PhysicsScene& scene, const physx::PxScene& kitScene)
+{
+    const bool leftOut = kitScene.getNbPairsLeftOut() > 0;
+    if (leftOut == scene.IsPairBoundReported())
+        return;
+    scene.SetPairBoundReported(leftOut);
+    if (leftOut)
+        WarningString(Format("The physics scene has more than %u pairs of overlapping colliders: the step leaves the others out, and those "
+                             "colliders pass through each other.",
+                             kitScene.getMaxNbPairs())
+                          .c_str());
+}
+
 // Sends "OnDidVelocityChange" with the body's velocity when its game object listens.
 void SendVelocity(Rigidbody& body)
 {
@@ -425,6 +440,7 @@ bool SimulatePhysicsScene(PhysicsSceneHandle handle, float step)
     }
     scene->BeginSimulation(FixedTimeNow(), step);
     StepKitScene(*kitScene, step);
+    ReportPairBound(*scene, *kitScene);
 
     WriteBackBodyPoses(*scene);
     ClearPhysicsChangeBits();

@@ -221,6 +221,21 @@ TEST_F(PhysicsStepTest, TheStepOnJobsGivesThePosesOfTheStepWithout)
     EXPECT_EQ(run(true), serial);
 }
 
+// A pile whose pairs pass the kit's bound is warned once, not at every step.
+TEST_F(PhysicsStepTest, APilePastThePairBoundIsWarnedOnce)
+{
+    for (int i = 0; i < 8; ++i)
+        Make("Pile", Vector3f(0, 0, 0), Vector3f(1, 1, 1), true, false);
+    physx::PxScene& kitScene = *DefaultScene().GetKitScene();
+    ASSERT_TRUE(kitScene.setMaxNbPairs(10));
+    const std::string warning = "The physics scene has more than 10 pairs of overlapping colliders";
+    LogCapture log;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Step());
+    EXPECT_EQ(log.Count(warning), 1u);
+    kitScene.setMaxNbPairs(1000000);
+}
+
 TEST_F(PhysicsStepTest, ATouchFoundAndLostInOneStepEntersThenExitsForBothParties)
 {
     GameObject& a = Make("A", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, true);

@@ -955,6 +955,39 @@ TEST_F(PhysicsKit, AHugeValueOnOneBodyReachesNoOtherBody)
     }
 }
 
+// A pile of boxes at one point, every two of them touching: the scene keeps no more pairs than its
+// bound and counts those the step left out; the pairs it kept are solved as before.
+TEST_F(PhysicsKit, APileKeepsNoMorePairsThanTheSceneBound)
+{
+    m_Scene->release();
+    PxSceneDesc desc(s_Physics->getTolerancesScale());
+    EXPECT_EQ(desc.maxNbPairs, 1000000u);
+    desc.maxNbPairs = 0;
+    EXPECT_FALSE(desc.isValid());
+    desc.maxNbPairs = 100;
+    m_Scene = s_Physics->createScene(desc);
+    EXPECT_FALSE(m_Scene->setMaxNbPairs(0));
+    EXPECT_EQ(m_Scene->getMaxNbPairs(), 100u);
+    for (int i = 0; i < 20; ++i)
+        Box(PxVec3(0, 0, 0), PxVec3(0.5f));
+    Step();
+    PxSimulationStatistics stats;
+    m_Scene->getSimulationStatistics(stats);
+    EXPECT_EQ(stats.nbActiveConstraints, 100u);
+    EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 190u - 100u);
+    // the boxes pushed apart: still no more than the bound
+    for (int step = 0; step < 3; ++step)
+    {
+        Step();
+        m_Scene->getSimulationStatistics(stats);
+        EXPECT_LE(stats.nbActiveConstraints, 100u) << step;
+        EXPECT_GT(m_Scene->getNbPairsLeftOut(), 0u) << step;
+    }
+    ASSERT_TRUE(m_Scene->setMaxNbPairs(1000));
+    Step();
+    EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 0u);
+}
+
 TEST_F(PhysicsKit, TheErrorLevelChoosesWhichCodesReachTheCallback)
 {
     s_Foundation->setErrorLevel(PxErrorCode::Enum(PxErrorCode::eMASK_ALL & ~PxErrorCode::eINVALID_PARAMETER));
