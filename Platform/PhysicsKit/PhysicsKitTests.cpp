@@ -439,15 +439,35 @@ TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedro
         {"one point", {PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1)}, PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
         {"three points", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0)}, PxConvexMeshCookingResult::eFAILURE},
         {"not finite", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, kNaN)}, PxConvexMeshCookingResult::eFAILURE},
+        // a sound tetrahedron at scales whose squares leave the float range: a scale error
+        {"1e30 across", {PxVec3(0, 0, 0), PxVec3(1e30f, 0, 0), PxVec3(0, 1e30f, 0), PxVec3(0, 0, 1e30f)}, PxConvexMeshCookingResult::eFAILURE},
+        {"1e-30 across", {PxVec3(0, 0, 0), PxVec3(1e-30f, 0, 0), PxVec3(0, 1e-30f, 0), PxVec3(0, 0, 1e-30f)}, PxConvexMeshCookingResult::eFAILURE},
     };
     for (const auto& c : cases)
     {
         VectorStream stream;
+        s_Errors.messages.clear();
         PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eSUCCESS;
         EXPECT_FALSE(PxCookConvexMesh(CloudDesc(c.points), stream, &result)) << c.name;
         EXPECT_EQ(c.code, result) << c.name;
         EXPECT_TRUE(stream.bytes.empty()) << c.name;
+        if (std::string(c.name).find("across") != std::string::npos)
+        {
+            ASSERT_EQ(s_Errors.messages.size(), 1u) << c.name;
+            EXPECT_NE(s_Errors.messages[0].find("outside the range"), std::string::npos) << s_Errors.messages[0];
+        }
     }
+    // a quad 1e30 across is refused by the triangle mesh cooking too
+    const PxVec3 quad[] = {PxVec3(-1e30f, 0, -1e30f), PxVec3(1e30f, 0, -1e30f), PxVec3(1e30f, 0, 1e30f), PxVec3(-1e30f, 0, 1e30f)};
+    const PxU32 quadIndices[] = {0, 2, 1, 0, 3, 2};
+    PxTriangleMeshDesc quadDesc;
+    quadDesc.points.count = 4;
+    quadDesc.points.data = quad;
+    quadDesc.triangles.count = 2;
+    quadDesc.triangles.data = quadIndices;
+    VectorStream quadStream;
+    EXPECT_FALSE(PxCookTriangleMesh(quadDesc, quadStream));
+    EXPECT_TRUE(quadStream.bytes.empty());
     const std::vector<PxVec3> tetrahedron{PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, 1), PxVec3(0.1f, 0.1f, 0.1f)};
     PxConvexMeshDesc noFlag = CloudDesc(tetrahedron);
     noFlag.flags = 0;
