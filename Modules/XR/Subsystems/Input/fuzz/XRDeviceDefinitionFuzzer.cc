@@ -9,29 +9,12 @@
 #include "Modules/XR/Subsystems/Input/Public/XRInputToISX.h"
 #include "Modules/XR/Subsystems/Input/XRInputDeviceRegistry.h"
 #include "Runtime/Input/NewInput/NativeInputBackend.h"
+#include "Runtime/Input/NewInput/fuzz/InputEventRunCheck.h"
 #include "Runtime/Testing/fuzz/FuzzBytes.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
 
 namespace
 {
-// Walks the events the bridge queued: each inside the run, of a size the backend allows.
-class EventWalker : public IInputEventConsumer
-{
-public:
-    void OnInputEvents(const uint8_t* events, size_t byteCount, int32_t eventCount) override
-    {
-        const uint8_t* cursor = events;
-        const uint8_t* end = events + byteCount;
-        int32_t seen = 0;
-        while (const InputEventHeader* event = NextInputEvent(cursor, end))
-        {
-            VZ_FUZZ_CHECK(event->sizeInBytes >= kMinInputEventSize && event->sizeInBytes <= kMaxInputEventSize);
-            VZ_FUZZ_CHECK(reinterpret_cast<const uint8_t*>(event) + event->sizeInBytes <= end);
-            ++seen;
-        }
-        VZ_FUZZ_CHECK(seen == eventCount);
-    }
-};
 
 void FillDefinition(fuzz_support::Bytes& in, VuzadXRInputDeviceDefinition& definition)
 {
@@ -80,8 +63,8 @@ void ReadEveryFeature(const XRInputDevice& device, const std::string& usage)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_support::SetUp();
-    static EventWalker s_Walker;
-    SetInputEventConsumer(&s_Walker);
+    static fuzz_support::InputEventRunCheck s_Check;
+    SetInputEventConsumer(&s_Check);
     fuzz_support::Bytes in(data, size);
     XRInputDeviceRegistry registry;
     XRInputDevice device;
