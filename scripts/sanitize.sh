@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the tests under the sanitizers, each in a build of its own with the main build's compiler
 # (gcc) and warnings:
-#   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
+#   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks and
+#         float-to-integer conversions too)
 #   tsan  the thread tests (job system, lock-free containers and caches, threads, threaded loading,
 #         the threaded device client, the asynchronous uploads, the audio kit, audio and video, the
 #         XR statistics, a particle geometry job outliving its system, instanced particles' upload
