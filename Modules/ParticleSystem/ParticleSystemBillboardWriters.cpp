@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Math/Simd/SimdMath.h"
 
 // ---------------------------------------------------------------------------------------------
 // Camera roll
@@ -74,17 +75,20 @@ float ArcTanPolynomial(float x)
 
 float ComputeCameraRollAngle(const Quaternionf& q)
 {
+    // Square roots and reciprocals from the processor's estimates refined by two Newton steps.
+    const auto rsqrt = [](float v) { return _mm_cvtss_f32(simd::ReciprocalSqrt(_mm_set_ss(v))); };
+    const auto sqrt = [](float v) { return _mm_cvtss_f32(simd::Sqrt(_mm_set_ss(v))); };
     V3 c[3];
     QuaternionColumns(q.x, q.y, q.z, q.w, c);
     const V3 forward = c[2];
     const V3 up = c[1];
     // The shortest turn from +z onto the forward axis.
-    const float length = std::sqrt(Dot(forward, forward));
+    const float length = sqrt(Dot(forward, forward));
     float ax = -forward.y, ay = forward.x, aw = forward.z + length;
     const float sq = ax * ax + ay * ay + aw * aw;
     if (!(sq > 1e-30f))
         return 3.1415927f; // forward along -z: no shortest turn, the half-turn limit
-    const float inv = 1.0f / std::sqrt(sq);
+    const float inv = rsqrt(sq);
     ax *= inv, ay *= inv, aw *= inv;
     V3 a[3];
     QuaternionColumns(ax, ay, 0.0f, aw, a);
@@ -92,10 +96,10 @@ float ComputeCameraRollAngle(const Quaternionf& q)
     float d = Dot(up, reference);
     d = std::max(d, -1.0f);
     d = std::min(d, 1.0f);
-    const float v = 1.0f - d * d;
-    const float root = v > 0.0f ? std::sqrt(v) : 0.0f;
-    const float t = std::fabs(root / d);
-    float angle = t <= 1.0f ? ArcTanPolynomial(t) : 1.5707964f - ArcTanPolynomial(1.0f / t);
+    const float t = std::fabs(sqrt(1.0f - d * d) / d);
+    // The reciprocal of an infinite t (d = 0) keeps the estimate 0: the angle is a quarter turn.
+    const float x = t <= 1.0f ? t : _mm_cvtss_f32(simd::Reciprocal(_mm_set_ss(t)));
+    float angle = t <= 1.0f ? ArcTanPolynomial(x) : 1.5707964f - ArcTanPolynomial(x);
     if (std::signbit(d))
         angle = 3.1415927f - angle;
     return Dot(forward, Cross(reference, up)) < 0.0f ? -angle : angle;

@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
+#include "Runtime/Math/Simd/SimdMath.h"
 
 namespace
 {
@@ -160,6 +161,52 @@ TEST(ParticleCameraRoll, DotProductsPastOneByRoundingStayNumbers)
     }
 }
 
+// The arc tangent polynomial on [0, 1], summed in its own order.
+float ArcTan(float x)
+{
+    const float x2 = x * x, x4 = x2 * x2, x6 = x4 * x2, x8 = x6 * x2, x10 = x8 * x2, x12 = x10 * x2;
+    return x * (((((((-0.33326459f * x2) + 0.99999946f) + 0.19881524f * x4) + (-0.13487266f) * x6) + 0.083871357f * x8) + (-0.037013143f) * x10) +
+                0.0078625083f * x12);
+}
+
+// The roll's square roots and reciprocal come from the processor's estimates refined by two
+// Newton steps, so its last bits are those of this model over any camera, not of exact roots.
+float ModelRoll(const Quaternionf& q)
+{
+    const auto est = [](__m128 (*f)(__m128), float v) { return _mm_cvtss_f32(f(_mm_set_ss(v))); };
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    const float f[3] = {2 * x * z + 2 * w * y, 2 * y * z - 2 * w * x, 1 - 2 * x * x - 2 * y * y};
+    const float u[3] = {2 * x * y - 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z + 2 * w * x};
+    const float length = est(&simd::Sqrt, f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    float ax = -f[1], ay = f[0], aw = f[2] + length;
+    const float inv = est(&simd::ReciprocalSqrt, ax * ax + ay * ay + aw * aw);
+    ax *= inv, ay *= inv, aw *= inv;
+    const float r[3] = {2 * ax * ay, 1 - 2 * ax * ax, 2 * aw * ax};
+    const float d = std::min(std::max(u[0] * r[0] + u[1] * r[1] + u[2] * r[2], -1.0f), 1.0f);
+    const float t = std::fabs(est(&simd::Sqrt, 1.0f - d * d) / d);
+    const float a = t <= 1.0f ? ArcTan(t) : 1.5707964f - ArcTan(est(&simd::Reciprocal, t));
+    const float angle = std::signbit(d) ? 3.1415927f - a : a;
+    const float c[3] = {r[1] * u[2] - r[2] * u[1], r[2] * u[0] - r[0] * u[2], r[0] * u[1] - r[1] * u[0]};
+    return f[0] * c[0] + f[1] * c[1] + f[2] * c[2] < 0.0f ? -angle : angle;
+}
+
+TEST(ParticleCameraRoll, RootsAndReciprocalsAreRefinedEstimates)
+{
+    uint32_t state = 12345u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x = next(), y = next(), z = next(), w = next();
+        const float n = 1.0f / std::sqrt(x * x + y * y + z * z + w * w);
+        const Quaternionf q(x * n, y * n, z * n, w * n);
+        const float expected = ModelRoll(q);
+        ASSERT_EQ(expected, ComputeCameraRollAngle(q)) << q.x << " " << q.y << " " << q.z << " " << q.w;
+    }
+}
+
 CornerBuilderInput BuilderInput()
 {
     CornerBuilderInput in{};
@@ -237,6 +284,68 @@ TEST(ParticleCornerBuilders, ADeadParticleWithAPivotCollapsesToOnePoint)
                     EXPECT_EQ(out.corners[0][c][e], out.corners[k][c][e]);
         // Not at the centre: the pivot still moves the point.
         EXPECT_GT(std::fabs(out.corners[0][0][0] - in.centre[0][0]) + std::fabs(out.corners[0][1][0] - in.centre[1][0]), 0.1f);
+    }
+}
+
+// Three angles turn the frame by Ry(-y) Rx(-x) Rz(-z) in (R kx, U ky, D kz): corners from the
+// rotated axes, pivot and half extents, with x and y angles as well as z, in a frame of the camera
+// (up along +x) and in one of the velocity (along +x).
+TEST(ParticleCornerBuilders, ThreeAnglesTurnTheFrameAboutAllThreeAxes)
+{
+    struct Case
+    {
+        const char* name;
+        void (*build)(const CornerBuilderInput&, CornerBuilderOutput&);
+        float r[3], u[3], d[3];
+    };
+    const Case cases[] = {
+        {"facing", &BuildCameraFacingCorners3D, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {"velocity", &BuildVelocityAlignedCorners3D, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+    };
+    CornerBuilderInput in = BuilderInput();
+    in.up[0] = 1.0f, in.up[1] = 0.0f;
+    in.scale[0] = 1.0f, in.scale[1] = 2.0f, in.scale[2] = 3.0f;
+    for (int e = 0; e < 4; ++e)
+    {
+        in.centre[0][e] = in.centre[1][e] = 0.0f;
+        in.velocity[0][e] = 1.0f + float(e);
+        in.rotation[0][e] = 0.4f + 0.1f * float(e);
+        in.rotation[1][e] = -0.7f + 0.2f * float(e);
+        in.rotation[2][e] = 0.3f - 0.1f * float(e);
+        in.halfX[e] = 0.5f, in.halfY[e] = 0.25f;
+        in.pivot[0][e] = 0.1f, in.pivot[1][e] = -0.2f, in.pivot[2][e] = 0.3f;
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CornerBuilderOutput out;
+        c.build(in, out);
+        for (int e = 0; e < 4; ++e)
+        {
+            const float cx = std::cos(in.rotation[0][e]), sx = std::sin(in.rotation[0][e]);
+            const float cy = std::cos(in.rotation[1][e]), sy = std::sin(in.rotation[1][e]);
+            const float cz = std::cos(in.rotation[2][e]), sz = std::sin(in.rotation[2][e]);
+            const float weights[3][3] = {{cy * cz - sx * sy * sz, -cx * sz, sy * cz + sx * cy * sz},
+                                         {cy * sz + sx * sy * cz, cx * cz, sy * sz - sx * cy * cz},
+                                         {-cx * sy, sx, cx * cy}};
+            float axes[3][3];
+            for (int a = 0; a < 3; ++a)
+                for (int k = 0; k < 3; ++k)
+                    axes[a][k] = c.r[k] * in.scale[0] * weights[a][0] + c.u[k] * in.scale[1] * weights[a][1] + c.d[k] * in.scale[2] * weights[a][2];
+            const float hx = in.halfX[e], hy = in.halfY[e], qx = in.pivot[0][e], qy = in.pivot[1][e], qz = in.pivot[2][e];
+            const float xs[4] = {qx - hx, qx + hx, qx + hx, qx - hx};
+            const float ys[4] = {qy + hy, qy + hy, qy - hy, qy - hy};
+            for (int corner = 0; corner < 4; ++corner)
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float offset = axes[0][k] * xs[corner] + axes[1][k] * ys[corner] + axes[2][k] * qz;
+                    EXPECT_NEAR(in.centre[k][e] + offset, out.corners[corner][k][e], 2e-5f) << "particle " << e << " corner " << corner;
+                    if (corner < 2)
+                    {
+                        EXPECT_NEAR(offset, (corner == 0 ? out.offset0 : out.offset1)[k][e], 2e-5f) << "particle " << e;
+                    }
+                }
+        }
     }
 }
 
