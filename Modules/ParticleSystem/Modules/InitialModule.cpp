@@ -22,6 +22,29 @@ inline float StartValue(const MinMaxCurve& curve, float t, float r)
     return curve.Evaluate(t, r);
 }
 
+// StartValue with the curve's mode and scalars read once, for loops whose stores could alias them.
+struct StartForm
+{
+    explicit StartForm(const MinMaxCurve& c)
+        : curve(c)
+        , mode(c.GetMode())
+        , scalar(c.GetScalar())
+        , minScalar(c.GetMinScalar())
+    {
+    }
+    float At(float t, float r) const
+    {
+        if (mode == kMinMaxConstant)
+            return scalar;
+        if (mode == kMinMaxTwoConstants)
+            return minScalar + (scalar - minScalar) * r;
+        return curve.Evaluate(t, r);
+    }
+    const MinMaxCurve& curve;
+    uint16_t mode;
+    float scalar, minScalar;
+};
+
 // Set once the missing physics module was reported; read and written from several jobs at once.
 std::atomic<bool> s_DefaultGravityReported{false};
 constexpr float kDefaultGravity = -9.81f;
@@ -140,18 +163,34 @@ void InitialModule::Start(ParticleSystemParticles& p, const Matrix4x4f& emitterM
     Vector3f forward(emitterMatrix.m_Data[8], emitterMatrix.m_Data[9], emitterMatrix.m_Data[10]);
     const float lengthSquared = forward.x * forward.x + forward.y * forward.y + forward.z * forward.z;
     forward = lengthSquared > 1e-30f ? forward * (1.0f / std::sqrt(lengthSquared)) : Vector3f(0.0f, 0.0f, 0.0f);
-    const bool inheritedTime = std::isfinite(m_Inherited.normalizedTime);
+    // Local copies of the streams, the inherited values and the storage flags: the stores into the
+    // particle arrays could otherwise alias them, and the loop would read them from memory each time.
+    ParticleRandomStreams random = m_Random;
+    const InheritedStartValues inherited = m_Inherited;
+    const bool uses3DSize = p.m_Uses3DSize, usesCurrentSize = p.m_UsesCurrentSize, uses3DRotation = p.m_Uses3DRotation;
+    const bool usesRotationalSpeed = p.m_UsesRotationalSpeed, usesInitialVelocity = p.m_UsesInitialVelocity;
+    const bool usesNoiseSum = p.m_UsesNoiseSum, usesNoiseImpulse = p.m_UsesNoiseImpulse, usesAxisOfRotation = p.m_UsesAxisOfRotation;
+    const bool usesSpeedModifier = p.m_UsesSpeedModifier, usesLightBits = p.m_UsesLightBits, usesTriggerBits = p.m_UsesTriggerBits;
+    const bool usesTrails = p.m_UsesTrails, usesRibbonId = p.m_UsesRibbonId, usesMeshIndex = p.m_UsesMeshIndex;
+    const bool usesCustomData[2] = {p.m_UsesCustomData[0], p.m_UsesCustomData[1]};
+    const int32_t emitAccumulators = std::min(p.m_NumEmitAccumulators, 2);
+    const bool size3D = m_Size3D, rotation3D = m_Rotation3D;
+    const float randomizeRotationDirection = m_RandomizeRotationDirection;
+    const StartForm lifetimeForm(m_StartLifetime), sizeForm(m_StartSize), sizeYForm(m_StartSizeY), sizeZForm(m_StartSizeZ);
+    const StartForm rotationForm(m_StartRotation), rotationXForm(m_StartRotationX), rotationYForm(m_StartRotationY);
+    const bool inheritedTime = std::isfinite(inherited.normalizedTime);
     const size_t end = p.GetCount();
     // A constant colour is the same for every particle (its draw is still made).
     const bool constantColour = m_StartColor.GetMode() == kMinMaxGradientColor;
-    const uint32_t constantColourBits = MultiplyColors(m_StartColor.Evaluate(0.0f, 0.0f), m_Inherited.color).GetUInt32();
+    const uint32_t constantColourBits = MultiplyColors(m_StartColor.Evaluate(0.0f, 0.0f), inherited.color).GetUInt32();
+    const size_t padded = RoundUpToMultiple(end, 4);
     for (size_t block = fromIndex; block < end; block += 4)
     {
-        for (int lane = 0; lane < 4 && block + lane < RoundUpToMultiple(end, 4); ++lane)
+        for (int lane = 0; lane < 4 && block + lane < padded; ++lane)
         {
             const size_t i = block + static_cast<size_t>(lane);
-            const float T = inheritedTime ? m_Inherited.normalizedTime : time[lane];
-            const uint32_t seed = m_Random.Next(lane);
+            const float T = inheritedTime ? inherited.normalizedTime : time[lane];
+            const uint32_t seed = random.Next(lane);
             p.m_RandomSeed.data()[i] = seed;
             for (int axis = 0; axis < 3; ++axis)
             {
@@ -161,89 +200,90 @@ void InitialModule::Start(ParticleSystemParticles& p, const Matrix4x4f& emitterM
             }
             p.m_AgePercent.data()[i] = 0.0f;
 
-            const float lifetime = StartValue(m_StartLifetime, T, m_Random.NextFloat(lane));
-            p.m_InvStartLifetime.data()[i] = 1.0f / std::max(m_Inherited.lifetime * lifetime, 0.00001f);
+            const float lifetime = lifetimeForm.At(T, random.NextFloat(lane));
+            p.m_InvStartLifetime.data()[i] = 1.0f / std::max(inherited.lifetime * lifetime, 0.00001f);
 
-            const float sx = std::max(StartValue(m_StartSize, T, m_Random.NextFloat(lane)), 0.0f);
-            p.m_StartSize[0].data()[i] = m_Inherited.size.x * sx;
-            if (p.m_Uses3DSize)
+            const float sx = std::max(sizeForm.At(T, random.NextFloat(lane)), 0.0f);
+            p.m_StartSize[0].data()[i] = inherited.size.x * sx;
+            if (uses3DSize)
             {
                 float sy = sx;
                 float sz = sx;
-                if (m_Size3D)
+                if (size3D)
                 {
-                    sy = std::max(StartValue(m_StartSizeY, T, m_Random.NextFloat(lane)), 0.0f);
-                    sz = std::max(StartValue(m_StartSizeZ, T, m_Random.NextFloat(lane)), 0.0f);
+                    sy = std::max(sizeYForm.At(T, random.NextFloat(lane)), 0.0f);
+                    sz = std::max(sizeZForm.At(T, random.NextFloat(lane)), 0.0f);
                 }
-                p.m_StartSize[1].data()[i] = m_Inherited.size.y * sy;
-                p.m_StartSize[2].data()[i] = m_Inherited.size.z * sz;
+                p.m_StartSize[1].data()[i] = inherited.size.y * sy;
+                p.m_StartSize[2].data()[i] = inherited.size.z * sz;
             }
-            const float sign = SeedRandom01(seed, kRotationDirectionSalt) > m_RandomizeRotationDirection ? 1.0f : -1.0f;
-            if (p.m_UsesCurrentSize)
+            const float sign = SeedRandom01(seed, kRotationDirectionSalt) > randomizeRotationDirection ? 1.0f : -1.0f;
+            if (usesCurrentSize)
             {
                 p.m_CurrentSize[0].data()[i] = p.m_StartSize[0].data()[i];
-                if (p.m_Uses3DSize)
+                if (uses3DSize)
                 {
                     p.m_CurrentSize[1].data()[i] = p.m_StartSize[1].data()[i];
                     p.m_CurrentSize[2].data()[i] = p.m_StartSize[2].data()[i];
                 }
             }
-            p.m_Rotation[2].data()[i] = (m_Inherited.rotation.z + StartValue(m_StartRotation, T, m_Random.NextFloat(lane))) * sign;
-            if (p.m_Uses3DRotation)
+            p.m_Rotation[2].data()[i] = (inherited.rotation.z + rotationForm.At(T, random.NextFloat(lane))) * sign;
+            if (uses3DRotation)
             {
                 float rx = 0.0f;
                 float ry = 0.0f;
-                if (m_Rotation3D)
+                if (rotation3D)
                 {
-                    rx = (m_Inherited.rotation.x + StartValue(m_StartRotationX, T, m_Random.NextFloat(lane))) * sign;
-                    ry = (m_Inherited.rotation.y + StartValue(m_StartRotationY, T, m_Random.NextFloat(lane))) * sign;
+                    rx = (inherited.rotation.x + rotationXForm.At(T, random.NextFloat(lane))) * sign;
+                    ry = (inherited.rotation.y + rotationYForm.At(T, random.NextFloat(lane))) * sign;
                 }
                 p.m_Rotation[0].data()[i] = rx;
                 p.m_Rotation[1].data()[i] = ry;
             }
-            if (p.m_UsesRotationalSpeed)
+            if (usesRotationalSpeed)
             {
                 p.m_RotationalSpeed[2].data()[i] = 0.0f;
-                if (p.m_Uses3DRotation)
+                if (uses3DRotation)
                     p.m_RotationalSpeed[0].data()[i] = p.m_RotationalSpeed[1].data()[i] = 0.0f;
             }
             for (int axis = 0; axis < 3; ++axis)
             {
-                if (p.m_UsesInitialVelocity)
+                if (usesInitialVelocity)
                     p.m_InitialVelocity[axis].data()[i] = 0.0f;
-                if (p.m_UsesNoiseSum)
+                if (usesNoiseSum)
                     p.m_NoiseSum[axis].data()[i] = 0.0f;
-                if (p.m_UsesNoiseImpulse)
+                if (usesNoiseImpulse)
                     p.m_NoiseImpulse[axis].data()[i] = 0.0f;
-                if (p.m_UsesAxisOfRotation)
-                    p.m_AxisOfRotation[axis].data()[i] = (&m_Inherited.axisOfRotation.x)[axis];
+                if (usesAxisOfRotation)
+                    p.m_AxisOfRotation[axis].data()[i] = (&inherited.axisOfRotation.x)[axis];
             }
-            if (p.m_UsesSpeedModifier)
+            if (usesSpeedModifier)
                 p.m_SpeedModifier.data()[i] = 1.0f;
-            const float colourDraw = m_Random.NextFloat(lane);
+            const float colourDraw = random.NextFloat(lane);
             p.m_StartColor.data()[i] =
-                constantColour ? constantColourBits : MultiplyColors(m_StartColor.Evaluate(T, colourDraw), m_Inherited.color).GetUInt32();
-            for (int32_t a = 0; a < p.m_NumEmitAccumulators && a < 2; ++a)
+                constantColour ? constantColourBits : MultiplyColors(m_StartColor.Evaluate(T, colourDraw), inherited.color).GetUInt32();
+            for (int32_t a = 0; a < emitAccumulators; ++a)
                 p.m_EmitAccumulator[a].data()[i] = 0.0f;
             if (i < end)
             {
-                if (p.m_UsesLightBits)
+                if (usesLightBits)
                     p.m_LightBits[i] = false;
-                if (p.m_UsesTriggerBits)
+                if (usesTriggerBits)
                     p.m_TriggerBits[i] = false;
-                if (p.m_UsesTrails)
+                if (usesTrails)
                     p.m_Trails.ResetParticle(i);
             }
-            if (p.m_UsesRibbonId)
-                p.m_RibbonId.data()[i] = m_Inherited.ribbonId;
+            if (usesRibbonId)
+                p.m_RibbonId.data()[i] = inherited.ribbonId;
             for (int s = 0; s < 2; ++s)
-                if (p.m_UsesCustomData[s])
+                if (usesCustomData[s])
                     for (int c = 0; c < 4; ++c)
                         p.m_CustomData[s][c].data()[i] = 0.0f;
-            if (p.m_UsesMeshIndex)
+            if (usesMeshIndex)
                 p.m_MeshIndex.data()[i] = -1;
         }
     }
+    m_Random = random;
 }
 
 void InitialModule::StartEmitParams(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, const ParticleSystemParticles& p,
