@@ -35,8 +35,8 @@ TEST(ColorModule, TheDefaultLeavesColoursAloneAndAConstantGreyHalvesThem)
 
 void SetKeys(Gradient& gradient, ColorRGBAf a, ColorRGBAf b, int32_t mode)
 {
-    Gradient::ColorKey keys[3] = {{a, 0.0f}, {ColorRGBAf(0.3f, 0.8f, 0.1f, 1.0f), 0.6f}, {b, 1.0f}};
-    gradient.SetColorKeys(keys, 3);
+    Gradient::ColorKey keys[4] = {{a, 0.0f}, {ColorRGBAf(0.3f, 0.8f, 0.1f, 1.0f), 0.4f}, {ColorRGBAf(0.9f, 0.1f, 0.5f, 0.7f), 0.7f}, {b, 1.0f}};
+    gradient.SetColorKeys(keys, 4);
     gradient.m_Mode = mode;
 }
 
@@ -69,7 +69,7 @@ TEST(ColorModule, EveryModeMatchesTheOneParticleRule)
         ParticleSystemParticles p;
         FillParticles(p, 1000, 101);
         // Ages at the keys, at the end and past it (a lived-out particle) as well.
-        const float edges[] = {0.0f, 60.0f, 100.0f, 100.00001f, 59.99999f, 1e-6f};
+        const float edges[] = {0.0f, 40.0f, 70.0f, 100.0f, 100.00001f, 69.99999f, 1e-6f};
         for (size_t i = 0; i < std::size(edges); ++i)
             p.m_AgePercent[i] = edges[i];
         std::vector<ColorRGBA32> colors(1000);

@@ -71,26 +71,24 @@ __m128i EvaluateTableBlend4(const BakedGradient& table, __m128 t)
     if (table.count < 2)
         return _mm_set1_epi32(int32_t(kWhite.GetUInt32()));
     const int last = table.count - 1;
-    __m128i segment = _mm_set1_epi32(last);
+    // The segment's start time, inverse length and end colours, chosen by masks (the last segment
+    // where no end lies past t).
+    const auto colourBits = [&](int k) { return _mm_set1_epi32(int32_t(table.colors[k].GetUInt32())); };
+    __m128 start = _mm_set1_ps(table.times[last - 1]), inverse = _mm_set1_ps(table.inverseDeltas[last]);
+    __m128i a = colourBits(last - 1), b = colourBits(last);
     __m128 found = _mm_setzero_ps();
-    for (int j = 1; j < table.count; ++j)
+    for (int j = 1; j < last; ++j)
     {
         const __m128 hit = _mm_andnot_ps(found, _mm_cmpgt_ps(_mm_set1_ps(table.times[j]), t));
-        segment = _mm_blendv_epi8(segment, _mm_set1_epi32(j), _mm_castps_si128(hit));
+        const __m128i take = _mm_castps_si128(hit);
+        start = _mm_blendv_ps(start, _mm_set1_ps(table.times[j - 1]), hit);
+        inverse = _mm_blendv_ps(inverse, _mm_set1_ps(table.inverseDeltas[j]), hit);
+        a = _mm_blendv_epi8(a, colourBits(j - 1), take);
+        b = _mm_blendv_epi8(b, colourBits(j), take);
         found = _mm_or_ps(found, hit);
     }
+    found = _mm_or_ps(found, _mm_cmpgt_ps(_mm_set1_ps(table.times[last]), t));
     const __m128 past = _mm_andnot_ps(found, _mm_cmpgt_ps(t, _mm_set1_ps(table.times[last])));
-    alignas(16) int32_t j[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(j), segment);
-    const __m128 start = _mm_setr_ps(table.times[j[0] - 1], table.times[j[1] - 1], table.times[j[2] - 1], table.times[j[3] - 1]);
-    const __m128 inverse = _mm_setr_ps(table.inverseDeltas[j[0]], table.inverseDeltas[j[1]], table.inverseDeltas[j[2]], table.inverseDeltas[j[3]]);
-    const auto colour = [&](int offset) {
-        return _mm_setr_epi32(int32_t(table.colors[j[0] - offset].GetUInt32()),
-                              int32_t(table.colors[j[1] - offset].GetUInt32()),
-                              int32_t(table.colors[j[2] - offset].GetUInt32()),
-                              int32_t(table.colors[j[3] - offset].GetUInt32()));
-    };
-    const __m128i a = colour(1), b = colour(0);
     // Clamp01 of t - start, then the segment fraction in 256ths, 255 at and past its end.
     const __m128 x = _mm_sub_ps(t, start);
     const __m128 one = _mm_set1_ps(1.0f);
