@@ -1,8 +1,10 @@
 // The particle quad writers over 100,000 particles, one writer family per argument (0 view
 // billboards, 1 three-angle billboards with a pivot, 2 camera-facing, 3 velocity-aligned,
-// 4 stretched, 5 horizontal, 6 ribbon trails), against a plain C++ loop that writes the same
-// number of fixed 36-byte vertices (the view billboard's corners, normal, colour and texture
-// coordinate) one particle at a time. Vertices per second are reported.
+// 4 stretched, 5 horizontal, 6 ribbon trails, 7 vertical), against a plain C++ loop that writes the
+// same number of fixed 36-byte vertices doing the view billboard's work one particle at a time
+// (and against the earlier floor that skips the frames, limits and normals). Vertices per second
+// are reported.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -130,29 +132,95 @@ void BM_ParticleQuadWriter(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleQuadWriter)->DenseRange(0, 7);
 
-// The floor: four fixed vertices per particle around its position, in one plain loop.
+struct FloorVertex
+{
+    float position[3];
+    float normal[3];
+    ColorRGBA32 colour;
+    float uv[2];
+};
+const float kCornerX[4] = {-1, 1, 1, -1}, kCornerY[4] = {1, 1, -1, -1}, kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
+
+// The floor: one plain loop over the particles doing the view billboard's work, one particle at a
+// time: the centre through the simulation matrix (and the shadow bias along the view), the half
+// extents within the size limits at the particle's depth, the z angle plus the camera roll by the
+// library's sine polynomial, the corners in the scaled camera frame, and the normals bent between
+// the quad's plane and its first two corner directions.
 void BM_ParticleQuadFloor(benchmark::State& state)
 {
     Scene& scene = TheScene();
     const ParticleSystemParticles& p = scene.particles;
-    struct Vertex
-    {
-        float position[3];
-        float normal[3];
-        ColorRGBA32 colour;
-        float uv[2];
-    };
-    static const float kCornerX[4] = {-1, 1, 1, -1}, kCornerY[4] = {1, 1, -1, -1}, kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
+    const ParticleGeometryParams& params = scene.params;
+    const float bend = params.normalBend, bias = 0.0f;
     for (auto _ : state)
     {
-        Vertex* out = reinterpret_cast<Vertex*>(scene.out.data());
+        const float* sm = params.simulationMatrix.m_Data;
+        const float* cm = params.cameraMatrix.m_Data;
+        const Vector3f& k = params.systemScale;
+        const Vector3f r(cm[0] * k.x, cm[1] * k.y, cm[2] * k.z), u(cm[4] * k.x, cm[5] * k.y, cm[6] * k.z), forward(cm[8], cm[9], cm[10]);
+        const float roll = ComputeCameraRollAngle(params.cameraRotation);
+        FloorVertex* out = reinterpret_cast<FloorVertex*>(scene.out.data());
+        for (size_t i = 0; i < kParticles; ++i)
+        {
+            const Vector3f position(p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]);
+            const float size = p.m_StartSize[0][i];
+            const Vector3f centre = Vector3f(sm[0] * position.x + sm[4] * position.y + sm[8] * position.z + sm[12],
+                                             sm[1] * position.x + sm[5] * position.y + sm[9] * position.z + sm[13],
+                                             sm[2] * position.x + sm[6] * position.y + sm[10] * position.z + sm[14]) +
+                                    forward * (bias * size);
+            const float d = params.depthRow[3] + params.depthRow[2] * position.z + params.depthRow[0] * position.x + params.depthRow[1] * position.y;
+            const float minLimit = params.orthographicSizeLimits[0] + d * params.perspectiveSizeLimits[0];
+            const float maxLimit = d * params.perspectiveSizeLimits[1] + params.orthographicSizeLimits[1];
+            const float m = std::max(size, 1e-6f);
+            const float lo = minLimit >= 0.0f ? std::max(m, minLimit) * 0.5f : 0.0f;
+            const float hi = maxLimit >= 0.0f ? std::min(lo, maxLimit * 0.5f) : lo;
+            const float h = p.m_AgePercent[i] < 100.0f ? size * (hi / m) : 0.0f;
+            float s, c;
+            FastSinCosScalar(p.m_Rotation[2][i] + roll, s, c);
+            const Vector3f x = r * c - u * s, y = r * s + u * c;
+            Vector3f corner[4];
+            for (int n = 0; n < 4; ++n)
+                corner[n] = x * (kCornerX[n] * h) + y * (kCornerY[n] * h);
+            const auto normalize = [](const Vector3f& v, const Vector3f& fallback) {
+                const float sq = Dot(v, v);
+                return sq <= 1e-30f ? fallback : v * (1.0f / std::sqrt(sq));
+            };
+            const Vector3f a = normalize(corner[0], Vector3f(1, 0, 0)), b = normalize(corner[1], Vector3f(0, 1, 0));
+            const Vector3f plane = Cross(a, b) * (1.0f - bend), ka = a * bend, kb = b * bend;
+            const Vector3f normals[4] = {ka + plane, kb + plane, plane - ka, plane - kb};
+            for (int n = 0; n < 4; ++n)
+            {
+                FloorVertex& v = out[4 * i + size_t(n)];
+                const Vector3f at = centre + corner[n];
+                v.position[0] = at.x, v.position[1] = at.y, v.position[2] = at.z;
+                v.normal[0] = normals[n].x, v.normal[1] = normals[n].y, v.normal[2] = normals[n].z;
+                v.colour = scene.colours[i];
+                v.uv[0] = kU[n], v.uv[1] = kV[n];
+            }
+        }
+        benchmark::DoNotOptimize(scene.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(4 * kParticles));
+}
+BENCHMARK(BM_ParticleQuadFloor);
+
+// The earlier floor, for comparison: four vertices per particle around its position in a fixed
+// frame, with no size limits, no simulation or camera matrix and one constant normal.
+void BM_ParticleQuadFixedFrameFloor(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    const ParticleSystemParticles& p = scene.particles;
+    for (auto _ : state)
+    {
+        FloorVertex* out = reinterpret_cast<FloorVertex*>(scene.out.data());
         for (size_t i = 0; i < kParticles; ++i)
         {
             const float h = p.m_AgePercent[i] < 100.0f ? p.m_StartSize[0][i] * 0.5f : 0.0f;
             const float s = std::sin(p.m_Rotation[2][i]), c = std::cos(p.m_Rotation[2][i]);
             for (int k = 0; k < 4; ++k)
             {
-                Vertex& v = out[4 * i + size_t(k)];
+                FloorVertex& v = out[4 * i + size_t(k)];
                 const float x = kCornerX[k] * h, y = kCornerY[k] * h;
                 v.position[0] = p.m_Position[0][i] + x * c + y * s;
                 v.position[1] = p.m_Position[1][i] - x * s + y * c;
@@ -167,7 +235,7 @@ void BM_ParticleQuadFloor(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(4 * kParticles));
 }
-BENCHMARK(BM_ParticleQuadFloor);
+BENCHMARK(BM_ParticleQuadFixedFrameFloor);
 }
 
 int main(int argc, char** argv)
