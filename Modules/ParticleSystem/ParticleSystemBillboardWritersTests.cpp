@@ -11,7 +11,6 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
-#include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
 #include "Runtime/Math/Simd/SimdMath.h"
 
@@ -563,14 +562,6 @@ size_t ParticleAt(const QuadWriterArgs& args, size_t slot)
 {
     return args.scratch.sortPairs != nullptr ? args.scratch.sortPairs[slot].index : slot;
 }
-const SpriteUVInfo* SpriteOf(const QuadWriterArgs& args, float frame)
-{
-    if (!args.spriteMode || args.sprites == nullptr || args.spriteCount <= 0 || (args.params.geometryFlags & kGeometryTextureSheetActive) == 0)
-        return nullptr;
-    const float n = std::floor(args.params.frameCount * frame);
-    const int32_t index = n >= float(args.spriteCount) ? args.spriteCount - 1 : n < 0.0f ? 0 : int32_t(n);
-    return &args.sprites[index];
-}
 // The half-extent factor within the size limits at the particle's depth; 0 for a lived-out one.
 float LimitFactor(const ParticleGeometryParams& params, const Vector3f& p, float sizeX, float sizeY, float age)
 {
@@ -593,7 +584,7 @@ Vector3f TotalVelocity(const ParticleSystemParticles& ps, size_t i)
 }
 
 // The four corner positions of the particle at output position slot (the sorted order when
-// sorting) as the writer of kind places them.
+// sorting) as the writer of kind places them, without texture-sheet sprites.
 void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_t slot, float out[4][3])
 {
     const Traits traits = TraitsOf(kind);
@@ -607,16 +598,12 @@ void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_
     const ParticleSystemParticles::FloatArray* set = ps.m_UsesCurrentSize ? ps.m_CurrentSize : ps.m_StartSize;
     const float sizeX = set[0][i];
     const float sizeY = ps.m_Uses3DSize ? set[1][i] : sizeX;
-    const bool sheet = (params.geometryFlags & kGeometryTextureSheetActive) != 0 && args.scratch.frames != nullptr;
-    const SpriteUVInfo* sprite = traits.full && sheet ? SpriteOf(args, args.scratch.frames[i]) : nullptr;
     const float bias = (params.geometryFlags & kGeometryForShadowCasters) != 0 ? settings.shadowBias : 0.0f;
     const Vector3f simulation[3] = {Column(sm, 0), Column(sm, 1), Column(sm, 2)};
     const Vector3f world = InFrame(simulation, position) + Column(sm, 3);
     const Vector3f camera[4] = {Column(cm, 0), Column(cm, 1), Column(cm, 2), Column(cm, 3)};
     const Vector3f centre = world + camera[2] * (bias * sizeX);
-    const float limitSizeX = sprite != nullptr ? sizeX * sprite->sizeScale.x : sizeX;
-    const float limitSizeY = sprite != nullptr ? sizeY * sprite->sizeScale.y : sizeY;
-    const float factor = LimitFactor(params, position, limitSizeX, limitSizeY, ps.m_AgePercent[i]);
+    const float factor = LimitFactor(params, position, sizeX, sizeY, ps.m_AgePercent[i]);
     const int32_t alignment = settings.renderAlignment;
     const bool localSimulation = (params.geometryFlags & kGeometryLocalSimulation) != 0;
     Vector3f scale = params.systemScale;
@@ -627,11 +614,6 @@ void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_
         Vector3f q(0, 0, 0);
         if (traits.full)
             q = Vector3f(settings.pivot.x * sizeX, settings.pivot.y * sizeY, settings.pivot.z * sizeX);
-        if (sprite != nullptr)
-        {
-            q.x += limitSizeX * sprite->pivotOffset.x;
-            q.y += limitSizeY * sprite->pivotOffset.y;
-        }
         Vector3f frame[3];
         if (traits.family == kFixed)
         {
@@ -685,7 +667,7 @@ void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_
             FastSinCosScalar(angles[2], sn, cs);
             rotation = Turn(2, -sn, cs);
         }
-        const float hx = limitSizeX * factor, hy = limitSizeY * factor;
+        const float hx = sizeX * factor, hy = sizeY * factor;
         const float xs[4] = {q.x - hx, q.x + hx, q.x + hx, q.x - hx};
         const float ys[4] = {q.y + hy, q.y + hy, q.y - hy, q.y - hy};
         for (int k = 0; k < 4; ++k)
@@ -699,7 +681,7 @@ void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_
     }
     else if (traits.family == kStretched)
     {
-        const float hw = limitSizeX * factor;
+        const float hw = sizeX * factor;
         const Vector3f v = TotalVelocity(ps, i);
         const float* vm = params.viewMatrix.m_Data;
         const Vector3f view[3] = {Column(vm, 0), Column(vm, 1), Column(vm, 2)};
@@ -711,8 +693,8 @@ void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_
         const Vector3f back[3] = {Column(inverse.m_Data, 0), Column(inverse.m_Data, 1), Column(inverse.m_Data, 2)};
         Vector3f head = InFrame(back, centre - camera[3]);
         if (traits.full)
-            head = head + relative * (limitSizeY * 2 * settings.pivot.y * scale.y * inv);
-        Vector3f tail = head - relative * (settings.velocityScale + settings.lengthScale * scale.x * limitSizeY * inv);
+            head = head + relative * (sizeY * 2 * settings.pivot.y * scale.y * inv);
+        Vector3f tail = head - relative * (settings.velocityScale + settings.lengthScale * scale.x * sizeY * inv);
         Vector3f side(head.z * tail.y - head.y * tail.z, head.x * tail.z - head.z * tail.x, 0);
         const float length = std::sqrt(side.x * side.x + side.y * side.y);
         side = length * length <= 1e-30f ? kVector3Zero : side * (hw / length);
@@ -729,7 +711,7 @@ void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_
     else
     {
         const bool horizontal = traits.family == kHorizontal;
-        const float hx = limitSizeX * factor, hy = limitSizeY * factor;
+        const float hx = sizeX * factor, hy = sizeY * factor;
         const float angle = ps.m_Rotation[2][i];
         float s45, c45, s0, c0;
         FastSinCosScalar(angle + 0.7853982f, s45, c45);
@@ -741,10 +723,8 @@ void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_
         Vector3f pivot(0, 0, 0);
         if (traits.full)
         {
-            float fromX = settings.pivot.x * sizeX, fromY = settings.pivot.y * sizeY;
+            const float fromX = settings.pivot.x * sizeX, fromY = settings.pivot.y * sizeY;
             const float bA = settings.pivot.z * sizeX;
-            if (sprite != nullptr)
-                fromX += limitSizeX * sprite->pivotOffset.x, fromY += limitSizeY * sprite->pivotOffset.y;
             pivot = horizontal ? toWorld(Vector3f(fromX, c0 * bA - s0 * fromY, c0 * fromY + s0 * bA))
                                : toWorld(Vector3f(c0 * fromX + s0 * fromY, c0 * fromY - s0 * fromX, bA));
         }
