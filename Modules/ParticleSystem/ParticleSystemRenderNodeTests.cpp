@@ -260,14 +260,14 @@ TEST_F(ParticleMeshGLESTest, CopiedAndInstancedMeshParticlesGiveTheSamePixels)
     Program& copies = MakeProgram(kMeshCopiesProgram);
     Program& instances = MakeProgram(kMeshInstancesProgram);
     const std::vector<uint8_t> copied = render(false, copies);
-    const std::vector<uint8_t> instanced = render(true, instances);
-    // The instanced frame again behind the threaded client: the upload and the draw are recorded
-    // here and replayed by the render thread that owns the context.
+    // The first instanced frame behind the threaded client, into a new instance buffer: the upload
+    // and the draw are recorded here and replayed by the render thread that owns the context.
     GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
     SetGfxDevice(client);
     const std::vector<uint8_t> threaded = render(true, instances);
     SetGfxDevice(m_Device);
     StopThreadedClientGLES(client);
+    const std::vector<uint8_t> instanced = render(true, instances);
     // Every particle shows in its colour at its centre.
     for (size_t i = 0; i < 5; ++i)
     {
