@@ -23,11 +23,11 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Math/PerlinNoise.h"
 #include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "bench/BenchEngineTypes.h"
 #include "bench/BenchMain.h"
+#include "bench/ParticlePlainFloors.h"
 
 namespace
 {
@@ -122,55 +122,6 @@ BENCHMARK(BM_ParticleFrame)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->U
 
 // ---- The plain program of the same frame.
 
-// One octave of the 3D gradient noise's two derivatives, as the noise samplers define them.
-struct PlainNoise
-{
-    const int32_t* perm = PerlinNoise::Permutation();
-    static float Fade(float u) { return u * u * u * (u * (u * 6.0f - 15.0f) + 10.0f); }
-    static float DFade(float u) { return 30.0f * u * u * (u * u - 2.0f * u + 1.0f); }
-    static int Cell(float x, float& u)
-    {
-        const float i = std::floor(x);
-        u = x - i;
-        return int(int64_t(i) & 255);
-    }
-    // Gradient k: cube edges 0 to 11 (pairs xy, xz, yz), then edges 0, 9, 1 and 11 again; looked
-    // up from a table made once.
-    float gradients[16][3];
-    PlainNoise()
-    {
-        static const int kRepeated[4] = {0, 9, 1, 11};
-        static const int kPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
-        for (int index = 0; index < 16; ++index)
-        {
-            const int k = index >= 12 ? kRepeated[index - 12] : index;
-            float* g = gradients[index];
-            g[0] = g[1] = g[2] = 0.0f;
-            g[kPairs[k / 4][0]] = k % 2 == 0 ? 1.0f : -1.0f;
-            g[kPairs[k / 4][1]] = k % 4 < 2 ? 1.0f : -1.0f;
-        }
-    }
-    void Sample(float x, float y, float z, float f, float& g0, float& g1) const
-    {
-        float u, v, w;
-        const int ix = Cell(x * f, u), iy = Cell(y * f, v), iz = Cell(z * f, w);
-        const float fu = Fade(u), fv = Fade(v), fw = Fade(w), du = DFade(u), dv = DFade(v);
-        g0 = g1 = 0.0f;
-        for (int a = 0; a < 2; ++a)
-            for (int b = 0; b < 2; ++b)
-                for (int c = 0; c < 2; ++c)
-                {
-                    const float* g = gradients[perm[perm[perm[ix + a] + iy + b] + iz + c] & 15];
-                    const float n = g[0] * (u - float(a)) + g[1] * (v - float(b)) + g[2] * (w - float(c));
-                    const float wu = a ? fu : 1 - fu, wv = b ? fv : 1 - fv, ww = c ? fw : 1 - fw;
-                    g0 += wu * wv * ww * g[0] + (a ? du : -du) * wv * ww * n;
-                    g1 += wu * wv * ww * g[1] + wu * (b ? dv : -dv) * ww * n;
-                }
-        g0 *= f;
-        g1 *= f;
-    }
-};
-
 struct PlainSystem
 {
     std::vector<float> position[3], velocity[3], animated[3], age, invLifetime, startSize, size, rotation;
@@ -210,8 +161,8 @@ struct PlainSystem
     }
 };
 
-void PlainFrame(PlainSystem& s, float rate, const PlainNoise& noise, const ParticleGeometryParams& params, std::vector<uint32_t>& colors,
-                std::vector<ParticleSortPair>& pairs, uint8_t* vertices)
+void PlainFrame(PlainSystem& s, float rate, const particle_floor::GradientNoise3D& noise, const ParticleGeometryParams& params,
+                std::vector<uint32_t>& colors, std::vector<ParticleSortPair>& pairs, uint8_t* vertices)
 {
     // Ageing, death and motion with the animated velocity cleared.
     for (size_t i = 0; i < s.count;)
@@ -297,54 +248,18 @@ void PlainFrame(PlainSystem& s, float rate, const PlainNoise& noise, const Parti
         std::memcpy(&y, &b.key, 4);
         return x > y;
     });
-    // View billboards in the sorted order: the centre through the simulation matrix, the half
-    // extents within the size limits at the particle's depth, the z angle plus the camera roll, the
-    // corners in the scaled camera frame and the normals bent between the quad's plane and its
-    // first two corner directions.
-    static const float kCornerX[4] = {-1, 1, 1, -1}, kCornerY[4] = {1, 1, -1, -1}, kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
-    const float* sm = params.simulationMatrix.m_Data;
-    const float* cm = params.cameraMatrix.m_Data;
-    const Vector3f& k = params.systemScale;
-    const Vector3f r(cm[0] * k.x, cm[1] * k.y, cm[2] * k.z), u(cm[4] * k.x, cm[5] * k.y, cm[6] * k.z);
-    const float roll = ComputeCameraRollAngle(params.cameraRotation), bend = params.normalBend;
+    // View billboards in the sorted order.
+    const particle_floor::ViewFrame frame(params);
     for (size_t slot = 0; slot < s.count; ++slot)
     {
         const size_t i = pairs[slot].index;
-        const Vector3f position(s.position[0][i], s.position[1][i], s.position[2][i]);
-        const Vector3f centre(sm[0] * position.x + sm[4] * position.y + sm[8] * position.z + sm[12],
-                              sm[1] * position.x + sm[5] * position.y + sm[9] * position.z + sm[13],
-                              sm[2] * position.x + sm[6] * position.y + sm[10] * position.z + sm[14]);
-        const float size = s.size[i];
-        const float d = params.depthRow[3] + params.depthRow[2] * position.z + params.depthRow[0] * position.x + params.depthRow[1] * position.y;
-        const float minLimit = params.orthographicSizeLimits[0] + d * params.perspectiveSizeLimits[0];
-        const float maxLimit = d * params.perspectiveSizeLimits[1] + params.orthographicSizeLimits[1];
-        const float m = std::max(size, 1e-6f);
-        const float lo = minLimit >= 0.0f ? std::max(m, minLimit) * 0.5f : 0.0f;
-        const float hi = maxLimit >= 0.0f ? std::min(lo, maxLimit * 0.5f) : lo;
-        const float h = s.age[i] < 100.0f ? size * (hi / m) : 0.0f;
-        float sn, cs;
-        FastSinCosScalar(s.rotation[i] + roll, sn, cs);
-        const Vector3f x = r * cs - u * sn, y = r * sn + u * cs;
-        Vector3f corner[4];
-        for (int n = 0; n < 4; ++n)
-            corner[n] = x * (kCornerX[n] * h) + y * (kCornerY[n] * h);
-        const auto normalize = [](const Vector3f& v, const Vector3f& fallback) {
-            const float sq = Dot(v, v);
-            return sq <= 1e-30f ? fallback : v * (1.0f / std::sqrt(sq));
-        };
-        const Vector3f a = normalize(corner[0], Vector3f(1, 0, 0)), b = normalize(corner[1], Vector3f(0, 1, 0));
-        const Vector3f plane = Cross(a, b) * (1.0f - bend), ka = a * bend, kb = b * bend;
-        const Vector3f normals[4] = {ka + plane, kb + plane, plane - ka, plane - kb};
-        for (int n = 0; n < 4; ++n)
-        {
-            const Vector3f at = centre + corner[n];
-            const float vertex[6] = {at.x, at.y, at.z, normals[n].x, normals[n].y, normals[n].z};
-            uint8_t* out = vertices + (4 * slot + size_t(n)) * 36;
-            std::memcpy(out, vertex, 24);
-            std::memcpy(out + 24, &colors[i], 4);
-            std::memcpy(out + 28, &kU[n], 4);
-            std::memcpy(out + 32, &kV[n], 4);
-        }
+        particle_floor::ViewBillboard(frame,
+                                      Vector3f(s.position[0][i], s.position[1][i], s.position[2][i]),
+                                      s.size[i],
+                                      s.rotation[i],
+                                      s.age[i],
+                                      colors[i],
+                                      vertices + 4 * 36 * slot);
     }
 }
 
@@ -353,7 +268,7 @@ void BM_PlainParticleFrame(benchmark::State& state)
     const size_t count = size_t(state.range(0));
     const float rate = float(count) / kLifetime;
     PlainSystem s(2 * count + 4);
-    const PlainNoise noise;
+    const particle_floor::GradientNoise3D noise;
     const ParticleGeometryParams params = CameraParams();
     std::vector<uint32_t> colors(2 * count + 4);
     std::vector<ParticleSortPair> pairs(2 * count + 4);

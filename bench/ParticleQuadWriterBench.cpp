@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 #include "bench/BenchMain.h"
+#include "bench/ParticlePlainFloors.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
@@ -142,62 +143,22 @@ struct FloorVertex
 const float kCornerX[4] = {-1, 1, 1, -1}, kCornerY[4] = {1, 1, -1, -1}, kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
 
 // The floor: one plain loop over the particles doing the view billboard's work, one particle at a
-// time: the centre through the simulation matrix (and the shadow bias along the view), the half
-// extents within the size limits at the particle's depth, the z angle plus the camera roll by the
-// library's sine polynomial, the corners in the scaled camera frame, and the normals bent between
-// the quad's plane and its first two corner directions.
+// time (the simulation and camera matrices, the size limits, the roll, the bent normals).
 void BM_ParticleQuadFloor(benchmark::State& state)
 {
     Scene& scene = TheScene();
     const ParticleSystemParticles& p = scene.particles;
-    const ParticleGeometryParams& params = scene.params;
-    const float bend = params.normalBend, bias = 0.0f;
     for (auto _ : state)
     {
-        const float* sm = params.simulationMatrix.m_Data;
-        const float* cm = params.cameraMatrix.m_Data;
-        const Vector3f& k = params.systemScale;
-        const Vector3f r(cm[0] * k.x, cm[1] * k.y, cm[2] * k.z), u(cm[4] * k.x, cm[5] * k.y, cm[6] * k.z), forward(cm[8], cm[9], cm[10]);
-        const float roll = ComputeCameraRollAngle(params.cameraRotation);
-        FloorVertex* out = reinterpret_cast<FloorVertex*>(scene.out.data());
+        const particle_floor::ViewFrame frame(scene.params);
         for (size_t i = 0; i < kParticles; ++i)
-        {
-            const Vector3f position(p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]);
-            const float size = p.m_StartSize[0][i];
-            const Vector3f centre = Vector3f(sm[0] * position.x + sm[4] * position.y + sm[8] * position.z + sm[12],
-                                             sm[1] * position.x + sm[5] * position.y + sm[9] * position.z + sm[13],
-                                             sm[2] * position.x + sm[6] * position.y + sm[10] * position.z + sm[14]) +
-                                    forward * (bias * size);
-            const float d = params.depthRow[3] + params.depthRow[2] * position.z + params.depthRow[0] * position.x + params.depthRow[1] * position.y;
-            const float minLimit = params.orthographicSizeLimits[0] + d * params.perspectiveSizeLimits[0];
-            const float maxLimit = d * params.perspectiveSizeLimits[1] + params.orthographicSizeLimits[1];
-            const float m = std::max(size, 1e-6f);
-            const float lo = minLimit >= 0.0f ? std::max(m, minLimit) * 0.5f : 0.0f;
-            const float hi = maxLimit >= 0.0f ? std::min(lo, maxLimit * 0.5f) : lo;
-            const float h = p.m_AgePercent[i] < 100.0f ? size * (hi / m) : 0.0f;
-            float s, c;
-            FastSinCosScalar(p.m_Rotation[2][i] + roll, s, c);
-            const Vector3f x = r * c - u * s, y = r * s + u * c;
-            Vector3f corner[4];
-            for (int n = 0; n < 4; ++n)
-                corner[n] = x * (kCornerX[n] * h) + y * (kCornerY[n] * h);
-            const auto normalize = [](const Vector3f& v, const Vector3f& fallback) {
-                const float sq = Dot(v, v);
-                return sq <= 1e-30f ? fallback : v * (1.0f / std::sqrt(sq));
-            };
-            const Vector3f a = normalize(corner[0], Vector3f(1, 0, 0)), b = normalize(corner[1], Vector3f(0, 1, 0));
-            const Vector3f plane = Cross(a, b) * (1.0f - bend), ka = a * bend, kb = b * bend;
-            const Vector3f normals[4] = {ka + plane, kb + plane, plane - ka, plane - kb};
-            for (int n = 0; n < 4; ++n)
-            {
-                FloorVertex& v = out[4 * i + size_t(n)];
-                const Vector3f at = centre + corner[n];
-                v.position[0] = at.x, v.position[1] = at.y, v.position[2] = at.z;
-                v.normal[0] = normals[n].x, v.normal[1] = normals[n].y, v.normal[2] = normals[n].z;
-                v.colour = scene.colours[i];
-                v.uv[0] = kU[n], v.uv[1] = kV[n];
-            }
-        }
+            particle_floor::ViewBillboard(frame,
+                                          Vector3f(p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]),
+                                          p.m_StartSize[0][i],
+                                          p.m_Rotation[2][i],
+                                          p.m_AgePercent[i],
+                                          scene.colours[i].GetUInt32(),
+                                          scene.out.data() + 4 * 36 * i);
         benchmark::DoNotOptimize(scene.out.data());
         benchmark::ClobberMemory();
     }
