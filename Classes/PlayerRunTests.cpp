@@ -1609,22 +1609,25 @@ std::string CompareWithPicture(const DumpedFrame& frame, const DrawnPicture& dra
     return off == 0 ? "" : std::to_string(off) + " of " + std::to_string(compared) + " pixels off" + first;
 }
 
-// The last frame of the shipped editor opened first on the landscape tablet (2048 x 1536 pixels: its
-// 1024 x 768 layout at twice its size), the host script's lines run after it has opened; the
-// drawing demonstration, which the first two new books show, already seen twice.
-DumpedFrame ShippedEditorOnTheTablet(const std::string& lines)
+// The frame at `shot` seconds of the shipped editor opened first on the landscape tablet (2048 x
+// 1536 pixels: its 1024 x 768 layout at twice its size), the host script's lines run after it has
+// opened, the run ending a tenth of a second later; the drawing demonstration, which the first
+// two new books show, already seen twice.
+DumpedFrame ShippedEditorOnTheTablet(const std::string& lines, double shot)
 {
     const PlayerTestFolder dumps;
     EXPECT_TRUE(WriteDemonstrationSeenPreferences(dumps.path));
-    const std::string script = dumps.Write("editor.txt", "t=3 load-scene Editor\n" + lines);
-    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=1000 --host-device=iPad7,5 --host-home='" + dumps.path.string() +
-                                                "' --host-script='" + script + "' --host-dump='" + (dumps.path / "frames").string() + "'");
+    const std::filesystem::path frame = dumps.path / "shot.png";
+    const std::string script = dumps.Write("editor.txt",
+                                           "t=3 load-scene Editor\n" + lines + "t=" + std::to_string(shot) + " screenshot \"" + frame.string() +
+                                               "\"\nt=" + std::to_string(shot + 0.1) + " quit\n");
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=1000 --host-device=iPad7,5 --host-home='" +
+                                                dumps.path.string() + "' --host-script='" + script + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("load-scene Editor:")) << run.output;
-    const std::vector<std::string> frames = DumpedFrameNames(dumps.path / "frames");
-    EXPECT_FALSE(frames.empty()) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(frame)) << run.output;
     // Without a frame, an empty one: its size fails the checks.
-    return DumpedFrame(frames.empty() ? dumps.path / "frames" : dumps.path / "frames" / frames.back());
+    return DumpedFrame(frame);
 }
 
 // A picture of the layout drawn at its position in points from the centre, y up, and its size:
@@ -1664,7 +1667,7 @@ const char* const kShippedStamps[] = {"Star", "Heart", "Flower", "Sun", "Cloud",
 // for the stamp tool.
 TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStampsAsTheirArt)
 {
-    const DumpedFrame frame = ShippedEditorOnTheTablet("t=3.5 quit\n");
+    const DumpedFrame frame = ShippedEditorOnTheTablet("", 3.5);
     // The page's frame overlaps its edge by a few points.
     std::vector<DrawnPicture> pictures = {AtPoints("Art/Page/Background.svg", 0, 40, 608, 456)};
     pictures[0].margin = 16;
@@ -1683,7 +1686,7 @@ TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStamps
 // colours, in the order the tool lists them.
 TEST(PlayerProgram, TheStampToolOfTheShippedEditorShowsItsTenStampsInThePalette)
 {
-    const DumpedFrame frame = ShippedEditorOnTheTablet("t=4.5 touch-down 1 680 704\nt=4.6 touch-up 1 680 704\nt=5.5 quit\n");
+    const DumpedFrame frame = ShippedEditorOnTheTablet("t=4.5 touch-down 1 680 704\nt=4.6 touch-up 1 680 704\n", 5.5);
     std::vector<DrawnPicture> pictures;
     for (int32_t i = 0; i < 10; ++i)
         pictures.push_back(InPalette("Art/Stamps/" + std::string(kShippedStamps[i]) + ".svg", i));
@@ -2326,30 +2329,36 @@ TEST(PlayerProgram, AScriptFilterPlayedByASourceStaysOnItWhileItPlaysAndTheListe
 }
 
 // The shipped shelf's second clip as a new user meets it, headless on the virtual clock with every
-// frame dumped and the sound written: the menu's shelf button, then the shelf's video button, tapped.
-// The clip frames the dumped frames show (its picture being drawn) never go back and cover most of
-// the clip's 125 frames, and the rendered sound holds the clip's melody from within 0.2 s of the
-// first shown frame: its first note, A4, first; then each of its four notes (A4, C#5, E5, A5) a
-// peak of its own over the tones between them (no steady tone), and none of the first clip's
-// notes (C4, D4, G4, C5). The frames and the sound both end at the quit, which lines up their
-// times (a dump every 60th of a second).
+// frame from the video button's tap on taken and the sound written: the menu's shelf button, then
+// the shelf's video button, tapped. The clip frames the taken frames show (its picture being
+// drawn) never go back and cover most of the clip's 125 frames, and the rendered sound holds the
+// clip's melody from within 0.2 s of the first shown frame: its first note, A4, first; then each
+// of its four notes (A4, C#5, E5, A5) a peak of its own over the tones between them (no steady
+// tone), and none of the first clip's notes (C4, D4, G4, C5). The frames and the sound both end
+// at the quit, which lines up their times (a frame every 60th of a second).
 TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsMelody)
 {
     const PlayerTestFolder home;
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
-    const std::string script = home.Write(
-        "video.txt", "t=8.5 touch-down 1 512 384\nt=8.6 touch-up 1 512 384\nt=11 touch-down 1 976 54\nt=11.1 touch-up 1 976 54\nt=18 quit\n");
-    const std::string wave = (home.path / "video.wav").string();
+    // The frames from half a second before the video button's tap (at 11 s, present 599: the
+    // start-up's frames run slower) to the quit are taken.
     const std::filesystem::path frames = home.path / "frames";
+    const std::string script =
+        home.Write("video.txt",
+                   "t=8.5 touch-down 1 512 384\nt=8.6 touch-up 1 512 384\nt=11 touch-down 1 976 54\nt=11.1 touch-up 1 976 54\nt=18 quit\n" +
+                       FrameShotLines(frames, 570, 1100));
+    const std::string wave = (home.path / "video.wav").string();
     const TestProcessRun run =
-        RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-home='" + home.path.string() +
-                         "' --host-script='" + script + "' --host-dump='" + frames.string() + "' --host-audio='" + wave + "'");
+        RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=3600 --host-device=iPad7,5 --host-home='" +
+                         home.path.string() + "' --host-script='" + script + "' --host-audio='" + wave + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1, Occurrences(run.output, "The clip plays.\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 
+    // Seven and a half seconds of frames, every one of them.
     const std::vector<std::string> names = DumpedFrameNames(frames);
-    ASSERT_LT(600u, names.size());
+    ASSERT_LT(420u, names.size());
+    EXPECT_EQ("frame00570.png", names.front());
     std::vector<std::pair<size_t, int32_t>> shown;
     for (size_t i = 0; i < names.size(); ++i)
         if (const int32_t number = ShownClipFrameNumber(DumpedFrame(frames / names[i])); number >= 0)

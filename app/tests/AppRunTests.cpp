@@ -1271,6 +1271,12 @@ std::string TapAt(double time, int x, int y)
     return "t=" + std::to_string(time) + " touch-down" + at + "t=" + std::to_string(time + 0.1) + " touch-up" + at;
 }
 
+// The host script's line of a screenshot into the folder at `time`.
+std::string ShotAt(double time, const std::filesystem::path& folder, const std::string& name)
+{
+    return "t=" + std::to_string(time) + " screenshot \"" + (folder / (name + ".png")).string() + "\"\n";
+}
+
 // The shell command that turns a fixture's content into the shipped settings with only the named
 // shipped scenes, in that build order (the fixture's own settings and probe objects go).
 std::string ShippedScenesOnly(const std::vector<std::string>& scenes)
@@ -1438,7 +1444,7 @@ constexpr uint32_t kStripLeft = 48, kStripTop = 1044, kStripWidth = 256, kStripH
 } // namespace
 
 // The shipped start-up scene, then the shipped editor (with the shelf its way back opens), on the
-// tablet, every frame dumped, the drawing demonstration already seen twice: a finger draws a red
+// tablet, the frames it checks taken, the drawing demonstration already seen twice: a finger draws a red
 // stroke on page 1, taps next (a blank page 2), then previous (page 1's picture again); under the
 // stamp tool with the star chosen, taps put stars on the page, each the star's picture turned by
 // its tilt; the export button writes a PDF on the shipped sheet background; the save button
@@ -1457,7 +1463,6 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
         script += "t=" + std::to_string(4.5 + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " + std::to_string(line[i].first) +
                   " " + std::to_string(line[i].second) + "\n";
     script += "t=4.8 touch-up 1 680 380\n";
-    const double strokeShown = 5.2, blankShown = 6.6, pictureShown = 8.0, stampsShown = 10.8, shelfShown = 19.5;
     script += TapAt(5.4, 624, 54) + TapAt(6.8, 400, 54);
     // The stamp tool, the star (the first palette cell), then six taps on the page, in two rows
     // clear of the stroke.
@@ -1467,50 +1472,43 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
         script += TapAt(9.0 + 0.25 * k, taps[k][0], taps[k][1]);
     // Export, then save.
     script += TapAt(11.0, 864, 54) + TapAt(15.5, 160, 54) + "t=20 quit\n";
+    // The frames checked: the stroke, the blank page 2, page 1 again, the stamps, the shelf.
+    const std::filesystem::path shots = bundle.path / "shots";
+    const std::pair<double, const char*> shown[] = {{5.2, "stroke"}, {6.6, "blank"}, {8.0, "picture"}, {10.8, "stamps"}, {19.5, "shelf"}};
+    for (const auto& [time, name] : shown)
+        script += ShotAt(time, shots, name);
 
-    const std::filesystem::path frames = bundle.path / "frames";
-    const TestProcessRun run = RunApp(bundle, script, 3000, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    const TestProcessRun run = RunApp(bundle, script, 3000, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
-    const std::vector<std::string> names = DumpedFrameNames(frames);
-    ASSERT_LT(size_t(16 * kTabletFramesPerSecond), names.size()) << run.output;
-    // The frame the editor's page first shows in (found by halving: before it the start-up
-    // scene, then the editor until the save), the editor's load at 3 s; from then on frames are
-    // 1/60 s apart.
-    size_t before = 0, opened = names.size() / 2;
-    while (opened - before > 1)
-    {
-        const size_t middle = (before + opened) / 2;
-        (WhiteShareOfThePage(DumpedFrame(frames / names[middle])) > 0.9 ? opened : before) = middle;
-    }
-    const auto frameAt = [&](double time) {
-        return DumpedFrame(frames / names[std::min(names.size() - 1, opened + size_t((time - 3.0) * kTabletFramesPerSecond))]);
-    };
+    for (const auto& [time, name] : shown)
+        ASSERT_TRUE(std::filesystem::exists(shots / (std::string(name) + ".png"))) << name << "\n" << run.output;
+    const auto frameAt = [&](const char* name) { return DumpedFrame(shots / (std::string(name) + ".png")); };
 
     // The stroke, page 2 blank, page 1's picture back.
-    const StrokeRed stroke = RedOfTheStroke(frameAt(strokeShown), line, 16.0);
+    const StrokeRed stroke = RedOfTheStroke(frameAt("stroke"), line, 16.0);
     EXPECT_LT(2000u, stroke.onPage);
     EXPECT_GT(stroke.onPage / 50, stroke.astray);
-    const DumpedFrame blank = frameAt(blankShown);
+    const DumpedFrame blank = frameAt("blank");
     EXPECT_EQ(0u, RedOfTheStroke(blank, line, 16.0).onPage);
     EXPECT_LT(0.95, WhiteShareOfThePage(blank));
-    const StrokeRed picture = RedOfTheStroke(frameAt(pictureShown), line, 16.0);
+    const StrokeRed picture = RedOfTheStroke(frameAt("picture"), line, 16.0);
     EXPECT_LT(stroke.onPage * 8 / 10, picture.onPage);
     EXPECT_GT(picture.onPage / 50, picture.astray);
     // The page number draws in the built-in font: "1", "2", then "1" again.
     // The previews strip left of the page, below the brush sizes, shows page 1 whole beside page 2.
-    EXPECT_LT(0.9, MatchedShare(blank, kStripLeft, kStripTop, kStripWidth, kStripHeight, PageOf(frameAt(strokeShown))));
-    const std::vector<bool> one = PageNumberInk(frameAt(strokeShown)), two = PageNumberInk(blank);
+    EXPECT_LT(0.9, MatchedShare(blank, kStripLeft, kStripTop, kStripWidth, kStripHeight, PageOf(frameAt("stroke"))));
+    const std::vector<bool> one = PageNumberInk(frameAt("stroke")), two = PageNumberInk(blank);
     EXPECT_LT(300, std::count(one.begin(), one.end(), true));
     EXPECT_LT(300, std::count(two.begin(), two.end(), true));
     EXPECT_NE(one, two);
-    EXPECT_EQ(one, PageNumberInk(frameAt(pictureShown)));
+    EXPECT_EQ(one, PageNumberInk(frameAt("picture")));
 
     // Each star at its tap matches the star's picture at one tilt from -15 to 14 degrees, all at
     // the one size the first star fits best; the most tilted one clearly less so upright.
     const PictureImage star = ShippedPicture("Stamps/Star.svg");
     ASSERT_EQ(256, star.width);
-    const DumpedFrame stamped = frameAt(stampsShown);
+    const DumpedFrame stamped = frameAt("stamps");
     const auto placed = [&taps](int k, int angle) { return PlacedStamp{float(taps[k][0] * 2), float(1536 - taps[k][1] * 2), angle}; };
     // The tilt that fits the stamp best at the size, and the share it misses.
     const auto bestTilt = [&](int k, float scale, double& missed) {
@@ -1593,7 +1591,7 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     stored.erase(std::remove_if(stored.begin(), stored.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }), stored.end());
     EXPECT_NE(std::string::npos, stored.find("<key>PictureBookSavedBookNum_0_Saved</key><integer>1</integer>")) << stored;
     // The editor's white page is gone: the shelf is on.
-    EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(frameAt(shelfShown)));
+    EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(frameAt("shelf")));
 }
 
 namespace
@@ -1642,12 +1640,6 @@ DumpedFrame SavedPagePicture(const std::filesystem::path& book, size_t index, co
     std::filesystem::create_directories(folder);
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     return DumpedFrame(file);
-}
-
-// The host script's line of a screenshot into the folder at `time`.
-std::string ShotAt(double time, const std::filesystem::path& folder, const std::string& name)
-{
-    return "t=" + std::to_string(time) + " screenshot \"" + (folder / (name + ".png")).string() + "\"\n";
 }
 
 // A finger's stroke along the points (in points from the top left) from `time`, 0.05 s a point.
