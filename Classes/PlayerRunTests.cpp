@@ -208,7 +208,8 @@ TEST(PlayerProgram, AMissingOrUnreadableSceneFileIsNamedAndTheLoadGoesOn)
             ASSERT_TRUE(std::filesystem::remove(file)) << file;
             if (folderInItsPlace)
                 std::filesystem::create_directory(file);
-            const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=300 --host-bundle='" + bundle + "'");
+            const TestProcessRun run =
+                RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=300 --host-bundle='" + bundle + "'");
             EXPECT_EQ(0, run.exitCode) << name << run.output.substr(0, 4000);
             EXPECT_NE(std::string::npos, run.output.find("Could not open file " + std::string(name) + " for read\n"))
                 << name << (folderInItsPlace ? " (folder)" : "") << run.output.substr(0, 4000);
@@ -795,8 +796,9 @@ TEST(PlayerProgram, AnOnGUIBoxIsDrawnOverTheCamerasImage)
     const FixtureBundle bundle("GUIBox");
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder dumps;
-    const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
+    const std::string script = dumps.Write("last.txt", FrameShotLines(dumps.path, 200, 200));
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=200 --host-bundle='" +
+                                                bundle.path.string() + "' --host-script='" + script + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("stripped")) << run.output;
     const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
@@ -847,18 +849,19 @@ TEST(PlayerProgram, AScriptedPlayableStartsOnceThenPreparesAndProcessesOncePerFr
     }
 }
 
-// The last frame a run of the fixture dumps (the scene runs from about frame 60 on); no pixels when
-// none was dumped.
+// The last frame of an 80-frame run of the fixture (the scene runs from about frame 60 on), the one
+// frame drawn; no pixels when it was not taken.
 DumpedFrame LastFrame(const char* fixture, const std::string& options = "")
 {
     const FixtureBundle bundle(fixture);
     EXPECT_TRUE(bundle.built) << fixture;
-    const PlayerTestFolder dumps;
-    const TestProcessRun run = RunPlayerProcess(options + " --host-clock=virtual --host-frames=80 --host-bundle='" + bundle.path.string() +
-                                                "' --host-dump=" + dumps.path.string());
+    const PlayerTestFolder shots;
+    const std::string script = shots.Write("last.txt", FrameShotLines(shots.path, 80, 80));
+    const TestProcessRun run = RunPlayerProcess(options + " --host-clock=virtual --host-draw-taken-only --host-frames=80 --host-bundle='" +
+                                                bundle.path.string() + "' --host-script='" + script + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
-    return DumpedFrame(frames.empty() ? dumps.path : dumps.path / frames.back());
+    const std::vector<std::string> frames = DumpedFrameNames(shots.path);
+    return DumpedFrame(frames.empty() ? shots.path : shots.path / frames.back());
 }
 
 // An OnGUI drawing a 2 x 2 texture over the whole screen scaled to fit: on the tall screen the
@@ -976,12 +979,15 @@ TEST(PlayerProgram, TheLinkOverlayShowsTwoLabelsAndAButtonWhoseTapOpensItsLinkOn
     {
         const PlayerTestFolder dumps;
         const std::string point = std::to_string(tap.x) + " " + std::to_string(tap.y);
-        const std::string script = dumps.Write("tap.txt", "t=3.0 touch-down 1 " + point + "\nt=3.2 touch-up 1 " + point + "\nt=3.6 quit\n");
-        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() +
-                                                    "' --host-script=" + script + " --host-dump=" + dumps.path.string());
+        // Half-way through the touch (frame 93 at 30 frames a second), and the frames from a while
+        // after it to the quit.
+        const std::string script = dumps.Write("tap.txt",
+                                               "t=3.0 touch-down 1 " + point + "\nt=3.2 touch-up 1 " + point + "\nt=3.6 quit\n" +
+                                                   FrameShotLines(dumps.path, 93, 93) + FrameShotLines(dumps.path, 100, 200));
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=200 --host-bundle='" +
+                                                    bundle.path.string() + "' --host-script=" + script);
         EXPECT_EQ(0, run.exitCode) << tap.name << run.output;
         EXPECT_EQ(tap.expected, Occurrences(run.output, kOverlayLink)) << tap.name << run.output;
-        // Half-way through the touch (frame 93 at 30 frames a second) and after it.
         const OverlayLayout held{DumpedFrame(dumps.path / "frame00093.png")};
         const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
         ASSERT_FALSE(frames.empty());
@@ -1940,8 +1946,8 @@ TEST(PlayerProgram, AScriptedTapClicksASceneButtonOnce)
     const FixtureBundle bundle("UITap");
     ASSERT_TRUE(bundle.built);
     const std::string script = bundle.Write("tap.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-up 1 100 200\nt=3.6 quit\n");
-    const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=400 --host-bundle='" +
+                                                bundle.path.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("clicked 1\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("clicked 2")) << run.output;
@@ -1968,8 +1974,8 @@ TEST(PlayerProgram, TheMouseEventSenderRunsOnlyWhenTheBuildSaysScriptsUseMouseMe
         const ContentBundle bundle(content.path.string());
         ASSERT_TRUE(bundle.built);
         const std::string script = bundle.Write("tap.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-up 1 100 200\nt=3.6 quit\n");
-        const TestProcessRun run =
-            RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=400 --host-bundle='" +
+                                                    bundle.path.string() + "' --host-script=" + script);
         EXPECT_EQ(0, run.exitCode) << run.output;
         EXPECT_NE(std::string::npos, run.output.find("sender class found\n")) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
@@ -2000,8 +2006,8 @@ TEST(PlayerProgram, ATapOverABoxColliderSendsOnMouseDownOnceToTheNearestOne)
     const FixtureBundle bundle("MouseBox");
     ASSERT_TRUE(bundle.built);
     const std::string script = bundle.Write("tap.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-up 1 100 200\nt=3.6 quit\n");
-    const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=400 --host-bundle='" +
+                                                bundle.path.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const size_t first = run.output.find("mouse down Wall\n");
@@ -2021,8 +2027,9 @@ TEST(PlayerProgram, TheWallClipGuardPullsTheCameraInFrontOfABoxWallPastATriggerA
     const FixtureBundle bundle("WallGuard");
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder dumps;
-    const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=90 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
+    const std::string script = dumps.Write("last.txt", FrameShotLines(dumps.path, 90, 90));
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=90 --host-bundle='" +
+                                                bundle.path.string() + "' --host-script='" + script + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const std::vector<std::string> frames = DumpedFrameNames(dumps.path);

@@ -215,14 +215,15 @@ struct FixtureBundle : ContentBundle
 };
 
 // The last frame dumped by a run of the "BlueCamera" fixture (one camera clearing to blue) with
-// the host options is blue in every pixel.
+// the host options is blue in every pixel; on the small phone, as the picture is one colour at any
+// size.
 inline void ExpectBlueCameraFrames(const std::string& hostOptions)
 {
     const FixtureBundle bundle("BlueCamera");
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder dumps;
-    const TestProcessRun run = RunPlayerProcess(hostOptions + " --host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() +
-                                                "' --host-dump=" + dumps.path.string());
+    const TestProcessRun run = RunPlayerProcess(hostOptions + " --host-clock=virtual --host-device=iPhone8,4 --host-frames=200 --host-bundle='" +
+                                                bundle.path.string() + "' --host-dump=" + dumps.path.string());
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
     ASSERT_FALSE(frames.empty());

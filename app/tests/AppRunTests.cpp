@@ -2115,7 +2115,7 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
 }
 
 // The shipped start-up, shelf and editor scenes with the shipped settings on the tablet, every
-// frame dumped: the shelf's last picture is blank at first; the new-book button opens the editor,
+// frame from the shelf's load on taken: the shelf's last picture is blank at first; the new-book button opens the editor,
 // whose back button leads to the shelf again, now with the page the editor showed last as its
 // last picture; the video button plays the second clip over the dimmed shelf, its
 // first shown frame the clip's still, and the close button hides it.
@@ -2126,10 +2126,12 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
     // The new-book button is the row's first item, the editor's back button and the shelf's video
     // button are in the top corners, the close button at the panel's top right (points).
-    const std::string script =
-        "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(15.0, 832, 204) + "t=16.5 quit\n";
+    // The frames from before the load (at 3 s, present 120: the start-up scene's frames run slower)
+    // to the quit.
     const std::filesystem::path frames = bundle.path / "frames";
-    const TestProcessRun run = RunApp(bundle, script, 1500, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    const std::string script = "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(15.0, 832, 204) +
+                               "t=16.5 quit\n" + FrameShotLines(frames, 100, 1500);
+    const TestProcessRun run = RunApp(bundle, script, 1500, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "The clip plays.\n")) << run.output;
@@ -2646,7 +2648,7 @@ TEST(AppLinks, DownloadsLinksTheMailLinkAndTheFeedAgainstLoopbackServers)
 }
 
 // The shipped menu scene with its feed's address file on the loopback server, on the tablet, every
-// frame dumped: on the grown-ups' page the feed's two pictures stand as buttons in their row; a tap
+// frame drawn: on the grown-ups' page the feed's two pictures stand as buttons in their row; a tap
 // on the first and one-finger swipes each way open nothing; a second tap and two-finger swipes
 // each way open the button's https link once.
 TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehindTheChallenge)
@@ -2687,34 +2689,32 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
     swipes(12.6, 1);
     script += TapAt(15.2, 400, 634);
     swipes(15.6, 2);
-    script += "t=18.4 quit\n";
+    // A frame of the grown-ups' page before the first tap (the scene keeps the player's 30 frames a
+    // second without the start-up scene) is taken; every frame is drawn, so that the downloads span
+    // as many frames as in any run.
     const std::filesystem::path frames = bundle.path / "frames";
+    const size_t shown = 345;
+    script += FrameShotLines(frames, shown, shown) + "t=18.4 quit\n";
     const TestProcessRun run =
-        RunApp(bundle,
-               script,
-               2400,
-               "",
-               "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "' --host-dump='" + frames.string() + "'");
+        RunApp(bundle, script, 2400, "", "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'", AppFrames::kEvery);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_EQ((std::vector<std::string>{"https://picturebook.example/books/first"}), OpenedUrls(run.output)) << run.output;
     EXPECT_EQ((std::vector<std::string>{"/files/address.txt", "/files/list.txt", "/png w=200", "/png w=100"}), servers.Requests());
 
-    // A frame of the grown-ups' page before the first tap (the scene keeps the player's 30 frames a
-    // second without the start-up scene): its colour in the corners, the first
-    // picture filling its 200 x 100 button, the second (half its size) stretched over its own.
+    // That frame: the page's colour in the corners, the first picture filling its 200 x 100
+    // button, the second (half its size) stretched over its own.
     const std::vector<std::string> names = DumpedFrameNames(frames);
-    const size_t shown = 345;
-    ASSERT_GT(names.size(), shown);
-    const DumpedFrame page(frames / names[shown]);
+    ASSERT_EQ(1u, names.size()) << run.output;
+    const DumpedFrame page(frames / names[0]);
     ASSERT_EQ(2048u, page.width);
     static const int kParents[3] = {107, 107, 148}, kFirst[3] = {0xd0, 0x30, 0x20}, kSecond[3] = {0x20, 0x40, 0xd0};
-    EXPECT_TRUE(PixelNear(page, 100, 100, kParents, 6) && PixelNear(page, 1900, 1450, kParents, 6)) << names[shown];
+    EXPECT_TRUE(PixelNear(page, 100, 100, kParents, 6) && PixelNear(page, 1900, 1450, kParents, 6)) << names[0];
     for (const auto& [x, colour] :
          {std::pair<int, const int*>{800, kFirst}, {624, kFirst}, {976, kFirst}, {1248, kSecond}, {1072, kSecond}, {1424, kSecond}})
     {
         const int(&rgb)[3] = *reinterpret_cast<const int(*)[3]>(colour);
-        EXPECT_TRUE(PixelNear(page, uint32_t(x), 1268, rgb)) << x << " in " << names[shown];
+        EXPECT_TRUE(PixelNear(page, uint32_t(x), 1268, rgb)) << x << " in " << names[0];
     }
     // Between the buttons and beside them, the page.
     EXPECT_TRUE(PixelNear(page, 1024, 1268, kParents, 6) && PixelNear(page, 560, 1268, kParents, 6) && PixelNear(page, 1490, 1268, kParents, 6));
