@@ -849,16 +849,19 @@ TEST(PlayerProgram, AScriptedPlayableStartsOnceThenPreparesAndProcessesOncePerFr
     }
 }
 
-// The last frame of an 80-frame run of the fixture (the scene runs from about frame 60 on), the one
-// frame drawn; no pixels when it was not taken.
-DumpedFrame LastFrame(const char* fixture, const std::string& options = "")
+// The last frame of an 80-frame run of the fixture (the scene runs from about frame 60 on), taken
+// by the host script and the one frame drawn; every frame is drawn for a scene that reads the
+// screen back or draws over it without a clear (the frames before would be missing). No pixels
+// when it was not taken.
+DumpedFrame LastFrame(const char* fixture, const std::string& options = "", bool everyFrameDrawn = false)
 {
     const FixtureBundle bundle(fixture);
     EXPECT_TRUE(bundle.built) << fixture;
     const PlayerTestFolder shots;
     const std::string script = shots.Write("last.txt", FrameShotLines(shots.path, 80, 80));
-    const TestProcessRun run = RunPlayerProcess(options + " --host-clock=virtual --host-draw-taken-only --host-frames=80 --host-bundle='" +
-                                                bundle.path.string() + "' --host-script='" + script + "'");
+    const TestProcessRun run =
+        RunPlayerProcess(options + (everyFrameDrawn ? "" : " --host-draw-taken-only") + " --host-clock=virtual --host-frames=80 --host-bundle='" +
+                         bundle.path.string() + "' --host-script='" + script + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     const std::vector<std::string> frames = DumpedFrameNames(shots.path);
     return DumpedFrame(frames.empty() ? shots.path : shots.path / frames.back());
@@ -1018,10 +1021,10 @@ TextRendering::Font* NewLiberationSansFont(Texture2D* texture)
 }
 
 // The pixels of that frame, each as "r,g,b,a" with how often it occurs.
-std::map<std::string, size_t> LastFramePixels(const char* fixture, const std::string& options = "")
+std::map<std::string, size_t> LastFramePixels(const char* fixture, const std::string& options = "", bool everyFrameDrawn = false)
 {
     std::map<std::string, size_t> counts;
-    const DumpedFrame last = LastFrame(fixture, options);
+    const DumpedFrame last = LastFrame(fixture, options, everyFrameDrawn);
     for (size_t i = 0; i + 3 < last.pixels.size(); i += 4)
         ++counts[std::to_string(last.pixels[i]) + "," + std::to_string(last.pixels[i + 1]) + "," + std::to_string(last.pixels[i + 2]) + "," +
                  std::to_string(last.pixels[i + 3])];
@@ -1045,7 +1048,7 @@ TEST(PlayerProgram, ACamerasScriptImageEffectsRunInComponentOrder)
     for (const char* options : {"", "-force-gfx-direct"})
     {
         SCOPED_TRACE(options[0] != '\0' ? options : "threaded device");
-        const std::map<std::string, size_t> pixels = LastFramePixels("ImageEffects", options);
+        const std::map<std::string, size_t> pixels = LastFramePixels("ImageEffects", options, true);
         ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
         EXPECT_EQ("204,204,255,255", pixels.begin()->first);
     }
@@ -1322,7 +1325,7 @@ TEST(PlayerProgram, MeshParticlesWithGPUInstancingGiveTheFramesOfTheirCopies)
 // light's stencil test rejects that layer. The corners stay the clear's black.
 TEST(PlayerProgram, ADeferredSphereIsLitByItsNDotLAsTheForwardOneIs)
 {
-    const DumpedFrame frame = LastFrame("Deferred");
+    const DumpedFrame frame = LastFrame("Deferred", "", true);
     ASSERT_FALSE(frame.pixels.empty());
     const auto pixel = [&](size_t x, size_t y) { return frame.pixels.data() + (y * frame.width + x) * 4; };
     const uint8_t* deferred = pixel(frame.width / 2, frame.height / 2);
@@ -1394,7 +1397,7 @@ TEST(PlayerProgram, APointLightsHaloGlowsAtItsCentreAndFadesTowardsItsRim)
 // the content's UI shader, every pixel of the screen is that colour.
 TEST(PlayerProgram, ASolidColourOverlayCanvasCoversTheScreenPixelForPixel)
 {
-    const std::map<std::string, size_t> pixels = LastFramePixels("SolidCanvas");
+    const std::map<std::string, size_t> pixels = LastFramePixels("SolidCanvas", "", true);
     ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
     EXPECT_EQ("40,160,220,255", pixels.begin()->first);
 }
@@ -1406,7 +1409,7 @@ TEST(PlayerProgram, ASolidColourOverlayCanvasCoversTheScreenPixelForPixel)
 // between them (the atlas page's empty pixels around the packed one show nowhere).
 TEST(PlayerProgram, ImagesOfTheSpritesOfAnSVGAndAPNGPictureShowTheirPixels)
 {
-    const DumpedFrame frame = LastFrame("PictureCanvas");
+    const DumpedFrame frame = LastFrame("PictureCanvas", "", true);
     ASSERT_FALSE(frame.pixels.empty());
     const int32_t width = int32_t(frame.width), height = int32_t(frame.height);
     struct Part
@@ -1824,12 +1827,22 @@ TEST(PlayerProgram, TheSplashShowsTheEngineLogoForTwoSecondsFadingInAndOut)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.bundle);
+        // The frames checked are taken (and only they drawn).
         const PlayerTestFolder dumps;
-        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=70" + c.bundle + " --host-dump=" + dumps.path.string());
+        std::string shots;
+        for (const size_t present : {12, 30, 36, 48, 62})
+            shots += FrameShotLines(dumps.path, present, present);
+        const std::string script = dumps.Write("shots.txt", shots);
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=70" + c.bundle + " --host-script='" + script + "'");
         ASSERT_EQ(0, run.exitCode) << run.output;
-        const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
-        ASSERT_GE(frames.size(), 70u);
-        const auto light = [&](size_t frame) { return LightAbove(DumpedFrame(dumps.path / frames[frame]), c.background); };
+        ASSERT_EQ(5u, DumpedFrameNames(dumps.path).size()) << run.output;
+        const auto frame = [&](size_t present) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "frame%05zu.png", present);
+            return DumpedFrame(dumps.path / name);
+        };
+        const auto light = [&](size_t present) { return LightAbove(frame(present), c.background); };
         const double full = light(30);
         ASSERT_GT(full, 0.0);
         EXPECT_NEAR(0.5, light(12) / full, 0.08);
@@ -1837,7 +1850,7 @@ TEST(PlayerProgram, TheSplashShowsTheEngineLogoForTwoSecondsFadingInAndOut)
         // The built content's logo zooms slowly; the fixture's is static.
         EXPECT_NEAR(1.0, light(36) / full, 0.05);
         // From 2 s on the scene's camera clear alone fills the frame: one colour everywhere.
-        const DumpedFrame after(dumps.path / frames[62]);
+        const DumpedFrame after = frame(62);
         ASSERT_GE(after.pixels.size(), 4u);
         EXPECT_EQ(after.pixels.size() / 4, CountPixelsOf(after, &after.pixels[0]));
     }

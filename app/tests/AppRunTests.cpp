@@ -30,15 +30,16 @@
 
 namespace
 {
-// The player on the bundle, killed (SIGKILL) as soon as the marker file appears, or after 60 s;
-// the output ends in "killed" when the marker was there.
+// The player on the bundle, killed (SIGKILL) as soon as the marker file appears (the wait has no
+// limit of its own: a loaded machine only makes it longer); the output ends in "killed" when the
+// marker was there.
 TestProcessRun RunAppKilledAtMarker(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::string& environment,
                                     const std::string& marker)
 {
     const std::string output = bundle.path.string() + "/killed-run.txt";
     return RunTestProcess(environment + " '" VZ_PLAYER_PROGRAM "' " + AppArguments(bundle, script, frames) + " > '" + output +
-                          "' 2>&1 & player=$!; for i in $(seq 600); do [ -e '" + marker +
-                          "' ] && break; kill -0 $player 2>/dev/null || break; sleep 0.1; done; kill -KILL $player 2>/dev/null; wait $player; cat '" +
+                          "' 2>&1 & player=$!; until [ -e '" + marker +
+                          "' ]; do kill -0 $player 2>/dev/null || break; sleep 0.1; done; kill -KILL $player 2>/dev/null; wait $player; cat '" +
                           output + "'; [ -e '" + marker + "' ] && echo killed");
 }
 } // namespace
