@@ -2229,8 +2229,8 @@ TEST(PlayerProgram, ScriptFiltersOnTheListenerProcessTheMixInComponentOrder)
     const PlayerTestFolder home;
     const std::string wave = (home.path / "filters.wav").string();
     const std::string script = bundle.Write("filters.txt", "t=4.0 quit\n");
-    const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
-                                              bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-draw-taken-only --host-frames=400 --host-audio='" + wave +
+                                              "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1, Occurrences(run.output, "filter block 2048 floats 2 channels\n")) << run.output;
     std::ifstream in(wave, std::ios::binary);
@@ -2281,8 +2281,8 @@ std::vector<float> RenderedToneFixture(const char* fixture, const char* quitScri
     const PlayerTestFolder home;
     const std::string wave = (home.path / "rendered.wav").string();
     const std::string script = bundle.Write("quit.txt", quitScript);
-    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
-                                                bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=400 --host-audio='" +
+                                                wave + "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
     if (output != nullptr)
         *output = run.output;
@@ -2443,8 +2443,8 @@ TEST(PlayerProgram, AScriptSilencesAMixerGroupThroughItsExposedVolume)
     const PlayerTestFolder home;
     const std::string wave = (home.path / "mixer.wav").string();
     const std::string script = bundle.Write("quit.txt", "t=2.0 quit\n");
-    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
-                                                bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=400 --host-audio='" +
+                                                wave + "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1, Occurrences(run.output, "mixer child volume True 0\n")) << run.output;
     EXPECT_EQ(1, Occurrences(run.output, "mixer unknown name False\n")) << run.output;
@@ -2488,8 +2488,8 @@ TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
     for (int i = 0; i < 2; ++i)
     {
         const std::string wave = (home.path / ("sound" + std::to_string(i) + ".wav")).string();
-        const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave +
-                                                    "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+        const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=400 --host-audio='" +
+                                                    wave + "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
         ASSERT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(1, Occurrences(run.output, "play clicked\n")) << run.output;
         // The checks of the script calls on the second, silent source.
