@@ -94,13 +94,14 @@ inline TestProcessRun RunTestProcess(const std::string& command, int stallSecond
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return run;
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0)
     {
         // Only calls that are safe between fork and exec.
         dup2(ends[1], STDOUT_FILENO);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        execve("/bin/sh", const_cast<char* const*>(argv), environ);
         _exit(127);
     }
     close(ends[1]);
