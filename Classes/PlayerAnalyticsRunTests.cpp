@@ -58,12 +58,14 @@ bool HasThread(const std::string& output, const std::string& prefix)
 }
 }
 
-// The shipped content with run.sh's options: the client stays off.
+// The shipped content with run.sh's options, drawing only the frames something takes: the client
+// stays off.
 TEST(PlayerAnalytics, ContentWithoutConnectSettingsConnectsNowhereStartsNoWorkerAndWritesNoAnalyticsFiles)
 {
     const PlayerTestFolder home;
     const TestProcessRun run =
-        RunPlayerWatched("--host-clock=virtual --host-frames=600 --host-device=iPad7,5 --host-script='" VZ_DEFAULT_RUN_SCRIPT "' --host-home='" +
+        RunPlayerWatched("--host-clock=virtual --host-draw-taken-only --host-frames=600 --host-device=iPad7,5 --host-script='" VZ_DEFAULT_RUN_SCRIPT
+                         "' --host-home='" +
                              home.path.string() + "'",
                          home.path.string());
     EXPECT_TRUE(Has(run.output, "exit=0")) << run.output;

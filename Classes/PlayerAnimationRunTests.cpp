@@ -1,8 +1,9 @@
 // The app's animations in the player: the shipped content on the landscape tablet, headless on the
-// virtual clock, taps from a host script and every frame dumped. A tap opens the editor's drawing
-// menu and a second closes it, a page turns between two existing pages, and the shelf's first
-// start shows the character; while a clip runs the dumped frames move the object along its
-// authored curve frame by frame, after it they hold, and two runs dump the same frames.
+// virtual clock, taps from a host script and every frame from a little before the first tap taken.
+// A tap opens the editor's drawing menu and a second closes it, a page turns between two existing
+// pages, and the shelf's first start shows the character; while a clip runs the frames move the
+// object along its authored curve frame by frame, after it they hold, and two runs take the same
+// frames.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 #include "Classes/PlayerTestSupport.h"
@@ -23,22 +26,24 @@ constexpr int32_t kFramesPerSecond = 60;
 const char kMissingAnimatorText[] = "No animator to animate; going on without it:";
 
 // A run of the shipped content whose host script opens a scene at 3 s and then runs the lines;
-// its output and its dumped frames, in order.
+// its output and the frames it takes, from present `first` to the last (`frameCount`), in order.
+// Only those frames are drawn.
 struct ShippedRun
 {
     PlayerTestFolder folder;
     TestProcessRun run;
     std::vector<std::string> frames;
 
-    ShippedRun(const std::string& scene, const std::string& lines, int32_t frameCount, bool demonstrationSeen = true)
+    ShippedRun(const std::string& scene, const std::string& lines, int32_t frameCount, size_t first, bool demonstrationSeen = true)
     {
         if (demonstrationSeen)
         {
             EXPECT_TRUE(WriteDemonstrationSeenPreferences(folder.path));
         }
-        const std::string script = folder.Write("script.txt", "t=3 load-scene " + scene + "\n" + lines);
-        run = RunPlayerProcess("--host-clock=virtual --host-frames=" + std::to_string(frameCount) + " --host-device=iPad7,5 --host-home='" +
-                               folder.path.string() + "' --host-script='" + script + "' --host-dump='" + (folder.path / "frames").string() + "'");
+        const std::string script =
+            folder.Write("script.txt", "t=3 load-scene " + scene + "\n" + lines + FrameShotLines(folder.path / "frames", first, size_t(frameCount)));
+        run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=" + std::to_string(frameCount) +
+                               " --host-device=iPad7,5 --host-home='" + folder.path.string() + "' --host-script='" + script + "'");
         frames = DumpedFrameNames(folder.path / "frames");
     }
     DumpedFrame Frame(size_t index) const { return DumpedFrame(folder.path / "frames" / frames[index]); }
@@ -60,11 +65,6 @@ bool Near(const uint8_t* a, const uint8_t* b, int32_t tolerance = 6)
         if (std::abs(int32_t(a[c]) - int32_t(b[c])) > tolerance)
             return false;
     return true;
-}
-
-bool SameFrame(const DumpedFrame& a, const DumpedFrame& b)
-{
-    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
 }
 
 // Where a rigidly moving picture stands in a frame, against a reference frame in which it stands
@@ -137,19 +137,20 @@ size_t ExpectFollowsCurve(const std::vector<int32_t>& measured, double clipSecon
     return matched;
 }
 
-// The frames from first to last (inclusive) are the same picture.
+// The frames from first to last (inclusive) are the same picture. The frames' files are compared:
+// one encoder writes them all, so the same pixels give the same bytes and other pixels others.
 void ExpectFramesHold(const ShippedRun& run, size_t first, size_t last, const std::string& what)
 {
-    const DumpedFrame held = run.Frame(first);
+    const std::string held = run.Bytes(first);
     for (size_t i = first + 1; i <= last; ++i)
-        EXPECT_TRUE(SameFrame(held, run.Frame(i))) << what << ": " << run.frames[i] << " differs from " << run.frames[first];
+        EXPECT_TRUE(held == run.Bytes(i)) << what << ": " << run.frames[i] << " differs from " << run.frames[first];
 }
 
 // Consecutive frames from first to last (inclusive) differ.
 void ExpectFramesMove(const ShippedRun& run, size_t first, size_t last, const std::string& what)
 {
     for (size_t i = first + 1; i <= last; ++i)
-        EXPECT_FALSE(SameFrame(run.Frame(i - 1), run.Frame(i))) << what << ": " << run.frames[i] << " repeats the frame before";
+        EXPECT_FALSE(run.Bytes(i - 1) == run.Bytes(i)) << what << ": " << run.frames[i] << " repeats the frame before";
 }
 
 void ExpectCleanLog(const TestProcessRun& run)
@@ -224,19 +225,26 @@ std::vector<std::pair<size_t, size_t>> MovingRuns(const std::vector<int32_t>& me
 const char kMenuTaps[] = "t=6 touch-down 1 272 54\nt=6.05 touch-up 1 272 54\nt=8 touch-down 1 592 150\nt=8.05 touch-up 1 592 150\n";
 }
 
-// The run is made twice: the two dump the same frames, byte for byte.
+// The frames from half a second before the first tap (at 6 s, present 300: the start-up frames
+// before the scene opens run slower) to the end (11 s).
+constexpr int32_t kMenuFrames = 660;
+constexpr size_t kMenuFirst = 270;
+
+// The run is made twice: the two take the same frames, byte for byte.
 TEST(PlayerAnimation, ATapSlidesTheDrawingMenuInAlongItsCurveAndASecondSlidesItOut)
 {
-    const ShippedRun run("Editor", kMenuTaps, 660);
-    {
-        const ShippedRun second("Editor", kMenuTaps, 660);
-        ExpectCleanLog(run.run);
-        ASSERT_EQ(run.frames, second.frames);
-        ASSERT_FALSE(run.frames.empty());
-        for (size_t i = 0; i < run.frames.size(); ++i)
-            EXPECT_TRUE(run.Bytes(i) == second.Bytes(i)) << run.frames[i];
-    }
-    const std::vector<int32_t> bottoms = MeasureEveryFrame(run, 661, &MenuBottom);
+    // The two runs side by side.
+    std::unique_ptr<ShippedRun> second;
+    std::thread secondRun([&second] { second = std::make_unique<ShippedRun>("Editor", kMenuTaps, kMenuFrames, kMenuFirst); });
+    const ShippedRun run("Editor", kMenuTaps, kMenuFrames, kMenuFirst);
+    secondRun.join();
+    ExpectCleanLog(run.run);
+    ASSERT_EQ(run.frames, second->frames);
+    ASSERT_FALSE(run.frames.empty());
+    for (size_t i = 0; i < run.frames.size(); ++i)
+        EXPECT_TRUE(run.Bytes(i) == second->Bytes(i)) << run.frames[i];
+    second.reset();
+    const std::vector<int32_t> bottoms = MeasureEveryFrame(run, kMenuFrames + 1 - kMenuFirst, &MenuBottom);
     // Hidden, sliding in, open, sliding out, hidden.
     const std::vector<std::pair<size_t, size_t>> runs = MovingRuns(bottoms, 0, kMenuOpenBottom);
     ASSERT_EQ(2u, runs.size()) << ::testing::PrintToString(bottoms);
@@ -290,8 +298,10 @@ int32_t FrameHalfWidth(const DumpedFrame& frame)
 // which the page is captured, half-way through the turn.
 TEST(PlayerAnimation, APageTurnsBetweenTwoExistingPagesThroughTheFramesTurnClip)
 {
-    const ShippedRun run("Editor", "t=5 touch-down 1 624 54\nt=5.05 touch-up 1 624 54\nt=7 touch-down 1 400 54\nt=7.05 touch-up 1 400 54\n", 480);
-    const std::vector<int32_t> halves = MeasureEveryFrame(run, 481, &FrameHalfWidth);
+    // The frames from half a second before the first tap (at 5 s, present 240) to the end.
+    const ShippedRun run(
+        "Editor", "t=5 touch-down 1 624 54\nt=5.05 touch-up 1 624 54\nt=7 touch-down 1 400 54\nt=7.05 touch-up 1 400 54\n", 480, 210);
+    const std::vector<int32_t> halves = MeasureEveryFrame(run, 271, &FrameHalfWidth);
     // The turn's frames: from the first to the last in which the frame is squeezed.
     const std::vector<std::pair<size_t, size_t>> runs = MovingRuns(halves, 0, kFrameHalfWidth);
     ASSERT_FALSE(runs.empty()) << ::testing::PrintToString(halves);
@@ -340,14 +350,14 @@ std::string ShownCharacterFrame(const DumpedFrame& frame)
 // the middle of the world).
 TEST(PlayerAnimation, TheShelfsFirstStartShowsTheCharacterWithItsSpriteSwapClipsFramesInKeyOrder)
 {
-    const ShippedRun run("Shelf", "", 480, false);
-    ExpectCleanLog(run.run);
-    ASSERT_EQ(481u, run.frames.size()) << run.run.output;
-    std::vector<std::string> shown;
-    std::vector<size_t> lengths;
     // From a while after the pop-out (the shelf opens about frame 120, the character pops out a
     // second later for half a second) to the end.
-    for (size_t i = 300; i < run.frames.size(); ++i)
+    const ShippedRun run("Shelf", "", 480, 300, false);
+    ExpectCleanLog(run.run);
+    ASSERT_EQ(181u, run.frames.size()) << run.run.output;
+    std::vector<std::string> shown;
+    std::vector<size_t> lengths;
+    for (size_t i = 0; i < run.frames.size(); ++i)
     {
         const std::string frame = ShownCharacterFrame(run.Frame(i));
         if (!shown.empty() && shown.back() == frame)

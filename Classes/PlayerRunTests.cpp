@@ -208,7 +208,8 @@ TEST(PlayerProgram, AMissingOrUnreadableSceneFileIsNamedAndTheLoadGoesOn)
             ASSERT_TRUE(std::filesystem::remove(file)) << file;
             if (folderInItsPlace)
                 std::filesystem::create_directory(file);
-            const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=300 --host-bundle='" + bundle + "'");
+            const TestProcessRun run =
+                RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=300 --host-bundle='" + bundle + "'");
             EXPECT_EQ(0, run.exitCode) << name << run.output.substr(0, 4000);
             EXPECT_NE(std::string::npos, run.output.find("Could not open file " + std::string(name) + " for read\n"))
                 << name << (folderInItsPlace ? " (folder)" : "") << run.output.substr(0, 4000);
@@ -795,8 +796,9 @@ TEST(PlayerProgram, AnOnGUIBoxIsDrawnOverTheCamerasImage)
     const FixtureBundle bundle("GUIBox");
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder dumps;
-    const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
+    const std::string script = dumps.Write("last.txt", FrameShotLines(dumps.path, 200, 200));
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=200 --host-bundle='" +
+                                                bundle.path.string() + "' --host-script='" + script + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("stripped")) << run.output;
     const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
@@ -847,18 +849,22 @@ TEST(PlayerProgram, AScriptedPlayableStartsOnceThenPreparesAndProcessesOncePerFr
     }
 }
 
-// The last frame a run of the fixture dumps (the scene runs from about frame 60 on); no pixels when
-// none was dumped.
-DumpedFrame LastFrame(const char* fixture, const std::string& options = "")
+// The last frame of an 80-frame run of the fixture (the scene runs from about frame 60 on), taken
+// by the host script and the one frame drawn; every frame is drawn for a scene that reads the
+// screen back or draws over it without a clear (the frames before would be missing). No pixels
+// when it was not taken.
+DumpedFrame LastFrame(const char* fixture, const std::string& options = "", bool everyFrameDrawn = false)
 {
     const FixtureBundle bundle(fixture);
     EXPECT_TRUE(bundle.built) << fixture;
-    const PlayerTestFolder dumps;
-    const TestProcessRun run = RunPlayerProcess(options + " --host-clock=virtual --host-frames=80 --host-bundle='" + bundle.path.string() +
-                                                "' --host-dump=" + dumps.path.string());
+    const PlayerTestFolder shots;
+    const std::string script = shots.Write("last.txt", FrameShotLines(shots.path, 80, 80));
+    const TestProcessRun run =
+        RunPlayerProcess(options + (everyFrameDrawn ? "" : " --host-draw-taken-only") + " --host-clock=virtual --host-frames=80 --host-bundle='" +
+                         bundle.path.string() + "' --host-script='" + script + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
-    return DumpedFrame(frames.empty() ? dumps.path : dumps.path / frames.back());
+    const std::vector<std::string> frames = DumpedFrameNames(shots.path);
+    return DumpedFrame(frames.empty() ? shots.path : shots.path / frames.back());
 }
 
 // An OnGUI drawing a 2 x 2 texture over the whole screen scaled to fit: on the tall screen the
@@ -976,12 +982,15 @@ TEST(PlayerProgram, TheLinkOverlayShowsTwoLabelsAndAButtonWhoseTapOpensItsLinkOn
     {
         const PlayerTestFolder dumps;
         const std::string point = std::to_string(tap.x) + " " + std::to_string(tap.y);
-        const std::string script = dumps.Write("tap.txt", "t=3.0 touch-down 1 " + point + "\nt=3.2 touch-up 1 " + point + "\nt=3.6 quit\n");
-        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() +
-                                                    "' --host-script=" + script + " --host-dump=" + dumps.path.string());
+        // Half-way through the touch (frame 93 at 30 frames a second), and the frames from a while
+        // after it to the quit.
+        const std::string script = dumps.Write("tap.txt",
+                                               "t=3.0 touch-down 1 " + point + "\nt=3.2 touch-up 1 " + point + "\nt=3.6 quit\n" +
+                                                   FrameShotLines(dumps.path, 93, 93) + FrameShotLines(dumps.path, 100, 200));
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=200 --host-bundle='" +
+                                                    bundle.path.string() + "' --host-script=" + script);
         EXPECT_EQ(0, run.exitCode) << tap.name << run.output;
         EXPECT_EQ(tap.expected, Occurrences(run.output, kOverlayLink)) << tap.name << run.output;
-        // Half-way through the touch (frame 93 at 30 frames a second) and after it.
         const OverlayLayout held{DumpedFrame(dumps.path / "frame00093.png")};
         const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
         ASSERT_FALSE(frames.empty());
@@ -1012,10 +1021,10 @@ TextRendering::Font* NewLiberationSansFont(Texture2D* texture)
 }
 
 // The pixels of that frame, each as "r,g,b,a" with how often it occurs.
-std::map<std::string, size_t> LastFramePixels(const char* fixture, const std::string& options = "")
+std::map<std::string, size_t> LastFramePixels(const char* fixture, const std::string& options = "", bool everyFrameDrawn = false)
 {
     std::map<std::string, size_t> counts;
-    const DumpedFrame last = LastFrame(fixture, options);
+    const DumpedFrame last = LastFrame(fixture, options, everyFrameDrawn);
     for (size_t i = 0; i + 3 < last.pixels.size(); i += 4)
         ++counts[std::to_string(last.pixels[i]) + "," + std::to_string(last.pixels[i + 1]) + "," + std::to_string(last.pixels[i + 2]) + "," +
                  std::to_string(last.pixels[i + 3])];
@@ -1039,7 +1048,7 @@ TEST(PlayerProgram, ACamerasScriptImageEffectsRunInComponentOrder)
     for (const char* options : {"", "-force-gfx-direct"})
     {
         SCOPED_TRACE(options[0] != '\0' ? options : "threaded device");
-        const std::map<std::string, size_t> pixels = LastFramePixels("ImageEffects", options);
+        const std::map<std::string, size_t> pixels = LastFramePixels("ImageEffects", options, true);
         ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
         EXPECT_EQ("204,204,255,255", pixels.begin()->first);
     }
@@ -1316,7 +1325,7 @@ TEST(PlayerProgram, MeshParticlesWithGPUInstancingGiveTheFramesOfTheirCopies)
 // light's stencil test rejects that layer. The corners stay the clear's black.
 TEST(PlayerProgram, ADeferredSphereIsLitByItsNDotLAsTheForwardOneIs)
 {
-    const DumpedFrame frame = LastFrame("Deferred");
+    const DumpedFrame frame = LastFrame("Deferred", "", true);
     ASSERT_FALSE(frame.pixels.empty());
     const auto pixel = [&](size_t x, size_t y) { return frame.pixels.data() + (y * frame.width + x) * 4; };
     const uint8_t* deferred = pixel(frame.width / 2, frame.height / 2);
@@ -1388,7 +1397,7 @@ TEST(PlayerProgram, APointLightsHaloGlowsAtItsCentreAndFadesTowardsItsRim)
 // the content's UI shader, every pixel of the screen is that colour.
 TEST(PlayerProgram, ASolidColourOverlayCanvasCoversTheScreenPixelForPixel)
 {
-    const std::map<std::string, size_t> pixels = LastFramePixels("SolidCanvas");
+    const std::map<std::string, size_t> pixels = LastFramePixels("SolidCanvas", "", true);
     ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
     EXPECT_EQ("40,160,220,255", pixels.begin()->first);
 }
@@ -1400,7 +1409,7 @@ TEST(PlayerProgram, ASolidColourOverlayCanvasCoversTheScreenPixelForPixel)
 // between them (the atlas page's empty pixels around the packed one show nowhere).
 TEST(PlayerProgram, ImagesOfTheSpritesOfAnSVGAndAPNGPictureShowTheirPixels)
 {
-    const DumpedFrame frame = LastFrame("PictureCanvas");
+    const DumpedFrame frame = LastFrame("PictureCanvas", "", true);
     ASSERT_FALSE(frame.pixels.empty());
     const int32_t width = int32_t(frame.width), height = int32_t(frame.height);
     struct Part
@@ -1609,22 +1618,25 @@ std::string CompareWithPicture(const DumpedFrame& frame, const DrawnPicture& dra
     return off == 0 ? "" : std::to_string(off) + " of " + std::to_string(compared) + " pixels off" + first;
 }
 
-// The last frame of the shipped editor opened first on the landscape tablet (2048 x 1536 pixels: its
-// 1024 x 768 layout at twice its size), the host script's lines run after it has opened; the
-// drawing demonstration, which the first two new books show, already seen twice.
-DumpedFrame ShippedEditorOnTheTablet(const std::string& lines)
+// The frame at `shot` seconds of the shipped editor opened first on the landscape tablet (2048 x
+// 1536 pixels: its 1024 x 768 layout at twice its size), the host script's lines run after it has
+// opened, the run ending a tenth of a second later; the drawing demonstration, which the first
+// two new books show, already seen twice.
+DumpedFrame ShippedEditorOnTheTablet(const std::string& lines, double shot)
 {
     const PlayerTestFolder dumps;
     EXPECT_TRUE(WriteDemonstrationSeenPreferences(dumps.path));
-    const std::string script = dumps.Write("editor.txt", "t=3 load-scene Editor\n" + lines);
-    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=1000 --host-device=iPad7,5 --host-home='" + dumps.path.string() +
-                                                "' --host-script='" + script + "' --host-dump='" + (dumps.path / "frames").string() + "'");
+    const std::filesystem::path frame = dumps.path / "shot.png";
+    const std::string script = dumps.Write("editor.txt",
+                                           "t=3 load-scene Editor\n" + lines + "t=" + std::to_string(shot) + " screenshot \"" + frame.string() +
+                                               "\"\nt=" + std::to_string(shot + 0.1) + " quit\n");
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=1000 --host-device=iPad7,5 --host-home='" +
+                                                dumps.path.string() + "' --host-script='" + script + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("load-scene Editor:")) << run.output;
-    const std::vector<std::string> frames = DumpedFrameNames(dumps.path / "frames");
-    EXPECT_FALSE(frames.empty()) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(frame)) << run.output;
     // Without a frame, an empty one: its size fails the checks.
-    return DumpedFrame(frames.empty() ? dumps.path / "frames" : dumps.path / "frames" / frames.back());
+    return DumpedFrame(frame);
 }
 
 // A picture of the layout drawn at its position in points from the centre, y up, and its size:
@@ -1664,7 +1676,7 @@ const char* const kShippedStamps[] = {"Star", "Heart", "Flower", "Sun", "Cloud",
 // for the stamp tool.
 TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStampsAsTheirArt)
 {
-    const DumpedFrame frame = ShippedEditorOnTheTablet("t=3.5 quit\n");
+    const DumpedFrame frame = ShippedEditorOnTheTablet("", 3.5);
     // The page's frame overlaps its edge by a few points.
     std::vector<DrawnPicture> pictures = {AtPoints("Art/Page/Background.svg", 0, 40, 608, 456)};
     pictures[0].margin = 16;
@@ -1683,7 +1695,7 @@ TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStamps
 // colours, in the order the tool lists them.
 TEST(PlayerProgram, TheStampToolOfTheShippedEditorShowsItsTenStampsInThePalette)
 {
-    const DumpedFrame frame = ShippedEditorOnTheTablet("t=4.5 touch-down 1 680 704\nt=4.6 touch-up 1 680 704\nt=5.5 quit\n");
+    const DumpedFrame frame = ShippedEditorOnTheTablet("t=4.5 touch-down 1 680 704\nt=4.6 touch-up 1 680 704\n", 5.5);
     std::vector<DrawnPicture> pictures;
     for (int32_t i = 0; i < 10; ++i)
         pictures.push_back(InPalette("Art/Stamps/" + std::string(kShippedStamps[i]) + ".svg", i));
@@ -1815,12 +1827,22 @@ TEST(PlayerProgram, TheSplashShowsTheEngineLogoForTwoSecondsFadingInAndOut)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.bundle);
+        // The frames checked are taken (and only they drawn).
         const PlayerTestFolder dumps;
-        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=70" + c.bundle + " --host-dump=" + dumps.path.string());
+        std::string shots;
+        for (const size_t present : {12, 30, 36, 48, 62})
+            shots += FrameShotLines(dumps.path, present, present);
+        const std::string script = dumps.Write("shots.txt", shots);
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=70" + c.bundle + " --host-script='" + script + "'");
         ASSERT_EQ(0, run.exitCode) << run.output;
-        const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
-        ASSERT_GE(frames.size(), 70u);
-        const auto light = [&](size_t frame) { return LightAbove(DumpedFrame(dumps.path / frames[frame]), c.background); };
+        ASSERT_EQ(5u, DumpedFrameNames(dumps.path).size()) << run.output;
+        const auto frame = [&](size_t present) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "frame%05zu.png", present);
+            return DumpedFrame(dumps.path / name);
+        };
+        const auto light = [&](size_t present) { return LightAbove(frame(present), c.background); };
         const double full = light(30);
         ASSERT_GT(full, 0.0);
         EXPECT_NEAR(0.5, light(12) / full, 0.08);
@@ -1828,7 +1850,7 @@ TEST(PlayerProgram, TheSplashShowsTheEngineLogoForTwoSecondsFadingInAndOut)
         // The built content's logo zooms slowly; the fixture's is static.
         EXPECT_NEAR(1.0, light(36) / full, 0.05);
         // From 2 s on the scene's camera clear alone fills the frame: one colour everywhere.
-        const DumpedFrame after(dumps.path / frames[62]);
+        const DumpedFrame after = frame(62);
         ASSERT_GE(after.pixels.size(), 4u);
         EXPECT_EQ(after.pixels.size() / 4, CountPixelsOf(after, &after.pixels[0]));
     }
@@ -1937,8 +1959,8 @@ TEST(PlayerProgram, AScriptedTapClicksASceneButtonOnce)
     const FixtureBundle bundle("UITap");
     ASSERT_TRUE(bundle.built);
     const std::string script = bundle.Write("tap.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-up 1 100 200\nt=3.6 quit\n");
-    const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=400 --host-bundle='" +
+                                                bundle.path.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("clicked 1\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("clicked 2")) << run.output;
@@ -1965,8 +1987,8 @@ TEST(PlayerProgram, TheMouseEventSenderRunsOnlyWhenTheBuildSaysScriptsUseMouseMe
         const ContentBundle bundle(content.path.string());
         ASSERT_TRUE(bundle.built);
         const std::string script = bundle.Write("tap.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-up 1 100 200\nt=3.6 quit\n");
-        const TestProcessRun run =
-            RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=400 --host-bundle='" +
+                                                    bundle.path.string() + "' --host-script=" + script);
         EXPECT_EQ(0, run.exitCode) << run.output;
         EXPECT_NE(std::string::npos, run.output.find("sender class found\n")) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
@@ -1997,8 +2019,8 @@ TEST(PlayerProgram, ATapOverABoxColliderSendsOnMouseDownOnceToTheNearestOne)
     const FixtureBundle bundle("MouseBox");
     ASSERT_TRUE(bundle.built);
     const std::string script = bundle.Write("tap.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-up 1 100 200\nt=3.6 quit\n");
-    const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=400 --host-bundle='" +
+                                                bundle.path.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const size_t first = run.output.find("mouse down Wall\n");
@@ -2018,8 +2040,9 @@ TEST(PlayerProgram, TheWallClipGuardPullsTheCameraInFrontOfABoxWallPastATriggerA
     const FixtureBundle bundle("WallGuard");
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder dumps;
-    const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=90 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
+    const std::string script = dumps.Write("last.txt", FrameShotLines(dumps.path, 90, 90));
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=90 --host-bundle='" +
+                                                bundle.path.string() + "' --host-script='" + script + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
@@ -2206,8 +2229,8 @@ TEST(PlayerProgram, ScriptFiltersOnTheListenerProcessTheMixInComponentOrder)
     const PlayerTestFolder home;
     const std::string wave = (home.path / "filters.wav").string();
     const std::string script = bundle.Write("filters.txt", "t=4.0 quit\n");
-    const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
-                                              bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-draw-taken-only --host-frames=400 --host-audio='" + wave +
+                                              "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1, Occurrences(run.output, "filter block 2048 floats 2 channels\n")) << run.output;
     std::ifstream in(wave, std::ios::binary);
@@ -2258,8 +2281,8 @@ std::vector<float> RenderedToneFixture(const char* fixture, const char* quitScri
     const PlayerTestFolder home;
     const std::string wave = (home.path / "rendered.wav").string();
     const std::string script = bundle.Write("quit.txt", quitScript);
-    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
-                                                bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=400 --host-audio='" +
+                                                wave + "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
     if (output != nullptr)
         *output = run.output;
@@ -2326,30 +2349,36 @@ TEST(PlayerProgram, AScriptFilterPlayedByASourceStaysOnItWhileItPlaysAndTheListe
 }
 
 // The shipped shelf's second clip as a new user meets it, headless on the virtual clock with every
-// frame dumped and the sound written: the menu's shelf button, then the shelf's video button, tapped.
-// The clip frames the dumped frames show (its picture being drawn) never go back and cover most of
-// the clip's 125 frames, and the rendered sound holds the clip's melody from within 0.2 s of the
-// first shown frame: its first note, A4, first; then each of its four notes (A4, C#5, E5, A5) a
-// peak of its own over the tones between them (no steady tone), and none of the first clip's
-// notes (C4, D4, G4, C5). The frames and the sound both end at the quit, which lines up their
-// times (a dump every 60th of a second).
+// frame from the video button's tap on taken and the sound written: the menu's shelf button, then
+// the shelf's video button, tapped. The clip frames the taken frames show (its picture being
+// drawn) never go back and cover most of the clip's 125 frames, and the rendered sound holds the
+// clip's melody from within 0.2 s of the first shown frame: its first note, A4, first; then each
+// of its four notes (A4, C#5, E5, A5) a peak of its own over the tones between them (no steady
+// tone), and none of the first clip's notes (C4, D4, G4, C5). The frames and the sound both end
+// at the quit, which lines up their times (a frame every 60th of a second).
 TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsMelody)
 {
     const PlayerTestFolder home;
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
-    const std::string script = home.Write(
-        "video.txt", "t=8.5 touch-down 1 512 384\nt=8.6 touch-up 1 512 384\nt=11 touch-down 1 976 54\nt=11.1 touch-up 1 976 54\nt=18 quit\n");
-    const std::string wave = (home.path / "video.wav").string();
+    // The frames from half a second before the video button's tap (at 11 s, present 599: the
+    // start-up's frames run slower) to the quit are taken.
     const std::filesystem::path frames = home.path / "frames";
+    const std::string script =
+        home.Write("video.txt",
+                   "t=8.5 touch-down 1 512 384\nt=8.6 touch-up 1 512 384\nt=11 touch-down 1 976 54\nt=11.1 touch-up 1 976 54\nt=18 quit\n" +
+                       FrameShotLines(frames, 570, 1100));
+    const std::string wave = (home.path / "video.wav").string();
     const TestProcessRun run =
-        RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-home='" + home.path.string() +
-                         "' --host-script='" + script + "' --host-dump='" + frames.string() + "' --host-audio='" + wave + "'");
+        RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=3600 --host-device=iPad7,5 --host-home='" +
+                         home.path.string() + "' --host-script='" + script + "' --host-audio='" + wave + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1, Occurrences(run.output, "The clip plays.\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 
+    // Seven and a half seconds of frames, every one of them.
     const std::vector<std::string> names = DumpedFrameNames(frames);
-    ASSERT_LT(600u, names.size());
+    ASSERT_LT(420u, names.size());
+    EXPECT_EQ("frame00570.png", names.front());
     std::vector<std::pair<size_t, int32_t>> shown;
     for (size_t i = 0; i < names.size(); ++i)
         if (const int32_t number = ShownClipFrameNumber(DumpedFrame(frames / names[i])); number >= 0)
@@ -2414,8 +2443,8 @@ TEST(PlayerProgram, AScriptSilencesAMixerGroupThroughItsExposedVolume)
     const PlayerTestFolder home;
     const std::string wave = (home.path / "mixer.wav").string();
     const std::string script = bundle.Write("quit.txt", "t=2.0 quit\n");
-    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave + "' --host-bundle='" +
-                                                bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=400 --host-audio='" +
+                                                wave + "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1, Occurrences(run.output, "mixer child volume True 0\n")) << run.output;
     EXPECT_EQ(1, Occurrences(run.output, "mixer unknown name False\n")) << run.output;
@@ -2459,8 +2488,8 @@ TEST(PlayerProgram, AScriptedPlayOnATappedButtonIsHeardFromTheTapsFrameOn)
     for (int i = 0; i < 2; ++i)
     {
         const std::string wave = (home.path / ("sound" + std::to_string(i) + ".wav")).string();
-        const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-frames=400 --host-audio='" + wave +
-                                                    "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+        const TestProcessRun run = RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=400 --host-audio='" +
+                                                    wave + "' --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
         ASSERT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(1, Occurrences(run.output, "play clicked\n")) << run.output;
         // The checks of the script calls on the second, silent source.

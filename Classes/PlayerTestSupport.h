@@ -70,6 +70,22 @@ inline std::vector<std::string> DumpedFrameNames(const std::filesystem::path& fo
     return names;
 }
 
+// Host-script lines that take the frames from `first` to `last` (inclusive) into the folder, under
+// the names a "--host-dump" run gives them ("frame00002.png", ...): with "--host-draw-taken-only"
+// only those frames are drawn. The display link's frame N is the run's present N + 1 (two presents
+// come before its first frame), so `first` is at least 2.
+inline std::string FrameShotLines(const std::filesystem::path& folder, size_t first, size_t last)
+{
+    std::string lines;
+    for (size_t present = std::max<size_t>(first, 2); present <= last; ++present)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame%05zu.png", present);
+        lines += "@" + std::to_string(present - 1) + " screenshot \"" + (folder / name).string() + "\"\n";
+    }
+    return lines;
+}
+
 // A dumped frame: its size and RGBA8 pixels, top row first (empty when unreadable).
 struct DumpedFrame
 {
@@ -199,14 +215,15 @@ struct FixtureBundle : ContentBundle
 };
 
 // The last frame dumped by a run of the "BlueCamera" fixture (one camera clearing to blue) with
-// the host options is blue in every pixel.
+// the host options is blue in every pixel; on the small phone, as the picture is one colour at any
+// size.
 inline void ExpectBlueCameraFrames(const std::string& hostOptions)
 {
     const FixtureBundle bundle("BlueCamera");
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder dumps;
-    const TestProcessRun run = RunPlayerProcess(hostOptions + " --host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() +
-                                                "' --host-dump=" + dumps.path.string());
+    const TestProcessRun run = RunPlayerProcess(hostOptions + " --host-clock=virtual --host-device=iPhone8,4 --host-frames=200 --host-bundle='" +
+                                                bundle.path.string() + "' --host-dump=" + dumps.path.string());
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
     ASSERT_FALSE(frames.empty());

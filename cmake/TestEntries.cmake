@@ -9,8 +9,11 @@
 #  cut into shards of consecutive tests, "<target>.<Suite>.<n>", each within
 #  VZ_TEST_ENTRY_SECONDS where its tests allow; a suite named in WHOLE stays in one entry (its
 #  tests share one process's state, such as an engine started once).
-#  Each entry's TIMEOUT is three times its estimate, at least VZ_TEST_MIN_TIMEOUT; its COST is the
-#  estimate, so that CTest starts the long entries first.
+#  Each entry's TIMEOUT catches a hang, not a slow machine: ten times its estimate, at least
+#  VZ_TEST_MIN_TIMEOUT and at most VZ_TEST_MAX_TIMEOUT (a machine loaded at five times its cores
+#  runs an entry about five times slower and passes; a hang still ends well inside a CI job's
+#  time), times VZ_TEST_TIMEOUT_FACTOR; its COST is the estimate, so that CTest starts the long
+#  entries first.
 #  PROPERTIES are further test properties of every entry (as vz_test_properties takes them).
 #
 # The estimates are the seconds in cmake/TestSeconds.txt (scripts/test-seconds.sh measures them:
@@ -19,7 +22,8 @@
 # its suite's share or its executable's mean; an executable none of whose tests it lists is one
 # entry with the time-out VZ_TEST_UNMEASURED_TIMEOUT.
 set(VZ_TEST_ENTRY_SECONDS 60 CACHE STRING "Seconds of tests above which a test executable is split into several CTest entries")
-set(VZ_TEST_MIN_TIMEOUT 120 CACHE STRING "Smallest time-out of a CTest entry of a test executable, in seconds")
+set(VZ_TEST_MIN_TIMEOUT 600 CACHE STRING "Smallest time-out of a CTest entry of a test executable, in seconds")
+set(VZ_TEST_MAX_TIMEOUT 1800 CACHE STRING "Largest time-out of a CTest entry of a test executable before VZ_TEST_TIMEOUT_FACTOR, in seconds")
 set(VZ_TEST_UNMEASURED_TIMEOUT 600 CACHE STRING "Time-out of the one CTest entry of a test executable none of whose tests is measured")
 set(VZ_TEST_TIMEOUT_FACTOR 1 CACHE STRING "Whole factor on every time-out of the test executables' CTest entries (the sanitizer builds run slower)")
 set(VZ_TEST_SECONDS_FILE ${CMAKE_CURRENT_LIST_DIR}/TestSeconds.txt)
@@ -56,6 +60,7 @@ function(vz_add_gtest target)
        "set(vz_shards ${VZ_SHARDS})\n"
        "set(vz_entry_seconds ${VZ_TEST_ENTRY_SECONDS})\n"
        "set(vz_min_timeout ${VZ_TEST_MIN_TIMEOUT})\n"
+       "set(vz_max_timeout ${VZ_TEST_MAX_TIMEOUT})\n"
        "set(vz_unmeasured_timeout ${VZ_TEST_UNMEASURED_TIMEOUT})\n"
        "set(vz_timeout_factor ${VZ_TEST_TIMEOUT_FACTOR})\n"
        "set(vz_seconds_file [==[${VZ_TEST_SECONDS_FILE}]==])\n")

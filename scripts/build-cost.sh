@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Cold-build and test cost: builds the whole tree from scratch (ccache off) in a temporary folder,
 # runs every test there as ./test.sh does, and prints the build's CPU seconds, wall seconds and CPU
-# seconds per thousand lines of C++, the tests' CPU seconds and wall seconds, and the longest CTest
-# entry. VZ_BUILD_JOBS sets the build's jobs and the entries run side by side (default: the
-# processors); VZ_COST_TESTS=0 leaves the tests out.
+# seconds per thousand lines of C++, the tests' CPU seconds and wall seconds with the machine's load
+# before and after them, and the ten costliest CTest entries. VZ_BUILD_JOBS sets the build's jobs
+# and the entries run side by side (default: the processors); VZ_COST_TESTS=0 leaves the tests out.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh"
@@ -28,18 +28,28 @@ if [ "${VZ_COST_TESTS:-1}" = "0" ]; then
 fi
 # The tests' processor time is that of ctest and every process it waited for.
 STATUS=0
+LOAD_BEFORE=$(cut -d ' ' -f 1 /proc/loadavg)
 (cd "$DIR" && /usr/bin/time -f "%e %U %S" -o "$DIR/test-time.txt" ctest -j "$JOBS" > "$DIR/test-log.txt" 2>&1) || STATUS=$?
+LOAD_AFTER=$(cut -d ' ' -f 1 /proc/loadavg)
 # time writes "Command exited with non-zero status N" before its figures when the tests fail.
 read -r TWALL TUSER TSYS < <(tail -n 1 "$DIR/test-time.txt")
-awk -v wall="$TWALL" -v user="$TUSER" -v sys="$TSYS" -v jobs="$JOBS" -v bwall="$WALL" -v buser="$USER" -v bsys="$SYS" '
+awk -v wall="$TWALL" -v user="$TUSER" -v sys="$TSYS" -v jobs="$JOBS" -v bwall="$WALL" -v buser="$USER" -v bsys="$SYS" \
+    -v before="$LOAD_BEFORE" -v after="$LOAD_AFTER" '
   / Test +#[0-9]+: / {
-    for (i = 1; i < NF; i++) if ($(i + 1) == "sec") { seconds = $i; name = $4 }
+    for (i = 1; i < NF; i++) if ($(i + 1) == "sec") { seconds[$4] = $i + 0; total += $i }
     count++
-    if (seconds + 0 > longest) { longest = seconds + 0; longestName = name }
   }
   END {
-    printf "tests: %.0f CPU s, %.0f wall s with %d entries side by side, %d entries, the longest %s (%.0f s)\n", user + sys, wall, jobs, count, longestName, longest
+    printf "tests: %.0f CPU s, %.0f wall s with %d entries side by side (load %s before, %s after), %d entries, %.0f entry-seconds\n", user + sys, wall, jobs, before, after, count, total
     printf "build and tests: %.0f CPU s, %.0f wall s\n", buser + bsys + user + sys, bwall + wall
+    # The ten costliest entries, longest first.
+    print "costliest entries:"
+    for (k = 0; k < 10 && k < count; k++) {
+      longest = -1
+      for (name in seconds) if (seconds[name] > longest) { longest = seconds[name]; longestName = name }
+      printf "  %6.1f s  %s\n", longest, longestName
+      delete seconds[longestName]
+    }
   }' "$DIR/test-log.txt"
 if [ "$STATUS" -ne 0 ]; then
   grep -E "\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception|Not Run" "$DIR/test-log.txt" >&2 || true

@@ -30,15 +30,16 @@
 
 namespace
 {
-// The player on the bundle, killed (SIGKILL) as soon as the marker file appears, or after 60 s;
-// the output ends in "killed" when the marker was there.
+// The player on the bundle, killed (SIGKILL) as soon as the marker file appears (the wait has no
+// limit of its own: a loaded machine only makes it longer); the output ends in "killed" when the
+// marker was there.
 TestProcessRun RunAppKilledAtMarker(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::string& environment,
                                     const std::string& marker)
 {
     const std::string output = bundle.path.string() + "/killed-run.txt";
     return RunTestProcess(environment + " '" VZ_PLAYER_PROGRAM "' " + AppArguments(bundle, script, frames) + " > '" + output +
-                          "' 2>&1 & player=$!; for i in $(seq 600); do [ -e '" + marker +
-                          "' ] && break; kill -0 $player 2>/dev/null || break; sleep 0.1; done; kill -KILL $player 2>/dev/null; wait $player; cat '" +
+                          "' 2>&1 & player=$!; until [ -e '" + marker +
+                          "' ]; do kill -0 $player 2>/dev/null || break; sleep 0.1; done; kill -KILL $player 2>/dev/null; wait $player; cat '" +
                           output + "'; [ -e '" + marker + "' ] && echo killed");
 }
 } // namespace
@@ -1275,6 +1276,12 @@ std::string TapAt(double time, int x, int y)
     return "t=" + std::to_string(time) + " touch-down" + at + "t=" + std::to_string(time + 0.1) + " touch-up" + at;
 }
 
+// The host script's line of a screenshot into the folder at `time`.
+std::string ShotAt(double time, const std::filesystem::path& folder, const std::string& name)
+{
+    return "t=" + std::to_string(time) + " screenshot \"" + (folder / (name + ".png")).string() + "\"\n";
+}
+
 // The shell command that turns a fixture's content into the shipped settings with only the named
 // shipped scenes, in that build order (the fixture's own settings and probe objects go).
 std::string ShippedScenesOnly(const std::vector<std::string>& scenes)
@@ -1442,7 +1449,7 @@ constexpr uint32_t kStripLeft = 48, kStripTop = 1044, kStripWidth = 256, kStripH
 } // namespace
 
 // The shipped start-up scene, then the shipped editor (with the shelf its way back opens), on the
-// tablet, every frame dumped, the drawing demonstration already seen twice: a finger draws a red
+// tablet, the frames it checks taken, the drawing demonstration already seen twice: a finger draws a red
 // stroke on page 1, taps next (a blank page 2), then previous (page 1's picture again); under the
 // stamp tool with the star chosen, taps put stars on the page, each the star's picture turned by
 // its tilt; the export button writes a PDF on the shipped sheet background; the save button
@@ -1461,7 +1468,6 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
         script += "t=" + std::to_string(4.5 + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " + std::to_string(line[i].first) +
                   " " + std::to_string(line[i].second) + "\n";
     script += "t=4.8 touch-up 1 680 380\n";
-    const double strokeShown = 5.2, blankShown = 6.6, pictureShown = 8.0, stampsShown = 10.8, shelfShown = 19.5;
     script += TapAt(5.4, 624, 54) + TapAt(6.8, 400, 54);
     // The stamp tool, the star (the first palette cell), then six taps on the page, in two rows
     // clear of the stroke.
@@ -1471,50 +1477,43 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
         script += TapAt(9.0 + 0.25 * k, taps[k][0], taps[k][1]);
     // Export, then save.
     script += TapAt(11.0, 864, 54) + TapAt(15.5, 160, 54) + "t=20 quit\n";
+    // The frames checked: the stroke, the blank page 2, page 1 again, the stamps, the shelf.
+    const std::filesystem::path shots = bundle.path / "shots";
+    const std::pair<double, const char*> shown[] = {{5.2, "stroke"}, {6.6, "blank"}, {8.0, "picture"}, {10.8, "stamps"}, {19.5, "shelf"}};
+    for (const auto& [time, name] : shown)
+        script += ShotAt(time, shots, name);
 
-    const std::filesystem::path frames = bundle.path / "frames";
-    const TestProcessRun run = RunApp(bundle, script, 3000, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    const TestProcessRun run = RunApp(bundle, script, 3000, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
-    const std::vector<std::string> names = DumpedFrameNames(frames);
-    ASSERT_LT(size_t(16 * kTabletFramesPerSecond), names.size()) << run.output;
-    // The frame the editor's page first shows in (found by halving: before it the start-up
-    // scene, then the editor until the save), the editor's load at 3 s; from then on frames are
-    // 1/60 s apart.
-    size_t before = 0, opened = names.size() / 2;
-    while (opened - before > 1)
-    {
-        const size_t middle = (before + opened) / 2;
-        (WhiteShareOfThePage(DumpedFrame(frames / names[middle])) > 0.9 ? opened : before) = middle;
-    }
-    const auto frameAt = [&](double time) {
-        return DumpedFrame(frames / names[std::min(names.size() - 1, opened + size_t((time - 3.0) * kTabletFramesPerSecond))]);
-    };
+    for (const auto& [time, name] : shown)
+        ASSERT_TRUE(std::filesystem::exists(shots / (std::string(name) + ".png"))) << name << "\n" << run.output;
+    const auto frameAt = [&](const char* name) { return DumpedFrame(shots / (std::string(name) + ".png")); };
 
     // The stroke, page 2 blank, page 1's picture back.
-    const StrokeRed stroke = RedOfTheStroke(frameAt(strokeShown), line, 16.0);
+    const StrokeRed stroke = RedOfTheStroke(frameAt("stroke"), line, 16.0);
     EXPECT_LT(2000u, stroke.onPage);
     EXPECT_GT(stroke.onPage / 50, stroke.astray);
-    const DumpedFrame blank = frameAt(blankShown);
+    const DumpedFrame blank = frameAt("blank");
     EXPECT_EQ(0u, RedOfTheStroke(blank, line, 16.0).onPage);
     EXPECT_LT(0.95, WhiteShareOfThePage(blank));
-    const StrokeRed picture = RedOfTheStroke(frameAt(pictureShown), line, 16.0);
+    const StrokeRed picture = RedOfTheStroke(frameAt("picture"), line, 16.0);
     EXPECT_LT(stroke.onPage * 8 / 10, picture.onPage);
     EXPECT_GT(picture.onPage / 50, picture.astray);
     // The page number draws in the built-in font: "1", "2", then "1" again.
     // The previews strip left of the page, below the brush sizes, shows page 1 whole beside page 2.
-    EXPECT_LT(0.9, MatchedShare(blank, kStripLeft, kStripTop, kStripWidth, kStripHeight, PageOf(frameAt(strokeShown))));
-    const std::vector<bool> one = PageNumberInk(frameAt(strokeShown)), two = PageNumberInk(blank);
+    EXPECT_LT(0.9, MatchedShare(blank, kStripLeft, kStripTop, kStripWidth, kStripHeight, PageOf(frameAt("stroke"))));
+    const std::vector<bool> one = PageNumberInk(frameAt("stroke")), two = PageNumberInk(blank);
     EXPECT_LT(300, std::count(one.begin(), one.end(), true));
     EXPECT_LT(300, std::count(two.begin(), two.end(), true));
     EXPECT_NE(one, two);
-    EXPECT_EQ(one, PageNumberInk(frameAt(pictureShown)));
+    EXPECT_EQ(one, PageNumberInk(frameAt("picture")));
 
     // Each star at its tap matches the star's picture at one tilt from -15 to 14 degrees, all at
     // the one size the first star fits best; the most tilted one clearly less so upright.
     const PictureImage star = ShippedPicture("Stamps/Star.svg");
     ASSERT_EQ(256, star.width);
-    const DumpedFrame stamped = frameAt(stampsShown);
+    const DumpedFrame stamped = frameAt("stamps");
     const auto placed = [&taps](int k, int angle) { return PlacedStamp{float(taps[k][0] * 2), float(1536 - taps[k][1] * 2), angle}; };
     // The tilt that fits the stamp best at the size, and the share it misses.
     const auto bestTilt = [&](int k, float scale, double& missed) {
@@ -1597,7 +1596,7 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     stored.erase(std::remove_if(stored.begin(), stored.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }), stored.end());
     EXPECT_NE(std::string::npos, stored.find("<key>PictureBookSavedBookNum_0_Saved</key><integer>1</integer>")) << stored;
     // The editor's white page is gone: the shelf is on.
-    EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(frameAt(shelfShown)));
+    EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(frameAt("shelf")));
 }
 
 namespace
@@ -1646,12 +1645,6 @@ DumpedFrame SavedPagePicture(const std::filesystem::path& book, size_t index, co
     std::filesystem::create_directories(folder);
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     return DumpedFrame(file);
-}
-
-// The host script's line of a screenshot into the folder at `time`.
-std::string ShotAt(double time, const std::filesystem::path& folder, const std::string& name)
-{
-    return "t=" + std::to_string(time) + " screenshot \"" + (folder / (name + ".png")).string() + "\"\n";
 }
 
 // A finger's stroke along the points (in points from the top left) from `time`, 0.05 s a point.
@@ -2135,7 +2128,7 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
 }
 
 // The shipped start-up, shelf and editor scenes with the shipped settings on the tablet, every
-// frame dumped: the shelf's last picture is blank at first; the new-book button opens the editor,
+// frame from the shelf's load on taken: the shelf's last picture is blank at first; the new-book button opens the editor,
 // whose back button leads to the shelf again, now with the page the editor showed last as its
 // last picture; the video button plays the second clip over the dimmed shelf, its
 // first shown frame the clip's still, and the close button hides it.
@@ -2146,10 +2139,12 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
     // The new-book button is the row's first item, the editor's back button and the shelf's video
     // button are in the top corners, the close button at the panel's top right (points).
-    const std::string script =
-        "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(15.0, 832, 204) + "t=16.5 quit\n";
+    // The frames from before the load (at 3 s, present 120: the start-up scene's frames run slower)
+    // to the quit.
     const std::filesystem::path frames = bundle.path / "frames";
-    const TestProcessRun run = RunApp(bundle, script, 1500, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    const std::string script = "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(15.0, 832, 204) +
+                               "t=16.5 quit\n" + FrameShotLines(frames, 100, 1500);
+    const TestProcessRun run = RunApp(bundle, script, 1500, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "The clip plays.\n")) << run.output;
@@ -2666,7 +2661,7 @@ TEST(AppLinks, DownloadsLinksTheMailLinkAndTheFeedAgainstLoopbackServers)
 }
 
 // The shipped menu scene with its feed's address file on the loopback server, on the tablet, every
-// frame dumped: on the grown-ups' page the feed's two pictures stand as buttons in their row; a tap
+// frame drawn: on the grown-ups' page the feed's two pictures stand as buttons in their row; a tap
 // on the first and one-finger swipes each way open nothing; a second tap and two-finger swipes
 // each way open the button's https link once.
 TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehindTheChallenge)
@@ -2707,34 +2702,32 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
     swipes(12.6, 1);
     script += TapAt(15.2, 400, 634);
     swipes(15.6, 2);
-    script += "t=18.4 quit\n";
+    // A frame of the grown-ups' page before the first tap (the scene keeps the player's 30 frames a
+    // second without the start-up scene) is taken; every frame is drawn, so that the downloads span
+    // as many frames as in any run.
     const std::filesystem::path frames = bundle.path / "frames";
+    const size_t shown = 345;
+    script += FrameShotLines(frames, shown, shown) + "t=18.4 quit\n";
     const TestProcessRun run =
-        RunApp(bundle,
-               script,
-               2400,
-               "",
-               "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "' --host-dump='" + frames.string() + "'");
+        RunApp(bundle, script, 2400, "", "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'", AppFrames::kEvery);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_EQ((std::vector<std::string>{"https://picturebook.example/books/first"}), OpenedUrls(run.output)) << run.output;
     EXPECT_EQ((std::vector<std::string>{"/files/address.txt", "/files/list.txt", "/png w=200", "/png w=100"}), servers.Requests());
 
-    // A frame of the grown-ups' page before the first tap (the scene keeps the player's 30 frames a
-    // second without the start-up scene): its colour in the corners, the first
-    // picture filling its 200 x 100 button, the second (half its size) stretched over its own.
+    // That frame: the page's colour in the corners, the first picture filling its 200 x 100
+    // button, the second (half its size) stretched over its own.
     const std::vector<std::string> names = DumpedFrameNames(frames);
-    const size_t shown = 345;
-    ASSERT_GT(names.size(), shown);
-    const DumpedFrame page(frames / names[shown]);
+    ASSERT_EQ(1u, names.size()) << run.output;
+    const DumpedFrame page(frames / names[0]);
     ASSERT_EQ(2048u, page.width);
     static const int kParents[3] = {107, 107, 148}, kFirst[3] = {0xd0, 0x30, 0x20}, kSecond[3] = {0x20, 0x40, 0xd0};
-    EXPECT_TRUE(PixelNear(page, 100, 100, kParents, 6) && PixelNear(page, 1900, 1450, kParents, 6)) << names[shown];
+    EXPECT_TRUE(PixelNear(page, 100, 100, kParents, 6) && PixelNear(page, 1900, 1450, kParents, 6)) << names[0];
     for (const auto& [x, colour] :
          {std::pair<int, const int*>{800, kFirst}, {624, kFirst}, {976, kFirst}, {1248, kSecond}, {1072, kSecond}, {1424, kSecond}})
     {
         const int(&rgb)[3] = *reinterpret_cast<const int(*)[3]>(colour);
-        EXPECT_TRUE(PixelNear(page, uint32_t(x), 1268, rgb)) << x << " in " << names[shown];
+        EXPECT_TRUE(PixelNear(page, uint32_t(x), 1268, rgb)) << x << " in " << names[0];
     }
     // Between the buttons and beside them, the page.
     EXPECT_TRUE(PixelNear(page, 1024, 1268, kParents, 6) && PixelNear(page, 560, 1268, kParents, 6) && PixelNear(page, 1490, 1268, kParents, 6));
