@@ -421,6 +421,17 @@ bool PxShapeExt::sweep(const PxShape& shape, const PxTransform& shapePose, const
     return true;
 }
 
+bool KitSweepShape(const PxShape& moving, const PxTransform& pose, const PxShape& target, const PxTransform& targetPose, const PxVec3& unitDir,
+                   float maxT, PxSweepHit& hit)
+{
+    const KitSupport solid = KitShapeSupport(moving, pose);
+    if (target.getGeometryType() == PxGeometryType::eTRIANGLEMESH)
+        return SweepMesh(solid, 0.0f, KitShapeBounds(moving, pose), target, targetPose, unitDir, maxT, hit);
+    if (target.getGeometryType() != PxGeometryType::eBOX && target.getGeometryType() != PxGeometryType::eCONVEXMESH)
+        return false;
+    return Advance(solid, 0.0f, KitShapeSupport(target, targetPose), unitDir, maxT, hit);
+}
+
 bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxRaycastCallback& hits, PxHitFlags hitFlags,
                       const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
 {
