@@ -1280,7 +1280,7 @@ struct PxShapeExt
     static PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation = 1.01f);
     // Sweeps a sphere or box geometry from the pose along the unit direction against the one
     // shape at its world pose, as a scene sweep tests each shape (no filtering). With eMTD a sphere
-    // that starts overlapping a box or a hull reports its penetration depth (see PxHitFlag). Bad
+    // that starts overlapping a box, a hull or a mesh reports its penetration depth (see PxHitFlag). Bad
     // casts and geometries are refused with an error; false for no hit.
     static bool sweep(const PxShape& shape, const PxTransform& shapePose, const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir,
                       float distance, PxSweepHit& hit, PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE);

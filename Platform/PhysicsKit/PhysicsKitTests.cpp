@@ -1524,3 +1524,36 @@ TEST_F(PhysicsKit, ContinuousDetectionStopsAFastSmallBoxAtAThinWall)
         material->release();
     }
 }
+
+// A sphere that starts overlapping a triangle mesh: distance 0 against the sweep without eMTD; with
+// it minus the depth of its deepest triangle, pushed out along the closest points (the face normal
+// for a centre on the surface).
+TEST_F(PhysicsKit, ASphereSweepStartingInAMeshReportsItsPenetrationWithMtd)
+{
+    PxTriangleMesh* mesh = CookFlatGrid(*s_Physics, 4, 2.0f);
+    ASSERT_NE(mesh, nullptr);
+    PxShape* shape = s_Physics->createShape(PxTriangleMeshGeometry(mesh), *m_Material);
+    const PxHitFlags flags = PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+    const PxHitFlags mtd = flags | PxHitFlag::eMTD;
+    struct Case
+    {
+        PxVec3 centre;
+        PxHitFlags flags;
+        float distance;
+        PxVec3 normal;
+    };
+    for (const Case& c : {Case{PxVec3(0.1f, 0.2f, 0.3f), flags, 0.0f, PxVec3(0, 0, -1)},
+                          Case{PxVec3(0.1f, 0.2f, 0.3f), mtd, -0.3f, PxVec3(0, 1, 0)},
+                          Case{PxVec3(-0.7f, -0.4f, 0.2f), mtd, -0.1f, PxVec3(0, -1, 0)},
+                          Case{PxVec3(0.3f, 0, -0.6f), mtd, -0.5f, PxVec3(0, 1, 0)},
+                          Case{PxVec3(2.3f, 0, 0), mtd, -0.2f, PxVec3(1, 0, 0)}})
+    {
+        PxSweepHit hit;
+        ASSERT_TRUE(PxShapeExt::sweep(
+            *shape, PxTransform(PxVec3(0, 0, 0)), PxSphereGeometry(0.5f), PxTransform(c.centre), PxVec3(0, 0, 1), 10, hit, c.flags));
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.centre.x << " " << c.centre.y << " " << c.centre.z;
+        EXPECT_NEAR((hit.normal - c.normal).magnitude(), 0.0f, 1e-4f) << c.centre.x << " " << c.centre.y << " " << c.centre.z;
+    }
+    shape->release();
+    mesh->release();
+}
