@@ -3,6 +3,7 @@
 // sets, the write-back by depth and the interpolation between steps.
 #include "Modules/Physics/PhysicsStep.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -148,6 +149,33 @@ TEST_F(PhysicsStepTest, ABoxFallsOntoTheFloorEntersOnceAndStaysWhileResting)
     EXPECT_EQ(Count("Box OnCollisionEnter Floor"), 1u);
     EXPECT_EQ(Count("Floor OnCollisionStay Box"), Count("Box OnCollisionStay Floor"));
     EXPECT_NEAR(transform.GetPosition().y, 0.5f, 0.02f) << "resting on the floor";
+}
+
+// A small box thrown at a thin wall covers more than the wall in one step: the continuous modes
+// stop it at the wall, the discrete mode lets it through.
+TEST_F(PhysicsStepTest, ContinuousDetectionStopsAFastSmallBodyAtAThinWallAndDiscreteDoesNot)
+{
+    for (int32_t mode : {Rigidbody::kDiscrete, Rigidbody::kContinuous, Rigidbody::kContinuousDynamic})
+    {
+        GameObject& wall = Make("Wall", Vector3f(0, 0, 0), Vector3f(0.02f, 4, 4), false, false);
+        GameObject& box = Make("Box", Vector3f(-1.5f, 0, 0), Vector3f(0.1f, 0.1f, 0.1f), true, false);
+        Rigidbody& body = *box.QueryComponent<Rigidbody>();
+        body.SetUseGravity(false);
+        body.SetCollisionDetectionMode(mode);
+        body.SetVelocity(Vector3f(100, 0, 0));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(Step());
+        const float x = box.QueryComponent<Transform>()->GetPosition().x;
+        if (mode == Rigidbody::kDiscrete)
+            EXPECT_GT(x, 0.06f) << "passed through";
+        else
+            EXPECT_LE(x, -0.05f) << "stopped at the wall, mode " << mode;
+        for (GameObject* made : {&wall, &box})
+        {
+            m_Roots.erase(std::find(m_Roots.begin(), m_Roots.end(), made));
+            DestroyObjectNow(made);
+        }
+    }
 }
 
 // A body sent at a huge speed moves alone: one warning names it, and a box far away and

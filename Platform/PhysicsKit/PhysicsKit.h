@@ -15,9 +15,10 @@
 // triangle by triangle (the face axis, then GJK and EPA, the face's covered corners as contacts); a sequential-impulse solver with friction,
 // restitution and warm starting runs each actor's own iteration counts (position iterations with
 // a depth correction, then velocity iterations without it); bodies whose energy stays under their
-// sleep threshold for their wake counter fall asleep as an island. Continuous collision flags are
-// accepted and kept, and not simulated: fast bodies rely on the speculative contacts of their swept
-// boxes.
+// sleep threshold for their wake counter fall asleep as an island. Fast bodies get speculative
+// contacts over their swept boxes; in a scene with eENABLE_CCD a body flagged eENABLE_CCD is also
+// swept against the shapes of its pairs whose filter asks for eDETECT_CCD_CONTACT, and stops (or
+// bounces) at the first touch.
 //
 // Invalid input (a non-finite or negative size, a NaN pose, mass or step) is refused: the call
 // reports PxErrorCode::eINVALID_PARAMETER through the foundation's error callback, answers false or
@@ -1279,7 +1280,7 @@ struct PxShapeExt
     static PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation = 1.01f);
     // Sweeps a sphere or box geometry from the pose along the unit direction against the one
     // shape at its world pose, as a scene sweep tests each shape (no filtering). With eMTD a sphere
-    // that starts overlapping a box or a hull reports its penetration depth (see PxHitFlag). Bad
+    // that starts overlapping a box, a hull or a mesh reports its penetration depth (see PxHitFlag). Bad
     // casts and geometries are refused with an error; false for no hit.
     static bool sweep(const PxShape& shape, const PxTransform& shapePose, const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir,
                       float distance, PxSweepHit& hit, PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE);

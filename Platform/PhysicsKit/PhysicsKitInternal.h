@@ -75,6 +75,12 @@ bool KitConvexDistance(const PxShape& shape0, const PxTransform& pose0, const Px
                        PxVec3& normal, PxVec3& point0, PxVec3& point1);
 // The shape's box in the frame of its pose (shape pose already applied).
 PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& shapePose);
+// A box or convex shape moved along unitDir from its pose against a box, convex or triangle-mesh
+// target held still: the first touch within maxT (its distance, the point on the target and the
+// normal from the target towards the moving shape); false when it stays clear. A shape that
+// touches or overlaps at the start hits at distance 0.
+bool KitSweepShape(const PxShape& moving, const PxTransform& pose, const PxShape& target, const PxTransform& targetPose, const PxVec3& unitDir,
+                   float maxT, PxSweepHit& hit);
 
 struct KitAccess
 {

@@ -1467,3 +1467,93 @@ TEST_F(PhysicsKit, QueryFiltersChooseHitsAndTouchesComeInBatches)
     EXPECT_EQ(mixed.block.shape->getQueryFilterData().word0, 2u);
     EXPECT_EQ(mixed.all.size(), 2u);
 }
+
+namespace
+{
+PxFilterFlags ContinuousShader(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData, PxPairFlags& pairFlags, const void*,
+                               PxU32)
+{
+    pairFlags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT | PxPairFlag::eDETECT_CCD_CONTACT;
+    return PxFilterFlag::eDEFAULT;
+}
+} // namespace
+
+// A small box thrown at a thin wall covers more than the wall's thickness in one step: with
+// continuous detection it stops at the wall (or bounces off it), without it it passes.
+TEST_F(PhysicsKit, ContinuousDetectionStopsAFastSmallBoxAtAThinWall)
+{
+    struct Case
+    {
+        bool continuous;
+        float restitution;
+        float speed;
+    };
+    for (const Case& c : {Case{false, 0.0f, 100}, Case{false, 0.5f, 100}, Case{true, 0.0f, 100}, Case{true, 0.5f, 100}, Case{true, 0.5f, 1000}})
+    {
+        m_Scene->release();
+        m_Actors.clear();
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.filterShader = ContinuousShader;
+        desc.flags = PxSceneFlag::eENABLE_CCD;
+        m_Scene = s_Physics->createScene(desc);
+        PxMaterial* material = s_Physics->createMaterial(0.0f, 0.0f, c.restitution);
+        PxRigidStatic* wall = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+        wall->attachShape(*s_Physics->createShape(PxBoxGeometry(PxVec3(0.01f, 2, 2)), *material));
+        m_Scene->addActor(*wall);
+        m_Actors.push_back(wall);
+        PxRigidDynamic* box = Box(PxVec3(-1.5f, 0, 0), PxVec3(0.05f), material);
+        box->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, c.continuous);
+        box->setLinearVelocity(PxVec3(c.speed, 0, 0));
+        float furthest = -10;
+        for (int i = 0; i < 10; ++i)
+        {
+            Step();
+            furthest = std::max(furthest, box->getGlobalPose().p.x);
+        }
+        const float x = box->getGlobalPose().p.x, v = box->getLinearVelocity().x;
+        if (!c.continuous)
+            EXPECT_GT(x, 0.06f) << "passed through, restitution " << c.restitution;
+        else
+        {
+            EXPECT_LE(furthest, -0.06f + 0.01f) << "stopped at the wall's face, restitution " << c.restitution << " speed " << c.speed;
+            if (c.restitution > 0)
+                EXPECT_NEAR(v, -c.restitution * c.speed, 0.01f * c.speed) << "bounced back";
+            else // the spin the contacts gave it on the way in may turn it off the wall, slowly
+                EXPECT_TRUE(v <= 0.01f && v > -1.0f) << "stopped by the wall: " << v;
+        }
+        material->release();
+    }
+}
+
+// A sphere that starts overlapping a triangle mesh: distance 0 against the sweep without eMTD; with
+// it minus the depth of its deepest triangle, pushed out along the closest points (the face normal
+// for a centre on the surface).
+TEST_F(PhysicsKit, ASphereSweepStartingInAMeshReportsItsPenetrationWithMtd)
+{
+    PxTriangleMesh* mesh = CookFlatGrid(*s_Physics, 4, 2.0f);
+    ASSERT_NE(mesh, nullptr);
+    PxShape* shape = s_Physics->createShape(PxTriangleMeshGeometry(mesh), *m_Material);
+    const PxHitFlags flags = PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+    const PxHitFlags mtd = flags | PxHitFlag::eMTD;
+    struct Case
+    {
+        PxVec3 centre;
+        PxHitFlags flags;
+        float distance;
+        PxVec3 normal;
+    };
+    for (const Case& c : {Case{PxVec3(0.1f, 0.2f, 0.3f), flags, 0.0f, PxVec3(0, 0, -1)},
+                          Case{PxVec3(0.1f, 0.2f, 0.3f), mtd, -0.3f, PxVec3(0, 1, 0)},
+                          Case{PxVec3(-0.7f, -0.4f, 0.2f), mtd, -0.1f, PxVec3(0, -1, 0)},
+                          Case{PxVec3(0.3f, 0, -0.6f), mtd, -0.5f, PxVec3(0, 1, 0)},
+                          Case{PxVec3(2.3f, 0, 0), mtd, -0.2f, PxVec3(1, 0, 0)}})
+    {
+        PxSweepHit hit;
+        ASSERT_TRUE(PxShapeExt::sweep(
+            *shape, PxTransform(PxVec3(0, 0, 0)), PxSphereGeometry(0.5f), PxTransform(c.centre), PxVec3(0, 0, 1), 10, hit, c.flags));
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.centre.x << " " << c.centre.y << " " << c.centre.z;
+        EXPECT_NEAR((hit.normal - c.normal).magnitude(), 0.0f, 1e-4f) << c.centre.x << " " << c.centre.y << " " << c.centre.z;
+    }
+    shape->release();
+    mesh->release();
+}

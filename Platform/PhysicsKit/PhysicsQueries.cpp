@@ -350,11 +350,37 @@ bool QueryPiece(const char* name, const PxGeometry& geometry, const PxTransform&
     KIT_INVALID("PxScene::%s: only valid spheres and boxes can be swept or overlapped", name);
     return false;
 }
+// The penetration of a sphere that overlaps triangles of a mesh at the start: the deepest of them,
+// along the closest points (the triangle's front normal for a centre on its plane).
+bool SphereStartPenetrationMesh(const PxShape& shape, const PxTransform& shapePose, const PxVec3& centre, float radius, PxSweepHit& hit)
+{
+    std::vector<PxU32> triangles;
+    KitMeshTrianglesInBox(shape, shapePose, PxBounds3{centre - PxVec3(radius), centre + PxVec3(radius)}, triangles);
+    bool found = false;
+    for (PxU32 index : triangles)
+    {
+        PxVec3 c[3], onPoint, onTriangle;
+        KitMeshTriangle(shape, shapePose, index, c);
+        const float between = KitGjkDistance(KitPointSupport(centre), KitTriangleSupport(c[0], c[1], c[2]), onPoint, onTriangle);
+        const float distance = between - radius;
+        if (distance > 0 || (found && distance >= hit.distance))
+            continue;
+        found = true;
+        hit.distance = distance;
+        hit.normal = between > kTouchDistance ? (centre - onTriangle) * (1.0f / between) : (c[1] - c[0]).cross(c[2] - c[0]).getNormalized();
+        hit.position = onTriangle;
+        hit.faceIndex = index;
+    }
+    return found;
+}
+
 // The penetration of a sphere that overlaps a box or hull at the start: when its centre lies
 // outside the solid, along the closest points; inside a box, out through its nearest face. False
 // when the depth cannot be found (a centre inside a hull).
 bool SphereStartPenetration(const PxShape& shape, const PxTransform& shapePose, const PxVec3& centre, float radius, PxSweepHit& hit)
 {
+    if (shape.getGeometryType() == PxGeometryType::eTRIANGLEMESH)
+        return SphereStartPenetrationMesh(shape, shapePose, centre, radius, hit);
     PxVec3 onPoint, onShape;
     const float between = KitGjkDistance(KitPointSupport(centre), KitShapeSupport(shape, shapePose), onPoint, onShape);
     if (between > kTouchDistance)
@@ -415,10 +441,20 @@ bool PxShapeExt::sweep(const PxShape& shape, const PxTransform& shapePose, const
         return false;
     hit.shape = const_cast<PxShape*>(&shape);
     hit.actor = shape.getActor();
-    if ((hitFlags & PxHitFlag::eMTD) && hit.distance == 0 && geometry.getType() == PxGeometryType::eSPHERE &&
-        shape.getGeometryType() != PxGeometryType::eTRIANGLEMESH)
+    if ((hitFlags & PxHitFlag::eMTD) && hit.distance == 0 && geometry.getType() == PxGeometryType::eSPHERE)
         SphereStartPenetration(shape, shapePose, pose.p, radius, hit);
     return true;
+}
+
+bool KitSweepShape(const PxShape& moving, const PxTransform& pose, const PxShape& target, const PxTransform& targetPose, const PxVec3& unitDir,
+                   float maxT, PxSweepHit& hit)
+{
+    const KitSupport solid = KitShapeSupport(moving, pose);
+    if (target.getGeometryType() == PxGeometryType::eTRIANGLEMESH)
+        return SweepMesh(solid, 0.0f, KitShapeBounds(moving, pose), target, targetPose, unitDir, maxT, hit);
+    if (target.getGeometryType() != PxGeometryType::eBOX && target.getGeometryType() != PxGeometryType::eCONVEXMESH)
+        return false;
+    return Advance(solid, 0.0f, KitShapeSupport(target, targetPose), unitDir, maxT, hit);
 }
 
 bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxRaycastCallback& hits, PxHitFlags hitFlags,

@@ -845,6 +845,74 @@ void KitSceneState::Step()
     for (size_t i = 0; i < bodies.size(); ++i)
         moveLinear[i] = bodies[i].v + bodies[i].pv, moveAngular[i] = bodies[i].w + bodies[i].pw;
 
+    // 6b. Continuous detection: a free body flagged for it, whose step would carry one of its shapes
+    // further than that shape's smallest half extent, sweeps the shape along its motion (relative to
+    // the other body's) against the shapes of its pairs that ask for continuous contacts (rotation is
+    // left out of the sweep). At the first touch its motion ends there, and the bodies' speed along
+    // the normal becomes the restitution share of their approach (0 under the bounce threshold), by
+    // one impulse through the centres of mass.
+    if (flags & PxSceneFlag::eENABLE_CCD)
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            SolverBody& b = bodies[i];
+            if (b.kinematic || !(b.body->getRigidBodyFlags() & PxRigidBodyFlag::eENABLE_CCD))
+                continue;
+            float first = 1.0f;
+            PxVec3 normal;
+            int other = -1;
+            const Pair* firstPair = nullptr;
+            for (const Found& f : found)
+            {
+                const Pair& pair = *f.pair;
+                if (pair.trigger || (pair.flags & (PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_CCD_CONTACT)) !=
+                                        (PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_CCD_CONTACT))
+                    continue;
+                if (!(f.e0->shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) || !(f.e1->shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE))
+                    continue;
+                const bool first0 = f.e0->shape->getActor() == b.body;
+                if (!first0 && f.e1->shape->getActor() != b.body)
+                    continue;
+                const Entry& mine = first0 ? *f.e0 : *f.e1;
+                const Entry& theirs = first0 ? *f.e1 : *f.e0;
+                const auto found1 = indexOf.find(theirs.shape->getActor());
+                const int j = found1 == indexOf.end() ? -1 : found1->second;
+                const PxVec3 motion = (moveLinear[i] - (j >= 0 ? moveLinear[size_t(j)] : PxVec3())) * h;
+                const float length = motion.magnitude();
+                const PxVec3 extents = KitShapeBounds(*mine.shape, mine.pose).getExtents();
+                if (!(length > std::min({extents.x, extents.y, extents.z})))
+                    continue;
+                PxSweepHit hit;
+                if (!KitSweepShape(*mine.shape, mine.pose, *theirs.shape, theirs.pose, motion * (1.0f / length), length, hit) || !(hit.distance > 0))
+                    continue; // touching at the start: the contacts above hold it
+                if (hit.distance / length < first)
+                {
+                    first = hit.distance / length;
+                    normal = hit.normal;
+                    other = j;
+                    firstPair = &pair;
+                }
+            }
+            if (firstPair == nullptr)
+                continue;
+            moveLinear[i] = moveLinear[i] * first;
+            const bool otherFree = other >= 0 && !bodies[size_t(other)].kinematic;
+            const PxVec3 otherV = other >= 0 ? bodies[size_t(other)].v : PxVec3();
+            const float approach = (b.v - otherV).dot(normal);
+            if (approach >= 0)
+                continue;
+            const PxMaterial* m0 = firstPair->shape0->getMaterial();
+            const PxMaterial* m1 = firstPair->shape1->getMaterial();
+            const float restitution =
+                -approach > bounceThreshold
+                    ? Combine(m0->getRestitution(), m1->getRestitution(), m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode())
+                    : 0.0f;
+            const float otherInvMass = otherFree ? bodies[size_t(other)].invMass : 0.0f;
+            const float impulse = -(1.0f + restitution) * approach / (b.invMass + otherInvMass);
+            b.v += normal * (impulse * b.invMass);
+            if (otherFree)
+                bodies[size_t(other)].v -= normal * (impulse * otherInvMass);
+        }
+
     // 7. Poses and velocities; sleep.
     for (size_t i = 0; i < bodies.size(); ++i)
     {
