@@ -2,8 +2,8 @@
 // page record of 40 fields and 5000 strokes written to text (JSONWrite and OutputToString against
 // building a RapidJSON document and printing it) and read back from text (JSONRead over an
 // in-place parse against an in-place parse walked by hand into the same record). The wide-object
-// pair reads every member of one object of N members by name: the reader looks each name up by a
-// linear scan (about N * N / 2 name comparisons), the peer walks the members once.
+// pair reads every member of one object of N members by name: the reader looks each name up in the
+// object's name index, the peer walks the members once.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>

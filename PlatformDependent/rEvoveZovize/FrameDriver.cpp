@@ -280,11 +280,14 @@ void ProcessTouchEvents()
 void CallbackGfxInitedByDevice()
 {
     State().renderingInited = true;
-    if (VuzadView* view = VuzadViewHandling::Get().GetVuzadView())
-        view->RecreateRenderingSurface();
-    // Plug-ins learn of the main display once its surface exists.
+    // The controller's hook installs the render delegate, which then learns of the main display
+    // and sees its surface made.
+    if (VuzadAppController* controller = VuzadAppController::Get())
+        controller->ShouldAttachRenderDelegate();
     DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
     NotifyRenderDelegateMainDisplayInited(main != nullptr ? main->GetSurface() : nullptr);
+    if (VuzadView* view = VuzadViewHandling::Get().GetVuzadView())
+        view->RecreateRenderingSurface();
 }
 
 void CallbackPresent()

@@ -5,9 +5,12 @@
 #include "Platform/Foundation/Foundation.h"
 #include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/DisplayLink.h"
+#include "PlatformDependent/rEvoveZovize/DisplayManager.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriverTestSupport.h"
+#include "PlatformDependent/rEvoveZovize/RenderPluginDelegate.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
+#include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -21,6 +24,34 @@ class PresentingDevice : public RecordingGfxDevice
 {
 public:
     void PresentFrameImpl() override { AppControllerPresent(nullptr); }
+};
+
+// A plug-in's delegate: keeps the order of the calls it takes.
+class OrderedDelegate : public RenderPluginDelegate
+{
+public:
+    uint32_t RespondsTo() const override { return kOnBeforeMainDisplaySurfaceRecreate | kOnAfterMainDisplaySurfaceRecreate; }
+    void MainDisplayInited(VuzadDisplaySurfaceBase* surface) override
+    {
+        received.push_back("mainDisplayInited");
+        RenderPluginDelegate::MainDisplayInited(surface);
+    }
+    void OnBeforeMainDisplaySurfaceRecreate(const RenderingSurfaceParams*) override { received.push_back("before"); }
+    void OnAfterMainDisplaySurfaceRecreate() override { received.push_back("after"); }
+    std::vector<std::string> received;
+};
+
+// An application controller subclass that attaches an array delegate over one plug-in.
+class PluginAppController : public VuzadAppController
+{
+public:
+    void ShouldAttachRenderDelegate() override
+    {
+        auto array = std::make_shared<RenderPluginArrayDelegate>();
+        array->SetDelegateArray({plugin});
+        SetRenderDelegate(array);
+    }
+    std::shared_ptr<OrderedDelegate> plugin = std::make_shared<OrderedDelegate>();
 };
 
 // Run on the render thread: holds it until the test lets it go.
@@ -213,6 +244,16 @@ TEST_F(FrameDriverTest, PresentsAreSkippedOutsideTheLinkAndWhileInactive)
     engine.resigned = true;
     AppControllerPresent(nullptr);
     EXPECT_EQ(engine.presents, 1);
+}
+
+TEST_F(FrameDriverTest, TheControllersHookAttachesTheRenderDelegateBeforeTheMainDisplayAndItsSurfaceAreAnnounced)
+{
+    Launch(false);
+    PluginAppController controller;
+    AppControllerGfxInited();
+    EXPECT_EQ((std::vector<std::string>{"mainDisplayInited", "before", "after"}), controller.plugin->received);
+    EXPECT_EQ(DisplayManager::Instance().GetMainDisplay()->GetSurface(), controller.plugin->GetMainDisplaySurface());
+    SetRenderDelegate(nullptr);
 }
 
 TEST_F(FrameDriverTest, APresentHandedOverWhileSkippingStaysSkippedHoweverLateTheRenderThreadRunsIt)

@@ -54,7 +54,9 @@ public:
 
     // Hooks for a subclass, empty here.
     virtual void PreStartVuzad() {}
-    virtual bool ShouldAttachRenderDelegate() { return false; }
+    // Called once graphics exist, before the render delegate hears of the main display: a
+    // subclass installs its delegate here (SetRenderDelegate).
+    virtual void ShouldAttachRenderDelegate() {}
     // The view covering the content while the application is inactive; none here.
     virtual std::shared_ptr<UIView> CreateSnapshotView() { return nullptr; }
     UIView* GetSnapshotView() const { return m_SnapshotView.get(); }

@@ -605,7 +605,7 @@ bool GfxDevice::CanCreateTextureAsync(TextureID, int32_t, int32_t, int32_t, uint
     return false;
 }
 
-GfxAsyncTextureDesc* GfxDevice::CreateAsyncTextureDesc(const void*)
+GfxAsyncTextureDesc* GfxDevice::CreateAsyncTextureDesc(const GfxAsyncTextureParams&)
 {
     return nullptr;
 }
@@ -616,7 +616,7 @@ bool GfxDevice::CreateTextureAsync(GfxAsyncTextureDesc*, GfxAsyncTextureHandle*&
     return false;
 }
 
-void GfxDevice::ApplyAsyncTexture(GfxAsyncTextureHandle*, TextureID) {}
+void GfxDevice::ApplyAsyncTexture(GfxAsyncTextureDesc*, GfxAsyncTextureHandle*) {}
 
 void GfxDevice::DestroyAsyncTextureHandle(GfxAsyncTextureHandle*) {}
 

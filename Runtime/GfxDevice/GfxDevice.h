@@ -117,6 +117,27 @@ private:
     GfxDevice* m_Device = nullptr;
 };
 
+// The texture an asynchronous creation makes (CreateAsyncTextureDesc): a 2D texture's ID, data,
+// size, format, mip count and upload flags.
+struct GfxAsyncTextureParams
+{
+    TextureID texture;
+    int32_t dimension = 2;
+    const uint8_t* data = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t format = 0;
+    int32_t mipCount = 1;
+    uint32_t flags = 0;
+};
+
+// The handle CreateTextureAsync hands out: two zero words for the caller's job bookkeeping (the
+// fence of the job that uploads the levels).
+struct GfxAsyncTextureHandle
+{
+    JobFence fence;
+};
+
 // Pose matrices for GPU skinning, filled by a job; reference-counted, freed under its label on the
 // last release.
 struct GfxSkinPoseData
@@ -382,11 +403,16 @@ public:
     virtual void RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension);
     virtual void UnregisterNativeTexture(TextureID texture);
     virtual void ReplaceTextureResource(TextureID destination, TextureID source);
+    // Asynchronous creation: whether the device creates this texture off its thread (outHasEntry:
+    // the ID has an entry already, outOther: the second answer byte); a descriptor for it; the
+    // creation (may run on a job thread) with a handle for the caller; the level upload (may run on
+    // a job thread); the handle's and the descriptor's release, which registers the texture under
+    // its ID (on the device's thread).
     virtual bool CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t width, int32_t height, uint32_t format, bool* outHasEntry,
                                        bool* outOther);
-    virtual GfxAsyncTextureDesc* CreateAsyncTextureDesc(const void* textureParameters);
+    virtual GfxAsyncTextureDesc* CreateAsyncTextureDesc(const GfxAsyncTextureParams& params);
     virtual bool CreateTextureAsync(GfxAsyncTextureDesc* desc, GfxAsyncTextureHandle*& outHandle);
-    virtual void ApplyAsyncTexture(GfxAsyncTextureHandle* handle, TextureID texture);
+    virtual void ApplyAsyncTexture(GfxAsyncTextureDesc* desc, GfxAsyncTextureHandle* handle);
     virtual void DestroyAsyncTextureHandle(GfxAsyncTextureHandle* handle);
     virtual void DestroyAsyncTextureDesc(GfxAsyncTextureDesc* desc);
 

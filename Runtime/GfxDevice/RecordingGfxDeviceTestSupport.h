@@ -217,6 +217,7 @@ public:
     }
     void PresentFrameImpl() override { Log("PresentFrameImpl"); }
     void FinishRendering() override { Log("FinishRendering"); }
+    void RestartFrameTiming() override { Log("RestartFrameTiming"); }
     bool ReadbackImage(int32_t x, int32_t y, int32_t w, int32_t h, ImageReference&) override
     {
         Log("ReadbackImage", x, y, w, h);

@@ -5,6 +5,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureMipLimits.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -271,6 +272,13 @@ AsyncTextureUploadItem ImageItem(const AsyncTextureUploadJob& job, TextureID id,
     return item;
 }
 
+void ApplyItemSettings(GfxDevice& device, const AsyncTextureUploadJob& job, const GLTextureSettings& settings, const AsyncTextureUploadItem& item)
+{
+    const bool hasMips = (job.flags & AsyncTextureUploadJob::kHasMips) != 0;
+    const bool nonPowerOfTwo = !item.padded && (!IsPowerOfTwo(item.width) || !IsPowerOfTwo(item.height));
+    device.SetTextureParams(item.textureID, settings.MakeDeviceParams(2, hasMips, item.colorSpace, 2, nonPowerOfTwo));
+}
+
 // The device's upload of one kind; false when the dimension is none the path knows.
 bool UploadByDimension(GfxDevice& device, const AsyncTextureUploadJob& job, const GLTextureSettings& settings)
 {
@@ -296,7 +304,7 @@ bool UploadByDimension(GfxDevice& device, const AsyncTextureUploadJob& job, cons
                 const Texture2D::UploadSource source{
                     item.data, size_t(item.dataSize), item.width, item.height, uint32_t(item.requestFormat), item.mipCount};
                 Texture2D::UploadImmediate(device, source, item.textureID, 0, item.colorSpace, item.levelsToSkip);
-                applySettings(item.textureID, !item.padded && (!IsPowerOfTwo(item.width) || !IsPowerOfTwo(item.height)));
+                ApplyItemSettings(device, job, settings, item);
             }
             return true;
         }
@@ -325,6 +333,122 @@ bool UploadByDimension(GfxDevice& device, const AsyncTextureUploadJob& job, cons
             return true;
         default: return false;
     }
+}
+
+// Resources made ahead: on an upload job, each item's texture is made into its ID (which has no
+// entry) from the prepared record.
+void ResourceCreationJob(void* userData)
+{
+    AsyncTextureUploadJob& job = *static_cast<AsyncTextureUploadJob*>(userData);
+    GfxDevice* device = GetRealGfxDevice();
+    if (device == nullptr || job.decompressionFailed)
+        return;
+    AsyncTextureUploadItem items[2];
+    const int32_t count = GetUploadItems(job, items);
+    bool failed = false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const AsyncTextureUploadItem& item = items[i];
+        const Texture2D::UploadSource prepared = Texture2D::PrepareUpload(
+            {item.data, size_t(item.dataSize), item.width, item.height, uint32_t(item.requestFormat), item.mipCount}, item.levelsToSkip);
+        GfxAsyncTextureParams params;
+        params.texture = item.textureID;
+        params.data = prepared.bytes;
+        params.width = prepared.width;
+        params.height = prepared.height;
+        params.format = GetGraphicsFormat(prepared.format, item.colorSpace == 1);
+        params.mipCount = prepared.mipCount;
+        AsyncTextureUploadJob::ItemResources& resources = job.itemResources[i];
+        resources.desc = device->CreateAsyncTextureDesc(params);
+        if (resources.desc != nullptr && device->CreateTextureAsync(resources.desc, resources.completion))
+            continue;
+        if (resources.desc != nullptr)
+            device->DestroyAsyncTextureDesc(resources.desc);
+        resources = AsyncTextureUploadJob::ItemResources();
+        failed = true;
+    }
+    if (failed)
+        ErrorString("AsyncResourceUpload failed.");
+}
+
+// An item's levels reach its texture on an upload job.
+void LevelUploadJob(void* userData)
+{
+    const AsyncTextureUploadJob::ItemResources& resources = *static_cast<const AsyncTextureUploadJob::ItemResources*>(userData);
+    if (GfxDevice* device = GetRealGfxDevice())
+        device->ApplyAsyncTexture(resources.desc, resources.completion);
+}
+
+// The items made ahead are finished one per call, from the job's item index on: the level upload
+// runs on a job whose fence the item's handle keeps; once it is done the handle goes. Answers done
+// after the last item.
+int32_t FinishItemsMadeAhead(GfxDevice& device, AsyncTextureUploadJob& job)
+{
+    AsyncTextureUploadItem items[2];
+    const int32_t count = GetUploadItems(job, items);
+    if (job.uploadItemIndex < count)
+    {
+        AsyncTextureUploadJob::ItemResources& resources = job.itemResources[job.uploadItemIndex];
+        if (resources.completion != nullptr)
+        {
+            if (!resources.uploading)
+            {
+                resources.uploading = true;
+                resources.completion->fence.Clear();
+                if (JobSystemExists())
+                    ScheduleSingleJob(resources.completion->fence, &LevelUploadJob, &resources);
+                else
+                    LevelUploadJob(&resources);
+            }
+            if (!IsJobFenceDone(resources.completion->fence))
+                return kAsyncUploadAgainNextSlice;
+            resources.completion->fence.Clear();
+            device.DestroyAsyncTextureHandle(resources.completion);
+            resources.completion = nullptr;
+        }
+        ++job.uploadItemIndex;
+    }
+    return job.uploadItemIndex < count ? kAsyncUploadAgainThisSlice : kAsyncUploadDone;
+}
+
+// The last step of resources made ahead: every item's texture is registered under its ID, the
+// fresh IDs are moved to the texture's own, and the sampler settings applied. False when an item
+// has no texture.
+bool RegisterItemsMadeAhead(GfxDevice& device, AsyncTextureUploadJob& job, const GLTextureSettings& settings)
+{
+    AsyncTextureUploadItem items[2];
+    const int32_t count = GetUploadItems(job, items);
+    bool success = true;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        AsyncTextureUploadJob::ItemResources& resources = job.itemResources[i];
+        success = success && resources.desc != nullptr;
+        if (resources.completion != nullptr)
+            device.DestroyAsyncTextureHandle(resources.completion);
+        if (resources.desc != nullptr)
+            device.DestroyAsyncTextureDesc(resources.desc);
+        resources = AsyncTextureUploadJob::ItemResources();
+    }
+    // Without every texture the texture keeps what its IDs held: the fresh IDs go with whatever
+    // they got.
+    const auto moveBack = [&](TextureID& id, TextureID initial) {
+        if (initial.m_ID == 0)
+            return;
+        if (success)
+            device.ReplaceTextureResource(initial, id);
+        else
+        {
+            device.DeleteTexture(id);
+            device.FreeTextureID(id);
+        }
+        id = initial;
+    };
+    moveBack(job.textureID, job.initialTextureID);
+    moveBack(job.secondTextureID, job.initialSecondTextureID);
+    GetUploadItems(job, items);
+    for (int32_t i = 0; i < count; ++i)
+        ApplyItemSettings(device, job, settings, items[i]);
+    return success;
 }
 
 int32_t ReleaseWhenDone(GfxDevice& device, const AsyncUploadDataView& view)
@@ -367,6 +491,31 @@ int32_t GetUploadItems(const AsyncTextureUploadJob& job, AsyncTextureUploadItem 
         return 1;
     items[1] = ItemOf(job, job.secondTextureID, data, size, job.width, job.height, job.requestFormat);
     return 2;
+}
+
+void RequestResourcesAhead(AsyncTextureUploadJob& job, uint32_t graphicsFormat)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || !GetGraphicsCaps().createsTexturesOffMainThread || job.GetDimension() != 2)
+        return;
+    const bool second = (job.flags & AsyncTextureUploadJob::kSecondTexture) != 0;
+    bool hasEntry = false, answer = false, secondHasEntry = false, secondAnswer = false;
+    if (!device->CanCreateTextureAsync(job.textureID, 2, job.width, job.height, graphicsFormat, &hasEntry, &answer))
+        return;
+    if (second && !device->CanCreateTextureAsync(job.secondTextureID, 2, job.width, job.height, graphicsFormat, &secondHasEntry, &secondAnswer))
+        return;
+    job.flags |= AsyncTextureUploadJob::kResourcesAhead | (answer ? AsyncTextureUploadJob::kDeviceAnswer : 0);
+    // The job creates only into IDs without entries: an entry is never touched off the device's
+    // thread.
+    if (!hasEntry && !secondHasEntry)
+        return;
+    job.initialTextureID = job.textureID;
+    job.textureID = device->CreateTextureID();
+    if (second)
+    {
+        job.initialSecondTextureID = job.secondTextureID;
+        job.secondTextureID = device->CreateTextureID();
+    }
 }
 
 AsyncUploadHandle StartAsyncTextureUpload(Texture& texture, int32_t levelsToSkip, bool wait)
@@ -439,23 +588,43 @@ JobFence OnTextureDataRead(bool success, const AsyncUploadDataView& view)
         postProcess = &DecompressionJob;
     else if (job->GetDimension() == 4 && CubeSkipTarget(*job, width, height, skipped))
         postProcess = &CubeGatherJob;
+    // Without job workers the post-processing (and the creation of resources made ahead after it)
+    // runs at once, on the read thread.
     JobFence fence;
-    if (postProcess == nullptr)
-        return fence;
-    // Without job workers the post-processing runs at once, on the read thread.
-    if (JobSystemExists())
-        ScheduleSingleJob(fence, postProcess, job);
-    else
-        postProcess(job);
+    if (postProcess != nullptr)
+    {
+        if (JobSystemExists())
+            ScheduleSingleJob(fence, postProcess, job);
+        else
+            postProcess(job);
+    }
+    if ((job->flags & AsyncTextureUploadJob::kResourcesAhead) != 0)
+    {
+        if (JobSystemExists())
+        {
+            JobFence created;
+            ScheduleSingleJobAfter(created, &ResourceCreationJob, job, fence);
+            fence = created;
+        }
+        else
+            ResourceCreationJob(job);
+    }
     return fence;
 }
 
 int32_t UploadTextureFromJob(GfxDevice& device, const AsyncUploadDataView& view)
 {
     AsyncTextureUploadJob* job = static_cast<AsyncTextureUploadJob*>(view.userData);
+    constexpr uint8_t kMadeAhead = AsyncTextureUploadJob::kResourcesAhead | AsyncTextureUploadJob::kDeviceAnswer;
+    const bool madeAhead = (job->flags & AsyncTextureUploadJob::kResourcesAhead) != 0;
+    if ((job->flags & kMadeAhead) == kMadeAhead)
+        if (const int32_t state = FinishItemsMadeAhead(device, *job); state != kAsyncUploadDone)
+            return state;
     // Crunch data that could not be unpacked still holds the compressed bytes under sizes already
     // reduced: nothing goes to the device.
-    const bool uploaded = !job->decompressionFailed && UploadByDimension(device, *job, SettingsOf(*job));
+    const GLTextureSettings settings = SettingsOf(*job);
+    const bool uploaded = madeAhead ? RegisterItemsMadeAhead(device, *job, settings) && !job->decompressionFailed
+                                    : !job->decompressionFailed && UploadByDimension(device, *job, settings);
     if (job->decompressed != nullptr)
     {
         VZ_FREE(kDecompressedLabel, job->decompressed);

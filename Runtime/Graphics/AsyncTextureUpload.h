@@ -33,6 +33,19 @@ struct AsyncTextureUploadJob
         kSecondTexture = 0x8,
         kHasMips = 0x10,
         kDownscaleFallback = 0x20,
+        // The device makes the 2D textures ahead, on an upload job, and fills their levels on
+        // another; the device's second answer byte goes with it.
+        kResourcesAhead = 0x40,
+        kDeviceAnswer = 0x80,
+    };
+
+    // What the device made ahead for one upload item: its descriptor (null when none was made)
+    // and the handle whose fence is the level upload's job.
+    struct ItemResources
+    {
+        GfxAsyncTextureDesc* desc = nullptr;
+        GfxAsyncTextureHandle* completion = nullptr;
+        bool uploading = false;
     };
 
     // The free list's link while the record is unused.
@@ -59,6 +72,12 @@ struct AsyncTextureUploadJob
     // 25-26 wrap U, 27-28 wrap V, 29-30 wrap W.
     uint32_t packedDescription = 0;
     uint8_t flags = 0;
+    // The IDs before the device gave fresh ones (resources made ahead into IDs that had entries).
+    TextureID initialTextureID;
+    TextureID initialSecondTextureID;
+    // The item the device's thread finishes next, and each item's resources made ahead.
+    int32_t uploadItemIndex = 0;
+    ItemResources itemResources[2];
     // The read bytes; the decompressed bytes of Crunch data (temporary job memory).
     uint8_t* data = nullptr;
     uint8_t* decompressed = nullptr;
@@ -104,6 +123,11 @@ struct AsyncTextureUploadItem
     bool downscaleFallback = false;
     bool padded = false;
 };
+
+// The texture's part of a 2D job whose resources the device makes ahead: asked once the job has
+// its IDs; when the device will and one of the IDs has an entry, the job creates into fresh IDs,
+// moved back to the texture's at the end.
+void RequestResourcesAhead(AsyncTextureUploadJob& job, uint32_t graphicsFormat);
 
 // The padded upload's items: usage mode 6 one from the padded image; otherwise the scaled image
 // under the texture ID and, with a second texture, the padded image under the second ID. Other

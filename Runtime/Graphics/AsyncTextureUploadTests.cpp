@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +78,78 @@ public:
     {
         return std::find(m_Calls.begin(), m_Calls.end(), "DeleteTexture(" + std::to_string(id.m_ID) + ")") != m_Calls.end();
     }
+
+    // Making 2D textures ahead, as the Metal device does: IDs in m_Entries hold a texture; each
+    // step is kept with whether it ran on the thread that drives the device (this test's).
+    struct AheadDesc
+    {
+        GfxAsyncTextureParams params;
+        std::vector<uint8_t> levels;
+        bool created = false;
+    };
+    bool CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t, int32_t, uint32_t, bool* outHasEntry, bool* outOther) override
+    {
+        if (dimension != 2)
+            return false;
+        *outHasEntry = m_Entries.count(texture.m_ID) != 0;
+        *outOther = true;
+        return true;
+    }
+    GfxAsyncTextureDesc* CreateAsyncTextureDesc(const GfxAsyncTextureParams& params) override
+    {
+        Step("desc " + std::to_string(params.texture.m_ID) + " " + std::to_string(params.width) + "x" + std::to_string(params.height) + " mips " +
+             std::to_string(params.mipCount));
+        return reinterpret_cast<GfxAsyncTextureDesc*>(new AheadDesc{params, {}});
+    }
+    bool CreateTextureAsync(GfxAsyncTextureDesc* desc, GfxAsyncTextureHandle*& outHandle) override
+    {
+        const uint32_t id = reinterpret_cast<AheadDesc*>(desc)->params.texture.m_ID;
+        Step("create " + std::to_string(id));
+        reinterpret_cast<AheadDesc*>(desc)->created = !m_RefuseAhead;
+        EXPECT_EQ(0u, m_Entries.count(id)) << "an entry is never touched off the device's thread";
+        outHandle = m_RefuseAhead ? nullptr : new GfxAsyncTextureHandle();
+        return !m_RefuseAhead;
+    }
+    void ApplyAsyncTexture(GfxAsyncTextureDesc* desc, GfxAsyncTextureHandle*) override
+    {
+        AheadDesc& ahead = *reinterpret_cast<AheadDesc*>(desc);
+        Step("apply " + std::to_string(ahead.params.texture.m_ID));
+        const size_t size = size_t(ahead.params.width) * size_t(ahead.params.height) * 4;
+        ahead.levels.assign(ahead.params.data, ahead.params.data + size);
+    }
+    void DestroyAsyncTextureHandle(GfxAsyncTextureHandle* handle) override
+    {
+        Step("handle");
+        delete handle;
+    }
+    void DestroyAsyncTextureDesc(GfxAsyncTextureDesc* desc) override
+    {
+        AheadDesc* ahead = reinterpret_cast<AheadDesc*>(desc);
+        Step((ahead->created ? "register " : "drop ") + std::to_string(ahead->params.texture.m_ID));
+        if (ahead->created)
+        {
+            m_Entries.insert(ahead->params.texture.m_ID);
+            m_Levels[ahead->params.texture.m_ID] = ahead->levels;
+        }
+        delete ahead;
+    }
+    void ReplaceTextureResource(TextureID destination, TextureID source) override
+    {
+        Step("replace " + std::to_string(destination.m_ID) + " " + std::to_string(source.m_ID));
+        std::swap(m_Levels[destination.m_ID], m_Levels[source.m_ID]);
+        RecordingGfxDevice::ReplaceTextureResource(destination, source);
+    }
+    void Step(const std::string& step)
+    {
+        std::lock_guard<std::mutex> lock(m_StepMutex);
+        m_Steps.push_back(step + (std::this_thread::get_id() == m_DeviceThread ? "" : " (off the device thread)"));
+    }
+    bool m_RefuseAhead = false;
+    std::set<uint32_t> m_Entries;
+    std::map<uint32_t, std::vector<uint8_t>> m_Levels;
+    std::vector<std::string> m_Steps;
+    std::mutex m_StepMutex;
+    std::thread::id m_DeviceThread = std::this_thread::get_id();
 
 private:
     void Keep(const char* kind, TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t mips)
@@ -384,4 +459,70 @@ TEST_F(AsyncTextureUploadTest, ATextureDestroyedWhileItsUploadIsPendingLeavesIts
     EXPECT_TRUE(GetAsyncUploadManager().IsRequestDone(pending));
     EXPECT_EQ(1u, m_Device.UploadsOf(id).size());
     EXPECT_TRUE(deletedAfterUpload()) << testing::PrintToString(m_Device.m_Calls);
+}
+
+TEST_F(AsyncTextureUploadTest, ADeviceThatMakesTexturesAheadCreatesThemOffItsThreadIntoIDsWithoutEntriesAndRegistersThemUnderTheTexturesOwn)
+{
+    GetGraphicsCaps().createsTexturesOffMainThread = true;
+    for (const bool hadEntry : {false, true})
+    {
+        m_Device.m_Steps.clear();
+        Texture2D& texture = Make<Texture2D>();
+        ASSERT_TRUE(texture.InitTexture(16, 16, kTexFormatRGBA32, 0, 1, 1));
+        ImageReference level;
+        ASSERT_TRUE(texture.GetWritableImageReference(level, 0, 0));
+        std::memset(level.GetImageData(), hadEntry ? 0x24 : 0x42, 16 * 16 * 4);
+        const uint32_t own = texture.GetTextureID().m_ID;
+        if (hadEntry)
+            m_Device.m_Entries.insert(own);
+        StreamStore(texture, hadEntry ? "ahead-again.resS" : "ahead.resS");
+        texture.DidReloadFromFile();
+        EXPECT_TRUE(texture.UploadFromPendingData()) << hadEntry;
+        EXPECT_TRUE(m_Device.UploadsOf(texture.GetTextureID()).empty()) << "nothing is uploaded on the device's thread";
+        EXPECT_EQ(own, texture.GetTextureID().m_ID);
+        ASSERT_FALSE(m_Device.m_Steps.empty());
+        // Made ahead under the texture's ID, or a fresh one when the texture's has an entry; the
+        // fresh ID's texture then moves to the texture's own.
+        const std::string made = m_Device.m_Steps[0].substr(std::strlen("desc "), m_Device.m_Steps[0].find(' ', 5) - 5);
+        const std::string id = hadEntry ? made : std::to_string(own);
+        EXPECT_EQ(hadEntry, made != std::to_string(own)) << made;
+        std::vector<std::string> expected{"desc " + id + " 16x16 mips 1 (off the device thread)",
+                                          "create " + id + " (off the device thread)",
+                                          "apply " + id,
+                                          "handle",
+                                          "register " + id};
+        if (hadEntry)
+            expected.push_back("replace " + std::to_string(own) + " " + id);
+        EXPECT_EQ(expected, m_Device.m_Steps);
+        EXPECT_EQ(std::vector<uint8_t>(16 * 16 * 4, hadEntry ? 0x24 : 0x42), m_Device.m_Levels[own]) << hadEntry;
+        if (hadEntry)
+        {
+            EXPECT_TRUE(m_Device.Deleted(TextureID(uint32_t(std::stoul(made))))) << "the fresh ID goes with the texture it held before";
+        }
+        // Each case's texture goes before the next: its IDs return to the process-wide pool in order.
+        DestroyTestTextures(m_Objects);
+    }
+}
+
+TEST_F(AsyncTextureUploadTest, ATextureTheDeviceRefusesToMakeAheadIsReportedAndKeepsWhatItsIDHeld)
+{
+    GetGraphicsCaps().createsTexturesOffMainThread = true;
+    m_Device.m_RefuseAhead = true;
+    Texture2D& texture = Make<Texture2D>();
+    ASSERT_TRUE(texture.InitTexture(16, 16, kTexFormatRGBA32, 0, 1, 1));
+    const uint32_t own = texture.GetTextureID().m_ID;
+    m_Device.m_Entries.insert(own);
+    m_Device.m_Levels[own] = {1, 2, 3, 4};
+    StreamStore(texture, "refused.resS");
+    ScopedLogCapture capture;
+    texture.DidReloadFromFile();
+    EXPECT_TRUE(texture.UploadFromPendingData());
+    EXPECT_NE(std::string::npos, Messages(capture).find("AsyncResourceUpload failed.")) << Messages(capture);
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4}), m_Device.m_Levels[own]);
+    ASSERT_EQ(3u, m_Device.m_Steps.size());
+    const std::string fresh = m_Device.m_Steps[1].substr(std::strlen("create "), m_Device.m_Steps[1].find(' ', 7) - 7);
+    EXPECT_NE(std::to_string(own), fresh);
+    EXPECT_EQ("drop " + fresh + " (off the device thread)", m_Device.m_Steps[2]) << "nothing is registered";
+    EXPECT_TRUE(m_Device.Deleted(TextureID(uint32_t(std::stoul(fresh))))) << "the fresh ID goes";
+    EXPECT_FALSE(m_Device.Deleted(texture.GetTextureID())) << "the texture keeps what its ID held";
 }

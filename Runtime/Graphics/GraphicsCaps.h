@@ -76,6 +76,9 @@ struct GraphicsCaps
     bool keepsTextureMipCount = false;
     // An uploaded texture cannot take new pixels in place: uploading image data creates it anew.
     bool forbidsInPlaceTextureUpdates = false;
+    // The device creates textures off its thread: streamed 2D textures are made and filled by
+    // upload jobs (GfxDevice::CanCreateTextureAsync answers which).
+    bool createsTexturesOffMainThread = false;
     // The device can show wide-gamut colour.
     bool hasWideColor = false;
     bool has3DTexture = false;

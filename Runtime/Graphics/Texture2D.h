@@ -51,6 +51,8 @@ class Texture2D : public Texture
     // Sampler settings are the caller's.
     static void UploadImmediate(GfxDevice& device, const UploadSource& source, TextureID id, uint32_t uploadFlags, int32_t colorSpace,
                                 int32_t levelsToSkip);
+    // The record the device receives: the top levels to skip left out, or the 1 x 1 neutral image.
+    static UploadSource PrepareUpload(const UploadSource& source, int32_t levelsToSkip);
 
     explicit Texture2D(MemLabelId label);
     ~Texture2D() override;

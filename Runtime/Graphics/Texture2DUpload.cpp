@@ -73,32 +73,41 @@ void Texture2D::UploadStore(const SharedTextureData& data, TextureID id, uint32_
     UploadSourceToDevice({data.GetData(), size, data.GetWidth(), data.GetHeight(), data.GetFormat(), mipCount}, id, uploadFlags, skipLevels);
 }
 
+Texture2D::UploadSource Texture2D::PrepareUpload(const UploadSource& source, int32_t levelsToSkip)
+{
+    UploadSource prepared = source;
+    uint64_t offset = 0;
+    int32_t skipped = 0;
+    if (SkipMipsForUpload(std::max(std::min(levelsToSkip, source.mipCount - 1), 0),
+                          source.format,
+                          prepared.mipCount,
+                          offset,
+                          prepared.width,
+                          prepared.height,
+                          skipped,
+                          false))
+    {
+        prepared.bytes += offset;
+        prepared.size -= static_cast<size_t>(std::min<uint64_t>(offset, prepared.size));
+        prepared.mipCount -= skipped;
+        return prepared;
+    }
+    return UploadSource{kFallbackTexel, sizeof(kFallbackTexel), 1, 1, 5, 1};
+}
+
 void Texture2D::UploadImmediate(GfxDevice& device, const UploadSource& source, TextureID id, uint32_t uploadFlags, int32_t colorSpace,
                                 int32_t levelsToSkip)
 {
-    const uint8_t* bytes = source.bytes;
-    size_t size = source.size;
-    int32_t width = source.width;
-    int32_t height = source.height;
-    uint32_t format = source.format;
-    int32_t mipCount = source.mipCount;
-    uint64_t offset = 0;
-    int32_t skipped = 0;
-    if (SkipMipsForUpload(std::max(std::min(levelsToSkip, mipCount - 1), 0), format, mipCount, offset, width, height, skipped, false))
-    {
-        bytes += offset;
-        size -= static_cast<size_t>(std::min<uint64_t>(offset, size));
-        mipCount -= skipped;
-    }
-    else
-    {
-        bytes = kFallbackTexel;
-        size = sizeof(kFallbackTexel);
-        width = height = 1;
-        format = 5;
-        mipCount = 1;
-    }
-    device.UploadTexture2D(id, 2, bytes, size, width, height, GetGraphicsFormat(format, colorSpace == 1), mipCount, uploadFlags);
+    const UploadSource prepared = PrepareUpload(source, levelsToSkip);
+    device.UploadTexture2D(id,
+                           2,
+                           prepared.bytes,
+                           prepared.size,
+                           prepared.width,
+                           prepared.height,
+                           GetGraphicsFormat(prepared.format, colorSpace == 1),
+                           prepared.mipCount,
+                           uploadFlags);
 }
 
 void Texture2D::UploadSourceToDevice(const UploadSource& source, TextureID id, uint32_t uploadFlags, bool skipLevels)
@@ -380,6 +389,7 @@ void Texture2D::FillAsyncUploadDesc(AsyncTextureUploadJob& job, int32_t levelsTo
     else if (m_LightmapFormat == kUsageModeHDRPadded)
         m_TexelSize = Vector2f(1.0f / static_cast<float>(m_DataWidth), 1.0f / static_cast<float>(m_DataHeight));
     m_Uploaded = true;
+    RequestResourcesAhead(job, GetGraphicsFormat(format, GetActiveStoredColorSpace() == 1));
 }
 
 void Texture2D::Teardown()

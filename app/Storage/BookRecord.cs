@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Globalization;
 using System.Runtime.ExceptionServices;
 using System.Text;
 using System.Threading;
@@ -58,7 +59,78 @@ namespace PictureBook
         // Written through a temporary file, so that a failed write leaves an earlier file whole.
         public void WriteFile(string path)
         {
-            ImageFileUtility.WriteFileReplacing(path, Encoding.UTF8.GetBytes(JsonUtility.ToJson(this)));
+            ImageFileUtility.WriteFileReplacing(path, FileBytes());
+        }
+
+        // The file's bytes: JsonUtility's compact text of this record in UTF-8. Page texts of
+        // printable ASCII, as page records are, go straight into the bytes with the writer's
+        // escapes (a backslash before each quote and backslash), so that the book's text of twice
+        // their bytes is never made as a string; any other book takes JsonUtility's own way.
+        public byte[] FileBytes()
+        {
+            if (pages == null)
+                return Encoding.UTF8.GetBytes(JsonUtility.ToJson(this));
+            string head = "{\"pageCount\":" + pageCount.ToString(CultureInfo.InvariantCulture) + ",\"pages\":[";
+            // The head, the commas between the pages and the closing "]}".
+            long length = head.Length + Math.Max(pages.Length - 1, 0) + 2;
+            foreach (string page in pages)
+            {
+                int escapes = PrintableEscapes(page);
+                if (escapes < 0)
+                    return Encoding.UTF8.GetBytes(JsonUtility.ToJson(this));
+                length += page.Length + escapes + 2;
+            }
+            byte[] bytes = new byte[length];
+            int at = Put(head, bytes, 0, false);
+            for (int i = 0; i < pages.Length; ++i)
+            {
+                if (i > 0)
+                    bytes[at++] = (byte)',';
+                bytes[at++] = (byte)'"';
+                at = Put(pages[i], bytes, at, true);
+                bytes[at++] = (byte)'"';
+            }
+            bytes[at++] = (byte)']';
+            bytes[at] = (byte)'}';
+            return bytes;
+        }
+
+        // The quotes and backslashes of a text of printable ASCII, or -1 for any other text (none
+        // included).
+        static unsafe int PrintableEscapes(string text)
+        {
+            if (text == null)
+                return -1;
+            int escapes = 0;
+            fixed (char* start = text)
+            {
+                for (char* c = start, end = start + text.Length; c < end; ++c)
+                {
+                    if (*c < 0x20 || *c > 0x7E)
+                        return -1;
+                    if (*c == '"' || *c == '\\')
+                        ++escapes;
+                }
+            }
+            return escapes;
+        }
+
+        // The ASCII text's bytes at the position, each quote and backslash escaped when asked; the
+        // position after them.
+        static unsafe int Put(string text, byte[] bytes, int at, bool escaped)
+        {
+            fixed (char* start = text)
+            fixed (byte* into = bytes)
+            {
+                byte* o = into + at;
+                for (char* c = start, end = start + text.Length; c < end; ++c)
+                {
+                    if (escaped && (*c == '"' || *c == '\\'))
+                        *o++ = (byte)'\\';
+                    *o++ = (byte)*c;
+                }
+                return (int)(o - into);
+            }
         }
     }
 

@@ -27,6 +27,7 @@ namespace PictureBookTests
                 ScalerChecks.SharesCoverEveryRowAndFailuresEndTheWait, StrokePointsAreKeptByDistance, ImageTextOperations,
                 CaptureNamesAreChecked, SharedStateHoldsItsFixedValues, MissingImageFilesGiveNoSprite,
                 AFailedBookWriteLeavesTheEarlierBookWhole, PageTextsAreThePagesInOrder, OutsideTextReadsAsTheStreamReaderReadsIt,
+                BookFileBytesAreJsonUtilitysText,
             };
             foreach (Func<string> check in checks)
             {
@@ -95,6 +96,29 @@ namespace PictureBookTests
         // slots' order, for more pages than processors and for none, and so are the pictures read
         // back from them at once; a page that cannot be encoded (its picture is not readable)
         // fails the call with the engine's exception.
+        // Page texts written straight into the file's bytes and those left to JsonUtility alike
+        // give JsonUtility's UTF-8 text of the record.
+        static string BookFileBytesAreJsonUtilitysText()
+        {
+            BookRecord[] books = {
+                new BookRecord { pageCount = 2, pages = new[] { JsonUtility.ToJson(new PageRecord { pageNumber = 7, picture = "AB+/9z==" }), "a \" and a \\ end" } },
+                new BookRecord { pageCount = -3, pages = new string[0] },
+                new BookRecord { pageCount = 1, pages = new[] { " ~" } },
+                new BookRecord { pageCount = 2, pages = new[] { "plain", "line\nbreak\u0001\t\u007f" } },
+                new BookRecord { pageCount = 1, pages = new[] { "\u00e9 \ud83d\ude00 \ud800 lone" } },
+                new BookRecord { pageCount = 2, pages = new[] { null, "after none" } },
+                new BookRecord { pageCount = 0, pages = null },
+            };
+            foreach (BookRecord book in books)
+            {
+                byte[] expected = Encoding.UTF8.GetBytes(JsonUtility.ToJson(book));
+                byte[] actual = book.FileBytes();
+                if (Convert.ToBase64String(actual) != Convert.ToBase64String(expected))
+                    return "the file of " + JsonUtility.ToJson(book) + " is " + Encoding.UTF8.GetString(actual);
+            }
+            return null;
+        }
+
         static string PageTextsAreThePagesInOrder()
         {
             List<PageSlot> slots = new List<PageSlot>();

@@ -1,12 +1,13 @@
 #pragma once
-// The JSON document model of both JSON transfer kinds: RapidJSON's values and documents over
-// JSONAllocator, and the transfer options and meta flags the two kinds test.
+// The JSON document model of both JSON transfer kinds: RapidJSON's values over JSONArena and
+// documents whose parse stack takes JSONAllocator, and the transfer options and meta flags the
+// two kinds test.
 #include <cstdint>
 #include <rapidjson/document.h>
 #include "Modules/JSONSerialize/Public/JSONAllocator.h"
 
-typedef rapidjson::GenericValue<rapidjson::UTF8<char>, JSONAllocator> JSONNode;
-typedef rapidjson::GenericDocument<rapidjson::UTF8<char>, JSONAllocator, JSONAllocator> JSONDocument;
+typedef rapidjson::GenericValue<rapidjson::UTF8<char>, JSONArena> JSONNode;
+typedef rapidjson::GenericDocument<rapidjson::UTF8<char>, JSONArena, JSONAllocator> JSONDocument;
 
 namespace rapidjson
 {

@@ -174,6 +174,16 @@ void ReadInteger64(const JSONNode& node, int32_t metaFlags, T& data)
         data = static_cast<T>(StringToSInt64(core::string_ref(node.GetString(), node.GetStringLength())));
 }
 
+// FNV-1a over the name's bytes (member names are short), its high bits folded into the low ones
+// that pick the slot: names that differ only in their last digits would otherwise crowd.
+uint32_t HashName(const char* name, size_t length)
+{
+    uint32_t hash = 0x811c9dc5u;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<uint8_t>(name[i])) * 16777619u;
+    return hash ^ (hash >> 16);
+}
+
 double ReadDouble(const JSONNode& node)
 {
     if (node.IsNumber())
@@ -187,7 +197,9 @@ double ReadDouble(const JSONNode& node)
 JSONRead::JSONRead(const char* text, int32_t flags, JSONParseMode mode)
     : TransferBase(flags, kMemTempAlloc)
     , m_MetaFlagStack(kMemTempAlloc)
-    , m_Document(&m_Allocator, kJSONParseStackCapacity, &m_Allocator)
+    , m_MemberIndexes(kMemTempAlloc)
+    , m_IndexSlots(kMemTempAlloc)
+    , m_Document(&m_Allocator, kJSONParseStackCapacity, &m_StackAllocator)
 {
     m_MetaFlagStack.reserve(kStackReserve);
     m_MetaFlagStack.push_back({-1, kNoTransferFlags});
@@ -237,6 +249,52 @@ const JSONNode* JSONRead::GetValueForFormerKey(const char* typeName, const JSONN
             return former;
     }
     return nullptr;
+}
+
+const JSONNode* JSONRead::FindIndexedMember(const JSONNode& node, const char* name, size_t length)
+{
+    if (m_LastIndexedNode != &node)
+    {
+        auto found = m_MemberIndexes.find(&node);
+        m_LastIndex = found != m_MemberIndexes.end() ? found->second : BuildMemberIndex(node);
+        m_LastIndexedNode = &node;
+    }
+    const uint32_t* slots = m_IndexSlots.data() + m_LastIndex.offset;
+    const JSONNode::ConstMemberIterator members = node.MemberBegin();
+    for (uint32_t slot = HashName(name, length) & m_LastIndex.mask;; slot = (slot + 1) & m_LastIndex.mask)
+    {
+        if (slots[slot] == 0)
+            return nullptr;
+        const JSONNode::Member& member = members[slots[slot] - 1];
+        if (SameName(member.name, name, length))
+            return &member.value;
+    }
+}
+
+// Every member in text order enters the table unless an equal name is there already, so the
+// first of equal names is the one found. The table is at most half full.
+JSONRead::MemberIndex JSONRead::BuildMemberIndex(const JSONNode& node)
+{
+    const uint32_t count = node.MemberCount();
+    uint32_t size = 2;
+    while (size < count * 2)
+        size *= 2;
+    const MemberIndex index = {static_cast<uint32_t>(m_IndexSlots.size()), size - 1};
+    m_IndexSlots.resize_initialized(m_IndexSlots.size() + size);
+    uint32_t* slots = m_IndexSlots.data() + index.offset;
+    const JSONNode::ConstMemberIterator members = node.MemberBegin();
+    for (uint32_t position = 0; position < count; ++position)
+    {
+        const JSONNode& name = members[position].name;
+        const size_t length = name.GetStringLength();
+        uint32_t slot = HashName(name.GetString(), length) & index.mask;
+        while (slots[slot] != 0 && !SameName(members[slots[slot] - 1].name, name.GetString(), length))
+            slot = (slot + 1) & index.mask;
+        if (slots[slot] == 0)
+            slots[slot] = position + 1;
+    }
+    m_MemberIndexes[&node] = index;
+    return index;
 }
 
 int32_t JSONRead::ReadSerializedVersion()

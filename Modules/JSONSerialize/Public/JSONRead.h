@@ -12,6 +12,7 @@
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Public/JSONEngineTypes.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -71,7 +72,7 @@ public:
             return;
         if (m_CurrentNode == nullptr || !m_CurrentNode->IsObject())
             return;
-        const JSONNode* node = FindMemberValue(*m_CurrentNode, name, std::strlen(name));
+        const JSONNode* node = FindMember(*m_CurrentNode, name, std::strlen(name));
         if (node == nullptr && m_CurrentTypeName != nullptr)
             node = GetValueForFormerKey(m_CurrentTypeName, *m_CurrentNode, name);
         if (node == nullptr)
@@ -142,6 +143,10 @@ public:
                 return &member->value;
         }
         return nullptr;
+    }
+    static bool SameName(const JSONNode& memberName, const char* name, size_t length)
+    {
+        return memberName.GetStringLength() == length && SameBytes(memberName.GetString(), name, length);
     }
     // Member names are short: a byte loop costs less than a call.
     static bool SameBytes(const char* a, const char* b, size_t length)
@@ -216,6 +221,25 @@ private:
         resized.resize(count);
         data.swap(resized);
     }
+    // Objects of at least this many members are searched through a name index of their own.
+    static constexpr uint32_t kIndexedMemberCount = 16;
+    // The slots of one object's name index in m_IndexSlots: a power-of-two table (mask + 1
+    // entries) of member positions + 1, 0 for an empty slot.
+    struct MemberIndex
+    {
+        uint32_t offset;
+        uint32_t mask;
+    };
+    // The named read's look-up: small objects are scanned as FindMemberValue does, larger ones
+    // answered from their index (built on their first look-up), with the same result.
+    const JSONNode* FindMember(const JSONNode& node, const char* name, size_t length)
+    {
+        if (node.MemberCount() < kIndexedMemberCount)
+            return FindMemberValue(node, name, length);
+        return FindIndexedMember(node, name, length);
+    }
+    const JSONNode* FindIndexedMember(const JSONNode& node, const char* name, size_t length);
+    MemberIndex BuildMemberIndex(const JSONNode& node);
     void Parse(const char* text, JSONParseMode mode);
     // The conversions of the scalar readers for every kind of node.
     static bool ConvertToBool(const JSONNode& node);
@@ -231,6 +255,14 @@ private:
     int32_t m_ParseError = 0;
     size_t m_ParseErrorOffset = 0;
     dynamic_array<JSONReadMetaFlagEntry> m_MetaFlagStack;
-    JSONAllocator m_Allocator;
+    // The name indexes of the large objects looked up so far (the document is never changed, so
+    // an index stays valid for the reader's life), and the last one used.
+    hash_map<const JSONNode*, MemberIndex> m_MemberIndexes;
+    dynamic_array<uint32_t> m_IndexSlots;
+    const JSONNode* m_LastIndexedNode = nullptr;
+    MemberIndex m_LastIndex = {0, 0};
+    // The document's values, freed at once with the document (declared first, freed last).
+    JSONArena m_Allocator;
+    JSONAllocator m_StackAllocator;
     JSONDocument m_Document;
 };

@@ -12,6 +12,27 @@ using namespace json_test;
 
 namespace
 {
+// Members "<prefix>0" ... "<prefix>count-1" holding their position times scale.
+std::string WideMembers(const char* prefix, int count, int scale)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += (i == 0 ? "\"" : ",\"") + std::string(prefix) + std::to_string(i) + "\":" + std::to_string(i * scale);
+    return text;
+}
+
+// Reads the one member it names.
+struct NamedProbe
+{
+    const char* name;
+    int32_t value;
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value, name);
+    }
+};
+
 std::string Text(const char* value)
 {
     return std::string("{\"v\":") + value + "}";
@@ -197,6 +218,31 @@ TEST(JSONRead, AbsentAndOmittedMembersLeaveValuesAndAreNotFound)
     EXPECT_FALSE(reader.LastMemberFound());
     // A member of a node that is not an object finds nothing.
     EXPECT_EQ(Vector2f(4, 5), ReadField(Text("[1, 2]"), Vector2f(4, 5)));
+}
+
+// Large objects are read in any order, the first of equal names wins, and a read in a nested large
+// object between two of its parent's finds the members of each.
+TEST(JSONRead, LargeObjectsFindEveryMemberByName)
+{
+    const int kCount = 40;
+    const std::string text = "{" + WideMembers("m", kCount, 1) + ",\"m7\":-1,\"inner\":{" + WideMembers("m", kCount, 10) + "}}";
+    JSONRead reader(text.c_str(), 0);
+    for (int i = kCount - 1; i >= 0; --i)
+    {
+        const std::string name = "m" + std::to_string(i);
+        int32_t value = -5;
+        reader.Transfer(value, name.c_str());
+        EXPECT_EQ(i, value) << name;
+        NamedProbe probe = {name.c_str(), -5};
+        reader.Transfer(probe, "inner");
+        EXPECT_EQ(i * 10, probe.value) << name;
+    }
+    int32_t absent = 5;
+    reader.Transfer(absent, "m40");
+    EXPECT_EQ(5, absent);
+    EXPECT_FALSE(reader.LastMemberFound());
+    reader.Transfer(absent, "m");
+    EXPECT_FALSE(reader.LastMemberFound());
 }
 
 TEST(JSONRead, SerializedVersionForms)

@@ -122,7 +122,7 @@ JSONWrite::JSONWrite(int32_t flags, const char* text)
     , m_NodeStack(kMemTempAlloc)
     , m_MetaFlagStack(kMemTempAlloc)
     , m_KeptText(kMemString)
-    , m_Document(&m_Allocator, kJSONParseStackCapacity, &m_Allocator)
+    , m_Document(&m_Allocator, kJSONParseStackCapacity, &m_StackAllocator)
 {
     if (text != nullptr)
         m_KeptText.assign(text);

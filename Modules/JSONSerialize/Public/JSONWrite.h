@@ -124,7 +124,7 @@ public:
     JSONNode* GetCurrentNode() { return m_CurrentNode; }
     void SetCurrentNode(JSONNode* node) { m_CurrentNode = node; }
     JSONDocument& GetDocument() { return m_Document; }
-    JSONAllocator& GetAllocator() { return m_Allocator; }
+    JSONArena& GetAllocator() { return m_Allocator; }
     const core::string& GetKeptText() const { return m_KeptText; }
 
 private:
@@ -147,7 +147,9 @@ private:
     dynamic_array<int32_t> m_MetaFlagStack;
     JSONNode* m_CurrentNode;
     core::string m_KeptText;
-    JSONAllocator m_Allocator;
+    // The document's values, freed at once with the document (declared first, freed last).
+    JSONArena m_Allocator;
+    JSONAllocator m_StackAllocator;
     JSONDocument m_Document;
 };
 

@@ -582,8 +582,7 @@ void GfxDeviceMetalBase::DrawTessellatedPatches(const StereoDrawArgs& args, uint
         const BufferMetal* buffer = args.vertexBuffers != nullptr ? AsMetal(args.vertexBuffers[i]) : nullptr;
         key.strides[i] = uint8_t(args.strides != nullptr ? args.strides[i] : buffer != nullptr ? buffer->GetDesc().stride : 0);
     }
-    if (layout == nullptr)
-        key.function->retain(); // a key without stage input holds its function
+    key.function->retain(); // the map's entry holds the function it keys by
     MTLComputePipelineState* state =
         m_ComputePipelines.Get(key, m_Device, GetGraphicsCaps().metal.hasComputePipelinesFromDescriptors, GetGraphicsCaps().metal.hasObjectLabels);
     MTLComputeCommandEncoder* compute = m_Context.GetTessellationComputeEncoder();

@@ -3,9 +3,12 @@
 // batches whose items have no pipeline; checked in the kit's command log. The pipelines come from
 // a lookup the tests install in place of the render pipeline cache.
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/SRPBatch.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/DrawImmediate.h"
+#include "Runtime/GfxDevice/DynamicVBOTestSupport.h"
 #include <cstring>
 #include <memory>
 
@@ -57,6 +60,7 @@ protected:
         answer.firstVertexBuffer = 2;
         answer.tessellated = test->m_Tessellated;
         test->m_LastBlend = request.blend;
+        test->m_LastVertexProgram = test->m_Gfx->GetCurrentProgram(1);
         return answer;
     }
     GfxBuffer* Buffer(const void* data, uint32_t size, uint32_t usage, uint32_t stride = 0)
@@ -101,6 +105,7 @@ protected:
     std::vector<GfxBuffer*> m_Buffers;
     bool m_Tessellated = false;
     const BlendStateDesc* m_LastBlend = nullptr;
+    const GpuProgram* m_LastVertexProgram = nullptr;
     static inline DrawsMetalTest* s_Draws = nullptr;
 };
 }
@@ -430,13 +435,20 @@ TEST_F(DrawsMetalTest, RandomWriteTargetsAreBoundToTheFragmentStageAtEachDrawUnt
         gfx.SetRenderTargets(Targets(target));
     }
 
-    // After clearing, the draw binds no target and the buffer is not written by this command
-    // buffer (the texture stays in the fragment texture slots like any texture set there).
+    // After clearing, the draw binds no target: the texture leaves its fragment slot and the
+    // buffer is not written by this command buffer. A texture a material set in another slot stays.
+    GfxTextureBinding sampled{};
+    sampled.bindIndex = 2;
+    sampled.samplerIndex = -1;
+    sampled.texture = TextureID{77};
+    gfx.SetTextures(2, 1, &sampled);
     gfx.ClearRandomWriteTargets();
     Draw(Range(0, 3));
     const std::vector<std::string> lines = CurrentLog();
     EXPECT_EQ(1u, CountPrefix(lines, "render drawPrimitives"));
     EXPECT_EQ(0u, CountPrefix(lines, "render setFragmentBuffer Counts"));
+    EXPECT_EQ(nullptr, gfx.GetTextureBindings().GetBoundTexture(2, 1));
+    EXPECT_EQ(written->texture, gfx.GetTextureBindings().GetBoundTexture(2, 2));
     EXPECT_NE(gfx.GetCommandContext().GetCurrentCommandBuffer(), buffer->GetLastWrite()) << "nothing is bound after clearing";
     gfx.CommitAndWait();
     Destroy(written);
@@ -485,6 +497,8 @@ TEST_F(DrawsMetalTest, ATessellatedDrawRunsThePatchKernelThenDrawsThePatchesAndW
     const DeviceDepthState* depthState = gfx.CreateDepthState(depth);
     gfx.SetBlendState(blendState);
     gfx.SetDepthState(depthState);
+    MTLFunction* kernel = vertex->GetPatchKernel();
+    const int kernelReferences = kernel->retainCount();
 
     struct Case
     {
@@ -542,6 +556,9 @@ TEST_F(DrawsMetalTest, ATessellatedDrawRunsThePatchKernelThenDrawsThePatchesAndW
     EXPECT_EQ(2, m_LastBlend->targets[0].srcColor);
     EXPECT_EQ(0x7, m_LastBlend->targets[0].writeMask);
     EXPECT_EQ(1u, gfx.GetComputePipelines().GetCount()) << "one patch kernel pipeline for the one layout";
+    // The map keys the pipeline by the kernel and holds one reference for its entry, so the
+    // address cannot pass to a later function while the entry lives.
+    EXPECT_EQ(kernelReferences + 1, kernel->retainCount());
     gfx.CommitAndWait();
     gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
     Destroy(target);
@@ -566,5 +583,99 @@ TEST_F(DrawsMetalTest, AProceduralDrawOfATessellationProgramDrawsItsPatchesWitho
     EXPECT_EQ(1u, gfx.GetComputePipelines().GetCount());
     gfx.CommitAndWait();
     gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    Destroy(target);
+}
+
+TEST_F(DrawsMetalTest, AClearInsideAnOpenPassIsDrawnThereWithTheClearProgramsAndPutsTheStateBack)
+{
+    // The quad comes from the device's dynamic geometry: here chunks kept in memory and drawn
+    // from device buffers.
+    struct RecordedGeometry
+    {
+        RecordedGeometry() { SetDynamicVBOFactory(&CreateDeviceBufferDynamicVBO); }
+        ~RecordedGeometry() { SetDynamicVBOFactory(nullptr); }
+    } geometry;
+    GfxDeviceMetal& gfx = CreateDrawing();
+    TestDynamicVBO& quads = static_cast<TestDynamicVBO&>(*gfx.GetDynamicVBO());
+    RenderSurfaceMetal* target = Color(4, 4);
+    gfx.SetRenderTargets(Targets(target));
+    BlendStateDesc blend;
+    blend.targets[0].srcColor = 2;
+    blend.targets[0].writeMask = 0x7;
+    DepthStateDesc depth;
+    depth.depthWrite = 0;
+    depth.depthFunc = 4;
+    const DeviceBlendState* blendState = gfx.CreateBlendState(blend);
+    const DeviceDepthState* depthState = gfx.CreateDepthState(depth);
+    gfx.SetBlendState(blendState);
+    gfx.SetDepthState(depthState);
+    gfx.SetWireframe(true);
+    Matrix4x4f projection;
+    projection.SetOrtho(-2.0f, 2.0f, -1.0f, 1.0f, 0.5f, 20.0f);
+    gfx.SetProjectionMatrix(projection);
+    Draw(Range(0, 3));
+    MTLRenderCommandEncoder* encoder = gfx.GetCommandContext().GetRenderEncoder();
+    ASSERT_NE(nullptr, encoder);
+
+    struct Case
+    {
+        uint32_t flags;
+        uint8_t writeMask;
+    };
+    for (const Case& c : {Case{kGfxClearColor | kGfxClearDepth, 15}, Case{kGfxClearDepth | kGfxClearStencil, 0}})
+    {
+        const size_t draws = CountPrefix(CurrentLog(), "render draw");
+        gfx.Clear(c.flags, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        EXPECT_EQ(encoder, gfx.GetCommandContext().GetRenderEncoder()) << "the pass stays open";
+        const std::vector<std::string> lines = CurrentLog();
+        EXPECT_EQ(0u, CountPrefix(lines, "render endEncoding")) << c.flags;
+        EXPECT_EQ(draws + 1, CountPrefix(lines, "render draw")) << "one quad";
+        ASSERT_FALSE(quads.m_Released.empty());
+        const TestDynamicVBO::Released& quad = quads.m_Released.back();
+        ASSERT_EQ(4u, quad.desc.vertexCount);
+        EXPECT_EQ(int32_t(kPrimitiveQuads), quad.desc.primitiveKind);
+        ImmediateVertex corners[4];
+        std::memcpy(corners, quad.vertices.data(), sizeof(corners));
+        const float expected[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(expected[i][0], corners[i].position[0]) << i;
+            EXPECT_EQ(expected[i][1], corners[i].position[1]) << i;
+            EXPECT_EQ(-100.0f, corners[i].position[2]) << i;
+            EXPECT_EQ(1.0f, corners[i].color[0]) << i;
+            EXPECT_EQ(0.0f, corners[i].color[1]) << i;
+        }
+        ASSERT_NE(nullptr, m_LastBlend);
+        EXPECT_EQ(c.writeMask, m_LastBlend->targets[0].writeMask) << c.flags;
+        EXPECT_EQ(1, m_LastBlend->targets[0].srcColor);
+        EXPECT_EQ(0, m_LastBlend->targets[0].dstColor);
+        ASSERT_NE(nullptr, m_LastVertexProgram);
+        EXPECT_EQ("mtlClearVertexShader", static_cast<const GpuProgramMetal*>(m_LastVertexProgram)->GetEntryName()) << c.flags;
+        EXPECT_FALSE(gfx.GetCommandContext().GetPendingClear().pending) << "nothing is left to a later pass";
+        // The quad's "VGlobals" (vertex buffer 0): the identity object-to-world matrix, then the
+        // full-screen orthographic view-projection as the device sends projections.
+        const MetalConstantBuffers::BindingSlot& globals = gfx.GetConstantBuffers().GetBinding(1, 0);
+        ASSERT_NE(nullptr, globals.buffer);
+        Matrix4x4f sent[2];
+        std::memcpy(sent, static_cast<const uint8_t*>(globals.buffer->contents()) + globals.offset, sizeof(sent));
+        Matrix4x4f ortho;
+        ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+        gfx.SetProjectionMatrix(ortho);
+        const Matrix4x4f viewProjection = gfx.GetDeviceProjectionMatrix();
+        gfx.SetProjectionMatrix(projection);
+        EXPECT_EQ(0, std::memcmp(kMatrix4x4Identity.m_Data, sent[0].m_Data, sizeof(sent[0].m_Data)));
+        EXPECT_EQ(0, std::memcmp(viewProjection.m_Data, sent[1].m_Data, sizeof(sent[1].m_Data)));
+
+        // The draws after the clear have their own state again.
+        EXPECT_EQ(blendState, gfx.GetCurrentBlendState());
+        EXPECT_EQ(depthState, gfx.GetCurrentDepthState());
+        EXPECT_TRUE(gfx.GetWireframe());
+        EXPECT_EQ(0, std::memcmp(projection.m_Data, gfx.GetProjectionMatrix().m_Data, sizeof(projection.m_Data)));
+        EXPECT_EQ(nullptr, gfx.GetCurrentProgram(1));
+        Draw(Range(0, 3));
+        EXPECT_EQ(2, m_LastBlend->targets[0].srcColor);
+    }
+    gfx.CommitAndWait();
+    quads.ReleaseBuffers();
     Destroy(target);
 }

@@ -181,6 +181,7 @@ GfxDeviceMetalBase::~GfxDeviceMetalBase()
     if (GetMetalProgramServices().device == m_Device)
         SetMetalProgramServices(nullptr);
     m_ConstantBuffers.ResetBindings();
+    ReleaseClearPrograms();
     VZ_DELETE(m_AsyncDataPool, kMemGfxDevice);
     m_AsyncDataPool = nullptr;
     MTLRelease(m_Device);
@@ -292,16 +293,12 @@ void GfxDeviceMetalBase::SetShadersMainThread(GpuProgram* const*, const GpuProgr
 void GfxDeviceMetalBase::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                                               const uint8_t* const* packedBuffers)
 {
-    m_ConstantBuffers.BeginRegistration();
     for (int32_t stage : {1, 2})
     {
         m_CurrentPrograms[stage] = programs != nullptr ? programs[stage] : nullptr;
         m_CurrentParameters[stage] = parameters != nullptr ? parameters[stage] : nullptr;
-        if (m_CurrentPrograms[stage] == nullptr || m_CurrentParameters[stage] == nullptr)
-            continue;
-        for (const GpuProgramParameters::ConstantBuffer& buffer : m_CurrentParameters[stage]->GetConstantBuffers())
-            m_ConstantBuffers.Register(int64_t(buffer.GetKey()), uint32_t(buffer.m_Size), buffer.m_Kind == 1 ? 1 : 0, stage, buffer.m_BindIndex);
     }
+    RegisterProgramConstantBuffers();
     for (int32_t stage : {1, 2})
     {
         GpuProgramMetal* program = dynamic_cast<GpuProgramMetal*>(m_CurrentPrograms[stage]);

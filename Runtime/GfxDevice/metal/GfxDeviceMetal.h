@@ -294,6 +294,13 @@ public:
     void MarkBufferWrittenByGPU(BufferMetal& buffer);
     // Binds the random-write targets to the fragment stage for the next draw.
     void BindRandomWriteTargets();
+    // A clear inside the open pass (MetalClearDraw.cpp): a full-screen quad in the colour with the
+    // clear programs, which write only the parts asked for; the state around it is put back.
+    void DrawClear(uint32_t clearFlags, const ColorRGBAf& color);
+    bool MakeClearPrograms();
+    void ReleaseClearPrograms();
+    // The constant buffers of the current programs, registered again with the buffer set.
+    void RegisterProgramConstantBuffers();
     // Before CPU access: the command buffers that last wrote the buffer, or used its counter, are
     // committed and complete.
     void WaitForLastGPUWrite(BufferMetal& buffer);
@@ -412,6 +419,9 @@ protected:
     static constexpr int kProgramStages = 6;
     GpuProgram* m_CurrentPrograms[kProgramStages] = {};
     const GpuProgramParameters* m_CurrentParameters[kProgramStages] = {};
+    // The vertex and fragment programs of clears drawn inside a pass, made on first use.
+    GpuProgramMetal* m_ClearPrograms[2] = {};
+    GpuProgramParameters* m_ClearParameters[2] = {};
     MemoryPool* m_AsyncDataPool = nullptr;
     MetalHeapAllocator* m_Heaps = nullptr;
     MetalRandomWriteTargets m_RandomWrite;
@@ -471,6 +481,17 @@ public:
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+
+    // Asynchronous creation of 2D textures: the creation and the level upload may run on upload
+    // job threads into an ID without an entry; the descriptor's release registers the texture on
+    // the device's thread.
+    bool CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t width, int32_t height, uint32_t format, bool* outHasEntry,
+                               bool* outOther) override;
+    GfxAsyncTextureDesc* CreateAsyncTextureDesc(const GfxAsyncTextureParams& params) override;
+    bool CreateTextureAsync(GfxAsyncTextureDesc* desc, GfxAsyncTextureHandle*& outHandle) override;
+    void ApplyAsyncTexture(GfxAsyncTextureDesc* desc, GfxAsyncTextureHandle* handle) override;
+    void DestroyAsyncTextureHandle(GfxAsyncTextureHandle* handle) override;
+    void DestroyAsyncTextureDesc(GfxAsyncTextureDesc* desc) override;
 
     // Names, data transfer and counters of buffers; reads and writes wait only for the command
     // buffers that touched the buffer.

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalConstantBuffers.h"
+#include "Runtime/GfxDevice/metal/MetalFrameCounters.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/FloatToHalf.h"
 #include "Runtime/Utilities/Word.h"
@@ -378,7 +379,10 @@ void GpuProgramMetal::ApplyParameters(const GpuProgramParameters& parameters, co
         if (bufferID == 0 || device == nullptr || index < 0 || size_t(index) >= parameters.GetBufferParams().size())
             continue;
         if (BufferMetal* buffer = device->GetBuffers().FindBuffer(bufferID))
+        {
+            buffer->StampFrame(GetMetalSubmittedFrame());
             constants.SetBinding(stage, parameters.GetBufferParams()[index].m_Index, buffer->GetRegion().buffer, buffer->GetRegion().offset, false);
+        }
     }
     const uint32_t samplerCount = reader.Word();
     const uint8_t* samplers = reader.Take(size_t(samplerCount) * sizeof(GfxSamplerBinding));
@@ -399,7 +403,11 @@ void GpuProgramMetal::ApplyParameters(const GpuProgramParameters& parameters, co
         if (!reader.ok || bufferID == 0 || device == nullptr)
             continue;
         if (BufferMetal* buffer = device->GetBuffers().FindBuffer(bufferID))
+        {
+            // The frame the GPU may read the buffer in: its memory is not reused before that ends.
+            buffer->StampFrame(GetMetalSubmittedFrame());
             constants.SetBinding(stage, bindIndex, buffer->GetRegion().buffer, buffer->GetRegion().offset + offset, false);
+        }
     }
 }
 

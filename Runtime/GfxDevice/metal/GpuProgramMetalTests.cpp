@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
+#include "Runtime/GfxDevice/metal/MetalFrameCounters.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 
 namespace
@@ -332,4 +335,65 @@ TEST_F(GpuProgramMetalTest, BoundProgramsWriteTheirValuesConvertedIntoTheirConst
     m_Gfx->DestroyGpuProgram(fragment.release());
     EXPECT_FALSE(m_Gfx->IsShaderActive(2));
     EXPECT_EQ(nullptr, m_Gfx->GetCurrentProgram(2));
+}
+
+TEST_F(GpuProgramMetalTest, BuffersTheParametersBindAreStampedWithTheFrameThatReadsThem)
+{
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.stride = 4;
+    desc.usage = 0x20;
+    GfxBuffer* read = m_Gfx->CreateBuffer(desc);
+    GfxBuffer* constant = m_Gfx->CreateBuffer(desc);
+    m_Gfx->InitializeBuffer(read, nullptr, 0);
+    m_Gfx->InitializeBuffer(constant, nullptr, 0);
+    BufferMetal& readMetal = *static_cast<BufferMetal*>(read);
+    BufferMetal& constantMetal = *static_cast<BufferMetal*>(constant);
+    // Frames go by after the buffers were filled: their stamps are older than the counter.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        m_Gfx->BeginFrame();
+        m_Gfx->PresentFrameImpl();
+        m_Gfx->EndFrame();
+    }
+    ASSERT_LT(readMetal.GetRegion().frame, GetMetalSubmittedFrame());
+
+    GpuProgramParameters parameters;
+    parameters.AddBufferParam("_Data", 4, 0, 0, nullptr);
+    parameters.AddConstantBuffer("_ByProperty", 32, 5, 2); // bound from a buffer property, no values
+    parameters.CalculateBufferSize();
+    std::vector<uint8_t> packed;
+    auto word = [&](uint32_t w) { PutBlobWord(packed, packed.size(), w); };
+    word(kPackedValuesEndMarker); // globals
+    word(kPackedValuesEndMarker); // the constant buffer's values
+    word(0);                      // textures
+    word(0);                      // buffer parameter 0
+    word(uint32_t(read->GetBufferID()));
+    word(0xFFFFFFFF);
+    word(0); // samplers
+    word(1); // constant buffers by property: bind index, ID, offset, size
+    word(5);
+    word(uint32_t(constant->GetBufferID()));
+    word(16);
+    word(32);
+    ASSERT_LE(packed.size(), size_t(parameters.GetBufferSize()));
+    std::unique_ptr<GpuProgramMetal> vertex = Make(kShaderGpuProgramMetalVS, HeaderBlob("vs_main", kProgramSource));
+    std::unique_ptr<GpuProgramMetal> fragment = Make(kShaderGpuProgramMetalFS, HeaderBlob("fs_main", kProgramSource));
+    GpuProgram* programs[6] = {nullptr, vertex.get(), fragment.get()};
+    GpuProgramParameters noValues;
+    const GpuProgramParameters* stageParameters[6] = {nullptr, &noValues, &parameters};
+    const uint8_t* buffers[6] = {nullptr, nullptr, packed.data()};
+    m_Gfx->BeginFrame();
+    m_Gfx->BeforeDrawCall(); // the pass is open: the encoder keeps what is bound from here on
+    m_Gfx->SetShadersThreadable(programs, stageParameters, buffers);
+    EXPECT_EQ(GetMetalSubmittedFrame(), readMetal.GetRegion().frame);
+    EXPECT_EQ(GetMetalSubmittedFrame(), constantMetal.GetRegion().frame);
+    m_Gfx->BeforeDrawCall();
+    // Both reach the fragment stage, at bind indices 4 and 5, in one call.
+    const std::vector<std::string> lines = CurrentLog();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "render setFragmentBuffers 4 2"));
+    m_Gfx->PresentFrameImpl();
+    m_Gfx->EndFrame();
+    m_Gfx->DeleteBuffer(read);
+    m_Gfx->DeleteBuffer(constant);
 }

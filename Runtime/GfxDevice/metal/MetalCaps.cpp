@@ -72,6 +72,7 @@ void FillMetalCaps(GraphicsCaps& caps, MTLDevice* device, const MetalCapsInputs&
     caps.has32BitIndexBuffer = !(metal.isIntel && os <= 101303);
     caps.hasTimerQuery = false;
     caps.has3DTexture = true;
+    caps.createsTexturesOffMainThread = true;
     caps.npotLevel = 2;
     caps.hasSRGBReadWrite = true;
     caps.hasNativeDepthTexture = true;

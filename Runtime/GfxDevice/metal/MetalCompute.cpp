@@ -50,8 +50,7 @@ MetalComputePipelines::~MetalComputePipelines()
 
 void MetalComputePipelines::ReleaseEntry(const MetalComputeKey& key, MTLComputePipelineState* state)
 {
-    if (key.stageInputLayout == nullptr)
-        MTLRelease(key.function);
+    MTLRelease(key.function);
     MTLRelease(state);
 }
 
@@ -112,7 +111,7 @@ MTLComputePipelineState* MetalComputePipelines::Get(const MetalComputeKey& key, 
     if (found != m_States.end())
     {
         // The map holds the function already: the caller's reference goes.
-        if (key.stageInputLayout == nullptr && key.function != nullptr)
+        if (key.function != nullptr)
             key.function->release();
         return found->second;
     }

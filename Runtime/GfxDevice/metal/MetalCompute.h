@@ -46,18 +46,18 @@ class MetalComputePipelines
 {
 public:
     MetalComputePipelines() = default;
-    // Releases every state, and the functions the keys without stage input hold.
+    // Releases every state and the function its key holds.
     ~MetalComputePipelines();
     MetalComputePipelines(const MetalComputePipelines&) = delete;
     MetalComputePipelines& operator=(const MetalComputePipelines&) = delete;
 
     // The key's state (lent), made on a miss: from a descriptor when fromDescriptor is set (with
-    // the stage input of a key that has a layout), else from the function; the descriptor takes the function's label when labels is set. A failure
-    // prints "Metal: Error creating compute pipeline state: ..." and answers nil. A key without
-    // stage input passes its reference to the function to the map.
+    // the stage input of a key that has a layout), else from the function; the descriptor takes
+    // the function's label when labels is set. A failure prints "Metal: Error creating compute
+    // pipeline state: ..." and answers nil. The caller passes a reference to the key's function:
+    // an entry holds its function, so no later function at the same address meets its state.
     MTLComputePipelineState* Get(const MetalComputeKey& key, MTLDevice* device, bool fromDescriptor, bool labels);
-    // Removes every entry whose state is the given one, releasing the entry's state (and the
-    // function of a key without stage input).
+    // Removes every entry whose state is the given one, releasing the entry's state and function.
     void Remove(const MTLComputePipelineState* state);
     size_t GetCount() const { return m_States.size(); }
 

@@ -4,6 +4,7 @@
 #include "Platform/Metal/Metal.h"
 #include "Runtime/GfxDevice/metal/AsyncReadbackDataMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
 static_assert(sizeof(AsyncReadbackDataMetal) <= 16, "readback records live in the pool's 16-byte blocks");
@@ -53,6 +54,13 @@ void GfxDeviceMetalBase::SetRandomWriteTargetBuffer(int32_t index, GfxBuffer* bu
 
 void GfxDeviceMetalBase::ClearRandomWriteTargets()
 {
+    // Draws bound the target textures to their fragment slots; the next draw must not write them.
+    constexpr int32_t kFragmentStage = 2;
+    for (int32_t k = 0; k <= m_RandomWrite.highest; ++k)
+    {
+        if (const TextureEntryMetal* entry = m_RandomWrite.textures[k] != 0 ? GetTextureEntryMetal(m_RandomWrite.textures[k]) : nullptr)
+            m_TextureBindings.UnbindTexture(kFragmentStage, k, entry->texture);
+    }
     m_RandomWrite.Clear();
 }
 

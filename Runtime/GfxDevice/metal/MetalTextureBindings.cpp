@@ -152,6 +152,15 @@ void MetalTextureBindings::BindTexture(int32_t stage, int32_t textureSlot, int32
     }
 }
 
+void MetalTextureBindings::UnbindTexture(int32_t stage, int32_t textureSlot, const MTLTexture* texture)
+{
+    if (stage < 0 || stage >= kStageCount || textureSlot < 0 || textureSlot >= kTextureSlots || texture == nullptr ||
+        m_Textures[stage][textureSlot] != texture)
+        return;
+    MTLAssign(m_Textures[stage][textureSlot], static_cast<MTLTexture*>(nullptr));
+    MarkDirty(m_TextureRanges[stage], textureSlot);
+}
+
 void MetalTextureBindings::ApplyTextureBindings(int32_t stage, int32_t kind, MTLCommandEncoder* encoder, bool full, bool perSlotSamplers)
 {
     if (stage < 0 || stage >= kStageCount || encoder == nullptr)

@@ -61,6 +61,8 @@ public:
     // writable) and sampler to the slots (-1: none). Unknown IDs use the fallback; ID 0 with no
     // entry binds nothing; stages above 2 are ignored.
     void BindTexture(int32_t stage, int32_t textureSlot, int32_t samplerSlot, int32_t level, uint32_t id);
+    // Empties the slot when it holds the texture (the next send passes nil there).
+    void UnbindTexture(int32_t stage, int32_t textureSlot, const MTLTexture* texture);
     // Sends the stage's full or incremental ranges to an encoder of the kind (render encoders
     // take vertex or fragment calls, compute encoders the plain ones). perSlotSamplers sends one
     // sampler call per slot (a GPU vendor that wants it).

@@ -115,8 +115,13 @@ void GfxDeviceMetalBase::EndPassKeepingTargets(void* device)
 
 void GfxDeviceMetalBase::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil)
 {
-    // Inside an open pass the pass ends here too: the next pass opens with the clear in its load
-    // actions, so the values asked for are the ones written.
+    // Inside an open pass the clear is drawn; otherwise the next pass opens with it in its load
+    // actions.
+    if (m_Context.GetRenderEncoder() != nullptr)
+    {
+        DrawClear(clearFlags, color);
+        return;
+    }
     EndRenderPass(true);
     const float rgba[4] = {color.r, color.g, color.b, color.a};
     m_Context.SetPendingClear(clearFlags, rgba, depth, stencil);

@@ -624,3 +624,72 @@ void* GfxDeviceMetalBase::GetNativeTexturePointer(TextureID texture)
 {
     return m_Textures.GetNativeTexturePointer(texture.m_ID);
 }
+
+// Asynchronous creation.
+
+bool GfxDeviceMetal::CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t, int32_t, uint32_t, bool* outHasEntry, bool* outOther)
+{
+    if (dimension != kDimension2D)
+        return false;
+    if (outHasEntry != nullptr)
+        *outHasEntry = GetTextureEntryMetal(texture.m_ID) != nullptr;
+    if (outOther != nullptr)
+        *outOther = true;
+    return true;
+}
+
+GfxAsyncTextureDesc* GfxDeviceMetal::CreateAsyncTextureDesc(const GfxAsyncTextureParams& params)
+{
+    GfxAsyncTextureDesc* desc = VZ_NEW(GfxAsyncTextureDesc, kMemDefault)();
+    TextureUploadDesc& upload = desc->upload;
+    upload.textureID = params.texture.m_ID;
+    upload.dimension = params.dimension;
+    upload.data = params.data;
+    upload.width = params.width;
+    upload.height = params.height;
+    upload.mipCount = params.mipCount;
+    upload.flags = params.flags;
+    desc->format = params.format;
+    return desc;
+}
+
+bool GfxDeviceMetal::CreateTextureAsync(GfxAsyncTextureDesc* desc, GfxAsyncTextureHandle*& outHandle)
+{
+    outHandle = nullptr;
+    if (desc == nullptr)
+        return false;
+    GfxAsyncTextureHandle* handle = VZ_NEW(GfxAsyncTextureHandle, kMemDefault)();
+    // The ID has no entry (the caller took a fresh one): only the texture is made here.
+    const TextureUploadDesc asked = desc->upload;
+    if (!m_Textures.CreateUploadTexture(
+            asked.textureID, asked.dimension, desc->format, asked.data, 0, asked.width, asked.height, 1, asked.mipCount, asked.flags, desc->upload))
+    {
+        VZ_DELETE(handle, kMemDefault);
+        return false;
+    }
+    outHandle = handle;
+    return true;
+}
+
+void GfxDeviceMetal::ApplyAsyncTexture(GfxAsyncTextureDesc* desc, GfxAsyncTextureHandle*)
+{
+    if (desc != nullptr)
+        TexturesMetal::UploadTextureLevels(desc->upload);
+}
+
+void GfxDeviceMetal::DestroyAsyncTextureHandle(GfxAsyncTextureHandle* handle)
+{
+    if (handle != nullptr)
+        VZ_DELETE(handle, kMemDefault);
+}
+
+void GfxDeviceMetal::DestroyAsyncTextureDesc(GfxAsyncTextureDesc* desc)
+{
+    if (desc == nullptr)
+        return;
+    m_Textures.FinishTextureUpload(desc->upload);
+    TexturesMetal::RegisterUploadedTexture(desc->upload);
+    MTLRelease(desc->upload.texture);
+    MTLRelease(desc->upload.secondTexture);
+    VZ_DELETE(desc, kMemDefault);
+}

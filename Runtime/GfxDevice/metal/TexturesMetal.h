@@ -77,6 +77,14 @@ struct TextureUploadDesc
     uint32_t flags = 0;
 };
 
+// The descriptor of an asynchronous creation.
+struct GfxAsyncTextureDesc
+{
+    TextureUploadDesc upload;
+    // What CreateAsyncTextureDesc was given.
+    uint32_t format = 0;
+};
+
 // The per-device part: creation and upload through the device and the command context, and the
 // copies into handed-out textures that wait for the end of the render encoder.
 class TexturesMetal

@@ -1,6 +1,7 @@
 // Textures on the Metal device: uploads read back through the kit, format fallback, mip clamping,
 // widened three-channel data, native pointers that keep showing re-uploads, and rectangle updates
 // of private textures.
+#include <thread>
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
@@ -257,4 +258,84 @@ TEST_F(TexturesMetalTest, AnUploadUnderAnIDOutOfRangeIsReportedAndStoresNothing)
     EXPECT_EQ("Resource ID out of range in GetResource: 1048576 (max is 1048575)", log.GetEntries()[0].message);
     EXPECT_EQ("Resource ID out of range in SetResource: 1048576 (max is 1048575)", log.GetEntries()[1].message);
     EXPECT_EQ(nullptr, gfx.GetNativeTexturePointer(TextureID{GfxResourceIDMap::kMaxID + 1}));
+}
+
+TEST_F(TexturesMetalTest, OnlyTwoDimensionalTexturesAreCreatedAsynchronouslyAndTheAnswerTellsWhetherTheIDHasAnEntry)
+{
+    GfxDeviceMetal& gfx = Create();
+    const TextureID uploaded = NewID(), fresh = NewID();
+    const std::vector<uint8_t> texels = Pattern(64, 3);
+    gfx.UploadTexture2D(uploaded, 2, texels.data(), texels.size(), 4, 4, kRGBA8, 1, 0);
+    struct Case
+    {
+        TextureID id;
+        int32_t dimension;
+        bool answer, hasEntry;
+    };
+    for (const Case& c : {Case{fresh, 2, true, false}, Case{uploaded, 2, true, true}, Case{fresh, 3, false, false}, Case{fresh, 4, false, false}})
+    {
+        bool hasEntry = false, other = false;
+        EXPECT_EQ(c.answer, gfx.CanCreateTextureAsync(c.id, c.dimension, 4, 4, kRGBA8, &hasEntry, &other)) << c.dimension;
+        EXPECT_EQ(c.hasEntry, hasEntry) << c.dimension;
+        EXPECT_EQ(c.answer, other) << c.dimension;
+    }
+}
+
+TEST_F(TexturesMetalTest, AnAsynchronousTextureIsMadeAndFilledOnAJobThreadAndHasAnEntryOnlyOnceItsDescriptorGoes)
+{
+    GfxDeviceMetal& gfx = Create();
+    const TextureID id = NewID();
+    // A 4 x 4 texture with its 2 x 2 and 1 x 1 levels.
+    const std::vector<uint8_t> texels = Pattern(64 + 16 + 4, 9);
+    GfxAsyncTextureParams params;
+    params.texture = id;
+    params.data = texels.data();
+    params.width = 4;
+    params.height = 4;
+    params.format = kRGBA8;
+    params.mipCount = 3;
+    GfxAsyncTextureDesc* desc = gfx.CreateAsyncTextureDesc(params);
+    ASSERT_NE(nullptr, desc);
+    GfxAsyncTextureHandle* handle = nullptr;
+    bool created = false;
+    std::thread job([&] {
+        created = gfx.CreateTextureAsync(desc, handle);
+        if (created)
+            gfx.ApplyAsyncTexture(desc, handle);
+    });
+    job.join();
+    ASSERT_TRUE(created);
+    ASSERT_NE(nullptr, handle);
+    EXPECT_TRUE(handle->fence.IsEmpty()) << "the caller's bookkeeping starts empty";
+    EXPECT_EQ(nullptr, GetTextureEntryMetal(id.m_ID)) << "no entry until the descriptor goes";
+    gfx.DestroyAsyncTextureHandle(handle);
+    gfx.DestroyAsyncTextureDesc(desc);
+
+    MTLTexture* texture = TextureOf(id);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(3u, texture->mipmapLevelCount());
+    std::vector<uint8_t> level(64);
+    ASSERT_TRUE(texture->getBytes(level.data(), 16, MTLRegionMake2D(0, 0, 4, 4), 0));
+    EXPECT_EQ(std::vector<uint8_t>(texels.begin(), texels.begin() + 64), level);
+    level.resize(4);
+    ASSERT_TRUE(texture->getBytes(level.data(), 4, MTLRegionMake2D(0, 0, 1, 1), 2));
+    EXPECT_EQ(std::vector<uint8_t>(texels.end() - 4, texels.end()), level);
+    EXPECT_EQ(1, texture->retainCount()) << "the entry holds the only reference";
+}
+
+TEST_F(TexturesMetalTest, AnAsynchronousTextureTheDeviceRefusesGivesNoHandleAndNoEntry)
+{
+    GfxDeviceMetal& gfx = Create();
+    const TextureID id = NewID();
+    GfxAsyncTextureParams params;
+    params.texture = id;
+    params.width = 4;
+    params.height = 4;
+    params.format = 0; // no Metal pixel format
+    GfxAsyncTextureDesc* desc = gfx.CreateAsyncTextureDesc(params);
+    GfxAsyncTextureHandle* handle = reinterpret_cast<GfxAsyncTextureHandle*>(desc);
+    EXPECT_FALSE(gfx.CreateTextureAsync(desc, handle));
+    EXPECT_EQ(nullptr, handle);
+    gfx.DestroyAsyncTextureDesc(desc);
+    EXPECT_EQ(nullptr, GetTextureEntryMetal(id.m_ID));
 }

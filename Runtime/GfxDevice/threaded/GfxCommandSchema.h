@@ -414,7 +414,8 @@ enum GfxCommandAfter : uint8_t
     X(10216, SetComputeUniform, kGfxWhenRecording, kGfxAfterNothing, Ptr(), Block(20), Raw(0, 20), I32(), Array(1, 1)) \
     X(10217, CreateSparseTexture, kGfxWhenRecording, kGfxAfterWait, Block(20), M32(0), M32(4), M32(8), M32(12), M32(16), Ptr()) \
     X(10218, UploadSparseTextureTile, kGfxWhenRecording, kGfxAfterSubmit, Block(20), M32(0), M32(4), M32(8), M32(12), M32(16), \
-      ArrayIf(1, 1, 1, kGfxFieldIfNonZero))
+      ArrayIf(1, 1, 1, kGfxFieldIfNonZero)) \
+    X(10219, RestartFrameTiming, kGfxWhenRecording, kGfxAfterSubmit)
 // clang-format on
 
 enum GfxCommandId : uint32_t
@@ -425,7 +426,7 @@ enum GfxCommandId : uint32_t
 };
 
 constexpr uint32_t kGfxFirstCommandId = 10001;
-constexpr uint32_t kGfxLastCommandId = 10218;
+constexpr uint32_t kGfxLastCommandId = 10219;
 
 struct GfxCommandInfo
 {

@@ -93,7 +93,7 @@ TEST(GfxCommandStream, EveryAssignedCommandRoundTripsEveryField)
 {
     size_t count = 0;
     const GfxCommandInfo* table = GetGfxCommandTable(count);
-    ASSERT_EQ(count, 200u); // 10001-10218 without the 18 unassigned ids
+    ASSERT_EQ(count, 201u); // 10001-10219 without the 18 unassigned ids
     GfxBuffer buffer(SampleBufferDesc(), 1);
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0, kMemGfxDevice);
     GfxCommandWriter writer(&stream);
@@ -211,7 +211,7 @@ TEST(GfxCommandStream, SettersPublishNothingUntilASubmittingCommand)
 
 TEST(GfxCommandStream, UnknownIdIsReportedAndStopsTheReader)
 {
-    for (uint32_t id : {10050u, 10130u, 10138u, 10159u, 10191u, 10000u, 10219u})
+    for (uint32_t id : {10050u, 10130u, 10138u, 10159u, 10191u, 10000u, 10220u})
     {
         ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0, kMemGfxDevice);
         GfxCommandWriter writer(&stream);

@@ -1714,6 +1714,21 @@ void GfxDeviceClient::FinishRendering()
         m_RealDevice->FinishRendering();
 }
 
+bool GfxDeviceClient::CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t width, int32_t height, uint32_t format, bool* outHasEntry,
+                                            bool* outOther)
+{
+    return m_RealDevice != nullptr && m_RealDevice->CanCreateTextureAsync(texture, dimension, width, height, format, outHasEntry, outOther);
+}
+
+// The frame timing is the real device's: it restarts where that device runs.
+void GfxDeviceClient::RestartFrameTiming()
+{
+    if (m_Recording)
+        Record(kGfxCmd_RestartFrameTiming, {});
+    else
+        m_RealDevice->RestartFrameTiming();
+}
+
 // CPU fences: never 0, compared by signed difference.
 
 uint32_t NextCPUFence(uint32_t previous)

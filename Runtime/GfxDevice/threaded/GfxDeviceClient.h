@@ -258,6 +258,10 @@ public:
     bool HandleInvalidState() override;
     void FlushCommands() override;
     void FinishRendering() override;
+    void RestartFrameTiming() override;
+    // Answered by the real device at once: it reads only its texture map, which any thread may.
+    bool CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t width, int32_t height, uint32_t format, bool* outHasEntry,
+                               bool* outOther) override;
     uint32_t InsertCPUFence() override;
     bool HasCPUFencePassed(uint32_t fence) const override;
     void WaitOnCPUFence(uint32_t fence) override;

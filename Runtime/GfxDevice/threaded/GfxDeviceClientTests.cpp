@@ -24,6 +24,13 @@ class ClientTestDevice : public RecordingGfxDevice
 {
 public:
     std::atomic<uint64_t> m_ProgramThread{0};
+    // Makes 2D textures off its thread; texture 7 has an entry.
+    bool CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t, int32_t, uint32_t, bool* outHasEntry, bool* outOther) override
+    {
+        *outHasEntry = texture.m_ID == 7;
+        *outOther = true;
+        return dimension == 2;
+    }
     GpuProgram* CreateGpuProgram(int32_t programType, const dynamic_array<uint8_t>& source, GpuProgramCreateOutput&) override
     {
         m_ProgramThread.store(GetCurrentGfxThread());
@@ -396,6 +403,7 @@ TEST_F(GfxDeviceClientTest, ThreadedOperationsRecordTheirCommandAndLeaveTheDevic
         {kGfxCmd_SetRandomWriteTargetTexture, [](GfxDeviceClient& c) { c.SetRandomWriteTargetTexture(0, TextureID(2)); }},
         {kGfxCmd_ClearRandomWriteTargets, [](GfxDeviceClient& c) { c.ClearRandomWriteTargets(); }},
         {kGfxCmd_DispatchComputeProgram, [](GfxDeviceClient& c) { c.DispatchComputeProgram(nullptr, 1, 1, 1); }},
+        {kGfxCmd_RestartFrameTiming, [](GfxDeviceClient& c) { c.RestartFrameTiming(); }},
     };
     std::vector<uint32_t> expected;
     for (const Case& c : cases)
@@ -405,6 +413,21 @@ TEST_F(GfxDeviceClientTest, ThreadedOperationsRecordTheirCommandAndLeaveTheDevic
     }
     EXPECT_EQ(expected, Ids(MainStreamCommands()));
     EXPECT_TRUE(m_Real.m_Calls.empty());
+}
+
+TEST_F(GfxDeviceClientTest, WhetherATextureIsMadeOffTheDeviceThreadIsTheRealDevicesAnswerAtOnce)
+{
+    GfxDeviceClient& client = *MakeClient(kGfxThreadingModeThreaded, true);
+    for (uint32_t id : {7u, 8u})
+    {
+        bool hasEntry = false, other = false;
+        EXPECT_TRUE(client.CanCreateTextureAsync(TextureID(id), 2, 4, 4, 8, &hasEntry, &other)) << id;
+        EXPECT_EQ(id == 7, hasEntry) << id;
+        EXPECT_TRUE(other);
+    }
+    bool hasEntry = false, other = false;
+    EXPECT_FALSE(client.CanCreateTextureAsync(TextureID(8), 4, 4, 4, 8, &hasEntry, &other));
+    EXPECT_TRUE(MainStreamCommands().empty()) << "nothing is recorded";
 }
 
 TEST_F(GfxDeviceClientTest, ComputeProgramHandleCarriesItsNameAndCode)

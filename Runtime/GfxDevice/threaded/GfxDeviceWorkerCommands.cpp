@@ -283,6 +283,7 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             device.ReleaseThreadOwnership();
             SignalCommandDone();
             break;
+        case kGfxCmd_RestartFrameTiming: device.RestartFrameTiming(); break;
         case kGfxCmd_FinishRendering:
             device.FinishRendering();
             PublishReadPosition(stream);

@@ -65,6 +65,11 @@ public:
         CheckOwner();
         RecordingGfxDevice::SetViewport(rect);
     }
+    void RestartFrameTiming() override
+    {
+        CheckOwner();
+        RecordingGfxDevice::RestartFrameTiming();
+    }
     void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height, uint32_t format,
                          int32_t mips, uint32_t flags) override
     {
@@ -576,6 +581,20 @@ TEST_F(ThreadedClientTest, ActiveDisplayPointsTheClientBackBuffersAtTheDisplays)
 
 // The main thread answers the back buffer's size while the render thread points the client's
 // back buffer at one display's and then the other's.
+TEST_F(ThreadedClientTest, FrameTimingRestartsOnTheRealDeviceInEitherMode)
+{
+    std::vector<std::string> direct;
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        m_Device.m_Calls.clear();
+        GfxDeviceClient& client = MakeClient(mode);
+        client.RestartFrameTiming();
+        client.FinishRendering();
+        EndModeRun(mode, direct);
+    }
+    EXPECT_EQ((std::vector<std::string>{"RestartFrameTiming()", "FinishRendering()"}), direct);
+}
+
 TEST_F(ThreadedClientTest, BackBufferTargetSizeIsAnsweredWhileTheRenderThreadRepointsIt)
 {
     m_Device.m_Display = -1;
