@@ -18,6 +18,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/PerlinNoise.h"
 #include "bench/BenchMain.h"
+#include "bench/ParticlePlainFloors.h"
 
 namespace
 {
@@ -100,52 +101,8 @@ void BM_NoiseThreads(benchmark::State& state)
 BENCHMARK(BM_NoiseThreads)->DenseRange(1, 8)->UseRealTime();
 
 // ---- The peer: the same noise, one particle at a time.
-struct PlainNoise
+struct PlainNoise : particle_floor::GradientNoise3D
 {
-    const int32_t* perm = PerlinNoise::Permutation();
-    static float Fade(float u) { return u * u * u * (u * (u * 6.0f - 15.0f) + 10.0f); }
-    static float DFade(float u) { return 30.0f * u * u * (u * u - 2.0f * u + 1.0f); }
-    static int Cell(float x, float& u)
-    {
-        const float i = std::floor(x);
-        u = x - i;
-        return int(int64_t(i) & 255);
-    }
-    void Sample(float x, float y, float z, float f, float& g0, float& g1) const
-    {
-        static const float kG[16][3] = {{1, 1, 0},
-                                        {-1, 1, 0},
-                                        {1, -1, 0},
-                                        {-1, -1, 0},
-                                        {1, 0, 1},
-                                        {-1, 0, 1},
-                                        {1, 0, -1},
-                                        {-1, 0, -1},
-                                        {0, 1, 1},
-                                        {0, -1, 1},
-                                        {0, 1, -1},
-                                        {0, -1, -1},
-                                        {1, 1, 0},
-                                        {0, -1, 1},
-                                        {-1, 1, 0},
-                                        {0, -1, -1}};
-        float u, v, w;
-        const int ix = Cell(x * f, u), iy = Cell(y * f, v), iz = Cell(z * f, w);
-        const float fu = Fade(u), fv = Fade(v), fw = Fade(w), du = DFade(u), dv = DFade(v);
-        g0 = g1 = 0.0f;
-        for (int a = 0; a < 2; ++a)
-            for (int b = 0; b < 2; ++b)
-                for (int c = 0; c < 2; ++c)
-                {
-                    const float* g = kG[perm[perm[perm[ix + a] + iy + b] + iz + c] & 15];
-                    const float n = g[0] * (u - a) + g[1] * (v - b) + g[2] * (w - c);
-                    const float wu = a ? fu : 1 - fu, wv = b ? fv : 1 - fv, ww = c ? fw : 1 - fw;
-                    g0 += wu * wv * ww * g[0] + (a ? du : -du) * wv * ww * n;
-                    g1 += wu * wv * ww * g[1] + wu * (b ? dv : -dv) * ww * n;
-                }
-        g0 *= f;
-        g1 *= f;
-    }
     void Octaves(float x, float y, float z, float f, float& g0, float& g1) const
     {
         Sample(x, y, z, f, g0, g1);

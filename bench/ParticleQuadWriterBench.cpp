@@ -1,13 +1,16 @@
 // The particle quad writers over 100,000 particles, one writer family per argument (0 view
 // billboards, 1 three-angle billboards with a pivot, 2 camera-facing, 3 velocity-aligned,
-// 4 stretched, 5 horizontal, 6 ribbon trails), against a plain C++ loop that writes the same
-// number of fixed 36-byte vertices (the view billboard's corners, normal, colour and texture
-// coordinate) one particle at a time. Vertices per second are reported.
+// 4 stretched, 5 horizontal, 6 ribbon trails, 7 vertical), against a plain C++ loop that writes the
+// same number of fixed 36-byte vertices doing the view billboard's work one particle at a time
+// (and against the earlier floor that skips the frames, limits and normals). Vertices per second
+// are reported.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 #include "bench/BenchMain.h"
+#include "bench/ParticlePlainFloors.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
@@ -130,29 +133,55 @@ void BM_ParticleQuadWriter(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleQuadWriter)->DenseRange(0, 7);
 
-// The floor: four fixed vertices per particle around its position, in one plain loop.
+struct FloorVertex
+{
+    float position[3];
+    float normal[3];
+    ColorRGBA32 colour;
+    float uv[2];
+};
+const float kCornerX[4] = {-1, 1, 1, -1}, kCornerY[4] = {1, 1, -1, -1}, kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
+
+// The floor: one plain loop over the particles doing the view billboard's work, one particle at a
+// time (the simulation and camera matrices, the size limits, the roll, the bent normals).
 void BM_ParticleQuadFloor(benchmark::State& state)
 {
     Scene& scene = TheScene();
     const ParticleSystemParticles& p = scene.particles;
-    struct Vertex
-    {
-        float position[3];
-        float normal[3];
-        ColorRGBA32 colour;
-        float uv[2];
-    };
-    static const float kCornerX[4] = {-1, 1, 1, -1}, kCornerY[4] = {1, 1, -1, -1}, kU[4] = {0, 1, 1, 0}, kV[4] = {1, 1, 0, 0};
     for (auto _ : state)
     {
-        Vertex* out = reinterpret_cast<Vertex*>(scene.out.data());
+        const particle_floor::ViewFrame frame(scene.params);
+        for (size_t i = 0; i < kParticles; ++i)
+            particle_floor::ViewBillboard(frame,
+                                          Vector3f(p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]),
+                                          p.m_StartSize[0][i],
+                                          p.m_Rotation[2][i],
+                                          p.m_AgePercent[i],
+                                          scene.colours[i].GetUInt32(),
+                                          scene.out.data() + 4 * 36 * i);
+        benchmark::DoNotOptimize(scene.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(4 * kParticles));
+}
+BENCHMARK(BM_ParticleQuadFloor);
+
+// The earlier floor, for comparison: four vertices per particle around its position in a fixed
+// frame, with no size limits, no simulation or camera matrix and one constant normal.
+void BM_ParticleQuadFixedFrameFloor(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    const ParticleSystemParticles& p = scene.particles;
+    for (auto _ : state)
+    {
+        FloorVertex* out = reinterpret_cast<FloorVertex*>(scene.out.data());
         for (size_t i = 0; i < kParticles; ++i)
         {
             const float h = p.m_AgePercent[i] < 100.0f ? p.m_StartSize[0][i] * 0.5f : 0.0f;
             const float s = std::sin(p.m_Rotation[2][i]), c = std::cos(p.m_Rotation[2][i]);
             for (int k = 0; k < 4; ++k)
             {
-                Vertex& v = out[4 * i + size_t(k)];
+                FloorVertex& v = out[4 * i + size_t(k)];
                 const float x = kCornerX[k] * h, y = kCornerY[k] * h;
                 v.position[0] = p.m_Position[0][i] + x * c + y * s;
                 v.position[1] = p.m_Position[1][i] - x * s + y * c;
@@ -167,7 +196,7 @@ void BM_ParticleQuadFloor(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(4 * kParticles));
 }
-BENCHMARK(BM_ParticleQuadFloor);
+BENCHMARK(BM_ParticleQuadFixedFrameFloor);
 }
 
 int main(int argc, char** argv)

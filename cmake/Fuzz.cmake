@@ -194,6 +194,9 @@ vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightProbesReadFuzzer.cc VuzadGfxDev
   READER Runtime/Camera/Lighting/LightProbes.cpp Runtime/Camera/Lighting/LightProbeTetrahedra.cpp Runtime/Camera/LightProbeLookup.cpp)
 vz_fuzz_target(Runtime/GI/fuzz/GIDataReadFuzzer.cc VuzadGI
   READER Platform/GIKit/GIKitReaders.cpp Platform/GIKit/GeoRGBXTexture.cpp Runtime/GI/ChartMask.cpp Runtime/GI/Enlighten/ProbeSetPositions.cpp)
+vz_fuzz_target(Runtime/GI/fuzz/GIFileReadFuzzer.cc VuzadGI
+  READER Runtime/GI/HashFile.cpp Runtime/GI/VuzadGeoStream.cpp Platform/GIKit/GIKitReaders.cpp Platform/GIKit/GeoRGBXTexture.cpp
+         Runtime/GI/ChartMask.cpp Runtime/GI/Enlighten/ProbeSetPositions.cpp)
 vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightmapSettingsReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Camera/Lighting/LightmapSettings.cpp Runtime/Camera/Lighting/EnlightenSceneMapping.cpp)
 vz_fuzz_target(Runtime/2D/SpriteAtlas/fuzz/SpriteAtlasReadFuzzer.cc VuzadGfxDevice READER Runtime/2D/SpriteAtlas/SpriteAtlas.cpp)
@@ -253,7 +256,10 @@ set(VZ_PHYSICS_READER_SOURCES
     Modules/Physics/PhysicsScriptingCollision.cpp Modules/Physics/PhysXRaycast.cpp Modules/Physics/PhysicsModuleInterface.cpp
     Modules/Physics/PhysicsQueryForward.cpp Modules/Physics/MeshCollider.cpp Modules/Physics/CollisionMeshCache.cpp
     Modules/Physics/NxMeshCreation.cpp Modules/Physics/ExtractDataFromMesh.cpp Modules/Physics/MemoryStream.cpp Modules/Physics/ControllerHitReport.cpp
-    Modules/Physics/PhysicsQuery.cpp Modules/Physics/QueryFilter.cpp)
+    Modules/Physics/PhysicsQuery.cpp Modules/Physics/QueryFilter.cpp
+    Platform/PhysicsKit/PhysicsCooking.cpp)
+# The kit's reader of cooked bytes (PhysicsCooking.cpp) is compiled into the targets instrumented
+# too, so that the fuzzer sees its branches and the sanitizers its reads and writes.
 foreach(target PhysicsManagerRead RigidbodyRead BoxColliderRead MeshColliderRead)
   vz_fuzz_target(Modules/Physics/fuzz/${target}Fuzzer.cc VuzadPlayer READER ${VZ_PHYSICS_READER_SOURCES})
   if(VZ_FUZZ_BUILD)
@@ -265,11 +271,12 @@ foreach(target PhysicsManagerRead RigidbodyRead BoxColliderRead MeshColliderRead
     target_link_libraries(${target}FuzzSeeds PRIVATE VzBuilt::VuzadPhysicsKit)
   endif()
 endforeach()
-vz_fuzz_target(Modules/Physics/fuzz/CookedMeshReadFuzzer.cc VuzadPlayer READER Modules/Physics/MemoryStream.cpp)
+vz_fuzz_target(Modules/Physics/fuzz/CookedMeshReadFuzzer.cc VuzadPlayer READER Modules/Physics/MemoryStream.cpp Platform/PhysicsKit/PhysicsCooking.cpp)
 if(VZ_FUZZ_BUILD)
   # The stream lies in the physics library, above those the targets link: the seed writer builds it
   # too; both link the physics kit.
-  target_sources(CookedMeshReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/Physics/MemoryStream.cpp)
+  target_sources(CookedMeshReadFuzzSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Modules/Physics/MemoryStream.cpp
+                 ${PROJECT_SOURCE_DIR}/Platform/PhysicsKit/PhysicsCooking.cpp)
   target_link_libraries(CookedMeshReadFuzz PRIVATE VzBuilt::VuzadPhysicsKit)
   target_link_libraries(CookedMeshReadFuzzSeeds PRIVATE VzBuilt::VuzadPhysicsKit)
 endif()
@@ -319,3 +326,11 @@ vz_fuzz_target(Modules/VuzadWebRequest/Public/fuzz/RequestHeaderFuzzer.cc VuzadC
   READER Modules/VuzadWebRequest/Public/WebRequestHeaders.cpp)
 vz_fuzz_target(Modules/TLS/fuzz/PemBlockFuzzer.cc VuzadCore READER Modules/TLS/PemBlock.cpp)
 vz_fuzz_target(Runtime/GfxDevice/metal/fuzz/MetalProgramBlobFuzzer.cc VuzadMetalDevice READER Runtime/GfxDevice/metal/GpuProgramMetal.cpp)
+vz_fuzz_target(Runtime/Input/NewInput/fuzz/InputBackendFuzzer.cc VuzadPlayer READER Runtime/Input/NewInput/NativeInputBackend.cpp)
+# The XR library lies above those the targets link: the device definitions, the registry and the
+# bridge into the input backend are compiled into the target.
+set(VZ_XR_INPUT_READER Modules/XR/Subsystems/Input/XRInputDeviceDefinition.cpp Modules/XR/Subsystems/Input/XRInputDeviceRegistry.cpp
+    Modules/XR/Subsystems/Input/Public/XRInputToISX.cpp Modules/XR/XRFrameCallbacks.cpp Runtime/Input/NewInput/NativeInputBackend.cpp)
+vz_fuzz_target(Modules/XR/Subsystems/Input/fuzz/XRDeviceDefinitionFuzzer.cc VuzadPlayer READER ${VZ_XR_INPUT_READER})
+vz_fuzz_target(Runtime/GfxDevice/metal/fuzz/MetalComputeBlobFuzzer.cc VuzadMetalDevice
+  READER Runtime/GfxDevice/metal/MetalCompute.cpp Runtime/GfxDevice/metal/GpuProgramMetal.cpp)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs the tests under the sanitizers, each in a build of its own with the main build's compiler
 # (gcc) and warnings:
-#   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
+#   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks and
+#         float-to-integer conversions too)
 #   tsan  the thread tests (job system, lock-free containers and caches, threads, threaded loading,
 #         the threaded device client, the asynchronous uploads, the audio kit, audio and video, the
 #         XR statistics, a particle geometry job outliving its system, instanced particles' upload
-#         jobs, the 2D step on jobs)
+#         jobs, the 2D and 3D steps on jobs, the physics kit's dispatcher)
 #         under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan); parallel build
@@ -34,7 +35,10 @@ configure() {
 }
 
 run_asan() {
-  configure "$ASAN_DIR" "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+  # gcc's undefined-behaviour group leaves out float-cast-overflow (a float or double converted to
+  # an integer type that cannot hold it): it is named on its own, and halt_on_error below makes its
+  # reports end the test as the rest of the group's do.
+  configure "$ASAN_DIR" "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined"
   # The managed runtime keeps its JIT and metadata memory for the life of the process and frees
   # little of it at cleanup; its JIT frames also end the allocation stacks before any caller of
   # ours. Leaks whose allocation runs through it are therefore not reported, nor the one block the
@@ -59,7 +63,7 @@ run_asan() {
   # it defines nothing else, so every other interceptor still comes first.
   export ASAN_OPTIONS="detect_leaks=1:handle_segv=0:allocator_may_return_null=1:check_initialization_order=1:verify_asan_link_order=0"
   export LSAN_OPTIONS="suppressions=$ASAN_DIR/lsan-suppressions.txt:print_suppressions=0"
-  export UBSAN_OPTIONS="print_stacktrace=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   # The build runs the data builder, so it builds with the same options.
   mkdir -p "$ASAN_DIR"
   printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\nleak:swrast_dri.so\nleak:GUIStyle_Internal_Create\n' > "$ASAN_DIR/lsan-suppressions.txt"
@@ -86,7 +90,7 @@ run_tsan() {
   configure "$TSAN_DIR" "-fsanitize=thread -Wno-tsan"
   cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests \
     VuzadAudioKitTests VuzadAudioTests VuzadVideoTests VuzadGITests VuzadXRTests VuzadEnginePlatformTests VuzadParticleSystemTests \
-    VuzadPhysics2DTests
+    VuzadPhysics2DTests VuzadPhysicsTests VuzadPhysicsKitTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
@@ -129,6 +133,11 @@ run_tsan() {
   # the serial step.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadPhysics2DTests" --gtest_brief=1 --gtest_filter='b2JobPathTest.*:b2SolverTasksTest.*:b2IslandGroupTest.*:b2ContinuousJobsTest.*'
+  # The 3D step on jobs (the kit's step task and its completion on the workers while the calling
+  # thread helps the queue and prepares the next step) and the kit's own dispatcher tests, every
+  # test of each.
+  TSAN_OPTIONS="second_deadlock_stack=1" "$TSAN_DIR/VuzadPhysicsTests" --gtest_brief=1
+  TSAN_OPTIONS="second_deadlock_stack=1" "$TSAN_DIR/Platform/VuzadPhysicsKitTests" --gtest_brief=1
   # The XR statistics' plug-in threads set values while the main thread consolidates.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadXRTests" --gtest_brief=1 --gtest_filter='XRStatistics.*'
@@ -151,7 +160,7 @@ run_tsan() {
 for kind in "${KINDS[@]}"; do
   case "$kind" in
     asan) echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"; run_asan ;;
-    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads, threaded loading, preloading, realtime GI, audio, video, 2D jobs"; run_tsan ;;
+    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads, threaded loading, preloading, realtime GI, audio, video, 2D and 3D physics jobs"; run_tsan ;;
     *) echo "unknown sanitizer run '$kind' (asan, tsan)" >&2; exit 2 ;;
   esac
 done

@@ -129,6 +129,13 @@ void StoreString(ScriptingStringPtr* slot, ScriptingStringPtr value)
     ScriptingStoreReference(reinterpret_cast<ScriptingObjectPtr*>(slot), reinterpret_cast<ScriptingObjectPtr>(value));
 }
 
+// A size of the kit's image truncated to whole pixels; one that is not a number or that no 32-bit
+// integer holds gives 0, a size no texture takes.
+int32_t WholePixels(double size)
+{
+    return size > -2147483649.0 && size < 2147483648.0 ? static_cast<int32_t>(size) : 0;
+}
+
 Texture2D* NewPhotoTexture(int32_t width, int32_t height, bool& initialized)
 {
     Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
@@ -654,7 +661,7 @@ ScriptingObjectPtr CreatePlaceholderUserTexture()
 ScriptingObjectPtr TextureFromImage(double width, double height, const std::string& pngData)
 {
     bool initialized = false;
-    Texture2D* texture = NewPhotoTexture(static_cast<int32_t>(width), static_cast<int32_t>(height), initialized);
+    Texture2D* texture = NewPhotoTexture(WholePixels(width), WholePixels(height), initialized);
     if (initialized)
         LoadImageIntoTexture(*texture, reinterpret_cast<const uint8_t*>(pngData.data()), pngData.size(), 0, false);
     return ScriptingWrapperFor(texture);

@@ -3,6 +3,7 @@
 // pumping as the player loop's step would, one per frame.
 #include "Modules/GameCenter/GameCenterBackend.h"
 #include <gtest/gtest.h>
+#include <limits>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -395,6 +396,12 @@ TEST_F(GameCenterBackend, PhotosBecomeTextures)
         {"bytes that are no PNG", std::make_shared<const GKImage>(GKImage{9, 9, "not a picture"}), nullptr, 8, 8},
         {"an empty picture", std::make_shared<const GKImage>(GKImage{0, 0, ""}), nullptr, 0, 0},
         {"a fractional size", std::make_shared<const GKImage>(GKImage{3.9, 2.2, PngOf(3, 2)}), nullptr, 3, 2},
+        {"sizes no integer holds", std::make_shared<const GKImage>(GKImage{1e300, -3e9, PngOf(3, 2)}), nullptr, 0, 0},
+        {"sizes that are no numbers",
+         std::make_shared<const GKImage>(GKImage{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), PngOf(3, 2)}),
+         nullptr,
+         0,
+         0},
     };
     InstallKit();
     SignIn();

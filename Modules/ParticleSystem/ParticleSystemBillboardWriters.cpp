@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Math/Simd/SimdMath.h"
 
 // ---------------------------------------------------------------------------------------------
 // Camera roll
@@ -74,17 +75,20 @@ float ArcTanPolynomial(float x)
 
 float ComputeCameraRollAngle(const Quaternionf& q)
 {
+    // Square roots and reciprocals from the processor's estimates refined by two Newton steps.
+    const auto rsqrt = [](float v) { return _mm_cvtss_f32(simd::ReciprocalSqrt(_mm_set_ss(v))); };
+    const auto sqrt = [](float v) { return _mm_cvtss_f32(simd::Sqrt(_mm_set_ss(v))); };
     V3 c[3];
     QuaternionColumns(q.x, q.y, q.z, q.w, c);
     const V3 forward = c[2];
     const V3 up = c[1];
     // The shortest turn from +z onto the forward axis.
-    const float length = std::sqrt(Dot(forward, forward));
+    const float length = sqrt(Dot(forward, forward));
     float ax = -forward.y, ay = forward.x, aw = forward.z + length;
     const float sq = ax * ax + ay * ay + aw * aw;
     if (!(sq > 1e-30f))
         return 3.1415927f; // forward along -z: no shortest turn, the half-turn limit
-    const float inv = 1.0f / std::sqrt(sq);
+    const float inv = rsqrt(sq);
     ax *= inv, ay *= inv, aw *= inv;
     V3 a[3];
     QuaternionColumns(ax, ay, 0.0f, aw, a);
@@ -92,10 +96,10 @@ float ComputeCameraRollAngle(const Quaternionf& q)
     float d = Dot(up, reference);
     d = std::max(d, -1.0f);
     d = std::min(d, 1.0f);
-    const float v = 1.0f - d * d;
-    const float root = v > 0.0f ? std::sqrt(v) : 0.0f;
-    const float t = std::fabs(root / d);
-    float angle = t <= 1.0f ? ArcTanPolynomial(t) : 1.5707964f - ArcTanPolynomial(1.0f / t);
+    const float t = std::fabs(sqrt(1.0f - d * d) / d);
+    // The reciprocal of an infinite t (d = 0) keeps the estimate 0: the angle is a quarter turn.
+    const float x = t <= 1.0f ? t : _mm_cvtss_f32(simd::Reciprocal(_mm_set_ss(t)));
+    float angle = t <= 1.0f ? ArcTanPolynomial(x) : 1.5707964f - ArcTanPolynomial(x);
     if (std::signbit(d))
         angle = 3.1415927f - angle;
     return Dot(forward, Cross(reference, up)) < 0.0f ? -angle : angle;
@@ -362,26 +366,6 @@ const SpriteUVInfo* SpriteOf(const QuadWriterArgs& args, float frame)
     const float n = std::floor(args.params.frameCount * frame);
     const int32_t index = n >= float(args.spriteCount) ? args.spriteCount - 1 : n < 0.0f ? 0 : int32_t(n);
     return &args.sprites[index];
-}
-
-// The half-extent factor within the size limits at the particle's depth; 0 for a lived-out one.
-float LimitFactor(const ParticleGeometryParams& params, V3 p, float sizeX, float sizeY, float age)
-{
-    const float d = params.depthRow[3] + (params.depthRow[2] * p.z + (params.depthRow[0] * p.x + params.depthRow[1] * p.y));
-    const float minLimit = params.orthographicSizeLimits[0] + d * params.perspectiveSizeLimits[0];
-    const float maxLimit = d * params.perspectiveSizeLimits[1] + params.orthographicSizeLimits[1];
-    const float m = std::max(std::max(sizeX, sizeY), 1e-6f);
-    const float lo = minLimit >= 0.0f ? std::max(m, minLimit) * 0.5f : 0.0f;
-    const float hi = maxLimit >= 0.0f ? std::min(lo, maxLimit * 0.5f) : lo;
-    return 100.0f > age ? hi / m : 0.0f;
-}
-
-// The reciprocal square root estimate with its bias correction, as the stretch length uses it.
-float StretchReciprocalLength(float sq)
-{
-    if (sq <= 1e-30f)
-        return 0.0f;
-    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(sq))) * 1.0019569f;
 }
 
 void NormalizedTangent(V3 from, V3 to, float tangent[3][4], int32_t e)
@@ -906,213 +890,4 @@ void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args)
     }
     if (heapRecords != nullptr)
         VZ_FREE(kMemTempAlloc, heapRecords);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Scalar reference: one particle at a time, the rotation composed from its three axis turns.
-
-namespace
-{
-struct M3
-{
-    float m[3][3]; // [row][column]
-};
-M3 Product(const M3& a, const M3& b)
-{
-    M3 r{};
-    for (int32_t i = 0; i < 3; ++i)
-        for (int32_t j = 0; j < 3; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
-    return r;
-}
-// The right-handed turn by the angle whose sine and cosine are given, about axis 0, 1 or 2.
-M3 Turn(int32_t axis, float s, float c)
-{
-    M3 r{};
-    const int32_t a = (axis + 1) % 3, b = (axis + 2) % 3;
-    r.m[axis][axis] = 1.0f;
-    r.m[a][a] = c, r.m[a][b] = -s;
-    r.m[b][a] = s, r.m[b][b] = c;
-    return r;
-}
-V3 InFrame(const V3 frame[3], V3 local)
-{
-    return Add(Add(Mul(frame[0], local.x), Mul(frame[1], local.y)), Mul(frame[2], local.z));
-}
-} // namespace
-
-void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_t slot, float out[4][3])
-{
-    const KindTraits traits = TraitsOf(kind);
-    const ParticleGeometryParams& params = args.params;
-    const ParticleRendererSettings& settings = args.settings;
-    const ParticleSystemParticles& ps = args.particles;
-    const size_t i = ParticleAt(args, slot);
-    const float* cm = params.cameraMatrix.m_Data;
-    const float* sm = params.simulationMatrix.m_Data;
-    const V3 position{ps.m_Position[0][i], ps.m_Position[1][i], ps.m_Position[2][i]};
-    const ParticleSystemParticles::FloatArray* set = ps.m_UsesCurrentSize ? ps.m_CurrentSize : ps.m_StartSize;
-    float sizeX = set[0][i];
-    float sizeY = ps.m_Uses3DSize ? set[1][i] : sizeX;
-    const float gatheredSizeX = sizeX;
-    const bool sheet = (params.geometryFlags & kGeometryTextureSheetActive) != 0 && args.scratch.frames != nullptr;
-    const SpriteUVInfo* sprite = traits.full && sheet ? SpriteOf(args, args.scratch.frames[i]) : nullptr;
-    const float bias = (params.geometryFlags & kGeometryForShadowCasters) != 0 ? settings.shadowBias : 0.0f;
-    const V3 world{position.x * sm[0] + position.y * sm[4] + position.z * sm[8] + sm[12],
-                   position.x * sm[1] + position.y * sm[5] + position.z * sm[9] + sm[13],
-                   position.x * sm[2] + position.y * sm[6] + position.z * sm[10] + sm[14]};
-    const V3 camera[4] = {Column(cm, 0), Column(cm, 1), Column(cm, 2), Column(cm, 3)};
-    const V3 centre = Add(world, Mul(camera[2], bias * gatheredSizeX));
-    const float limitSizeX = sprite != nullptr ? sizeX * sprite->sizeScale.x : sizeX;
-    const float limitSizeY = sprite != nullptr ? sizeY * sprite->sizeScale.y : sizeY;
-    const float factor = LimitFactor(params, position, limitSizeX, limitSizeY, ps.m_AgePercent[i]);
-    const int32_t alignment = settings.renderAlignment;
-    const bool localSimulation = (params.geometryFlags & kGeometryLocalSimulation) != 0;
-    V3 scale{params.systemScale.x, params.systemScale.y, params.systemScale.z};
-    V3 corners[4];
-
-    if (traits.family == kFamilyFixed || traits.family == kFamilyFacing || traits.family == kFamilyVelocity)
-    {
-        V3 q{0, 0, 0};
-        if (traits.full)
-            q = {settings.pivot.x * sizeX, settings.pivot.y * sizeY, settings.pivot.z * sizeX};
-        if (sprite != nullptr)
-        {
-            q.x += limitSizeX * sprite->pivotOffset.x;
-            q.y += limitSizeY * sprite->pivotOffset.y;
-        }
-        V3 frame[3];
-        if (traits.family == kFamilyFixed)
-        {
-            if (alignment == kParticleAlignLocal && localSimulation)
-                scale = {1, 1, 1};
-            if (alignment == kParticleAlignWorld)
-                frame[0] = {1, 0, 0}, frame[1] = {0, 1, 0}, frame[2] = {0, 0, 1};
-            else if (alignment == kParticleAlignLocal && localSimulation)
-                frame[0] = Column(sm, 0), frame[1] = Column(sm, 1), frame[2] = Column(sm, 2);
-            else if (alignment == kParticleAlignLocal)
-            {
-                const Quaternionf& r = params.systemRotation;
-                QuaternionColumns(r.x, r.y, r.z, r.w, frame);
-            }
-            else
-                frame[0] = camera[0], frame[1] = camera[1], frame[2] = camera[2];
-        }
-        else if (traits.family == kFamilyFacing)
-        {
-            frame[2] = NormalizeOr(Sub(centre, camera[3]), V3{0, 0, 1});
-            frame[0] = NormalizeOr(Cross(camera[1], frame[2]), V3{1, 0, 0});
-            frame[1] = Cross(frame[2], frame[0]);
-        }
-        else
-        {
-            const float modifier = ps.m_UsesSpeedModifier ? ps.m_SpeedModifier[i] : 1.0f;
-            const V3 v = Mul(V3{ps.m_Velocity[0][i] + ps.m_AnimatedVelocity[0][i],
-                                ps.m_Velocity[1][i] + ps.m_AnimatedVelocity[1][i],
-                                ps.m_Velocity[2][i] + ps.m_AnimatedVelocity[2][i]},
-                             modifier);
-            const V3 m[3] = {Column(sm, 0), Column(sm, 1), Column(sm, 2)};
-            frame[2] = NormalizeOr(InFrame(m, v), V3{0, 0, 1});
-            frame[0] = NormalizeOr(InFrame(m, V3{-v.y, v.x, 0}), V3{1, 0, 0});
-            frame[1] = Cross(frame[2], frame[0]);
-        }
-        // The fixed frame is scaled component by component, the per-particle frames axis by axis.
-        const float axisScale[3] = {scale.x, scale.y, scale.z};
-        for (int32_t k = 0; k < 3; ++k)
-            frame[k] = traits.family == kFamilyFixed ? MulEach(frame[k], scale) : Mul(frame[k], axisScale[k]);
-        const bool rollable =
-            traits.family != kFamilyVelocity && !settings.allowRoll && (alignment == kParticleAlignView || alignment == kParticleAlignFacing);
-        const float roll = rollable ? ComputeCameraRollAngle(params.cameraRotation) : 0.0f;
-        const bool three = traits.threeAngles && ps.m_Uses3DRotation;
-        float angles[3] = {three ? ps.m_Rotation[0][i] : 0.0f, three ? ps.m_Rotation[1][i] : 0.0f, ps.m_Rotation[2][i] + roll};
-        M3 rotation = Turn(2, 0.0f, 1.0f);
-        if (traits.threeAngles)
-        {
-            float sn[3], cs[3];
-            for (int32_t k = 0; k < 3; ++k)
-                FastSinCosScalar(-angles[k], sn[k], cs[k]);
-            rotation = Product(Turn(1, sn[1], cs[1]), Product(Turn(0, sn[0], cs[0]), Turn(2, sn[2], cs[2])));
-        }
-        else
-        {
-            float sn, cs;
-            FastSinCosScalar(angles[2], sn, cs);
-            rotation = Turn(2, -sn, cs);
-        }
-        const float hx = limitSizeX * factor, hy = limitSizeY * factor;
-        const float xs[4] = {q.x - hx, q.x + hx, q.x + hx, q.x - hx};
-        const float ys[4] = {q.y + hy, q.y + hy, q.y - hy, q.y - hy};
-        for (int32_t k = 0; k < 4; ++k)
-        {
-            const float local[3] = {xs[k], ys[k], q.z};
-            V3 turned{0, 0, 0};
-            float r[3];
-            for (int32_t row = 0; row < 3; ++row)
-                r[row] = rotation.m[row][0] * local[0] + rotation.m[row][1] * local[1] + rotation.m[row][2] * local[2];
-            turned = InFrame(frame, V3{r[0], r[1], r[2]});
-            corners[k] = Add(centre, turned);
-        }
-    }
-    else if (traits.family == kFamilyStretched)
-    {
-        const float hw = limitSizeX * factor;
-        const float modifier = ps.m_UsesSpeedModifier ? ps.m_SpeedModifier[i] : 1.0f;
-        const V3 v = Mul(V3{ps.m_Velocity[0][i] + ps.m_AnimatedVelocity[0][i],
-                            ps.m_Velocity[1][i] + ps.m_AnimatedVelocity[1][i],
-                            ps.m_Velocity[2][i] + ps.m_AnimatedVelocity[2][i]},
-                         modifier);
-        const V3 m[3] = {Column(sm, 0), Column(sm, 1), Column(sm, 2)};
-        const float* vm = params.viewMatrix.m_Data;
-        const V3 view[3] = {Column(vm, 0), Column(vm, 1), Column(vm, 2)};
-        const V3 relative =
-            Sub(InFrame(view, InFrame(m, v)),
-                Mul(V3{params.cameraVelocity.x, params.cameraVelocity.y, params.cameraVelocity.z}, settings.cameraVelocityScale * scale.x));
-        const float inv = StretchReciprocalLength(Dot(relative, relative));
-        const Matrix4x4f inverse = ParticleAffineInverse(params.cameraMatrix);
-        const V3 back[3] = {Column(inverse.m_Data, 0), Column(inverse.m_Data, 1), Column(inverse.m_Data, 2)};
-        V3 head = InFrame(back, Sub(centre, camera[3]));
-        if (traits.full)
-            head = Add(head, Mul(relative, limitSizeY * 2 * settings.pivot.y * scale.y * inv));
-        V3 tail = Sub(head, Mul(relative, settings.velocityScale + settings.lengthScale * scale.x * limitSizeY * inv));
-        V3 side{head.z * tail.y - head.y * tail.z, head.x * tail.z - head.z * tail.x, 0};
-        const float length = std::sqrt(side.x * side.x + side.y * side.y);
-        side = length * length <= 1e-30f ? V3{0, 0, 0} : Mul(side, hw / length);
-        if (traits.full)
-        {
-            const V3 shift = Mul(side, 2 * settings.pivot.x * scale.x);
-            head = Add(head, shift), tail = Add(tail, shift);
-        }
-        const V3 h = Add(InFrame(camera, head), camera[3]);
-        const V3 t = Add(InFrame(camera, tail), camera[3]);
-        const V3 w = MulEach(InFrame(camera, side), scale);
-        corners[0] = Add(h, w), corners[1] = Add(t, w), corners[2] = Sub(t, w), corners[3] = Sub(h, w);
-    }
-    else
-    {
-        const bool horizontal = traits.family == kFamilyHorizontal;
-        const float hx = limitSizeX * factor, hy = limitSizeY * factor;
-        const float angle = ps.m_Rotation[2][i];
-        float s45, c45, s0, c0;
-        FastSinCosScalar(angle + 0.7853982f, s45, c45);
-        FastSinCosScalar(angle, s0, c0);
-        const V3 a1{params.axisA.x, params.axisA.y, params.axisA.z};
-        const V3 a2{params.axisB.x, params.axisB.y, params.axisB.z};
-        const auto toWorld = [&](V3 a) { return MulEach(InFrame(camera, a), scale); };
-        const V3 x = toWorld(Add(Mul(a1, c45 * hx), Mul(a2, s45 * hy)));
-        const V3 y = toWorld(Sub(Mul(a2, c45 * hy), Mul(a1, s45 * hx)));
-        V3 pivot{0, 0, 0};
-        if (traits.full)
-        {
-            float fromX = settings.pivot.x * sizeX, fromY = settings.pivot.y * sizeY;
-            const float bA = settings.pivot.z * sizeX;
-            if (sprite != nullptr)
-                fromX += limitSizeX * sprite->pivotOffset.x, fromY += limitSizeY * sprite->pivotOffset.y;
-            pivot = horizontal ? toWorld(V3{fromX, c0 * bA - s0 * fromY, c0 * fromY + s0 * bA})
-                               : toWorld(V3{c0 * fromX + s0 * fromY, c0 * fromY - s0 * fromX, bA});
-        }
-        const V3 base = Add(centre, pivot);
-        corners[0] = Add(base, x), corners[1] = Add(base, y), corners[2] = Sub(base, x), corners[3] = Sub(base, y);
-    }
-    for (int32_t k = 0; k < 4; ++k)
-        out[k][0] = corners[k].x, out[k][1] = corners[k].y, out[k][2] = corners[k].z;
 }

@@ -3,8 +3,7 @@
 // and velocity-aligned billboards, the twelve billboard writers (fixed, facing or velocity frame;
 // one or three rotation angles; with or without pivot and sprite handling) and the stretched,
 // horizontal and vertical writers. Each writer turns every particle into one quad of four
-// vertices, four particles per batch, and has a one-particle scalar reference form that the tests
-// compare it with.
+// vertices, four particles per batch.
 #include <cstdint>
 #include "Runtime/Math/Quaternion.h"
 
@@ -83,7 +82,3 @@ enum QuadWriterKind : int32_t
 };
 
 void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args);
-
-// The scalar reference: the four corner positions (x, y, z each) of the particle at output
-// position slot (the sorted order when sorting) as the writer of kind places them.
-void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_t slot, float corners[4][3]);

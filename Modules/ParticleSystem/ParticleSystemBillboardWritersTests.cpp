@@ -2,6 +2,7 @@
 // limits, pivots, bias and local frames, the stretched and flat quads, and every writer against
 // its scalar reference on the same particles.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
+#include "Runtime/Math/Simd/SimdMath.h"
 
 namespace
 {
@@ -160,6 +162,52 @@ TEST(ParticleCameraRoll, DotProductsPastOneByRoundingStayNumbers)
     }
 }
 
+// The arc tangent polynomial on [0, 1], summed in its own order.
+float ArcTan(float x)
+{
+    const float x2 = x * x, x4 = x2 * x2, x6 = x4 * x2, x8 = x6 * x2, x10 = x8 * x2, x12 = x10 * x2;
+    return x * (((((((-0.33326459f * x2) + 0.99999946f) + 0.19881524f * x4) + (-0.13487266f) * x6) + 0.083871357f * x8) + (-0.037013143f) * x10) +
+                0.0078625083f * x12);
+}
+
+// The roll's square roots and reciprocal come from the processor's estimates refined by two
+// Newton steps, so its last bits are those of this model over any camera, not of exact roots.
+float ModelRoll(const Quaternionf& q)
+{
+    const auto est = [](__m128 (*f)(__m128), float v) { return _mm_cvtss_f32(f(_mm_set_ss(v))); };
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    const float f[3] = {2 * x * z + 2 * w * y, 2 * y * z - 2 * w * x, 1 - 2 * x * x - 2 * y * y};
+    const float u[3] = {2 * x * y - 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z + 2 * w * x};
+    const float length = est(&simd::Sqrt, f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    float ax = -f[1], ay = f[0], aw = f[2] + length;
+    const float inv = est(&simd::ReciprocalSqrt, ax * ax + ay * ay + aw * aw);
+    ax *= inv, ay *= inv, aw *= inv;
+    const float r[3] = {2 * ax * ay, 1 - 2 * ax * ax, 2 * aw * ax};
+    const float d = std::min(std::max(u[0] * r[0] + u[1] * r[1] + u[2] * r[2], -1.0f), 1.0f);
+    const float t = std::fabs(est(&simd::Sqrt, 1.0f - d * d) / d);
+    const float a = t <= 1.0f ? ArcTan(t) : 1.5707964f - ArcTan(est(&simd::Reciprocal, t));
+    const float angle = std::signbit(d) ? 3.1415927f - a : a;
+    const float c[3] = {r[1] * u[2] - r[2] * u[1], r[2] * u[0] - r[0] * u[2], r[0] * u[1] - r[1] * u[0]};
+    return f[0] * c[0] + f[1] * c[1] + f[2] * c[2] < 0.0f ? -angle : angle;
+}
+
+TEST(ParticleCameraRoll, RootsAndReciprocalsAreRefinedEstimates)
+{
+    uint32_t state = 12345u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x = next(), y = next(), z = next(), w = next();
+        const float n = 1.0f / std::sqrt(x * x + y * y + z * z + w * w);
+        const Quaternionf q(x * n, y * n, z * n, w * n);
+        const float expected = ModelRoll(q);
+        ASSERT_EQ(expected, ComputeCameraRollAngle(q)) << q.x << " " << q.y << " " << q.z << " " << q.w;
+    }
+}
+
 CornerBuilderInput BuilderInput()
 {
     CornerBuilderInput in{};
@@ -237,6 +285,68 @@ TEST(ParticleCornerBuilders, ADeadParticleWithAPivotCollapsesToOnePoint)
                     EXPECT_EQ(out.corners[0][c][e], out.corners[k][c][e]);
         // Not at the centre: the pivot still moves the point.
         EXPECT_GT(std::fabs(out.corners[0][0][0] - in.centre[0][0]) + std::fabs(out.corners[0][1][0] - in.centre[1][0]), 0.1f);
+    }
+}
+
+// Three angles turn the frame by Ry(-y) Rx(-x) Rz(-z) in (R kx, U ky, D kz): corners from the
+// rotated axes, pivot and half extents, with x and y angles as well as z, in a frame of the camera
+// (up along +x) and in one of the velocity (along +x).
+TEST(ParticleCornerBuilders, ThreeAnglesTurnTheFrameAboutAllThreeAxes)
+{
+    struct Case
+    {
+        const char* name;
+        void (*build)(const CornerBuilderInput&, CornerBuilderOutput&);
+        float r[3], u[3], d[3];
+    };
+    const Case cases[] = {
+        {"facing", &BuildCameraFacingCorners3D, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {"velocity", &BuildVelocityAlignedCorners3D, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+    };
+    CornerBuilderInput in = BuilderInput();
+    in.up[0] = 1.0f, in.up[1] = 0.0f;
+    in.scale[0] = 1.0f, in.scale[1] = 2.0f, in.scale[2] = 3.0f;
+    for (int e = 0; e < 4; ++e)
+    {
+        in.centre[0][e] = in.centre[1][e] = 0.0f;
+        in.velocity[0][e] = 1.0f + float(e);
+        in.rotation[0][e] = 0.4f + 0.1f * float(e);
+        in.rotation[1][e] = -0.7f + 0.2f * float(e);
+        in.rotation[2][e] = 0.3f - 0.1f * float(e);
+        in.halfX[e] = 0.5f, in.halfY[e] = 0.25f;
+        in.pivot[0][e] = 0.1f, in.pivot[1][e] = -0.2f, in.pivot[2][e] = 0.3f;
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CornerBuilderOutput out;
+        c.build(in, out);
+        for (int e = 0; e < 4; ++e)
+        {
+            const float cx = std::cos(in.rotation[0][e]), sx = std::sin(in.rotation[0][e]);
+            const float cy = std::cos(in.rotation[1][e]), sy = std::sin(in.rotation[1][e]);
+            const float cz = std::cos(in.rotation[2][e]), sz = std::sin(in.rotation[2][e]);
+            const float weights[3][3] = {{cy * cz - sx * sy * sz, -cx * sz, sy * cz + sx * cy * sz},
+                                         {cy * sz + sx * sy * cz, cx * cz, sy * sz - sx * cy * cz},
+                                         {-cx * sy, sx, cx * cy}};
+            float axes[3][3];
+            for (int a = 0; a < 3; ++a)
+                for (int k = 0; k < 3; ++k)
+                    axes[a][k] = c.r[k] * in.scale[0] * weights[a][0] + c.u[k] * in.scale[1] * weights[a][1] + c.d[k] * in.scale[2] * weights[a][2];
+            const float hx = in.halfX[e], hy = in.halfY[e], qx = in.pivot[0][e], qy = in.pivot[1][e], qz = in.pivot[2][e];
+            const float xs[4] = {qx - hx, qx + hx, qx + hx, qx - hx};
+            const float ys[4] = {qy + hy, qy + hy, qy - hy, qy - hy};
+            for (int corner = 0; corner < 4; ++corner)
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float offset = axes[0][k] * xs[corner] + axes[1][k] * ys[corner] + axes[2][k] * qz;
+                    EXPECT_NEAR(in.centre[k][e] + offset, out.corners[corner][k][e], 2e-5f) << "particle " << e << " corner " << corner;
+                    if (corner < 2)
+                    {
+                        EXPECT_NEAR(offset, (corner == 0 ? out.offset0 : out.offset1)[k][e], 2e-5f) << "particle " << e;
+                    }
+                }
+        }
     }
 }
 
@@ -381,6 +491,248 @@ TEST(ParticleFlatWriters, HorizontalCornersOnTheDiagonalsAndSimpleFormsAgree)
     const std::vector<FixedVertex> horizontal = f.out;
     f.Write(kQuadVerticalSimple);
     EXPECT_EQ(0, std::memcmp(horizontal.data(), f.out.data(), horizontal.size() * sizeof(FixedVertex)));
+}
+
+// ---- The scalar reference of the quad writers: one particle at a time, the rotation composed from
+// its three axis turns, the frames and limits written out from their rules.
+
+enum Family
+{
+    kFixed,
+    kFacing,
+    kVelocity,
+    kStretched,
+    kHorizontal,
+    kVertical
+};
+struct Traits
+{
+    Family family;
+    bool threeAngles;
+    bool full; // pivot and sprite handling
+};
+Traits TraitsOf(QuadWriterKind kind)
+{
+    const bool full = kind % 2 == 0;
+    if (kind < kQuadBillboard)
+        return {Family(kind / 2), true, full};
+    if (kind < kQuadStretched)
+        return {Family((kind - kQuadBillboard) / 2), false, full};
+    return {Family(kStretched + (kind - kQuadStretched) / 2), false, full};
+}
+
+Vector3f Column(const float* m, int c)
+{
+    return Vector3f(m[4 * c], m[4 * c + 1], m[4 * c + 2]);
+}
+Vector3f NormalizeOr(const Vector3f& a, const Vector3f& fallback)
+{
+    const float sq = Dot(a, a);
+    return sq <= 1e-30f ? fallback : a * (1.0f / std::sqrt(sq));
+}
+Vector3f InFrame(const Vector3f frame[3], const Vector3f& local)
+{
+    return frame[0] * local.x + frame[1] * local.y + frame[2] * local.z;
+}
+
+struct M3
+{
+    float m[3][3]; // [row][column]
+};
+M3 Product(const M3& a, const M3& b)
+{
+    M3 r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    return r;
+}
+// The right-handed turn by the angle whose sine and cosine are given, about axis 0, 1 or 2.
+M3 Turn(int axis, float s, float c)
+{
+    M3 r{};
+    const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+    r.m[axis][axis] = 1.0f;
+    r.m[a][a] = c, r.m[a][b] = -s;
+    r.m[b][a] = s, r.m[b][b] = c;
+    return r;
+}
+
+size_t ParticleAt(const QuadWriterArgs& args, size_t slot)
+{
+    return args.scratch.sortPairs != nullptr ? args.scratch.sortPairs[slot].index : slot;
+}
+// The half-extent factor within the size limits at the particle's depth; 0 for a lived-out one.
+float LimitFactor(const ParticleGeometryParams& params, const Vector3f& p, float sizeX, float sizeY, float age)
+{
+    const float d = params.depthRow[3] + (params.depthRow[2] * p.z + (params.depthRow[0] * p.x + params.depthRow[1] * p.y));
+    const float minLimit = params.orthographicSizeLimits[0] + d * params.perspectiveSizeLimits[0];
+    const float maxLimit = d * params.perspectiveSizeLimits[1] + params.orthographicSizeLimits[1];
+    const float m = std::max(std::max(sizeX, sizeY), 1e-6f);
+    const float lo = minLimit >= 0.0f ? std::max(m, minLimit) * 0.5f : 0.0f;
+    const float hi = maxLimit >= 0.0f ? std::min(lo, maxLimit * 0.5f) : lo;
+    return 100.0f > age ? hi / m : 0.0f;
+}
+
+Vector3f TotalVelocity(const ParticleSystemParticles& ps, size_t i)
+{
+    const float modifier = ps.m_UsesSpeedModifier ? ps.m_SpeedModifier[i] : 1.0f;
+    return Vector3f(ps.m_Velocity[0][i] + ps.m_AnimatedVelocity[0][i],
+                    ps.m_Velocity[1][i] + ps.m_AnimatedVelocity[1][i],
+                    ps.m_Velocity[2][i] + ps.m_AnimatedVelocity[2][i]) *
+           modifier;
+}
+
+// The four corner positions of the particle at output position slot (the sorted order when
+// sorting) as the writer of kind places them, without texture-sheet sprites.
+void ReferenceQuadCorners(QuadWriterKind kind, const QuadWriterArgs& args, size_t slot, float out[4][3])
+{
+    const Traits traits = TraitsOf(kind);
+    const ParticleGeometryParams& params = args.params;
+    const ParticleRendererSettings& settings = args.settings;
+    const ParticleSystemParticles& ps = args.particles;
+    const size_t i = ParticleAt(args, slot);
+    const float* cm = params.cameraMatrix.m_Data;
+    const float* sm = params.simulationMatrix.m_Data;
+    const Vector3f position(ps.m_Position[0][i], ps.m_Position[1][i], ps.m_Position[2][i]);
+    const ParticleSystemParticles::FloatArray* set = ps.m_UsesCurrentSize ? ps.m_CurrentSize : ps.m_StartSize;
+    const float sizeX = set[0][i];
+    const float sizeY = ps.m_Uses3DSize ? set[1][i] : sizeX;
+    const float bias = (params.geometryFlags & kGeometryForShadowCasters) != 0 ? settings.shadowBias : 0.0f;
+    const Vector3f simulation[3] = {Column(sm, 0), Column(sm, 1), Column(sm, 2)};
+    const Vector3f world = InFrame(simulation, position) + Column(sm, 3);
+    const Vector3f camera[4] = {Column(cm, 0), Column(cm, 1), Column(cm, 2), Column(cm, 3)};
+    const Vector3f centre = world + camera[2] * (bias * sizeX);
+    const float factor = LimitFactor(params, position, sizeX, sizeY, ps.m_AgePercent[i]);
+    const int32_t alignment = settings.renderAlignment;
+    const bool localSimulation = (params.geometryFlags & kGeometryLocalSimulation) != 0;
+    Vector3f scale = params.systemScale;
+    Vector3f corners[4];
+
+    if (traits.family == kFixed || traits.family == kFacing || traits.family == kVelocity)
+    {
+        Vector3f q(0, 0, 0);
+        if (traits.full)
+            q = Vector3f(settings.pivot.x * sizeX, settings.pivot.y * sizeY, settings.pivot.z * sizeX);
+        Vector3f frame[3];
+        if (traits.family == kFixed)
+        {
+            if (alignment == kParticleAlignLocal && localSimulation)
+                scale = Vector3f(1, 1, 1);
+            if (alignment == kParticleAlignWorld)
+                frame[0] = kVector3AxisX, frame[1] = kVector3AxisY, frame[2] = kVector3AxisZ;
+            else if (alignment == kParticleAlignLocal && localSimulation)
+                frame[0] = simulation[0], frame[1] = simulation[1], frame[2] = simulation[2];
+            else if (alignment == kParticleAlignLocal)
+            {
+                Matrix4x4f r;
+                QuaternionToMatrix(params.systemRotation, r);
+                frame[0] = Column(r.m_Data, 0), frame[1] = Column(r.m_Data, 1), frame[2] = Column(r.m_Data, 2);
+            }
+            else
+                frame[0] = camera[0], frame[1] = camera[1], frame[2] = camera[2];
+        }
+        else if (traits.family == kFacing)
+        {
+            frame[2] = NormalizeOr(centre - camera[3], kVector3AxisZ);
+            frame[0] = NormalizeOr(Cross(camera[1], frame[2]), kVector3AxisX);
+            frame[1] = Cross(frame[2], frame[0]);
+        }
+        else
+        {
+            const Vector3f v = TotalVelocity(ps, i);
+            frame[2] = NormalizeOr(InFrame(simulation, v), kVector3AxisZ);
+            frame[0] = NormalizeOr(InFrame(simulation, Vector3f(-v.y, v.x, 0)), kVector3AxisX);
+            frame[1] = Cross(frame[2], frame[0]);
+        }
+        // The fixed frame is scaled component by component, the per-particle frames axis by axis.
+        for (int k = 0; k < 3; ++k)
+            frame[k] = traits.family == kFixed ? Scale(frame[k], scale) : frame[k] * scale[k];
+        const bool rollable =
+            traits.family != kVelocity && !settings.allowRoll && (alignment == kParticleAlignView || alignment == kParticleAlignFacing);
+        const float roll = rollable ? ComputeCameraRollAngle(params.cameraRotation) : 0.0f;
+        const bool three = traits.threeAngles && ps.m_Uses3DRotation;
+        const float angles[3] = {three ? ps.m_Rotation[0][i] : 0.0f, three ? ps.m_Rotation[1][i] : 0.0f, ps.m_Rotation[2][i] + roll};
+        M3 rotation;
+        if (traits.threeAngles)
+        {
+            float sn[3], cs[3];
+            for (int k = 0; k < 3; ++k)
+                FastSinCosScalar(-angles[k], sn[k], cs[k]);
+            rotation = Product(Turn(1, sn[1], cs[1]), Product(Turn(0, sn[0], cs[0]), Turn(2, sn[2], cs[2])));
+        }
+        else
+        {
+            float sn, cs;
+            FastSinCosScalar(angles[2], sn, cs);
+            rotation = Turn(2, -sn, cs);
+        }
+        const float hx = sizeX * factor, hy = sizeY * factor;
+        const float xs[4] = {q.x - hx, q.x + hx, q.x + hx, q.x - hx};
+        const float ys[4] = {q.y + hy, q.y + hy, q.y - hy, q.y - hy};
+        for (int k = 0; k < 4; ++k)
+        {
+            const float local[3] = {xs[k], ys[k], q.z};
+            Vector3f turned;
+            for (int row = 0; row < 3; ++row)
+                turned[row] = rotation.m[row][0] * local[0] + rotation.m[row][1] * local[1] + rotation.m[row][2] * local[2];
+            corners[k] = centre + InFrame(frame, turned);
+        }
+    }
+    else if (traits.family == kStretched)
+    {
+        const float hw = sizeX * factor;
+        const Vector3f v = TotalVelocity(ps, i);
+        const float* vm = params.viewMatrix.m_Data;
+        const Vector3f view[3] = {Column(vm, 0), Column(vm, 1), Column(vm, 2)};
+        const Vector3f relative = InFrame(view, InFrame(simulation, v)) - params.cameraVelocity * (settings.cameraVelocityScale * scale.x);
+        // The stretch length's reciprocal: the square root estimate with its bias correction.
+        const float sq = Dot(relative, relative);
+        const float inv = sq <= 1e-30f ? 0.0f : _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(sq))) * 1.0019569f;
+        const Matrix4x4f inverse = ParticleAffineInverse(params.cameraMatrix);
+        const Vector3f back[3] = {Column(inverse.m_Data, 0), Column(inverse.m_Data, 1), Column(inverse.m_Data, 2)};
+        Vector3f head = InFrame(back, centre - camera[3]);
+        if (traits.full)
+            head = head + relative * (sizeY * 2 * settings.pivot.y * scale.y * inv);
+        Vector3f tail = head - relative * (settings.velocityScale + settings.lengthScale * scale.x * sizeY * inv);
+        Vector3f side(head.z * tail.y - head.y * tail.z, head.x * tail.z - head.z * tail.x, 0);
+        const float length = std::sqrt(side.x * side.x + side.y * side.y);
+        side = length * length <= 1e-30f ? kVector3Zero : side * (hw / length);
+        if (traits.full)
+        {
+            const Vector3f shift = side * (2 * settings.pivot.x * scale.x);
+            head = head + shift, tail = tail + shift;
+        }
+        const Vector3f h = InFrame(camera, head) + camera[3];
+        const Vector3f t = InFrame(camera, tail) + camera[3];
+        const Vector3f w = Scale(InFrame(camera, side), scale);
+        corners[0] = h + w, corners[1] = t + w, corners[2] = t - w, corners[3] = h - w;
+    }
+    else
+    {
+        const bool horizontal = traits.family == kHorizontal;
+        const float hx = sizeX * factor, hy = sizeY * factor;
+        const float angle = ps.m_Rotation[2][i];
+        float s45, c45, s0, c0;
+        FastSinCosScalar(angle + 0.7853982f, s45, c45);
+        FastSinCosScalar(angle, s0, c0);
+        const Vector3f a1 = params.axisA, a2 = params.axisB;
+        const auto toWorld = [&](const Vector3f& a) { return Scale(InFrame(camera, a), scale); };
+        const Vector3f x = toWorld(a1 * (c45 * hx) + a2 * (s45 * hy));
+        const Vector3f y = toWorld(a2 * (c45 * hy) - a1 * (s45 * hx));
+        Vector3f pivot(0, 0, 0);
+        if (traits.full)
+        {
+            const float fromX = settings.pivot.x * sizeX, fromY = settings.pivot.y * sizeY;
+            const float bA = settings.pivot.z * sizeX;
+            pivot = horizontal ? toWorld(Vector3f(fromX, c0 * bA - s0 * fromY, c0 * fromY + s0 * bA))
+                               : toWorld(Vector3f(c0 * fromX + s0 * fromY, c0 * fromY - s0 * fromX, bA));
+        }
+        const Vector3f base = centre + pivot;
+        corners[0] = base + x, corners[1] = base + y, corners[2] = base - x, corners[3] = base - y;
+    }
+    for (int k = 0; k < 4; ++k)
+        out[k][0] = corners[k].x, out[k][1] = corners[k].y, out[k][2] = corners[k].z;
 }
 
 TEST(ParticleQuadWriters, EveryWriterMatchesItsScalarReference)

@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -132,31 +133,47 @@ protected:
         return *mesh;
     }
 
-    // Clears, draws the renderer's scheduled node with the program and reads the pixels back.
-    std::vector<uint8_t> Draw(ParticleSystemRenderer& renderer, const char* source)
+    // A program compiled on the device's own thread, with its parameters.
+    struct Program
     {
+        std::unique_ptr<GlslGpuProgramGLES> program;
         GpuProgramCreateOutput output;
-        m_Programs.push_back(std::make_unique<GlslGpuProgramGLES>(*m_Device, source, std::strlen(source), output));
-        GlslGpuProgramGLES& program = *m_Programs.back();
-        EXPECT_TRUE(program.HasVariants());
-        m_Device->SetViewport(RectInt{0, 0, kMeshTargetSide, kMeshTargetSide});
+    };
+    Program& MakeProgram(const char* source)
+    {
+        m_Programs.push_back(std::make_unique<Program>());
+        Program& made = *m_Programs.back();
+        made.program = std::make_unique<GlslGpuProgramGLES>(*m_Device, source, std::strlen(source), made.output);
+        EXPECT_TRUE(made.program->HasVariants());
+        return made;
+    }
+
+    // Clears, draws the renderer's scheduled node with the program and reads the pixels back, all
+    // through the current device (the threaded client when one runs).
+    std::vector<uint8_t> Draw(ParticleSystemRenderer& renderer, Program& made)
+    {
+        GfxDevice& device = *GetGfxDevice();
+        device.SetViewport(RectInt{0, 0, kMeshTargetSide, kMeshTargetSide});
         RasterStateDesc noCulling;
         noCulling.cullMode = 0;
-        m_Device->SetRasterState(m_Device->CreateRasterState(noCulling));
+        device.SetRasterState(device.CreateRasterState(noCulling));
         DepthStateDesc always;
         always.depthWrite = 0;
         always.depthFunc = 8;
-        m_Device->SetDepthState(m_Device->CreateDepthState(always));
-        m_Device->SetViewMatrix(kMatrix4x4Identity);
-        m_Device->SetProjectionMatrix(kMatrix4x4Identity);
-        m_Device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        device.SetDepthState(device.CreateDepthState(always));
+        device.SetViewMatrix(kMatrix4x4Identity);
+        device.SetProjectionMatrix(kMatrix4x4Identity);
+        device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        GpuProgram* programs[6] = {nullptr, made.program.get(), nullptr, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[6] = {nullptr, made.output.GetParameters(), nullptr, nullptr, nullptr, nullptr};
         ShaderPropertySheet sheet;
         dynamic_array<uint8_t> packed;
-        output.GetParameters()->PrepareValues(sheet, packed);
-        GpuProgram* programs[6] = {nullptr, &program, nullptr, nullptr, nullptr, nullptr};
-        const GpuProgramParameters* parameters[6] = {nullptr, output.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+        made.output.GetParameters()->PrepareValues(sheet, packed);
         const uint8_t* values[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
-        m_Device->SetShadersThreadable(programs, parameters, values);
+        if (&device == m_Device)
+            m_Device->SetShadersThreadable(programs, parameters, values);
+        else
+            device.SetShadersMainThread(programs, parameters);
 
         ParticleNodeData data;
         data.draw = renderer.GetDrawData();
@@ -165,7 +182,7 @@ protected:
         node.customData = &data;
         GetParticleNodeDraw(true, kParticleMaskNone)(&node, 0, 0, 0);
         std::vector<uint8_t> pixels(size_t(kMeshTargetSide) * kMeshTargetSide * 4, 0xCD);
-        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kMeshTargetSide, kMeshTargetSide, pixels.data(), kFormatRGBA8_UNorm));
+        EXPECT_TRUE(device.ReadPixels(0, 0, kMeshTargetSide, kMeshTargetSide, pixels.data(), kFormatRGBA8_UNorm));
         return pixels;
     }
 
@@ -173,7 +190,7 @@ protected:
     GfxDeviceGLES* m_Device = nullptr;
     bool m_OwnsBufferManager = false;
     std::vector<Object*> m_Objects;
-    std::vector<std::unique_ptr<GlslGpuProgramGLES>> m_Programs;
+    std::vector<std::unique_ptr<Program>> m_Programs;
 };
 
 TEST_F(ParticleMeshGLESTest, CopiedAndInstancedMeshParticlesGiveTheSamePixels)
@@ -233,15 +250,24 @@ TEST_F(ParticleMeshGLESTest, CopiedAndInstancedMeshParticlesGiveTheSamePixels)
     context.orthographic = true;
     context.projectionWidth = 100.0f;
     BaseRenderer* list[] = {&renderer};
-    const auto render = [&](bool instanced, const char* program) {
+    const auto render = [&](bool instanced, Program& program) {
         settings.enableGPUInstancing = instanced;
         settings.layoutHash = 0;
         ScheduleParticleGeometryJobs(list, 1, context);
         EXPECT_EQ(instanced ? 1 : 0, renderer.GetDrawData().meshInfo.instanced);
         return Draw(renderer, program);
     };
-    const std::vector<uint8_t> copied = render(false, kMeshCopiesProgram);
-    const std::vector<uint8_t> instanced = render(true, kMeshInstancesProgram);
+    Program& copies = MakeProgram(kMeshCopiesProgram);
+    Program& instances = MakeProgram(kMeshInstancesProgram);
+    const std::vector<uint8_t> copied = render(false, copies);
+    // The first instanced frame behind the threaded client, into a new instance buffer: the upload
+    // and the draw are recorded here and replayed by the render thread that owns the context.
+    GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
+    SetGfxDevice(client);
+    const std::vector<uint8_t> threaded = render(true, instances);
+    SetGfxDevice(m_Device);
+    StopThreadedClientGLES(client);
+    const std::vector<uint8_t> instanced = render(true, instances);
     // Every particle shows in its colour at its centre.
     for (size_t i = 0; i < 5; ++i)
     {
@@ -254,5 +280,6 @@ TEST_F(ParticleMeshGLESTest, CopiedAndInstancedMeshParticlesGiveTheSamePixels)
     for (size_t i = 0; i < copied.size(); ++i)
         different += copied[i] != instanced[i] ? 1 : 0;
     EXPECT_EQ(0u, different);
+    EXPECT_TRUE(instanced == threaded);
 }
 } // namespace

@@ -5,6 +5,8 @@
 #include <thread>
 #include <array>
 #include <algorithm>
+#include <functional>
+#include <numeric>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,10 +16,12 @@
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Modules/Physics/IPhysics.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/IParticleSystem.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Mono/PlayerManagersTestSupport.h"
@@ -621,6 +625,72 @@ TEST_F(ParticleSystemTest, SubEmittersRunInTheirParentsTreeAndASharedOneIsReport
     const std::string& text = console.GetText();
     EXPECT_NE(std::string::npos, text.find("Sub-emitters must be children of the system that spawns them")) << text;
     EXPECT_EQ(text.find("Sub-emitters must"), text.rfind("Sub-emitters must"));
+}
+
+// A physics module whose transform sync (called as the first system that queries physics is
+// scheduled) runs a probe.
+class ProbingPhysics final : public IPhysics
+{
+public:
+    explicit ProbingPhysics(std::function<void()> probe)
+        : m_Probe(std::move(probe))
+    {
+        SetIPhysics(this);
+    }
+    ~ProbingPhysics() override { SetIPhysics(nullptr); }
+    ScriptingObjectPtr CreateScriptingCollision(void*) override { return nullptr; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
+    void AutoSyncTransforms() override { m_Probe(); }
+
+private:
+    std::function<void()> m_Probe;
+};
+
+// The job system without workers for one test: only the jobs handed to the queue can run, and only
+// when this thread runs them.
+struct ScopedJobQueueWithoutWorkers
+{
+    ScopedJobQueueWithoutWorkers()
+    {
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+        CreateJobQueue("Job", "Worker", 0);
+    }
+    ~ScopedJobQueueWithoutWorkers()
+    {
+        DestroyJobQueue();
+        InitializeJobSystem();
+    }
+};
+
+// The frame's update jobs reach the workers in batches of 100: as the 200th system is scheduled
+// (the only one with a trigger, so the physics transforms are synced just before it), exactly the
+// first hundred jobs can have run.
+TEST_F(ParticleSystemTest, UpdateJobsReachTheWorkersInBatchesOfAHundred)
+{
+    ScopedJobQueueWithoutWorkers noWorkers;
+    std::vector<ParticleSystem*> systems;
+    for (int32_t i = 0; i < 200; ++i)
+    {
+        systems.push_back(&NewSystem());
+        systems.back()->Play(true);
+    }
+    systems.back()->GetModules().trigger.SetEnabled(true);
+    std::vector<int32_t> ran;
+    ProbingPhysics physics([&] {
+        while (ExecuteJobQueueJob())
+        {
+        }
+        for (int32_t i = 0; i + 1 < int32_t(systems.size()); ++i)
+            if (IsJobFenceDone(systems[size_t(i)]->GetUpdateFence()))
+                ran.push_back(i);
+    });
+    ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
+    manager.BeginUpdateAll();
+    manager.EndUpdateAll();
+    std::vector<int32_t> firstHundred(100);
+    std::iota(firstHundred.begin(), firstHundred.end(), 0);
+    EXPECT_EQ(firstHundred, ran);
 }
 
 // Geometry fences handed over on another thread (the render thread's job scheduling) after the

@@ -36,11 +36,18 @@ public:
     physx::PxU32 getWorkerCount() const override;
 };
 
-// The task a simulation completes into: running it sets the done flag.
+// The task a simulation completes into: releasing it sets the done flag. The release is the
+// dispatcher's last touch of the task (run, then release), so once the flag is seen the next
+// step's Prepare rewrites a task that no worker reads any more.
 class CompletionTask : public physx::PxLightCpuTask
 {
 public:
-    void run() override { m_Done.store(true, std::memory_order_release); }
+    void run() override {}
+    void release() override
+    {
+        physx::PxLightCpuTask::release();
+        m_Done.store(true, std::memory_order_release);
+    }
     const char* getName() const override { return "Completion Task"; }
     // Ready for a step of the scene: one reference, not done.
     void Prepare(physx::PxScene& scene);

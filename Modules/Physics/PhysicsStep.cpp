@@ -22,6 +22,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/Word.h"
 
 // The step's refusals are reported as the manager's.
 #define VZ_SOURCE_UNIT_OVERRIDE "Modules/Physics/PhysicsManager"
@@ -149,6 +150,40 @@ void StepKitScene(physx::PxScene& scene, float step)
         if (!JobSystemExists() || !GetJobQueue().ExecuteOneJob())
             Thread::Yield();
     scene.fetchResults(true);
+}
+
+// Warns once when the body's actor left the step with a pose or velocity that is not finite, or a
+// speed whose step distance overflows (the kit keeps such a body away from every other one), and
+// again only after it could be simulated once more.
+void ReportBodyOutOfRange(Rigidbody& body, float step)
+{
+    const physx::PxRigidDynamic& actor = *body.GetActor();
+    const bool inRange =
+        actor.getGlobalPose().isFinite() && actor.getAngularVelocity().isFinite() && std::isfinite(actor.getLinearVelocity().magnitude() * step);
+    if (inRange == !body.IsOutOfRangeReported())
+        return;
+    body.SetOutOfRangeReported(!inRange);
+    if (!inRange)
+        WarningStringObject(Format("The Rigidbody of '%s' has a position, rotation or velocity too large to simulate: it touches no other "
+                                   "body until it is given smaller values.",
+                                   body.GetGameObject() != nullptr ? body.GetGameObject()->GetName() : "")
+                                .c_str(),
+                            body.GetInstanceID());
+}
+
+// Warns once when the kit's step left pairs of touching colliders out at its pair bound (a pile
+// of colliders in one place), and again only after a step that left none out.
+void ReportPairBound(PhysicsScene& scene, const physx::PxScene& kitScene)
+{
+    const bool leftOut = kitScene.getNbPairsLeftOut() > 0;
+    if (leftOut == scene.IsPairBoundReported())
+        return;
+    scene.SetPairBoundReported(leftOut);
+    if (leftOut)
+        WarningString(Format("The physics scene has more than %u pairs of overlapping colliders: the step leaves the others out, and those "
+                             "colliders pass through each other.",
+                             kitScene.getMaxNbPairs())
+                          .c_str());
 }
 
 // Sends "OnDidVelocityChange" with the body's velocity when its game object listens.
@@ -353,6 +388,7 @@ void WriteBackBodyPoses(PhysicsScene& scene)
             }
             if (body.GetConstraints() != 0)
                 body.ApplyConstraints();
+            ReportBodyOutOfRange(body, scene.GetLastStepLength());
             WritePose(*transform, body.GetActor()->getGlobalPose());
             SendVelocity(body);
         }
@@ -404,6 +440,7 @@ bool SimulatePhysicsScene(PhysicsSceneHandle handle, float step)
     }
     scene->BeginSimulation(FixedTimeNow(), step);
     StepKitScene(*kitScene, step);
+    ReportPairBound(*scene, *kitScene);
 
     WriteBackBodyPoses(*scene);
     ClearPhysicsChangeBits();

@@ -13,6 +13,7 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Platform/PhysicsKit/PhysicsKitTestSeam.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -147,6 +148,93 @@ TEST_F(PhysicsStepTest, ABoxFallsOntoTheFloorEntersOnceAndStaysWhileResting)
     EXPECT_EQ(Count("Box OnCollisionEnter Floor"), 1u);
     EXPECT_EQ(Count("Floor OnCollisionStay Box"), Count("Box OnCollisionStay Floor"));
     EXPECT_NEAR(transform.GetPosition().y, 0.5f, 0.02f) << "resting on the floor";
+}
+
+// A body sent at a huge speed moves alone: one warning names it, and a box far away and
+// a box on a floor of its own are written back exactly as without it.
+TEST_F(PhysicsStepTest, AHugeSpeedLeavesTheOtherBodiesAsTheyWereAndIsWarnedOnce)
+{
+    auto run = [&](bool abuse, size_t& warnings) {
+        Make("Floor", Vector3f(-100, -0.5f, 0), Vector3f(10, 1, 10), false, false);
+        Transform& resting = *Make("Resting", Vector3f(-100, 0.5f, 0), Vector3f(1, 1, 1), true, false).QueryComponent<Transform>();
+        Transform& far = *Make("Far", Vector3f(100, 3, 0), Vector3f(1, 1, 1), true, false).QueryComponent<Transform>();
+        Rigidbody& abused = *Make("Abused", Vector3f(0, 3, 0), Vector3f(1, 1, 1), true, false).QueryComponent<Rigidbody>();
+        if (abuse)
+            abused.SetVelocity(Vector3f(3e38f, 0, 0));
+        LogCapture log;
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < 10; ++i)
+        {
+            EXPECT_TRUE(Step());
+            positions.push_back(resting.GetPosition());
+            positions.push_back(far.GetPosition());
+        }
+        warnings = log.Count("The Rigidbody of 'Abused' has a position, rotation or velocity too large to simulate");
+        for (GameObject* root : m_Roots)
+            DestroyObjectNow(root);
+        m_Roots.clear();
+        return positions;
+    };
+    size_t plainWarnings = 0, abusedWarnings = 0;
+    const std::vector<Vector3f> plain = run(false, plainWarnings);
+    const std::vector<Vector3f> abused = run(true, abusedWarnings);
+    EXPECT_EQ(plainWarnings, 0u);
+    EXPECT_EQ(abusedWarnings, 1u);
+    ASSERT_EQ(abused.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+    {
+        EXPECT_TRUE(std::isfinite(plain[i].x + plain[i].y + plain[i].z)) << i;
+        EXPECT_EQ(abused[i], plain[i]) << i;
+    }
+}
+
+// The kit's step and its completion run on the job system's workers while the calling thread
+// helps the queue; step after step, the poses are the ones of the step on the calling thread.
+TEST_F(PhysicsStepTest, TheStepOnJobsGivesThePosesOfTheStepWithout)
+{
+    // the job system as this test found it (another test may have started it for the process)
+    const bool hadJobs = JobSystemExists();
+    if (hadJobs)
+        ShutdownJobSystem();
+    auto run = [&](bool jobs) {
+        if (jobs)
+            InitializeJobSystem();
+        Make("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 20), false, false);
+        std::vector<Transform*> boxes;
+        for (int i = 0; i < 3; ++i)
+            boxes.push_back(
+                Make("Box", Vector3f(0.3f * float(i), 0.6f + 1.1f * float(i), 0), Vector3f(1, 1, 1), true, false).QueryComponent<Transform>());
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < 60; ++i)
+        {
+            EXPECT_TRUE(Step());
+            for (Transform* box : boxes)
+                positions.push_back(box->GetPosition());
+        }
+        for (GameObject* root : m_Roots)
+            DestroyObjectNow(root);
+        m_Roots.clear();
+        if (jobs && !hadJobs)
+            ShutdownJobSystem();
+        return positions;
+    };
+    const std::vector<Vector3f> serial = run(false);
+    EXPECT_EQ(run(true), serial);
+}
+
+// A pile whose pairs pass the kit's bound is warned once, not at every step.
+TEST_F(PhysicsStepTest, APilePastThePairBoundIsWarnedOnce)
+{
+    for (int i = 0; i < 8; ++i)
+        Make("Pile", Vector3f(0, 0, 0), Vector3f(1, 1, 1), true, false);
+    physx::PxScene& kitScene = *DefaultScene().GetKitScene();
+    ASSERT_TRUE(kitScene.setMaxNbPairs(10));
+    const std::string warning = "The physics scene has more than 10 pairs of overlapping colliders";
+    LogCapture log;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Step());
+    EXPECT_EQ(log.Count(warning), 1u);
+    kitScene.setMaxNbPairs(1000000);
 }
 
 TEST_F(PhysicsStepTest, ATouchFoundAndLostInOneStepEntersThenExitsForBothParties)

@@ -123,6 +123,10 @@ public:
     bool IsActiveInScene() const { return m_IsActive; }
     bool IsKinematicTargetPending() const { return m_KinematicTargetPending; }
     void ClearKinematicTargetPending() { m_KinematicTargetPending = false; }
+    // Whether the step has warned that the actor's state is too large to simulate (once until it
+    // is not).
+    bool IsOutOfRangeReported() const { return m_OutOfRangeReported; }
+    void SetOutOfRangeReported(bool reported) { m_OutOfRangeReported = reported; }
     Rigidbody* GetParentRigidbody() const { return m_ParentRigidbody; }
     PhysicsBodyNode& GetManagerNode() { return m_ManagerNode; }
     PhysicsInterpolationNode* GetInterpolationNode() const { return m_InterpolationNode; }
@@ -169,6 +173,7 @@ private:
     bool m_DetectCollisions = true;
     bool m_AppliedDetectCollisions = true;
     bool m_KinematicTargetPending = false;
+    bool m_OutOfRangeReported = false;
     List<Collider> m_WaitingMeshColliders;
 };
 

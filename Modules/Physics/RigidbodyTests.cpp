@@ -66,7 +66,8 @@ TEST_F(BodyTest, MassAndSolverIterationsAreClamped)
     {
         float mass, stored;
     };
-    for (const Case& c : {Case{0.0f, 1e-7f}, Case{-5.0f, 1e-7f}, Case{kNaN, 1e-7f}, Case{2e9f, 1e9f}, Case{kInfinity, 1e9f}, Case{3.0f, 3.0f}})
+    for (const Case& c :
+         {Case{0.0f, 1e-7f}, Case{-5.0f, 1e-7f}, Case{kNaN, 1e-7f}, Case{1e-45f, 1e-7f}, Case{2e9f, 1e9f}, Case{kInfinity, 1e9f}, Case{3.0f, 3.0f}})
     {
         body->SetMass(c.mass);
         EXPECT_FLOAT_EQ(body->GetMass(), c.stored) << c.mass;

@@ -1,6 +1,9 @@
 #include "Platform/DocumentPicker/DocumentPicker.h"
 
+#include <dirent.h>
 #include <strings.h>
+#include <unistd.h>
+#include <cctype>
 #include <mutex>
 #include "Platform/Foundation/Foundation.h"
 
@@ -47,6 +50,27 @@ bool CopyIntoExportFolder(const std::string& path)
     if (folder.empty() || name.empty() || !ReadFileBytes(path.c_str(), bytes))
         return false;
     return WriteFileBytesAtomic((folder + "/" + name).c_str(), bytes.data(), bytes.size());
+}
+
+// The name of a copy whose atomic write never ended: a file of a known type followed by the six
+// characters the temporary file's name takes (".pdf.Ab12Cd").
+bool IsUnfinishedCopyName(const std::string& name)
+{
+    constexpr size_t kRandomLength = 6;
+    if (name.size() < kRandomLength + 3 || name[name.size() - kRandomLength - 1] != '.')
+        return false;
+    for (size_t i = name.size() - kRandomLength; i < name.size(); ++i)
+        if (std::isalnum(static_cast<unsigned char>(name[i])) == 0)
+            return false;
+    const std::string copied = name.substr(0, name.size() - kRandomLength - 1);
+    const size_t dot = copied.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    const std::string extension = copied.substr(dot + 1);
+    for (const FileType& known : kFileTypes)
+        if (strcasecmp(known.extension, extension.c_str()) == 0)
+            return true;
+    return false;
 }
 
 // Ends the open export and replies, outside the lock: the receiver may start the next export.
@@ -110,6 +134,18 @@ std::string DocumentPickerExportFolder()
             return State().folder;
     }
     return SandboxHomeSubfolder("Exports");
+}
+
+void DocumentPickerRemoveUnfinishedCopies()
+{
+    const std::string folder = DocumentPickerExportFolder();
+    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (dirent* entry = readdir(dir))
+        if (IsUnfinishedCopyName(entry->d_name))
+            unlink((folder + "/" + entry->d_name).c_str());
+    closedir(dir);
 }
 
 void DocumentPickerSetExportFolder(const char* folder)

@@ -45,6 +45,10 @@ DocumentPickerPermission DocumentPickerExportFile(const char* path);
 // (an empty or null one sets the default again). Empty when there is no home.
 std::string DocumentPickerExportFolder();
 void DocumentPickerSetExportFolder(const char* folder);
+// Removes from the export folder the temporary files of copies whose write never ended (a run
+// killed while exporting): a file of a known type's name followed by a dot and six letters or
+// digits. Other files stay.
+void DocumentPickerRemoveUnfinishedCopies();
 
 void DocumentPickerSetTestMode(DocumentPickerTestMode mode);
 // Whether an export is open.

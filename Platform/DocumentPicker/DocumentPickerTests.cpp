@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
@@ -192,4 +193,18 @@ TEST(DocumentPickerFolders, TheDefaultFolderLiesInTheHostHome)
     DocumentPickerSetExportFolder(nullptr);
     if (saved != nullptr)
         setenv("HOME", home.c_str(), 1);
+}
+
+// Only the temporary files of unfinished copies go: a known type's name, a dot and six letters or
+// digits; finished copies, other names and other suffixes stay.
+TEST_F(DocumentPickerExport, UnfinishedCopiesAreRemovedAndOtherFilesStay)
+{
+    for (const char* name : {"book.pdf.Ab12Cd", "PictureBook_20260101_000019.pdf.x9Y8z7", "notes.txt.QWERTY"})
+        m_Folder.Write(std::string("home/Exports/") + name, "part");
+    for (const char* name : {"book.pdf", "book.pdf.tmp", "book.pdf.Ab12C", "book.pdf.Ab12C!", "book.unknown.Ab12Cd", "Ab12Cd"})
+        m_Folder.Write(std::string("home/Exports/") + name, "kept");
+    DocumentPickerRemoveUnfinishedCopies();
+    std::vector<std::string> names = FolderNames(m_Exports);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"Ab12Cd", "book.pdf", "book.pdf.Ab12C", "book.pdf.Ab12C!", "book.pdf.tmp", "book.unknown.Ab12Cd"}), names);
 }

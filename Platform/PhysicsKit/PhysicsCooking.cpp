@@ -133,6 +133,34 @@ private:
     std::vector<PxU32> m_Vertices;
 };
 
+// Cooking and the collisions of what it makes compute with squared lengths and cross products of
+// point differences: coordinates beyond this overflow them and extents below the least one
+// underflow them. Points outside that range are refused as such, not as a shape without volume.
+constexpr float kMaxCookCoordinate = 1e18f, kMinCookExtent = 1e-18f;
+
+bool CookableScale(const std::vector<PxVec3>& points, const char* operation)
+{
+    PxVec3 low = points[0], high = points[0];
+    for (const PxVec3& p : points)
+    {
+        low = PxVec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+        high = PxVec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+    const float farthest = std::max({-low.x, -low.y, -low.z, high.x, high.y, high.z});
+    const float extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    if (farthest > kMaxCookCoordinate || (extent > 0 && extent < kMinCookExtent))
+    {
+        KIT_INVALID("%s: the points reach %g from the origin and span %g: outside the range of %g to %g the kit computes in",
+                    operation,
+                    double(farthest),
+                    double(extent),
+                    double(kMinCookExtent),
+                    double(kMaxCookCoordinate));
+        return false;
+    }
+    return true;
+}
+
 // Four points spanning the largest volume found greedily, or false when the cloud spans none.
 bool PickSimplex(const std::vector<PxVec3>& points, std::array<PxU32, 4>& simplex, float& extent)
 {
@@ -348,6 +376,8 @@ bool PxCookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, PxCo
             return fail(PxConvexMeshCookingResult::eFAILURE);
         }
     }
+    if (!CookableScale(points, "cookConvexMesh"))
+        return fail(PxConvexMeshCookingResult::eFAILURE);
     std::array<PxU32, 4> simplex{};
     float extent = 0;
     if (!PickSimplex(points, simplex, extent))
@@ -438,6 +468,8 @@ bool PxCookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream)
             return false;
         }
     }
+    if (!CookableScale(vertices, "cookTriangleMesh"))
+        return false;
     std::vector<PxU32> triangles(size_t(triangleCount) * 3);
     const char* indices = static_cast<const char*>(desc.triangles.data);
     for (PxU32 t = 0; t < triangleCount; ++t)
@@ -559,9 +591,10 @@ PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
         std::memcpy(static_cast<void*>(&node.bounds.maximum), &nodeWords[size_t(i) * 8 + 3], sizeof(PxVec3));
         node.first = nodeWords[size_t(i) * 8 + 6];
         node.count = nodeWords[size_t(i) * 8 + 7];
-        // Children after their parent keep every walk finite; leaves stay inside the list.
+        // Children after their parent keep every walk finite; leaves stay inside the list (a count
+        // above the triangle count would wrap the subtraction round).
         const bool children = node.count == 0 && node.first > i && node.first < nodeCount - 1;
-        const bool leaf = node.count > 0 && node.count <= kLeafTriangles && node.first <= triangleCount - node.count;
+        const bool leaf = node.count > 0 && node.count <= kLeafTriangles && node.count <= triangleCount && node.first <= triangleCount - node.count;
         if (!(children || leaf) || !node.bounds.minimum.isFinite() || !node.bounds.maximum.isFinite())
         {
             KIT_INVALID("createTriangleMesh: node %u of the tree is broken", i);

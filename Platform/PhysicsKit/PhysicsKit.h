@@ -900,6 +900,9 @@ struct PxSceneDesc
     float bounceThresholdVelocity;
     PxFrictionType::Enum frictionType = PxFrictionType::ePATCH;
     PxBroadPhaseType::Enum broadPhaseType = PxBroadPhaseType::eSAP;
+    // The most pairs of overlapping shapes the scene keeps (at least 1): a step that finds more
+    // leaves the new ones out (their shapes do not meet), so that a pile's memory stays bounded.
+    PxU32 maxNbPairs = 1000000;
     bool isValid() const;
 };
 
@@ -1116,6 +1119,10 @@ public:
     PxVec3 getGravity() const;
     bool setBounceThresholdVelocity(float value);
     float getBounceThresholdVelocity() const;
+    // The pair bound of the scene description, and the pairs the last step left out at it.
+    bool setMaxNbPairs(PxU32 count);
+    PxU32 getMaxNbPairs() const;
+    PxU32 getNbPairsLeftOut() const;
     void setFrictionType(PxFrictionType::Enum type);
     PxFrictionType::Enum getFrictionType() const;
     PxU32 getFlags() const;

@@ -50,9 +50,16 @@ struct ThreadDispatcher : PxCpuDispatcher
     PxU32 getWorkerCount() const override { return 1; }
 };
 
+// Done once released: the dispatcher's thread touches the task no more after its release, so the
+// test may then let it go.
 struct Completion : PxLightCpuTask
 {
-    void run() override { ran = true; }
+    void run() override {}
+    void release() override
+    {
+        PxLightCpuTask::release();
+        ran = true;
+    }
     const char* getName() const override { return "test completion"; }
     std::atomic<bool> ran{false};
 };
@@ -432,15 +439,35 @@ TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedro
         {"one point", {PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1)}, PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
         {"three points", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0)}, PxConvexMeshCookingResult::eFAILURE},
         {"not finite", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, kNaN)}, PxConvexMeshCookingResult::eFAILURE},
+        // a sound tetrahedron at scales whose squares leave the float range: a scale error
+        {"1e30 across", {PxVec3(0, 0, 0), PxVec3(1e30f, 0, 0), PxVec3(0, 1e30f, 0), PxVec3(0, 0, 1e30f)}, PxConvexMeshCookingResult::eFAILURE},
+        {"1e-30 across", {PxVec3(0, 0, 0), PxVec3(1e-30f, 0, 0), PxVec3(0, 1e-30f, 0), PxVec3(0, 0, 1e-30f)}, PxConvexMeshCookingResult::eFAILURE},
     };
     for (const auto& c : cases)
     {
         VectorStream stream;
+        s_Errors.messages.clear();
         PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eSUCCESS;
         EXPECT_FALSE(PxCookConvexMesh(CloudDesc(c.points), stream, &result)) << c.name;
         EXPECT_EQ(c.code, result) << c.name;
         EXPECT_TRUE(stream.bytes.empty()) << c.name;
+        if (std::string(c.name).find("across") != std::string::npos)
+        {
+            ASSERT_EQ(s_Errors.messages.size(), 1u) << c.name;
+            EXPECT_NE(s_Errors.messages[0].find("outside the range"), std::string::npos) << s_Errors.messages[0];
+        }
     }
+    // a quad 1e30 across is refused by the triangle mesh cooking too
+    const PxVec3 quad[] = {PxVec3(-1e30f, 0, -1e30f), PxVec3(1e30f, 0, -1e30f), PxVec3(1e30f, 0, 1e30f), PxVec3(-1e30f, 0, 1e30f)};
+    const PxU32 quadIndices[] = {0, 2, 1, 0, 3, 2};
+    PxTriangleMeshDesc quadDesc;
+    quadDesc.points.count = 4;
+    quadDesc.points.data = quad;
+    quadDesc.triangles.count = 2;
+    quadDesc.triangles.data = quadIndices;
+    VectorStream quadStream;
+    EXPECT_FALSE(PxCookTriangleMesh(quadDesc, quadStream));
+    EXPECT_TRUE(quadStream.bytes.empty());
     const std::vector<PxVec3> tetrahedron{PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, 1), PxVec3(0.1f, 0.1f, 0.1f)};
     PxConvexMeshDesc noFlag = CloudDesc(tetrahedron);
     noFlag.flags = 0;
@@ -653,6 +680,20 @@ TEST_F(PhysicsKit, BrokenCookedTriangleMeshBytesGiveAnErrorAndNoMesh)
         EXPECT_EQ(nullptr, s_Physics->createTriangleMesh(stream)) << c.name;
         EXPECT_FALSE(s_Errors.codes.empty()) << c.name;
     }
+    // a one-quad mesh whose root leaf holds more triangles than the mesh has
+    {
+        std::vector<PxVec3> quadPoints;
+        std::vector<PxU32> quadIndices;
+        VectorStream quad;
+        ASSERT_TRUE(PxCookTriangleMesh(GridDesc(1, quadPoints, quadIndices), quad));
+        ASSERT_EQ(quadIndices.size(), 6u);
+        const size_t root = 20 + quadPoints.size() * 12 + quadIndices.size() * 4;
+        const PxU32 count = 4;
+        std::memcpy(quad.bytes.data() + root + 28, &count, 4);
+        s_Errors.codes.clear();
+        EXPECT_EQ(nullptr, s_Physics->createTriangleMesh(quad)) << "leaf past the triangle count";
+        EXPECT_FALSE(s_Errors.codes.empty());
+    }
     for (size_t cut = 0; cut < cooked.bytes.size(); cut += 7)
     {
         VectorStream stream;
@@ -837,6 +878,9 @@ TEST_F(PhysicsKit, BadInputIsRefusedWithAnErrorCodeAndSimulatesNothing)
         EXPECT_FALSE(box->setMass(value)) << value;
         EXPECT_FALSE(box->setGlobalPose(PxTransform(PxVec3(0, value == 0.0f ? kNaN : value * kInfinity, 0))));
     }
+    EXPECT_FALSE(box->setMass(1e-45f)) << "positive, but its inverse is infinite";
+    for (float mass : {kNaN, kInfinity, 1e-45f})
+        EXPECT_FALSE(PxRigidBodyExt::setMassAndUpdateInertia(*box, mass)) << mass;
     EXPECT_EQ(box->getMass(), 1.0f);
     EXPECT_FALSE(box->setGlobalPose(PxTransform(PxVec3(0, 5, 0), PxQuat(kNaN, 0, 0, 1))));
     EXPECT_FALSE(box->setLinearVelocity(PxVec3(kNaN, 0, 0)));
@@ -867,6 +911,101 @@ TEST_F(PhysicsKit, BadInputIsRefusedWithAnErrorCodeAndSimulatesNothing)
     EXPECT_EQ(ShapeOf(box), shape);
     EXPECT_EQ(box->getScene(), m_Scene);
     EXPECT_TRUE(m_Scene->fetchResults(true));
+}
+
+// One body given a huge but finite speed, spin, force or impulse; a box 100 m away touching
+// nothing and a box resting on a floor of its own. Only the abused body may turn non-finite: the
+// other two move exactly as in the scene without the abuse.
+TEST_F(PhysicsKit, AHugeValueOnOneBodyReachesNoOtherBody)
+{
+    enum Abuse
+    {
+        kNone,
+        kSpeed,
+        kSpin,
+        kForce,
+        kImpulse
+    };
+    auto run = [&](Abuse abuse) {
+        m_Scene->release();
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        m_Scene = s_Physics->createScene(desc);
+        PxRigidDynamic* abused = Box(PxVec3(0, 3, 0), PxVec3(0.5f));
+        PxRigidDynamic* far = Box(PxVec3(100, 3, 0), PxVec3(0.5f));
+        PxRigidStatic* floor = s_Physics->createRigidStatic(PxTransform(PxVec3(-100, -0.5f, 0)));
+        floor->attachShape(*s_Physics->createShape(PxBoxGeometry(PxVec3(5, 0.5f, 5)), *m_Material));
+        m_Scene->addActor(*floor);
+        m_Actors.push_back(floor);
+        PxRigidDynamic* resting = Box(PxVec3(-100, 0.5f, 0), PxVec3(0.5f));
+        const PxVec3 huge(3e38f, 0, 0);
+        bool accepted = true;
+        if (abuse == kSpeed)
+            accepted = abused->setLinearVelocity(huge);
+        if (abuse == kSpin)
+            accepted = abused->setAngularVelocity(PxVec3(1e30f, 0, 0));
+        if (abuse == kForce)
+            accepted = abused->addForce(huge);
+        if (abuse == kImpulse)
+            accepted = abused->addForce(huge, PxForceMode::eIMPULSE);
+        EXPECT_TRUE(accepted) << "finite values are accepted";
+        std::vector<PxTransform> poses;
+        for (int i = 0; i < 20; ++i)
+        {
+            Step();
+            if (abuse == kForce)
+                abused->addForce(huge);
+            poses.push_back(far->getGlobalPose());
+            poses.push_back(resting->getGlobalPose());
+        }
+        return poses;
+    };
+    const std::vector<PxTransform> plain = run(kNone);
+    for (const PxTransform& pose : plain)
+        ASSERT_TRUE(pose.isValid());
+    for (Abuse abuse : {kSpeed, kSpin, kForce, kImpulse})
+    {
+        const std::vector<PxTransform> poses = run(abuse);
+        ASSERT_EQ(poses.size(), plain.size());
+        for (size_t i = 0; i < poses.size(); ++i)
+        {
+            EXPECT_EQ(poses[i].p, plain[i].p) << "abuse " << abuse << ", pose " << i;
+            EXPECT_EQ(poses[i].q, plain[i].q) << "abuse " << abuse << ", pose " << i;
+        }
+    }
+}
+
+// A pile of boxes at one point, every two of them touching: the scene keeps no more pairs than its
+// bound and counts those the step left out; the pairs it kept are solved as before.
+TEST_F(PhysicsKit, APileKeepsNoMorePairsThanTheSceneBound)
+{
+    m_Scene->release();
+    PxSceneDesc desc(s_Physics->getTolerancesScale());
+    EXPECT_EQ(desc.maxNbPairs, 1000000u);
+    desc.maxNbPairs = 0;
+    EXPECT_FALSE(desc.isValid());
+    desc.maxNbPairs = 100;
+    m_Scene = s_Physics->createScene(desc);
+    EXPECT_FALSE(m_Scene->setMaxNbPairs(0));
+    EXPECT_EQ(m_Scene->getMaxNbPairs(), 100u);
+    for (int i = 0; i < 20; ++i)
+        Box(PxVec3(0, 0, 0), PxVec3(0.5f));
+    Step();
+    PxSimulationStatistics stats;
+    m_Scene->getSimulationStatistics(stats);
+    EXPECT_EQ(stats.nbActiveConstraints, 100u);
+    EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 190u - 100u);
+    // the boxes pushed apart: still no more than the bound
+    for (int step = 0; step < 3; ++step)
+    {
+        Step();
+        m_Scene->getSimulationStatistics(stats);
+        EXPECT_LE(stats.nbActiveConstraints, 100u) << step;
+        EXPECT_GT(m_Scene->getNbPairsLeftOut(), 0u) << step;
+    }
+    ASSERT_TRUE(m_Scene->setMaxNbPairs(1000));
+    Step();
+    EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 0u);
 }
 
 TEST_F(PhysicsKit, TheErrorLevelChoosesWhichCodesReachTheCallback)

@@ -124,7 +124,8 @@ bool ShapeBox(const PxShape& shape, PxVec3& centre, PxVec3& half, PxQuat& rotati
 
 bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, float mass, const PxVec3* massLocalPose, bool includeNonSimShapes)
 {
-    body.setMass(mass);
+    if (!body.setMass(mass))
+        return false;
     struct Piece
     {
         PxVec3 centre, half;
@@ -185,8 +186,7 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, float mass, c
     Matrix3 axes;
     Diagonalise(tensor, diagonal, axes);
     body.setCMassLocalPose(PxTransform(centreOfMass, FromMatrix(axes)));
-    body.setMassSpaceInertiaTensor(diagonal);
-    return true;
+    return body.setMassSpaceInertiaTensor(diagonal);
 }
 bool PxRigidBodyExt::addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position, PxForceMode::Enum mode, bool wakeup)
 {

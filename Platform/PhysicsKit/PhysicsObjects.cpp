@@ -631,13 +631,16 @@ PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startInd
 
 bool PxRigidDynamic::setMass(float mass)
 {
-    if (!KitFinite(mass) || mass <= 0)
+    // A positive mass so small that its inverse overflows would give the solver an infinite
+    // inverse mass, which turns the body and everything it touches non-finite.
+    const float inverse = 1.0f / mass;
+    if (!KitFinite(mass) || mass <= 0 || !KitFinite(inverse))
     {
-        KIT_INVALID("PxRigidDynamic::setMass: mass must be finite and greater than 0");
+        KIT_INVALID("PxRigidDynamic::setMass: mass must be finite and greater than 0, with a finite inverse");
         return false;
     }
     m_Mass = mass;
-    m_InvMass = 1.0f / mass;
+    m_InvMass = inverse;
     return true;
 }
 

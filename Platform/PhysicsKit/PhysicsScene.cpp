@@ -178,6 +178,7 @@ struct KitSceneState
         , frictionType(desc.frictionType)
         , taskManager(desc.cpuDispatcher)
         , broadPhase(desc.broadPhaseType)
+        , maxPairs(desc.maxNbPairs)
     {
         task.state = this;
     }
@@ -206,6 +207,8 @@ struct KitSceneState
     std::vector<PxBounds3> regions;
     std::vector<PxRigidActor*> actors;
     std::unordered_map<uint64_t, Pair> pairs;
+    PxU32 maxPairs;
+    PxU32 pairsLeftOut = 0; // by the last step, at the bound
     // the scene-query shapes with their world poses and boxes, as of the query epoch
     std::mutex queryLock;
     uint64_t queryEpoch = 0;
@@ -346,6 +349,7 @@ void KitSceneState::Step()
     const bool kinematicPairs = (flags & PxSceneFlag::eENABLE_KINEMATIC_PAIRS) != 0;
     const bool kinematicStaticPairs = (flags & PxSceneFlag::eENABLE_KINEMATIC_STATIC_PAIRS) != 0;
     const bool triggerTriggerPairs = (flags & PxSceneFlag::eDEPRECATED_TRIGGER_TRIGGER_REPORTS) != 0;
+    pairsLeftOut = 0;
 
     // 1. Velocities of the awake bodies: gravity, forces, velocity changes, damping.
     std::vector<bool> wasSleeping(actors.size(), false);
@@ -401,6 +405,11 @@ void KitSceneState::Step()
             const PxVec3 grow(shape->getContactOffset() + reach);
             bounds.minimum -= grow;
             bounds.maximum += grow;
+            // A body whose pose is not finite, or whose step distance overflows (a huge speed or
+            // force), would meet every other body with contacts that carry its state into theirs:
+            // it is left out, and moves alone.
+            if (!bounds.minimum.isFinite() || !bounds.maximum.isFinite())
+                continue;
             entries.push_back(Entry{bounds, shape, pose, reach});
         }
     }
@@ -450,7 +459,18 @@ void KitSceneState::Step()
             }
             if (!dynamic0 && !dynamic1 && !IsKinematic(a0) && !IsKinematic(a1))
                 continue; // two static actors
-            Pair& pair = pairs[PairKey(*e0->shape, *e1->shape)];
+            const uint64_t key = PairKey(*e0->shape, *e1->shape);
+            auto known = pairs.find(key);
+            if (known == pairs.end())
+            {
+                if (pairs.size() >= maxPairs)
+                {
+                    ++pairsLeftOut;
+                    continue;
+                }
+                known = pairs.emplace(key, Pair()).first;
+            }
+            Pair& pair = known->second;
             pair.seenStep = stepNumber;
             if (!pair.filtered)
             {
@@ -1064,7 +1084,7 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
 
 bool PxSceneDesc::isValid() const
 {
-    return gravity.isFinite() && filterShader != nullptr && KitFinite(bounceThresholdVelocity) && bounceThresholdVelocity >= 0 &&
+    return gravity.isFinite() && filterShader != nullptr && KitFinite(bounceThresholdVelocity) && bounceThresholdVelocity >= 0 && maxNbPairs > 0 &&
            (filterShaderDataSize == 0 || filterShaderData != nullptr);
 }
 
@@ -1158,6 +1178,27 @@ bool PxScene::setBounceThresholdVelocity(float value)
 float PxScene::getBounceThresholdVelocity() const
 {
     return m_State->bounceThreshold;
+}
+
+bool PxScene::setMaxNbPairs(PxU32 count)
+{
+    if (count == 0)
+    {
+        KIT_INVALID("PxScene::setMaxNbPairs: must be at least 1");
+        return false;
+    }
+    m_State->maxPairs = count;
+    return true;
+}
+
+PxU32 PxScene::getMaxNbPairs() const
+{
+    return m_State->maxPairs;
+}
+
+PxU32 PxScene::getNbPairsLeftOut() const
+{
+    return m_State->pairsLeftOut;
 }
 
 void PxScene::setFrictionType(PxFrictionType::Enum type)

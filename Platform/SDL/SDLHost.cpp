@@ -276,9 +276,20 @@ void WindowSize(double scale, double& width, double& height)
     height = std::round((turned ? native.width : native.height) * scale);
 }
 
-// Gives the window the size of the turned screen before the next frame is presented: the X
-// server has carried out the resize when this returns, so the frame's window surface is made at
-// the new size. The window keeps its size when the system refuses.
+// The window in the middle of the display it is on, so that one the display's size shows the
+// whole frame at the display's origin.
+void CentreWindow()
+{
+    SDL_Window* window = State().window;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0)
+        SDL_SetWindowPosition(window, int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)));
+}
+
+// Gives the window the size of the turned screen before the next frame is presented, in the
+// middle of its display: the X server has carried out the resize when this returns, so the
+// frame's window surface is made at the new size. The window keeps its size when the system
+// refuses.
 void FitWindowToScreen()
 {
     HostState& state = State();
@@ -293,6 +304,7 @@ void FitWindowToScreen()
     if (pixelWidth == int(width) && pixelHeight == int(height))
         return;
     SDL_SetWindowSize(state.window, int(width), int(height));
+    CentreWindow();
     XSync(info.info.x11.display, False);
     AttachPresentWindow();
 }
@@ -404,8 +416,7 @@ bool SDLHostStart(std::string& error)
         return false;
     }
     state.scale = scale;
-    state.window =
-        SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(width), int(height), SDL_WINDOW_SHOWN);
+    state.window = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width), int(height), SDL_WINDOW_SHOWN);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (state.window == nullptr || SDL_GetWindowWMInfo(state.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)

@@ -167,21 +167,23 @@ TEST_F(SDLHostTest, TheWindowHasTheScreensPixelsAndIsThePresentWindow)
 }
 
 // The window takes the turned size as the interface turns, before any event is handled, so the
-// next frame is presented at that size.
+// next frame is presented at that size, and stays in the middle of its display (2048 x 2048
+// pixels), where it shows the whole frame.
 TEST_F(SDLHostTest, TheWindowTurnsWithTheInterfaceAtOnce)
 {
     ASSERT_TRUE(SDLHostIsRunning());
-    const auto size = [] {
-        int width = 0, height = 0;
+    const auto place = [] {
+        int width = 0, height = 0, x = 0, y = 0;
         SDL_GetWindowSizeInPixels(SDLHostWindow(), &width, &height);
-        return std::vector<int>{width, height};
+        SDL_GetWindowPosition(SDLHostWindow(), &x, &y);
+        return std::vector<int>{width, height, x, y};
     };
     UIApplicationSetStatusBarOrientation(4);
-    EXPECT_EQ((std::vector<int>{1136, 640}), size());
+    EXPECT_EQ((std::vector<int>{1136, 640, 456, 704}), place());
     UIApplicationSetStatusBarOrientation(3);
-    EXPECT_EQ((std::vector<int>{1136, 640}), size());
+    EXPECT_EQ((std::vector<int>{1136, 640, 456, 704}), place());
     UIApplicationSetStatusBarOrientation(1);
-    EXPECT_EQ((std::vector<int>{640, 1136}), size());
+    EXPECT_EQ((std::vector<int>{640, 1136, 704, 456}), place());
     EXPECT_TRUE(EAGLHasPresentWindow());
 }
 

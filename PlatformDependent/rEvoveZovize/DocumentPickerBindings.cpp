@@ -20,5 +20,6 @@ int32_t DocumentPickerNative_ExportFile(ScriptingStringPtr path)
 void RegisterDocumentPicker()
 {
     DocumentPickerSetMessageSink(&QueuePluginMessage);
+    DocumentPickerRemoveUnfinishedCopies();
     AddDocumentPickerBindings();
 }

@@ -1,5 +1,6 @@
 #include "Runtime/GI/VuzadGeoStream.h"
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 
@@ -11,9 +12,16 @@ VuzadGeoStream::VuzadGeoStream(FileAccessor& file)
 
 size_t VuzadGeoStream::Read(void* destination, size_t size, size_t count)
 {
-    const uint64_t total = uint64_t(size) * count;
-    if (total == 0)
+    if (size == 0 || count == 0)
         return 0;
+    // A read whose length or end no 64-bit position holds (a position a file's own offset may
+    // have sought to) lies past every file's end: it fails as such a read does.
+    if (uint64_t(count) > UINT64_MAX / size || uint64_t(size) * count > UINT64_MAX - m_Position)
+    {
+        m_Good = 0;
+        return 0;
+    }
+    const uint64_t total = uint64_t(size) * count;
     const uint64_t end = m_Position + total;
     if (m_Position < m_BufferStart || end > m_BufferStart + m_BufferLength)
     {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 #include "Runtime/GI/VuzadGeoStream.h"
@@ -136,4 +137,22 @@ TEST(GeoStream, AReadPastTheEndWithinAPageFails)
     uint64_t value = 0;
     EXPECT_EQ(stream.Read(&value, 8, 1), 0u);
     EXPECT_FALSE(stream.IsOk());
+}
+
+// A read whose end passes the largest position (after a seek there) fails instead of wrapping
+// round into the loaded page; so does one whose length overflows.
+TEST(GeoStream, AReadWhoseEndNoPositionHoldsFails)
+{
+    OpenFile open(100);
+    ASSERT_TRUE(open.opened);
+    VuzadGeoStream stream(open.accessor);
+    uint64_t value = 0;
+    ASSERT_EQ(stream.Read(&value, 8, 1), 1u) << "the page is loaded";
+    stream.Seek(UINT64_MAX - 3);
+    EXPECT_EQ(stream.Read(&value, 8, 1), 0u);
+    EXPECT_FALSE(stream.IsOk());
+    EXPECT_EQ(stream.Tell(), UINT64_MAX - 3);
+    VuzadGeoStream other(open.accessor);
+    EXPECT_EQ(other.Read(&value, SIZE_MAX / 2, 3), 0u);
+    EXPECT_FALSE(other.IsOk());
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Jobs/Jobs.h"
+#include <cstdlib>
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
@@ -21,10 +22,22 @@ JobFence DependencyFor(const JobFence& dependency, int32_t flags)
         return dependency;
     return GetJobQueue().GetDefaultDependency();
 }
+
+// A process that ends with the job system still up (exit without the shutdown) runs its static
+// destructors, the boot configuration's among them, while the workers still read them: the
+// workers stop first. Registered after every static made before the first start, so it runs
+// before their destructors.
+void StopJobSystemWorkersAtExit()
+{
+    if (JobSystemExists())
+        StopJobSystemWorkers();
+}
 }
 
 void InitializeJobSystem()
 {
+    static const bool s_StopsAtExit = std::atexit(&StopJobSystemWorkersAtExit) == 0;
+    (void)s_StopsAtExit;
     CreateJobQueue("Job", "Worker", -1);
     CreateBackgroundJobQueue();
     CreateGlobalJobBatcher();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
@@ -63,6 +65,23 @@ TEST(JobSystemLifetime, FencesAreDoneWithoutAJobSystem)
     EXPECT_FALSE(ExecuteJobQueueJob());
     EXPECT_EQ(nullptr, GetBackgroundJobQueue());
     EXPECT_EQ(nullptr, GetGlobalJobBatcher());
+}
+
+// A process that exits with the job system up stops its workers before the statics made before
+// the start are destroyed (the boot configuration the workers read is one): a handler registered
+// before the start runs after the workers' stop.
+TEST(JobSystemLifetimeDeathTest, ExitStopsTheWorkersBeforeEarlierStaticsAreDestroyed)
+{
+    EXPECT_EXIT(
+        {
+            std::atexit([] { _exit(JobSystemExists() && GetJobQueue().GetWorkerCount() == 0 ? 0 : 1); });
+            InitializeJobSystem();
+            if (GetJobQueue().GetWorkerCount() == 0)
+                _exit(3); // nothing to stop: the check would prove nothing
+            std::exit(2);
+        },
+        testing::ExitedWithCode(0),
+        "");
 }
 
 TEST_F(JobSystem, StartsTheMainAndBackgroundWorkers)

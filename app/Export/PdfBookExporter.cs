@@ -84,10 +84,15 @@ namespace PictureBook
             Instance = this;
         }
 
-        // A PDF of an export that was killed is not kept.
         void Start()
         {
             PrepareLayout();
+            RemoveUnfinishedExports();
+        }
+
+        // A PDF of an export that was killed is not kept (start-up and each editor remove it).
+        public static void RemoveUnfinishedExports()
+        {
             try
             {
                 DeleteExports(ExportFolderPath(), TemporaryPattern, null);

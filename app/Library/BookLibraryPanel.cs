@@ -1,7 +1,9 @@
+using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
 using VuzadEngine;
+using VuzadEngine.UI;
 
 namespace PictureBook
 {
@@ -13,10 +15,14 @@ namespace PictureBook
         public const string ShelfText = "Shelf";
         public const string LibraryShownKey = "PictureBook.LibraryShown";
         public const string NextNumberText = "The next new book takes the number ";
+        public const string OneMoreBookText = "1 more book is on the shelf.";
+        public const string MoreBooksText = " more books are on the shelf.";
 
         public static BookLibraryPanel Instance;
 
         public GameObject container;
+        // Says how many kept books no slot shows.
+        public Text moreBooksText;
         [System.NonSerialized] public List<GameObject> shelves = new List<GameObject>();
         [System.NonSerialized] public List<ISequenceItem> slots = new List<ISequenceItem>();
         public int slotCount;
@@ -43,6 +49,21 @@ namespace PictureBook
                 slot.MarkNextSlot();
                 slot.LoadPreviews();
             }
+            ShowBooksBeyondSlots();
+        }
+
+        // The kept books that no slot shows (book 0, and those numbered above the slots), told
+        // in words; nothing when every kept book has its slot.
+        public void ShowBooksBeyondSlots()
+        {
+            if (moreBooksText == null)
+                return;
+            int beyond = 0;
+            int limit = Math.Max(BookController.BookLimit(), slotCount);
+            for (int number = 0; number <= limit; ++number)
+                if ((number == 0 || number > slotCount) && PlayerPrefs.GetInt(BookController.BookName(number) + BookController.FlagSuffix, 0) == 1)
+                    ++beyond;
+            moreBooksText.text = beyond == 0 ? "" : beyond == 1 ? OneMoreBookText : beyond.ToString(CultureInfo.InvariantCulture) + MoreBooksText;
         }
 
         void OnDestroy()

@@ -78,10 +78,15 @@ namespace PictureBook
                 secondButton.onClick.RemoveListener(OnSecondButton);
         }
 
+        // Every saved book of the ring, newest first: those below the next number, from it down,
+        // then (a ring that has come round) those from the highest number down to it.
         public void BuildShelf()
         {
-            for (int n = PlayerPrefs.GetInt(SharedAppState.NextBookKey, 0) - 1; n >= 0; --n)
+            int next = PlayerPrefs.GetInt(SharedAppState.NextBookKey, 0);
+            int numbers = Math.Max(BookController.BookLimit(), next) + 1;
+            for (int i = 1; i <= numbers; ++i)
             {
+                int n = ((next - i) % numbers + numbers) % numbers;
                 string bookName = SharedAppState.BookNamePrefix + n;
                 if (PlayerPrefs.GetInt(bookName + BookController.FlagSuffix) != 1)
                     continue;
@@ -94,8 +99,8 @@ namespace PictureBook
                 placed.localScale = transform.localScale;
                 lastItem = item;
             }
-            // With no saved item on the shelf (no book below the next number is flagged) the
-            // director gets the position of a hidden item instead.
+            // With no saved item on the shelf the director gets the position of a hidden item
+            // instead.
             if (lastItem != null)
                 MenuTweenDirector.Instance.storedPoint = lastItem.transform.position;
             if (lastItem == null || content.childCount <= 1)

@@ -24,6 +24,8 @@ namespace PictureBook
         // before it closes, long enough to be read.
         public const string BookNotKeptText = "Your book could not be saved.";
         public const string PdfNotKeptText = "The PDF could not be saved.";
+        public const string ShelfFullText = "The shelf is full: your book could not be saved.";
+        public const string BookFullText = "This book is full: it has no room for another page.";
         const float kFailureNoticeSeconds = 3.0f;
 
         public static PageEditorScreen Instance;
@@ -34,7 +36,8 @@ namespace PictureBook
         // On the save overlay: the export's progress from 0 to 1.
         public Slider progressSlider;
         public GameObject pageLimitNotice;
-        // The notice's text: empty for the page limit, the failure for a book or PDF not kept.
+        // The notice's text: that the book is full at the page limit, the failure for a book or
+        // PDF not kept.
         public Text noticeText;
         // The notice's animator, looked up when the screen wakes up.
         [NonSerialized] public Animator NoticeAnimator;
@@ -301,14 +304,14 @@ namespace PictureBook
         // Shown for half a second, then closed by its animator and hidden.
         public void ShowPageLimitNotice()
         {
-            ShowNotice("", 0.5f);
+            ShowNotice(BookFullText, 0.5f);
         }
 
         // A save that wrote no book: the pages stay as they are and the save control works again.
-        public void SaveFailed()
+        public void SaveFailed(bool shelfFull)
         {
             saving = false;
-            ShowNotice(BookNotKeptText, kFailureNoticeSeconds);
+            ShowNotice(shelfFull ? ShelfFullText : BookNotKeptText, kFailureNoticeSeconds);
         }
 
         public void ExportFailed()
@@ -365,6 +368,31 @@ namespace PictureBook
             Resources.UnloadUnusedAssets();
             Snapshot();
             yield return null;
+        }
+
+        // The app goes to the background, where it may be ended: a changed book is written at
+        // the end of this frame as back would keep it, the page being drawn on stored into its
+        // slot first (a running demonstration gives the child's pages back instead). A save
+        // under way, or the PDF export, which holds the pages scaled into its sheets, is left
+        // to finish when the app comes back.
+        public void KeepBeforeLeaving()
+        {
+            PdfBookExporter exporter = PdfBookExporter.Instance;
+            if (saving || (exporter != null && exporter.IsBusy))
+                return;
+            DrawingDemonstration demonstration = DrawingDemonstration.Instance;
+            if (demonstration != null && demonstration.demoRunning)
+                demonstration.StopDemo();
+            else
+                PagePreviewManager.Instance.StoreCurrentPage();
+            StartCoroutine(KeepBeforeLeavingRoutine());
+        }
+
+        // Runs after the page's capture, which reads the same frame's end.
+        IEnumerator KeepBeforeLeavingRoutine()
+        {
+            yield return new WaitForEndOfFrame();
+            BookController.Instance.WriteBookNow();
         }
 
         public void Snapshot()

@@ -137,9 +137,16 @@ namespace PictureBook
             screen.loadingOverlay.SetActive(false);
             GameObject pagesOverlay = PageThumbnailList.Instance.overlayObject;
             pagesOverlay.SetActive(false);
+            // A notice over the page is no part of it: it is left out of the captured frame.
+            GameObject notice = screen.pageLimitNotice;
+            bool noticeShown = notice != null && notice.activeSelf;
+            if (noticeShown)
+                notice.SetActive(false);
             yield return new WaitForEndOfFrame();
             capturedPicture.ReadPixels(new Rect(leftX, bottomY, width, height), 0, 0);
             pagesOverlay.SetActive(true);
+            if (noticeShown)
+                notice.SetActive(true);
             capturedPicture.Apply();
             StorePage(number, capturedPicture);
         }

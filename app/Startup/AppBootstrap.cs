@@ -34,6 +34,7 @@ namespace PictureBook
             if (resetPreferences)
                 PlayerPrefs.DeleteAll();
             BookController.RemoveStaleTemporaries(BookController.BooksFolder());
+            PdfBookExporter.RemoveUnfinishedExports();
         }
 
         public IEnumerator OpenNextScene()

@@ -29,6 +29,7 @@ namespace PictureBook
         const string kPictureFailedText = "The picture could not be written: ";
         const string kNoDataFolderText = "There is no data folder to write to.";
         const string kStaleTemporariesText = "The temporary files of unfinished book writes could not be removed: ";
+        const string kNoFreeNumberText = "Every book number holds a book; the new book is not written over any of them: ";
         const float kPlaybackFrameSeconds = 0.084f;
 
         public static BookController Instance;
@@ -53,6 +54,14 @@ namespace PictureBook
             Instance = this;
             booksFolder = BooksFolder();
             StartCoroutine(HintTableRoutine());
+        }
+
+        // A tablet may end an app in the background without a word: the book is kept as back
+        // would keep it.
+        void OnApplicationPause(bool paused)
+        {
+            if (paused && unsavedChanges && PageEditorScreen.Instance != null)
+                PageEditorScreen.Instance.KeepBeforeLeaving();
         }
 
         void Start()
@@ -182,50 +191,99 @@ namespace PictureBook
         // given back; the flip-book plays only after a written book.
         IEnumerator SaveRoutine()
         {
-            bool written = false;
-            IEnumerator steps = GuardedSteps.Run(SaveSteps(() => written = true), kWriteFailedText);
+            SaveOutcome outcome = SaveOutcome.Failed;
+            IEnumerator steps = GuardedSteps.Run(SaveSteps(result => outcome = result), kWriteFailedText);
             while (steps.MoveNext())
                 yield return steps.Current;
             StartCoroutine(AfterSaveRoutine());
             PagePreviewManager.Instance.ShowPage(PagePreviewManager.Instance.currentPage);
-            if (!written)
+            if (outcome != SaveOutcome.Written)
             {
                 // The screen stays with every page as it was (the stored current page shown),
                 // and says so.
-                PageEditorScreen.Instance.SaveFailed();
+                PageEditorScreen.Instance.SaveFailed(outcome == SaveOutcome.ShelfFull);
                 yield break;
             }
-            unsavedChanges = false;
             pageSlots.Clear();
             StartCoroutine(PlayBook());
         }
 
-        // A new book takes the next number of the ring (0 while none is stored), and the ring
-        // moves on: to 1 after the maximum. Saving the same new book again takes a further number.
-        // The book's flag and the next number are stored at once, so that a crash after the
-        // write cannot give the written book's number to the next new book.
-        IEnumerator SaveSteps(Action written)
+        public enum SaveOutcome
         {
+            Written,
+            Failed,
+            ShelfFull,
+        }
+
+        // The data folder is looked for again at each save: one that could not be made before
+        // (a read-only home) may be there now.
+        IEnumerator SaveSteps(Action<SaveOutcome> done)
+        {
+            yield return new WaitForSeconds(0.25f);
+            if (FindBooksFolder())
+                done(WriteBook());
+        }
+
+        // The books folder as the host gives it now, made when missing; false (logged) when
+        // there is none.
+        bool FindBooksFolder()
+        {
+            booksFolder = BooksFolder();
             if (!HasDataFolder(booksFolder))
-                yield break;
+                return false;
             if (!Directory.Exists(booksFolder))
                 Directory.CreateDirectory(booksFolder);
-            yield return new WaitForSeconds(0.25f);
+            return true;
+        }
+
+        // Writes the pages the slots hold, at once. A new book takes a number that holds no
+        // book and keeps it for its later saves (back, save, the next trip to the background),
+        // so that one book is one file; with every number taken nothing is written. The book's
+        // flag and the next number are stored at once, so that a crash after the write cannot
+        // give the written book's number to the next new book.
+        SaveOutcome WriteBook()
+        {
+            bool isNew = currentBookNumber == -1;
+            int number = isNew ? FreeBookNumber() : currentBookNumber;
+            if (number < 0)
+            {
+                Debug.LogError(kNoFreeNumberText + BookLimit());
+                return SaveOutcome.ShelfFull;
+            }
             PageThumbnailList list = PageThumbnailList.Instance;
             pageSlots = list.GetPagesInOrder();
             int count = list.pageCount;
             BookRecord book = new BookRecord { pageCount = count, pages = BookRecord.PageTexts(pageSlots, count) };
-            bool isNew = currentBookNumber == -1;
-            if (isNew)
-                nextBookNumber = PlayerPrefs.GetInt(SharedAppState.NextBookKey, 0);
-            int number = isNew ? nextBookNumber : currentBookNumber;
             string bookName = BookName(number);
             book.WriteFile(BookPath(bookName));
             PrefsStore.SetBool(bookName + FlagSuffix, true);
             if (isNew)
+            {
                 AdvanceNextBookNumber(number);
+                currentBookNumber = number;
+            }
             PlayerPrefs.Save();
-            written();
+            unsavedChanges = false;
+            return SaveOutcome.Written;
+        }
+
+        // Before the app may be ended in the background: the pages the slots hold written at
+        // once, a failure logged and shown as a failed save is.
+        public void WriteBookNow()
+        {
+            SaveOutcome outcome = SaveOutcome.Failed;
+            try
+            {
+                if (FindBooksFolder())
+                    outcome = WriteBook();
+            }
+            catch (Exception failure)
+            {
+                Debug.LogError(kWriteFailedText + failure.GetType().Name + ": " + failure.Message);
+            }
+            pageSlots.Clear();
+            if (outcome != SaveOutcome.Written)
+                PageEditorScreen.Instance.SaveFailed(outcome == SaveOutcome.ShelfFull);
         }
 
         // An empty data folder (the host found none) is an error, never the working folder.
@@ -237,15 +295,43 @@ namespace PictureBook
             return false;
         }
 
-        // The ring moves on from the number just used: to 1 after the maximum. A missing, zero
-        // or negative maximum is the shelf's ring, so that no saved book is taken again before
-        // the ring comes round to it.
+        // The highest book number: the shelf's ring (which shows every book up to it), or a
+        // larger maximum stored; a smaller one (the library's count of its slots) does not
+        // narrow it, so that no book beyond it is taken again.
+        public static int BookLimit()
+        {
+            return Math.Max(PlayerPrefs.GetInt(SharedAppState.MaxBooksKey, 0), SharedAppState.ShelfMaxBooks);
+        }
+
+        // A saved book holds the number: its file is there or its flag is set.
+        bool HoldsBook(int number)
+        {
+            string bookName = BookName(number);
+            return PlayerPrefs.GetInt(bookName + FlagSuffix, 0) == 1 || File.Exists(BookPath(bookName));
+        }
+
+        // The number a new book takes: the next number of the ring (0 while none is stored)
+        // when no book holds it, else the first number after it round the ring that holds none;
+        // -1 when every number holds a book.
+        int FreeBookNumber()
+        {
+            int limit = BookLimit();
+            int number = PlayerPrefs.GetInt(SharedAppState.NextBookKey, 0);
+            if (number < 0 || number > limit)
+                number = 1;
+            for (int tried = 0; tried <= limit; ++tried)
+            {
+                if (!HoldsBook(number))
+                    return number;
+                number = number + 1 > limit ? 1 : number + 1;
+            }
+            return -1;
+        }
+
+        // The ring moves on from the number just used: to 1 after the limit.
         void AdvanceNextBookNumber(int used)
         {
-            int maximum = PlayerPrefs.GetInt(SharedAppState.MaxBooksKey, 0);
-            if (maximum <= 0)
-                maximum = SharedAppState.ShelfMaxBooks;
-            nextBookNumber = maximum < used + 1 ? 1 : used + 1;
+            nextBookNumber = BookLimit() < used + 1 ? 1 : used + 1;
             PlayerPrefs.SetInt(SharedAppState.NextBookKey, nextBookNumber);
         }
 

@@ -593,6 +593,8 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     ASSERT_NE(std::string::npos, run.output.find("app-note books done\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note pages done\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note opening done\n")) << run.output;
+    // The saves' way back and their notices run whole (no script stops at a missing object).
+    EXPECT_EQ(std::string::npos, run.output.find("NullReferenceException")) << run.output;
     ExpectPassed(Checks(run.output),
                  {"CornersRoundHalvesToEven",
                   "StoredPagesTakeTheBottomLeftBlock",
@@ -611,7 +613,9 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AFailedHandOffGivesThePagesAndTheScreenBack",
                   "AFullDiskEndsTheExportAndLeavesNoTemporaryFile",
                   "AFirstSaveWritesBookZero",
+                  "ANewBookKeepsItsNumberForItsLaterSaves",
                   "TheRingGoesBackToOneAfterItsMaximum",
+                  "ANewBookTakesTheNextNumberThatHoldsNoBook",
                   "AMissingOrZeroMaximumIsTheShelfsRing",
                   "ATenPageBookLoadsThePageLimit",
                   "SavingALoadedBookRewritesIt",
@@ -802,9 +806,8 @@ TEST(AppBooks, ANewBookSavedThenKilledKeepsItsPreferences)
         EXPECT_NE(std::string::npos, text.find(entry)) << entry << "\n" << text << killed.output;
 }
 
-// Saves whose books folder cannot be written (an empty data folder path, a file where the
-// folder must be) log the failure, give the screen back and show the notice that the book could
-// not be saved.
+// A save whose book file cannot be written (a folder where the file must go) logs the failure,
+// gives the screen back and shows the notice that the book could not be saved.
 TEST(AppBooks, AnUnwritableSaveGivesTheScreenBack)
 {
     const AppFixtureBundle bundle("Books");
@@ -812,8 +815,7 @@ TEST(AppBooks, AnUnwritableSaveGivesTheScreenBack)
     const TestProcessRun run = RunApp(bundle, "t=20 quit\n", 600, "BOOK_SAVE_STEP=unwritable");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ExpectPassed(Checks(run.output), {"AnUnwritableSaveGivesTheScreenBack"}, run.output);
-    for (const char* line : {"There is no data folder to write to.\n", "The book could not be written: IOException: "})
-        EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("The book could not be written: IOException: ")) << run.output;
 }
 
 // A save into a read-only data folder logs the refused write, gives the screen back and shows the
@@ -866,6 +868,7 @@ TEST(AppBooks, ABookSavedAndReopenedThreeTimesKeepsItsColoursExactly)
                   "ASecondSaveKeepsTheReopenedColours",
                   "AThirdSaveKeepsTheReopenedColours"},
                  run.output);
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 }
 
 // On the notched phone profile the screen is 1125 x 2436 pixels with the safe area
@@ -1661,6 +1664,21 @@ std::string StrokeAt(double time, const std::vector<std::pair<int, int>>& line)
     return script + "t=" + std::to_string(time + 0.05 * double(line.size())) + " touch-up 1 " + std::to_string(line.back().first) + " " +
            std::to_string(line.back().second) + "\n";
 }
+
+// The share of the editor notice's box (400 x 300 points in the screen's middle) that shows the
+// page's white, and its pixels of the notice text's dark ink.
+double NoticeBoxWhite(const DumpedFrame& frame)
+{
+    return double(ColourCount(frame, 624, 468, 1424, 1068, kWhite, 4)) / (800.0 * 600.0);
+}
+
+// The dark ink of the notice's text.
+constexpr int kNoticeInk[3] = {51, 51, 77};
+
+size_t NoticeBoxInk(const DumpedFrame& frame)
+{
+    return ColourCount(frame, 624, 468, 1424, 1068, kNoticeInk);
+}
 } // namespace
 
 // The shipped start-up, editor and shelf scenes on the tablet, the drawing demonstration already
@@ -1763,17 +1781,10 @@ TEST(AppScreens, TheShippedEditorShowsTheNoticeWhenABookOrPdfCannotBeWritten)
     EXPECT_TRUE(std::filesystem::exists(documents / "Notes.json.tmp"));
     EXPECT_FALSE(std::filesystem::exists(documents / "PictureBookSavedBookNum_0.json"));
 
-    // The notice's box (400 x 300 points in the screen's middle): the page's white before the
-    // save and once the notice has closed; the notice's panel with the dark ink of its text while
-    // it shows.
-    const auto white = [](const DumpedFrame& frame) {
-        static const int kWhite[3] = {255, 255, 255};
-        return double(ColourCount(frame, 624, 468, 1424, 1068, kWhite, 4)) / (800.0 * 600.0);
-    };
-    const auto ink = [](const DumpedFrame& frame) {
-        static const int kInk[3] = {51, 51, 77};
-        return ColourCount(frame, 624, 468, 1424, 1068, kInk);
-    };
+    // The notice's box: the page's white before the save and once the notice has closed; the
+    // notice's panel with the dark ink of its text while it shows.
+    const auto white = NoticeBoxWhite;
+    const auto ink = NoticeBoxInk;
     const DumpedFrame drawn(shots / "drawn.png"), saveFailed(shots / "save-failed.png"), closed(shots / "closed.png"),
         exportFailed(shots / "export-failed.png");
     EXPECT_LT(0.9, white(drawn));
@@ -2015,8 +2026,8 @@ TEST(AppScreens, TheShippedEditorShowsThePageAsItKeepsItThroughASaveIntoTheShelf
 }
 
 // The book shelf on shelves its probe builds, the character's animator calls going to the
-// recording rows: saved books newest first, each five places before the end; the hidden item
-// when no book is on the shelf; the ring size on every start; the hint on the first two starts
+// recording rows: saved books newest first, each five places before the end, those at or above
+// the next number too; the hidden item when no book is on the shelf; the ring size on every start; the hint on the first two starts
 // only, with the shelf's bubble, state and caption; an unreadable book keeping its placeholder;
 // the buttons when the build fails; the first live shelf winning; a saved item opening the
 // editor, after which the earlier scene's shelf and video player give way to new ones; back from
@@ -2036,7 +2047,7 @@ TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
                   "TheCharacterPointsOnStart1",
                   "OnTheShelfTheCharacterPointsWithTheShelfsBubble",
                   "OnTheShelfTheCharacterShowsTheShelfsCaption",
-                  "TheNextNumberZeroGivesOneHiddenItemForTheDirector",
+                  "BooksAtOrAboveTheNextNumberStayOnTheShelf",
                   "TheCharacterPointsOnStart2",
                   "ANextNumberWithNoFlaggedBookGivesTheHiddenItem",
                   "AShelfStartingLaterLeavesTheFirstLiveOne",
@@ -2727,4 +2738,257 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
     }
     // Between the buttons and beside them, the page.
     EXPECT_TRUE(PixelNear(page, 1024, 1268, kParents, 6) && PixelNear(page, 560, 1268, kParents, 6) && PixelNear(page, 1490, 1268, kParents, 6));
+}
+
+namespace
+{
+// The whole text of a file ("" when it cannot be read).
+std::string FileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The book record of a shipped sample book, as the shipped settings hold it.
+std::string ShippedSampleBook(const std::string& resourcePath)
+{
+    rapidjson::Document settings;
+    const std::string text = FileText(VZ_CONTENT_FOLDER "/Settings.json");
+    if (settings.Parse(text.c_str()).HasParseError() || !settings.HasMember("resources") || !settings["resources"].IsArray())
+        return "";
+    for (const auto& entry : settings["resources"].GetArray())
+        if (entry.IsObject() && entry.HasMember("path") && entry["path"].IsString() && entry["path"].GetString() == resourcePath &&
+            entry.HasMember("fields") && entry["fields"].HasMember("m_Script") && entry["fields"]["m_Script"].IsString())
+            return entry["fields"]["m_Script"].GetString();
+    return "";
+}
+
+// The book files of the data folder, by name.
+std::vector<std::string> BookFiles(const std::filesystem::path& documents)
+{
+    std::vector<std::string> books;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(documents, failed))
+        if (entry.path().filename().string().rfind("PictureBookSavedBookNum_", 0) == 0)
+            books.push_back(entry.path().filename().string());
+    std::sort(books.begin(), books.end());
+    return books;
+}
+} // namespace
+
+// The shipped app with books 1 to 8 saved through the library's ring of eight (the next number
+// 1, the maximum 8) and books 0 and 10 to 48 taken by files of their own: a new book drawn on and
+// saved takes 9, the one number that holds no book, and no other file changes; the shelf shows
+// it first, and the library, whose eight slots show books 1 to 8, says one more book is on the
+// shelf. Started again, a second new book finds every number taken: the notice says so and no
+// file changes.
+TEST(AppBooks, ANewBookNeverTakesTheNumberOfAKeptBook)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf", "Menu"}));
+    ASSERT_TRUE(bundle.built);
+    const std::string sample = ShippedSampleBook("Samples/Sample5");
+    ASSERT_FALSE(sample.empty());
+    const std::filesystem::path documents = bundle.path / "Documents", shots = bundle.path / "shots";
+    std::filesystem::create_directories(documents);
+    std::string flags = "<key>PictureBook.NextBook</key><integer>1</integer>\n<key>PictureBook.MaxBooks</key><integer>8</integer>\n";
+    for (int number = 0; number <= 48; ++number)
+    {
+        const std::string name = "PictureBookSavedBookNum_" + std::to_string(number);
+        const bool shelved = number >= 1 && number <= 8;
+        if (number != 9)
+            std::ofstream(documents / (name + ".json")) << (shelved ? sample : "{\"pageCount\":0,\"pages\":[]}");
+        if (shelved)
+            flags += "<key>" + name + "_Saved</key><integer>1</integer>\n";
+    }
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path, flags));
+    std::map<std::string, std::string> before;
+    for (const std::string& name : BookFiles(documents))
+        before[name] = FileText(documents / name);
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::string drawAndSave = "t=3 load-scene Editor\n" + StrokeAt(4.5, red) + TapAt(5.4, 160, 54);
+    const TestProcessRun run =
+        RunApp(bundle, drawAndSave + ShotAt(10.5, shots, "shelf") + "t=11 quit\n", 900, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    for (const auto& [name, text] : before)
+        EXPECT_EQ(text, FileText(documents / name)) << name << " changed";
+    const std::filesystem::path ninth = documents / "PictureBookSavedBookNum_9.json";
+    ASSERT_TRUE(std::filesystem::exists(ninth)) << run.output;
+    EXPECT_LT(400u, PageColour(SavedPagePicture(ninth, 0, bundle.path / "pages"), kStrokeRed));
+    EXPECT_EQ(before.size() + 1, BookFiles(documents).size());
+    // The newest book's cover first on the shelf: the red of its page.
+    EXPECT_LT(50u, ColourCount(DumpedFrame(shots / "shelf.png"), 64, 416, 384, 656, kStrokeRed));
+
+    // The library page's line under its shelves (white on the page's brown).
+    const TestProcessRun library = RunApp(bundle,
+                                          "t=3 load-scene Menu\n" + TapAt(5.0, 974, 384) + ShotAt(9.0, shots, "library") + "t=9.5 quit\n",
+                                          700,
+                                          "",
+                                          "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, library.exitCode) << library.output;
+    EXPECT_LT(500u, ColourCount(DumpedFrame(shots / "library.png"), 300, 1320, 1748, 1420, kWhite, 30)) << library.output;
+
+    before[ninth.filename().string()] = FileText(ninth);
+    const TestProcessRun full =
+        RunApp(bundle, drawAndSave + ShotAt(7.0, shots, "full") + "t=8 quit\n", 600, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, full.exitCode) << full.output;
+    EXPECT_EQ(1u, Occurrences(full.output, "Every book number holds a book; the new book is not written over any of them: 48\n")) << full.output;
+    for (const auto& [name, text] : before)
+        EXPECT_EQ(text, FileText(documents / name)) << name << " changed";
+    EXPECT_EQ(before.size(), BookFiles(documents).size());
+    const DumpedFrame notice(shots / "full.png");
+    EXPECT_GT(0.5, NoticeBoxWhite(notice));
+    EXPECT_LT(500u, NoticeBoxInk(notice));
+}
+
+// The shipped editor on the tablet, a new book: a red stroke, then the app goes to the
+// background (where a tablet may end it) and comes back; a blue stroke on page 2, the background
+// again and back; a green stroke, the background and the app ended there. The one book file holds
+// page 1 with the red and page 2 with the blue and the green, and each trip left the page on
+// screen as it was.
+TEST(AppBooks, GoingToTheBackgroundKeepsTheBookInOneFile)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+    const std::filesystem::path documents = bundle.path / "Documents", shots = bundle.path / "shots";
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::vector<std::pair<int, int>> blue = {{300, 300}, {400, 305}, {500, 312}, {600, 320}};
+    const std::vector<std::pair<int, int>> green = {{300, 430}, {400, 435}, {500, 440}, {600, 445}};
+    std::string script = "t=3 load-scene Editor\n" + StrokeAt(4.5, red) + "t=5.5 background\nt=25.5 foreground\n" + ShotAt(26.0, shots, "back");
+    script += TapAt(26.5, 624, 54) + TapAt(27.0, 896, 384) + StrokeAt(27.5, blue) + "t=28.5 background\nt=29 foreground\n";
+    script += TapAt(29.5, 976, 304) + StrokeAt(30.0, green) + "t=31 background\nt=32 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 2400, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
+
+    EXPECT_EQ(std::vector<std::string>{"PictureBookSavedBookNum_0.json"}, BookFiles(documents)) << run.output;
+    const std::filesystem::path book = documents / "PictureBookSavedBookNum_0.json";
+    const DumpedFrame first = SavedPagePicture(book, 0, bundle.path / "pages"), second = SavedPagePicture(book, 1, bundle.path / "pages");
+    ASSERT_LT(0u, first.width) << run.output;
+    ASSERT_LT(0u, second.width) << run.output;
+    EXPECT_LT(400u, PageColour(first, kStrokeRed));
+    EXPECT_EQ(0u, PageColour(first, kStrokeBlue));
+    EXPECT_LT(400u, PageColour(second, kStrokeBlue));
+    EXPECT_LT(400u, PageColour(second, kStrokeGreen));
+    const StrokeRed shown = RedOfTheStroke(DumpedFrame(shots / "back.png"), red, 16.0);
+    EXPECT_LT(400u, shown.onPage);
+    EXPECT_GT(shown.onPage / 50, shown.astray);
+}
+
+namespace
+{
+// The player on the bundle with the host script, run by `user` (a command prefix, or ""); once
+// its output shows `line` the player is stopped, `repair` (a shell command) is run and the
+// player goes on.
+TestProcessRun RunAppRepairedAtLine(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::string& user,
+                                    const std::string& line, const std::string& repair)
+{
+    const std::string output = bundle.path.string() + "/repaired-run.txt";
+    return RunTestProcess(user + " '" VZ_PLAYER_PROGRAM "' " + AppArguments(bundle, script, frames, "--host-device=iPad7,5") + " > '" + output +
+                          "' 2>&1 & player=$!; until grep -qF '" + line + "' '" + output +
+                          "' 2>/dev/null; do kill -0 $player 2>/dev/null || break; sleep 0.01; done; kill -STOP $player; " + repair +
+                          "; kill -CONT $player; wait $player; status=$?; cat '" + output + "'; exit $status");
+}
+} // namespace
+
+// The shipped editor with no data folder to write to, once on a read-only home (run by an
+// unprivileged user, as root writes anywhere) and once with a file where the data folder goes:
+// a red stroke and the save log that there is no data folder; the notice says the book could not
+// be saved, a turn to page 2 while it shows keeps page 1 without it, and it goes after its time;
+// a blue stroke then shows (the input is back). Once the home is writable (the folder's place
+// free) the next save writes the book, page 1 with the red and no trace of the notice, page 2
+// with the blue, without a restart, and says nothing of a missing folder again.
+TEST(AppBooks, ASaveWithNoDataFolderShowsTheNoticeAndTheNextSaveFindsTheFolder)
+{
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::vector<std::pair<int, int>> blue = {{300, 300}, {400, 305}, {500, 312}, {600, 320}};
+    for (const bool readOnlyHome : {true, false})
+    {
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+        ASSERT_TRUE(bundle.built);
+        ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+        const std::string home = bundle.path.string();
+        const std::filesystem::path documents = bundle.path / "Documents", shots = bundle.path / "shots";
+        std::filesystem::create_directories(shots);
+        std::string user, repair;
+        if (readOnlyHome)
+        {
+            if (geteuid() == 0)
+            {
+                ASSERT_EQ(0, std::system(("chown -R 65534:65534 '" + home + "'").c_str()));
+                user = "HOME='" + home + "' setpriv --reuid=65534 --regid=65534 --clear-groups";
+            }
+            ASSERT_EQ(0, chmod(home.c_str(), 0555));
+            if (std::system((user + " sh -c \"touch '" + home + "/written' 2>/dev/null\"").c_str()) == 0)
+            {
+                chmod(home.c_str(), 0755);
+                continue;
+            }
+            repair = "chmod 0755 '" + home + "'";
+        }
+        else
+        {
+            std::ofstream(documents) << "not a folder";
+            repair = "rm -f '" + documents.string() + "'";
+        }
+        const std::string script = "t=3 load-scene Editor\n" + StrokeAt(4.5, red) + TapAt(5.4, 160, 54) + TapAt(6.5, 624, 54) +
+                                   ShotAt(7.0, shots, "notice") + ShotAt(10.0, shots, "closed") + TapAt(10.3, 896, 384) + StrokeAt(10.5, blue) +
+                                   ShotAt(11.5, shots, "drawn") + TapAt(40.0, 160, 54) + "t=46 quit\n";
+        const TestProcessRun run = RunAppRepairedAtLine(bundle, script, 3000, user, "There is no data folder to write to.", repair);
+        chmod(home.c_str(), 0755);
+        const std::string what = readOnlyHome ? "a read-only home" : "a file for the data folder";
+        EXPECT_EQ(0, run.exitCode) << what << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << what << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "There is no data folder to write to.\n")) << what << run.output;
+
+        const DumpedFrame notice(shots / "notice.png"), closed(shots / "closed.png"), drawn(shots / "drawn.png");
+        EXPECT_GT(0.5, NoticeBoxWhite(notice)) << what;
+        EXPECT_LT(500u, NoticeBoxInk(notice)) << what;
+        EXPECT_LT(0.9, NoticeBoxWhite(closed)) << what;
+        EXPECT_LT(400u, PageColour(drawn, kStrokeBlue)) << what;
+
+        const std::filesystem::path book = documents / "PictureBookSavedBookNum_0.json";
+        ASSERT_TRUE(std::filesystem::exists(book)) << what << run.output;
+        const DumpedFrame first = SavedPagePicture(book, 0, bundle.path / "pages"), second = SavedPagePicture(book, 1, bundle.path / "pages");
+        EXPECT_LT(400u, PageColour(first, kStrokeRed)) << what;
+        EXPECT_EQ(0u, PageColour(first, kNoticeInk)) << what;
+        EXPECT_LT(400u, PageColour(second, kStrokeBlue)) << what;
+    }
+}
+
+// What runs killed while exporting and saving leave in the home of the shipped app: the
+// temporary file of the PDF being written, that of the picker's copy of it, those of a book of
+// number 0 and of another, and of the export's backup. Started again, the app removes them all
+// before any screen writes; the export's backup itself, finished files and files of other names
+// stay.
+TEST(AppBooks, StartUpRemovesWhatKilledExportsAndSavesLeft)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+    const std::filesystem::path documents = bundle.path / "Documents";
+    const std::vector<std::string> left = {"Documents/PdfBooks/PictureBook_20260101_000019.pdf.tmp",
+                                           "Exports/PictureBook_20260101_000019.pdf.Q7rT2x",
+                                           "Documents/PictureBookSavedBookNum_0.json.tmp",
+                                           "Documents/PictureBookSavedBookNum_31.json.tmp",
+                                           "Documents/PdfExportBackup.json.tmp"};
+    const std::vector<std::string> kept = {"Documents/PdfBooks/PictureBook_20251231_235959.pdf",
+                                           "Exports/PictureBook_20251231_235959.pdf",
+                                           "Documents/PictureBookSavedBookNum_31.json",
+                                           "Documents/PdfExportBackup.json",
+                                           "Documents/Notes.json.tmp"};
+    for (const std::vector<std::string>* files : {&left, &kept})
+        for (const std::string& file : *files)
+        {
+            std::filesystem::create_directories((bundle.path / file).parent_path());
+            std::ofstream(bundle.path / file) << "{\"pageCount\":0,\"pages\":[]}";
+        }
+    const TestProcessRun run = RunApp(bundle, "t=3 quit\n", 240, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    for (const std::string& file : left)
+        EXPECT_FALSE(std::filesystem::exists(bundle.path / file)) << file << " stayed\n" << run.output;
+    for (const std::string& file : kept)
+        EXPECT_TRUE(std::filesystem::exists(bundle.path / file)) << file << " went\n" << run.output;
 }

@@ -213,15 +213,32 @@ namespace PictureBookTests
                          NoticeShown(PageEditorScreen.PdfNotKeptText),
                          Expect(!File.Exists(temporary), "the temporary backup file was left")));
 
-            // The first save of a new book with no next number writes book 0; with next 48 of 48
-            // it writes book 48 and the ring goes back to 1.
+            // The first save of a new book with no next number writes book 0, and its next save
+            // writes book 0 again; another new book with next 48 of 48 writes book 48 and the ring
+            // goes back to 1.
             m_Pages.pageCount = 3;
             yield return SaveBook();
             Report("AFirstSaveWritesBookZero", SavedBook(0, 3, 1));
+            yield return SaveBook();
+            Report("ANewBookKeepsItsNumberForItsLaterSaves",
+                   First(SavedBook(0, 3, 1), Expect(BookController.Instance.currentBookNumber == 0, "the book is now " + BookController.Instance.currentBookNumber),
+                         Expect(!File.Exists(BookController.Instance.BookPath(BookController.BookName(1))), "book 1 was written")));
             PlayerPrefs.SetInt(SharedAppState.NextBookKey, 48);
             PlayerPrefs.SetInt(SharedAppState.MaxBooksKey, 48);
+            BeginNewBook();
             yield return SaveBook();
             Report("TheRingGoesBackToOneAfterItsMaximum", SavedBook(48, 3, 1));
+
+            // A new book passes over the numbers whose books exist (a file or a flag), and with a
+            // maximum below them (the library's slots) still takes a number above it.
+            File.WriteAllText(BookController.Instance.BookPath(BookController.BookName(30)), "{}");
+            PrefsStore.SetBool(BookController.BookName(31) + BookController.FlagSuffix, true);
+            PlayerPrefs.SetInt(SharedAppState.NextBookKey, 30);
+            PlayerPrefs.SetInt(SharedAppState.MaxBooksKey, 8);
+            BeginNewBook();
+            yield return SaveBook();
+            Report("ANewBookTakesTheNextNumberThatHoldsNoBook",
+                   First(SavedBook(32, 3, 33), Expect(File.ReadAllText(BookController.Instance.BookPath(BookController.BookName(30))) == "{}", "book 30 was written")));
 
             // A missing or zero maximum is the shelf's ring of 48: three new books take three
             // numbers, and none of them is written again.
@@ -240,6 +257,7 @@ namespace PictureBookTests
                 PlayerPrefs.SetInt(SharedAppState.NextBookKey, start);
                 for (int number = start; number < start + 3; ++number)
                 {
+                    BeginNewBook();
                     yield return SaveBook();
                     ring = First(ring, SavedBook(number, 3, number + 1));
                 }
@@ -345,16 +363,11 @@ namespace PictureBookTests
                 Report("AReadOnlySaveGivesTheScreenBack", FailedSaveGaveTheScreenBack(BookController.Instance.booksFolder));
                 yield break;
             }
-            string blocker = Path.Combine(Application.persistentDataPath, "NotAFolder");
-            File.WriteAllText(blocker, "a file where the books folder must be");
-            string failure = "";
-            foreach (string folder in new[] { "", Path.Combine(blocker, "Books") })
-            {
-                BookController.Instance.booksFolder = folder;
-                yield return SaveBook();
-                failure = First(failure, FailedSaveGaveTheScreenBack(folder));
-            }
-            Report("AnUnwritableSaveGivesTheScreenBack", failure);
+            // A folder where the book's file must go.
+            string blocked = BookController.Instance.BookPath(BookController.BookName(0));
+            Directory.CreateDirectory(blocked);
+            yield return SaveBook();
+            Report("AnUnwritableSaveGivesTheScreenBack", FailedSaveGaveTheScreenBack(blocked));
         }
 
         // After a save that failed: the screen is given back, says so in its notice, and nothing
@@ -371,6 +384,12 @@ namespace PictureBookTests
 
         // Points the book controller's start decision, which ends the blank-page routine, at a
         // sample that is not there: it loads nothing and starts no demonstration.
+        // The screen's book becomes a new one, as when the editor opens for a new book.
+        static void BeginNewBook()
+        {
+            BookController.Instance.currentBookNumber = -1;
+        }
+
         public static void OpenNoBook()
         {
             PlayerPrefs.SetString(SharedAppState.BookSourceKey, SharedAppState.SampleBookMarker);

@@ -113,8 +113,9 @@ namespace PictureBookTests
                 yield return step;
             CheckShelfCharacter();
 
-            // Start 2: no book below next 0; the first shelf's scene has gone (destroyed), so the
-            // new shelf is the instance.
+            // Start 2: next 0, as after a ring that came round: every flagged book stays on the
+            // shelf, newest first from the highest number; the first shelf's scene has gone
+            // (destroyed), so the new shelf is the instance.
             Object.Destroy(first.gameObject);
             yield return null;
             PlayerPrefs.SetInt(SharedAppState.NextBookKey, 0);
@@ -122,14 +123,15 @@ namespace PictureBookTests
             BookShelf second = NewShelf("Shelf2", true);
             second.gameObject.SetActive(true);
             yield return null;
-            CheckHiddenItem(second, "TheNextNumberZeroGivesOneHiddenItemForTheDirector");
+            Report("BooksAtOrAboveTheNextNumberStayOnTheShelf",
+                   Expect(ContentNames(second) == "3 1 0 Fixed0 Fixed1 Fixed2 Fixed3 Fixed4", "the content holds " + ContentNames(second)));
             foreach (object step in CheckHint("2", true))
                 yield return step;
 
-            // Start 3: next 2 with no flag below it (decided: the hidden item as for next 0); a
-            // later shelf does not replace the live instance; no hint any more.
-            PlayerPrefs.SetInt(SharedAppState.BookNamePrefix + "0" + BookController.FlagSuffix, 0);
-            PlayerPrefs.SetInt(SharedAppState.BookNamePrefix + "1" + BookController.FlagSuffix, 0);
+            // Start 3: next 2 with no flagged book (decided: the hidden item); a later shelf does
+            // not replace the live instance; no hint any more.
+            foreach (string number in new[] { "0", "1", "3" })
+                PlayerPrefs.SetInt(SharedAppState.BookNamePrefix + number + BookController.FlagSuffix, 0);
             PlayerPrefs.SetInt(SharedAppState.NextBookKey, 2);
             BookShelf third = NewShelf("Shelf3", true);
             third.gameObject.SetActive(true);
@@ -290,7 +292,9 @@ namespace PictureBookTests
                           "the caption is " + m_Switcher.caption.text));
         }
 
-        void CheckSavedItems(BookShelf shelf)
+        // The shelf content's children in order: a saved item by its book's number, any other by
+        // its name.
+        static string ContentNames(BookShelf shelf)
         {
             List<string> order = new List<string>();
             foreach (Transform child in shelf.content)
@@ -298,7 +302,12 @@ namespace PictureBookTests
                 SavedBookShelfItem item = child.GetComponent<SavedBookShelfItem>();
                 order.Add(item != null ? item.bookName.Substring(SharedAppState.BookNamePrefix.Length) : child.name);
             }
-            string names = string.Join(" ", order.ToArray());
+            return string.Join(" ", order.ToArray());
+        }
+
+        void CheckSavedItems(BookShelf shelf)
+        {
+            string names = ContentNames(shelf);
             SavedBookShelfItem last = shelf.lastItem;
             Report("SavedBooksComeNewestFirstFiveBeforeTheEnd",
                    First(Expect(names == "3 1 0 Fixed0 Fixed1 Fixed2 Fixed3 Fixed4", "the content holds " + names),

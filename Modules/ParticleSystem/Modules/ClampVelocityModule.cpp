@@ -60,21 +60,37 @@ struct Vec4
     __m128 x, y, z;
 };
 
-Vec4 LoadTotal(const ParticleSystemParticles& p, size_t i, Vec4& animated)
+// The arrays a kernel reads and writes, their storage looked up once: the vector stores may alias
+// anything, so storage read through the particles would be read again after every store.
+struct VelocityArrays
 {
-    animated = {_mm_loadu_ps(p.m_AnimatedVelocity[0].data() + i),
-                _mm_loadu_ps(p.m_AnimatedVelocity[1].data() + i),
-                _mm_loadu_ps(p.m_AnimatedVelocity[2].data() + i)};
-    return {_mm_add_ps(_mm_loadu_ps(p.m_Velocity[0].data() + i), animated.x),
-            _mm_add_ps(_mm_loadu_ps(p.m_Velocity[1].data() + i), animated.y),
-            _mm_add_ps(_mm_loadu_ps(p.m_Velocity[2].data() + i), animated.z)};
+    explicit VelocityArrays(ParticleSystemParticles& p)
+        : velocity{p.m_Velocity[0].data(), p.m_Velocity[1].data(), p.m_Velocity[2].data()}
+        , animated{p.m_AnimatedVelocity[0].data(), p.m_AnimatedVelocity[1].data(), p.m_AnimatedVelocity[2].data()}
+        , age(p.m_AgePercent.data())
+    {
+    }
+    // Normalised ages (agePercent · 0.01) of the particles from i.
+    __m128 Age(size_t i) const { return _mm_mul_ps(_mm_loadu_ps(age + i), _mm_set1_ps(0.01f)); }
+
+    float* velocity[3];
+    const float* animated[3];
+    const float* age;
+};
+
+Vec4 LoadTotal(const VelocityArrays& a, size_t i, Vec4& animated)
+{
+    animated = {_mm_loadu_ps(a.animated[0] + i), _mm_loadu_ps(a.animated[1] + i), _mm_loadu_ps(a.animated[2] + i)};
+    return {_mm_add_ps(_mm_loadu_ps(a.velocity[0] + i), animated.x),
+            _mm_add_ps(_mm_loadu_ps(a.velocity[1] + i), animated.y),
+            _mm_add_ps(_mm_loadu_ps(a.velocity[2] + i), animated.z)};
 }
 
-void StoreVelocity(ParticleSystemParticles& p, size_t i, const Vec4& u, const Vec4& animated)
+void StoreVelocity(const VelocityArrays& a, size_t i, const Vec4& u, const Vec4& animated)
 {
-    _mm_storeu_ps(p.m_Velocity[0].data() + i, _mm_sub_ps(u.x, animated.x));
-    _mm_storeu_ps(p.m_Velocity[1].data() + i, _mm_sub_ps(u.y, animated.y));
-    _mm_storeu_ps(p.m_Velocity[2].data() + i, _mm_sub_ps(u.z, animated.z));
+    _mm_storeu_ps(a.velocity[0] + i, _mm_sub_ps(u.x, animated.x));
+    _mm_storeu_ps(a.velocity[1] + i, _mm_sub_ps(u.y, animated.y));
+    _mm_storeu_ps(a.velocity[2] + i, _mm_sub_ps(u.z, animated.z));
 }
 
 Vec4 Transform(const SpaceColumns& m, const Vec4& v)
@@ -118,13 +134,14 @@ void AxesKernel(const ClampVelocityModule& m, const LimitContext& c, ParticleSys
     const MinMaxCurve* curves[3] = {&m.m_X, &m.m_Y, &m.m_Z};
     const TwoSegmentMinMaxCurve forms[3] = {PolynomialFormsOf(m.m_X), PolynomialFormsOf(m.m_Y), PolynomialFormsOf(m.m_Z)};
     const uint32_t* seeds = p.m_RandomSeed.data();
+    const VelocityArrays arrays(p);
     for (size_t i = from; i < to; i += 4)
     {
         Vec4 animated;
-        Vec4 u = LoadTotal(p, i, animated);
+        Vec4 u = LoadTotal(arrays, i, animated);
         if (c.convert)
             u = Transform(c.toModule, u);
-        const __m128 t = Age4(p, i);
+        const __m128 t = arrays.Age(i);
         __m128 r[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
         if constexpr (General || FormUsesRandom(Form))
         {
@@ -143,7 +160,7 @@ void AxesKernel(const ClampVelocityModule& m, const LimitContext& c, ParticleSys
         u = {LimitComponent(u.x, limits[0], c.f), LimitComponent(u.y, limits[1], c.f), LimitComponent(u.z, limits[2], c.f)};
         if (c.convert)
             u = Transform(c.toSimulation, u);
-        StoreVelocity(p, i, u, animated);
+        StoreVelocity(arrays, i, u, animated);
     }
 }
 
@@ -152,18 +169,19 @@ void MagnitudeKernel(const MinMaxCurve& curve, __m128 f, ParticleSystemParticles
 {
     const TwoSegmentMinMaxCurve forms = PolynomialFormsOf(curve);
     const uint32_t* seeds = p.m_RandomSeed.data();
+    const VelocityArrays arrays(p);
     for (size_t i = from; i < to; i += 4)
     {
         Vec4 animated;
-        const Vec4 u = LoadTotal(p, i, animated);
+        const Vec4 u = LoadTotal(arrays, i, animated);
         __m128 r = _mm_setzero_ps();
         if constexpr (FormUsesRandom(Form))
             r = SeedRandom01x4(LoadSeeds4(seeds + i), ClampVelocityModule::kLimitSalt);
-        const __m128 limit = EvaluateForm4<Form>(curve, forms, Age4(p, i), r);
+        const __m128 limit = EvaluateForm4<Form>(curve, forms, arrays.Age(i), r);
         const __m128 sq = _mm_add_ps(_mm_mul_ps(u.x, u.x), _mm_add_ps(_mm_mul_ps(u.y, u.y), _mm_mul_ps(u.z, u.z)));
         const __m128 s = simd::Sqrt(sq);
         const __m128 sNew = simd::BlendV(_mm_cmpgt_ps(s, limit), _mm_add_ps(s, _mm_mul_ps(f, _mm_sub_ps(limit, s))), s);
-        StoreVelocity(p, i, Rescale(u, s, sNew, _mm_cmpgt_ps(sq, _mm_set1_ps(1e-30f))), animated);
+        StoreVelocity(arrays, i, Rescale(u, s, sNew, _mm_cmpgt_ps(sq, _mm_set1_ps(1e-30f))), animated);
     }
 }
 
@@ -177,14 +195,15 @@ void DragKernel(const ClampVelocityModule& m, __m128 dt, ParticleSystemParticles
     const bool byVelocity = m.m_MultiplyDragByParticleVelocity;
     const ParticleSystemParticles::FloatArray* sizes = p.m_UsesCurrentSize ? p.m_CurrentSize : p.m_StartSize;
     const bool threeAxes = p.m_Uses3DSize;
+    const VelocityArrays arrays(p);
     for (size_t i = from; i < to; i += 4)
     {
         Vec4 animated;
-        const Vec4 u = LoadTotal(p, i, animated);
+        const Vec4 u = LoadTotal(arrays, i, animated);
         __m128 r = _mm_setzero_ps();
         if constexpr (FormUsesRandom(Form))
             r = SeedRandom01x4(LoadSeeds4(seeds + i), ClampVelocityModule::kDragSalt);
-        __m128 d = EvaluateForm4<Form>(curve, forms, Age4(p, i), r);
+        __m128 d = EvaluateForm4<Form>(curve, forms, arrays.Age(i), r);
         const __m128 sq = _mm_add_ps(_mm_mul_ps(u.x, u.x), _mm_add_ps(_mm_mul_ps(u.y, u.y), _mm_mul_ps(u.z, u.z)));
         if (bySize)
         {
@@ -198,7 +217,7 @@ void DragKernel(const ClampVelocityModule& m, __m128 dt, ParticleSystemParticles
             d = _mm_mul_ps(d, sq);
         const __m128 s = simd::Sqrt(sq);
         const __m128 sNew = _mm_max_ps(_mm_sub_ps(s, _mm_mul_ps(dt, d)), _mm_setzero_ps());
-        StoreVelocity(p, i, Rescale(u, s, sNew, _mm_cmpgt_ps(s, _mm_set1_ps(1e-15f))), animated);
+        StoreVelocity(arrays, i, Rescale(u, s, sNew, _mm_cmpgt_ps(s, _mm_set1_ps(1e-15f))), animated);
     }
 }
 }

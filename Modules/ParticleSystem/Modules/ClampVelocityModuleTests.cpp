@@ -13,6 +13,11 @@ using namespace particle_test;
 
 namespace
 {
+// The per-particle random salts of the limits and of drag, written out here so that a changed salt
+// in the module fails the comparisons below.
+constexpr uint32_t kLimitSalt = 322376503u; // 0x13371337
+constexpr uint32_t kDragSalt = 2792948374u; // 0xA6790296
+
 struct Vec
 {
     float v[3];
@@ -66,8 +71,7 @@ TEST(ClampVelocityModule, TheMagnitudeLimitOfEveryFormMatchesTheOneParticleRule)
         {
             Vec u = Total(reference, i);
             const float s = Length(u);
-            const float limit =
-                ReferenceCurve(c.curve, reference.m_AgePercent[i] * 0.01f, SeedRandom01(reference.m_RandomSeed[i], ClampVelocityModule::kLimitSalt));
+            const float limit = ReferenceCurve(c.curve, reference.m_AgePercent[i] * 0.01f, SeedRandom01(reference.m_RandomSeed[i], kLimitSalt));
             const float sNew = s > limit ? s + f * (limit - s) : s;
             for (float& component : u.v)
                 component = s * s > 1e-30f ? component * (sNew / s) : 0.0f;
@@ -112,7 +116,7 @@ void CheckAxes(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z,
         // Into the module's space, limited there, and back.
         if (spaces != 0)
             u = Times(systemWorld ? state.worldToLocal : state.localToWorld, u);
-        SeedRandomSequence random(reference.m_RandomSeed[i], ClampVelocityModule::kLimitSalt);
+        SeedRandomSequence random(reference.m_RandomSeed[i], kLimitSalt);
         for (int axis = 0; axis < 3; ++axis)
         {
             const float limit = ReferenceCurve(*curves[axis], reference.m_AgePercent[i] * 0.01f, random.Next());
@@ -165,8 +169,7 @@ TEST(ClampVelocityModule, DragOfEveryFormMatchesTheOneParticleRule)
             for (size_t i = 0; i < p.GetCount(); ++i)
             {
                 Vec u = Total(reference, i);
-                float d = ReferenceCurve(
-                    c.curve, reference.m_AgePercent[i] * 0.01f, SeedRandom01(reference.m_RandomSeed[i], ClampVelocityModule::kDragSalt));
+                float d = ReferenceCurve(c.curve, reference.m_AgePercent[i] * 0.01f, SeedRandom01(reference.m_RandomSeed[i], kDragSalt));
                 const float size = std::max({reference.m_CurrentSize[0][i], reference.m_CurrentSize[1][i], reference.m_CurrentSize[2][i]});
                 if (module.m_MultiplyDragByParticleSize)
                     d *= 3.14159265f * (size * 0.5f) * (size * 0.5f);

@@ -1,6 +1,7 @@
 // The colour over lifetime module: its defaults, the colour pass through the kernels, and the
 // one-record colour with its own product.
 #include <gtest/gtest.h>
+#include <iterator>
 #include <vector>
 #include "Modules/ParticleSystem/Modules/ColorModule.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemColorKernels.h"
@@ -34,8 +35,8 @@ TEST(ColorModule, TheDefaultLeavesColoursAloneAndAConstantGreyHalvesThem)
 
 void SetKeys(Gradient& gradient, ColorRGBAf a, ColorRGBAf b, int32_t mode)
 {
-    Gradient::ColorKey keys[3] = {{a, 0.0f}, {ColorRGBAf(0.3f, 0.8f, 0.1f, 1.0f), 0.6f}, {b, 1.0f}};
-    gradient.SetColorKeys(keys, 3);
+    Gradient::ColorKey keys[4] = {{a, 0.0f}, {ColorRGBAf(0.3f, 0.8f, 0.1f, 1.0f), 0.4f}, {ColorRGBAf(0.9f, 0.1f, 0.5f, 0.7f), 0.7f}, {b, 1.0f}};
+    gradient.SetColorKeys(keys, 4);
     gradient.m_Mode = mode;
 }
 
@@ -62,11 +63,15 @@ TEST(ColorModule, EveryModeMatchesTheOneParticleRule)
         module.m_Gradient.m_MinColor = ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f);
         module.m_Gradient.m_MaxColor = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
         if (MinMaxGradient::NeedsMaxGradient(c.mode))
-            SetKeys(module.m_Gradient.AcquireMaxGradient(), ColorRGBAf(0, 0, 0, 1), ColorRGBAf(1, 1, 1, 1), c.maxMode);
+            SetKeys(module.m_Gradient.AcquireMaxGradient(), ColorRGBAf(0, 0, 0, 1), ColorRGBAf(1, 0.2f, 1, 0.5f), c.maxMode); // channels falling too
         if (MinMaxGradient::NeedsMinGradient(c.mode))
             SetKeys(module.m_Gradient.AcquireMinGradient(), ColorRGBAf(1, 0, 0, 0.5f), ColorRGBAf(0, 0, 1, 1), c.minMode);
         ParticleSystemParticles p;
         FillParticles(p, 1000, 101);
+        // Ages at the keys, at the end and past it (a lived-out particle) as well.
+        const float edges[] = {0.0f, 40.0f, 70.0f, 100.0f, 100.00001f, 69.99999f, 1e-6f};
+        for (size_t i = 0; i < std::size(edges); ++i)
+            p.m_AgePercent[i] = edges[i];
         std::vector<ColorRGBA32> colors(1000);
         for (size_t i = 0; i < colors.size(); ++i)
             colors[i] = ColorRGBA32(uint8_t(i * 5), uint8_t(200 - i % 150), uint8_t(i * 13), uint8_t(255 - i % 100));

@@ -1,6 +1,7 @@
 // The main module: clamps and upgrades of its stored form, its four random streams, and the
 // start values of new particles with the order of their draws.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
@@ -200,6 +201,92 @@ TEST(InitialModule, SizeWithoutThreeAxesMakesOneDrawAndInheritedValuesApply)
         EXPECT_FLOAT_EQ(particles.m_StartSize[0][i] * 3.0f, particles.m_StartSize[2][i]);
         EXPECT_FLOAT_EQ(1.0f, particles.m_InvStartLifetime[i]); // 4 · 0.25
         EXPECT_EQ(ColorRGBA32(128, 255, 255, 255).GetUInt32(), particles.m_StartColor[i]);
+    }
+}
+
+// The one-particle rule of a start value: constants in line, curves through their evaluation.
+float OneStartValue(const MinMaxCurve& curve, float t, float r)
+{
+    if (curve.GetMode() == kMinMaxConstant)
+        return curve.GetScalar();
+    if (curve.GetMode() == kMinMaxTwoConstants)
+        return curve.GetMinScalar() + (curve.GetScalar() - curve.GetMinScalar()) * r;
+    return curve.Evaluate(t, r);
+}
+
+// New particles from indices that are no multiples of four, with three-axis sizes and rotations,
+// curves, two colours, a random direction and inherited values: every value is the one-particle
+// rule's, lane k of each block of four from the first new particle drawing from stream k (the
+// padding lanes of the last block too), and the next emission goes on where the streams stopped.
+TEST(InitialModule, StartValuesFromAnyIndexFollowTheOneParticleRule)
+{
+    InitialModule module(kMemParticles);
+    module.m_StartLifetime.Reset(kMinMaxTwoConstants, 4.0f);
+    module.m_StartLifetime.SetMinScalar(2.0f);
+    module.m_StartSize.Reset(kMinMaxCurve, 2.0f);
+    module.m_StartSizeY.Reset(kMinMaxTwoConstants, 3.0f);
+    module.m_StartSizeY.SetMinScalar(-1.0f);
+    module.m_StartSizeZ.Reset(kMinMaxConstant, 0.5f);
+    module.m_StartRotation.Reset(kMinMaxTwoConstants, 1.0f);
+    module.m_StartRotationX.Reset(kMinMaxCurve, 0.75f);
+    module.m_StartRotationY.Reset(kMinMaxConstant, -0.25f);
+    module.m_Size3D = module.m_Rotation3D = true;
+    module.m_RandomizeRotationDirection = 0.5f;
+    module.m_StartColor.Reset(kMinMaxGradientTwoColors);
+    module.m_StartColor.m_MinColor = ColorRGBAf(0.0f, 0.5f, 1.0f, 1.0f);
+    InheritedStartValues inherited;
+    inherited.size = Vector3f(1.0f, 2.0f, 3.0f);
+    inherited.rotation = Vector3f(0.1f, 0.2f, 0.3f);
+    inherited.lifetime = 1.5f;
+    inherited.color = ColorRGBA32(200, 255, 100, 255);
+    module.SetInheritedStartValues(inherited);
+    module.m_Random.Seed(7);
+    RandomGenerator streams[4];
+    for (uint32_t k = 0; k < 4; ++k)
+        streams[k].SetSeed(7u + 367u * k);
+
+    ParticleSystemParticles p;
+    p.Reserve(32);
+    p.Enable3DSize();
+    p.Enable3DRotation();
+    const float time[4] = {0.1f, 0.35f, 0.6f, 0.85f};
+    for (const size_t end : {size_t(5), size_t(11), size_t(14), size_t(20)})
+    {
+        const size_t from = p.GetCount();
+        p.Resize(end);
+        module.Start(p, Emitter(), from, time);
+        for (size_t block = from; block < end; block += 4)
+            for (size_t lane = 0; lane < 4 && block + lane < RoundUpToMultiple(end, 4); ++lane)
+            {
+                RandomGenerator& g = streams[lane];
+                const float t = time[lane];
+                const auto draw = [&] { return RandomBitsToUnitFloat(g.NextUInt()); };
+                const uint32_t seed = g.NextUInt();
+                const float lifetime = OneStartValue(module.m_StartLifetime, t, draw());
+                const float sx = std::max(OneStartValue(module.m_StartSize, t, draw()), 0.0f);
+                const float sy = std::max(OneStartValue(module.m_StartSizeY, t, draw()), 0.0f);
+                const float sz = std::max(OneStartValue(module.m_StartSizeZ, t, draw()), 0.0f);
+                const float sign = SeedRandom01(seed, InitialModule::kRotationDirectionSalt) > 0.5f ? 1.0f : -1.0f;
+                const float rz = (0.3f + OneStartValue(module.m_StartRotation, t, draw())) * sign;
+                const float rx = (0.1f + OneStartValue(module.m_StartRotationX, t, draw())) * sign;
+                const float ry = (0.2f + OneStartValue(module.m_StartRotationY, t, draw())) * sign;
+                const uint32_t colour = MultiplyColors(module.m_StartColor.Evaluate(t, draw()), inherited.color).GetUInt32();
+                const size_t i = block + lane;
+                if (i >= end)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "particle " << i);
+                EXPECT_EQ(seed, p.m_RandomSeed[i]);
+                EXPECT_EQ(1.0f / std::max(1.5f * lifetime, 0.00001f), p.m_InvStartLifetime[i]);
+                EXPECT_EQ(1.0f * sx, p.m_StartSize[0][i]);
+                EXPECT_EQ(2.0f * sy, p.m_StartSize[1][i]);
+                EXPECT_EQ(3.0f * sz, p.m_StartSize[2][i]);
+                EXPECT_EQ(rx, p.m_Rotation[0][i]);
+                EXPECT_EQ(ry, p.m_Rotation[1][i]);
+                EXPECT_EQ(rz, p.m_Rotation[2][i]);
+                EXPECT_EQ(colour, p.m_StartColor[i]);
+                EXPECT_EQ(2.0f, p.m_Position[1][i]);
+                EXPECT_EQ(1.0f, p.m_Velocity[2][i]);
+            }
     }
 }
 

@@ -123,44 +123,62 @@ void NoiseSample2D(__m128 x, __m128 y, __m128 f, __m128& g0, __m128& g1)
 
 void NoiseSample3D(__m128 x, __m128 y, __m128 z, __m128 f, __m128& g0, __m128& g1)
 {
+    // Four-wide arithmetic in the one-particle order; only the lattice hashes and the gradient
+    // look-ups go lane by lane.
     const int32_t* perm = PerlinNoise::Permutation();
-    alignas(16) float xs[4], ys[4], zs[4], fs[4], dx[4], dy[4];
-    _mm_store_ps(xs, x);
-    _mm_store_ps(ys, y);
-    _mm_store_ps(zs, z);
-    _mm_store_ps(fs, f);
-    for (int k = 0; k < 4; ++k)
-    {
-        float u, v, w;
-        const int32_t ix = Cell(xs[k] * fs[k], u);
-        const int32_t iy = Cell(ys[k] * fs[k], v);
-        const int32_t iz = Cell(zs[k] * fs[k], w);
-        const float fu = Fade(u), fv = Fade(v), fw = Fade(w), du = DFade(u), dv = DFade(v);
-        // Per z layer c and y row b: the x-lerp of the corner values and its two derivatives.
-        float rowValue[2][2], rowDu[2][2], rowDv[2][2];
-        for (int c = 0; c < 2; ++c)
-            for (int b = 0; b < 2; ++b)
-            {
-                const float* g0v = kGradients3D[perm[perm[perm[ix] + iy + b] + iz + c] & 15];
-                const float* g1v = kGradients3D[perm[perm[perm[ix + 1] + iy + b] + iz + c] & 15];
-                const float oy = v - static_cast<float>(b), oz = w - static_cast<float>(c);
-                const float n0 = g0v[0] * u + g0v[1] * oy + g0v[2] * oz;
-                const float n1 = g1v[0] * (u - 1.0f) + g1v[1] * oy + g1v[2] * oz;
-                rowValue[c][b] = Lerp(n0, n1, fu);
-                rowDu[c][b] = Lerp(g0v[0], g1v[0], fu) + du * (n1 - n0);
-                rowDv[c][b] = Lerp(g0v[1], g1v[1], fu);
-            }
-        float layerDu[2], layerDv[2];
-        for (int c = 0; c < 2; ++c)
+    const __m128 one = _mm_set1_ps(1.0f);
+    const auto lerp = [](__m128 a, __m128 b, __m128 t) { return _mm_add_ps(a, _mm_mul_ps(t, _mm_sub_ps(b, a))); };
+    const auto fade = [](__m128 u) {
+        const __m128 inner = _mm_add_ps(_mm_mul_ps(u, _mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(6.0f)), _mm_set1_ps(15.0f))), _mm_set1_ps(10.0f));
+        return _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(u, u), u), inner);
+    };
+    const auto dfade = [one](__m128 u) {
+        const __m128 inner = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(u, u), _mm_mul_ps(_mm_set1_ps(2.0f), u)), one);
+        return _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(30.0f), u), u), inner);
+    };
+    // The lattice cell (truncation, one less where that lies above X) masked to 255, and the offset.
+    const auto cell = [](__m128 X, __m128& u) {
+        __m128i i = _mm_cvttps_epi32(X);
+        i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), X)));
+        u = _mm_sub_ps(X, _mm_cvtepi32_ps(i));
+        return _mm_and_si128(i, _mm_set1_epi32(255));
+    };
+    __m128 u, v, w;
+    alignas(16) int32_t ix[4], iy[4], iz[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ix), cell(_mm_mul_ps(x, f), u));
+    _mm_store_si128(reinterpret_cast<__m128i*>(iy), cell(_mm_mul_ps(y, f), v));
+    _mm_store_si128(reinterpret_cast<__m128i*>(iz), cell(_mm_mul_ps(z, f), w));
+    const __m128 fu = fade(u), fv = fade(v), fw = fade(w), du = dfade(u), dv = dfade(v);
+    // Per z layer c and y row b: the x-lerp of the corner values and its two derivatives.
+    __m128 rowValue[2][2], rowDu[2][2], rowDv[2][2];
+    for (int c = 0; c < 2; ++c)
+        for (int b = 0; b < 2; ++b)
         {
-            layerDu[c] = Lerp(rowDu[c][0], rowDu[c][1], fv);
-            layerDv[c] = Lerp(rowDv[c][0], rowDv[c][1], fv) + dv * (rowValue[c][1] - rowValue[c][0]);
+            alignas(16) float a0[3][4], a1[3][4];
+            for (int k = 0; k < 4; ++k)
+            {
+                const float* g0v = kGradients3D[perm[perm[perm[ix[k]] + iy[k] + b] + iz[k] + c] & 15];
+                const float* g1v = kGradients3D[perm[perm[perm[ix[k] + 1] + iy[k] + b] + iz[k] + c] & 15];
+                for (int axis = 0; axis < 3; ++axis)
+                    a0[axis][k] = g0v[axis], a1[axis][k] = g1v[axis];
+            }
+            const __m128 g0x = _mm_load_ps(a0[0]), g0y = _mm_load_ps(a0[1]), g0z = _mm_load_ps(a0[2]);
+            const __m128 g1x = _mm_load_ps(a1[0]), g1y = _mm_load_ps(a1[1]), g1z = _mm_load_ps(a1[2]);
+            const __m128 oy = _mm_sub_ps(v, _mm_set1_ps(static_cast<float>(b))), oz = _mm_sub_ps(w, _mm_set1_ps(static_cast<float>(c)));
+            const __m128 n0 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(g0x, u), _mm_mul_ps(g0y, oy)), _mm_mul_ps(g0z, oz));
+            const __m128 n1 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(g1x, _mm_sub_ps(u, one)), _mm_mul_ps(g1y, oy)), _mm_mul_ps(g1z, oz));
+            rowValue[c][b] = lerp(n0, n1, fu);
+            rowDu[c][b] = _mm_add_ps(lerp(g0x, g1x, fu), _mm_mul_ps(du, _mm_sub_ps(n1, n0)));
+            rowDv[c][b] = lerp(g0y, g1y, fu);
         }
-        dx[k] = fs[k] * Lerp(layerDu[0], layerDu[1], fw);
-        dy[k] = fs[k] * Lerp(layerDv[0], layerDv[1], fw);
+    __m128 layerDu[2], layerDv[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        layerDu[c] = lerp(rowDu[c][0], rowDu[c][1], fv);
+        layerDv[c] = _mm_add_ps(lerp(rowDv[c][0], rowDv[c][1], fv), _mm_mul_ps(dv, _mm_sub_ps(rowValue[c][1], rowValue[c][0])));
     }
-    g0 = _mm_load_ps(dx);
-    g1 = _mm_load_ps(dy);
+    g0 = _mm_mul_ps(f, lerp(layerDu[0], layerDu[1], fw));
+    g1 = _mm_mul_ps(f, lerp(layerDv[0], layerDv[1], fw));
 }
 
 namespace

@@ -37,6 +37,39 @@ int RefCell(double X, double& u)
     return static_cast<int>(static_cast<int64_t>(i) & 255);
 }
 
+// The samplers' gradients as their definition lists them. Two dimensions: the four axis
+// directions (+x, -x, +y, -y), then the four diagonals of unit length with x's sign changing first.
+void Gradient2D(int k, double g[2])
+{
+    constexpr double kDiagonal = 0.70710677;
+    const double sx = k % 2 == 0 ? 1 : -1;
+    if (k < 4)
+    {
+        g[0] = k < 2 ? sx : 0;
+        g[1] = k < 2 ? 0 : sx;
+        return;
+    }
+    g[0] = sx * kDiagonal;
+    g[1] = k < 6 ? kDiagonal : -kDiagonal;
+}
+
+// Three dimensions: the twelve cube edges with two non-zero components of ±1 (the pairs xy, xz,
+// yz, the first component's sign changing first), then again edges 0, 9, 1 and 11.
+void Gradient3D(int k, double g[3])
+{
+    if (k >= 12)
+    {
+        const int repeated[4] = {0, 9, 1, 11};
+        Gradient3D(repeated[k - 12], g);
+        return;
+    }
+    const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    const int* axes = pairs[k / 4];
+    g[0] = g[1] = g[2] = 0;
+    g[axes[0]] = k % 2 == 0 ? 1 : -1;
+    g[axes[1]] = k % 4 < 2 ? 1 : -1;
+}
+
 void Ref1D(float x, float f, double& g0)
 {
     const int32_t* perm = PerlinNoise::Permutation();
@@ -50,8 +83,6 @@ void Ref1D(float x, float f, double& g0)
 
 void Ref2D(float x, float y, float f, double& g0, double& g1)
 {
-    static const double kG[8][2] = {
-        {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.70710677, 0.70710677}, {-0.70710677, 0.70710677}, {0.70710677, -0.70710677}, {-0.70710677, -0.70710677}};
     const int32_t* perm = PerlinNoise::Permutation();
     double u, v;
     const int ix = RefCell(double(x * f), u), iy = RefCell(double(y * f), v);
@@ -59,7 +90,8 @@ void Ref2D(float x, float y, float f, double& g0, double& g1)
     for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b)
         {
-            const double* g = kG[perm[perm[ix + a] + iy + b] & 7];
+            double g[2];
+            Gradient2D(perm[perm[ix + a] + iy + b] & 7, g);
             const double du = u - a, dv = v - b;
             const double n = g[0] * du + g[1] * dv;
             const double wu = a ? RefFade(u) : 1 - RefFade(u), wv = b ? RefFade(v) : 1 - RefFade(v);
@@ -73,22 +105,6 @@ void Ref2D(float x, float y, float f, double& g0, double& g1)
 
 void Ref3D(float x, float y, float z, float f, double& g0, double& g1)
 {
-    static const double kG[16][3] = {{1, 1, 0},
-                                     {-1, 1, 0},
-                                     {1, -1, 0},
-                                     {-1, -1, 0},
-                                     {1, 0, 1},
-                                     {-1, 0, 1},
-                                     {1, 0, -1},
-                                     {-1, 0, -1},
-                                     {0, 1, 1},
-                                     {0, -1, 1},
-                                     {0, 1, -1},
-                                     {0, -1, -1},
-                                     {1, 1, 0},
-                                     {0, -1, 1},
-                                     {-1, 1, 0},
-                                     {0, -1, -1}};
     const int32_t* perm = PerlinNoise::Permutation();
     double u, v, w;
     const int ix = RefCell(double(x * f), u), iy = RefCell(double(y * f), v), iz = RefCell(double(z * f), w);
@@ -97,7 +113,8 @@ void Ref3D(float x, float y, float z, float f, double& g0, double& g1)
         for (int b = 0; b < 2; ++b)
             for (int c = 0; c < 2; ++c)
             {
-                const double* g = kG[perm[perm[perm[ix + a] + iy + b] + iz + c] & 15];
+                double g[3];
+                Gradient3D(perm[perm[perm[ix + a] + iy + b] + iz + c] & 15, g);
                 const double n = g[0] * (u - a) + g[1] * (v - b) + g[2] * (w - c);
                 const double wu = a ? RefFade(u) : 1 - RefFade(u), wv = b ? RefFade(v) : 1 - RefFade(v), ww = c ? RefFade(w) : 1 - RefFade(w);
                 const double dwu = a ? RefDFade(u) : -RefDFade(u), dwv = b ? RefDFade(v) : -RefDFade(v);

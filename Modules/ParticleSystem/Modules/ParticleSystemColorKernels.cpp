@@ -1,5 +1,5 @@
 #include "Modules/ParticleSystem/Modules/ParticleSystemColorKernels.h"
-#include <emmintrin.h>
+#include <smmintrin.h>
 #include "Modules/ParticleSystem/Modules/ParticleSystemCurveForms.h"
 
 namespace
@@ -40,8 +40,9 @@ __m128i MultiplyFour(__m128i a, __m128i b)
     return _mm_packus_epi16(low, high);
 }
 
-// Runs evaluate(times, randoms, out) for every block of four and multiplies the buffer.
-template<typename Evaluate>
+// Runs evaluate(times, randoms, out) for every block of four and multiplies the buffer; without
+// Random the randoms are not drawn (the kernel reads none).
+template<bool Random = true, typename Evaluate>
 void ForEachBlock(const ParticleSystemParticles& particles, ColorRGBA32* colors, Evaluate evaluate)
 {
     const size_t end = RoundUpToMultiple(particles.GetCount(), ParticleSystemParticles::kBlock);
@@ -53,12 +54,57 @@ void ForEachBlock(const ParticleSystemParticles& particles, ColorRGBA32* colors,
         alignas(16) float t[4];
         alignas(16) float r[4];
         _mm_store_ps(t, _mm_mul_ps(_mm_loadu_ps(age + i), toTime));
-        _mm_store_ps(r, particle_simd::SeedRandom01x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(seeds + i)), kColorRandomSalt));
+        if constexpr (Random)
+            _mm_store_ps(r, particle_simd::SeedRandom01x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(seeds + i)), kColorRandomSalt));
         alignas(16) ColorRGBA32 value[4];
         evaluate(t, r, value);
         __m128i* block = reinterpret_cast<__m128i*>(colors + i);
         _mm_storeu_si128(block, MultiplyFour(_mm_loadu_si128(block), _mm_load_si128(reinterpret_cast<const __m128i*>(value))));
     }
+}
+
+// EvaluateTableBlend of four times at once: per lane the first segment whose end lies past t (the
+// last one when none does) and the 8-bit lerp of its two colours; past the last time the last
+// colour. A table of fewer than two entries gives white.
+__m128i EvaluateTableBlend4(const BakedGradient& table, __m128 t)
+{
+    if (table.count < 2)
+        return _mm_set1_epi32(int32_t(kWhite.GetUInt32()));
+    const int last = table.count - 1;
+    // The segment's start time, inverse length and end colours, chosen by masks (the last segment
+    // where no end lies past t).
+    const auto colourBits = [&](int k) { return _mm_set1_epi32(int32_t(table.colors[k].GetUInt32())); };
+    __m128 start = _mm_set1_ps(table.times[last - 1]), inverse = _mm_set1_ps(table.inverseDeltas[last]);
+    __m128i a = colourBits(last - 1), b = colourBits(last);
+    __m128 found = _mm_setzero_ps();
+    for (int j = 1; j < last; ++j)
+    {
+        const __m128 hit = _mm_andnot_ps(found, _mm_cmpgt_ps(_mm_set1_ps(table.times[j]), t));
+        const __m128i take = _mm_castps_si128(hit);
+        start = _mm_blendv_ps(start, _mm_set1_ps(table.times[j - 1]), hit);
+        inverse = _mm_blendv_ps(inverse, _mm_set1_ps(table.inverseDeltas[j]), hit);
+        a = _mm_blendv_epi8(a, colourBits(j - 1), take);
+        b = _mm_blendv_epi8(b, colourBits(j), take);
+        found = _mm_or_ps(found, hit);
+    }
+    found = _mm_or_ps(found, _mm_cmpgt_ps(_mm_set1_ps(table.times[last]), t));
+    const __m128 past = _mm_andnot_ps(found, _mm_cmpgt_ps(t, _mm_set1_ps(table.times[last])));
+    // Clamp01 of t - start, then the segment fraction in 256ths, 255 at and past its end.
+    const __m128 x = _mm_sub_ps(t, start);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 clamped = _mm_and_ps(_mm_cmpgt_ps(x, _mm_setzero_ps()), _mm_blendv_ps(one, x, _mm_cmplt_ps(x, one)));
+    const __m128 scaled = _mm_mul_ps(_mm_mul_ps(clamped, inverse), _mm_set1_ps(255.0f));
+    const __m128i f = _mm_blendv_epi8(_mm_set1_epi32(255), _mm_cvttps_epi32(scaled), _mm_castps_si128(_mm_cmplt_ps(scaled, _mm_set1_ps(255.0f))));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    __m128i result = _mm_setzero_si128();
+    for (int c = 0; c < 4; ++c)
+    {
+        const __m128i shift = _mm_cvtsi32_si128(8 * c);
+        const __m128i ac = _mm_and_si128(_mm_srl_epi32(a, shift), byte), bc = _mm_and_si128(_mm_srl_epi32(b, shift), byte);
+        const __m128i step = _mm_srai_epi32(_mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(bc, ac), f), _mm_set1_epi32(128)), 8);
+        result = _mm_or_si128(result, _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(ac, step), byte), shift));
+    }
+    return _mm_blendv_epi8(result, _mm_set1_epi32(int32_t(table.colors[last].GetUInt32())), _mm_castps_si128(past));
 }
 
 int32_t RandomByte(float r)
@@ -149,15 +195,14 @@ namespace ColorKernel
 {
 void GradientBlend(const ParticleSystemParticles& particles, ColorRGBA32* colors, const BakedGradient tables[2])
 {
-    ForEachBlock(particles, colors, [&](const float* t, const float*, ColorRGBA32* out) {
-        for (int lane = 0; lane < 4; ++lane)
-            out[lane] = EvaluateTableBlend(tables[0], t[lane]);
+    ForEachBlock<false>(particles, colors, [&](const float* t, const float*, ColorRGBA32* out) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), EvaluateTableBlend4(tables[0], _mm_load_ps(t)));
     });
 }
 
 void GradientFixed(const ParticleSystemParticles& particles, ColorRGBA32* colors, const BakedGradient tables[2])
 {
-    ForEachBlock(particles, colors, [&](const float* t, const float*, ColorRGBA32* out) {
+    ForEachBlock<false>(particles, colors, [&](const float* t, const float*, ColorRGBA32* out) {
         for (int lane = 0; lane < 4; ++lane)
             out[lane] = EvaluateTableFixed(tables[0], t[lane]);
     });

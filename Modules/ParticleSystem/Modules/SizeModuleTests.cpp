@@ -10,6 +10,10 @@ using namespace particle_test;
 
 namespace
 {
+// The per-particle random salt of the size curves (the pattern of -1926462415), written out here so
+// that a changed salt in the module fails the comparison below.
+constexpr uint32_t kRandomSalt = 2368504881u; // 0x8D2C8431
+
 TEST(SizeModule, EveryFormMatchesTheOneParticleRule)
 {
     for (const FormCase& c : FormCases())
@@ -27,7 +31,7 @@ TEST(SizeModule, EveryFormMatchesTheOneParticleRule)
             for (size_t i = 0; i < p.GetCount(); ++i)
             {
                 const float t = p.m_AgePercent[i] * 0.01f;
-                const float r = SeedRandom01(p.m_RandomSeed[i], SizeModule::kRandomSalt);
+                const float r = SeedRandom01(p.m_RandomSeed[i], kRandomSalt);
                 for (int axis = 0; axis < 3; ++axis)
                 {
                     const MinMaxCurve& curve = !separate || axis == 0 ? module.m_Curve : (axis == 1 ? module.m_Y : module.m_Z);

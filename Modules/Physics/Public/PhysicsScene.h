@@ -187,6 +187,10 @@ public:
     // The step's times and state.
     double GetLastSimulationTime() const { return m_LastSimulationTime; }
     float GetLastStepLength() const { return m_LastStepLength; }
+    // Whether the step has warned that the kit left pairs out at its bound (once until a step
+    // leaves none out).
+    bool IsPairBoundReported() const { return m_PairBoundReported; }
+    void SetPairBoundReported(bool reported) { m_PairBoundReported = reported; }
     bool IsSimulating() const { return m_Simulating; }
     void BeginSimulation(double time, float step)
     {
@@ -213,4 +217,5 @@ private:
     double m_LastSimulationTime = 0.0;
     float m_LastStepLength = 0.0f;
     bool m_Simulating = false;
+    bool m_PairBoundReported = false;
 };

@@ -254,6 +254,10 @@ TEST_F(GIAlbedoUpdateGLES, AFullRenderWhoseEmissionTargetCannotBeMadeFreesItsBuf
     // made.
     constexpr uint32_t kHalfFloatFormat = 48;
     GetGraphicsCaps().formatCaps[kHalfFloatFormat] &= ~(1u << kFormatUsageRender);
+    // The counter below takes the temporary allocator's slot, which each starting thread reads:
+    // one solve first, so that every GI worker has started and the update thread is idle.
+    m_Manager->Update();
+    m_Manager->FlushAndWait();
     auto* threads = dynamic_cast<TLSAllocator<StackAllocator>*>(GetMemoryManager().GetThreadTempAllocator());
     ASSERT_NE(threads, nullptr);
     StackAllocator* stack = threads->GetThreadAllocator();

@@ -1,7 +1,9 @@
 // The Metal device's compute pipelines, compute programs, their constant buffers and resources,
 // and direct and indirect dispatches.
 #include "Runtime/GfxDevice/metal/MetalCompute.h"
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <tuple>
 #include "Platform/Metal/Metal.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -224,12 +226,15 @@ GfxComputeProgram* GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, siz
     pipeline->retain();
     program->pipeline = pipeline;
     std::memcpy(program->threadGroupSize, code + size - kMetalComputeTrailerSize, kMetalComputeTrailerSize);
-    const uint32_t threads = program->threadGroupSize[0] * program->threadGroupSize[1] * program->threadGroupSize[2];
+    // The trailer comes with the shader's bytes: its product is taken in 64 bits, so that a size
+    // whose 32-bit product wraps round to a small number is still seen as too large (printed as
+    // at most the largest int).
+    const uint64_t threads = uint64_t(program->threadGroupSize[0]) * program->threadGroupSize[1] * program->threadGroupSize[2];
     if (threads > pipeline->maxTotalThreadsPerThreadgroup)
         PrintConsoleMessage("Metal: Compute shader (%s) has %d threads in a threadgroup which is more than the supported max of %d in this device\n",
                             name != nullptr ? name : "",
-                            int(threads),
-                            int(pipeline->maxTotalThreadsPerThreadgroup));
+                            int(std::min<uint64_t>(threads, uint64_t(std::numeric_limits<int>::max()))),
+                            int(std::min<uint64_t>(pipeline->maxTotalThreadsPerThreadgroup, uint64_t(std::numeric_limits<int>::max()))));
     return reinterpret_cast<GfxComputeProgram*>(program);
 }
 

@@ -3,6 +3,7 @@
 // kernels share it) and the compute program record handed to callers. A compute program is built
 // from kernel source followed by a 12-byte trailer with its thread-group size; each dispatch runs
 // in its own compute encoder, opened when the program is made current and ended by the dispatch.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 

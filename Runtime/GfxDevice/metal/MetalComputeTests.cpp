@@ -83,6 +83,13 @@ TEST_F(MetalComputeTest, ProgramsComeFromTheKernelAndReportTooManyThreadsButStil
 
     GfxComputeProgram* fits = Program(Code(kKernel, 8, 8, 1));
     ASSERT_NE(nullptr, fits);
+    // a size whose 32-bit product wraps round to 0 is still too large
+    console.Clear();
+    GfxComputeProgram* wrapping = Program(Code(kKernel, 65536, 65536, 1));
+    ASSERT_NE(nullptr, wrapping);
+    EXPECT_EQ("Metal: Compute shader (Blur) has 2147483647 threads in a threadgroup which is more than the supported max of 1024 in this device\n",
+              console.GetText());
+    gfx.DestroyComputeProgram(wrapping);
     EXPECT_EQ(2u, gfx.GetComputePipelines().GetCount()) << "each program's function has its own pipeline";
 
     gfx.DestroyComputeProgram(program);

@@ -1,4 +1,6 @@
 #include "Modules/Video/Public/Base/VideoClipMedia.h"
+#include <cmath>
+#include <limits>
 #include "Modules/Video/Public/Base/SimpleMediaAttributes.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/Clocks.h"
@@ -20,7 +22,16 @@ double VideoMedia::GetDuration()
 
 int64_t VideoMedia::TimeToFrame(double time)
 {
-    return int64_t(time * double(GetAttributes()->GetFrameRate()) + 0.5);
+    // Round half up to a frame index. A time or rate that is not a number (a seek on media with
+    // no frame rate) gives frame 0; one past the index range gives its nearest end.
+    const double frame = time * double(GetAttributes()->GetFrameRate()) + 0.5;
+    if (std::isnan(frame))
+        return 0;
+    if (frame >= 9223372036854775808.0)
+        return std::numeric_limits<int64_t>::max();
+    if (frame < -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return int64_t(frame);
 }
 
 double VideoMedia::FrameToTime(int64_t frame)

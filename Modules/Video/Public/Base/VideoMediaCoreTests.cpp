@@ -2,6 +2,7 @@
 // presentation clocks on a manual real-time source, the data providers over real files and a
 // recorded web download, the CPU YUV conversion and the media kind of a URL.
 #include <gtest/gtest.h>
+#include <limits>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +51,10 @@ TEST(VideoMediaAttributes, FramesTimesDurationsAndFractions)
     EXPECT_EQ(25, media.TimeToFrame(1.0));
     EXPECT_EQ(0, media.TimeToFrame(0.019));
     EXPECT_EQ(1, media.TimeToFrame(0.02));
+    // times no frame index holds: the nearest end; a time that is no number: frame 0
+    EXPECT_EQ(std::numeric_limits<int64_t>::max(), media.TimeToFrame(1e300));
+    EXPECT_EQ(std::numeric_limits<int64_t>::min(), media.TimeToFrame(-1e300));
+    EXPECT_EQ(0, media.TimeToFrame(std::numeric_limits<double>::quiet_NaN()));
     media.GetAttributes()->SetFrameCount(250);
     EXPECT_DOUBLE_EQ(10.0, media.GetDuration());
     media.GetAttributes()->SetFrameRate(0.0f);

@@ -157,7 +157,9 @@ void XRToISXDevice::SendStateIfChanged()
         return;
     const size_t stateSize = m_StateEvent.size() - kStateOffset;
     const dynamic_array<uint8_t>& state = m_Device->state;
-    if (state.size() != stateSize || memcmp(state.data(), m_StateEvent.data() + kStateOffset, stateSize) == 0)
+    // An empty state (a device with no features) has no bytes to compare and never changes; its
+    // data pointer may be null, which memcmp must not be given.
+    if (stateSize == 0 || state.size() != stateSize || memcmp(state.data(), m_StateEvent.data() + kStateOffset, stateSize) == 0)
         return;
     memcpy(m_StateEvent.data() + kStateOffset, state.data(), stateSize);
     QueueState();

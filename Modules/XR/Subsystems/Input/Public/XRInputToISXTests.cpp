@@ -135,6 +135,15 @@ TEST_F(XRInToISX, StateEventsGoOutOnlyOnAChangeOrASync)
     TestInputSubsystem::SetValue(device, 0, 0.75f);
     m_Registry.UpdateInput(0);
     EXPECT_TRUE(Drain().empty()) << "a state whose size changed sends nothing";
+    // a device with no features has an empty state, whose bytes are never compared or sent
+    XRInputDevice& empty = m_Subsystem.AddDevice("Empty", 0, {});
+    m_Subsystem.Connect(empty);
+    ASSERT_EQ(2u, bridge.GetDevices().size());
+    ASSERT_TRUE(empty.state.empty());
+    Drain();
+    m_Registry.UpdateInput(0);
+    m_Registry.UpdateInput(1);
+    EXPECT_TRUE(Drain().empty());
 }
 
 // The query answers with one byte only; other commands go to the XR registry (0 there is 1 here).

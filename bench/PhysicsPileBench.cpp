@@ -1,0 +1,228 @@
+// Memory of a pile: N unit boxes at one point, so that every two of them touch, stepped once
+// (0.02 s, no gravity) in one run by
+// - the physics kit (its defaults);
+// - Bullet's discrete dynamics world (box shapes, its defaults otherwise).
+// Every allocation of the process is counted (global new and delete, the kit's allocator callback,
+// Bullet's aligned allocator), so each world's figure holds its own containers as well. Counters:
+// the touching pairs after the step, the peak bytes above those before the step per touching pair
+// ("peak per pair") and the bytes the step left allocated per touching pair ("kept per pair").
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+namespace
+{
+constexpr float kStep = 0.02f;
+
+// Live bytes of the process and their peak; each block carries its size in front of it.
+std::atomic<size_t> s_Live{0}, s_Peak{0};
+constexpr size_t kHeader = 16;
+
+// The size and the header length sit in the 16 bytes before the block handed out.
+struct Header
+{
+    size_t size, header;
+};
+
+[[gnu::noinline]] void* CountedAlloc(size_t size, size_t alignment = kHeader)
+{
+    const size_t header = alignment > kHeader ? alignment : kHeader;
+    void* block = std::aligned_alloc(header, (size + header + header - 1) / header * header);
+    if (block == nullptr)
+        return nullptr;
+    const uintptr_t user = reinterpret_cast<uintptr_t>(block) + header;
+    const Header record{size, header};
+    std::memcpy(reinterpret_cast<void*>(user - sizeof record), &record, sizeof record);
+    const size_t live = s_Live.fetch_add(size) + size;
+    size_t peak = s_Peak.load();
+    while (live > peak && !s_Peak.compare_exchange_weak(peak, live))
+    {
+    }
+    return reinterpret_cast<void*>(user);
+}
+
+[[gnu::noinline]] void CountedFree(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    const uintptr_t user = reinterpret_cast<uintptr_t>(pointer);
+    Header record;
+    std::memcpy(&record, reinterpret_cast<const void*>(user - sizeof record), sizeof record);
+    s_Live.fetch_sub(record.size);
+    std::free(reinterpret_cast<void*>(user - record.header));
+}
+
+void* BulletAlloc(size_t size, int alignment)
+{
+    return CountedAlloc(size, size_t(alignment));
+}
+
+struct Allocator : physx::PxAllocatorCallback
+{
+    void* allocate(size_t size, const char*, const char*, int) override { return CountedAlloc(size); }
+    void deallocate(void* ptr) override { CountedFree(ptr); }
+};
+struct Errors : physx::PxErrorCallback
+{
+    void reportError(physx::PxErrorCode::Enum, const char* message, const char*, int) override { std::fprintf(stderr, "kit: %s\n", message); }
+};
+
+struct KitPile
+{
+    explicit KitPile(int count)
+    {
+        using namespace physx;
+        foundation = PxCreateFoundation(PX_FOUNDATION_VERSION, allocator, errors);
+        physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+        material = physics->createMaterial(0.5f, 0.5f, 0.0f);
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, 0, 0);
+        scene = physics->createScene(desc);
+        for (int i = 0; i < count; ++i)
+        {
+            PxRigidDynamic* box = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+            box->attachShape(*physics->createShape(PxBoxGeometry(PxVec3(0.5f)), *material));
+            box->setMassSpaceInertiaTensor(PxVec3(1.0f / 6.0f));
+            scene->addActor(*box);
+            boxes.push_back(box);
+        }
+    }
+    ~KitPile()
+    {
+        scene->release();
+        for (physx::PxRigidDynamic* box : boxes)
+            box->release();
+        physics->release();
+        foundation->release();
+    }
+    void Step()
+    {
+        scene->simulate(kStep);
+        scene->fetchResults(true);
+    }
+    size_t TouchingPairs() const
+    {
+        physx::PxSimulationStatistics stats;
+        scene->getSimulationStatistics(stats);
+        return stats.nbActiveConstraints;
+    }
+    Allocator allocator;
+    Errors errors;
+    physx::PxFoundation* foundation;
+    physx::PxPhysics* physics;
+    physx::PxMaterial* material;
+    physx::PxScene* scene;
+    std::vector<physx::PxRigidDynamic*> boxes;
+};
+
+struct BulletPile
+{
+    explicit BulletPile(int count)
+        : dispatcher(&configuration)
+        , world(&dispatcher, &broadphase, &solver, &configuration)
+        , boxShape(btVector3(0.5f, 0.5f, 0.5f))
+    {
+        world.setGravity(btVector3(0, 0, 0));
+        btVector3 inertia;
+        boxShape.calculateLocalInertia(1, inertia);
+        for (int i = 0; i < count; ++i)
+        {
+            states.push_back(std::make_unique<btDefaultMotionState>(btTransform::getIdentity()));
+            bodies.push_back(std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, states.back().get(), &boxShape, inertia)));
+            world.addRigidBody(bodies.back().get());
+        }
+    }
+    ~BulletPile()
+    {
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+    }
+    void Step() { world.stepSimulation(kStep, 0); }
+    size_t TouchingPairs()
+    {
+        size_t touching = 0;
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+            touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0 ? 1 : 0;
+        return touching;
+    }
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    btBoxShape boxShape;
+    std::vector<std::unique_ptr<btDefaultMotionState>> states;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+};
+
+template<typename Pile>
+void StepPile(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    size_t pairs = 0, peak = 0, kept = 0;
+    for (auto _ : state)
+    {
+        Pile pile(count);
+        const size_t before = s_Live.load();
+        s_Peak.store(before);
+        pile.Step();
+        peak = s_Peak.load() - before;
+        kept = s_Live.load() - before;
+        pairs = pile.TouchingPairs();
+    }
+    const size_t expected = size_t(count) * size_t(count - 1) / 2;
+    if (pairs != expected)
+        state.SkipWithError("not every two boxes of the pile touch");
+    state.counters["pairs"] = double(pairs);
+    state.counters["peak per pair"] = pairs > 0 ? double(peak) / double(pairs) : 0.0;
+    state.counters["kept per pair"] = pairs > 0 ? double(kept) / double(pairs) : 0.0;
+}
+
+void PhysicsPile_Kit(benchmark::State& state)
+{
+    StepPile<KitPile>(state);
+}
+void PhysicsPile_BulletDiscreteWorld(benchmark::State& state)
+{
+    btAlignedAllocSetCustomAligned(&BulletAlloc, &CountedFree);
+    StepPile<BulletPile>(state);
+}
+BENCHMARK(PhysicsPile_Kit)->Arg(200)->Arg(800)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhysicsPile_BulletDiscreteWorld)->Arg(200)->Arg(800)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace
+
+void* operator new(size_t size)
+{
+    if (void* block = CountedAlloc(size))
+        return block;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* pointer) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete(void* pointer, size_t) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete[](void* pointer, size_t) noexcept
+{
+    CountedFree(pointer);
+}
+
+BENCHMARK_MAIN();
