@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/MeshDrawing.h"
+#include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"

@@ -1,7 +1,8 @@
 # The internal-call bindings, written from the one table (Runtime/Export/InternalCalls.txt)
 # by Tools/BindingGen/bindinggen.py into <build>/generated: the registration list, one prototype
-# header and binding list per implementing library, the C# externs of each engine assembly, the
-# value-type size checks and the manifest the tests read. Unchanged outputs keep their time stamps.
+# header and binding list per implementing library (with the size checks of the value types its
+# calls pass), the C# externs of each engine assembly and the manifest the tests read. Unchanged
+# outputs keep their time stamps.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VZ_BINDINGS_TABLE ${PROJECT_SOURCE_DIR}/Runtime/Export/InternalCalls.txt)
 set(VZ_BINDINGS_GENERATOR ${PROJECT_SOURCE_DIR}/Tools/BindingGen/bindinggen.py)
@@ -19,7 +20,7 @@ set(VZ_BINDING_ASSEMBLIES VuzadEngine.CoreModule.dll VuzadEngine.AnimationModule
 set(VZ_BINDINGS_CS ${VZ_BINDINGS_DIR}/InternalCalls.gen.cs)
 set(VZ_BINDINGS_MANIFEST ${VZ_BINDINGS_DIR}/InternalCalls.manifest)
 
-set(vz_binding_outputs ${VZ_BINDINGS_DIR}/InternalCallList.gen.inc ${VZ_BINDINGS_DIR}/InternalCallIndex.gen.h ${VZ_BINDINGS_DIR}/InternalCallValueTypes.gen.cpp
+set(vz_binding_outputs ${VZ_BINDINGS_DIR}/InternalCallList.gen.inc ${VZ_BINDINGS_DIR}/InternalCallIndex.gen.h
     ${VZ_BINDINGS_CS} ${VZ_BINDINGS_MANIFEST})
 foreach(assembly ${VZ_BINDING_ASSEMBLIES})
   string(REGEX REPLACE "^(VuzadEngine\\.)?(.*)\\.dll$" "\\2" stem ${assembly})
@@ -49,7 +50,6 @@ function(vz_attach_bindings)
     target_sources(Vuzad${library} PRIVATE ${VZ_BINDINGS_DIR}/InternalCalls${library}.gen.cpp)
     add_dependencies(Vuzad${library} VuzadBindings)
   endforeach()
-  target_sources(VuzadScripting PRIVATE ${VZ_BINDINGS_DIR}/InternalCallValueTypes.gen.cpp)
   target_include_directories(VuzadScripting PUBLIC ${VZ_GENERATED_DIR})
   vz_test_paths(VuzadScriptingTests VZ_BINDINGS_MANIFEST=${VZ_BINDINGS_MANIFEST})
 endfunction()

@@ -6,8 +6,8 @@
 # vz_add_gtest.
 #  FILES         single files (sources and headers) of a folder that a higher library holds; a
 #                folder or file an earlier library holds is left out of a later one's DIRS
-#  DEPS          the library below this one (the stack is one-way: a library names only the one
-#                below it, and reaches the lower ones through it)
+#  DEPS          the libraries below this one that it uses (the stack is one-way: a library may
+#                use what its DEPS name and, through them, what theirs name, and nothing else)
 #  LIBS          outside libraries
 #  TEST_DIRS     folders of test code that belongs to this library's layer but is built elsewhere
 #                (the shared test main); only the layer check reads them
@@ -16,8 +16,8 @@
 #  TEST_DEPS     what the test executable links beyond the library: a higher library its tests
 #                need, or another library's <name>TestSupport
 #  MANAGED       the tests start the managed runtime: the executable gets the managed assemblies
-# The layer check (scripts/check-layers.sh) reads the libraries in the order they are declared,
-# lowest first, from <build>/layers.txt.
+# The layer check (scripts/check-layers.py) reads the libraries, their DEPS, the generated sources
+# they compile and their test executables from <build>/layers.txt.
 function(vz_subsystem name)
   cmake_parse_arguments(VZ "MANAGED" "" "DIRS;FILES;LIBS;DEPS;TEST_DIRS;TEST_SUPPORT;TEST_DEPS" ${ARGN})
   set(sources "")
@@ -69,13 +69,7 @@ function(vz_subsystem name)
   add_executable(${name}LinkCheck ${VZ_LINK_CHECK_MAIN})
   target_link_libraries(${name}LinkCheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
 
-  set(ceiling ${name})
-  foreach(dep ${VZ_TEST_DEPS})
-    if(NOT dep MATCHES "TestSupport$")
-      set(ceiling ${dep})
-    endif()
-  endforeach()
-  vz_layer(${name} ${ceiling} ${folders})
+  vz_layer(${name} DEPS ${VZ_DEPS} FOLDERS ${folders})
 
   if(VZ_TEST_SUPPORT)
     set(support "")
@@ -87,6 +81,7 @@ function(vz_subsystem name)
     vz_test_compile_options(${name}TestSupport)
     target_link_libraries(${name}TestSupport PUBLIC ${name} GTest::gtest GTest::gmock)
     set_property(TARGET ${name}TestSupport PROPERTY VZ_FLAG_LIBRARIES "${flag_libs}")
+    vz_layer_tests(${name}TestSupport ${name})
     list(PREPEND VZ_TEST_DEPS ${name}TestSupport)
   endif()
   if(tests)
@@ -109,6 +104,7 @@ function(vz_subsystem name)
     # One process per executable while its tests are short (they share one start-up), one per
     # suite once they are long (cmake/TestEntries.cmake).
     vz_add_gtest(${name}Tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    vz_layer_tests(${name}Tests ${name} ${VZ_TEST_DEPS})
   endif()
 endfunction()
 
@@ -159,15 +155,35 @@ function(vz_test_main)
   target_link_libraries(VuzadTestMain PUBLIC VuzadCore GTest::gtest)
 endfunction()
 
-# vz_layer(<library> <test ceiling> <folders...>): the next library up the stack for the layer
-# check, with the highest library its tests link and its source folders (relative to the tree).
-function(vz_layer name ceiling)
-  list(JOIN ARGN " " folders)
-  set_property(GLOBAL APPEND_STRING PROPERTY VZ_LAYERS "${name} $<TARGET_FILE:${name}> ${ceiling} ${folders}\n")
+# vz_layer(<library> [DEPS <libraries...>] FOLDERS <folders...>): a library for the layer check:
+# its archive, the libraries it may use (its DEPS; only the libraries the check knows count), its
+# source folders (relative to the tree) and the generated sources it compiles.
+function(vz_layer name)
+  cmake_parse_arguments(VZ "" "" "DEPS;FOLDERS" ${ARGN})
+  list(JOIN VZ_DEPS " " deps)
+  list(JOIN VZ_FOLDERS " " folders)
+  set(generated "$<FILTER:$<TARGET_PROPERTY:${name},SOURCES>,INCLUDE,^${VZ_GENERATED_DIR}/>")
+  set_property(GLOBAL APPEND_STRING PROPERTY VZ_LAYERS
+               "library ${name} $<TARGET_FILE:${name}> ${folders}\ndeps ${name} ${deps}\ngenerated ${name} $<JOIN:${generated}, >\n")
 endfunction()
 
-# <build>/layers.txt: one line per library, lowest first: name, archive, the highest library its
-# test executable links, and its source folders.
+# vz_layer_tests(<target> <linked...>): a test executable (or test-support object library) for the
+# layer check: the libraries it links (a <name>TestSupport stands for <name>) and its sources as
+# they are when the build is generated (batch units included).
+function(vz_layer_tests target)
+  set(linked "")
+  foreach(item ${ARGN})
+    string(REGEX REPLACE "TestSupport$" "" item ${item})
+    list(APPEND linked ${item})
+  endforeach()
+  list(JOIN linked " " linked)
+  set_property(GLOBAL APPEND_STRING PROPERTY VZ_LAYERS
+               "tests ${target} ${linked}\ntestsources ${target} $<JOIN:$<TARGET_PROPERTY:${target},SOURCES>, >\n")
+endfunction()
+
+# <build>/layers.txt: one line per fact, lowest library first: "library <name> <archive>
+# <folders...>", "deps <name> <libraries...>", "generated <name> <sources...>", "tests <target>
+# <libraries...>" and "testsources <target> <sources...>".
 function(vz_write_layers)
   get_property(layers GLOBAL PROPERTY VZ_LAYERS)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT "${layers}")

@@ -60,6 +60,16 @@ bool QueryRenderingCamera(CurrentCameraState& state)
     return true;
 }
 
+bool QueryCurrentCameraTargetRect(Rectf& rect)
+{
+    const RenderManager* manager = GetRenderManagerPtr();
+    const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return false;
+    rect = camera->GetRenderTargetRect();
+    return true;
+}
+
 Matrix4x4f Multiply(const Matrix4x4f& lhs, const Matrix4x4f& rhs)
 {
     Matrix4x4f result = lhs;
@@ -183,6 +193,7 @@ void Camera::InitializeClass()
 {
     SetRenderTextureDestroyedCallback(&Camera::CheckReleasedTargetTexture);
     SetCurrentCameraQuery(&QueryRenderingCamera);
+    SetCurrentCameraTargetRectQuery(&QueryCurrentCameraTargetRect);
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
     RegisterCameraAnimationBinding();
     InstallCameraScripting();
@@ -192,6 +203,7 @@ void Camera::CleanupClass()
 {
     SetRenderTextureDestroyedCallback(nullptr);
     SetCurrentCameraQuery(nullptr);
+    SetCurrentCameraTargetRectQuery(nullptr);
     RemoveCameraScripting();
     CleanupCameraAnimationBinding();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What render targets, temporary render textures and grabs need of the camera that is rendering
 // now: its pixel rectangle, normalized viewport rectangle, HDR and dynamic-resolution settings and
-// the XR eye texture it renders into. The camera code installs the query
-// with SetCurrentCameraQuery; without one no camera is rendering. Main thread.
+// the XR eye texture it renders into; and what a blit without a source needs of the render
+// manager's current camera: the rectangle it renders into. The camera code installs the queries
+// with SetCurrentCameraQuery and SetCurrentCameraTargetRectQuery; without them no camera is
+// rendering or current. Main thread.
 #include <cstdint>
 #include "Runtime/Math/Rect.h"
 
@@ -34,4 +36,23 @@ inline bool GetRenderingCamera(CurrentCameraState& state)
 {
     const CurrentCameraQuery query = CurrentCameraQuerySlot();
     return query != nullptr && query(state);
+}
+
+// The render-target rectangle of the render manager's current camera, rendering or not; false
+// without a current camera.
+typedef bool (*CurrentCameraTargetRectQuery)(Rectf& rect);
+
+inline CurrentCameraTargetRectQuery& CurrentCameraTargetRectQuerySlot()
+{
+    static CurrentCameraTargetRectQuery s_Query = nullptr;
+    return s_Query;
+}
+inline void SetCurrentCameraTargetRectQuery(CurrentCameraTargetRectQuery query)
+{
+    CurrentCameraTargetRectQuerySlot() = query;
+}
+inline bool GetCurrentCameraTargetRect(Rectf& rect)
+{
+    const CurrentCameraTargetRectQuery query = CurrentCameraTargetRectQuerySlot();
+    return query != nullptr && query(rect);
 }

@@ -1,9 +1,8 @@
 #include "Runtime/Camera/ImageFilterBlit.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/Camera/CurrentCamera.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -441,8 +440,7 @@ void Blit(ShaderPassContext& passContext, Texture* source, RenderTexture* destin
         if (destination == nullptr)
             return;
         Rectf rect(0.0f, 0.0f, float(destination->GetDataWidth()), float(destination->GetDataHeight()));
-        if (Camera* camera = GetRenderManager().GetCurrentCamera())
-            rect = camera->GetRenderTargetRect();
+        GetCurrentCameraTargetRect(rect);
         const RectInt pixels = RoundToPixelRect(rect);
         destination->GrabPixels(pixels.x, pixels.y, pixels.width, pixels.height);
         return;

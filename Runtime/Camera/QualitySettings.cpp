@@ -2,6 +2,7 @@
 #include <type_traits>
 #include <algorithm>
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -280,9 +281,36 @@ void QualitySettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_StrippedMaximumLODLevel, "m_StrippedMaximumLODLevel");
 }
 
+namespace
+{
+bool QueryAsyncUploadQuality(AsyncUploadQuality& out)
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr)
+        return false;
+    out.timeSlice = quality->GetCurrent().asyncUploadTimeSlice;
+    out.buffer.sizeMB = quality->GetCurrent().asyncUploadBufferSize;
+    out.buffer.persistent = quality->GetCurrent().asyncUploadPersistentBuffer;
+    return true;
+}
+} // namespace
+
 void QualitySettings::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<QualitySettings>(row, false));
+    ClassTypeRegistration registration = MakeObjectClassRegistration<QualitySettings>(row, false);
+    registration.initializeClass = &QualitySettings::InitializeClass;
+    registration.cleanupClass = &QualitySettings::CleanupClass;
+    RegisterClassType(registration);
+}
+
+void QualitySettings::InitializeClass()
+{
+    SetAsyncUploadQualityQuery(&QueryAsyncUploadQuality);
+}
+
+void QualitySettings::CleanupClass()
+{
+    SetAsyncUploadQualityQuery(nullptr);
 }
 
 QualitySettings* GetQualitySettingsPtr()

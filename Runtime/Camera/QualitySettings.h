@@ -70,6 +70,10 @@ class QualitySettings : public GlobalGameManager
 
     explicit QualitySettings(MemLabelId label);
 
+    // The class's start-up installs the upload manager's query of the current level's upload values.
+    static void InitializeClass();
+    static void CleanupClass();
+
     // The six default levels, the highest current.
     void Reset() override;
     // An empty list gets the default "High" level; every level is clamped, then the current index.

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/BatchGeometry.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>

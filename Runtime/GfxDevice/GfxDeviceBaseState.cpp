@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
 #include "Runtime/Graphics/GPUFence.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/Graphics/GraphicsCaps.h"

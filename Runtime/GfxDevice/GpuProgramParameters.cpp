@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderImpl/PassApplication.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPropertyResolution.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace

@@ -3,7 +3,6 @@
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/QueueAllocator.h"
-#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -402,23 +401,32 @@ AsyncUploadHandle GetAsyncUploadHandle(Object& object)
     return AsyncUploadHandle();
 }
 
+namespace
+{
+AsyncUploadQualityQuery s_QualityQuery = nullptr;
+
+bool QueryQuality(AsyncUploadQuality& out)
+{
+    return s_QualityQuery != nullptr && s_QualityQuery(out);
+}
+} // namespace
+
+void SetAsyncUploadQualityQuery(AsyncUploadQualityQuery query)
+{
+    s_QualityQuery = query;
+}
+
 AsyncUploadBufferSettings GetQualityAsyncUploadBufferSettings()
 {
-    AsyncUploadBufferSettings settings;
-    if (QualitySettings* quality = GetQualitySettingsPtr())
-    {
-        settings.sizeMB = quality->GetCurrent().asyncUploadBufferSize;
-        settings.persistent = quality->GetCurrent().asyncUploadPersistentBuffer;
-    }
-    return settings;
+    AsyncUploadQuality quality;
+    return QueryQuality(quality) ? quality.buffer : AsyncUploadBufferSettings();
 }
 
 void ApplyAsyncUploadQualitySettings()
 {
     GfxDevice* device = GetGfxDevice();
-    QualitySettings* quality = GetQualitySettingsPtr();
-    if (device == nullptr || quality == nullptr)
+    AsyncUploadQuality quality;
+    if (device == nullptr || !QueryQuality(quality))
         return;
-    AsyncUploadBufferSettings settings = GetQualityAsyncUploadBufferSettings();
-    device->ExecuteAsyncUploads(quality->GetCurrent().asyncUploadTimeSlice, &settings);
+    device->ExecuteAsyncUploads(quality.timeSlice, &quality.buffer);
 }

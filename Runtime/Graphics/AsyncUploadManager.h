@@ -142,6 +142,16 @@ class Object;
 // other objects. What the preload manager's awake queue waits on.
 AsyncUploadHandle GetAsyncUploadHandle(Object& object);
 
+// The current quality level's upload values, answered by a query the quality settings install at
+// start-up; false without quality settings.
+struct AsyncUploadQuality
+{
+    int32_t timeSlice = 2;
+    AsyncUploadBufferSettings buffer;
+};
+typedef bool (*AsyncUploadQualityQuery)(AsyncUploadQuality& out);
+void SetAsyncUploadQualityQuery(AsyncUploadQualityQuery query);
+
 // The current quality level's ring-buffer settings; without quality settings the built-in
 // levels' values.
 AsyncUploadBufferSettings GetQualityAsyncUploadBufferSettings();

@@ -15,6 +15,7 @@
 #include "Runtime/Math/FloatToHalf.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPropertyResolution.h"
 
 namespace
 {
@@ -387,6 +388,7 @@ void BuiltinTextures::Create()
     if (state.exist)
         Release();
     state.exist = true;
+    SetDefaultTextureQueries({&BuiltinTextures::GetDefaultTextureID, &BuiltinTextures::GetDefaultTextureForDimension});
     const uint32_t color = GetQueriedActiveColorSpace() == kLinearColorSpace ? kFormatSRGB : kFormatLinear;
     Texture2D** t = state.textures;
 

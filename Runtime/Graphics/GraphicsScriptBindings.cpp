@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/GraphicsScriptBindings.h"
 #include "Runtime/Camera/ImageFilterBlit.h"
-#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/MatrixStack.h"
@@ -125,22 +124,4 @@ void Graphics_Internal_BlitMaterial5(ScriptingObjectPtr source, ScriptingObjectP
                                       -1,
                                       Vector2f(1.0f, 1.0f),
                                       Vector2f(0.0f, 0.0f));
-}
-
-void Graphics_Internal_DrawTexture(DrawTextureArguments* args)
-{
-    if (args == nullptr)
-        return;
-    DrawGUITexture(args->screenRect,
-                   ObjectArgumentMarshal<Texture>(args->texture).GetNative(),
-                   args->sourceRect,
-                   args->leftBorder,
-                   args->rightBorder,
-                   args->topBorder,
-                   args->bottomBorder,
-                   ColorRGBA32(args->color),
-                   args->borderWidths,
-                   args->cornerRadiuses,
-                   ObjectArgumentMarshal<Material>(args->material).GetNative(),
-                   args->pass);
 }

@@ -5,7 +5,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
-#include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
@@ -121,31 +120,6 @@ InstancedGeometry MakeInstancedGeometry(const MeshDrawSetup& setup)
     }
     geometry.range = setup.range;
     return geometry;
-}
-
-void DrawMeshRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex)
-{
-    GfxDevice* device = GetGfxDevice();
-    const RenderNode& node = nodes[nodeIndex];
-    const MeshRenderNodeData* data = static_cast<const MeshRenderNodeData*>(node.customData);
-    MeshDrawSetup setup;
-    if (device == nullptr || data == nullptr || PrepareMeshForDraw(*data, *device, subsetIndex, channelMask, setup) == 0)
-        return;
-    ApplyRenderNodeCustomProps(*device, node, subsetIndex);
-    DrawPreparedMesh(*device, setup);
-}
-
-void CleanupMeshRenderNode(RenderNode* nodes, uint32_t nodeIndex)
-{
-    MeshRenderNodeData* data = static_cast<MeshRenderNodeData*>(nodes[nodeIndex].customData);
-    if (data == nullptr)
-        return;
-    if (data->meshData != nullptr)
-        data->meshData->Release();
-    if (data->additionalData != nullptr)
-        data->additionalData->Release();
-    data->meshData = nullptr;
-    data->additionalData = nullptr;
 }
 
 void DrawMeshSubset(uint32_t channels, Mesh& mesh, int32_t subMesh, Mesh* additionalStreams)

@@ -77,11 +77,6 @@ void DrawPreparedMesh(GfxDevice& device, const MeshDrawSetup& setup);
 // The prepared draw's buffers, declaration and range as the instanced draws take them.
 InstancedGeometry MakeInstancedGeometry(const MeshDrawSetup& setup);
 
-// The node callbacks: one indexed draw of the sub-set after the node's custom properties, and
-// the release of the record's references.
-void DrawMeshRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex);
-void CleanupMeshRenderNode(RenderNode* nodes, uint32_t nodeIndex);
-
 // One sub-mesh of a mesh (clamped; 0 without sub-meshes) with its streams and those of an
 // additional-streams mesh, its range for the device's quad capability; nothing for an empty
 // range or a mesh without streams.

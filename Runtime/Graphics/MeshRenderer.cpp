@@ -9,6 +9,8 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/MeshDrawing.h"
@@ -166,6 +168,31 @@ struct MeshRendererJobs
         renderer.UpdateLocalAABB();
     }
 };
+
+void DrawMeshRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex)
+{
+    GfxDevice* device = GetGfxDevice();
+    const RenderNode& node = nodes[nodeIndex];
+    const MeshRenderNodeData* data = static_cast<const MeshRenderNodeData*>(node.customData);
+    MeshDrawSetup setup;
+    if (device == nullptr || data == nullptr || PrepareMeshForDraw(*data, *device, subsetIndex, channelMask, setup) == 0)
+        return;
+    ApplyRenderNodeCustomProps(*device, node, subsetIndex);
+    DrawPreparedMesh(*device, setup);
+}
+
+void CleanupMeshRenderNode(RenderNode* nodes, uint32_t nodeIndex)
+{
+    MeshRenderNodeData* data = static_cast<MeshRenderNodeData*>(nodes[nodeIndex].customData);
+    if (data == nullptr)
+        return;
+    if (data->meshData != nullptr)
+        data->meshData->Release();
+    if (data->additionalData != nullptr)
+        data->additionalData->Release();
+    data->meshData = nullptr;
+    data->additionalData = nullptr;
+}
 
 MeshRenderer::MeshRenderer(MemLabelId label)
     : Renderer(kRendererMesh, label)

@@ -4,12 +4,19 @@
 // joins their user lists to hear of edits and deletion, keeps its local bounds equal to the
 // mesh's (or to its own sub-meshes of a combined static-batch mesh), and flattens itself into
 // render nodes that hold references on the mesh data and draw one sub-mesh per sub-set.
+#include <cstdint>
 #include "Runtime/BaseClasses/ListNode.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/Renderer.h"
 
 class Mesh;
 class PageBumpAllocator;
+struct RenderNode;
+
+// The callbacks of a mesh render node (its customData a MeshRenderNodeData): one indexed draw of
+// the sub-set after the node's custom properties, and the release of the record's references.
+void DrawMeshRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex);
+void CleanupMeshRenderNode(RenderNode* nodes, uint32_t nodeIndex);
 
 class MeshRenderer : public Renderer
 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
-#include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"

@@ -2,7 +2,7 @@
 // projection flip), and the operations on a created render texture's surfaces.
 #include <algorithm>
 #include "Runtime/Camera/CurrentCamera.h"
-#include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"

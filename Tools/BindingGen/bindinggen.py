@@ -354,6 +354,7 @@ def write_library_source(table, library, header_include, out):
              "#include <iterator>",
              '#include "Runtime/Scripting/RegistrationTables.h"',
              ""]
+    lines += value_checks(table, rows)
     for unit in units_of(rows):
         lines.append("void %s()" % unit)
         lines.append("{")
@@ -368,16 +369,15 @@ def write_library_source(table, library, header_include, out):
     write(out, "\n".join(lines))
 
 
-def write_value_checks(table, out):
-    lines = ["// Generated from Runtime/Export/InternalCalls.txt: the value types that cross by address",
-             "// have the managed size on the native side too."]
-    natives = [(m, v) for m, v in table.values.items() if v[0] != "-"]
-    for header in sorted({v[1] for _, v in natives}):
-        lines.append('#include "%s"' % header)
-    lines.append("")
-    for managed, (native, _, size) in natives:
-        lines.append('static_assert(sizeof(%s) == %d, "%s is %d bytes on both sides");' % (native, size, managed, size))
-    write(out, "\n".join(lines) + "\n")
+def value_checks(table, rows):
+    """The value types the rows pass by address have the managed size on the native side too: each
+    library checks the types its own calls pass, under the headers its prototype header includes."""
+    passed = {p.managed.rstrip("&*") for row in rows for p in row.params + [row.result]}
+    lines = []
+    for managed, (native, _, size) in table.values.items():
+        if native != "-" and managed in passed:
+            lines.append('static_assert(sizeof(%s) == %d, "%s is %d bytes on both sides");' % (native, size, managed, size))
+    return lines + [""] if lines else []
 
 
 # ---- C# -------------------------------------------------------------------------------------
@@ -527,7 +527,6 @@ def main():
             header = "Runtime/Scripting/Bindings/InternalCalls%s.gen.h" % library
             write_library_header(table, library, os.path.join(args.output, header))
             write_library_source(table, library, header, os.path.join(folder, "InternalCalls%s.gen.cpp" % library))
-        write_value_checks(table, os.path.join(folder, "InternalCallValueTypes.gen.cpp"))
         for assembly in args.assemblies:
             write_externs(table, assembly, os.path.join(folder, externs_file_name(assembly)))
         write_manifest(table, os.path.join(folder, "InternalCalls.manifest"))

@@ -116,12 +116,14 @@ class GeneratedOutputs(unittest.TestCase):
         self.assertIn("call Ns.Thing::Later(System.Int32[]) staged raw extern static none - VuzadEngine.CoreModule.dll", manifest)
 
     def test_value_sizes_are_checked_natively(self):
-        self.assertIn('static_assert(sizeof(Vector3f) == 12, "VuzadEngine.Vector3 is 12 bytes on both sides");',
-                      self.outputs["InternalCallValueTypes.gen.cpp"])
+        # In the binding list of the library whose calls pass it, below the header that declares it.
+        source = self.outputs["InternalCallsScripting.gen.cpp"]
+        self.assertIn('static_assert(sizeof(Vector3f) == 12, "VuzadEngine.Vector3 is 12 bytes on both sides");', source)
+        self.assertIn('#include "Runtime/Math/Vector3.h"', self.outputs["InternalCallsScripting.gen.h"])
         self.assertIn("value VuzadEngine.Vector3 12 VuzadEngine.CoreModule.dll", self.outputs["InternalCalls.manifest"])
         # A value type of a module assembly is checked in managed code only, in its assembly.
         self.assertIn("value Ns.Paw 8 Vuzad.BeastModule.dll", self.outputs["InternalCalls.manifest"])
-        self.assertNotIn("Paw", self.outputs["InternalCallValueTypes.gen.cpp"])
+        self.assertNotIn("Paw", source)
 
 
 def parse_index(text):

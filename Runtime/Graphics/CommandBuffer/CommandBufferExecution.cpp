@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/MeshDrawing.h"
+#include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Graphics/RenderTargetActions.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"

@@ -3,7 +3,7 @@
 // CPU copies of meshes that are not readable dropped, and the buffers collected for a draw.
 #include <cmath>
 #include <cstring>
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"

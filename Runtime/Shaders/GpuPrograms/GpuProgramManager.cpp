@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CurrentCamera.h"
-#include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -1,0 +1,343 @@
+#!/usr/bin/env python3
+"""The layer check: every library uses only the libraries its DEPS name (and, through them, theirs).
+
+Reads <build>/layers.txt (written by CMake, cmake/Vuzad.cmake's vz_layer and vz_layer_tests) and
+prints every edge to a library a user may not reach:
+ - symbols: a symbol a library's objects leave undefined that only a library it may not use defines
+   (nm; a strong definition counts before a weak one);
+ - includes: an #include "..." of a header in the folder of a library the including code may not
+   use. A library's code is the files under its folders and the generated sources it compiles (and
+   the generated headers beside them, "X.gen.h" with "X.gen.cpp"). Test code is checked per test
+   executable against the libraries it links: the sources it compiles (the files a batch unit
+   includes among them); a test file no executable compiles (headers, fuzz targets: a name holding
+   "Test", or under a fuzz/ folder) against its folder's library's test executable.
+Exits 1 when there is such an edge. Usage: scripts/check-layers.py <build>/layers.txt
+
+With --plan FILE it measures a library's split instead: FILE names would-be layers, lowest first, one
+a line ("<layer> <path>...": a folder, a file, or a file without its extension for the unit of a
+header and its source; a file goes to the layer of its longest path). It prints the
+include lines of the library's non-test code between the layers, every upward include line, and
+every symbol an object of a layer takes from a higher layer only (objects known by their source's
+file name).
+"""
+import os
+import re
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SOURCE_SUFFIXES = (".h", ".cpp", ".cc", ".inl")
+
+
+def read_layers(path):
+    libraries, archives, folders, deps, generated, tests, test_sources = [], {}, {}, {}, {}, {}, {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split()
+            if len(words) < 2:
+                continue
+            kind, name, rest = words[0], words[1], words[2:]
+            if kind == "library":
+                libraries.append(name)
+                archives[name] = rest[0]
+                folders[name] = rest[1:]
+            elif kind == "deps":
+                deps[name] = rest
+            elif kind == "generated":
+                generated[name] = rest
+            elif kind == "tests":
+                tests[name] = rest
+            elif kind == "testsources":
+                test_sources[name] = rest
+    return libraries, archives, folders, deps, generated, tests, test_sources
+
+
+def closures(libraries, deps):
+    """Every library with the libraries it may use: itself, its DEPS and theirs."""
+    known = set(libraries)
+    reach = {}
+
+    def visit(name, path):
+        if name in reach:
+            return reach[name]
+        if name in path:
+            raise SystemExit("layer check: DEPS form a cycle through %s" % name)
+        found = {name}
+        for dep in deps.get(name, []):
+            if dep in known:
+                found |= visit(dep, path | {name})
+        reach[name] = found
+        return found
+
+    for name in libraries:
+        visit(name, frozenset())
+    return reach
+
+
+def nm_symbols(archive):
+    defined = subprocess.run(["nm", "-A", "-P", "-g", "--defined-only", archive], check=True,
+                             capture_output=True, text=True).stdout
+    undefined = subprocess.run(["nm", "-A", "-P", "-u", archive], check=True, capture_output=True, text=True).stdout
+
+    def object_of(word):
+        word = word.rstrip(":")
+        return word[word.rfind("[") + 1:].rstrip("]") if "[" in word else word
+
+    definitions = []
+    for line in defined.splitlines():
+        words = line.split()
+        if len(words) >= 3:
+            definitions.append((words[1], "W" if words[2] in ("W", "V") else "D", object_of(words[0])))
+    uses = [(line.split()[1], object_of(line.split()[0])) for line in undefined.splitlines() if len(line.split()) >= 2]
+    return definitions, uses
+
+
+def symbol_edges(libraries, archives, reach):
+    for name in libraries:
+        if not os.path.isfile(archives[name]):
+            print("layer check: %s has no archive %s (build first)" % (name, archives[name]), file=sys.stderr)
+            sys.exit(2)
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        tables = dict(zip(libraries, pool.map(nm_symbols, [archives[n] for n in libraries])))
+    strong, weak, own = {}, {}, set()
+    for name in libraries:
+        for symbol, kind, obj in tables[name][0]:
+            (strong if kind == "D" else weak).setdefault(symbol, []).append((name, obj))
+            own.add((name, symbol))
+    edges = set()
+    for name in libraries:
+        for symbol, obj in tables[name][1]:
+            if (name, symbol) in own:
+                continue
+            definers = strong.get(symbol) or weak.get(symbol)
+            if not definers or any(definer in reach[name] for definer, _ in definers):
+                continue
+            definer, where = definers[0]
+            edges.add((name, definer, obj, symbol, where))
+    if not edges:
+        return []
+    names = subprocess.run(["c++filt"], input="\n".join(e[3] for e in sorted(edges)), check=True, capture_output=True,
+                           text=True).stdout.splitlines()
+    return sorted("upward symbol: %s -> %s: %s uses %s (defined in %s)" % (user, definer, obj, readable, where)
+                  for (user, definer, obj, _, where), readable in zip(sorted(edges), names))
+
+
+def includes_of(path):
+    found = []
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                match = INCLUDE.match(line)
+                if match:
+                    found.append((number, match.group(1)))
+    except OSError:
+        pass
+    return found
+
+
+def read_plan(path):
+    order, prefixes = [], {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split("#", 1)[0].split()
+            if words:
+                order.append(words[0])
+                for prefix in words[1:]:
+                    prefixes[prefix.rstrip("/")] = words[0]
+    return order, prefixes
+
+
+def measure(root, plan_path, libraries, archives, folders):
+    order, prefixes = read_plan(plan_path)
+    rank = {}
+    for name in order:
+        rank.setdefault(name, len(rank))
+    ordered = sorted(prefixes, key=len, reverse=True)
+
+    def planned(path):
+        stem = os.path.splitext(path)[0]
+        for prefix in ordered:
+            if path == prefix or stem == prefix or path.startswith(prefix + "/"):
+                return prefixes[prefix]
+        return None
+
+    # The library under the plan: the one whose folders hold its paths.
+    owners = {lib for lib in libraries for folder in folders[lib] for prefix in prefixes
+              if prefix == folder or prefix.startswith(folder + "/")}
+    if len(owners) != 1:
+        raise SystemExit("layer plan: its paths lie in %s, not in one library" % (", ".join(sorted(owners)) or "none"))
+    library = owners.pop()
+    # The libraries inside its folders (the backends) may use its lowest layer alone.
+    folder_owner = {folder: lib for lib in libraries for folder in folders[lib]}
+    by_length = sorted(folder_owner, key=len, reverse=True)
+    nested = {}
+    for folder in folders[library]:
+        for inner, lib in folder_owner.items():
+            if libraries.index(lib) > libraries.index(library) and inner.startswith(folder + "/"):
+                nested[inner] = lib
+                rank[lib] = 0
+    files, by_base = {}, {}
+    for folder in folders[library]:
+        for directory, _, names in os.walk(os.path.join(root, folder)):
+            for base in names:
+                shown = os.path.relpath(os.path.join(directory, base), root)
+                if not base.endswith(SOURCE_SUFFIXES) or "Test" in base or "/fuzz/" in "/" + shown:
+                    continue
+                owner = next(folder_owner[f] for f in by_length if shown.startswith(f + "/") or shown == f)
+                if owner != library and owner not in nested.values():
+                    continue
+                layer = owner if owner != library else planned(shown)
+                if layer is None:
+                    print("unplanned: %s" % shown)
+                    continue
+                files[shown] = layer
+                by_base.setdefault(base, []).append(layer)
+    lines, counts = [], {}
+    for shown, layer in sorted(files.items()):
+        for number, header in includes_of(os.path.join(root, shown)):
+            target = files.get(header)
+            if target and target != layer:
+                counts[(layer, target)] = counts.get((layer, target), 0) + 1
+                if rank[target] > rank[layer]:
+                    lines.append("upward include: %s:%d (%s) -> %s (%s)" % (shown, number, layer, header, target))
+    print("include lines between the layers (from -> to: lines):")
+    for (a, b), n in sorted(counts.items(), key=lambda item: (rank[item[0][0]], item[0][0], rank[item[0][1]])):
+        print("  %s -> %s: %d%s" % (a, b, n, " (upward)" if rank[b] > rank[a] else ""))
+
+    def object_layer(obj):
+        planned_layers = set(by_base.get(re.sub(r"\.o$", "", obj), []))
+        return planned_layers.pop() if len(planned_layers) == 1 else None
+
+    definitions, uses = nm_symbols(archives[library])
+    lowest = {}
+    for symbol, kind, obj in definitions:
+        layer = object_layer(obj)
+        if layer is not None and (symbol not in lowest or rank[layer] < rank[lowest[symbol]]):
+            lowest[symbol] = layer
+    symbols = set()
+    for symbol, obj in uses:
+        layer = object_layer(obj)
+        if layer is not None and symbol in lowest and rank[lowest[symbol]] > rank[layer]:
+            symbols.add((layer, lowest[symbol], obj, symbol))
+    readable = subprocess.run(["c++filt"], input="\n".join(s[3] for s in sorted(symbols)), check=True, capture_output=True,
+                              text=True).stdout.splitlines() if symbols else []
+    for line in lines:
+        print(line)
+    for (layer, definer, obj, _), name in zip(sorted(symbols), readable):
+        print("upward symbol: %s (%s) uses %s (%s)" % (obj, layer, name, definer))
+    print("layer plan: %d upward include lines, %d upward symbol uses" % (len(lines), len(symbols)))
+    return 1 if lines or symbols else 0
+
+
+def main():
+    arguments = sys.argv[1:]
+    plan = None
+    if len(arguments) == 3 and arguments[1] == "--plan":
+        plan = arguments[2]
+        arguments = arguments[:1]
+    if len(arguments) != 1:
+        raise SystemExit("usage: check-layers.py <build>/layers.txt [--plan FILE]")
+    layers_path = os.path.abspath(arguments[0])
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    generated_root = os.path.join(os.path.dirname(layers_path), "generated")
+    libraries, archives, folders, deps, generated, tests, test_sources = read_layers(layers_path)
+    reach = closures(libraries, deps)
+    if plan:
+        return measure(root, plan, libraries, archives, folders)
+
+    folder_layer = {}
+    for name in libraries:
+        for folder in folders[name]:
+            folder_layer[folder] = name
+    ordered_folders = sorted(folder_layer, key=len, reverse=True)
+
+    def layer_of(path):
+        for folder in ordered_folders:
+            if path == folder or path.startswith(folder + "/"):
+                return folder_layer[folder]
+        return None
+
+    def tree_path(path):
+        return os.path.relpath(path, root) if os.path.isabs(path) and path.startswith(root + "/") else path
+
+    # Generated files: each source belongs to the library compiling it, its header beside it too.
+    generated_owner = {}
+    for name in libraries:
+        for source in generated.get(name, []):
+            generated_owner[source] = name
+            header = re.sub(r"\.gen\.cpp$", ".gen.h", source)
+            if header != source and os.path.isfile(header):
+                generated_owner[header] = name
+
+    def header_layer(header):
+        if not os.path.exists(os.path.join(root, header)):
+            made = os.path.join(generated_root, header)
+            if made in generated_owner:
+                return generated_owner[made]
+        return layer_of(header)
+
+    # What each test executable may use, and which executables compile each test file.
+    test_reach = {target: set().union(*(reach.get(lib, {lib}) for lib in linked)) for target, linked in tests.items()}
+    build_root = os.path.dirname(layers_path)
+    compiled_by = {}
+    for target, sources in test_sources.items():
+        for source in sources:
+            # A unit the build writes (a batch of test sources) stands for the sources it includes.
+            if source.startswith(build_root + "/"):
+                members = [header for _, header in includes_of(source) if header.endswith((".cpp", ".cc"))]
+            else:
+                members = [tree_path(source)]
+            for member in members:
+                compiled_by.setdefault(member, set()).add(target)
+
+    # Every file to check: (path on disk, path as shown, the library whose code it is).
+    files = {}
+    for name in libraries:
+        for folder in folders[name]:
+            top = os.path.join(root, folder)
+            if os.path.isfile(top):
+                files.setdefault(folder, top)
+            for directory, _, names in os.walk(top):
+                for base in names:
+                    if base.endswith(SOURCE_SUFFIXES):
+                        full = os.path.join(directory, base)
+                        files.setdefault(os.path.relpath(full, root), full)
+    for made in generated_owner:
+        files.setdefault(made, made)
+
+    edges = []
+    for shown, full in sorted(files.items()):
+        user = generated_owner.get(full) or layer_of(shown)
+        if user is None:
+            continue
+        base = os.path.basename(shown)
+        targets = compiled_by.get(shown)
+        if targets is None and ("Test" in base or "/fuzz/" in "/" + shown):
+            targets = {user + "Tests"} if user + "Tests" in tests else set()
+            if not targets:
+                targets = None
+        for number, header in includes_of(full):
+            target_layer = header_layer(header)
+            if target_layer is None or target_layer == user:
+                continue
+            if targets:
+                for target in sorted(targets):
+                    if target_layer not in test_reach[target]:
+                        edges.append("upward include: %s:%d (%s) -> %s (%s)" % (shown, number, target, header, target_layer))
+            elif target_layer not in reach[user]:
+                edges.append("upward include: %s:%d (%s) -> %s (%s)" % (shown, number, user, header, target_layer))
+
+    edges = symbol_edges(libraries, archives, reach) + sorted(set(edges))
+    for edge in edges:
+        print(edge)
+    if edges:
+        print("layer check: %d upward dependencies among %d libraries" % (len(edges), len(libraries)))
+        return 1
+    print("layer check: no upward dependency among %d libraries (%d test targets, %d files)" %
+          (len(libraries), len(tests), len(files)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
