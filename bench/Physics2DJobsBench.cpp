@@ -38,14 +38,15 @@ int CountAllocations(b2PhysicsWorld& world, int32_t steps)
 // One tumbler per worker count, past its first second, kept across the repetitions so that each
 // runs on from the last instead of building and settling the scene again: the tumbler turns at a
 // steady rate, so every repetition measures the same kind of step.
-b2PhysicsWorld& RunningTumbler(int64_t workers)
+// Slot 8 holds the all-discrete tumbler.
+b2PhysicsWorld& RunningTumbler(int64_t slot)
 {
-    static std::unique_ptr<b2PhysicsWorld> worlds[8];
-    std::unique_ptr<b2PhysicsWorld>& world = worlds[workers];
+    static std::unique_ptr<b2PhysicsWorld> worlds[9];
+    std::unique_ptr<b2PhysicsWorld>& world = worlds[slot];
     if (world == nullptr)
     {
         world = std::make_unique<b2PhysicsWorld>(b2Vector(0.0f, -10.0f));
-        b2_scenes::Build(*world, b2_scenes::Scene::kTumbler);
+        b2_scenes::Build(*world, slot == 8 ? b2_scenes::Scene::kDiscreteTumbler : b2_scenes::Scene::kTumbler);
         for (int32_t i = 0; i < 60; ++i)
             Step(*world);
     }
@@ -63,6 +64,17 @@ void Tumbler(benchmark::State& state)
     b2GetTuningValues() = b2TuningValues();
 }
 BENCHMARK(Tumbler)->DenseRange(0, 7)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same tumbler with no continuous body, serial.
+void DiscreteTumbler(benchmark::State& state)
+{
+    UseWorkers(0);
+    b2PhysicsWorld& world = RunningTumbler(8);
+    for (auto _ : state)
+        Step(world);
+    b2GetTuningValues() = b2TuningValues();
+}
+BENCHMARK(DiscreteTumbler)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The scene of Physics2DWorldBench's SmallPyramids100: 100 pyramids of base 4 on one ground.
 void BuildSmallPyramids(b2PhysicsWorld& world)

@@ -1,6 +1,7 @@
 // The serial continuous solve: the earliest time of impact among the continuous candidates, the
 // two bodies moved back to that moment and a small island around them solved for the rest of
 // the step, until no impact remains before the step's end.
+#include <algorithm>
 #include <cmath>
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
@@ -14,6 +15,48 @@ struct NoSweepGuard
 {
     NoSweepGuard(const b2RigidBody*, const b2RigidBody*) {}
 };
+
+// The queue's order: the earliest fraction first, the lower candidate index among equal ones (the
+// first such candidate in the list, as a scan in list order finds it).
+bool Later(const b2ImpactEntry& a, const b2ImpactEntry& b)
+{
+    return a.m_Fraction > b.m_Fraction || (a.m_Fraction == b.m_Fraction && a.m_Index > b.m_Index);
+}
+
+// The candidate still has the entry's fraction: enabled, within its impacts and cached at that
+// fraction. Entries of candidates tested again since are dropped this way.
+bool Current(const b2Contact& contact, const b2ImpactEntry& entry)
+{
+    return contact.HasFlag(b2Contact::kEnabledFlag) && contact.m_ImpactCount <= b2_maxImpactsPerContact &&
+           contact.HasFlag(b2Contact::kImpactCachedFlag) && contact.m_ImpactFraction == entry.m_Fraction;
+}
+
+// Tests the candidates at the indices again, in list order (a test may align the two bodies'
+// sweeps, so the order is that of a full scan), and queues those that take part.
+void Retest(dynamic_array<b2Contact*>& candidates, dynamic_array<int32_t>& indices, dynamic_array<b2ImpactEntry>& queue)
+{
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (int32_t index : indices)
+    {
+        float fraction;
+        if (!b2CandidateFraction<NoSweepGuard>(*candidates[size_t(index)], fraction))
+            continue;
+        queue.push_back(b2ImpactEntry{fraction, index});
+        std::push_heap(queue.begin(), queue.end(), Later);
+    }
+    indices.clear();
+}
+
+// The candidates among the body's contacts join the ones to test again.
+void AddRetests(const b2RigidBody& body, dynamic_array<int32_t>& indices)
+{
+    if (body.m_Type == b2RigidBody::kStatic)
+        return;
+    for (const b2ContactLink* link = body.m_Contacts; link != nullptr; link = link->m_Next)
+        if (link->m_Contact->HasFlag(b2Contact::kContinuousFlag))
+            indices.push_back(link->m_Contact->m_ArrayIndex);
+}
 }
 
 bool b2SerialIsland::SolveImpactEvent(b2PhysicsWorld& world, b2Contact* event, float minFraction, const b2StepParams& step)
@@ -123,50 +166,77 @@ void b2SerialIsland::SolveContinuous(b2PhysicsWorld& world, const b2StepParams& 
         }
     }
 
+    if (candidates.empty())
+    {
+        world.m_StepComplete = true;
+        return;
+    }
+    // Every candidate is tested once; after each event only those it may have changed are tested
+    // again: the contacts of the island's moving bodies (their sweeps moved, their caches were
+    // cleared, they may have woken) and of the bodies of new contacts (which may have woken them),
+    // and the new contacts. The others keep their cached fractions, so the queue's earliest entry
+    // is the candidate a full scan would find.
+    dynamic_array<b2ImpactEntry>& queue = world.m_ImpactQueue;
+    dynamic_array<int32_t>& retests = world.m_ImpactRetests;
+    queue.clear();
+    retests.clear();
+    for (int32_t i = 0; i < int32_t(candidates.size()); ++i)
+        retests.push_back(i);
+    Retest(candidates, retests, queue);
     for (;;)
     {
-        if (candidates.empty())
+        while (!queue.empty() && !Current(*candidates[size_t(queue.front().m_Index)], queue.front()))
+        {
+            std::pop_heap(queue.begin(), queue.end(), Later);
+            queue.pop_back();
+        }
+        if (queue.empty() || queue.front().m_Fraction > b2_impactCutOff)
         {
             world.m_StepComplete = true;
             return;
         }
-        b2Contact* event = nullptr;
-        float minFraction = 1.0f;
-        for (b2Contact* contact : candidates)
-        {
-            float fraction;
-            if (!b2CandidateFraction<NoSweepGuard>(*contact, fraction))
-                continue;
-            if (event == nullptr || fraction < minFraction)
-            {
-                event = contact;
-                minFraction = fraction;
-            }
-        }
-        if (event == nullptr || minFraction > b2_impactCutOff)
-        {
-            world.m_StepComplete = true;
-            return;
-        }
+        b2Contact* event = candidates[size_t(queue.front().m_Index)];
+        const float minFraction = queue.front().m_Fraction;
+        std::pop_heap(queue.begin(), queue.end(), Later);
+        queue.pop_back();
 
         if (!island.SolveImpactEvent(world, event, minFraction, step))
+        {
+            retests.push_back(event->m_ArrayIndex);
+            Retest(candidates, retests, queue);
             continue;
+        }
 
+        retests.push_back(event->m_ArrayIndex);
         for (int32_t i = 0; i < island.m_BodyCount; ++i)
         {
             b2RigidBody* body = island.m_Bodies[i];
             body->m_Flags &= uint16_t(~b2RigidBody::kIslandFlag);
+            AddRetests(*body, retests);
             if (body->m_Type != b2RigidBody::kDynamic)
                 continue;
             body->SyncAttachments();
             for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
                 link->m_Contact->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag | b2Contact::kIslandFlag);
         }
+        const size_t discreteBefore = registry.m_Contacts.size();
+        const size_t continuousBefore = candidates.size();
         registry.CollectNewContacts();
         if (world.m_SubStepping)
         {
             world.m_StepComplete = false;
             return;
         }
+        for (size_t i = discreteBefore; i < registry.m_Contacts.size(); ++i)
+        {
+            AddRetests(*registry.m_Contacts[i]->BodyA(), retests);
+            AddRetests(*registry.m_Contacts[i]->BodyB(), retests);
+        }
+        for (size_t i = continuousBefore; i < candidates.size(); ++i)
+        {
+            AddRetests(*candidates[i]->BodyA(), retests);
+            AddRetests(*candidates[i]->BodyB(), retests);
+        }
+        Retest(candidates, retests, queue);
     }
 }
