@@ -16,39 +16,26 @@ struct NoSweepGuard
     NoSweepGuard(const b2RigidBody*, const b2RigidBody*) {}
 };
 
-// The queue's order: the earliest fraction first, the lower candidate index among equal ones (the
-// first such candidate in the list, as a scan in list order finds it).
+// The queue's heap order: the earliest fraction on top, the lower index among equal ones.
 bool Later(const b2ImpactEntry& a, const b2ImpactEntry& b)
 {
     return a.m_Fraction > b.m_Fraction || (a.m_Fraction == b.m_Fraction && a.m_Index > b.m_Index);
 }
 
-// The candidate still has the entry's fraction: enabled, within its impacts and cached at that
-// fraction. Entries of candidates tested again since are dropped this way.
-bool Current(const b2Contact& contact, const b2ImpactEntry& entry)
+// Enabled, within its impacts and with a cached fraction: what a test would answer true for.
+bool HasFraction(const b2Contact& contact)
 {
     return contact.HasFlag(b2Contact::kEnabledFlag) && contact.m_ImpactCount <= b2_maxImpactsPerContact &&
-           contact.HasFlag(b2Contact::kImpactCachedFlag) && contact.m_ImpactFraction == entry.m_Fraction;
+           contact.HasFlag(b2Contact::kImpactCachedFlag);
 }
 
-// Tests the candidates at the indices again, in list order (a test may align the two bodies'
-// sweeps, so the order is that of a full scan), and queues those that take part.
-void Retest(dynamic_array<b2Contact*>& candidates, dynamic_array<int32_t>& indices, dynamic_array<b2ImpactEntry>& queue)
+void Queue(dynamic_array<b2ImpactEntry>& queue, float fraction, int32_t index)
 {
-    std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    for (int32_t index : indices)
-    {
-        float fraction;
-        if (!b2CandidateFraction<NoSweepGuard>(*candidates[size_t(index)], fraction))
-            continue;
-        queue.push_back(b2ImpactEntry{fraction, index});
-        std::push_heap(queue.begin(), queue.end(), Later);
-    }
-    indices.clear();
+    queue.push_back(b2ImpactEntry{fraction, index});
+    std::push_heap(queue.begin(), queue.end(), Later);
 }
 
-// The candidates among the body's contacts join the ones to test again.
+// The candidates among a moving body's contacts.
 void AddRetests(const b2RigidBody& body, dynamic_array<int32_t>& indices)
 {
     if (body.m_Type == b2RigidBody::kStatic)
@@ -57,6 +44,69 @@ void AddRetests(const b2RigidBody& body, dynamic_array<int32_t>& indices)
         if (link->m_Contact->HasFlag(b2Contact::kContinuousFlag))
             indices.push_back(link->m_Contact->m_ArrayIndex);
 }
+}
+
+void b2QueueTestedCandidates(b2PhysicsWorld& world)
+{
+    const dynamic_array<b2Contact*>& candidates = world.m_Registry.m_ContinuousContacts;
+    world.m_ImpactQueue.clear();
+    world.m_ImpactRetests.clear();
+    for (int32_t i = 0; i < int32_t(candidates.size()); ++i)
+        if (HasFraction(*candidates[size_t(i)]))
+            Queue(world.m_ImpactQueue, candidates[size_t(i)]->m_ImpactFraction, i);
+}
+
+void b2RetestCandidates(b2PhysicsWorld& world)
+{
+    const dynamic_array<b2Contact*>& candidates = world.m_Registry.m_ContinuousContacts;
+    dynamic_array<int32_t>& indices = world.m_ImpactRetests;
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (int32_t index : indices)
+    {
+        float fraction;
+        if (b2CandidateFraction<NoSweepGuard>(*candidates[size_t(index)], fraction))
+            Queue(world.m_ImpactQueue, fraction, index);
+    }
+    indices.clear();
+}
+
+bool b2NextImpact(b2PhysicsWorld& world, b2Contact*& event, float& fraction)
+{
+    const dynamic_array<b2Contact*>& candidates = world.m_Registry.m_ContinuousContacts;
+    dynamic_array<b2ImpactEntry>& queue = world.m_ImpactQueue;
+    while (!queue.empty())
+    {
+        const b2ImpactEntry entry = queue.front();
+        std::pop_heap(queue.begin(), queue.end(), Later);
+        queue.pop_back();
+        b2Contact* contact = candidates[size_t(entry.m_Index)];
+        // Entries of candidates tested again since are out of date.
+        if (!HasFraction(*contact) || contact->m_ImpactFraction != entry.m_Fraction)
+            continue;
+        if (entry.m_Fraction > b2_impactCutOff)
+            return false;
+        event = contact;
+        fraction = entry.m_Fraction;
+        return true;
+    }
+    return false;
+}
+
+void b2AddEventRetests(b2PhysicsWorld& world, const b2Contact& event, const b2SerialIsland& island, size_t discreteBefore, size_t continuousBefore)
+{
+    const b2ContactRegistry& registry = world.m_Registry;
+    dynamic_array<int32_t>& indices = world.m_ImpactRetests;
+    indices.push_back(event.m_ArrayIndex);
+    for (int32_t i = 0; i < island.m_BodyCount; ++i)
+        AddRetests(*island.m_Bodies[i], indices);
+    for (const auto& [contacts, before] :
+         {std::pair{&registry.m_Contacts, discreteBefore}, std::pair{&registry.m_ContinuousContacts, continuousBefore}})
+        for (size_t i = before; i < contacts->size(); ++i)
+        {
+            AddRetests(*(*contacts)[i]->BodyA(), indices);
+            AddRetests(*(*contacts)[i]->BodyB(), indices);
+        }
 }
 
 bool b2SerialIsland::SolveImpactEvent(b2PhysicsWorld& world, b2Contact* event, float minFraction, const b2StepParams& step)
@@ -171,48 +221,31 @@ void b2SerialIsland::SolveContinuous(b2PhysicsWorld& world, const b2StepParams& 
         world.m_StepComplete = true;
         return;
     }
-    // Every candidate is tested once; after each event only those it may have changed are tested
-    // again: the contacts of the island's moving bodies (their sweeps moved, their caches were
-    // cleared, they may have woken) and of the bodies of new contacts (which may have woken them),
-    // and the new contacts. The others keep their cached fractions, so the queue's earliest entry
-    // is the candidate a full scan would find.
-    dynamic_array<b2ImpactEntry>& queue = world.m_ImpactQueue;
-    dynamic_array<int32_t>& retests = world.m_ImpactRetests;
-    queue.clear();
-    retests.clear();
+    world.m_ImpactQueue.clear();
+    world.m_ImpactRetests.clear();
     for (int32_t i = 0; i < int32_t(candidates.size()); ++i)
-        retests.push_back(i);
-    Retest(candidates, retests, queue);
+        world.m_ImpactRetests.push_back(i);
+    b2RetestCandidates(world);
     for (;;)
     {
-        while (!queue.empty() && !Current(*candidates[size_t(queue.front().m_Index)], queue.front()))
-        {
-            std::pop_heap(queue.begin(), queue.end(), Later);
-            queue.pop_back();
-        }
-        if (queue.empty() || queue.front().m_Fraction > b2_impactCutOff)
+        b2Contact* event = nullptr;
+        float minFraction = 1.0f;
+        if (!b2NextImpact(world, event, minFraction))
         {
             world.m_StepComplete = true;
             return;
         }
-        b2Contact* event = candidates[size_t(queue.front().m_Index)];
-        const float minFraction = queue.front().m_Fraction;
-        std::pop_heap(queue.begin(), queue.end(), Later);
-        queue.pop_back();
-
         if (!island.SolveImpactEvent(world, event, minFraction, step))
         {
-            retests.push_back(event->m_ArrayIndex);
-            Retest(candidates, retests, queue);
+            world.m_ImpactRetests.push_back(event->m_ArrayIndex);
+            b2RetestCandidates(world);
             continue;
         }
 
-        retests.push_back(event->m_ArrayIndex);
         for (int32_t i = 0; i < island.m_BodyCount; ++i)
         {
             b2RigidBody* body = island.m_Bodies[i];
             body->m_Flags &= uint16_t(~b2RigidBody::kIslandFlag);
-            AddRetests(*body, retests);
             if (body->m_Type != b2RigidBody::kDynamic)
                 continue;
             body->SyncAttachments();
@@ -227,16 +260,7 @@ void b2SerialIsland::SolveContinuous(b2PhysicsWorld& world, const b2StepParams& 
             world.m_StepComplete = false;
             return;
         }
-        for (size_t i = discreteBefore; i < registry.m_Contacts.size(); ++i)
-        {
-            AddRetests(*registry.m_Contacts[i]->BodyA(), retests);
-            AddRetests(*registry.m_Contacts[i]->BodyB(), retests);
-        }
-        for (size_t i = continuousBefore; i < candidates.size(); ++i)
-        {
-            AddRetests(*candidates[i]->BodyA(), retests);
-            AddRetests(*candidates[i]->BodyB(), retests);
-        }
-        Retest(candidates, retests, queue);
+        b2AddEventRetests(world, *event, island, discreteBefore, continuousBefore);
+        b2RetestCandidates(world);
     }
 }
