@@ -17,12 +17,13 @@ REPS="${VZ_BENCH_REPETITIONS:-5}"
 PAIRS="$ROOT/bench/pairs.txt"
 "$ROOT/scripts/configure.sh" >/dev/null
 # A peer written Executable::name belongs to another executable, which runs too: the part before
-# "::" names a benchmark program of bench/ (a name such as AppendChar<std::string> does not).
+# "::" names a benchmark program of bench/ or bench/peers/ (a name such as AppendChar<std::string>
+# does not).
 mapfile -t wanted < <({ if [ $# -gt 0 ]; then printf '%s\n' "$@"; else
     grep -v '^\s*#' "$PAIRS" | awk -F'|' 'NF >= 5 { gsub(/ /, "", $2); print $2 }'; fi
     grep -v '^\s*#' "$PAIRS" | awk -F'|' -v list=" $* " 'NF >= 5 { exe = $2; gsub(/ /, "", exe); peer = $4; gsub(/ /, "", peer)
         if (index(peer, "::") && (list == "  " || index(list, " " exe " "))) print substr(peer, 1, index(peer, "::") - 1) }' |
-    while read -r other; do if [[ "$other" =~ ^[A-Za-z_][A-Za-z0-9_]*$ && -f "$ROOT/bench/$other.cpp" ]]; then echo "$other"; fi; done; } | sort -u)
+    while read -r other; do if [[ "$other" =~ ^[A-Za-z_][A-Za-z0-9_]*$ && ( -f "$ROOT/bench/$other.cpp" || -f "$ROOT/bench/peers/$other.cpp" ) ]]; then echo "$other"; fi; done; } | sort -u)
 cmake --build "$BUILD_DIR" --target "${wanted[@]}" >/dev/null
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
@@ -67,7 +68,7 @@ for line in open(pairs):
     peerExe, peerName = exe, peer
     if "::" in peer:
         other, name = peer.split("::", 1)
-        if other.isidentifier() and os.path.exists(os.path.join(bench, other + ".cpp")):
+        if other.isidentifier() and any(os.path.exists(os.path.join(bench, d, other + ".cpp")) for d in ("", "peers")):
             peerExe, peerName = other, name
     times = per_item if goal.endswith("per object") else cpu if goal.endswith("cpu") else medians
     p, q = times.get((exe, project)), times.get((peerExe, peerName))

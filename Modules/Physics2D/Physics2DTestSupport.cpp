@@ -85,7 +85,8 @@ void TestCollider2D::AwakeFromLoad(AwakeFromLoadMode mode)
 void TestCollider2D::Deactivate(int32_t deactivateKind)
 {
     Super::Deactivate(deactivateKind);
-    Detach();
+    if (m_DetachWhenDeactivated)
+        Detach();
 }
 
 void TestCollider2D::Reattach(const Rigidbody2D* excluded)

@@ -41,6 +41,8 @@ public:
     b2Vector m_Size = b2Vector(0.5f, 0.5f);
     b2Vector m_Offset = b2Vector(0.0f, 0.0f);
     bool m_IsTrigger = false;
+    // Off: the shapes stay through deactivation, until the collider is destroyed.
+    bool m_DetachWhenDeactivated = true;
     // More than one shape of the same kind, side by side along x by this spacing.
     int32_t m_ShapeCount = 1;
     float m_ShapeSpacing = 0.0f;

@@ -249,6 +249,32 @@ TEST_F(PhysicsContacts2DTest, ABodyTypeChangeKeepsATouchingPairStayingAndEndsOne
     EXPECT_EQ(ToAll("OnCollisionExit2D", "0", "0"), Step());
 }
 
+// Its game object's components are deleted in order, the Transform first: the collider has to let
+// go of its shapes and its Transform's change interest before that.
+TEST_F(PhysicsContacts2DTest, DestroyingObjectsWhoseCollidersKeepTheirShapesRemovesTheShapes)
+{
+    MakeRestingPair();
+    Step();
+    std::vector<GameObject*> kept;
+    for (int32_t i = 0; i < 1000; ++i)
+    {
+        GameObject& object = MakeObject("Kept", Vector3f(float(i % 40) * 0.25f - 5.0f, float(i / 40) * 0.25f + 1.0f, 0.0f));
+        TestCollider2D& collider = AddBox(object, 0.1f, 0.1f);
+        collider.m_DetachWhenDeactivated = false;
+        kept.push_back(&object);
+    }
+    b2RigidBody& ground = *DefaultScene().GetGroundBody();
+    ASSERT_EQ(1000, ground.m_AttachmentCount);
+    for (GameObject* object : kept)
+    {
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), object));
+        DestroyObjectNow(object);
+    }
+    EXPECT_EQ(0, ground.m_AttachmentCount);
+    EXPECT_EQ(nullptr, ground.m_Attachments);
+    EXPECT_EQ(ToAll("OnCollisionStay2D"), Step());
+}
+
 TEST_F(PhysicsContacts2DTest, RemovingAColliderDropsItsRecordsWithoutMessages)
 {
     MakeRestingPair();

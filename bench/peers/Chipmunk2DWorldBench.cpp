@@ -1,7 +1,7 @@
 // The peer of Physics2DWorldBench: Debian's Chipmunk2D (libchipmunk-dev) stepping the same
 // standard scenes through its public interface, in an executable of its own that links nothing
-// of the engine: a pyramid of base 20, 100 small pyramids of base 4, 10,000 sleeping boxes, and
-// a fast small circle fired through thin walls; 8 iterations at 60 steps per second, the same
+// of the engine: a pyramid of base 20, 100 small pyramids of base 4, 10,000 sleeping boxes, a
+// fast small circle fired through thin walls, and the all-discrete tumbler of Physics2DJobsBench; 8 iterations at 60 steps per second, the same
 // gravity, friction and sleep time.
 #include <benchmark/benchmark.h>
 #include <chipmunk/chipmunk.h>
@@ -123,6 +123,40 @@ void SleepingBodies10000(benchmark::State& state)
     state.counters["awake"] = double(awake);
 }
 BENCHMARK(SleepingBodies10000)->Unit(benchmark::kMillisecond);
+
+// The tumbler of Physics2DJobsBench's DiscreteTumbler: a kinematic box of four walls turning
+// slowly about (0, 10), 2,000 small boxes and circles inside (every body discrete), per step after
+// its first second; one tumbler runs on across the repetitions, as there.
+void Tumbler(benchmark::State& state)
+{
+    static std::unique_ptr<Space> space;
+    if (space == nullptr)
+    {
+        space = std::make_unique<Space>();
+        cpBody* drum = cpSpaceAddBody(space->space, cpBodyNewKinematic());
+        space->bodies.push_back(drum);
+        cpBodySetPosition(drum, cpv(0.0, 10.0));
+        cpBodySetAngularVelocity(drum, 0.05 * 3.14159265);
+        for (const cpBB& wall :
+             {cpBBNew(9.5, -10.0, 10.5, 10.0), cpBBNew(-10.5, -10.0, -9.5, 10.0), cpBBNew(-10.0, 9.5, 10.0, 10.5), cpBBNew(-10.0, -10.5, 10.0, -9.5)})
+            space->AddShape(cpBoxShapeNew2(drum, wall, 0.01), 0.6);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const bool box = i % 2 == 0;
+            const double mass = box ? 0.0625 : 3.14159265 * 0.125 * 0.125;
+            const double moment = box ? cpMomentForBox(mass, 0.25, 0.25) : cpMomentForCircle(mass, 0.0, 0.125, cpvzero);
+            cpBody* body = cpSpaceAddBody(space->space, cpBodyNew(mass, moment));
+            space->bodies.push_back(body);
+            cpBodySetPosition(body, cpv(-8.6 + 0.4 * double(i % 44), 1.4 + 0.37 * double(i / 44)));
+            space->AddShape(box ? cpBoxShapeNew(body, 0.25, 0.25, 0.01) : cpCircleShapeNew(body, 0.125, cpvzero), 0.6);
+        }
+        for (int i = 0; i < 60; ++i)
+            space->Step();
+    }
+    for (auto _ : state)
+        space->Step();
+}
+BENCHMARK(Tumbler)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BulletThroughWalls(benchmark::State& state)
 {

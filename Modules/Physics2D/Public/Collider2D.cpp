@@ -64,6 +64,12 @@ Collider2D::~Collider2D()
     Detach();
 }
 
+void Collider2D::WillDestroyComponent()
+{
+    Super::WillDestroyComponent();
+    Detach();
+}
+
 void Collider2D::AddAttachment(PhysicsScene2D& scene, b2BodyShape* attachment)
 {
     if (m_Scene == nullptr)

@@ -65,6 +65,9 @@ public:
     explicit Collider2D(MemLabelId label);
     // Removes the attachments it still has.
     ~Collider2D() override;
+    // Detaches while its game object and Transform still exist: a game object is deleted one
+    // component at a time, its Transform first, so the destructor may come too late to reach them.
+    void WillDestroyComponent() override;
 
     // Re-creates the shapes on the body that should own them now, leaving out the excluded body
     // (which is going away or no longer takes them), or none.

@@ -1,6 +1,7 @@
 // The serial continuous solve: the earliest time of impact among the continuous candidates, the
 // two bodies moved back to that moment and a small island around them solved for the rest of
 // the step, until no impact remains before the step's end.
+#include <algorithm>
 #include <cmath>
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
@@ -14,6 +15,98 @@ struct NoSweepGuard
 {
     NoSweepGuard(const b2RigidBody*, const b2RigidBody*) {}
 };
+
+// The queue's heap order: the earliest fraction on top, the lower index among equal ones.
+bool Later(const b2ImpactEntry& a, const b2ImpactEntry& b)
+{
+    return a.m_Fraction > b.m_Fraction || (a.m_Fraction == b.m_Fraction && a.m_Index > b.m_Index);
+}
+
+// Enabled, within its impacts and with a cached fraction: what a test would answer true for.
+bool HasFraction(const b2Contact& contact)
+{
+    return contact.HasFlag(b2Contact::kEnabledFlag) && contact.m_ImpactCount <= b2_maxImpactsPerContact &&
+           contact.HasFlag(b2Contact::kImpactCachedFlag);
+}
+
+void Queue(dynamic_array<b2ImpactEntry>& queue, float fraction, int32_t index)
+{
+    queue.push_back(b2ImpactEntry{fraction, index});
+    std::push_heap(queue.begin(), queue.end(), Later);
+}
+
+// The candidates among a moving body's contacts.
+void AddRetests(const b2RigidBody& body, dynamic_array<int32_t>& indices)
+{
+    if (body.m_Type == b2RigidBody::kStatic)
+        return;
+    for (const b2ContactLink* link = body.m_Contacts; link != nullptr; link = link->m_Next)
+        if (link->m_Contact->HasFlag(b2Contact::kContinuousFlag))
+            indices.push_back(link->m_Contact->m_ArrayIndex);
+}
+}
+
+void b2QueueTestedCandidates(b2PhysicsWorld& world)
+{
+    const dynamic_array<b2Contact*>& candidates = world.m_Registry.m_ContinuousContacts;
+    world.m_ImpactQueue.clear();
+    world.m_ImpactRetests.clear();
+    for (int32_t i = 0; i < int32_t(candidates.size()); ++i)
+        if (HasFraction(*candidates[size_t(i)]))
+            Queue(world.m_ImpactQueue, candidates[size_t(i)]->m_ImpactFraction, i);
+}
+
+void b2RetestCandidates(b2PhysicsWorld& world)
+{
+    const dynamic_array<b2Contact*>& candidates = world.m_Registry.m_ContinuousContacts;
+    dynamic_array<int32_t>& indices = world.m_ImpactRetests;
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (int32_t index : indices)
+    {
+        float fraction;
+        if (b2CandidateFraction<NoSweepGuard>(*candidates[size_t(index)], fraction))
+            Queue(world.m_ImpactQueue, fraction, index);
+    }
+    indices.clear();
+}
+
+bool b2NextImpact(b2PhysicsWorld& world, b2Contact*& event, float& fraction)
+{
+    const dynamic_array<b2Contact*>& candidates = world.m_Registry.m_ContinuousContacts;
+    dynamic_array<b2ImpactEntry>& queue = world.m_ImpactQueue;
+    while (!queue.empty())
+    {
+        const b2ImpactEntry entry = queue.front();
+        std::pop_heap(queue.begin(), queue.end(), Later);
+        queue.pop_back();
+        b2Contact* contact = candidates[size_t(entry.m_Index)];
+        // Entries of candidates tested again since are out of date.
+        if (!HasFraction(*contact) || contact->m_ImpactFraction != entry.m_Fraction)
+            continue;
+        if (entry.m_Fraction > b2_impactCutOff)
+            return false;
+        event = contact;
+        fraction = entry.m_Fraction;
+        return true;
+    }
+    return false;
+}
+
+void b2AddEventRetests(b2PhysicsWorld& world, const b2Contact& event, const b2SerialIsland& island, size_t discreteBefore, size_t continuousBefore)
+{
+    const b2ContactRegistry& registry = world.m_Registry;
+    dynamic_array<int32_t>& indices = world.m_ImpactRetests;
+    indices.push_back(event.m_ArrayIndex);
+    for (int32_t i = 0; i < island.m_BodyCount; ++i)
+        AddRetests(*island.m_Bodies[i], indices);
+    for (const auto& [contacts, before] :
+         {std::pair{&registry.m_Contacts, discreteBefore}, std::pair{&registry.m_ContinuousContacts, continuousBefore}})
+        for (size_t i = before; i < contacts->size(); ++i)
+        {
+            AddRetests(*(*contacts)[i]->BodyA(), indices);
+            AddRetests(*(*contacts)[i]->BodyB(), indices);
+        }
 }
 
 bool b2SerialIsland::SolveImpactEvent(b2PhysicsWorld& world, b2Contact* event, float minFraction, const b2StepParams& step)
@@ -123,34 +216,31 @@ void b2SerialIsland::SolveContinuous(b2PhysicsWorld& world, const b2StepParams& 
         }
     }
 
+    if (candidates.empty())
+    {
+        world.m_StepComplete = true;
+        return;
+    }
+    world.m_ImpactQueue.clear();
+    world.m_ImpactRetests.clear();
+    for (int32_t i = 0; i < int32_t(candidates.size()); ++i)
+        world.m_ImpactRetests.push_back(i);
+    b2RetestCandidates(world);
     for (;;)
     {
-        if (candidates.empty())
-        {
-            world.m_StepComplete = true;
-            return;
-        }
         b2Contact* event = nullptr;
         float minFraction = 1.0f;
-        for (b2Contact* contact : candidates)
-        {
-            float fraction;
-            if (!b2CandidateFraction<NoSweepGuard>(*contact, fraction))
-                continue;
-            if (event == nullptr || fraction < minFraction)
-            {
-                event = contact;
-                minFraction = fraction;
-            }
-        }
-        if (event == nullptr || minFraction > b2_impactCutOff)
+        if (!b2NextImpact(world, event, minFraction))
         {
             world.m_StepComplete = true;
             return;
         }
-
         if (!island.SolveImpactEvent(world, event, minFraction, step))
+        {
+            world.m_ImpactRetests.push_back(event->m_ArrayIndex);
+            b2RetestCandidates(world);
             continue;
+        }
 
         for (int32_t i = 0; i < island.m_BodyCount; ++i)
         {
@@ -162,11 +252,15 @@ void b2SerialIsland::SolveContinuous(b2PhysicsWorld& world, const b2StepParams& 
             for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
                 link->m_Contact->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag | b2Contact::kIslandFlag);
         }
+        const size_t discreteBefore = registry.m_Contacts.size();
+        const size_t continuousBefore = candidates.size();
         registry.CollectNewContacts();
         if (world.m_SubStepping)
         {
             world.m_StepComplete = false;
             return;
         }
+        b2AddEventRetests(world, *event, island, discreteBefore, continuousBefore);
+        b2RetestCandidates(world);
     }
 }

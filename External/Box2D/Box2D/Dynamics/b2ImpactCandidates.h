@@ -7,6 +7,7 @@
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
 #include "External/Box2D/Box2D/Dynamics/b2Island.h"
+#include "External/Box2D/Box2D/Dynamics/b2World.h"
 
 inline bool b2HasSensor(const b2Contact& contact)
 {
@@ -76,3 +77,21 @@ bool b2CandidateFraction(b2Contact& contact, float& fraction)
     contact.m_Flags |= b2Contact::kImpactCachedFlag;
     return true;
 }
+
+// The earliest-impact queue of the continuous solve (the world's), shared by the serial and the
+// job paths. Every candidate is tested once; after each event only those it may have changed are
+// tested again, so the queue's earliest current entry is the candidate a full scan in list order
+// would find (the earliest fraction, the first in the list among equal ones).
+// Queues every candidate that a full test left with a cached fraction.
+void b2QueueTestedCandidates(b2PhysicsWorld& world);
+// Tests the candidates at the world's retest indices, in list order (a test may align the two
+// bodies' sweeps, so the order is that of a full scan), queues those that take part, and clears
+// the indices.
+void b2RetestCandidates(b2PhysicsWorld& world);
+// The earliest queued candidate still at its queued fraction, taken off the queue; false when
+// none is left before the cut-off.
+bool b2NextImpact(b2PhysicsWorld& world, b2Contact*& event, float& fraction);
+// After an event: the event, the candidates of the island's moving bodies (their sweeps moved,
+// their caches were cleared, they may have woken) and those of the bodies of the contacts made
+// since the given array sizes (which may have woken them, and are new) are to be tested again.
+void b2AddEventRetests(b2PhysicsWorld& world, const b2Contact& event, const b2SerialIsland& island, size_t discreteBefore, size_t continuousBefore);

@@ -25,6 +25,8 @@ b2PhysicsWorld::b2PhysicsWorld(const b2Vector& gravity)
     , m_StepComplete(true)
     , m_IslandCount(0)
     , m_ContinuousEventCount(0)
+    , m_ImpactQueue(kMemPhysics2D)
+    , m_ImpactRetests(kMemPhysics2D)
 {
     m_Registry.m_World = this;
     m_MovingBodies.reserve(1024);

@@ -56,6 +56,13 @@ struct b2StepParams
     bool m_WarmStarting;
 };
 
+// A continuous candidate's impact fraction and its index among the candidates.
+struct b2ImpactEntry
+{
+    float m_Fraction;
+    int32_t m_Index;
+};
+
 class b2PhysicsWorld
 {
 public:
@@ -121,4 +128,8 @@ public:
     bool m_StepComplete;
     int32_t m_IslandCount;
     int32_t m_ContinuousEventCount;
+    // The serial continuous solve's earliest-impact queue and its candidates to test again, kept
+    // for their capacity.
+    dynamic_array<b2ImpactEntry> m_ImpactQueue;
+    dynamic_array<int32_t> m_ImpactRetests;
 };

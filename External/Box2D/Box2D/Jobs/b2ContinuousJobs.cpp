@@ -1,6 +1,6 @@
-// The job path's continuous solve: the same events as the serial one, with the earliest-impact
-// search, the clearing of the continuous marks, the island's position integration and its proxy
-// updates as ranged tasks.
+// The job path's continuous solve: the same events as the serial one, with the first test of
+// every candidate, the clearing of the continuous marks, the island's position integration and
+// its proxy updates as ranged tasks.
 #include <atomic>
 #include <cmath>
 #include "External/Box2D/Box2D/Common/b2Settings.h"
@@ -210,30 +210,47 @@ void b2SolveContinuousByJobs(b2PhysicsWorld& world, const b2StepParams& step)
         contacts.CompleteFence();
     }
 
-    for (;;)
+    if (registry.m_ContinuousContacts.empty())
+    {
+        world.m_StepComplete = true;
+        return;
+    }
+    // Every candidate is tested by the ranged search; after each event the few it may have
+    // changed are tested again on this thread, through the queue the serial solve uses.
     {
         b2FindMinimumContactTask search(&world);
         search.Execute();
-        b2Contact* event = search.m_Result.m_Contact;
-        const float minFraction = search.m_Result.m_Fraction;
-        if (event == nullptr || minFraction > b2_impactCutOff)
+    }
+    b2QueueTestedCandidates(world);
+    for (;;)
+    {
+        b2Contact* event = nullptr;
+        float minFraction = 1.0f;
+        if (!b2NextImpact(world, event, minFraction))
         {
             world.m_StepComplete = true;
             return;
         }
-
         if (!island.SolveImpactEvent(world, event, minFraction, step))
+        {
+            world.m_ImpactRetests.push_back(event->m_ArrayIndex);
+            b2RetestCandidates(world);
             continue;
+        }
 
         {
             b2SynchronizeContinuousFixturesTask sync(&world, island);
             sync.Execute();
         }
+        const size_t discreteBefore = registry.m_Contacts.size();
+        const size_t continuousBefore = registry.m_ContinuousContacts.size();
         b2FindNewContactsByJobs(world);
         if (world.m_SubStepping)
         {
             world.m_StepComplete = false;
             return;
         }
+        b2AddEventRetests(world, *event, island, discreteBefore, continuousBefore);
+        b2RetestCandidates(world);
     }
 }

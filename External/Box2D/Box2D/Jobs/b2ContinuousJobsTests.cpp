@@ -1,8 +1,9 @@
-// The job path's continuous solve: the earliest-impact search over ranges, its ties and cut-off,
-// and sub-stepping.
+// The continuous solve: its queued earliest-impact search against a full scan per event, the job
+// path's search over ranges, its ties and cut-off, and sub-stepping.
 #include <gtest/gtest.h>
 #include <memory>
 #include "External/Box2D/Box2D/Common/b2Settings.h"
+#include "External/Box2D/Box2D/Dynamics/b2ImpactCandidates.h"
 #include "External/Box2D/Box2D/Dynamics/b2Island.h"
 #include "External/Box2D/Box2D/Jobs/b2JobSceneSupport.h"
 #include "External/Box2D/Box2D/Jobs/b2SolverTasks.h"
@@ -37,6 +38,86 @@ protected:
         return b2_scenes::Add(*m_World, setup, circle);
     }
 };
+
+struct NoGuard
+{
+    NoGuard(const b2RigidBody*, const b2RigidBody*) {}
+};
+
+// The continuous solve as a plain loop: every candidate tested before each event, the earliest
+// (the first among equal ones) taken.
+void FullScanContinuous(b2PhysicsWorld& world, const b2StepParams& step)
+{
+    b2ContactRegistry& registry = world.m_Registry;
+    b2SerialIsland island(world.m_Scratch, registry.m_Listener, &world, b2_maxImpactIslandBodies, b2_maxImpactIslandContacts, 0);
+    world.m_ContinuousEventCount = 0;
+    for (b2RigidBody* body = world.m_BodyList; body != nullptr; body = body->m_Next)
+    {
+        body->m_Flags &= uint16_t(~b2RigidBody::kIslandFlag);
+        body->m_Sweep.m_StartFraction = 0.0f;
+        body->m_IslandIndex = -1;
+    }
+    for (b2Contact* contact : registry.m_ContinuousContacts)
+    {
+        contact->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag | b2Contact::kIslandFlag);
+        contact->m_ImpactCount = 0;
+        contact->m_ImpactFraction = 1.0f;
+    }
+    for (;;)
+    {
+        b2Contact* event = nullptr;
+        float minFraction = 1.0f;
+        for (b2Contact* contact : registry.m_ContinuousContacts)
+        {
+            float fraction;
+            if (b2CandidateFraction<NoGuard>(*contact, fraction) && (event == nullptr || fraction < minFraction))
+            {
+                event = contact;
+                minFraction = fraction;
+            }
+        }
+        if (event == nullptr || minFraction > b2_impactCutOff)
+            return;
+        if (!island.SolveImpactEvent(world, event, minFraction, step))
+            continue;
+        for (int32_t i = 0; i < island.m_BodyCount; ++i)
+        {
+            b2RigidBody* body = island.m_Bodies[i];
+            body->m_Flags &= uint16_t(~b2RigidBody::kIslandFlag);
+            if (body->m_Type != b2RigidBody::kDynamic)
+                continue;
+            body->SyncAttachments();
+            for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
+                link->m_Contact->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag | b2Contact::kIslandFlag);
+        }
+        registry.CollectNewContacts();
+    }
+}
+}
+
+TEST(b2ContinuousSolveTest, TheQueuedSearchTakesTheEventsOfAFullScanOnTheTumbler)
+{
+    // The tumbler (no sensors, no forces) stepped whole against the same step with the continuous
+    // solve left out and then run as the plain loop: the same events, poses and contact order.
+    b2PhysicsWorld queued(b2Vector(0.0f, -10.0f));
+    b2PhysicsWorld scanned(b2Vector(0.0f, -10.0f));
+    b2_scenes::Build(queued, b2_scenes::Scene::kTumbler);
+    b2_scenes::Build(scanned, b2_scenes::Scene::kTumbler);
+    scanned.m_ContinuousCollision = false;
+    const b2StepParams step{kStep, 1.0f / kStep, 0.0f, 8, 3, true};
+    int64_t events = 0;
+    for (int32_t i = 0; i < 90; ++i)
+    {
+        SCOPED_TRACE(i);
+        queued.StepWorld(8, 3, kStep);
+        scanned.StepWorld(8, 3, kStep);
+        FullScanContinuous(scanned, step);
+        ASSERT_EQ(scanned.m_ContinuousEventCount, queued.m_ContinuousEventCount);
+        ASSERT_EQ(b2_scenes::PoseHash(scanned), b2_scenes::PoseHash(queued));
+        ASSERT_EQ(b2_scenes::ContactOrderHash(scanned), b2_scenes::ContactOrderHash(queued));
+        events += queued.m_ContinuousEventCount;
+    }
+    EXPECT_GT(events, 1000);
 }
 
 TEST_F(b2ContinuousJobsTest, WithoutCandidatesOneEmptySearchCompletesTheStep)

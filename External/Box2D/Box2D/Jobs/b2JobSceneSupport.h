@@ -43,7 +43,9 @@ enum class Scene
     kPyramid,
     kPyramids,
     kTumbler,
-    kFastBodyThroughWalls
+    kFastBodyThroughWalls,
+    // The tumbler with every body discrete: what its continuous bodies add is measured against it.
+    kDiscreteTumbler
 };
 
 inline const char* NameOf(Scene scene)
@@ -53,6 +55,7 @@ inline const char* NameOf(Scene scene)
         case Scene::kPyramid: return "Pyramid";
         case Scene::kPyramids: return "Pyramids";
         case Scene::kTumbler: return "Tumbler";
+        case Scene::kDiscreteTumbler: return "DiscreteTumbler";
         default: return "FastBodyThroughWalls";
     }
 }
@@ -105,6 +108,7 @@ inline void Build(b2PhysicsWorld& world, Scene scene)
             }
             break;
         case Scene::kTumbler:
+        case Scene::kDiscreteTumbler:
         {
             // A kinematic box of four walls turning slowly, 2,000 small boxes and circles inside;
             // every tenth body is continuous.
@@ -123,7 +127,7 @@ inline void Build(b2PhysicsWorld& world, Scene scene)
                 const int32_t column = i % 44;
                 const int32_t row = i / 44;
                 b2BodySetup setup = b2_test::Setup(b2RigidBody::kDynamic, b2Vector(-8.6f + 0.4f * float(column), 1.4f + 0.37f * float(row)));
-                setup.m_Continuous = i % 10 == 0;
+                setup.m_Continuous = scene == Scene::kTumbler && i % 10 == 0;
                 if (i % 2 == 0)
                     Add(world, setup, small);
                 else

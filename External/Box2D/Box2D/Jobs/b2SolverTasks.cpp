@@ -112,9 +112,10 @@ void b2RangedTask::ScheduleRanges(JobForEachFunc kernel, bool wait)
     if (count <= 0)
         return;
     m_RangeCount = SplitWorkIntoJobRanges(m_Ranges, count, m_ItemsPerJob);
-    if (!JobQueueExists())
+    if (!JobQueueExists() || m_RangeCount == 1)
     {
-        // No workers: the calling thread runs the ranges in order.
+        // No workers, or one range (handing it to a worker and waiting for it would only add the
+        // hand-over): the calling thread runs the ranges in order.
         for (int32_t r = 0; r < m_RangeCount; ++r)
             kernel(this, unsigned(r));
         return;
