@@ -297,6 +297,15 @@ TEST(ApplicationEntryPoints, EventsReachTheirCallbacksAndTheThreadedLogCallbackA
     CallApplicationEvents("Clear");
 }
 
+TEST(ApplicationEntryPoints, TheLowMemoryEventCallsTheHandlersAddedAndNotTheOnesRemoved)
+{
+    CallApplicationEvents("Clear");
+    CallApplicationEvents("LowMemoryEventHandlers");
+    CallApplicationEvents("CallLowMemory");
+    EXPECT_EQ("low first;", TakeApplicationLog());
+    CallApplicationEvents("Clear");
+}
+
 TEST(ApplicationEntryPoints, QuitWithoutACodePassesZeroAndBootConfigNeedsAPointer)
 {
     ScriptingRegisterInternalCall("VuzadEngine.Application::Quit", reinterpret_cast<const void*>(&RecordQuit));

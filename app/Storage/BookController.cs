@@ -53,14 +53,21 @@ namespace PictureBook
         {
             Instance = this;
             booksFolder = BooksFolder();
+            Application.lowMemory += KeepChangedBook;
             StartCoroutine(HintTableRoutine());
         }
 
-        // A tablet may end an app in the background without a word: the book is kept as back
-        // would keep it.
+        // A tablet may end an app in the background, or one short of memory, without a word: the
+        // book is kept as back would keep it.
         void OnApplicationPause(bool paused)
         {
-            if (paused && unsavedChanges && PageEditorScreen.Instance != null)
+            if (paused)
+                KeepChangedBook();
+        }
+
+        void KeepChangedBook()
+        {
+            if (unsavedChanges && PageEditorScreen.Instance != null)
                 PageEditorScreen.Instance.KeepBeforeLeaving();
         }
 
@@ -76,6 +83,7 @@ namespace PictureBook
 
         void OnDestroy()
         {
+            Application.lowMemory -= KeepChangedBook;
             if (Instance == this)
                 Instance = null;
         }

@@ -2870,6 +2870,25 @@ TEST(AppBooks, GoingToTheBackgroundKeepsTheBookInOneFile)
     EXPECT_GT(shown.onPage / 50, shown.astray);
 }
 
+// The shipped editor told the device runs short of memory after a red stroke on a new book, then
+// ended without going to the background: the book is kept in one file, its page with the red.
+TEST(AppBooks, AMemoryWarningKeepsTheChangedBook)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+    const std::filesystem::path documents = bundle.path / "Documents";
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::string script = "t=3 load-scene Editor\n" + StrokeAt(4.5, red) + "t=5.5 memory-warning\nt=6.5 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 600, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    EXPECT_EQ(std::vector<std::string>{"PictureBookSavedBookNum_0.json"}, BookFiles(documents)) << run.output;
+    const DumpedFrame page = SavedPagePicture(documents / "PictureBookSavedBookNum_0.json", 0, bundle.path / "pages");
+    ASSERT_LT(0u, page.width) << run.output;
+    EXPECT_LT(400u, PageColour(page, kStrokeRed));
+}
+
 namespace
 {
 // The player on the bundle with the host script, run by `user` (a command prefix, or ""); once

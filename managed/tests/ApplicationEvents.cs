@@ -5,8 +5,8 @@ using VuzadEngine;
 
 namespace ScriptingTests
 {
-    // Installs handlers in Application's callback fields (the program itself offers no way to add
-    // them) and records which ran.
+    // Installs handlers in Application's callback fields (the program offers a way to add them only
+    // for the low-memory event) and records which ran.
     public static class ApplicationEvents
     {
         static string s_Log = "";
@@ -54,6 +54,16 @@ namespace ScriptingTests
             Set("s_DeepLinkActivated", (Action<string>)(url => s_Log += "link " + url + ";"));
             Set("s_Quitting", (Action)(() => s_Log += "quitting;"));
             Set("s_LowMemory", (Application.LowMemoryCallback)(() => s_Log += "lowMemory;"));
+        }
+
+        // Two handlers added through the public low-memory event, the second taken off again.
+        public static void LowMemoryEventHandlers()
+        {
+            Application.LowMemoryCallback first = () => s_Log += "low first;";
+            Application.LowMemoryCallback second = () => s_Log += "low second;";
+            Application.lowMemory += first;
+            Application.lowMemory += second;
+            Application.lowMemory -= second;
         }
 
         public static void CallLogCallback(string text, bool mainThread)

@@ -30,6 +30,14 @@ namespace VuzadEngine
 
         public static bool isEditor { get { return false; } }
 
+        // Heard when the device runs short of memory: a tablet may end the app soon after, so
+        // scripts keep what must not be lost.
+        public static event LowMemoryCallback lowMemory
+        {
+            add { s_LowMemory += value; }
+            remove { s_LowMemory -= value; }
+        }
+
         static void CallLowMemory()
         {
             LowMemoryCallback callback = s_LowMemory;
