@@ -49,8 +49,13 @@ void TextureIDPool::ReturnThreadCache()
     TextureIDThreadCache& cache = t_TextureIDThreadCache;
     t_CacheEnded = true;
     cache.limit = 0;
-    if (cache.count == 0)
+    // After the memory manager's clean-up (the main thread's, before the process exits) the
+    // manager's storage has gone with its allocators: the handles end with the process.
+    if (cache.count == 0 || !GetMemoryManager().IsActive())
+    {
+        cache.count = 0;
         return;
+    }
     AutoLockT<LightLock> lock(m_Lock);
     for (uint32_t i = 0; i < cache.count; ++i)
         m_Handles.Free(cache.handles[i]);
