@@ -36,6 +36,15 @@ bool RealtimeGI()
     return s_RealtimeGI;
 }
 
+// The recording device without its call log on texture uploads: the frame's uploads end at the
+// device, so the benchmark measures the runtime's work and not the log's text.
+class QuietUploadGfxDevice : public RecordingGfxDevice
+{
+public:
+    void UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, uint32_t, int32_t, uint32_t) override {}
+    void UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, const RectInt&, uint32_t) override {}
+};
+
 int SwallowConsole(int, const char*, va_list)
 {
     return 0;
@@ -107,7 +116,7 @@ struct GIScene
         runtime.Update();
     }
 
-    RecordingGfxDevice device;
+    QuietUploadGfxDevice device;
     vfs_test::TempDirectory folder;
     EnlightenSceneMapping mapping;
     LightmapSettings* settings = nullptr;

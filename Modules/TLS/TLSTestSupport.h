@@ -120,17 +120,18 @@ struct MemoryEnd
 inline size_t MemoryRead(void* userData, uint8_t* buffer, size_t capacity, TLSErrorState* state)
 {
     auto* end = static_cast<MemoryEnd*>(userData);
-    if (end->in->empty())
+    std::deque<uint8_t>& in = *end->in;
+    if (in.empty())
     {
         if (end->readsEnd == nullptr || !*end->readsEnd)
             T().RaiseError(state, kTLSErrorWouldBlock);
         return 0;
     }
     size_t n = 0;
-    for (; n < capacity && !end->in->empty(); ++n)
+    for (; n < capacity && !in.empty(); ++n)
     {
-        buffer[n] = end->in->front();
-        end->in->pop_front();
+        buffer[n] = in.front();
+        in.pop_front();
     }
     return n;
 }

@@ -1,10 +1,14 @@
 #include "Platform/GIKit/GIKitUpdateManager.h"
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <pthread.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace Enlighten
 {
@@ -360,11 +364,18 @@ void MultithreadCpuUpdateManager::ThreadMain()
     std::unique_lock<std::mutex> lock(m_Lock);
     for (;;)
     {
+        if (!m_Quit && m_Commands.empty())
+        {
+            lock.unlock();
+            AwaitCommandBriefly();
+            lock.lock();
+        }
         m_Wake.wait(lock, [this] { return m_Quit || !m_Commands.empty(); });
         if (m_Commands.empty())
             break;
         std::function<void()> command = std::move(m_Commands.front());
         m_Commands.pop_front();
+        m_HasCommands.store(!m_Commands.empty(), std::memory_order_relaxed);
         m_Busy = true;
         lock.unlock();
         command();
@@ -376,6 +387,24 @@ void MultithreadCpuUpdateManager::ThreadMain()
     lock.unlock();
     if (m_Properties.m_ThreadGroup != nullptr)
         m_Properties.m_ThreadGroup->StopWorkers();
+}
+
+void MultithreadCpuUpdateManager::AwaitCommandBriefly() const
+{
+    const auto until = std::chrono::steady_clock::now() + kAwakeAfterIdle;
+    for (;;)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            if (m_HasCommands.load(std::memory_order_relaxed))
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            _mm_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+    }
 }
 
 void MultithreadCpuUpdateManager::EnqueueCommand(std::function<void()> command)
@@ -390,6 +419,10 @@ void MultithreadCpuUpdateManager::EnqueueCommand(std::function<void()> command)
         return;
     }
     m_Commands.push_back(std::move(command));
+    m_HasCommands.store(true, std::memory_order_relaxed);
+    // Woken after the lock is released, so that the update thread does not wake only to wait for
+    // the lock this thread still holds.
+    lock.unlock();
     m_Wake.notify_one();
 }
 

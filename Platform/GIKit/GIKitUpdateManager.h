@@ -7,6 +7,7 @@
 // plus the sum of its lights' colour times intensity over pi; a probe set's probes get the mean
 // environment colour in SH band 0. Output is written through each system's texture updaters.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -252,14 +253,22 @@ public:
     int64_t GetInputChangedCount() const;
 
 private:
+    // How long the update thread stays awake for the next command once the queue is empty: a
+    // frame's solve queued within it starts without waking the thread through the kernel.
+    static constexpr std::chrono::microseconds kAwakeAfterIdle{200};
+
     void ThreadMain();
     void Solve();
+    // Returns when a command is queued or kAwakeAfterIdle has passed; takes no lock.
+    void AwaitCommandBriefly() const;
 
     UpdateManagerProperties m_Properties;
     mutable std::mutex m_Lock;
     std::condition_variable m_Wake;
     std::condition_variable m_Idle;
     std::deque<std::function<void()>> m_Commands;
+    // Whether m_Commands holds any; written under m_Lock, read without it by the waiting thread.
+    std::atomic<bool> m_HasCommands{false};
     bool m_Running = false;
     bool m_Busy = false;
     bool m_Quit = false;

@@ -1,6 +1,5 @@
 #include "Runtime/GI/VuzadGeoStream.h"
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 
@@ -10,7 +9,7 @@ VuzadGeoStream::VuzadGeoStream(FileAccessor& file)
 {
 }
 
-size_t VuzadGeoStream::Read(void* destination, size_t size, size_t count)
+size_t VuzadGeoStream::ReadBeyondWindow(void* destination, size_t size, size_t count)
 {
     if (size == 0 || count == 0)
         return 0;
@@ -23,27 +22,23 @@ size_t VuzadGeoStream::Read(void* destination, size_t size, size_t count)
     }
     const uint64_t total = uint64_t(size) * count;
     const uint64_t end = m_Position + total;
-    if (m_Position < m_BufferStart || end > m_BufferStart + m_BufferLength)
+    const uint64_t page = m_Position / kBufferSize * kBufferSize;
+    if (end <= page + kBufferSize)
     {
-        const uint64_t page = m_Position / kBufferSize * kBufferSize;
-        if (end <= page + kBufferSize)
+        uint64_t delivered = 0;
+        if (!m_File->ReadAt(page, kBufferSize, m_Buffer, delivered))
         {
-            uint64_t delivered = 0;
-            if (!m_File->ReadAt(page, kBufferSize, m_Buffer, delivered))
-            {
-                m_BufferLength = 0;
-                m_Good = 0;
-                return 0;
-            }
-            m_BufferStart = page;
-            m_BufferLength = delivered;
+            m_BufferLength = 0;
+            m_Good = 0;
+            return 0;
         }
-    }
-    if (m_Position >= m_BufferStart && end <= m_BufferStart + m_BufferLength)
-    {
-        memcpy(destination, m_Buffer + (m_Position - m_BufferStart), size_t(total));
-        m_Position = end;
-        return count;
+        m_BufferStart = page;
+        m_BufferLength = delivered;
+        if (m_Position >= m_BufferStart && end <= m_BufferStart + m_BufferLength)
+        {
+            CopyFromWindow(destination, m_Position - m_BufferStart, total);
+            return count;
+        }
     }
     uint8_t* target = static_cast<uint8_t*>(destination);
     uint64_t remaining = total;

@@ -156,3 +156,25 @@ TEST(GeoStream, AReadWhoseEndNoPositionHoldsFails)
     EXPECT_EQ(other.Read(&value, SIZE_MAX / 2, 3), 0u);
     EXPECT_FALSE(other.IsOk());
 }
+
+// Reads of every size from 1 to 70 bytes, one after another through the window, each at its own
+// offset, deliver the file's bytes and nothing beyond them.
+TEST(GeoStream, ReadsOfEverySmallSizeDeliverTheFilesBytes)
+{
+    OpenFile open(4096);
+    ASSERT_TRUE(open.opened);
+    VuzadGeoStream stream(open.accessor);
+    uint64_t position = 0;
+    for (size_t size = 1; size <= 70; ++size)
+    {
+        SCOPED_TRACE(size);
+        uint8_t bytes[80];
+        memset(bytes, 0xAB, sizeof(bytes));
+        ASSERT_EQ(stream.Read(bytes, size, 1), 1u);
+        EXPECT_EQ(memcmp(bytes, open.file.bytes.data() + position, size), 0);
+        EXPECT_EQ(bytes[size], 0xAB);
+        position += size;
+        EXPECT_EQ(stream.Tell(), position);
+    }
+    EXPECT_EQ(open.file.reads, 1);
+}

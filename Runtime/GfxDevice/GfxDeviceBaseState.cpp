@@ -3,7 +3,6 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/TextureIDPool.h"
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
@@ -69,11 +68,6 @@ void SetDynamicVBOFactory(DynamicVBOFactory factory)
 DynamicVBOFactory GetDynamicVBOFactory()
 {
     return s_DynamicVBOFactory.load(std::memory_order_acquire);
-}
-
-TextureIDPool* CreateTextureIDPool()
-{
-    return new (VZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(TextureIDPool), alignof(TextureIDPool))) TextureIDPool();
 }
 
 GfxDeviceState::GfxDeviceState()

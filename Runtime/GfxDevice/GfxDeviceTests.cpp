@@ -2,6 +2,7 @@
 
 #include <utility>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/TextureIDPool.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -148,6 +150,29 @@ TEST_F(GfxDeviceTest, ThreadsCreatingAndFreeingTextureIDsNeverShareOne)
         thread.join();
     EXPECT_EQ(0, duplicates.load());
     EXPECT_EQ(0, outOfRange.load());
+}
+
+// IDs another thread frees, more of them than a thread keeps for itself, are all taken again
+// before any new one once that thread has ended.
+TEST_F(GfxDeviceTest, TextureIDsFreedOnAThreadThatEndedAreTakenAgain)
+{
+    constexpr int kCount = 3 * kTextureIDThreadCacheCapacity + 5;
+    std::vector<uint32_t> created;
+    for (int i = 0; i < kCount; ++i)
+        created.push_back(m_Device.CreateTextureID().m_ID);
+    std::thread freeing([&] {
+        for (uint32_t id : created)
+            m_Device.FreeTextureID(TextureID(id));
+    });
+    freeing.join();
+    std::vector<uint32_t> again;
+    for (int i = 0; i < kCount; ++i)
+        again.push_back(m_Device.CreateTextureID().m_ID);
+    for (uint32_t id : again)
+        m_Device.FreeTextureID(TextureID(id));
+    std::sort(created.begin(), created.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(created, again);
 }
 
 TEST(GfxThreadableDevice, ADeviceOfOnlyTheAbstractOperationsAnswersTheNeutralDefaults)

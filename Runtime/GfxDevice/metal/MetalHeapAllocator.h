@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <set>
 #include <vector>
+#include "Runtime/Core/Containers/hash_set.h"
 #include "Runtime/Threads/Mutex.h"
 
 class MTLDevice;
@@ -78,7 +78,7 @@ private:
     HeapLists m_BufferHeaps;
     HeapLists m_TextureHeaps;
     // Every texture heap with the textures made from it and still alive (strong references).
-    std::map<MTLHeap*, std::set<MTLTexture*>> m_HeapTextures;
+    std::map<MTLHeap*, hash_set<MTLTexture*>> m_HeapTextures;
     // Transient resources in order of allocation (strong references).
     std::deque<MTLResource*> m_Transient;
 };

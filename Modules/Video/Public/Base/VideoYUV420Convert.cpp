@@ -1,4 +1,5 @@
 #include "Modules/Video/Public/Base/VideoYUV420Convert.h"
+#include <algorithm>
 #include <immintrin.h>
 #include <smmintrin.h>
 #include <cstring>
@@ -265,22 +266,38 @@ __attribute__((target("avx2"))) inline __m256i PackInOrder(__m256i low, __m256i 
     return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
 }
 
-__attribute__((target("avx2"))) void ConvertThirtyTwo(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a, uint8_t* out)
+// The chroma terms of sixteen chroma samples for the thirty-two pixels they cover (in two halves),
+// which both luma rows of a chroma row share.
+struct ChromaTerms
 {
     __m256i red[2], green[2], blue[2];
+};
+
+__attribute__((target("avx2"))) inline ChromaTerms ComputeChromaTerms(const uint8_t* u, const uint8_t* v)
+{
+    ChromaTerms terms;
     for (int half = 0; half < 2; ++half)
     {
         const __m256i cu = ChromaPairs(u, half == 1);
         const __m256i cv = ChromaPairs(v, half == 1);
+        terms.red[half] = _mm256_add_epi16(_mm256_mullo_epi16(cv, _mm256_set1_epi16(102)), _mm256_set1_epi16(-14240));
+        terms.green[half] = _mm256_sub_epi16(
+            _mm256_set1_epi16(8672), _mm256_add_epi16(_mm256_mullo_epi16(cv, _mm256_set1_epi16(52)), _mm256_mullo_epi16(cu, _mm256_set1_epi16(25))));
+        terms.blue[half] = _mm256_add_epi16(_mm256_mullo_epi16(cu, _mm256_set1_epi16(127)), _mm256_set1_epi16(32));
+    }
+    return terms;
+}
+
+__attribute__((target("avx2"))) inline void ConvertThirtyTwo(const ChromaTerms& terms, const uint8_t* y, const uint8_t* a, uint8_t* out)
+{
+    __m256i red[2], green[2], blue[2];
+    for (int half = 0; half < 2; ++half)
+    {
         const __m256i c =
             _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 16 * half))), _mm256_set1_epi16(74));
-        const __m256i rc = _mm256_add_epi16(_mm256_mullo_epi16(cv, _mm256_set1_epi16(102)), _mm256_set1_epi16(-14240));
-        const __m256i gc = _mm256_sub_epi16(
-            _mm256_set1_epi16(8672), _mm256_add_epi16(_mm256_mullo_epi16(cv, _mm256_set1_epi16(52)), _mm256_mullo_epi16(cu, _mm256_set1_epi16(25))));
-        const __m256i bc = _mm256_add_epi16(_mm256_mullo_epi16(cu, _mm256_set1_epi16(127)), _mm256_set1_epi16(32));
-        red[half] = _mm256_srai_epi16(_mm256_add_epi16(c, rc), 6);
-        green[half] = _mm256_srai_epi16(_mm256_add_epi16(c, gc), 6);
-        blue[half] = _mm256_sub_epi16(_mm256_srli_epi16(_mm256_add_epi16(c, bc), 6), _mm256_set1_epi16(273));
+        red[half] = _mm256_srai_epi16(_mm256_add_epi16(c, terms.red[half]), 6);
+        green[half] = _mm256_srai_epi16(_mm256_add_epi16(c, terms.green[half]), 6);
+        blue[half] = _mm256_sub_epi16(_mm256_srli_epi16(_mm256_add_epi16(c, terms.blue[half]), 6), _mm256_set1_epi16(273));
     }
     const __m256i r8 = PackInOrder(red[0], red[1]);
     const __m256i g8 = PackInOrder(green[0], green[1]);
@@ -302,19 +319,33 @@ __attribute__((target("avx2"))) void ConvertThirtyTwo(const uint8_t* y, const ui
     _mm256_storeu_si256(target + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
 }
 
+// Rows in pairs that share a chroma row (the last one alone when the height is odd): the chroma
+// terms are computed once for both.
 __attribute__((target("avx2"))) void ConvertRowsWide(const YUV420Planes& planes)
 {
-    for (int32_t row = 0; row < planes.height; ++row)
+    for (int32_t row = 0; row < planes.height; row += 2)
     {
-        const uint8_t* y = planes.y + int64_t(row) * planes.yStride;
+        const int32_t rows = std::min(2, planes.height - row);
         const uint8_t* u = planes.u + int64_t(row / 2) * planes.uStride;
         const uint8_t* v = planes.v + int64_t(row / 2) * planes.vStride;
-        const uint8_t* a = planes.hasAlpha ? (planes.alphaPlane ? planes.a + int64_t(row) * planes.aStride : y + planes.width) : nullptr;
-        uint8_t* out = planes.destination + int64_t(row) * planes.destinationStride;
+        const uint8_t* y[2];
+        const uint8_t* a[2];
+        uint8_t* out[2];
+        for (int32_t r = 0; r < rows; ++r)
+        {
+            y[r] = planes.y + int64_t(row + r) * planes.yStride;
+            a[r] = planes.hasAlpha ? (planes.alphaPlane ? planes.a + int64_t(row + r) * planes.aStride : y[r] + planes.width) : nullptr;
+            out[r] = planes.destination + int64_t(row + r) * planes.destinationStride;
+        }
         int32_t x = 0;
         for (; x + 32 <= planes.width; x += 32)
-            ConvertThirtyTwo(y + x, u + x / 2, v + x / 2, a != nullptr ? a + x : nullptr, out + 4 * x);
-        ConvertRowRest(y, u, v, a, out, x, planes.width);
+        {
+            const ChromaTerms terms = ComputeChromaTerms(u + x / 2, v + x / 2);
+            for (int32_t r = 0; r < rows; ++r)
+                ConvertThirtyTwo(terms, y[r] + x, a[r] != nullptr ? a[r] + x : nullptr, out[r] + 4 * x);
+        }
+        for (int32_t r = 0; r < rows; ++r)
+            ConvertRowRest(y[r], u, v, a[r], out[r], x, planes.width);
     }
 }
 
