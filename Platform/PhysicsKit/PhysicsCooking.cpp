@@ -103,20 +103,27 @@ public:
                 i = parent[i] = parent[parent[i]];
             return i;
         };
-        std::map<std::pair<PxU32, PxU32>, size_t> owner;
+        // Each directed edge with the faces on it, sorted; an edge on several faces counts as the
+        // last of them.
+        const auto key = [](PxU32 from, PxU32 to) { return uint64_t(from) << 32 | to; };
+        std::vector<std::pair<uint64_t, size_t>> owner;
+        owner.reserve(m_Faces.size() * 3);
         for (size_t f = 0; f < m_Faces.size(); ++f)
             for (int e = 0; e < 3; ++e)
-                owner[{m_Faces[f].v[e], m_Faces[f].v[(e + 1) % 3]}] = f;
+                owner.emplace_back(key(m_Faces[f].v[e], m_Faces[f].v[(e + 1) % 3]), f);
+        std::sort(owner.begin(), owner.end());
         for (size_t f = 0; f < m_Faces.size(); ++f)
             for (int e = 0; e < 3; ++e)
             {
-                const auto twin = owner.find({m_Faces[f].v[(e + 1) % 3], m_Faces[f].v[e]});
-                if (twin == owner.end())
+                const uint64_t twinKey = key(m_Faces[f].v[(e + 1) % 3], m_Faces[f].v[e]);
+                const auto after = std::upper_bound(owner.begin(), owner.end(), std::make_pair(twinKey, std::numeric_limits<size_t>::max()));
+                if (after == owner.begin() || (after - 1)->first != twinKey)
                     continue;
                 const HullFace& a = m_Faces[f];
-                const HullFace& b = m_Faces[twin->second];
+                const size_t twin = (after - 1)->second;
+                const HullFace& b = m_Faces[twin];
                 if (a.normal.dot(b.normal) > 1.0f - 1e-5f && std::fabs(a.offset - b.offset) <= epsilon)
-                    parent[root(f)] = root(twin->second);
+                    parent[root(f)] = root(twin);
             }
         PxU32 polygons = 0;
         for (size_t f = 0; f < m_Faces.size(); ++f)
