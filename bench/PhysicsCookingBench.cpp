@@ -4,6 +4,8 @@
 //   Bullet's btBvhTriangleMeshShape built over the same vertices and indices (its quantised tree);
 // - the hull of 1,000 points on a sphere cooked by the kit (at most 255 vertices) and read back,
 //   against Bullet's btConvexHullComputer over the same points (the exact hull).
+// - the hull of random clouds (1,000 and 200,000 points, in a cube and on a sphere) cooked by the
+//   kit, against Bullet's btConvexHullComputer over the same points.
 // Each iteration checks its answer: the kit's mesh keeps 10,000 triangles and Bullet's tree covers
 // the grid; the kit's hull keeps at most 255 vertices, Bullet's hull has vertices. Counter: the
 // time per triangle or point.
@@ -11,6 +13,7 @@
 #include <btBulletCollisionCommon.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +105,28 @@ std::vector<float> SpherePoints()
     return points;
 }
 
+// Random points (a fixed seed): inside the cube [-1, 1]^3, or on the unit sphere.
+std::vector<float> RandomPoints(int count, bool onSphere)
+{
+    std::vector<float> points;
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    };
+    while (int(points.size()) < 3 * count)
+    {
+        float x = next(), y = next(), z = next();
+        const float length = std::sqrt(x * x + y * y + z * z);
+        if (onSphere && (length > 1.0f || length < 1e-3f))
+            continue;
+        if (onSphere)
+            x /= length, y /= length, z /= length;
+        points.push_back(x), points.push_back(y), points.push_back(z);
+    }
+    return points;
+}
+
 void Cooking_KitTriangleMesh10k(benchmark::State& state)
 {
     Kit kit;
@@ -154,12 +179,12 @@ void Cooking_BulletBvhTriangleMesh10k(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * kTriangles, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void Cooking_KitHull1000(benchmark::State& state)
+void KitHull(benchmark::State& state, const std::vector<float>& points)
 {
     Kit kit;
-    const std::vector<float> points = SpherePoints();
+    const int count = int(points.size() / 3);
     physx::PxConvexMeshDesc desc;
-    desc.points.count = kPoints;
+    desc.points.count = physx::PxU32(count);
     desc.points.data = points.data();
     desc.flags = physx::PxConvexFlag::eCOMPUTE_CONVEX;
     for (auto _ : state)
@@ -178,29 +203,49 @@ void Cooking_KitHull1000(benchmark::State& state)
         }
         hull->release();
     }
-    state.counters["per point"] = benchmark::Counter(double(state.iterations()) * kPoints, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per point"] = benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void Cooking_BulletConvexHullComputer1000(benchmark::State& state)
+void BulletHull(benchmark::State& state, const std::vector<float>& points)
 {
-    const std::vector<float> points = SpherePoints();
+    const int count = int(points.size() / 3);
     for (auto _ : state)
     {
         btConvexHullComputer hull;
-        hull.compute(points.data(), 3 * sizeof(float), kPoints, 0.0f, 0.0f);
+        hull.compute(points.data(), 3 * sizeof(float), count, 0.0f, 0.0f);
         if (hull.vertices.size() == 0)
         {
             state.SkipWithError("Bullet found no hull");
             return;
         }
     }
-    state.counters["per point"] = benchmark::Counter(double(state.iterations()) * kPoints, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per point"] = benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void Cooking_KitHull1000(benchmark::State& state)
+{
+    KitHull(state, SpherePoints());
+}
+void Cooking_BulletConvexHullComputer1000(benchmark::State& state)
+{
+    BulletHull(state, SpherePoints());
+}
+// state.range(0): the point count; state.range(1): 1 on the sphere, 0 in the cube.
+void Cooking_KitHullRandom(benchmark::State& state)
+{
+    KitHull(state, RandomPoints(int(state.range(0)), state.range(1) != 0));
+}
+void Cooking_BulletConvexHullComputerRandom(benchmark::State& state)
+{
+    BulletHull(state, RandomPoints(int(state.range(0)), state.range(1) != 0));
 }
 
 BENCHMARK(Cooking_KitTriangleMesh10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Cooking_BulletBvhTriangleMesh10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Cooking_KitHull1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Cooking_BulletConvexHullComputer1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Cooking_KitHullRandom)->ArgsProduct({{1000, 200000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Cooking_BulletConvexHullComputerRandom)->ArgsProduct({{1000, 200000}, {0, 1}})->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

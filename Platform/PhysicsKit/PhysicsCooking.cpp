@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -32,6 +33,8 @@ struct HullFace
     std::array<PxU32, 3> v;
     PxVec3 normal;
     float offset = 0;
+    // Faces are numbered in the order they are made; a number is never reused.
+    PxU32 id = 0;
     bool live = true;
 };
 
@@ -52,45 +55,43 @@ public:
         const float length = n.magnitude();
         face.normal = length > 0 ? n * (1.0f / length) : PxVec3(0, 0, 0);
         face.offset = face.normal.dot(m_Points[a]);
+        face.id = PxU32(m_LiveIds.size());
+        m_LiveIds.push_back(true);
         m_Faces.push_back(face);
     }
 
-    // Adds the point: removes the faces it sees and closes the hole with faces to it.
-    void AddPoint(PxU32 p, float epsilon)
+    // Adds the point: removes the faces it sees and closes the hole with faces to it, which end
+    // the face list. Answers how many faces it made.
+    size_t AddPoint(PxU32 p, float epsilon)
     {
         std::map<std::pair<PxU32, PxU32>, int> edges;
+        m_Removed.clear();
         for (HullFace& face : m_Faces)
         {
-            if (!face.live || face.normal.dot(m_Points[p]) - face.offset <= epsilon)
+            if (!face.live || Distance(face, p) <= epsilon)
                 continue;
             face.live = false;
+            m_LiveIds[face.id] = false;
+            m_Removed.push_back(face.id);
             for (int e = 0; e < 3; ++e)
                 ++edges[{face.v[e], face.v[(e + 1) % 3]}];
         }
+        const size_t before = m_Faces.size();
         for (const auto& edge : edges)
             if (edges.find({edge.first.second, edge.first.first}) == edges.end())
                 AddFace(edge.first.first, edge.first.second, p);
+        const size_t made = m_Faces.size() - before;
         m_Faces.erase(std::remove_if(m_Faces.begin(), m_Faces.end(), [](const HullFace& f) { return !f.live; }), m_Faces.end());
         m_Vertices.push_back(p);
+        return made;
     }
 
-    // The farthest point outside some face by more than epsilon, or -1.
-    int FarthestOutside(const std::vector<bool>& used, float epsilon) const
-    {
-        int best = -1;
-        float bestDistance = epsilon;
-        for (size_t i = 0; i < m_Points.size(); ++i)
-        {
-            if (used[i])
-                continue;
-            float distance = -1;
-            for (const HullFace& face : m_Faces)
-                distance = std::max(distance, face.normal.dot(m_Points[i]) - face.offset);
-            if (distance > bestDistance)
-                bestDistance = distance, best = int(i);
-        }
-        return best;
-    }
+    // How far the point lies outside the face's plane (negative inside).
+    float Distance(const HullFace& face, PxU32 point) const { return face.normal.dot(m_Points[point]) - face.offset; }
+    bool Live(PxU32 faceId) const { return m_LiveIds[faceId]; }
+    PxU32 FaceIds() const { return PxU32(m_LiveIds.size()); }
+    // The faces the last added point removed.
+    const std::vector<PxU32>& Removed() const { return m_Removed; }
 
     // Polygons: edge-sharing faces of one plane count once.
     PxU32 CountPolygons(float epsilon) const
@@ -102,20 +103,27 @@ public:
                 i = parent[i] = parent[parent[i]];
             return i;
         };
-        std::map<std::pair<PxU32, PxU32>, size_t> owner;
+        // Each directed edge with the faces on it, sorted; an edge on several faces counts as the
+        // last of them.
+        const auto key = [](PxU32 from, PxU32 to) { return uint64_t(from) << 32 | to; };
+        std::vector<std::pair<uint64_t, size_t>> owner;
+        owner.reserve(m_Faces.size() * 3);
         for (size_t f = 0; f < m_Faces.size(); ++f)
             for (int e = 0; e < 3; ++e)
-                owner[{m_Faces[f].v[e], m_Faces[f].v[(e + 1) % 3]}] = f;
+                owner.emplace_back(key(m_Faces[f].v[e], m_Faces[f].v[(e + 1) % 3]), f);
+        std::sort(owner.begin(), owner.end());
         for (size_t f = 0; f < m_Faces.size(); ++f)
             for (int e = 0; e < 3; ++e)
             {
-                const auto twin = owner.find({m_Faces[f].v[(e + 1) % 3], m_Faces[f].v[e]});
-                if (twin == owner.end())
+                const uint64_t twinKey = key(m_Faces[f].v[(e + 1) % 3], m_Faces[f].v[e]);
+                const auto after = std::upper_bound(owner.begin(), owner.end(), std::make_pair(twinKey, std::numeric_limits<size_t>::max()));
+                if (after == owner.begin() || (after - 1)->first != twinKey)
                     continue;
                 const HullFace& a = m_Faces[f];
-                const HullFace& b = m_Faces[twin->second];
+                const size_t twin = (after - 1)->second;
+                const HullFace& b = m_Faces[twin];
                 if (a.normal.dot(b.normal) > 1.0f - 1e-5f && std::fabs(a.offset - b.offset) <= epsilon)
-                    parent[root(f)] = root(twin->second);
+                    parent[root(f)] = root(twin);
             }
         PxU32 polygons = 0;
         for (size_t f = 0; f < m_Faces.size(); ++f)
@@ -131,6 +139,186 @@ private:
     const std::vector<PxVec3>& m_Points;
     std::vector<HullFace> m_Faces;
     std::vector<PxU32> m_Vertices;
+    std::vector<bool> m_LiveIds;
+    std::vector<PxU32> m_Removed;
+};
+
+// The points in blocks of neighbours (runs of a Morton curve over their bounds), each with its
+// box, so that a plane is tested against a block's box before its points.
+class PointBlocks
+{
+public:
+    static constexpr size_t kSize = 32;
+
+    explicit PointBlocks(const std::vector<PxVec3>& points)
+        : m_Order(points.size())
+        , m_BlockOf(points.size())
+    {
+        PxBounds3 all{points[0], points[0]};
+        for (const PxVec3& p : points)
+            for (int a = 0; a < 3; ++a)
+                all.minimum[a] = std::min(all.minimum[a], p[a]), all.maximum[a] = std::max(all.maximum[a], p[a]);
+        float farthest = 0;
+        for (int a = 0; a < 3; ++a)
+            farthest = std::max({farthest, std::fabs(all.minimum[a]), std::fabs(all.maximum[a])});
+        // Plane values of a point and of its block's box are each rounded by a few units in the
+        // last place of the coordinates; this margin covers both.
+        m_Slack = 1e-4f * farthest;
+        std::vector<uint64_t> keys(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            uint64_t key = 0;
+            for (int a = 0; a < 3; ++a)
+            {
+                const float span = all.maximum[a] - all.minimum[a];
+                const uint64_t cell = span > 0 ? uint64_t(std::min(1023.0f, 1024.0f * (points[i][a] - all.minimum[a]) / span)) : 0;
+                for (int bit = 0; bit < 10; ++bit)
+                    key |= ((cell >> bit) & 1u) << (3 * bit + a);
+            }
+            keys[i] = key << 32 | i;
+        }
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            const PxU32 point = PxU32(keys[i]);
+            m_Order[i] = point;
+            m_BlockOf[point] = PxU32(i / kSize);
+            if (i % kSize == 0)
+                m_Bounds.push_back(PxBounds3{points[point], points[point]});
+            PxBounds3& box = m_Bounds.back();
+            for (int a = 0; a < 3; ++a)
+                box.minimum[a] = std::min(box.minimum[a], points[point][a]), box.maximum[a] = std::max(box.maximum[a], points[point][a]);
+        }
+    }
+
+    size_t Count() const { return m_Bounds.size(); }
+    const PxU32* Begin(size_t block) const { return m_Order.data() + block * kSize; }
+    const PxU32* End(size_t block) const { return m_Order.data() + std::min(m_Order.size(), (block + 1) * kSize); }
+    PxU32 BlockOf(PxU32 point) const { return m_BlockOf[point]; }
+    float Slack() const { return m_Slack; }
+    // The largest value of normal . x over the block's box.
+    float Support(size_t block, const PxVec3& normal) const
+    {
+        const PxBounds3& box = m_Bounds[block];
+        float value = 0;
+        for (int a = 0; a < 3; ++a)
+            value += std::max(normal[a] * box.minimum[a], normal[a] * box.maximum[a]);
+        return value;
+    }
+
+private:
+    std::vector<PxU32> m_Order, m_BlockOf;
+    std::vector<PxBounds3> m_Bounds;
+    float m_Slack = 0;
+};
+
+// Each point's largest distance outside the hull's face planes, kept as the hull grows, exactly
+// for the points outside by more than epsilon (with the face it is largest for) and as some value
+// of at most epsilon for the others: the faces a point keeps cannot lift it above epsilon, so only
+// new faces are measured, and the points of a removed face are measured against every face. A
+// block whose box no new face lifts above its points' values is passed over whole. The growth
+// order equals that of measuring every point against every face.
+class OutsideDistances
+{
+public:
+    OutsideDistances(const Hull& hull, const PointBlocks& blocks, const std::vector<bool>& used, float epsilon)
+        : m_Blocks(blocks)
+        , m_Used(used)
+        , m_Epsilon(epsilon)
+        , m_Distance(used.size())
+        , m_Face(used.size())
+        , m_Floor(blocks.Count(), std::numeric_limits<float>::max())
+        , m_Owned(hull.FaceIds())
+    {
+        for (PxU32 i = 0; i < PxU32(used.size()); ++i)
+            if (!used[i])
+                Measure(hull, i);
+    }
+
+    // After the hull made `made` faces (the last ones of its list) in place of its removed ones.
+    void Update(const Hull& hull, size_t made)
+    {
+        m_Owned.resize(hull.FaceIds());
+        for (PxU32 id : hull.Removed())
+        {
+            std::vector<PxU32> owned;
+            owned.swap(m_Owned[id]);
+            for (PxU32 i : owned)
+                if (!m_Used[i] && m_Face[i] == id && m_Distance[i] > m_Epsilon)
+                    Measure(hull, i);
+        }
+        const std::vector<HullFace>& faces = hull.Faces();
+        const float slack = m_Blocks.Slack();
+        std::vector<const HullFace*> lifting;
+        for (size_t b = 0; b < m_Blocks.Count(); ++b)
+        {
+            lifting.clear();
+            for (size_t f = faces.size() - made; f < faces.size(); ++f)
+                if (m_Blocks.Support(b, faces[f].normal) - faces[f].offset + slack > m_Floor[b])
+                    lifting.push_back(&faces[f]);
+            if (lifting.empty())
+                continue;
+            float floor = std::numeric_limits<float>::max();
+            for (const PxU32* i = m_Blocks.Begin(b); i != m_Blocks.End(b); ++i)
+            {
+                if (m_Used[*i])
+                    continue;
+                for (const HullFace* face : lifting)
+                    Raise(*i, *face, hull.Distance(*face, *i));
+                floor = std::min(floor, std::max(m_Distance[*i], m_Epsilon));
+            }
+            m_Floor[b] = floor;
+        }
+    }
+
+    // The farthest unused point outside some face by more than epsilon (the first of equals), or -1.
+    int Farthest() const
+    {
+        int best = -1;
+        float bestDistance = m_Epsilon;
+        for (size_t i = 0; i < m_Used.size(); ++i)
+            if (!m_Used[i] && m_Distance[i] > bestDistance)
+                bestDistance = m_Distance[i], best = int(i);
+        return best;
+    }
+
+private:
+    void Measure(const Hull& hull, PxU32 point)
+    {
+        const std::vector<HullFace>& faces = hull.Faces();
+        const HullFace* farthest = &faces[0];
+        float distance = hull.Distance(faces[0], point);
+        for (const HullFace& face : faces)
+        {
+            const float d = hull.Distance(face, point);
+            if (d > distance)
+                distance = d, farthest = &face;
+        }
+        m_Distance[point] = -std::numeric_limits<float>::max();
+        Raise(point, *farthest, distance);
+        float& floor = m_Floor[m_Blocks.BlockOf(point)];
+        floor = std::min(floor, std::max(distance, m_Epsilon));
+    }
+
+    void Raise(PxU32 point, const HullFace& face, float distance)
+    {
+        if (!(distance > m_Distance[point]))
+            return;
+        m_Distance[point] = distance;
+        m_Face[point] = face.id;
+        if (distance > m_Epsilon)
+            m_Owned[face.id].push_back(point);
+    }
+
+    const PointBlocks& m_Blocks;
+    const std::vector<bool>& m_Used;
+    const float m_Epsilon;
+    std::vector<float> m_Distance;
+    std::vector<PxU32> m_Face;
+    // Per block: no point of it lies below this (its distance or epsilon, whichever is larger).
+    std::vector<float> m_Floor;
+    // Per face: the points that were found farthest outside it (some may have moved on since).
+    std::vector<std::vector<PxU32>> m_Owned;
 };
 
 // Cooking and the collisions of what it makes compute with squared lengths and cross products of
@@ -211,7 +399,7 @@ bool PickSimplex(const std::vector<PxVec3>& points, std::array<PxU32, 4>& simple
 
 // The hull of the cloud grown from the simplex by farthest points, stopping at the vertex limit
 // or before the point that would take it past the polygon limit.
-Hull GrowHull(const std::vector<PxVec3>& points, const std::array<PxU32, 4>& s, PxU32 vertexLimit, float epsilon)
+Hull GrowHull(const std::vector<PxVec3>& points, const PointBlocks& blocks, const std::array<PxU32, 4>& s, PxU32 vertexLimit, float epsilon)
 {
     std::vector<PxU32> order(s.begin(), s.end());
     std::vector<bool> used(points.size(), false);
@@ -231,14 +419,15 @@ Hull GrowHull(const std::vector<PxVec3>& points, const std::array<PxU32, 4>& s, 
         return hull;
     };
     Hull hull = build(4);
+    OutsideDistances outside(hull, blocks, used, epsilon);
     while (order.size() < vertexLimit)
     {
-        const int next = hull.FarthestOutside(used, epsilon);
+        const int next = outside.Farthest();
         if (next < 0)
             break;
         used[size_t(next)] = true;
         order.push_back(PxU32(next));
-        hull.AddPoint(PxU32(next), epsilon);
+        outside.Update(hull, hull.AddPoint(PxU32(next), epsilon));
         if (hull.CountPolygons(epsilon) > kMaxHullPolygons)
         {
             order.pop_back();
@@ -383,9 +572,11 @@ bool PxCookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, PxCo
     if (!PickSimplex(points, simplex, extent))
         return fail(PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED);
     const float epsilon = 1e-6f * extent;
-    const Hull hull = GrowHull(points, simplex, desc.vertexLimit, epsilon);
+    const PointBlocks blocks(points);
+    const Hull hull = GrowHull(points, blocks, simplex, desc.vertexLimit, epsilon);
 
-    // Widen the hull about its vertices' centre so the points it left out lie inside.
+    // Widen the hull about its vertices' centre so the points it left out lie inside (a block no
+    // farther out along a face's normal than the widening so far cannot widen it).
     PxVec3 centre(0, 0, 0);
     for (PxU32 v : hull.Vertices())
         centre += points[v];
@@ -396,8 +587,14 @@ bool PxCookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, PxCo
         const float inside = face.offset - face.normal.dot(centre);
         if (!(inside > 0))
             return fail(PxConvexMeshCookingResult::eFAILURE);
-        for (const PxVec3& p : points)
-            widening = std::max(widening, face.normal.dot(p - centre) / inside);
+        const float centreHeight = face.normal.dot(centre);
+        for (size_t b = 0; b < blocks.Count(); ++b)
+        {
+            if (blocks.Support(b, face.normal) - centreHeight + blocks.Slack() <= widening * inside)
+                continue;
+            for (const PxU32* i = blocks.Begin(b); i != blocks.End(b); ++i)
+                widening = std::max(widening, face.normal.dot(points[*i] - centre) / inside);
+        }
     }
     std::vector<PxVec3> vertices;
     vertices.reserve(hull.Vertices().size());

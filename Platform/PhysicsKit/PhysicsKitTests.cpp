@@ -372,6 +372,39 @@ PxConvexMeshDesc CloudDesc(const std::vector<PxVec3>& points)
     return desc;
 }
 
+// Every point of the cloud lies inside every face plane of the hull, within the tolerance; the
+// faces are found by brute force over the hull's vertices (planes through three of them with all
+// the others on one side).
+void ExpectEveryPointInside(const PxConvexMesh& mesh, const std::vector<PxVec3>& cloud, float tolerance)
+{
+    const PxU32 n = mesh.getNbVertices();
+    const PxVec3* v = mesh.getVertices();
+    const float flat = 0.1f * tolerance;
+    int faces = 0;
+    for (PxU32 a = 0; a < n; ++a)
+        for (PxU32 b = a + 1; b < n; ++b)
+            for (PxU32 c = b + 1; c < n; ++c)
+            {
+                const PxVec3 normalRaw = (v[b] - v[a]).cross(v[c] - v[a]);
+                if (normalRaw.magnitude() < 1e-6f)
+                    continue;
+                const PxVec3 normal = normalRaw * (1.0f / normalRaw.magnitude());
+                float lo = 0, hi = 0;
+                for (PxU32 k = 0; k < n; ++k)
+                {
+                    const float d = normal.dot(v[k] - v[a]);
+                    lo = std::min(lo, d), hi = std::max(hi, d);
+                }
+                if (hi > flat && lo < -flat)
+                    continue; // not a face plane
+                const PxVec3 outwards = hi > flat ? normal * -1.0f : normal;
+                ++faces;
+                for (const PxVec3& p : cloud)
+                    ASSERT_LE(outwards.dot(p - v[a]), tolerance) << "a point outside the hull";
+            }
+    EXPECT_GT(faces, 0);
+}
+
 // 1,000 points on a unit sphere (a golden-angle spiral): the cooked hull keeps at most 255 of them
 // and every point lies inside every face plane of the hull read back (the hull's faces are
 // recomputed here by brute force over its vertices) within 1e-4; its vertices stay near the
@@ -394,32 +427,59 @@ TEST_F(PhysicsKit, CookingASphereCloudKeepsAtMost255VerticesWithEveryPointInside
     const PxVec3* v = mesh->getVertices();
     EXPECT_LE(n, 255u);
     EXPECT_GE(n, 20u);
-    int faces = 0;
-    for (PxU32 a = 0; a < n; ++a)
-        for (PxU32 b = a + 1; b < n; ++b)
-            for (PxU32 c = b + 1; c < n; ++c)
-            {
-                const PxVec3 normalRaw = (v[b] - v[a]).cross(v[c] - v[a]);
-                if (normalRaw.magnitude() < 1e-6f)
-                    continue;
-                const PxVec3 normal = normalRaw * (1.0f / normalRaw.magnitude());
-                float lo = 0, hi = 0;
-                for (PxU32 k = 0; k < n; ++k)
-                {
-                    const float d = normal.dot(v[k] - v[a]);
-                    lo = std::min(lo, d), hi = std::max(hi, d);
-                }
-                if (hi > 1e-5f && lo < -1e-5f)
-                    continue; // not a face plane
-                const PxVec3 outwards = hi > 1e-5f ? normal * -1.0f : normal;
-                ++faces;
-                for (const PxVec3& p : cloud)
-                    ASSERT_LE(outwards.dot(p - v[a]), 1e-4f) << "a point outside the hull";
-            }
-    EXPECT_GT(faces, 0);
+    ExpectEveryPointInside(*mesh, cloud, 1e-4f);
     for (PxU32 k = 0; k < n; ++k)
         EXPECT_NEAR(v[k].magnitude(), 1.0f, 0.1f);
     mesh->release();
+}
+
+// Clouds of 30,000 random points: inside a cube off the origin with its eight corners added, the
+// hull is exactly the corners; inside a cube and on a sphere with a vertex limit, the hull keeps
+// at most that many vertices and every point lies inside it.
+TEST_F(PhysicsKit, CookingALargeCloudKeepsTheVertexLimitAndEveryPointInside)
+{
+    uint32_t seed = 2027;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    };
+    const PxVec3 centre(5, -3, 2);
+    std::vector<PxVec3> corners;
+    for (int k = 0; k < 8; ++k)
+        corners.push_back(centre + PxVec3(k & 1 ? 2.0f : -2.0f, k & 2 ? 2.0f : -2.0f, k & 4 ? 2.0f : -2.0f));
+    std::vector<PxVec3> boxed = corners, cube, sphere;
+    while (sphere.size() < 30000)
+    {
+        const PxVec3 p(next(), next(), next());
+        boxed.push_back(centre + p * 1.99f);
+        cube.push_back(p);
+        if (p.magnitude() > 1e-3f && p.magnitude() <= 1.0f)
+            sphere.push_back(p * (1.0f / p.magnitude()));
+    }
+    const struct
+    {
+        const char* name;
+        const std::vector<PxVec3>& cloud;
+        PxU16 vertexLimit;
+    } cases[] = {{"corners", boxed, 255}, {"cube", cube, 24}, {"sphere", sphere, 64}};
+    for (const auto& c : cases)
+    {
+        PxConvexMeshDesc desc = CloudDesc(c.cloud);
+        desc.vertexLimit = c.vertexLimit;
+        VectorStream stream;
+        ASSERT_TRUE(PxCookConvexMesh(desc, stream)) << c.name;
+        PxConvexMesh* mesh = s_Physics->createConvexMesh(stream);
+        ASSERT_NE(mesh, nullptr) << c.name;
+        EXPECT_LE(mesh->getNbVertices(), c.vertexLimit) << c.name;
+        ExpectEveryPointInside(*mesh, c.cloud, 1e-4f);
+        if (&c.cloud == &boxed)
+        {
+            ASSERT_EQ(8u, mesh->getNbVertices());
+            for (PxU32 i = 0; i < 8; ++i)
+                EXPECT_NE(std::find(corners.begin(), corners.end(), mesh->getVertices()[i]), corners.end()) << i;
+        }
+        mesh->release();
+    }
 }
 
 // Clouds spanning no volume give the degenerate result code and no bytes; invalid descriptions
