@@ -250,8 +250,10 @@ namespace PictureBook
 
         // BilinearRows over the byte source: the same operations on the same float values. A row
         // whose four neighbours all lie inside the source reads them through pointers, without a
-        // bounds check per read; any other row is read as array elements, so that a neighbour
-        // outside raises as it would there.
+        // bounds check per read, each neighbour as one 32-bit word whose bytes are its channels
+        // (r lowest on a little-endian host), and writes the four channels through a float
+        // pointer in place of building a Color; any other row (or a big-endian host) is read as
+        // array elements, so that a neighbour outside raises as it would there.
         static unsafe void BilinearByteRows(RowRange range)
         {
             int width = s_DestinationWidth;
@@ -293,34 +295,32 @@ namespace PictureBook
                     int upper = ((int)yFloor + 1) * sourceWidth;
                     float yFraction = ratioY * y - yFloor;
                     int row = y * width;
-                    if (lower < 0 || firstColumn < 0 || (long)upper + lastColumn + 1 >= source.Length)
+                    if (!BitConverter.IsLittleEndian || lower < 0 || firstColumn < 0 || (long)upper + lastColumn + 1 >= source.Length)
                     {
                         CheckedByteRow(source, destination, quotients, columns, fractions, lower, upper, yFraction, row, width);
                         continue;
                     }
-                    Color32* lowRow = sourceStart + lower;
-                    Color32* highRow = sourceStart + upper;
-                    Color* into = destinationStart + row;
-                    for (int x = 0; x < width; ++x)
+                    uint* lowRow = (uint*)(sourceStart + lower);
+                    uint* highRow = (uint*)(sourceStart + upper);
+                    float* into = (float*)(destinationStart + row);
+                    for (int x = 0; x < width; ++x, into += 4)
                     {
                         float t = fractionStart[x];
                         int column = columnStart[x];
-                        Color32* low = lowRow + column;
-                        Color32* high = highRow + column;
-                        float lowLeftR = q[low->r], lowLeftG = q[low->g], lowLeftB = q[low->b], lowLeftA = q[low->a];
-                        float highLeftR = q[high->r], highLeftG = q[high->g], highLeftB = q[high->b], highLeftA = q[high->a];
-                        float lowR = lowLeftR + (q[low[1].r] - lowLeftR) * t;
-                        float lowG = lowLeftG + (q[low[1].g] - lowLeftG) * t;
-                        float lowB = lowLeftB + (q[low[1].b] - lowLeftB) * t;
-                        float lowA = lowLeftA + (q[low[1].a] - lowLeftA) * t;
-                        float highR = highLeftR + (q[high[1].r] - highLeftR) * t;
-                        float highG = highLeftG + (q[high[1].g] - highLeftG) * t;
-                        float highB = highLeftB + (q[high[1].b] - highLeftB) * t;
-                        float highA = highLeftA + (q[high[1].a] - highLeftA) * t;
-                        into[x] = new Color(lowR + (highR - lowR) * yFraction,
-                                            lowG + (highG - lowG) * yFraction,
-                                            lowB + (highB - lowB) * yFraction,
-                                            lowA + (highA - lowA) * yFraction);
+                        uint lowLeft = lowRow[column], lowRight = lowRow[column + 1];
+                        uint highLeft = highRow[column], highRight = highRow[column + 1];
+                        float lowLeftR = q[lowLeft & 255], highLeftR = q[highLeft & 255];
+                        float lowR = lowLeftR + (q[lowRight & 255] - lowLeftR) * t, highR = highLeftR + (q[highRight & 255] - highLeftR) * t;
+                        into[0] = lowR + (highR - lowR) * yFraction;
+                        float lowLeftG = q[(lowLeft >> 8) & 255], highLeftG = q[(highLeft >> 8) & 255];
+                        float lowG = lowLeftG + (q[(lowRight >> 8) & 255] - lowLeftG) * t, highG = highLeftG + (q[(highRight >> 8) & 255] - highLeftG) * t;
+                        into[1] = lowG + (highG - lowG) * yFraction;
+                        float lowLeftB = q[(lowLeft >> 16) & 255], highLeftB = q[(highLeft >> 16) & 255];
+                        float lowB = lowLeftB + (q[(lowRight >> 16) & 255] - lowLeftB) * t, highB = highLeftB + (q[(highRight >> 16) & 255] - highLeftB) * t;
+                        into[2] = lowB + (highB - lowB) * yFraction;
+                        float lowLeftA = q[lowLeft >> 24], highLeftA = q[highLeft >> 24];
+                        float lowA = lowLeftA + (q[lowRight >> 24] - lowLeftA) * t, highA = highLeftA + (q[highRight >> 24] - highLeftA) * t;
+                        into[3] = lowA + (highA - lowA) * yFraction;
                     }
                 }
             }
