@@ -9,7 +9,7 @@ set(VZ_BINDINGS_GENERATOR ${PROJECT_SOURCE_DIR}/Tools/BindingGen/bindinggen.py)
 set(VZ_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(VZ_BINDINGS_DIR ${VZ_GENERATED_DIR}/Runtime/Scripting/Bindings)
 # The libraries that implement internal calls, by their name without "Vuzad".
-set(VZ_BINDING_LIBRARIES Scripting GfxDevice JSONSerialize Player ParticleSystem Director Audio Animation UI TextRendering Video IMGUI Networking Analytics Physics Physics2D EnginePlatform)
+set(VZ_BINDING_LIBRARIES Scripting GfxDevice Graphics Rendering JSONSerialize Player ParticleSystem Director Audio Animation UI TextRendering Video IMGUI Networking Analytics Physics Physics2D EnginePlatform)
 # The assemblies that declare externs (the engine's and the plug-in stand-ins' managed halves); each
 # gets its file, VZ_BINDINGS_CS for the core module and VZ_BINDINGS_CS_<Module>
 # ("InternalCalls.<Module>.gen.cs", without a "VuzadEngine." prefix) for the others.
@@ -44,11 +44,18 @@ add_custom_target(VuzadBindings DEPENDS ${VZ_BINDINGS_DIR}/bindings.stamp)
 add_test(NAME BindingGenTests COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/Tools/BindingGen/bindinggen_tests.py)
 
 # Each implementing library compiles its binding list; the generated headers are reached as
-# "Runtime/Scripting/Bindings/...".
+# "Runtime/Scripting/Bindings/...". The graphics library's resource and rendering layers have their
+# own lists, compiled by the graphics library while its layers share it.
+set(VZ_BINDING_TARGET_Graphics VuzadGfxDevice)
+set(VZ_BINDING_TARGET_Rendering VuzadGfxDevice)
 function(vz_attach_bindings)
   foreach(library ${VZ_BINDING_LIBRARIES})
-    target_sources(Vuzad${library} PRIVATE ${VZ_BINDINGS_DIR}/InternalCalls${library}.gen.cpp)
-    add_dependencies(Vuzad${library} VuzadBindings)
+    set(target Vuzad${library})
+    if(DEFINED VZ_BINDING_TARGET_${library})
+      set(target ${VZ_BINDING_TARGET_${library}})
+    endif()
+    target_sources(${target} PRIVATE ${VZ_BINDINGS_DIR}/InternalCalls${library}.gen.cpp)
+    add_dependencies(${target} VuzadBindings)
   endforeach()
   target_include_directories(VuzadScripting PUBLIC ${VZ_GENERATED_DIR})
   vz_test_paths(VuzadScriptingTests VZ_BINDINGS_MANIFEST=${VZ_BINDINGS_MANIFEST})

@@ -15,8 +15,9 @@ Exits 1 when there is such an edge. Usage: scripts/check-layers.py <build>/layer
 
 With --plan FILE it measures a library's split instead: FILE names would-be layers, lowest first, one
 a line ("<layer> <path>...": a folder, a file, or a file without its extension for the unit of a
-header and its source; a file goes to the layer of its longest path). It prints the
-include lines of the library's non-test code between the layers, every upward include line, and
+header and its source; a file goes to the layer of its longest path; a generated source or header
+is named by its path under <build>/generated). It prints the include lines of the library's
+non-test code, generated code included, between the layers, every upward include line, and
 every symbol an object of a layer takes from a higher layer only (objects known by their source's
 file name).
 """
@@ -148,7 +149,7 @@ def read_plan(path):
     return order, prefixes
 
 
-def measure(root, plan_path, libraries, archives, folders):
+def measure(root, plan_path, libraries, archives, folders, generated, generated_root):
     order, prefixes = read_plan(plan_path)
     rank = {}
     for name in order:
@@ -162,9 +163,10 @@ def measure(root, plan_path, libraries, archives, folders):
                 return prefixes[prefix]
         return None
 
-    # The library under the plan: the one whose folders hold its paths.
+    # The library under the plan: the one whose folders hold its paths (its generated sources, named
+    # by their path under <build>/generated without the extension, are its own wherever they lie).
     owners = {lib for lib in libraries for folder in folders[lib] for prefix in prefixes
-              if prefix == folder or prefix.startswith(folder + "/")}
+              if not prefix.endswith(".gen") and (prefix == folder or prefix.startswith(folder + "/"))}
     if len(owners) != 1:
         raise SystemExit("layer plan: its paths lie in %s, not in one library" % (", ".join(sorted(owners)) or "none"))
     library = owners.pop()
@@ -193,9 +195,20 @@ def measure(root, plan_path, libraries, archives, folders):
                     continue
                 files[shown] = layer
                 by_base.setdefault(base, []).append(layer)
+    paths = {shown: os.path.join(root, shown) for shown in files}
+    for source in generated.get(library, []):
+        for made in (source, re.sub(r"\.gen\.cpp$", ".gen.h", source)):
+            shown = os.path.relpath(made, generated_root)
+            layer = planned(shown)
+            if layer is None:
+                print("unplanned: %s" % shown)
+                continue
+            files[shown] = layer
+            paths[shown] = made
+            by_base.setdefault(os.path.basename(made), []).append(layer)
     lines, counts = [], {}
     for shown, layer in sorted(files.items()):
-        for number, header in includes_of(os.path.join(root, shown)):
+        for number, header in includes_of(paths[shown]):
             target = files.get(header)
             if target and target != layer:
                 counts[(layer, target)] = counts.get((layer, target), 0) + 1
@@ -244,7 +257,7 @@ def main():
     libraries, archives, folders, deps, generated, tests, test_sources = read_layers(layers_path)
     reach = closures(libraries, deps)
     if plan:
-        return measure(root, plan, libraries, archives, folders)
+        return measure(root, plan, libraries, archives, folders, generated, generated_root)
 
     folder_layer = {}
     for name in libraries:

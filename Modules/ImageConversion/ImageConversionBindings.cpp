@@ -5,7 +5,7 @@
 #include "Modules/ImageConversion/Texture2D_EncodeTo.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsRendering.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 
 int32_t Sprite_GetPacked(ScriptingObjectPtr self)

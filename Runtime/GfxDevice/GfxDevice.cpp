@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/AsyncUploadPump.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/SRPBatch.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
-#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -977,22 +977,38 @@ bool GfxDevice::SetActiveDisplay(int32_t)
 
 // Asynchronous uploads, threads and jobs.
 
+namespace
+{
+IAsyncUploadPump* s_AsyncUploadPump = nullptr;
+
 // frameData is the quality level's buffer settings (an AsyncUploadBufferSettings), or null to keep
-// the settings the manager holds.
+// the settings the pump holds.
+AsyncUploadBufferSettings UploadSettings(const IAsyncUploadPump& pump, const void* frameData)
+{
+    return frameData != nullptr ? *static_cast<const AsyncUploadBufferSettings*>(frameData) : pump.GetStoredSettings();
+}
+} // namespace
+
+IAsyncUploadPump* GetAsyncUploadPump()
+{
+    return s_AsyncUploadPump;
+}
+
+void SetAsyncUploadPump(IAsyncUploadPump* pump)
+{
+    s_AsyncUploadPump = pump;
+}
+
 void GfxDevice::ExecuteAsyncUploads(int32_t timeSliceMilliseconds, void* frameData)
 {
-    AsyncUploadManager& manager = GetAsyncUploadManager();
-    const AsyncUploadBufferSettings settings =
-        frameData != nullptr ? *static_cast<const AsyncUploadBufferSettings*>(frameData) : manager.GetStoredSettings();
-    manager.TimeSlicedUpdate(*this, timeSliceMilliseconds, settings);
+    if (IAsyncUploadPump* pump = GetAsyncUploadPump())
+        pump->TimeSlicedUpdate(*this, timeSliceMilliseconds, UploadSettings(*pump, frameData));
 }
 
 void GfxDevice::WaitForAsyncUpload(const AsyncUploadHandle& handle, void* frameData)
 {
-    AsyncUploadManager& manager = GetAsyncUploadManager();
-    const AsyncUploadBufferSettings settings =
-        frameData != nullptr ? *static_cast<const AsyncUploadBufferSettings*>(frameData) : manager.GetStoredSettings();
-    manager.WaitForRequest(*this, handle, settings);
+    if (IAsyncUploadPump* pump = GetAsyncUploadPump())
+        pump->WaitForRequest(*this, handle, UploadSettings(*pump, frameData));
 }
 
 void GfxDevice::OnOwnerThreadChanged(uint64_t) {}

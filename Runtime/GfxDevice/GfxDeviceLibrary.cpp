@@ -30,6 +30,8 @@
 #include "Runtime/Graphics/TextureBindings.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsRendering.gen.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ComputeShaderBindings.h"
 #include "Runtime/Camera/Lighting/FlareManager.h"

@@ -6,10 +6,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
+#include "Runtime/GfxDevice/TempGfxBufferPool.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -232,12 +232,12 @@ void DestroyGfxDevice()
         return;
     GetGfxDeviceCleanupCallbacks().Invoke();
     // The GPU buffers made through the device go while it is still the main device: the frame's
-    // geometry jobs end, the frame's buffers go back, and the render buffer manager deletes those
-    // it pools (a manager that outlives the device would keep or drop them).
+    // geometry jobs end, the frame's buffers go back, and the temporary buffer pool deletes those
+    // it holds (a pool that outlives the device would keep or drop them).
     GetGeometryJobTasks().EndAllGeometryJobs(*device);
     ReleaseFrameGeometryBuffers();
-    if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
-        manager->GetBuffers().ReleaseAll();
+    if (TempGfxBufferPool* pool = GetTempGfxBufferPool())
+        pool->ReleaseAll();
     // In the direct modes the main-thread device is the real one: it is destroyed once, here.
     if (device == GetRealGfxDevice())
         SetRealGfxDevice(nullptr);

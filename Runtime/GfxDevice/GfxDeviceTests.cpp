@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/AsyncUploadPump.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/DynamicVBOTestSupport.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
@@ -306,6 +307,49 @@ TEST_F(GfxDeviceTest, FencesPluginEventsAndFrameCallbacksFollowTheSharedBodies)
     m_Device.RegisterFrameCallback([](GfxDevice*, int32_t phase) { s_Log->push_back("B" + std::to_string(phase)); });
     m_Device.ExecuteFrameCallbacks();
     EXPECT_EQ(Calls({"A0", "A1", "B0", "B1"}), log);
+}
+
+// Records what the device hands it; its stored settings are 5 MB, not persistent.
+class RecordingUploadPump : public IAsyncUploadPump
+{
+public:
+    void TimeSlicedUpdate(GfxDevice&, int32_t sliceMilliseconds, const AsyncUploadBufferSettings& settings) override
+    {
+        m_Calls.push_back("slice " + std::to_string(sliceMilliseconds) + Describe(settings));
+    }
+    void WaitForRequest(GfxDevice&, const AsyncUploadHandle& handle, const AsyncUploadBufferSettings& settings) override
+    {
+        m_Calls.push_back("wait " + std::to_string(handle.sequence) + Describe(settings));
+    }
+    void StoreSettings(const AsyncUploadBufferSettings& settings) override { m_Stored = settings; }
+    AsyncUploadBufferSettings GetStoredSettings() const override { return m_Stored; }
+
+    static std::string Describe(const AsyncUploadBufferSettings& settings)
+    {
+        return " " + std::to_string(settings.sizeMB) + (settings.persistent ? " persistent" : " released");
+    }
+    AsyncUploadBufferSettings m_Stored{5, false};
+    Calls m_Calls;
+};
+
+TEST_F(GfxDeviceTest, UploadSlicesAndWaitsRunOnTheInstalledPumpWithTheFramesOrTheStoredSettings)
+{
+    IAsyncUploadPump* previous = GetAsyncUploadPump();
+    SetAsyncUploadPump(nullptr);
+    AsyncUploadHandle handle;
+    handle.sequence = 7;
+    m_Device.ExecuteAsyncUploads(2, nullptr);
+    m_Device.WaitForAsyncUpload(handle, nullptr);
+
+    RecordingUploadPump pump;
+    SetAsyncUploadPump(&pump);
+    AsyncUploadBufferSettings frame{12, true};
+    m_Device.ExecuteAsyncUploads(3, &frame);
+    m_Device.ExecuteAsyncUploads(4, nullptr);
+    m_Device.WaitForAsyncUpload(handle, &frame);
+    m_Device.WaitForAsyncUpload(handle, nullptr);
+    SetAsyncUploadPump(previous);
+    EXPECT_EQ(Calls({"slice 3 12 persistent", "slice 4 5 released", "wait 7 12 persistent", "wait 7 5 released"}), pump.m_Calls);
 }
 
 TEST_F(GfxDeviceTest, RefusedOperationsLogTheirTextAndChangeNothing)

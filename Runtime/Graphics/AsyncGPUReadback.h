@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/AsyncReadbackRegion.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class ComputeBuffer;
@@ -17,28 +18,12 @@ class Texture;
 constexpr int32_t kReadbackInProgress = 1;
 constexpr int32_t kReadbackError = 0x7FFFFFFF;
 
-// The record handed to the device. Dimension kind: 0 for buffers, else the texture dimension
-// minus one. For a buffer x is the byte offset and width the byte count.
-struct AsyncReadbackRequestDesc
-{
-    uint32_t sourceID = 0;
-    void* destination = nullptr;
-    uint32_t format = 0;
-    uint32_t dimensionKind = 0;
-    uint32_t x = 0, y = 0, z = 0;
-    uint32_t width = 0, height = 0, depth = 0;
-    uint32_t mip = 0;
-};
-
 // Checks of a texture request; the byte size of the region in the destination format, or 0 after
 // logging the problem.
 uint32_t ValidateTextureReadback(const Texture* texture, uint32_t mip, uint32_t x, uint32_t width, uint32_t y, uint32_t height, uint32_t z,
                                  uint32_t depth, uint32_t destinationFormat);
 // Checks of a buffer request; the byte count, or 0 after logging the problem.
 uint32_t ValidateComputeBufferReadback(const ComputeBuffer* buffer, uint32_t byteCount, uint32_t byteOffset);
-// The region against the source's size and mip count (depth halves per mip for kind 2 only).
-bool ValidateReadbackRegion(const AsyncReadbackRequestDesc& desc, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sourceDepth,
-                            uint32_t mipCount);
 
 class AsyncGPUReadbackBuffer
 {

@@ -33,7 +33,17 @@ namespace
 {
 constexpr int32_t kInitialRecords = 32;
 constexpr int32_t kFreeReadSlot = 3;
-RuntimeStatic<AsyncUploadManager> s_Manager(kMemManager, 64, "Graphics", "AsyncUploadManager", true);
+// The process's manager: the device's upload pump from its creation to its destruction.
+struct InstalledAsyncUploadManager : AsyncUploadManager
+{
+    InstalledAsyncUploadManager() { SetAsyncUploadPump(this); }
+    ~InstalledAsyncUploadManager() override
+    {
+        if (GetAsyncUploadPump() == this)
+            SetAsyncUploadPump(nullptr);
+    }
+};
+RuntimeStatic<InstalledAsyncUploadManager> s_Manager(kMemManager, 64, "Graphics", "AsyncUploadManager", true);
 
 void ConstructRequest(void* record)
 {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Core/Callbacks/CallbackArray.h"
+#include "Runtime/GfxDevice/AsyncUploadPump.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/AtomicQueue.h"
@@ -46,32 +47,15 @@ struct AsyncUploadCallbacks
     void* userData = nullptr;
 };
 
-// The quality level's ring-buffer settings.
-struct AsyncUploadBufferSettings
-{
-    int32_t sizeMB = 16;
-    bool persistent = true;
-};
-
-struct AsyncUploadRequest;
-
-// A request is done once its record's sequence number moved on; records are recycled, so a
-// stale handle reads as done.
-struct AsyncUploadHandle
-{
-    AsyncUploadRequest* request = nullptr;
-    uint32_t sequence = 0;
-    bool IsValid() const { return request != nullptr; }
-};
-
-class AsyncUploadManager
+// The process's manager is the device's upload pump while it exists.
+class AsyncUploadManager : public IAsyncUploadPump
 {
 public:
     static constexpr int32_t kReadSlotCount = 32;
     static constexpr uint32_t kBlockHeaderSize = 8;
 
     AsyncUploadManager();
-    ~AsyncUploadManager();
+    ~AsyncUploadManager() override;
     AsyncUploadManager(const AsyncUploadManager&) = delete;
     AsyncUploadManager& operator=(const AsyncUploadManager&) = delete;
 
@@ -79,14 +63,14 @@ public:
     AsyncUploadHandle QueueUploadRequest(const char* path, uint32_t offset, uint32_t size, uint32_t extraSize, const AsyncUploadCallbacks& callbacks);
     bool IsRequestDone(const AsyncUploadHandle& handle) const;
     // On the real device's thread: uploads ready requests for at most sliceMilliseconds.
-    void TimeSlicedUpdate(GfxDevice& device, int32_t sliceMilliseconds, const AsyncUploadBufferSettings& settings);
+    void TimeSlicedUpdate(GfxDevice& device, int32_t sliceMilliseconds, const AsyncUploadBufferSettings& settings) override;
     // On the real device's thread: runs 2 ms slices until the request is done, sleeping while
     // nothing is ready.
-    void WaitForRequest(GfxDevice& device, const AsyncUploadHandle& handle, const AsyncUploadBufferSettings& settings);
+    void WaitForRequest(GfxDevice& device, const AsyncUploadHandle& handle, const AsyncUploadBufferSettings& settings) override;
     void WakeUp() { m_Semaphore.Signal(1); }
     // The settings the next slices and reads use; a time slice stores its own first.
-    void StoreSettings(const AsyncUploadBufferSettings& settings);
-    AsyncUploadBufferSettings GetStoredSettings() const;
+    void StoreSettings(const AsyncUploadBufferSettings& settings) override;
+    AsyncUploadBufferSettings GetStoredSettings() const override;
     // Called when the device thread is about to sleep in WaitForRequest.
     CallbackArray<>& GetWakeUpCallbacks() { return m_WakeUpCallbacks; }
 

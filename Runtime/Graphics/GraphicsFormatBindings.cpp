@@ -3,7 +3,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTextureFormat.h"
 #include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
 
 bool GraphicsFormatUtility_IsCompressedTextureFormat(int32_t textureFormat)
 {

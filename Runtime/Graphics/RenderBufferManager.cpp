@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/Core/Containers/HashFunctions.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/GfxDevice/AgedEntryLists.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -17,69 +18,13 @@ constexpr int32_t kDimension2D = 2;
 constexpr int32_t kDimensionCube = 4;
 constexpr int32_t kDimension2DArray = 5;
 constexpr uint32_t kTempHideFlags = 125;
-constexpr uint32_t kComputeTargets = 0x1F0; // bits 0x10 to 0x100
 RenderBufferManager* s_Manager = nullptr;
 
 bool IsPowerOfTwoSize(int32_t value)
 {
     return value > 0 && (value & (value - 1)) == 0;
 }
-
-// Circular lists: a bucket names its newest entry, whose previous is the oldest.
-template<typename Entry>
-void InsertNewest(Entry*& newest, Entry* entry)
-{
-    if (newest == nullptr)
-        entry->previous = entry->next = entry;
-    else
-    {
-        entry->next = newest;
-        entry->previous = newest->previous;
-        newest->previous->next = entry;
-        newest->previous = entry;
-    }
-    newest = entry;
-}
-
-template<typename Entry>
-void Unlink(Entry* entry)
-{
-    entry->previous->next = entry->next;
-    entry->next->previous = entry->previous;
-    entry->previous = entry->next = entry;
-}
-
-// Destroys the bucket's entries older than maxAge, oldest first; false when none is left.
-template<typename Entry, typename Destroy>
-bool CollectBucket(Entry*& newest, int32_t frameCounter, int32_t maxAge, Destroy&& destroy)
-{
-    while (newest != nullptr)
-    {
-        Entry* oldest = newest->previous;
-        const int32_t age = frameCounter - oldest->frameStamp;
-        if (age >= 0 && age <= maxAge)
-            break;
-        if (oldest == newest)
-            newest = nullptr;
-        else
-            Unlink(oldest);
-        destroy(oldest);
-    }
-    return newest != nullptr;
-}
-
-template<typename Map, typename Destroy>
-void CollectMap(Map& map, int32_t frameCounter, int32_t maxAge, Destroy&& destroy)
-{
-    for (auto it = map.begin(); it != map.end();)
-    {
-        if (CollectBucket(it->second, frameCounter, maxAge, destroy))
-            ++it;
-        else
-            it = map.erase(it);
-    }
-}
-}
+} // namespace
 
 // Textures.
 
@@ -110,7 +55,7 @@ RenderBufferManager::Textures::TextureEntry* RenderBufferManager::Textures::Take
     else
     {
         bucket->second = entry->next;
-        Unlink(entry);
+        UnlinkEntry(entry);
     }
     return entry;
 }
@@ -266,8 +211,8 @@ void RenderBufferManager::Textures::ReleaseTempBuffer(RenderTexture* texture)
     FreeMap::iterator bucket = m_Free.find(texture->GetRenderTextureDesc());
     if (bucket != m_Free.end() && bucket->second == entry)
         return;
-    Unlink(entry);
-    InsertNewest(m_Free[texture->GetRenderTextureDesc()], entry);
+    UnlinkEntry(entry);
+    InsertNewestEntry(m_Free[texture->GetRenderTextureDesc()], entry);
     if (GfxDevice* device = GetGfxDevice())
     {
         for (RenderSurfaceHandle color : {texture->GetColorSurfaceHandle(), texture->GetResolvedColorSurfaceHandle()})
@@ -292,7 +237,7 @@ int32_t RenderBufferManager::Textures::CountFree(const RenderTextureDesc& desc) 
 void RenderBufferManager::Textures::GarbageCollect(int32_t maxAge)
 {
     ++m_FrameCounter;
-    CollectMap(m_Free, m_FrameCounter, maxAge, [this](TextureEntry* entry) { DestroyEntry(entry); });
+    CollectAgedEntries(m_Free, m_FrameCounter, maxAge, [this](TextureEntry* entry) { DestroyEntry(entry); });
 }
 
 void RenderBufferManager::Textures::ReleaseAll()
@@ -312,115 +257,27 @@ void RenderBufferManager::Textures::ReleaseAll()
     while (m_InUse.next != &m_InUse)
     {
         TextureEntry* entry = m_InUse.next;
-        Unlink(entry);
+        UnlinkEntry(entry);
         DestroyEntry(entry);
     }
-}
-
-// Buffers.
-
-uint32_t RenderBufferManager::Buffers::KeyHash::operator()(const Key& key) const
-{
-    uint8_t bytes[16];
-    std::memcpy(bytes, &key.size, 8);
-    std::memcpy(bytes + 8, &key.target, 4);
-    std::memcpy(bytes + 12, &key.stride, 4);
-    return HashBytes(bytes, sizeof(bytes));
-}
-
-RenderBufferManager::Buffers::Buffers()
-    : m_EntryPool(kMemGfxDevice, false, "RenderBufferManager::Buffers::BufferEntry", sizeof(BufferEntry), 2048)
-    , m_Free(kMemGfxDevice)
-{
-}
-
-// Buffers still pooled go back to the device with the manager (those returned after the last
-// release of all, such as the final frame's geometry buffers).
-RenderBufferManager::Buffers::~Buffers()
-{
-    ReleaseAll();
-}
-
-GfxBuffer* RenderBufferManager::Buffers::GetTempGfxBuffer(uint64_t size, uint32_t target, uint32_t stride)
-{
-    const FreeMap::iterator bucket = m_Free.find(Key{size, target, stride});
-    if (bucket != m_Free.end())
-    {
-        BufferEntry* entry = bucket->second;
-        if (entry->next == entry)
-            m_Free.erase(bucket);
-        else
-        {
-            bucket->second = entry->next;
-            Unlink(entry);
-        }
-        GfxBuffer* buffer = entry->buffer;
-        m_EntryPool.Deallocate(entry);
-        return buffer;
-    }
-    GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-        return nullptr;
-    GfxBufferDesc desc;
-    desc.size = uint32_t(size);
-    desc.stride = stride;
-    desc.usage = target;
-    // Buffers without compute use are written by the CPU (mapped) frame after frame.
-    desc.mode = (target & kComputeTargets) == 0 ? kGfxBufferModeDynamic : kGfxBufferModeImmutable;
-    desc.computeBufferID = (target & kComputeTargets) != 0 ? device->CreateBufferID() : 0;
-    GfxBuffer* buffer = device->CreateBuffer(desc);
-    if (buffer != nullptr)
-        device->UpdateBuffer(buffer, nullptr, 0);
-    return buffer;
-}
-
-void RenderBufferManager::Buffers::ReleaseTempGfxBuffer(GfxBuffer* buffer)
-{
-    if (buffer == nullptr)
-        return;
-    BufferEntry* entry = static_cast<BufferEntry*>(m_EntryPool.Allocate());
-    entry->buffer = buffer;
-    entry->frameStamp = m_FrameCounter;
-    InsertNewest(m_Free[Key{buffer->GetSize(), buffer->GetDesc().usage, buffer->GetStride()}], entry);
-}
-
-void RenderBufferManager::Buffers::DestroyEntry(BufferEntry* entry)
-{
-    if (GfxDevice* device = GetGfxDevice())
-    {
-        const int32_t computeID = entry->buffer->GetDesc().computeBufferID;
-        device->DeleteBuffer(entry->buffer);
-        if (computeID != 0)
-            device->FreeBufferID(computeID);
-    }
-    m_EntryPool.Deallocate(entry);
-}
-
-void RenderBufferManager::Buffers::GarbageCollect(int32_t maxAge)
-{
-    ++m_FrameCounter;
-    CollectMap(m_Free, m_FrameCounter, maxAge, [this](BufferEntry* entry) { DestroyEntry(entry); });
-}
-
-void RenderBufferManager::Buffers::ReleaseAll()
-{
-    // Every pooled buffer counts as older than any age; compute-buffer IDs go back too.
-    CollectMap(m_Free, m_FrameCounter, -1, [this](BufferEntry* entry) { DestroyEntry(entry); });
-    m_Free.clear();
 }
 
 // The manager.
 
 void RenderBufferManager::Create()
 {
-    if (s_Manager == nullptr)
-        s_Manager = VZ_NEW(RenderBufferManager, kMemGfxDevice)();
+    if (s_Manager != nullptr)
+        return;
+    s_Manager = VZ_NEW(RenderBufferManager, kMemGfxDevice)();
+    SetTempGfxBufferPool(&s_Manager->GetBuffers());
 }
 
 void RenderBufferManager::Destroy()
 {
     if (s_Manager == nullptr)
         return;
+    if (GetTempGfxBufferPool() == &s_Manager->GetBuffers())
+        SetTempGfxBufferPool(nullptr);
     VZ_DELETE(s_Manager, kMemGfxDevice);
     s_Manager = nullptr;
 }

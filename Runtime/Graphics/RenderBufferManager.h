@@ -2,14 +2,14 @@
 // The pools of short-lived render textures and GPU buffers. A temporary is asked for by
 // descriptor, used and released; released ones are kept per exact descriptor (the most recently
 // released handed out first) and destroyed once unused for more than the collection's maximum
-// age. GPU buffers are pooled alike by size, target and stride. Also the pair of temporaries of a
-// stereo camera. One global manager made and destroyed by the player. Main thread, no lock.
+// age. GPU buffers are pooled alike by size, target and stride (the device layer's pool, which the
+// global manager installs while it exists). Also the pair of temporaries of a stereo camera. One
+// global manager made and destroyed by the player. Main thread, no lock.
 #include <cstdint>
 #include "Runtime/Core/Containers/hash_map.h"
+#include "Runtime/GfxDevice/TempGfxBufferPool.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Utilities/MemoryPool.h"
-
-class GfxBuffer;
 
 class RenderBufferManager
 {
@@ -76,50 +76,12 @@ public:
         int32_t m_FrameCounter = 0;
     };
 
-    class Buffers
-    {
-    public:
-        Buffers();
-        ~Buffers();
-        GfxBuffer* GetTempGfxBuffer(uint64_t size, uint32_t target, uint32_t stride);
-        void ReleaseTempGfxBuffer(GfxBuffer* buffer);
-        void GarbageCollect(int32_t maxAge);
-        void ReleaseAll();
-
-    private:
-        struct BufferEntry
-        {
-            BufferEntry* previous;
-            BufferEntry* next;
-            GfxBuffer* buffer;
-            int32_t frameStamp;
-        };
-        struct Key
-        {
-            uint64_t size;
-            uint32_t target;
-            uint32_t stride;
-            bool operator==(const Key& other) const { return size == other.size && target == other.target && stride == other.stride; }
-        };
-        struct KeyHash
-        {
-            uint32_t operator()(const Key& key) const;
-        };
-        typedef hash_map<Key, BufferEntry*, KeyHash> FreeMap;
-
-        void DestroyEntry(BufferEntry* entry);
-
-        MemoryPool m_EntryPool;
-        FreeMap m_Free;
-        int32_t m_FrameCounter = 0;
-    };
-
     static void Create();
     static void Destroy();
 
     Textures& GetTextures() { return m_Textures; }
     const Textures& GetTextures() const { return m_Textures; }
-    Buffers& GetBuffers() { return m_Buffers; }
+    TempGfxBufferPool& GetBuffers() { return m_Buffers; }
     void GarbageCollect(int32_t maxAge);
     void ReleaseAll();
     GfxBuffer* GetTempGfxBuffer(uint64_t size, uint32_t target, uint32_t stride) { return m_Buffers.GetTempGfxBuffer(size, target, stride); }
@@ -127,7 +89,7 @@ public:
 
 private:
     Textures m_Textures;
-    Buffers m_Buffers;
+    TempGfxBufferPool m_Buffers;
 };
 
 // The global manager; GetRenderBufferManagerPtr answers null before Create and after Destroy.

@@ -4,7 +4,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureBindings.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 
 int32_t RenderTexture_get_height(ScriptingObjectPtr self)

@@ -2,7 +2,7 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/TextureArrays.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 
 namespace

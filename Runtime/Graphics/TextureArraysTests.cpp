@@ -15,7 +15,7 @@
 #include "Runtime/Graphics/TextureArraysTestSupport.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 
 namespace

@@ -5,8 +5,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TempGfxBufferPool.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
 
 namespace
 {
@@ -285,8 +285,8 @@ GeometryBufferRef AllocateGeometryBuffer(GfxDevice& device, uint32_t kind, uint6
     ref.kind = vertex ? kGeometryBufferVertex : kGeometryBufferIndex;
     if (UsesPooledGeometryBuffers(device))
         TakePooledGeometryBuffer(device, ref, size);
-    else if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
-        ref.buffer = manager->GetTempGfxBuffer(size, vertex ? kGfxBufferTargetVertex : kGfxBufferTargetIndex, 0);
+    else if (TempGfxBufferPool* pool = GetTempGfxBufferPool())
+        ref.buffer = pool->GetTempGfxBuffer(size, vertex ? kGfxBufferTargetVertex : kGfxBufferTargetIndex, 0);
     if (ref.buffer == nullptr)
         return GeometryBufferRef();
     FrameBuffers().frame.push_back(ref);
@@ -296,16 +296,16 @@ GeometryBufferRef AllocateGeometryBuffer(GfxDevice& device, uint32_t kind, uint6
 void ReleaseFrameGeometryBuffers()
 {
     FrameGeometryBuffers& buffers = FrameBuffers();
-    RenderBufferManager* manager = GetRenderBufferManagerPtr();
+    TempGfxBufferPool* pool = GetTempGfxBufferPool();
     for (GeometryBufferRef& ref : buffers.frame)
     {
         ref.mapped = nullptr;
         if (ref.handle != nullptr)
             buffers.pools[RingIndex(ref.kind)].push_back(ref);
-        else if (manager != nullptr)
-            manager->ReleaseTempGfxBuffer(ref.buffer);
+        else if (pool != nullptr)
+            pool->ReleaseTempGfxBuffer(ref.buffer);
         else if (GfxDevice* device = GetGfxDevice())
-            device->DeleteBuffer(ref.buffer); // the manager that made it is gone
+            device->DeleteBuffer(ref.buffer); // the pool that made it is gone
     }
     buffers.frame.clear();
 }

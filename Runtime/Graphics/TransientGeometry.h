@@ -56,11 +56,11 @@ uint64_t GetTransientOffset(const GeometryBufferRef& ref);
 void ReleaseAllTransientRings(GfxDevice& device);
 // Whole buffers for one frame: at least the bytes, rounded up to 64 KiB for vertices and 2 KiB
 // otherwise. Devices that write buffers in place take them from per-kind pools of buffers with
-// update handles (mapped at once); the others from the render buffer manager's temporaries. A
+// update handles (mapped at once); the others from the temporary buffer pool. A
 // reference of kind 0 when no buffer could be had. Valid until ReleaseFrameGeometryBuffers.
 GeometryBufferRef AllocateGeometryBuffer(GfxDevice& device, uint32_t kind, uint64_t bytes);
 bool UsesPooledGeometryBuffers(const GfxDevice& device);
-// The frame's end: this frame's buffers go back to their pools or to the render buffer manager.
+// The frame's end: this frame's buffers go back to their pools or to the temporary buffer pool.
 void ReleaseFrameGeometryBuffers();
 // Device clean-up: the frame's buffers are released and the pools of the device destroyed; its
 // rings go and the policy is decided anew by the next device.

@@ -16,7 +16,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Misc/BuiltinResourceStandIn.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
 #include "Runtime/Misc/PlayerLoopSteps.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsRendering.gen.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 

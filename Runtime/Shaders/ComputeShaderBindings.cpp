@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/ComputeShaderBindings.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
 #include "Runtime/Shaders/ComputeShader.h"
 
 // The kernel's index by name, -1 (logged) when the shader's variant has none of that name.

@@ -1,7 +1,7 @@
 #include "Runtime/Shaders/ShaderBindings.h"
 
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Shaders/ScriptMapper.h"

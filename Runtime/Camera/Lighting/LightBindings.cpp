@@ -1,7 +1,7 @@
 #include "Runtime/Camera/Lighting/LightBindings.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsRendering.gen.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The script-callable calls of the runtime reflection system. Main thread.
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbes.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsRendering.gen.h"
 
 // The built-in system's update: the manager's, false while there is none.
 bool BuiltinRuntimeReflectionSystem_BuiltinUpdate()

@@ -5,7 +5,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
-#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
+#include "Runtime/Scripting/Bindings/InternalCallsRendering.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 
 ScriptingObjectPtr GUILayer_HitTest_Injected(ScriptingObjectPtr self, Vector2f* screenPosition)

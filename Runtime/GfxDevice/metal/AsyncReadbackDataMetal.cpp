@@ -2,12 +2,12 @@
 #include <cstring>
 #include <thread>
 #include "Platform/Metal/Metal.h"
+#include "Runtime/GfxDevice/AsyncReadbackRegion.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalFormats.h"
 #include "Runtime/GfxDevice/metal/MetalFrameCounters.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
-#include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
 

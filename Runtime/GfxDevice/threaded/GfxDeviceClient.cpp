@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
-#include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/AsyncUploadPump.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -1080,7 +1080,19 @@ void GfxDeviceClient::BindDefaultFrameBuffer()
         m_RealDevice->BindDefaultFrameBuffer();
 }
 
-// Uploads run on the thread that owns the real device: the settings are handed to the manager now
+namespace
+{
+// frameData, when given, is the quality level's buffer settings: the pump keeps them for the
+// render thread's slices.
+void StoreUploadSettings(const void* frameData)
+{
+    IAsyncUploadPump* pump = GetAsyncUploadPump();
+    if (frameData != nullptr && pump != nullptr)
+        pump->StoreSettings(*static_cast<const AsyncUploadBufferSettings*>(frameData));
+}
+} // namespace
+
+// Uploads run on the thread that owns the real device: the settings are handed to the pump now
 // and the render thread runs the slice with them.
 void GfxDeviceClient::ExecuteAsyncUploads(int32_t timeSliceMilliseconds, void* frameData)
 {
@@ -1089,8 +1101,7 @@ void GfxDeviceClient::ExecuteAsyncUploads(int32_t timeSliceMilliseconds, void* f
         m_RealDevice->ExecuteAsyncUploads(timeSliceMilliseconds, frameData);
         return;
     }
-    if (frameData != nullptr)
-        GetAsyncUploadManager().StoreSettings(*static_cast<const AsyncUploadBufferSettings*>(frameData));
+    StoreUploadSettings(frameData);
     Record(kGfxCmd_ExecuteAsyncUploads, {timeSliceMilliseconds, nullptr});
 }
 
@@ -1102,8 +1113,7 @@ void GfxDeviceClient::WaitForAsyncUpload(const AsyncUploadHandle& handle, void* 
         m_RealDevice->WaitForAsyncUpload(handle, frameData);
         return;
     }
-    if (frameData != nullptr)
-        GetAsyncUploadManager().StoreSettings(*static_cast<const AsyncUploadBufferSettings*>(frameData));
+    StoreUploadSettings(frameData);
     Record(kGfxCmd_WaitForAsyncUpload, {reinterpret_cast<uintptr_t>(handle.request), uint64_t(handle.sequence), nullptr});
     SubmitAndWait();
 }
