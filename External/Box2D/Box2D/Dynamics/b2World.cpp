@@ -117,7 +117,7 @@ bool IsResting(const b2RigidBody& body)
         body.m_Force.y != 0.0f || body.m_Torque != 0.0f)
         return false;
     for (const b2ContactLink* link = body.m_Contacts; link != nullptr; link = link->m_Next)
-        if (link->m_Contact->HasFlag(b2Contact::kIslandFlag))
+        if (link->m_Contact->HasFlag(b2Contact::kIslandFlag) || link->m_Contact->HasFlag(b2Contact::kFilterFlag))
             return false;
     for (const b2JointLink* link = body.m_Joints; link != nullptr; link = link->m_Next)
         if (link->m_Joint->m_IslandMark)
@@ -265,6 +265,7 @@ void b2PhysicsWorld::RemoveJoint(b2JointRecord* joint)
     joint->~b2JointRecord();
     m_Pool.Free(joint, sizeof(b2JointRecord));
     --m_JointCount;
+    TrackBody(bodyB);
     if (!collideConnected)
         for (b2ContactLink* link = bodyB->m_Contacts; link != nullptr; link = link->m_Next)
             if (link->m_Other == bodyA)
@@ -349,17 +350,7 @@ void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionItera
     }
     else
     {
-        for (b2Contact* contact = m_Registry.m_ContactList; contact != nullptr; contact = contact->m_Next)
-        {
-            if (!contact->HasFlag(b2Contact::kEnabledFlag))
-                continue;
-            const b2RigidBody* bodyA = contact->BodyA();
-            const b2RigidBody* bodyB = contact->BodyB();
-            const bool active =
-                (bodyA->IsAwake() && bodyA->m_Type != b2RigidBody::kStatic) || (bodyB->IsAwake() && bodyB->m_Type != b2RigidBody::kStatic);
-            if (active && (contact->m_AttachmentA->m_Sensor || contact->m_AttachmentB->m_Sensor))
-                contact->UpdateContact(m_Registry.m_Listener);
-        }
+        m_Registry.UpdateSensorContacts();
     }
     UntrackRestingBodies();
     m_Flags &= ~uint32_t(kLockedFlag);

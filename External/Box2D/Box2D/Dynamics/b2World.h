@@ -109,7 +109,7 @@ public:
     void DestroyContactsOf(b2RigidBody& body);
 
     // The tracked bodies are those the serial step visits: every body outside them is asleep, not
-    // held asleep, with its island marks (and its contacts' and joints'), island index, sweep
+    // held asleep, with its island marks (and its contacts' and joints'), no contact to refilter, island index, sweep
     // fraction and forces at rest. Whatever changes one of these on a body tracks it first; the
     // list is unordered.
     void TrackBody(b2RigidBody* body);
