@@ -110,9 +110,11 @@ const dynamic_array<b2RigidBody*>& b2PhysicsWorld::TrackedMovingBodiesInOrder(ui
 
 namespace
 {
+// A static body's awake flag moves nothing and is read by no pass.
 bool IsResting(const b2RigidBody& body)
 {
-    const uint16_t marks = b2RigidBody::kAwakeFlag | b2RigidBody::kStayAsleepFlag | b2RigidBody::kIslandFlag;
+    const uint16_t awake = body.m_Type == b2RigidBody::kStatic ? 0 : b2RigidBody::kAwakeFlag;
+    const uint16_t marks = awake | b2RigidBody::kStayAsleepFlag | b2RigidBody::kIslandFlag;
     if ((body.m_Flags & marks) != 0 || body.m_IslandIndex != -1 || body.m_Sweep.m_StartFraction != 0.0f || body.m_Force.x != 0.0f ||
         body.m_Force.y != 0.0f || body.m_Torque != 0.0f)
         return false;

@@ -108,10 +108,10 @@ public:
     // Destroys every contact of the body and clears its contact list.
     void DestroyContactsOf(b2RigidBody& body);
 
-    // The tracked bodies are those the serial step visits: every body outside them is asleep, not
-    // held asleep, with its island marks (and its contacts' and joints'), no contact to refilter, island index, sweep
-    // fraction and forces at rest. Whatever changes one of these on a body tracks it first; the
-    // list is unordered.
+    // The tracked bodies are those the serial step visits: every body outside them is asleep (or
+    // static), not held asleep, with its island marks (and its contacts' and joints'), no contact
+    // to refilter, island index, sweep fraction and forces at rest. Whatever changes one of these
+    // on a body tracks it first; the list is unordered.
     void TrackBody(b2RigidBody* body);
     // The tracked bodies; every body after job phases ran (their workers track nothing).
     dynamic_array<b2RigidBody*>& TrackedBodies();
