@@ -281,7 +281,7 @@ void ApplyParticleForces2D(const dynamic_array<ParticleForce2D>& forces)
             continue;
         if (!body->IsAwake())
         {
-            body->m_Flags |= b2RigidBody::kAwakeFlag;
+            body->SetAwakeFlag(true);
             body->m_SleepTime = 0.0f;
         }
         const b2Vector force(record.force[0], record.force[1]);

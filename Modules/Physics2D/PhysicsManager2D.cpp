@@ -605,7 +605,7 @@ void PhysicsManager2D::SetGravity(const Vector2f& gravity)
         {
             if (body->m_Type != b2RigidBody::kDynamic || body->m_GravityScale == 0.0f)
                 continue;
-            body->m_Flags |= b2RigidBody::kAwakeFlag;
+            body->SetAwakeFlag(true);
             body->m_SleepTime = 0.0f;
         }
     }

@@ -44,7 +44,7 @@ float Clamp(float value, float low, float high)
 // Asleep: no awake flag, no sleep time, no motion.
 void PutToSleep(b2RigidBody& body)
 {
-    body.m_Flags &= uint16_t(~b2RigidBody::kAwakeFlag);
+    body.SetAwakeFlag(false);
     body.m_SleepTime = 0.0f;
     body.m_LinearVelocity = b2Vector(0.0f, 0.0f);
     body.m_AngularVelocity = 0.0f;
@@ -72,7 +72,7 @@ void Rigidbody2DMotionState::RestoreVelocity()
     {
         if (m_SavedLinearVelocity.x != 0.0f || m_SavedLinearVelocity.y != 0.0f)
         {
-            body->m_Flags |= b2RigidBody::kAwakeFlag;
+            body->SetAwakeFlag(true);
             body->m_SleepTime = 0.0f;
         }
         body->m_LinearVelocity = b2Vector(m_SavedLinearVelocity.x, m_SavedLinearVelocity.y);
@@ -92,7 +92,7 @@ void Rigidbody2DMotionState::RestoreAngularVelocity()
     {
         if (m_SavedAngularVelocity != 0.0f)
         {
-            body->m_Flags |= b2RigidBody::kAwakeFlag;
+            body->SetAwakeFlag(true);
             body->m_SleepTime = 0.0f;
         }
         body->m_AngularVelocity = m_SavedAngularVelocity;
@@ -498,9 +498,9 @@ void Rigidbody2D::SetSleepMode(int32_t mode)
     else
         m_Body->m_Flags |= b2RigidBody::kAutoSleepFlag;
     if (mode == kStartAsleep)
-        m_Body->m_Flags |= b2RigidBody::kStayAsleepFlag;
+        m_Body->SetStayAsleepFlag(true);
     else
-        m_Body->m_Flags &= uint16_t(~b2RigidBody::kStayAsleepFlag);
+        m_Body->SetStayAsleepFlag(false);
     if (mode == kStartAsleep)
     {
         const b2Vector& v = m_Body->m_LinearVelocity;
@@ -586,7 +586,7 @@ float FixedStep()
 
 void SetAwake(b2RigidBody& body)
 {
-    body.m_Flags |= b2RigidBody::kAwakeFlag;
+    body.SetAwakeFlag(true);
     body.m_SleepTime = 0.0f;
 }
 }

@@ -28,6 +28,7 @@ b2RigidBody::b2RigidBody(const b2BodySetup& setup, b2PhysicsWorld* world)
     , m_GravityScale(setup.m_GravityScale)
     , m_SleepTime(0.0f)
     , m_ArrayIndex(-1)
+    , m_TrackedIndex(-1)
     , m_UserData(setup.m_UserData)
     , m_MassSettings(setup.m_MassSettings)
 {
@@ -57,16 +58,40 @@ void b2RigidBody::Wake()
 {
     if (m_Type != kStatic)
     {
-        m_Flags |= kAwakeFlag;
+        SetAwakeFlag(true);
         m_SleepTime = 0.0f;
         return;
     }
-    m_Flags &= uint16_t(~kAwakeFlag);
+    SetAwakeFlag(false);
     m_SleepTime = 0.0f;
     m_LinearVelocity = b2Vector(0.0f, 0.0f);
     m_AngularVelocity = 0.0f;
     m_Force = b2Vector(0.0f, 0.0f);
     m_Torque = 0.0f;
+}
+
+void b2RigidBody::SetAwakeFlag(bool awake)
+{
+    if (!awake)
+    {
+        m_Flags &= uint16_t(~kAwakeFlag);
+        return;
+    }
+    m_Flags |= kAwakeFlag;
+    if (m_World != nullptr)
+        m_World->TrackBody(this);
+}
+
+void b2RigidBody::SetStayAsleepFlag(bool stayAsleep)
+{
+    if (!stayAsleep)
+    {
+        m_Flags &= uint16_t(~kStayAsleepFlag);
+        return;
+    }
+    m_Flags |= kStayAsleepFlag;
+    if (m_World != nullptr)
+        m_World->TrackBody(this);
 }
 
 b2Pose b2RigidBody::StartPose() const

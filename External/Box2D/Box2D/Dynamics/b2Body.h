@@ -119,6 +119,10 @@ public:
 
     // A moving body: awake, sleep time 0. A static body: asleep and settled.
     void Wake();
+    // Sets or clears the awake flag alone; a body set awake joins the world's tracked bodies.
+    void SetAwakeFlag(bool awake);
+    // Sets or clears the flag that keeps the body asleep until the next discrete solve.
+    void SetStayAsleepFlag(bool stayAsleep);
     void ChangeType(int32_t type);
     void RecomputeMass();
     // Moves every attachment's proxies from the step's start pose to the current pose.
@@ -164,6 +168,8 @@ public:
     float m_GravityScale;
     float m_SleepTime;
     int32_t m_ArrayIndex;
+    // The body's slot among the world's tracked bodies, or -1.
+    int32_t m_TrackedIndex;
     void* m_UserData;
 
 private:

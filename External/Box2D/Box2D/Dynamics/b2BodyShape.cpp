@@ -53,6 +53,7 @@ void b2BodyShape::RequestRefilter()
     }
     if (m_Body->m_World == nullptr)
         return;
+    m_Body->m_World->TrackBody(m_Body);
     b2ProxyBroadPhase& broadPhase = m_Body->m_World->m_Registry.m_BroadPhase;
     for (int32_t i = 0; i < m_ProxyCount; ++i)
         broadPhase.MarkMoved(m_Proxies[i].m_ProxyId);

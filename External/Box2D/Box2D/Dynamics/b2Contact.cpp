@@ -283,6 +283,7 @@ b2Contact::b2Contact(b2BodyShape* attachmentA, int32_t childA, b2BodyShape* atta
     , m_Restitution(attachmentA->m_Restitution > attachmentB->m_Restitution ? attachmentA->m_Restitution : attachmentB->m_Restitution)
     , m_TangentSpeed(0.0f)
     , m_ArrayIndex(-1)
+    , m_ListSequence(0)
     , m_ModuleSlot(-1)
     , m_ModuleRecord(nullptr)
 {

@@ -19,6 +19,8 @@ public:
         kTouchingFlag = 2,
         kEnabledFlag = 4,
         kFilterFlag = 8,
+        // Waiting in the contact pass's queue.
+        kQueuedFlag = 16,
         kImpactCachedFlag = 32,
         kKeptDisabledFlag = 64,
         kContinuousFlag = 128
@@ -62,6 +64,8 @@ public:
     float m_Restitution;
     float m_TangentSpeed;
     int32_t m_ArrayIndex;
+    // Grows with each contact linked: the contact list runs from the highest to the lowest.
+    uint64_t m_ListSequence;
     int32_t m_ModuleSlot;
     void* m_ModuleRecord;
 

@@ -1,4 +1,5 @@
 #include "External/Box2D/Box2D/Dynamics/b2ContactRegistry.h"
+#include <algorithm>
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
@@ -62,11 +63,13 @@ b2ContactListener* b2DefaultContactListener()
 
 b2ContactRegistry::b2ContactRegistry()
     : m_ContactList(nullptr)
+    , m_NextListSequence(0)
     , m_Filter(&s_DefaultFilter)
     , m_Listener(&s_DefaultListener)
     , m_World(nullptr)
     , m_Contacts(kMemPhysics2D)
     , m_ContinuousContacts(kMemPhysics2D)
+    , m_Queue(kMemPhysics2D)
 {
     m_Contacts.reserve(kContactArrayCapacity);
     m_ContinuousContacts.reserve(kContactArrayCapacity);
@@ -119,6 +122,7 @@ void b2ContactRegistry::LinkContact(b2Contact* contact)
     contact->m_ArrayIndex = int32_t(contacts.size());
     contacts.push_back(contact);
 
+    contact->m_ListSequence = m_NextListSequence++;
     contact->m_Previous = nullptr;
     contact->m_Next = m_ContactList;
     if (m_ContactList != nullptr)
@@ -159,40 +163,157 @@ void b2ContactRegistry::DestroyAllContacts()
         DestroyContact(m_ContactList);
 }
 
-void b2ContactRegistry::CollideContacts(dynamic_array<b2Contact*>& contacts)
+bool b2ContactRegistry::CollideContact(b2Contact* contact)
 {
-    size_t i = 0;
-    while (i < contacts.size())
+    b2BodyShape* attachmentA = contact->m_AttachmentA;
+    b2BodyShape* attachmentB = contact->m_AttachmentB;
+    b2RigidBody* bodyA = attachmentA->m_Body;
+    b2RigidBody* bodyB = attachmentB->m_Body;
+    if (contact->HasFlag(b2Contact::kFilterFlag))
     {
-        b2Contact* contact = contacts[i];
-        b2BodyShape* attachmentA = contact->m_AttachmentA;
-        b2BodyShape* attachmentB = contact->m_AttachmentB;
-        b2RigidBody* bodyA = attachmentA->m_Body;
-        b2RigidBody* bodyB = attachmentB->m_Body;
-        if (contact->HasFlag(b2Contact::kFilterFlag))
-        {
-            if (!bodyB->CanCollideWith(*bodyA) || (m_Filter != nullptr && !m_Filter->AcceptPair(*attachmentA, *attachmentB)))
-            {
-                DestroyContact(contact);
-                continue;
-            }
-            contact->m_Flags &= ~uint32_t(b2Contact::kFilterFlag);
-        }
-        const bool activeA = bodyA->IsAwake() && bodyA->m_Type != b2RigidBody::kStatic;
-        const bool activeB = bodyB->IsAwake() && bodyB->m_Type != b2RigidBody::kStatic;
-        if (!activeA && !activeB)
-        {
-            ++i;
-            continue;
-        }
-        const int32_t proxyA = attachmentA->m_Proxies[contact->m_ChildA].m_ProxyId;
-        const int32_t proxyB = attachmentB->m_Proxies[contact->m_ChildB].m_ProxyId;
-        if (!b2Overlap(m_BroadPhase.GetFatBounds(proxyA), m_BroadPhase.GetFatBounds(proxyB)))
+        if (!bodyB->CanCollideWith(*bodyA) || (m_Filter != nullptr && !m_Filter->AcceptPair(*attachmentA, *attachmentB)))
         {
             DestroyContact(contact);
-            continue;
+            return true;
         }
+        contact->m_Flags &= ~uint32_t(b2Contact::kFilterFlag);
+    }
+    const bool activeA = bodyA->IsAwake() && bodyA->m_Type != b2RigidBody::kStatic;
+    const bool activeB = bodyB->IsAwake() && bodyB->m_Type != b2RigidBody::kStatic;
+    if (!activeA && !activeB)
+        return false;
+    const int32_t proxyA = attachmentA->m_Proxies[contact->m_ChildA].m_ProxyId;
+    const int32_t proxyB = attachmentB->m_Proxies[contact->m_ChildB].m_ProxyId;
+    if (!b2Overlap(m_BroadPhase.GetFatBounds(proxyA), m_BroadPhase.GetFatBounds(proxyB)))
+    {
+        DestroyContact(contact);
+        return true;
+    }
+    contact->UpdateContact(m_Listener);
+    return false;
+}
+
+namespace
+{
+// Appends the contacts of the tracked bodies from `from` that `accept` takes and that are not
+// queued yet, then merges them into the queue from `next` in the order `precedes`.
+template<typename Accept, typename Precedes>
+void QueueTrackedContacts(dynamic_array<b2Contact*>& queue, const dynamic_array<b2RigidBody*>& tracked, size_t from, size_t next, Accept accept,
+                          Precedes precedes)
+{
+    const size_t before = queue.size();
+    for (size_t i = from; i < tracked.size(); ++i)
+        for (b2ContactLink* link = tracked[i]->m_Contacts; link != nullptr; link = link->m_Next)
+        {
+            b2Contact* contact = link->m_Contact;
+            if (contact->HasFlag(b2Contact::kQueuedFlag) || !accept(*contact))
+                continue;
+            contact->m_Flags |= b2Contact::kQueuedFlag;
+            queue.push_back(contact);
+        }
+    if (queue.size() == before)
+        return;
+    std::sort(queue.begin() + std::ptrdiff_t(before), queue.end(), precedes);
+    std::inplace_merge(queue.begin() + std::ptrdiff_t(next), queue.begin() + std::ptrdiff_t(before), queue.end(), precedes);
+}
+}
+
+void b2ContactRegistry::QueueContactsOf(const dynamic_array<b2Contact*>& contacts, size_t from, int32_t slot, size_t next)
+{
+    QueueTrackedContacts(
+        m_Queue,
+        m_World->m_TrackedBodies,
+        from,
+        next,
+        [&](const b2Contact& contact) {
+            const int32_t index = contact.m_ArrayIndex;
+            return index >= slot && size_t(index) < contacts.size() && contacts[size_t(index)] == &contact;
+        },
+        [](const b2Contact* a, const b2Contact* b) { return a->m_ArrayIndex < b->m_ArrayIndex; });
+}
+
+void b2ContactRegistry::CollideContacts(dynamic_array<b2Contact*>& contacts)
+{
+    // A contact whose bodies are both untracked is asleep on both sides and not to be refiltered:
+    // the pass leaves it as it is. With few tracked bodies the pass visits only their contacts, in
+    // the order a walk of the array reaches them: a destroyed contact's slot takes the array's
+    // last contact, visited next, and a body woken on the way adds its contacts not yet passed.
+    const dynamic_array<b2RigidBody*>& tracked = m_World->TrackedBodies();
+    if (tracked.size() * 4 >= contacts.size())
+    {
+        size_t i = 0;
+        while (i < contacts.size())
+            if (!CollideContact(contacts[i]))
+                ++i;
+        return;
+    }
+    m_Queue.clear();
+    QueueContactsOf(contacts, 0, 0, 0);
+    size_t next = 0;
+    while (next < m_Queue.size())
+    {
+        b2Contact* contact = m_Queue[next];
+        contact->m_Flags &= ~uint32_t(b2Contact::kQueuedFlag);
+        const int32_t slot = contact->m_ArrayIndex;
+        const size_t trackedBefore = tracked.size();
+        const bool destroyed = CollideContact(contact);
+        if (destroyed && size_t(slot) < contacts.size() && contacts[size_t(slot)]->HasFlag(b2Contact::kQueuedFlag))
+        {
+            m_Queue[next] = m_Queue.back();
+            m_Queue.pop_back();
+        }
+        else
+        {
+            ++next;
+        }
+        if (tracked.size() > trackedBefore)
+            QueueContactsOf(contacts, trackedBefore, destroyed ? slot : slot + 1, next);
+    }
+}
+
+void b2ContactRegistry::QueueListContactsOf(size_t from, uint64_t sequence, size_t next)
+{
+    QueueTrackedContacts(
+        m_Queue,
+        m_World->m_TrackedBodies,
+        from,
+        next,
+        [&](const b2Contact& contact) { return contact.m_ListSequence < sequence; },
+        [](const b2Contact* a, const b2Contact* b) { return a->m_ListSequence > b->m_ListSequence; });
+}
+
+void b2ContactRegistry::UpdateSensorContact(b2Contact* contact)
+{
+    if (!contact->HasFlag(b2Contact::kEnabledFlag))
+        return;
+    const b2RigidBody* bodyA = contact->BodyA();
+    const b2RigidBody* bodyB = contact->BodyB();
+    const bool active = (bodyA->IsAwake() && bodyA->m_Type != b2RigidBody::kStatic) || (bodyB->IsAwake() && bodyB->m_Type != b2RigidBody::kStatic);
+    if (active && (contact->m_AttachmentA->m_Sensor || contact->m_AttachmentB->m_Sensor))
         contact->UpdateContact(m_Listener);
-        ++i;
+}
+
+void b2ContactRegistry::UpdateSensorContacts()
+{
+    // As in the contact pass: only contacts with a tracked body can have an awake moving body, so
+    // with few tracked bodies only their contacts are visited, in the list's order, with the
+    // contacts of a body woken on the way that the list has not passed yet.
+    const dynamic_array<b2RigidBody*>& tracked = m_World->TrackedBodies();
+    if (tracked.size() * 4 >= m_Contacts.size() + m_ContinuousContacts.size())
+    {
+        for (b2Contact* contact = m_ContactList; contact != nullptr; contact = contact->m_Next)
+            UpdateSensorContact(contact);
+        return;
+    }
+    m_Queue.clear();
+    QueueListContactsOf(0, UINT64_MAX, 0);
+    for (size_t next = 0; next < m_Queue.size(); ++next)
+    {
+        b2Contact* contact = m_Queue[next];
+        contact->m_Flags &= ~uint32_t(b2Contact::kQueuedFlag);
+        const size_t trackedBefore = tracked.size();
+        UpdateSensorContact(contact);
+        if (tracked.size() > trackedBefore)
+            QueueListContactsOf(trackedBefore, contact->m_ListSequence, next + 1);
     }
 }

@@ -50,6 +50,10 @@ public:
     void CollectNewContacts();
     // Refilters, destroys and updates the array's contacts.
     void CollideContacts(dynamic_array<b2Contact*>& contacts);
+    // Refilters, destroys or updates one contact of the array: true when it was destroyed.
+    bool CollideContact(b2Contact* contact);
+    // Updates the enabled sensor contacts with an awake moving body, in the contact list's order.
+    void UpdateSensorContacts();
     void OfferPair(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB);
     void LinkContact(b2Contact* contact);
     void DestroyContact(b2Contact* contact);
@@ -57,11 +61,24 @@ public:
 
     b2ProxyBroadPhase m_BroadPhase;
     b2Contact* m_ContactList;
+    uint64_t m_NextListSequence;
     b2ContactFilter* m_Filter;
     b2ContactListener* m_Listener;
     b2PhysicsWorld* m_World;
     dynamic_array<b2Contact*> m_Contacts;
     dynamic_array<b2Contact*> m_ContinuousContacts;
+
+private:
+    // Queues the array's contacts of the bodies from index `from` of the tracked bodies whose slot
+    // is at least `slot`, keeping the queue from `next` in slot order.
+    void QueueContactsOf(const dynamic_array<b2Contact*>& contacts, size_t from, int32_t slot, size_t next);
+    // Queues the contacts of the bodies from index `from` of the tracked bodies that come after
+    // `sequence` in the contact list, keeping the queue from `next` in list order.
+    void QueueListContactsOf(size_t from, uint64_t sequence, size_t next);
+    void UpdateSensorContact(b2Contact* contact);
+
+    // The contact pass's queue, kept for its capacity.
+    dynamic_array<b2Contact*> m_Queue;
 };
 
 // The shared default filter and listener.

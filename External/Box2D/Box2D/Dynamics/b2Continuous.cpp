@@ -115,6 +115,8 @@ bool b2SerialIsland::SolveImpactEvent(b2PhysicsWorld& world, b2Contact* event, f
     b2RigidBody* bodyB = event->BodyB();
     const b2MotionSweep savedA = bodyA->m_Sweep;
     const b2MotionSweep savedB = bodyB->m_Sweep;
+    world.TrackBody(bodyA);
+    world.TrackBody(bodyB);
     bodyA->AdvanceSweep(minFraction);
     bodyB->AdvanceSweep(minFraction);
     event->UpdateContact(world.m_Registry.m_Listener);
@@ -158,6 +160,7 @@ bool b2SerialIsland::SolveImpactEvent(b2PhysicsWorld& world, b2Contact* event, f
             if (b2HasSensor(*contact))
                 continue;
             const b2MotionSweep savedOther = other->m_Sweep;
+            world.TrackBody(other);
             if (!other->HasFlag(b2RigidBody::kIslandFlag))
                 other->AdvanceSweep(minFraction);
             contact->UpdateContact(world.m_Registry.m_Listener);
@@ -174,7 +177,7 @@ bool b2SerialIsland::SolveImpactEvent(b2PhysicsWorld& world, b2Contact* event, f
             other->m_Flags |= b2RigidBody::kIslandFlag;
             if (other->m_Type != b2RigidBody::kStatic)
             {
-                other->m_Flags |= b2RigidBody::kAwakeFlag;
+                other->SetAwakeFlag(true);
                 other->m_SleepTime = 0.0f;
             }
             AddBody(other);
@@ -200,7 +203,7 @@ void b2SerialIsland::SolveContinuous(b2PhysicsWorld& world, const b2StepParams& 
 
     if (world.m_StepComplete)
     {
-        for (b2RigidBody* body = world.m_BodyList; body != nullptr; body = body->m_Next)
+        for (b2RigidBody* body : world.TrackedBodies())
         {
             body->m_Flags &= uint16_t(~b2RigidBody::kIslandFlag);
             body->m_Sweep.m_StartFraction = 0.0f;

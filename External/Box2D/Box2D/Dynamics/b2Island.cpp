@@ -1,4 +1,5 @@
 #include "External/Box2D/Box2D/Dynamics/b2Island.h"
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
@@ -166,7 +167,7 @@ void b2SerialIsland::SolveIsland(const b2StepParams& step, const b2Vector& gravi
         for (int32_t i = 0; i < m_BodyCount; ++i)
         {
             b2RigidBody* body = m_Bodies[i];
-            body->m_Flags &= uint16_t(~b2RigidBody::kAwakeFlag);
+            body->SetAwakeFlag(false);
             body->m_SleepTime = 0.0f;
             body->m_LinearVelocity = b2Vector(0.0f, 0.0f);
             body->m_AngularVelocity = 0.0f;
@@ -229,16 +230,26 @@ void b2SerialIsland::SolveDiscrete(b2PhysicsWorld& world, const b2StepParams& st
                           int32_t(registry.m_Contacts.size() + registry.m_ContinuousContacts.size()),
                           world.m_JointCount);
     world.m_IslandCount = 0;
-    for (b2RigidBody* body = world.m_BodyList; body != nullptr; body = body->m_Next)
-        body->m_Flags &= uint16_t(~(b2RigidBody::kIslandFlag | b2RigidBody::kStayAsleepFlag));
-    for (b2Contact* contact = registry.m_ContactList; contact != nullptr; contact = contact->m_Next)
-        contact->m_Flags &= ~uint32_t(b2Contact::kIslandFlag);
-    for (b2JointRecord* joint = world.m_JointList; joint != nullptr; joint = joint->m_Next)
-        joint->m_IslandMark = false;
-
-    b2RigidBody** stack = static_cast<b2RigidBody**>(world.m_Scratch.Push(int32_t(sizeof(b2RigidBody*)) * world.m_BodyCount));
-    for (b2RigidBody* seed : world.m_MovingBodies)
+    // Only tracked bodies, and their contacts and joints, can carry island marks.
+    for (b2RigidBody* body : world.TrackedBodies())
     {
+        body->m_Flags &= uint16_t(~(b2RigidBody::kIslandFlag | b2RigidBody::kStayAsleepFlag));
+        for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
+            link->m_Contact->m_Flags &= ~uint32_t(b2Contact::kIslandFlag);
+        for (b2JointLink* link = body->m_Joints; link != nullptr; link = link->m_Next)
+            link->m_Joint->m_IslandMark = false;
+    }
+
+    // The seeds are the awake moving bodies, which are all tracked; the walk below tracks more, so
+    // it goes over a copy.
+    const dynamic_array<b2RigidBody*>& ordered = world.TrackedMovingBodiesInOrder(b2RigidBody::kAwakeFlag | b2RigidBody::kSimulatedFlag);
+    b2RigidBody** seeds = static_cast<b2RigidBody**>(world.m_Scratch.Push(int32_t(sizeof(b2RigidBody*)) * std::max(1, int32_t(ordered.size()))));
+    const int32_t seedCount = int32_t(ordered.size());
+    std::copy(ordered.begin(), ordered.end(), seeds);
+    b2RigidBody** stack = static_cast<b2RigidBody**>(world.m_Scratch.Push(int32_t(sizeof(b2RigidBody*)) * world.m_BodyCount));
+    for (int32_t s = 0; s < seedCount; ++s)
+    {
+        b2RigidBody* seed = seeds[s];
         if (!seed->HasFlag(b2RigidBody::kAwakeFlag) || !seed->HasFlag(b2RigidBody::kSimulatedFlag) || seed->HasFlag(b2RigidBody::kIslandFlag))
             continue;
         island.Clear();
@@ -251,7 +262,7 @@ void b2SerialIsland::SolveDiscrete(b2PhysicsWorld& world, const b2StepParams& st
             island.AddBody(body);
             if (body->m_Type == b2RigidBody::kStatic)
                 continue;
-            body->m_Flags |= b2RigidBody::kAwakeFlag;
+            body->SetAwakeFlag(true);
             for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
             {
                 b2Contact* contact = link->m_Contact;
@@ -295,9 +306,9 @@ void b2SerialIsland::SolveDiscrete(b2PhysicsWorld& world, const b2StepParams& st
         }
     }
     world.m_Scratch.Release(stack);
+    world.m_Scratch.Release(seeds);
 
-    for (b2RigidBody* body : world.m_MovingBodies)
-        if (body->HasFlag(b2RigidBody::kIslandFlag))
-            body->SyncAttachments();
+    for (b2RigidBody* body : world.TrackedMovingBodiesInOrder(b2RigidBody::kIslandFlag))
+        body->SyncAttachments();
     registry.CollectNewContacts();
 }

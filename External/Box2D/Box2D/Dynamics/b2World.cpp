@@ -1,4 +1,5 @@
 #include "External/Box2D/Box2D/Dynamics/b2World.h"
+#include <algorithm>
 #include <new>
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
@@ -27,6 +28,9 @@ b2PhysicsWorld::b2PhysicsWorld(const b2Vector& gravity)
     , m_ContinuousEventCount(0)
     , m_ImpactQueue(kMemPhysics2D)
     , m_ImpactRetests(kMemPhysics2D)
+    , m_TrackedBodies(kMemPhysics2D)
+    , m_TrackedOrder(kMemPhysics2D)
+    , m_TrackingSuspended(false)
 {
     m_Registry.m_World = this;
     m_MovingBodies.reserve(1024);
@@ -61,6 +65,83 @@ void b2PhysicsWorld::RemoveFromArray(b2RigidBody* body)
     body->m_ArrayIndex = -1;
 }
 
+void b2PhysicsWorld::TrackBody(b2RigidBody* body)
+{
+    if (m_TrackingSuspended || body->m_TrackedIndex >= 0)
+        return;
+    body->m_TrackedIndex = int32_t(m_TrackedBodies.size());
+    m_TrackedBodies.push_back(body);
+}
+
+void b2PhysicsWorld::Untrack(b2RigidBody* body)
+{
+    if (body->m_TrackedIndex < 0)
+        return;
+    b2RigidBody* last = m_TrackedBodies.back();
+    m_TrackedBodies[size_t(body->m_TrackedIndex)] = last;
+    last->m_TrackedIndex = body->m_TrackedIndex;
+    m_TrackedBodies.pop_back();
+    body->m_TrackedIndex = -1;
+}
+
+dynamic_array<b2RigidBody*>& b2PhysicsWorld::TrackedBodies()
+{
+    if (!m_TrackingSuspended)
+        return m_TrackedBodies;
+    m_TrackingSuspended = false;
+    for (b2RigidBody* body : m_TrackedBodies)
+        body->m_TrackedIndex = -1;
+    m_TrackedBodies.clear();
+    for (b2RigidBody* body = m_BodyList; body != nullptr; body = body->m_Next)
+        TrackBody(body);
+    return m_TrackedBodies;
+}
+
+const dynamic_array<b2RigidBody*>& b2PhysicsWorld::TrackedMovingBodiesInOrder(uint16_t flags)
+{
+    m_TrackedOrder.clear();
+    for (b2RigidBody* body : TrackedBodies())
+        if (body->m_Type != b2RigidBody::kStatic && (body->m_Flags & flags) == flags)
+            m_TrackedOrder.push_back(body);
+    std::sort(
+        m_TrackedOrder.begin(), m_TrackedOrder.end(), [](const b2RigidBody* a, const b2RigidBody* b) { return a->m_ArrayIndex < b->m_ArrayIndex; });
+    return m_TrackedOrder;
+}
+
+namespace
+{
+// A static body's awake flag moves nothing and is read by no pass.
+bool IsResting(const b2RigidBody& body)
+{
+    const uint16_t awake = body.m_Type == b2RigidBody::kStatic ? 0 : b2RigidBody::kAwakeFlag;
+    const uint16_t marks = awake | b2RigidBody::kStayAsleepFlag | b2RigidBody::kIslandFlag;
+    if ((body.m_Flags & marks) != 0 || body.m_IslandIndex != -1 || body.m_Sweep.m_StartFraction != 0.0f || body.m_Force.x != 0.0f ||
+        body.m_Force.y != 0.0f || body.m_Torque != 0.0f)
+        return false;
+    for (const b2ContactLink* link = body.m_Contacts; link != nullptr; link = link->m_Next)
+        if (link->m_Contact->HasFlag(b2Contact::kIslandFlag) || link->m_Contact->HasFlag(b2Contact::kFilterFlag))
+            return false;
+    for (const b2JointLink* link = body.m_Joints; link != nullptr; link = link->m_Next)
+        if (link->m_Joint->m_IslandMark)
+            return false;
+    return true;
+}
+}
+
+void b2PhysicsWorld::UntrackRestingBodies()
+{
+    dynamic_array<b2RigidBody*>& tracked = TrackedBodies();
+    size_t i = 0;
+    while (i < tracked.size())
+    {
+        b2RigidBody* body = tracked[i];
+        if (IsResting(*body))
+            Untrack(body);
+        else
+            ++i;
+    }
+}
+
 void b2PhysicsWorld::DestroyContactsOf(b2RigidBody& body)
 {
     while (body.m_Contacts != nullptr)
@@ -80,6 +161,7 @@ b2RigidBody* b2PhysicsWorld::AddBody(const b2BodySetup& setup)
     m_BodyList = body;
     ++m_BodyCount;
     InsertIntoArray(body);
+    TrackBody(body);
     return body;
 }
 
@@ -119,6 +201,7 @@ void b2PhysicsWorld::RemoveBody(b2RigidBody* body)
     if (m_BodyList == body)
         m_BodyList = body->m_Next;
     RemoveFromArray(body);
+    Untrack(body);
     --m_BodyCount;
     body->~b2RigidBody();
     m_Pool.Free(body, sizeof(b2RigidBody));
@@ -184,6 +267,7 @@ void b2PhysicsWorld::RemoveJoint(b2JointRecord* joint)
     joint->~b2JointRecord();
     m_Pool.Free(joint, sizeof(b2JointRecord));
     --m_JointCount;
+    TrackBody(bodyB);
     if (!collideConnected)
         for (b2ContactLink* link = bodyB->m_Contacts; link != nullptr; link = link->m_Next)
             if (link->m_Other == bodyA)
@@ -196,7 +280,10 @@ void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionItera
     if ((m_Flags & kNewAttachmentsFlag) != 0)
     {
         if (b2UseMultithreading())
+        {
+            SuspendTracking();
             b2FindNewContactsByJobs(*this);
+        }
         else
             m_Registry.CollectNewContacts();
         m_Flags &= ~uint32_t(kNewAttachmentsFlag);
@@ -212,6 +299,7 @@ void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionItera
 
     if (b2UseMultithreading())
     {
+        SuspendTracking();
         b2CollideContactsByJobs(*this);
     }
     else
@@ -222,14 +310,20 @@ void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionItera
     if (m_StepComplete && timeStep > 0.0f)
     {
         if (b2UseMultithreading())
+        {
+            SuspendTracking();
             b2SolveDiscreteIslandTask(*this, step);
+        }
         else
             b2SerialIsland::SolveDiscrete(*this, step);
     }
     if (m_ContinuousCollision && timeStep > 0.0f)
     {
         if (b2UseMultithreading())
+        {
+            SuspendTracking();
             b2SolveContinuousByJobs(*this, step);
+        }
         else
             b2SerialIsland::SolveContinuous(*this, step);
     }
@@ -239,11 +333,12 @@ void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionItera
     {
         if (b2UseMultithreading())
         {
+            SuspendTracking();
             b2ClearForcesByJobs(*this);
         }
         else
         {
-            for (b2RigidBody* body = m_BodyList; body != nullptr; body = body->m_Next)
+            for (b2RigidBody* body : TrackedBodies())
             {
                 body->m_Force = b2Vector(0.0f, 0.0f);
                 body->m_Torque = 0.0f;
@@ -252,22 +347,14 @@ void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionItera
     }
     if (b2UseMultithreading())
     {
+        SuspendTracking();
         b2UpdateTriggerContactsByJobs(*this);
     }
     else
     {
-        for (b2Contact* contact = m_Registry.m_ContactList; contact != nullptr; contact = contact->m_Next)
-        {
-            if (!contact->HasFlag(b2Contact::kEnabledFlag))
-                continue;
-            const b2RigidBody* bodyA = contact->BodyA();
-            const b2RigidBody* bodyB = contact->BodyB();
-            const bool active =
-                (bodyA->IsAwake() && bodyA->m_Type != b2RigidBody::kStatic) || (bodyB->IsAwake() && bodyB->m_Type != b2RigidBody::kStatic);
-            if (active && (contact->m_AttachmentA->m_Sensor || contact->m_AttachmentB->m_Sensor))
-                contact->UpdateContact(m_Registry.m_Listener);
-        }
+        m_Registry.UpdateSensorContacts();
     }
+    UntrackRestingBodies();
     m_Flags &= ~uint32_t(kLockedFlag);
 }
 

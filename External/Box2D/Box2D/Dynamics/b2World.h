@@ -108,6 +108,20 @@ public:
     // Destroys every contact of the body and clears its contact list.
     void DestroyContactsOf(b2RigidBody& body);
 
+    // The tracked bodies are those the serial step visits: every body outside them is asleep (or
+    // static), not held asleep, with its island marks (and its contacts' and joints'), no contact
+    // to refilter, island index, sweep fraction and forces at rest. Whatever changes one of these
+    // on a body tracks it first; the list is unordered.
+    void TrackBody(b2RigidBody* body);
+    // The tracked bodies; every body after job phases ran (their workers track nothing).
+    dynamic_array<b2RigidBody*>& TrackedBodies();
+    // Job phases are about to run: tracking waits until the serial step lists every body again.
+    void SuspendTracking() { m_TrackingSuspended = true; }
+    // The tracked moving bodies with all of the flags, in the order of the moving-body array.
+    const dynamic_array<b2RigidBody*>& TrackedMovingBodiesInOrder(uint16_t flags);
+    // Stops tracking the bodies that satisfy everything an untracked body must.
+    void UntrackRestingBodies();
+
     b2SmallBlockPool m_Pool;
     b2ScratchStack m_Scratch;
     uint32_t m_Flags;
@@ -132,4 +146,10 @@ public:
     // for their capacity.
     dynamic_array<b2ImpactEntry> m_ImpactQueue;
     dynamic_array<int32_t> m_ImpactRetests;
+    dynamic_array<b2RigidBody*> m_TrackedBodies;
+    dynamic_array<b2RigidBody*> m_TrackedOrder;
+    bool m_TrackingSuspended;
+
+private:
+    void Untrack(b2RigidBody* body);
 };

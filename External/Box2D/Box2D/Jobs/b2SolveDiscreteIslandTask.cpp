@@ -141,7 +141,7 @@ void b2SolveDiscreteIslandTask(b2PhysicsWorld& world, const b2StepParams& step)
             }
             body->m_IslandIndex = group.bodies;
             groupBodies[group.bodies] = body;
-            body->m_Flags |= b2RigidBody::kAwakeFlag;
+            body->SetAwakeFlag(true);
             for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
             {
                 b2Contact* contact = link->m_Contact;
@@ -204,7 +204,7 @@ void b2SolveDiscreteIslandTask(b2PhysicsWorld& world, const b2StepParams& step)
                 continue;
             for (int32_t i = island.m_FirstBody; i < island.m_FirstBody + island.m_BodyCount; ++i)
                 if (solver->m_Bodies[i]->m_Type != b2RigidBody::kStatic)
-                    solver->m_Bodies[i]->m_Flags &= uint16_t(~b2RigidBody::kAwakeFlag);
+                    solver->m_Bodies[i]->SetAwakeFlag(false);
         }
         if (b2IslandDiscreteSolver::s_Observer != nullptr)
             b2IslandDiscreteSolver::s_Observer->GroupSolved(*solver);

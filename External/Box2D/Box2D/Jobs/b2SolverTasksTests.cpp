@@ -1,5 +1,6 @@
 // The ranged tasks of the job step: how items are split and merged, and the collision, trigger,
 // proxy and new-contact phases against what the serial passes do.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -367,4 +368,86 @@ TEST_F(b2SolverTasksTest, SortedNewContactsLinkInProxyOrderForAnyWorkerCount)
         EXPECT_TRUE(m_World->m_Registry.m_BroadPhase.GetMoveBuffer().empty());
         std::swap(world, m_World);
     }
+}
+
+TEST_F(b2SolverTasksTest, ASleepingFloorWokenHereAndThereStepsAsWhenEveryContactIsWalked)
+{
+    // 240 boxes asleep on the ground, two static sensor strips over some of them and a kinematic
+    // sensor sliding along; boxes dropped onto sleepers (which wake in the middle of the contact
+    // pass), one sleeper flung away (its ground contact destroyed) and one refiltered while
+    // asleep. With few bodies awake the serial step visits only their contacts; with 400 more
+    // bodies falling freely far away (no contacts, a separate island each) it walks every
+    // contact. The scene's events in order, its poses and the contact order must agree.
+    struct Recorder : b2ContactListener
+    {
+        std::vector<uint64_t> events;
+        void Note(uint64_t what, const b2Contact& contact)
+        {
+            events.push_back(what << 40 | b2_scenes::Number(contact.BodyA()) << 20 | b2_scenes::Number(contact.BodyB()));
+        }
+        void ContactStarted(b2Contact& contact) override { Note(1, contact); }
+        void ContactEnded(b2Contact& contact) override { Note(2, contact); }
+        void BeforeSolve(b2Contact& contact, const b2ContactManifold&) override { Note(3, contact); }
+    };
+    constexpr uintptr_t kFarAway = uintptr_t(1) << 19;
+    const auto sceneHash = [](const b2PhysicsWorld& world) {
+        uint64_t hash = b2_scenes::ContactOrderHash(world);
+        for (const b2RigidBody* body = world.m_BodyList; body != nullptr; body = body->m_Next)
+            if ((b2_scenes::Number(body) & kFarAway) == 0)
+                for (float value : {body->m_Pose.p.x, body->m_Pose.p.y, body->m_Sweep.m_Angle, body->m_LinearVelocity.x, body->m_AngularVelocity})
+                    b2_scenes::Mix(hash, b2_scenes::Bits(value));
+        return hash;
+    };
+    Options().useMultithreading = false;
+    std::vector<uint64_t> hashes[2];
+    Recorder recorders[2];
+    size_t tracked[2] = {SIZE_MAX, SIZE_MAX};
+    for (const int32_t run : {0, 1})
+    {
+        std::unique_ptr<b2PhysicsWorld> world = std::make_unique<b2PhysicsWorld>(b2Vector(0.0f, -10.0f));
+        std::swap(world, m_World);
+        m_World->InstallContactListener(&recorders[run]);
+        Box(b2RigidBody::kStatic, b2Vector(0.0f, -100.0f), 100.0f);
+        std::vector<b2RigidBody*> sleepers;
+        for (int32_t i = 0; i < 240; ++i)
+            sleepers.push_back(Box(b2RigidBody::kDynamic, b2Vector(-90.0f + 0.75f * float(i), 0.3f), 0.3f, false, false));
+        Box(b2RigidBody::kStatic, b2Vector(-60.0f, 0.5f), 2.0f, true);
+        Box(b2RigidBody::kStatic, b2Vector(40.0f, 0.5f), 3.0f, true);
+        b2RigidBody* slider = Box(b2RigidBody::kKinematic, b2Vector(-80.0f, 1.0f), 0.4f, true);
+        slider->m_LinearVelocity = b2Vector(30.0f, 0.0f);
+        for (int32_t i = 0; i < (run == 1 ? 400 : 0); ++i)
+            Box(b2RigidBody::kDynamic, b2Vector(1000.0f + 3.0f * float(i), 1000.0f))->m_UserData = reinterpret_cast<void*>(kFarAway | uintptr_t(i));
+        uintptr_t dropped = 1000;
+        for (int32_t step = 0; step < 240; ++step)
+        {
+            if (step == 20 || step == 90)
+                for (int32_t k = 0; k < 4; ++k)
+                    Box(b2RigidBody::kDynamic, b2Vector(-85.0f + 47.0f * float(k) + 0.1f * float(step), 2.0f), 0.3f)->m_UserData =
+                        reinterpret_cast<void*>(dropped++);
+            if (step == 60)
+            {
+                sleepers[200]->m_LinearVelocity = b2Vector(0.0f, 40.0f);
+                sleepers[200]->Wake();
+            }
+            if (step == 120)
+            {
+                b2BodyShape* attachment = sleepers[100]->m_Attachments;
+                attachment->m_CategoryBits = 2;
+                attachment->m_MaskBits = 2;
+                attachment->RequestRefilter();
+            }
+            m_World->StepWorld(8, 3, kStep);
+            if (step > 30)
+                tracked[run] = std::min(tracked[run], m_World->m_TrackedBodies.size());
+            hashes[run].push_back(sceneHash(*m_World));
+        }
+        m_World->InstallContactListener(nullptr);
+        std::swap(world, m_World);
+    }
+    // The first run visited only the tracked bodies' contacts, the second walked them all.
+    EXPECT_LT(tracked[0] * 4, size_t(240));
+    EXPECT_GE(tracked[1], size_t(400));
+    EXPECT_GT(recorders[0].events.size(), size_t(100));
+    EXPECT_EQ(recorders[1].events, recorders[0].events);
+    EXPECT_EQ(hashes[1], hashes[0]);
 }
