@@ -44,10 +44,7 @@ add_custom_target(VuzadBindings DEPENDS ${VZ_BINDINGS_DIR}/bindings.stamp)
 add_test(NAME BindingGenTests COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/Tools/BindingGen/bindinggen_tests.py)
 
 # Each implementing library compiles its binding list; the generated headers are reached as
-# "Runtime/Scripting/Bindings/...". The graphics library's resource and rendering layers have their
-# own lists, compiled by the graphics library while its layers share it.
-set(VZ_BINDING_TARGET_Graphics VuzadGfxDevice)
-set(VZ_BINDING_TARGET_Rendering VuzadGfxDevice)
+# "Runtime/Scripting/Bindings/...".
 function(vz_attach_bindings)
   foreach(library ${VZ_BINDING_LIBRARIES})
     set(target Vuzad${library})

@@ -54,7 +54,7 @@ endif()
 
 # The main build's libraries that fuzz targets link.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
-                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadMetalDevice VuzadJSONSerialize VuzadPlayer VuzadGIKit VuzadGI VuzadTerrain VuzadParticleSystem VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
+                   VuzadScripting VuzadGfxDevice VuzadGraphics VuzadRendering VuzadEAGL VuzadGLES VuzadMetalDevice VuzadJSONSerialize VuzadPlayer VuzadGIKit VuzadGI VuzadTerrain VuzadParticleSystem VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
                    VuzadAudioKit VuzadMetal VuzadAVFoundation VuzadVideo VuzadMediaWriter VuzadPhysicsKit)
 
 if(VZ_FUZZ_BUILD)
@@ -176,34 +176,34 @@ vz_fuzz_target(Runtime/Utilities/fuzz/UnicodeConversionFuzzer.cc VuzadCore READE
 vz_fuzz_target(Runtime/Scripting/fuzz/StackTraceFuzzer.cc VuzadScripting READER Runtime/Scripting/ScriptingStackTrace.cpp)
 vz_fuzz_target(Runtime/Graphics/fuzz/BlockDecompressionFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/TextureDecompression.cpp Runtime/Graphics/PVRTCDecompression.cpp)
-vz_fuzz_target(Runtime/Graphics/fuzz/Texture2DReadFuzzer.cc VuzadGfxDevice
+vz_fuzz_target(Runtime/Graphics/fuzz/Texture2DReadFuzzer.cc VuzadGraphics
   READER Runtime/Graphics/Texture2DSerialize.cpp Runtime/Graphics/Texture2D.cpp Runtime/Graphics/Texture2DPixels.cpp
          Runtime/Graphics/TextureDataSize.cpp)
-vz_fuzz_target(Runtime/Graphics/fuzz/TextureArraysReadFuzzer.cc VuzadGfxDevice
+vz_fuzz_target(Runtime/Graphics/fuzz/TextureArraysReadFuzzer.cc VuzadGraphics
   READER Runtime/Graphics/TextureArraysSerialize.cpp Runtime/Graphics/TextureArrays.cpp)
-vz_fuzz_target(Runtime/Graphics/fuzz/AsyncTextureUploadFuzzer.cc VuzadGfxDevice
+vz_fuzz_target(Runtime/Graphics/fuzz/AsyncTextureUploadFuzzer.cc VuzadGraphics
   READER Runtime/Graphics/AsyncTextureUpload.cpp Runtime/Graphics/Texture2DUpload.cpp Runtime/Graphics/TextureMipCopy.cpp)
-vz_fuzz_target(Runtime/Shaders/fuzz/ShaderBlobEntryFuzzer.cc VuzadGfxDevice READER Runtime/Shaders/ShaderBlobEntry.cpp)
-vz_fuzz_target(Runtime/Shaders/fuzz/ComputeShaderReadFuzzer.cc VuzadGfxDevice READER Runtime/Shaders/ComputeShader.cpp)
-vz_fuzz_target(Runtime/Graphics/fuzz/CustomRenderTextureReadFuzzer.cc VuzadGfxDevice
+vz_fuzz_target(Runtime/Shaders/fuzz/ShaderBlobEntryFuzzer.cc VuzadGraphics READER Runtime/Shaders/ShaderBlobEntry.cpp)
+vz_fuzz_target(Runtime/Shaders/fuzz/ComputeShaderReadFuzzer.cc VuzadRendering READER Runtime/Shaders/ComputeShader.cpp)
+vz_fuzz_target(Runtime/Graphics/fuzz/CustomRenderTextureReadFuzzer.cc VuzadRendering
   READER Runtime/Graphics/RenderTextureSerialize.cpp Runtime/Graphics/RenderTexture.cpp Runtime/Graphics/CustomRenderTexture.cpp)
-vz_fuzz_target(Runtime/Graphics/Mesh/fuzz/MeshReadFuzzer.cc VuzadGfxDevice
+vz_fuzz_target(Runtime/Graphics/Mesh/fuzz/MeshReadFuzzer.cc VuzadGraphics
   READER Runtime/Graphics/Mesh/MeshSerialize.cpp Runtime/Graphics/Mesh/Mesh.cpp Runtime/Graphics/Mesh/MeshEditing.cpp Runtime/Graphics/Mesh/VertexData.cpp
          Runtime/Graphics/Mesh/CompressedMesh.cpp Runtime/Graphics/Mesh/SharedMeshData.cpp)
-vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightProbesReadFuzzer.cc VuzadGfxDevice
+vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightProbesReadFuzzer.cc VuzadRendering
   READER Runtime/Camera/Lighting/LightProbes.cpp Runtime/Camera/Lighting/LightProbeTetrahedra.cpp Runtime/Camera/LightProbeLookup.cpp)
 vz_fuzz_target(Runtime/GI/fuzz/GIDataReadFuzzer.cc VuzadGI
   READER Platform/GIKit/GIKitReaders.cpp Platform/GIKit/GeoRGBXTexture.cpp Runtime/GI/ChartMask.cpp Runtime/GI/Enlighten/ProbeSetPositions.cpp)
 vz_fuzz_target(Runtime/GI/fuzz/GIFileReadFuzzer.cc VuzadGI
   READER Runtime/GI/HashFile.cpp Runtime/GI/VuzadGeoStream.cpp Platform/GIKit/GIKitReaders.cpp Platform/GIKit/GeoRGBXTexture.cpp
          Runtime/GI/ChartMask.cpp Runtime/GI/Enlighten/ProbeSetPositions.cpp)
-vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightmapSettingsReadFuzzer.cc VuzadGfxDevice
+vz_fuzz_target(Runtime/Camera/Lighting/fuzz/LightmapSettingsReadFuzzer.cc VuzadRendering
   READER Runtime/Camera/Lighting/LightmapSettings.cpp Runtime/Camera/Lighting/EnlightenSceneMapping.cpp)
-vz_fuzz_target(Runtime/2D/SpriteAtlas/fuzz/SpriteAtlasReadFuzzer.cc VuzadGfxDevice READER Runtime/2D/SpriteAtlas/SpriteAtlas.cpp)
-vz_fuzz_target(Runtime/2D/Common/fuzz/SpriteReadFuzzer.cc VuzadGfxDevice
+vz_fuzz_target(Runtime/2D/SpriteAtlas/fuzz/SpriteAtlasReadFuzzer.cc VuzadRendering READER Runtime/2D/SpriteAtlas/SpriteAtlas.cpp)
+vz_fuzz_target(Runtime/2D/Common/fuzz/SpriteReadFuzzer.cc VuzadRendering
   READER Runtime/2D/Common/SpriteSerialize.cpp Runtime/2D/Common/SpriteRenderData.cpp Runtime/2D/Common/SpriteDataAccess.cpp
          Runtime/2D/Common/Sprite.cpp)
-vz_fuzz_target(Modules/ImageConversion/fuzz/ImageDecodeFuzzer.cc VuzadGfxDevice READER Modules/ImageConversion/ImageConversionCore.cpp)
+vz_fuzz_target(Modules/ImageConversion/fuzz/ImageDecodeFuzzer.cc VuzadGraphics READER Modules/ImageConversion/ImageConversionCore.cpp)
 vz_fuzz_target(Modules/JSONSerialize/Public/fuzz/JSONOutsideTextFuzzer.cc VuzadObjectModel
   READER Modules/JSONSerialize/Public/JSONRead.cpp Modules/JSONSerialize/Public/JSONAllocator.cpp
          Modules/JSONSerialize/Public/JSONUtilityRead.cpp)
@@ -320,7 +320,7 @@ if(VZ_FUZZ_BUILD)
   list(TRANSFORM VZ_RIGIDBODY2D_READER PREPEND ${PROJECT_SOURCE_DIR}/)
   target_sources(Rigidbody2DReadFuzzSeeds PRIVATE ${VZ_RIGIDBODY2D_READER})
 endif()
-vz_fuzz_target(Runtime/Camera/ReflectionProbes/fuzz/ReflectionProbeReadFuzzer.cc VuzadGfxDevice
+vz_fuzz_target(Runtime/Camera/ReflectionProbes/fuzz/ReflectionProbeReadFuzzer.cc VuzadRendering
   READER Runtime/Camera/ReflectionProbes/ReflectionProbe.cpp)
 vz_fuzz_target(Modules/VuzadWebRequest/Public/fuzz/RequestHeaderFuzzer.cc VuzadCore
   READER Modules/VuzadWebRequest/Public/WebRequestHeaders.cpp)

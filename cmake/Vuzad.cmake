@@ -4,8 +4,10 @@
 # folder) except the test sources (*Tests.cpp, *TestSupport.cpp), and one test executable
 # <name>Tests from the test sources plus the shared test main, registered with CTest by
 # vz_add_gtest.
-#  FILES         single files (sources and headers) of a folder that a higher library holds; a
-#                folder or file an earlier library holds is left out of a later one's DIRS
+#  FILES         single files (sources and headers) of a folder that another library holds; a
+#                folder or file an earlier library holds is left out of a later one's DIRS (a
+#                higher library's files in a lower one's folder are claimed before the lower one
+#                is declared); their tests are added to the test executable apart
 #  DEPS          the libraries below this one that it uses (the stack is one-way: a library may
 #                use what its DEPS name and, through them, what theirs name, and nothing else)
 #  LIBS          outside libraries

@@ -366,8 +366,10 @@ void RegisterInstancedMeshRenderNodes()
     if (s_RendererPool == nullptr)
         s_RendererPool =
             VZ_NEW(MemoryPool, kMemPoolAlloc)(kMemPoolAlloc, false, "InstancedMeshRenderer", int(sizeof(InstancedMeshRenderer)), kPoolBubbleSize);
-    s_ObjectToWorldArray = FastPropertyName("vuzad_ObjectToWorldArray");
-    s_PreviousMatrixArray = FastPropertyName("vuzad_PreviousMatrixArray");
+    // Init on the statics themselves: before the name table starts, a request holds its object's
+    // address until start-up, which a temporary would not outlive.
+    s_ObjectToWorldArray.Init("vuzad_ObjectToWorldArray");
+    s_PreviousMatrixArray.Init("vuzad_PreviousMatrixArray");
     RegisterRenderNodeCallbacks(
         kRendererBatchRendererGroup, &PrepareInstancedNodesOnMainThread, &PrepareInstancedNodesOnJob, &BeginInstancedNodes, nullptr, nullptr);
 }
