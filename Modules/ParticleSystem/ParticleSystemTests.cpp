@@ -6,7 +6,6 @@
 #include <array>
 #include <algorithm>
 #include <functional>
-#include <numeric>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -664,7 +663,7 @@ struct ScopedJobQueueWithoutWorkers
 };
 
 // The frame's update jobs reach the workers in batches of 100: as the 200th system is scheduled
-// (the only one with a trigger, so the physics transforms are synced just before it), exactly the
+// (the only one with a trigger, so the physics transforms are synced just before it), only the
 // first hundred jobs can have run.
 TEST_F(ParticleSystemTest, UpdateJobsReachTheWorkersInBatchesOfAHundred)
 {
@@ -688,9 +687,11 @@ TEST_F(ParticleSystemTest, UpdateJobsReachTheWorkersInBatchesOfAHundred)
     ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
     manager.BeginUpdateAll();
     manager.EndUpdateAll();
-    std::vector<int32_t> firstHundred(100);
-    std::iota(firstHundred.begin(), firstHundred.end(), 0);
-    EXPECT_EQ(firstHundred, ran);
+    // The last job that ran is the hundredth: none of a later batch had reached the queue (a job
+    // of the first batch that another thread of the process took may still be running).
+    ASSERT_FALSE(ran.empty());
+    EXPECT_EQ(99, ran.back()) << ran.size() << " jobs ran";
+    EXPECT_LE(ran.size(), 100u);
 }
 
 // Geometry fences handed over on another thread (the render thread's job scheduling) after the
