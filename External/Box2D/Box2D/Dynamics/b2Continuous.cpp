@@ -93,6 +93,20 @@ bool b2NextImpact(b2PhysicsWorld& world, b2Contact*& event, float& fraction)
     return false;
 }
 
+void b2ReleaseImpactIsland(b2SerialIsland& island)
+{
+    for (int32_t i = 0; i < island.m_BodyCount; ++i)
+    {
+        b2RigidBody* body = island.m_Bodies[i];
+        body->m_Flags &= uint16_t(~b2RigidBody::kIslandFlag);
+        if (body->m_Type != b2RigidBody::kDynamic)
+            continue;
+        body->SyncAttachments();
+        for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
+            link->m_Contact->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag | b2Contact::kIslandFlag);
+    }
+}
+
 void b2AddEventRetests(b2PhysicsWorld& world, const b2Contact& event, const b2SerialIsland& island, size_t discreteBefore, size_t continuousBefore)
 {
     const b2ContactRegistry& registry = world.m_Registry;
@@ -245,16 +259,7 @@ void b2SerialIsland::SolveContinuous(b2PhysicsWorld& world, const b2StepParams& 
             continue;
         }
 
-        for (int32_t i = 0; i < island.m_BodyCount; ++i)
-        {
-            b2RigidBody* body = island.m_Bodies[i];
-            body->m_Flags &= uint16_t(~b2RigidBody::kIslandFlag);
-            if (body->m_Type != b2RigidBody::kDynamic)
-                continue;
-            body->SyncAttachments();
-            for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
-                link->m_Contact->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag | b2Contact::kIslandFlag);
-        }
+        b2ReleaseImpactIsland(island);
         const size_t discreteBefore = registry.m_Contacts.size();
         const size_t continuousBefore = candidates.size();
         registry.CollectNewContacts();

@@ -95,3 +95,6 @@ bool b2NextImpact(b2PhysicsWorld& world, b2Contact*& event, float& fraction);
 // their caches were cleared, they may have woken) and those of the bodies of the contacts made
 // since the given array sizes (which may have woken them, and are new) are to be tested again.
 void b2AddEventRetests(b2PhysicsWorld& world, const b2Contact& event, const b2SerialIsland& island, size_t discreteBefore, size_t continuousBefore);
+// After an event's island was solved: its bodies leave the island, the moving ones' shapes follow
+// them and their contacts lose their island marks and cached fractions.
+void b2ReleaseImpactIsland(b2SerialIsland& island);

@@ -80,16 +80,7 @@ void FullScanContinuous(b2PhysicsWorld& world, const b2StepParams& step)
             return;
         if (!island.SolveImpactEvent(world, event, minFraction, step))
             continue;
-        for (int32_t i = 0; i < island.m_BodyCount; ++i)
-        {
-            b2RigidBody* body = island.m_Bodies[i];
-            body->m_Flags &= uint16_t(~b2RigidBody::kIslandFlag);
-            if (body->m_Type != b2RigidBody::kDynamic)
-                continue;
-            body->SyncAttachments();
-            for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
-                link->m_Contact->m_Flags &= ~uint32_t(b2Contact::kImpactCachedFlag | b2Contact::kIslandFlag);
-        }
+        b2ReleaseImpactIsland(island);
         registry.CollectNewContacts();
     }
 }
