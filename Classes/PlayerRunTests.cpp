@@ -4165,6 +4165,10 @@ TEST_F(PlayerRun, TheCleanupQuitsDestroysEverythingAndStopsTheThreads)
 
 int main(int argc, char** argv)
 {
+    // A death test's child process runs this program again with the parent's home: it keeps that home.
+    bool deathTestChild = false;
+    for (int i = 1; i < argc; ++i)
+        deathTestChild = deathTestChild || std::string(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0;
     testing::InitGoogleTest(&argc, argv);
     // The engine of this process runs on the demo bundle.
     static const char* hostArguments[] = {"player", "--host-bundle=" VZ_DEMO_BUNDLE, nullptr};
@@ -4172,14 +4176,18 @@ int main(int argc, char** argv)
     HostConsumeOptions(hostCount, hostArguments);
     // The preference store of this process and of the programs it runs goes to a home of its own.
     char home[] = "/tmp/playerhomeXXXXXX";
-    if (mkdtemp(home) == nullptr)
-        return 1;
-    setenv("HOME", home, 1);
+    if (!deathTestChild)
+    {
+        if (mkdtemp(home) == nullptr)
+            return 1;
+        setenv("HOME", home, 1);
+    }
     const char* arguments[] = {"player"};
     EngineRuntimeInit(1, arguments);
     const int result = RUN_ALL_TESTS();
     EngineRuntimeShutdown();
-    std::system(("rm -rf '" + std::string(home) + "'").c_str());
+    if (!deathTestChild)
+        std::system(("rm -rf '" + std::string(home) + "'").c_str());
     return result;
 }
 

@@ -3,6 +3,7 @@
 // pumping as the player loop's step would, one per frame.
 #include "Modules/GameCenter/GameCenterBackend.h"
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <limits>
 #include <initializer_list>
 #include <memory>
@@ -248,6 +249,8 @@ protected:
         Bundle::RegisterFramework(kGameKitFrameworkPath, nullptr);
         GKResetWorld();
         GameCenter::ResetGameCenterBackend();
+        if (!m_Folder.empty())
+            std::filesystem::remove_all(m_Folder);
         Texture2DCPUTest::TearDown();
     }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -36,13 +37,11 @@ inline TLSErrorState Fresh()
 // The certificates of one run, the test authority anchored once per process.
 inline const TestCertificates& Certificates()
 {
-    static TestCertificates* s_Certificates = [] {
-        auto* certificates = new TestCertificates;
-        if (certificates->IsMade())
-            SecTrustStoreAddAnchors(certificates->Authority());
-        return certificates;
-    }();
-    return *s_Certificates;
+    // A static object, so that its folder is removed when the process ends.
+    static TestCertificates s_Certificates;
+    static const bool s_Anchored = s_Certificates.IsMade() && SecTrustStoreAddAnchors(s_Certificates.Authority());
+    (void)s_Anchored;
+    return s_Certificates;
 }
 
 // A certificate list read from PEM files, freed at the end.
@@ -374,7 +373,9 @@ public:
         m_Command =
             std::make_unique<Command>("cd '" + folder + "' && exec openssl s_server -accept 127.0.0.1:0 -cert " + Certificates().PemPath(leaf) +
                                       " -key " + Certificates().KeyPath(leaf) + " -WWW -tls1_2 > " + log + " 2>&1 < /dev/null");
-        for (int i = 0; i < 200 && m_Port == 0; ++i)
+        // The server's start is waited for as long as a hang allows: a loaded machine starts it late.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (m_Port == 0 && std::chrono::steady_clock::now() < giveUp)
         {
             const std::string text = ReadFile(log);
             const size_t accept = text.find("ACCEPT ");

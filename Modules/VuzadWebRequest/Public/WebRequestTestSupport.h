@@ -31,11 +31,12 @@ inline void StartWebRequests()
     SetNativeWebRequestBridge(&GetURLSessionWebRequestBridge());
 }
 
-// The loopback servers (plain and TLS listeners), made once per test executable.
+// The loopback servers (plain and TLS listeners), made once per test executable and stopped, their
+// folder removed, when it ends.
 inline urlsession_test::LoopbackServers& Servers()
 {
-    static urlsession_test::LoopbackServers* s_Servers = new urlsession_test::LoopbackServers;
-    return *s_Servers;
+    static urlsession_test::LoopbackServers s_Servers;
+    return s_Servers;
 }
 
 inline std::string ServerURL(const std::string& path, size_t listener = urlsession_test::LoopbackServers::kPlain, const char* scheme = "http")

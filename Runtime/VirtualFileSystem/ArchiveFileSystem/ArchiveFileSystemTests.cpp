@@ -181,31 +181,29 @@ TEST_F(ArchiveFileSystemTest, AnUnreadableArchiveDoesNotMount)
 TEST(PlayerDataArchive, ServesTheDataFolderBehindTheLocalFileSystem)
 {
     // Mounting the player data changes the process's default handler: checked in a child process.
-    EXPECT_EXIT(
-        {
-            VirtualFileSystem& vfs = vfs_test::EnsureVirtualFileSystem();
-            vfs_test::TempDirectory dir;
-            mkdir((dir / "Data").c_str(), 0755);
-            std::string archive = dir / "Data/data.vuzad3d";
-            vfs_test::WriteWholeFile(archive, archive_test::BuildVuzadFS(PlayerNodes(), Options{1, 30000, false, 1, false, false}));
-            vfs_test::WriteWholeFile(dir / "Data/local.txt", "on disk");
-            TestConsoleCapture capture;
-            bool missing = vfs.MountPlayerDataArchive((dir / "Data").c_str(), (dir / "Data/nothing").c_str());
-            bool mounted = vfs.MountPlayerDataArchive((dir / "Data").c_str(), archive.c_str());
-            bool logged = capture.GetText().find("Loading player data from " + archive) != std::string::npos;
-            FileAccessor level;
-            std::string text(50000, '\0');
-            uint64_t n = 0;
-            bool read =
-                level.OpenPath((dir / "Data/level0").c_str(), kFileRead) && level.Read(text.size(), text.data(), n) && text == PlayerNodes()[0].data;
-            FileAccessor local;
-            char buffer[8] = {};
-            bool localRead =
-                local.OpenPath((dir / "Data/local.txt").c_str(), kFileRead) && local.Read(7, buffer, n) && std::string(buffer) == "on disk";
-            bool chained = strcmp(vfs.FindHandlerForPath("/any")->GetName(), "Chain") == 0;
-            exit(!missing && mounted && logged && read && localRead && chained ? 0 : 1);
-        },
-        testing::ExitedWithCode(0),
-        "");
+    // The checks run in a function so that the temporary folder is removed before the child exits.
+    const auto servesTheDataFolder = [] {
+        VirtualFileSystem& vfs = vfs_test::EnsureVirtualFileSystem();
+        vfs_test::TempDirectory dir;
+        mkdir((dir / "Data").c_str(), 0755);
+        std::string archive = dir / "Data/data.vuzad3d";
+        vfs_test::WriteWholeFile(archive, archive_test::BuildVuzadFS(PlayerNodes(), Options{1, 30000, false, 1, false, false}));
+        vfs_test::WriteWholeFile(dir / "Data/local.txt", "on disk");
+        TestConsoleCapture capture;
+        bool missing = vfs.MountPlayerDataArchive((dir / "Data").c_str(), (dir / "Data/nothing").c_str());
+        bool mounted = vfs.MountPlayerDataArchive((dir / "Data").c_str(), archive.c_str());
+        bool logged = capture.GetText().find("Loading player data from " + archive) != std::string::npos;
+        FileAccessor level;
+        std::string text(50000, '\0');
+        uint64_t n = 0;
+        bool read =
+            level.OpenPath((dir / "Data/level0").c_str(), kFileRead) && level.Read(text.size(), text.data(), n) && text == PlayerNodes()[0].data;
+        FileAccessor local;
+        char buffer[8] = {};
+        bool localRead = local.OpenPath((dir / "Data/local.txt").c_str(), kFileRead) && local.Read(7, buffer, n) && std::string(buffer) == "on disk";
+        bool chained = strcmp(vfs.FindHandlerForPath("/any")->GetName(), "Chain") == 0;
+        return !missing && mounted && logged && read && localRead && chained;
+    };
+    EXPECT_EXIT(exit(servesTheDataFolder() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 }
