@@ -82,3 +82,43 @@ FileEntryData CreateFileEntryForIFile(MemLabelId label, IFile* file, bool ownsFi
     entry.accessor = VZ_NEW(IFileAdapter, label)(file, label, ownsFile);
     return entry;
 }
+
+bool HoldOpenedFile(FileEntryData& entry, FileSystemHandler* fileSystem, FileAccessorHandler* accessor, IFile* file, bool opened, MemLabelId label)
+{
+    if (!opened)
+    {
+        VZ_DELETE(file, label);
+        entry.error = kFileErrorFailed;
+        return false;
+    }
+    entry.handler = fileSystem;
+    entry.accessor = accessor;
+    entry.handlerData = file;
+    return true;
+}
+
+bool ReadHeldFileAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead)
+{
+    bytesRead = 0;
+    IFile* file = HeldFile(entry);
+    return file != nullptr && file->ReadAt(position, size, buffer, bytesRead);
+}
+
+bool ReadHeldFile(FileEntryData& entry, uint64_t size, void* buffer, uint64_t& bytesRead)
+{
+    bytesRead = 0;
+    IFile* file = HeldFile(entry);
+    return file != nullptr && file->Read(size, buffer, bytesRead);
+}
+
+bool SeekHeldFile(FileEntryData& entry, int64_t offset, SeekOrigin origin)
+{
+    IFile* file = HeldFile(entry);
+    return file != nullptr && file->Seek(offset, origin);
+}
+
+uint64_t HeldFilePosition(FileEntryData& entry)
+{
+    IFile* file = HeldFile(entry);
+    return file != nullptr ? file->GetPosition() : 0;
+}

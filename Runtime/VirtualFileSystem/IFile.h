@@ -30,6 +30,22 @@ public:
 // allowEnd accepts a target equal to the size.
 bool ComputeSeekTarget(int64_t offset, SeekOrigin origin, uint64_t position, uint64_t size, bool allowEnd, uint64_t& target);
 
+// The file an open entry of a file system that keeps one IFile per entry holds, or null.
+inline IFile* HeldFile(FileEntryData& entry)
+{
+    return static_cast<IFile*>(entry.handlerData);
+}
+
+// Binds a file just opened to its entry, with the file system as the entry's handler and accessor;
+// a file that did not open is deleted (under label) and the entry marked failed.
+bool HoldOpenedFile(FileEntryData& entry, FileSystemHandler* fileSystem, FileAccessorHandler* accessor, IFile* file, bool opened, MemLabelId label);
+
+// Reads, seeks and positions of the file an entry holds: nothing read, false or 0 without one.
+bool ReadHeldFileAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead);
+bool ReadHeldFile(FileEntryData& entry, uint64_t size, void* buffer, uint64_t& bytesRead);
+bool SeekHeldFile(FileEntryData& entry, int64_t offset, SeekOrigin origin);
+uint64_t HeldFilePosition(FileEntryData& entry);
+
 // An unbound entry whose accessor presents the file; Open it with FileAccessor::Open. With
 // ownsFile the file is closed and deleted (under label) when the entry is closed.
 FileEntryData CreateFileEntryForIFile(MemLabelId label, IFile* file, bool ownsFile);

@@ -74,7 +74,7 @@ private:
 
 ArchiveReadFile* OpenFile(FileEntryData& entry)
 {
-    return static_cast<ArchiveReadFile*>(entry.handlerData);
+    return static_cast<ArchiveReadFile*>(HeldFile(entry));
 }
 
 bool BeginsWith(const char* path, const core::string& prefix)
@@ -176,30 +176,18 @@ bool ArchiveFileSystem::Open(FileEntryData& entry, FileOpenMode mode, uint32_t o
             return false;
         file = VZ_NEW(ArchiveReadFile, m_Label)(found->reader, found->node);
     }
-    if (!file->OpenArchive())
-    {
-        VZ_DELETE(file, m_Label);
-        entry.error = kFileErrorFailed;
-        return false;
-    }
-    entry.handler = this;
-    entry.accessor = this;
-    entry.handlerData = file;
-    return true;
+    const bool opened = file->OpenArchive();
+    return HoldOpenedFile(entry, this, this, file, opened, m_Label);
 }
 
 bool ArchiveFileSystem::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    bytesRead = 0;
-    ArchiveReadFile* file = OpenFile(entry);
-    return file != nullptr && file->ReadAt(position, size, buffer, bytesRead);
+    return ReadHeldFileAt(entry, position, size, buffer, bytesRead);
 }
 
 bool ArchiveFileSystem::Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    bytesRead = 0;
-    ArchiveReadFile* file = OpenFile(entry);
-    return file != nullptr && file->Read(size, buffer, bytesRead);
+    return ReadHeldFile(entry, size, buffer, bytesRead);
 }
 
 bool ArchiveFileSystem::Close(FileEntryData& entry)
@@ -216,14 +204,12 @@ bool ArchiveFileSystem::Close(FileEntryData& entry)
 
 bool ArchiveFileSystem::Seek(FileEntryData& entry, int64_t offset, SeekOrigin origin)
 {
-    ArchiveReadFile* file = OpenFile(entry);
-    return file != nullptr && file->Seek(offset, origin);
+    return SeekHeldFile(entry, offset, origin);
 }
 
 uint64_t ArchiveFileSystem::GetPosition(FileEntryData& entry)
 {
-    ArchiveReadFile* file = OpenFile(entry);
-    return file != nullptr ? file->GetPosition() : 0;
+    return HeldFilePosition(entry);
 }
 
 uint64_t ArchiveFileSystem::GetFileSize(FileEntryData& entry)

@@ -139,30 +139,18 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FileOpenMode mode, uint32_t op
     else
         return false;
 
-    if (!file->IsValid())
-    {
-        VZ_DELETE(file, kMemFile);
-        entry.error = kFileErrorFailed;
-        return false;
-    }
-    entry.handler = this;
-    entry.accessor = this;
-    entry.handlerData = file;
-    return true;
+    const bool opened = file->IsValid();
+    return HoldOpenedFile(entry, this, this, file, opened, kMemFile);
 }
 
 bool MemoryFileSystem::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    bytesRead = 0;
-    MemoryFile* file = OpenFile(entry);
-    return file != nullptr && file->ReadAt(position, size, buffer, bytesRead);
+    return ReadHeldFileAt(entry, position, size, buffer, bytesRead);
 }
 
 bool MemoryFileSystem::Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    bytesRead = 0;
-    MemoryFile* file = OpenFile(entry);
-    return file != nullptr && file->Read(size, buffer, bytesRead);
+    return ReadHeldFile(entry, size, buffer, bytesRead);
 }
 
 bool MemoryFileSystem::WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten)
@@ -195,14 +183,12 @@ bool MemoryFileSystem::Close(FileEntryData& entry)
 
 bool MemoryFileSystem::Seek(FileEntryData& entry, int64_t offset, SeekOrigin origin)
 {
-    MemoryFile* file = OpenFile(entry);
-    return file != nullptr && file->Seek(offset, origin);
+    return SeekHeldFile(entry, offset, origin);
 }
 
 uint64_t MemoryFileSystem::GetPosition(FileEntryData& entry)
 {
-    MemoryFile* file = OpenFile(entry);
-    return file != nullptr ? file->GetPosition() : 0;
+    return HeldFilePosition(entry);
 }
 
 bool MemoryFileSystem::SetFileLength(FileEntryData& entry, uint64_t length)

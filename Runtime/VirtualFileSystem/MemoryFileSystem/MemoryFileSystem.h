@@ -77,7 +77,7 @@ private:
     NodeMap::iterator FirstInside(const core::string& key);
     static bool IsInside(const core::string& key, const core::string& directoryKey);
     void DeleteNode(NodeMap::iterator it);
-    static MemoryFile* OpenFile(FileEntryData& entry) { return static_cast<MemoryFile*>(entry.handlerData); }
+    static MemoryFile* OpenFile(FileEntryData& entry) { return static_cast<MemoryFile*>(HeldFile(entry)); }
 
     core::string m_Root;
     Mutex m_Mutex;
