@@ -6,13 +6,13 @@
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
-#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryTransferBase.h"
 
-class BinaryReadTransfer : public TransferBase
+class BinaryReadTransfer : public BinaryTransferBase<BinaryReadTransfer>
 {
 public:
     explicit BinaryReadTransfer(int32_t options = kNoTransferInstructionFlags, MemLabelId label = kMemDefault)
-        : TransferBase(options, label)
+        : BinaryTransferBase(options, label)
     {
     }
 
@@ -20,30 +20,8 @@ public:
 
     static constexpr bool IsReading() { return true; }
 
-    template<typename T>
-    void TransferObject(T& object)
-    {
-        VersionScope scope(*this);
-        object.Transfer(*this);
-    }
-
-    template<typename T>
-    void Transfer(T& data, const char* name, int32_t metaFlags = kNoTransferFlags)
-    {
-        if constexpr (SerializeTraits<T>::kIsBasicType)
-            SerializeTraits<T>::Transfer(data, *this);
-        else
-        {
-            VersionScope scope(*this);
-            SerializeTraits<T>::Transfer(data, *this);
-        }
-    }
-
-    void BeginTransfer(const char*, const char*, const void*, int32_t) {}
-    void EndTransfer() {}
     // Reads the element count; a count that cannot fit the rest of the window becomes 0.
     void BeginArrayTransfer(const char*, const char*, int32_t& count, int32_t) { count = ReadCount(1); }
-    void EndArrayTransfer() {}
     void Align() { m_Cache.Align(); }
 
     template<typename T>

@@ -4,14 +4,14 @@
 #include "Runtime/Serialize/SerializationCaching/CachedWriter.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
-#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryTransferBase.h"
 
-class BinaryWriteTransfer : public TransferBase
+class BinaryWriteTransfer : public BinaryTransferBase<BinaryWriteTransfer>
 {
 public:
     // buildTarget and targetFlags are carried for the creator (the in-memory copy passes -2, 0).
     explicit BinaryWriteTransfer(int32_t options = kNoTransferInstructionFlags, int32_t buildTarget = -2, int32_t targetFlags = 0)
-        : TransferBase(options)
+        : BinaryTransferBase(options)
         , m_BuildTarget(buildTarget)
         , m_TargetFlags(targetFlags)
     {
@@ -23,30 +23,7 @@ public:
 
     static constexpr bool IsWriting() { return true; }
 
-    // The entry of an object: its transfer function.
-    template<typename T>
-    void TransferObject(T& object)
-    {
-        VersionScope scope(*this);
-        object.Transfer(*this);
-    }
-
-    template<typename T>
-    void Transfer(T& data, const char* name, int32_t metaFlags = kNoTransferFlags)
-    {
-        if constexpr (SerializeTraits<T>::kIsBasicType)
-            SerializeTraits<T>::Transfer(data, *this);
-        else
-        {
-            VersionScope scope(*this);
-            SerializeTraits<T>::Transfer(data, *this);
-        }
-    }
-
-    void BeginTransfer(const char*, const char*, const void*, int32_t) {}
-    void EndTransfer() {}
     void BeginArrayTransfer(const char*, const char*, int32_t& count, int32_t) { m_Cache.Write(count); }
-    void EndArrayTransfer() {}
     void Align() { m_Cache.Align(); }
 
     template<typename T>
