@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ManagedGCHandle.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/ManagedFields.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 namespace
@@ -29,24 +30,8 @@ static_assert(sizeof(ManagedContactPoint) == 36, "the managed layout");
 ManagedGCHandle s_ReusedCollision;
 ManagedGCHandle s_ReusedContacts;
 
-char* FieldAddress(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name)
-{
-    ScriptingFieldPtr field = ScriptingClassGetField(klass, name);
-    return field != nullptr ? reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field) : nullptr;
-}
-
-template<typename T>
-void SetValue(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, const T& value)
-{
-    if (char* at = FieldAddress(object, klass, name))
-        std::memcpy(at, &value, sizeof(T));
-}
-
-void SetReference(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, ScriptingObjectPtr value)
-{
-    if (char* at = FieldAddress(object, klass, name))
-        ScriptingStoreReference(reinterpret_cast<ScriptingObjectPtr*>(at), value);
-}
+using managed_fields::SetReference;
+using managed_fields::SetValue;
 
 int32_t InstanceIDOf(const Collider* collider)
 {

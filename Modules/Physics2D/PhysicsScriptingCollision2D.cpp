@@ -6,28 +6,13 @@
 #include "Modules/Physics2D/Public/Collider2D.h"
 #include "Modules/Physics2D/Public/Rigidbody2D.h"
 #include "Runtime/Scripting/Physics2DScriptingClasses.h"
+#include "Runtime/ScriptingBackend/ManagedFields.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 namespace
 {
-char* FieldAddress(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name)
-{
-    ScriptingFieldPtr field = ScriptingClassGetField(klass, name);
-    return field != nullptr ? reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field) : nullptr;
-}
-
-template<typename T>
-void SetValue(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, const T& value)
-{
-    if (char* at = FieldAddress(object, klass, name))
-        std::memcpy(at, &value, sizeof(T));
-}
-
-void SetReference(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name, ScriptingObjectPtr value)
-{
-    if (char* at = FieldAddress(object, klass, name))
-        ScriptingStoreReference(reinterpret_cast<ScriptingObjectPtr*>(at), value);
-}
+using managed_fields::SetReference;
+using managed_fields::SetValue;
 
 int32_t InstanceIDOf(const Object* object)
 {
