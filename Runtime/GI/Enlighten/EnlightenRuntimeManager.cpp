@@ -49,6 +49,25 @@ Geo::GeoGuid FirstSixteenBytes(const void* object)
     return id;
 }
 
+// Loads the record of each hash from the GI folder and adds it to the scene's staged list under the
+// store lock; a record that does not load is freed and left out.
+template<typename Staged>
+void StageLoadedRecords(Mutex& storeLock, Staged& staged, int32_t scene, core::string_ref giFolder, const SortedHashSet& hashes)
+{
+    for (const SortedHashSet::Entry& entry : hashes.GetEntries())
+    {
+        typename Staged::mapped_type::value_type data;
+        if (!data.Load(giFolder, entry.hash))
+        {
+            data.Destroy();
+            continue;
+        }
+        storeLock.Lock();
+        staged[scene].push_back(data);
+        storeLock.Unlock();
+    }
+}
+
 const char* HashText(const Hash128& hash, core::string& storage)
 {
     storage = Hash128ToString(hash);
@@ -235,34 +254,12 @@ int32_t EnlightenRuntimeManager::SetEnvironmentData(const dynamic_array<float>& 
 
 void EnlightenRuntimeManager::StageSceneSystems(int32_t scene, core::string_ref giFolder, const SortedHashSet& hashes)
 {
-    for (const SortedHashSet::Entry& entry : hashes.GetEntries())
-    {
-        RadiosityData data;
-        if (!data.Load(giFolder, entry.hash))
-        {
-            data.Destroy();
-            continue;
-        }
-        m_StoreLock.Lock();
-        m_StagedSystems[scene].push_back(data);
-        m_StoreLock.Unlock();
-    }
+    StageLoadedRecords(m_StoreLock, m_StagedSystems, scene, giFolder, hashes);
 }
 
 void EnlightenRuntimeManager::StageSceneProbeSets(int32_t scene, core::string_ref giFolder, const SortedHashSet& hashes)
 {
-    for (const SortedHashSet::Entry& entry : hashes.GetEntries())
-    {
-        ProbeSetData data;
-        if (!data.Load(giFolder, entry.hash))
-        {
-            data.Destroy();
-            continue;
-        }
-        m_StoreLock.Lock();
-        m_StagedProbeSets[scene].push_back(data);
-        m_StoreLock.Unlock();
-    }
+    StageLoadedRecords(m_StoreLock, m_StagedProbeSets, scene, giFolder, hashes);
 }
 
 void EnlightenRuntimeManager::CommitSceneData(int32_t scene)
