@@ -189,11 +189,7 @@ int32_t TransformChangeDispatch::RegisterSystemForTypes(const char* name, const 
         return -1;
     const uint64_t bit = uint64_t(1) << handle;
     m_TypeInterestSystems |= bit;
-    m_TypeInterest[static_cast<int32_t>(base.runtimeTypeIndex)] |= bit;
-    dynamic_array<const ClassType*> derived(kMemTempAlloc);
-    GetTypeManager().FindAllDerivedClasses(base, derived, true);
-    for (const ClassType* type : derived)
-        m_TypeInterest[static_cast<int32_t>(type->runtimeTypeIndex)] |= bit;
+    AddClassAndDerivedInterest(m_TypeInterest, base, bit);
     return handle;
 }
 

@@ -160,11 +160,7 @@ int32_t TransformHierarchyChangeDispatch::RegisterSystemForTypes(const char* nam
         return -1;
     const uint32_t bit = 1u << handle;
     m_TypeInterestSystems |= bit;
-    m_TypeInterest[static_cast<int32_t>(base.runtimeTypeIndex)] |= bit;
-    dynamic_array<const ClassType*> derived(kMemTempAlloc);
-    GetTypeManager().FindAllDerivedClasses(base, derived, true);
-    for (const ClassType* type : derived)
-        m_TypeInterest[static_cast<int32_t>(type->runtimeTypeIndex)] |= bit;
+    AddClassAndDerivedInterest(m_TypeInterest, base, bit);
     return handle;
 }
 
