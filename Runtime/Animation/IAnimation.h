@@ -70,6 +70,17 @@ public:
     virtual core::string CurveAttributeToSerializedPath(const BoundCurve& bound) const = 0;
 };
 
+// A binding whose curves are object references only: float curves read 0 and write nothing, and it
+// converts no serialized property paths.
+class ObjectReferenceAnimationBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float) const override {}
+    core::string SerializedPropertyPathToCurveAttribute(Object&, const char*) const override { return core::string(kMemString); }
+    core::string CurveAttributeToSerializedPath(const BoundCurve&) const override { return core::string(kMemString); }
+};
+
 class IAnimation
 {
 public:

@@ -20,17 +20,13 @@ inline constexpr uint32_t kMaterialBindingComponentShift = 28;
 inline constexpr uint32_t kMaterialBindingColor = 0x40000000u;
 inline constexpr uint32_t kMaterialBindingFloat = 0x80000000u;
 
-class RendererAnimationBinding : public IAnimationBinding
+class RendererAnimationBinding : public ObjectReferenceAnimationBinding
 {
 public:
-    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
-    void SetFloatValue(const BoundCurve&, float) const override {}
     void SetPPtrValue(const BoundCurve& bound, InstanceID value) const override;
     InstanceID GetPPtrValue(const BoundCurve& bound) const override;
     bool GenerateBinding(const core::string& attribute, bool pptrCurve, GenericBinding& outputBinding) const override;
     const ClassType* BindValue(Object& target, const GenericBinding& inputBinding, BoundCurve& bound) const override;
-    core::string SerializedPropertyPathToCurveAttribute(Object&, const char*) const override { return core::string(kMemString); }
-    core::string CurveAttributeToSerializedPath(const BoundCurve&) const override { return core::string(kMemString); }
 };
 
 class RendererMaterialAnimationBinding : public IAnimationBinding

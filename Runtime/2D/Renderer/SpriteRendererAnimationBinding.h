@@ -7,11 +7,9 @@
 // The binding kind under which the animation module knows the sprite renderer's binding.
 inline constexpr int32_t kSpriteRendererAnimationBindingKind = 23;
 
-class SpriteRendererAnimationBinding : public IAnimationBinding
+class SpriteRendererAnimationBinding : public ObjectReferenceAnimationBinding
 {
 public:
-    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
-    void SetFloatValue(const BoundCurve&, float) const override {}
     // Shows the sprite of the instance ID on the bound renderer.
     void SetPPtrValue(const BoundCurve& bound, InstanceID value) const override;
     // The instance ID of the sprite the bound renderer shows.
@@ -20,8 +18,6 @@ public:
     bool GenerateBinding(const core::string& attribute, bool pptrCurve, GenericBinding& outputBinding) const override;
     // Binds the curve to the renderer; the value type is always the sprite class.
     const ClassType* BindValue(Object& target, const GenericBinding& inputBinding, BoundCurve& bound) const override;
-    core::string SerializedPropertyPathToCurveAttribute(Object&, const char*) const override { return core::string(kMemString); }
-    core::string CurveAttributeToSerializedPath(const BoundCurve&) const override { return core::string(kMemString); }
 };
 
 // Creates and registers the binding when an animation module is present and none exists yet
