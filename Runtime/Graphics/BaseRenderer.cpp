@@ -279,6 +279,17 @@ void BaseRenderer::ClearProbeData(RenderNode& node)
     node.reflectionProbeA = -1;
 }
 
+void BaseRenderer::ClearNodeCallbacks(RenderNode& node)
+{
+    node.customData = nullptr;
+    node.executeCallback = nullptr;
+    node.executeCallback2 = nullptr;
+    node.batchedExecuteCallback = nullptr;
+    node.cleanupCallback = nullptr;
+    node.batchingFlags = 0;
+    node.batchingKey = 0;
+}
+
 void BaseRenderer::FlattenMaterials(const BaseRenderer& renderer, PageBumpAllocator& allocator, RenderNode& node)
 {
     const int32_t count = renderer.GetMaterialCount();

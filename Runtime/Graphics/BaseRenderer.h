@@ -311,6 +311,8 @@ public:
                                  RenderNode& node);
     static void ClearProbeData(RenderNode& node);
     static void FlattenMaterials(const BaseRenderer& renderer, PageBumpAllocator& allocator, RenderNode& node);
+    // A node drawn by the render loop itself: no custom data, callbacks or batching.
+    static void ClearNodeCallbacks(RenderNode& node);
     // False while a material of the renderer has shared data that is not ready, or a slot names
     // an object that is not loaded (job preparers leave such nodes to the main thread).
     static bool AreMaterialsReady(const BaseRenderer& renderer);

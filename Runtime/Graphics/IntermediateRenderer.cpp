@@ -81,13 +81,7 @@ void IntermediateRenderer::FlattenIntermediateNode(RenderNode& node, const Rende
     node.rendererInstanceID = kInstanceIDNone;
     ClearProbeData(node);
     FlattenMaterials(*this, *args.allocator, node);
-    node.customData = nullptr;
-    node.executeCallback = nullptr;
-    node.executeCallback2 = nullptr;
-    node.batchedExecuteCallback = nullptr;
-    node.cleanupCallback = nullptr;
-    node.batchingFlags = 0;
-    node.batchingKey = 0;
+    ClearNodeCallbacks(node);
 }
 
 uint32_t IntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddArgs& args)

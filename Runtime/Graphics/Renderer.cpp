@@ -575,13 +575,7 @@ void Renderer::FlattenRendererNode(RenderNode& node, const RenderNodeAddArgs& ar
     else
         ClearProbeData(node);
     FlattenMaterials(*this, allocator, node);
-    node.customData = nullptr;
-    node.executeCallback = nullptr;
-    node.executeCallback2 = nullptr;
-    node.batchedExecuteCallback = nullptr;
-    node.cleanupCallback = nullptr;
-    node.batchingFlags = 0;
-    node.batchingKey = 0;
+    ClearNodeCallbacks(node);
 }
 
 uint32_t Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddArgs& args)
