@@ -73,6 +73,34 @@ float SizeOf(const ParticleSystemParticles& p, size_t i)
         s = std::max(s, std::max(size[1][i], size[2][i]));
     return s;
 }
+
+// The first collision plane particle i meets this step: false when its step is too short or it
+// meets none (or moves along the plane); otherwise the plane, the particle's position and motion,
+// and the point where it meets the plane.
+bool FirstPlaneHit(const ParticleSystemUpdateData& data, const ParticleSystemParticles& p, float radiusFactor, size_t i, const float deltaTime4[4],
+                   const CollisionPlane*& hitPlane, Vector3f& position, Vector3f& motion, Vector3f& hitPoint)
+{
+    if (!(deltaTime4[i % 4] >= kMinTimeStep))
+        return false;
+    const Vector3f v = MotionOf(p, i);
+    position = PositionOf(p, i);
+    const float radius = SizeOf(p, i) * radiusFactor;
+    for (const CollisionPlane& plane : data.collisionPlanes)
+    {
+        const float d = Dot(plane.normal, position) + plane.distance;
+        if (!(d <= radius))
+            continue;
+        const float vn = Dot(v, plane.normal);
+        if (vn == 0.0f)
+            continue;
+        const float t = -(d - radius) / vn;
+        hitPlane = &plane;
+        motion = v;
+        hitPoint = position + v * t;
+        return true;
+    }
+    return false;
+}
 }
 
 CollisionModule::CollisionModule(MemLabelId label)
@@ -216,30 +244,18 @@ void CollisionModule::DetectPlaneCollisions(ParticleCollisionHits& hits, const P
 {
     for (size_t i = from; i < to; ++i)
     {
-        if (!(deltaTime4[i % 4] >= kMinTimeStep))
+        const CollisionPlane* plane;
+        Vector3f position, v, point;
+        if (!FirstPlaneHit(data, p, parameters.radiusFactor, i, deltaTime4, plane, position, v, point))
             continue;
-        const Vector3f v = MotionOf(p, i);
-        const Vector3f position = PositionOf(p, i);
-        const float radius = SizeOf(p, i) * parameters.radiusFactor;
-        for (const CollisionPlane& plane : data.collisionPlanes)
-        {
-            const float d = Dot(plane.normal, position) + plane.distance;
-            if (!(d <= radius))
-                continue;
-            const float vn = Dot(v, plane.normal);
-            if (vn == 0.0f)
-                continue;
-            const float t = -(d - radius) / vn;
-            ParticleCollisionRecord hit;
-            hit.particleIndex = int32_t(i);
-            hit.start = position;
-            hit.direction = v;
-            hit.normal = plane.normal;
-            hit.position = position + v * t;
-            hit.colliderInstanceID = hit.receiverInstanceID = plane.transformInstanceID;
-            hits.push_back(hit);
-            break;
-        }
+        ParticleCollisionRecord hit;
+        hit.particleIndex = int32_t(i);
+        hit.start = position;
+        hit.direction = v;
+        hit.normal = plane->normal;
+        hit.position = point;
+        hit.colliderInstanceID = hit.receiverInstanceID = plane->transformInstanceID;
+        hits.push_back(hit);
     }
 }
 
@@ -618,37 +634,14 @@ void CollisionModule::CollideWithPlanes(ParticleSystemUpdateData& data, Particle
         damp = factors.damp[lane];
     };
     const auto collideOne = [&](size_t i) {
-        if (!(deltaTime4[i % 4] >= kMinTimeStep))
+        const CollisionPlane* plane;
+        Vector3f position, v, point;
+        if (!FirstPlaneHit(data, p, parameters.radiusFactor, i, deltaTime4, plane, position, v, point))
             return;
-        const Vector3f v = MotionOf(p, i);
-        const Vector3f position = PositionOf(p, i);
-        const float radius = SizeOf(p, i) * parameters.radiusFactor;
-        for (const CollisionPlane& plane : data.collisionPlanes)
-        {
-            const float d = Dot(plane.normal, position) + plane.distance;
-            if (!(d <= radius))
-                continue;
-            const float vn = Dot(v, plane.normal);
-            if (vn == 0.0f)
-                continue;
-            const float t = -(d - radius) / vn;
-            float keep, loss, damp;
-            nextFactors(keep, loss, damp);
-            RespondToHit(data,
-                         p,
-                         parameters,
-                         i,
-                         v,
-                         position,
-                         plane.normal,
-                         position + v * t,
-                         keep,
-                         loss,
-                         damp,
-                         plane.transformInstanceID,
-                         plane.transformInstanceID);
-            return;
-        }
+        float keep, loss, damp;
+        nextFactors(keep, loss, damp);
+        RespondToHit(
+            data, p, parameters, i, v, position, plane->normal, point, keep, loss, damp, plane->transformInstanceID, plane->transformInstanceID);
     };
 
     const ParticleSystemParticles::FloatArray* sizes = p.m_UsesCurrentSize ? p.m_CurrentSize : p.m_StartSize;
