@@ -24,6 +24,16 @@ struct ParticleCollisionPacket
     float startX[4], startY[4], startZ[4];
     float endX[4], endY[4], endZ[4];
     float radius[4];
+
+    // A lane past the last particle: lane 0's sweep again, under the index given (the end of the
+    // range), so that every query of a packet has four valid lanes.
+    void RepeatFirstLane(int lane, int32_t index)
+    {
+        particleIndex[lane] = index;
+        startX[lane] = startX[0], startY[lane] = startY[0], startZ[lane] = startZ[0];
+        endX[lane] = endX[0], endY[lane] = endY[0], endZ[lane] = endZ[0];
+        radius[lane] = radius[0];
+    }
 };
 static_assert(sizeof(ParticleCollisionPacket) == 128, "a world-collision packet is 128 bytes");
 

@@ -287,10 +287,7 @@ void CollisionModule::DetectWorldCollisions(ParticleCollisionHits& hits, Particl
                 const size_t i = start + b * 4 + size_t(lane);
                 if (i >= end)
                 {
-                    packet.particleIndex[lane] = int32_t(end);
-                    packet.startX[lane] = packet.startX[0], packet.startY[lane] = packet.startY[0], packet.startZ[lane] = packet.startZ[0];
-                    packet.endX[lane] = packet.endX[0], packet.endY[lane] = packet.endY[0], packet.endZ[lane] = packet.endZ[0];
-                    packet.radius[lane] = packet.radius[0];
+                    packet.RepeatFirstLane(lane, int32_t(end));
                     continue;
                 }
                 const Vector3f position = PositionOf(p, i);

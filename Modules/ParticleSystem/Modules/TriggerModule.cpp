@@ -121,10 +121,7 @@ void TriggerModule::Update(ParticleSystemUpdateData& data, ParticleSystemParticl
             packet.touches[lane] = 0;
             if (i >= to)
             {
-                packet.particleIndex[lane] = int32_t(to);
-                packet.startX[lane] = packet.startX[0], packet.startY[lane] = packet.startY[0], packet.startZ[lane] = packet.startZ[0];
-                packet.endX[lane] = packet.endX[0], packet.endY[lane] = packet.endY[0], packet.endZ[lane] = packet.endZ[0];
-                packet.radius[lane] = packet.radius[0];
+                packet.RepeatFirstLane(lane, int32_t(to));
                 continue;
             }
             Vector3f current(p.m_Position[0][i], p.m_Position[1][i], p.m_Position[2][i]);
