@@ -96,6 +96,21 @@ private:
     void ReportUnhandledCommand(uint32_t id);
     // Executes one decoded command on the real device; true for stop.
     bool Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& command);
+    // One group of commands each; false when the command is not of the group.
+    bool ExecuteSynchronisation(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteFixedFunctionState(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteTransformsAndViewport(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteShaderInputs(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteBuffers(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteSharedObjects(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteDynamicBuffer(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteDraws(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteRenderSurfaces(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteTextures(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteFramesAndStats(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteReadback(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteCompute(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
+    bool ExecuteSparseTextures(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& command);
     void CallDisplayList(ThreadedStreamBuffer& stream, ThreadedDisplayList& list);
     GfxBuffer* FindBuffer(int32_t bufferID) const
     {

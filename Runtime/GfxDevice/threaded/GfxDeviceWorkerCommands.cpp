@@ -266,14 +266,11 @@ int32_t GfxDeviceWorker::GetBackBufferSize(bool width) const
     return int32_t(width ? size & 0xffff : size >> 16);
 }
 
-bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
+// Synchronisation.
+bool GfxDeviceWorker::ExecuteSynchronisation(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& c)
 {
-    GfxDevice& device = *GetRealDevice();
     switch (c.id)
     {
-        // Synchronisation.
-        case kGfxCmd_Quit: SignalCommandDone(); return true;
-        case kGfxCmd_EndOfList: PublishReadPosition(stream); return true;
         case kGfxCmd_ReleaseThreadOwnership:
             device.AcquireThreadOwnership();
             SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
@@ -314,8 +311,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             break;
         }
         case kGfxCmd_CallDisplayList: CallDisplayList(stream, *c.P<ThreadedDisplayList>(0)); break;
+        default: return false;
+    }
+    return true;
+}
 
-        // Global switches and fixed-function state.
+// Global switches and fixed-function state.
+bool GfxDeviceWorker::ExecuteFixedFunctionState(ThreadedStreamBuffer&, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_InvalidateState: device.InvalidateState(); break;
         case kGfxCmd_SetDeviceIntSetting: device.SetDeviceIntSetting(c.I(0)); break;
         case kGfxCmd_Clear: device.Clear(c.U32(0), ColorRGBAf(c.F(1), c.F(2), c.F(3), c.F(4)), c.F(5), c.I(6)); break;
@@ -342,8 +347,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_SetForceCullMode: device.SetForceCullMode(c.I(0)); break;
         case kGfxCmd_SetWireframe: device.SetWireframe(c.I(0) != 0); break;
         case kGfxCmd_SetGlobalDepthBias: device.SetGlobalDepthBias(c.F(0), c.F(1)); break;
+        default: return false;
+    }
+    return true;
+}
 
-        // Transforms, viewport and scissor.
+// Transforms, viewport and scissor.
+bool GfxDeviceWorker::ExecuteTransformsAndViewport(ThreadedStreamBuffer&, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_SetWorldMatrix: device.SetWorldMatrix(c.Copy<Matrix4x4f>(0)); break;
         case kGfxCmd_SetViewMatrix: device.SetViewMatrix(c.Copy<Matrix4x4f>(0)); break;
         case kGfxCmd_SetProjectionMatrix: device.SetProjectionMatrix(c.Copy<Matrix4x4f>(0)); break;
@@ -371,8 +384,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_SetViewport: device.SetViewport(Rect(c, 0)); break;
         case kGfxCmd_SetScissorRect: device.SetScissorRect(Rect(c, 0)); break;
         case kGfxCmd_DisableScissor: device.DisableScissor(); break;
+        default: return false;
+    }
+    return true;
+}
 
-        // Textures, shaders and constant buffers.
+// Textures, shaders and constant buffers.
+bool GfxDeviceWorker::ExecuteShaderInputs(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_SetTextures: device.SetTextures(c.I(0), c.I(1), reinterpret_cast<const GfxTextureBinding*>(c.D(2))); break;
         case kGfxCmd_SetSamplers: device.SetSamplers(c.I(0), c.I(1), reinterpret_cast<const GfxSamplerBinding*>(c.D(2))); break;
         case kGfxCmd_SetTextureParams: device.SetTextureParams(c.Tex(0), *reinterpret_cast<const GfxTextureParams*>(c.D(1))); break;
@@ -410,8 +431,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_SetConstantBuffers:
             device.SetConstantBuffers(reinterpret_cast<const uint64_t*>(c.D(1)), reinterpret_cast<const uint64_t*>(c.D(2)), int32_t(c.U(0)), c.I(3));
             break;
+        default: return false;
+    }
+    return true;
+}
 
-        // Buffers.
+// Buffers.
+bool GfxDeviceWorker::ExecuteBuffers(ThreadedStreamBuffer&, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_InitializeBuffer:
             if (GfxBuffer* buffer = c.P<GfxBuffer>(0))
                 m_BuffersByID[buffer->GetBufferID()] = buffer;
@@ -432,8 +461,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             break;
         case kGfxCmd_CopyBuffer: device.CopyBuffer(c.P<GfxBuffer>(0), c.P<GfxBuffer>(1)); break;
         case kGfxCmd_UpdateSkinPoseBuffer: device.UpdateSkinPoseBuffer(c.P<GfxBuffer>(0), c.P<GfxSkinPoseData>(1)); break;
+        default: return false;
+    }
+    return true;
+}
 
-        // Shared objects: the client raised a reference before writing; the last drop destroys.
+// Shared objects: the client raised a reference before writing; the last drop destroys.
+bool GfxDeviceWorker::ExecuteSharedObjects(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_ReleaseSharedMeshData: device.ReleaseSharedMeshData(c.P<SharedMeshData>(0)); break;
         case kGfxCmd_ReleaseSharedTextureData: device.ReleaseSharedTextureData(c.P<const SharedTextureData>(0)); break;
         case kGfxCmd_ReleaseSharedObject: device.ReleaseSharedObject(c.P<GfxSharedObject>(0)); break;
@@ -470,8 +507,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             ScheduleDynamicJob(device, c);
             PublishReadPosition(stream);
             break;
+        default: return false;
+    }
+    return true;
+}
 
-        // The dynamic buffer's chunks (ThreadedDynamicVBO.h).
+// The dynamic buffer's chunks (ThreadedDynamicVBO.h).
+bool GfxDeviceWorker::ExecuteDynamicBuffer(ThreadedStreamBuffer&, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_DynamicVBOReleaseChunk: m_ReplayedChunk.Finish(device, c); break;
         case kGfxCmd_DynamicVBODrawChunk:
             // A chunk the real buffer did not grant is not drawn (its last chunk would be, again).
@@ -488,8 +533,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
                 vbo->ReleaseBuffers();
             break;
         case kGfxCmd_FinishFrameCommands: device.FinishFrameCommands(); break;
+        default: return false;
+    }
+    return true;
+}
 
-        // Draws.
+// Draws.
+bool GfxDeviceWorker::ExecuteDraws(ThreadedStreamBuffer&, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_DrawBuffersStereoAware:
             device.DrawBuffersStereoAware(c.P<GfxBuffer>(0),
                                           c.U32(1),
@@ -526,8 +579,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_ImmediateTexCoord: device.ImmediateTexCoord(c.I(0), c.F(1), c.F(2), c.F(3)); break;
         case kGfxCmd_ImmediateBegin: device.ImmediateBegin(c.U32(0), c.U32(1)); break;
         case kGfxCmd_ImmediateEnd: device.ImmediateEnd(); break;
+        default: return false;
+    }
+    return true;
+}
 
-        // Render surfaces and targets.
+// Render surfaces and targets.
+bool GfxDeviceWorker::ExecuteRenderSurfaces(ThreadedStreamBuffer&, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_AllocRenderSurface: Client(c, 0)->real = device.AllocRenderSurface(c.B(1)); break;
         case kGfxCmd_DeallocRenderSurface:
             device.DeallocRenderSurface(RealSurfaceOf(Client(c, 0)));
@@ -573,8 +634,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             break;
         case kGfxCmd_SetRenderSurfaceName: device.SetRenderSurfaceName(RealSurfaceOf(Client(c, 0)), reinterpret_cast<const char*>(c.D(2))); break;
         case kGfxCmd_SetBufferName: device.SetBufferName(c.P<GfxBuffer>(0), reinterpret_cast<const char*>(c.D(2))); break;
+        default: return false;
+    }
+    return true;
+}
 
-        // Textures.
+// Textures.
+bool GfxDeviceWorker::ExecuteTextures(ThreadedStreamBuffer&, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_UploadTexture2D: device.UploadTexture2D(c.Tex(0), c.I(1), c.D(9), c.U(2), c.I(3), c.I(4), c.U32(5), c.I(6), c.U32(7)); break;
         case kGfxCmd_UploadTextureSubData2D: device.UploadTextureSubData2D(c.Tex(0), c.D(9), c.U(1), c.I(2), Rect(c, 3), c.U32(7)); break;
         case kGfxCmd_UploadTextureCube: device.UploadTextureCube(c.Tex(0), c.D(7), c.U(1), c.I(2), c.U32(3), c.I(4), c.U32(6)); break;
@@ -603,8 +672,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_RegisterNativeTexture: device.RegisterNativeTexture(c.Tex(0), c.P<void>(1), c.I(2)); break;
         case kGfxCmd_UnregisterNativeTexture: device.UnregisterNativeTexture(c.Tex(0)); break;
         case kGfxCmd_SetTextureName: device.SetTextureName(c.Tex(0), reinterpret_cast<const char*>(c.D(2))); break;
+        default: return false;
+    }
+    return true;
+}
 
-        // Frames and statistics.
+// Frames and statistics.
+bool GfxDeviceWorker::ExecuteFramesAndStats(ThreadedStreamBuffer& stream, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_BeginFrame: device.BeginFrame(); break;
         case kGfxCmd_EndFrame: device.EndFrame(); break;
         case kGfxCmd_ExecuteOnRenderThread:
@@ -646,8 +723,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_ResetFrameStats: device.ResetFrameStats(); break;
         case kGfxCmd_SaveStats: device.SaveStats(); break;
         case kGfxCmd_RestoreStats: device.RestoreStats(); break;
+        default: return false;
+    }
+    return true;
+}
 
-        // Readback.
+// Readback.
+bool GfxDeviceWorker::ExecuteReadback(ThreadedStreamBuffer&, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_ReadbackImage:
             *c.P<uint8_t>(5) = device.ReadbackImage(c.I(0), c.I(1), c.I(2), c.I(3), *c.P<ImageReference>(4)) ? 1 : 0;
             SignalCommandDone();
@@ -682,8 +767,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
                 SignalCommandDone();
             break;
         }
+        default: return false;
+    }
+    return true;
+}
 
-        // Random-write targets and compute.
+// Random-write targets and compute.
+bool GfxDeviceWorker::ExecuteCompute(ThreadedStreamBuffer&, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_SetRandomWriteTargetTexture: device.SetRandomWriteTargetTexture(c.I(0), c.Tex(1)); break;
         case kGfxCmd_SetRandomWriteTargetBuffer: device.SetRandomWriteTargetBuffer(c.I(0), FindBuffer(c.I(1))); break;
         case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); break;
@@ -727,20 +820,44 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_SetComputeUniform:
             device.SetComputeUniform(c.P<ClientComputeProgram>(0)->real, c.Copy<GfxComputeUniform>(1), c.U32(2), c.D(3));
             break;
+        default: return false;
+    }
+    return true;
+}
 
-        // Sparse textures.
+// Sparse textures.
+bool GfxDeviceWorker::ExecuteSparseTextures(ThreadedStreamBuffer&, GfxDevice& device, GfxWorkerCommand& c)
+{
+    switch (c.id)
+    {
         case kGfxCmd_CreateSparseTexture:
             *c.P<GfxSparseTileSize>(5) = device.CreateSparseTexture(c.Tex(0), c.I(1), c.I(2), c.U32(3), c.I(4));
             SignalCommandDone();
             break;
         case kGfxCmd_UploadSparseTextureTile: device.UploadSparseTextureTile(c.Tex(0), c.I(1), c.I(2), c.I(3), c.U(4) != 0 ? c.D(5) : nullptr); break;
-
-        default:
-            // A command of the table the client never writes: its arguments were consumed, so the
-            // stream stays in step, but there is nothing to replay it with.
-            ErrorString(Format("Gfx command %s cannot be replayed on the render thread", GetGfxCommandInfo(c.id)->name).c_str());
-            break;
+        default: return false;
     }
+    return true;
+}
+bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
+{
+    GfxDevice& device = *GetRealDevice();
+    switch (c.id)
+    {
+        case kGfxCmd_Quit: SignalCommandDone(); return true;
+        case kGfxCmd_EndOfList: PublishReadPosition(stream); return true;
+        default: break;
+    }
+    // The groups in the order of how often a frame meets them.
+    if (ExecuteDraws(stream, device, c) || ExecuteFixedFunctionState(stream, device, c) || ExecuteTransformsAndViewport(stream, device, c) ||
+        ExecuteShaderInputs(stream, device, c) || ExecuteBuffers(stream, device, c) || ExecuteDynamicBuffer(stream, device, c) ||
+        ExecuteSharedObjects(stream, device, c) || ExecuteTextures(stream, device, c) || ExecuteRenderSurfaces(stream, device, c) ||
+        ExecuteSynchronisation(stream, device, c) || ExecuteFramesAndStats(stream, device, c) || ExecuteReadback(stream, device, c) ||
+        ExecuteCompute(stream, device, c) || ExecuteSparseTextures(stream, device, c))
+        return false;
+    // A command of the table the client never writes: its arguments were consumed, so the
+    // stream stays in step, but there is nothing to replay it with.
+    ErrorString(Format("Gfx command %s cannot be replayed on the render thread", GetGfxCommandInfo(c.id)->name).c_str());
     return false;
 }
 
