@@ -234,8 +234,9 @@ float DistanceOf<PxOverlapHit>(const PxOverlapHit&)
     return 0.0f;
 }
 
-// The query loop shared by all three: broad(box) says whether the shape's world box can be met,
-// exact(shape, pose, hitFlags, hit) makes the hit.
+// The query loop shared by all three: broad(box) says whether the shape's world box can be met
+// (and holds for every box containing one it holds for), exact(shape, pose, hitFlags, hit) makes
+// the hit. The shapes are visited in the scene's order.
 template<typename HitType, typename Broad, typename Exact>
 bool RunQuery(const PxScene& scene, PxHitCallback<HitType>& hits, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
               PxQueryFilterCallback* filter, Broad broad, Exact exact)
@@ -243,12 +244,16 @@ bool RunQuery(const PxScene& scene, PxHitCallback<HitType>& hits, PxHitFlags hit
     hits.hasBlock = false;
     hits.nbTouches = 0;
     std::vector<HitType> touches;
-    for (const KitQueryEntry& entry : KitSceneQueryEntries(scene))
+    const KitQueryShapes& shapes = KitSceneQueryShapes(scene);
+    std::vector<PxU32> candidates;
+    shapes.tree.Collect(shapes.boxes, broad, candidates);
+    for (PxU32 index : candidates)
     {
+        const KitQueryEntry& entry = shapes.entries[index];
         PxRigidActor* actor = entry.actor;
         PxShape* shape = entry.shape;
         const PxTransform& pose = entry.pose;
-        if (!QueriesShape(*shape, *actor, filterData.flags) || !broad(entry.bounds))
+        if (!QueriesShape(*shape, *actor, filterData.flags))
             continue;
         PxQueryHitType::Enum type = (filterData.flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
         PxHitFlags flags = hitFlags;

@@ -212,7 +212,7 @@ struct KitSceneState
     // the scene-query shapes with their world poses and boxes, as of the query epoch
     std::mutex queryLock;
     uint64_t queryEpoch = 0;
-    std::vector<KitQueryEntry> queryEntries;
+    KitQueryShapes queryShapes;
 
     std::vector<PendingContact> contacts;
     std::vector<PxTriggerPair> triggers;
@@ -302,24 +302,44 @@ void KitTouchQueries()
     s_QueryEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
-const std::vector<KitQueryEntry>& KitSceneQueryEntries(const PxScene& scene)
+const KitQueryShapes& KitSceneQueryShapes(const PxScene& scene)
 {
     KitSceneState& state = *const_cast<KitSceneState*>(KitAccess::State(scene));
     const uint64_t epoch = s_QueryEpoch.load(std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(state.queryLock);
+    KitQueryShapes& shapes = state.queryShapes;
     if (state.queryEpoch == epoch)
-        return state.queryEntries;
-    state.queryEntries.clear();
+        return shapes;
+    // the tree keeps its shape while the same shapes are listed in the same order
+    size_t count = 0;
+    bool sameEntries = true;
     for (PxRigidActor* actor : state.actors)
         for (PxShape* shape : KitAccess::Shapes(*actor))
         {
             if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
                 continue;
             const PxTransform pose = actor->getGlobalPose() * shape->getLocalPose();
-            state.queryEntries.push_back(KitQueryEntry{actor, shape, pose, KitShapeBounds(*shape, pose)});
+            const KitQueryEntry entry{actor, shape, pose, KitShapeBounds(*shape, pose)};
+            if (count < shapes.entries.size())
+            {
+                sameEntries = sameEntries && shapes.entries[count].actor == actor && shapes.entries[count].shape == shape;
+                shapes.entries[count] = entry;
+            }
+            else
+            {
+                sameEntries = false;
+                shapes.entries.push_back(entry);
+            }
+            ++count;
         }
+    sameEntries = sameEntries && count == shapes.entries.size();
+    shapes.entries.resize(count);
+    shapes.boxes.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        shapes.boxes[i] = shapes.entries[i].bounds;
+    shapes.tree.Update(shapes.boxes, sameEntries);
     state.queryEpoch = epoch;
-    return state.queryEntries;
+    return shapes;
 }
 
 bool KitSceneIsSimulating(const PxScene* scene)
