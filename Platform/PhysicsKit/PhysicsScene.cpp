@@ -159,7 +159,8 @@ struct StepEntry
     PxBounds3 bounds;
     PxShape* shape;
     PxTransform pose;
-    float speed; // of the shape's actor, times the step
+    float speed;   // of the shape's actor, times the step
+    int body = -1; // its actor's solver body, once the bodies are made
 };
 
 // A pair of the step's broad phase with its contacts.
@@ -597,6 +598,11 @@ void KitSceneState::Step()
         indexOf[&body] = int(bodies.size());
         bodies.push_back(b);
     }
+    for (StepEntry& entry : entries)
+    {
+        const auto at = indexOf.find(entry.shape->getActor());
+        entry.body = at == indexOf.end() ? -1 : at->second;
+    }
     auto velocityAt = [&](int index, const PxVec3& r) { return index < 0 ? PxVec3() : bodies[size_t(index)].v + bodies[size_t(index)].w.cross(r); };
     auto makeRow = [&](int b0, int b1, const PxVec3& r0, const PxVec3& r1, const PxVec3& direction) {
         Row row;
@@ -658,10 +664,9 @@ void KitSceneState::Step()
         if (!(f.e0->shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) || !(f.e1->shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE))
             continue;
         PxRigidActor* a0 = pair.shape0->getActor();
-        PxRigidActor* a1 = pair.shape1->getActor();
-        auto index0 = indexOf.find(a0), index1 = indexOf.find(a1);
-        const int b0 = index0 == indexOf.end() ? -1 : index0->second;
-        const int b1 = index1 == indexOf.end() ? -1 : index1->second;
+        const bool firstIsShape0 = f.e0->shape == pair.shape0;
+        const int b0 = firstIsShape0 ? f.e0->body : f.e1->body;
+        const int b1 = firstIsShape0 ? f.e1->body : f.e0->body;
         const bool free0 = b0 >= 0 && !bodies[size_t(b0)].kinematic, free1 = b1 >= 0 && !bodies[size_t(b1)].kinematic;
         if (!free0 && !free1)
             continue;
