@@ -1,6 +1,6 @@
-// Memory of a pile: N unit boxes at one point, so that every two of them touch, stepped once
-// (0.02 s, no gravity) in one run by
-// - the physics kit (its defaults);
+// Time and memory of a pile: N unit boxes at one point (200 and 2,000), so that every two of them
+// touch, stepped once (0.02 s, no gravity; only the step is timed) in one run by
+// - the physics kit (its defaults, with room for every pair);
 // - Bullet's discrete dynamics world (box shapes, its defaults otherwise).
 // Every allocation of the process is counted (global new and delete, the kit's allocator callback,
 // Bullet's aligned allocator), so each world's figure holds its own containers as well. Counters:
@@ -8,6 +8,7 @@
 // ("peak per pair") and the bytes the step left allocated per touching pair ("kept per pair").
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,8 @@ struct KitPile
         material = physics->createMaterial(0.5f, 0.5f, 0.0f);
         PxSceneDesc desc(physics->getTolerancesScale());
         desc.gravity = PxVec3(0, 0, 0);
+        // room for every pair of the pile (past the default bound for 2,000 boxes)
+        desc.maxNbPairs = std::max(desc.maxNbPairs, PxU32(size_t(count) * size_t(count - 1) / 2));
         scene = physics->createScene(desc);
         for (int i = 0; i < count; ++i)
         {
@@ -141,6 +144,12 @@ struct BulletPile
     }
     ~BulletPile()
     {
+        // every pair dropped in one pass first: removing a body walks every pair left
+        struct DropAll : btOverlapCallback
+        {
+            bool processOverlap(btBroadphasePair&) override { return true; }
+        } dropAll;
+        world.getPairCache()->processAllOverlappingPairs(&dropAll, &dispatcher);
         for (auto& body : bodies)
             world.removeRigidBody(body.get());
     }
@@ -169,13 +178,19 @@ void StepPile(benchmark::State& state)
     size_t pairs = 0, peak = 0, kept = 0;
     for (auto _ : state)
     {
-        Pile pile(count);
+        // only the step is timed
+        state.PauseTiming();
+        auto pile = std::make_unique<Pile>(count);
         const size_t before = s_Live.load();
         s_Peak.store(before);
-        pile.Step();
+        state.ResumeTiming();
+        pile->Step();
+        state.PauseTiming();
         peak = s_Peak.load() - before;
         kept = s_Live.load() - before;
-        pairs = pile.TouchingPairs();
+        pairs = pile->TouchingPairs();
+        pile.reset();
+        state.ResumeTiming();
     }
     const size_t expected = size_t(count) * size_t(count - 1) / 2;
     if (pairs != expected)
@@ -194,8 +209,12 @@ void PhysicsPile_BulletDiscreteWorld(benchmark::State& state)
     btAlignedAllocSetCustomAligned(&BulletAlloc, &CountedFree);
     StepPile<BulletPile>(state);
 }
-BENCHMARK(PhysicsPile_Kit)->Arg(200)->Arg(800)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(PhysicsPile_BulletDiscreteWorld)->Arg(200)->Arg(800)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhysicsPile_Kit)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhysicsPile_BulletDiscreteWorld)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 2,000 boxes (1,999,000 pairs, some 3 GB in the kit and 5 GB in Bullet) take about 25 s a run:
+// two runs, so that the program stays within a minute
+BENCHMARK(PhysicsPile_Kit)->Arg(2000)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhysicsPile_BulletDiscreteWorld)->Arg(2000)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
 } // namespace
 
 void* operator new(size_t size)

@@ -451,6 +451,19 @@ void Grow(PxBounds3& bounds, const PxVec3& p)
     }
 }
 
+// The box of a triangle, grown from the empty box as Grow does.
+PxBounds3 TriangleBounds(const PxVec3& a, const PxVec3& b, const PxVec3& c)
+{
+    const float big = std::numeric_limits<float>::max();
+    PxBounds3 bounds;
+    for (int k = 0; k < 3; ++k)
+    {
+        bounds.minimum[k] = std::min(std::min(std::min(big, a[k]), b[k]), c[k]);
+        bounds.maximum[k] = std::max(std::max(std::max(-big, a[k]), b[k]), c[k]);
+    }
+    return bounds;
+}
+
 // The tree over the triangles: nodes split at the median of their centres along their longest
 // axis until a node holds at most kLeafTriangles; children follow their parent.
 void BuildTree(const std::vector<PxVec3>& vertices, const std::vector<PxU32>& triangles, std::vector<PxTriangleMesh::Node>& nodes,
@@ -510,28 +523,45 @@ void BuildTree(const std::vector<PxVec3>& vertices, const std::vector<PxU32>& tr
 
 void PxTriangleMesh::overlapBounds(const PxBounds3& box, std::vector<PxU32>& out) const
 {
-    std::vector<PxU32> stack{0};
-    while (!stack.empty())
+    if (m_Nodes.empty() || !m_Nodes[0].bounds.intersects(box))
+        return;
+    // depth first, the second child before the first; children are tested before they are
+    // visited. A read tree need not be balanced, so the stack of first children waiting may grow
+    // past any fixed size: one per thread, kept between calls.
+    thread_local std::vector<PxU32> waiting;
+    waiting.clear();
+    PxU32 at = 0;
+    while (true)
     {
-        const Node& node = m_Nodes[stack.back()];
-        stack.pop_back();
-        if (!node.bounds.intersects(box))
-            continue;
+        const Node& node = m_Nodes[at];
         if (node.count == 0)
         {
-            stack.push_back(node.first);
-            stack.push_back(node.first + 1);
-            continue;
+            const bool first = m_Nodes[node.first].bounds.intersects(box), second = m_Nodes[node.first + 1].bounds.intersects(box);
+            if (second)
+            {
+                if (first)
+                    waiting.push_back(node.first);
+                at = node.first + 1;
+                continue;
+            }
+            if (first)
+            {
+                at = node.first;
+                continue;
+            }
         }
-        for (PxU32 i = node.first; i < node.first + node.count; ++i)
-        {
-            const PxU32 t = m_Leaves[i];
-            PxBounds3 bounds = EmptyBounds();
-            for (int k = 0; k < 3; ++k)
-                Grow(bounds, m_Vertices[m_Triangles[t * 3 + PxU32(k)]]);
-            if (bounds.intersects(box))
-                out.push_back(t);
-        }
+        else
+            for (PxU32 i = node.first; i < node.first + node.count; ++i)
+            {
+                const PxU32 t = m_Leaves[i];
+                const PxU32* corner = &m_Triangles[size_t(t) * 3];
+                if (TriangleBounds(m_Vertices[corner[0]], m_Vertices[corner[1]], m_Vertices[corner[2]]).intersects(box))
+                    out.push_back(t);
+            }
+        if (waiting.empty())
+            return;
+        at = waiting.back();
+        waiting.pop_back();
     }
 }
 

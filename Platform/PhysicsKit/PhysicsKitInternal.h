@@ -4,6 +4,7 @@
 #include <new>
 #include <unordered_map>
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsQueryTree.h"
 
 namespace physx
 {
@@ -178,6 +179,13 @@ struct KitQueryEntry
 // Every change that moves, adds, removes or reshapes a shape (or steps a scene) calls this: the
 // scenes' query entries are made again at their next query.
 void KitTouchQueries();
-// The scene-query shapes of the scene in actor order, made again when anything changed since.
-const std::vector<KitQueryEntry>& KitSceneQueryEntries(const PxScene& scene);
+// The scene-query shapes of a scene in actor order, their boxes and the tree over them.
+struct KitQueryShapes
+{
+    std::vector<KitQueryEntry> entries;
+    std::vector<PxBounds3> boxes; // the entries' boxes
+    KitQueryTree tree;
+};
+// The scene's query shapes, made again when anything changed since.
+const KitQueryShapes& KitSceneQueryShapes(const PxScene& scene);
 } // namespace physx

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <random>
 #include <thread>
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 #include "Platform/PhysicsKit/PhysicsKitTestSeam.h"
@@ -1526,6 +1527,101 @@ TEST_F(PhysicsKit, QueryFiltersChooseHitsAndTouchesComeInBatches)
     EXPECT_TRUE(mixed.hasBlock);
     EXPECT_EQ(mixed.block.shape->getQueryFilterData().word0, 2u);
     EXPECT_EQ(mixed.all.size(), 2u);
+}
+
+// Queries over a few hundred boxes find exactly the boxes they reach, touches in actor order,
+// while the boxes are added in shuffled order, moved a little, moved across the scene, removed,
+// added again and stepped.
+TEST_F(PhysicsKit, QueriesFindTheShapesTheyReachInActorOrderAsShapesMoveComeAndGo)
+{
+    constexpr int kColumns = 20, kRows = 15;
+    struct Placed
+    {
+        PxRigidStatic* actor;
+        int column, row;
+        float lift;
+    };
+    std::vector<Placed> placed; // in actor order
+    std::vector<int> cells(kColumns * kRows);
+    for (int i = 0; i < int(cells.size()); ++i)
+        cells[size_t(i)] = i;
+    std::mt19937 random(7);
+    std::shuffle(cells.begin(), cells.end(), random);
+    auto centre = [](const Placed& p) { return PxVec3(float(p.column), p.lift, float(p.row)); };
+    auto add = [&](int column, int row) {
+        PxRigidStatic* actor = s_Physics->createRigidStatic(PxTransform(PxVec3(float(column), 0, float(row))));
+        actor->attachShape(*s_Physics->createShape(PxBoxGeometry(PxVec3(0.4f)), *m_Material));
+        m_Scene->addActor(*actor);
+        m_Actors.push_back(actor);
+        placed.push_back({actor, column, row, 0.0f});
+    };
+    for (int cell : cells)
+        add(cell % kColumns, cell / kColumns);
+    auto check = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        const PxQueryFilterData touchAll(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::eNO_BLOCK);
+        // a ray along each row of cells (and one beyond the grid) touches its boxes in actor order
+        for (int row = -1; row <= kRows + 2; ++row)
+        {
+            std::vector<PxRigidActor*> expected, found;
+            for (const Placed& p : placed)
+                if (p.row == row && std::fabs(p.lift) < 0.3f)
+                    expected.push_back(p.actor);
+            Collect<PxRaycastHit> hits(7);
+            m_Scene->raycast(PxVec3(-5, 0, float(row)), PxVec3(1, 0, 0), 100, hits, PxHitFlag::ePOSITION, touchAll);
+            for (const PxRaycastHit& hit : hits.all)
+                found.push_back(hit.actor);
+            EXPECT_EQ(found, expected) << "row " << row;
+        }
+        for (const Placed& p : placed)
+        {
+            // a small sphere at the centre overlaps that box alone; one swept down meets its top
+            Collect<PxOverlapHit> overlaps(4);
+            m_Scene->overlap(PxSphereGeometry(0.3f), PxTransform(centre(p)), overlaps, touchAll);
+            ASSERT_EQ(overlaps.all.size(), 1u) << p.column << " " << p.row;
+            EXPECT_EQ(overlaps.all[0].actor, p.actor);
+            PxHitBuffer<PxSweepHit> sweep;
+            ASSERT_TRUE(m_Scene->sweep(PxSphereGeometry(0.05f), PxTransform(centre(p) + PxVec3(0, 5, 0)), PxVec3(0, -1, 0), 100, sweep));
+            EXPECT_EQ(sweep.block.actor, p.actor);
+            EXPECT_NEAR(sweep.block.distance, 4.55f, 1e-4f);
+        }
+    };
+    check("added");
+    for (Placed& p : placed)
+    {
+        p.lift = 0.05f;
+        p.actor->setGlobalPose(PxTransform(centre(p)));
+    }
+    check("moved a little");
+    // every box takes another's cell
+    std::shuffle(cells.begin(), cells.end(), random);
+    for (size_t i = 0; i < placed.size(); ++i)
+    {
+        placed[i].column = cells[i] % kColumns, placed[i].row = cells[i] / kColumns;
+        placed[i].actor->setGlobalPose(PxTransform(centre(placed[i])));
+    }
+    check("moved across");
+    for (size_t i = 0; i < placed.size(); i += 7)
+        m_Scene->removeActor(*placed[i].actor);
+    std::vector<Placed> kept;
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (i % 7 != 0)
+            kept.push_back(placed[i]);
+    placed = kept;
+    check("removed");
+    for (int i = 0; i < 30; ++i)
+        add(kColumns + 3 + i % 5, i / 5);
+    check("added again");
+    // a falling body is found where the step took it
+    PxRigidDynamic* body = Box(PxVec3(-10, 3, -10), PxVec3(0.4f));
+    Step(20);
+    const float top = body->getGlobalPose().p.y + 0.4f;
+    ASSERT_LT(top, 3.0f);
+    PxHitBuffer<PxRaycastHit> hit;
+    ASSERT_TRUE(m_Scene->raycast(PxVec3(-10, 10, -10), PxVec3(0, -1, 0), 100, hit));
+    EXPECT_EQ(hit.block.actor, body);
+    EXPECT_NEAR(hit.block.distance, 10.0f - top, 1e-4f);
+    check("stepped");
 }
 
 namespace

@@ -4,6 +4,7 @@
 // farther than it are handed over in batches.
 #include <algorithm>
 #include <cfloat>
+#include <deque>
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 namespace physx
@@ -12,6 +13,38 @@ namespace
 {
 constexpr int kMaxAdvanceSteps = 64;
 constexpr float kTouchDistance = 1e-5f;
+
+// An index list for one query of this thread, kept between queries so that a query allocates
+// nothing once the lists have grown; a query made inside another's filter callback takes the next.
+class ScratchList
+{
+public:
+    ScratchList()
+        : m_List(Take())
+    {
+        m_List.clear();
+    }
+    ~ScratchList() { --Depth(); }
+    ScratchList(const ScratchList&) = delete;
+    ScratchList& operator=(const ScratchList&) = delete;
+    std::vector<PxU32>& operator*() { return m_List; }
+    std::vector<PxU32>* operator->() { return &m_List; }
+
+private:
+    static size_t& Depth()
+    {
+        thread_local size_t depth = 0;
+        return depth;
+    }
+    static std::vector<PxU32>& Take()
+    {
+        thread_local std::deque<std::vector<PxU32>> lists; // a deque keeps its elements in place
+        if (Depth() == lists.size())
+            lists.emplace_back();
+        return lists[Depth()++];
+    }
+    std::vector<PxU32>& m_List;
+};
 
 bool QueriesShape(const PxShape& shape, const PxRigidActor& actor, PxQueryFlags flags)
 {
@@ -116,10 +149,9 @@ bool Advance(KitSupport solid, float radius, const KitSupport& target, const PxV
 
 // The nearest triangle of a mesh shape the ray hits (Moeller-Trumbore), from its front unless
 // both sides count.
-bool RaycastMesh(const PxShape& shape, const PxTransform& pose, const PxVec3& origin, const PxVec3& dir, float maxT, bool bothSides,
-                 PxRaycastHit& hit)
+bool RaycastMesh(const PxShape& shape, const PxTransform& pose, const PxBounds3& bounds, const PxVec3& origin, const PxVec3& dir, float maxT,
+                 bool bothSides, PxRaycastHit& hit)
 {
-    const PxBounds3 bounds = KitShapeBounds(shape, pose);
     float nearT = 0, farT = 0;
     int axis = -1;
     if (!RayBox(origin, dir, bounds.minimum, bounds.maximum, maxT, nearT, farT, axis))
@@ -129,10 +161,10 @@ bool RaycastMesh(const PxShape& shape, const PxTransform& pose, const PxVec3& or
                       PxVec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z))};
     segment.minimum -= PxVec3(1e-4f);
     segment.maximum += PxVec3(1e-4f);
-    std::vector<PxU32> triangles;
-    KitMeshTrianglesInBox(shape, pose, segment, triangles);
+    ScratchList triangles;
+    KitMeshTrianglesInBox(shape, pose, segment, *triangles);
     bool found = false;
-    for (PxU32 index : triangles)
+    for (PxU32 index : *triangles)
     {
         PxVec3 c[3];
         KitMeshTriangle(shape, pose, index, c);
@@ -234,8 +266,9 @@ float DistanceOf<PxOverlapHit>(const PxOverlapHit&)
     return 0.0f;
 }
 
-// The query loop shared by all three: broad(box) says whether the shape's world box can be met,
-// exact(shape, pose, hitFlags, hit) makes the hit.
+// The query loop shared by all three: broad(box) says whether the shape's world box can be met
+// (and holds for every box containing one it holds for), exact(shape, pose, box, hitFlags, hit)
+// makes the hit. The shapes are visited in the scene's order.
 template<typename HitType, typename Broad, typename Exact>
 bool RunQuery(const PxScene& scene, PxHitCallback<HitType>& hits, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
               PxQueryFilterCallback* filter, Broad broad, Exact exact)
@@ -243,12 +276,16 @@ bool RunQuery(const PxScene& scene, PxHitCallback<HitType>& hits, PxHitFlags hit
     hits.hasBlock = false;
     hits.nbTouches = 0;
     std::vector<HitType> touches;
-    for (const KitQueryEntry& entry : KitSceneQueryEntries(scene))
+    const KitQueryShapes& shapes = KitSceneQueryShapes(scene);
+    ScratchList candidates;
+    shapes.tree.Collect(shapes.boxes, broad, *candidates);
+    for (PxU32 index : *candidates)
     {
+        const KitQueryEntry& entry = shapes.entries[index];
         PxRigidActor* actor = entry.actor;
         PxShape* shape = entry.shape;
         const PxTransform& pose = entry.pose;
-        if (!QueriesShape(*shape, *actor, filterData.flags) || !broad(entry.bounds))
+        if (!QueriesShape(*shape, *actor, filterData.flags))
             continue;
         PxQueryHitType::Enum type = (filterData.flags & PxQueryFlag::eNO_BLOCK) ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
         PxHitFlags flags = hitFlags;
@@ -257,7 +294,7 @@ bool RunQuery(const PxScene& scene, PxHitCallback<HitType>& hits, PxHitFlags hit
         if (type == PxQueryHitType::eNONE)
             continue;
         HitType hit;
-        if (!exact(*shape, pose, flags, hit))
+        if (!exact(*shape, pose, entry.bounds, flags, hit))
             continue;
         hit.actor = actor;
         hit.shape = shape;
@@ -470,14 +507,14 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, float distanc
         int axis = -1;
         return RayBox(origin, unitDir, box.minimum, box.maximum, maxT, nearT, farT, axis);
     };
-    auto exact = [&](const PxShape& shape, const PxTransform& pose, PxHitFlags flags, PxRaycastHit& hit) {
+    auto exact = [&](const PxShape& shape, const PxTransform& pose, const PxBounds3& box, PxHitFlags flags, PxRaycastHit& hit) {
         hit.flags = flags;
         switch (shape.getGeometryType())
         {
             case PxGeometryType::eBOX: return RaycastBox(KitAccess::HalfExtents(shape), pose, origin, unitDir, maxT, hit);
             case PxGeometryType::eCONVEXMESH: return Advance(KitPointSupport(origin), 0.0f, KitShapeSupport(shape, pose), unitDir, maxT, hit);
             case PxGeometryType::eTRIANGLEMESH:
-                return RaycastMesh(shape, pose, origin, unitDir, maxT, (flags & PxHitFlag::eMESH_BOTH_SIDES) != 0, hit);
+                return RaycastMesh(shape, pose, box, origin, unitDir, maxT, (flags & PxHitFlag::eMESH_BOTH_SIDES) != 0, hit);
             default: return false;
         }
     };
@@ -511,7 +548,7 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
         int axis = -1;
         return RayBox(bounds.getCenter(), unitDir, grown.minimum, grown.maximum, maxT, nearT, farT, axis);
     };
-    auto exact = [&](const PxShape& shape, const PxTransform& shapePose, PxHitFlags flags, PxSweepHit& hit) {
+    auto exact = [&](const PxShape& shape, const PxTransform& shapePose, const PxBounds3&, PxHitFlags flags, PxSweepHit& hit) {
         hit.flags = flags;
         if (shape.getGeometryType() == PxGeometryType::eTRIANGLEMESH)
             return SweepMesh(solid, radius, bounds, shape, shapePose, unitDir, maxT, hit);
@@ -533,7 +570,7 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     if (!QueryPiece("overlap", geometry, pose, solid, radius, bounds))
         return false;
     auto broad = [&](const PxBounds3& box) { return box.intersects(bounds); };
-    auto exact = [&](const PxShape& shape, const PxTransform& shapePose, PxHitFlags, PxOverlapHit&) {
+    auto exact = [&](const PxShape& shape, const PxTransform& shapePose, const PxBounds3&, PxHitFlags, PxOverlapHit&) {
         if (shape.getGeometryType() == PxGeometryType::eTRIANGLEMESH)
             return OverlapsMesh(solid, radius, bounds, shape, shapePose);
         if (shape.getGeometryType() != PxGeometryType::eBOX && shape.getGeometryType() != PxGeometryType::eCONVEXMESH)

@@ -2,6 +2,7 @@
 // sweep and prune over fattened boxes, the filter shader for new pairs, the narrow phase, the
 // sequential-impulse solver, poses, sleep), and the reports handed over at fetchResults.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 #include "Platform/PhysicsKit/PhysicsKitTestSeam.h"
@@ -150,6 +151,41 @@ uint64_t PairKey(const PxShape& a, const PxShape& b)
 {
     return (uint64_t(KitAccess::Id(a)) << 32) | KitAccess::Id(b);
 }
+
+// A shape in the step's broad phase: its box fattened for the step, its pose and how far its actor
+// moves this step.
+struct StepEntry
+{
+    PxBounds3 bounds;
+    PxShape* shape;
+    PxTransform pose;
+    float speed;   // of the shape's actor, times the step
+    int body = -1; // its actor's solver body, once the bodies are made
+};
+
+// A pair of the step's broad phase with its contacts.
+struct FoundPair
+{
+    Pair* pair;
+    const StepEntry* e0;
+    const StepEntry* e1;
+    int count;
+    KitContact points[kKitMaxContacts];
+    int patch = -1; // its friction patch in the step's list, if it has one
+};
+
+// A working list of the step kept for the next step, unless it grew past this many bytes (a pile's
+// lists are given back, so that the scene keeps only its pairs).
+constexpr size_t kKeptStepListBytes = size_t(8) << 20;
+
+template<typename T>
+void GiveBackIfLarge(std::vector<T>& list)
+{
+    if (list.capacity() * sizeof(T) > kKeptStepListBytes)
+        std::vector<T>().swap(list);
+    else
+        list.clear();
+}
 } // namespace
 
 struct KitSceneState
@@ -212,7 +248,14 @@ struct KitSceneState
     // the scene-query shapes with their world poses and boxes, as of the query epoch
     std::mutex queryLock;
     uint64_t queryEpoch = 0;
-    std::vector<KitQueryEntry> queryEntries;
+    KitQueryShapes queryShapes;
+
+    // the step's working lists, kept between steps (see GiveBackIfLarge)
+    std::vector<StepEntry> stepEntries;
+    std::vector<FoundPair> stepFound;
+    std::vector<SolverContact> stepConstraints;
+    std::vector<FrictionPatch> stepPatches;
+    std::vector<std::array<PxVec3, kKitMaxContacts>> stepImpulses;
 
     std::vector<PendingContact> contacts;
     std::vector<PxTriggerPair> triggers;
@@ -302,24 +345,44 @@ void KitTouchQueries()
     s_QueryEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
-const std::vector<KitQueryEntry>& KitSceneQueryEntries(const PxScene& scene)
+const KitQueryShapes& KitSceneQueryShapes(const PxScene& scene)
 {
     KitSceneState& state = *const_cast<KitSceneState*>(KitAccess::State(scene));
     const uint64_t epoch = s_QueryEpoch.load(std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(state.queryLock);
+    KitQueryShapes& shapes = state.queryShapes;
     if (state.queryEpoch == epoch)
-        return state.queryEntries;
-    state.queryEntries.clear();
+        return shapes;
+    // the tree keeps its shape while the same shapes are listed in the same order
+    size_t count = 0;
+    bool sameEntries = true;
     for (PxRigidActor* actor : state.actors)
         for (PxShape* shape : KitAccess::Shapes(*actor))
         {
             if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
                 continue;
             const PxTransform pose = actor->getGlobalPose() * shape->getLocalPose();
-            state.queryEntries.push_back(KitQueryEntry{actor, shape, pose, KitShapeBounds(*shape, pose)});
+            const KitQueryEntry entry{actor, shape, pose, KitShapeBounds(*shape, pose)};
+            if (count < shapes.entries.size())
+            {
+                sameEntries = sameEntries && shapes.entries[count].actor == actor && shapes.entries[count].shape == shape;
+                shapes.entries[count] = entry;
+            }
+            else
+            {
+                sameEntries = false;
+                shapes.entries.push_back(entry);
+            }
+            ++count;
         }
+    sameEntries = sameEntries && count == shapes.entries.size();
+    shapes.entries.resize(count);
+    shapes.boxes.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        shapes.boxes[i] = shapes.entries[i].bounds;
+    shapes.tree.Update(shapes.boxes, sameEntries);
     state.queryEpoch = epoch;
-    return state.queryEntries;
+    return shapes;
 }
 
 bool KitSceneIsSimulating(const PxScene* scene)
@@ -376,14 +439,8 @@ void KitSceneState::Step()
 
     // 2. Broad phase: boxes of the simulation and trigger shapes, fattened by the contact offset
     // and by the distance a moving body covers this step; sorted along x.
-    struct Entry
-    {
-        PxBounds3 bounds;
-        PxShape* shape;
-        PxTransform pose;
-        float speed; // of the shape's actor, times the step
-    };
-    std::vector<Entry> entries;
+    std::vector<StepEntry>& entries = stepEntries;
+    entries.clear();
     for (PxRigidActor* actor : actors)
     {
         if (actor->getActorFlags() & PxActorFlag::eDISABLE_SIMULATION)
@@ -410,10 +467,10 @@ void KitSceneState::Step()
             // it is left out, and moves alone.
             if (!bounds.minimum.isFinite() || !bounds.maximum.isFinite())
                 continue;
-            entries.push_back(Entry{bounds, shape, pose, reach});
+            entries.push_back(StepEntry{bounds, shape, pose, reach});
         }
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    std::sort(entries.begin(), entries.end(), [](const StepEntry& a, const StepEntry& b) {
         if (a.bounds.minimum.x != b.bounds.minimum.x)
             return a.bounds.minimum.x < b.bounds.minimum.x;
         return KitAccess::Id(*a.shape) < KitAccess::Id(*b.shape);
@@ -421,23 +478,16 @@ void KitSceneState::Step()
 
     // 3. Pairs: new ones filtered, each either kept as it was (neither actor moving), tested for
     // overlap (triggers) or given contacts.
-    struct Found
-    {
-        Pair* pair;
-        const Entry* e0;
-        const Entry* e1;
-        int count;
-        KitContact points[kKitMaxContacts];
-    };
-    std::vector<Found> found;
+    std::vector<FoundPair>& found = stepFound;
+    found.clear();
     for (size_t i = 0; i < entries.size(); ++i)
     {
         for (size_t j = i + 1; j < entries.size() && entries[j].bounds.minimum.x <= entries[i].bounds.maximum.x; ++j)
         {
             if (!entries[i].bounds.intersects(entries[j].bounds))
                 continue;
-            const Entry* e0 = &entries[i];
-            const Entry* e1 = &entries[j];
+            const StepEntry* e0 = &entries[i];
+            const StepEntry* e1 = &entries[j];
             if (KitAccess::Id(*e0->shape) > KitAccess::Id(*e1->shape))
                 std::swap(e0, e1);
             PxRigidActor* a0 = e0->shape->getActor();
@@ -497,7 +547,7 @@ void KitSceneState::Step()
             for (PxRigidActor* actor : {a0, a1})
                 if (actor->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematic(actor) && static_cast<PxRigidDynamic*>(actor)->isSleeping())
                     static_cast<PxRigidDynamic*>(actor)->wakeUp();
-            Found f{&pair, e0, e1, 0, {}};
+            FoundPair f{&pair, e0, e1, 0, {}};
             const float margin = e0->shape->getContactOffset() + e1->shape->getContactOffset() + e0->speed + e1->speed;
             f.count = KitCollide(*e0->shape, e0->pose, *e1->shape, e1->pose, pair.trigger ? 0.0f : margin, f.points);
             found.push_back(f);
@@ -548,6 +598,11 @@ void KitSceneState::Step()
         indexOf[&body] = int(bodies.size());
         bodies.push_back(b);
     }
+    for (StepEntry& entry : entries)
+    {
+        const auto at = indexOf.find(entry.shape->getActor());
+        entry.body = at == indexOf.end() ? -1 : at->second;
+    }
     auto velocityAt = [&](int index, const PxVec3& r) { return index < 0 ? PxVec3() : bodies[size_t(index)].v + bodies[size_t(index)].w.cross(r); };
     auto makeRow = [&](int b0, int b1, const PxVec3& r0, const PxVec3& r1, const PxVec3& direction) {
         Row row;
@@ -597,9 +652,11 @@ void KitSceneState::Step()
     };
 
     // 5. Contact constraints, warm-started from the points of the step before.
-    std::vector<SolverContact> constraints;
-    std::vector<FrictionPatch> patches;
-    for (Found& f : found)
+    std::vector<SolverContact>& constraints = stepConstraints;
+    std::vector<FrictionPatch>& patches = stepPatches;
+    constraints.clear();
+    patches.clear();
+    for (FoundPair& f : found)
     {
         Pair& pair = *f.pair;
         if (pair.trigger || !(pair.flags & PxPairFlag::eSOLVE_CONTACT) || f.count == 0)
@@ -607,10 +664,9 @@ void KitSceneState::Step()
         if (!(f.e0->shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) || !(f.e1->shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE))
             continue;
         PxRigidActor* a0 = pair.shape0->getActor();
-        PxRigidActor* a1 = pair.shape1->getActor();
-        auto index0 = indexOf.find(a0), index1 = indexOf.find(a1);
-        const int b0 = index0 == indexOf.end() ? -1 : index0->second;
-        const int b1 = index1 == indexOf.end() ? -1 : index1->second;
+        const bool firstIsShape0 = f.e0->shape == pair.shape0;
+        const int b0 = firstIsShape0 ? f.e0->body : f.e1->body;
+        const int b1 = firstIsShape0 ? f.e1->body : f.e0->body;
         const bool free0 = b0 >= 0 && !bodies[size_t(b0)].kinematic, free1 = b1 >= 0 && !bodies[size_t(b1)].kinematic;
         if (!free0 && !free1)
             continue;
@@ -742,6 +798,7 @@ void KitSceneState::Step()
             patch.impulse[0] = pair.frictionImpulse[0];
             patch.impulse[1] = pair.frictionImpulse[1];
         }
+        f.patch = int(patches.size());
         patches.push_back(patch);
     }
     auto apply = [&](const SolverContact& c, const PxVec3& impulse) {
@@ -861,7 +918,7 @@ void KitSceneState::Step()
             PxVec3 normal;
             int other = -1;
             const Pair* firstPair = nullptr;
-            for (const Found& f : found)
+            for (const FoundPair& f : found)
             {
                 const Pair& pair = *f.pair;
                 if (pair.trigger || (pair.flags & (PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_CCD_CONTACT)) !=
@@ -872,8 +929,8 @@ void KitSceneState::Step()
                 const bool first0 = f.e0->shape->getActor() == b.body;
                 if (!first0 && f.e1->shape->getActor() != b.body)
                     continue;
-                const Entry& mine = first0 ? *f.e0 : *f.e1;
-                const Entry& theirs = first0 ? *f.e1 : *f.e0;
+                const StepEntry& mine = first0 ? *f.e0 : *f.e1;
+                const StepEntry& theirs = first0 ? *f.e1 : *f.e0;
                 const auto found1 = indexOf.find(theirs.shape->getActor());
                 const int j = found1 == indexOf.end() ? -1 : found1->second;
                 const PxVec3 motion = (moveLinear[i] - (j >= 0 ? moveLinear[size_t(j)] : PxVec3())) * h;
@@ -1007,36 +1064,30 @@ void KitSceneState::Step()
     }
 
     // 8. Warm-start caches and reports: touches found, persisting and lost.
-    std::vector<std::vector<PxVec3>> impulses(found.size());
+    std::vector<std::array<PxVec3, kKitMaxContacts>>& impulses = stepImpulses;
+    impulses.resize(found.size());
     {
-        // the friction patch of each found pair
-        std::vector<const FrictionPatch*> patchOf(found.size(), nullptr);
-        std::unordered_map<const Pair*, const FrictionPatch*> patchOfPair;
         for (const FrictionPatch& patch : patches)
         {
-            patchOfPair[patch.pair] = &patch;
             patch.pair->frictionImpulse[0] = patch.impulse[0];
             patch.pair->frictionImpulse[1] = patch.impulse[1];
             patch.pair->frictionNormal = patch.tangent[0].cross(patch.tangent[1]);
         }
-        for (size_t i = 0; i < found.size(); ++i)
-        {
-            auto entry = patchOfPair.find(found[i].pair);
-            patchOf[i] = entry == patchOfPair.end() ? nullptr : entry->second;
-        }
         size_t next = 0;
         for (size_t i = 0; i < found.size(); ++i)
         {
-            impulses[i].assign(size_t(found[i].count), PxVec3());
+            // a pair is found once a step, so its patch is the one made for it
+            const FrictionPatch* patchOf = found[i].patch >= 0 ? &patches[size_t(found[i].patch)] : nullptr;
+            impulses[i].fill(PxVec3());
             Pair& pair = *found[i].pair;
             pair.cacheCount = 0;
-            if (!patchOf[i])
+            if (!patchOf)
                 pair.frictionImpulse[0] = pair.frictionImpulse[1] = 0;
             while (next < constraints.size() && constraints[next].pair == &pair)
             {
                 const SolverContact& c = constraints[next++];
                 impulses[i][size_t(c.point)] = c.normal * c.normalImpulse;
-                for (const FrictionPatch* patch : {patchOf[i]})
+                for (const FrictionPatch* patch : {patchOf})
                     if (patch)
                         impulses[i][size_t(c.point)] +=
                             (patch->tangent[0] * patch->impulse[0] + patch->tangent[1] * patch->impulse[1]) * (1.0f / float(patch->count));
@@ -1048,7 +1099,7 @@ void KitSceneState::Step()
     }
     for (size_t i = 0; i < found.size(); ++i)
     {
-        Found& f = found[i];
+        FoundPair& f = found[i];
         Pair& pair = *f.pair;
         const float touchMargin = pair.shape0->getContactOffset() + pair.shape1->getContactOffset();
         bool touching = false;
@@ -1131,6 +1182,11 @@ void KitSceneState::Step()
         ReportLost(pairs[key], 0, 0);
         pairs.erase(key);
     }
+    GiveBackIfLarge(stepEntries);
+    GiveBackIfLarge(stepFound);
+    GiveBackIfLarge(stepConstraints);
+    GiveBackIfLarge(stepPatches);
+    GiveBackIfLarge(stepImpulses);
 }
 
 // ---- the scene's interface
