@@ -1682,7 +1682,7 @@ TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStamps
     pictures[0].margin = 16;
     const char* tools[] = {"Pencil", "Brush", "Crayon", "Paint", "Stamp", "Eraser"};
     for (int32_t i = 0; i < 6; ++i)
-        pictures.push_back(AtPoints("Art/Tools/" + std::string(tools[i]) + ".svg", -280 + 112 * i, -320, 96, 96));
+        pictures.push_back(AtPoints("Art/Tools/" + std::string(tools[i]) + ".svg", -295 + 118 * i, -320, 76, 76));
     // The swatches in the colours of their palette items: red, orange, yellow, green, blue, black.
     const float swatches[6][3] = {{0.9f, 0.1f, 0.1f}, {1, 0.55f, 0}, {1, 0.9f, 0.1f}, {0.1f, 0.7f, 0.2f}, {0.1f, 0.3f, 0.9f}, {0.1f, 0.1f, 0.1f}};
     for (int32_t i = 0; i < 6; ++i)
@@ -1695,11 +1695,57 @@ TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStamps
 // colours, in the order the tool lists them.
 TEST(PlayerProgram, TheStampToolOfTheShippedEditorShowsItsTenStampsInThePalette)
 {
-    const DumpedFrame frame = ShippedEditorOnTheTablet("t=4.5 touch-down 1 680 704\nt=4.6 touch-up 1 680 704\n", 5.5);
+    const DumpedFrame frame = ShippedEditorOnTheTablet("t=4.5 touch-down 1 689 704\nt=4.6 touch-up 1 689 704\n", 5.5);
     std::vector<DrawnPicture> pictures;
     for (int32_t i = 0; i < 10; ++i)
         pictures.push_back(InPalette("Art/Stamps/" + std::string(kShippedStamps[i]) + ".svg", i));
     ExpectPicturesOnFrame(frame, pictures);
+}
+
+// Each tool of the shipped editor tapped in turn (at its place in the tool bar, in the tablet's
+// points), its pop settled: the chosen tool shows its chosen art raised by 5 points at twice its
+// size (its bottom off the screen), and covers none of the others, which show their own art at
+// rest, nor the hand button or the blank previews strip left of the page.
+TEST(PlayerProgram, TheChosenToolOfTheShippedEditorGrowsWithoutCoveringTheToolBarsNeighbours)
+{
+    const PlayerTestFolder home;
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
+    const char* tools[] = {"Pencil", "Brush", "Crayon", "Paint", "Stamp", "Eraser"};
+    const auto place = [](int32_t tool) { return -295 + 118 * tool; };
+    std::string lines = "t=3 load-scene Editor\n";
+    for (int32_t tool = 0; tool < 6; ++tool)
+    {
+        const std::string x = std::to_string(512 + place(tool)), down = std::to_string(4.5 + tool), up = std::to_string(4.6 + tool);
+        lines += "t=" + down + " touch-down 1 " + x + " 704\nt=" + up + " touch-up 1 " + x + " 704\nt=" + std::to_string(5.3 + tool) +
+                 " screenshot \"" + (home.path / (std::string(tools[tool]) + ".png")).string() + "\"\n";
+    }
+    const std::string script = home.Write("tools.txt", lines + "t=11 quit\n");
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=1000 --host-device=iPad7,5 --host-home='" +
+                                                home.path.string() + "' --host-script='" + script + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    for (int32_t chosen = 0; chosen < 6; ++chosen)
+    {
+        SCOPED_TRACE(tools[chosen]);
+        const DumpedFrame frame(home.path / (std::string(tools[chosen]) + ".png"));
+        ASSERT_EQ(2048u, frame.width) << run.output;
+        ASSERT_EQ(1536u, frame.height) << run.output;
+        std::vector<DrawnPicture> pictures = {AtPoints("Art/Demo/Hand.svg", 424, -320, 96, 96)};
+        for (int32_t tool = 0; tool < 6; ++tool)
+            pictures.push_back(tool == chosen ? AtPoints("Art/Tools/" + std::string(tools[tool]) + "Selected.svg", place(tool), -315, 152, 152)
+                                              : AtPoints("Art/Tools/" + std::string(tools[tool]) + ".svg", place(tool), -320, 76, 76));
+        // The grown tool's bottom 7 points lie below the screen.
+        pictures[size_t(chosen) + 1].margin = 16;
+        ExpectPicturesOnFrame(frame, pictures);
+        // The previews strip: 128 x 96 points at (-424, -186), white while the book has no page before.
+        size_t notWhite = 0;
+        for (uint32_t y = 1044; y < 1044 + 192; ++y)
+            for (uint32_t x = 48; x < 48 + 256; ++x)
+            {
+                const uint8_t* pixel = frame.pixels.data() + (size_t(y) * frame.width + x) * 4;
+                notWhite += pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255;
+            }
+        EXPECT_EQ(0u, notWhite);
+    }
 }
 
 // On page 1 of a new book in the shipped editor, a flick over the previous-page slider and then

@@ -303,6 +303,38 @@ TEST_F(CoroutineTest, ANestedCoroutineResumesItsOuterInTheSameFrame)
     EXPECT_EQ(0u, ListLength(*m_Behaviour));
 }
 
+// A coroutine started by the step of another one runs on its own: the starter ending in that
+// step (its first, a later one, or the first after all of the behaviour's coroutines were
+// stopped) leaves it running.
+TEST_F(CoroutineTest, ACoroutineStartedInAStepThatEndsItsStarterKeepsRunning)
+{
+    Call("Begin", "StartsInnerAndEnds");
+    EXPECT_EQ("starter,inner 1,StartsInnerAndEnds done", TakeLog());
+    EXPECT_EQ(1u, ListLength(*m_Behaviour));
+    Frame();
+    EXPECT_EQ("inner 2", TakeLog());
+    EXPECT_EQ(0u, ListLength(*m_Behaviour));
+
+    Call("Begin", "WaitsThenStartsInnerAndEnds");
+    EXPECT_EQ("WaitsThenStartsInnerAndEnds running", TakeLog());
+    Frame();
+    EXPECT_EQ("starter,inner 1", TakeLog());
+    EXPECT_EQ(1u, ListLength(*m_Behaviour));
+    Frame();
+    EXPECT_EQ("inner 2", TakeLog());
+    EXPECT_EQ(0u, ListLength(*m_Behaviour));
+
+    // Started right after every coroutine of the behaviour was stopped.
+    Call("Begin", "Loop");
+    TakeLog();
+    Call("RestartWithStarter");
+    EXPECT_EQ("starter,inner 1", TakeLog());
+    Frame();
+    EXPECT_EQ("inner 2", TakeLog());
+    EXPECT_EQ(0u, ListLength(*m_Behaviour));
+    EXPECT_EQ(0u, m_Delayed->GetPendingCallCount());
+}
+
 TEST_F(CoroutineTest, OnlyOneCoroutineMayWaitForAnother)
 {
     ScopedLogCapture log;

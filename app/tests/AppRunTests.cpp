@@ -1471,7 +1471,7 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     script += TapAt(5.4, 624, 54) + TapAt(6.8, 400, 54);
     // The stamp tool, the star (the first palette cell), then six taps on the page, in two rows
     // clear of the stroke.
-    script += TapAt(8.2, 680, 704) + TapAt(8.6, 896, 224);
+    script += TapAt(8.2, 689, 704) + TapAt(8.6, 896, 224);
     const int taps[6][2] = {{310, 230}, {510, 230}, {710, 230}, {310, 450}, {510, 450}, {710, 450}};
     for (int k = 0; k < 6; ++k)
         script += TapAt(9.0 + 0.25 * k, taps[k][0], taps[k][1]);
@@ -1964,7 +1964,7 @@ TEST(AppScreens, TheShippedEditorShowsThePageAsItKeepsItThroughASaveIntoTheShelf
         return "t=" + std::to_string(time) + " screenshot \"" + (shots / name).string() + "\"\n";
     };
     // The pencil, red, the medium size.
-    std::string script = "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 232, 704) + TapAt(9.4, 896, 224) + TapAt(9.8, 104, 344);
+    std::string script = "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 217, 704) + TapAt(9.4, 896, 224) + TapAt(9.8, 104, 344);
     script += shotAt(10.1, "before.png");
     const std::vector<std::pair<int, int>> leaving = {
         {400, 300}, {500, 320}, {600, 340}, {700, 360}, {800, 380}, {860, 420}, {900, 500}, {920, 600}, {900, 700}};

@@ -56,6 +56,13 @@ namespace ScriptingTests
         public void StopByName(string name) { StopCoroutine(name); }
         public void StopAll() { StopAllCoroutines(); }
 
+        // As a save that starts over: every coroutine stopped, then the starter started.
+        public void RestartWithStarter()
+        {
+            StopAllCoroutines();
+            StartCoroutine(StartsInnerAndEnds());
+        }
+
         IEnumerator YieldNull() { LifeLog.Add("null 1"); yield return null; LifeLog.Add("null 2"); }
         IEnumerator YieldZeroSeconds() { LifeLog.Add("zero 1"); yield return new WaitForSeconds(0.0f); LifeLog.Add("zero 2"); }
         IEnumerator YieldHalfSecond() { LifeLog.Add("half 1"); yield return new WaitForSeconds(0.5f); LifeLog.Add("half 2"); }
@@ -102,6 +109,22 @@ namespace ScriptingTests
             LifeLog.Add("inner 1");
             yield return null;
             LifeLog.Add("inner 2");
+        }
+
+        // Starts Inner from within its own step, then ends in that step: in its first step, or
+        // in the step it resumes in a frame later.
+        IEnumerator StartsInnerAndEnds()
+        {
+            LifeLog.Add("starter");
+            StartCoroutine(Inner());
+            yield break;
+        }
+
+        IEnumerator WaitsThenStartsInnerAndEnds()
+        {
+            yield return null;
+            LifeLog.Add("starter");
+            StartCoroutine(Inner());
         }
 
         IEnumerator Target()
