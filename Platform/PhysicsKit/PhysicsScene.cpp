@@ -186,6 +186,97 @@ void GiveBackIfLarge(std::vector<T>& list)
     else
         list.clear();
 }
+// The step's solver bodies (every moving dynamic body) and how constraints read and move them.
+struct StepBodies
+{
+    std::vector<SolverBody> bodies;
+    std::unordered_map<const PxRigidActor*, int> indexOf;
+
+    PxVec3 VelocityAt(int index, const PxVec3& r) const { return index < 0 ? PxVec3() : bodies[size_t(index)].v + bodies[size_t(index)].w.cross(r); }
+    // a bounce leaves at the speed the bodies met with, before this step's forces
+    PxVec3 PreviousAt(int index, const PxVec3& r) const
+    {
+        if (index < 0)
+            return PxVec3();
+        const SolverBody& body = bodies[size_t(index)];
+        return body.kinematic ? body.v + body.w.cross(r) : body.previousV + body.previousW.cross(r);
+    }
+    Row MakeRow(int b0, int b1, const PxVec3& r0, const PxVec3& r1, const PxVec3& direction) const
+    {
+        Row row;
+        row.direction = direction;
+        row.angular0 = r0.cross(direction);
+        row.angular1 = r1.cross(direction);
+        if (b0 >= 0 && !bodies[size_t(b0)].kinematic)
+        {
+            row.inverseMass0 = bodies[size_t(b0)].invMass;
+            row.response0 = bodies[size_t(b0)].InvInertiaTimes(row.angular0);
+        }
+        if (b1 >= 0 && !bodies[size_t(b1)].kinematic)
+        {
+            row.inverseMass1 = bodies[size_t(b1)].invMass;
+            row.response1 = bodies[size_t(b1)].InvInertiaTimes(row.angular1);
+        }
+        return row;
+    }
+    // the row's speed over the real velocities (push: over the push velocities)
+    float RowSpeed(const Row& row, int b0, int b1, bool push) const
+    {
+        float speed = 0;
+        if (b0 >= 0)
+        {
+            const SolverBody& b = bodies[size_t(b0)];
+            speed += push ? row.direction.dot(b.pv) + row.angular0.dot(b.pw) : row.direction.dot(b.v) + row.angular0.dot(b.w);
+        }
+        if (b1 >= 0)
+        {
+            const SolverBody& b = bodies[size_t(b1)];
+            speed -= push ? row.direction.dot(b.pv) + row.angular1.dot(b.pw) : row.direction.dot(b.v) + row.angular1.dot(b.w);
+        }
+        return speed;
+    }
+    void RowApply(const Row& row, int b0, int b1, float impulse, bool push)
+    {
+        if (row.inverseMass0 > 0 || row.response0 != PxVec3())
+        {
+            SolverBody& b = bodies[size_t(b0)];
+            (push ? b.pv : b.v) += row.direction * (impulse * row.inverseMass0);
+            (push ? b.pw : b.w) += row.response0 * impulse;
+        }
+        if (row.inverseMass1 > 0 || row.response1 != PxVec3())
+        {
+            SolverBody& b = bodies[size_t(b1)];
+            (push ? b.pv : b.v) -= row.direction * (impulse * row.inverseMass1);
+            (push ? b.pw : b.w) -= row.response1 * impulse;
+        }
+    }
+    // An impulse at offsets r0 and r1 from the two bodies' centres: body 0 takes it, body 1 its opposite.
+    void Apply(int body0, int body1, const PxVec3& r0, const PxVec3& r1, const PxVec3& impulse)
+    {
+        if (body0 >= 0 && !bodies[size_t(body0)].kinematic)
+        {
+            SolverBody& b = bodies[size_t(body0)];
+            b.v += impulse * b.invMass;
+            b.w += b.InvInertiaTimes(r0.cross(impulse));
+        }
+        if (body1 >= 0 && !bodies[size_t(body1)].kinematic)
+        {
+            SolverBody& b = bodies[size_t(body1)];
+            b.v -= impulse * b.invMass;
+            b.w -= b.InvInertiaTimes(r1.cross(impulse));
+        }
+    }
+};
+
+// What one step's phases hand each other besides the scene's working lists.
+struct StepWork
+{
+    float h = 0;
+    std::vector<bool> wasSleeping;                   // per actor, before the step
+    std::vector<std::pair<PxVec3, PxVec3>> previous; // per actor: velocities before this step's forces
+    StepBodies solver;
+    std::vector<PxVec3> moveLinear, moveAngular; // per solver body: the motion that moves its pose
+};
 } // namespace
 
 struct KitSceneState
@@ -220,6 +311,18 @@ struct KitSceneState
     }
 
     void Step();
+    // The step's phases, in the order they run.
+    void IntegrateVelocities(StepWork& work);
+    void GatherBroadPhase(const StepWork& work);
+    void FindPairs();
+    void MakeSolverBodies(StepWork& work);
+    void MakeContacts(StepWork& work);
+    void SolveImpulses(StepWork& work);
+    void SweepContinuous(StepWork& work);
+    void IntegratePoses(StepWork& work);
+    void SleepIslands(StepWork& work);
+    void UpdateCachesAndReports();
+    void ForgetLostPairs();
     void Forget(PxShape& shape, bool removedShape, bool removedActor);
     void ReportLost(Pair& pair, PxU16 pairFlags, PxU16 headerFlags);
 
@@ -402,21 +505,14 @@ void KitSceneRefilterShape(PxScene& scene, PxShape& shape)
     KitSceneForgetShape(scene, shape, false);
 }
 
-void KitSceneState::Step()
+void KitSceneState::IntegrateVelocities(StepWork& work)
 {
-    KitTouchQueries();
-    const float h = stepTime;
-    ++stepNumber;
-    woken.clear();
-    slept.clear();
-    const bool kinematicPairs = (flags & PxSceneFlag::eENABLE_KINEMATIC_PAIRS) != 0;
-    const bool kinematicStaticPairs = (flags & PxSceneFlag::eENABLE_KINEMATIC_STATIC_PAIRS) != 0;
-    const bool triggerTriggerPairs = (flags & PxSceneFlag::eDEPRECATED_TRIGGER_TRIGGER_REPORTS) != 0;
-    pairsLeftOut = 0;
-
     // 1. Velocities of the awake bodies: gravity, forces, velocity changes, damping.
-    std::vector<bool> wasSleeping(actors.size(), false);
-    std::vector<std::pair<PxVec3, PxVec3>> previous(actors.size());
+    const float h = work.h;
+    std::vector<bool>& wasSleeping = work.wasSleeping;
+    std::vector<std::pair<PxVec3, PxVec3>>& previous = work.previous;
+    wasSleeping.assign(actors.size(), false);
+    previous.assign(actors.size(), std::pair<PxVec3, PxVec3>());
     for (size_t i = 0; i < actors.size(); ++i)
     {
         if (actors[i]->getType() != PxActorType::eRIGID_DYNAMIC)
@@ -436,9 +532,13 @@ void KitSceneState::Step()
         f.angular = f.angular * (1.0f / (1.0f + h * body.getAngularDamping()));
         f.force = f.torque = f.impulse = f.angularImpulse = PxVec3();
     }
+}
 
+void KitSceneState::GatherBroadPhase(const StepWork& work)
+{
     // 2. Broad phase: boxes of the simulation and trigger shapes, fattened by the contact offset
     // and by the distance a moving body covers this step; sorted along x.
+    const float h = work.h;
     std::vector<StepEntry>& entries = stepEntries;
     entries.clear();
     for (PxRigidActor* actor : actors)
@@ -475,9 +575,16 @@ void KitSceneState::Step()
             return a.bounds.minimum.x < b.bounds.minimum.x;
         return KitAccess::Id(*a.shape) < KitAccess::Id(*b.shape);
     });
+}
 
+void KitSceneState::FindPairs()
+{
     // 3. Pairs: new ones filtered, each either kept as it was (neither actor moving), tested for
     // overlap (triggers) or given contacts.
+    const bool kinematicPairs = (flags & PxSceneFlag::eENABLE_KINEMATIC_PAIRS) != 0;
+    const bool kinematicStaticPairs = (flags & PxSceneFlag::eENABLE_KINEMATIC_STATIC_PAIRS) != 0;
+    const bool triggerTriggerPairs = (flags & PxSceneFlag::eDEPRECATED_TRIGGER_TRIGGER_REPORTS) != 0;
+    std::vector<StepEntry>& entries = stepEntries;
     std::vector<FoundPair>& found = stepFound;
     found.clear();
     for (size_t i = 0; i < entries.size(); ++i)
@@ -553,10 +660,15 @@ void KitSceneState::Step()
             found.push_back(f);
         }
     }
+}
 
+void KitSceneState::MakeSolverBodies(StepWork& work)
+{
     // 4. Solver bodies: every moving dynamic body.
-    std::vector<SolverBody> bodies;
-    std::unordered_map<const PxRigidActor*, int> indexOf;
+    const float h = work.h;
+    const std::vector<std::pair<PxVec3, PxVec3>>& previous = work.previous;
+    std::vector<SolverBody>& bodies = work.solver.bodies;
+    std::unordered_map<const PxRigidActor*, int>& indexOf = work.solver.indexOf;
     for (size_t i = 0; i < actors.size(); ++i)
     {
         if (actors[i]->getType() != PxActorType::eRIGID_DYNAMIC)
@@ -598,60 +710,20 @@ void KitSceneState::Step()
         indexOf[&body] = int(bodies.size());
         bodies.push_back(b);
     }
-    for (StepEntry& entry : entries)
+    for (StepEntry& entry : stepEntries)
     {
         const auto at = indexOf.find(entry.shape->getActor());
         entry.body = at == indexOf.end() ? -1 : at->second;
     }
-    auto velocityAt = [&](int index, const PxVec3& r) { return index < 0 ? PxVec3() : bodies[size_t(index)].v + bodies[size_t(index)].w.cross(r); };
-    auto makeRow = [&](int b0, int b1, const PxVec3& r0, const PxVec3& r1, const PxVec3& direction) {
-        Row row;
-        row.direction = direction;
-        row.angular0 = r0.cross(direction);
-        row.angular1 = r1.cross(direction);
-        if (b0 >= 0 && !bodies[size_t(b0)].kinematic)
-        {
-            row.inverseMass0 = bodies[size_t(b0)].invMass;
-            row.response0 = bodies[size_t(b0)].InvInertiaTimes(row.angular0);
-        }
-        if (b1 >= 0 && !bodies[size_t(b1)].kinematic)
-        {
-            row.inverseMass1 = bodies[size_t(b1)].invMass;
-            row.response1 = bodies[size_t(b1)].InvInertiaTimes(row.angular1);
-        }
-        return row;
-    };
-    // the row's speed over the real velocities (push: over the push velocities)
-    auto rowSpeed = [&](const Row& row, int b0, int b1, bool push) {
-        float speed = 0;
-        if (b0 >= 0)
-        {
-            const SolverBody& b = bodies[size_t(b0)];
-            speed += push ? row.direction.dot(b.pv) + row.angular0.dot(b.pw) : row.direction.dot(b.v) + row.angular0.dot(b.w);
-        }
-        if (b1 >= 0)
-        {
-            const SolverBody& b = bodies[size_t(b1)];
-            speed -= push ? row.direction.dot(b.pv) + row.angular1.dot(b.pw) : row.direction.dot(b.v) + row.angular1.dot(b.w);
-        }
-        return speed;
-    };
-    auto rowApply = [&](const Row& row, int b0, int b1, float impulse, bool push) {
-        if (row.inverseMass0 > 0 || row.response0 != PxVec3())
-        {
-            SolverBody& b = bodies[size_t(b0)];
-            (push ? b.pv : b.v) += row.direction * (impulse * row.inverseMass0);
-            (push ? b.pw : b.w) += row.response0 * impulse;
-        }
-        if (row.inverseMass1 > 0 || row.response1 != PxVec3())
-        {
-            SolverBody& b = bodies[size_t(b1)];
-            (push ? b.pv : b.v) -= row.direction * (impulse * row.inverseMass1);
-            (push ? b.pw : b.w) -= row.response1 * impulse;
-        }
-    };
+}
 
+void KitSceneState::MakeContacts(StepWork& work)
+{
     // 5. Contact constraints, warm-started from the points of the step before.
+    const float h = work.h;
+    StepBodies& solver = work.solver;
+    std::vector<SolverBody>& bodies = solver.bodies;
+    std::vector<FoundPair>& found = stepFound;
     std::vector<SolverContact>& constraints = stepConstraints;
     std::vector<FrictionPatch>& patches = stepPatches;
     constraints.clear();
@@ -683,13 +755,6 @@ void KitSceneState::Step()
         for (int b : {b0, b1})
             if (b >= 0 && !bodies[size_t(b)].kinematic)
                 maxDepenetration = std::min(maxDepenetration, bodies[size_t(b)].body->getMaxDepenetrationVelocity());
-        // a bounce leaves at the speed the bodies met with, before this step's forces
-        auto previousAt = [&](int index, const PxVec3& r) {
-            if (index < 0)
-                return PxVec3();
-            const SolverBody& body = bodies[size_t(index)];
-            return body.kinematic ? body.v + body.w.cross(r) : body.previousV + body.previousW.cross(r);
-        };
         // A bouncing face meets as one point at its centre: impulses that cannot pull back would
         // otherwise overshoot the bounce at its corners.
         KitContact points[kKitMaxContacts];
@@ -706,7 +771,7 @@ void KitSceneState::Step()
             }
             const PxVec3 r0 = centre.point - (b0 >= 0 ? bodies[size_t(b0)].centre : centre.point);
             const PxVec3 r1 = centre.point - (b1 >= 0 ? bodies[size_t(b1)].centre : centre.point);
-            if (-(previousAt(b0, r0) - previousAt(b1, r1)).dot(centre.normal) > bounceThreshold)
+            if (-(solver.PreviousAt(b0, r0) - solver.PreviousAt(b1, r1)).dot(centre.normal) > bounceThreshold)
             {
                 points[0] = centre;
                 count = 1;
@@ -727,10 +792,10 @@ void KitSceneState::Step()
             c.r0 = points[k].point - centre0;
             c.r1 = points[k].point - centre1;
             const PxVec3& n = c.normal;
-            c.row = makeRow(b0, b1, c.r0, c.r1, n);
+            c.row = solver.MakeRow(b0, b1, c.r0, c.r1, n);
             c.normalMass = c.row.Mass();
             const float separation = points[k].separation - restOffset;
-            const float meeting = (previousAt(b0, c.r0) - previousAt(b1, c.r1)).dot(n);
+            const float meeting = (solver.PreviousAt(b0, c.r0) - solver.PreviousAt(b1, c.r1)).dot(n);
             if (restitution > 0 && -meeting > bounceThreshold)
             {
                 // a bounce: once the shapes meet, they leave at the restitution share of the approach
@@ -786,10 +851,10 @@ void KitSceneState::Step()
         patch.tangent[1] = normal.cross(patch.tangent[0]);
         for (int t = 0; t < 2; ++t)
         {
-            patch.rows[t] = makeRow(b0, b1, patch.r0, patch.r1, patch.tangent[t]);
+            patch.rows[t] = solver.MakeRow(b0, b1, patch.r0, patch.r1, patch.tangent[t]);
             patch.tangentMass[t] = patch.rows[t].Mass();
         }
-        const PxVec3 relative = velocityAt(b0, patch.r0) - velocityAt(b1, patch.r1);
+        const PxVec3 relative = solver.VelocityAt(b0, patch.r0) - solver.VelocityAt(b1, patch.r1);
         const float sliding = (relative - normal * relative.dot(normal)).magnitude();
         patch.friction = sliding < kRestingSpeed ? staticFriction : dynamicFriction;
         // warm start while the normal holds
@@ -801,51 +866,30 @@ void KitSceneState::Step()
         f.patch = int(patches.size());
         patches.push_back(patch);
     }
-    auto apply = [&](const SolverContact& c, const PxVec3& impulse) {
-        if (c.body0 >= 0 && !bodies[size_t(c.body0)].kinematic)
-        {
-            SolverBody& b = bodies[size_t(c.body0)];
-            b.v += impulse * b.invMass;
-            b.w += b.InvInertiaTimes(c.r0.cross(impulse));
-        }
-        if (c.body1 >= 0 && !bodies[size_t(c.body1)].kinematic)
-        {
-            SolverBody& b = bodies[size_t(c.body1)];
-            b.v -= impulse * b.invMass;
-            b.w -= b.InvInertiaTimes(c.r1.cross(impulse));
-        }
-    };
-    auto applyPatch = [&](const FrictionPatch& p, const PxVec3& impulse) {
-        if (p.body0 >= 0 && !bodies[size_t(p.body0)].kinematic)
-        {
-            SolverBody& b = bodies[size_t(p.body0)];
-            b.v += impulse * b.invMass;
-            b.w += b.InvInertiaTimes(p.r0.cross(impulse));
-        }
-        if (p.body1 >= 0 && !bodies[size_t(p.body1)].kinematic)
-        {
-            SolverBody& b = bodies[size_t(p.body1)];
-            b.v -= impulse * b.invMass;
-            b.w -= b.InvInertiaTimes(p.r1.cross(impulse));
-        }
-    };
     for (const SolverContact& c : constraints)
         if (c.active)
-            apply(c, c.normal * c.normalImpulse);
+            solver.Apply(c.body0, c.body1, c.r0, c.r1, c.normal * c.normalImpulse);
     for (const FrictionPatch& p : patches)
-        applyPatch(p, p.tangent[0] * p.impulse[0] + p.tangent[1] * p.impulse[1]);
+        solver.Apply(p.body0, p.body1, p.r0, p.r1, p.tangent[0] * p.impulse[0] + p.tangent[1] * p.impulse[1]);
+}
 
+void KitSceneState::SolveImpulses(StepWork& work)
+{
     // 6. Sequential impulses: each constraint runs the iteration counts of its bodies. Velocities
     // are solved without depth correction (position and velocity iterations); the depth is
     // corrected by separate push velocities (position iterations) that move the poses this step and
     // are then dropped, so that correcting a depth never adds energy.
+    StepBodies& solver = work.solver;
+    const std::vector<SolverBody>& bodies = solver.bodies;
+    std::vector<SolverContact>& constraints = stepConstraints;
+    std::vector<FrictionPatch>& patches = stepPatches;
     auto solveNormal = [&](SolverContact& c) {
         if (!c.active)
             return;
-        const float total = std::max(c.normalImpulse + (c.plainTarget - rowSpeed(c.row, c.body0, c.body1, false)) * c.normalMass, 0.0f);
+        const float total = std::max(c.normalImpulse + (c.plainTarget - solver.RowSpeed(c.row, c.body0, c.body1, false)) * c.normalMass, 0.0f);
         const float change = total - c.normalImpulse;
         c.normalImpulse = total;
-        rowApply(c.row, c.body0, c.body1, change, false);
+        solver.RowApply(c.row, c.body0, c.body1, change, false);
     };
     auto solveFriction = [&](FrictionPatch& p) {
         float normalSum = 0;
@@ -854,20 +898,20 @@ void KitSceneState::Step()
         const float limit = p.friction * normalSum;
         for (int t = 0; t < 2; ++t)
         {
-            const float speed = rowSpeed(p.rows[t], p.body0, p.body1, false);
+            const float speed = solver.RowSpeed(p.rows[t], p.body0, p.body1, false);
             const float total = std::clamp(p.impulse[t] - speed * p.tangentMass[t], -limit, limit);
             const float change = total - p.impulse[t];
             p.impulse[t] = total;
-            rowApply(p.rows[t], p.body0, p.body1, change, false);
+            solver.RowApply(p.rows[t], p.body0, p.body1, change, false);
         }
     };
     auto push = [&](SolverContact& c) {
         if (!c.active || c.biasTarget <= 0)
             return;
-        const float total = std::max(c.pushImpulse + (c.biasTarget - rowSpeed(c.row, c.body0, c.body1, true)) * c.normalMass, 0.0f);
+        const float total = std::max(c.pushImpulse + (c.biasTarget - solver.RowSpeed(c.row, c.body0, c.body1, true)) * c.normalMass, 0.0f);
         const float change = total - c.pushImpulse;
         c.pushImpulse = total;
-        rowApply(c.row, c.body0, c.body1, change, true);
+        solver.RowApply(c.row, c.body0, c.body1, change, true);
     };
     PxU32 positionRounds = 0, velocityRounds = 0;
     for (const SolverContact& c : constraints)
@@ -898,16 +942,27 @@ void KitSceneState::Step()
     };
     rounds(positionRounds, true);
     rounds(velocityRounds, false);
-    std::vector<PxVec3> moveLinear(bodies.size()), moveAngular(bodies.size());
+    std::vector<PxVec3>& moveLinear = work.moveLinear;
+    std::vector<PxVec3>& moveAngular = work.moveAngular;
+    moveLinear.assign(bodies.size(), PxVec3());
+    moveAngular.assign(bodies.size(), PxVec3());
     for (size_t i = 0; i < bodies.size(); ++i)
         moveLinear[i] = bodies[i].v + bodies[i].pv, moveAngular[i] = bodies[i].w + bodies[i].pw;
+}
 
+void KitSceneState::SweepContinuous(StepWork& work)
+{
     // 6b. Continuous detection: a free body flagged for it, whose step would carry one of its shapes
     // further than that shape's smallest half extent, sweeps the shape along its motion (relative to
     // the other body's) against the shapes of its pairs that ask for continuous contacts (rotation is
     // left out of the sweep). At the first touch its motion ends there, and the bodies' speed along
     // the normal becomes the restitution share of their approach (0 under the bounce threshold), by
     // one impulse through the centres of mass.
+    const float h = work.h;
+    std::vector<SolverBody>& bodies = work.solver.bodies;
+    const std::unordered_map<const PxRigidActor*, int>& indexOf = work.solver.indexOf;
+    std::vector<PxVec3>& moveLinear = work.moveLinear;
+    const std::vector<FoundPair>& found = stepFound;
     if (flags & PxSceneFlag::eENABLE_CCD)
         for (size_t i = 0; i < bodies.size(); ++i)
         {
@@ -969,8 +1024,15 @@ void KitSceneState::Step()
             if (otherFree)
                 bodies[size_t(other)].v -= normal * (impulse * otherInvMass);
         }
+}
 
+void KitSceneState::IntegratePoses(StepWork& work)
+{
     // 7. Poses and velocities; sleep.
+    const float h = work.h;
+    std::vector<SolverBody>& bodies = work.solver.bodies;
+    const std::vector<PxVec3>& moveLinear = work.moveLinear;
+    const std::vector<PxVec3>& moveAngular = work.moveAngular;
     for (size_t i = 0; i < bodies.size(); ++i)
     {
         SolverBody& b = bodies[i];
@@ -1016,7 +1078,15 @@ void KitSceneState::Step()
             f.pose.p = centre - f.pose.q.rotate(cm.p);
         }
     }
+}
+
+void KitSceneState::SleepIslands(StepWork& work)
+{
     // islands of touching free bodies sleep together once every member has rested long enough
+    const float h = work.h;
+    std::vector<SolverBody>& bodies = work.solver.bodies;
+    const std::vector<bool>& wasSleeping = work.wasSleeping;
+    const std::vector<SolverContact>& constraints = stepConstraints;
     std::vector<int> parent(bodies.size());
     for (size_t i = 0; i < parent.size(); ++i)
         parent[i] = int(i);
@@ -1062,8 +1132,14 @@ void KitSceneState::Step()
         else if (!sleeping && wasSleeping[i])
             woken.push_back(actors[i]);
     }
+}
 
+void KitSceneState::UpdateCachesAndReports()
+{
     // 8. Warm-start caches and reports: touches found, persisting and lost.
+    std::vector<FoundPair>& found = stepFound;
+    const std::vector<SolverContact>& constraints = stepConstraints;
+    const std::vector<FrictionPatch>& patches = stepPatches;
     std::vector<std::array<PxVec3, kKitMaxContacts>>& impulses = stepImpulses;
     impulses.resize(found.size());
     {
@@ -1171,6 +1247,10 @@ void KitSceneState::Step()
         pending.points.push_back(std::move(points));
         contacts.push_back(std::move(pending));
     }
+}
+
+void KitSceneState::ForgetLostPairs()
+{
     // pairs whose boxes no longer overlap: lost, and forgotten
     std::vector<uint64_t> gone;
     for (auto& entry : pairs)
@@ -1182,6 +1262,28 @@ void KitSceneState::Step()
         ReportLost(pairs[key], 0, 0);
         pairs.erase(key);
     }
+}
+
+void KitSceneState::Step()
+{
+    KitTouchQueries();
+    StepWork work;
+    work.h = stepTime;
+    ++stepNumber;
+    woken.clear();
+    slept.clear();
+    pairsLeftOut = 0;
+    IntegrateVelocities(work);
+    GatherBroadPhase(work);
+    FindPairs();
+    MakeSolverBodies(work);
+    MakeContacts(work);
+    SolveImpulses(work);
+    SweepContinuous(work);
+    IntegratePoses(work);
+    SleepIslands(work);
+    UpdateCachesAndReports();
+    ForgetLostPairs();
     GiveBackIfLarge(stepEntries);
     GiveBackIfLarge(stepFound);
     GiveBackIfLarge(stepConstraints);
