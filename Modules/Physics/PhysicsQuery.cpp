@@ -86,36 +86,39 @@ RaycastHit ConvertRaycast(const physx::PxRaycastHit& hit)
     return out;
 }
 
-// Every raycast hit into a growing array.
-struct RaycastCallback : physx::PxRaycastCallback
+// A query callback whose kit touches arrive in batches of kTouchBatch through a buffer it owns.
+template<typename KitHit>
+struct BatchedTouches : physx::PxHitCallback<KitHit>
 {
-    RaycastCallback()
-        : physx::PxRaycastCallback(nullptr, PhysicsQuery::kTouchBatch)
+    BatchedTouches()
+        : physx::PxHitCallback<KitHit>(nullptr, PhysicsQuery::kTouchBatch)
         , buffer(PhysicsQuery::kTouchBatch)
     {
-        touches = buffer.data();
-        hits.reserve(PhysicsQuery::kTouchBatch);
+        this->touches = buffer.data();
     }
+    std::vector<KitHit> buffer;
+};
+
+// Every raycast hit into a growing array.
+struct RaycastCallback : BatchedTouches<physx::PxRaycastHit>
+{
+    RaycastCallback() { hits.reserve(PhysicsQuery::kTouchBatch); }
     bool processTouches(const physx::PxRaycastHit* batch, physx::PxU32 count) override
     {
         for (physx::PxU32 i = 0; i < count; ++i)
             hits.push_back(ConvertRaycast(batch[i]));
         return true;
     }
-    std::vector<physx::PxRaycastHit> buffer;
     std::vector<RaycastHit> hits;
 };
 
 // Raycast hits into a caller's array until it is full, then the kit is asked to stop.
-struct RaycastCallbackNonAlloc : physx::PxRaycastCallback
+struct RaycastCallbackNonAlloc : BatchedTouches<physx::PxRaycastHit>
 {
     RaycastCallbackNonAlloc(RaycastHit* out, int32_t size)
-        : physx::PxRaycastCallback(nullptr, PhysicsQuery::kTouchBatch)
-        , buffer(PhysicsQuery::kTouchBatch)
-        , results(out)
+        : results(out)
         , capacity(size)
     {
-        touches = buffer.data();
     }
     bool processTouches(const physx::PxRaycastHit* batch, physx::PxU32 n) override
     {
@@ -127,21 +130,14 @@ struct RaycastCallbackNonAlloc : physx::PxRaycastCallback
         }
         return count < capacity;
     }
-    std::vector<physx::PxRaycastHit> buffer;
     RaycastHit* results;
     int32_t capacity;
     int32_t count = 0;
 };
 
 // Every sweep hit; one where the sphere started inside has the point (0, 0, 0).
-struct SweepCallback : physx::PxSweepCallback
+struct SweepCallback : BatchedTouches<physx::PxSweepHit>
 {
-    SweepCallback()
-        : physx::PxSweepCallback(nullptr, PhysicsQuery::kTouchBatch)
-        , buffer(PhysicsQuery::kTouchBatch)
-    {
-        touches = buffer.data();
-    }
     bool processTouches(const physx::PxSweepHit* batch, physx::PxU32 count) override
     {
         for (physx::PxU32 i = 0; i < count; ++i)
@@ -153,27 +149,19 @@ struct SweepCallback : physx::PxSweepCallback
         }
         return true;
     }
-    std::vector<physx::PxSweepHit> buffer;
     std::vector<RaycastHit> hits;
 };
 
 // Every overlapping shape's collider.
-struct OverlapCallback : physx::PxOverlapCallback
+struct OverlapCallback : BatchedTouches<physx::PxOverlapHit>
 {
-    OverlapCallback()
-        : physx::PxOverlapCallback(nullptr, PhysicsQuery::kTouchBatch)
-        , buffer(PhysicsQuery::kTouchBatch)
-    {
-        touches = buffer.data();
-        colliders.reserve(PhysicsQuery::kTouchBatch);
-    }
+    OverlapCallback() { colliders.reserve(PhysicsQuery::kTouchBatch); }
     bool processTouches(const physx::PxOverlapHit* batch, physx::PxU32 count) override
     {
         for (physx::PxU32 i = 0; i < count; ++i)
             colliders.push_back(static_cast<Collider*>(batch[i].shape->userData));
         return true;
     }
-    std::vector<physx::PxOverlapHit> buffer;
     std::vector<Collider*> colliders;
 };
 } // namespace
