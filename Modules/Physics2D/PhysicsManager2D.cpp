@@ -12,6 +12,7 @@
 #include <cmath>
 #include "Runtime/SceneManager/VuzadScene.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformAccessComponents.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -205,24 +206,16 @@ void PhysicsManager2D::OnRigidbodyParentChanged(const TransformAccess* transform
 
 void PhysicsManager2D::OnColliderParentChanged(const TransformAccess* transforms, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-    {
-        Transform* transform = GetTransformFromAccess(transforms[i]);
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
-        if (gameObject == nullptr)
-            continue;
-        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
-        {
-            Collider2D* collider = dynamic_cast<Collider2D*>(&gameObject->GetComponentAtIndex(c));
-            if (collider == nullptr || !collider->GetEnabled())
-                continue;
-            // No composite exists, so only the body decides.
-            Rigidbody2D* old = collider->GetAttachedRigidbody(false);
-            Rigidbody2D* found = FindRigidbody2DInParents(*gameObject, nullptr);
-            if (old != found)
-                collider->Reattach(old);
-        }
-    }
+    ForEachComponentOfTransforms(transforms, count, [](Vuzad::Component& component) {
+        Collider2D* collider = dynamic_cast<Collider2D*>(&component);
+        if (collider == nullptr || !collider->GetEnabled())
+            return;
+        // No composite exists, so only the body decides.
+        Rigidbody2D* old = collider->GetAttachedRigidbody(false);
+        Rigidbody2D* found = FindRigidbody2DInParents(*collider->GetGameObject(), nullptr);
+        if (old != found)
+            collider->Reattach(old);
+    });
 }
 
 void PhysicsManager2D::SyncColliderTransforms()
@@ -232,27 +225,19 @@ void PhysicsManager2D::SyncColliderTransforms()
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
     dynamic_array<uint64_t> masks(kMemTempAlloc);
     const size_t count = GetTransformChangeDispatch().GetAndClearChangedTransformsAndMasks(SystemBit(m_ColliderSystem), changed, masks);
-    for (size_t i = 0; i < count; ++i)
-    {
-        Transform* transform = GetTransformFromAccess(changed[i]);
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
-        if (gameObject == nullptr)
-            continue;
-        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
-        {
-            Collider2D* collider = dynamic_cast<Collider2D*>(&gameObject->GetComponentAtIndex(c));
-            if (collider == nullptr || !collider->GetEnabled())
-                continue;
-            Matrix4x4f relative;
-            b2RigidBody* body = collider->ComputeBodyRelativePose(nullptr, relative);
-            const Rigidbody2D* owner = body != nullptr ? static_cast<const Rigidbody2D*>(body->m_UserData) : nullptr;
-            GameObject* ownerObject = owner != nullptr ? owner->GetGameObject() : nullptr;
-            Transform* ownerTransform = ownerObject != nullptr ? ownerObject->QueryTransform() : nullptr;
-            const Vector3f scale = ownerTransform != nullptr ? ownerTransform->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
-            if (!collider->BuiltFor(relative, scale))
-                collider->Reattach(nullptr);
-        }
-    }
+    ForEachComponentOfTransforms(changed.data(), count, [](Vuzad::Component& component) {
+        Collider2D* collider = dynamic_cast<Collider2D*>(&component);
+        if (collider == nullptr || !collider->GetEnabled())
+            return;
+        Matrix4x4f relative;
+        b2RigidBody* body = collider->ComputeBodyRelativePose(nullptr, relative);
+        const Rigidbody2D* owner = body != nullptr ? static_cast<const Rigidbody2D*>(body->m_UserData) : nullptr;
+        GameObject* ownerObject = owner != nullptr ? owner->GetGameObject() : nullptr;
+        Transform* ownerTransform = ownerObject != nullptr ? ownerObject->QueryTransform() : nullptr;
+        const Vector3f scale = ownerTransform != nullptr ? ownerTransform->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
+        if (!collider->BuiltFor(relative, scale))
+            collider->Reattach(nullptr);
+    });
 }
 
 void PhysicsManager2D::SetColliderInterest(Collider2D& collider, bool interested)

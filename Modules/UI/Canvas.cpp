@@ -9,6 +9,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/TransformAccessComponents.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
@@ -261,19 +262,10 @@ void Canvas::HandleCanvasHierarchyChanged()
 
 void Canvas::OnParentHierarchyChanged(const TransformAccess* transforms, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-    {
-        Transform* transform = GetTransformFromAccess(transforms[i]);
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
-        if (gameObject == nullptr)
-            continue;
-        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
-        {
-            Vuzad::Component& component = gameObject->GetComponentAtIndex(c);
-            if (component.Is<Canvas>())
-                static_cast<Canvas&>(component).UpdateParentCanvas();
-        }
-    }
+    ForEachComponentOfTransforms(transforms, count, [](Vuzad::Component& component) {
+        if (component.Is<Canvas>())
+            static_cast<Canvas&>(component).UpdateParentCanvas();
+    });
     if (CanvasManager* manager = GetCanvasManager())
         manager->SortCanvases();
 }
