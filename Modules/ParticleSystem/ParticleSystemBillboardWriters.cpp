@@ -10,6 +10,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
+#include "Modules/ParticleSystem/ParticleWriterVectors.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Math/Simd/SimdMath.h"
 
@@ -18,46 +19,13 @@
 
 namespace
 {
-struct V3
-{
-    float x, y, z;
-};
-V3 Add(V3 a, V3 b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V3 Sub(V3 a, V3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 Mul(V3 a, float k)
-{
-    return {a.x * k, a.y * k, a.z * k};
-}
-V3 MulEach(V3 a, V3 b)
-{
-    return {a.x * b.x, a.y * b.y, a.z * b.z};
-}
-float Dot(V3 a, V3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 Cross(V3 a, V3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using namespace particle_writer;
+
 // Unit length, or the fallback for a squared length of at most 1e-30.
 V3 NormalizeOr(V3 a, V3 fallback)
 {
     const float sq = Dot(a, a);
     return sq <= 1e-30f ? fallback : Mul(a, 1.0f / std::sqrt(sq));
-}
-// The rotation matrix columns of a unit quaternion.
-void QuaternionColumns(float x, float y, float z, float w, V3 c[3])
-{
-    c[0] = {1 - 2 * y * y - 2 * z * z, 2 * x * y + 2 * w * z, 2 * x * z - 2 * w * y};
-    c[1] = {2 * x * y - 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z + 2 * w * x};
-    c[2] = {2 * x * z + 2 * w * y, 2 * y * z - 2 * w * x, 1 - 2 * x * x - 2 * y * y};
 }
 
 float ArcTanPolynomial(float x)

@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
+#include "Modules/ParticleSystem/ParticleWriterVectors.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexStreams.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -21,53 +22,12 @@
 
 namespace
 {
-struct V3
-{
-    float x, y, z;
-};
-V3 Add(V3 a, V3 b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V3 Sub(V3 a, V3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 Mul(V3 a, float k)
-{
-    return {a.x * k, a.y * k, a.z * k};
-}
-float Dot(V3 a, V3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 Cross(V3 a, V3 b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using namespace particle_writer;
+
 V3 NormalizeOr(V3 a, V3 fallback)
 {
     const float sq = Dot(a, a);
     return sq > 1e-30f ? Mul(a, 1.0f / std::sqrt(sq)) : fallback;
-}
-V3 Load(const float* v)
-{
-    return {v[0], v[1], v[2]};
-}
-void Store(float* out, V3 v)
-{
-    out[0] = v.x, out[1] = v.y, out[2] = v.z;
-}
-// Frame (three columns) times a vector.
-V3 InFrame(const V3 frame[3], V3 v)
-{
-    return Add(Add(Mul(frame[0], v.x), Mul(frame[1], v.y)), Mul(frame[2], v.z));
-}
-void QuaternionColumns(float x, float y, float z, float w, V3 c[3])
-{
-    c[0] = {1 - 2 * y * y - 2 * z * z, 2 * x * y + 2 * w * z, 2 * x * z - 2 * w * y};
-    c[1] = {2 * x * y - 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z + 2 * w * x};
-    c[2] = {2 * x * z + 2 * w * y, 2 * y * z - 2 * w * x, 1 - 2 * x * x - 2 * y * y};
 }
 
 // The three mirror draws of a seed.
