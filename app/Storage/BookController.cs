@@ -261,9 +261,8 @@ namespace PictureBook
             PageThumbnailList list = PageThumbnailList.Instance;
             pageSlots = list.GetPagesInOrder();
             int count = list.pageCount;
-            BookRecord book = new BookRecord { pageCount = count, pages = BookRecord.PageTexts(pageSlots, count) };
             string bookName = BookName(number);
-            book.WriteFile(BookPath(bookName));
+            BookRecord.WriteSlots(BookPath(bookName), pageSlots, count);
             PrefsStore.SetBool(bookName + FlagSuffix, true);
             if (isNew)
             {

@@ -79,7 +79,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "SharedStateHoldsItsFixedValues",
                   "MissingImageFilesGiveNoSprite",
                   "AFailedBookWriteLeavesTheEarlierBookWhole",
-                  "PageTextsAreThePagesInOrder",
+                  "BookFilesHoldThePagesInOrder",
                   "OutsideTextReadsAsTheStreamReaderReadsIt",
                   "BookFileBytesAreJsonUtilitysText",
                   "DripsOverASecond"},

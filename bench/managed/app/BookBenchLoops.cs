@@ -7,7 +7,7 @@ namespace PictureBookBench
 {
     // The managed loops of BookFilesBench: a book of 12 stored pages saved as the book controller
     // saves it (each page's PNG as Base64 in its page record's JSON, the pages at once on the
-    // worker pool, the book's JSON written as UTF-8) and reopened as it loads it (the file read
+    // worker pool, the book's JSON written as UTF-8 from a buffer kept between saves) and reopened as it loads it (the file read
     // and parsed, the page records parsed and their pictures read from Base64 at once on the
     // worker pool, each PNG decoded into a new page texture of the stored size and applied).
     public static class BookBenchLoops
@@ -40,10 +40,7 @@ namespace PictureBookBench
         public static void SaveBook(int steps)
         {
             for (int step = 0; step < steps; ++step)
-            {
-                string[] texts = BookRecord.PageTexts(s_Slots, s_Slots.Count);
-                new BookRecord { pageCount = texts.Length, pages = texts }.WriteFile(s_BookPath);
-            }
+                BookRecord.WriteSlots(s_BookPath, s_Slots, s_Slots.Count);
         }
 
         // The length of the saved book's file, in bytes.
