@@ -48,7 +48,12 @@ namespace PictureBook
         // unfinished last character where one decoding would replace it.
         public static string ReadAllText(string path)
         {
-            byte[] bytes = ReadAllBytes(path);
+            return TextOf(ReadAllBytes(path));
+        }
+
+        // The text of a file's bytes (at least one), as ReadAllText reads it.
+        public static string TextOf(byte[] bytes)
+        {
             if (bytes[0] != 0 && bytes[0] < 0x80 && bytes[bytes.Length - 1] < 0x80)
                 return Encoding.UTF8.GetString(bytes);
             using (StreamReader reader = new StreamReader(new MemoryStream(bytes), Encoding.UTF8, true))

@@ -415,8 +415,8 @@ namespace PictureBook
             PageThumbnailList list = PageThumbnailList.Instance;
             pageSlots = list.GetPagesInOrder();
             string path = BookPath(BookName(number));
-            BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(path));
-            if (book == null || book.pages == null)
+            StoredBook book = StoredBook.Read(path);
+            if (book == null)
             {
                 Debug.LogError(kLoadFailedText + "no book record in " + path);
                 yield break;
@@ -456,8 +456,8 @@ namespace PictureBook
                 Debug.LogError(kNoSampleText + entry);
                 yield break;
             }
-            BookRecord book = JsonUtility.FromJson<BookRecord>(text.text);
-            if (book == null || book.pages == null)
+            StoredBook book = StoredBook.Of(JsonUtility.FromJson<BookRecord>(text.text));
+            if (book == null)
             {
                 Debug.LogError(kSampleFailedText + "no book record in " + entry);
                 yield break;
@@ -471,12 +471,12 @@ namespace PictureBook
         // each slot marked with its position; a page that cannot be read stays blank. The page
         // records are read at once before the first page is loaded. Then page 1
         // is shown and the book has as many pages as were loaded.
-        IEnumerator LoadPages(BookRecord book, int width, int height, float wait, bool shrinkWide)
+        IEnumerator LoadPages(StoredBook book, int width, int height, float wait, bool shrinkWide)
         {
             PageThumbnailList list = PageThumbnailList.Instance;
-            int count = Math.Min(Math.Min(book.pageCount, book.pages.Length), Math.Min(list.pageLimit, pageSlots.Count));
+            int count = Math.Min(Math.Min(book.pageCount, book.pageTexts), Math.Min(list.pageLimit, pageSlots.Count));
             PageImageStore store = PageImageStore.Instance;
-            byte[][] pictures = BookRecord.PagePictures(book.pages, count);
+            byte[][] pictures = book.Pictures(count);
             for (int i = 0; i < count; ++i)
             {
                 PageSlot slot = pageSlots[i];

@@ -27,7 +27,7 @@ namespace PictureBookTests
                 ScalerChecks.SharesCoverEveryRowAndFailuresEndTheWait, StrokePointsAreKeptByDistance, ImageTextOperations,
                 CaptureNamesAreChecked, SharedStateHoldsItsFixedValues, MissingImageFilesGiveNoSprite,
                 AFailedBookWriteLeavesTheEarlierBookWhole, BookFilesHoldThePagesInOrder, OutsideTextReadsAsTheStreamReaderReadsIt,
-                BookFileBytesAreJsonUtilitysText,
+                BookFileBytesAreJsonUtilitysText, StoredBooksReadAsTheirRecordsText,
             };
             foreach (Func<string> check in checks)
             {
@@ -183,6 +183,75 @@ namespace PictureBookTests
                     return "the file of " + JsonUtility.ToJson(book) + " is " + Encoding.UTF8.GetString(actual);
             }
             return null;
+        }
+
+        // A stored book read from its file gives the page count, the page texts and the pictures
+        // that JsonUtility's record of the file's text gives (or fails alike): for a book in its
+        // writer's form and for files near it in every way that form is told apart (spaces,
+        // escapes, other integers, other Base64, other members, other files).
+        static string StoredBooksReadAsTheirRecordsText()
+        {
+            Texture2D drawn = new Texture2D(5, 3);
+            drawn.Apply();
+            string[] pageTexts = {
+                BookRecord.PageText(new PageSlot(4, drawn)), "{\"pageNumber\":1,\"picture\":\"QUJD\"}", "{\"pageNumber\":-12,\"picture\":\"QUI=\"}",
+                "{\"pageNumber\":0,\"picture\":\"QQ==\"}", "{\"pageNumber\":1,\"picture\":\"\"}", "{\"pageNumber\":1,\"picture\":\"QR==\"}",
+                "{\"pageNumber\":1,\"picture\":\"QUK=\"}", "{\"pageNumber\":1,\"picture\":\"Q\\/==\"}", "{\"pageNumber\":1,\"picture\":\"QUJ\"}",
+                "{\"pageNumber\":1,\"picture\":\"Q===\"}", "{\"pageNumber\":1,\"picture\":\"no Base64!\"}", "{\"pageNumber\":01,\"picture\":\"QUJD\"}",
+                "{\"pageNumber\":-0,\"picture\":\"QUJD\"}", "{\"pageNumber\":1234567890,\"picture\":\"QUJD\"}", "{\"picture\":\"QUJD\",\"pageNumber\":2}",
+                "{\"pageNumber\":1, \"picture\":\"QUJD\"}", "{\"pageNumber\":1,\"picture\":\"QUJD\",\"more\":1}", "no record",
+            };
+            List<byte[]> files = new List<byte[]>();
+            files.Add(new BookRecord { pageCount = 3, pages = new[] { pageTexts[0], pageTexts[1], pageTexts[2] } }.FileBytes());
+            foreach (string page in pageTexts)
+                files.Add(new BookRecord { pageCount = 1, pages = new[] { page } }.FileBytes());
+            foreach (string text in new[] { "{\"pageCount\":5,\"pages\":[]}", "{\"pageCount\":-1,\"pages\":[\"{\\\"pageNumber\\\":1,\\\"picture\\\":\\\"QUJD\\\"}\"]}",
+                                            "{\"pageCount\":007,\"pages\":[]}", "{ \"pageCount\":0,\"pages\":[]}", "{\"pageCount\":0,\"pages\":[]} ",
+                                            "{\"pageCount\":1}", "{\"pageCount\":1,\"pages\":null}", "[]", "{\"pageCount\":1,\"pages\":[\"",
+                                            "{\"pageCount\":1,\"pages\":[\"{\\\"pageNumber\\\":1,\\\"picture\\\":\\\"QUJD\\\"}\",]}" })
+                files.Add(Encoding.UTF8.GetBytes(text));
+            Directory.CreateDirectory(Application.persistentDataPath);
+            string path = Path.Combine(Application.persistentDataPath, "StoredCheckBook");
+            string failure = "";
+            for (int k = 0; k < files.Count && failure == ""; ++k)
+            {
+                File.WriteAllBytes(path, files[k]);
+                string expected = Outcome(() => {
+                    BookRecord record = JsonUtility.FromJson<BookRecord>(File.ReadAllText(path));
+                    return record == null || record.pages == null
+                               ? null
+                               : Described(record.pageCount, record.pages.Length, BookRecord.PagePictures(record.pages, Math.Max(0, Math.Min(record.pageCount, record.pages.Length))));
+                });
+                string actual = Outcome(() => {
+                    StoredBook book = StoredBook.Read(path);
+                    return book == null ? null : Described(book.pageCount, book.pageTexts, book.Pictures(Math.Max(0, Math.Min(book.pageCount, book.pageTexts))));
+                });
+                if (actual != expected)
+                    failure = "the stored book " + Encoding.UTF8.GetString(files[k]) + " reads as " + actual + ", its record as " + expected;
+            }
+            File.Delete(path);
+            Object.Destroy(drawn);
+            return failure;
+        }
+
+        static string Outcome(Func<string> read)
+        {
+            try
+            {
+                return read() ?? "no book";
+            }
+            catch (Exception thrown)
+            {
+                return thrown.GetType().Name;
+            }
+        }
+
+        static string Described(int pageCount, int pageTexts, byte[][] pictures)
+        {
+            string text = pageCount + " pages in " + pageTexts + " texts:";
+            foreach (byte[] picture in pictures)
+                text += " " + (picture == null ? "none" : "[" + Convert.ToBase64String(picture) + "]");
+            return text;
         }
 
         static string AFailedBookWriteLeavesTheEarlierBookWhole()

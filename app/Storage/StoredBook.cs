@@ -1,0 +1,209 @@
+using System;
+using System.Threading;
+using System.Runtime.ExceptionServices;
+using VuzadEngine;
+
+namespace PictureBook
+{
+    // A stored book read for its pages' pictures: the page count its record gives, the page texts
+    // it holds and, on request, the PNG bytes of its first pages' pictures, each as
+    // BookRecord.PagePictures reads them from the record's page texts. A file in the exact form
+    // the book's writer gives (compact, each page text a compact page record whose picture is
+    // padded Base64) is read from its bytes: the pictures are decoded from the file without the
+    // book's text, the page texts or the pictures' texts ever made as strings. Any other file is
+    // read as JsonUtility reads its text.
+    public sealed class StoredBook
+    {
+        public readonly int pageCount;
+        public readonly int pageTexts;
+        readonly string[] m_Pages;
+        readonly byte[] m_Bytes;
+        // Where each page's Base64 begins and ends in the file's bytes.
+        readonly int[] m_Starts, m_Ends;
+
+        StoredBook(int pageCount, string[] pages)
+        {
+            this.pageCount = pageCount;
+            pageTexts = pages.Length;
+            m_Pages = pages;
+        }
+
+        StoredBook(int pageCount, byte[] bytes, int[] starts, int[] ends)
+        {
+            this.pageCount = pageCount;
+            pageTexts = starts.Length;
+            m_Bytes = bytes;
+            m_Starts = starts;
+            m_Ends = ends;
+        }
+
+        // The book a record holds, or null for no record or one without pages.
+        public static StoredBook Of(BookRecord record)
+        {
+            return record != null && record.pages != null ? new StoredBook(record.pageCount, record.pages) : null;
+        }
+
+        // The book of the file at the path, or null when its text holds no record with pages; a
+        // file that cannot be read, or whose text is no JSON, fails as OutsideFile and
+        // JsonUtility fail.
+        public static StoredBook Read(string path)
+        {
+            byte[] bytes = OutsideFile.ReadAllBytes(path);
+            return WrittenForm(bytes) ?? Of(JsonUtility.FromJson<BookRecord>(OutsideFile.TextOf(bytes)));
+        }
+
+        // The PNG bytes of the first count pictures (count at most the page texts), decoded at
+        // once on the worker pool's threads and the calling thread, each share taking the next
+        // page; a text that is no page record gives no bytes (an empty array), a picture that is
+        // no Base64 null.
+        public byte[][] Pictures(int count)
+        {
+            if (m_Bytes == null)
+                return BookRecord.PagePictures(m_Pages, count);
+            byte[][] pictures = new byte[count][];
+            int next = -1;
+            Exception failure = WorkerPool.Run(Math.Min(count, SystemInfo.processorCount), share => {
+                for (int i = Interlocked.Increment(ref next); i < count; i = Interlocked.Increment(ref next))
+                    pictures[i] = DecodeBase64(m_Bytes, m_Starts[i], m_Ends[i]);
+            });
+            if (failure != null)
+                ExceptionDispatchInfo.Capture(failure).Throw();
+            return pictures;
+        }
+
+        const string kHead = "{\"pageCount\":";
+        const string kPages = ",\"pages\":[";
+        const string kPageHead = "\"{\\\"pageNumber\\\":";
+        const string kPicture = ",\\\"picture\\\":\\\"";
+        const string kPageEnd = "\\\"}\"";
+
+        // The book of bytes in the writer's form, or null for any other bytes: no space, the page
+        // count and page numbers integers of at most nine digits without leading zeros, each
+        // picture Base64 of whole quads, padded, whose unused bits are zero (as a Base64 encoder
+        // writes it).
+        static StoredBook WrittenForm(byte[] bytes)
+        {
+            int at = 0, pageCount;
+            if (!Take(bytes, ref at, kHead) || !TakeInteger(bytes, ref at, out pageCount) || !Take(bytes, ref at, kPages))
+                return null;
+            var starts = new System.Collections.Generic.List<int>();
+            var ends = new System.Collections.Generic.List<int>();
+            while (at < bytes.Length && bytes[at] != ']')
+            {
+                int number;
+                if ((starts.Count > 0 && !Take(bytes, ref at, ",")) || !Take(bytes, ref at, kPageHead) || !TakeInteger(bytes, ref at, out number) ||
+                    !Take(bytes, ref at, kPicture))
+                    return null;
+                int start = at;
+                at = Base64End(bytes, at);
+                if (at < 0 || !Take(bytes, ref at, kPageEnd))
+                    return null;
+                starts.Add(start);
+                ends.Add(at - kPageEnd.Length);
+            }
+            if (!Take(bytes, ref at, "]}") || at != bytes.Length)
+                return null;
+            return new StoredBook(pageCount, bytes, starts.ToArray(), ends.ToArray());
+        }
+
+        // Whether the ASCII text stands at the position; past it if so.
+        static bool Take(byte[] bytes, ref int at, string text)
+        {
+            if (bytes.Length - at < text.Length)
+                return false;
+            for (int k = 0; k < text.Length; ++k)
+                if (bytes[at + k] != text[k])
+                    return false;
+            at += text.Length;
+            return true;
+        }
+
+        static bool TakeInteger(byte[] bytes, ref int at, out int value)
+        {
+            value = 0;
+            bool negative = at < bytes.Length && bytes[at] == '-';
+            int first = negative ? at + 1 : at, end = first;
+            while (end < bytes.Length && end - first < 10 && bytes[end] >= '0' && bytes[end] <= '9')
+                value = value * 10 + (bytes[end++] - '0');
+            if (end == first || end - first > 9 || (bytes[first] == '0' && end - first > 1) || (negative && value == 0))
+                return false;
+            value = negative ? -value : value;
+            at = end;
+            return true;
+        }
+
+        // Each byte's Base64 digit value, or kNoDigit.
+        const byte kNoDigit = 255;
+        static readonly byte[] s_Base64Values = Base64Values();
+
+        static byte[] Base64Values()
+        {
+            byte[] values = new byte[256];
+            for (int k = 0; k < values.Length; ++k)
+                values[k] = kNoDigit;
+            const string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+            for (int k = 0; k < digits.Length; ++k)
+                values[digits[k]] = (byte)k;
+            return values;
+        }
+
+        // The end of the padded Base64 of whole quads at the position, or -1 for none: its digits
+        // end at the first byte that is none, its padding is one or two '=' ending the last quad,
+        // and the bits the padding leaves unused are zero.
+        static unsafe int Base64End(byte[] bytes, int at)
+        {
+            fixed (byte* values = s_Base64Values)
+            fixed (byte* start = bytes)
+            {
+                byte* p = start + at, end = start + bytes.Length;
+                while (p < end && values[*p] != kNoDigit)
+                    ++p;
+                int digits = (int)(p - (start + at));
+                int padding = 0;
+                while (p < end && *p == '=' && padding < 2)
+                {
+                    ++p;
+                    ++padding;
+                }
+                if ((digits + padding) % 4 != 0 || (padding > 0 && digits == 0))
+                    return -1;
+                if (padding > 0)
+                {
+                    int last = values[start[at + digits - 1]];
+                    if ((padding == 1 && (last & 3) != 0) || (padding == 2 && (last & 15) != 0))
+                        return -1;
+                }
+                return (int)(p - start);
+            }
+        }
+
+        // The bytes of the padded Base64 (checked by Base64End) between the positions.
+        static unsafe byte[] DecodeBase64(byte[] bytes, int start, int end)
+        {
+            int padding = end - start >= 4 ? (bytes[end - 1] == '=' ? 1 : 0) + (bytes[end - 2] == '=' ? 1 : 0) : 0;
+            byte[] decoded = new byte[(end - start) / 4 * 3 - padding];
+            fixed (byte* values = s_Base64Values)
+            fixed (byte* source = bytes)
+            fixed (byte* into = decoded)
+            {
+                byte* s = source + start, o = into;
+                int whole = decoded.Length / 3;
+                for (int k = 0; k < whole; ++k, s += 4, o += 3)
+                {
+                    int v = values[s[0]] << 18 | values[s[1]] << 12 | values[s[2]] << 6 | values[s[3]];
+                    o[0] = (byte)(v >> 16);
+                    o[1] = (byte)(v >> 8);
+                    o[2] = (byte)v;
+                }
+                if (padding > 0)
+                {
+                    int v = values[s[0]] << 18 | values[s[1]] << 12 | (padding == 1 ? values[s[2]] << 6 : 0);
+                    o[0] = (byte)(v >> 16);
+                    if (padding == 1)
+                        o[1] = (byte)(v >> 8);
+                }
+            }
+            return decoded;
+        }
+    }
+}
