@@ -415,7 +415,7 @@ namespace PictureBook
             PageThumbnailList list = PageThumbnailList.Instance;
             pageSlots = list.GetPagesInOrder();
             string path = BookPath(BookName(number));
-            StoredBook book = StoredBook.Read(path);
+            StoredBook book = StoredBook.Read(path, PageLimit());
             if (book == null)
             {
                 Debug.LogError(kLoadFailedText + "no book record in " + path);
@@ -456,7 +456,7 @@ namespace PictureBook
                 Debug.LogError(kNoSampleText + entry);
                 yield break;
             }
-            StoredBook book = StoredBook.Of(JsonUtility.FromJson<BookRecord>(text.text));
+            StoredBook book = StoredBook.Of(JsonUtility.FromJson<BookRecord>(text.text), PageLimit());
             if (book == null)
             {
                 Debug.LogError(kSampleFailedText + "no book record in " + entry);
@@ -467,16 +467,22 @@ namespace PictureBook
                 yield return pages.Current;
         }
 
+        // The pages a book may fill: the page limit and the slots there are.
+        int PageLimit()
+        {
+            return Math.Min(PageThumbnailList.Instance.pageLimit, pageSlots.Count);
+        }
+
         // The book's pages into the first slots, at most the page limit and the slots there are,
         // each slot marked with its position; a page that cannot be read stays blank. The page
-        // records are read at once before the first page is loaded. Then page 1
+        // records were read at once with the book, before the first page is loaded. Then page 1
         // is shown and the book has as many pages as were loaded.
         IEnumerator LoadPages(StoredBook book, int width, int height, float wait, bool shrinkWide)
         {
             PageThumbnailList list = PageThumbnailList.Instance;
-            int count = Math.Min(Math.Min(book.pageCount, book.pageTexts), Math.Min(list.pageLimit, pageSlots.Count));
+            int count = book.pictures.Length;
             PageImageStore store = PageImageStore.Instance;
-            byte[][] pictures = book.Pictures(count);
+            byte[][] pictures = book.pictures;
             for (int i = 0; i < count; ++i)
             {
                 PageSlot slot = pageSlots[i];

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Threading;
 using System.Runtime.ExceptionServices;
 using VuzadEngine;
@@ -6,69 +7,66 @@ using VuzadEngine;
 namespace PictureBook
 {
     // A stored book read for its pages' pictures: the page count its record gives, the page texts
-    // it holds and, on request, the PNG bytes of its first pages' pictures, each as
-    // BookRecord.PagePictures reads them from the record's page texts. A file in the exact form
-    // the book's writer gives (compact, each page text a compact page record whose picture is
-    // padded Base64) is read from its bytes: the pictures are decoded from the file without the
-    // book's text, the page texts or the pictures' texts ever made as strings. Any other file is
-    // read as JsonUtility reads its text.
+    // it holds and the PNG bytes of its first pages' pictures, each as BookRecord.PagePictures
+    // reads them from the record's page texts. A file in the exact form the book's writer gives
+    // (compact, each page text a compact page record whose picture is padded Base64) is read
+    // from its bytes, into a buffer kept from book to book: the pictures are decoded from the
+    // file without the book's text, the page texts or the pictures' texts ever made as strings.
+    // Any other file is read as JsonUtility reads its text.
     public sealed class StoredBook
     {
         public readonly int pageCount;
         public readonly int pageTexts;
-        readonly string[] m_Pages;
-        readonly byte[] m_Bytes;
-        // Where each page's Base64 begins and ends in the file's bytes.
-        readonly int[] m_Starts, m_Ends;
+        // The PNG bytes of the first pages (as many as the page count, the page texts and the
+        // limit allow); a text that is no page record gives no bytes (an empty array), a picture
+        // that is no Base64 null.
+        public readonly byte[][] pictures;
 
-        StoredBook(int pageCount, string[] pages)
+        static byte[] s_FileBuffer;
+        static readonly object s_FileBufferLock = new object();
+
+        StoredBook(int pageCount, int pageTexts, byte[][] pictures)
         {
             this.pageCount = pageCount;
-            pageTexts = pages.Length;
-            m_Pages = pages;
+            this.pageTexts = pageTexts;
+            this.pictures = pictures;
         }
 
-        StoredBook(int pageCount, byte[] bytes, int[] starts, int[] ends)
+        // The book a record holds with the pictures of at most limit pages, or null for no
+        // record or one without pages.
+        public static StoredBook Of(BookRecord record, int limit)
         {
-            this.pageCount = pageCount;
-            pageTexts = starts.Length;
-            m_Bytes = bytes;
-            m_Starts = starts;
-            m_Ends = ends;
+            if (record == null || record.pages == null)
+                return null;
+            int count = Math.Min(Math.Min(record.pageCount, record.pages.Length), limit);
+            return new StoredBook(record.pageCount, record.pages.Length, BookRecord.PagePictures(record.pages, count));
         }
 
-        // The book a record holds, or null for no record or one without pages.
-        public static StoredBook Of(BookRecord record)
+        // The book of the file at the path with the pictures of at most limit pages, or null when
+        // its text holds no record with pages; a file that cannot be read, or whose text is no
+        // JSON, fails as OutsideFile and JsonUtility fail.
+        public static StoredBook Read(string path, int limit)
         {
-            return record != null && record.pages != null ? new StoredBook(record.pageCount, record.pages) : null;
+            lock (s_FileBufferLock)
+            {
+                int length = OutsideFile.ReadAllBytes(path, ref s_FileBuffer);
+                return WrittenForm(s_FileBuffer, length, limit) ?? Of(JsonUtility.FromJson<BookRecord>(OutsideFile.TextOf(s_FileBuffer, length)), limit);
+            }
         }
 
-        // The book of the file at the path, or null when its text holds no record with pages; a
-        // file that cannot be read, or whose text is no JSON, fails as OutsideFile and
-        // JsonUtility fail.
-        public static StoredBook Read(string path)
+        // The first count pictures of the Base64 between the positions, decoded at once on the
+        // worker pool's threads and the calling thread, each share taking the next page.
+        static byte[][] Decoded(byte[] bytes, int[] starts, int[] ends, int count)
         {
-            byte[] bytes = OutsideFile.ReadAllBytes(path);
-            return WrittenForm(bytes) ?? Of(JsonUtility.FromJson<BookRecord>(OutsideFile.TextOf(bytes)));
-        }
-
-        // The PNG bytes of the first count pictures (count at most the page texts), decoded at
-        // once on the worker pool's threads and the calling thread, each share taking the next
-        // page; a text that is no page record gives no bytes (an empty array), a picture that is
-        // no Base64 null.
-        public byte[][] Pictures(int count)
-        {
-            if (m_Bytes == null)
-                return BookRecord.PagePictures(m_Pages, count);
-            byte[][] pictures = new byte[count][];
+            byte[][] decoded = new byte[count][];
             int next = -1;
             Exception failure = WorkerPool.Run(Math.Min(count, SystemInfo.processorCount), share => {
                 for (int i = Interlocked.Increment(ref next); i < count; i = Interlocked.Increment(ref next))
-                    pictures[i] = DecodeBase64(m_Bytes, m_Starts[i], m_Ends[i]);
+                    decoded[i] = DecodeBase64(bytes, starts[i], ends[i]);
             });
             if (failure != null)
                 ExceptionDispatchInfo.Capture(failure).Throw();
-            return pictures;
+            return decoded;
         }
 
         const string kHead = "{\"pageCount\":";
@@ -77,39 +75,39 @@ namespace PictureBook
         const string kPicture = ",\\\"picture\\\":\\\"";
         const string kPageEnd = "\\\"}\"";
 
-        // The book of bytes in the writer's form, or null for any other bytes: no space, the page
-        // count and page numbers integers of at most nine digits without leading zeros, each
-        // picture Base64 of whole quads, padded, whose unused bits are zero (as a Base64 encoder
-        // writes it).
-        static StoredBook WrittenForm(byte[] bytes)
+        // The book of the first length bytes in the writer's form, or null for any other bytes:
+        // no space, the page count and page numbers integers of at most nine digits without
+        // leading zeros, each picture Base64 of whole quads, padded, whose unused bits are zero
+        // (as a Base64 encoder writes it).
+        static StoredBook WrittenForm(byte[] bytes, int length, int limit)
         {
             int at = 0, pageCount;
-            if (!Take(bytes, ref at, kHead) || !TakeInteger(bytes, ref at, out pageCount) || !Take(bytes, ref at, kPages))
+            if (!Take(bytes, length, ref at, kHead) || !TakeInteger(bytes, length, ref at, out pageCount) || !Take(bytes, length, ref at, kPages))
                 return null;
-            var starts = new System.Collections.Generic.List<int>();
-            var ends = new System.Collections.Generic.List<int>();
-            while (at < bytes.Length && bytes[at] != ']')
+            List<int> starts = new List<int>(), ends = new List<int>();
+            while (at < length && bytes[at] != ']')
             {
                 int number;
-                if ((starts.Count > 0 && !Take(bytes, ref at, ",")) || !Take(bytes, ref at, kPageHead) || !TakeInteger(bytes, ref at, out number) ||
-                    !Take(bytes, ref at, kPicture))
+                if ((starts.Count > 0 && !Take(bytes, length, ref at, ",")) || !Take(bytes, length, ref at, kPageHead) ||
+                    !TakeInteger(bytes, length, ref at, out number) || !Take(bytes, length, ref at, kPicture))
                     return null;
                 int start = at;
-                at = Base64End(bytes, at);
-                if (at < 0 || !Take(bytes, ref at, kPageEnd))
+                at = Base64End(bytes, length, at);
+                if (at < 0 || !Take(bytes, length, ref at, kPageEnd))
                     return null;
                 starts.Add(start);
                 ends.Add(at - kPageEnd.Length);
             }
-            if (!Take(bytes, ref at, "]}") || at != bytes.Length)
+            if (!Take(bytes, length, ref at, "]}") || at != length)
                 return null;
-            return new StoredBook(pageCount, bytes, starts.ToArray(), ends.ToArray());
+            int count = Math.Min(Math.Min(pageCount, starts.Count), limit);
+            return new StoredBook(pageCount, starts.Count, Decoded(bytes, starts.ToArray(), ends.ToArray(), count));
         }
 
         // Whether the ASCII text stands at the position; past it if so.
-        static bool Take(byte[] bytes, ref int at, string text)
+        static bool Take(byte[] bytes, int length, ref int at, string text)
         {
-            if (bytes.Length - at < text.Length)
+            if (length - at < text.Length)
                 return false;
             for (int k = 0; k < text.Length; ++k)
                 if (bytes[at + k] != text[k])
@@ -118,12 +116,12 @@ namespace PictureBook
             return true;
         }
 
-        static bool TakeInteger(byte[] bytes, ref int at, out int value)
+        static bool TakeInteger(byte[] bytes, int length, ref int at, out int value)
         {
             value = 0;
-            bool negative = at < bytes.Length && bytes[at] == '-';
+            bool negative = at < length && bytes[at] == '-';
             int first = negative ? at + 1 : at, end = first;
-            while (end < bytes.Length && end - first < 10 && bytes[end] >= '0' && bytes[end] <= '9')
+            while (end < length && end - first < 10 && bytes[end] >= '0' && bytes[end] <= '9')
                 value = value * 10 + (bytes[end++] - '0');
             if (end == first || end - first > 9 || (bytes[first] == '0' && end - first > 1) || (negative && value == 0))
                 return false;
@@ -150,12 +148,12 @@ namespace PictureBook
         // The end of the padded Base64 of whole quads at the position, or -1 for none: its digits
         // end at the first byte that is none, its padding is one or two '=' ending the last quad,
         // and the bits the padding leaves unused are zero.
-        static unsafe int Base64End(byte[] bytes, int at)
+        static unsafe int Base64End(byte[] bytes, int length, int at)
         {
             fixed (byte* values = s_Base64Values)
             fixed (byte* start = bytes)
             {
-                byte* p = start + at, end = start + bytes.Length;
+                byte* p = start + at, end = start + length;
                 while (p < end && values[*p] != kNoDigit)
                     ++p;
                 int digits = (int)(p - (start + at));

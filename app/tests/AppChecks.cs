@@ -188,7 +188,8 @@ namespace PictureBookTests
         // A stored book read from its file gives the page count, the page texts and the pictures
         // that JsonUtility's record of the file's text gives (or fails alike): for a book in its
         // writer's form and for files near it in every way that form is told apart (spaces,
-        // escapes, other integers, other Base64, other members, other files).
+        // escapes, other integers, other Base64, other members, other files), read into one
+        // buffer whatever the length of the file before.
         static string StoredBooksReadAsTheirRecordsText()
         {
             Texture2D drawn = new Texture2D(5, 3);
@@ -216,15 +217,18 @@ namespace PictureBookTests
             for (int k = 0; k < files.Count && failure == ""; ++k)
             {
                 File.WriteAllBytes(path, files[k]);
+                // Every page, and a limit below the pages.
+                int limit = k % 2 == 0 ? 100 : 1;
                 string expected = Outcome(() => {
                     BookRecord record = JsonUtility.FromJson<BookRecord>(File.ReadAllText(path));
                     return record == null || record.pages == null
                                ? null
-                               : Described(record.pageCount, record.pages.Length, BookRecord.PagePictures(record.pages, Math.Max(0, Math.Min(record.pageCount, record.pages.Length))));
+                               : Described(record.pageCount, record.pages.Length,
+                                           BookRecord.PagePictures(record.pages, Math.Min(Math.Min(record.pageCount, record.pages.Length), limit)));
                 });
                 string actual = Outcome(() => {
-                    StoredBook book = StoredBook.Read(path);
-                    return book == null ? null : Described(book.pageCount, book.pageTexts, book.Pictures(Math.Max(0, Math.Min(book.pageCount, book.pageTexts))));
+                    StoredBook book = StoredBook.Read(path, limit);
+                    return book == null ? null : Described(book.pageCount, book.pageTexts, book.pictures);
                 });
                 if (actual != expected)
                     failure = "the stored book " + Encoding.UTF8.GetString(files[k]) + " reads as " + actual + ", its record as " + expected;

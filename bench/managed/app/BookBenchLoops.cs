@@ -8,9 +8,9 @@ namespace PictureBookBench
     // The managed loops of BookFilesBench: a book of 12 stored pages saved as the book controller
     // saves it (each page's PNG as Base64 in its page record's JSON, the pages at once on the
     // worker pool, the book's JSON written as UTF-8 from a buffer kept between saves) and
-    // reopened as it loads it (the file read, its page records found and their pictures read
-    // from Base64 at once on the worker pool, each PNG decoded into a new page texture of the
-    // stored size and applied).
+    // reopened as it loads it (the file read into a buffer kept between books, its page records
+    // found and their pictures read from Base64 at once on the worker pool, each PNG decoded into
+    // a new page texture of the stored size and applied).
     public static class BookBenchLoops
     {
         public const int PageCount = 12;
@@ -54,8 +54,8 @@ namespace PictureBookBench
         {
             for (int step = 0; step < steps; ++step)
             {
-                StoredBook book = StoredBook.Read(s_BookPath);
-                byte[][] pictures = book.Pictures(book.pageCount);
+                StoredBook book = StoredBook.Read(s_BookPath, PageCount);
+                byte[][] pictures = book.pictures;
                 for (int i = 0; i < book.pageCount; ++i)
                 {
                     Texture2D picture = new Texture2D(PageWidth, PageHeight);
