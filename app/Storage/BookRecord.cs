@@ -141,11 +141,10 @@ namespace PictureBook
             long length = head.Length;
             for (int i = 0; i < count; ++i)
             {
-                openings[i] = (i > 0 ? ",\"" : "\"") + "{\\\"pageNumber\\\":" + slots[i].mark.ToString(CultureInfo.InvariantCulture) +
-                              ",\\\"picture\\\":\\\"";
+                openings[i] = (i > 0 ? "," : "") + PageHead + slots[i].mark.ToString(CultureInfo.InvariantCulture) + PagePicture;
                 length += openings[i].Length;
                 starts[i] = length;
-                length += Base64Length(pngs[i].Length) + kPageClosing.Length;
+                length += Base64Length(pngs[i].Length) + PageEnd.Length;
             }
             length += 2;
             byte[] bytes = Room(ref buffer, length);
@@ -153,7 +152,7 @@ namespace PictureBook
             for (int i = 0; i < count; ++i)
             {
                 at = Put(openings[i], bytes, at, false);
-                at = Put(kPageClosing, bytes, at + Base64Length(pngs[i].Length), false);
+                at = Put(PageEnd, bytes, at + Base64Length(pngs[i].Length), false);
             }
             bytes[at++] = (byte)']';
             bytes[at++] = (byte)'}';
@@ -167,13 +166,18 @@ namespace PictureBook
             return at;
         }
 
-        // What ends a page text in the book's text: the picture's closing quote, the record's
-        // brace and the text's own closing quote.
-        const string kPageClosing = "\\\"}\"";
+        // The pieces of a compact book file around its page count and, in each page text, around
+        // the page number and the picture's Base64: the page text's own quotes and the page
+        // record's quotes escaped inside them.
+        public const string FileHead = "{\"pageCount\":";
+        public const string FilePages = ",\"pages\":[";
+        public const string PageHead = "\"{\\\"pageNumber\\\":";
+        public const string PagePicture = ",\\\"picture\\\":\\\"";
+        public const string PageEnd = "\\\"}\"";
 
         static string Head(int pageCount)
         {
-            return "{\"pageCount\":" + pageCount.ToString(CultureInfo.InvariantCulture) + ",\"pages\":[";
+            return FileHead + pageCount.ToString(CultureInfo.InvariantCulture) + FilePages;
         }
 
         // The buffer, or a longer one in its place when it is shorter than the length. A file of
@@ -198,7 +202,9 @@ namespace PictureBook
             return (bytes + 2) / 3 * 4;
         }
 
-        static readonly byte[] s_Base64Digits = Encoding.ASCII.GetBytes("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+        // Base64's digits in the order of their values.
+        public const string Base64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        static readonly byte[] s_Base64Digits = Encoding.ASCII.GetBytes(Base64Digits);
 
         // The bytes' padded Base64, as Convert.ToBase64String writes it, at the position.
         static unsafe void PutBase64(byte[] data, byte[] bytes, int at)

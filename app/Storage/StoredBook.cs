@@ -69,12 +69,6 @@ namespace PictureBook
             return decoded;
         }
 
-        const string kHead = "{\"pageCount\":";
-        const string kPages = ",\"pages\":[";
-        const string kPageHead = "\"{\\\"pageNumber\\\":";
-        const string kPicture = ",\\\"picture\\\":\\\"";
-        const string kPageEnd = "\\\"}\"";
-
         // The book of the first length bytes in the writer's form, or null for any other bytes:
         // no space, the page count and page numbers integers of at most nine digits without
         // leading zeros, each picture Base64 of whole quads, padded, whose unused bits are zero
@@ -82,21 +76,22 @@ namespace PictureBook
         static StoredBook WrittenForm(byte[] bytes, int length, int limit)
         {
             int at = 0, pageCount;
-            if (!Take(bytes, length, ref at, kHead) || !TakeInteger(bytes, length, ref at, out pageCount) || !Take(bytes, length, ref at, kPages))
+            if (!Take(bytes, length, ref at, BookRecord.FileHead) || !TakeInteger(bytes, length, ref at, out pageCount) ||
+                !Take(bytes, length, ref at, BookRecord.FilePages))
                 return null;
             List<int> starts = new List<int>(), ends = new List<int>();
             while (at < length && bytes[at] != ']')
             {
                 int number;
-                if ((starts.Count > 0 && !Take(bytes, length, ref at, ",")) || !Take(bytes, length, ref at, kPageHead) ||
-                    !TakeInteger(bytes, length, ref at, out number) || !Take(bytes, length, ref at, kPicture))
+                if ((starts.Count > 0 && !Take(bytes, length, ref at, ",")) || !Take(bytes, length, ref at, BookRecord.PageHead) ||
+                    !TakeInteger(bytes, length, ref at, out number) || !Take(bytes, length, ref at, BookRecord.PagePicture))
                     return null;
                 int start = at;
                 at = Base64End(bytes, length, at);
-                if (at < 0 || !Take(bytes, length, ref at, kPageEnd))
+                if (at < 0 || !Take(bytes, length, ref at, BookRecord.PageEnd))
                     return null;
                 starts.Add(start);
-                ends.Add(at - kPageEnd.Length);
+                ends.Add(at - BookRecord.PageEnd.Length);
             }
             if (!Take(bytes, length, ref at, "]}") || at != length)
                 return null;
@@ -139,9 +134,8 @@ namespace PictureBook
             byte[] values = new byte[256];
             for (int k = 0; k < values.Length; ++k)
                 values[k] = kNoDigit;
-            const string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-            for (int k = 0; k < digits.Length; ++k)
-                values[digits[k]] = (byte)k;
+            for (int k = 0; k < BookRecord.Base64Digits.Length; ++k)
+                values[BookRecord.Base64Digits[k]] = (byte)k;
             return values;
         }
 
