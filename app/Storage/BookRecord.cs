@@ -29,13 +29,7 @@ namespace PictureBook
         static byte[][] PagePngs(List<PageSlot> slots, int count)
         {
             byte[][] pngs = new byte[count][];
-            int next = -1;
-            Exception failure = WorkerPool.Run(Math.Min(count, SystemInfo.processorCount), share => {
-                for (int i = Interlocked.Increment(ref next); i < count; i = Interlocked.Increment(ref next))
-                    pngs[i] = ImageConversion.EncodeToPNG(slots[i].picture);
-            });
-            if (failure != null)
-                ExceptionDispatchInfo.Capture(failure).Throw();
+            WorkerPool.Each(count, SystemInfo.processorCount, i => pngs[i] = ImageConversion.EncodeToPNG(slots[i].picture));
             return pngs;
         }
 
@@ -156,13 +150,7 @@ namespace PictureBook
             }
             bytes[at++] = (byte)']';
             bytes[at++] = (byte)'}';
-            int next = -1;
-            Exception failure = WorkerPool.Run(Math.Min(count, SystemInfo.processorCount), share => {
-                for (int i = Interlocked.Increment(ref next); i < count; i = Interlocked.Increment(ref next))
-                    PutBase64(pngs[i], bytes, (int)starts[i]);
-            });
-            if (failure != null)
-                ExceptionDispatchInfo.Capture(failure).Throw();
+            WorkerPool.Each(count, SystemInfo.processorCount, i => PutBase64(pngs[i], bytes, (int)starts[i]));
             return at;
         }
 

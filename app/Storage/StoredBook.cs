@@ -1,7 +1,5 @@
 using System;
 using System.Collections.Generic;
-using System.Threading;
-using System.Runtime.ExceptionServices;
 using VuzadEngine;
 
 namespace PictureBook
@@ -59,20 +57,15 @@ namespace PictureBook
         static byte[][] Decoded(byte[] bytes, int[] starts, int[] ends, int count)
         {
             byte[][] decoded = new byte[count][];
-            int next = -1;
-            Exception failure = WorkerPool.Run(Math.Min(count, SystemInfo.processorCount), share => {
-                for (int i = Interlocked.Increment(ref next); i < count; i = Interlocked.Increment(ref next))
-                    decoded[i] = DecodeBase64(bytes, starts[i], ends[i]);
-            });
-            if (failure != null)
-                ExceptionDispatchInfo.Capture(failure).Throw();
+            WorkerPool.Each(count, SystemInfo.processorCount, i => decoded[i] = DecodeBase64(bytes, starts[i], ends[i]));
             return decoded;
         }
 
         // The book of the first length bytes in the writer's form, or null for any other bytes:
         // no space, the page count and page numbers integers of at most nine digits without
         // leading zeros, each picture Base64 of whole quads, padded, whose unused bits are zero
-        // (as a Base64 encoder writes it).
+        // (as a Base64 encoder writes it). A page count below zero, which no save writes, is left
+        // to the record's reading (which fails on it).
         static StoredBook WrittenForm(byte[] bytes, int length, int limit)
         {
             int at = 0, pageCount;
@@ -93,7 +86,7 @@ namespace PictureBook
                 starts.Add(start);
                 ends.Add(at - BookRecord.PageEnd.Length);
             }
-            if (!Take(bytes, length, ref at, "]}") || at != length)
+            if (!Take(bytes, length, ref at, "]}") || at != length || pageCount < 0)
                 return null;
             int count = Math.Min(Math.Min(pageCount, starts.Count), limit);
             return new StoredBook(pageCount, starts.Count, Decoded(bytes, starts.ToArray(), ends.ToArray(), count));
