@@ -121,12 +121,18 @@ namespace PictureBook
         // leaves it empty or cut).
         public static void WriteFileReplacing(string path, byte[] bytes)
         {
+            WriteFileReplacing(path, bytes, bytes != null ? bytes.Length : 0);
+        }
+
+        // The same for the first count bytes (a buffer kept between writes is longer than its file).
+        public static void WriteFileReplacing(string path, byte[] bytes, int count)
+        {
             string temporary = TemporaryPath(path);
             try
             {
                 using (FileStream stream = new FileStream(temporary, FileMode.Create, FileAccess.Write))
                 {
-                    stream.Write(bytes, 0, bytes.Length);
+                    stream.Write(bytes, 0, count);
                     stream.Flush(true);
                 }
                 MoveOver(temporary, path);

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Runtime.ExceptionServices;
 using System.Threading;
 
 namespace PictureBook
@@ -97,6 +98,21 @@ public static class WorkerPool
                 Monitor.Wait(s_Lock);
             return s_Failure;
         }
+    }
+
+    // Runs body(0) to body(count - 1) in at most `shares` shares (the last on the calling
+    // thread), each share taking the next index not yet taken, and returns once every share is
+    // done; then the first exception (in the order the shares ended) is thrown again with its
+    // own stack. An index that throws ends its share.
+    public static void Each(int count, int shares, Action<int> body)
+    {
+        int next = -1;
+        Exception failure = Run(Math.Min(count, shares), share => {
+            for (int i = Interlocked.Increment(ref next); i < count; i = Interlocked.Increment(ref next))
+                body(i);
+        });
+        if (failure != null)
+            ExceptionDispatchInfo.Capture(failure).Throw();
     }
 
     static void RunShare(Action<int> body, int share)

@@ -13,6 +13,15 @@ namespace PictureBook
 
         public static byte[] ReadAllBytes(string path)
         {
+            byte[] bytes = null;
+            ReadAllBytes(path, ref bytes);
+            return bytes;
+        }
+
+        // The same into the buffer's start, a buffer too short (or none) replaced by one of the
+        // file's length; the count of the file's bytes.
+        public static int ReadAllBytes(string path, ref byte[] buffer)
+        {
             // A FIFO reports the attributes of an empty file and a link those of the link: an
             // empty file holds nothing to read, so both are refused before any open.
             FileInfo info = new FileInfo(path);
@@ -27,16 +36,18 @@ namespace PictureBook
                 // A file changed meanwhile into anything but a regular file cannot seek.
                 if (!stream.CanSeek || stream.Length > MaxBytes)
                     throw new IOException("\"" + path + "\" is not a regular file of at most " + MaxBytes + " bytes");
-                byte[] bytes = new byte[stream.Length];
+                int length = (int)stream.Length;
+                if (buffer == null || buffer.Length < length)
+                    buffer = new byte[length];
                 int done = 0;
-                while (done < bytes.Length)
+                while (done < length)
                 {
-                    int got = stream.Read(bytes, done, bytes.Length - done);
+                    int got = stream.Read(buffer, done, length - done);
                     if (got <= 0)
                         throw new IOException("\"" + path + "\" ended before its size");
                     done += got;
                 }
-                return bytes;
+                return length;
             }
         }
 
@@ -49,9 +60,16 @@ namespace PictureBook
         public static string ReadAllText(string path)
         {
             byte[] bytes = ReadAllBytes(path);
-            if (bytes[0] != 0 && bytes[0] < 0x80 && bytes[bytes.Length - 1] < 0x80)
-                return Encoding.UTF8.GetString(bytes);
-            using (StreamReader reader = new StreamReader(new MemoryStream(bytes), Encoding.UTF8, true))
+            return TextOf(bytes, bytes.Length);
+        }
+
+        // The text of a file's bytes (at least one), as ReadAllText reads it: the first count
+        // bytes of the buffer.
+        public static string TextOf(byte[] bytes, int count)
+        {
+            if (bytes[0] != 0 && bytes[0] < 0x80 && bytes[count - 1] < 0x80)
+                return Encoding.UTF8.GetString(bytes, 0, count);
+            using (StreamReader reader = new StreamReader(new MemoryStream(bytes, 0, count), Encoding.UTF8, true))
                 return reader.ReadToEnd();
         }
     }

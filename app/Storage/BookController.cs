@@ -261,9 +261,8 @@ namespace PictureBook
             PageThumbnailList list = PageThumbnailList.Instance;
             pageSlots = list.GetPagesInOrder();
             int count = list.pageCount;
-            BookRecord book = new BookRecord { pageCount = count, pages = BookRecord.PageTexts(pageSlots, count) };
             string bookName = BookName(number);
-            book.WriteFile(BookPath(bookName));
+            BookRecord.WriteSlots(BookPath(bookName), pageSlots, count);
             PrefsStore.SetBool(bookName + FlagSuffix, true);
             if (isNew)
             {
@@ -416,8 +415,8 @@ namespace PictureBook
             PageThumbnailList list = PageThumbnailList.Instance;
             pageSlots = list.GetPagesInOrder();
             string path = BookPath(BookName(number));
-            BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(path));
-            if (book == null || book.pages == null)
+            StoredBook book = StoredBook.Read(path, PageLimit());
+            if (book == null)
             {
                 Debug.LogError(kLoadFailedText + "no book record in " + path);
                 yield break;
@@ -457,8 +456,8 @@ namespace PictureBook
                 Debug.LogError(kNoSampleText + entry);
                 yield break;
             }
-            BookRecord book = JsonUtility.FromJson<BookRecord>(text.text);
-            if (book == null || book.pages == null)
+            StoredBook book = StoredBook.Of(JsonUtility.FromJson<BookRecord>(text.text), PageLimit());
+            if (book == null)
             {
                 Debug.LogError(kSampleFailedText + "no book record in " + entry);
                 yield break;
@@ -468,16 +467,22 @@ namespace PictureBook
                 yield return pages.Current;
         }
 
+        // The pages a book may fill: the page limit and the slots there are.
+        int PageLimit()
+        {
+            return Math.Min(PageThumbnailList.Instance.pageLimit, pageSlots.Count);
+        }
+
         // The book's pages into the first slots, at most the page limit and the slots there are,
         // each slot marked with its position; a page that cannot be read stays blank. The page
-        // records are read at once before the first page is loaded. Then page 1
+        // records were read at once with the book, before the first page is loaded. Then page 1
         // is shown and the book has as many pages as were loaded.
-        IEnumerator LoadPages(BookRecord book, int width, int height, float wait, bool shrinkWide)
+        IEnumerator LoadPages(StoredBook book, int width, int height, float wait, bool shrinkWide)
         {
             PageThumbnailList list = PageThumbnailList.Instance;
-            int count = Math.Min(Math.Min(book.pageCount, book.pages.Length), Math.Min(list.pageLimit, pageSlots.Count));
+            int count = book.pictures.Length;
             PageImageStore store = PageImageStore.Instance;
-            byte[][] pictures = BookRecord.PagePictures(book.pages, count);
+            byte[][] pictures = book.pictures;
             for (int i = 0; i < count; ++i)
             {
                 PageSlot slot = pageSlots[i];

@@ -26,8 +26,8 @@ namespace PictureBookTests
                 ScalerChecks.BilinearPixelsFollowTheFormula, ScalerChecks.WorkerCountsGiveIdenticalBytes, ScalerChecks.ByteTexturesScaleAsTheirFloatColours, ScalerChecks.AScaleAfterAnotherOfTheSameSizeGivesItsOwnPixels, ScalerChecks.RefusedSizesAndNarrowSources,
                 ScalerChecks.SharesCoverEveryRowAndFailuresEndTheWait, StrokePointsAreKeptByDistance, ImageTextOperations,
                 CaptureNamesAreChecked, SharedStateHoldsItsFixedValues, MissingImageFilesGiveNoSprite,
-                AFailedBookWriteLeavesTheEarlierBookWhole, PageTextsAreThePagesInOrder, OutsideTextReadsAsTheStreamReaderReadsIt,
-                BookFileBytesAreJsonUtilitysText,
+                AFailedBookWriteLeavesTheEarlierBookWhole, BookFilesHoldThePagesInOrder, OutsideTextReadsAsTheStreamReaderReadsIt,
+                BookFileBytesAreJsonUtilitysText, StoredBooksReadAsTheirRecordsText,
             };
             foreach (Func<string> check in checks)
             {
@@ -92,10 +92,76 @@ namespace PictureBookTests
         // its temporary file is open, or that cannot open one, leaves the earlier book as it was
         // (and the first no temporary file), and a longer temporary file left over is written
         // anew, not into.
-        // The page texts made at once on the worker threads are each page's own text, in the
-        // slots' order, for more pages than processors and for none, and so are the pictures read
-        // back from them at once; a page that cannot be encoded (its picture is not readable)
-        // fails the call with the engine's exception.
+        // A book written from its slots is, byte for byte, the file of a record of each slot's
+        // own page text in the slots' order (the PNGs encoded and their Base64 written at once on
+        // the worker threads, for more pages than processors, pictures whose PNGs leave each
+        // remainder of Base64, marks of one digit, two and below zero, and no pages); the pictures
+        // read back from those texts at once are each page's own PNG; a page that cannot be
+        // encoded (its picture is not readable) fails the call with the engine's exception and
+        // leaves the earlier book as it was.
+        static string BookFilesHoldThePagesInOrder()
+        {
+            List<PageSlot> slots = new List<PageSlot>();
+            for (int k = 0; k < SystemInfo.processorCount + 3; ++k)
+            {
+                Texture2D picture = new Texture2D(3 + k % 4, 2 + k % 3);
+                Color32[] texels = picture.GetPixels32();
+                for (int i = 0; i < texels.Length; ++i)
+                    texels[i] = new Color32((byte)(k * 17 + i), (byte)(k * 5), (byte)i, 255);
+                picture.SetPixels32(texels, 0);
+                picture.Apply();
+                slots.Add(new PageSlot(k * 37 - 5, picture));
+            }
+            Directory.CreateDirectory(Application.persistentDataPath);
+            string path = Path.Combine(Application.persistentDataPath, "SlotsCheckBook");
+            int count = slots.Count - 1;
+            BookRecord.WriteSlots(path, slots, count);
+            string[] texts = new string[count];
+            bool[] remainders = new bool[3];
+            for (int k = 0; k < count; ++k)
+            {
+                texts[k] = BookRecord.PageText(slots[k]);
+                remainders[ImageConversion.EncodeToPNG(slots[k].picture).Length % 3] = true;
+            }
+            string order = Expect(Convert.ToBase64String(File.ReadAllBytes(path)) ==
+                                      Convert.ToBase64String(new BookRecord { pageCount = count, pages = texts }.FileBytes()),
+                                  "the book of " + count + " slots is " + File.ReadAllText(path));
+            BookRecord.WriteSlots(path, slots, 0);
+            string none = Expect(File.ReadAllText(path) == JsonUtility.ToJson(new BookRecord { pageCount = 0, pages = new string[0] }),
+                                 "the book of no slots is " + File.ReadAllText(path));
+            // Read back at once, each text gives its own page's PNG; a text that is no page
+            // record and a picture that is no Base64 give none.
+            string[] stored = new string[texts.Length + 2];
+            texts.CopyTo(stored, 0);
+            stored[texts.Length] = "no record";
+            stored[texts.Length + 1] = JsonUtility.ToJson(new PageRecord { pageNumber = 1, picture = "no Base64!" });
+            byte[][] pictures = BookRecord.PagePictures(stored, stored.Length);
+            for (int k = 0; k < texts.Length && order == ""; ++k)
+                if (pictures[k] == null || Convert.ToBase64String(pictures[k]) != Convert.ToBase64String(ImageConversion.EncodeToPNG(slots[k].picture)))
+                    order = "page picture " + k + " is not its page's";
+            if (order == "" && (pictures[texts.Length] == null || pictures[texts.Length].Length != 0 || pictures[texts.Length + 1] != null))
+                order = "a text that is no page record or a picture that is no Base64 gave bytes";
+            slots[2].picture.Apply(false, true);
+            string before = File.ReadAllText(path);
+            bool refused = false;
+            try
+            {
+                BookRecord.WriteSlots(path, slots, slots.Count);
+            }
+            catch (ArgumentException)
+            {
+                refused = true;
+            }
+            bool kept = File.ReadAllText(path) == before;
+            foreach (PageSlot slot in slots)
+                Object.Destroy(slot.picture);
+            File.Delete(path);
+            return First(order,
+                         none,
+                         Expect(remainders[0] && remainders[1] && remainders[2], "the pictures' PNGs do not leave each remainder of three bytes"),
+                         Expect(refused && kept, "a page that is not readable was encoded, or its failed write changed the book"));
+        }
+
         // Page texts written straight into the file's bytes and those left to JsonUtility alike
         // give JsonUtility's UTF-8 text of the record.
         static string BookFileBytesAreJsonUtilitysText()
@@ -119,52 +185,77 @@ namespace PictureBookTests
             return null;
         }
 
-        static string PageTextsAreThePagesInOrder()
+        // A stored book read from its file gives the page count, the page texts and the pictures
+        // that JsonUtility's record of the file's text gives (or fails alike): for a book in its
+        // writer's form and for files near it in every way that form is told apart (spaces,
+        // escapes, other integers, other Base64, other members, other files), read into one
+        // buffer whatever the length of the file before.
+        static string StoredBooksReadAsTheirRecordsText()
         {
-            List<PageSlot> slots = new List<PageSlot>();
-            for (int k = 0; k < SystemInfo.processorCount + 3; ++k)
+            Texture2D drawn = new Texture2D(5, 3);
+            drawn.Apply();
+            string[] pageTexts = {
+                BookRecord.PageText(new PageSlot(4, drawn)), "{\"pageNumber\":1,\"picture\":\"QUJD\"}", "{\"pageNumber\":-12,\"picture\":\"QUI=\"}",
+                "{\"pageNumber\":0,\"picture\":\"QQ==\"}", "{\"pageNumber\":1,\"picture\":\"\"}", "{\"pageNumber\":1,\"picture\":\"QR==\"}",
+                "{\"pageNumber\":1,\"picture\":\"QUK=\"}", "{\"pageNumber\":1,\"picture\":\"Q\\/==\"}", "{\"pageNumber\":1,\"picture\":\"QUJ\"}",
+                "{\"pageNumber\":1,\"picture\":\"Q===\"}", "{\"pageNumber\":1,\"picture\":\"no Base64!\"}", "{\"pageNumber\":01,\"picture\":\"QUJD\"}",
+                "{\"pageNumber\":-0,\"picture\":\"QUJD\"}", "{\"pageNumber\":1234567890,\"picture\":\"QUJD\"}", "{\"picture\":\"QUJD\",\"pageNumber\":2}",
+                "{\"pageNumber\":1, \"picture\":\"QUJD\"}", "{\"pageNumber\":1,\"picture\":\"QUJD\",\"more\":1}", "no record",
+            };
+            List<byte[]> files = new List<byte[]>();
+            files.Add(new BookRecord { pageCount = 3, pages = new[] { pageTexts[0], pageTexts[1], pageTexts[2] } }.FileBytes());
+            foreach (string page in pageTexts)
+                files.Add(new BookRecord { pageCount = 1, pages = new[] { page } }.FileBytes());
+            foreach (string text in new[] { "{\"pageCount\":5,\"pages\":[]}", "{\"pageCount\":-1,\"pages\":[\"{\\\"pageNumber\\\":1,\\\"picture\\\":\\\"QUJD\\\"}\"]}",
+                                            "{\"pageCount\":007,\"pages\":[]}", "{ \"pageCount\":0,\"pages\":[]}", "{\"pageCount\":0,\"pages\":[]} ",
+                                            "{\"pageCount\":1}", "{\"pageCount\":1,\"pages\":null}", "[]", "{\"pageCount\":1,\"pages\":[\"",
+                                            "{\"pageCount\":1,\"pages\":[\"{\\\"pageNumber\\\":1,\\\"picture\\\":\\\"QUJD\\\"}\",]}" })
+                files.Add(Encoding.UTF8.GetBytes(text));
+            Directory.CreateDirectory(Application.persistentDataPath);
+            string path = Path.Combine(Application.persistentDataPath, "StoredCheckBook");
+            string failure = "";
+            for (int k = 0; k < files.Count && failure == ""; ++k)
             {
-                Texture2D picture = new Texture2D(3 + k % 4, 2 + k % 3);
-                Color32[] texels = picture.GetPixels32();
-                for (int i = 0; i < texels.Length; ++i)
-                    texels[i] = new Color32((byte)(k * 17 + i), (byte)(k * 5), (byte)i, 255);
-                picture.SetPixels32(texels, 0);
-                picture.Apply();
-                slots.Add(new PageSlot(k + 1, picture));
+                File.WriteAllBytes(path, files[k]);
+                // Every page, and a limit below the pages.
+                int limit = k % 2 == 0 ? 100 : 1;
+                string expected = Outcome(() => {
+                    BookRecord record = JsonUtility.FromJson<BookRecord>(File.ReadAllText(path));
+                    return record == null || record.pages == null
+                               ? null
+                               : Described(record.pageCount, record.pages.Length,
+                                           BookRecord.PagePictures(record.pages, Math.Min(Math.Min(record.pageCount, record.pages.Length), limit)));
+                });
+                string actual = Outcome(() => {
+                    StoredBook book = StoredBook.Read(path, limit);
+                    return book == null ? null : Described(book.pageCount, book.pageTexts, book.pictures);
+                });
+                if (actual != expected)
+                    failure = "the stored book " + Encoding.UTF8.GetString(files[k]) + " reads as " + actual + ", its record as " + expected;
             }
-            string[] texts = BookRecord.PageTexts(slots, slots.Count - 1);
-            string order = "";
-            for (int k = 0; k < texts.Length && order == ""; ++k)
-                if (texts[k] != BookRecord.PageText(slots[k]))
-                    order = "page text " + k + " is not its page's";
-            // Read back at once, each text gives its own page's PNG; a text that is no page
-            // record and a picture that is no Base64 give none.
-            string[] stored = new string[texts.Length + 2];
-            texts.CopyTo(stored, 0);
-            stored[texts.Length] = "no record";
-            stored[texts.Length + 1] = JsonUtility.ToJson(new PageRecord { pageNumber = 1, picture = "no Base64!" });
-            byte[][] pictures = BookRecord.PagePictures(stored, stored.Length);
-            for (int k = 0; k < texts.Length && order == ""; ++k)
-                if (pictures[k] == null || Convert.ToBase64String(pictures[k]) != Convert.ToBase64String(ImageConversion.EncodeToPNG(slots[k].picture)))
-                    order = "page picture " + k + " is not its page's";
-            if (order == "" && (pictures[texts.Length] == null || pictures[texts.Length].Length != 0 || pictures[texts.Length + 1] != null))
-                order = "a text that is no page record or a picture that is no Base64 gave bytes";
-            slots[2].picture.Apply(false, true);
-            bool refused = false;
+            File.Delete(path);
+            Object.Destroy(drawn);
+            return failure;
+        }
+
+        static string Outcome(Func<string> read)
+        {
             try
             {
-                BookRecord.PageTexts(slots, slots.Count);
+                return read() ?? "no book";
             }
-            catch (ArgumentException)
+            catch (Exception thrown)
             {
-                refused = true;
+                return thrown.GetType().Name;
             }
-            foreach (PageSlot slot in slots)
-                Object.Destroy(slot.picture);
-            return First(Expect(texts.Length == slots.Count - 1, "the texts of " + (slots.Count - 1) + " pages are " + texts.Length),
-                         order,
-                         Expect(BookRecord.PageTexts(slots, 0).Length == 0, "no pages gave texts"),
-                         Expect(refused, "a page that is not readable was encoded"));
+        }
+
+        static string Described(int pageCount, int pageTexts, byte[][] pictures)
+        {
+            string text = pageCount + " pages in " + pageTexts + " texts:";
+            foreach (byte[] picture in pictures)
+                text += " " + (picture == null ? "none" : "[" + Convert.ToBase64String(picture) + "]");
+            return text;
         }
 
         static string AFailedBookWriteLeavesTheEarlierBookWhole()

@@ -45,9 +45,9 @@ TestProcessRun RunAppKilledAtMarker(const AppFixtureBundle& bundle, const std::s
 } // namespace
 
 // The Bezier fit and samplers, the typed settings store, the scaler, strokes with their drips,
-// the image-file helpers, book files that survive failed writes and hold JsonUtility's text, the
-// page texts made at once and the capture names, in one scene; the malformed preference entries
-// are reported as corrupt.
+// the image-file helpers, book files that survive failed writes, hold JsonUtility's text and read
+// back as their records do, the pages encoded at once and the capture names, in one scene; the
+// malformed preference entries are reported as corrupt.
 TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
 {
     const AppFixtureBundle bundle("Checks");
@@ -79,9 +79,10 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "SharedStateHoldsItsFixedValues",
                   "MissingImageFilesGiveNoSprite",
                   "AFailedBookWriteLeavesTheEarlierBookWhole",
-                  "PageTextsAreThePagesInOrder",
+                  "BookFilesHoldThePagesInOrder",
                   "OutsideTextReadsAsTheStreamReaderReadsIt",
                   "BookFileBytesAreJsonUtilitysText",
+                  "StoredBooksReadAsTheirRecordsText",
                   "DripsOverASecond"},
                  run.output);
     for (const char* line : {"The preference entry is corrupt: t.short\n",

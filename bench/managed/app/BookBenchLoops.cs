@@ -7,9 +7,10 @@ namespace PictureBookBench
 {
     // The managed loops of BookFilesBench: a book of 12 stored pages saved as the book controller
     // saves it (each page's PNG as Base64 in its page record's JSON, the pages at once on the
-    // worker pool, the book's JSON written as UTF-8) and reopened as it loads it (the file read
-    // and parsed, the page records parsed and their pictures read from Base64 at once on the
-    // worker pool, each PNG decoded into a new page texture of the stored size and applied).
+    // worker pool, the book's JSON written as UTF-8 from a buffer kept between saves) and
+    // reopened as it loads it (the file read into a buffer kept between books, its page records
+    // found and their pictures read from Base64 at once on the worker pool, each PNG decoded into
+    // a new page texture of the stored size and applied).
     public static class BookBenchLoops
     {
         public const int PageCount = 12;
@@ -40,10 +41,7 @@ namespace PictureBookBench
         public static void SaveBook(int steps)
         {
             for (int step = 0; step < steps; ++step)
-            {
-                string[] texts = BookRecord.PageTexts(s_Slots, s_Slots.Count);
-                new BookRecord { pageCount = texts.Length, pages = texts }.WriteFile(s_BookPath);
-            }
+                BookRecord.WriteSlots(s_BookPath, s_Slots, s_Slots.Count);
         }
 
         // The length of the saved book's file, in bytes.
@@ -56,8 +54,8 @@ namespace PictureBookBench
         {
             for (int step = 0; step < steps; ++step)
             {
-                BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(s_BookPath));
-                byte[][] pictures = BookRecord.PagePictures(book.pages, book.pageCount);
+                StoredBook book = StoredBook.Read(s_BookPath, PageCount);
+                byte[][] pictures = book.pictures;
                 for (int i = 0; i < book.pageCount; ++i)
                 {
                     Texture2D picture = new Texture2D(PageWidth, PageHeight);
