@@ -271,7 +271,6 @@ b2Contact::b2Contact(b2BodyShape* attachmentA, int32_t childA, b2BodyShape* atta
     , m_AttachmentB(attachmentB)
     , m_ChildA(childA)
     , m_ChildB(childB)
-    , m_PairKey(0)
     , m_IslandIndexA(-1)
     , m_IslandIndexB(-1)
     , m_RadiusA(attachmentA->m_Shape->m_Radius)

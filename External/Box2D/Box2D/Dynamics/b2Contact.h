@@ -50,8 +50,6 @@ public:
     b2BodyShape* m_AttachmentB;
     int32_t m_ChildA;
     int32_t m_ChildB;
-    // The proxy pair's key (b2ProxyPair) under which the registry lists the contact.
-    uint64_t m_PairKey;
     int32_t m_IslandIndexA;
     int32_t m_IslandIndexB;
     b2ContactManifold m_Manifold;

@@ -84,6 +84,13 @@ void b2ContactRegistry::CollectNewContacts()
                              [this](void* a, void* b) { OfferPair(static_cast<b2ShapeProxy*>(a), static_cast<b2ShapeProxy*>(b)); });
 }
 
+uint64_t b2ContactRegistry::PairKeyOf(const b2Contact& contact)
+{
+    return b2ProxyPair::Make(contact.m_AttachmentA->m_Proxies[contact.m_ChildA].m_ProxyId,
+                             contact.m_AttachmentB->m_Proxies[contact.m_ChildB].m_ProxyId)
+        .m_Key;
+}
+
 bool b2ContactRegistry::HasContact(const b2ShapeProxy& proxyA, const b2ShapeProxy& proxyB) const
 {
     return m_PairKeys.contains(b2ProxyPair::Make(proxyA.m_ProxyId, proxyB.m_ProxyId).m_Key);
@@ -129,9 +136,7 @@ void b2ContactRegistry::LinkContact(b2Contact* contact)
     dynamic_array<b2Contact*>& contacts = contact->HasFlag(b2Contact::kContinuousFlag) ? m_ContinuousContacts : m_Contacts;
     contact->m_ArrayIndex = int32_t(contacts.size());
     contacts.push_back(contact);
-    contact->m_PairKey =
-        b2ProxyPair::Make(attachmentA->m_Proxies[contact->m_ChildA].m_ProxyId, attachmentB->m_Proxies[contact->m_ChildB].m_ProxyId).m_Key;
-    m_PairKeys.insert(contact->m_PairKey);
+    m_PairKeys.insert(PairKeyOf(*contact));
 
     contact->m_ListSequence = m_NextListSequence++;
     contact->m_Previous = nullptr;
@@ -162,7 +167,7 @@ void b2ContactRegistry::DestroyContact(b2Contact* contact)
     if (m_ContactList == contact)
         m_ContactList = contact->m_Next;
     RemoveFromArray(contact->HasFlag(b2Contact::kContinuousFlag) ? m_ContinuousContacts : m_Contacts, contact);
-    m_PairKeys.erase(contact->m_PairKey);
+    m_PairKeys.erase(PairKeyOf(*contact));
     UnlinkFromBody(contact->BodyA(), contact->m_LinkA);
     UnlinkFromBody(contact->BodyB(), contact->m_LinkB);
     b2Contact::ReleaseContact(contact, m_World->m_Pool);

@@ -67,6 +67,9 @@ public:
     // A pair of the pair pass (which has no contact yet) becomes a contact when its bodies may
     // collide and the filter accepts it.
     void OfferPair(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB);
+    // The key (b2ProxyPair) of the contact's proxy pair, under which the registry lists it while
+    // the contact is linked (the proxies outlive their contacts).
+    static uint64_t PairKeyOf(const b2Contact& contact);
     // Whether the two proxies have a contact.
     bool HasContact(const b2ShapeProxy& proxyA, const b2ShapeProxy& proxyB) const;
     // The contact of an accepted pair, made and linked; none (counted as left out) once the world

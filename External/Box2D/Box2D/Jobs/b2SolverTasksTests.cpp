@@ -408,7 +408,7 @@ TEST_F(b2SolverTasksTest, APileGetsOneContactPerPairUpToTheBoundInTheSerialPasse
                 EXPECT_LE(registry.m_BroadPhase.GetPairBuffer().size(), size_t(c.batch) + 30u);
                 std::vector<uint64_t> keys;
                 for (const b2Contact* contact : registry.m_Contacts)
-                    keys.push_back(contact->m_PairKey);
+                    keys.push_back(b2ContactRegistry::PairKeyOf(*contact));
                 EXPECT_EQ(size_t(std::min(435, c.bound)), keys.size());
                 EXPECT_EQ(std::min(435, c.bound), int32_t(registry.m_PairKeys.size()));
                 std::vector<uint64_t> distinct = keys;
