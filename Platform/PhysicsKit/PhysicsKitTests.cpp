@@ -1607,6 +1607,8 @@ TEST_F(PhysicsKit, ContinuousDetectionStopsAFastSmallBoxAtAThinWall)
     for (const Case& c : {Case{false, 0.0f, 100}, Case{false, 0.5f, 100}, Case{true, 0.0f, 100}, Case{true, 0.5f, 100}, Case{true, 0.5f, 1000}})
     {
         m_Scene->release();
+        for (PxActor* actor : m_Actors)
+            actor->release();
         m_Actors.clear();
         PxSceneDesc desc(s_Physics->getTolerancesScale());
         desc.filterShader = ContinuousShader;
