@@ -689,7 +689,8 @@ std::vector<PxU32> DropRepeatedTriangles(const std::vector<PxVec3>& vertices, st
         if (repeated[t])
             continue;
         remap.push_back(PxU32(t));
-        std::copy(triangles.begin() + std::ptrdiff_t(t * 3), triangles.begin() + std::ptrdiff_t(t * 3 + 3), triangles.begin() + std::ptrdiff_t(kept * 3));
+        std::copy(
+            triangles.begin() + std::ptrdiff_t(t * 3), triangles.begin() + std::ptrdiff_t(t * 3 + 3), triangles.begin() + std::ptrdiff_t(kept * 3));
         ++kept;
     }
     triangles.resize(kept * 3);
