@@ -1,13 +1,17 @@
 // The 2D engine's world step on the standard scenes: a pyramid of base 20 (210 boxes), 100 small
 // pyramids of base 4, 10,000 sleeping boxes (the cost floor of a step), and a fast small circle
 // fired through thin walls (continuous collision); 8 velocity and 3 position iterations at 60
-// steps per second. The peer, Debian's Chipmunk2D, steps the same scenes in its own executable
+// steps per second; and the first step of a pile of 1,000 unit boxes at one point, where every two
+// boxes touch. The peer, Debian's Chipmunk2D, steps the same scenes in its own executable
 // (Chipmunk2DWorldBench). Also the pyramid with warm starting against without: milliseconds per
 // step and steps until it sleeps.
 #include <benchmark/benchmark.h>
 #include <memory>
 #include "External/Box2D/Box2D/Collision/b2ShapeTestSupport.h"
 #include "External/Box2D/Box2D/Dynamics/b2WorldTestSupport.h"
+#include "External/Box2D/Box2D/Dynamics/b2Contact.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "bench/BenchMain.h"
 
 namespace
@@ -135,6 +139,40 @@ void BulletThroughWalls(benchmark::State& state)
     state.counters["events_per_step"] = double(events) / double(state.iterations());
 }
 BENCHMARK(BulletThroughWalls)->Unit(benchmark::kMicrosecond);
+
+// The first step of 1,000 unit boxes at one point (every two of them touch), each run on a fresh
+// pile. Counters: the touching pairs after the step and the bytes of the 2D engine's memory label
+// the step left allocated per touching pair.
+void Pile1000(benchmark::State& state)
+{
+    const BaseAllocator& allocator = *GetMemoryManager().GetAllocator(kMemPhysics2D);
+    int64_t touching = 0;
+    int64_t keptBytes = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<b2PhysicsWorld> world = MakeWorld();
+        const b2PolygonShape box = b2_test::MakeBox(0.5f, 0.5f, 0.01f);
+        for (int32_t i = 0; i < 1000; ++i)
+        {
+            b2RigidBody* body = world->AddBody(b2_test::Setup(b2RigidBody::kDynamic, b2Vector(0.0f, 0.0f)));
+            b2_test::Attach(*world, *body, box, b2_test::AttachmentOptions{1.0f, 0.6f});
+        }
+        const size_t before = allocator.GetAllocatedMemorySize();
+        state.ResumeTiming();
+        Step(*world);
+        state.PauseTiming();
+        keptBytes = int64_t(allocator.GetAllocatedMemorySize()) - int64_t(before);
+        touching = 0;
+        for (const b2Contact* contact = world->m_Registry.m_ContactList; contact != nullptr; contact = contact->m_Next)
+            touching += contact->IsTouching() ? 1 : 0;
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["touching_pairs"] = double(touching);
+    state.counters["kept_bytes_per_pair"] = touching > 0 ? double(keptBytes) / double(touching) : 0.0;
+}
+BENCHMARK(Pile1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The pyramid with and without warm starting: per step over its first second, and the steps
 // until every box sleeps (capped at 1,200).

@@ -297,6 +297,26 @@ TEST_F(MeshColliderTest, CookingFailuresLeaveNoShape)
     EXPECT_EQ(log.entries.size(), logged);
 }
 
+// A mesh of 10^5 copies of one triangle cooks into a collider of one triangle, which the remap
+// table names as the first copy.
+TEST_F(MeshColliderTest, RepeatedTrianglesCookIntoOne)
+{
+    Mesh* copies = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    m_Meshes.push_back(copies->GetInstanceID());
+    const std::vector<Vector3f> points = {Vector3f(-10, 0, -10), Vector3f(0, 0, 10), Vector3f(10, 0, -10)};
+    std::vector<uint32_t> triangles;
+    for (int i = 0; i < 100000; ++i)
+        triangles.insert(triangles.end(), {0, 1, 2});
+    copies->SetVertices(points.data(), uint32_t(points.size()));
+    ASSERT_TRUE(copies->SetIndices(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTopologyTriangles, true, 0));
+    GameObject& floor = Make("Floor", false, copies, false);
+    ASSERT_NE(ColliderOf(floor).GetShape(), nullptr);
+    physx::PxTriangleMeshGeometry geometry;
+    ASSERT_TRUE(ColliderOf(floor).GetShape()->getTriangleMeshGeometry(geometry));
+    ASSERT_EQ(geometry.triangleMesh->getNbTriangles(), 1u);
+    EXPECT_EQ(geometry.triangleMesh->getTrianglesRemap()[0], 0u);
+}
+
 // The stored collider reads back its fields; every cut of its bytes reads without a fault and
 // the collider made from it then has no shape or a whole hull.
 TEST_F(MeshColliderTest, TheStoredColliderReadsBackAndCutsReadSafely)

@@ -247,3 +247,62 @@ TEST(Physics2DModuleTest, TheModuleInstallsTheManagerWhichTheSettingsClassInitia
     Physics2DSettings::CleanupClass();
 }
 }
+
+// A pile whose pairs pass the world's bound (lowered here: 10^6 real pairs take about 450 MB) is
+// warned once, not at every step that leaves pairs out, and again after a step that ended with room
+// under the bound. The pile's sensor circles move together, so their proxies are re-inserted every
+// few steps and their pairs found again.
+TEST_F(PhysicsManager2DTest, APilePastThePairBoundIsWarnedOnce)
+{
+    PhysicsScene2D& scene = DefaultScene();
+    b2PhysicsWorld& world = *scene.GetWorld();
+    b2RigidBody* first = nullptr;
+    const auto addSensor = [&] {
+        b2BodySetup setup;
+        setup.m_Type = b2RigidBody::kDynamic;
+        setup.m_Position = first != nullptr ? first->m_Pose.p : b2Vector(0.0f, 0.0f);
+        setup.m_LinearVelocity = b2Vector(100.0f, 0.0f);
+        b2RigidBody* body = world.AddBody(setup);
+        if (first == nullptr)
+            first = body;
+        b2CircleShape circle;
+        circle.m_Radius = 0.5f;
+        b2_test::AttachmentOptions options;
+        options.sensor = true;
+        b2_test::Attach(world, *body, circle, options);
+    };
+    for (int i = 0; i < 8; ++i)
+        addSensor();
+    world.m_Registry.m_MaxPairCount = 10;
+    const std::string warning = "The 2D physics scene has more than 10 pairs of overlapping colliders: the step leaves the others out, and those "
+                                "colliders pass through each other.";
+    TestConsoleCapture console;
+    const auto warnings = [&] {
+        const std::string text = console.GetText();
+        size_t found = 0;
+        for (size_t at = text.find(warning); at != std::string::npos; at = text.find(warning, at + 1))
+            ++found;
+        return found;
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE(m_Manager.Simulate(&scene, kStep));
+        EXPECT_EQ(10u, world.m_Registry.m_Contacts.size());
+        if (i == 0)
+        {
+            EXPECT_GT(world.m_Registry.m_PairsLeftOut, 0);
+        }
+    }
+    EXPECT_EQ(1u, warnings()) << console.GetText();
+
+    // Room under the bound re-arms the warning.
+    world.m_Registry.m_MaxPairCount = 1000;
+    for (int i = 0; i < 4 && world.m_Registry.m_Contacts.size() < 28u; ++i)
+        ASSERT_TRUE(m_Manager.Simulate(&scene, kStep));
+    EXPECT_EQ(28u, world.m_Registry.m_Contacts.size());
+    world.m_Registry.m_MaxPairCount = 10;
+    addSensor();
+    ASSERT_TRUE(m_Manager.Simulate(&scene, kStep));
+    EXPECT_EQ(28u, world.m_Registry.m_Contacts.size());
+    EXPECT_EQ(2u, warnings()) << console.GetText();
+}

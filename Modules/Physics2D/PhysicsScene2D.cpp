@@ -14,6 +14,8 @@
 #include <algorithm>
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 MessageIdentifier kOnJointBreak2D("OnJointBreak2D", MessageIdentifier::kSendToScripts, "Joint2D");
 
@@ -104,6 +106,19 @@ void PhysicsScene2D::Step(int32_t velocityIterations, int32_t positionIterations
     ++m_StepStamp;
     m_Contacts->IncrementStepStamp();
     m_World->StepWorld(velocityIterations, positionIterations, timeStep);
+    // A pair left out is found again only when one of its proxies moves, so the warning is armed
+    // again only once the world has room under its bound.
+    const b2ContactRegistry& registry = m_World->m_Registry;
+    if (m_PairBoundReported)
+        m_PairBoundReported = registry.m_PairKeys.size() >= size_t(registry.m_MaxPairCount);
+    else if (registry.m_PairsLeftOut > 0)
+    {
+        m_PairBoundReported = true;
+        WarningString(Format("The 2D physics scene has more than %d pairs of overlapping colliders: the step leaves the others out, and those "
+                             "colliders pass through each other.",
+                             registry.m_MaxPairCount)
+                          .c_str());
+    }
 }
 
 void PhysicsScene2D::InsertBody(Rigidbody2D& body)

@@ -37,7 +37,9 @@ public:
     void DestroyWorld();
     // True without a world, or with only the ground body, no joints and nothing attached to it.
     bool IsEmpty() const;
-    // The contacts' step stamp grows, then the world steps.
+    // The contacts' step stamp grows, then the world steps; a step that left pairs out at the
+    // world's pair bound is warned once, and again only after a step that ended with room under
+    // the bound.
     void Step(int32_t velocityIterations, int32_t positionIterations, float timeStep);
     // The joints whose break limits are checked after each step, in the order they were added.
     void AddBreakableJoint(Joint2D& joint);
@@ -82,6 +84,7 @@ private:
     std::set<std::pair<int32_t, int32_t>> m_IgnoredPairs;
     // Grows by one before every step; contact records compare it to capture values once a step.
     uint32_t m_StepStamp = 0;
+    bool m_PairBoundReported = false;
     // Bodies by depth, each bucket in the order they were listed.
     std::vector<Rigidbody2D*> m_DepthBuckets[kDepthBucketCount];
 };

@@ -24,7 +24,7 @@ constexpr PxU32 kHullFormatVersion = 1;
 constexpr PxU32 kMaxHullVertices = 255;
 constexpr PxU32 kMaxHullPolygons = 256;
 constexpr char kTriangleMeshMagic[4] = {'V', 'Z', 'T', 'M'};
-constexpr PxU32 kTriangleMeshFormatVersion = 1;
+constexpr PxU32 kTriangleMeshFormatVersion = 2;
 // Triangles a leaf of the tree holds at most.
 constexpr PxU32 kLeafTriangles = 4;
 
@@ -675,6 +675,59 @@ PxConvexMesh* PxPhysics::createConvexMesh(PxInputStream& stream)
     return createConvexMesh(desc);
 }
 
+namespace
+{
+// Keeps the first of each set of triangles with the same three points in the same turn (a copy adds
+// nothing to a collision or a query but its cost, and 10^5 copies of one triangle cost every
+// body on it 10^5 tests a step): the triangles left, in their order, and for each its index in
+// the description.
+std::vector<PxU32> DropRepeatedTriangles(const std::vector<PxVec3>& vertices, std::vector<PxU32>& triangles)
+{
+    const size_t count = triangles.size() / 3;
+    // A triangle's points from its smallest (by their coordinates' bits, -0 read as 0) on, in turn.
+    using Key = std::array<PxU32, 9>;
+    const auto bits = [](float value) {
+        PxU32 word = 0;
+        const float zeroed = value + 0.0f;
+        std::memcpy(&word, &zeroed, 4);
+        return word;
+    };
+    std::vector<Key> keys(count);
+    for (size_t t = 0; t < count; ++t)
+    {
+        std::array<std::array<PxU32, 3>, 3> corners;
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const PxVec3& p = vertices[triangles[t * 3 + k]];
+            corners[k] = {bits(p.x), bits(p.y), bits(p.z)};
+        }
+        const size_t first = size_t(std::min_element(corners.begin(), corners.end()) - corners.begin());
+        for (size_t k = 0; k < 3; ++k)
+            std::copy(corners[(first + k) % 3].begin(), corners[(first + k) % 3].end(), keys[t].begin() + std::ptrdiff_t(k * 3));
+    }
+    std::vector<PxU32> order(count);
+    for (size_t t = 0; t < count; ++t)
+        order[t] = PxU32(t);
+    std::sort(order.begin(), order.end(), [&](PxU32 a, PxU32 b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
+    std::vector<bool> repeated(count, false);
+    for (size_t i = 1; i < count; ++i)
+        repeated[order[i]] = keys[order[i]] == keys[order[i - 1]];
+    std::vector<PxU32> remap;
+    size_t kept = 0;
+    for (size_t t = 0; t < count; ++t)
+    {
+        if (repeated[t])
+            continue;
+        remap.push_back(PxU32(t));
+        std::copy(
+            triangles.begin() + std::ptrdiff_t(t * 3), triangles.begin() + std::ptrdiff_t(t * 3 + 3), triangles.begin() + std::ptrdiff_t(kept * 3));
+        ++kept;
+    }
+    triangles.resize(kept * 3);
+    return remap;
+}
+} // namespace
+
 bool PxCookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream)
 {
     const PxU32 vertexCount = desc.points.count, triangleCount = desc.triangles.count;
@@ -711,10 +764,11 @@ bool PxCookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream)
                 return false;
             }
     }
+    const std::vector<PxU32> remap = DropRepeatedTriangles(vertices, triangles);
     std::vector<PxTriangleMesh::Node> nodes;
     std::vector<PxU32> leaves;
     BuildTree(vertices, triangles, nodes, leaves);
-    const PxU32 header[5] = {0, kTriangleMeshFormatVersion, vertexCount, triangleCount, PxU32(nodes.size())};
+    const PxU32 header[5] = {0, kTriangleMeshFormatVersion, vertexCount, PxU32(remap.size()), PxU32(nodes.size())};
     std::vector<char> out(sizeof(header));
     std::memcpy(out.data(), header, sizeof(header));
     std::memcpy(out.data(), kTriangleMeshMagic, 4);
@@ -732,6 +786,7 @@ bool PxCookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream)
         append(&node.count, 4);
     }
     append(leaves.data(), leaves.size() * sizeof(PxU32));
+    append(remap.data(), remap.size() * sizeof(PxU32));
     if (stream.write(out.data(), PxU32(out.size())) != out.size())
     {
         KIT_INVALID_OPERATION("cookTriangleMesh: the stream took fewer bytes than the mesh has");
@@ -778,9 +833,9 @@ PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
         return true;
     };
     std::vector<PxVec3> vertices;
-    std::vector<PxU32> triangles, nodeWords, leaves;
+    std::vector<PxU32> triangles, nodeWords, leaves, remap;
     if (!readArray(vertices, vertexCount) || !readArray(triangles, size_t(triangleCount) * 3) || !readArray(nodeWords, size_t(nodeCount) * 8) ||
-        !readArray(leaves, triangleCount))
+        !readArray(leaves, triangleCount) || !readArray(remap, triangleCount))
     {
         KIT_INVALID("createTriangleMesh: the cooked mesh is truncated");
         return nullptr;
@@ -795,6 +850,12 @@ PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
         if (index >= vertexCount)
         {
             KIT_INVALID("createTriangleMesh: a triangle names a vertex out of range");
+            return nullptr;
+        }
+    for (size_t t = 1; t < remap.size(); ++t)
+        if (remap[t] <= remap[t - 1])
+        {
+            KIT_INVALID("createTriangleMesh: the remap table does not rise");
             return nullptr;
         }
     std::vector<bool> listed(triangleCount, false);
@@ -848,7 +909,7 @@ PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
     PxTriangleMesh* mesh = KitAccess::NewTriangleMesh();
     if (mesh == nullptr)
         return nullptr;
-    KitAccess::SetTriangleMesh(*mesh, std::move(vertices), std::move(triangles), std::move(nodes), std::move(leaves));
+    KitAccess::SetTriangleMesh(*mesh, std::move(vertices), std::move(triangles), std::move(remap), std::move(nodes), std::move(leaves));
     return mesh;
 }
 } // namespace physx

@@ -313,8 +313,9 @@ struct PxTriangleMeshDesc
     PxU16 flags = 0;
 };
 
-// A static triangle mesh over a bounding-volume tree: triangles keep the order they were given in
-// (the remap table is the identity), the tree's leaves list them.
+// A static triangle mesh over a bounding-volume tree: triangles keep the order they were given in,
+// less the repeats cooking dropped (the remap table gives each one's index as given), the tree's
+// leaves list them.
 class PxTriangleMesh
 {
 public:
@@ -1254,10 +1255,11 @@ public:
 bool PxCookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, PxConvexMeshCookingResult::Enum* result = nullptr);
 
 // Cooks a static triangle mesh into the stream: its vertices, its triangles (wound the other way
-// with the flip-normals flag) and the tree over them. The bytes: "VZTM", the format version 1,
-// the vertex, triangle and node counts, then the vertices (three floats), the triangles (three
-// 32-bit indices), the nodes (six floats of bounds, first, count) and the leaf list (one index a
-// triangle), all little-endian. False when a point is not finite, an index is out of range, there
+// with the flip-normals flag; of triangles with the same three points in the same turn only the
+// first) and the tree over them. The bytes: "VZTM", the format version 2, the vertex, triangle and
+// node counts, then the vertices (three floats), the triangles (three 32-bit indices), the nodes
+// (six floats of bounds, first, count), the leaf list (one index a triangle) and the remap table
+// (each triangle's index in the description, rising), all little-endian. False when a point is not finite, an index is out of range, there
 // are no triangles or the stream takes fewer bytes.
 bool PxCookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream);
 

@@ -113,12 +113,10 @@ struct KitAccess
     static PxMaterial* NewMaterial();
     static PxConvexMesh* NewConvexMesh();
     static PxTriangleMesh* NewTriangleMesh() { return Create<PxTriangleMesh>("PxTriangleMesh"); }
-    static void SetTriangleMesh(PxTriangleMesh& mesh, std::vector<PxVec3> vertices, std::vector<PxU32> triangles,
+    static void SetTriangleMesh(PxTriangleMesh& mesh, std::vector<PxVec3> vertices, std::vector<PxU32> triangles, std::vector<PxU32> remap,
                                 std::vector<PxTriangleMesh::Node> nodes, std::vector<PxU32> leaves)
     {
-        mesh.m_Remap.resize(triangles.size() / 3);
-        for (size_t i = 0; i < mesh.m_Remap.size(); ++i)
-            mesh.m_Remap[i] = PxU32(i);
+        mesh.m_Remap = std::move(remap);
         mesh.m_Vertices = std::move(vertices);
         mesh.m_Triangles = std::move(triangles);
         mesh.m_Nodes = std::move(nodes);

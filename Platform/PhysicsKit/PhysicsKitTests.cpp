@@ -1264,6 +1264,62 @@ TEST_F(PhysicsKit, ABoxAndAHullRestFlatOnAStaticTriangleMeshFloor)
     cube->release();
 }
 
+// Cooking keeps one of each set of triangles with the same three points in the same turn (given by
+// the same indices, by other vertices at the same places, or starting at another corner), the
+// first, in order, with its index as given in the remap table; the other turn is another triangle.
+// On 10^5 copies of one triangle, cooked into one triangle, a box and a hull come to rest.
+TEST_F(PhysicsKit, RepeatedTrianglesAreCookedOnceAndBodiesRestOnThem)
+{
+    std::vector<PxVec3> points = {PxVec3(-10, 0, -10), PxVec3(0, 0, 10), PxVec3(10, 0, -10), PxVec3(0, 0, 10), PxVec3(20, 0, 10)};
+    // 0: the triangle; 1: another; 2: 0 again; 3: 0 from its second corner with its own copy of
+    // a vertex; 4: 0 turned the other way; 5: 4 again; 6: 1 again.
+    std::vector<PxU32> indices = {0, 1, 2, 1, 4, 2, 0, 1, 2, 3, 2, 0, 0, 2, 1, 2, 1, 0, 1, 4, 2};
+    const auto cook = [&] {
+        PxTriangleMeshDesc desc;
+        desc.points.count = PxU32(points.size());
+        desc.points.data = points.data();
+        desc.triangles.count = PxU32(indices.size() / 3);
+        desc.triangles.data = indices.data();
+        VectorStream stream;
+        return PxCookTriangleMesh(desc, stream) ? s_Physics->createTriangleMesh(stream) : nullptr;
+    };
+    PxTriangleMesh* mesh = cook();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(3u, mesh->getNbTriangles());
+    EXPECT_EQ((std::vector<PxU32>{0, 1, 4}), std::vector<PxU32>(mesh->getTrianglesRemap(), mesh->getTrianglesRemap() + 3));
+    EXPECT_EQ((std::vector<PxU32>{0, 1, 2, 1, 4, 2, 0, 2, 1}), std::vector<PxU32>(mesh->getTriangles(), mesh->getTriangles() + 9));
+    mesh->release();
+
+    points.resize(3);
+    indices.clear();
+    for (int i = 0; i < 100000; ++i)
+        indices.insert(indices.end(), {0, 1, 2});
+    mesh = cook();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(1u, mesh->getNbTriangles());
+    PxConvexMesh* cube = CookCube(*s_Physics, 0.5f);
+    ASSERT_NE(cube, nullptr);
+    PxRigidStatic* floor = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    floor->attachShape(*s_Physics->createShape(PxTriangleMeshGeometry(mesh), *m_Material));
+    m_Scene->addActor(*floor);
+    m_Actors.push_back(floor);
+    PxRigidDynamic* box = Box(PxVec3(0.3f, 2, -2), PxVec3(0.5f));
+    PxRigidDynamic* hull = s_Physics->createRigidDynamic(PxTransform(PxVec3(-2, 1.5f, -4)));
+    hull->attachShape(*s_Physics->createShape(PxConvexMeshGeometry(cube), *m_Material));
+    hull->setMass(1.0f);
+    hull->setMassSpaceInertiaTensor(PxVec3(1.0f / 6.0f));
+    m_Scene->addActor(*hull);
+    m_Actors.push_back(hull);
+    Step(250);
+    for (PxRigidDynamic* body : {box, hull})
+        EXPECT_NEAR(body->getGlobalPose().p.y, 0.5f, 0.01f);
+    for (PxActor* actor : m_Actors)
+        actor->release();
+    m_Actors.clear();
+    mesh->release();
+    cube->release();
+}
+
 // Exact raycasts: a box by its slabs, a hull by advancement, a mesh triangle with its index and
 // barycentrics (front faces only unless both sides are asked for); a ray starting inside a box
 // hits it at distance 0; bad rays are refused.
@@ -1647,6 +1703,8 @@ TEST_F(PhysicsKit, ContinuousDetectionStopsAFastSmallBoxAtAThinWall)
     for (const Case& c : {Case{false, 0.0f, 100}, Case{false, 0.5f, 100}, Case{true, 0.0f, 100}, Case{true, 0.5f, 100}, Case{true, 0.5f, 1000}})
     {
         m_Scene->release();
+        for (PxActor* actor : m_Actors)
+            actor->release();
         m_Actors.clear();
         PxSceneDesc desc(s_Physics->getTolerancesScale());
         desc.filterShader = ContinuousShader;

@@ -1,10 +1,12 @@
 // The peer of Physics2DWorldBench: Debian's Chipmunk2D (libchipmunk-dev) stepping the same
 // standard scenes through its public interface, in an executable of its own that links nothing
 // of the engine: a pyramid of base 20, 100 small pyramids of base 4, 10,000 sleeping boxes, a
-// fast small circle fired through thin walls, and the all-discrete tumbler of Physics2DJobsBench; 8 iterations at 60 steps per second, the same
+// fast small circle fired through thin walls, the all-discrete tumbler of Physics2DJobsBench, and
+// the first step of 1,000 unit boxes at one point; 8 iterations at 60 steps per second, the same
 // gravity, friction and sleep time.
 #include <benchmark/benchmark.h>
 #include <chipmunk/chipmunk.h>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -157,6 +159,40 @@ void Tumbler(benchmark::State& state)
         space->Step();
 }
 BENCHMARK(Tumbler)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The first step of 1,000 unit boxes at one point, each run on a fresh space. Counters: the
+// touching pairs after the step (arbiters with contact points) and the heap bytes the step left
+// allocated per touching pair.
+void Pile1000(benchmark::State& state)
+{
+    int64_t touching = 0;
+    int64_t keptBytes = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto space = std::make_unique<Space>();
+        for (int i = 0; i < 1000; ++i)
+            space->Box(0.0, 0.0);
+        const size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        space->Step();
+        state.PauseTiming();
+        keptBytes = int64_t(mallinfo2().uordblks) - int64_t(before);
+        touching = 0;
+        for (cpBody* body : space->bodies)
+            cpBodyEachArbiter(
+                body,
+                [](cpBody*, cpArbiter* arbiter, void* count) { *static_cast<int64_t*>(count) += cpArbiterGetCount(arbiter) > 0 ? 1 : 0; },
+                &touching);
+        // Each arbiter is visited from both of its bodies.
+        touching /= 2;
+        space.reset();
+        state.ResumeTiming();
+    }
+    state.counters["touching_pairs"] = double(touching);
+    state.counters["kept_bytes_per_pair"] = touching > 0 ? double(keptBytes) / double(touching) : 0.0;
+}
+BENCHMARK(Pile1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BulletThroughWalls(benchmark::State& state)
 {

@@ -46,6 +46,8 @@ class b2ProxyBroadPhase
 public:
     static constexpr int32_t kMoveBufferCapacity = 128;
     static constexpr int32_t kPairBufferCapacity = 256;
+    // 8 MiB of pairs: more than a pass of 1,000 proxies at one point finds.
+    static constexpr int32_t kPairBatchCapacity = 1 << 20;
 
     b2ProxyBroadPhase();
     b2ProxyBroadPhase(const b2ProxyBroadPhase&) = delete;
@@ -61,11 +63,20 @@ public:
     // query proxy's own; always goes on.
     bool CollectPair(int32_t proxyId);
 
-    // The pair pass: every moved proxy's fat box queried against the tree, the move buffer
-    // emptied, the pairs sorted, and each distinct pair handed to addPair(user data A, user data
-    // B) in (A, B) order.
+    // The pair pass: every moved proxy's fat box queried against the tree, the pairs whose key
+    // known(key) says already have a contact skipped, the move buffer emptied, the pairs sorted,
+    // and each distinct pair handed to addPair(user data A, user data B) in (A, B) order. The pairs
+    // are handed over in batches, one whenever the buffer holds m_PairBatchCapacity pairs after a
+    // proxy's query, so that the buffer stays bounded however many proxies overlap; a pass with
+    // fewer pairs hands them over in one sorted order. A pair handed over in one batch and found
+    // again in a later one is skipped when addPair made its contact (known then says so).
+    template<typename Known, typename AddPair>
+    void UpdatePairs(Known&& known, AddPair&& addPair);
     template<typename AddPair>
-    void UpdatePairs(AddPair&& addPair);
+    void UpdatePairs(AddPair&& addPair)
+    {
+        UpdatePairs([](uint64_t) { return false; }, addPair);
+    }
 
     const b2Bounds& GetFatBounds(int32_t proxyId) const { return m_Tree.GetFatBounds(proxyId); }
     void* GetUserData(int32_t proxyId) const { return m_Tree.GetUserData(proxyId); }
@@ -76,6 +87,9 @@ public:
     void SetQueryProxyId(int32_t proxyId) { m_QueryProxyId = proxyId; }
     void ClearMoveBuffer() { m_MoveBuffer.clear(); }
 
+    // The pairs after which the pair pass hands over a batch.
+    int32_t m_PairBatchCapacity = kPairBatchCapacity;
+
 private:
     b2AabbTree m_Tree;
     int32_t m_ProxyCount;
@@ -84,24 +98,36 @@ private:
     int32_t m_QueryProxyId;
 };
 
-template<typename AddPair>
-void b2ProxyBroadPhase::UpdatePairs(AddPair&& addPair)
+template<typename Known, typename AddPair>
+void b2ProxyBroadPhase::UpdatePairs(Known&& known, AddPair&& addPair)
 {
+    const auto handOver = [&] {
+        std::sort(m_PairBuffer.begin(), m_PairBuffer.end());
+        for (size_t i = 0; i < m_PairBuffer.size(); ++i)
+        {
+            if (i > 0 && m_PairBuffer[i] == m_PairBuffer[i - 1])
+                continue;
+            addPair(m_Tree.GetUserData(m_PairBuffer[i].ProxyA()), m_Tree.GetUserData(m_PairBuffer[i].ProxyB()));
+        }
+    };
     m_PairBuffer.clear();
     for (size_t i = 0; i < m_MoveBuffer.size(); ++i)
     {
         const int32_t id = m_MoveBuffer[i];
         if (id == b2AabbTree::kNullNode)
             continue;
+        if (m_PairBuffer.size() >= size_t(m_PairBatchCapacity))
+        {
+            handOver();
+            m_PairBuffer.clear();
+        }
         m_QueryProxyId = id;
-        m_Tree.Query(m_Tree.GetFatBounds(id), [this](int32_t leaf) { return CollectPair(leaf); });
+        m_Tree.Query(m_Tree.GetFatBounds(id), [&](int32_t leaf) {
+            if (leaf != id && !known(b2ProxyPair::Make(leaf, id).m_Key))
+                CollectPair(leaf);
+            return true;
+        });
     }
     m_MoveBuffer.clear();
-    std::sort(m_PairBuffer.begin(), m_PairBuffer.end());
-    for (size_t i = 0; i < m_PairBuffer.size(); ++i)
-    {
-        if (i > 0 && m_PairBuffer[i] == m_PairBuffer[i - 1])
-            continue;
-        addPair(m_Tree.GetUserData(m_PairBuffer[i].ProxyA()), m_Tree.GetUserData(m_PairBuffer[i].ProxyB()));
-    }
+    handOver();
 }

@@ -256,9 +256,10 @@ void b2RigidBody::SetSimulated(bool simulated)
         return;
     }
     m_Flags &= uint16_t(~kSimulatedFlag);
+    // The contacts go first: the registry finds them by their proxies.
+    m_World->DestroyContactsOf(*this);
     for (b2BodyShape* attachment = m_Attachments; attachment != nullptr; attachment = attachment->m_Next)
         attachment->RemoveProxies(broadPhase);
-    m_World->DestroyContactsOf(*this);
 }
 
 void b2RigidBody::SetRotationFrozen(bool frozen)

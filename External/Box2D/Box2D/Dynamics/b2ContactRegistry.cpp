@@ -69,6 +69,9 @@ b2ContactRegistry::b2ContactRegistry()
     , m_World(nullptr)
     , m_Contacts(kMemPhysics2D)
     , m_ContinuousContacts(kMemPhysics2D)
+    , m_PairKeys(kMemPhysics2D)
+    , m_MaxPairCount(kDefaultMaxPairCount)
+    , m_PairsLeftOut(0)
     , m_Queue(kMemPhysics2D)
 {
     m_Contacts.reserve(kContactArrayCapacity);
@@ -77,35 +80,47 @@ b2ContactRegistry::b2ContactRegistry()
 
 void b2ContactRegistry::CollectNewContacts()
 {
-    m_BroadPhase.UpdatePairs([this](void* a, void* b) { OfferPair(static_cast<b2ShapeProxy*>(a), static_cast<b2ShapeProxy*>(b)); });
+    m_BroadPhase.UpdatePairs([this](uint64_t key) { return m_PairKeys.contains(key); },
+                             [this](void* a, void* b) { OfferPair(static_cast<b2ShapeProxy*>(a), static_cast<b2ShapeProxy*>(b)); });
+}
+
+uint64_t b2ContactRegistry::PairKeyOf(const b2Contact& contact)
+{
+    return b2ProxyPair::Make(contact.m_AttachmentA->m_Proxies[contact.m_ChildA].m_ProxyId,
+                             contact.m_AttachmentB->m_Proxies[contact.m_ChildB].m_ProxyId)
+        .m_Key;
+}
+
+bool b2ContactRegistry::HasContact(const b2ShapeProxy& proxyA, const b2ShapeProxy& proxyB) const
+{
+    return m_PairKeys.contains(b2ProxyPair::Make(proxyA.m_ProxyId, proxyB.m_ProxyId).m_Key);
 }
 
 void b2ContactRegistry::OfferPair(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB)
 {
     b2BodyShape* attachmentA = proxyA->m_Attachment;
     b2BodyShape* attachmentB = proxyB->m_Attachment;
-    const int32_t childA = proxyA->m_ChildIndex;
-    const int32_t childB = proxyB->m_ChildIndex;
     b2RigidBody* bodyA = attachmentA->m_Body;
     b2RigidBody* bodyB = attachmentB->m_Body;
+    // The pair pass hands over only pairs without a contact.
     if (bodyA == bodyB)
         return;
-    for (b2ContactLink* link = bodyB->m_Contacts; link != nullptr; link = link->m_Next)
-    {
-        if (link->m_Other != bodyA)
-            continue;
-        const b2Contact* contact = link->m_Contact;
-        if ((contact->m_AttachmentA == attachmentA && contact->m_AttachmentB == attachmentB && contact->m_ChildA == childA &&
-             contact->m_ChildB == childB) ||
-            (contact->m_AttachmentA == attachmentB && contact->m_AttachmentB == attachmentA && contact->m_ChildA == childB &&
-             contact->m_ChildB == childA))
-            return;
-    }
     if (!bodyB->CanCollideWith(*bodyA))
         return;
     if (m_Filter != nullptr && !m_Filter->AcceptPair(*attachmentA, *attachmentB))
         return;
-    if (b2Contact* contact = b2Contact::CreateContact(attachmentA, childA, attachmentB, childB, m_World->m_Pool))
+    MakeContact(proxyA, proxyB);
+}
+
+void b2ContactRegistry::MakeContact(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB)
+{
+    if (m_PairKeys.size() >= size_t(m_MaxPairCount))
+    {
+        ++m_PairsLeftOut;
+        return;
+    }
+    if (b2Contact* contact =
+            b2Contact::CreateContact(proxyA->m_Attachment, proxyA->m_ChildIndex, proxyB->m_Attachment, proxyB->m_ChildIndex, m_World->m_Pool))
         LinkContact(contact);
 }
 
@@ -121,6 +136,7 @@ void b2ContactRegistry::LinkContact(b2Contact* contact)
     dynamic_array<b2Contact*>& contacts = contact->HasFlag(b2Contact::kContinuousFlag) ? m_ContinuousContacts : m_Contacts;
     contact->m_ArrayIndex = int32_t(contacts.size());
     contacts.push_back(contact);
+    m_PairKeys.insert(PairKeyOf(*contact));
 
     contact->m_ListSequence = m_NextListSequence++;
     contact->m_Previous = nullptr;
@@ -151,6 +167,7 @@ void b2ContactRegistry::DestroyContact(b2Contact* contact)
     if (m_ContactList == contact)
         m_ContactList = contact->m_Next;
     RemoveFromArray(contact->HasFlag(b2Contact::kContinuousFlag) ? m_ContinuousContacts : m_Contacts, contact);
+    m_PairKeys.erase(PairKeyOf(*contact));
     UnlinkFromBody(contact->BodyA(), contact->m_LinkA);
     UnlinkFromBody(contact->BodyB(), contact->m_LinkB);
     b2Contact::ReleaseContact(contact, m_World->m_Pool);

@@ -5,6 +5,8 @@
 // learns of touching contacts.
 #include <cstdint>
 #include "External/Box2D/Box2D/Collision/b2BroadPhase.h"
+#include "Runtime/Core/Containers/HashFunctions.h"
+#include "Runtime/Core/Containers/hash_set.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class b2BodyShape;
@@ -37,10 +39,18 @@ public:
     virtual void AfterSolve(b2Contact& contact, const b2ContactImpulses& impulses) {}
 };
 
+// The hash of a proxy pair's key: both proxy ids mixed.
+struct b2PairKeyHash
+{
+    uint32_t operator()(uint64_t key) const { return HashInteger32(uint32_t(key) ^ HashInteger32(uint32_t(key >> 32))); }
+};
+
 class b2ContactRegistry
 {
 public:
     static constexpr int32_t kContactArrayCapacity = 1024;
+    // The default bound on the world's contacts (pairs of shape children whose fat boxes overlap).
+    static constexpr int32_t kDefaultMaxPairCount = 1000000;
 
     b2ContactRegistry();
     b2ContactRegistry(const b2ContactRegistry&) = delete;
@@ -54,7 +64,17 @@ public:
     bool CollideContact(b2Contact* contact);
     // Updates the enabled sensor contacts with an awake moving body, in the contact list's order.
     void UpdateSensorContacts();
+    // A pair of the pair pass (which has no contact yet) becomes a contact when its bodies may
+    // collide and the filter accepts it.
     void OfferPair(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB);
+    // The key (b2ProxyPair) of the contact's proxy pair, under which the registry lists it while
+    // the contact is linked (the proxies outlive their contacts).
+    static uint64_t PairKeyOf(const b2Contact& contact);
+    // Whether the two proxies have a contact.
+    bool HasContact(const b2ShapeProxy& proxyA, const b2ShapeProxy& proxyB) const;
+    // The contact of an accepted pair, made and linked; none (counted as left out) once the world
+    // holds its bound of contacts, and none for shape kinds that never touch.
+    void MakeContact(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB);
     void LinkContact(b2Contact* contact);
     void DestroyContact(b2Contact* contact);
     void DestroyAllContacts();
@@ -67,6 +87,14 @@ public:
     b2PhysicsWorld* m_World;
     dynamic_array<b2Contact*> m_Contacts;
     dynamic_array<b2Contact*> m_ContinuousContacts;
+    // The key of every linked contact's proxy pair.
+    hash_set<uint64_t, b2PairKeyHash> m_PairKeys;
+    // Accepted pairs found while the world held this many contacts are left out: their shapes
+    // pass through each other until their proxies move again with room under the bound.
+    int32_t m_MaxPairCount;
+    // Accepted pairs left out at the bound since the step began (a pair found in two passes, or
+    // in two batches of one, counts twice).
+    int64_t m_PairsLeftOut;
 
 private:
     // Queues the array's contacts of the bodies from index `from` of the tracked bodies whose slot

@@ -277,6 +277,7 @@ void b2PhysicsWorld::RemoveJoint(b2JointRecord* joint)
 void b2PhysicsWorld::StepWorld(int32_t velocityIterations, int32_t positionIterations, float timeStep)
 {
     // Each phase runs serially or as jobs, as the job options say when the phase starts.
+    m_Registry.m_PairsLeftOut = 0;
     if ((m_Flags & kNewAttachmentsFlag) != 0)
     {
         if (b2UseMultithreading())

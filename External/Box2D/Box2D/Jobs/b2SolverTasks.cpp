@@ -54,26 +54,6 @@ void CollectProxyMoves(const b2RigidBody& body, const b2ProxyBroadPhase& broadPh
         }
 }
 
-// True when body B's contact list holds the contact of the two proxies' children, either way round.
-bool ContactExists(const b2ShapeProxy& proxyA, const b2ShapeProxy& proxyB)
-{
-    const b2BodyShape* attachmentA = proxyA.m_Attachment;
-    const b2BodyShape* attachmentB = proxyB.m_Attachment;
-    const b2RigidBody* bodyA = attachmentA->m_Body;
-    for (const b2ContactLink* link = attachmentB->m_Body->m_Contacts; link != nullptr; link = link->m_Next)
-    {
-        if (link->m_Other != bodyA)
-            continue;
-        const b2Contact* contact = link->m_Contact;
-        if ((contact->m_AttachmentA == attachmentA && contact->m_AttachmentB == attachmentB && contact->m_ChildA == proxyA.m_ChildIndex &&
-             contact->m_ChildB == proxyB.m_ChildIndex) ||
-            (contact->m_AttachmentA == attachmentB && contact->m_AttachmentB == attachmentA && contact->m_ChildA == proxyB.m_ChildIndex &&
-             contact->m_ChildB == proxyA.m_ChildIndex))
-            return true;
-    }
-    return false;
-}
-
 struct ProxyMoveLess
 {
     bool operator()(const b2ProxyMove& a, const b2ProxyMove& b) const { return a.m_Proxy->m_ProxyId < b.m_Proxy->m_ProxyId; }
@@ -574,20 +554,39 @@ void b2FindNewContactsTask::Execute()
             const int32_t first = task.FirstItem(range);
             const int32_t count = task.RangeItemCount(range);
 
+            // Each proxy's candidates join the shared count when the range's next proxy starts, so
+            // the count never holds those of the pass's last proxy: once it reaches the serial
+            // pass's batch, the serial pass hands over in batches and runs in place of this one.
+            size_t found = 0;
+            bool started = false;
             for (int32_t i = first; i < first + count; ++i)
             {
                 const int32_t id = moved[size_t(i)];
                 if (id == b2AabbTree::kNullNode)
                     continue;
+                if (started && task.m_CandidateCount.fetch_add(found, std::memory_order_relaxed) + found >= size_t(broadPhase.m_PairBatchCapacity))
+                {
+                    task.m_Overflowed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                started = true;
+                found = 0;
                 tree.Query(
                     tree.GetFatBounds(id),
                     [&](int32_t leaf) {
-                        if (leaf != id)
-                            task.m_Candidates.Append(range, count, b2ProxyPair::Make(leaf, id));
+                        if (leaf == id)
+                            return true;
+                        const b2ProxyPair pair = b2ProxyPair::Make(leaf, id);
+                        if (!registry.m_PairKeys.contains(pair.m_Key))
+                        {
+                            task.m_Candidates.Append(range, count, pair);
+                            ++found;
+                        }
                         return true;
                     },
                     kMemTempJobAlloc);
             }
+            task.m_LastFound[range] = started ? int64_t(found) : -1;
             dynamic_array<b2ProxyPair>& candidates = task.m_Candidates.m_Outputs[range];
             if (candidates.empty())
                 return;
@@ -604,10 +603,7 @@ void b2FindNewContactsTask::Execute()
                 const b2BodyShape* attachmentB = proxyB->m_Attachment;
                 const b2RigidBody* bodyA = attachmentA->m_Body;
                 const b2RigidBody* bodyB = attachmentB->m_Body;
-                if (bodyA == bodyB)
-                    continue;
-                const bool exists = ContactExists(*proxyA, *proxyB);
-                if (exists || !bodyB->CanCollideWith(*bodyA))
+                if (bodyA == bodyB || !bodyB->CanCollideWith(*bodyA))
                     continue;
                 if (registry.m_Filter != nullptr && !registry.m_Filter->AcceptPair(*attachmentA, *attachmentB))
                     continue;
@@ -617,15 +613,38 @@ void b2FindNewContactsTask::Execute()
         true);
 }
 
+bool b2FindNewContactsTask::PassesBatch() const
+{
+    if (m_Overflowed.load(std::memory_order_relaxed))
+        return true;
+    // The serial pass hands over early when the candidates of every proxy but its last fill a
+    // batch.
+    size_t total = 0;
+    int64_t last = 0;
+    for (int32_t r = 0; r < m_RangeCount; ++r)
+    {
+        total += m_Candidates.m_Outputs[r].size();
+        if (m_LastFound[r] >= 0)
+            last = m_LastFound[r];
+    }
+    return total - size_t(last) >= size_t(m_Registry->m_BroadPhase.m_PairBatchCapacity);
+}
+
 void b2FindNewContactsTask::Merge()
 {
     b2ContactRegistry& registry = *m_Registry;
-    b2PhysicsWorld& world = *registry.m_World;
-    const auto create = [&](const b2NewPair& pair) {
-        if (b2Contact* contact = b2Contact::CreateContact(
-                pair.m_ProxyA->m_Attachment, pair.m_ProxyA->m_ChildIndex, pair.m_ProxyB->m_Attachment, pair.m_ProxyB->m_ChildIndex, world.m_Pool))
-            registry.LinkContact(contact);
-    };
+    if (PassesBatch())
+    {
+        // More candidates than one batch: the serial pass hands them over batch by batch.
+        for (int32_t r = 0; r < m_RangeCount; ++r)
+        {
+            m_Candidates.m_Outputs[r].clear();
+            m_NewPairs.m_Outputs[r].clear();
+        }
+        registry.CollectNewContacts();
+        return;
+    }
+    const auto create = [&](const b2NewPair& pair) { registry.MakeContact(pair.m_ProxyA, pair.m_ProxyB); };
     if (b2GetTuningValues().m_JobOptions.useConsistencySorting)
     {
         struct PairLess
@@ -650,10 +669,10 @@ void b2FindNewContactsTask::Merge()
     else
     {
         // A pair found by two ranges (both of its proxies moved) is taken the first time only: the
-        // contact made then is already in body B's list.
+        // contact made then is already listed.
         for (int32_t r = 0; r < m_RangeCount; ++r)
             for (const b2NewPair& pair : m_NewPairs.m_Outputs[r])
-                if (r == 0 || !ContactExists(*pair.m_ProxyA, *pair.m_ProxyB))
+                if (r == 0 || !registry.HasContact(*pair.m_ProxyA, *pair.m_ProxyB))
                     create(pair);
     }
     for (int32_t r = 0; r < m_RangeCount; ++r)

@@ -276,11 +276,19 @@ public:
     explicit b2FindNewContactsTask(b2PhysicsWorld* world);
     void Execute() override;
     int32_t ItemCount() const override;
+    // Makes the contacts of the ranges' pairs, or runs the serial pass when it would have handed
+    // its pairs over in more than one batch.
     void Merge();
+    bool PassesBatch() const;
 
     b2ContactRegistry* m_Registry;
     b2RangeOutputs<b2ProxyPair> m_Candidates;
     b2RangeOutputs<b2NewPair> m_NewPairs;
+    // The candidates of all ranges so far, and whether they passed the serial pass's batch.
+    std::atomic<size_t> m_CandidateCount{0};
+    std::atomic<bool> m_Overflowed{false};
+    // Per range: the candidates of its last proxy, −1 without one.
+    int64_t m_LastFound[b2_maxTaskRanges] = {};
 };
 
 // ---- Continuous collision ----

@@ -370,6 +370,77 @@ TEST_F(b2SolverTasksTest, SortedNewContactsLinkInProxyOrderForAnyWorkerCount)
     }
 }
 
+TEST_F(b2SolverTasksTest, APileGetsOneContactPerPairUpToTheBoundInTheSerialPassesOrder)
+{
+    // 30 boxes at one point: 435 pairs, each found from both of its moved proxies. The pair pass
+    // hands its pairs over in one batch or, with a batch smaller than the pass, in several; the
+    // world's bound keeps all of them or 100. The job pass (sorting on, 0 to 7 workers, one or
+    // several ranges) makes the serial pass's contacts in its order.
+    struct Case
+    {
+        int32_t batch;
+        int32_t bound;
+    };
+    Options().useConsistencySorting = true;
+    for (const Case c : {Case{1 << 20, 1000000}, Case{50, 1000000}, Case{1 << 20, 100}, Case{50, 100}})
+    {
+        SCOPED_TRACE(testing::Message() << "batch " << c.batch << ", bound " << c.bound);
+        std::vector<uint64_t> serial;
+        for (int32_t workers : {-1, 0, 1, 3, 7})
+            for (int32_t perJob : {4, 100})
+            {
+                SCOPED_TRACE(testing::Message() << workers << " workers, " << perJob << " per job");
+                b2_scenes::ScopedWorkers scoped(workers < 0 ? 0 : workers);
+                Options().m_NewContactsPerJob = perJob;
+                std::unique_ptr<b2PhysicsWorld> world = std::make_unique<b2PhysicsWorld>(b2Vector(0.0f, 0.0f));
+                std::swap(world, m_World);
+                b2ContactRegistry& registry = m_World->m_Registry;
+                registry.m_BroadPhase.m_PairBatchCapacity = c.batch;
+                registry.m_MaxPairCount = c.bound;
+                for (int32_t i = 0; i < 30; ++i)
+                    Box(b2RigidBody::kDynamic, b2Vector(0.0f, 0.0f));
+                if (workers < 0)
+                    registry.CollectNewContacts();
+                else
+                    b2FindNewContactsByJobs(*m_World);
+                EXPECT_TRUE(registry.m_BroadPhase.GetMoveBuffer().empty());
+                // A batch's pairs and those of the one query that filled it.
+                EXPECT_LE(registry.m_BroadPhase.GetPairBuffer().size(), size_t(c.batch) + 30u);
+                std::vector<uint64_t> keys;
+                for (const b2Contact* contact : registry.m_Contacts)
+                    keys.push_back(b2ContactRegistry::PairKeyOf(*contact));
+                EXPECT_EQ(size_t(std::min(435, c.bound)), keys.size());
+                EXPECT_EQ(std::min(435, c.bound), int32_t(registry.m_PairKeys.size()));
+                std::vector<uint64_t> distinct = keys;
+                std::sort(distinct.begin(), distinct.end());
+                EXPECT_EQ(distinct.end(), std::unique(distinct.begin(), distinct.end()));
+                // A pair left out is counted again when a later batch finds it again.
+                const int64_t leftOut = c.bound < 435 ? 435 - c.bound : 0;
+                if (c.batch > 870)
+                {
+                    EXPECT_EQ(leftOut, registry.m_PairsLeftOut);
+                }
+                else
+                {
+                    EXPECT_GE(registry.m_PairsLeftOut, leftOut);
+                }
+                if (workers < 0)
+                    serial = keys;
+                else
+                    EXPECT_EQ(serial, keys);
+                // A second pass finds every pair with a contact or left out again.
+                registry.m_PairsLeftOut = 0;
+                for (b2RigidBody* body = m_World->m_BodyList; body != nullptr; body = body->m_Next)
+                    registry.m_BroadPhase.MarkMoved(body->m_Attachments->m_Proxies[0].m_ProxyId);
+                registry.CollectNewContacts();
+                EXPECT_EQ(size_t(std::min(435, c.bound)), registry.m_Contacts.size());
+                EXPECT_GE(registry.m_PairsLeftOut, leftOut);
+                EXPECT_EQ(leftOut == 0, registry.m_PairsLeftOut == 0);
+                std::swap(world, m_World);
+            }
+    }
+}
+
 TEST_F(b2SolverTasksTest, ASleepingFloorWokenHereAndThereStepsAsWhenEveryContactIsWalked)
 {
     // 240 boxes asleep on the ground, two static sensor strips over some of them and a kinematic
