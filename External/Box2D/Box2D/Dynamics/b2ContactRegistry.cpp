@@ -69,6 +69,7 @@ b2ContactRegistry::b2ContactRegistry()
     , m_World(nullptr)
     , m_Contacts(kMemPhysics2D)
     , m_ContinuousContacts(kMemPhysics2D)
+    , m_SensorContactCount(0)
     , m_Queue(kMemPhysics2D)
 {
     m_Contacts.reserve(kContactArrayCapacity);
@@ -121,6 +122,11 @@ void b2ContactRegistry::LinkContact(b2Contact* contact)
     dynamic_array<b2Contact*>& contacts = contact->HasFlag(b2Contact::kContinuousFlag) ? m_ContinuousContacts : m_Contacts;
     contact->m_ArrayIndex = int32_t(contacts.size());
     contacts.push_back(contact);
+    if (sensor)
+    {
+        contact->m_Flags |= b2Contact::kSensorFlag;
+        ++m_SensorContactCount;
+    }
 
     contact->m_ListSequence = m_NextListSequence++;
     contact->m_Previous = nullptr;
@@ -151,6 +157,8 @@ void b2ContactRegistry::DestroyContact(b2Contact* contact)
     if (m_ContactList == contact)
         m_ContactList = contact->m_Next;
     RemoveFromArray(contact->HasFlag(b2Contact::kContinuousFlag) ? m_ContinuousContacts : m_Contacts, contact);
+    if (contact->HasFlag(b2Contact::kSensorFlag))
+        --m_SensorContactCount;
     UnlinkFromBody(contact->BodyA(), contact->m_LinkA);
     UnlinkFromBody(contact->BodyB(), contact->m_LinkB);
     b2Contact::ReleaseContact(contact, m_World->m_Pool);
@@ -195,6 +203,14 @@ bool b2ContactRegistry::CollideContact(b2Contact* contact)
 
 namespace
 {
+// Whether the contact passes visit only the tracked bodies' contacts: when the tracked bodies are
+// fewer than a quarter of the bodies and of the contacts. Else most contacts have a tracked body,
+// and walking every contact once costs less than gathering and sorting theirs.
+bool FewTracked(size_t tracked, int32_t bodyCount, size_t contactCount)
+{
+    return tracked * 4 < contactCount && tracked * 4 < size_t(bodyCount);
+}
+
 // Appends the contacts of the tracked bodies from `from` that `accept` takes and that are not
 // queued yet, then merges them into the queue from `next` in the order `precedes`.
 template<typename Accept, typename Precedes>
@@ -239,7 +255,7 @@ void b2ContactRegistry::CollideContacts(dynamic_array<b2Contact*>& contacts)
     // the order a walk of the array reaches them: a destroyed contact's slot takes the array's
     // last contact, visited next, and a body woken on the way adds its contacts not yet passed.
     const dynamic_array<b2RigidBody*>& tracked = m_World->TrackedBodies();
-    if (tracked.size() * 4 >= contacts.size())
+    if (!FewTracked(tracked.size(), m_World->m_BodyCount, contacts.size()))
     {
         size_t i = 0;
         while (i < contacts.size())
@@ -298,8 +314,10 @@ void b2ContactRegistry::UpdateSensorContacts()
     // As in the contact pass: only contacts with a tracked body can have an awake moving body, so
     // with few tracked bodies only their contacts are visited, in the list's order, with the
     // contacts of a body woken on the way that the list has not passed yet.
+    if (m_SensorContactCount == 0)
+        return;
     const dynamic_array<b2RigidBody*>& tracked = m_World->TrackedBodies();
-    if (tracked.size() * 4 >= m_Contacts.size() + m_ContinuousContacts.size())
+    if (!FewTracked(tracked.size(), m_World->m_BodyCount, m_Contacts.size() + m_ContinuousContacts.size()))
     {
         for (b2Contact* contact = m_ContactList; contact != nullptr; contact = contact->m_Next)
             UpdateSensorContact(contact);

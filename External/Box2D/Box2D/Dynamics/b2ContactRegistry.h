@@ -67,6 +67,8 @@ public:
     b2PhysicsWorld* m_World;
     dynamic_array<b2Contact*> m_Contacts;
     dynamic_array<b2Contact*> m_ContinuousContacts;
+    // The linked contacts with a sensor on either side: the sensor update has nothing to do without.
+    int32_t m_SensorContactCount;
 
 private:
     // Queues the array's contacts of the bodies from index `from` of the tracked bodies whose slot
