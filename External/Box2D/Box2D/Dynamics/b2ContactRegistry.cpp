@@ -76,6 +76,11 @@ b2ContactRegistry::b2ContactRegistry()
     m_ContinuousContacts.reserve(kContactArrayCapacity);
 }
 
+bool b2FewTrackedBodies(size_t tracked, int32_t bodyCount, size_t contactCount)
+{
+    return tracked * 4 < contactCount && tracked * 4 < size_t(bodyCount);
+}
+
 void b2ContactRegistry::CollectNewContacts()
 {
     m_BroadPhase.UpdatePairs([this](void* a, void* b) { OfferPair(static_cast<b2ShapeProxy*>(a), static_cast<b2ShapeProxy*>(b)); });
@@ -203,14 +208,6 @@ bool b2ContactRegistry::CollideContact(b2Contact* contact)
 
 namespace
 {
-// Whether the contact passes visit only the tracked bodies' contacts: when the tracked bodies are
-// fewer than a quarter of the bodies and of the contacts. Else most contacts have a tracked body,
-// and walking every contact once costs less than gathering and sorting theirs.
-bool FewTracked(size_t tracked, int32_t bodyCount, size_t contactCount)
-{
-    return tracked * 4 < contactCount && tracked * 4 < size_t(bodyCount);
-}
-
 // Appends the contacts of the tracked bodies from `from` that `accept` takes and that are not
 // queued yet, then merges them into the queue from `next` in the order `precedes`.
 template<typename Accept, typename Precedes>
@@ -255,7 +252,7 @@ void b2ContactRegistry::CollideContacts(dynamic_array<b2Contact*>& contacts)
     // the order a walk of the array reaches them: a destroyed contact's slot takes the array's
     // last contact, visited next, and a body woken on the way adds its contacts not yet passed.
     const dynamic_array<b2RigidBody*>& tracked = m_World->TrackedBodies();
-    if (!FewTracked(tracked.size(), m_World->m_BodyCount, contacts.size()))
+    if (!b2FewTrackedBodies(tracked.size(), m_World->m_BodyCount, contacts.size()))
     {
         size_t i = 0;
         while (i < contacts.size())
@@ -317,7 +314,7 @@ void b2ContactRegistry::UpdateSensorContacts()
     if (m_SensorContactCount == 0)
         return;
     const dynamic_array<b2RigidBody*>& tracked = m_World->TrackedBodies();
-    if (!FewTracked(tracked.size(), m_World->m_BodyCount, m_Contacts.size() + m_ContinuousContacts.size()))
+    if (!b2FewTrackedBodies(tracked.size(), m_World->m_BodyCount, m_Contacts.size() + m_ContinuousContacts.size()))
     {
         for (b2Contact* contact = m_ContactList; contact != nullptr; contact = contact->m_Next)
             UpdateSensorContact(contact);

@@ -83,6 +83,11 @@ private:
     dynamic_array<b2Contact*> m_Queue;
 };
 
+// Whether a pass over the contacts visits only the tracked bodies' contacts: when the tracked
+// bodies are fewer than a quarter of the bodies and of the contacts. Else most contacts have a
+// tracked body, and walking every contact once costs less than gathering and sorting theirs.
+bool b2FewTrackedBodies(size_t tracked, int32_t bodyCount, size_t contactCount);
+
 // The shared default filter and listener.
 b2ContactFilter* b2DefaultContactFilter();
 b2ContactListener* b2DefaultContactListener();
