@@ -1,17 +1,54 @@
 #include "External/Box2D/Box2D/Dynamics/b2ContactSolver.h"
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include "External/Box2D/Box2D/Common/b2Settings.h"
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
 
 namespace
 {
+b2Pose PoseAt(const b2Vector& centre, const b2Rotation& q, const b2Vector& localCentre)
+{
+    return b2Pose(centre - b2Mul(q, localCentre), q);
+}
+
 b2Pose PoseOf(const b2SolverPose& pose, const b2Vector& localCentre)
 {
-    const b2Rotation q = b2Rotation::FromAngle(pose.m_Angle);
-    return b2Pose(pose.m_Centre - b2Mul(q, localCentre), q);
+    return PoseAt(pose.m_Centre, b2Rotation::FromAngle(pose.m_Angle), localCentre);
 }
+
+// The rotation of a body's angle, computed again only when the angle's bits change (the same
+// angle gives the same sine and cosine): a body that the last point did not turn keeps it.
+class CachedRotation
+{
+public:
+    explicit CachedRotation(float angle)
+        : m_Bits(BitsOf(angle))
+        , m_Rotation(b2Rotation::FromAngle(angle))
+    {
+    }
+    const b2Rotation& Of(float angle)
+    {
+        const uint32_t bits = BitsOf(angle);
+        if (bits != m_Bits)
+        {
+            m_Bits = bits;
+            m_Rotation = b2Rotation::FromAngle(angle);
+        }
+        return m_Rotation;
+    }
+
+private:
+    static uint32_t BitsOf(float angle)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &angle, sizeof(bits));
+        return bits;
+    }
+    uint32_t m_Bits;
+    b2Rotation m_Rotation;
+};
 
 // Rescales an inverse mass for frozen axes by how far the normal lies along the free ones.
 float ScaledInverseMass(float inverseMass, const AxisFactor& factors, const b2Vector& normal)
@@ -459,10 +496,12 @@ bool b2ContactConstraintSolver::SolvePositions(int32_t begin, int32_t end, int32
         float aA = m_Poses[indexA].m_Angle;
         b2Vector cB = m_Poses[indexB].m_Centre;
         float aB = m_Poses[indexB].m_Angle;
+        CachedRotation rotationA(aA);
+        CachedRotation rotationB(aB);
         for (int32_t j = 0; j < record.m_PointCount; ++j)
         {
-            const b2Pose poseA = PoseOf(b2SolverPose{cA, aA}, record.m_LocalCentreA);
-            const b2Pose poseB = PoseOf(b2SolverPose{cB, aB}, record.m_LocalCentreB);
+            const b2Pose poseA = PoseAt(cA, rotationA.Of(aA), record.m_LocalCentreA);
+            const b2Pose poseB = PoseAt(cB, rotationB.Of(aB), record.m_LocalCentreB);
             b2Vector normal;
             b2Vector point;
             float separation;
