@@ -31,15 +31,14 @@ struct b2SeparationAxis
     b2Vector m_LocalPoint;
     b2Vector m_Axis;
 
+    // The axis at the sweeps' poses poseA and poseB of the fraction the cache was made at.
     void SetUp(const b2GjkCache& cache, const b2GjkProxy& proxyA, const b2MotionSweep& sweepA, const b2GjkProxy& proxyB, const b2MotionSweep& sweepB,
-               float t1)
+               const b2Pose& poseA, const b2Pose& poseB)
     {
         m_ProxyA = &proxyA;
         m_ProxyB = &proxyB;
         m_SweepA = sweepA;
         m_SweepB = sweepB;
-        const b2Pose poseA = m_SweepA.PoseAtFraction(t1);
-        const b2Pose poseB = m_SweepB.PoseAtFraction(t1);
         if (cache.m_Count == 1)
         {
             m_Kind = kPoints;
@@ -103,8 +102,12 @@ struct b2SeparationAxis
 
     float Evaluate(int32_t indexA, int32_t indexB, float t) const
     {
-        const b2Pose poseA = m_SweepA.PoseAtFraction(t);
-        const b2Pose poseB = m_SweepB.PoseAtFraction(t);
+        return EvaluateAt(indexA, indexB, m_SweepA.PoseAtFraction(t), m_SweepB.PoseAtFraction(t));
+    }
+
+    // The separation at the sweeps' poses poseA and poseB of one fraction.
+    float EvaluateAt(int32_t indexA, int32_t indexB, const b2Pose& poseA, const b2Pose& poseB) const
+    {
         switch (m_Kind)
         {
             case kPoints: return b2Dot(b2Mul(poseB, m_ProxyB->m_Vertices[indexB]) - b2Mul(poseA, m_ProxyA->m_Vertices[indexA]), m_Axis);
@@ -194,7 +197,8 @@ void b2SweepImpactTime(b2ImpactResult& result, const b2ImpactQuery& query)
         }
 
         b2SeparationAxis axis;
-        axis.SetUp(cache, distanceQuery.m_ProxyA, sweepA, distanceQuery.m_ProxyB, sweepB, t1);
+        // The poses at t1 serve the axis and each round's separation at t1.
+        axis.SetUp(cache, distanceQuery.m_ProxyA, sweepA, distanceQuery.m_ProxyB, sweepB, distanceQuery.m_PoseA, distanceQuery.m_PoseB);
         float t2 = tMax;
         for (int32_t round = 0; round < kMaxPushBackRounds; ++round)
         {
@@ -212,7 +216,7 @@ void b2SweepImpactTime(b2ImpactResult& result, const b2ImpactQuery& query)
                 t1 = t2;
                 break;
             }
-            float s1 = axis.Evaluate(indexA, indexB, t1);
+            float s1 = axis.EvaluateAt(indexA, indexB, distanceQuery.m_PoseA, distanceQuery.m_PoseB);
             if (s1 < target - kTolerance)
             {
                 result.m_State = b2ImpactResult::kFailed;

@@ -23,7 +23,9 @@ public:
         kQueuedFlag = 16,
         kImpactCachedFlag = 32,
         kKeptDisabledFlag = 64,
-        kContinuousFlag = 128
+        kContinuousFlag = 128,
+        // Counted among the registry's sensor contacts.
+        kSensorFlag = 256
     };
 
     virtual void ComputeManifold(b2ContactManifold& manifold, const b2Pose& poseA, const b2Pose& poseB) = 0;

@@ -72,10 +72,16 @@ b2ContactRegistry::b2ContactRegistry()
     , m_PairKeys(kMemPhysics2D)
     , m_MaxPairCount(kDefaultMaxPairCount)
     , m_PairsLeftOut(0)
+    , m_SensorContactCount(0)
     , m_Queue(kMemPhysics2D)
 {
     m_Contacts.reserve(kContactArrayCapacity);
     m_ContinuousContacts.reserve(kContactArrayCapacity);
+}
+
+bool b2FewTrackedBodies(size_t tracked, int32_t bodyCount, size_t contactCount)
+{
+    return tracked * 4 < contactCount && tracked * 4 < size_t(bodyCount);
 }
 
 void b2ContactRegistry::CollectNewContacts()
@@ -137,6 +143,11 @@ void b2ContactRegistry::LinkContact(b2Contact* contact)
     contact->m_ArrayIndex = int32_t(contacts.size());
     contacts.push_back(contact);
     m_PairKeys.insert(PairKeyOf(*contact));
+    if (sensor)
+    {
+        contact->m_Flags |= b2Contact::kSensorFlag;
+        ++m_SensorContactCount;
+    }
 
     contact->m_ListSequence = m_NextListSequence++;
     contact->m_Previous = nullptr;
@@ -168,6 +179,8 @@ void b2ContactRegistry::DestroyContact(b2Contact* contact)
         m_ContactList = contact->m_Next;
     RemoveFromArray(contact->HasFlag(b2Contact::kContinuousFlag) ? m_ContinuousContacts : m_Contacts, contact);
     m_PairKeys.erase(PairKeyOf(*contact));
+    if (contact->HasFlag(b2Contact::kSensorFlag))
+        --m_SensorContactCount;
     UnlinkFromBody(contact->BodyA(), contact->m_LinkA);
     UnlinkFromBody(contact->BodyB(), contact->m_LinkB);
     b2Contact::ReleaseContact(contact, m_World->m_Pool);
@@ -256,7 +269,7 @@ void b2ContactRegistry::CollideContacts(dynamic_array<b2Contact*>& contacts)
     // the order a walk of the array reaches them: a destroyed contact's slot takes the array's
     // last contact, visited next, and a body woken on the way adds its contacts not yet passed.
     const dynamic_array<b2RigidBody*>& tracked = m_World->TrackedBodies();
-    if (tracked.size() * 4 >= contacts.size())
+    if (!b2FewTrackedBodies(tracked.size(), m_World->m_BodyCount, contacts.size()))
     {
         size_t i = 0;
         while (i < contacts.size())
@@ -315,8 +328,10 @@ void b2ContactRegistry::UpdateSensorContacts()
     // As in the contact pass: only contacts with a tracked body can have an awake moving body, so
     // with few tracked bodies only their contacts are visited, in the list's order, with the
     // contacts of a body woken on the way that the list has not passed yet.
+    if (m_SensorContactCount == 0)
+        return;
     const dynamic_array<b2RigidBody*>& tracked = m_World->TrackedBodies();
-    if (tracked.size() * 4 >= m_Contacts.size() + m_ContinuousContacts.size())
+    if (!b2FewTrackedBodies(tracked.size(), m_World->m_BodyCount, m_Contacts.size() + m_ContinuousContacts.size()))
     {
         for (b2Contact* contact = m_ContactList; contact != nullptr; contact = contact->m_Next)
             UpdateSensorContact(contact);

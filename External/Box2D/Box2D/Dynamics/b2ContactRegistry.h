@@ -95,6 +95,8 @@ public:
     // Accepted pairs left out at the bound since the step began (a pair found in two passes, or
     // in two batches of one, counts twice).
     int64_t m_PairsLeftOut;
+    // The linked contacts with a sensor on either side: the sensor update has nothing to do without.
+    int32_t m_SensorContactCount;
 
 private:
     // Queues the array's contacts of the bodies from index `from` of the tracked bodies whose slot
@@ -108,6 +110,11 @@ private:
     // The contact pass's queue, kept for its capacity.
     dynamic_array<b2Contact*> m_Queue;
 };
+
+// Whether a pass over the contacts visits only the tracked bodies' contacts: when the tracked
+// bodies are fewer than a quarter of the bodies and of the contacts. Else most contacts have a
+// tracked body, and walking every contact once costs less than gathering and sorting theirs.
+bool b2FewTrackedBodies(size_t tracked, int32_t bodyCount, size_t contactCount);
 
 // The shared default filter and listener.
 b2ContactFilter* b2DefaultContactFilter();

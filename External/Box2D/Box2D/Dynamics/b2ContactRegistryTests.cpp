@@ -218,3 +218,31 @@ TEST_F(b2ContactRegistryTest, EqualFeatureKeysCarryImpulsesAndADestroyedTouching
     EXPECT_EQ(b2Vector(0.0f, 0.0f), ground->m_LinearVelocity);
     EXPECT_EQ(nullptr, box->m_Contacts);
 }
+
+TEST_F(b2ContactRegistryTest, TheSensorContactCountFollowsTheLinkedContactsWithASensor)
+{
+    const auto withSensor = [&] {
+        int32_t count = 0;
+        for (const b2Contact* contact = Registry().m_ContactList; contact != nullptr; contact = contact->m_Next)
+            count += contact->m_AttachmentA->m_Sensor || contact->m_AttachmentB->m_Sensor ? 1 : 0;
+        return count;
+    };
+    b2RigidBody* zone = Body(b2RigidBody::kStatic, b2Vector(0.0f, 0.0f));
+    b2_test::Attach(*m_World, *zone, Circle(1.0f), b2_test::AttachmentOptions{1.0f, 0.2f, 0.0f, true});
+    b2RigidBody* ball = Body(b2RigidBody::kDynamic, b2Vector(0.5f, 0.0f));
+    b2_test::Attach(*m_World, *ball, Circle(0.25f));
+    b2RigidBody* probe = Body(b2RigidBody::kDynamic, b2Vector(0.7f, 0.0f));
+    b2_test::Attach(*m_World, *probe, Circle(0.25f), b2_test::AttachmentOptions{1.0f, 0.2f, 0.0f, true});
+    b2RigidBody* other = Body(b2RigidBody::kDynamic, b2Vector(0.5f, 0.4f));
+    b2_test::Attach(*m_World, *other, Circle(0.25f));
+    Registry().CollectNewContacts();
+    // The zone with three bodies, the probe with the ball and the other body; the ball and the other body.
+    ASSERT_EQ(6u, Registry().m_Contacts.size());
+    EXPECT_EQ(5, withSensor());
+    EXPECT_EQ(withSensor(), Registry().m_SensorContactCount);
+    m_World->RemoveBody(probe);
+    EXPECT_EQ(2, withSensor());
+    EXPECT_EQ(withSensor(), Registry().m_SensorContactCount);
+    Registry().DestroyAllContacts();
+    EXPECT_EQ(0, Registry().m_SensorContactCount);
+}

@@ -1,17 +1,54 @@
 #include "External/Box2D/Box2D/Dynamics/b2ContactSolver.h"
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include "External/Box2D/Box2D/Common/b2Settings.h"
 #include "External/Box2D/Box2D/Dynamics/b2BodyShape.h"
 #include "External/Box2D/Box2D/Dynamics/b2Contact.h"
 
 namespace
 {
+b2Pose PoseAt(const b2Vector& centre, const b2Rotation& q, const b2Vector& localCentre)
+{
+    return b2Pose(centre - b2Mul(q, localCentre), q);
+}
+
 b2Pose PoseOf(const b2SolverPose& pose, const b2Vector& localCentre)
 {
-    const b2Rotation q = b2Rotation::FromAngle(pose.m_Angle);
-    return b2Pose(pose.m_Centre - b2Mul(q, localCentre), q);
+    return PoseAt(pose.m_Centre, b2Rotation::FromAngle(pose.m_Angle), localCentre);
 }
+
+// The rotation of a body's angle, computed again only when the angle's bits change (the same
+// angle gives the same sine and cosine): a body that the last point did not turn keeps it.
+class CachedRotation
+{
+public:
+    explicit CachedRotation(float angle)
+        : m_Bits(BitsOf(angle))
+        , m_Rotation(b2Rotation::FromAngle(angle))
+    {
+    }
+    const b2Rotation& Of(float angle)
+    {
+        const uint32_t bits = BitsOf(angle);
+        if (bits != m_Bits)
+        {
+            m_Bits = bits;
+            m_Rotation = b2Rotation::FromAngle(angle);
+        }
+        return m_Rotation;
+    }
+
+private:
+    static uint32_t BitsOf(float angle)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &angle, sizeof(bits));
+        return bits;
+    }
+    uint32_t m_Bits;
+    b2Rotation m_Rotation;
+};
 
 // Rescales an inverse mass for frozen axes by how far the normal lies along the free ones.
 float ScaledInverseMass(float inverseMass, const AxisFactor& factors, const b2Vector& normal)
@@ -59,6 +96,92 @@ void PositionContactPoint(const b2ContactPositionRecord& record, const b2Pose& p
             break;
         }
     }
+}
+
+// The two bodies' velocities while one contact is solved, and their inverse masses.
+struct BodyPairVelocity
+{
+    b2Vector vA;
+    b2Vector vB;
+    float wA;
+    float wB;
+    float mA;
+    float mB;
+    float iA;
+    float iB;
+};
+
+// The velocity of B relative to A at a point.
+inline b2Vector RelativeVelocity(const BodyPairVelocity& pair, const b2VelocityPoint& point)
+{
+    return pair.vB + b2Cross(pair.wB, point.m_RB) - pair.vA - b2Cross(pair.wA, point.m_RA);
+}
+
+inline void ApplyImpulse(BodyPairVelocity& pair, const b2VelocityPoint& point, const b2Vector& p)
+{
+    pair.vA -= pair.mA * p;
+    pair.wA -= pair.iA * b2Cross(point.m_RA, p);
+    pair.vB += pair.mB * p;
+    pair.wB += pair.iB * b2Cross(point.m_RB, p);
+}
+
+inline void SolveFriction(BodyPairVelocity& pair, b2VelocityPoint& point, const b2Vector& normal, float friction, float tangentSpeed)
+{
+    const b2Vector tangent(normal.y, -normal.x);
+    const float vt = b2Dot(RelativeVelocity(pair, point), tangent) - tangentSpeed;
+    const float maxFriction = friction * point.m_NormalImpulse;
+    const float impulse = std::clamp(point.m_TangentImpulse - point.m_TangentMass * vt, -maxFriction, maxFriction);
+    const float lambda = impulse - point.m_TangentImpulse;
+    point.m_TangentImpulse = impulse;
+    ApplyImpulse(pair, point, lambda * tangent);
+}
+
+inline void SolveNormal(BodyPairVelocity& pair, b2VelocityPoint& point, const b2Vector& normal)
+{
+    const float vn = b2Dot(RelativeVelocity(pair, point), normal);
+    const float impulse = std::max(point.m_NormalImpulse - point.m_NormalMass * (vn - point.m_VelocityBias), 0.0f);
+    const float lambda = impulse - point.m_NormalImpulse;
+    point.m_NormalImpulse = impulse;
+    ApplyImpulse(pair, point, lambda * normal);
+}
+
+// The two normal impulses together: the first of the four cases (both points pushing, only the
+// first, only the second, neither) whose conditions hold.
+inline void SolveNormalBlock(BodyPairVelocity& pair, b2VelocityPoint& p1, b2VelocityPoint& p2, const b2Vector& normal, const b2Matrix2& k,
+                             const b2Matrix2& inverse)
+{
+    const b2Vector old(p1.m_NormalImpulse, p2.m_NormalImpulse);
+    const float vn1 = b2Dot(RelativeVelocity(pair, p1), normal);
+    const float vn2 = b2Dot(RelativeVelocity(pair, p2), normal);
+    const b2Vector bias(vn1 - p1.m_VelocityBias - (k.ex.x * old.x + k.ey.x * old.y), vn2 - p2.m_VelocityBias - (k.ex.y * old.x + k.ey.y * old.y));
+    b2Vector x = -b2Vector(inverse.ex.x * bias.x + inverse.ey.x * bias.y, inverse.ex.y * bias.x + inverse.ey.y * bias.y);
+    bool found = x.x >= 0.0f && x.y >= 0.0f;
+    if (!found)
+    {
+        x = b2Vector(-p1.m_NormalMass * bias.x, 0.0f);
+        found = x.x >= 0.0f && k.ex.y * x.x + bias.y >= 0.0f;
+    }
+    if (!found)
+    {
+        x = b2Vector(0.0f, -p2.m_NormalMass * bias.y);
+        found = x.y >= 0.0f && k.ey.x * x.y + bias.x >= 0.0f;
+    }
+    if (!found)
+    {
+        x = b2Vector(0.0f, 0.0f);
+        found = bias.x >= 0.0f && bias.y >= 0.0f;
+    }
+    if (!found)
+        return;
+    const b2Vector d = x - old;
+    const b2Vector P1 = d.x * normal;
+    const b2Vector P2 = d.y * normal;
+    pair.vA -= pair.mA * (P1 + P2);
+    pair.wA -= pair.iA * (b2Cross(p1.m_RA, P1) + b2Cross(p2.m_RA, P2));
+    pair.vB += pair.mB * (P1 + P2);
+    pair.wB += pair.iB * (b2Cross(p1.m_RB, P1) + b2Cross(p2.m_RB, P2));
+    p1.m_NormalImpulse = x.x;
+    p2.m_NormalImpulse = x.y;
 }
 }
 
@@ -276,93 +399,34 @@ void b2ContactConstraintSolver::SolveVelocityConstraints()
         b2ContactVelocityRecord& velocity = m_VelocityRecords[i];
         b2SolverVelocity& a = m_Velocities[velocity.m_IndexA];
         b2SolverVelocity& b = m_Velocities[velocity.m_IndexB];
-        const float mA = velocity.m_InverseMassA;
-        const float mB = velocity.m_InverseMassB;
-        const float iA = velocity.m_InverseInertiaA;
-        const float iB = velocity.m_InverseInertiaB;
-        b2Vector vA = a.m_Linear;
-        b2Vector vB = b.m_Linear;
-        float wA = a.m_Angular;
-        float wB = b.m_Angular;
+        BodyPairVelocity pair{a.m_Linear,
+                              b.m_Linear,
+                              a.m_Angular,
+                              b.m_Angular,
+                              velocity.m_InverseMassA,
+                              velocity.m_InverseMassB,
+                              velocity.m_InverseInertiaA,
+                              velocity.m_InverseInertiaB};
         const b2Vector normal = velocity.m_Normal;
-        const b2Vector tangent(normal.y, -normal.x);
-        const auto relative = [&](const b2VelocityPoint& point) { return vB + b2Cross(wB, point.m_RB) - vA - b2Cross(wA, point.m_RA); };
-        const auto apply = [&](const b2VelocityPoint& point, const b2Vector& p) {
-            vA -= mA * p;
-            wA -= iA * b2Cross(point.m_RA, p);
-            vB += mB * p;
-            wB += iB * b2Cross(point.m_RB, p);
-        };
-
-        for (int32_t j = 0; j < velocity.m_PointCount; ++j)
+        const float friction = velocity.m_Friction;
+        const float tangentSpeed = velocity.m_TangentSpeed;
+        // The friction of every point first, then the normal impulses (one point, or the block).
+        if (velocity.m_PointCount == 2)
         {
-            b2VelocityPoint& point = velocity.m_Points[j];
-            const float vt = b2Dot(relative(point), tangent) - velocity.m_TangentSpeed;
-            const float maxFriction = velocity.m_Friction * point.m_NormalImpulse;
-            const float impulse = std::clamp(point.m_TangentImpulse - point.m_TangentMass * vt, -maxFriction, maxFriction);
-            const float lambda = impulse - point.m_TangentImpulse;
-            point.m_TangentImpulse = impulse;
-            apply(point, lambda * tangent);
+            SolveFriction(pair, velocity.m_Points[0], normal, friction, tangentSpeed);
+            SolveFriction(pair, velocity.m_Points[1], normal, friction, tangentSpeed);
+            SolveNormalBlock(pair, velocity.m_Points[0], velocity.m_Points[1], normal, velocity.m_K, velocity.m_NormalMass);
+        }
+        else if (velocity.m_PointCount == 1)
+        {
+            SolveFriction(pair, velocity.m_Points[0], normal, friction, tangentSpeed);
+            SolveNormal(pair, velocity.m_Points[0], normal);
         }
 
-        if (velocity.m_PointCount == 1)
-        {
-            b2VelocityPoint& point = velocity.m_Points[0];
-            const float vn = b2Dot(relative(point), normal);
-            const float impulse = std::max(point.m_NormalImpulse - point.m_NormalMass * (vn - point.m_VelocityBias), 0.0f);
-            const float lambda = impulse - point.m_NormalImpulse;
-            point.m_NormalImpulse = impulse;
-            apply(point, lambda * normal);
-        }
-        else if (velocity.m_PointCount == 2)
-        {
-            b2VelocityPoint& p1 = velocity.m_Points[0];
-            b2VelocityPoint& p2 = velocity.m_Points[1];
-            const b2Vector old(p1.m_NormalImpulse, p2.m_NormalImpulse);
-            const b2Matrix2& k = velocity.m_K;
-            const b2Matrix2& inverse = velocity.m_NormalMass;
-            const float vn1 = b2Dot(relative(p1), normal);
-            const float vn2 = b2Dot(relative(p2), normal);
-            const b2Vector bias(vn1 - p1.m_VelocityBias - (k.ex.x * old.x + k.ey.x * old.y),
-                                vn2 - p2.m_VelocityBias - (k.ex.y * old.x + k.ey.y * old.y));
-            b2Vector x;
-            bool found = false;
-            x = -b2Vector(inverse.ex.x * bias.x + inverse.ey.x * bias.y, inverse.ex.y * bias.x + inverse.ey.y * bias.y);
-            if (x.x >= 0.0f && x.y >= 0.0f)
-                found = true;
-            if (!found)
-            {
-                x = b2Vector(-p1.m_NormalMass * bias.x, 0.0f);
-                found = x.x >= 0.0f && k.ex.y * x.x + bias.y >= 0.0f;
-            }
-            if (!found)
-            {
-                x = b2Vector(0.0f, -p2.m_NormalMass * bias.y);
-                found = x.y >= 0.0f && k.ey.x * x.y + bias.x >= 0.0f;
-            }
-            if (!found)
-            {
-                x = b2Vector(0.0f, 0.0f);
-                found = bias.x >= 0.0f && bias.y >= 0.0f;
-            }
-            if (found)
-            {
-                const b2Vector d = x - old;
-                const b2Vector P1 = d.x * normal;
-                const b2Vector P2 = d.y * normal;
-                vA -= mA * (P1 + P2);
-                wA -= iA * (b2Cross(p1.m_RA, P1) + b2Cross(p2.m_RA, P2));
-                vB += mB * (P1 + P2);
-                wB += iB * (b2Cross(p1.m_RB, P1) + b2Cross(p2.m_RB, P2));
-                p1.m_NormalImpulse = x.x;
-                p2.m_NormalImpulse = x.y;
-            }
-        }
-
-        a.m_Linear = velocity.m_FactorsA * vA;
-        a.m_Angular = wA;
-        b.m_Linear = velocity.m_FactorsB * vB;
-        b.m_Angular = wB;
+        a.m_Linear = velocity.m_FactorsA * pair.vA;
+        a.m_Angular = pair.wA;
+        b.m_Linear = velocity.m_FactorsB * pair.vB;
+        b.m_Angular = pair.wB;
     }
 }
 
@@ -432,10 +496,12 @@ bool b2ContactConstraintSolver::SolvePositions(int32_t begin, int32_t end, int32
         float aA = m_Poses[indexA].m_Angle;
         b2Vector cB = m_Poses[indexB].m_Centre;
         float aB = m_Poses[indexB].m_Angle;
+        CachedRotation rotationA(aA);
+        CachedRotation rotationB(aB);
         for (int32_t j = 0; j < record.m_PointCount; ++j)
         {
-            const b2Pose poseA = PoseOf(b2SolverPose{cA, aA}, record.m_LocalCentreA);
-            const b2Pose poseB = PoseOf(b2SolverPose{cB, aB}, record.m_LocalCentreB);
+            const b2Pose poseA = PoseAt(cA, rotationA.Of(aA), record.m_LocalCentreA);
+            const b2Pose poseB = PoseAt(cB, rotationB.Of(aB), record.m_LocalCentreB);
             b2Vector normal;
             b2Vector point;
             float separation;

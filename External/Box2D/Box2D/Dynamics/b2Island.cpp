@@ -230,15 +230,24 @@ void b2SerialIsland::SolveDiscrete(b2PhysicsWorld& world, const b2StepParams& st
                           int32_t(registry.m_Contacts.size() + registry.m_ContinuousContacts.size()),
                           world.m_JointCount);
     world.m_IslandCount = 0;
-    // Only tracked bodies, and their contacts and joints, can carry island marks.
-    for (b2RigidBody* body : world.TrackedBodies())
+    // Only tracked bodies, and their contacts and joints, can carry island marks. With many tracked
+    // bodies the contact arrays are cleared instead of the bodies' contact lists: each contact once,
+    // and no chain of links to follow.
+    const dynamic_array<b2RigidBody*>& tracked = world.TrackedBodies();
+    const size_t contactCount = registry.m_Contacts.size() + registry.m_ContinuousContacts.size();
+    const bool fewTracked = b2FewTrackedBodies(tracked.size(), world.m_BodyCount, contactCount);
+    for (b2RigidBody* body : tracked)
     {
         body->m_Flags &= uint16_t(~(b2RigidBody::kIslandFlag | b2RigidBody::kStayAsleepFlag));
-        for (b2ContactLink* link = body->m_Contacts; link != nullptr; link = link->m_Next)
+        for (b2ContactLink* link = fewTracked ? body->m_Contacts : nullptr; link != nullptr; link = link->m_Next)
             link->m_Contact->m_Flags &= ~uint32_t(b2Contact::kIslandFlag);
         for (b2JointLink* link = body->m_Joints; link != nullptr; link = link->m_Next)
             link->m_Joint->m_IslandMark = false;
     }
+    if (!fewTracked)
+        for (const dynamic_array<b2Contact*>* contacts : {&registry.m_Contacts, &registry.m_ContinuousContacts})
+            for (b2Contact* contact : *contacts)
+                contact->m_Flags &= ~uint32_t(b2Contact::kIslandFlag);
 
     // The seeds are the awake moving bodies, which are all tracked; the walk below tracks more, so
     // it goes over a copy.

@@ -477,7 +477,7 @@ void b2UpdateTriggerContactsTask::Merge()
 void b2UpdateTriggerContactsByJobs(b2PhysicsWorld& world)
 {
     b2ContactRegistry& registry = world.m_Registry;
-    if (registry.m_Contacts.empty() && registry.m_ContinuousContacts.empty())
+    if (registry.m_SensorContactCount == 0)
         return;
     b2UpdateTriggerContactsTask ordinary(&world, registry.m_Contacts);
     b2UpdateTriggerContactsTask continuous(&world, registry.m_ContinuousContacts);
