@@ -68,6 +68,24 @@ void StageLoadedRecords(Mutex& storeLock, Staged& staged, int32_t scene, core::s
     }
 }
 
+// Moves the scene's staged records into the store (the caller holds the store lock); a record whose
+// data is already stored is freed, as the data stored first wins.
+template<typename Staged, typename Stored, typename StoredHashes>
+void StoreStagedRecords(Staged& staged, int32_t scene, Stored& stored, StoredHashes& storedHashes)
+{
+    auto found = staged.find(scene);
+    if (found == staged.end())
+        return;
+    for (auto& data : found->second)
+    {
+        if (stored.emplace(data.dataHash, data).second)
+            storedHashes.Insert(data.dataHash);
+        else
+            data.Destroy();
+    }
+    staged.erase(found);
+}
+
 const char* HashText(const Hash128& hash, core::string& storage)
 {
     storage = Hash128ToString(hash);
@@ -265,31 +283,8 @@ void EnlightenRuntimeManager::StageSceneProbeSets(int32_t scene, core::string_re
 void EnlightenRuntimeManager::CommitSceneData(int32_t scene)
 {
     m_StoreLock.Lock();
-    auto systems = m_StagedSystems.find(scene);
-    if (systems != m_StagedSystems.end())
-    {
-        for (RadiosityData& data : systems->second)
-        {
-            // The data already stored wins.
-            if (m_StoredSystems.emplace(data.dataHash, data).second)
-                m_StoredSystemHashes.Insert(data.dataHash);
-            else
-                data.Destroy();
-        }
-        m_StagedSystems.erase(systems);
-    }
-    auto probeSets = m_StagedProbeSets.find(scene);
-    if (probeSets != m_StagedProbeSets.end())
-    {
-        for (ProbeSetData& data : probeSets->second)
-        {
-            if (m_StoredProbeSets.emplace(data.dataHash, data).second)
-                m_StoredProbeSetHashes.Insert(data.dataHash);
-            else
-                data.Destroy();
-        }
-        m_StagedProbeSets.erase(probeSets);
-    }
+    StoreStagedRecords(m_StagedSystems, scene, m_StoredSystems, m_StoredSystemHashes);
+    StoreStagedRecords(m_StagedProbeSets, scene, m_StoredProbeSets, m_StoredProbeSetHashes);
     m_StoreLock.Unlock();
 }
 
