@@ -2349,7 +2349,7 @@ TEST(PlayerProgram, AScriptFilterPlayedByASourceStaysOnItWhileItPlaysAndTheListe
 }
 
 // The shipped shelf's second clip as a new user meets it, headless on the virtual clock with every
-// frame from the video button's tap on taken and the sound written: the menu's shelf button, then
+// second frame from the video button's tap on taken and the sound written: the menu's shelf button, then
 // the shelf's video button, tapped. The clip frames the taken frames show (its picture being
 // drawn) never go back and cover most of the clip's 125 frames, and the rendered sound holds the
 // clip's melody from within 0.2 s of the first shown frame: its first note, A4, first; then each
@@ -2360,13 +2360,14 @@ TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsMelody)
 {
     const PlayerTestFolder home;
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
-    // The frames from half a second before the video button's tap (at 11 s, present 599: the
-    // start-up's frames run slower) to the quit are taken.
+    // Every second frame from half a second before the video button's tap (at 11 s, present 599:
+    // the start-up's frames run slower) to the quit is taken: the clip's 25 frames a second each
+    // stay for two or three of the display's 60, so every clip frame is in one at least.
     const std::filesystem::path frames = home.path / "frames";
     const std::string script =
         home.Write("video.txt",
                    "t=8.5 touch-down 1 512 384\nt=8.6 touch-up 1 512 384\nt=11 touch-down 1 976 54\nt=11.1 touch-up 1 976 54\nt=18 quit\n" +
-                       FrameShotLines(frames, 570, 1100));
+                       FrameShotLines(frames, 570, 1100, 2));
     const std::string wave = (home.path / "video.wav").string();
     const TestProcessRun run =
         RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=3600 --host-device=iPad7,5 --host-home='" +
@@ -2375,10 +2376,11 @@ TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsMelody)
     EXPECT_EQ(1, Occurrences(run.output, "The clip plays.\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 
-    // Seven and a half seconds of frames, every one of them.
+    // Seven and a half seconds of frames, every second one of them.
     const std::vector<std::string> names = DumpedFrameNames(frames);
-    ASSERT_LT(420u, names.size());
+    ASSERT_LT(210u, names.size());
     EXPECT_EQ("frame00570.png", names.front());
+    EXPECT_EQ(570 + 2 * int64_t(names.size() - 1), FrameNumber(names.back()));
     std::vector<std::pair<size_t, int32_t>> shown;
     for (size_t i = 0; i < names.size(); ++i)
         if (const int32_t number = ShownClipFrameNumber(DumpedFrame(frames / names[i])); number >= 0)
@@ -2410,7 +2412,9 @@ TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsMelody)
             onset = at;
     ASSERT_NE(frames48k, onset);
     const double soundFromEnd = double(frames48k - onset) / 48000.0;
-    const double pictureFromEnd = double(names.size() - 1 - shown.front().first) / 60.0;
+    // The last frame taken is at most one before the quit's, the first shown one at most one after
+    // the clip's first.
+    const double pictureFromEnd = double(FrameNumber(names.back()) - FrameNumber(names[shown.front().first])) / 60.0;
     EXPECT_NEAR(pictureFromEnd, soundFromEnd, 0.2);
     // From the first frame on, four seconds of the clip's melody: each of its notes a peak above
     // the tones between them, and none of the other clip's notes.

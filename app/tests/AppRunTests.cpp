@@ -2128,7 +2128,8 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
 }
 
 // The shipped start-up, shelf and editor scenes with the shipped settings on the tablet, every
-// frame from the shelf's load on taken: the shelf's last picture is blank at first; the new-book button opens the editor,
+// tenth frame from the shelf's load on taken, and every frame where the screen changes to the
+// shelf and to the clip: the shelf's last picture is blank at first; the new-book button opens the editor,
 // whose back button leads to the shelf again, now with the page the editor showed last as its
 // last picture; the video button plays the second clip over the dimmed shelf, its
 // first shown frame the clip's still, and the close button hides it.
@@ -2139,11 +2140,13 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
     // The new-book button is the row's first item, the editor's back button and the shelf's video
     // button are in the top corners, the close button at the panel's top right (points).
-    // The frames from before the load (at 3 s, present 120: the start-up scene's frames run slower)
-    // to the quit.
+    // Every tenth frame from before the load (at 3 s, present 120: the start-up scene's frames run
+    // slower, then a present every 60th of a second) to the quit; every frame from just after the
+    // back button's tap (present 480) until the shelf has come back (present 505), and from a
+    // while after the video button's (present 660) until the clip shows (present 728).
     const std::filesystem::path frames = bundle.path / "frames";
     const std::string script = "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(15.0, 832, 204) +
-                               "t=16.5 quit\n" + FrameShotLines(frames, 100, 1500);
+                               "t=16.5 quit\n" + FrameShotLines(frames, {{100, 1500, 10}, {475, 535}, {690, 770}});
     const TestProcessRun run = RunApp(bundle, script, 1500, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
@@ -2162,12 +2165,23 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
         kEditor,
         kVideo
     };
-    std::vector<std::pair<Shown, size_t>> runs;
+    // Each run: what it shows, its first and last frame's present.
+    struct ShownRun
+    {
+        Shown shown;
+        int64_t first, last;
+    };
+    std::vector<ShownRun> runs;
     std::unique_ptr<DumpedFrame> lastPage, shelfBefore;
     bool editorSeen = false;
     std::string firstAfter;
+    // The present taken before each frame: the changes to the shelf and to the clip are seen
+    // frame by frame when the frame before each first one was taken too.
+    int64_t previous = -1, beforeFirstAfter = -1, beforeFirstVideo = -1, firstVideoAt = -1;
     for (const std::string& name : DumpedFrameNames(frames))
     {
+        const int64_t present = FrameNumber(name), taken = previous;
+        previous = present;
         auto frame = std::make_unique<DumpedFrame>(frames / name);
         Shown shown;
         switch (ClassifyShelfFrame(*frame))
@@ -2179,7 +2193,11 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
                 break;
             case ShelfFrame::kVideo:
                 if (firstVideo == nullptr)
+                {
                     firstVideo = std::make_unique<DumpedFrame>(*frame);
+                    firstVideoAt = present;
+                    beforeFirstVideo = taken;
+                }
                 shown = kVideo;
                 break;
             case ShelfFrame::kShelf:
@@ -2195,30 +2213,38 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
                 else
                 {
                     if (firstAfter.empty())
+                    {
                         firstAfter = name;
+                        beforeFirstAfter = taken;
+                    }
                     const double share = MatchedShare(*frame, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *lastPage);
                     shown = share > 0.85 ? kLastPageCover : kOtherCover;
                 }
                 break;
             default: continue;
         }
-        if (runs.empty() || runs.back().first != shown)
-            runs.emplace_back(shown, 0);
-        ++runs.back().second;
+        if (runs.empty() || runs.back().shown != shown)
+            runs.push_back({shown, present, present});
+        runs.back().last = present;
     }
     ASSERT_NE(nullptr, lastPage) << run.output;
     std::vector<Shown> order;
     for (const auto& shownRun : runs)
-        order.push_back(shownRun.first);
+        order.push_back(shownRun.shown);
     // Before the tap the shelf with its blank picture (no other shelf frame), then the editor
     // for over two seconds, then the shelf with the editor's last page from its very first frame,
     // the clip for over a second, and the shelf with that page to the end.
     const std::vector<Shown> expected = {kBlankCover, kEditor, kLastPageCover, kVideo, kLastPageCover};
     ASSERT_EQ(expected, order) << run.output;
-    EXPECT_LT(size_t(2 * kTabletFramesPerSecond), runs[0].second);
-    EXPECT_LT(size_t(2 * kTabletFramesPerSecond), runs[1].second);
-    EXPECT_LT(size_t(1 * kTabletFramesPerSecond), runs[3].second);
-    EXPECT_LT(size_t(kTabletFramesPerSecond / 2), runs[4].second);
+    const auto frameCount = [&runs](size_t i) { return runs[i].last - runs[i].first + 1; };
+    EXPECT_LT(2 * kTabletFramesPerSecond, frameCount(0));
+    EXPECT_LT(2 * kTabletFramesPerSecond, frameCount(1));
+    EXPECT_LT(1 * kTabletFramesPerSecond, frameCount(3));
+    EXPECT_LT(kTabletFramesPerSecond / 2, frameCount(4));
+    // The first frame of the shelf after the editor and the clip's first shown frame follow a
+    // taken frame: the frames there were taken one by one.
+    EXPECT_EQ(FrameNumber(firstAfter) - 1, beforeFirstAfter) << firstAfter;
+    EXPECT_EQ(firstVideoAt - 1, beforeFirstVideo) << firstVideoAt;
     // The clip's first shown frame is its still but for the moved ball and the frame number.
     ASSERT_NE(nullptr, firstVideo);
     EXPECT_LE(ShownClipFrameNumber(*firstVideo), 2);
@@ -2395,18 +2421,13 @@ TEST(AppScreens, TheShippedAppRunsItsWholeStartUpFlowByTouch)
     std::ifstream in(VZ_DEFAULT_RUN_SCRIPT);
     const std::string script{std::istreambuf_iterator<char>(in), {}};
     ASSERT_NE(std::string::npos, script.find(" quit\n"));
-    // Every fifth frame is taken by a screenshot line (and only those are drawn): a screen shown
-    // for ten frames or more is in at least two of them.
+    // Every tenth frame is taken by a screenshot line (and only those are drawn): a screen shown
+    // for twenty frames or more (each screen of the flow stays for half a second at least) is in
+    // at least two of them, a passing picture of under ten frames (a change of scene) in one at
+    // most.
     const std::filesystem::path frames = bundle.path / "frames";
-    constexpr int kFrames = 3600, kStride = 5, kShownShots = (10 + kStride - 1) / kStride;
-    std::string shots;
-    for (int frame = 0; frame < kFrames; frame += kStride)
-    {
-        char name[32];
-        std::snprintf(name, sizeof(name), "frame%05d.png", frame);
-        shots += "@" + std::to_string(frame) + " screenshot \"" + (frames / name).string() + "\"\n";
-    }
-    const TestProcessRun run = RunApp(bundle, script + shots, kFrames, "", "--host-device=iPad7,5");
+    constexpr int kFrames = 3600, kStride = 10, kShownShots = 2;
+    const TestProcessRun run = RunApp(bundle, script + FrameShotLines(frames, 2, kFrames, kStride), kFrames, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Opening the book PictureBookSavedBookNum_1\n")) << run.output;
