@@ -81,18 +81,21 @@ struct FrameWindow
 // Host-script lines that take the frames of the windows (each once) into the folder, under the
 // names a "--host-dump" run gives them ("frame00002.png", ...): with "--host-draw-taken-only" only
 // those frames are drawn. The display link's frame N is the run's present N + 1 (two presents come
-// before its first frame), so a present below 2 is left out.
-inline std::string FrameShotLines(const std::filesystem::path& folder, const std::vector<FrameWindow>& windows)
+// before its first frame), so a present below 2 is left out (WindowPresents gives the presents).
+inline std::set<size_t> WindowPresents(const std::vector<FrameWindow>& windows)
 {
     std::set<size_t> presents;
     for (const FrameWindow& window : windows)
-        for (size_t present = window.first; present <= window.last; present += std::max<size_t>(window.stride, 1))
+        for (size_t present = std::max<size_t>(window.first, 2); present <= window.last; present += std::max<size_t>(window.stride, 1))
             presents.insert(present);
+    return presents;
+}
+
+inline std::string FrameShotLines(const std::filesystem::path& folder, const std::vector<FrameWindow>& windows)
+{
     std::string lines;
-    for (const size_t present : presents)
+    for (const size_t present : WindowPresents(windows))
     {
-        if (present < 2)
-            continue;
         char name[32];
         std::snprintf(name, sizeof(name), "frame%05zu.png", present);
         lines += "@" + std::to_string(present - 1) + " screenshot \"" + (folder / name).string() + "\"\n";
