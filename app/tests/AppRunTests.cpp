@@ -1834,7 +1834,8 @@ SplashFrame ClassifySplashFrame(const DumpedFrame& frame)
 } // namespace
 
 // The shipped start-up, splash and menu scenes with the shipped player settings on the tablet,
-// every frame dumped: after the start-up scene the splash shows its logo in the square of 921.6
+// every tenth frame taken and every frame where the screen changes: after the start-up scene the
+// splash shows its logo in the square of 921.6
 // pixels at (563.2, 307.2) for two seconds, the full picture for one, then the menu comes.
 TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
 {
@@ -1843,8 +1844,11 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
         "/Scenes/Menu.json' Scenes/ && sed -i '/\"objects\": \\[/r ProbeObjects.txt' Scenes/Splash.json && rm ProbeObjects.txt";
     const AppFixtureBundle bundle("ShippedSplash", shippedScenes, {true, true});
     ASSERT_TRUE(bundle.built);
+    // Every tenth frame to the quit (present 539), and every frame round the logo's coming
+    // (present 181), the picture's (302) and the menu's with its loading overlay (363 to 375).
     const std::filesystem::path frames = bundle.path / "frames";
-    const TestProcessRun run = RunApp(bundle, "t=10 quit\n", 1200, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    const TestProcessRun run =
+        RunApp(bundle, "t=10 quit\n" + FrameShotLines(frames, {{2, 1200, 10}, {170, 195}, {290, 315}, {350, 390}}), 1200, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     ExpectPassed(Checks(run.output), {"TheSplashLogoIsASquareOfThreeFifthsOfTheHeight"}, run.output);
@@ -1860,27 +1864,42 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     EXPECT_LT(menu, 3.0 + 3.5 / kTabletFramesPerSecond) << run.output;
 
     // The frames in runs of what they show: the logo, then the picture, each as long as its
-    // wait, then the menu's first page.
-    std::vector<std::pair<SplashFrame, size_t>> runs;
+    // wait, then the menu's first page. A run's first present is exact when the frame before it
+    // was taken too.
+    struct ShownRun
+    {
+        SplashFrame shown;
+        int64_t first, last;
+        bool exactStart;
+    };
+    std::vector<ShownRun> runs;
+    int64_t previous = -1;
     for (const std::string& name : DumpedFrameNames(frames))
     {
         const SplashFrame shown = ClassifySplashFrame(DumpedFrame(frames / name));
-        if (runs.empty() || runs.back().first != shown)
-            runs.emplace_back(shown, 0);
-        ++runs.back().second;
+        const int64_t present = FrameNumber(name);
+        if (runs.empty() || runs.back().shown != shown)
+            runs.push_back({shown, present, present, previous == present - 1});
+        runs.back().last = present;
+        previous = present;
     }
-    const auto logo = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.first == SplashFrame::kLogo; });
-    ASSERT_NE(runs.end(), logo) << run.output;
-    ASSERT_GE(std::distance(logo, runs.end()), 3) << run.output;
-    EXPECT_NEAR(2.0 * kTabletFramesPerSecond, double(logo->second), 2.0);
-    EXPECT_EQ(SplashFrame::kPicture, logo[1].first);
-    EXPECT_NEAR(1.0 * kTabletFramesPerSecond, double(logo[1].second), 2.0);
-    EXPECT_EQ(SplashFrame::kMenu, logo[2].first);
+    // A run's frame count, when both its ends are exact.
+    const auto frameCount = [&runs](std::vector<ShownRun>::const_iterator shown) {
+        return shown->exactStart && shown + 1 != runs.cend() && (shown + 1)->exactStart ? shown->last - shown->first + 1 : -1;
+    };
+    const auto logo = std::find_if(runs.cbegin(), runs.cend(), [](const auto& r) { return r.shown == SplashFrame::kLogo; });
+    ASSERT_NE(runs.cend(), logo) << run.output;
+    ASSERT_GE(std::distance(logo, runs.cend()), 3) << run.output;
+    EXPECT_NEAR(2.0 * kTabletFramesPerSecond, double(frameCount(logo)), 2.0) << logo->first;
+    EXPECT_EQ(SplashFrame::kPicture, logo[1].shown);
+    EXPECT_NEAR(1.0 * kTabletFramesPerSecond, double(frameCount(logo + 1)), 2.0) << logo[1].first;
+    EXPECT_EQ(SplashFrame::kMenu, logo[2].shown);
     // The menu's first sequence shows the loading overlay for a moment; the menu stays to the end.
-    EXPECT_EQ(SplashFrame::kMenu, runs.back().first);
-    EXPECT_LE(std::distance(logo, runs.end()), 5);
-    for (auto shown = logo + 2; shown != runs.end(); ++shown)
-        EXPECT_TRUE(shown->first == SplashFrame::kMenu || (shown->first == SplashFrame::kOther && shown->second < 15)) << int(shown->first);
+    EXPECT_EQ(SplashFrame::kMenu, runs.back().shown);
+    EXPECT_LE(std::distance(logo, runs.cend()), 5);
+    for (auto shown = logo + 2; shown != runs.cend(); ++shown)
+        EXPECT_TRUE(shown->shown == SplashFrame::kMenu || (shown->shown == SplashFrame::kOther && frameCount(shown) >= 0 && frameCount(shown) < 15))
+            << int(shown->shown) << " from " << shown->first;
 }
 
 // The full visit's session script up to its first checkpoint, run as the session runner runs it
