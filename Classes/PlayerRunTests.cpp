@@ -1042,13 +1042,14 @@ std::string PixelCounts(const std::map<std::string, size_t>& counts)
 // A camera clearing to (51, 102, 153) with two script image effects, in component order a tint
 // (red kept, green halved, blue dropped) then an invert, each reading its source back and
 // blitting its changed texels: every pixel of the screen is (204, 204, 255); the other order
-// would give (204, 76, 0). So on the threaded device (the default) as on the direct one.
+// would give (204, 76, 0). So on the threaded device (the default) as on the direct one; on the
+// small phone, as every pixel is the same at any size.
 TEST(PlayerProgram, ACamerasScriptImageEffectsRunInComponentOrder)
 {
-    for (const char* options : {"", "-force-gfx-direct"})
+    for (const std::string options : {"", "-force-gfx-direct"})
     {
-        SCOPED_TRACE(options[0] != '\0' ? options : "threaded device");
-        const std::map<std::string, size_t> pixels = LastFramePixels("ImageEffects", options, true);
+        SCOPED_TRACE(!options.empty() ? options : "threaded device");
+        const std::map<std::string, size_t> pixels = LastFramePixels("ImageEffects", options + " --host-device=iPhone8,4", true);
         ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
         EXPECT_EQ("204,204,255,255", pixels.begin()->first);
     }
@@ -1394,10 +1395,11 @@ TEST(PlayerProgram, APointLightsHaloGlowsAtItsCentreAndFadesTowardsItsRim)
 }
 
 // An overlay canvas covered by one image of (40, 160, 220): drawn by the player's frame through
-// the content's UI shader, every pixel of the screen is that colour.
+// the content's UI shader, every pixel of the screen is that colour (on the small phone, as at any
+// size).
 TEST(PlayerProgram, ASolidColourOverlayCanvasCoversTheScreenPixelForPixel)
 {
-    const std::map<std::string, size_t> pixels = LastFramePixels("SolidCanvas", "", true);
+    const std::map<std::string, size_t> pixels = LastFramePixels("SolidCanvas", "--host-device=iPhone8,4", true);
     ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
     EXPECT_EQ("40,160,220,255", pixels.begin()->first);
 }

@@ -2701,7 +2701,7 @@ TEST(AppLinks, DownloadsLinksTheMailLinkAndTheFeedAgainstLoopbackServers)
 }
 
 // The shipped menu scene with its feed's address file on the loopback server, on the tablet, every
-// frame drawn: on the grown-ups' page the feed's two pictures stand as buttons in their row; a tap
+// second frame drawn until the page is taken: on the grown-ups' page the feed's two pictures stand as buttons in their row; a tap
 // on the first and one-finger swipes each way open nothing; a second tap and two-finger swipes
 // each way open the button's https link once.
 TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehindTheChallenge)
@@ -2743,13 +2743,13 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
     script += TapAt(15.2, 400, 634);
     swipes(15.6, 2);
     // A frame of the grown-ups' page before the first tap (the scene keeps the player's 30 frames a
-    // second without the start-up scene) is taken; every frame is drawn, so that the downloads span
-    // as many frames as in any run.
+    // second without the start-up scene) is taken; until then every second frame is drawn (taken
+    // into a folder of its own), so that the downloads, which the page waits for frame by frame,
+    // have the real time of a run that draws: they are done long before it.
     const std::filesystem::path frames = bundle.path / "frames";
     const size_t shown = 345;
-    script += FrameShotLines(frames, shown, shown) + "t=18.4 quit\n";
-    const TestProcessRun run =
-        RunApp(bundle, script, 2400, "", "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'", AppFrames::kEvery);
+    script += FrameShotLines(frames, shown, shown) + FrameShotLines(bundle.path / "paced", 2, shown - 1, 2) + "t=18.4 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 2400, "", "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_EQ((std::vector<std::string>{"https://picturebook.example/books/first"}), OpenedUrls(run.output)) << run.output;
