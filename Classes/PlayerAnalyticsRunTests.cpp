@@ -98,8 +98,8 @@ TEST(PlayerAnalytics, AnalyticsOnDeliversItsStartAndAtTheNextRunWhatItArchivedWh
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder home;
     const std::string script = home.Write("quit.txt", "t=8.0 quit\n");
-    const std::string arguments = "--host-clock=virtual --host-device=iPhone8,4 --host-frames=900 --host-bundle='" + bundle.path.string() + "' --host-home='" +
-                                  home.path.string() + "' --host-script=" + script;
+    const std::string arguments = "--host-clock=virtual --host-device=iPhone8,4 --host-frames=900 --host-bundle='" + bundle.path.string() +
+                                  "' --host-home='" + home.path.string() + "' --host-script=" + script;
     const std::vector<std::string> names = {"appStart", "appInstall", "appUpdate", "deviceInfo", "appStop"};
 
     TestProcessRun run = RunPlayerWatched(arguments, home.path.string());

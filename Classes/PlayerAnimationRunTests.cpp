@@ -42,7 +42,8 @@ struct ShippedRun
         {
             EXPECT_TRUE(WriteDemonstrationSeenPreferences(folder.path));
         }
-        const std::string script = folder.Write("script.txt", "t=3 load-scene " + scene + "\n" + lines + FrameShotLines(folder.path / "frames", windows));
+        const std::string script =
+            folder.Write("script.txt", "t=3 load-scene " + scene + "\n" + lines + FrameShotLines(folder.path / "frames", windows));
         run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=" + std::to_string(frameCount) +
                                " --host-device=iPad7,5 --host-home='" + folder.path.string() + "' --host-script='" + script + "'");
         frames = DumpedFrameNames(folder.path / "frames");

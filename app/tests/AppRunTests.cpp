@@ -1847,8 +1847,8 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     // Every tenth frame to the quit (present 539), and every frame round the logo's coming
     // (present 181), the picture's (302) and the menu's with its loading overlay (363 to 375).
     const std::filesystem::path frames = bundle.path / "frames";
-    const TestProcessRun run =
-        RunApp(bundle, "t=10 quit\n" + FrameShotLines(frames, {{2, 1200, 10}, {170, 195}, {290, 315}, {350, 390}}), 1200, "", "--host-device=iPad7,5");
+    const TestProcessRun run = RunApp(
+        bundle, "t=10 quit\n" + FrameShotLines(frames, {{2, 1200, 10}, {170, 195}, {290, 315}, {350, 390}}), 1200, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     ExpectPassed(Checks(run.output), {"TheSplashLogoIsASquareOfThreeFifthsOfTheHeight"}, run.output);
