@@ -1,6 +1,6 @@
 // The app's animations in the player: the shipped content on the landscape tablet, headless on the
-// virtual clock, taps from a host script and every frame of each clip taken (every tenth frame
-// before and after it). A tap opens the editor's drawing menu and a second closes it, a page turns
+// virtual clock, taps from a host script, every frame taken while a clip runs and every tenth
+// frame before and after it. A tap opens the editor's drawing menu and a second closes it, a page turns
 // between two existing pages, and the shelf's first start shows the character; while a clip runs
 // the frames move the object along its authored curve frame by frame, after it they hold, and two
 // runs take the same frames.
