@@ -2362,14 +2362,15 @@ TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsMelody)
 {
     const PlayerTestFolder home;
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
-    // Every second frame from half a second before the video button's tap (at 11 s, present 599:
-    // the start-up's frames run slower) to the quit is taken: the clip's 25 frames a second each
-    // stay for two or three of the display's 60, so every clip frame is in one at least.
+    // Every tenth frame from half a second before the video button's tap (at 11 s, present 599:
+    // the start-up's frames run slower), then every second frame from present 640 (the clip shows
+    // from about 668) to the quit is taken: the clip's 25 frames a second each stay for two or
+    // three of the display's 60, so every clip frame is in one at least.
     const std::filesystem::path frames = home.path / "frames";
     const std::string script =
         home.Write("video.txt",
                    "t=8.5 touch-down 1 512 384\nt=8.6 touch-up 1 512 384\nt=11 touch-down 1 976 54\nt=11.1 touch-up 1 976 54\nt=18 quit\n" +
-                       FrameShotLines(frames, 570, 1100, 2));
+                       FrameShotLines(frames, {{570, 640, 10}, {640, 1100, 2}}));
     const std::string wave = (home.path / "video.wav").string();
     const TestProcessRun run =
         RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=3600 --host-device=iPad7,5 --host-home='" +
@@ -2378,11 +2379,11 @@ TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsMelody)
     EXPECT_EQ(1, Occurrences(run.output, "The clip plays.\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 
-    // Seven and a half seconds of frames, every second one of them.
+    // Seven and a half seconds of frames.
     const std::vector<std::string> names = DumpedFrameNames(frames);
-    ASSERT_LT(210u, names.size());
+    ASSERT_LT(180u, names.size());
     EXPECT_EQ("frame00570.png", names.front());
-    EXPECT_EQ(570 + 2 * int64_t(names.size() - 1), FrameNumber(names.back()));
+    EXPECT_EQ(640 + 2 * int64_t(names.size() - 8), FrameNumber(names.back()));
     std::vector<std::pair<size_t, int32_t>> shown;
     for (size_t i = 0; i < names.size(); ++i)
         if (const int32_t number = ShownClipFrameNumber(DumpedFrame(frames / names[i])); number >= 0)

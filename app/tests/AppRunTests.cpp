@@ -1996,9 +1996,10 @@ TEST(AppScreens, TheShippedEditorShowsThePageAsItKeepsItThroughASaveIntoTheShelf
         script += "t=" + std::to_string(11.5 + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " +
                   std::to_string(cancelled[i].first) + " " + std::to_string(cancelled[i].second) + "\n";
     script += "t=11.7 touch-cancel 1 600 560\n" + shotAt(12.2, "cancelled.png");
-    // The save, every frame until the shelf has come, then the shelf.
+    // The save, every frame until the shelf has come (in under 50 frames), then the shelf.
+    constexpr int kSaveFrames = 80;
     script += TapAt(12.6, 160, 54);
-    for (int frame = 0; frame < 150; ++frame)
+    for (int frame = 0; frame < kSaveFrames; ++frame)
         script += shotAt(12.6 + frame / double(kTabletFramesPerSecond), "save" + std::to_string(1000 + frame) + ".png");
     script += shotAt(16.0, "shelf.png") + "t=16.5 quit\n";
     const TestProcessRun run = RunApp(bundle, script, 2000, "", "--host-device=iPad7,5 --host-draw-taken-only");
@@ -2019,7 +2020,7 @@ TEST(AppScreens, TheShippedEditorShowsThePageAsItKeepsItThroughASaveIntoTheShelf
     // No frame of the save is black or shows the page blank in the picture's place.
     size_t saving = 0;
     bool shelfCame = false;
-    for (int frame = 0; frame < 150 && !shelfCame; ++frame)
+    for (int frame = 0; frame < kSaveFrames && !shelfCame; ++frame)
     {
         const std::filesystem::path file = shots / ("save" + std::to_string(1000 + frame) + ".png");
         if (!std::filesystem::exists(file))
@@ -2160,12 +2161,12 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
     // The new-book button is the row's first item, the editor's back button and the shelf's video
     // button are in the top corners, the close button at the panel's top right (points).
     // Every tenth frame from before the load (at 3 s, present 120: the start-up scene's frames run
-    // slower, then a present every 60th of a second) to the quit; every frame from just after the
-    // back button's tap (present 480) until the shelf has come back (present 505), and from a
+    // slower, then a present every 60th of a second) to the quit; every frame from a little after
+    // the back button's tap (present 480) until the shelf has come back (present 505), and from a
     // while after the video button's (present 660) until the clip shows (present 728).
     const std::filesystem::path frames = bundle.path / "frames";
     const std::string script = "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(15.0, 832, 204) +
-                               "t=16.5 quit\n" + FrameShotLines(frames, {{100, 1500, 10}, {475, 535}, {690, 770}});
+                               "t=16.5 quit\n" + FrameShotLines(frames, {{100, 1500, 10}, {485, 520}, {712, 745}});
     const TestProcessRun run = RunApp(bundle, script, 1500, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
