@@ -77,7 +77,9 @@ TEST(PlayerAnalytics, ContentWithoutConnectSettingsConnectsNowhereStartsNoWorker
 
 // Three runs of the fixture: the first delivers "appStart", "appInstall" and "deviceInfo"; the
 // second, with the server down, delivers nothing; the third, with the server back on its port,
-// delivers what the second archived (its start and its stop) besides its own start.
+// delivers what the second archived (its start and its stop) besides its own start. Every frame
+// is drawn, so that the deliveries have the real time of a run that draws (on the small phone: no
+// check reads a pixel).
 TEST(PlayerAnalytics, AnalyticsOnDeliversItsStartAndAtTheNextRunWhatItArchivedWhileTheServerWasDown)
 {
     auto server = std::make_unique<delivery_test::AnalyticsServer>(0, true);
@@ -96,8 +98,8 @@ TEST(PlayerAnalytics, AnalyticsOnDeliversItsStartAndAtTheNextRunWhatItArchivedWh
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder home;
     const std::string script = home.Write("quit.txt", "t=8.0 quit\n");
-    const std::string arguments = "--host-clock=virtual --host-frames=900 --host-bundle='" + bundle.path.string() + "' --host-home='" +
-                                  home.path.string() + "' --host-script=" + script;
+    const std::string arguments = "--host-clock=virtual --host-device=iPhone8,4 --host-frames=900 --host-bundle='" + bundle.path.string() +
+                                  "' --host-home='" + home.path.string() + "' --host-script=" + script;
     const std::vector<std::string> names = {"appStart", "appInstall", "appUpdate", "deviceInfo", "appStop"};
 
     TestProcessRun run = RunPlayerWatched(arguments, home.path.string());

@@ -1,9 +1,9 @@
 // The app's animations in the player: the shipped content on the landscape tablet, headless on the
-// virtual clock, taps from a host script and every frame from a little before the first tap taken.
-// A tap opens the editor's drawing menu and a second closes it, a page turns between two existing
-// pages, and the shelf's first start shows the character; while a clip runs the frames move the
-// object along its authored curve frame by frame, after it they hold, and two runs take the same
-// frames.
+// virtual clock, taps from a host script, every frame taken while a clip runs and every tenth
+// frame before and after it. A tap opens the editor's drawing menu and a second closes it, a page turns
+// between two existing pages, and the shelf's first start shows the character; while a clip runs
+// the frames move the object along its authored curve frame by frame, after it they hold, and two
+// runs take the same frames.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -26,27 +26,38 @@ constexpr int32_t kFramesPerSecond = 60;
 const char kMissingAnimatorText[] = "No animator to animate; going on without it:";
 
 // A run of the shipped content whose host script opens a scene at 3 s and then runs the lines;
-// its output and the frames it takes, from present `first` to the last (`frameCount`), in order.
-// Only those frames are drawn.
+// its output and the frames it takes, those of the windows up to the last present (`frameCount`),
+// in order, with their presents. Only those frames are drawn.
 struct ShippedRun
 {
     PlayerTestFolder folder;
     TestProcessRun run;
     std::vector<std::string> frames;
+    std::vector<int64_t> presents;
 
-    ShippedRun(const std::string& scene, const std::string& lines, int32_t frameCount, size_t first, bool demonstrationSeen = true)
+    ShippedRun(const std::string& scene, const std::string& lines, int32_t frameCount, const std::vector<FrameWindow>& windows,
+               bool demonstrationSeen = true)
     {
         if (demonstrationSeen)
         {
             EXPECT_TRUE(WriteDemonstrationSeenPreferences(folder.path));
         }
         const std::string script =
-            folder.Write("script.txt", "t=3 load-scene " + scene + "\n" + lines + FrameShotLines(folder.path / "frames", first, size_t(frameCount)));
+            folder.Write("script.txt", "t=3 load-scene " + scene + "\n" + lines + FrameShotLines(folder.path / "frames", windows));
         run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=" + std::to_string(frameCount) +
                                " --host-device=iPad7,5 --host-home='" + folder.path.string() + "' --host-script='" + script + "'");
         frames = DumpedFrameNames(folder.path / "frames");
+        for (const std::string& name : frames)
+            presents.push_back(FrameNumber(name));
     }
     DumpedFrame Frame(size_t index) const { return DumpedFrame(folder.path / "frames" / frames[index]); }
+    // The index of the first frame taken at or after the present (the frame count when none is).
+    size_t At(int64_t present) const { return size_t(std::lower_bound(presents.begin(), presents.end(), present) - presents.begin()); }
+    // The frames from first to last (indices, inclusive) were taken one present after another.
+    bool Consecutive(size_t first, size_t last) const
+    {
+        return first <= last && last < presents.size() && presents[last] - presents[first] == int64_t(last - first);
+    }
     std::string Bytes(size_t index) const
     {
         std::ifstream file(folder.path / "frames" / frames[index], std::ios::binary);
@@ -160,8 +171,8 @@ void ExpectCleanLog(const TestProcessRun& run)
     EXPECT_EQ(std::string::npos, run.output.find("NullReferenceException")) << run.output;
 }
 
-// After a clean run of the expected number of dumped frames, the measure of each frame; none when
-// the run dumped another number.
+// After a clean run of the expected number of taken frames, the measure of each frame; none when
+// the run took another number.
 std::vector<int32_t> MeasureEveryFrame(const ShippedRun& run, size_t frameCount, int32_t (*measure)(const DumpedFrame&))
 {
     ExpectCleanLog(run.run);
@@ -225,18 +236,19 @@ std::vector<std::pair<size_t, size_t>> MovingRuns(const std::vector<int32_t>& me
 const char kMenuTaps[] = "t=6 touch-down 1 272 54\nt=6.05 touch-up 1 272 54\nt=8 touch-down 1 592 150\nt=8.05 touch-up 1 592 150\n";
 }
 
-// The frames from half a second before the first tap (at 6 s, present 300: the start-up frames
-// before the scene opens run slower) to the end (11 s).
+// Every tenth frame from half a second before the first tap (at 6 s, present 300: the start-up
+// frames before the scene opens run slower) to the end (11 s), and every frame from a little
+// before each tap until a while after its clip (half a second) has ended.
 constexpr int32_t kMenuFrames = 660;
-constexpr size_t kMenuFirst = 270;
+const std::vector<FrameWindow> kMenuWindows = {{270, size_t(kMenuFrames), 10}, {290, 345}, {410, 465}};
 
 // The run is made twice: the two take the same frames, byte for byte.
 TEST(PlayerAnimation, ATapSlidesTheDrawingMenuInAlongItsCurveAndASecondSlidesItOut)
 {
     // The two runs side by side.
     std::unique_ptr<ShippedRun> second;
-    std::thread secondRun([&second] { second = std::make_unique<ShippedRun>("Editor", kMenuTaps, kMenuFrames, kMenuFirst); });
-    const ShippedRun run("Editor", kMenuTaps, kMenuFrames, kMenuFirst);
+    std::thread secondRun([&second] { second = std::make_unique<ShippedRun>("Editor", kMenuTaps, kMenuFrames, kMenuWindows); });
+    const ShippedRun run("Editor", kMenuTaps, kMenuFrames, kMenuWindows);
     secondRun.join();
     ExpectCleanLog(run.run);
     ASSERT_EQ(run.frames, second->frames);
@@ -244,16 +256,21 @@ TEST(PlayerAnimation, ATapSlidesTheDrawingMenuInAlongItsCurveAndASecondSlidesItO
     for (size_t i = 0; i < run.frames.size(); ++i)
         EXPECT_TRUE(run.Bytes(i) == second->Bytes(i)) << run.frames[i];
     second.reset();
-    const std::vector<int32_t> bottoms = MeasureEveryFrame(run, kMenuFrames + 1 - kMenuFirst, &MenuBottom);
+    const std::vector<int32_t> bottoms = MeasureEveryFrame(run, WindowPresents(kMenuWindows).size(), &MenuBottom);
     // Hidden, sliding in, open, sliding out, hidden.
     const std::vector<std::pair<size_t, size_t>> runs = MovingRuns(bottoms, 0, kMenuOpenBottom);
     ASSERT_EQ(2u, runs.size()) << ::testing::PrintToString(bottoms);
     const auto [openingFirst, openingLast] = runs[0];
     const auto [closingFirst, closingLast] = runs[1];
+    // Each clip's frames and the resting frame on either side of them were taken one by one.
+    EXPECT_TRUE(run.Consecutive(openingFirst - 1, openingLast + 1)) << run.frames[openingFirst];
+    EXPECT_TRUE(run.Consecutive(closingFirst - 1, closingLast + 1)) << run.frames[closingFirst];
     EXPECT_EQ(kMenuOpenBottom, bottoms[openingLast + 1]);
     EXPECT_EQ(kMenuOpenBottom, bottoms[closingFirst - 1]);
     EXPECT_EQ(0, bottoms[closingLast + 1]);
-    const DumpedFrame open = run.Frame(closingFirst - 10);
+    const size_t openAt = run.At(run.presents[closingFirst] - 10);
+    ASSERT_LT(openAt, closingFirst);
+    const DumpedFrame open = run.Frame(openAt);
     ASSERT_EQ(uint32_t(kWidth), open.width);
     ASSERT_EQ(uint32_t(kHeight), open.height);
     for (const auto& [first, last, opening] : {std::tuple<size_t, size_t, bool>{openingFirst, openingLast, true}, {closingFirst, closingLast, false}})
@@ -270,8 +287,8 @@ TEST(PlayerAnimation, ATapSlidesTheDrawingMenuInAlongItsCurveAndASecondSlidesItO
         ExpectFramesMove(run, first, last, what);
     }
     // After each clip the frames hold: open until the back choice is pressed, closed to the end.
-    ExpectFramesHold(run, openingLast + 10, closingFirst - 10, "the open menu");
-    ExpectFramesHold(run, closingLast + 10, run.frames.size() - 1, "the closed menu");
+    ExpectFramesHold(run, run.At(run.presents[openingLast] + 10), openAt, "the open menu");
+    ExpectFramesHold(run, run.At(run.presents[closingLast] + 10), run.frames.size() - 1, "the closed menu");
 }
 
 namespace
@@ -298,14 +315,18 @@ int32_t FrameHalfWidth(const DumpedFrame& frame)
 // which the page is captured, half-way through the turn.
 TEST(PlayerAnimation, APageTurnsBetweenTwoExistingPagesThroughTheFramesTurnClip)
 {
-    // The frames from half a second before the first tap (at 5 s, present 240) to the end.
+    // Every tenth frame from half a second before the first tap (at 5 s, present 240) to the end,
+    // every frame from the second (at 7 s, present 360) until a while after the turn (presents
+    // 375 to 403).
+    const std::vector<FrameWindow> windows = {{210, 480, 10}, {360, 420}};
     const ShippedRun run(
-        "Editor", "t=5 touch-down 1 624 54\nt=5.05 touch-up 1 624 54\nt=7 touch-down 1 400 54\nt=7.05 touch-up 1 400 54\n", 480, 210);
-    const std::vector<int32_t> halves = MeasureEveryFrame(run, 271, &FrameHalfWidth);
+        "Editor", "t=5 touch-down 1 624 54\nt=5.05 touch-up 1 624 54\nt=7 touch-down 1 400 54\nt=7.05 touch-up 1 400 54\n", 480, windows);
+    const std::vector<int32_t> halves = MeasureEveryFrame(run, WindowPresents(windows).size(), &FrameHalfWidth);
     // The turn's frames: from the first to the last in which the frame is squeezed.
     const std::vector<std::pair<size_t, size_t>> runs = MovingRuns(halves, 0, kFrameHalfWidth);
     ASSERT_FALSE(runs.empty()) << ::testing::PrintToString(halves);
     const size_t first = runs.front().first, last = runs.back().second;
+    EXPECT_TRUE(run.Consecutive(first - 1, last + 1)) << run.frames[first];
     EXPECT_EQ(kFrameHalfWidth, halves[first - 1]);
     EXPECT_EQ(kFrameHalfWidth, halves[last + 1]);
     // 0.5 s at 60 frames a second, the resting frames not counted.
@@ -318,7 +339,7 @@ TEST(PlayerAnimation, APageTurnsBetweenTwoExistingPagesThroughTheFramesTurnClip)
                   turning, 0.5, [](double t) { return int32_t(std::lround(kFrameHalfWidth * std::abs(1.0 - 4.0 * t))); }, "turn"));
     ExpectFramesMove(run, first, last, "turn");
     // The page's label and pictures change during the turn; a little after it the frames hold.
-    ExpectFramesHold(run, last + 20, run.frames.size() - 1, "after the turn");
+    ExpectFramesHold(run, run.At(run.presents[last] + 20), run.frames.size() - 1, "after the turn");
 }
 
 namespace
@@ -352,7 +373,7 @@ TEST(PlayerAnimation, TheShelfsFirstStartShowsTheCharacterWithItsSpriteSwapClips
 {
     // From a while after the pop-out (the shelf opens about frame 120, the character pops out a
     // second later for half a second) to the end.
-    const ShippedRun run("Shelf", "", 480, 300, false);
+    const ShippedRun run("Shelf", "", 480, {{300, 480}}, false);
     ExpectCleanLog(run.run);
     ASSERT_EQ(181u, run.frames.size()) << run.run.output;
     std::vector<std::string> shown;

@@ -1042,13 +1042,14 @@ std::string PixelCounts(const std::map<std::string, size_t>& counts)
 // A camera clearing to (51, 102, 153) with two script image effects, in component order a tint
 // (red kept, green halved, blue dropped) then an invert, each reading its source back and
 // blitting its changed texels: every pixel of the screen is (204, 204, 255); the other order
-// would give (204, 76, 0). So on the threaded device (the default) as on the direct one.
+// would give (204, 76, 0). So on the threaded device (the default) as on the direct one; on the
+// small phone, as every pixel is the same at any size.
 TEST(PlayerProgram, ACamerasScriptImageEffectsRunInComponentOrder)
 {
-    for (const char* options : {"", "-force-gfx-direct"})
+    for (const std::string options : {"", "-force-gfx-direct"})
     {
-        SCOPED_TRACE(options[0] != '\0' ? options : "threaded device");
-        const std::map<std::string, size_t> pixels = LastFramePixels("ImageEffects", options, true);
+        SCOPED_TRACE(!options.empty() ? options : "threaded device");
+        const std::map<std::string, size_t> pixels = LastFramePixels("ImageEffects", options + " --host-device=iPhone8,4", true);
         ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
         EXPECT_EQ("204,204,255,255", pixels.begin()->first);
     }
@@ -1394,10 +1395,11 @@ TEST(PlayerProgram, APointLightsHaloGlowsAtItsCentreAndFadesTowardsItsRim)
 }
 
 // An overlay canvas covered by one image of (40, 160, 220): drawn by the player's frame through
-// the content's UI shader, every pixel of the screen is that colour.
+// the content's UI shader, every pixel of the screen is that colour (on the small phone, as at any
+// size).
 TEST(PlayerProgram, ASolidColourOverlayCanvasCoversTheScreenPixelForPixel)
 {
-    const std::map<std::string, size_t> pixels = LastFramePixels("SolidCanvas", "", true);
+    const std::map<std::string, size_t> pixels = LastFramePixels("SolidCanvas", "--host-device=iPhone8,4", true);
     ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
     EXPECT_EQ("40,160,220,255", pixels.begin()->first);
 }
@@ -2395,7 +2397,7 @@ TEST(PlayerProgram, AScriptFilterPlayedByASourceStaysOnItWhileItPlaysAndTheListe
 }
 
 // The shipped shelf's second clip as a new user meets it, headless on the virtual clock with every
-// frame from the video button's tap on taken and the sound written: the menu's shelf button, then
+// second frame from the video button's tap on taken and the sound written: the menu's shelf button, then
 // the shelf's video button, tapped. The clip frames the taken frames show (its picture being
 // drawn) never go back and cover most of the clip's 125 frames, and the rendered sound holds the
 // clip's melody from within 0.2 s of the first shown frame: its first note, A4, first; then each
@@ -2406,13 +2408,15 @@ TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsMelody)
 {
     const PlayerTestFolder home;
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(home.path));
-    // The frames from half a second before the video button's tap (at 11 s, present 599: the
-    // start-up's frames run slower) to the quit are taken.
+    // Every tenth frame from half a second before the video button's tap (at 11 s, present 599:
+    // the start-up's frames run slower), then every second frame from present 640 (the clip shows
+    // from about 668) to the quit is taken: the clip's 25 frames a second each stay for two or
+    // three of the display's 60, so every clip frame is in one at least.
     const std::filesystem::path frames = home.path / "frames";
     const std::string script =
         home.Write("video.txt",
                    "t=8.5 touch-down 1 512 384\nt=8.6 touch-up 1 512 384\nt=11 touch-down 1 976 54\nt=11.1 touch-up 1 976 54\nt=18 quit\n" +
-                       FrameShotLines(frames, 570, 1100));
+                       FrameShotLines(frames, {{570, 640, 10}, {640, 1100, 2}}));
     const std::string wave = (home.path / "video.wav").string();
     const TestProcessRun run =
         RunPlayerProcess("--host=headless --host-clock=virtual --host-draw-taken-only --host-frames=3600 --host-device=iPad7,5 --host-home='" +
@@ -2421,10 +2425,11 @@ TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsMelody)
     EXPECT_EQ(1, Occurrences(run.output, "The clip plays.\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
 
-    // Seven and a half seconds of frames, every one of them.
+    // Seven and a half seconds of frames.
     const std::vector<std::string> names = DumpedFrameNames(frames);
-    ASSERT_LT(420u, names.size());
+    ASSERT_LT(180u, names.size());
     EXPECT_EQ("frame00570.png", names.front());
+    EXPECT_EQ(640 + 2 * int64_t(names.size() - 8), FrameNumber(names.back()));
     std::vector<std::pair<size_t, int32_t>> shown;
     for (size_t i = 0; i < names.size(); ++i)
         if (const int32_t number = ShownClipFrameNumber(DumpedFrame(frames / names[i])); number >= 0)
@@ -2456,7 +2461,9 @@ TEST(PlayerProgram, TheShelfsVideoButtonPlaysTheSecondClipWithItsMelody)
             onset = at;
     ASSERT_NE(frames48k, onset);
     const double soundFromEnd = double(frames48k - onset) / 48000.0;
-    const double pictureFromEnd = double(names.size() - 1 - shown.front().first) / 60.0;
+    // The last frame taken is at most one before the quit's, the first shown one at most one after
+    // the clip's first.
+    const double pictureFromEnd = double(FrameNumber(names.back()) - FrameNumber(names[shown.front().first])) / 60.0;
     EXPECT_NEAR(pictureFromEnd, soundFromEnd, 0.2);
     // From the first frame on, four seconds of the clip's melody: each of its notes a peak above
     // the tones between them, and none of the other clip's notes.

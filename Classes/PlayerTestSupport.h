@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 #include "Platform/EAGL/EAGLTestSupport.h"
@@ -70,20 +71,49 @@ inline std::vector<std::string> DumpedFrameNames(const std::filesystem::path& fo
     return names;
 }
 
-// Host-script lines that take the frames from `first` to `last` (inclusive) into the folder, under
-// the names a "--host-dump" run gives them ("frame00002.png", ...): with "--host-draw-taken-only"
-// only those frames are drawn. The display link's frame N is the run's present N + 1 (two presents
-// come before its first frame), so `first` is at least 2.
-inline std::string FrameShotLines(const std::filesystem::path& folder, size_t first, size_t last)
+// Frames a host script takes: the presents from `first` to `last` (inclusive), every `stride`th
+// from `first` on.
+struct FrameWindow
+{
+    size_t first, last, stride = 1;
+};
+
+// Host-script lines that take the frames of the windows (each once) into the folder, under the
+// names a "--host-dump" run gives them ("frame00002.png", ...): with "--host-draw-taken-only" only
+// those frames are drawn. The display link's frame N is the run's present N + 1 (two presents come
+// before its first frame), so a present below 2 is left out (WindowPresents gives the presents).
+inline std::set<size_t> WindowPresents(const std::vector<FrameWindow>& windows)
+{
+    std::set<size_t> presents;
+    for (const FrameWindow& window : windows)
+        for (size_t present = std::max<size_t>(window.first, 2); present <= window.last; present += std::max<size_t>(window.stride, 1))
+            presents.insert(present);
+    return presents;
+}
+
+inline std::string FrameShotLines(const std::filesystem::path& folder, const std::vector<FrameWindow>& windows)
 {
     std::string lines;
-    for (size_t present = std::max<size_t>(first, 2); present <= last; ++present)
+    for (const size_t present : WindowPresents(windows))
     {
         char name[32];
         std::snprintf(name, sizeof(name), "frame%05zu.png", present);
         lines += "@" + std::to_string(present - 1) + " screenshot \"" + (folder / name).string() + "\"\n";
     }
     return lines;
+}
+
+inline std::string FrameShotLines(const std::filesystem::path& folder, size_t first, size_t last, size_t stride = 1)
+{
+    return FrameShotLines(folder, {{first, last, stride}});
+}
+
+// The present of a dumped or taken frame's name ("frame00042.png" is 42), or -1 for another name.
+inline int64_t FrameNumber(const std::string& name)
+{
+    char* end = nullptr;
+    const long long number = name.rfind("frame", 0) == 0 ? std::strtoll(name.c_str() + 5, &end, 10) : -1;
+    return end != nullptr && std::string(end) == ".png" ? int64_t(number) : -1;
 }
 
 // A dumped frame: its size and RGBA8 pixels, top row first (empty when unreadable).

@@ -3,8 +3,8 @@
 #
 # Runs Classes/Sessions/NAME.hostscript headless on the virtual clock on the landscape tablet with a
 # fresh host home, drawing only the frames that are taken (--host-draw-taken-only: the checkpoints
-# and the app's own reads of the screen), twice: the second run with another time zone, language, host-home path and host
-# name. Each run writes its checkpoint frames ("screenshot NAME.png" lines), its sound (--host-audio)
+# and the app's own reads of the screen), twice side by side: the second run with another time
+# zone, language, host-home path and host name. Each run writes its checkpoint frames ("screenshot NAME.png" lines), its sound (--host-audio)
 # and what the app keeps (saved books, exported PDFs, the mail outbox). The two runs must be byte
 # for byte the same; then the first is compared with the goldens in Classes/Sessions/golden/NAME/:
 # checkpoint frames downscaled to 1024 x 768, the saved book's pages (decoded pixels), the PDF
@@ -82,10 +82,16 @@ run_session() {
   done < <(find "$home/Outbox" -type f 2>/dev/null | sort)
 }
 
-echo "session $NAME: first run"
-run_session 1 "$WORK/home" UTC C.UTF-8 vz-session-one
-echo "session $NAME: second run (another time zone, language, home path and host name)"
-run_session 2 "$WORK/elsewhere/a longer home" Pacific/Chatham de_DE.UTF-8 another-host.example
+# The two runs side by side, the second with another time zone, language, home path and host name.
+echo "session $NAME: two runs (the second with another time zone, language, home path and host name)"
+run_session 1 "$WORK/home" UTC C.UTF-8 vz-session-one &
+first_run=$!
+run_session 2 "$WORK/elsewhere/a longer home" Pacific/Chatham de_DE.UTF-8 another-host.example &
+second_run=$!
+runs_failed=0
+wait "$first_run" || runs_failed=1
+wait "$second_run" || runs_failed=1
+if [ "$runs_failed" -ne 0 ]; then exit 1; fi
 
 # The two runs byte for byte: every checkpoint, the sound and what the app kept.
 first_differing=""

@@ -1835,7 +1835,8 @@ SplashFrame ClassifySplashFrame(const DumpedFrame& frame)
 } // namespace
 
 // The shipped start-up, splash and menu scenes with the shipped player settings on the tablet,
-// every frame dumped: after the start-up scene the splash shows its logo in the square of 921.6
+// every tenth frame taken and every frame where the screen changes: after the start-up scene the
+// splash shows its logo in the square of 921.6
 // pixels at (563.2, 307.2) for two seconds, the full picture for one, then the menu comes.
 TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
 {
@@ -1844,8 +1845,11 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
         "/Scenes/Menu.json' Scenes/ && sed -i '/\"objects\": \\[/r ProbeObjects.txt' Scenes/Splash.json && rm ProbeObjects.txt";
     const AppFixtureBundle bundle("ShippedSplash", shippedScenes, {true, true});
     ASSERT_TRUE(bundle.built);
+    // Every tenth frame to the quit (present 539), and every frame round the logo's coming
+    // (present 181), the picture's (302) and the menu's with its loading overlay (363 to 375).
     const std::filesystem::path frames = bundle.path / "frames";
-    const TestProcessRun run = RunApp(bundle, "t=10 quit\n", 1200, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    const TestProcessRun run = RunApp(
+        bundle, "t=10 quit\n" + FrameShotLines(frames, {{2, 1200, 10}, {170, 195}, {290, 315}, {350, 390}}), 1200, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     ExpectPassed(Checks(run.output), {"TheSplashLogoIsASquareOfThreeFifthsOfTheHeight"}, run.output);
@@ -1861,27 +1865,42 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     EXPECT_LT(menu, 3.0 + 3.5 / kTabletFramesPerSecond) << run.output;
 
     // The frames in runs of what they show: the logo, then the picture, each as long as its
-    // wait, then the menu's first page.
-    std::vector<std::pair<SplashFrame, size_t>> runs;
+    // wait, then the menu's first page. A run's first present is exact when the frame before it
+    // was taken too.
+    struct ShownRun
+    {
+        SplashFrame shown;
+        int64_t first, last;
+        bool exactStart;
+    };
+    std::vector<ShownRun> runs;
+    int64_t previous = -1;
     for (const std::string& name : DumpedFrameNames(frames))
     {
         const SplashFrame shown = ClassifySplashFrame(DumpedFrame(frames / name));
-        if (runs.empty() || runs.back().first != shown)
-            runs.emplace_back(shown, 0);
-        ++runs.back().second;
+        const int64_t present = FrameNumber(name);
+        if (runs.empty() || runs.back().shown != shown)
+            runs.push_back({shown, present, present, previous == present - 1});
+        runs.back().last = present;
+        previous = present;
     }
-    const auto logo = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.first == SplashFrame::kLogo; });
-    ASSERT_NE(runs.end(), logo) << run.output;
-    ASSERT_GE(std::distance(logo, runs.end()), 3) << run.output;
-    EXPECT_NEAR(2.0 * kTabletFramesPerSecond, double(logo->second), 2.0);
-    EXPECT_EQ(SplashFrame::kPicture, logo[1].first);
-    EXPECT_NEAR(1.0 * kTabletFramesPerSecond, double(logo[1].second), 2.0);
-    EXPECT_EQ(SplashFrame::kMenu, logo[2].first);
+    // A run's frame count, when both its ends are exact.
+    const auto frameCount = [&runs](std::vector<ShownRun>::const_iterator shown) {
+        return shown->exactStart && shown + 1 != runs.cend() && (shown + 1)->exactStart ? shown->last - shown->first + 1 : -1;
+    };
+    const auto logo = std::find_if(runs.cbegin(), runs.cend(), [](const auto& r) { return r.shown == SplashFrame::kLogo; });
+    ASSERT_NE(runs.cend(), logo) << run.output;
+    ASSERT_GE(std::distance(logo, runs.cend()), 3) << run.output;
+    EXPECT_NEAR(2.0 * kTabletFramesPerSecond, double(frameCount(logo)), 2.0) << logo->first;
+    EXPECT_EQ(SplashFrame::kPicture, logo[1].shown);
+    EXPECT_NEAR(1.0 * kTabletFramesPerSecond, double(frameCount(logo + 1)), 2.0) << logo[1].first;
+    EXPECT_EQ(SplashFrame::kMenu, logo[2].shown);
     // The menu's first sequence shows the loading overlay for a moment; the menu stays to the end.
-    EXPECT_EQ(SplashFrame::kMenu, runs.back().first);
-    EXPECT_LE(std::distance(logo, runs.end()), 5);
-    for (auto shown = logo + 2; shown != runs.end(); ++shown)
-        EXPECT_TRUE(shown->first == SplashFrame::kMenu || (shown->first == SplashFrame::kOther && shown->second < 15)) << int(shown->first);
+    EXPECT_EQ(SplashFrame::kMenu, runs.back().shown);
+    EXPECT_LE(std::distance(logo, runs.cend()), 5);
+    for (auto shown = logo + 2; shown != runs.cend(); ++shown)
+        EXPECT_TRUE(shown->shown == SplashFrame::kMenu || (shown->shown == SplashFrame::kOther && frameCount(shown) >= 0 && frameCount(shown) < 15))
+            << int(shown->shown) << " from " << shown->first;
 }
 
 // The full visit's session script up to its first checkpoint, run as the session runner runs it
@@ -1978,9 +1997,10 @@ TEST(AppScreens, TheShippedEditorShowsThePageAsItKeepsItThroughASaveIntoTheShelf
         script += "t=" + std::to_string(11.5 + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " +
                   std::to_string(cancelled[i].first) + " " + std::to_string(cancelled[i].second) + "\n";
     script += "t=11.7 touch-cancel 1 600 560\n" + shotAt(12.2, "cancelled.png");
-    // The save, every frame until the shelf has come, then the shelf.
+    // The save, every frame until the shelf has come (in under 50 frames), then the shelf.
+    constexpr int kSaveFrames = 80;
     script += TapAt(12.6, 160, 54);
-    for (int frame = 0; frame < 150; ++frame)
+    for (int frame = 0; frame < kSaveFrames; ++frame)
         script += shotAt(12.6 + frame / double(kTabletFramesPerSecond), "save" + std::to_string(1000 + frame) + ".png");
     script += shotAt(16.0, "shelf.png") + "t=16.5 quit\n";
     const TestProcessRun run = RunApp(bundle, script, 2000, "", "--host-device=iPad7,5 --host-draw-taken-only");
@@ -2001,7 +2021,7 @@ TEST(AppScreens, TheShippedEditorShowsThePageAsItKeepsItThroughASaveIntoTheShelf
     // No frame of the save is black or shows the page blank in the picture's place.
     size_t saving = 0;
     bool shelfCame = false;
-    for (int frame = 0; frame < 150 && !shelfCame; ++frame)
+    for (int frame = 0; frame < kSaveFrames && !shelfCame; ++frame)
     {
         const std::filesystem::path file = shots / ("save" + std::to_string(1000 + frame) + ".png");
         if (!std::filesystem::exists(file))
@@ -2129,7 +2149,8 @@ TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
 }
 
 // The shipped start-up, shelf and editor scenes with the shipped settings on the tablet, every
-// frame from the shelf's load on taken: the shelf's last picture is blank at first; the new-book button opens the editor,
+// tenth frame from the shelf's load on taken, and every frame where the screen changes to the
+// shelf and to the clip: the shelf's last picture is blank at first; the new-book button opens the editor,
 // whose back button leads to the shelf again, now with the page the editor showed last as its
 // last picture; the video button plays the second clip over the dimmed shelf, its
 // first shown frame the clip's still, and the close button hides it.
@@ -2140,11 +2161,13 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
     // The new-book button is the row's first item, the editor's back button and the shelf's video
     // button are in the top corners, the close button at the panel's top right (points).
-    // The frames from before the load (at 3 s, present 120: the start-up scene's frames run slower)
-    // to the quit.
+    // Every tenth frame from before the load (at 3 s, present 120: the start-up scene's frames run
+    // slower, then a present every 60th of a second) to the quit; every frame from a little after
+    // the back button's tap (present 480) until the shelf has come back (present 505), and from a
+    // while after the video button's (present 660) until the clip shows (present 728).
     const std::filesystem::path frames = bundle.path / "frames";
     const std::string script = "t=3 load-scene Shelf\n" + TapAt(5.5, 112, 270) + TapAt(9.0, 48, 54) + TapAt(12.0, 976, 54) + TapAt(15.0, 832, 204) +
-                               "t=16.5 quit\n" + FrameShotLines(frames, 100, 1500);
+                               "t=16.5 quit\n" + FrameShotLines(frames, {{100, 1500, 10}, {485, 520}, {712, 745}});
     const TestProcessRun run = RunApp(bundle, script, 1500, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
@@ -2163,12 +2186,23 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
         kEditor,
         kVideo
     };
-    std::vector<std::pair<Shown, size_t>> runs;
+    // Each run: what it shows, its first and last frame's present.
+    struct ShownRun
+    {
+        Shown shown;
+        int64_t first, last;
+    };
+    std::vector<ShownRun> runs;
     std::unique_ptr<DumpedFrame> lastPage, shelfBefore;
     bool editorSeen = false;
     std::string firstAfter;
+    // The present taken before each frame: the changes to the shelf and to the clip are seen
+    // frame by frame when the frame before each first one was taken too.
+    int64_t previous = -1, beforeFirstAfter = -1, beforeFirstVideo = -1, firstVideoAt = -1;
     for (const std::string& name : DumpedFrameNames(frames))
     {
+        const int64_t present = FrameNumber(name), taken = previous;
+        previous = present;
         auto frame = std::make_unique<DumpedFrame>(frames / name);
         Shown shown;
         switch (ClassifyShelfFrame(*frame))
@@ -2180,7 +2214,11 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
                 break;
             case ShelfFrame::kVideo:
                 if (firstVideo == nullptr)
+                {
                     firstVideo = std::make_unique<DumpedFrame>(*frame);
+                    firstVideoAt = present;
+                    beforeFirstVideo = taken;
+                }
                 shown = kVideo;
                 break;
             case ShelfFrame::kShelf:
@@ -2196,30 +2234,38 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
                 else
                 {
                     if (firstAfter.empty())
+                    {
                         firstAfter = name;
+                        beforeFirstAfter = taken;
+                    }
                     const double share = MatchedShare(*frame, kCoverLeft, kCoverTop, kCoverWidth, kCoverHeight, *lastPage);
                     shown = share > 0.85 ? kLastPageCover : kOtherCover;
                 }
                 break;
             default: continue;
         }
-        if (runs.empty() || runs.back().first != shown)
-            runs.emplace_back(shown, 0);
-        ++runs.back().second;
+        if (runs.empty() || runs.back().shown != shown)
+            runs.push_back({shown, present, present});
+        runs.back().last = present;
     }
     ASSERT_NE(nullptr, lastPage) << run.output;
     std::vector<Shown> order;
     for (const auto& shownRun : runs)
-        order.push_back(shownRun.first);
+        order.push_back(shownRun.shown);
     // Before the tap the shelf with its blank picture (no other shelf frame), then the editor
     // for over two seconds, then the shelf with the editor's last page from its very first frame,
     // the clip for over a second, and the shelf with that page to the end.
     const std::vector<Shown> expected = {kBlankCover, kEditor, kLastPageCover, kVideo, kLastPageCover};
     ASSERT_EQ(expected, order) << run.output;
-    EXPECT_LT(size_t(2 * kTabletFramesPerSecond), runs[0].second);
-    EXPECT_LT(size_t(2 * kTabletFramesPerSecond), runs[1].second);
-    EXPECT_LT(size_t(1 * kTabletFramesPerSecond), runs[3].second);
-    EXPECT_LT(size_t(kTabletFramesPerSecond / 2), runs[4].second);
+    const auto frameCount = [&runs](size_t i) { return runs[i].last - runs[i].first + 1; };
+    EXPECT_LT(2 * kTabletFramesPerSecond, frameCount(0));
+    EXPECT_LT(2 * kTabletFramesPerSecond, frameCount(1));
+    EXPECT_LT(1 * kTabletFramesPerSecond, frameCount(3));
+    EXPECT_LT(kTabletFramesPerSecond / 2, frameCount(4));
+    // The first frame of the shelf after the editor and the clip's first shown frame follow a
+    // taken frame: the frames there were taken one by one.
+    EXPECT_EQ(FrameNumber(firstAfter) - 1, beforeFirstAfter) << firstAfter;
+    EXPECT_EQ(firstVideoAt - 1, beforeFirstVideo) << firstVideoAt;
     // The clip's first shown frame is its still but for the moved ball and the frame number.
     ASSERT_NE(nullptr, firstVideo);
     EXPECT_LE(ShownClipFrameNumber(*firstVideo), 2);
@@ -2396,18 +2442,13 @@ TEST(AppScreens, TheShippedAppRunsItsWholeStartUpFlowByTouch)
     std::ifstream in(VZ_DEFAULT_RUN_SCRIPT);
     const std::string script{std::istreambuf_iterator<char>(in), {}};
     ASSERT_NE(std::string::npos, script.find(" quit\n"));
-    // Every fifth frame is taken by a screenshot line (and only those are drawn): a screen shown
-    // for ten frames or more is in at least two of them.
+    // Every tenth frame is taken by a screenshot line (and only those are drawn): a screen shown
+    // for twenty frames or more (each screen of the flow stays for half a second at least) is in
+    // at least two of them, a passing picture of under ten frames (a change of scene) in one at
+    // most.
     const std::filesystem::path frames = bundle.path / "frames";
-    constexpr int kFrames = 3600, kStride = 5, kShownShots = (10 + kStride - 1) / kStride;
-    std::string shots;
-    for (int frame = 0; frame < kFrames; frame += kStride)
-    {
-        char name[32];
-        std::snprintf(name, sizeof(name), "frame%05d.png", frame);
-        shots += "@" + std::to_string(frame) + " screenshot \"" + (frames / name).string() + "\"\n";
-    }
-    const TestProcessRun run = RunApp(bundle, script + shots, kFrames, "", "--host-device=iPad7,5");
+    constexpr int kFrames = 3600, kStride = 10, kShownShots = 2;
+    const TestProcessRun run = RunApp(bundle, script + FrameShotLines(frames, 2, kFrames, kStride), kFrames, "", "--host-device=iPad7,5");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Opening the book PictureBookSavedBookNum_1\n")) << run.output;
@@ -2662,7 +2703,7 @@ TEST(AppLinks, DownloadsLinksTheMailLinkAndTheFeedAgainstLoopbackServers)
 }
 
 // The shipped menu scene with its feed's address file on the loopback server, on the tablet, every
-// frame drawn: on the grown-ups' page the feed's two pictures stand as buttons in their row; a tap
+// second frame drawn until the page is taken: on the grown-ups' page the feed's two pictures stand as buttons in their row; a tap
 // on the first and one-finger swipes each way open nothing; a second tap and two-finger swipes
 // each way open the button's https link once.
 TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehindTheChallenge)
@@ -2704,13 +2745,13 @@ TEST(AppLinks, TheShippedGrownUpsPageShowsTheFeedsPictureButtonsAndOpensOneBehin
     script += TapAt(15.2, 400, 634);
     swipes(15.6, 2);
     // A frame of the grown-ups' page before the first tap (the scene keeps the player's 30 frames a
-    // second without the start-up scene) is taken; every frame is drawn, so that the downloads span
-    // as many frames as in any run.
+    // second without the start-up scene) is taken; until then every second frame is drawn (taken
+    // into a folder of its own), so that the downloads, which the page waits for frame by frame,
+    // have the real time of a run that draws: they are done long before it.
     const std::filesystem::path frames = bundle.path / "frames";
     const size_t shown = 345;
-    script += FrameShotLines(frames, shown, shown) + "t=18.4 quit\n";
-    const TestProcessRun run =
-        RunApp(bundle, script, 2400, "", "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'", AppFrames::kEvery);
+    script += FrameShotLines(frames, shown, shown) + FrameShotLines(bundle.path / "paced", 2, shown - 1, 2) + "t=18.4 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 2400, "", "--host-device=iPad7,5 --host-trust='" + servers.certificates.Authority() + "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_EQ((std::vector<std::string>{"https://picturebook.example/books/first"}), OpenedUrls(run.output)) << run.output;
