@@ -37,9 +37,11 @@ function(vz_add_gtest target)
   set(folder ${CMAKE_BINARY_DIR}/TestEntries)
   set(entries ${folder}/${target}.cmake)
   # Mesa's software rasteriser draws on one thread: the entries run side by side, and a thread per
-  # processor in each costs a fifth more processor time for the same pictures.
+  # processor in each costs a fifth more processor time for the same pictures. The managed runtime
+  # does not try to run a debugger on the crashes that death tests cause (it would leave its
+  # command files in the temporary folder).
   set_property(TARGET ${target} PROPERTY VZ_TEST_PROPERTIES "")
-  set_property(TARGET ${target} PROPERTY VZ_TEST_ENVIRONMENT LP_NUM_THREADS=1)
+  set_property(TARGET ${target} PROPERTY VZ_TEST_ENVIRONMENT LP_NUM_THREADS=1 MONO_DEBUG=no-gdb-backtrace)
   set_property(TARGET ${target} PROPERTY VZ_TEST_ENVIRONMENT_MODIFICATION "")
   if(VZ_PROPERTIES)
     vz_test_properties(${target} ${VZ_PROPERTIES})
