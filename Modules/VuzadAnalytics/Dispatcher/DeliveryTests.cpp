@@ -21,8 +21,9 @@ using delivery_test::TestClock;
 
 delivery_test::AnalyticsServer& Server()
 {
-    static delivery_test::AnalyticsServer* s_Server = new delivery_test::AnalyticsServer;
-    return *s_Server;
+    // Stopped, its folder removed, when the test program ends.
+    static delivery_test::AnalyticsServer s_Server;
+    return s_Server;
 }
 
 class RecordingServiceListener final : public IDispatcherServiceListener

@@ -42,8 +42,7 @@ RecordingGfxDevice& Device()
 
 const std::string& ResourceFile()
 {
-    static const std::string path = "/tmp/vz-async-texture-fuzz-" + std::to_string(getpid()) + ".resS";
-    return path;
+    return fuzz_support::ScratchFile("vz-async-texture-fuzz", ".resS");
 }
 
 void Upload(Texture& texture, const uint8_t* file, size_t fileSize, int32_t skip)

@@ -3,6 +3,7 @@
 // (corrupt input is reported on almost every run, and printing it would cost more than the
 // reading), a failed property ends the run with a message, which libFuzzer records as a crash
 // with its input, and seed files are written into the folder a writer is given.
+#include <unistd.h>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,16 @@ inline void SetUp()
 {
     std::fprintf(stderr, "Fuzz property failed: %s (%s:%d)\n", condition, file, line);
     std::abort();
+}
+
+// A scratch file of this process for a target that must hand its input over as a file:
+// /tmp/<stem>-<process id><extension>, removed when the process ends.
+inline const std::string& ScratchFile(const char* stem, const char* extension)
+{
+    static const std::string path = std::string("/tmp/") + stem + "-" + std::to_string(::getpid()) + extension;
+    static const bool removedAtExit = std::atexit([] { std::remove(path.c_str()); }) == 0;
+    (void)removedAtExit;
+    return path;
 }
 
 // Writes folder/name; false when the file cannot be written.

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_support::SetUp();
     if (GetVirtualFileSystem() == nullptr)
         CreateVirtualFileSystem();
-    static const std::string path = "/tmp/vp8-demux-fuzz-" + std::to_string(::getpid()) + ".webm";
+    const std::string& path = fuzz_support::ScratchFile("vp8-demux-fuzz", ".webm");
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return 0;
