@@ -2,13 +2,16 @@
 // the tablet's profile and one frame ("--host-frames=1", from exec to exit), against the floor, a
 // process doing only the work no start-up can leave out: a surfaceless EGL context made current,
 // the managed runtime started with the same assemblies (every one of the data's "Managed" folder
-// opened), and the first scene's files read (the global managers and their assets, "level0" and
-// "sharedassets0.assets"). Both are timed from spawn to exit (wall); their CPU (user + system,
-// every thread) is a counter. The floor runs as this program with the argument "--start-up-floor".
+// opened), the first scene's files read (the global managers and their assets, "level0" and
+// "sharedassets0.assets"), and the frames the player presents drawn at the same size: each the
+// splash's clear, its full-screen background quad and its logo square, blended and flushed as the
+// player's present does. Both are timed from spawn to exit (wall); their CPU (user + system, every
+// thread) is a counter. The floor runs as this program with "--start-up-floor DATA FRAMES READ".
 // Beside them the start-up to the editor's first frame: the player on a bundle of the app's own
 // content whose first scene is the editor, with a probe that reads that frame back and quits,
-// against the same floor reading that bundle's files (the editor scene's objects are its level
-// file; the whole-file load benchmark puts creating them under a millisecond).
+// against the same floor reading that bundle's files and drawing the splash's frames (two seconds
+// of logo at the player's 30 frames a second) and the editor's first, read back. The floors
+// without frames stay as comparison rows.
 // Run once: StartUpBench
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -21,10 +24,12 @@
 #include <sys/wait.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "bench/AppBundle.h"
+#include "bench/FloorFrames.h"
 #include "bench/SurfacelessEGL.h"
 #include "VzTestPaths.h"
 
@@ -34,6 +39,13 @@ namespace
 {
 const std::string kData = VZ_PLAYER_DATA;
 const char* s_Self = nullptr;
+// The tablet profile's screen in pixels.
+constexpr int kScreenWidth = 2048, kScreenHeight = 1536;
+// The frames the player presents on its way: one run frame shows two splash frames; the editor's
+// start-up shows the splash's logo for its two seconds at 30 frames a second, then the editor's
+// first frame.
+constexpr int kFirstFrameRunFrames = 2;
+constexpr int kEditorRunFrames = 61;
 
 bool ReadWhole(const std::string& path)
 {
@@ -48,8 +60,74 @@ bool ReadWhole(const std::string& path)
     return read;
 }
 
-// The floor's work on a data folder; 0 when all of it was done.
-int RunFloor(const std::string& data)
+// The splash's frames at the screen's size: the clear, the background over the whole screen and
+// the logo in a square of two fifths of the screen's height, both textured and blended; each frame
+// flushed, the last read back when asked.
+bool DrawSplashFrames(int frames, bool readLast)
+{
+    const float logoHalfHeight = 0.2f, logoHalfWidth = logoHalfHeight * float(kScreenHeight) / float(kScreenWidth);
+    FloorQuads quads;
+    if (!MakeFloorQuads(quads,
+                        kScreenWidth,
+                        kScreenHeight,
+                        {-1,
+                         -1,
+                         0,
+                         0,
+                         1,
+                         -1,
+                         1,
+                         0,
+                         -1,
+                         1,
+                         0,
+                         1,
+                         1,
+                         1,
+                         1,
+                         1,
+                         -logoHalfWidth,
+                         -logoHalfHeight,
+                         0,
+                         0,
+                         logoHalfWidth,
+                         -logoHalfHeight,
+                         1,
+                         0,
+                         -logoHalfWidth,
+                         logoHalfHeight,
+                         0,
+                         1,
+                         logoHalfWidth,
+                         logoHalfHeight,
+                         1,
+                         1}))
+        return false;
+    constexpr int kLogoSize = 256;
+    std::vector<uint8_t> pixels(size_t(kLogoSize) * kLogoSize * 4, 255);
+    const GLuint background = MakeFloorTexture(4, 4, pixels.data());
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        pixels[i] = uint8_t(i / 4 % 251);
+        pixels[i + 3] = uint8_t(i / 4 / kLogoSize % 253);
+    }
+    const GLuint logo = MakeFloorTexture(kLogoSize, kLogoSize, pixels.data());
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        glClearColor(0.14f, 0.12f, 0.13f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        DrawFloorQuad(quads, 0, background, 0.14f, 0.12f, 0.13f, 1.0f);
+        DrawFloorQuad(quads, 1, logo, 1.0f, 1.0f, 1.0f, float(frame + 1) / float(frames));
+        glFlush();
+    }
+    if (readLast)
+        ReadFloorFrame(kScreenWidth, kScreenHeight);
+    glFinish();
+    return glGetError() == GL_NO_ERROR;
+}
+
+// The floor's work on a data folder and the frames it draws; 0 when all of it was done.
+int RunFloor(const std::string& data, int frames, bool readLast)
 {
     SurfacelessEGL egl;
     if (!MakeSurfacelessEGLContext(egl))
@@ -79,6 +157,8 @@ int RunFloor(const std::string& data)
     for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
         if (!ReadWhole(data + "/" + file))
             return 1;
+    if (frames > 0 && !DrawSplashFrames(frames, readLast))
+        return 1;
     DestroySurfacelessEGLContext(egl);
     return 0;
 }
@@ -135,9 +215,15 @@ BENCHMARK(BM_StartUp_Player)->Iterations(3)->UseManualTime()->Unit(benchmark::kM
 
 void BM_StartUp_Floor(benchmark::State& state)
 {
-    TimeRuns(state, {s_Self, "--start-up-floor", kData});
+    TimeRuns(state, {s_Self, "--start-up-floor", kData, "0", "0"});
 }
 BENCHMARK(BM_StartUp_Floor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartUp_FramesFloor(benchmark::State& state)
+{
+    TimeRuns(state, {s_Self, "--start-up-floor", kData, std::to_string(kFirstFrameRunFrames), "0"});
+}
+BENCHMARK(BM_StartUp_FramesFloor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The bundle whose first scene is the editor (built once).
 const std::string& EditorBundle()
@@ -180,15 +266,27 @@ void BM_StartUp_Editor_Floor(benchmark::State& state)
         state.SkipWithError("the bench bundle could not be built");
         return;
     }
-    TimeRuns(state, {s_Self, "--start-up-floor", bundle + "/Data"});
+    TimeRuns(state, {s_Self, "--start-up-floor", bundle + "/Data", "0", "0"});
 }
 BENCHMARK(BM_StartUp_Editor_Floor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartUp_Editor_FramesFloor(benchmark::State& state)
+{
+    const std::string& bundle = EditorBundle();
+    if (bundle.empty())
+    {
+        state.SkipWithError("the bench bundle could not be built");
+        return;
+    }
+    TimeRuns(state, {s_Self, "--start-up-floor", bundle + "/Data", std::to_string(kEditorRunFrames), "1"});
+}
+BENCHMARK(BM_StartUp_Editor_FramesFloor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--start-up-floor") == 0)
-        return RunFloor(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "--start-up-floor") == 0)
+        return RunFloor(argv[2], std::atoi(argv[3]), std::atoi(argv[4]) != 0);
     s_Self = argv[0];
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

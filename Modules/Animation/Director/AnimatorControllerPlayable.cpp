@@ -416,19 +416,9 @@ void AnimatorControllerPlayable::ClearNodeMasks()
         for (int32_t k = 0; k < layers; ++k)
             if (const za::AnimationNodeOutput* layer = m_LayerMixer->GetLayerOutput(k); layer != nullptr && layer->m_Mask != nullptr)
                 za::SetValueArrayMask(*layer->m_Mask, false);
-    const auto clear = [](const AnimationMixerPlayable* mixer) {
-        if (mixer != nullptr && mixer->m_NodeOutput != nullptr && mixer->m_NodeOutput->m_Mask != nullptr)
-            za::SetValueArrayMask(*mixer->m_NodeOutput->m_Mask, false);
-    };
-    for (uint32_t s = 0; s < m_StateMachineMixerCount; ++s)
-        for (uint32_t m = 0; m < m_StateMachineMixers[s].m_Count; ++m)
-            if (const AnimationStateMachineMixerPlayable* mixer = GetStateMachineMixer(s, m))
-            {
-                clear(mixer);
-                if (mixer->m_PoseSlot == AnimationStateMachineMixerPlayable::kPoseSlot)
-                    for (const bool current : {true, false})
-                        clear(mixer->GetStateTree(current));
-            }
+    // The state machines' mixers and state trees need nothing: a mixer's own node output is the
+    // scratch its inputs write into, cleared by the mixer before any input writes and read by no
+    // one else, so what a pass leaves in it is never seen by the next.
 }
 
 void AnimatorControllerPlayable::EndFirstUpdate()

@@ -178,8 +178,9 @@ public:
     bool MotionPassHasNoEffect(uint32_t bindingVersion);
     // A motion pass ran: the next question looks at the binding's part again.
     void ForgetMotionScan() { m_MotionFreeVersion = 0; }
-    // What the motion pass leaves in the subtree's node outputs when no value it evaluates exists
-    // (no float and no root transform value is bound): every mask cleared.
+    // What the motion pass leaves in the subtree's node outputs that the animation pass reads when
+    // no value it evaluates exists (no float and no root transform value is bound): the layer
+    // outputs' masks cleared.
     void ClearNodeMasks();
 
 private:
