@@ -3,7 +3,7 @@
 // together for code above them.
 
 // Binds the library's object classes to the class table. Called before RegisterAllClasses, by
-// RegisterRenderingLibrary.
+// RegisterRenderingLibrary and RegisterAllGraphicsClasses.
 void RegisterRenderingClasses();
 // Its parts: the graphics, quality and render settings; the camera, lights, probes, flare and GUI
 // layers and the lighting data; the renderers with the mesh filter; the sprite and its atlas.
@@ -20,9 +20,10 @@ void AddRenderingInternalCallBindings();
 // device and resources libraries' registrations.
 void RegisterRenderingLibrary();
 
-// The three graphics libraries, lowest first: their classes (RegisterAllGraphicsClasses), their
-// internal calls (AddAllGraphicsInternalCallBindings) or both (RegisterAllGraphicsLibraries, by
-// the engine's start after RegisterEngineLibraries and before the scripting runtime starts).
+// The three graphics libraries, lowest first: their classes (RegisterAllGraphicsClasses: the
+// data builder's start and the tests above the graphics libraries), their internal calls
+// (AddAllGraphicsInternalCallBindings) or both (RegisterAllGraphicsLibraries: the engine's start,
+// after RegisterEngineLibraries and before the scripting runtime starts).
 void RegisterAllGraphicsClasses();
 void AddAllGraphicsInternalCallBindings();
 void RegisterAllGraphicsLibraries();

@@ -2,7 +2,7 @@
 // The graphics resources library's start-up registration: the assets a device draws.
 
 // Binds the library's object classes to the class table. Called before RegisterAllClasses, by
-// RegisterGraphicsLibrary and by the data builder's start.
+// RegisterGraphicsLibrary and RegisterAllGraphicsClasses (Runtime/Camera/RenderingLibrary.h).
 void RegisterGraphicsClasses();
 // Its parts: the shader and material classes (with the script mapper and compute shaders), the
 // texture classes (textures, render textures and the lower-resolution blit texture) and the mesh.
