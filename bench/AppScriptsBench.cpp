@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include "Platform/Host/Host.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -66,7 +66,7 @@ bool SetUp()
 {
     ExecuteStaticInitializations();
     RegisterEngineLibraries();
-    RegisterGfxDeviceLibrary();
+    RegisterAllGraphicsLibraries();
     RegisterAllClasses();
     InitializeBenchEngineTypes();
     SetManagerPtrInTable(kTimeManagerSlot,

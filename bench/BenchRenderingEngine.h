@@ -3,7 +3,7 @@
 // initialisations, the engine's and the graphics classes registered and readied, the job system
 // and the global pass context.
 #include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -14,7 +14,7 @@ inline void InitializeBenchRenderingEngine()
 {
     ExecuteStaticInitializations();
     RegisterEngineLibraries();
-    RegisterGfxDeviceClasses();
+    RegisterAllGraphicsClasses();
     RegisterAllClasses();
     InitializeBenchEngineTypes();
     InitializeJobSystem();

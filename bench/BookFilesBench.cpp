@@ -38,7 +38,7 @@
 #include "Modules/JSONSerialize/Public/JSONUtility.h"
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -605,7 +605,7 @@ bool SetUp()
 {
     ExecuteStaticInitializations();
     RegisterEngineLibraries();
-    RegisterGfxDeviceLibrary();
+    RegisterAllGraphicsLibraries();
     RegisterEnginePlatformInternalCalls();
     RegisterAllClasses();
     InitializeBenchEngineTypes();

@@ -25,7 +25,7 @@
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/HashFile.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
@@ -334,7 +334,7 @@ int main(int argc, char** argv)
     return RunBenchmarks(argc, argv, [] {
         ExecuteStaticInitializations();
         RegisterEngineLibraries();
-        RegisterGfxDeviceLibrary();
+        RegisterAllGraphicsLibraries();
         RegisterAllClasses();
         GetTypeManager().InitializeAllTypes();
         RegisterGILibrary();

@@ -15,7 +15,7 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/GIModule.h"
 #include "Runtime/GI/HashFile.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     return RunBenchmarks(argc, argv, [] {
         ExecuteStaticInitializations();
         RegisterEngineLibraries();
-        RegisterGfxDeviceLibrary();
+        RegisterAllGraphicsLibraries();
         RegisterAllClasses();
         GetTypeManager().InitializeAllTypes();
         RegisterGILibrary();

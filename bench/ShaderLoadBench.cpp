@@ -13,7 +13,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -149,7 +149,7 @@ void SetUp()
 {
     ExecuteStaticInitializations();
     RegisterObjectModelLibrary();
-    RegisterGfxDeviceClasses();
+    RegisterAllGraphicsClasses();
     RegisterAllClasses();
     InitializeBenchEngineTypes();
     s_Shaders.resize(kShaderCount);

@@ -22,7 +22,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
@@ -179,7 +179,7 @@ bool SetUp()
 {
     ExecuteStaticInitializations();
     RegisterObjectModelLibrary();
-    RegisterGfxDeviceClasses();
+    RegisterAllGraphicsClasses();
     RegisterTextRenderingLibrary();
     RegisterAllClasses();
     GetTypeManager().InitializeAllTypes();

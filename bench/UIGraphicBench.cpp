@@ -7,7 +7,7 @@
 #include "Modules/UI/EngineCanvasServices.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Scripting/UIGraphicNativesTestSupport.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "bench/BenchMain.h"
@@ -20,7 +20,7 @@ constexpr int32_t kFramesPerLoop = 1;
 
 // The engine's texture and mesh classes, registered by the static initialisation pass, before the
 // classes are numbered.
-StaticInitCleanupRegistration s_Classes([](void*) { RegisterGfxDeviceClasses(); }, nullptr, 1);
+StaticInitCleanupRegistration s_Classes([](void*) { RegisterAllGraphicsClasses(); }, nullptr, 1);
 
 ScriptingMethodPtr LoopMethod(const char* name)
 {
@@ -45,7 +45,7 @@ bool SetUp()
 {
     RegisterUILibrary();
     // The engine's mesh and texture calls, bound as the player binds them (the shared work mesh).
-    AddGfxDeviceInternalCallBindings();
+    AddAllGraphicsInternalCallBindings();
     // The UI module's classes are found as components by their type (the images' canvas renderers).
     if (!StartBenchmarkEngineAndManagedRuntime({"VuzadEngine.UIModule.dll"}))
         return false;

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include "Modules/UI/UIModule.h"
 #include "Runtime/2D/Common/Sprite.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Scripting/AssetNativesTestSupport.h"
 #include "Runtime/Scripting/MeshNativesTestSupport.h"
 #include "Runtime/Scripting/UIGraphicNativesTestSupport.h"
@@ -19,7 +19,7 @@ constexpr int32_t kRebuildsPerLoop = 1;
 
 // The texture and sprite classes, registered by the static initialisation pass, before the
 // classes are numbered.
-StaticInitCleanupRegistration s_Classes([](void*) { RegisterGfxDeviceClasses(); }, nullptr, 1);
+StaticInitCleanupRegistration s_Classes([](void*) { RegisterAllGraphicsClasses(); }, nullptr, 1);
 
 // An engine sprite whose managed queries the test natives answer from record.
 ScriptingObjectPtr NewEngineSprite(const AssetNativesTest::SpriteRecord& record)
@@ -48,7 +48,7 @@ bool SetUp()
 {
     RegisterUILibrary();
     // The textures' own calls (the repeat path reads the wrap mode), handed over before the start.
-    AddGfxDeviceInternalCallBindings();
+    AddAllGraphicsInternalCallBindings();
     // The UI module's classes are found as components by their type (the images' canvas renderers).
     if (!StartBenchmarkEngineAndManagedRuntime({"VuzadEngine.UIModule.dll"}))
         return false;

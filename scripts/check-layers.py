@@ -12,14 +12,6 @@ prints every edge to a library a user may not reach:
    includes among them); a test file no executable compiles (headers, fuzz targets: a name holding
    "Test", or under a fuzz/ folder) against its folder's library's test executable.
 Exits 1 when there is such an edge. Usage: scripts/check-layers.py <build>/layers.txt
-
-With --plan FILE it measures a library's split instead: FILE names would-be layers, lowest first, one
-a line ("<layer> <path>...": a folder, a file, or a file without its extension for the unit of a
-header and its source; a file goes to the layer of its longest path; a generated source or header
-is named by its path under <build>/generated). It prints the include lines of the library's
-non-test code, generated code included, between the layers, every upward include line, and
-every symbol an object of a layer takes from a higher layer only (objects known by their source's
-file name).
 """
 import os
 import re
@@ -137,127 +129,15 @@ def includes_of(path):
     return found
 
 
-def read_plan(path):
-    order, prefixes = [], {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            words = line.split("#", 1)[0].split()
-            if words:
-                order.append(words[0])
-                for prefix in words[1:]:
-                    prefixes[prefix.rstrip("/")] = words[0]
-    return order, prefixes
-
-
-def measure(root, plan_path, libraries, archives, folders, generated, generated_root):
-    order, prefixes = read_plan(plan_path)
-    rank = {}
-    for name in order:
-        rank.setdefault(name, len(rank))
-    ordered = sorted(prefixes, key=len, reverse=True)
-
-    def planned(path):
-        stem = os.path.splitext(path)[0]
-        for prefix in ordered:
-            if path == prefix or stem == prefix or path.startswith(prefix + "/"):
-                return prefixes[prefix]
-        return None
-
-    # The library under the plan: the one whose folders hold its paths (its generated sources, named
-    # by their path under <build>/generated without the extension, are its own wherever they lie).
-    owners = {lib for lib in libraries for folder in folders[lib] for prefix in prefixes
-              if not prefix.endswith(".gen") and (prefix == folder or prefix.startswith(folder + "/"))}
-    if len(owners) != 1:
-        raise SystemExit("layer plan: its paths lie in %s, not in one library" % (", ".join(sorted(owners)) or "none"))
-    library = owners.pop()
-    # The libraries inside its folders (the backends) may use its lowest layer alone.
-    folder_owner = {folder: lib for lib in libraries for folder in folders[lib]}
-    by_length = sorted(folder_owner, key=len, reverse=True)
-    nested = {}
-    for folder in folders[library]:
-        for inner, lib in folder_owner.items():
-            if libraries.index(lib) > libraries.index(library) and inner.startswith(folder + "/"):
-                nested[inner] = lib
-                rank[lib] = 0
-    files, by_base = {}, {}
-    for folder in folders[library]:
-        for directory, _, names in os.walk(os.path.join(root, folder)):
-            for base in names:
-                shown = os.path.relpath(os.path.join(directory, base), root)
-                if not base.endswith(SOURCE_SUFFIXES) or "Test" in base or "/fuzz/" in "/" + shown:
-                    continue
-                owner = next(folder_owner[f] for f in by_length if shown.startswith(f + "/") or shown == f)
-                if owner != library and owner not in nested.values():
-                    continue
-                layer = owner if owner != library else planned(shown)
-                if layer is None:
-                    print("unplanned: %s" % shown)
-                    continue
-                files[shown] = layer
-                by_base.setdefault(base, []).append(layer)
-    paths = {shown: os.path.join(root, shown) for shown in files}
-    for source in generated.get(library, []):
-        for made in (source, re.sub(r"\.gen\.cpp$", ".gen.h", source)):
-            shown = os.path.relpath(made, generated_root)
-            layer = planned(shown)
-            if layer is None:
-                print("unplanned: %s" % shown)
-                continue
-            files[shown] = layer
-            paths[shown] = made
-            by_base.setdefault(os.path.basename(made), []).append(layer)
-    lines, counts = [], {}
-    for shown, layer in sorted(files.items()):
-        for number, header in includes_of(paths[shown]):
-            target = files.get(header)
-            if target and target != layer:
-                counts[(layer, target)] = counts.get((layer, target), 0) + 1
-                if rank[target] > rank[layer]:
-                    lines.append("upward include: %s:%d (%s) -> %s (%s)" % (shown, number, layer, header, target))
-    print("include lines between the layers (from -> to: lines):")
-    for (a, b), n in sorted(counts.items(), key=lambda item: (rank[item[0][0]], item[0][0], rank[item[0][1]])):
-        print("  %s -> %s: %d%s" % (a, b, n, " (upward)" if rank[b] > rank[a] else ""))
-
-    def object_layer(obj):
-        planned_layers = set(by_base.get(re.sub(r"\.o$", "", obj), []))
-        return planned_layers.pop() if len(planned_layers) == 1 else None
-
-    definitions, uses = nm_symbols(archives[library])
-    lowest = {}
-    for symbol, kind, obj in definitions:
-        layer = object_layer(obj)
-        if layer is not None and (symbol not in lowest or rank[layer] < rank[lowest[symbol]]):
-            lowest[symbol] = layer
-    symbols = set()
-    for symbol, obj in uses:
-        layer = object_layer(obj)
-        if layer is not None and symbol in lowest and rank[lowest[symbol]] > rank[layer]:
-            symbols.add((layer, lowest[symbol], obj, symbol))
-    readable = subprocess.run(["c++filt"], input="\n".join(s[3] for s in sorted(symbols)), check=True, capture_output=True,
-                              text=True).stdout.splitlines() if symbols else []
-    for line in lines:
-        print(line)
-    for (layer, definer, obj, _), name in zip(sorted(symbols), readable):
-        print("upward symbol: %s (%s) uses %s (%s)" % (obj, layer, name, definer))
-    print("layer plan: %d upward include lines, %d upward symbol uses" % (len(lines), len(symbols)))
-    return 1 if lines or symbols else 0
-
-
 def main():
     arguments = sys.argv[1:]
-    plan = None
-    if len(arguments) == 3 and arguments[1] == "--plan":
-        plan = arguments[2]
-        arguments = arguments[:1]
     if len(arguments) != 1:
-        raise SystemExit("usage: check-layers.py <build>/layers.txt [--plan FILE]")
+        raise SystemExit("usage: check-layers.py <build>/layers.txt")
     layers_path = os.path.abspath(arguments[0])
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     generated_root = os.path.join(os.path.dirname(layers_path), "generated")
     libraries, archives, folders, deps, generated, tests, test_sources = read_layers(layers_path)
     reach = closures(libraries, deps)
-    if plan:
-        return measure(root, plan, libraries, archives, folders, generated, generated_root)
 
     folder_layer = {}
     for name in libraries:

@@ -26,7 +26,7 @@
 #include "Runtime/Camera/CameraAnimationBinding.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightAnimationBinding.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
@@ -108,7 +108,7 @@ void ControllerUserRecorder::RegisterClass(const ClassRegistration& row)
 namespace
 {
 // The module tests bind the component classes whose modules register binding adaptors.
-StaticInitCleanupRegistration s_ModuleTestLibraries([](void*) { RegisterGfxDeviceClasses(); }, nullptr, 0);
+StaticInitCleanupRegistration s_ModuleTestLibraries([](void*) { RegisterAllGraphicsClasses(); }, nullptr, 0);
 StaticInitCleanupRegistration s_ModuleTestClasses(
     [](void*) {
         TestController::RegisterClass({"Tests", "TestController", 1999016904, ""});

@@ -26,14 +26,14 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "VzTestPaths.h"
 
 namespace
 {
 // The textures photos become are engine objects: their classes are registered with the others.
-StaticInitCleanupRegistration s_GameCenterTestClasses([](void*) { RegisterGfxDeviceClasses(); }, nullptr, 0);
+StaticInitCleanupRegistration s_GameCenterTestClasses([](void*) { RegisterAllGraphicsClasses(); }, nullptr, 0);
 
 MonoManager* s_Manager = nullptr;
 

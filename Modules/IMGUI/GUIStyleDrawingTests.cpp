@@ -5,7 +5,7 @@
 #include "Modules/IMGUI/GUIStyleDrawing.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/DestroyObjects.h"
@@ -14,7 +14,7 @@
 namespace
 {
 // The texture classes register with the test environment's classes.
-StaticInitCleanupRegistration s_IMGUITestLibraries([](void*) { RegisterGfxDeviceClasses(); }, nullptr, 0);
+StaticInitCleanupRegistration s_IMGUITestLibraries([](void*) { RegisterAllGraphicsClasses(); }, nullptr, 0);
 
 class GUIStyleDrawing : public SceneGraphTest
 {

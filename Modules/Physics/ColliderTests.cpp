@@ -8,7 +8,7 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshRenderer.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/SceneManager/VuzadScene.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"

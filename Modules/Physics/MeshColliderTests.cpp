@@ -10,7 +10,8 @@
 #include "Modules/Physics/PhysicsStep.h"
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Rigidbody.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
+#include "Runtime/Graphics/GraphicsLibrary.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -24,8 +25,14 @@ using physics_test::ManagerInSlot;
 
 namespace
 {
-// Meshes and mesh filters are bound to the class table alongside the physics library.
-StaticInitCleanupRegistration s_MeshClasses([](void*) { RegisterMeshClasses(); }, nullptr, 0);
+// Meshes and mesh filters (bound with the renderers) are bound to the class table alongside the
+// physics library.
+StaticInitCleanupRegistration s_MeshClasses(
+    [](void*) {
+        RegisterMeshClasses();
+        RegisterRendererClasses();
+    },
+    nullptr, 0);
 
 const char kNonKinematic[] = "Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported since Vuzad 5.";
 

@@ -2,7 +2,7 @@
 #include <fstream>
 #include <iterator>
 #include "Modules/TextRendering/TextRenderingLibrary.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Misc/PlayerLibrary.h"
@@ -15,7 +15,7 @@ namespace
 // Bound in the static initialisation pass, before the test environment registers the classes.
 void BindTextRenderingTestLibraries(void*)
 {
-    RegisterGfxDeviceClasses();
+    RegisterAllGraphicsClasses();
     RegisterPlayerLibrary();
     RegisterTextRenderingLibrary();
 }

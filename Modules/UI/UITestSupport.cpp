@@ -5,7 +5,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -54,7 +54,7 @@ namespace
 // libraries bind in the static initialisation pass before it.
 void BindUITestLibraries(void*)
 {
-    RegisterGfxDeviceClasses();
+    RegisterAllGraphicsClasses();
     RegisterUILibrary();
 }
 StaticInitCleanupRegistration s_UITestLibraries(&BindUITestLibraries, nullptr, 0);

@@ -11,7 +11,7 @@
 #include "PlatformDependent/rEvoveZovize/SystemInfoAnswers.h"
 #include "Platform/Foundation/Foundation.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Scripting/Bindings/InternalCallsEnginePlatform.gen.h"
@@ -50,7 +50,7 @@ public:
     {
         RegisterEnginePlatformInternalCalls();
         RegisterGameCenterLibrary();
-        RegisterGfxDeviceLibrary();
+        RegisterAllGraphicsLibraries();
         const char* arguments[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));
         s_EngineSetInt = reinterpret_cast<bool (*)(ScriptingStringPtr, int32_t)>(const_cast<void*>(ScriptingFindInternalCall(kTrySetInt)));

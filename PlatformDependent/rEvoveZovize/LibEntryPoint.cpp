@@ -51,7 +51,7 @@
 #include "Runtime/Bootstrap/BundlePath.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -214,7 +214,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
 {
     InstallPlatformServices();
     RegisterEngineLibraries();
-    RegisterGfxDeviceLibrary();
+    RegisterAllGraphicsLibraries();
     RegisterDirectorLibrary();
     RegisterAudioLibrary();
     RegisterAnimationLibrary();

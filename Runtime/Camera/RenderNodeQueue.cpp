@@ -10,16 +10,7 @@
 
 namespace
 {
-struct TypeCallbacks
-{
-    RenderNodePrepareFunction mainThreadPrepare;
-    RenderNodePrepareFunction jobPrepare;
-    RenderNodePrepareBeginFunction begin;
-    RenderNodePrepareEndFunction end;
-    RenderNodeExtraFunction extra;
-};
-
-TypeCallbacks s_TypeCallbacks[kRendererTypeCount] = {};
+RenderNodeCallbacks s_TypeCallbacks[kRendererTypeCount] = {};
 
 // The lists whose visible nodes become render nodes: all but the terrain detail list.
 bool ListIsPrepared(int32_t list)
@@ -90,7 +81,7 @@ void PrepareJob(void* data, unsigned index)
             job.readEnd = int32_t(std::min(rangeEnd, listEnd) - listStart);
             while (job.readPosition < job.readEnd)
             {
-                const TypeCallbacks& callbacks = s_TypeCallbacks[TypeOf(job.CurrentNode())];
+                const RenderNodeCallbacks& callbacks = s_TypeCallbacks[TypeOf(job.CurrentNode())];
                 if (callbacks.jobPrepare != nullptr && callbacks.mainThreadPrepare != nullptr)
                     callbacks.jobPrepare(job);
                 else
@@ -199,10 +190,15 @@ void RegisterRenderNodeCallbacks(uint32_t rendererType, RenderNodePrepareFunctio
         s_TypeCallbacks[rendererType] = {mainThreadPrepare, jobPrepare, begin, end, extra};
 }
 
+RenderNodeCallbacks GetRenderNodeCallbacks(uint32_t rendererType)
+{
+    return rendererType < kRendererTypeCount ? s_TypeCallbacks[rendererType] : RenderNodeCallbacks();
+}
+
 void ClearRenderNodeCallbacks()
 {
-    for (TypeCallbacks& callbacks : s_TypeCallbacks)
-        callbacks = TypeCallbacks();
+    for (RenderNodeCallbacks& callbacks : s_TypeCallbacks)
+        callbacks = RenderNodeCallbacks();
 }
 
 const LightProbeData* GetSceneLightProbeData()
@@ -275,7 +271,7 @@ bool PrepareRenderNodes(CullResults& cull, const CullingOutput& visible, uint32_
             PointAtList(main, *context, deferred.list);
             main.readPosition = deferred.position;
             main.readEnd = deferred.position + 1;
-            const TypeCallbacks& callbacks = s_TypeCallbacks[TypeOf(main.CurrentNode())];
+            const RenderNodeCallbacks& callbacks = s_TypeCallbacks[TypeOf(main.CurrentNode())];
             if (callbacks.mainThreadPrepare != nullptr)
                 callbacks.mainThreadPrepare(main);
             else

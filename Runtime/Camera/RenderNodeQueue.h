@@ -142,6 +142,16 @@ typedef void (*RenderNodeExtraFunction)();
 // Stores a type's five functions (filled once per type at start-up). The fifth is only kept.
 void RegisterRenderNodeCallbacks(uint32_t rendererType, RenderNodePrepareFunction mainThreadPrepare, RenderNodePrepareFunction jobPrepare,
                                  RenderNodePrepareBeginFunction begin, RenderNodePrepareEndFunction end, RenderNodeExtraFunction extra);
+// A type's five functions as stored (all null for a type without them or out of range).
+struct RenderNodeCallbacks
+{
+    RenderNodePrepareFunction mainThreadPrepare;
+    RenderNodePrepareFunction jobPrepare;
+    RenderNodePrepareBeginFunction begin;
+    RenderNodePrepareEndFunction end;
+    RenderNodeExtraFunction extra;
+};
+RenderNodeCallbacks GetRenderNodeCallbacks(uint32_t rendererType);
 // Empties the table (start-up and shutdown).
 void ClearRenderNodeCallbacks();
 

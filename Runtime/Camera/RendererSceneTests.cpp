@@ -175,14 +175,26 @@ TEST_F(RendererSceneTest, SceneIntermediateRenderersAreOwnedAndCleared)
     EXPECT_EQ(0, list.GetCount());
 }
 
-// Render-node preparation over a scene's dynamic nodes.
+// Render-node preparation over a scene's dynamic nodes. A test may register preparers of its own:
+// the tear-down puts back the table the test found (the start-up's preparers of the renderer
+// classes), which the tests after it in the executable prepare with.
 class PrepareRenderNodesTest : public JobSystemTest
 {
 protected:
+    void SetUp() override
+    {
+        JobSystemTest::SetUp();
+        for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+            m_FoundCallbacks[type] = GetRenderNodeCallbacks(type);
+    }
     void TearDown() override
     {
         m_Queue.Clear(false);
-        ClearRenderNodeCallbacks();
+        for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        {
+            const RenderNodeCallbacks& found = m_FoundCallbacks[type];
+            RegisterRenderNodeCallbacks(type, found.mainThreadPrepare, found.jobPrepare, found.begin, found.end, found.extra);
+        }
         JobSystemTest::TearDown();
     }
     void Build(int32_t count, RendererType (*typeOf)(int32_t))
@@ -216,6 +228,7 @@ protected:
     RendererCullData m_Lists[kFixedNodeListCount];
     CullResults m_Cull;
     RenderNodeQueue m_Queue{kMemRenderer};
+    RenderNodeCallbacks m_FoundCallbacks[kRendererTypeCount] = {};
 };
 
 TEST_F(PrepareRenderNodesTest, NothingVisibleLeavesTheQueueEmpty)
@@ -274,6 +287,21 @@ TEST_F(PrepareRenderNodesTest, JobPreparedNodesComeFirstAndDeferredOnesFollowInJ
         (m_Renderers[i]->GetRendererType() == kRendererLine && i % 10 != 0 ? onJobs : deferred).push_back(m_Renderers[i].get());
     onJobs.insert(onJobs.end(), deferred.begin(), deferred.end());
     EXPECT_EQ(onJobs, Prepared());
+}
+
+// After the tests above (one of them replaced the line type's preparers), the preparers the
+// renderer classes registered at start-up are still there, the line type's its own again.
+TEST_F(PrepareRenderNodesTest, TheStartUpPreparersOutliveTheTestsBefore)
+{
+    for (const RendererType type : {kRendererMesh, kRendererLine, kRendererTrail, kRendererSprite})
+    {
+        SCOPED_TRACE(int(type));
+        const RenderNodeCallbacks callbacks = GetRenderNodeCallbacks(type);
+        EXPECT_NE(nullptr, callbacks.mainThreadPrepare);
+        EXPECT_NE(nullptr, callbacks.jobPrepare);
+        EXPECT_NE(&PrepareLinesOnJob, callbacks.jobPrepare);
+        EXPECT_NE(&PrepareLinesOnMainThread, callbacks.mainThreadPrepare);
+    }
 }
 }
 

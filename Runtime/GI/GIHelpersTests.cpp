@@ -6,7 +6,7 @@
 #include "Platform/GIKit/GIKitFileWriter.h"
 #include "Runtime/GI/GIHelpers.h"
 #include "Runtime/GI/GIModule.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -20,7 +20,7 @@
 namespace
 {
 // The texture classes register with the test environment's classes.
-StaticInitCleanupRegistration s_GITestLibraries([](void*) { RegisterGfxDeviceClasses(); }, nullptr, 0);
+StaticInitCleanupRegistration s_GITestLibraries([](void*) { RegisterAllGraphicsClasses(); }, nullptr, 0);
 
 class GITextures : public testing::Test
 {

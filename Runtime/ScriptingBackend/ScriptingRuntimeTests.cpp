@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectScriptingHooks.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -89,7 +89,7 @@ public:
         // the runtime binds a call once, so an early use of an unbound one would stay unbound. The
         // classes were registered with the object model's.
         AddPlayerInternalCallBindings();
-        AddGfxDeviceInternalCallBindings();
+        AddAllGraphicsInternalCallBindings();
         RegisterInternalCallHook(RecordingHook);
         // Registered before the runtime exists: the runtime must still learn it.
         ScriptingRegisterInternalCall("ScriptingTests.Natives::EarlyRegistered", reinterpret_cast<const void*>(&EarlyRegistered));

@@ -7,7 +7,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
+#include "Runtime/Graphics/GraphicsLibrary.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
@@ -35,6 +36,7 @@ public:
         if (FindClassTypeByClassID(27) == nullptr)
         {
             RegisterTextureClasses();
+            RegisterSpriteClasses();
             // Not in the player's class table: the tests register it.
             CustomRenderTexture::RegisterClass({"Core", "CustomRenderTexture", 86, ""});
         }

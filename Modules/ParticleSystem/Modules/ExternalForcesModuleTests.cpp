@@ -10,7 +10,7 @@
 #include "Modules/ParticleSystem/WindManager.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Graphics/GraphicsLibrary.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "Runtime/Graphics/TextureArrays.h"
 #include "Runtime/Misc/DestroyObjects.h"

@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/LightTestSupport.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"

@@ -10,7 +10,8 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/2D/Common/SpriteTestSupport.h"
 #include "Runtime/Allocator/CountingAllocatorTestSupport.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
+#include "Runtime/Graphics/GraphicsLibrary.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
@@ -22,7 +23,12 @@ namespace
 {
 // The sprite table resolves textures and sprites: their classes are bound before the object
 // model's environment numbers the classes.
-StaticInitCleanupRegistration s_TextureClasses([](void*) { RegisterTextureClasses(); }, nullptr, 0);
+StaticInitCleanupRegistration s_TextureClasses(
+    [](void*) {
+        RegisterTextureClasses();
+        RegisterSpriteClasses();
+    },
+    nullptr, 0);
 
 constexpr uint32_t kRandomRowOneSeed = 148879; // its random-row draw is exactly 1.0
 

@@ -4,7 +4,7 @@
 // update zones built), so that stored sizes, formats and dimensions that do not fit are caught;
 // it must then write and read back to the same bytes.
 #include <cstdint>
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
@@ -16,7 +16,7 @@ namespace
 // The render texture classes and the custom one, which the player's class table leaves out.
 void RegisterClasses()
 {
-    RegisterGfxDeviceLibrary();
+    RegisterAllGraphicsLibraries();
     CustomRenderTexture::RegisterClass({"Core", "CustomRenderTexture", 86, ""});
 }
 }

@@ -1,7 +1,7 @@
 // Writes the seed corpus of the custom render texture reader's fuzz target: a 2D texture with
 // mips and a volume, read in binary, tolerantly as stored today and as version 1.
 #include <vector>
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
@@ -10,7 +10,7 @@ namespace
 {
 void RegisterClasses()
 {
-    RegisterGfxDeviceLibrary();
+    RegisterAllGraphicsLibraries();
     CustomRenderTexture::RegisterClass({"Core", "CustomRenderTexture", 86, ""});
 }
 }

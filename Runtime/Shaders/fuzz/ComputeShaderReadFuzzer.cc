@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -50,7 +50,7 @@ void Walk(ComputeShader& shader)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_support::SetUp();
-    fuzz_support::StartObjectClasses(&RegisterGfxDeviceLibrary);
+    fuzz_support::StartObjectClasses(&RegisterAllGraphicsLibraries);
     GetGraphicsCaps().shaderCaps |= kComputeShaderCaps;
     ComputeDevice device;
     SetGfxDevice(&device);

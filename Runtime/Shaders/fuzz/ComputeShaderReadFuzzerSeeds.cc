@@ -2,7 +2,7 @@
 // the device the target loads it on, with two kernels (constant buffers, textures, samplers, input
 // and output buffers) and a constant buffer of three parameters, read in binary and tolerantly.
 #include <vector>
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 1;
-    fuzz_support::StartObjectClasses(&RegisterGfxDeviceLibrary);
+    fuzz_support::StartObjectClasses(&RegisterAllGraphicsLibraries);
     fuzz_support::TemporaryObject<ComputeShader> shader(VZ_NEW(ComputeShader, kMemTempAlloc)(kMemTempAlloc));
     shader->SetName("Seed");
     ComputeShaderVariant variant;

@@ -14,7 +14,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLibrary.h"
@@ -30,7 +30,7 @@ bool s_ScriptingStarted = false;
 void StartBuilderEngine()
 {
     RegisterEngineLibraries();
-    RegisterGfxDeviceClasses();
+    RegisterAllGraphicsClasses();
     RegisterAudioLibrary();
     RegisterAnimationLibrary();
     RegisterParticleSystemLibrary();

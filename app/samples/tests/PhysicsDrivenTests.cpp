@@ -14,7 +14,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -88,7 +88,7 @@ bool StartEngine()
         InitializeMemory();
         static const ClassBinding kFixtureBody[] = {{"Rigidbody", &TweenFixtureRigidbody::RegisterClass}};
         AddClassBindings(kFixtureBody, 1);
-        RegisterGfxDeviceLibrary();
+        RegisterAllGraphicsLibraries();
         if (!StartBenchmarkEngineAndManagedRuntime(
                 {"VuzadEngine.AudioModule.dll", "VuzadEngine.PhysicsModule.dll", "VuzadSamples.dll", "VuzadSamplesTests.dll"}))
             return false;

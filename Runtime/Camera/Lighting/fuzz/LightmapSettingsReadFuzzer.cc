@@ -7,7 +7,7 @@
 // read back to the same bytes.
 #include <cstdint>
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
 
@@ -50,7 +50,7 @@ void Walk(LightmapSettings& settings)
 
 void RegisterClasses()
 {
-    RegisterGfxDeviceLibrary();
+    RegisterAllGraphicsLibraries();
 }
 }
 

@@ -2,7 +2,7 @@
 // mapping of two systems in two atlases with a terrain, each read in binary, tolerantly as stored
 // today and as the older versions whose upgrades differ (1, 3, 8, 9 and 10).
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
 
@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 1;
-    fuzz_support::StartObjectClasses(&RegisterGfxDeviceLibrary);
+    fuzz_support::StartObjectClasses(&RegisterAllGraphicsLibraries);
     fuzz_support::TemporaryObject<LightmapSettings> empty(VZ_NEW(LightmapSettings, kMemTempAlloc)(kMemTempAlloc));
     fuzz_support::TemporaryObject<LightmapSettings> mapped(VZ_NEW(LightmapSettings, kMemTempAlloc)(kMemTempAlloc));
     EnlightenSceneMapping& mapping = mapped->GetEnlightenSceneMapping();

@@ -6,7 +6,7 @@
 // must write and read back to the same bytes.
 #include <cstdint>
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
 
@@ -31,7 +31,7 @@ void Walk(ReflectionProbe& probe)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_support::SetUp();
-    fuzz_support::StartObjectClasses(&RegisterGfxDeviceLibrary);
+    fuzz_support::StartObjectClasses(&RegisterAllGraphicsLibraries);
     fuzz_support::CheckStoredFormOfEitherKind<ReflectionProbe>(data, size, Walk);
     return 0;
 }

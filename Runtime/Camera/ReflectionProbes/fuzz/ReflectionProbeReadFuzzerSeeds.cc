@@ -2,7 +2,7 @@
 // probe, read in binary, tolerantly as stored today and as version 1.
 #include <vector>
 #include "Runtime/Camera/ReflectionProbes/ReflectionProbe.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
 
@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 1;
-    fuzz_support::StartObjectClasses(&RegisterGfxDeviceLibrary);
+    fuzz_support::StartObjectClasses(&RegisterAllGraphicsLibraries);
     fuzz_support::TemporaryObject<ReflectionProbe> probe(VZ_NEW(ReflectionProbe, kMemTempAlloc)(kMemTempAlloc));
     probe->Reset();
     probe->m_Mode = kReflectionProbeRealtime;
