@@ -2,7 +2,8 @@
 // fills the kit's world (the local player with its photo as PNG bytes, achievements, errors with
 // their texts) and runs a list of requests through the backend's real code: sign-in results,
 // progress reports through the achievement cache, resets, score reports and photos decoded into
-// textures. The handlers run at once, or are kept and run in the input's order, newest first.
+// textures. The kit's handlers run at once, or are kept and run after the requests, oldest or
+// newest first as the input says.
 //
 // The managed runtime is not started here, so the queued results are taken at the queue's
 // delivery seam (GameCenterCallbackQueue::DeliverOne with a native reader in place of the managed
@@ -40,22 +41,22 @@ constexpr size_t kMostAchievements = 6;
 constexpr size_t kMostTextBytes = 64;
 
 // Once per process: the object classes, a recording device that samples ARGB32, and the kit's
-// framework registered at its path over an empty folder.
-void StartOnce()
+// framework registered at its path over an empty folder. Answers the device.
+RecordingGfxDevice& StartOnce()
 {
-    static const bool started = [] {
+    static RecordingGfxDevice* const device = [] {
         fuzz_support::StartObjectClasses(&RegisterGfxDeviceLibrary);
-        RecordingGfxDevice* device = new RecordingGfxDevice();
-        SetGfxDevice(device);
-        SetRealGfxDevice(device);
+        RecordingGfxDevice* made = new RecordingGfxDevice();
+        SetGfxDevice(made);
+        SetRealGfxDevice(made);
         GetGraphicsCaps().formatCaps[GetGraphicsFormat(uint32_t(kFormatARGB32), false)] |= 1u << kFormatUsageBitSample;
         char folder[] = "/tmp/vz-gamekit-fuzz-XXXXXX";
         if (mkdtemp(folder) == nullptr)
             std::abort();
         Bundle::RegisterFramework(kGameKitFrameworkPath, std::make_shared<Bundle>(folder));
-        return true;
+        return made;
     }();
-    (void)started;
+    return *device;
 }
 
 // Kit texts: any bytes (also invalid UTF-8 and zero bytes).
@@ -126,7 +127,8 @@ size_t TextureCount()
     return textures.size();
 }
 
-// What one request must queue: its method and shape, and for a sign-in the text.
+// What one request must queue: its method, shape and flag (a negative flag is not checked), and
+// for a sign-in the text.
 struct Expected
 {
     Expected(const char* name, GameCenterCallback::Shape form, int32_t flag)
@@ -260,7 +262,7 @@ void PhotoTexture(FuzzedDataProvider& input)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_support::SetUp();
-    StartOnce();
+    RecordingGfxDevice& device = StartOnce();
     FuzzedDataProvider input(data, size);
     GKResetWorld();
     GetGameCenterCallbackQueue().Clear();
@@ -308,5 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         world.RunPending(newestFirst);
     CheckDelivered(expected, !deferred);
     DestroyTextures();
+    // The device's record of the textures' uploads would grow from input to input.
+    device.m_Calls.clear();
     return 0;
 }
