@@ -13,7 +13,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -41,7 +40,7 @@ constexpr size_t kMostAchievements = 6;
 constexpr size_t kMostTextBytes = 64;
 
 // Once per process: the object classes, a recording device that samples ARGB32, and the kit's
-// framework registered at its path over an empty folder. Answers the device.
+// framework registered at its path (a bundle without files). Answers the device.
 RecordingGfxDevice& StartOnce()
 {
     static RecordingGfxDevice* const device = [] {
@@ -50,10 +49,7 @@ RecordingGfxDevice& StartOnce()
         SetGfxDevice(made);
         SetRealGfxDevice(made);
         GetGraphicsCaps().formatCaps[GetGraphicsFormat(uint32_t(kFormatARGB32), false)] |= 1u << kFormatUsageBitSample;
-        char folder[] = "/tmp/vz-gamekit-fuzz-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            std::abort();
-        Bundle::RegisterFramework(kGameKitFrameworkPath, std::make_shared<Bundle>(folder));
+        Bundle::RegisterFramework(kGameKitFrameworkPath, std::make_shared<Bundle>(kGameKitFrameworkPath));
         return made;
     }();
     return *device;
