@@ -226,11 +226,19 @@ void Progress(FuzzedDataProvider& input, bool deferred, std::vector<Expected>& e
     VZ_FUZZ_CHECK(!GKGetWorld().reported.empty() && GKGetWorld().reported.back().identifier == identifier);
 }
 
+// A score report: without the kit's report error, the kit holds the value for the board.
 Expected Score(FuzzedDataProvider& input)
 {
     const std::string board = Text(input);
-    GameCenter::ReportScore(input.ConsumeIntegral<int64_t>(), board.c_str(), nullptr);
-    return {"ScoreCallbackWrapper", GameCenterCallback::kCallbackInteger, GKGetWorld().reportError == nullptr ? 1 : 0};
+    const int64_t value = input.ConsumeIntegral<int64_t>();
+    GameCenter::ReportScore(value, board.c_str(), nullptr);
+    const GKWorld& world = GKGetWorld();
+    if (world.reportError == nullptr)
+    {
+        VZ_FUZZ_CHECK(!world.reportedScores.empty());
+        VZ_FUZZ_CHECK(world.reportedScores.back().value == value && world.reportedScores.back().leaderboardIdentifier == AsCString(board));
+    }
+    return {"ScoreCallbackWrapper", GameCenterCallback::kCallbackInteger, world.reportError == nullptr ? 1 : 0};
 }
 
 // A photo becomes one texture, whose pixels can be read when it has any.
@@ -252,7 +260,6 @@ void PhotoTexture(FuzzedDataProvider& input)
         }
     }
 }
-
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
