@@ -52,7 +52,8 @@ if(NOT VZ_FUZZ_BUILD AND NOT CMAKE_SCRIPT_MODE_FILE)
   set_tests_properties(FeedListFuzz PROPERTIES LABELS fuzz TIMEOUT 300)
 endif()
 
-# The main build's libraries that fuzz targets link.
+# The main build's libraries that fuzz targets link. The engine platform library comes with the
+# libraries it links, which its export needs too.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
                    VuzadScripting VuzadGfxDevice VuzadGraphics VuzadRendering VuzadEAGL VuzadGLES VuzadMetalDevice VuzadJSONSerialize VuzadPlayer VuzadGIKit VuzadGI VuzadTerrain VuzadParticleSystem VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
                    VuzadAudioKit VuzadMetal VuzadAVFoundation VuzadVideo VuzadMediaWriter VuzadPhysicsKit
