@@ -52,10 +52,12 @@ if(NOT VZ_FUZZ_BUILD AND NOT CMAKE_SCRIPT_MODE_FILE)
   set_tests_properties(FeedListFuzz PROPERTIES LABELS fuzz TIMEOUT 300)
 endif()
 
-# The main build's libraries that fuzz targets link.
+# The main build's libraries that fuzz targets link. The engine platform library comes with the
+# libraries it links, which its export needs too.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
                    VuzadScripting VuzadGfxDevice VuzadGraphics VuzadRendering VuzadEAGL VuzadGLES VuzadMetalDevice VuzadJSONSerialize VuzadPlayer VuzadGIKit VuzadGI VuzadTerrain VuzadParticleSystem VuzadDirector VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
-                   VuzadAudioKit VuzadMetal VuzadAVFoundation VuzadVideo VuzadMediaWriter VuzadPhysicsKit)
+                   VuzadAudioKit VuzadMetal VuzadAVFoundation VuzadVideo VuzadMediaWriter VuzadPhysicsKit
+                   VuzadEnginePlatform VuzadXR VuzadURLSession VuzadDocumentPicker VuzadGameKit VuzadAVKit VuzadPhysics2D VuzadSecurity VuzadPhysics VuzadAnalytics VuzadNetworking VuzadIMGUI)
 
 if(VZ_FUZZ_BUILD)
   add_custom_target(VuzadFuzzers)
@@ -76,6 +78,8 @@ if(VZ_FUZZ_BUILD)
   pkg_check_modules(VIDEO_CODECS REQUIRED IMPORTED_TARGET vpx vorbis ogg)
   pkg_check_modules(MEDIAWRITER_CODECS REQUIRED IMPORTED_TARGET vpx vorbisenc vorbis ogg)
   find_package(Threads REQUIRED)
+  find_package(OpenSSL REQUIRED)
+  pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
   include(${VZ_BUILT_LIBRARIES})
 else()
   if(NOT VZ_FUZZ_TARGETS)
@@ -334,3 +338,9 @@ set(VZ_XR_INPUT_READER Modules/XR/Subsystems/Input/XRInputDeviceDefinition.cpp M
 vz_fuzz_target(Modules/XR/Subsystems/Input/fuzz/XRDeviceDefinitionFuzzer.cc VuzadPlayer READER ${VZ_XR_INPUT_READER})
 vz_fuzz_target(Runtime/GfxDevice/metal/fuzz/MetalComputeBlobFuzzer.cc VuzadMetalDevice
   READER Runtime/GfxDevice/metal/MetalCompute.cpp Runtime/GfxDevice/metal/GpuProgramMetal.cpp)
+# The Game Center backend, its callback queue, the kit stand-in it reads and the decoding of photos
+# into textures are compiled into the target; the engine platform library holds the rest of the
+# backend's needs.
+vz_fuzz_target(Modules/GameCenter/fuzz/GameCenterAnswersFuzzer.cc VuzadEnginePlatform
+  READER Modules/GameCenter/GameCenterBackend.cpp Modules/GameCenter/GameCenterCallbackQueue.cpp Platform/GameKit/GameKit.cpp
+         Modules/ImageConversion/ImageConversion.cpp Modules/ImageConversion/ImageConversionCore.cpp)
