@@ -23,7 +23,7 @@
 #include "Platform/Foundation/Foundation.h"
 #include "Platform/GameKit/GameKit.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -44,7 +44,7 @@ constexpr size_t kMostTextBytes = 64;
 RecordingGfxDevice& StartOnce()
 {
     static RecordingGfxDevice* const device = [] {
-        fuzz_support::StartObjectClasses(&RegisterGfxDeviceLibrary);
+        fuzz_support::StartObjectClasses(&RegisterAllGraphicsLibraries);
         RecordingGfxDevice* made = new RecordingGfxDevice();
         SetGfxDevice(made);
         SetRealGfxDevice(made);
