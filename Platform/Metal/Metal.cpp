@@ -497,13 +497,11 @@ MTLHeap::MTLHeap(MTLDevice* device, const MTLHeapDescriptor& descriptor)
 }
 uint64_t MTLHeap::usedSize() const
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Used;
+    return m_Used.load(std::memory_order_acquire);
 }
 uint64_t MTLHeap::maxAvailableSizeWithAlignment(uint64_t alignment) const
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    const uint64_t start = AlignUp(m_Used, alignment);
+    const uint64_t start = AlignUp(m_Used.load(std::memory_order_acquire), alignment);
     return start >= m_Size ? 0 : m_Size - start;
 }
 void MTLHeap::AddResource()
@@ -515,15 +513,15 @@ void MTLHeap::RemoveResource()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     if (m_Resources > 0 && --m_Resources == 0)
-        m_Used = 0;
+        m_Used.store(0, std::memory_order_release);
 }
 bool MTLHeap::Take(uint64_t size, uint64_t alignment)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    const uint64_t start = AlignUp(m_Used, alignment);
+    const uint64_t start = AlignUp(m_Used.load(std::memory_order_relaxed), alignment);
     if (start + size > m_Size)
         return false;
-    m_Used = start + size;
+    m_Used.store(start + size, std::memory_order_release);
     return true;
 }
 MTLBuffer* MTLHeap::newBufferWithLength(size_t length, uint64_t options)

@@ -461,8 +461,10 @@ private:
     MTLDevice* m_Device;
     uint64_t m_Size;
     uint32_t m_StorageMode;
-    mutable std::mutex m_Lock;
-    uint64_t m_Used = 0;
+    // Changes of the used size and the resource count hold the lock; the used size is read
+    // without it (an allocator asks every heap it passes for its room).
+    std::mutex m_Lock;
+    std::atomic<uint64_t> m_Used{0};
     uint64_t m_Resources = 0;
 };
 

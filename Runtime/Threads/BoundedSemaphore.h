@@ -21,6 +21,8 @@ public:
     // As PlatformSemaphore's: a searcher counts as a waiter until StopSearching.
     void WaitAndSearch(bool spinSparingly, bool searching) { m_Semaphore.WaitAndSearch(spinSparingly, searching); }
     void StopSearching() { m_Semaphore.StopSearching(); }
+    // As PlatformSemaphore's: how long waiters spin before they sleep (before the first wait).
+    void SetSpinRange(uint32_t least, uint32_t most) { m_Semaphore.SetSpinRange(least, most); }
 
     int32_t GetCount() const { return m_Semaphore.GetCount(); }
     int32_t GetMaximumCount() const { return m_MaximumCount; }

@@ -40,6 +40,13 @@ void PlatformSemaphore::Destroy()
     m_Created = false;
 }
 
+void PlatformSemaphore::SetSpinRange(uint32_t least, uint32_t most)
+{
+    m_LeastSpinNanoseconds = least;
+    m_MostSpinNanoseconds = std::max(least, most);
+    m_SpinNanoseconds.store(least, std::memory_order_relaxed);
+}
+
 bool PlatformSemaphore::TryTake(uint64_t role, uint64_t kept)
 {
     uint64_t state = m_State.load(std::memory_order_relaxed);
@@ -202,17 +209,17 @@ int32_t PlatformSemaphore::SignalBounded(int32_t count, int32_t maximum)
     return int32_t(added);
 }
 
-uint32_t PlatformSemaphore::NextSpinNanoseconds(uint32_t spin, uint64_t waited)
+uint32_t PlatformSemaphore::NextSpinNanoseconds(uint32_t spin, uint64_t waited, uint32_t least, uint32_t most)
 {
-    if (waited >= kMaxSpinNanoseconds)
-        return std::max(kSpinNanoseconds, spin / 2);
-    return std::max(spin, uint32_t(std::min<uint64_t>(kMaxSpinNanoseconds, waited + waited / 4)));
+    if (waited >= most)
+        return std::max(least, spin / 2);
+    return std::max(spin, uint32_t(std::min<uint64_t>(most, waited + waited / 4)));
 }
 
 void PlatformSemaphore::AdaptSpin(uint64_t start)
 {
     const uint32_t spin = GetSpinNanoseconds();
-    const uint32_t next = NextSpinNanoseconds(spin, GetHighResolutionTicks() - start);
+    const uint32_t next = NextSpinNanoseconds(spin, GetHighResolutionTicks() - start, m_LeastSpinNanoseconds, m_MostSpinNanoseconds);
     if (next != spin)
         m_SpinNanoseconds.store(next, std::memory_order_relaxed);
 }

@@ -16,7 +16,8 @@
 class PlatformSemaphore
 {
 public:
-    // How long a waiter spins before it sleeps: at first and at least, and at most.
+    // How long a waiter spins before it sleeps: at first and at least, and at most (the defaults
+    // of SetSpinRange).
     static constexpr uint32_t kSpinNanoseconds = 50000;
     static constexpr uint32_t kMaxSpinNanoseconds = 500000;
     // The longest pause between two looks at the word while spinning, in processor spin hints.
@@ -32,6 +33,9 @@ public:
     void Create();
     void Destroy();
     bool IsCreated() const { return m_Created; }
+    // How long this semaphore's waiters spin before they sleep, at first and at least (least),
+    // and at most (most). Set before the first wait.
+    void SetSpinRange(uint32_t least, uint32_t most);
 
     // True when signalled, false when the timeout (milliseconds; negative waits for ever) ran out.
     // Timeouts are measured on the monotonic clock, so setting the wall clock does not affect them.
@@ -62,8 +66,8 @@ public:
     uint32_t GetSpinNanoseconds() const { return m_SpinNanoseconds.load(std::memory_order_relaxed); }
     // The spin after a wait that slept and ended waited nanoseconds after it began: long enough
     // to have covered that wait (with a quarter to spare) when it was shorter than the longest
-    // spin, else half the spin, within kSpinNanoseconds..kMaxSpinNanoseconds.
-    static uint32_t NextSpinNanoseconds(uint32_t spin, uint64_t waited);
+    // spin, else half the spin, within least..most.
+    static uint32_t NextSpinNanoseconds(uint32_t spin, uint64_t waited, uint32_t least = kSpinNanoseconds, uint32_t most = kMaxSpinNanoseconds);
 
 private:
     // The state word: units in the low 32 bits (the futex word sleepers wait on while it is 0),
@@ -96,5 +100,7 @@ private:
     std::atomic<uint64_t> m_State{0};
     // Beside the state word, whose line every wait reads anyway; written only after sleeps.
     std::atomic<uint32_t> m_SpinNanoseconds{kSpinNanoseconds};
+    uint32_t m_LeastSpinNanoseconds = kSpinNanoseconds;
+    uint32_t m_MostSpinNanoseconds = kMaxSpinNanoseconds;
     bool m_Created = false;
 };

@@ -263,3 +263,28 @@ TEST(PlatformSemaphore, SpinFollowsHowLongSleepingWaitsLasted)
     for (const Case& c : cases)
         EXPECT_EQ(PlatformSemaphore::NextSpinNanoseconds(c.spin, c.waited), c.next) << c.spin << " " << c.waited;
 }
+
+// A semaphore given its own spin range starts at its least spin and adapts within the range.
+TEST(PlatformSemaphore, ASpinRangeSetsTheFirstSpinAndBoundsTheAdaptation)
+{
+    constexpr uint32_t kLeast = 5000, kMost = 50000;
+    PlatformSemaphore semaphore;
+    semaphore.Create();
+    semaphore.SetSpinRange(kLeast, kMost);
+    EXPECT_EQ(semaphore.GetSpinNanoseconds(), kLeast);
+    struct Case
+    {
+        uint32_t spin;
+        uint64_t waited;
+        uint32_t next;
+    };
+    const Case cases[] = {
+        {kLeast, 8000, 10000},
+        {kLeast, kMost - 1, kMost},
+        {kLeast, 400000, kLeast},
+        {kMost, kMost, kMost / 2},
+        {kLeast + 1, kMost, kLeast},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlatformSemaphore::NextSpinNanoseconds(c.spin, c.waited, kLeast, kMost), c.next) << c.spin << " " << c.waited;
+}

@@ -38,6 +38,14 @@ constexpr uint32_t kMainWatchPauses = 16;
 // The waits in a row without a job after which a worker spins sparingly in the next.
 constexpr int32_t kIdleWakesBeforeSparingSpin = 3;
 
+// How long an idle worker spins for its next job before it sleeps, at first and at least, and at
+// most: a job that comes within moments of the last (the next batch of a parallel loop, a
+// dependent job) is taken without a system call, while a worker whose next job is a frame's
+// serial work away sleeps after a few microseconds instead of spending the gap spinning (waking
+// it costs the signalling thread one system call; the first worker woken wakes the others).
+constexpr uint32_t kWorkerSpinNanoseconds = 5000;
+constexpr uint32_t kWorkerMaxSpinNanoseconds = 50000;
+
 // The calling thread's wake-up semaphore, made on first need and gone with the thread.
 struct WakeUpSemaphore
 {
@@ -149,6 +157,7 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstPro
     , m_ParkSemaphore(workerCount)
 {
     m_WorkerCounts.store(PackCounts(0, std::max(workerCount, 0)), std::memory_order_relaxed);
+    m_JobSemaphore.SetSpinRange(kWorkerSpinNanoseconds, kWorkerMaxSpinNanoseconds);
     AcquirePools(m_PoolWorkerCount);
     m_ReadyJobs = CreateAtomicStack();
     m_ScheduledGroups = CreateAtomicQueue(kMemThread);
