@@ -390,8 +390,11 @@ TEST_F(MetalComputeTest, APatchKernelPipelineReadsItsStageInputFromTheLayoutAndS
         key.firstBufferIndex = 9;
         key.strides[0] = c.strides[0];
         key.strides[1] = c.strides[1];
+        // Each look-up hands the map a reference of the caller's: it keeps one per key.
+        kernel->retain();
         MTLComputePipelineState* state = pipelines.Get(key, m_Device, true, false);
         ASSERT_NE(nullptr, state);
+        kernel->retain();
         EXPECT_EQ(state, pipelines.Get(key, m_Device, true, false)) << "made once per key";
         const MTLStageInputOutputDescriptor* input = state->stageInputDescriptor;
         ASSERT_NE(nullptr, input);
@@ -413,7 +416,6 @@ TEST_F(MetalComputeTest, APatchKernelPipelineReadsItsStageInputFromTheLayoutAndS
         EXPECT_EQ(c.indexType != 0 ? 8u : 0u, input->indexBufferIndex) << "the index buffer just below the streams";
     }
     EXPECT_EQ(3u, pipelines.GetCount());
-    // The map holds no reference to the function of a key with stage input.
     kernel->release();
     library->release();
 }
