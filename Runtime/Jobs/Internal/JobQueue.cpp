@@ -349,12 +349,60 @@ void JobQueue::Shutdown(ShutdownMode mode)
         else
             DropReference(group);
     }
-    while (AtomicNode* job = m_ReadyJobs->Pop())
-        RecycleJob(reinterpret_cast<JobNode*>(job));
+    while (AtomicNode* node = m_ReadyJobs->Pop())
+    {
+        JobNode* job = reinterpret_cast<JobNode*>(node);
+        LinkJobRelaxed(job, nullptr);
+        DropJobs(job);
+    }
     DestroyAtomicQueue(m_ScheduledGroups, kMemThread);
     DestroyAtomicStack(m_ReadyJobs);
     m_ScheduledGroups = nullptr;
     m_ReadyJobs = nullptr;
+}
+
+void JobQueue::DropJobs(JobNode* jobs)
+{
+    // Each dropped job counts off its group as if it had run, the group's completion function
+    // dropped with it. A group so finished completes (its fences test as done, a thread asleep on
+    // it wakes) and goes back to the free list once nothing references it; the jobs that waited
+    // for it are dropped in turn.
+    JobNode* pending = jobs;
+    while (pending != nullptr)
+    {
+        JobNode* job = pending;
+        pending = NextJob(job);
+        if (job->function == reinterpret_cast<void*>(&WakeUpWaiter))
+        {
+            PlatformSemaphore* semaphore = static_cast<PlatformSemaphore*>(job->userData);
+            RecycleJob(job);
+            semaphore->Signal();
+            continue;
+        }
+        JobGroup* group = job->group;
+        group->queue->m_PendingJobs.fetch_sub(1, std::memory_order_relaxed);
+        RecycleJob(job);
+        uint32_t after = group->remaining.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if ((after & ~JobGroup::kReferencedBit) == 1 && group->completion != nullptr)
+            after = group->remaining.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if ((after & ~JobGroup::kReferencedBit) != 0)
+            continue;
+        const uint64_t completeTag = group->scheduledTag + 2;
+        if (!group->state.CompareAndSwap(nullptr, completeTag - 1, nullptr, completeTag))
+        {
+            JobNode* waiters = static_cast<JobNode*>(group->state.TakeAndRetag(completeTag));
+            if (waiters != nullptr)
+            {
+                JobNode* last = waiters;
+                while (JobNode* next = NextJob(last))
+                    last = next;
+                LinkJobRelaxed(last, pending);
+                pending = waiters;
+            }
+        }
+        if (after == 0)
+            RecycleGroup(group);
+    }
 }
 
 void JobQueue::SetWorkerPriority(int32_t priority)

@@ -215,6 +215,8 @@ private:
     // (null, complete tag) and every waiter resumed.
     static void CompleteGroup(JobGroup* group, uint64_t completeTag);
     static void ResumeWaiters(JobNode* waiters);
+    // Drops a chain of jobs that a stopping shutdown leaves unrun, and what waited for them.
+    void DropJobs(JobNode* jobs);
     // Prepends a wake-up node and sleeps until the group completes; false when it already had.
     bool SleepUntilComplete(JobGroup* group, uint64_t runningTag);
 

@@ -724,3 +724,31 @@ TEST(JobQueue, AllowedWorkerCountLimitsTheRunningWorkers)
     }
     EXPECT_EQ(before, ThreadCountOnceAt(before));
 }
+
+// A stopping shutdown drops what has not run: a parallel for whose jobs are ready, a job that
+// waits for it, and a queued group. Nothing of it runs, not even the completion, every fence of
+// it tests as done, and every record goes back: the label's allocations return to their count
+// from before the queue.
+TEST(JobQueue, AStoppingShutdownDropsUnrunWorkAndGivesBackItsRecords)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemThread);
+    const int32_t before = allocator->GetNumberOfAllocations();
+    {
+        JobQueue queue(0, 65536, -1, "Test", "Worker");
+        ParallelFor run(4);
+        std::atomic<int> counter{0};
+        const JobFence ready =
+            queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &run, 4, &ParallelFor::Completion, JobFence(), JobQueue::kScheduleNow);
+        const JobFence waiting = queue.ScheduleJobDepends(&Increment, &counter, ready, JobQueue::kScheduleNow);
+        const JobFence queued = queue.ScheduleJobDepends(&Increment, &counter, JobFence(), JobQueue::kScheduleQueued);
+        EXPECT_FALSE(JobQueue::IsFenceDone(ready));
+        EXPECT_FALSE(JobQueue::IsFenceDone(waiting));
+        queue.Shutdown(JobQueue::kShutdownStop);
+        for (const JobFence& fence : {ready, waiting, queued})
+            EXPECT_TRUE(JobQueue::IsFenceDone(fence));
+        EXPECT_EQ(0, run.finished.load());
+        EXPECT_EQ(0, run.completions.load());
+        EXPECT_EQ(0, counter.load());
+    }
+    EXPECT_EQ(before, allocator->GetNumberOfAllocations());
+}
