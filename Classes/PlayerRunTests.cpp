@@ -6,7 +6,6 @@
 // the life cycle's steps follow one another in declaration order. The first scene's frames with
 // and without the splash run in child processes.
 #include <dirent.h>
-#include <unistd.h>
 #include <chrono>
 #include <thread>
 #include <gtest/gtest.h>
@@ -14,15 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <cmath>
-#include <map>
-#include <numeric>
 #include <initializer_list>
 #include <iterator>
 #include <sstream>
-#include <set>
 #include <string>
 #include <vector>
 #include "Classes/PlayerRunTestsSupport.h"
@@ -88,7 +82,6 @@
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Transform/Transform.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/UI/CanvasRenderer.h"
@@ -99,11 +92,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Export/Scripting/GameObjectExport.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/Misc/DestroyObjects.h"
-#include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
