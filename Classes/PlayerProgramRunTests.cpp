@@ -1,0 +1,927 @@
+// The player program in a process of its own, on the demo content of its tests (two scenes and a
+// keeper that changes between them, built beside the program as its own bundle) and on the app's
+// built content: good and broken data folders, host options and scripts, signals and crashes, the
+// life cycle and its frames, the runs of ./run.sh, and a script's quit in a child process.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <chrono>
+#include <thread>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+#include "Classes/PlayerRunTestsSupport.h"
+#include "Classes/PlayerTestSupport.h"
+#include "Platform/Foundation/Foundation.h"
+#include "Platform/UIKit/Application.h"
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include "Runtime/Bootstrap/BundlePath.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/Player.h"
+#include "VzTestPaths.h"
+
+namespace
+{
+TEST(PlayerProgram, RunsTheBuiltContentAndExitsWithZero)
+{
+    const TestProcessRun run = RunPlayerProcess("");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Initialize engine version: ")) << run.output;
+}
+
+// A relative bundle folder is found from the working folder, as an absolute one is.
+TEST(PlayerProgram, ARelativeBundleFolderRunsFromTheWorkingFolder)
+{
+    const std::filesystem::path demo(VZ_DEMO_BUNDLE);
+    for (const std::string& bundle : {demo.filename().string(), "./" + demo.filename().string()})
+    {
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=virtual --host-frames=3 --host-bundle='" + bundle + "'", "cd '" + demo.parent_path().string() + "' &&");
+        EXPECT_EQ(0, run.exitCode) << bundle << run.output.substr(0, 4000);
+        EXPECT_EQ(std::string::npos, run.output.find("Failed to load PlayerSettings")) << bundle;
+    }
+}
+
+// A scene whose transforms loop (one its own parent, two each other's) is repaired as it loads: a
+// loop's link is dropped with a line and the run ends as usual instead of hanging. The settings
+// name the demo scripts, whose methods that run before the first scene loads have the scene's
+// transform hierarchies built ahead of the awakening.
+TEST(PlayerProgram, ASceneWithTransformsThatAreTheirOwnAncestorsRunsWithTheLoopsBroken)
+{
+    const std::string settings = R"({"objects": [
+      {"class": "PlayerSettings", "fields": {"companyName": "Fixture Company", "productName": "Blue Camera Fixture"}},
+      {"class": "TimeManager"}, {"class": "InputManager"}, {"class": "DelayedCallManager"},
+      {"class": "MonoManager", "fields": {"m_AssemblyNames": ["VuzadEngine.dll", "VuzadEngine.CoreModule.dll", "VuzadEngine.TextRenderingModule.dll",
+        "VuzadEngine.IMGUIModule.dll", "VuzadEngine.UIModule.dll", "VuzadEngine.ImageConversionModule.dll", "VuzadEngine.JSONSerializeModule.dll",
+        "PlayerDemoFixture.dll"]}},
+      {"class": "BuildSettings", "fields": {"usesOnMouseEvents": false, "scenes": ["Scenes/BlueCamera.json"], "m_GraphicsAPIs": [16, 11]}}]})";
+    const std::string camera = R"({"id": "Camera", "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": true,
+      "m_Component": [{"component": "Camera/Transform"}, {"component": "Camera/Camera"}]}},
+    {"id": "Camera/Camera", "class": "Camera", "fields": {"m_GameObject": "Camera", "m_Enabled": 1, "m_ClearFlags": 2}},)";
+    const std::string other = R"({"id": "Other", "class": "GameObject", "fields": {"m_Name": "Other", "m_IsActive": true,
+      "m_Component": [{"component": "Other/Transform"}]}},)";
+    const std::string loops[] = {
+        camera + R"({"id": "Camera/Transform", "class": "Transform", "fields": {"m_GameObject": "Camera", "m_Father": "Camera/Transform",
+          "m_Children": ["Camera/Transform"]}})",
+        camera + other + R"({"id": "Camera/Transform", "class": "Transform", "fields": {"m_GameObject": "Camera", "m_Father": "Other/Transform",
+          "m_Children": ["Other/Transform"]}},
+        {"id": "Other/Transform", "class": "Transform", "fields": {"m_GameObject": "Other", "m_Father": "Camera/Transform",
+          "m_Children": ["Camera/Transform"]}})",
+    };
+    for (const std::string& objects : loops)
+    {
+        const PlayerTestFolder content;
+        std::filesystem::copy(VZ_PLAYER_FIXTURES "/BlueCamera", content.path, std::filesystem::copy_options::recursive);
+        ASSERT_FALSE(content.Write("Scenes/BlueCamera.json", "{\"objects\": [" + objects + "]}").empty());
+        ASSERT_FALSE(content.Write("Settings.json", settings).empty());
+        const ContentBundle bundle(content.path.string());
+        ASSERT_TRUE(bundle.built) << objects;
+        // A hang is ended from outside and fails the case.
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=virtual --host-frames=30 --host-bundle='" + bundle.path.string() + "'", "timeout -s KILL 60");
+        EXPECT_EQ(0, run.exitCode) << objects << run.output.substr(0, 4000);
+        EXPECT_NE(std::string::npos, run.output.find("CheckConsistency: Transform is its own ancestor; its parent link was removed"))
+            << objects << run.output.substr(0, 4000);
+    }
+}
+
+// A scene or shared-assets file that is missing, or a folder in its place, is named in an error
+// line; the load goes on without its objects and the run ends as usual.
+TEST(PlayerProgram, AMissingOrUnreadableSceneFileIsNamedAndTheLoadGoesOn)
+{
+    for (const char* name : {"level0", "level1", "sharedassets0.assets"})
+        for (const bool folderInItsPlace : {false, true})
+        {
+            const PlayerTestFolder folder;
+            const std::string bundle = folder.path.string() + "/b";
+            ASSERT_EQ(0, std::system(("cp -r '" VZ_DEMO_BUNDLE "' '" + bundle + "'").c_str()));
+            const std::string file = bundle + "/Data/" + name;
+            ASSERT_TRUE(std::filesystem::remove(file)) << file;
+            if (folderInItsPlace)
+                std::filesystem::create_directory(file);
+            const TestProcessRun run =
+                RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=300 --host-bundle='" + bundle + "'");
+            EXPECT_EQ(0, run.exitCode) << name << run.output.substr(0, 4000);
+            EXPECT_NE(std::string::npos, run.output.find("Could not open file " + std::string(name) + " for read\n"))
+                << name << (folderInItsPlace ? " (folder)" : "") << run.output.substr(0, 4000);
+        }
+}
+
+TEST(PlayerProgram, ADataFolderWithoutGlobalManagersIsNamedAndEndsWithOne)
+{
+    TemporaryBundle bundle;
+    // The managed folder of the built data, so that the runtime starts.
+    std::system(("cp -r '" + std::string(GetBundlePath()) + "/Data/Managed' '" + bundle.data() + "/'").c_str());
+    const TestProcessRun run = RunDemoProcess("--host-bundle='" + bundle.path.string() + "'");
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("No GlobalGameManagers file was found at " + bundle.data() + ", quitting player!\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("   engine initialization failed\n")) << run.output;
+}
+
+TEST(PlayerProgram, AManagersFileWithoutPlayerSettingsFailsWithIndexZero)
+{
+    TemporaryBundle bundle;
+    std::system(("cp -r '" + std::string(GetBundlePath()) + "/Data/Managed' '" + bundle.data() + "/'").c_str());
+    std::system(("cp '" + std::string(GetBundlePath()) + "/Data/globalgamemanagers.assets' '" + bundle.data() + "/globalgamemanagers'").c_str());
+    const TestProcessRun run = RunDemoProcess("--host-bundle='" + bundle.path.string() + "'");
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos,
+              run.output.find("PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0).\r\nMost likely data "
+                              "file is corrupted, or built with mismatching\r\neditor and platform support versions.\n"))
+        << run.output;
+}
+
+// A resources file that cannot be read is reported at the start as the other data files are, and
+// the player runs on.
+TEST(PlayerProgram, AnEmptyOrTruncatedResourcesFileIsReportedAtTheStart)
+{
+    for (const bool empty : {true, false})
+    {
+        SCOPED_TRACE(empty ? "empty" : "truncated");
+        TemporaryBundle bundle;
+        std::system(("cp -r '" + std::string(GetBundlePath()) + "/Data/.' '" + bundle.data() + "/'").c_str());
+        std::system(("cp '" + std::string(GetBundlePath()) + "/Info.plist' '" + bundle.path.string() + "/'").c_str());
+        const std::filesystem::path resources = bundle.data() + "/resources.assets";
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(resources, error);
+        ASSERT_FALSE(error) << "the built data has a resources file";
+        std::filesystem::resize_file(resources, empty ? 0 : size / 2, error);
+        ASSERT_FALSE(error);
+
+        const TestProcessRun run = RunDemoProcess("--host-bundle='" + bundle.path.string() + "' --host-clock=virtual --host-frames=3");
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        // The serialized-file reader's error, as for a scene file that cannot be read.
+        const std::string report = "Unknown error occurred while loading '" + resources.string() + "'.\n \n(Filename: ";
+        const size_t at = run.output.find(report);
+        ASSERT_NE(std::string::npos, at) << run.output;
+        EXPECT_LT(run.output.find("Runtime/Serialize/SerializedFile Line: ", at), run.output.find('\n', at + report.size())) << run.output;
+    }
+}
+
+// What two virtual-clock runs print alike: the output without the lines that hold a native handle
+// (the GL context's) or a thread's id (the GI workers'), and without the lines the loading thread prints. The loading thread performs an
+// operation while the main thread integrates the one before it, so where its lines fall among the
+// main thread's depends on the threads' pace; they go to loadingLines, sorted.
+std::string ComparableOutput(const std::string& output, std::vector<std::string>& loadingLines)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < output.size())
+    {
+        const size_t end = std::min(output.find('\n', start), output.size());
+        const std::string line = output.substr(start, end - start);
+        if (line.find(" Unused Serialized files (Serialized files now loaded: ") != std::string::npos)
+            loadingLines.push_back(line);
+        else if (line.find("Context handle ") == std::string::npos && line.rfind("  Thread -> id: ", 0) != 0)
+            kept += line + "\n";
+        start = end + 1;
+    }
+    std::sort(loadingLines.begin(), loadingLines.end());
+    return kept;
+}
+
+// The id of the process's thread of the name (kernel thread names keep 15 characters); 0 while
+// it has none.
+pid_t FindThread(pid_t process, const std::string& name)
+{
+    std::error_code missing;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", missing))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            return pid_t(std::stoi(task.path().filename().string()));
+    }
+    return 0;
+}
+
+// Waits up to seconds for the process to end: its wait status, or -1 (then it is killed).
+int WaitForProcess(pid_t process, int seconds)
+{
+    int status = 0;
+    for (int tick = 0; tick < seconds * 20; ++tick)
+    {
+        if (waitpid(process, &status, WNOHANG) == process)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(process, SIGKILL);
+    waitpid(process, &status, 0);
+    return -1;
+}
+
+// The player on the real clock with far more frames than the run needs, working in the folder
+// with its output in the folder's "output.txt". Once it is in the background (no engine frames
+// and no scripts run, so every thread waits in native code), the thread of the name (null: the
+// main thread) gets the segmentation-fault signal, as a crash there would raise it. The run's
+// wait status, or -1.
+int CrashPlayerThread(const PlayerTestFolder& folder, const char* threadName)
+{
+    const PlayerTestFolder scripts;
+    const std::string script = "--host-script=" + scripts.Write("background.txt", "t=0.5 background\n");
+    const std::filesystem::path output = folder.path / "output.txt";
+    const pid_t player = fork();
+    if (player == 0)
+    {
+        const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (chdir(folder.path.c_str()) == 0 && file >= 0 && dup2(file, 1) >= 0 && dup2(file, 2) >= 0)
+            execl(VZ_PLAYER_PROGRAM, VZ_PLAYER_PROGRAM, "--host-clock=real", "--host-frames=100000000", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (player < 0)
+        return -1;
+    bool background = false;
+    for (int tick = 0; tick < 1200 && !background; ++tick)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream file(output);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        background = text.find("-> applicationDidEnterBackground()\n") != std::string::npos;
+    }
+    // A slow start (an instrumented build) may reach the background before the thread exists.
+    pid_t thread = background ? (threadName != nullptr ? FindThread(player, threadName) : player) : 0;
+    for (int tick = 0; tick < 600 && background && thread == 0; ++tick)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        thread = FindThread(player, threadName);
+    }
+    if (thread != 0)
+    {
+        // Signalled once it waits in the kernel (the delegate's callback has returned and the
+        // thread sleeps in its run loop or queue): two readings of its state in a row say so.
+        const std::string stat = "/proc/" + std::to_string(player) + "/task/" + std::to_string(thread) + "/stat";
+        for (int tick = 0, sleeping = 0; tick < 500 && sleeping < 2; ++tick)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream file(stat);
+            const std::string text{std::istreambuf_iterator<char>(file), {}};
+            const size_t name = text.rfind(')');
+            sleeping = name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S' ? sleeping + 1 : 0;
+        }
+        syscall(SYS_tgkill, player, thread, SIGSEGV);
+    }
+    return WaitForProcess(player, thread != 0 ? 60 : 0);
+}
+
+TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminatesAfterItsFrames)
+{
+    const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-frames=3");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ("",
+              MissingInOrder(run.output,
+                             {"Built from '2019.2/staging' branch, Version '2019.2.17f1 (8e603399ca02)', Build type 'Release', "
+                              "Scripting Backend 'va2rud'\n",
+                              "no boot config - using default values",
+                              "-> registered mono modules\n",
+                              "-> applicationDidFinishLaunching()\n",
+                              "-> applicationDidBecomeActive()\n",
+                              "Renderer: llvmpipe",
+                              "Version:  ",
+                              "GLES:     3",
+                              "Initialize engine version: ",
+                              "-> applicationWillTerminate()\n"}))
+        << run.output;
+    // Both streams in one pipe: a console line comes once, not mirrored into the log as well.
+    const std::string bootLine = "no boot config - using default values\n";
+    EXPECT_EQ(run.output.find(bootLine), run.output.rfind(bootLine)) << run.output;
+    // Without a debugger the console is mirrored into the log, where that is another file.
+    const PlayerTestFolder folder;
+    const std::string errors = (folder.path / "errors.txt").string();
+    const TestProcessRun separate = RunDemoProcess("--host-clock=virtual --host-frames=3", "", errors);
+    std::ifstream errorFile(errors);
+    const std::string errorOutput{std::istreambuf_iterator<char>(errorFile), {}};
+    EXPECT_EQ(1, Occurrences(separate.output, bootLine)) << separate.output;
+    EXPECT_EQ(1, Occurrences(errorOutput, bootLine)) << errorOutput;
+    // The application became active once.
+    EXPECT_EQ(run.output.find("-> applicationDidBecomeActive()"), run.output.rfind("-> applicationDidBecomeActive()")) << run.output;
+    // The display's surfaces become the engine's back buffer whole.
+    EXPECT_EQ(std::string::npos, run.output.find("is incomplete")) << run.output;
+}
+
+// The files of a folder, by name, with their bytes.
+std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        std::ifstream file(entry.path(), std::ios::binary);
+        files.emplace_back(entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(file), {}));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The screenshot and the second run's frames go into folders that are made when missing.
+TEST(PlayerProgram, EveryFrameIsPresentedAndTwoHeadlessRunsDumpTheSameFrames)
+{
+    const TemporaryBundle first, second, direct;
+    const std::string shot = first.path.string() + "/shots/made/shot.png";
+    const std::string script = first.Write("script.txt", "@2 screenshot \"" + shot + "\"\n");
+    ASSERT_FALSE(script.empty());
+    // Two runs with the render thread, whose pace must change nothing, and one without it.
+    const std::string options = "--host-clock=virtual --host-frames=4 --host-script=" + script + " --host-dump=";
+    const TestProcessRun run = RunDemoProcess(options + first.data());
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string madeFolder = second.data() + "/made/frames";
+    ASSERT_EQ(0, RunDemoProcess(options + madeFolder).exitCode);
+    ASSERT_EQ(0, RunDemoProcess("-force-gfx-direct " + options + direct.data()).exitCode);
+    const auto frames = FolderFiles(first.data());
+    // One dump per presented frame: at least the four frames of the display link.
+    EXPECT_GE(frames.size(), 4u);
+    EXPECT_EQ("frame00000.png", frames.empty() ? "" : frames[0].first);
+    for (const std::string& other : {madeFolder, direct.data()})
+    {
+        const auto otherFrames = FolderFiles(other);
+        EXPECT_EQ(frames.size(), otherFrames.size()) << other;
+        for (size_t i = 0; i < std::min(frames.size(), otherFrames.size()); ++i)
+            EXPECT_TRUE(frames[i] == otherFrames[i]) << frames[i].first << " against " << other << "/" << otherFrames[i].first;
+    }
+    const DumpedFrame screenshot(shot);
+    EXPECT_FALSE(screenshot.pixels.empty());
+    ASSERT_FALSE(frames.empty());
+    const DumpedFrame frame(first.data() + "/" + frames[0].first);
+    EXPECT_FALSE(frame.pixels.empty());
+    EXPECT_EQ(frame.width, screenshot.width);
+    EXPECT_EQ(frame.height, screenshot.height);
+    EXPECT_GT(screenshot.width, 0u);
+}
+
+// The splash frames before the first scene are presented in batch mode too; the player loop's
+// frames after it are not: a longer run presents no more frames, while its loop keeps running
+// (the keeper's scene change).
+TEST(PlayerProgram, StartedInBatchModeTheLoopsFramesPresentNothing)
+{
+    size_t presented[2] = {};
+    const int frames[2] = {200, 300};
+    for (int i = 0; i < 2; ++i)
+    {
+        const TemporaryBundle dumps;
+        const TestProcessRun run =
+            RunDemoProcess("-batchmode --host-clock=virtual --host-frames=" + std::to_string(frames[i]) + " --host-dump=" + dumps.data());
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("OnLevelWasLoaded 1\n")) << run.output;
+        presented[i] = FolderFiles(dumps.data()).size();
+    }
+    EXPECT_GT(presented[0], 0u);
+    EXPECT_LT(presented[0], size_t(frames[0]));
+    EXPECT_EQ(presented[0], presented[1]);
+}
+
+TEST(PlayerProgram, AHostScriptThatCannotRunEndsWithOneAndNamesItsFault)
+{
+    const PlayerTestFolder folder;
+    const struct
+    {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {folder.Write("bad.txt", "t=1 wobble\n"), "bad.txt: "},
+        {(folder.path / "missing.txt").string(), "missing.txt: "},
+        {folder.path.string(), folder.path.filename().string() + ": "},
+    };
+    for (const auto& c : cases)
+    {
+        const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-frames=3 --host-script='" + c.path + "'");
+        EXPECT_EQ(1, run.exitCode) << c.path << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("host script ")) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidFinishLaunching()")) << run.output;
+    }
+}
+
+// A FIFO in the place of a file the player reads would block its open for ever, and a link to a
+// device would read without end: each is refused with a line naming it, and the run ends.
+TEST(PlayerProgram, AFifoOrDeviceInThePlaceOfAFileItReadsIsRefusedAndTheRunEnds)
+{
+    const struct
+    {
+        const char* file; // below the copied bundle ("b/") or the home ("h/")
+        bool device;      // a link to /dev/zero, else a FIFO
+        const char* line;
+        int exitCode;
+    } cases[] = {
+        {"h/script.txt", false, "script.txt\" is not a regular file", 1},
+        {"h/script.txt", true, "script.txt\" is not a regular file", 1},
+        {"b/Info.plist", false, "Info.plist\" names no bundle identifier", 0},
+        {"b/Info.plist", true, "Info.plist\" names no bundle identifier", 0},
+        {"h/Library/Preferences/com.vuzad.picturebook.plist", false, "com.vuzad.picturebook.plist\" is no preference list", 0},
+        {"b/Data/Managed/PlayerDemoFixture.dll", false, "PlayerDemoFixture.dll' is not a regular file; it is not loaded.", 0},
+        {"b/Data/Managed/PlayerDemoFixture.dll", true, "PlayerDemoFixture.dll' is not a regular file; it is not loaded.", 0},
+    };
+    for (const auto& c : cases)
+    {
+        const PlayerTestFolder folder;
+        const std::string bundle = folder.path.string() + "/b";
+        const std::string home = folder.path.string() + "/h";
+        ASSERT_EQ(0, std::system(("cp -r '" VZ_DEMO_BUNDLE "' '" + bundle + "' && mkdir -p '" + home + "/Library/Preferences'").c_str()));
+        const std::string file = folder.path.string() + "/" + c.file;
+        std::filesystem::remove(file);
+        if (c.device)
+            std::filesystem::create_symlink("/dev/zero", file);
+        else
+            ASSERT_EQ(0, mkfifo(file.c_str(), 0600)) << file;
+        const std::string script = std::string(c.file) == "h/script.txt" ? " --host-script='" + file + "'" : "";
+        // A hang is ended from outside and fails the case.
+        const TestProcessRun run = RunPlayerProcess(
+            "--host-clock=virtual --host-frames=3 --host-bundle='" + bundle + "' --host-home='" + home + "'" + script, "timeout -s KILL 60");
+        EXPECT_EQ(c.exitCode, run.exitCode) << c.file << (c.device ? " (device)" : " (FIFO)") << run.output.substr(0, 4000);
+        EXPECT_NE(std::string::npos, run.output.find(c.line)) << c.file << (c.device ? " (device)" : " (FIFO)") << run.output.substr(0, 4000);
+    }
+}
+
+TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
+{
+    const TestProcessRun run = RunDemoProcess("--host-clock=virtual --help");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    for (const char* item : {"--host=",
+                             "--host-bundle=",
+                             "--host-home=",
+                             "--host-clock=",
+                             "--host-script=",
+                             "--host-frames=",
+                             "--host-dump=",
+                             "--host-device=",
+                             "--host-lang=",
+                             "--host-gles-max=",
+                             "--host-window-scale=",
+                             "--host-auto-dismiss-alerts",
+                             "--host-draw-taken-only",
+                             "resign-active",
+                             "become-active",
+                             "background",
+                             "foreground",
+                             "memory-warning",
+                             "quit",
+                             "open-url",
+                             "alert-press",
+                             "touch-down",
+                             "screenshot",
+                             "load-scene NAME|INDEX",
+                             "key INPUT",
+                             "text \"TEXT\"",
+                             "keyboard-done",
+                             "keyboard-cancel",
+                             "accel X Y Z",
+                             "audio-devices-changed"})
+        EXPECT_NE(std::string::npos, run.output.find(item)) << item;
+    EXPECT_NE(std::string::npos, run.output.find("--host-audio=PATH.wav|sdl")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("applicationDidFinishLaunching")) << run.output;
+}
+
+TEST(PlayerProgram, AnInterruptOrTerminationSignalTerminatesTheApplicationInOrder)
+{
+    const PlayerTestFolder folder;
+    for (const char* signal : {"INT", "TERM"})
+    {
+        // A log of its own per run: the wait below must not find the previous run's line before
+        // the new process has even started.
+        const std::string log = (folder.path / (std::string("output-") + signal + ".txt")).string();
+        // Far more frames than the run needs: the signals, sent twice once the application is
+        // active, end it with one termination.
+        const std::string command = std::string("'" VZ_PLAYER_PROGRAM "' --host-clock=real --host-frames=100000000 > '") + log +
+                                    "' 2>&1 & pid=$!; while kill -0 $pid 2>/dev/null && ! grep -q 'applicationDidBecomeActive' '" + log +
+                                    "'; do sleep 0.05; done; kill -" + signal + " $pid; kill -" + signal + " $pid; wait $pid";
+        const TestProcessRun run = RunTestProcess(command);
+        std::ifstream file(log);
+        const std::string output{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_EQ(0, run.exitCode) << signal << output;
+        EXPECT_EQ(1, Occurrences(output, "-> applicationWillTerminate()\n")) << signal << output;
+    }
+}
+
+TEST(PlayerProgram, ACrashOnAnyThreadEndsTheRunWithItsSignalAndLeavesNoReportFiles)
+{
+    // The render thread is one the managed runtime does not know; the main thread it knows.
+    const struct
+    {
+        const char* thread;
+        const char* line;
+    } cases[] = {{"VuzadGfxDeviceW", "Crash: signal 11 (Segmentation fault) on the thread \"VuzadGfxDeviceW\"\n"},
+                 {nullptr, "Crash: signal 11 (Segmentation fault) on the thread \"VuzadPlayer\"\n"}};
+    for (const auto& c : cases)
+    {
+        const PlayerTestFolder folder;
+        const int status = CrashPlayerThread(folder, c.thread);
+        std::ifstream file(folder.path / "output.txt");
+        const std::string output{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status << output;
+        EXPECT_NE(std::string::npos, output.find(c.line)) << output;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{"output.txt"}, left) << "the working folder holds no crash report files";
+    }
+}
+
+TEST(PlayerProgram, AFrameLimitThatEndsTheRunBeforeTheScriptSaysSo)
+{
+    const PlayerTestFolder folder;
+    const std::string script = folder.Write("late.txt", "t=100 background\n@5000 quit\n");
+    const TestProcessRun cut = RunDemoProcess("--host-clock=virtual --host-frames=3 --host-script=" + script);
+    EXPECT_EQ(0, cut.exitCode) << cut.output;
+    EXPECT_NE(std::string::npos, cut.output.find("host: the frame limit (--host-frames=3) ends the run before 2 host-script lines ran\n"))
+        << cut.output;
+    // A script that has run to its end: not a word.
+    const std::string early = folder.Write("early.txt", "@1 memory-warning\n");
+    const TestProcessRun whole = RunDemoProcess("--host-clock=virtual --host-frames=3 --host-script=" + early);
+    EXPECT_EQ(0, whole.exitCode) << whole.output;
+    EXPECT_EQ(std::string::npos, whole.output.find("host: the frame limit")) << whole.output;
+}
+
+TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheStart)
+{
+    const struct
+    {
+        const char* option;
+        const char* message;
+    } cases[] = {
+        {"--host=window", "--host=window: expected \"headless\" or \"sdl\"\n"},
+        {"--host-clock=wall", "--host-clock=wall: expected \"real\" or \"virtual\"\n"},
+        {"--host-frames=0", "--host-frames=0: expected a count of at least 1\n"},
+        {"--host-framez=3", "--host-framez=3: no such host option\n"},
+        {"--host-frames", "--host-frames: no such host option\n"}, // a value option without its value
+        {"--host-dump=/dev/null/frames", "--host-dump=/dev/null/frames: the folder cannot be made (Not a directory)\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const TestProcessRun run = RunDemoProcess(c.option);
+        EXPECT_EQ(1, run.exitCode) << c.option << run.output;
+        EXPECT_EQ(c.message, run.output) << c.option;
+    }
+}
+
+TEST(PlayerProgram, WithoutTheManagedFolderTheRuntimeStartFailsWithOne)
+{
+    TemporaryBundle bundle;
+    const TestProcessRun run = RunDemoProcess("--host-bundle='" + bundle.path.string() + "'");
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    // The missing folder is named first.
+    const std::string missing = "The managed assemblies' folder " + bundle.data() + "/Managed was not found\n   VA2RUD initialization failed\n";
+    EXPECT_NE(std::string::npos, run.output.find(missing)) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidBecomeActive()")) << run.output;
+}
+
+TEST(PlayerProgram, AGraphicsDeviceThatCannotStartEndsWithOne)
+{
+    // Without the GL drivers no context can be made: no rendering API, so no device.
+    const TestProcessRun run = RunDemoProcess("--host-clock=virtual", "LIBGL_DRIVERS_PATH=/nonexistent");
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("   gfx device intialization failed\n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
+}
+
+TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheSame)
+{
+    // The events come once the first scene is in (the splash holds it back for two seconds), so
+    // that the loading thread's pace cannot change what is printed.
+    const PlayerTestFolder folder;
+    const std::string script = folder.Write("script.txt",
+                                            "t=3.1 resign-active\nt=3.2 become-active\nt=3.25 memory-warning\n"
+                                            "t=3.3 background\nt=3.4 foreground\nt=3.5 open-url vuzad://page/2 mail\n@150 quit\n");
+    ASSERT_FALSE(script.empty());
+    const std::string arguments = "--host-clock=virtual --host-frames=200 --host-script=" + script;
+    // Each stream is kept on its own: how two streams interleave in one pipe is the system's choice.
+    const auto run = [&](const char* errorName, std::string& errorOutput) {
+        const std::string errors = (folder.path / errorName).string();
+        const TestProcessRun result = RunDemoProcess(arguments, "", errors);
+        std::ifstream errorFile(errors);
+        errorOutput.assign(std::istreambuf_iterator<char>(errorFile), {});
+        return result;
+    };
+    std::string firstErrors, secondErrors;
+    const TestProcessRun first = run("first-errors.txt", firstErrors);
+    EXPECT_EQ(0, first.exitCode) << first.output << firstErrors;
+    EXPECT_EQ("",
+              MissingInOrder(first.output,
+                             {"-> applicationDidBecomeActive()\n",
+                              "-> applicationWillResignActive()\n",
+                              "-> applicationDidBecomeActive()\n",
+                              "WARNING -> applicationDidReceiveMemoryWarning()\n",
+                              "-> applicationWillResignActive()\n",
+                              "-> applicationDidEnterBackground()\n",
+                              "-> applicationWillEnterForeground()\n",
+                              "-> applicationDidBecomeActive()\n",
+                              "-> applicationWillTerminate()\n"}))
+        << first.output;
+    const TestProcessRun second = run("second-errors.txt", secondErrors);
+    std::vector<std::string> firstLoading, secondLoading;
+    EXPECT_EQ(ComparableOutput(first.output, firstLoading), ComparableOutput(second.output, secondLoading));
+    EXPECT_FALSE(firstLoading.empty());
+    EXPECT_EQ(firstLoading, secondLoading);
+    std::vector<std::string> firstErrorLoading, secondErrorLoading;
+    EXPECT_EQ(ComparableOutput(firstErrors, firstErrorLoading), ComparableOutput(secondErrors, secondErrorLoading));
+    EXPECT_EQ(firstErrorLoading, secondErrorLoading);
+}
+
+// A script's graph of one scripted playable feeding a script output, played from its Start: the
+// director's steps give the behaviour OnGraphStart once, in the frame the graph starts, then
+// PrepareFrame and ProcessFrame once in every frame from that one on.
+TEST(PlayerProgram, AScriptedPlayableStartsOnceThenPreparesAndProcessesOncePerFrame)
+{
+    const FixtureBundle bundle("Director");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=5 --host-bundle='" + bundle.path.string() + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    int started = -1;
+    std::vector<std::pair<std::string, int>> calls;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        char callback[32] = {};
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "director started %d", &frame) == 1)
+            started = frame;
+        else if (std::sscanf(line.c_str(), "director %31s %d", callback, &frame) == 2)
+            calls.emplace_back(callback, frame);
+    }
+    ASSERT_GE(started, 0) << run.output;
+    ASSERT_GE(calls.size(), 5u) << run.output;
+    EXPECT_EQ(std::make_pair(std::string("OnGraphStart"), started), calls[0]);
+    const size_t frames = (calls.size() - 1) / 2;
+    EXPECT_EQ(1 + 2 * frames, calls.size()) << run.output;
+    for (size_t i = 0; i < frames; ++i)
+    {
+        EXPECT_EQ(std::make_pair(std::string("PrepareFrame"), started + int(i)), calls[1 + 2 * i]) << i;
+        EXPECT_EQ(std::make_pair(std::string("ProcessFrame"), started + int(i)), calls[2 + 2 * i]) << i;
+    }
+}
+
+// The reports of a run's log that come from other sources than the script's own Debug.Log lines
+// and the deprecation warning of the keeper's OnLevelWasLoaded ("(Filename: SOURCE Line: N)"),
+// each after its message's first line; and every line naming an exception.
+std::vector<std::string> UnexpectedReports(const std::string& output)
+{
+    static const char* const kExpected[] = {"./Runtime/Export/Debug/Debug.bindings.h", "Runtime/Mono/MonoScriptCache"};
+    // The shelf's character adds an animator, not an engine type until the Animator class exists:
+    // that refusal alone is expected from the add-component export.
+    static const char* const kAnimatorRefusal = "AddComponent asking for \"Animator\" which is not a Vuzad engine type.";
+    static const char* const kAddComponentSource = "./Runtime/Export/Scripting/GameObjectExport.cpp";
+    const std::string report = "(Filename: ";
+    std::vector<std::string> unexpected;
+    std::string message;
+    bool refusalSeen = false;
+    size_t start = 0;
+    while (start < output.size())
+    {
+        const size_t end = std::min(output.find('\n', start), output.size());
+        const std::string line = output.substr(start, end - start);
+        start = end + 1;
+        // A message starts after a blank line or a report; the player's progress lines come between.
+        if (message.empty() && line.rfind("-> ", 0) != 0)
+            message = line;
+        // The refusal's text comes before its stack trace, a blank line and its report.
+        refusalSeen = refusalSeen || line == kAnimatorRefusal;
+        const bool isReport = line.rfind(report, 0) == 0;
+        const auto fromSource = [&](const char* source) {
+            return line.compare(report.size(), std::strlen(source) + 1, std::string(source) + " ") == 0;
+        };
+        const bool expected =
+            isReport && (std::any_of(std::begin(kExpected), std::end(kExpected), fromSource) || (fromSource(kAddComponentSource) && refusalSeen));
+        if ((isReport && !expected) || line.find("Exception") != std::string::npos)
+            unexpected.push_back(message + " " + line);
+        if (isReport || line.empty())
+            message.clear();
+        if (isReport)
+            refusalSeen = false;
+    }
+    return unexpected;
+}
+
+// A run of the host script as ./run.sh runs it (3600 virtual frames on the tablet), with a home of its own and
+// standard error apart: the run and what it wrote there. bundle is a host option or "".
+struct HostScriptRun
+{
+    TestProcessRun run;
+    std::string errors;
+};
+
+HostScriptRun RunHostScript(const std::string& bundle, const char* script, const PlayerTestFolder& home)
+{
+    const std::string errors = (home.path / "errors.txt").string();
+    const TestProcessRun run = RunPlayerProcess(bundle + " --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-script='" + script +
+                                                    "' --host-home='" + home.path.string() + "'",
+                                                "",
+                                                errors);
+    std::ifstream errorFile(errors);
+    return {run, std::string(std::istreambuf_iterator<char>(errorFile), {})};
+}
+
+// The demo's run (what ./run.sh ran before the app had scenes of its own): the scene change, one
+// trip to the background and back, the preferences the keeper's script stored on disk, the quit.
+// The console (standard output) has each script line once; standard error mirrors it.
+TEST(PlayerProgram, TheDemoRunChangesScenePausesOnceKeepsItsPreferencesAndQuits)
+{
+    const PlayerTestFolder home;
+    const auto [run, errorOutput] = RunHostScript("--host-bundle='" VZ_DEMO_BUNDLE "'", VZ_DEMO_RUN_SCRIPT, home);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ("",
+              MissingInOrder(run.output,
+                             {"OnLevelWasLoaded 1\n",
+                              "-> applicationWillResignActive()\n",
+                              "OnApplicationPause True\n",
+                              "-> applicationDidEnterBackground()\n",
+                              "-> applicationWillEnterForeground()\n",
+                              "OnApplicationPause False\n",
+                              "-> applicationWillTerminate()\n"}))
+        << run.output;
+    for (const char* line : {"OnLevelWasLoaded 1\n", "OnApplicationPause True", "OnApplicationPause False"})
+        EXPECT_EQ(1, Occurrences(run.output, line)) << line;
+    // Three lines of the script, each with its one report.
+    EXPECT_EQ(3, Occurrences(run.output, "(Filename: ./Runtime/Export/Debug/Debug.bindings.h "));
+    EXPECT_EQ(std::vector<std::string>(), UnexpectedReports(run.output));
+    EXPECT_EQ(std::vector<std::string>(), UnexpectedReports(errorOutput));
+
+    // The bundle's identifier names the preferences file.
+    const std::string identifier = Bundle::Main().GetIdentifier();
+    ASSERT_FALSE(identifier.empty());
+    PlistValue stored;
+    ASSERT_TRUE(PlistReadFile((home.path.string() + "/Library/Preferences/" + identifier + ".plist").c_str(), stored));
+    const PlistValue* pauses = stored.Find("BookKeeper.Pauses");
+    ASSERT_NE(nullptr, pauses);
+    EXPECT_EQ(1, pauses->GetIntValue());
+}
+
+// The default run of ./run.sh on the app's built content: the start-up scene opens its next scene
+// two seconds in (the single-mode load unloads the start-up scene's files), one trip to the
+// background and back, the quit; nothing is reported but the engine's own start-up lines.
+TEST(PlayerProgram, TheDefaultRunOpensTheAppsNextScenePausesOnceAndQuitsWithoutErrors)
+{
+    const PlayerTestFolder home;
+    // As run.sh runs it without arguments, but drawing only the frames something takes (none here):
+    // the checks read the log, and drawing each of its 3,240 tablet-sized frames on the software
+    // rasteriser would cost minutes.
+    const auto [run, errorOutput] = RunHostScript("--host-draw-taken-only", VZ_DEFAULT_RUN_SCRIPT, home);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ("",
+              MissingInOrder(run.output,
+                             {"-> applicationDidBecomeActive()\n",
+                              " Unused Serialized files (Serialized files now loaded: 0)\n",
+                              "-> applicationWillResignActive()\n",
+                              "-> applicationDidEnterBackground()\n",
+                              "-> applicationWillEnterForeground()\n",
+                              "-> applicationWillTerminate()\n"}))
+        << run.output;
+    EXPECT_EQ(std::vector<std::string>(), UnexpectedReports(run.output));
+    EXPECT_EQ(std::vector<std::string>(), UnexpectedReports(errorOutput));
+}
+
+// The default run with its sound written to a WAV file: 48000 Hz, 32-bit float, stereo, as long
+// as the run's virtual time (up to its script's quit) to two blocks, silent (the default run plays
+// nothing), the same bytes on a second run; no audio message is printed.
+TEST(PlayerProgram, TheDefaultRunsSoundIsASilentWaveAsLongAsItsVirtualTimeAndTheSameTwice)
+{
+    const PlayerTestFolder home;
+    std::string files[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string wave = (home.path / ("run" + std::to_string(i) + ".wav")).string();
+        // Its sound follows the virtual clock, not the frames drawn: only the frames something takes are drawn.
+        const auto [run, errorOutput] = RunHostScript("--host-draw-taken-only --host-audio='" + wave + "'", VZ_DEFAULT_RUN_SCRIPT, home);
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("FMOD")) << run.output;
+        EXPECT_EQ(std::string::npos, errorOutput.find("FMOD")) << errorOutput;
+        std::ifstream in(wave, std::ios::binary);
+        files[i].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string& bytes = files[0];
+    ASSERT_GT(bytes.size(), 44u);
+    auto number = [&](size_t at, size_t width) {
+        uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, width);
+        return value;
+    };
+    EXPECT_EQ("RIFF", bytes.substr(0, 4));
+    EXPECT_EQ(3u, number(20, 2)); // float samples
+    EXPECT_EQ(2u, number(22, 2)); // stereo
+    EXPECT_EQ(48000u, number(24, 4));
+    EXPECT_EQ(32u, number(34, 2));
+    const size_t frames = (bytes.size() - 44) / 8;
+    EXPECT_EQ(bytes.size() - 44, number(40, 4));
+    std::ifstream script(VZ_DEFAULT_RUN_SCRIPT);
+    double quitTime = -1.0;
+    for (std::string line; std::getline(script, line);)
+        if (line.rfind("t=", 0) == 0 && line.find(" quit") != std::string::npos)
+            quitTime = std::atof(line.c_str() + 2);
+    ASSERT_GT(quitTime, 0.0);
+    EXPECT_NEAR(quitTime * 48000.0, double(frames), 2048.0);
+    std::vector<float> samples((bytes.size() - 44) / 4);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
+    EXPECT_EQ(samples.end(), std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; }));
+    EXPECT_TRUE(files[0] == files[1]);
+}
+
+// The default run with the report of the class-table rows still to come: the player-connection,
+// memory-profiler, reflection-probe, preloading and notification rows are found, so none of them
+// is listed, while rows of later subsystems still are.
+TEST(PlayerProgram, TheReportOfRowsStillToComeListsNoneOfTheCoreEntriesNowProvided)
+{
+    const PlayerTestFolder home;
+    // The report reads the class table, not the frames: only the frames something takes are drawn.
+    const auto [run, errorOutput] = RunHostScript("--host-draw-taken-only -report-unprovided-scripting-classes 1", VZ_DEFAULT_RUN_SCRIPT, home);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    std::vector<std::string> listed;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("is not provided yet") != std::string::npos)
+            listed.push_back(line);
+    EXPECT_NE(listed.end(),
+              std::find(listed.begin(),
+                        listed.end(),
+                        "Method OnNotify of [VuzadEngine.CoreModule.dll]VuzadEngine.Playables.INotificationReceiver is not provided "
+                        "yet; its slot stays empty"))
+        << run.output;
+    for (const char* provided : {"PlayerConnection",
+                                 "MemoryProfiler",
+                                 "LocalNotification",
+                                 "RemoteNotification",
+                                 "ReflectionProbe",
+                                 "PreloadData",
+                                 "PlayableAsset",
+                                 "PlayableBehaviour"})
+        for (const std::string& line : listed)
+            EXPECT_EQ(std::string::npos, line.find(provided)) << line;
+}
+
+TEST(PlayerProgram, TheDebuggerVariableHoldsTheStartInTheDialogUntilOkIsPressed)
+{
+    const PlayerTestFolder folder;
+    const std::string press = folder.Write("press.txt", "t=0.5 alert-press Ok\n");
+    const std::string none = folder.Write("none.txt", "");
+    ASSERT_FALSE(press.empty());
+    ASSERT_FALSE(none.empty());
+    // The timeout kills the process: a termination signal would let the application terminate.
+    const auto run = [](const std::string& script, const char* seconds) {
+        return RunDemoProcess("--host-clock=virtual --host-frames=2 --host-script=" + script,
+                              std::string("VUZAD_GIVE_CHANCE_TO_ATTACH_DEBUGGER=1 timeout -s KILL ") + seconds);
+    };
+    // Pressed, the run ends by itself; the long timeout only guards against a hang.
+    const TestProcessRun pressed = run(press, "120");
+    EXPECT_EQ(0, pressed.exitCode) << pressed.output;
+    EXPECT_NE(std::string::npos, pressed.output.find("-> applicationWillTerminate()")) << pressed.output;
+    // Nobody presses: the start never goes on (the timeout kills it: 128 + 9).
+    const TestProcessRun waiting = run(none, "5");
+    EXPECT_EQ(137, waiting.exitCode) << waiting.output;
+    EXPECT_EQ(std::string::npos, waiting.output.find("-> applicationWillTerminate()")) << waiting.output;
+}
+
+// In a child process of its own (the death test runs this program again): the engine started on
+// the built data, a script's quit with code 3, one engine frame.
+[[noreturn]] void QuitFromAScriptAfterOneFrame()
+{
+    GlobalCallbacks::playerQuitting.Register(+[] { std::fputs("engine shutting down\n", stderr); });
+    if (!EngineStartNoGraphics(GetBundlePath()) || !EngineStartGraphics(false))
+        std::_Exit(5);
+    PlayerLoadFirstScene(false);
+    GetInputManager().RequestQuit(3);
+    EngineFrame(true);
+    std::_Exit(6);
+}
+
+int s_Shutdowns = 0;
+
+// In a child process of its own: as above with the controller's quit handler, then the
+// application's termination.
+[[noreturn]] void QuitIntoTheHandlerThenTerminate()
+{
+    GlobalCallbacks::playerQuitting.Register(+[] { ++s_Shutdowns; });
+    if (!EngineStartNoGraphics(GetBundlePath()) || !EngineStartGraphics(false))
+        std::_Exit(100);
+    PlayerLoadFirstScene(false);
+    VuzadAppController controller;
+    int shutdownsAtQuit = -1;
+    controller.SetQuitHandler([&] { shutdownsAtQuit = s_Shutdowns; });
+    GetInputManager().RequestQuit(3);
+    EngineFrame(true);
+    int failures = shutdownsAtQuit == 1 ? 0 : 1;
+    failures |= ShellDidResignActive() ? 0 : 2;
+    // The termination after a quit finds the engine already shut down.
+    controller.WillTerminate(UIApplication::Shared());
+    failures |= s_Shutdowns == 1 ? 0 : 4;
+    std::_Exit(failures);
+}
+
+TEST(PlayerProgramDeathTest, AScriptsQuitRunsTheQuitHandlerAfterTheShutdownAndATerminationShutsDownNoMore)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(QuitIntoTheHandlerThenTerminate(), testing::ExitedWithCode(0), "");
+}
+
+TEST(PlayerProgramDeathTest, AScriptsQuitShutsTheEngineDownAndExitsWithZeroWhateverItsCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(QuitFromAScriptAfterOneFrame(), testing::ExitedWithCode(0), "engine shutting down");
+}
+}
