@@ -863,13 +863,6 @@ void Normalize3(const float in[3][4], int32_t e, const float fallback[3], float 
     const float inv = 1.0f / std::sqrt(sq);
     out[0] = x * inv, out[1] = y * inv, out[2] = z * inv;
 }
-
-template<typename T>
-uint8_t* Put(uint8_t* cursor, const T& value)
-{
-    std::memcpy(cursor, &value, sizeof(T));
-    return cursor + sizeof(T);
-}
 } // namespace
 
 uint8_t* EmitQuadVertices(const ParticleSortPair* sortPairs, size_t first, bool fixedLayout, const StreamPointerTable& table, uint8_t* recordBase,

@@ -242,13 +242,6 @@ void ReferenceMeshParticleTransform(MeshFrame frameKind, const MeshTransformInpu
 
 namespace
 {
-template<typename T>
-uint8_t* Put(uint8_t* cursor, const T& value)
-{
-    std::memcpy(cursor, &value, sizeof(T));
-    return cursor + sizeof(T);
-}
-
 // The inverse transpose of the transform's axes (zero for a transform without size).
 void NormalMatrix(const MeshParticleTransform& t, float n[3][3])
 {
