@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 #include "Modules/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemGeometryJobScheduling.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"

@@ -432,50 +432,6 @@ __m128 LimitFactor4(const ParticleGeometryParams& params, const Vec4x3& p, __m12
     return _mm_and_ps(_mm_cmplt_ps(age, _mm_set1_ps(100.0f)), _mm_div_ps(hi, m));
 }
 
-// The 16 fixed 36-byte vertices of one batch (position, normal, colour, u, v) at cursor, particle
-// by particle and corner by corner; returns the cursor behind them. The normals bend between the
-// quad's plane normal and its two axes as EmitQuadVertices bends them.
-uint8_t* StoreFixedVertices(const QuadGroup& group, float normalBend, const uint32_t colours[4], const QuadUVs& uv, bool reordered, uint8_t* cursor)
-{
-    const Vec4x3 a = NormalizeOr4(Load4x3(group.axisA), V3{1, 0, 0});
-    const Vec4x3 b = NormalizeOr4(Load4x3(group.axisB), V3{0, 1, 0});
-    const __m128 k = _mm_set1_ps(normalBend);
-    const Vec4x3 cr = Mul4(Cross4(a, b), _mm_set1_ps(1.0f - normalBend));
-    const Vec4x3 ka = Mul4(a, k), kb = Mul4(b, k);
-    const Vec4x3 normals[4] = {Add4(ka, cr), Add4(kb, cr), Sub4(cr, ka), Sub4(cr, kb)};
-    __m128 colour;
-    std::memcpy(&colour, colours, sizeof(colour));
-    for (int32_t corner = 0; corner < 4; ++corner)
-    {
-        __m128 u, v;
-        if (!reordered)
-            u = _mm_loadu_ps(uv.u[corner]), v = _mm_loadu_ps(uv.v[corner]);
-        else
-        {
-            const int32_t* from = group.cornerOrder[corner];
-            u = _mm_setr_ps(uv.u[from[0]][0], uv.u[from[1]][1], uv.u[from[2]][2], uv.u[from[3]][3]);
-            v = _mm_setr_ps(uv.v[from[0]][0], uv.v[from[1]][1], uv.v[from[2]][2], uv.v[from[3]][3]);
-        }
-        __m128 r0 = _mm_loadu_ps(group.corners[corner][0]), r1 = _mm_loadu_ps(group.corners[corner][1]);
-        __m128 r2 = _mm_loadu_ps(group.corners[corner][2]), r3 = normals[corner].x;
-        __m128 s0 = normals[corner].y, s1 = normals[corner].z, s2 = colour, s3 = u;
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-        const __m128 front[4] = {r0, r1, r2, r3};
-        const __m128 back[4] = {s0, s1, s2, s3};
-        alignas(16) float vs[4];
-        _mm_store_ps(vs, v);
-        for (int32_t e = 0; e < 4; ++e)
-        {
-            uint8_t* vertex = cursor + size_t(4 * e + corner) * 36;
-            _mm_storeu_ps(reinterpret_cast<float*>(vertex), front[e]);
-            _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), back[e]);
-            std::memcpy(vertex + 32, &vs[e], 4);
-        }
-    }
-    return cursor + 16 * 36;
-}
-
 // The gathered values of the four particles at slots first .. first + 3: positions, velocities,
 // sizes (as stored, and scaled by the sprite's size scale in sprite mode of the full writers, with
 // the sprite's pivot offsets), centres, half-extent factors and z angles plus the camera roll. The
@@ -760,6 +716,299 @@ void FlatBatch(const QuadWriterArgs& args, const WriterSetup& s, const KindTrait
 }
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Per batch, after its corners: the random mirroring, the texture-sheet coordinates and the
+// batch's vertices (with custom streams from the particles' records, else the fixed 36 bytes).
+
+namespace
+{
+constexpr uint32_t kFlipXOffset = 693089735u;
+constexpr uint32_t kFlipYOffset = 13945730u;
+} // namespace
+
+void SetDefaultQuadUVs(QuadUVs& uvs)
+{
+    static const float kU[4] = {0, 1, 1, 0};
+    static const float kV[4] = {1, 1, 0, 0};
+    for (int32_t corner = 0; corner < 4; ++corner)
+        for (int32_t e = 0; e < 4; ++e)
+        {
+            uvs.u[corner][e] = kU[corner];
+            uvs.v[corner][e] = kV[corner];
+        }
+}
+
+void ApplyRandomFlip(float flipX, float flipY, const uint32_t seeds[4], int32_t cornerOrder[4][4], float corner0[3][4], float corner1[3][4],
+                     float tangentSign[4])
+{
+    uint32_t sx[4], sy[4];
+    for (int32_t e = 0; e < 4; ++e)
+    {
+        sx[e] = seeds[e] + kFlipXOffset;
+        sy[e] = seeds[e] + kFlipYOffset;
+    }
+    float rx[4], ry[4];
+    ParticleRandom4(sx, rx);
+    ParticleRandom4(sy, ry);
+    for (int32_t e = 0; e < 4; ++e)
+    {
+        int32_t order[4] = {0, 1, 2, 3};
+        const bool fx = flipX > rx[e];
+        const bool fy = flipY > ry[e];
+        if (fx)
+        {
+            std::swap(order[0], order[1]);
+            std::swap(order[2], order[3]);
+            for (int32_t c = 0; c < 3; ++c)
+                std::swap(corner0[c][e], corner1[c][e]);
+        }
+        if (fy)
+        {
+            std::swap(order[0], order[3]);
+            std::swap(order[1], order[2]);
+        }
+        for (int32_t corner = 0; corner < 4; ++corner)
+            cornerOrder[corner][e] = order[corner];
+        tangentSign[e] = fx != fy ? 1.0f : -1.0f;
+    }
+}
+
+namespace
+{
+// The four corners of frame f: sprite record (clamped to the list) or grid tile.
+void FrameCorners(int32_t f, float frameNumber, uint32_t tilesX, uint32_t tilesY, bool spriteMode, const SpriteUVInfo* sprites, int32_t spriteCount,
+                  float u[4], float v[4])
+{
+    float uMin, uMax, vMin, vMax;
+    if (spriteMode)
+    {
+        if (sprites == nullptr || spriteCount <= 0)
+        {
+            uMin = vMin = 0.0f;
+            uMax = vMax = 1.0f;
+        }
+        else
+        {
+            const SpriteUVInfo& s = sprites[std::clamp(f, 0, spriteCount - 1)];
+            uMin = s.uvMin.x;
+            vMin = s.uvMin.y;
+            uMax = s.uvMax.x;
+            vMax = s.uvMax.y;
+        }
+        u[0] = uMin, v[0] = vMax;
+        u[1] = uMax, v[1] = vMax;
+        u[2] = uMax, v[2] = vMin;
+        u[3] = uMin, v[3] = vMin;
+        return;
+    }
+    const float tx = float(tilesX), ty = float(tilesY);
+    const float row = std::floor(frameNumber / tx);
+    const float column = float(f) - tx * row;
+    const float left = column / tx;
+    const float right = left + 1.0f / tx;
+    const float bottom = 1.0f - 1.0f / ty - row / ty;
+    const float top = bottom + 1.0f / ty;
+    u[0] = left, v[0] = top;
+    u[1] = right, v[1] = top;
+    u[2] = right, v[2] = bottom;
+    u[3] = left, v[3] = bottom;
+}
+} // namespace
+
+void ComputeTextureSheetUVs(const ParticleGeometryParams& params, const float frameNumbers[4], uint32_t channelMask, bool spriteMode,
+                            const SpriteUVInfo* sprites, int32_t spriteCount, bool noCustomStreams, QuadUVs& uv, QuadUVs& uv2)
+{
+    const uint32_t tilesX = std::max(params.geometryFlags & kGeometryTilesXMask, 1u);
+    const uint32_t tilesY = std::max((params.geometryFlags >> kGeometryTilesYShift) & kGeometryTilesYMask, 1u);
+    for (int32_t e = 0; e < 4; ++e)
+    {
+        const float number = frameNumbers[e];
+        const int32_t f = int32_t(std::floor(number));
+        float u[4], v[4];
+        if ((channelMask & 1u) != 0)
+        {
+            FrameCorners(f, number, tilesX, tilesY, spriteMode, sprites, spriteCount, u, v);
+            for (int32_t corner = 0; corner < 4; ++corner)
+            {
+                uv.u[corner][e] = u[corner];
+                uv.v[corner][e] = v[corner];
+            }
+        }
+        if ((channelMask & 2u) != 0 && !noCustomStreams)
+        {
+            int32_t next = f + 1;
+            if (spriteMode && float(next) >= params.frameCount)
+                next = 0;
+            FrameCorners(next, spriteMode ? float(next) : number + 1.0f, tilesX, tilesY, spriteMode, sprites, spriteCount, u, v);
+            for (int32_t corner = 0; corner < 4; ++corner)
+            {
+                uv2.u[corner][e] = u[corner];
+                uv2.v[corner][e] = v[corner];
+            }
+        }
+    }
+}
+
+namespace
+{
+void Normalize3(const float in[3][4], int32_t e, const float fallback[3], float out[3])
+{
+    const float x = in[0][e], y = in[1][e], z = in[2][e];
+    const float sq = x * x + y * y + z * z;
+    if (sq <= 1e-30f)
+    {
+        out[0] = fallback[0], out[1] = fallback[1], out[2] = fallback[2];
+        return;
+    }
+    const float inv = 1.0f / std::sqrt(sq);
+    out[0] = x * inv, out[1] = y * inv, out[2] = z * inv;
+}
+} // namespace
+
+uint8_t* EmitQuadVertices(const ParticleSortPair* sortPairs, size_t first, bool fixedLayout, const StreamPointerTable& table, uint8_t* recordBase,
+                          uint32_t recordStride, const float simulationToWorld[16], const QuadGroup& group, float normalBend, uint8_t* cursor,
+                          const ColorRGBA32* colors, const QuadUVs& uv, const QuadUVs& uv2)
+{
+    static const float kFallbackA[3] = {1, 0, 0};
+    static const float kFallbackB[3] = {0, 1, 0};
+    const float k = normalBend;
+    const bool velocityListed = table.slots[kStreamVelocity] != nullptr || table.slots[kStreamSpeed] != nullptr;
+    for (int32_t e = 0; e < 4; ++e)
+    {
+        const size_t particle = sortPairs != nullptr ? sortPairs[first + size_t(e)].index : first + size_t(e);
+        float a[3], b[3];
+        Normalize3(group.axisA, e, kFallbackA, a);
+        Normalize3(group.axisB, e, kFallbackB, b);
+        const float cr[3] = {(1 - k) * (a[1] * b[2] - a[2] * b[1]), (1 - k) * (a[2] * b[0] - a[0] * b[2]), (1 - k) * (a[0] * b[1] - a[1] * b[0])};
+        float normals[4][3];
+        for (int32_t c = 0; c < 3; ++c)
+        {
+            normals[0][c] = k * a[c] + cr[c];
+            normals[1][c] = k * b[c] + cr[c];
+            normals[2][c] = cr[c] - k * a[c];
+            normals[3][c] = cr[c] - k * b[c];
+        }
+        const ColorRGBA32 colour = colors[particle];
+        if (fixedLayout)
+        {
+            for (int32_t corner = 0; corner < 4; ++corner)
+            {
+                const int32_t source = group.cornerOrder[corner][e];
+                for (int32_t c = 0; c < 3; ++c)
+                    cursor = Put(cursor, group.corners[corner][c][e]);
+                for (int32_t c = 0; c < 3; ++c)
+                    cursor = Put(cursor, normals[corner][c]);
+                cursor = Put(cursor, colour);
+                cursor = Put(cursor, uv.u[source][e]);
+                cursor = Put(cursor, uv.v[source][e]);
+            }
+            continue;
+        }
+        uint8_t* record = recordBase + particle * recordStride;
+        const auto field = [&](uint8_t id) { return record + (table.slots[id] - recordBase); };
+        if (table.slots[kStreamCenter] != nullptr)
+            for (int32_t c = 0; c < 3; ++c)
+                Put(field(kStreamCenter) + 4 * c, group.centre[c][e]);
+        if (velocityListed)
+        {
+            const float* m = simulationToWorld;
+            const float vx = group.velocity[0][e], vy = group.velocity[1][e], vz = group.velocity[2][e];
+            const float world[3] = {m[0] * vx + m[4] * vy + m[8] * vz, m[1] * vx + m[5] * vy + m[9] * vz, m[2] * vx + m[6] * vy + m[10] * vz};
+            if (table.slots[kStreamVelocity] != nullptr)
+                for (int32_t c = 0; c < 3; ++c)
+                    Put(field(kStreamVelocity) + 4 * c, world[c]);
+            if (table.slots[kStreamSpeed] != nullptr)
+            {
+                const float sq = world[0] * world[0] + world[1] * world[1] + world[2] * world[2];
+                Put(field(kStreamSpeed), sq > 0.0f ? std::sqrt(sq) : 0.0f);
+            }
+        }
+        for (int32_t corner = 0; corner < 4; ++corner)
+        {
+            const int32_t source = group.cornerOrder[corner][e];
+            for (int32_t c = 0; c < 3; ++c)
+                cursor = Put(cursor, group.corners[corner][c][e]);
+            if (table.slots[kStreamNormal] != nullptr)
+                for (int32_t c = 0; c < 3; ++c)
+                    cursor = Put(cursor, normals[corner][c]);
+            if (table.slots[kStreamTangent] != nullptr)
+            {
+                for (int32_t c = 0; c < 3; ++c)
+                    cursor = Put(cursor, group.tangent[c][e]);
+                cursor = Put(cursor, group.tangentW[e]);
+            }
+            if (table.slots[kStreamColor] != nullptr)
+                cursor = Put(cursor, colour);
+            if (recordStride == 0)
+                continue;
+            if (table.slots[kStreamUV] != nullptr)
+            {
+                Put(field(kStreamUV), uv.u[source][e]);
+                Put(field(kStreamUV) + 4, uv.v[source][e]);
+            }
+            if (table.slots[kStreamUV2] != nullptr)
+            {
+                Put(field(kStreamUV2), uv2.u[source][e]);
+                Put(field(kStreamUV2) + 4, uv2.v[source][e]);
+            }
+            if (table.slots[kStreamVertexID] != nullptr)
+                Put(field(kStreamVertexID), float(corner));
+            std::memcpy(cursor, record, recordStride / 4 * 4);
+            cursor += recordStride / 4 * 4;
+        }
+    }
+    return cursor;
+}
+
+namespace
+{
+// The 16 fixed 36-byte vertices of one batch (position, normal, colour, u, v) at cursor, particle
+// by particle and corner by corner; returns the cursor behind them. The normals bend between the
+// quad's plane normal and its two axes as EmitQuadVertices bends them.
+uint8_t* StoreFixedVertices(const QuadGroup& group, float normalBend, const uint32_t colours[4], const QuadUVs& uv, bool reordered, uint8_t* cursor)
+{
+    const Vec4x3 a = NormalizeOr4(Load4x3(group.axisA), V3{1, 0, 0});
+    const Vec4x3 b = NormalizeOr4(Load4x3(group.axisB), V3{0, 1, 0});
+    const __m128 k = _mm_set1_ps(normalBend);
+    const Vec4x3 cr = Mul4(Cross4(a, b), _mm_set1_ps(1.0f - normalBend));
+    const Vec4x3 ka = Mul4(a, k), kb = Mul4(b, k);
+    const Vec4x3 normals[4] = {Add4(ka, cr), Add4(kb, cr), Sub4(cr, ka), Sub4(cr, kb)};
+    __m128 colour;
+    std::memcpy(&colour, colours, sizeof(colour));
+    for (int32_t corner = 0; corner < 4; ++corner)
+    {
+        __m128 u, v;
+        if (!reordered)
+            u = _mm_loadu_ps(uv.u[corner]), v = _mm_loadu_ps(uv.v[corner]);
+        else
+        {
+            const int32_t* from = group.cornerOrder[corner];
+            u = _mm_setr_ps(uv.u[from[0]][0], uv.u[from[1]][1], uv.u[from[2]][2], uv.u[from[3]][3]);
+            v = _mm_setr_ps(uv.v[from[0]][0], uv.v[from[1]][1], uv.v[from[2]][2], uv.v[from[3]][3]);
+        }
+        __m128 r0 = _mm_loadu_ps(group.corners[corner][0]), r1 = _mm_loadu_ps(group.corners[corner][1]);
+        __m128 r2 = _mm_loadu_ps(group.corners[corner][2]), r3 = normals[corner].x;
+        __m128 s0 = normals[corner].y, s1 = normals[corner].z, s2 = colour, s3 = u;
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+        const __m128 front[4] = {r0, r1, r2, r3};
+        const __m128 back[4] = {s0, s1, s2, s3};
+        alignas(16) float vs[4];
+        _mm_store_ps(vs, v);
+        for (int32_t e = 0; e < 4; ++e)
+        {
+            uint8_t* vertex = cursor + size_t(4 * e + corner) * 36;
+            _mm_storeu_ps(reinterpret_cast<float*>(vertex), front[e]);
+            _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), back[e]);
+            std::memcpy(vertex + 32, &vs[e], 4);
+        }
+    }
+    return cursor + 16 * 36;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
 void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args)
 {
     const KindTraits traits = TraitsOf(kind);
@@ -858,4 +1107,11 @@ void WriteQuads(QuadWriterKind kind, const QuadWriterArgs& args)
     }
     if (heapRecords != nullptr)
         VZ_FREE(kMemTempAlloc, heapRecords);
+}
+
+void WriteBillboardQuadsSimple(uint8_t* vertices, const ParticleGeometryParams& params, const ParticleRendererSettings& settings,
+                               const ParticleSystemParticles& particles, const ParticleScratch& scratch, const SpriteUVInfo* sprites,
+                               int32_t spriteCount, bool spriteMode)
+{
+    WriteQuads(kQuadBillboardSimple, QuadWriterArgs{vertices, params, settings, particles, scratch, sprites, spriteCount, spriteMode});
 }

@@ -1,9 +1,14 @@
 #pragma once
-// The per-camera parameters every particle geometry job carries: matrices, camera vectors, size
-// limits, texture-sheet counts and the feature flags the particle writers read. The main thread
-// fills them for each scheduled system (FillJobParams); the job finishes them before writing
-// (PrepareJobForWriting: view-space vectors, sorting, quad axes).
+// One particle system's geometry job, its steps in the order they run. The main thread fills the
+// per-camera parameters every job carries (matrices, camera vectors, size limits, texture-sheet
+// counts and the feature flags the particle writers read: FillJobParams). The job, on a worker,
+// takes its scratch, finishes the parameters (view-space vectors, sorting, quad axes:
+// PrepareJobForWriting), fills the colours and the texture-sheet frames, chooses its writer,
+// hands the vertices to the quad or mesh writer and drops its references.
+#include <cstddef>
 #include <cstdint>
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -11,8 +16,10 @@
 class ParticleSystem;
 class ParticleSystemParticles;
 class ParticleSystemRenderer;
+struct ParticleGeometryJob;
 struct ParticleRendererSettings;
 struct ParticleSortPair;
+struct ParticleSystemModules;
 
 // The render modes and alignments of particle renderers.
 enum ParticleRenderMode : uint16_t
@@ -119,8 +126,90 @@ inline float TextureSheetFrameCount(bool spriteMode, int32_t tilesX, int32_t til
 void FillJobParams(const ParticleSystemRenderer& renderer, const ParticleSystem& system, const ParticleCullContext& context,
                    ParticleGeometryParams& params, ParticleRendererSettings& settings, bool forShadowCasters);
 
-// The job's half, before writing: the camera velocity in view space, the sort pairs when the sort
-// mode is not 0 (sortPairs: room for the particle count rounded up to 4), the quad axes and the
-// normal bend.
+// The job's first step: its per-particle arrays, one allocation of temporary job memory for the
+// particle count rounded up to 4: colours, then frames (texture-sheet frames used), then sort
+// pairs (sorting).
+struct ParticleScratch
+{
+    ColorRGBA32* colors = nullptr;
+    float* frames = nullptr;
+    ParticleSortPair* sortPairs = nullptr;
+    size_t rounded = 0;
+    void* block = nullptr;
+
+    void Acquire(size_t count, bool withFrames, bool withSorting);
+    void Release();
+    // Bytes Acquire takes for count particles.
+    static size_t Bytes(size_t count, bool withFrames, bool withSorting);
+};
+
+// The job's half of the parameters, before writing: the camera velocity in view space, the sort
+// pairs when the sort mode is not 0 (sortPairs: room for the particle count rounded up to 4), the
+// quad axes and the normal bend.
 void PrepareJobForWriting(const ParticleSystemParticles& particles, ParticleGeometryParams& params, const ParticleRendererSettings& settings,
                           ParticleSortPair* sortPairs);
+
+// Texture-sheet frames are used: the module is on with more than one tile or in sprite mode.
+bool UsesTextureSheetFrames(const ParticleSystemModules& modules);
+
+// The writers of quad and mesh geometry, as the job's settings and particles select them.
+enum ParticleWriter : int32_t
+{
+    kParticleWriterNone = 0,
+    kWriteVelocityBillboardQuads3D,
+    kWriteVelocityBillboardQuads3DSimple,
+    kWriteFacingBillboardQuads3D,
+    kWriteFacingBillboardQuads3DSimple,
+    kWriteBillboardQuads3D,
+    kWriteBillboardQuads3DSimple,
+    kWriteVelocityBillboardQuads,
+    kWriteVelocityBillboardQuadsSimple,
+    kWriteFacingBillboardQuads,
+    kWriteFacingBillboardQuadsSimple,
+    kWriteBillboardQuads,
+    kWriteBillboardQuadsSimple,
+    kWriteStretchedQuads,
+    kWriteStretchedQuadsSimple,
+    kWriteHorizontalQuads,
+    kWriteHorizontalQuadsSimple,
+    kWriteVerticalQuads,
+    kWriteVerticalQuadsSimple,
+    kWriteMeshParticlesWorld,
+    kWriteMeshParticlesLocal,
+    kWriteMeshParticlesFacing,
+    kWriteMeshParticlesVelocity,
+    kWriteMeshParticlesView,
+    kWriteMultiMeshParticlesWorld,
+    kWriteMultiMeshParticlesLocal,
+    kWriteMultiMeshParticlesFacing,
+    kWriteMultiMeshParticlesVelocity,
+    kWriteMultiMeshParticlesView,
+};
+
+// Pivot squared length above 1e-5, per-axis sizes or sprite frames need the general quad writers.
+bool NeedsGeneralQuads(const Vector3f& pivot, bool uses3DSize, bool spriteSheet);
+ParticleWriter SelectParticleWriter(const ParticleRendererSettings& settings, int32_t meshCount, bool uses3DRotation, bool needsGeneralQuads,
+                                    uint32_t geometryFlags);
+// The quad writer of a writer choice; kQuadWriterKindCount for mesh writers and none.
+enum QuadWriterKind : int32_t;
+QuadWriterKind QuadWriterKindOf(ParticleWriter writer);
+
+// The worker-side body of a job record (ParticleSystemGeometryJobScheduling.h): scratch,
+// preparation (sorting, colours, frames, axes), one writer. indices is null for quad systems.
+void RunParticleGeometryJob(ParticleGeometryJob& job, uint8_t* vertices, uint8_t* indices);
+
+// Drops one reference on a particle buffer; the last holder frees the buffer and the module set
+// with label. Both pointers are null afterwards.
+void DropParticleReference(ParticleSystemParticles*& particles, ParticleSystemModules*& modules, MemLabelId label);
+// Drops the record's particle and mesh references and its sprite copy; when this was the last
+// particle reference (the system was destroyed meanwhile) the buffer and the module set are freed.
+void ReleaseJobRecord(ParticleGeometryJob& job);
+
+// The shared quad index list: quads k < count as 4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3.
+void WriteSharedQuadIndices(uint16_t* indices, uint32_t quads);
+// One element of a job group as the device maps it: the shared quad index list (indices without
+// vertices, indexCount of them) or the record's geometry; then the record is released.
+void RunGeometryJobElement(ParticleGeometryJob& job, uint8_t* vertices, uint8_t* indices, uint32_t indexCount);
+// The upload job of a GPU-instanced system (a ParticleInstancingJob): writes the instance records,
+// releases the record and frees itself.
+void RunInstancingJob(void* data);

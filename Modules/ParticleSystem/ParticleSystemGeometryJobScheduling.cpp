@@ -7,210 +7,18 @@
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
-#include "Modules/ParticleSystem/ParticleSystemMeshWriters.h"
-#include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
-#include "Modules/ParticleSystem/ParticleSystemSorting.h"
 #include "Modules/ParticleSystem/ParticleSystemTrailWriter.h"
-#include "Modules/ParticleSystem/ParticleSystemVertexRecords.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Internal/GeometryJobRenderer.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Shaders/ComputeShader.h"
-#include "Runtime/Threads/Mutex.h"
-
-bool NeedsGeneralQuads(const Vector3f& pivot, bool uses3DSize, bool spriteSheet)
-{
-    return pivot.x * pivot.x + pivot.y * pivot.y + pivot.z * pivot.z > 1e-5f || uses3DSize || spriteSheet;
-}
-
-ParticleWriter SelectParticleWriter(const ParticleRendererSettings& settings, int32_t meshCount, bool uses3DRotation, bool general,
-                                    uint32_t geometryFlags)
-{
-    const bool shadows = (geometryFlags & kGeometryForShadowCasters) != 0;
-    const int32_t alignment = settings.renderAlignment;
-    const auto pick = [general](ParticleWriter full, ParticleWriter simple) { return general ? full : simple; };
-    if (meshCount >= 1)
-    {
-        const bool multi = meshCount > 1;
-        switch (alignment)
-        {
-            case kParticleAlignWorld: return multi ? kWriteMultiMeshParticlesWorld : kWriteMeshParticlesWorld;
-            case kParticleAlignLocal: return multi ? kWriteMultiMeshParticlesLocal : kWriteMeshParticlesLocal;
-            case kParticleAlignVelocity: return multi ? kWriteMultiMeshParticlesVelocity : kWriteMeshParticlesVelocity;
-            case kParticleAlignFacing:
-                if (!shadows)
-                    return multi ? kWriteMultiMeshParticlesFacing : kWriteMeshParticlesFacing;
-                [[fallthrough]];
-            default: return multi ? kWriteMultiMeshParticlesView : kWriteMeshParticlesView;
-        }
-    }
-    switch (settings.renderMode)
-    {
-        case kParticleRenderBillboard:
-            if (alignment == kParticleAlignVelocity)
-                return uses3DRotation ? pick(kWriteVelocityBillboardQuads3D, kWriteVelocityBillboardQuads3DSimple)
-                                      : pick(kWriteVelocityBillboardQuads, kWriteVelocityBillboardQuadsSimple);
-            if (alignment == kParticleAlignFacing && !shadows)
-                return uses3DRotation ? pick(kWriteFacingBillboardQuads3D, kWriteFacingBillboardQuads3DSimple)
-                                      : pick(kWriteFacingBillboardQuads, kWriteFacingBillboardQuadsSimple);
-            return uses3DRotation ? pick(kWriteBillboardQuads3D, kWriteBillboardQuads3DSimple)
-                                  : pick(kWriteBillboardQuads, kWriteBillboardQuadsSimple);
-        case kParticleRenderStretched: return pick(kWriteStretchedQuads, kWriteStretchedQuadsSimple);
-        case kParticleRenderHorizontalBillboard: return pick(kWriteHorizontalQuads, kWriteHorizontalQuadsSimple);
-        case kParticleRenderVerticalBillboard: return pick(kWriteVerticalQuads, kWriteVerticalQuadsSimple);
-        default: return kParticleWriterNone;
-    }
-}
-
-QuadWriterKind QuadWriterKindOf(ParticleWriter writer)
-{
-    switch (writer)
-    {
-        case kWriteBillboardQuads3D: return kQuadBillboard3D;
-        case kWriteBillboardQuads3DSimple: return kQuadBillboard3DSimple;
-        case kWriteFacingBillboardQuads3D: return kQuadFacing3D;
-        case kWriteFacingBillboardQuads3DSimple: return kQuadFacing3DSimple;
-        case kWriteVelocityBillboardQuads3D: return kQuadVelocity3D;
-        case kWriteVelocityBillboardQuads3DSimple: return kQuadVelocity3DSimple;
-        case kWriteBillboardQuads: return kQuadBillboard;
-        case kWriteBillboardQuadsSimple: return kQuadBillboardSimple;
-        case kWriteFacingBillboardQuads: return kQuadFacing;
-        case kWriteFacingBillboardQuadsSimple: return kQuadFacingSimple;
-        case kWriteVelocityBillboardQuads: return kQuadVelocity;
-        case kWriteVelocityBillboardQuadsSimple: return kQuadVelocitySimple;
-        case kWriteStretchedQuads: return kQuadStretched;
-        case kWriteStretchedQuadsSimple: return kQuadStretchedSimple;
-        case kWriteHorizontalQuads: return kQuadHorizontal;
-        case kWriteHorizontalQuadsSimple: return kQuadHorizontalSimple;
-        case kWriteVerticalQuads: return kQuadVertical;
-        case kWriteVerticalQuadsSimple: return kQuadVerticalSimple;
-        default: return kQuadWriterKindCount;
-    }
-}
-
-bool UsesTextureSheetFrames(const ParticleSystemModules& modules)
-{
-    const UVModule& uv = modules.uv;
-    return uv.GetEnabled() && (uv.m_TilesX > 1 || uv.m_TilesY > 1 || uv.m_Mode == UVModule::kSprites);
-}
-
-namespace
-{
-// Colours from the start colours through the colour modules, to linear when asked.
-void FillColors(const ParticleSystemModules& modules, const ParticleSystemParticles& particles, bool linear, ColorRGBA32* colors, size_t rounded)
-{
-    const size_t n = particles.GetCount();
-    if (n == 0)
-        return;
-    std::memcpy(colors, particles.m_StartColor.data(), std::min(rounded, particles.m_StartColor.capacity()) * sizeof(ColorRGBA32));
-    if (modules.color.GetEnabled())
-        modules.color.Update(particles, colors);
-    if (modules.colorBySpeed.GetEnabled())
-        modules.colorBySpeed.Update(particles, colors);
-    if (!linear)
-        return;
-    for (size_t i = 0; i < n; ++i)
-    {
-        ColorRGBA32& c = colors[i];
-        const auto convert = [](uint8_t v) { return uint8_t(std::lround(GammaToLinearSpace(float(v) / 255.0f) * 255.0f)); };
-        c = ColorRGBA32(convert(c.r), convert(c.g), convert(c.b), c.a);
-    }
-}
-
-void DestroyParticleData(ParticleSystemParticles*& particles, ParticleSystemModules*& modules, MemLabelId label)
-{
-    VZ_DELETE(particles, label);
-    VZ_DELETE(modules, label);
-    particles = nullptr;
-    modules = nullptr;
-}
-} // namespace
-
-void RunParticleGeometryJob(ParticleGeometryJob& job, uint8_t* vertices, uint8_t* indices)
-{
-    if (job.particles == nullptr || vertices == nullptr)
-        return;
-    const ParticleSystemParticles& particles = *job.particles;
-    const ParticleSystemModules& modules = *job.modules;
-    const bool frames = UsesTextureSheetFrames(modules);
-    ParticleScratch scratch;
-    scratch.Acquire(particles.GetCount(), frames, job.settings.sortMode != 0);
-
-    PrepareJobForWriting(particles, job.params, job.settings, scratch.sortPairs);
-    FillColors(modules, particles, (job.params.geometryFlags & kGeometryLinearColors) != 0, scratch.colors, scratch.rounded);
-    if (scratch.frames != nullptr)
-    {
-        // The sheet's curves keep caches that one thread at a time may fill; jobs of one system
-        // for several cameras run at once.
-        static Mutex s_SheetLock;
-        s_SheetLock.Lock();
-        modules.uv.WriteSheetPositions(particles, scratch.frames, job.meshInfo.meshCount);
-        s_SheetLock.Unlock();
-    }
-
-    const bool spriteMode = modules.uv.GetEnabled() && modules.uv.m_Mode == UVModule::kSprites;
-    const bool general = NeedsGeneralQuads(job.settings.pivot, particles.m_Uses3DSize, spriteMode);
-    const ParticleWriter writer =
-        SelectParticleWriter(job.settings, job.meshInfo.meshCount, particles.m_Uses3DRotation, general, job.params.geometryFlags);
-    const size_t vertexBytes = 4 * RoundUpToMultiple(particles.GetCount(), 4) * job.settings.vertexStride;
-    const QuadWriterKind kind = QuadWriterKindOf(writer);
-    if (kind != kQuadWriterKindCount)
-        WriteQuads(kind, QuadWriterArgs{vertices, job.params, job.settings, particles, scratch, job.sprites, job.spriteCount, spriteMode});
-    else if (job.meshInfo.meshCount >= 1)
-    {
-        const MeshSheetInputs sheet{job.params.frameCount, job.params.geometryFlags, scratch.frames, spriteMode, job.sprites, job.spriteCount};
-        WriteMeshParticles(
-            job.meshInfo, job.params, particles, scratch, job.settings, sheet, vertices, indices, GetGraphicsCaps().has32BitIndexBuffer);
-    }
-    else
-        std::memset(vertices, 0, vertexBytes); // no writer: quads collapse to the origin, never unwritten memory
-    scratch.Release();
-}
-
-void RunInstancingJob(void* data)
-{
-    ParticleInstancingJob* instancing = static_cast<ParticleInstancingJob*>(data);
-    RunParticleGeometryJob(instancing->job, static_cast<uint8_t*>(instancing->destination), nullptr);
-    ReleaseJobRecord(instancing->job);
-    instancing->~ParticleInstancingJob();
-    VZ_FREE(kMemTempJobAlloc, instancing);
-}
-
-void ReleaseJobRecord(ParticleGeometryJob& job)
-{
-    if (job.particles == nullptr)
-        return;
-    job.meshInfo.Release();
-    if (job.sprites != nullptr)
-        VZ_FREE(kMemTempJobAlloc, job.sprites);
-    job.sprites = nullptr;
-    if (job.particles->Release())
-        DestroyParticleData(job.particles, job.modules, job.memLabel);
-    job.particles = nullptr;
-    job.modules = nullptr;
-}
-
-void WriteSharedQuadIndices(uint16_t* indices, uint32_t quads)
-{
-    for (uint32_t k = 0; k < quads; ++k)
-    {
-        const uint16_t b = uint16_t(4 * k);
-        uint16_t* out = indices + 6 * k;
-        out[0] = b, out[1] = uint16_t(b + 1), out[2] = uint16_t(b + 2);
-        out[3] = b, out[4] = uint16_t(b + 2), out[5] = uint16_t(b + 3);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
 
 namespace
 {
@@ -325,14 +133,7 @@ void RunGeometryJobItem(void* data, unsigned index)
 {
     ParticleJobBlock& block = *static_cast<ParticleJobBlock*>(data);
     const DynamicGeometryJobElement& element = block.outputs[index];
-    ParticleGeometryJob& job = block.jobs[index];
-    uint8_t* vertices = static_cast<uint8_t*>(element.vertices);
-    uint8_t* indices = static_cast<uint8_t*>(element.indices);
-    if (indices != nullptr && vertices == nullptr)
-        WriteSharedQuadIndices(reinterpret_cast<uint16_t*>(indices), element.indexCount / 6);
-    else if (vertices != nullptr)
-        RunParticleGeometryJob(job, vertices, indices);
-    ReleaseJobRecord(job);
+    RunGeometryJobElement(block.jobs[index], static_cast<uint8_t*>(element.vertices), static_cast<uint8_t*>(element.indices), element.indexCount);
 }
 
 struct TrailJobBlock
@@ -348,10 +149,7 @@ void RunTrailJobItem(void* data, unsigned index)
     const DynamicGeometryJobElement& element = block.outputs[index];
     ParticleTrailJob& job = block.jobs[index];
     BuildTrailGeometry(job, static_cast<uint8_t*>(element.vertices), element.vertexCount);
-    if (job.particles != nullptr && job.particles->Release())
-        DestroyParticleData(job.particles, job.modules, job.memLabel);
-    job.particles = nullptr;
-    job.modules = nullptr;
+    DropParticleReference(job.particles, job.modules, job.memLabel);
 }
 
 void FreeTrailBatch(void* data)

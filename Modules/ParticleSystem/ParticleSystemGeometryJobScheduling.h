@@ -1,8 +1,8 @@
 #pragma once
-// The geometry jobs of particle renderers: the record of one system's job and the writer it
-// selects, the draw data a renderer keeps per frame, the sizing of one call's job group, and the
-// scheduling after culling (main thread) with the job bodies (workers), GPU-instanced systems'
-// upload jobs among them.
+// The scheduling of particle renderers' geometry jobs on the main thread: the record of one
+// system's job (its steps are in ParticleSystemGeometryJob.h), the draw data a renderer keeps per
+// frame, the sizing of one call's job group, and the scheduling after culling, GPU-instanced
+// systems' upload jobs and the trail jobs among them.
 
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"
@@ -12,50 +12,6 @@
 struct ParticleSystemModules;
 struct SpriteUVInfo;
 class BaseRenderer;
-
-// The writers of quad and mesh geometry, as the job's settings and particles select them.
-enum ParticleWriter : int32_t
-{
-    kParticleWriterNone = 0,
-    kWriteVelocityBillboardQuads3D,
-    kWriteVelocityBillboardQuads3DSimple,
-    kWriteFacingBillboardQuads3D,
-    kWriteFacingBillboardQuads3DSimple,
-    kWriteBillboardQuads3D,
-    kWriteBillboardQuads3DSimple,
-    kWriteVelocityBillboardQuads,
-    kWriteVelocityBillboardQuadsSimple,
-    kWriteFacingBillboardQuads,
-    kWriteFacingBillboardQuadsSimple,
-    kWriteBillboardQuads,
-    kWriteBillboardQuadsSimple,
-    kWriteStretchedQuads,
-    kWriteStretchedQuadsSimple,
-    kWriteHorizontalQuads,
-    kWriteHorizontalQuadsSimple,
-    kWriteVerticalQuads,
-    kWriteVerticalQuadsSimple,
-    kWriteMeshParticlesWorld,
-    kWriteMeshParticlesLocal,
-    kWriteMeshParticlesFacing,
-    kWriteMeshParticlesVelocity,
-    kWriteMeshParticlesView,
-    kWriteMultiMeshParticlesWorld,
-    kWriteMultiMeshParticlesLocal,
-    kWriteMultiMeshParticlesFacing,
-    kWriteMultiMeshParticlesVelocity,
-    kWriteMultiMeshParticlesView,
-};
-
-// Pivot squared length above 1e-5, per-axis sizes or sprite frames need the general quad writers.
-bool NeedsGeneralQuads(const Vector3f& pivot, bool uses3DSize, bool spriteSheet);
-ParticleWriter SelectParticleWriter(const ParticleRendererSettings& settings, int32_t meshCount, bool uses3DRotation, bool needsGeneralQuads,
-                                    uint32_t geometryFlags);
-// The quad writer of a writer choice; kQuadWriterKindCount for mesh writers and none.
-enum QuadWriterKind : int32_t;
-QuadWriterKind QuadWriterKindOf(ParticleWriter writer);
-// Texture-sheet frames are used: the module is on with more than one tile or in sprite mode.
-bool UsesTextureSheetFrames(const ParticleSystemModules& modules);
 
 // One system's geometry job. It holds one reference on the particle buffer (dropped by
 // ReleaseJobRecord; the last holder frees the buffer and the module set with memLabel) and a copy
@@ -81,16 +37,6 @@ struct alignas(16) ParticleInstancingJob
     void* reserved = nullptr;
     ParticleGeometryJob job;
 };
-void RunInstancingJob(void* data);
-
-// The worker-side body: scratch, preparation (sorting, colours, frames, axes), one writer.
-// indices is null for quad systems.
-void RunParticleGeometryJob(ParticleGeometryJob& job, uint8_t* vertices, uint8_t* indices);
-// Drops the record's particle and mesh references and its sprite copy; when this was the last
-// particle reference (the system was destroyed meanwhile) the buffer and the module set are freed.
-void ReleaseJobRecord(ParticleGeometryJob& job);
-// The shared quad index list: quads k < count as 4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3.
-void WriteSharedQuadIndices(uint16_t* indices, uint32_t quads);
 
 // The per-frame draw data of a renderer, copied into its render node.
 struct ParticleDrawData

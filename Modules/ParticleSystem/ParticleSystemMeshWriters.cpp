@@ -242,13 +242,6 @@ void ReferenceMeshParticleTransform(MeshFrame frameKind, const MeshTransformInpu
 
 namespace
 {
-template<typename T>
-uint8_t* Put(uint8_t* cursor, const T& value)
-{
-    std::memcpy(cursor, &value, sizeof(T));
-    return cursor + sizeof(T);
-}
-
 // The inverse transpose of the transform's axes (zero for a transform without size).
 void NormalMatrix(const MeshParticleTransform& t, float n[3][3])
 {
@@ -516,14 +509,12 @@ void ReferenceMeshParticleVertex(const MeshParticleTransform& t, const Vector3f&
 // ---------------------------------------------------------------------------------------------
 // Writers
 
-void WriteMeshParticles(const ParticleMeshInfo& info, const ParticleGeometryParams& params, const ParticleSystemParticles& ps,
-                        const ParticleScratch& scratch, const ParticleRendererSettings& settings, const MeshSheetInputs& sheet, uint8_t* vertices,
-                        uint8_t* indices, bool supports32BitIndices)
+namespace
 {
-    const size_t n = ps.GetCount();
-    if (n == 0 || info.meshCount < 1)
-        return;
-    MeshTransformInputs in;
+// The transform inputs of the renderer's settings and the frame of its alignment, with the camera
+// roll where it applies.
+MeshFrame PrepareTransformInputs(const ParticleGeometryParams& params, const ParticleRendererSettings& settings, MeshTransformInputs& in)
+{
     // Empty bounds (no mesh measured yet) have no size rather than an infinite one.
     const auto extent = [](float lo, float hi) { return hi >= lo ? hi - lo : 0.0f; };
     const Vector3f size(extent(settings.meshBoundsMin.x, settings.meshBoundsMax.x),
@@ -576,6 +567,134 @@ void WriteMeshParticles(const ParticleMeshInfo& info, const ParticleGeometryPara
     }
     if ((alignment == kParticleAlignView || alignment == kParticleAlignFacing) && !settings.allowRoll)
         in.roll = ComputeCameraRollAngle(params.cameraRotation);
+    return frameKind;
+}
+
+// One instance record per particle (in sorted order), grouped by mesh: the axes, the translation,
+// the colour, then the frame (no custom streams) or the particle's record with its velocity,
+// speed and centre fields.
+void WriteInstanceRecords(const ParticleMeshInfo& info, const ParticleGeometryParams& params, const ParticleSystemParticles& ps,
+                          const ParticleScratch& scratch, MeshFrame frameKind, const MeshTransformInputs& in, uint8_t* records, uint32_t m,
+                          const StreamPointerTable& table, uint8_t* vertices)
+{
+    const size_t n = ps.GetCount();
+    const bool multi = info.meshCount > 1;
+    int32_t cursors[4] = {0, 0, 0, 0};
+    for (int32_t k = 1; k < info.meshCount && k < 4; ++k)
+        cursors[k] = cursors[k - 1] + info.meshes[k - 1].instanceCount;
+    const bool colourWritten = m == 0 || table.slots[kStreamColor] != nullptr;
+    for (size_t slot = 0; slot < n; ++slot)
+    {
+        const size_t i = scratch.sortPairs != nullptr ? scratch.sortPairs[slot].index : slot;
+        MeshParticleTransform t;
+        BuildMeshParticleTransform(frameKind, in, params, ps, i, t);
+        const uint32_t k = multi ? std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, i), uint32_t(info.meshCount - 1)) : 0u;
+        uint8_t* out = vertices + size_t(cursors[k]++) * info.instanceStride;
+        for (int32_t c = 0; c < 3; ++c)
+            std::memcpy(out + 12 * c, t.axes[c], 12);
+        std::memcpy(out + 36, t.translation, 12);
+        if (colourWritten)
+            std::memcpy(out + 48, &scratch.colors[i], 4);
+        if (m == 0)
+        {
+            const float frame = scratch.frames != nullptr ? scratch.frames[i] * params.frameCount : 0.0f;
+            std::memcpy(out + 52, &frame, 4);
+            continue;
+        }
+        uint8_t* record = records + i * m;
+        const V3 velocity{ps.m_Velocity[0][i] + ps.m_AnimatedVelocity[0][i],
+                          ps.m_Velocity[1][i] + ps.m_AnimatedVelocity[1][i],
+                          ps.m_Velocity[2][i] + ps.m_AnimatedVelocity[2][i]};
+        const V3 orientation[3] = {Load(t.orientation[0]), Load(t.orientation[1]), Load(t.orientation[2])};
+        const V3 turned = InFrame(orientation, velocity);
+        if (table.slots[kStreamVelocity] != nullptr)
+            std::memcpy(record + (table.slots[kStreamVelocity] - records), &turned, 12);
+        if (table.slots[kStreamSpeed] != nullptr)
+        {
+            const float sq = Dot(turned, turned);
+            const float speed = sq > 0.0f ? std::sqrt(sq) : 0.0f;
+            std::memcpy(record + (table.slots[kStreamSpeed] - records), &speed, 4);
+        }
+        if (table.slots[kStreamCenter] != nullptr)
+            std::memcpy(record + (table.slots[kStreamCenter] - records), t.translation, 12);
+        if (m >= 4)
+            std::memcpy(out + (colourWritten ? 52 : 48), record, m / 4 * 4);
+    }
+}
+
+// One copy of its mesh per particle (in sorted order) with the mesh's indices shifted behind the
+// vertices written before, up to the output's index width.
+void WriteMeshCopies(const ParticleMeshInfo& info, const ParticleGeometryParams& params, const ParticleSystemParticles& ps,
+                     const ParticleScratch& scratch, const ParticleRendererSettings& settings, const MeshSheetInputs& sheet, MeshFrame frameKind,
+                     const MeshTransformInputs& in, uint8_t* records, uint32_t m, const StreamPointerTable& table, uint8_t* vertices,
+                     uint8_t* indices, bool supports32BitIndices)
+{
+    const size_t n = ps.GetCount();
+    const bool multi = info.meshCount > 1;
+    const bool sheetActive = (params.geometryFlags & kGeometryTextureSheetActive) != 0;
+    const uint64_t limit = supports32BitIndices ? 0xFFFFFFFFull : 0xFFFFull;
+    uint64_t base = 0;
+    uint8_t* cursor = vertices;
+    uint8_t* indexCursor = indices;
+    const bool wide = info.outputIndexFormat == 1;
+    // The renderer sized this job's buffers by walking the particles in index order before
+    // they were sorted. With several meshes of different sizes the sorted walk could fit other
+    // particles than that count (writing past the buffers or leaving counted indices unwritten),
+    // so the sorted copies take exactly the particles of the index-order walk.
+    size_t fitted = n;
+    const bool sortedSeveral = multi && scratch.sortPairs != nullptr;
+    if (sortedSeveral)
+    {
+        uint64_t counted = 0;
+        for (fitted = 0; fitted < n; ++fitted)
+        {
+            const uint32_t k = std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, fitted), uint32_t(info.meshCount - 1));
+            if (counted + uint64_t(info.meshes[k].vertexCount) >= limit)
+                break;
+            counted += uint64_t(info.meshes[k].vertexCount);
+        }
+    }
+    for (size_t slot = 0; slot < n; ++slot)
+    {
+        const size_t i = scratch.sortPairs != nullptr ? scratch.sortPairs[slot].index : slot;
+        if (i >= fitted)
+            continue;
+        MeshParticleTransform t;
+        BuildMeshParticleTransform(frameKind, in, params, ps, i, t);
+        const uint32_t k = multi ? std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, i), uint32_t(info.meshCount - 1)) : 0u;
+        const ParticleMeshEntry& entry = info.meshes[k];
+        const uint64_t v = entry.vertexCount;
+        if (base + v >= limit)
+            break;
+        cursor = EmitMeshParticleVertices(entry, i, scratch.colors[i], settings, t, ps, records, m, table, sheetActive ? &sheet : nullptr, cursor);
+        const int32_t count = entry.indexCount;
+        for (int32_t e = 0; e + 2 < count; e += 3)
+            for (int32_t c = 0; c < 3; ++c)
+            {
+                const uint32_t source =
+                    entry.indexFormat == 1 ? static_cast<const uint32_t*>(entry.indices)[e + c] : static_cast<const uint16_t*>(entry.indices)[e + c];
+                const uint32_t value = source + uint32_t(base);
+                if (wide)
+                    indexCursor = Put(indexCursor, value);
+                else
+                    indexCursor = Put(indexCursor, uint16_t(value));
+            }
+        // A count that is not a multiple of three still advances by the whole list.
+        indexCursor += size_t(count % 3) * (wide ? 4 : 2);
+        base += v;
+    }
+}
+} // namespace
+
+void WriteMeshParticles(const ParticleMeshInfo& info, const ParticleGeometryParams& params, const ParticleSystemParticles& ps,
+                        const ParticleScratch& scratch, const ParticleRendererSettings& settings, const MeshSheetInputs& sheet, uint8_t* vertices,
+                        uint8_t* indices, bool supports32BitIndices)
+{
+    const size_t n = ps.GetCount();
+    if (n == 0 || info.meshCount < 1)
+        return;
+    MeshTransformInputs in;
+    const MeshFrame frameKind = PrepareTransformInputs(params, settings, in);
 
     // The custom stream records of all particles.
     const uint32_t m = settings.useCustomVertexStreams ? settings.texCoordBytes : 0;
@@ -589,107 +708,10 @@ void WriteMeshParticles(const ParticleMeshInfo& info, const ParticleGeometryPara
     std::fill(std::begin(table.slots), std::end(table.slots), nullptr);
     WriteVertexStreamRecords(settings.effectiveStreams, records, m, ps.m_Uses3DRotation, params, &info, ps, scratch, table, info.instanced != 0);
 
-    const bool multi = info.meshCount > 1;
-    const bool sheetActive = (params.geometryFlags & kGeometryTextureSheetActive) != 0;
     if (info.instanced != 0)
-    {
-        int32_t cursors[4] = {0, 0, 0, 0};
-        for (int32_t k = 1; k < info.meshCount && k < 4; ++k)
-            cursors[k] = cursors[k - 1] + info.meshes[k - 1].instanceCount;
-        const bool colourWritten = m == 0 || table.slots[kStreamColor] != nullptr;
-        for (size_t slot = 0; slot < n; ++slot)
-        {
-            const size_t i = scratch.sortPairs != nullptr ? scratch.sortPairs[slot].index : slot;
-            MeshParticleTransform t;
-            BuildMeshParticleTransform(frameKind, in, params, ps, i, t);
-            const uint32_t k = multi ? std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, i), uint32_t(info.meshCount - 1)) : 0u;
-            uint8_t* out = vertices + size_t(cursors[k]++) * info.instanceStride;
-            for (int32_t c = 0; c < 3; ++c)
-                std::memcpy(out + 12 * c, t.axes[c], 12);
-            std::memcpy(out + 36, t.translation, 12);
-            if (colourWritten)
-                std::memcpy(out + 48, &scratch.colors[i], 4);
-            if (m == 0)
-            {
-                const float frame = scratch.frames != nullptr ? scratch.frames[i] * params.frameCount : 0.0f;
-                std::memcpy(out + 52, &frame, 4);
-                continue;
-            }
-            uint8_t* record = records + i * m;
-            const V3 velocity{ps.m_Velocity[0][i] + ps.m_AnimatedVelocity[0][i],
-                              ps.m_Velocity[1][i] + ps.m_AnimatedVelocity[1][i],
-                              ps.m_Velocity[2][i] + ps.m_AnimatedVelocity[2][i]};
-            const V3 orientation[3] = {Load(t.orientation[0]), Load(t.orientation[1]), Load(t.orientation[2])};
-            const V3 turned = InFrame(orientation, velocity);
-            if (table.slots[kStreamVelocity] != nullptr)
-                std::memcpy(record + (table.slots[kStreamVelocity] - records), &turned, 12);
-            if (table.slots[kStreamSpeed] != nullptr)
-            {
-                const float sq = Dot(turned, turned);
-                const float speed = sq > 0.0f ? std::sqrt(sq) : 0.0f;
-                std::memcpy(record + (table.slots[kStreamSpeed] - records), &speed, 4);
-            }
-            if (table.slots[kStreamCenter] != nullptr)
-                std::memcpy(record + (table.slots[kStreamCenter] - records), t.translation, 12);
-            if (m >= 4)
-                std::memcpy(out + (colourWritten ? 52 : 48), record, m / 4 * 4);
-        }
-    }
+        WriteInstanceRecords(info, params, ps, scratch, frameKind, in, records, m, table, vertices);
     else
-    {
-        const uint64_t limit = supports32BitIndices ? 0xFFFFFFFFull : 0xFFFFull;
-        uint64_t base = 0;
-        uint8_t* cursor = vertices;
-        uint8_t* indexCursor = indices;
-        const bool wide = info.outputIndexFormat == 1;
-        // The renderer sized this job's buffers by walking the particles in index order before
-        // they were sorted. With several meshes of different sizes the sorted walk could fit other
-        // particles than that count (writing past the buffers or leaving counted indices unwritten),
-        // so the sorted copies take exactly the particles of the index-order walk.
-        size_t fitted = n;
-        const bool sortedSeveral = multi && scratch.sortPairs != nullptr;
-        if (sortedSeveral)
-        {
-            uint64_t counted = 0;
-            for (fitted = 0; fitted < n; ++fitted)
-            {
-                const uint32_t k = std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, fitted), uint32_t(info.meshCount - 1));
-                if (counted + uint64_t(info.meshes[k].vertexCount) >= limit)
-                    break;
-                counted += uint64_t(info.meshes[k].vertexCount);
-            }
-        }
-        for (size_t slot = 0; slot < n; ++slot)
-        {
-            const size_t i = scratch.sortPairs != nullptr ? scratch.sortPairs[slot].index : slot;
-            if (i >= fitted)
-                continue;
-            MeshParticleTransform t;
-            BuildMeshParticleTransform(frameKind, in, params, ps, i, t);
-            const uint32_t k = multi ? std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, i), uint32_t(info.meshCount - 1)) : 0u;
-            const ParticleMeshEntry& entry = info.meshes[k];
-            const uint64_t v = entry.vertexCount;
-            if (base + v >= limit)
-                break;
-            cursor =
-                EmitMeshParticleVertices(entry, i, scratch.colors[i], settings, t, ps, records, m, table, sheetActive ? &sheet : nullptr, cursor);
-            const int32_t count = entry.indexCount;
-            for (int32_t e = 0; e + 2 < count; e += 3)
-                for (int32_t c = 0; c < 3; ++c)
-                {
-                    const uint32_t source = entry.indexFormat == 1 ? static_cast<const uint32_t*>(entry.indices)[e + c]
-                                                                   : static_cast<const uint16_t*>(entry.indices)[e + c];
-                    const uint32_t value = source + uint32_t(base);
-                    if (wide)
-                        indexCursor = Put(indexCursor, value);
-                    else
-                        indexCursor = Put(indexCursor, uint16_t(value));
-                }
-            // A count that is not a multiple of three still advances by the whole list.
-            indexCursor += size_t(count % 3) * (wide ? 4 : 2);
-            base += v;
-        }
-    }
+        WriteMeshCopies(info, params, ps, scratch, settings, sheet, frameKind, in, records, m, table, vertices, indices, supports32BitIndices);
     if (heapRecords != nullptr)
         VZ_FREE(kMemTempAlloc, heapRecords);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 #include "Modules/ParticleSystem/Modules/ParticleModuleTestSupport.h"
 #include "Modules/ParticleSystem/Modules/UVModule.h"
+#include "Modules/ParticleSystem/ParticleSystemBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemRendererSettings.h"

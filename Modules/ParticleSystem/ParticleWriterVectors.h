@@ -1,7 +1,9 @@
 #pragma once
 // The plain three-float vector arithmetic of the particle vertex writers, written out so that
-// each operation's float order is fixed (the writers' outputs are compared bit for bit).
+// each operation's float order is fixed (the writers' outputs are compared bit for bit), and the
+// store of one vertex field.
 #include <cstdint>
+#include <cstring>
 
 namespace particle_writer
 {
@@ -52,5 +54,12 @@ inline void QuaternionColumns(float x, float y, float z, float w, V3 c[3])
     c[0] = {1 - 2 * y * y - 2 * z * z, 2 * x * y + 2 * w * z, 2 * x * z - 2 * w * y};
     c[1] = {2 * x * y - 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z + 2 * w * x};
     c[2] = {2 * x * z + 2 * w * y, 2 * y * z - 2 * w * x, 1 - 2 * x * x - 2 * y * y};
+}
+// Copies value to cursor and returns the cursor behind it.
+template<typename T>
+uint8_t* Put(uint8_t* cursor, const T& value)
+{
+    std::memcpy(cursor, &value, sizeof(T));
+    return cursor + sizeof(T);
 }
 }
