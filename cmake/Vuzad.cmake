@@ -170,8 +170,8 @@ function(vz_layer name)
 endfunction()
 
 # vz_layer_tests(<target> <linked...>): a test executable (or test-support object library) for the
-# layer check: the libraries it links (a <name>TestSupport stands for <name>) and its sources as
-# they are when the build is generated (batch units included).
+# layer check: the libraries it links (a <name>TestSupport stands for <name>), its sources as they
+# are when the build is generated (batch units included) and the folder relative sources start in.
 function(vz_layer_tests target)
   set(linked "")
   foreach(item ${ARGN})
@@ -180,13 +180,18 @@ function(vz_layer_tests target)
   endforeach()
   list(JOIN linked " " linked)
   set_property(GLOBAL APPEND_STRING PROPERTY VZ_LAYERS
-               "tests ${target} ${linked}\ntestsources ${target} $<JOIN:$<TARGET_PROPERTY:${target},SOURCES>, >\n")
+               "tests ${target} ${linked}\ntestsources ${target} $<JOIN:$<TARGET_PROPERTY:${target},SOURCES>, >\ntestdir ${target} $<TARGET_PROPERTY:${target},SOURCE_DIR>\n")
 endfunction()
 
 # <build>/layers.txt: one line per fact, lowest library first: "library <name> <archive>
 # <folders...>", "deps <name> <libraries...>", "generated <name> <sources...>", "tests <target>
-# <libraries...>" and "testsources <target> <sources...>".
+# <libraries...>", "testsources <target> <sources...>" and "testdir <target> <folder>".
+# Written once the whole tree is read, so that test executables declared after the call (the
+# player's) are in it too.
 function(vz_write_layers)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_write_layers_now)
+endfunction()
+function(vz_write_layers_now)
   get_property(layers GLOBAL PROPERTY VZ_LAYERS)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT "${layers}")
 endfunction()

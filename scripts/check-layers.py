@@ -10,7 +10,11 @@ prints every edge to a library a user may not reach:
    the generated headers beside them, "X.gen.h" with "X.gen.cpp"). Test code is checked per test
    executable against the libraries it links: the sources it compiles (the files a batch unit
    includes among them); a test file no executable compiles (headers, fuzz targets: a name holding
-   "Test", or under a fuzz/ folder) against its folder's library's test executable.
+   "Test", or under a fuzz/ folder) against its folder's library's test executable;
+ - test homes: a test executable compiles the tests (*Tests.cpp) of its own library's units only,
+   so that a failing test names the library that broke. Test support (an environment, fixtures,
+   test classes: a *TestSupport.cpp or a source of a library's TEST_SUPPORT) is shared through
+   the owner's <name>TestSupport object library, with the executables that link the owner.
 Exits 1 when there is such an edge. Usage: scripts/check-layers.py <build>/layers.txt
 """
 import os
@@ -24,7 +28,7 @@ SOURCE_SUFFIXES = (".h", ".cpp", ".cc", ".inl")
 
 
 def read_layers(path):
-    libraries, archives, folders, deps, generated, tests, test_sources = [], {}, {}, {}, {}, {}, {}
+    libraries, archives, folders, deps, generated, tests, test_sources, test_dirs = [], {}, {}, {}, {}, {}, {}, {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             words = line.split()
@@ -43,6 +47,12 @@ def read_layers(path):
                 tests[name] = rest
             elif kind == "testsources":
                 test_sources[name] = rest
+            elif kind == "testdir":
+                test_dirs[name] = rest[0]
+    # A source named relative to the folder of the target that adds it, as CMake keeps it.
+    for name, sources in test_sources.items():
+        if name in test_dirs:
+            test_sources[name] = [os.path.normpath(os.path.join(test_dirs[name], s)) for s in sources]
     return libraries, archives, folders, deps, generated, tests, test_sources
 
 
@@ -129,6 +139,47 @@ def includes_of(path):
     return found
 
 
+def test_home_edges(libraries, folders, compiled_by, layer_of):
+    """The test sources an executable compiles that are not its own library's: another library's
+    tests, or another library's test support compiled instead of linked as <name>TestSupport."""
+    support = {}
+    for member, targets in compiled_by.items():
+        for target in targets:
+            if target.endswith("TestSupport"):
+                support[member] = target
+    known = set(libraries)
+    file_layer = {entry: name for name in libraries for entry in folders[name] if os.path.splitext(entry)[1]}
+    edges = []
+    for member, targets in sorted(compiled_by.items()):
+        base = os.path.basename(member)
+        owner = layer_of(member)
+        # A unit's tests belong to the library that holds the unit, also when it holds single files
+        # of another library's folder.
+        unit = re.sub(r"(Tests|TestSupport)\.(cpp|cc)$", "", member)
+        for suffix in (".h", ".cpp"):
+            if unit + suffix in file_layer:
+                owner = file_layer[unit + suffix]
+                break
+        if owner is None or not base.endswith((".cpp", ".cc")):
+            continue
+        is_support = member in support or re.search(r"TestSupport\.(cpp|cc)$", base)
+        if not is_support and not re.search(r"Tests\.(cpp|cc)$", base):
+            continue
+        for target in sorted(targets):
+            if target.endswith("TestSupport"):
+                continue
+            own = target[:-len("Tests")] if target.endswith("Tests") else None
+            if own == owner:
+                continue
+            holder = "%s (%s)" % (target, own if own in known else "no library")
+            if is_support:
+                edges.append("test home: %s is %s's test support, compiled by %s: link %sTestSupport" %
+                             (member, owner, holder, owner))
+            else:
+                edges.append("test home: %s tests %s, compiled by %s" % (member, owner, holder))
+    return edges
+
+
 def main():
     arguments = sys.argv[1:]
     if len(arguments) != 1:
@@ -184,6 +235,8 @@ def main():
             for member in members:
                 compiled_by.setdefault(member, set()).add(target)
 
+    edges = test_home_edges(libraries, folders, compiled_by, layer_of)
+
     # Every file to check: (path on disk, path as shown, the library whose code it is).
     files = {}
     for name in libraries:
@@ -199,7 +252,6 @@ def main():
     for made in generated_owner:
         files.setdefault(made, made)
 
-    edges = []
     for shown, full in sorted(files.items()):
         user = generated_owner.get(full) or layer_of(shown)
         if user is None:
@@ -225,7 +277,7 @@ def main():
     for edge in edges:
         print(edge)
     if edges:
-        print("layer check: %d upward dependencies among %d libraries" % (len(edges), len(libraries)))
+        print("layer check: %d upward dependencies or misplaced tests among %d libraries" % (len(edges), len(libraries)))
         return 1
     print("layer check: no upward dependency among %d libraries (%d test targets, %d files)" %
           (len(libraries), len(tests), len(files)))

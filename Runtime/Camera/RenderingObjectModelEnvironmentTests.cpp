@@ -1,4 +1,4 @@
-// The object model of the graphics device and scripting tests: the object model's classes and the
+// The object model of the graphics tests and of the tests above them: the object model's classes and the
 // shader, material, texture and camera classes registered and numbered, the managers resolved and the messages
 // initialised, once for the whole executable.
 #include <gtest/gtest.h>
