@@ -13,8 +13,9 @@ prints every edge to a library a user may not reach:
    "Test", or under a fuzz/ folder) against its folder's library's test executable;
  - test homes: a test executable compiles the tests (*Tests.cpp) of its own library's units only,
    so that a failing test names the library that broke. Test support (an environment, fixtures,
-   test classes: a *TestSupport.cpp or a source of a library's TEST_SUPPORT) is shared through
-   the owner's <name>TestSupport object library, with the executables that link the owner.
+   test classes: a *TestSupport.cpp or a source of a library's TEST_SUPPORT) serves the
+   executables of its library and of the libraries above it (an executable of no library: those
+   that link its library).
 Exits 1 when there is such an edge. Usage: scripts/check-layers.py <build>/layers.txt
 """
 import os
@@ -139,9 +140,18 @@ def includes_of(path):
     return found
 
 
-def test_home_edges(libraries, folders, compiled_by, layer_of):
+def test_owner(target, tests):
+    """The library whose tests an executable holds: <library>Tests, or <library><Part>Tests linking
+    the library first."""
+    linked = tests.get(target, [])
+    if linked and target.startswith(linked[0]) and target.endswith("Tests"):
+        return linked[0]
+    return None
+
+
+def test_home_edges(libraries, folders, tests, reach, test_reach, compiled_by, layer_of):
     """The test sources an executable compiles that are not its own library's: another library's
-    tests, or another library's test support compiled instead of linked as <name>TestSupport."""
+    tests, or the test support of a library above the executable's."""
     support = {}
     for member, targets in compiled_by.items():
         for target in targets:
@@ -168,13 +178,15 @@ def test_home_edges(libraries, folders, compiled_by, layer_of):
         for target in sorted(targets):
             if target.endswith("TestSupport"):
                 continue
-            own = target[:-len("Tests")] if target.endswith("Tests") else None
+            own = test_owner(target, tests)
             if own == owner:
                 continue
             holder = "%s (%s)" % (target, own if own in known else "no library")
             if is_support:
-                edges.append("test home: %s is %s's test support, compiled by %s: link %sTestSupport" %
-                             (member, owner, holder, owner))
+                # Support serves the tests of its library and of the libraries above it.
+                above = owner in reach[own] if own in known else owner in test_reach[target]
+                if not above:
+                    edges.append("test home: %s is %s's test support, compiled by %s below it" % (member, owner, holder))
             else:
                 edges.append("test home: %s tests %s, compiled by %s" % (member, owner, holder))
     return edges
@@ -235,7 +247,7 @@ def main():
             for member in members:
                 compiled_by.setdefault(member, set()).add(target)
 
-    edges = test_home_edges(libraries, folders, compiled_by, layer_of)
+    edges = test_home_edges(libraries, folders, tests, reach, test_reach, compiled_by, layer_of)
 
     # Every file to check: (path on disk, path as shown, the library whose code it is).
     files = {}
