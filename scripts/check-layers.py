@@ -9,8 +9,9 @@ prints every edge to a library a user may not reach:
    use. A library's code is the files under its folders and the generated sources it compiles (and
    the generated headers beside them, "X.gen.h" with "X.gen.cpp"). Test code is checked per test
    executable against the libraries it links: the sources it compiles (the files a batch unit
-   includes among them); a test file no executable compiles (headers, fuzz targets: a name holding
-   "Test", or under a fuzz/ folder) against its folder's library's test executable;
+   includes among them) and the test headers they include; a test file no executable compiles
+   or includes (fuzz targets: a name holding "Test", or under a fuzz/ folder) against its
+   folder's library's test executable;
  - test homes: a test executable compiles the tests (*Tests.cpp) of its own library's units only,
    so that a failing test names the library that broke. Test support (an environment, fixtures,
    test classes: a *TestSupport.cpp or a source of a library's TEST_SUPPORT) serves the
@@ -249,6 +250,18 @@ def main():
 
     edges = test_home_edges(libraries, folders, tests, reach, test_reach, compiled_by, layer_of)
 
+    # A test header (a name holding "Test") is checked with the executables that compile a source
+    # including it, directly or through other test headers.
+    header_users = {}
+    for member, targets in compiled_by.items():
+        pending, seen = [member], set()
+        while pending:
+            for _, header in includes_of(os.path.join(root, pending.pop())):
+                if "Test" in os.path.basename(header) and header not in seen and os.path.isfile(os.path.join(root, header)):
+                    seen.add(header)
+                    pending.append(header)
+                    header_users.setdefault(header, set()).update(targets)
+
     # Every file to check: (path on disk, path as shown, the library whose code it is).
     files = {}
     for name in libraries:
@@ -269,7 +282,7 @@ def main():
         if user is None:
             continue
         base = os.path.basename(shown)
-        targets = compiled_by.get(shown)
+        targets = compiled_by.get(shown) or header_users.get(shown)
         if targets is None and ("Test" in base or "/fuzz/" in "/" + shown):
             targets = {user + "Tests"} if user + "Tests" in tests else set()
             if not targets:
