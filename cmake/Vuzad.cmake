@@ -87,27 +87,41 @@ function(vz_subsystem name)
     list(PREPEND VZ_TEST_DEPS ${name}TestSupport)
   endif()
   if(tests)
-    add_executable(${name}Tests ${tests})
-    vz_test_compile_options(${name}Tests)
-    target_link_libraries(${name}Tests PRIVATE ${VZ_TEST_DEPS} ${name} VuzadTestMain GTest::gtest GTest::gmock)
-    vz_flag_libraries(flag_libs ${VZ_TEST_DEPS} ${name})
-    vz_precompile_headers(${name}Tests TESTS ${flag_libs})
-    vz_skip_precompiled_headers(${tests})
-    set(batchable ${tests})
-    foreach(source ${VZ_PCH_SKIPPED_SOURCES})
-      list(REMOVE_ITEM batchable ${PROJECT_SOURCE_DIR}/${source})
-    endforeach()
-    vz_batch_candidate(${name}Tests ${batchable})
-    # Beside each other in the build folder, as one bundle.
-    set_target_properties(${name}Tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    set(managed "")
     if(VZ_MANAGED)
-      vz_use_managed_assemblies(${name}Tests)
+      set(managed MANAGED)
     endif()
-    # One process per executable while its tests are short (they share one start-up), one per
-    # suite once they are long (cmake/TestEntries.cmake).
-    vz_add_gtest(${name}Tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    vz_layer_tests(${name}Tests ${name} ${VZ_TEST_DEPS})
+    vz_test_executable(${name}Tests ${name} SOURCES ${tests} DEPS ${VZ_TEST_DEPS} ${managed})
   endif()
+endfunction()
+
+# vz_test_executable(<target> <library> SOURCES <sources...> [DEPS <targets...>] [MANAGED]): a test
+# executable of the library's tests (absolute paths) over the shared test main, linking DEPS
+# beyond the library, registered with CTest by vz_add_gtest and with the layer check as the
+# library's. A library's tests are <library>Tests; a part of them that needs a test environment
+# of its own is a <library><Part>Tests.
+function(vz_test_executable target library)
+  cmake_parse_arguments(VZ "MANAGED" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${VZ_SOURCES})
+  vz_test_compile_options(${target})
+  target_link_libraries(${target} PRIVATE ${VZ_DEPS} ${library} VuzadTestMain GTest::gtest GTest::gmock)
+  vz_flag_libraries(flag_libs ${VZ_DEPS} ${library})
+  vz_precompile_headers(${target} TESTS ${flag_libs})
+  vz_skip_precompiled_headers(${VZ_SOURCES})
+  set(batchable ${VZ_SOURCES})
+  foreach(source ${VZ_PCH_SKIPPED_SOURCES})
+    list(REMOVE_ITEM batchable ${PROJECT_SOURCE_DIR}/${source})
+  endforeach()
+  vz_batch_candidate(${target} ${batchable})
+  # Beside each other in the build folder, as one bundle.
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(VZ_MANAGED)
+    vz_use_managed_assemblies(${target})
+  endif()
+  # One process per executable while its tests are short (they share one start-up), one per
+  # suite once they are long (cmake/TestEntries.cmake).
+  vz_add_gtest(${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  vz_layer_tests(${target} ${library} ${VZ_DEPS})
 endfunction()
 
 # Test code is compiled at -O1 in optimised builds: it runs briefly and mostly once, and at -O3
@@ -170,8 +184,9 @@ function(vz_layer name)
 endfunction()
 
 # vz_layer_tests(<target> <linked...>): a test executable (or test-support object library) for the
-# layer check: the libraries it links (a <name>TestSupport stands for <name>) and its sources as
-# they are when the build is generated (batch units included).
+# layer check: the libraries it links (a <name>TestSupport stands for <name>; the first is the
+# library whose tests it holds when the target's name starts with it), its sources as they
+# are when the build is generated (batch units included) and the folder relative sources start in.
 function(vz_layer_tests target)
   set(linked "")
   foreach(item ${ARGN})
@@ -180,13 +195,18 @@ function(vz_layer_tests target)
   endforeach()
   list(JOIN linked " " linked)
   set_property(GLOBAL APPEND_STRING PROPERTY VZ_LAYERS
-               "tests ${target} ${linked}\ntestsources ${target} $<JOIN:$<TARGET_PROPERTY:${target},SOURCES>, >\n")
+               "tests ${target} ${linked}\ntestsources ${target} $<JOIN:$<TARGET_PROPERTY:${target},SOURCES>, >\ntestdir ${target} $<TARGET_PROPERTY:${target},SOURCE_DIR>\n")
 endfunction()
 
 # <build>/layers.txt: one line per fact, lowest library first: "library <name> <archive>
 # <folders...>", "deps <name> <libraries...>", "generated <name> <sources...>", "tests <target>
-# <libraries...>" and "testsources <target> <sources...>".
+# <libraries...>", "testsources <target> <sources...>" and "testdir <target> <folder>".
+# Written once the whole tree is read, so that test executables declared after the call (the
+# player's) are in it too.
 function(vz_write_layers)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_write_layers_now)
+endfunction()
+function(vz_write_layers_now)
   get_property(layers GLOBAL PROPERTY VZ_LAYERS)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT "${layers}")
 endfunction()

@@ -9,8 +9,14 @@ prints every edge to a library a user may not reach:
    use. A library's code is the files under its folders and the generated sources it compiles (and
    the generated headers beside them, "X.gen.h" with "X.gen.cpp"). Test code is checked per test
    executable against the libraries it links: the sources it compiles (the files a batch unit
-   includes among them); a test file no executable compiles (headers, fuzz targets: a name holding
-   "Test", or under a fuzz/ folder) against its folder's library's test executable.
+   includes among them) and the test headers they include; a test file no executable compiles
+   or includes (fuzz targets: a name holding "Test", or under a fuzz/ folder) against its
+   folder's library's test executable;
+ - test homes: a test executable compiles the tests (*Tests.cpp) of its own library's units only,
+   so that a failing test names the library that broke. Test support (an environment, fixtures,
+   test classes: a *TestSupport.cpp or a source of a library's TEST_SUPPORT) serves the
+   executables of its library and of the libraries above it (an executable of no library: those
+   that link its library).
 Exits 1 when there is such an edge. Usage: scripts/check-layers.py <build>/layers.txt
 """
 import os
@@ -24,7 +30,7 @@ SOURCE_SUFFIXES = (".h", ".cpp", ".cc", ".inl")
 
 
 def read_layers(path):
-    libraries, archives, folders, deps, generated, tests, test_sources = [], {}, {}, {}, {}, {}, {}
+    libraries, archives, folders, deps, generated, tests, test_sources, test_dirs = [], {}, {}, {}, {}, {}, {}, {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             words = line.split()
@@ -43,6 +49,12 @@ def read_layers(path):
                 tests[name] = rest
             elif kind == "testsources":
                 test_sources[name] = rest
+            elif kind == "testdir":
+                test_dirs[name] = rest[0]
+    # A source named relative to the folder of the target that adds it, as CMake keeps it.
+    for name, sources in test_sources.items():
+        if name in test_dirs:
+            test_sources[name] = [os.path.normpath(os.path.join(test_dirs[name], s)) for s in sources]
     return libraries, archives, folders, deps, generated, tests, test_sources
 
 
@@ -129,6 +141,58 @@ def includes_of(path):
     return found
 
 
+def test_owner(target, tests):
+    """The library whose tests an executable holds: <library>Tests, or <library><Part>Tests linking
+    the library first."""
+    linked = tests.get(target, [])
+    if linked and target.startswith(linked[0]) and target.endswith("Tests"):
+        return linked[0]
+    return None
+
+
+def test_home_edges(libraries, folders, tests, reach, test_reach, compiled_by, layer_of):
+    """The test sources an executable compiles that are not its own library's: another library's
+    tests, or the test support of a library above the executable's."""
+    support = {}
+    for member, targets in compiled_by.items():
+        for target in targets:
+            if target.endswith("TestSupport"):
+                support[member] = target
+    known = set(libraries)
+    file_layer = {entry: name for name in libraries for entry in folders[name] if os.path.splitext(entry)[1]}
+    edges = []
+    for member, targets in sorted(compiled_by.items()):
+        base = os.path.basename(member)
+        owner = layer_of(member)
+        # A unit's tests belong to the library that holds the unit, also when it holds single files
+        # of another library's folder.
+        unit = re.sub(r"(Tests|TestSupport)\.(cpp|cc)$", "", member)
+        for suffix in (".h", ".cpp"):
+            if unit + suffix in file_layer:
+                owner = file_layer[unit + suffix]
+                break
+        if owner is None or not base.endswith((".cpp", ".cc")):
+            continue
+        is_support = member in support or re.search(r"TestSupport\.(cpp|cc)$", base)
+        if not is_support and not re.search(r"Tests\.(cpp|cc)$", base):
+            continue
+        for target in sorted(targets):
+            if target.endswith("TestSupport"):
+                continue
+            own = test_owner(target, tests)
+            if own == owner:
+                continue
+            holder = "%s (%s)" % (target, own if own in known else "no library")
+            if is_support:
+                # Support serves the tests of its library and of the libraries above it.
+                above = owner in reach[own] if own in known else owner in test_reach[target]
+                if not above:
+                    edges.append("test home: %s is %s's test support, compiled by %s below it" % (member, owner, holder))
+            else:
+                edges.append("test home: %s tests %s, compiled by %s" % (member, owner, holder))
+    return edges
+
+
 def main():
     arguments = sys.argv[1:]
     if len(arguments) != 1:
@@ -184,6 +248,20 @@ def main():
             for member in members:
                 compiled_by.setdefault(member, set()).add(target)
 
+    edges = test_home_edges(libraries, folders, tests, reach, test_reach, compiled_by, layer_of)
+
+    # A test header (a name holding "Test") is checked with the executables that compile a source
+    # including it, directly or through other test headers.
+    header_users = {}
+    for member, targets in compiled_by.items():
+        pending, seen = [member], set()
+        while pending:
+            for _, header in includes_of(os.path.join(root, pending.pop())):
+                if "Test" in os.path.basename(header) and header not in seen and os.path.isfile(os.path.join(root, header)):
+                    seen.add(header)
+                    pending.append(header)
+                    header_users.setdefault(header, set()).update(targets)
+
     # Every file to check: (path on disk, path as shown, the library whose code it is).
     files = {}
     for name in libraries:
@@ -199,13 +277,12 @@ def main():
     for made in generated_owner:
         files.setdefault(made, made)
 
-    edges = []
     for shown, full in sorted(files.items()):
         user = generated_owner.get(full) or layer_of(shown)
         if user is None:
             continue
         base = os.path.basename(shown)
-        targets = compiled_by.get(shown)
+        targets = compiled_by.get(shown) or header_users.get(shown)
         if targets is None and ("Test" in base or "/fuzz/" in "/" + shown):
             targets = {user + "Tests"} if user + "Tests" in tests else set()
             if not targets:
@@ -225,7 +302,7 @@ def main():
     for edge in edges:
         print(edge)
     if edges:
-        print("layer check: %d upward dependencies among %d libraries" % (len(edges), len(libraries)))
+        print("layer check: %d upward dependencies or misplaced tests among %d libraries" % (len(edges), len(libraries)))
         return 1
     print("layer check: no upward dependency among %d libraries (%d test targets, %d files)" %
           (len(libraries), len(tests), len(files)))

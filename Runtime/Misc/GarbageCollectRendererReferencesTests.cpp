@@ -1,6 +1,6 @@
-// The collector's direct marking of mesh renderers and mesh filters. Built into the scripting
-// tests, whose environment registers the graphics classes (the player tests register the player's
-// own classes only).
+// The collector's direct marking of mesh renderers and mesh filters. Built into the player's
+// graphics tests, whose environment registers the graphics classes (the player tests register the
+// player's own classes only).
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"

@@ -1,7 +1,7 @@
 // The modules' requirement lists answer for classes this build registers at their class numbers.
 // The colliders are not engine classes here: fixture classes stand at their numbers (56, and 64
-// derived from it) so the physics list's pairs apply. Built into the scripting tests, whose
-// environment registers the camera, its flare layer and the transform.
+// derived from it) so the physics list's pairs apply. Built into the player's graphics tests,
+// whose environment registers the camera, its flare layer and the transform.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"

@@ -6,6 +6,7 @@
 // creation call over a test native) share one record. Texture reads on the engine's 2D textures
 // run the engine's bodies; on other stand-in textures they answer a flag and record the sample.
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -246,6 +247,25 @@ inline void RegisterAssetNatives()
 } // namespace AssetNativesTest
 
 // The stand-in natives that the asset-face tests register under the texture, sprite, renderer and
-// render-texture calls' names (defined with those tests, together with the shared set above),
-// registered once: tests that make textures through the asset faces' test assembly register them first.
+// render-texture calls' names (Runtime/Export/Scripting/AssetFaceNativesTestSupport.cpp, together
+// with the shared set above), registered once: tests that make textures through the asset faces'
+// test assembly register them first.
 void RegisterAssetNatives();
+
+namespace AssetFaceNatives
+{
+// Whether the texture creations succeed, and the stand-in textures they made.
+extern bool s_CreateAnswer;
+extern std::vector<InstanceID> s_Textures;
+
+// The values joined by spaces.
+template<typename... Values>
+std::string Joined(const Values&... values)
+{
+    std::ostringstream text;
+    ((text << values << ' '), ...);
+    std::string joined = text.str();
+    joined.pop_back();
+    return joined;
+}
+} // namespace AssetFaceNatives

@@ -2,17 +2,11 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Scripting/ScriptingLibrary.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
-// The scripting tests' object-model environment registers the classes: the scripting library
-// binds its classes in the static initialisation pass before it.
-StaticInitCleanupRegistration s_ScriptingLibraryBinding([](void*) { RegisterScriptingLibrary(); }, nullptr, 0);
-
 class TextAssetTest : public testing::Test
 {
 protected:

@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers shared by the scripting tests: the classes of the test assembly and a capture of
 // the log entries made while it is alive. The managed runtime itself is started once per test
-// executable by the environment in ScriptingRuntimeTests.cpp.
+// executable by the environment in ScriptingRuntimeTestSupport.cpp.
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -18,15 +18,14 @@ inline const char* const kTestAssembly = "ScriptingRuntimeTests.dll";
 // lookup fallback); call LoadAssemblies after it.
 void SetDefaultScriptingAssemblies();
 
-// The externs of the engine assemblies the runtime cannot resolve (lookup names), and how many
-// there are; the test environment checks them once the assemblies are loaded, before any script.
-std::vector<std::string> UnresolvedEngineInternalCalls(size_t& checkedCount);
-struct StartupResolution
-{
-    std::vector<std::string> unresolved;
-    size_t checkedCount = 0;
-};
-const StartupResolution& GetStartupResolution();
+// Called by the environment once the assemblies are loaded, before any test runs a script (set
+// from the static initialisation pass by the tests that look at the runtime's first state).
+bool SetScriptingTestStartObserver(void (*observe)());
+
+// The internal calls the environment's hook saw registered, in order, and how many native
+// destructors ran in the test assembly's raising native.
+std::vector<std::string>& ScriptingTestHookedCalls();
+int32_t& ScriptingTestGuardDestructions();
 
 // The bytes of a managed byte array; none for null.
 inline std::vector<int> ScriptingByteArrayValues(ScriptingArrayPtr array)

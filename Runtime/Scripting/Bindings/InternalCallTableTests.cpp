@@ -259,15 +259,26 @@ TEST(InternalCallTable, RegistrationListFollowsTheManifest)
     }
 }
 
-std::vector<std::string> UnresolvedEngineInternalCalls(size_t& checkedCount)
+namespace
+{
+// The externs of the engine assemblies the runtime cannot resolve (lookup names), and how many
+// there are, as the environment left them once the assemblies were loaded, before any script.
+struct StartupResolution
 {
     std::vector<std::string> unresolved;
+    size_t checkedCount = 0;
+};
+StartupResolution s_Startup;
+
+void RecordStartupResolution()
+{
     const std::map<std::string, ScriptingMethodPtr> externs = EngineExterns();
-    checkedCount = externs.size();
+    s_Startup.checkedCount = externs.size();
     for (const auto& [lookup, method] : externs)
         if (!ScriptingInternalCallResolves(method))
-            unresolved.push_back(lookup);
-    return unresolved;
+            s_Startup.unresolved.push_back(lookup);
+}
+[[maybe_unused]] const bool s_StartupObserver = SetScriptingTestStartObserver(&RecordStartupResolution);
 }
 
 // Checked by the test environment once the assemblies are loaded, before any script ran: the
@@ -275,9 +286,8 @@ std::vector<std::string> UnresolvedEngineInternalCalls(size_t& checkedCount)
 // MissingMethodException).
 TEST(InternalCallTable, EveryEngineExternResolvedAtStart)
 {
-    const StartupResolution& start = GetStartupResolution();
-    EXPECT_GT(start.checkedCount, 50u);
-    EXPECT_EQ(std::vector<std::string>(), start.unresolved);
+    EXPECT_GT(s_Startup.checkedCount, 50u);
+    EXPECT_EQ(std::vector<std::string>(), s_Startup.unresolved);
 }
 
 // Every row has its native body: none is left staged. (A call whose body is not bound raises

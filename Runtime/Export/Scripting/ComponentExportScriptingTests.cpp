@@ -22,14 +22,9 @@
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
-// The input manager's class, registered by the static initialisation pass before the test
-// environment numbers the classes.
-StaticInitCleanupRegistration s_InputClass([](void*) { InputManager::RegisterClass(*FindClassRegistration("InputManager")); }, nullptr, 1);
-
 // The strings are the method's first parameters, the objects follow.
 ScriptingObjectPtr Invoke(const char* method, std::initializer_list<ScriptingObjectPtr> objects, std::initializer_list<const char*> strings = {})
 {

@@ -10,16 +10,11 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 using TextRendering::Font;
 
 namespace
 {
-// The text classes, module and calls bind in the static initialisation pass, before the test
-// environment registers the classes and starts the runtime.
-StaticInitCleanupRegistration s_TextRenderingLibrary([](void*) { RegisterTextRenderingLibrary(); }, nullptr, 0);
-
 ScriptingMethodPtr Method(const char* name, int32_t parameters)
 {
     return TestMethod("TextRenderingCalls", name, parameters);

@@ -12,14 +12,9 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
-// Registered by the static initialisation pass before the test environment numbers the classes.
-StaticInitCleanupRegistration s_PlayerClasses(
-    [](void*) { RuntimeInitializeOnLoadManager::RegisterClass(*FindClassRegistration("RuntimeInitializeOnLoadManager")); }, nullptr, 1);
-
 std::string Take(const char* className)
 {
     ScriptingExceptionPtr exception = nullptr;

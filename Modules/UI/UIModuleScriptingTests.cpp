@@ -16,14 +16,9 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Transform/RectTransform.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
-// The UI classes, module and calls bind in the static initialisation pass, before the test
-// environment registers the classes and starts the runtime.
-StaticInitCleanupRegistration s_UILibrary([](void*) { RegisterUILibrary(); }, nullptr, 0);
-
 // Any live object stands for a camera; a destroyed one no longer resolves.
 class ObjectCameraServices : public UI::CanvasRenderServices
 {

@@ -59,20 +59,10 @@
 #include "Runtime/Serialize/SerializedFileHooks.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
 {
-// The player's clocks and delayed calls, registered by the static initialisation pass before the
-// test environment numbers the classes.
-StaticInitCleanupRegistration s_PlayerClasses(
-    [](void*) {
-        TimeManager::RegisterClass(*FindClassRegistration("TimeManager"));
-        DelayedCallManager::RegisterClass(*FindClassRegistration("DelayedCallManager"));
-    },
-    nullptr, 1);
-
 // Messages the life-cycle script receives, numbered with the others by the test environment.
 MessageIdentifier kLifeInt("OnLifeInt", MessageIdentifier::kSendToScripts, "int");
 MessageIdentifier kLifeQuiet("OnLifeQuiet", MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled);

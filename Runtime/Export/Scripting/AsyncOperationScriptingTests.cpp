@@ -82,3 +82,23 @@ TEST_F(AsyncOperationScripting, ThrowingSubscriberIsLoggedAndTheWrapperStillRele
         logged = logged || entry.message.find("completion failed") != std::string::npos;
     EXPECT_TRUE(logged);
 }
+
+// ---- Yield objects -----------------------------------------------------------------------------------
+
+// The completion callback runs once however often the engine reports the completion; the handle is
+// a yield instruction. (Its finalizer releases the native operation through the player's call.)
+TEST(YieldObjects, CompletionRunsTheCallbackOnceAndTheHandleIsAYieldInstruction)
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ScriptingMethodPtr completion = core.Method(kCore_AsyncOperation_InvokeCompletionEvent);
+    ASSERT_NE(nullptr, completion);
+    ScriptingObjectPtr operation = ScriptingObjectNew(core.Class(kCore_AsyncOperation));
+    EXPECT_TRUE(ScriptingClassIsSubclassOf(core.Class(kCore_AsyncOperation), core.Class(kCore_YieldInstruction)));
+    ScriptingInvocation(TestMethod("AsyncOperationEvents", "Reset")).Invoke(nullptr);
+    ScriptingInvocation subscribe(TestMethod("AsyncOperationEvents", "Subscribe"));
+    subscribe.AddObject(operation);
+    subscribe.Invoke(nullptr);
+    for (int report = 0; report < 2; ++report)
+        ScriptingInvocation(operation, completion).Invoke(nullptr);
+    EXPECT_EQ(1, ScriptingInvocation(TestMethod("AsyncOperationEvents", "Raised")).InvokeInt(nullptr));
+}

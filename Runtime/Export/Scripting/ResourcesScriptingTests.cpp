@@ -18,19 +18,9 @@
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
-// Registered by the static initialisation pass before the test environment numbers the classes;
-// the material and font classes are the engine's own here.
-StaticInitCleanupRegistration s_ResourceClasses(
-    [](void*) {
-        ResourceManager::RegisterClass(*FindClassRegistration("ResourceManager"));
-        RegisterBuiltinResourceStandIns(false, false);
-    },
-    nullptr, 1);
-
 ScriptingObjectPtr SystemTypeOf(ScriptingClassPtr klass)
 {
     return klass != nullptr ? ScriptingClassGetSystemTypeObject(klass) : nullptr;

@@ -16,12 +16,9 @@
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ModuleScriptingInvokers.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
-StaticInitCleanupRegistration s_BuildSettingsClass([](void*) { BuildSettings::RegisterClass(*FindClassRegistration("BuildSettings")); }, nullptr, 1);
-
 // The default assemblies and the legacy input module; the module's table is built against them on
 // the first step and dropped again at the end.
 class SendMouseEvents : public ManagedCallerTest

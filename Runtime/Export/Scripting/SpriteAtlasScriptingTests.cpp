@@ -14,13 +14,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/Bindings/InternalCallsRendering.gen.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
-// Registered by the static initialisation pass, before the test environment numbers the classes.
-StaticInitCleanupRegistration s_AtlasClass([](void*) { SpriteAtlas::RegisterClass(*FindClassRegistration("SpriteAtlas")); }, nullptr, 1);
-
 std::vector<std::string> Messages(const ScopedLogCapture& capture)
 {
     std::vector<std::string> messages;

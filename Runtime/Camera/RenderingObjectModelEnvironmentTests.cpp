@@ -1,19 +1,16 @@
-// The object model of the graphics device and scripting tests: the object model's classes and the
+// The object model of the graphics tests and of the tests above them: the object model's classes and the
 // shader, material, texture and camera classes registered and numbered, the managers resolved and the messages
 // initialised, once for the whole executable.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/ManagerTable.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
-#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/BaseClasses/ObjectModelStartTestSupport.h"
 #include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Graphics/GraphicsLibrary.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Testing/TestConsoleCapture.h"
 
 namespace
 {
@@ -47,13 +44,7 @@ public:
         }
         RegisterCameraClasses();
         RegisterRendererClasses();
-        RegisterAllClasses();
-        GetTypeManager().InitializeAllTypes();
-        GetManagerContext().ResolveManagerTypes();
-        TestConsoleCapture quiet;
-        GetMessageHandler().Initialize(Object::GetClassTypeStatic());
-        GetTypeManager().CallInitializeClass();
-        GetMessageHandler().ResolveCallbacks();
+        StartObjectModelForTests();
     }
 };
 [[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ShaderObjectModelEnvironment);

@@ -21,16 +21,12 @@
 #include "Runtime/Scripting/GlyphSheetTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/UIGraphicNativesTestSupport.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 using AssetNativesTest::SpriteRecord;
 using TextRendering::Font;
 
 namespace
 {
-// Registered by the static initialisation pass, before the test environment numbers the classes.
-StaticInitCleanupRegistration s_SpriteClass([](void*) { AssetNativesTest::RegisterSpriteClass(); }, nullptr, 1);
-
 size_t Count(const ScopedLogCapture& log, const std::string& text)
 {
     size_t count = 0;
