@@ -372,13 +372,8 @@ void JobQueue::DropJobs(JobNode* jobs)
     {
         JobNode* job = pending;
         pending = NextJob(job);
-        if (job->function == reinterpret_cast<void*>(&WakeUpWaiter))
-        {
-            PlatformSemaphore* semaphore = static_cast<PlatformSemaphore*>(job->userData);
-            RecycleJob(job);
-            semaphore->Signal();
+        if (WakeIfWaiter(job))
             continue;
-        }
         JobGroup* group = job->group;
         group->queue->m_PendingJobs.fetch_sub(1, std::memory_order_relaxed);
         RecycleJob(job);
@@ -387,18 +382,13 @@ void JobQueue::DropJobs(JobNode* jobs)
             after = group->remaining.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if ((after & ~JobGroup::kReferencedBit) != 0)
             continue;
-        const uint64_t completeTag = group->scheduledTag + 2;
-        if (!group->state.CompareAndSwap(nullptr, completeTag - 1, nullptr, completeTag))
+        if (JobNode* waiters = CompleteAndTakeWaiters(group, group->scheduledTag + 2))
         {
-            JobNode* waiters = static_cast<JobNode*>(group->state.TakeAndRetag(completeTag));
-            if (waiters != nullptr)
-            {
-                JobNode* last = waiters;
-                while (JobNode* next = NextJob(last))
-                    last = next;
-                LinkJobRelaxed(last, pending);
-                pending = waiters;
-            }
+            JobNode* last = waiters;
+            while (JobNode* next = NextJob(last))
+                last = next;
+            LinkJobRelaxed(last, pending);
+            pending = waiters;
         }
         if (after == 0)
             RecycleGroup(group);
@@ -839,12 +829,28 @@ bool JobQueue::ExecuteJob(JobNode* job, bool dropsReference)
     return true;
 }
 
-void JobQueue::CompleteGroup(JobGroup* group, uint64_t completeTag)
+JobNode* JobQueue::CompleteAndTakeWaiters(JobGroup* group, uint64_t completeTag)
 {
     // Most groups complete with nobody in their waiter list: one swap from (null, running).
     if (group->state.CompareAndSwap(nullptr, completeTag - 1, nullptr, completeTag))
-        return;
-    ResumeWaiters(static_cast<JobNode*>(group->state.TakeAndRetag(completeTag)));
+        return nullptr;
+    return static_cast<JobNode*>(group->state.TakeAndRetag(completeTag));
+}
+
+void JobQueue::CompleteGroup(JobGroup* group, uint64_t completeTag)
+{
+    if (JobNode* waiters = CompleteAndTakeWaiters(group, completeTag))
+        ResumeWaiters(waiters);
+}
+
+bool JobQueue::WakeIfWaiter(JobNode* node)
+{
+    if (node->function != reinterpret_cast<void*>(&WakeUpWaiter))
+        return false;
+    PlatformSemaphore* semaphore = static_cast<PlatformSemaphore*>(node->userData);
+    RecycleJob(node);
+    semaphore->Signal();
+    return true;
 }
 
 void JobQueue::ResumeWaiters(JobNode* waiters)
@@ -862,13 +868,7 @@ void JobQueue::ResumeWaiters(JobNode* waiters)
     for (JobNode* node = waiters; node != nullptr;)
     {
         JobNode* next = NextJob(node);
-        if (node->function == reinterpret_cast<void*>(&WakeUpWaiter))
-        {
-            PlatformSemaphore* semaphore = static_cast<PlatformSemaphore*>(node->userData);
-            RecycleJob(node);
-            semaphore->Signal();
-        }
-        else
+        if (!WakeIfWaiter(node))
         {
             if (runFirst != nullptr && runFirst->group->queue != node->group->queue)
                 flush();

@@ -214,6 +214,10 @@ private:
     bool ExecuteJob(JobNode* job, bool dropsReference);
     // (null, complete tag) and every waiter resumed.
     static void CompleteGroup(JobGroup* group, uint64_t completeTag);
+    // (null, complete tag); the waiter list the group had (null when none).
+    static JobNode* CompleteAndTakeWaiters(JobGroup* group, uint64_t completeTag);
+    // Signals and recycles a sleeping thread's wake-up node; false for any other job.
+    static bool WakeIfWaiter(JobNode* node);
     static void ResumeWaiters(JobNode* waiters);
     // Drops a chain of jobs that a stopping shutdown leaves unrun, and what waited for them.
     void DropJobs(JobNode* jobs);
