@@ -903,7 +903,8 @@ struct PxSceneDesc
     PxFrictionType::Enum frictionType = PxFrictionType::ePATCH;
     PxBroadPhaseType::Enum broadPhaseType = PxBroadPhaseType::eSAP;
     // The most pairs of overlapping shapes the scene keeps (at least 1): a step that finds more
-    // leaves the new ones out (their shapes do not meet), so that a pile's memory stays bounded.
+    // leaves the new ones out (their shapes do not meet), so that a pile's memory stays bounded;
+    // it stops looking for new pairs at the first one past the bound, so that its time does too.
     PxU32 maxNbPairs = 1000000;
     bool isValid() const;
 };
@@ -1121,7 +1122,8 @@ public:
     PxVec3 getGravity() const;
     bool setBounceThresholdVelocity(float value);
     float getBounceThresholdVelocity() const;
-    // The pair bound of the scene description, and the pairs the last step left out at it.
+    // The pair bound of the scene description, and the pairs the last step left out at it: 1
+    // when it found a new pair past the bound (and looked for no more), else 0.
     bool setMaxNbPairs(PxU32 count);
     PxU32 getMaxNbPairs() const;
     PxU32 getNbPairsLeftOut() const;

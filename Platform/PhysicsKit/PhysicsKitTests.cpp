@@ -1037,7 +1037,7 @@ TEST_F(PhysicsKit, AHugeValueOnOneBodyReachesNoOtherBody)
 }
 
 // A pile of boxes at one point, every two of them touching: the scene keeps no more pairs than its
-// bound and counts those the step left out; the pairs it kept are solved as before.
+// bound; the step stops looking at the first new pair past it and counts that one left out.
 TEST_F(PhysicsKit, APileKeepsNoMorePairsThanTheSceneBound)
 {
     m_Scene->release();
@@ -1055,18 +1055,83 @@ TEST_F(PhysicsKit, APileKeepsNoMorePairsThanTheSceneBound)
     PxSimulationStatistics stats;
     m_Scene->getSimulationStatistics(stats);
     EXPECT_EQ(stats.nbActiveConstraints, 100u);
-    EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 190u - 100u);
+    EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 1u);
     // the boxes pushed apart: still no more than the bound
     for (int step = 0; step < 3; ++step)
     {
         Step();
         m_Scene->getSimulationStatistics(stats);
         EXPECT_LE(stats.nbActiveConstraints, 100u) << step;
-        EXPECT_GT(m_Scene->getNbPairsLeftOut(), 0u) << step;
+        EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 1u) << step;
     }
     ASSERT_TRUE(m_Scene->setMaxNbPairs(1000));
     Step();
     EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 0u);
+}
+
+// Under the bound the step finds and solves every pair as with room to spare: a pile of 20 boxes
+// (190 pairs) moves exactly alike with a bound of 190 and of 10^6, and leaves nothing out; with
+// 189 it leaves the one pair out.
+TEST_F(PhysicsKit, APileUnderItsPairBoundMovesAsWithoutABound)
+{
+    const auto run = [&](PxU32 bound, PxU32& leftOut) {
+        m_Scene->release();
+        for (PxActor* actor : m_Actors)
+            actor->release();
+        m_Actors.clear();
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.maxNbPairs = bound;
+        m_Scene = s_Physics->createScene(desc);
+        std::vector<PxRigidDynamic*> boxes;
+        for (int i = 0; i < 20; ++i)
+            boxes.push_back(Box(PxVec3(0.01f * float(i), 0.02f * float(i), 0), PxVec3(0.5f)));
+        Step();
+        leftOut = m_Scene->getNbPairsLeftOut();
+        Step(4);
+        std::vector<PxTransform> poses;
+        for (PxRigidDynamic* box : boxes)
+            poses.push_back(box->getGlobalPose());
+        return poses;
+    };
+    PxU32 leftOut = 0;
+    const std::vector<PxTransform> free = run(1000000, leftOut);
+    EXPECT_EQ(leftOut, 0u);
+    const std::vector<PxTransform> exact = run(190, leftOut);
+    EXPECT_EQ(leftOut, 0u);
+    ASSERT_EQ(exact.size(), free.size());
+    for (size_t i = 0; i < free.size(); ++i)
+    {
+        EXPECT_EQ(exact[i].p, free[i].p) << i;
+        EXPECT_EQ(exact[i].q, free[i].q) << i;
+    }
+    run(189, leftOut);
+    EXPECT_EQ(leftOut, 1u);
+}
+
+// A bound of one pair: a box rests on the floor; a second box falls onto the floor nearer the
+// floor's start along the sweep, so that the sweep meets the new pair before the kept one and
+// stops there. The kept pair is still found and solved (the resting box stays), and the new one is
+// left out (the falling box passes through the floor).
+TEST_F(PhysicsKit, AKeptPairTheSweepNoLongerReachesIsStillSolved)
+{
+    m_Scene->release();
+    PxSceneDesc desc(s_Physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.maxNbPairs = 1;
+    m_Scene = s_Physics->createScene(desc);
+    Floor();
+    PxRigidDynamic* resting = Box(PxVec3(5, 0.5f, 0), PxVec3(0.5f));
+    PxRigidDynamic* falling = Box(PxVec3(-5, 0.8f, 0), PxVec3(0.5f));
+    bool leftOut = false;
+    for (int step = 0; step < 40; ++step)
+    {
+        Step();
+        leftOut = leftOut || m_Scene->getNbPairsLeftOut() == 1;
+    }
+    EXPECT_TRUE(leftOut);
+    EXPECT_NEAR(resting->getGlobalPose().p.y, 0.5f, 0.01f);
+    EXPECT_LT(falling->getGlobalPose().p.y, 0.0f);
 }
 
 TEST_F(PhysicsKit, TheErrorLevelChoosesWhichCodesReachTheCallback)
