@@ -265,6 +265,47 @@ TEST_F(PhysicsStepTest, APilePastThePairBoundIsWarnedOnce)
     kitScene.setMaxNbPairs(1000000);
 }
 
+// Four boxes at one point make six pairs; a bound of five leaves exactly one out, which is warned
+// once. Once the pile came apart (a step that left nothing out) and formed again, it is warned
+// again. The boxes start apart, so that the scene has had a step that left nothing out.
+TEST_F(PhysicsStepTest, APileOnePairPastTheBoundIsWarnedAndWarnedAgainOnceItFormsAgain)
+{
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 4; ++i)
+        bodies.push_back(Make("Pile", Vector3f(10.0f * float(i), 0, 0), Vector3f(1, 1, 1), true, false).QueryComponent<Rigidbody>());
+    physx::PxScene& kitScene = *DefaultScene().GetKitScene();
+    ASSERT_TRUE(kitScene.setMaxNbPairs(5));
+    const std::string warning = "The physics scene has more than 5 pairs of overlapping colliders";
+    // 10 m between the boxes: no pair at all; 0: every two of them overlap
+    const auto placeAll = [&](float spacing) {
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            const Vector3f position(spacing * float(i), 0, 0);
+            bodies[i]->SetPosition(position, true, true);
+            bodies[i]->GetGameObject()->QueryComponent<Transform>()->SetPosition(position);
+            bodies[i]->SetVelocity(Vector3f(0, 0, 0));
+        }
+    };
+    LogCapture log;
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(kitScene.getNbPairsLeftOut(), 0u);
+    for (int formed = 1; formed <= 2; ++formed)
+    {
+        placeAll(0.0f);
+        for (int step = 0; step < 2; ++step)
+        {
+            ASSERT_TRUE(Step());
+            EXPECT_EQ(kitScene.getNbPairsLeftOut(), 1u) << formed << " " << step;
+            EXPECT_EQ(log.Count(warning), size_t(formed)) << formed << " " << step;
+        }
+        placeAll(10.0f);
+        ASSERT_TRUE(Step());
+        EXPECT_EQ(kitScene.getNbPairsLeftOut(), 0u) << formed;
+        EXPECT_EQ(log.Count(warning), size_t(formed)) << formed;
+    }
+    kitScene.setMaxNbPairs(1000000);
+}
+
 TEST_F(PhysicsStepTest, ATouchFoundAndLostInOneStepEntersThenExitsForBothParties)
 {
     GameObject& a = Make("A", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, true);
