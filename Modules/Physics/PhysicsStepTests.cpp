@@ -265,6 +265,52 @@ TEST_F(PhysicsStepTest, APilePastThePairBoundIsWarnedOnce)
     kitScene.setMaxNbPairs(1000000);
 }
 
+// Two unit boxes resting on a floor and a body whose box collider, scaled to half sizes past the
+// kit's range, would cover them: the kit refuses the box (its error is logged), the collider has no
+// shape, and the two boxes move exactly as without the third body.
+TEST_F(PhysicsStepTest, ABoxColliderPastTheKitsRangeGetsNoShapeAndTheBoxesItWouldCoverMoveAsWithoutIt)
+{
+    const auto run = [&](float half, bool& refused) {
+        Make("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 20), false, false);
+        std::vector<Transform*> boxes = {Make("Left", Vector3f(-2, 0.5f, 0), Vector3f(1, 1, 1), true, false).QueryComponent<Transform>(),
+                                         Make("Right", Vector3f(2, 0.5f, 1), Vector3f(1, 1, 1), true, false).QueryComponent<Transform>()};
+        refused = false;
+        if (half > 0)
+        {
+            const char* components[] = {"Transform", "Rigidbody", nullptr};
+            GameObject& huge = CreateGameObjectWithComponents("Huge", components);
+            m_Roots.push_back(&huge);
+            Transform& transform = *huge.QueryComponent<Transform>();
+            transform.SetPosition(Vector3f(0, 3, 0));
+            transform.SetLocalScale(Vector3f(2.0f * half, 2.0f * half, 2.0f * half));
+            huge.QueryComponent<Rigidbody>()->SetPoseFromTransform(true);
+            LogCapture log;
+            AddComponentByName(huge, "BoxCollider");
+            refused = huge.QueryComponent<BoxCollider>()->GetShape() == nullptr;
+            EXPECT_EQ(log.Count("[Physics.PhysX] PxShape::setGeometry: box half extents must be greater than 0 and at most 1e+18") > 0, refused)
+                << half;
+        }
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(Step());
+            for (Transform* box : boxes)
+                positions.push_back(box->GetPosition());
+        }
+        for (GameObject* root : m_Roots)
+            DestroyObjectNow(root);
+        m_Roots.clear();
+        return positions;
+    };
+    bool refused = false;
+    const std::vector<Vector3f> without = run(0, refused);
+    for (float half : {1e26f, 3e29f, 1e30f})
+    {
+        EXPECT_EQ(run(half, refused), without) << half;
+        EXPECT_TRUE(refused) << half;
+    }
+}
+
 // Four boxes at one point make six pairs; a bound of five leaves exactly one out, which is warned
 // once. Once the pile came apart (a step that left nothing out) and formed again, it is warned
 // again. The boxes start apart, so that the scene has had a step that left nothing out.

@@ -218,6 +218,11 @@ protected:
     PxGeometryType::Enum m_Type;
 };
 
+// The largest coordinate of cooked points and the largest box half extent the kit takes: its
+// collisions and queries compute with squared lengths and cross products of such values, which
+// beyond it overflow (a contact with such a box would carry infinities into the bodies it meets).
+constexpr float PX_MAX_EXTENT = 1e18f;
+
 class PxBoxGeometry : public PxGeometry
 {
 public:
@@ -230,8 +235,12 @@ public:
         , halfExtents(halfExtentsIn)
     {
     }
-    // Finite half extents, each greater than zero.
-    bool isValid() const { return halfExtents.isFinite() && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0; }
+    // Half extents each greater than zero and at most PX_MAX_EXTENT.
+    bool isValid() const
+    {
+        return halfExtents.isFinite() && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0 && halfExtents.x <= PX_MAX_EXTENT &&
+               halfExtents.y <= PX_MAX_EXTENT && halfExtents.z <= PX_MAX_EXTENT;
+    }
     PxVec3 halfExtents;
 };
 
