@@ -3224,12 +3224,16 @@ TEST(AppBooks, TheHandButtonOrTheTrashRightAfterASaveOrBackKeepTheBook)
                                          {"back", "hand", 0.2},
                                          {"back", "trash", 0.1},
                                          {"back", "trash", 0.2}};
-    // The button's tap is a second finger's, as the first may still be lifting from save or back.
-    const auto steps = [](const HeldCase& held, double stroke, const std::vector<std::pair<int, int>>& line) {
-        const double tapped = stroke + 0.9, pressed = tapped + held.delay;
-        const std::string at = std::string(held.button) == "hand" ? " 2 936 704\n" : " 2 976 54\n";
-        return StrokeAt(stroke, line) + TapAt(tapped, std::string(held.after) == "save" ? 160 : 48, 54) + "t=" + std::to_string(pressed) +
-               " touch-down" + at + "t=" + std::to_string(pressed + 0.1) + " touch-up" + at;
+    // Quick taps (a twentieth of a second down), the button's the delay after the tap of save or back.
+    const auto quickTap = [](double time, int x, int y) {
+        const std::string at = " 1 " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        return "t=" + std::to_string(time) + " touch-down" + at + "t=" + std::to_string(time + 0.05) + " touch-up" + at;
+    };
+    const auto steps = [&quickTap](const HeldCase& held, double stroke, const std::vector<std::pair<int, int>>& line) {
+        const double tapped = stroke + 0.9;
+        const bool hand = std::string(held.button) == "hand";
+        return StrokeAt(stroke, line) + quickTap(tapped, std::string(held.after) == "save" ? 160 : 48, 54) +
+               quickTap(tapped + held.delay, hand ? 936 : 976, hand ? 704 : 54);
     };
     const auto describe = [](const HeldCase& held, const std::string& book) {
         return std::string(held.button) + " " + std::to_string(held.delay) + " s after " + held.after + " on " + book;
