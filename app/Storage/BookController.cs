@@ -97,17 +97,18 @@ namespace PictureBook
         // screen starts: the loading overlay shows from the start until its pages are in.
         void HoldWhileOpening()
         {
-            if (!OpensStoredBook(RequestedBookSource()))
-                return;
-            opening = true;
-            ShowLoading(true);
+            if (OpensStoredBook(RequestedBookSource()))
+                BeginOpening();
         }
 
-        static void ShowLoading(bool shown)
+        // The pages take no change while they come in; the overlay shows again when the load
+        // starts (the capture of the blank page just before hides it).
+        void BeginOpening()
         {
+            opening = true;
             PageEditorScreen screen = PageEditorScreen.Instance;
             if (screen != null)
-                screen.loadingOverlay.SetActive(shown);
+                screen.loadingOverlay.SetActive(true);
         }
 
         // The book's pages are still being read into their slots.
@@ -426,14 +427,6 @@ namespace PictureBook
             BeginOpening();
             StopAllCoroutines();
             StartCoroutine(LoadSavedRoutine());
-        }
-
-        // The pages take no change while they come in (the capture of the blank page just
-        // before hides the overlay).
-        void BeginOpening()
-        {
-            opening = true;
-            ShowLoading(true);
         }
 
         // Whatever the file holds, the loading overlay goes at the end, and the pages take
