@@ -3208,6 +3208,7 @@ TEST(AppBooks, ABookStillOpeningTakesNoChangeAndStaysWhole)
 // "+" does) or on a reopened one of 12 or 1 pages, then save or back, and the hand button or the
 // trash 0.1 s or 0.2 s after that tap, while the save waits its quarter second before writing:
 // neither changes what is written, and the book keeps the stroke and every other page as it was.
+// The same for the export's tap on a new book, which back then saves once the export is done.
 TEST(AppBooks, TheHandButtonOrTheTrashRightAfterASaveOrBackKeepTheBook)
 {
     struct HeldCase
@@ -3224,16 +3225,24 @@ TEST(AppBooks, TheHandButtonOrTheTrashRightAfterASaveOrBackKeepTheBook)
                                          {"back", "hand", 0.2},
                                          {"back", "trash", 0.1},
                                          {"back", "trash", 0.2}};
-    // Quick taps (a twentieth of a second down), the button's the delay after the tap of save or back.
+    const std::vector<HeldCase> exports = {{"export", "hand", 0.1}, {"export", "trash", 0.1}, {"export", "trash", 0.2}};
+    // Quick taps (a twentieth of a second down), the button's the delay after the tap of save, back
+    // or export; back 4 s after an export.
     const auto quickTap = [](double time, int x, int y) {
         const std::string at = " 1 " + std::to_string(x) + " " + std::to_string(y) + "\n";
         return "t=" + std::to_string(time) + " touch-down" + at + "t=" + std::to_string(time + 0.05) + " touch-up" + at;
     };
     const auto steps = [&quickTap](const HeldCase& held, double stroke, const std::vector<std::pair<int, int>>& line) {
         const double tapped = stroke + 0.9;
+        const std::string after = held.after;
         const bool hand = std::string(held.button) == "hand";
-        return StrokeAt(stroke, line) + quickTap(tapped, std::string(held.after) == "save" ? 160 : 48, 54) +
-               quickTap(tapped + held.delay, hand ? 936 : 976, hand ? 704 : 54);
+        return StrokeAt(stroke, line) +
+               quickTap(tapped,
+                        after == "save"   ? 160
+                        : after == "back" ? 48
+                                          : 864,
+                        54) +
+               quickTap(tapped + held.delay, hand ? 936 : 976, hand ? 704 : 54) + (after == "export" ? quickTap(tapped + 4.0, 48, 54) : "");
     };
     const auto describe = [](const HeldCase& held, const std::string& book) {
         return std::string(held.button) + " " + std::to_string(held.delay) + " s after " + held.after + " on " + book;
@@ -3245,21 +3254,23 @@ TEST(AppBooks, TheHandButtonOrTheTrashRightAfterASaveOrBackKeepTheBook)
         const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Shelf", "Editor"}));
         ASSERT_TRUE(bundle.built);
         ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
-        constexpr double kVisitSeconds = 7.0;
+        std::vector<HeldCase> visits = cases;
+        visits.insert(visits.end(), exports.begin(), exports.end());
         std::string script;
-        for (size_t visit = 0; visit < cases.size(); ++visit)
+        double opened = 3.0;
+        for (const HeldCase& visit : visits)
         {
-            const double opened = 3.0 + kVisitSeconds * double(visit);
-            script += "t=" + std::to_string(opened) + " load-scene Editor\n" + steps(cases[visit], opened + 1.5, red);
+            script += "t=" + std::to_string(opened) + " load-scene Editor\n" + steps(visit, opened + 1.5, red);
+            opened += std::string(visit.after) == "export" ? 11.0 : 7.0;
         }
-        script += "t=" + std::to_string(3.0 + kVisitSeconds * double(cases.size())) + " quit\n";
-        const TestProcessRun run = RunApp(bundle, script, 300 + int(kVisitSeconds * 60) * int(cases.size()), "", "--host-device=iPad7,5");
+        script += "t=" + std::to_string(opened) + " quit\n";
+        const TestProcessRun run = RunApp(bundle, script, int(opened * 60) + 120, "", "--host-device=iPad7,5");
         EXPECT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
-        for (size_t visit = 0; visit < cases.size(); ++visit)
+        for (size_t visit = 0; visit < visits.size(); ++visit)
         {
             const std::filesystem::path book = bundle.path / "Documents" / ("PictureBookSavedBookNum_" + std::to_string(visit) + ".json");
-            const std::string what = describe(cases[visit], "a new book");
+            const std::string what = describe(visits[visit], "a new book");
             EXPECT_EQ(1, SavedPageCount(book)) << what << "\n" << run.output;
             const DumpedFrame page = SavedPagePicture(book, 0, bundle.path / "pages");
             EXPECT_LT(400u, PageColour(page, kStrokeRed)) << what;
