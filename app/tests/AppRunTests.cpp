@@ -3092,8 +3092,8 @@ std::vector<int> ChangedLaterPages(const std::filesystem::path& book, const std:
     return changed;
 }
 
-// A red stroke across the top of the page, and where the loading overlay's 40 % black over the
-// white page shows on the tablet's frame.
+// The stroke drawn while a book opens, across the middle of the page; and the share of the page's
+// area of a tablet frame that shows the loading overlay's 40 % black over the white page.
 const std::vector<std::pair<int, int>> kEarlyStroke = {{300, 300}, {400, 320}, {500, 340}, {600, 360}};
 
 double LoadingShadeShare(const DumpedFrame& frame)
@@ -3104,9 +3104,10 @@ double LoadingShadeShare(const DumpedFrame& frame)
 } // namespace
 
 // The shipped shelf and editor on the tablet: saved books (every page of them drawn) are opened
-// from the shelf, and while their pages are still being read in (0.13 s a page) the child draws a
-// stroke or puts a stamp on the page 0.6 s or 1.2 s after the cover tap, then taps back or save,
-// or the app goes to the background (and comes back), or is told memory runs short and is ended.
+// from the shelf, and while their pages are still being read in (over a tenth of a second a page)
+// the child draws a stroke or puts a stamp on the page 0.6 s or 1.2 s after the cover tap, then
+// taps back or save, or the app goes to the background (and comes back), or is told memory runs
+// short and is ended.
 // The loading overlay shows meanwhile and the page takes no change: the book file stays as it
 // was, every page kept. Once the pages are in, the overlay has gone, the page shows the book's
 // page 1 and takes a stroke, which a save keeps with every other page as it was.
