@@ -3046,3 +3046,111 @@ TEST(AppBooks, StartUpRemovesWhatKilledExportsAndSavesLeft)
     for (const std::string& file : kept)
         EXPECT_TRUE(std::filesystem::exists(bundle.path / file)) << file << " went\n" << run.output;
 }
+
+namespace
+{
+// How the shipped editor is left in the cases of the test below, from a new book or from book 0
+// reopened from the shelf: the host script's lines after the red stroke that ends at `drawn`
+// seconds, and whether the app comes back from the background to finish the export.
+struct LeavingCase
+{
+    const char* what;
+    bool reopened;
+    std::string (*leave)(double drawn);
+    bool comesBack;
+};
+
+// The book file of number 0 and its first page's picture, or an empty picture.
+DumpedFrame FirstSavedPage(const std::filesystem::path& home)
+{
+    return SavedPagePicture(home / "Documents" / "PictureBookSavedBookNum_0.json", 0, home / "pages");
+}
+} // namespace
+
+// The shipped editor on the tablet, a red stroke on a new book or on book 0 (a blue stroke,
+// saved, reopened from the shelf), then the app left while a PDF export or a save runs, or ended
+// in the foreground: the background 0.5 s into an export and ended there (the export's pictures
+// are scaled into its sheet by then), the background 0.1 s into a save's wait and ended there,
+// a quit 1 s after the stroke, a quit 0.5 s into an export and one before its backup. Each time
+// the one book file holds the red, and the blue of the reopened book. The background during an
+// export that the app comes back from: the export finishes (its PDF written), the page shows
+// the red again and the book holds it.
+TEST(AppBooks, LeavingDuringAnExportOrASaveOrEndedInTheForegroundKeepsTheBook)
+{
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::vector<std::pair<int, int>> blue = {{300, 300}, {400, 305}, {500, 312}, {600, 320}};
+    const auto exportThenBackground = [](double drawn) {
+        return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 1.3) + " background\nt=" + std::to_string(drawn + 3.3) + " quit\n";
+    };
+    const LeavingCase cases[] = {
+        {"the background 0.5 s into an export, then ended", false, exportThenBackground, false},
+        {"the background 0.5 s into an export of a reopened book, then ended", true, exportThenBackground, false},
+        {"the background 0.1 s into a save's wait, then ended",
+         false,
+         [](double drawn) {
+             return TapAt(drawn + 0.7, 160, 54) + "t=" + std::to_string(drawn + 0.9) + " background\nt=" + std::to_string(drawn + 2.9) + " quit\n";
+         },
+         false},
+        {"a quit in the foreground", false, [](double drawn) { return "t=" + std::to_string(drawn + 1.0) + " quit\n"; }, false},
+        {"a quit in the foreground on a reopened book", true, [](double drawn) { return "t=" + std::to_string(drawn + 1.0) + " quit\n"; }, false},
+        {"a quit 0.5 s into an export",
+         false,
+         [](double drawn) { return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 1.3) + " quit\n"; },
+         false},
+        {"a quit before the export's backup",
+         false,
+         [](double drawn) { return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 0.85) + " quit\n"; },
+         false},
+        {"the background 0.5 s into an export, then back",
+         false,
+         [](double drawn) {
+             return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 1.3) + " background\nt=" + std::to_string(drawn + 3.3) +
+                    " foreground\n";
+         },
+         true},
+    };
+    for (const LeavingCase& leaving : cases)
+    {
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+        ASSERT_TRUE(bundle.built);
+        ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+        const std::filesystem::path shots = bundle.path / "shots";
+        // A reopened book: the blue swatch and its stroke, saved (the playback leads into the
+        // shelf), and the shelf's first cover.
+        std::string script = "t=3 load-scene Editor\n";
+        double start = 4.5;
+        if (leaving.reopened)
+        {
+            script += TapAt(4.0, 896, 384) + StrokeAt(4.5, blue) + TapAt(5.4, 160, 54) + TapAt(11.0, 112, 270);
+            start = 14.5;
+        }
+        const double drawn = start + 0.25;
+        script += StrokeAt(start, red) + leaving.leave(drawn);
+        if (leaving.comesBack)
+            script += ShotAt(drawn + 8.0, shots, "back") + "t=" + std::to_string(drawn + 8.5) + " quit\n";
+        const TestProcessRun run =
+            RunApp(bundle, script, int((drawn + 10.0) * kTabletFramesPerSecond), "", "--host-device=iPad7,5 --host-draw-taken-only");
+        EXPECT_EQ(0, run.exitCode) << leaving.what << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << leaving.what << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << leaving.what << run.output;
+        EXPECT_EQ(std::vector<std::string>{"PictureBookSavedBookNum_0.json"}, BookFiles(bundle.path / "Documents")) << leaving.what << run.output;
+        const DumpedFrame page = FirstSavedPage(bundle.path);
+        EXPECT_LT(0u, page.width) << leaving.what << run.output;
+        EXPECT_LT(400u, PageColour(page, kStrokeRed)) << leaving.what;
+        if (leaving.reopened)
+            EXPECT_LT(400u, PageColour(page, kStrokeBlue)) << leaving.what;
+        else
+            EXPECT_EQ(0u, PageColour(page, kStrokeBlue)) << leaving.what;
+        if (leaving.comesBack)
+        {
+            size_t pdfs = 0;
+            std::error_code failed;
+            for (const auto& entry : std::filesystem::directory_iterator(bundle.path / "Documents" / "PdfBooks", failed))
+                pdfs += entry.path().extension() == ".pdf" ? 1 : 0;
+            EXPECT_EQ(1u, pdfs) << leaving.what << run.output;
+            const StrokeRed shown = RedOfTheStroke(DumpedFrame(shots / "back.png"), red, 16.0);
+            EXPECT_LT(400u, shown.onPage) << leaving.what;
+            EXPECT_GT(shown.onPage / 50, shown.astray) << leaving.what;
+        }
+    }
+}
