@@ -3154,3 +3154,120 @@ TEST(AppBooks, LeavingDuringAnExportOrASaveOrEndedInTheForegroundKeepsTheBook)
         }
     }
 }
+
+namespace
+{
+// The preference entries that have the editor open saved book `number`, as its shelf item does.
+std::string OpeningSavedBook(int number)
+{
+    const std::string name = "PictureBookSavedBookNum_" + std::to_string(number);
+    return "<key>PictureBook.BookSource</key><string>SavedBook</string>\n<key>PictureBook.CurrentBook</key><string>" + name +
+           "</string>\n<key>PictureBook.NextBook</key><integer>" + std::to_string(number + 1) + "</integer>\n<key>" + name +
+           "_Saved</key><integer>1</integer>\n";
+}
+
+// The JSON text of a document.
+std::string JsonText(const rapidjson::Value& value)
+{
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    value.Accept(writer);
+    return text.GetString();
+}
+} // namespace
+
+// The shipped editor on the tablet with the twelve-page sample as saved book 0, opened: a red
+// stroke on page 1, the export, and 5 s into it (its later sheets made, the pictures of the
+// first destroyed) the background, where the app is ended. The book file holds twelve pages,
+// page 1 with the red, pages 2 to 12 each the picture it held before, pixel for pixel.
+TEST(AppBooks, TheBackgroundDuringTheExportOfATwelvePageBookKeepsEveryPage)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path, OpeningSavedBook(0)));
+    const std::string sample = ShippedSampleBook("Samples/Sample12");
+    ASSERT_FALSE(sample.empty());
+    const std::filesystem::path documents = bundle.path / "Documents", original = bundle.path / "original.json";
+    std::filesystem::create_directories(documents);
+    std::ofstream(documents / "PictureBookSavedBookNum_0.json") << sample;
+    std::ofstream(original) << sample;
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::string script = "t=3 load-scene Editor\n" + StrokeAt(7.0, red) + TapAt(7.7, 864, 54) + "t=12.8 background\nt=14.8 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 1000, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    EXPECT_EQ(std::vector<std::string>{"PictureBookSavedBookNum_0.json"}, BookFiles(documents)) << run.output;
+    rapidjson::Document record;
+    const std::string text = FileText(documents / "PictureBookSavedBookNum_0.json");
+    ASSERT_FALSE(record.Parse(text.c_str()).HasParseError()) << run.output;
+    ASSERT_TRUE(record.IsObject() && record.HasMember("pageCount") && record["pageCount"].IsInt());
+    EXPECT_EQ(12, record["pageCount"].GetInt());
+    EXPECT_LT(400u, PageColour(FirstSavedPage(bundle.path), kStrokeRed));
+    for (size_t page = 1; page < 12; ++page)
+    {
+        const DumpedFrame kept = SavedPagePicture(documents / "PictureBookSavedBookNum_0.json", page, bundle.path / "kept");
+        const DumpedFrame before = SavedPagePicture(original, page, bundle.path / "before");
+        EXPECT_EQ(1600u, kept.width) << "page " << page + 1;
+        EXPECT_EQ(1200u, kept.height) << "page " << page + 1;
+        EXPECT_TRUE(kept.pixels == before.pixels) << "page " << page + 1;
+    }
+}
+
+// The shipped editor on the tablet with saved book 3 damaged while its page pictures are intact
+// (its page count a text; its first page record an object in place of its text), opened, a red
+// stroke drawn and back. Before the book is written the damaged file is kept aside, byte for
+// byte, under a name no book takes; the book file then holds the page with the red. A page count
+// written as the text of its number reads whole: nothing is kept aside and the five pages stay.
+TEST(AppBooks, ADamagedBookIsKeptAsideBeforeItIsWrittenOver)
+{
+    const std::string sample = ShippedSampleBook("Samples/Sample5");
+    ASSERT_FALSE(sample.empty());
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    enum class Damage
+    {
+        kCountAsNumberText,
+        kCountAsWord,
+        kPageAsObject,
+    };
+    for (const Damage damage : {Damage::kCountAsNumberText, Damage::kCountAsWord, Damage::kPageAsObject})
+    {
+        const std::string what = damage == Damage::kCountAsNumberText ? "a page count as the text of its number"
+                                 : damage == Damage::kCountAsWord     ? "a page count as a word"
+                                                                      : "a page record as an object";
+        rapidjson::Document damaged;
+        ASSERT_FALSE(damaged.Parse(sample.c_str()).HasParseError());
+        if (damage == Damage::kPageAsObject)
+        {
+            rapidjson::Document page;
+            ASSERT_FALSE(page.Parse(damaged["pages"][0].GetString()).HasParseError());
+            damaged["pages"][0].CopyFrom(page, damaged.GetAllocator());
+        }
+        else
+            damaged["pageCount"].SetString(damage == Damage::kCountAsWord ? "five" : "5", damaged.GetAllocator());
+        const std::string damagedText = JsonText(damaged);
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+        ASSERT_TRUE(bundle.built);
+        ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path, OpeningSavedBook(3)));
+        const std::filesystem::path documents = bundle.path / "Documents";
+        std::filesystem::create_directories(documents);
+        std::ofstream(documents / "PictureBookSavedBookNum_3.json") << damagedText;
+        const std::string script = "t=3 load-scene Editor\n" + StrokeAt(6.0, red) + TapAt(7.0, 48, 54) + "t=12 quit\n";
+        const TestProcessRun run = RunApp(bundle, script, 800, "", "--host-device=iPad7,5 --host-draw-taken-only");
+        EXPECT_EQ(0, run.exitCode) << what << run.output;
+        const std::filesystem::path aside = documents / "PictureBookSavedBookNum_3.unreadable.json";
+        const std::filesystem::path book = documents / "PictureBookSavedBookNum_3.json";
+        EXPECT_LT(400u, PageColour(SavedPagePicture(book, 0, bundle.path / "pages"), kStrokeRed)) << what;
+        if (damage == Damage::kCountAsNumberText)
+        {
+            EXPECT_FALSE(std::filesystem::exists(aside)) << what;
+            rapidjson::Document record;
+            const std::string text = FileText(book);
+            ASSERT_FALSE(record.Parse(text.c_str()).HasParseError()) << what;
+            EXPECT_TRUE(record.IsObject() && record.HasMember("pageCount") && record["pageCount"].IsInt() && record["pageCount"].GetInt() == 5)
+                << what;
+            continue;
+        }
+        EXPECT_TRUE(damagedText == FileText(aside)) << what << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("its file is kept aside before it is written again: " + aside.string() + "\n")) << what;
+    }
+}
