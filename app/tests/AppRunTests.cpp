@@ -3271,3 +3271,73 @@ TEST(AppBooks, ADamagedBookIsKeptAsideBeforeItIsWrittenOver)
         EXPECT_NE(std::string::npos, run.output.find("its file is kept aside before it is written again: " + aside.string() + "\n")) << what;
     }
 }
+
+// The shipped editor on the tablet, a new book drawn on (a red stroke) where it cannot be kept:
+// every book number holds a book (the shelf's 48 and book 0), once left by back and once by back
+// after the trash; or the home is read-only (run by an unprivileged user, as root writes
+// anywhere). Back shows the notice that the book will not be kept and the editor stays; a
+// second back leaves into the shelf without it, and no file changes.
+TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
+{
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    enum class Refusal
+    {
+        kShelfFull,
+        kShelfFullAfterTheTrash,
+        kReadOnlyHome,
+    };
+    for (const Refusal refusal : {Refusal::kShelfFull, Refusal::kShelfFullAfterTheTrash, Refusal::kReadOnlyHome})
+    {
+        const std::string what = refusal == Refusal::kShelfFull                ? "a full shelf"
+                                 : refusal == Refusal::kShelfFullAfterTheTrash ? "a full shelf, the page cleared"
+                                                                               : "a read-only home";
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+        ASSERT_TRUE(bundle.built);
+        const std::string home = bundle.path.string();
+        const std::filesystem::path documents = bundle.path / "Documents", shots = bundle.path / "shots";
+        std::filesystem::create_directories(shots);
+        std::string user;
+        if (refusal == Refusal::kReadOnlyHome)
+        {
+            ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+            if (geteuid() == 0)
+            {
+                ASSERT_EQ(0, std::system(("chown -R 65534:65534 '" + home + "'").c_str()));
+                user = "HOME='" + home + "' setpriv --reuid=65534 --regid=65534 --clear-groups";
+            }
+            ASSERT_EQ(0, chmod(home.c_str(), 0555));
+            if (std::system((user + " sh -c \"touch '" + home + "/written' 2>/dev/null\"").c_str()) == 0)
+            {
+                chmod(home.c_str(), 0755);
+                continue;
+            }
+        }
+        else
+        {
+            std::filesystem::create_directories(documents);
+            for (int number = 0; number <= 48; ++number)
+                std::ofstream(documents / ("PictureBookSavedBookNum_" + std::to_string(number) + ".json")) << "{\"pageCount\":0,\"pages\":[]}";
+            ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path, "<key>PictureBook.NextBook</key><integer>1</integer>\n"));
+        }
+        const std::vector<std::string> before = BookFiles(documents);
+        std::string script = "t=3 load-scene Editor\n" + StrokeAt(4.5, red);
+        if (refusal == Refusal::kShelfFullAfterTheTrash)
+            script += TapAt(5.0, 976, 54);
+        script += TapAt(5.4, 48, 54) + ShotAt(6.5, shots, "notice") + TapAt(7.0, 48, 54) + ShotAt(11.0, shots, "left") + "t=11.5 quit\n";
+        const std::string output = bundle.path.string() + "/run.txt";
+        const TestProcessRun run = RunTestProcess(user + " '" VZ_PLAYER_PROGRAM "' " + AppArguments(bundle, script, 800, "--host-device=iPad7,5") +
+                                                  " > '" + output + "' 2>&1; status=$?; cat '" + output + "'; exit $status");
+        chmod(home.c_str(), 0755);
+        EXPECT_EQ(0, run.exitCode) << what << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << what << run.output;
+        EXPECT_EQ(before, BookFiles(documents)) << what;
+        for (const std::string& name : before)
+        {
+            EXPECT_EQ("{\"pageCount\":0,\"pages\":[]}", FileText(documents / name)) << what << name;
+        }
+        const DumpedFrame notice(shots / "notice.png");
+        EXPECT_GT(0.5, NoticeBoxWhite(notice)) << what;
+        EXPECT_LT(500u, NoticeBoxInk(notice)) << what;
+        EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(DumpedFrame(shots / "left.png"))) << what << run.output;
+    }
+}
