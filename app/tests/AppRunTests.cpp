@@ -2816,7 +2816,7 @@ std::vector<std::string> BookFiles(const std::filesystem::path& documents)
 // saved takes 9, the one number that holds no book, and no other file changes; the shelf shows
 // it first, and the library, whose eight slots show books 1 to 8, says one more book is on the
 // shelf. Started again, a second new book finds every number taken: the notice says so and no
-// file changes.
+// file changes; the quit that ends the app, which keeps a changed book, finds them taken again.
 TEST(AppBooks, ANewBookNeverTakesTheNumberOfAKeptBook)
 {
     const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf", "Menu"}));
@@ -2867,7 +2867,7 @@ TEST(AppBooks, ANewBookNeverTakesTheNumberOfAKeptBook)
     const TestProcessRun full =
         RunApp(bundle, drawAndSave + ShotAt(7.0, shots, "full") + "t=8 quit\n", 600, "", "--host-device=iPad7,5 --host-draw-taken-only");
     EXPECT_EQ(0, full.exitCode) << full.output;
-    EXPECT_EQ(1u, Occurrences(full.output, "Every book number holds a book; the new book is not written over any of them: 48\n")) << full.output;
+    EXPECT_EQ(2u, Occurrences(full.output, "Every book number holds a book; the new book is not written over any of them: 48\n")) << full.output;
     for (const auto& [name, text] : before)
         EXPECT_EQ(text, FileText(documents / name)) << name << " changed";
     EXPECT_EQ(before.size(), BookFiles(documents).size());
