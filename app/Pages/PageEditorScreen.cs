@@ -336,9 +336,10 @@ namespace PictureBook
         // Leaving the screen: a book changed since it was opened or written is saved first, as
         // the save control does (the save's playback then comes back here); a save under way
         // leaves by itself. Once a write of the book has failed (a full shelf, no data folder)
-        // back leaves without it, as the notice said, so that the child is never held here. A running demonstration is stopped first, which gives the child's
-        // pages back; while the PDF export runs, back does nothing. Then the blank page in
-        // the main view, the unused assets unloaded and the screen's picture shrunk into the shelf.
+        // back leaves without it, as the notice said, so that the child is never held here. A
+        // running demonstration is stopped first, which gives the child's pages back; while the
+        // PDF export runs, back does nothing. Then the blank page in the main view, the unused
+        // assets unloaded and the screen's picture shrunk into the shelf.
         public void Back()
         {
             StartCoroutine(BackRoutine());

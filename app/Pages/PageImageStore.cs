@@ -211,7 +211,8 @@ namespace PictureBook
                 yield break;
             if (m_DrawnPage == null || m_DrawnPage.width != width || m_DrawnPage.height != height)
             {
-                Object.Destroy(m_DrawnPage);
+                if (m_DrawnPage != null)
+                    Object.Destroy(m_DrawnPage);
                 m_DrawnPage = new Texture2D(width, height);
             }
             m_DrawnPage.ReadPixels(new Rect(leftX, bottomY, width, height), 0, 0);
