@@ -10,8 +10,9 @@ namespace PictureBook
 {
     // Turns what was drawn into page pictures: measures once where the page area lies on the
     // screen, keeps a white blank page of that size, captures the page area's screen pixels at the
-    // end of a frame and copies a capture (or the blank page) into a page slot, and shows two
-    // pages side by side.
+    // end of a frame and copies a capture (or the blank page) into a page slot, keeps the page as
+    // shown after each stroke or stamp for an app ended before it is stored, and shows two pages
+    // side by side.
     public class PageImageStore : MonoBehaviour
     {
         // The page-pair layouts: the first shows (a, b), the second (b, a).

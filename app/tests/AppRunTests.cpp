@@ -3070,7 +3070,8 @@ DumpedFrame FirstSavedPage(const std::filesystem::path& home)
 // The shipped editor on the tablet, a red stroke on a new book or on book 0 (a blue stroke,
 // saved, reopened from the shelf), then the app left while a PDF export or a save runs, or ended
 // in the foreground: the background 0.5 s into an export and ended there (the export's pictures
-// are scaled into its sheet by then), the background 0.1 s into a save's wait and ended there,
+// are scaled into its sheet by then), the same before the export's backup is written (0.05 s
+// after the tap), the background 0.1 s into a save's wait and ended there,
 // a quit 1 s after the stroke, a quit 0.5 s into an export and one before its backup. Each time
 // the one book file holds the red, and the blue of the reopened book. The background during an
 // export that the app comes back from: the export finishes (its PDF written), the page shows
@@ -3085,6 +3086,12 @@ TEST(AppBooks, LeavingDuringAnExportOrASaveOrEndedInTheForegroundKeepsTheBook)
     const LeavingCase cases[] = {
         {"the background 0.5 s into an export, then ended", false, exportThenBackground, false},
         {"the background 0.5 s into an export of a reopened book, then ended", true, exportThenBackground, false},
+        {"the background before the export's backup, then ended",
+         false,
+         [](double drawn) {
+             return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 0.85) + " background\nt=" + std::to_string(drawn + 2.85) + " quit\n";
+         },
+         false},
         {"the background 0.1 s into a save's wait, then ended",
          false,
          [](double drawn) {
