@@ -3058,7 +3058,15 @@ struct LeavingCase
     bool reopened;
     std::string (*leave)(double drawn);
     bool comesBack;
+    // The leaving draws in blue on page 2 first.
+    bool secondPage;
 };
+
+// The next page, the blue swatch and a blue stroke on page 2 from `time`.
+std::string BlueOnTheNextPage(double time)
+{
+    return TapAt(time, 624, 54) + TapAt(time + 0.6, 896, 384) + StrokeAt(time + 1.2, {{300, 300}, {400, 305}, {500, 312}, {600, 320}});
+}
 
 // The book file of number 0 and its first page's picture, or an empty picture.
 DumpedFrame FirstSavedPage(const std::filesystem::path& home)
@@ -3072,7 +3080,8 @@ DumpedFrame FirstSavedPage(const std::filesystem::path& home)
 // in the foreground: the background 0.5 s into an export and ended there (the export's pictures
 // are scaled into its sheet by then), the same before the export's backup is written (0.05 s
 // after the tap), the background 0.1 s into a save's wait and ended there,
-// a quit 1 s after the stroke, a quit 0.5 s into an export and one before its backup. Each time
+// a quit 1 s after the stroke (also after a turn to page 2 drawn on in blue, which page 2 then
+// holds), a quit 0.5 s into an export and one before its backup. Each time
 // the one book file holds the red, and the blue of the reopened book. The background during an
 // export that the app comes back from: the export finishes (its PDF written), the page shows
 // the red again and the book holds it.
@@ -3084,29 +3093,37 @@ TEST(AppBooks, LeavingDuringAnExportOrASaveOrEndedInTheForegroundKeepsTheBook)
         return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 1.3) + " background\nt=" + std::to_string(drawn + 3.3) + " quit\n";
     };
     const LeavingCase cases[] = {
-        {"the background 0.5 s into an export, then ended", false, exportThenBackground, false},
-        {"the background 0.5 s into an export of a reopened book, then ended", true, exportThenBackground, false},
+        {"the background 0.5 s into an export, then ended", false, exportThenBackground, false, false},
+        {"the background 0.5 s into an export of a reopened book, then ended", true, exportThenBackground, false, false},
         {"the background before the export's backup, then ended",
          false,
          [](double drawn) {
              return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 0.85) + " background\nt=" + std::to_string(drawn + 2.85) + " quit\n";
          },
+         false,
          false},
         {"the background 0.1 s into a save's wait, then ended",
          false,
          [](double drawn) {
              return TapAt(drawn + 0.7, 160, 54) + "t=" + std::to_string(drawn + 0.9) + " background\nt=" + std::to_string(drawn + 2.9) + " quit\n";
          },
+         false,
          false},
-        {"a quit in the foreground", false, [](double drawn) { return "t=" + std::to_string(drawn + 1.0) + " quit\n"; }, false},
-        {"a quit in the foreground on a reopened book", true, [](double drawn) { return "t=" + std::to_string(drawn + 1.0) + " quit\n"; }, false},
+        {"a quit in the foreground", false, [](double drawn) { return "t=" + std::to_string(drawn + 1.0) + " quit\n"; }, false, false},
+        {"a quit in the foreground on a reopened book",
+         true,
+         [](double drawn) { return "t=" + std::to_string(drawn + 1.0) + " quit\n"; },
+         false,
+         false},
         {"a quit 0.5 s into an export",
          false,
          [](double drawn) { return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 1.3) + " quit\n"; },
+         false,
          false},
         {"a quit before the export's backup",
          false,
          [](double drawn) { return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 0.85) + " quit\n"; },
+         false,
          false},
         {"the background 0.5 s into an export, then back",
          false,
@@ -3114,6 +3131,12 @@ TEST(AppBooks, LeavingDuringAnExportOrASaveOrEndedInTheForegroundKeepsTheBook)
              return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 1.3) + " background\nt=" + std::to_string(drawn + 3.3) +
                     " foreground\n";
          },
+         true,
+         false},
+        {"a quit in the foreground after a turn to page 2 and a stroke there",
+         false,
+         [](double drawn) { return BlueOnTheNextPage(drawn + 0.5) + "t=" + std::to_string(drawn + 3.0) + " quit\n"; },
+         false,
          true},
     };
     for (const LeavingCase& leaving : cases)
@@ -3148,6 +3171,12 @@ TEST(AppBooks, LeavingDuringAnExportOrASaveOrEndedInTheForegroundKeepsTheBook)
             EXPECT_LT(400u, PageColour(page, kStrokeBlue)) << leaving.what;
         else
             EXPECT_EQ(0u, PageColour(page, kStrokeBlue)) << leaving.what;
+        if (leaving.secondPage)
+        {
+            const DumpedFrame second = SavedPagePicture(bundle.path / "Documents" / "PictureBookSavedBookNum_0.json", 1, bundle.path / "pages");
+            EXPECT_LT(400u, PageColour(second, kStrokeBlue)) << leaving.what;
+            EXPECT_EQ(0u, PageColour(second, kStrokeRed)) << leaving.what;
+        }
         if (leaving.comesBack)
         {
             size_t pdfs = 0;
