@@ -3309,10 +3309,11 @@ TEST(AppBooks, ADamagedBookIsKeptAsideBeforeItIsWrittenOver)
 }
 
 // The shipped editor on the tablet, a new book drawn on (a red stroke) where it cannot be kept:
-// every book number holds a book (the shelf's 48 and book 0), once left by back and once by back
-// after the trash; or the home is read-only (run by an unprivileged user, as root writes
-// anywhere). Back shows the notice that the book will not be kept and the editor stays; a
-// second back leaves into the shelf without it, and no file changes.
+// every book number holds a book (the shelf's 48 and book 0), left by back, by back after the
+// trash, and by back after a further stroke once the notice showed; or the home is read-only
+// (run by an unprivileged user, as root writes anywhere). Back shows the notice that the book
+// will not be kept and the editor stays; the next back leaves into the shelf without it, and no
+// file changes.
 TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
 {
     const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
@@ -3320,12 +3321,14 @@ TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
     {
         kShelfFull,
         kShelfFullAfterTheTrash,
+        kShelfFullDrawnAgain,
         kReadOnlyHome,
     };
-    for (const Refusal refusal : {Refusal::kShelfFull, Refusal::kShelfFullAfterTheTrash, Refusal::kReadOnlyHome})
+    for (const Refusal refusal : {Refusal::kShelfFull, Refusal::kShelfFullAfterTheTrash, Refusal::kShelfFullDrawnAgain, Refusal::kReadOnlyHome})
     {
         const std::string what = refusal == Refusal::kShelfFull                ? "a full shelf"
                                  : refusal == Refusal::kShelfFullAfterTheTrash ? "a full shelf, the page cleared"
+                                 : refusal == Refusal::kShelfFullDrawnAgain    ? "a full shelf, drawn on after the notice"
                                                                                : "a read-only home";
         const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
         ASSERT_TRUE(bundle.built);
@@ -3359,14 +3362,21 @@ TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
         std::string script = "t=3 load-scene Editor\n" + StrokeAt(4.5, red);
         if (refusal == Refusal::kShelfFullAfterTheTrash)
             script += TapAt(5.0, 976, 54);
-        script += TapAt(5.4, 48, 54) + ShotAt(6.5, shots, "notice") + TapAt(7.0, 48, 54) + ShotAt(11.0, shots, "left") + "t=11.5 quit\n";
+        script += TapAt(5.4, 48, 54) + ShotAt(6.5, shots, "notice");
+        if (refusal == Refusal::kShelfFullDrawnAgain)
+            script += StrokeAt(6.6, {{300, 430}, {400, 435}, {500, 440}, {600, 445}});
+        script += TapAt(8.2, 48, 54) + ShotAt(12.0, shots, "left") + "t=12.5 quit\n";
         const std::string output = bundle.path.string() + "/run.txt";
-        const TestProcessRun run = RunTestProcess(user + " '" VZ_PLAYER_PROGRAM "' " + AppArguments(bundle, script, 800, "--host-device=iPad7,5") +
+        const TestProcessRun run = RunTestProcess(user + " '" VZ_PLAYER_PROGRAM "' " + AppArguments(bundle, script, 900, "--host-device=iPad7,5") +
                                                   " > '" + output + "' 2>&1; status=$?; cat '" + output + "'; exit $status");
         chmod(home.c_str(), 0755);
         EXPECT_EQ(0, run.exitCode) << what << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("Exception")) << what << run.output;
         EXPECT_EQ(before, BookFiles(documents)) << what;
+        const std::string refused = refusal == Refusal::kReadOnlyHome
+                                        ? "There is no data folder to write to.\n"
+                                        : "Every book number holds a book; the new book is not written over any of them: 48\n";
+        EXPECT_EQ(1u, Occurrences(run.output, refused)) << what << run.output;
         for (const std::string& name : before)
         {
             EXPECT_EQ("{\"pageCount\":0,\"pages\":[]}", FileText(documents / name)) << what << name;
