@@ -252,6 +252,16 @@ void AwakeFromLoadQueue::AwakeAll()
                 if (objects[i] != nullptr)
                     objects[i]->CheckConsistency();
         }
+    // The repairs may change the links of transforms whose blocks were built before them (a
+    // child dropped by a parent, a component given back to its game object, transforms merged);
+    // a tree whose block no longer agrees with its links gets a new one, so that no transform is
+    // left with a slot of another tree, of a freed block or of none.
+    for (const Item& item : m_Queues[kTransformQueue])
+    {
+        Object* object = InstanceIDToObjectNoRead(item.instanceID, true);
+        if (object != nullptr && object->Is<Transform>() && !static_cast<Transform*>(object)->HierarchyMatchesLinks())
+            static_cast<Transform*>(object)->CreateHierarchyForTree();
+    }
     for (int32_t i = 0; i < kQueueCount; ++i)
     {
         dynamic_array<Item>& queue = m_Queues[i];

@@ -60,6 +60,11 @@ void Vuzad::Component::CheckConsistency()
                      "CheckConsistency: GameObject does not reference component %s. Fixing.",
                      GetClassType()->className);
     m_GameObject->AddComponentInternal(*this);
+    // A transform given back to a game object that was given a new one (or kept another) would
+    // leave it with two: they are merged as the game object's own check merges them, so that the
+    // game object's one transform is the one in the hierarchy.
+    if (GetClassType()->IsDerivedFrom(Transform::GetClassTypeStatic()))
+        m_GameObject->CheckTransformConsistency();
 }
 
 const char* Vuzad::Component::GetName() const
@@ -696,6 +701,11 @@ void GameObject::CheckConsistency()
         RemoveComponentEntry(int32_t(i));
     }
 
+    CheckTransformConsistency();
+}
+
+void GameObject::CheckTransformConsistency()
+{
     int32_t found = 0;
     if (!EnsureUniqueTransform(found) && found > 1)
     {
