@@ -120,6 +120,51 @@ TEST(PlayerProgram, AMissingOrUnreadableSceneFileIsNamedAndTheLoadGoesOn)
         }
 }
 
+// Copies of the built UI scene (Data/level2) with bytes of their objects changed
+// (Fixtures/DamagedScenes): the loader reports the file and repairs what it can, and the run of
+// ./run.sh's default script (its scene changes unload the damaged scene, its quit destroys the
+// rest) ends as usual. The copies are kept because each once ended the player: a transform left
+// with a slot in a freed block (a, and the three bytes of c-three-bytes: two RectTransforms and
+// a GameObject) or with none (b), a game object with two transforms whose destruction freed one
+// still listed as a child (c), a rectangle of about 1e20 whose grid cells overflowed the batch
+// sort's integers and took memory without bound (d; the run has a data limit, so that a blow-up
+// fails it rather than the machine).
+TEST(PlayerProgram, DamagedCopiesOfTheUISceneAreReportedAndTheRunEnds)
+{
+    const char* const damaged[] = {"a", "b", "c", "c-three-bytes", "d"};
+    for (const char* name : damaged)
+    {
+        SCOPED_TRACE(name);
+        const PlayerTestFolder folder;
+        const std::filesystem::path bundle = folder.path / "b";
+        const std::filesystem::path data = bundle / "Data";
+        const std::filesystem::path home = folder.path / "h";
+        ASSERT_TRUE(std::filesystem::create_directories(data));
+        ASSERT_TRUE(std::filesystem::create_directories(home));
+        // The built content beside the program by links, but for the scene file, which is the
+        // damaged copy.
+        const std::filesystem::path built = std::filesystem::path(VZ_PLAYER_PROGRAM).parent_path();
+        for (const auto& entry : std::filesystem::directory_iterator(built / "Data"))
+            if (entry.path().filename() != "level2")
+                std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+        std::filesystem::copy_file(built / "Info.plist", bundle / "Info.plist");
+        const std::string unpack =
+            "gunzip -c '" VZ_PLAYER_FIXTURES "/DamagedScenes/level2-damaged-" + std::string(name) + ".gz' > '" + (data / "level2").string() + "'";
+        ASSERT_EQ(0, std::system(unpack.c_str()));
+
+        const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.string() + "' --host-home='" + home.string() +
+                                                        "' --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-draw-taken-only "
+                                                        "--host-script='" VZ_DEFAULT_RUN_SCRIPT "'",
+                                                    "prlimit --data=4000000000");
+        EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 8000);
+        EXPECT_NE(std::string::npos, run.output.find("The file '" + (data / "level2").string() + "' is corrupted! Remove it and launch vuzad again!"))
+            << run.output.substr(0, 8000);
+        EXPECT_EQ(std::string::npos, run.output.find("System out of memory")) << run.output.substr(0, 8000);
+        EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()"))
+            << run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 4000));
+    }
+}
+
 TEST(PlayerProgram, ADataFolderWithoutGlobalManagersIsNamedAndEndsWithOne)
 {
     TemporaryBundle bundle;
