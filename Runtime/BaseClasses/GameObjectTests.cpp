@@ -377,6 +377,39 @@ TEST_F(GameObjectTest, ComponentMissingFromItsListIsReadded)
     EXPECT_EQ(gameObject.GetComponentCount() - 1, gameObject.GetComponentIndex(&recorder));
 }
 
+// A game object that lost its transform from its list and was given a new one: the lost one's
+// own check gives it back, and the two are merged into the one in the first place (the new one
+// takes the lost one's parent and children), so that the game object never has two transforms
+// and its one transform is in the hierarchy.
+TEST_F(GameObjectTest, ATransformGivenBackToItsGameObjectIsMergedIntoTheOneItHas)
+{
+    GameObject& parent = NewGameObject("Parent", false);
+    GameObject& gameObject = NewChild(parent, "Lost", false);
+    GameObject& child = NewChild(gameObject, "Child", false);
+    Transform& lost = TransformOf(gameObject);
+    gameObject.RemoveComponentAtIndex(0);
+    lost.SetGameObjectInternal(&gameObject);
+    Transform& standIn =
+        *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    gameObject.AddComponentInternal(standIn);
+
+    TestConsoleCapture console;
+    lost.CheckConsistency();
+    EXPECT_NE(std::string::npos, console.GetText().find("CheckConsistency: GameObject does not reference component Transform. Fixing."));
+    EXPECT_NE(std::string::npos, console.GetText().find("GameObject has multiple Transform components! Merged into single one."));
+    ASSERT_EQ(1, gameObject.GetComponentCount());
+    EXPECT_EQ(&standIn, &gameObject.GetComponentAtIndex(0));
+    EXPECT_EQ(&TransformOf(parent), standIn.GetParent());
+    EXPECT_EQ((std::vector<Transform*>{&standIn}),
+              std::vector<Transform*>(TransformOf(parent).GetChildren().begin(), TransformOf(parent).GetChildren().end()));
+    EXPECT_EQ(&standIn, TransformOf(child).GetParent());
+    EXPECT_TRUE(HierarchyIsConsistent(standIn));
+    EXPECT_EQ(nullptr, lost.GetParent());
+    EXPECT_EQ(0, lost.GetChildrenCount());
+    lost.SetGameObjectInternal(nullptr);
+    DestroySingleObject(&lost);
+}
+
 TEST_F(GameObjectTest, ReplaceTransformTakesOverSlotChildrenAndParent)
 {
     GameObject& parent = NewGameObject("Parent");
