@@ -525,7 +525,9 @@ void MergeTransformInto(Transform& x, Transform& k, bool withPose)
     if (VuzadScene* sceneOfX = x.GetSceneInternal())
     {
         scenes.RemoveRootTransform(x);
-        if (k.GetRootScene() != sceneOfX)
+        // Only a transform without a parent is a scene's root; one with a parent is in its root's
+        // scene (whose roots a load has not listed yet while its data is checked).
+        if (k.GetParent() == nullptr && k.GetRootScene() != sceneOfX)
         {
             scenes.RemoveRootTransform(k);
             scenes.AddRootTransform(*sceneOfX, k);

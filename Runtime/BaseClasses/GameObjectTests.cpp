@@ -410,6 +410,49 @@ TEST_F(GameObjectTest, ATransformGivenBackToItsGameObjectIsMergedIntoTheOneItHas
     DestroySingleObject(&lost);
 }
 
+// The same with a derived transform given back under a parent whose tree no scene lists yet (as
+// while a load's data is checked) and a plain stand-in at a scene's roots: the derived one is kept
+// under its parent and takes the stand-in's pose, and it does not join the scene's roots, which
+// hold transforms without a parent only; the stand-in leaves them.
+TEST_F(GameObjectTest, ADerivedTransformGivenBackUnderAParentStaysOutOfTheSceneRoots)
+{
+    GameObject& parent = NewGameObject("Parent", false);
+    GameObject& gameObject = NewGameObject("Lost", false);
+    Transform* plain = &TransformOf(gameObject);
+    gameObject.RemoveComponentAtIndex(0);
+    plain->DetachForDestroy();
+    DestroySingleObject(plain);
+    TestRectTransform& rect = *static_cast<TestRectTransform*>(
+        Object::Produce(nullptr, &TestRectTransform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    rect.SetParentInternal(&TransformOf(parent));
+    TransformOf(parent).GetChildrenInternal().push_back(&rect);
+    TransformOf(parent).CreateHierarchyForTree();
+    rect.SetGameObjectInternal(&gameObject);
+
+    TestSceneManager scenes;
+    TestScene scene;
+    scenes.scenes = {&scene};
+    scenes.forNewObjects = &scene;
+    Transform& standIn =
+        *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    gameObject.AddComponentInternal(standIn);
+    ASSERT_TRUE(standIn.GetSceneRootNode().IsInList());
+
+    TestConsoleCapture console;
+    rect.CheckConsistency();
+    ASSERT_EQ(1, gameObject.GetComponentCount());
+    EXPECT_EQ(&rect, &gameObject.GetComponentAtIndex(0));
+    EXPECT_EQ(&TransformOf(parent), rect.GetParent());
+    EXPECT_FALSE(rect.GetSceneRootNode().IsInList());
+    EXPECT_FALSE(standIn.GetSceneRootNode().IsInList());
+    EXPECT_TRUE(scene.roots.empty());
+    EXPECT_TRUE(HierarchyIsConsistent(rect));
+    if (rect.GetSceneRootNode().IsInList())
+        rect.GetSceneRootNode().RemoveFromList();
+    standIn.SetGameObjectInternal(nullptr);
+    DestroySingleObject(&standIn);
+}
+
 TEST_F(GameObjectTest, ReplaceTransformTakesOverSlotChildrenAndParent)
 {
     GameObject& parent = NewGameObject("Parent");
