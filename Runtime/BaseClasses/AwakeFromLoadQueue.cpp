@@ -235,6 +235,11 @@ void AwakeFromLoadQueue::RegisterAllObjects()
 
 void AwakeFromLoadQueue::AwakeAll()
 {
+    // The transforms' links are repaired and their trees given blocks before anything else: a
+    // repair below that gives a component back to its game object awakens it, and the awakening
+    // reads the game object's transform (a camera's position, a canvas's matrix) and merges
+    // transforms, which needs their links whole.
+    BuildMissingTransformHierarchies();
     // Loaded data is repaired first (a child missing from its parent's list, a component its game
     // object does not list), so that no awakening meets it inconsistent. Repairs create and
     // destroy no objects, so a run of items is resolved in one batch.
