@@ -50,9 +50,15 @@ class AwakeQueueTestComponent : public Vuzad::Component
         if (leftContext != nullptr)
             ThreadLocalContextPair::Set(leftContext, leftContext);
     }
-    void CheckConsistency() override { Record(label + " repaired", kRepairMode); }
+    void CheckConsistency() override
+    {
+        const char* block = watched == nullptr ? "" : watched->HasHierarchy() ? " (its transform with a block)" : " (its transform without a block)";
+        Record(label + block + " repaired", kRepairMode);
+    }
     static constexpr AwakeFromLoadMode kRepairMode = AwakeFromLoadMode(-1);
     std::string label;
+    // A transform whose block the repair looks at, when set.
+    Transform* watched = nullptr;
     // Written into both slots of the context pair by the awakening, when set.
     void* leftContext = nullptr;
 };
@@ -467,6 +473,24 @@ TEST_F(AwakeFromLoadQueueTest, BatchesLongerThanSeveralRunsAreRegisteredAndRepai
         if (std::find(destroyed.begin(), destroyed.end(), i) == destroyed.end())
             expected.push_back(std::to_string(i));
     EXPECT_EQ(AwakenedLabels(true), expected);
+}
+
+// A repair may awaken what it repairs (a component given back to its game object), and the
+// awakening reads the game object's transform: the load's transforms have their blocks before any
+// repair runs.
+TEST_F(AwakeFromLoadQueueTest, LoadedTransformsHaveTheirBlocksBeforeAnyRepair)
+{
+    Transform& transform =
+        *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    m_Created.push_back(transform.GetInstanceID());
+    AwakeQueueTestComponent& component = Make<AwakeQueueTestComponent>("component");
+    component.watched = &transform;
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(component);
+    queue.Add(transform);
+    queue.AwakeAll();
+    EXPECT_EQ(AwakenedLabels(true), (std::vector<std::string>{"component (its transform with a block) repaired", "component"}));
 }
 
 TEST_F(AwakeFromLoadQueueTest, BuildMissingTransformHierarchiesGivesQueuedTransformsABlock)
