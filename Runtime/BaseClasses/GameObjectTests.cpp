@@ -453,6 +453,61 @@ TEST_F(GameObjectTest, ADerivedTransformGivenBackUnderAParentStaysOutOfTheSceneR
     DestroySingleObject(&standIn);
 }
 
+namespace
+{
+Transform& RootOfTree(Transform& transform)
+{
+    Transform* root = &transform;
+    while (root->GetParent() != nullptr)
+        root = root->GetParent();
+    return *root;
+}
+}
+
+// Two transforms of one game object, one the child of the other (as damaged data can link them):
+// merging the second into the first makes no loop, whichever is below. The first below the
+// second takes the second's place under the parent; the second below the first (a root) is
+// dropped from its children and leaves its own child to it.
+TEST_F(GameObjectTest, MergingTransformsOfOneGameObjectThatAreParentAndChildMakesNoLoop)
+{
+    for (const bool keptBelow : {true, false})
+    {
+        SCOPED_TRACE(keptBelow ? "the kept transform below the other" : "the other below the kept transform");
+        GameObject& parent = NewGameObject("Parent", false);
+        GameObject& gameObject = keptBelow ? NewChild(parent, "Twice", false) : NewGameObject("Twice", false);
+        GameObject& child = NewGameObject("Child", false);
+        Transform& own = TransformOf(gameObject);
+        Transform& other =
+            *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        // The game object's own transform above the other, which has the child.
+        other.SetParentInternal(&own);
+        own.GetChildrenInternal().push_back(&other);
+        TransformOf(child).SetParentInternal(&other);
+        other.GetChildrenInternal().push_back(&TransformOf(child));
+        gameObject.RemoveComponentAtIndex(0);
+        gameObject.AddComponentWithoutAwake(keptBelow ? other : own);
+        gameObject.AddComponentWithoutAwake(keptBelow ? own : other);
+        RootOfTree(own).CreateHierarchyForTree();
+        Transform& kept = keptBelow ? other : own;
+        Transform& merged = keptBelow ? own : other;
+
+        TestConsoleCapture console;
+        gameObject.CheckConsistency();
+        ASSERT_EQ(1, gameObject.GetComponentCount());
+        EXPECT_EQ(&kept, &gameObject.GetComponentAtIndex(0));
+        EXPECT_EQ(keptBelow ? &TransformOf(parent) : nullptr, kept.GetParent());
+        EXPECT_EQ(std::vector<Transform*>{&TransformOf(child)}, std::vector<Transform*>(kept.GetChildren().begin(), kept.GetChildren().end()));
+        EXPECT_EQ(&kept, TransformOf(child).GetParent());
+        EXPECT_EQ(nullptr, merged.GetParent());
+        EXPECT_EQ(0, merged.GetChildrenCount());
+        EXPECT_TRUE(HierarchyIsConsistent(kept));
+        merged.SetGameObjectInternal(nullptr);
+        DestroySingleObject(&merged);
+        if (!keptBelow)
+            DestroyGameObjectTree(gameObject);
+    }
+}
+
 TEST_F(GameObjectTest, ReplaceTransformTakesOverSlotChildrenAndParent)
 {
     GameObject& parent = NewGameObject("Parent");
