@@ -124,7 +124,7 @@ class GameObject : public EditorExtension
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     // The transform step of the consistency check: several transforms are merged into one (with
-    // its report), none gets a new one; the transform is then at position 0.
+    // its report), a game object without one gets one; the transform is then at position 0.
     void CheckTransformConsistency();
     void Reset() override;
     const char* GetName() const override { return m_Name.c_str(); }
