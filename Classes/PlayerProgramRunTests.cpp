@@ -124,15 +124,17 @@ TEST(PlayerProgram, AMissingOrUnreadableSceneFileIsNamedAndTheLoadGoesOn)
 // Copies of the built UI scene (Data/level2) with bytes of their objects changed
 // (Fixtures/DamagedScenes): the loader reports the file and repairs what it can, and the run of
 // ./run.sh's default script (its scene changes unload the damaged scene, its quit destroys the
-// rest) ends as usual. The copies are kept because each once ended the player: a transform left
+// rest) ends as usual. The copies are kept because each once ended the player or hung it: a transform left
 // with a slot in a freed block (a, and the three bytes of c-three-bytes: two RectTransforms and
 // a GameObject) or with none (b), a game object with two transforms whose destruction freed one
 // still listed as a child (c), a rectangle of about 1e20 whose grid cells overflowed the batch
 // sort's integers and took memory without bound (d; the run has a data limit, so that a blow-up
-// fails it rather than the machine).
+// fails it rather than the machine), and a merge of two transforms of one game object, one below
+// the other, that made a loop of parents the block's build went round for ever (e; a hang is
+// ended from outside and fails the case).
 TEST(PlayerProgram, DamagedCopiesOfTheUISceneAreReportedAndTheRunEnds)
 {
-    const char* const damaged[] = {"a", "b", "c", "c-three-bytes", "d"};
+    const char* const damaged[] = {"a", "b", "c", "c-three-bytes", "d", "e"};
     for (const char* name : damaged)
     {
         SCOPED_TRACE(name);
@@ -156,7 +158,7 @@ TEST(PlayerProgram, DamagedCopiesOfTheUISceneAreReportedAndTheRunEnds)
         const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.string() + "' --host-home='" + home.string() +
                                                         "' --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-draw-taken-only "
                                                         "--host-script='" VZ_DEFAULT_RUN_SCRIPT "'",
-                                                    "prlimit --data=4000000000");
+                                                    "timeout -s KILL 300 prlimit --data=4000000000");
         EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 8000);
         EXPECT_NE(std::string::npos, run.output.find("The file '" + (data / "level2").string() + "' is corrupted! Remove it and launch vuzad again!"))
             << run.output.substr(0, 8000);
