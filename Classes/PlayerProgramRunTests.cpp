@@ -131,12 +131,15 @@ TEST(PlayerProgram, AMissingOrUnreadableSceneFileIsNamedAndTheLoadGoesOn)
 // sort's integers and took memory without bound (d; the run has a data limit, so that a blow-up
 // fails it rather than the machine), and a merge of two transforms of one game object, one below
 // the other, that made a loop of parents the block's build went round for ever (e; a hang is
-// ended from outside and fails the case).
+// ended from outside and fails the case). A copy of the editor's scene (Data/level4) whose page
+// list's page limit became 5,308,428 made as many blank pictures at once, past the data limit.
 TEST(PlayerProgram, DamagedCopiesOfTheUISceneAreReportedAndTheRunEnds)
 {
-    const char* const damaged[] = {"a", "b", "c", "c-three-bytes", "d", "e"};
-    for (const char* name : damaged)
+    const std::pair<const char*, const char*> damaged[] = {
+        {"level2", "a"}, {"level2", "b"}, {"level2", "c"}, {"level2", "c-three-bytes"}, {"level2", "d"}, {"level2", "e"}, {"level4", "page-limit"}};
+    for (const auto& [scene, copy] : damaged)
     {
+        const std::string name = std::string(scene) + "-damaged-" + copy;
         SCOPED_TRACE(name);
         const PlayerTestFolder folder;
         const std::filesystem::path bundle = folder.path / "b";
@@ -148,11 +151,10 @@ TEST(PlayerProgram, DamagedCopiesOfTheUISceneAreReportedAndTheRunEnds)
         // damaged copy.
         const std::filesystem::path built = std::filesystem::path(VZ_PLAYER_PROGRAM).parent_path();
         for (const auto& entry : std::filesystem::directory_iterator(built / "Data"))
-            if (entry.path().filename() != "level2")
+            if (entry.path().filename() != scene)
                 std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
         std::filesystem::copy_file(built / "Info.plist", bundle / "Info.plist");
-        const std::string unpack =
-            "gunzip -c '" VZ_PLAYER_FIXTURES "/DamagedScenes/level2-damaged-" + std::string(name) + ".gz' > '" + (data / "level2").string() + "'";
+        const std::string unpack = "gunzip -c '" VZ_PLAYER_FIXTURES "/DamagedScenes/" + name + ".gz' > '" + (data / scene).string() + "'";
         ASSERT_EQ(0, std::system(unpack.c_str()));
 
         const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.string() + "' --host-home='" + home.string() +
@@ -160,7 +162,7 @@ TEST(PlayerProgram, DamagedCopiesOfTheUISceneAreReportedAndTheRunEnds)
                                                         "--host-script='" VZ_DEFAULT_RUN_SCRIPT "'",
                                                     "timeout -s KILL 300 prlimit --data=4000000000");
         EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 8000);
-        EXPECT_NE(std::string::npos, run.output.find("The file '" + (data / "level2").string() + "' is corrupted! Remove it and launch vuzad again!"))
+        EXPECT_NE(std::string::npos, run.output.find("The file '" + (data / scene).string() + "' is corrupted! Remove it and launch vuzad again!"))
             << run.output.substr(0, 8000);
         EXPECT_EQ(std::string::npos, run.output.find("System out of memory")) << run.output.substr(0, 8000);
         EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()"))
