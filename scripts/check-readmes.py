@@ -95,7 +95,7 @@ def long_paragraphs(lines):
 def read_sources(layers_path, root):
     """Each library's compiled sources, as paths relative to the root (sources outside it and
     those the build writes left out), and the libraries in order."""
-    build_root = os.path.dirname(os.path.abspath(layers_path))
+    build_root = os.path.dirname(os.path.realpath(layers_path))
     libraries, sources = [], {}
     with open(layers_path, encoding="utf-8") as f:
         for line in f:
@@ -107,7 +107,7 @@ def read_sources(layers_path, root):
             elif words[0] == "sources" and len(words) >= 3:
                 folder = os.path.join(root, words[2])
                 for source in words[3:]:
-                    full = os.path.normpath(os.path.join(folder, source))
+                    full = os.path.realpath(os.path.join(folder, source))
                     if not full.endswith(COMPILED_SUFFIXES) or not full.startswith(root + os.sep):
                         continue
                     if full == build_root or full.startswith(build_root + os.sep):
@@ -154,12 +154,12 @@ def built_into_section(lines):
 
 def main():
     arguments = sys.argv[1:]
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
     if len(arguments) == 3 and arguments[1] == "--root":
-        root = os.path.abspath(arguments[2])
+        root = os.path.realpath(arguments[2])
     elif len(arguments) != 1:
         raise SystemExit("usage: check-readmes.py <build>/layers.txt [--root <tree>]")
-    layers_path = os.path.abspath(arguments[0])
+    layers_path = os.path.realpath(arguments[0])
     libraries, sources = read_sources(layers_path, root)
     known = set(libraries)
     readmes = readme_paths(root, {os.path.dirname(layers_path)})
