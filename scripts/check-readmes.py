@@ -5,11 +5,11 @@ Fails (exit 1) on:
  - paragraphs: a paragraph over 10 lines in any README.md of the tree (build folders, those
    holding a CMakeCache.txt or holding the layers.txt read, and hidden folders left out). A paragraph
    is a run of non-blank lines that is not a heading, a table, a fenced code block or a bulleted
-   or numbered list; each list item counts on its own, with its continuation lines (except the
-   items of a "Built into" section: lists of unit names this check holds to the build);
+   or numbered list; each list item counts on its own, with its continuation lines;
  - "Built into" lists: a folder README's section that disagrees with the build. The section is a
-   heading line "## Built into", then one bullet per library,
+   heading line "## Built into", then bullets that each name a library and units it builds,
        - `VuzadGfxDevice`: `Foo`, `Bar`, `sub/Baz`
+   (a library whose list would pass the paragraph limit goes on in a second bullet of its name),
    naming each unit the library compiles in the README's scope once: a unit is the sources and
    header sharing a stem, named by its path relative to the README's folder without the
    extension. A README's scope is its folder and the subfolders below it that have no README of
@@ -59,15 +59,7 @@ def long_paragraphs(lines):
             found.append((start, count))
 
     fenced = False
-    built_into = False
     for number, line in enumerate(lines, 1):
-        if line.startswith("#") and not fenced:
-            built_into = line.rstrip() == BUILT_INTO_HEADING
-            if built_into:
-                close()
-                start, count = None, 0
-        if built_into:
-            continue
         if FENCE.match(line):
             close()
             start, count = None, 0
@@ -142,8 +134,6 @@ def built_into_section(lines):
             problems.append((number, "a bullet that is not - `Library`: `Unit`, `Unit`, ..."))
             continue
         library = match.group(1)
-        if library in listed:
-            problems.append((number, "%s has a second bullet" % library))
         units = listed.setdefault(library, [])
         for unit in UNIT.findall(match.group(2)):
             if any(u == unit for u, _ in units):
