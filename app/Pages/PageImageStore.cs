@@ -272,6 +272,8 @@ namespace PictureBook
             secondLabel.text = right.ToString(CultureInfo.InvariantCulture);
         }
 
+        // One picture as a PNG file of a fixed name in the data folder, replacing the one before.
+        // Nothing in the app starts it, and no test does either.
         public IEnumerator SavePicture(Texture2D picture)
         {
             yield return new WaitForSeconds(0.5f);

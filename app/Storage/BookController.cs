@@ -446,6 +446,7 @@ namespace PictureBook
         }
 
         // One picture as a numbered PNG file in the data folder, taking the next book number.
+        // Nothing in the app starts it: only the tests do (the export and pages probes).
         public IEnumerator SavePicture(Texture2D picture)
         {
             yield return new WaitForSeconds(0.5f);
