@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,19 @@ TEST(PlayerProgram, AMissingOrUnreadableSceneFileIsNamedAndTheLoadGoesOn)
         }
 }
 
+// The prefix that holds the player to the megabytes of memory, so that a blow-up ends the run
+// rather than taking the machine: a limit on its data, or under AddressSanitizer, whose shadow
+// memory no data limit leaves room for, the sanitizer's own limit on its resident memory.
+std::string MemoryLimitPrefix(int megabytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return "env ASAN_OPTIONS='" + std::string(options != nullptr ? options : "") + ":hard_rss_limit_mb=" + std::to_string(megabytes) + "'";
+#else
+    return "prlimit --data=" + std::to_string(int64_t(megabytes) * 1000000);
+#endif
+}
+
 // Copies of the built UI scene (Data/level2) with bytes of their objects changed
 // (Fixtures/DamagedScenes): the loader reports the file and repairs what it can, and the run of
 // ./run.sh's default script (its scene changes unload the damaged scene, its quit destroys the
@@ -160,7 +174,7 @@ TEST(PlayerProgram, DamagedCopiesOfTheUISceneAreReportedAndTheRunEnds)
         const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.string() + "' --host-home='" + home.string() +
                                                         "' --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-draw-taken-only "
                                                         "--host-script='" VZ_DEFAULT_RUN_SCRIPT "'",
-                                                    "timeout -s KILL 300 prlimit --data=4000000000");
+                                                    "timeout -s KILL 300 " + MemoryLimitPrefix(4000));
         EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 8000);
         EXPECT_NE(std::string::npos, run.output.find("The file '" + (data / scene).string() + "' is corrupted! Remove it and launch vuzad again!"))
             << run.output.substr(0, 8000);
@@ -239,7 +253,7 @@ TEST(PlayerProgram, MutatedCopiesOfEveryBuiltLevelLoadRunAndUnload)
             const TestProcessRun run = RunPlayerProcess(
                 "--host-bundle='" + (bundle.path / "b").string() + "' --host-home='" + (bundle.path / "h").string() +
                     "' --host-clock=virtual --host-frames=600 --host-device=iPad7,5 --host-draw-taken-only --host-script='" + script + "'",
-                "prlimit --data=2048000000");
+                MemoryLimitPrefix(2048));
             const bool crashed = run.output.find("Crash: signal") != std::string::npos;
             const bool outOfMemory = run.output.find("System out of memory") != std::string::npos;
             if (run.exitCode != 0 || crashed || outOfMemory)
