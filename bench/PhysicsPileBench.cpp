@@ -1,7 +1,8 @@
 // Time and memory of a pile: N unit boxes at one point (200 and 2,000), so that every two of them
 // touch, stepped once (0.02 s, no gravity; only the step is timed) in one run by
 // - the physics kit (its defaults, with room for every pair);
-// - Bullet's discrete dynamics world (box shapes, its defaults otherwise).
+// - Bullet's discrete dynamics world (box shapes, its defaults otherwise);
+// and 10^5 boxes by the kit with its default pair bound, which the pile passes many times over.
 // Every allocation of the process is counted (global new and delete, the kit's allocator callback,
 // Bullet's aligned allocator), so each world's figure holds its own containers as well. Counters:
 // the touching pairs after the step, the peak bytes above those before the step per touching pair
@@ -77,7 +78,8 @@ struct Errors : physx::PxErrorCallback
 
 struct KitPile
 {
-    explicit KitPile(int count)
+    // roomForEveryPair: a pair bound past the pile's pairs; else the scene's default bound
+    explicit KitPile(int count, bool roomForEveryPair = true)
     {
         using namespace physx;
         foundation = PxCreateFoundation(PX_FOUNDATION_VERSION, allocator, errors);
@@ -86,7 +88,8 @@ struct KitPile
         PxSceneDesc desc(physics->getTolerancesScale());
         desc.gravity = PxVec3(0, 0, 0);
         // room for every pair of the pile (past the default bound for 2,000 boxes)
-        desc.maxNbPairs = std::max(desc.maxNbPairs, PxU32(size_t(count) * size_t(count - 1) / 2));
+        if (roomForEveryPair)
+            desc.maxNbPairs = std::max(desc.maxNbPairs, PxU32(size_t(count) * size_t(count - 1) / 2));
         scene = physics->createScene(desc);
         for (int i = 0; i < count; ++i)
         {
@@ -171,8 +174,8 @@ struct BulletPile
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 };
 
-template<typename Pile>
-void StepPile(benchmark::State& state)
+template<typename Pile, typename... Options>
+void StepPile(benchmark::State& state, size_t expected, Options... options)
 {
     const int count = int(state.range(0));
     size_t pairs = 0, peak = 0, kept = 0;
@@ -180,7 +183,7 @@ void StepPile(benchmark::State& state)
     {
         // only the step is timed
         state.PauseTiming();
-        auto pile = std::make_unique<Pile>(count);
+        auto pile = std::make_unique<Pile>(count, options...);
         const size_t before = s_Live.load();
         s_Peak.store(before);
         state.ResumeTiming();
@@ -192,22 +195,32 @@ void StepPile(benchmark::State& state)
         pile.reset();
         state.ResumeTiming();
     }
-    const size_t expected = size_t(count) * size_t(count - 1) / 2;
     if (pairs != expected)
-        state.SkipWithError("not every two boxes of the pile touch");
+        state.SkipWithError("the pile's touching pairs are not the ones expected");
     state.counters["pairs"] = double(pairs);
     state.counters["peak per pair"] = pairs > 0 ? double(peak) / double(pairs) : 0.0;
     state.counters["kept per pair"] = pairs > 0 ? double(kept) / double(pairs) : 0.0;
 }
 
+size_t EveryPair(const benchmark::State& state)
+{
+    return size_t(state.range(0)) * size_t(state.range(0) - 1) / 2;
+}
+
 void PhysicsPile_Kit(benchmark::State& state)
 {
-    StepPile<KitPile>(state);
+    StepPile<KitPile>(state, EveryPair(state));
 }
 void PhysicsPile_BulletDiscreteWorld(benchmark::State& state)
 {
     btAlignedAllocSetCustomAligned(&BulletAlloc, &CountedFree);
-    StepPile<BulletPile>(state);
+    StepPile<BulletPile>(state, EveryPair(state));
+}
+// The kit with its default bound of 10^6 pairs: the step keeps (and solves) that many, every one
+// touching, and stops looking for more at the bound.
+void PhysicsPile_KitAtTheDefaultBound(benchmark::State& state)
+{
+    StepPile<KitPile>(state, size_t(physx::PxSceneDesc(physx::PxTolerancesScale()).maxNbPairs), false);
 }
 BENCHMARK(PhysicsPile_Kit)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhysicsPile_BulletDiscreteWorld)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -215,6 +228,8 @@ BENCHMARK(PhysicsPile_BulletDiscreteWorld)->Arg(200)->Iterations(1)->Unit(benchm
 // two runs, so that the program stays within a minute
 BENCHMARK(PhysicsPile_Kit)->Arg(2000)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhysicsPile_BulletDiscreteWorld)->Arg(2000)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
+// 10^5 boxes past the default bound (some 5 * 10^9 pairs, of which the step keeps 10^6): one run
+BENCHMARK(PhysicsPile_KitAtTheDefaultBound)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 void* operator new(size_t size)

@@ -207,45 +207,69 @@ TEST_F(ColliderTest, BoxHalfExtentsArePositiveAndNeverZero)
 }
 
 // A box collider added to a drawn object takes the mesh's bounds in the object's own space (its
-// scale and position do not enter); without a renderer it keeps the unit box. A renderer in a
+// scale and position do not enter); without a renderer, or with one whose bounds have no extent
+// (no mesh, a mesh without vertices, a mesh of one point away from the origin), it gets the unit
+// box at the origin, also when the reset hook runs again on a box of another size. A renderer in a
 // static batch draws the warning once the collider has a shape.
 TEST_F(ColliderTest, AnAddedBoxFitsTheRenderersLocalBounds)
 {
     ManagerInSlot slot;
+    enum Drawn
+    {
+        kNoRenderer,
+        kNoMesh,
+        kEmptyMesh,
+        kMesh
+    };
     struct Case
     {
-        bool renderer;
+        Drawn drawn;
         Vector3f min, max, size, center;
     };
     const Case cases[] = {
-        {true, Vector3f(-1, -0.5f, -2), Vector3f(1, 0.5f, 2), Vector3f(2, 1, 4), Vector3f(0, 0, 0)},
-        {true, Vector3f(1, 2, -1), Vector3f(3, 3, 1), Vector3f(2, 1, 2), Vector3f(2, 2.5f, 0)},
-        {false, Vector3f(), Vector3f(), Vector3f(1, 1, 1), Vector3f(0, 0, 0)},
+        {kMesh, Vector3f(-1, -0.5f, -2), Vector3f(1, 0.5f, 2), Vector3f(2, 1, 4), Vector3f(0, 0, 0)},
+        {kMesh, Vector3f(1, 2, -1), Vector3f(3, 3, 1), Vector3f(2, 1, 2), Vector3f(2, 2.5f, 0)},
+        {kNoRenderer, Vector3f(), Vector3f(), Vector3f(1, 1, 1), Vector3f(0, 0, 0)},
+        {kNoMesh, Vector3f(), Vector3f(), Vector3f(1, 1, 1), Vector3f(0, 0, 0)},
+        {kEmptyMesh, Vector3f(), Vector3f(), Vector3f(1, 1, 1), Vector3f(0, 0, 0)},
+        {kMesh, Vector3f(2, 3, 4), Vector3f(2, 3, 4), Vector3f(1, 1, 1), Vector3f(0, 0, 0)},
     };
     std::vector<InstanceID> meshes;
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(testing::Message() << "drawn " << int(c.drawn) << " min " << c.min.x << " max " << c.max.x);
         GameObject& gameObject = Make("Drawn", false, false);
         Transform& transform = *gameObject.QueryComponent<Transform>();
         transform.SetLocalScale(Vector3f(3, 1, 0.5f));
         transform.SetLocalPosition(Vector3f(5, -2, 1));
-        if (c.renderer)
+        if (c.drawn != kNoRenderer)
+        {
+            core::string error;
+            ASSERT_NE(AddComponentByName(gameObject, "MeshRenderer", &error), nullptr) << error.c_str();
+        }
+        if (c.drawn == kEmptyMesh || c.drawn == kMesh)
         {
             Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
             meshes.push_back(mesh->GetInstanceID());
-            const Vector3f positions[3] = {c.min, c.max, Vector3f(c.min.x, c.max.y, c.min.z)};
-            const uint32_t triangle[3] = {0, 1, 2};
-            mesh->SetVertices(positions, 3);
-            EXPECT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTopologyTriangles, true, 0));
-            core::string error;
-            ASSERT_NE(AddComponentByName(gameObject, "MeshRenderer", &error), nullptr) << error.c_str();
+            if (c.drawn == kMesh)
+            {
+                const Vector3f positions[3] = {c.min, c.max, Vector3f(c.min.x, c.max.y, c.min.z)};
+                const uint32_t triangle[3] = {0, 1, 2};
+                mesh->SetVertices(positions, 3);
+                EXPECT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTopologyTriangles, true, 0));
+            }
             gameObject.QueryComponent<MeshRenderer>()->SetSharedMesh(mesh->GetInstanceID());
         }
         AddComponentByName(gameObject, "BoxCollider");
         BoxCollider& box = BoxOf(gameObject);
-        EXPECT_EQ(box.GetSize(), c.size) << c.renderer << c.min.x;
-        EXPECT_EQ(box.GetCenter(), c.center) << c.renderer << c.min.x;
-        if (!c.renderer)
+        EXPECT_EQ(box.GetSize(), c.size);
+        EXPECT_EQ(box.GetCenter(), c.center);
+        box.SetSize(Vector3f(5, 6, 7));
+        box.SetCenter(Vector3f(1, 2, 3));
+        box.PostReset();
+        EXPECT_EQ(box.GetSize(), c.size) << "the reset hook again";
+        EXPECT_EQ(box.GetCenter(), c.center) << "the reset hook again";
+        if (c.drawn == kNoRenderer)
             continue;
         ASSERT_NE(box.GetShape(), nullptr);
         physx::PxBoxGeometry geometry;

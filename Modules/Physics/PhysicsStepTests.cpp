@@ -265,6 +265,93 @@ TEST_F(PhysicsStepTest, APilePastThePairBoundIsWarnedOnce)
     kitScene.setMaxNbPairs(1000000);
 }
 
+// Two unit boxes resting on a floor and a body whose box collider, scaled to half sizes past the
+// kit's range, would cover them: the kit refuses the box (its error is logged), the collider has no
+// shape, and the two boxes move exactly as without the third body.
+TEST_F(PhysicsStepTest, ABoxColliderPastTheKitsRangeGetsNoShapeAndTheBoxesItWouldCoverMoveAsWithoutIt)
+{
+    const auto run = [&](float half, bool& refused) {
+        Make("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 20), false, false);
+        std::vector<Transform*> boxes = {Make("Left", Vector3f(-2, 0.5f, 0), Vector3f(1, 1, 1), true, false).QueryComponent<Transform>(),
+                                         Make("Right", Vector3f(2, 0.5f, 1), Vector3f(1, 1, 1), true, false).QueryComponent<Transform>()};
+        refused = false;
+        if (half > 0)
+        {
+            const char* components[] = {"Transform", "Rigidbody", nullptr};
+            GameObject& huge = CreateGameObjectWithComponents("Huge", components);
+            m_Roots.push_back(&huge);
+            Transform& transform = *huge.QueryComponent<Transform>();
+            transform.SetPosition(Vector3f(0, 3, 0));
+            transform.SetLocalScale(Vector3f(2.0f * half, 2.0f * half, 2.0f * half));
+            huge.QueryComponent<Rigidbody>()->SetPoseFromTransform(true);
+            LogCapture log;
+            AddComponentByName(huge, "BoxCollider");
+            refused = huge.QueryComponent<BoxCollider>()->GetShape() == nullptr;
+            EXPECT_EQ(log.Count("[Physics.PhysX] PxShape::setGeometry: box half extents must be greater than 0 and at most 1e+18") > 0, refused)
+                << half;
+        }
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(Step());
+            for (Transform* box : boxes)
+                positions.push_back(box->GetPosition());
+        }
+        for (GameObject* root : m_Roots)
+            DestroyObjectNow(root);
+        m_Roots.clear();
+        return positions;
+    };
+    bool refused = false;
+    const std::vector<Vector3f> without = run(0, refused);
+    for (float half : {1e26f, 3e29f, 1e30f})
+    {
+        EXPECT_EQ(run(half, refused), without) << half;
+        EXPECT_TRUE(refused) << half;
+    }
+}
+
+// Four boxes at one point make six pairs; a bound of five leaves exactly one out, which is warned
+// once. Once the pile came apart (a step that left nothing out) and formed again, it is warned
+// again. The boxes start apart, so that the scene has had a step that left nothing out.
+TEST_F(PhysicsStepTest, APileOnePairPastTheBoundIsWarnedAndWarnedAgainOnceItFormsAgain)
+{
+    std::vector<Rigidbody*> bodies;
+    for (int i = 0; i < 4; ++i)
+        bodies.push_back(Make("Pile", Vector3f(10.0f * float(i), 0, 0), Vector3f(1, 1, 1), true, false).QueryComponent<Rigidbody>());
+    physx::PxScene& kitScene = *DefaultScene().GetKitScene();
+    ASSERT_TRUE(kitScene.setMaxNbPairs(5));
+    const std::string warning = "The physics scene has more than 5 pairs of overlapping colliders";
+    // 10 m between the boxes: no pair at all; 0: every two of them overlap
+    const auto placeAll = [&](float spacing) {
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            const Vector3f position(spacing * float(i), 0, 0);
+            bodies[i]->SetPosition(position, true, true);
+            bodies[i]->GetGameObject()->QueryComponent<Transform>()->SetPosition(position);
+            bodies[i]->SetVelocity(Vector3f(0, 0, 0));
+        }
+    };
+    LogCapture log;
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(kitScene.getNbPairsLeftOut(), 0u);
+    for (int formed = 1; formed <= 2; ++formed)
+    {
+        placeAll(0.0f);
+        for (int step = 0; step < 2; ++step)
+        {
+            ASSERT_TRUE(Step());
+            EXPECT_EQ(kitScene.getNbPairsLeftOut(), 1u) << formed << " " << step;
+            EXPECT_EQ(log.Count(warning), size_t(formed)) << formed << " " << step;
+        }
+        placeAll(10.0f);
+        ASSERT_TRUE(Step());
+        EXPECT_EQ(kitScene.getNbPairsLeftOut(), 0u) << formed;
+        EXPECT_EQ(log.Count(warning), size_t(formed)) << formed;
+    }
+    kitScene.setMaxNbPairs(1000000);
+}
+
 TEST_F(PhysicsStepTest, ATouchFoundAndLostInOneStepEntersThenExitsForBothParties)
 {
     GameObject& a = Make("A", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true, true);

@@ -324,7 +324,7 @@ private:
 // Cooking and the collisions of what it makes compute with squared lengths and cross products of
 // point differences: coordinates beyond this overflow them and extents below the least one
 // underflow them. Points outside that range are refused as such, not as a shape without volume.
-constexpr float kMaxCookCoordinate = 1e18f, kMinCookExtent = 1e-18f;
+constexpr float kMaxCookCoordinate = PX_MAX_EXTENT, kMinCookExtent = 1e-18f;
 
 bool CookableScale(const std::vector<PxVec3>& points, const char* operation)
 {

@@ -218,6 +218,11 @@ protected:
     PxGeometryType::Enum m_Type;
 };
 
+// The largest coordinate of cooked points and the largest box half extent the kit takes: its
+// collisions and queries compute with squared lengths and cross products of such values, which
+// beyond it overflow (a contact with such a box would carry infinities into the bodies it meets).
+constexpr float PX_MAX_EXTENT = 1e18f;
+
 class PxBoxGeometry : public PxGeometry
 {
 public:
@@ -230,8 +235,12 @@ public:
         , halfExtents(halfExtentsIn)
     {
     }
-    // Finite half extents, each greater than zero.
-    bool isValid() const { return halfExtents.isFinite() && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0; }
+    // Half extents each greater than zero and at most PX_MAX_EXTENT.
+    bool isValid() const
+    {
+        return halfExtents.isFinite() && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0 && halfExtents.x <= PX_MAX_EXTENT &&
+               halfExtents.y <= PX_MAX_EXTENT && halfExtents.z <= PX_MAX_EXTENT;
+    }
     PxVec3 halfExtents;
 };
 
@@ -903,7 +912,8 @@ struct PxSceneDesc
     PxFrictionType::Enum frictionType = PxFrictionType::ePATCH;
     PxBroadPhaseType::Enum broadPhaseType = PxBroadPhaseType::eSAP;
     // The most pairs of overlapping shapes the scene keeps (at least 1): a step that finds more
-    // leaves the new ones out (their shapes do not meet), so that a pile's memory stays bounded.
+    // leaves the new ones out (their shapes do not meet), so that a pile's memory stays bounded;
+    // it stops looking for new pairs at the first one past the bound, so that its time does too.
     PxU32 maxNbPairs = 1000000;
     bool isValid() const;
 };
@@ -1121,7 +1131,8 @@ public:
     PxVec3 getGravity() const;
     bool setBounceThresholdVelocity(float value);
     float getBounceThresholdVelocity() const;
-    // The pair bound of the scene description, and the pairs the last step left out at it.
+    // The pair bound of the scene description, and the pairs the last step left out at it: 1
+    // when it found a new pair past the bound (and looked for no more), else 0.
     bool setMaxNbPairs(PxU32 count);
     PxU32 getMaxNbPairs() const;
     PxU32 getNbPairsLeftOut() const;

@@ -1036,8 +1036,83 @@ TEST_F(PhysicsKit, AHugeValueOnOneBodyReachesNoOtherBody)
     }
 }
 
+// A dynamic box of a huge half size over two unit boxes resting on a floor, covering them. Half
+// sizes past 1e18 (whose squares and cross products the kit's collisions compute with would
+// overflow) are refused with the invalid-parameter code, as a shape and as new geometry; the body
+// left without a shape changes nothing for the other two. A box of 1e18 is taken, and the boxes it
+// covers stay finite.
+TEST_F(PhysicsKit, ABoxPastTheKitsRangeIsRefusedAndOneAtItLeavesTheBoxesItCoversFinite)
+{
+    const auto run = [&](float half, bool withBody, bool& refused) -> std::vector<PxTransform> {
+        m_Scene->release();
+        for (PxActor* actor : m_Actors)
+            actor->release();
+        m_Actors.clear();
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        m_Scene = s_Physics->createScene(desc);
+        Floor();
+        std::vector<PxRigidDynamic*> boxes = {Box(PxVec3(-2, 0.5f, 0), PxVec3(0.5f)), Box(PxVec3(2, 0.5f, 1), PxVec3(0.5f))};
+        refused = false;
+        if (withBody)
+        {
+            PxRigidDynamic* body = s_Physics->createRigidDynamic(PxTransform(PxVec3(0, 3, 0)));
+            s_Errors.codes.clear();
+            PxShape* shape = s_Physics->createShape(PxBoxGeometry(PxVec3(half, 1, 1)), *m_Material);
+            refused = shape == nullptr;
+            EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(refused ? 1 : 0, PxErrorCode::eINVALID_PARAMETER)) << half;
+            if (!refused)
+                body->attachShape(*shape);
+            body->setMass(1.0f);
+            body->setMassSpaceInertiaTensor(PxVec3(1));
+            m_Scene->addActor(*body);
+            m_Actors.push_back(body);
+            // as new geometry of a unit box's shape
+            s_Errors.codes.clear();
+            PxShape* unit = s_Physics->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material);
+            EXPECT_EQ(unit->setGeometry(PxBoxGeometry(PxVec3(1, 1, half))), !refused) << half;
+            EXPECT_EQ(s_Errors.codes.size(), refused ? 1u : 0u) << half;
+            unit->release();
+            if (!refused)
+            {
+                EXPECT_TRUE(shape->setGeometry(PxBoxGeometry(PxVec3(half)))) << "all three axes at the size";
+            }
+        }
+        Step(3);
+        std::vector<PxTransform> poses;
+        for (PxRigidDynamic* box : boxes)
+            poses.push_back(box->getGlobalPose());
+        for (PxRigidDynamic* box : boxes)
+        {
+            EXPECT_TRUE(box->getLinearVelocity().isFinite()) << half;
+            EXPECT_TRUE(box->getAngularVelocity().isFinite()) << half;
+        }
+        return poses;
+    };
+    bool refused = false;
+    const std::vector<PxTransform> without = run(0, false, refused);
+    for (float half : {1e19f, 1e26f, 3e29f, 1e30f, 3.4e38f})
+    {
+        const std::vector<PxTransform> poses = run(half, true, refused);
+        EXPECT_TRUE(refused) << half;
+        ASSERT_EQ(poses.size(), without.size());
+        for (size_t i = 0; i < poses.size(); ++i)
+        {
+            EXPECT_EQ(poses[i].p, without[i].p) << half << " " << i;
+            EXPECT_EQ(poses[i].q, without[i].q) << half << " " << i;
+        }
+    }
+    for (float half : {1e6f, 1e12f, 1e18f})
+    {
+        const std::vector<PxTransform> poses = run(half, true, refused);
+        EXPECT_FALSE(refused) << half;
+        for (const PxTransform& pose : poses)
+            EXPECT_TRUE(pose.isValid()) << half;
+    }
+}
+
 // A pile of boxes at one point, every two of them touching: the scene keeps no more pairs than its
-// bound and counts those the step left out; the pairs it kept are solved as before.
+// bound; the step stops looking at the first new pair past it and counts that one left out.
 TEST_F(PhysicsKit, APileKeepsNoMorePairsThanTheSceneBound)
 {
     m_Scene->release();
@@ -1055,18 +1130,83 @@ TEST_F(PhysicsKit, APileKeepsNoMorePairsThanTheSceneBound)
     PxSimulationStatistics stats;
     m_Scene->getSimulationStatistics(stats);
     EXPECT_EQ(stats.nbActiveConstraints, 100u);
-    EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 190u - 100u);
+    EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 1u);
     // the boxes pushed apart: still no more than the bound
     for (int step = 0; step < 3; ++step)
     {
         Step();
         m_Scene->getSimulationStatistics(stats);
         EXPECT_LE(stats.nbActiveConstraints, 100u) << step;
-        EXPECT_GT(m_Scene->getNbPairsLeftOut(), 0u) << step;
+        EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 1u) << step;
     }
     ASSERT_TRUE(m_Scene->setMaxNbPairs(1000));
     Step();
     EXPECT_EQ(m_Scene->getNbPairsLeftOut(), 0u);
+}
+
+// Under the bound the step finds and solves every pair as with room to spare: a pile of 20 boxes
+// (190 pairs) moves exactly alike with a bound of 190 and of 10^6, and leaves nothing out; with
+// 189 it leaves the one pair out.
+TEST_F(PhysicsKit, APileUnderItsPairBoundMovesAsWithoutABound)
+{
+    const auto run = [&](PxU32 bound, PxU32& leftOut) {
+        m_Scene->release();
+        for (PxActor* actor : m_Actors)
+            actor->release();
+        m_Actors.clear();
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.maxNbPairs = bound;
+        m_Scene = s_Physics->createScene(desc);
+        std::vector<PxRigidDynamic*> boxes;
+        for (int i = 0; i < 20; ++i)
+            boxes.push_back(Box(PxVec3(0.01f * float(i), 0.02f * float(i), 0), PxVec3(0.5f)));
+        Step();
+        leftOut = m_Scene->getNbPairsLeftOut();
+        Step(4);
+        std::vector<PxTransform> poses;
+        for (PxRigidDynamic* box : boxes)
+            poses.push_back(box->getGlobalPose());
+        return poses;
+    };
+    PxU32 leftOut = 0;
+    const std::vector<PxTransform> free = run(1000000, leftOut);
+    EXPECT_EQ(leftOut, 0u);
+    const std::vector<PxTransform> exact = run(190, leftOut);
+    EXPECT_EQ(leftOut, 0u);
+    ASSERT_EQ(exact.size(), free.size());
+    for (size_t i = 0; i < free.size(); ++i)
+    {
+        EXPECT_EQ(exact[i].p, free[i].p) << i;
+        EXPECT_EQ(exact[i].q, free[i].q) << i;
+    }
+    run(189, leftOut);
+    EXPECT_EQ(leftOut, 1u);
+}
+
+// A bound of one pair: a box rests on the floor; a second box falls onto the floor nearer the
+// floor's start along the sweep, so that the sweep meets the new pair before the kept one and
+// stops there. The kept pair is still found and solved (the resting box stays), and the new one is
+// left out (the falling box passes through the floor).
+TEST_F(PhysicsKit, AKeptPairTheSweepNoLongerReachesIsStillSolved)
+{
+    m_Scene->release();
+    PxSceneDesc desc(s_Physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.maxNbPairs = 1;
+    m_Scene = s_Physics->createScene(desc);
+    Floor();
+    PxRigidDynamic* resting = Box(PxVec3(5, 0.5f, 0), PxVec3(0.5f));
+    PxRigidDynamic* falling = Box(PxVec3(-5, 0.8f, 0), PxVec3(0.5f));
+    bool leftOut = false;
+    for (int step = 0; step < 40; ++step)
+    {
+        Step();
+        leftOut = leftOut || m_Scene->getNbPairsLeftOut() == 1;
+    }
+    EXPECT_TRUE(leftOut);
+    EXPECT_NEAR(resting->getGlobalPose().p.y, 0.5f, 0.01f);
+    EXPECT_LT(falling->getGlobalPose().p.y, 0.0f);
 }
 
 TEST_F(PhysicsKit, TheErrorLevelChoosesWhichCodesReachTheCallback)
@@ -1480,6 +1620,45 @@ TEST_F(PhysicsKit, SphereSweepsAndOverlapsTouchBoxesHullsAndMeshes)
     EXPECT_EQ(s_Errors.codes.size(), 1u);
     mesh->release();
     cube->release();
+}
+
+// Box overlaps and sweeps over a floor and two boxes: a box of half size 1e18 covering them finds
+// all three shapes (and, swept, hits at once); a larger one is refused with the invalid-parameter
+// code, as the kit refuses such a box as a shape, instead of finding nothing.
+TEST_F(PhysicsKit, BoxQueriesUpToTheKitsRangeFindWhatTheyCoverAndLargerOnesAreRefused)
+{
+    PxRigidStatic* floor = Floor();
+    PxRigidDynamic* left = Box(PxVec3(-2, 0.5f, 0), PxVec3(0.5f));
+    PxRigidDynamic* right = Box(PxVec3(2, 0.5f, 1), PxVec3(0.5f));
+    const std::vector<PxShape*> all = {ShapeOf(floor), ShapeOf(left), ShapeOf(right)};
+    const PxQueryFilterData filter(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::eNO_BLOCK);
+    struct Case
+    {
+        PxVec3 half;
+        bool refused;
+    };
+    for (const Case& c : {Case{PxVec3(1e18f), false},
+                          Case{PxVec3(1e19f), true},
+                          Case{PxVec3(1, 1e19f, 1), true},
+                          Case{PxVec3(1e30f), true},
+                          Case{PxVec3(3.4e38f), true}})
+    {
+        s_Errors.codes.clear();
+        Collect<PxOverlapHit> found(8);
+        EXPECT_EQ(m_Scene->overlap(PxBoxGeometry(c.half), PxTransform(PxVec3(0, 0.5f, 0)), found, filter), !c.refused) << c.half.y;
+        std::vector<PxShape*> shapes;
+        for (const PxOverlapHit& h : found.all)
+            shapes.push_back(h.shape);
+        std::sort(shapes.begin(), shapes.end());
+        std::vector<PxShape*> expected = c.refused ? std::vector<PxShape*>() : all;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shapes, expected) << c.half.y;
+        PxHitBuffer<PxSweepHit> hit;
+        EXPECT_EQ(m_Scene->sweep(PxBoxGeometry(c.half), PxTransform(PxVec3(0, 10, 0)), PxVec3(0, -1, 0), 100, hit), !c.refused) << c.half.y;
+        EXPECT_EQ(hit.hasBlock && hit.block.distance == 0.0f, !c.refused) << c.half.y;
+        const size_t errors = c.refused ? 2 : 0;
+        EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(errors, PxErrorCode::eINVALID_PARAMETER)) << c.half.y;
+    }
 }
 
 // A sweep against one shape finds what the scene sweep finds for it; with eMTD a sphere that

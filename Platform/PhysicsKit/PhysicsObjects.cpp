@@ -366,7 +366,7 @@ bool PxShape::setGeometry(const PxGeometry& geometry)
         const PxBoxGeometry& box = static_cast<const PxBoxGeometry&>(geometry);
         if (!box.isValid())
         {
-            KIT_INVALID("PxShape::setGeometry: box half extents must be finite and greater than 0");
+            KIT_INVALID("PxShape::setGeometry: box half extents must be greater than 0 and at most %g", double(PX_MAX_EXTENT));
             return false;
         }
         if (m_Convex != nullptr || m_TriangleMesh != nullptr)

@@ -384,7 +384,10 @@ bool QueryPiece(const char* name, const PxGeometry& geometry, const PxTransform&
         bounds = PxBounds3{pose.p - extents, pose.p + extents};
         return true;
     }
-    KIT_INVALID("PxScene::%s: only valid spheres and boxes can be swept or overlapped", name);
+    KIT_INVALID("PxScene::%s: only spheres of a finite radius of at least 0 and boxes of half extents greater than 0 and at most %g can be swept or "
+                "overlapped",
+                name,
+                double(PX_MAX_EXTENT));
     return false;
 }
 // The penetration of a sphere that overlaps triangles of a mesh at the start: the deepest of them,

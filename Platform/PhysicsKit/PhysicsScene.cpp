@@ -315,6 +315,9 @@ struct KitSceneState
     void IntegrateVelocities(StepWork& work);
     void GatherBroadPhase(const StepWork& work);
     void FindPairs();
+    // The sweep's step for two shapes whose boxes overlap; false when it is a new pair past the
+    // bound, which the step leaves out.
+    bool ConsiderPair(const StepEntry& first, const StepEntry& second);
     void MakeSolverBodies(StepWork& work);
     void MakeContacts(StepWork& work);
     void SolveImpulses(StepWork& work);
@@ -347,7 +350,7 @@ struct KitSceneState
     std::vector<PxRigidActor*> actors;
     std::unordered_map<uint64_t, Pair> pairs;
     PxU32 maxPairs;
-    PxU32 pairsLeftOut = 0; // by the last step, at the bound
+    PxU32 pairsLeftOut = 0; // by the last step, at the bound: 1 when it stopped there, else 0
     // the scene-query shapes with their world poses and boxes, as of the query epoch
     std::mutex queryLock;
     uint64_t queryEpoch = 0;
@@ -577,88 +580,120 @@ void KitSceneState::GatherBroadPhase(const StepWork& work)
     });
 }
 
-void KitSceneState::FindPairs()
+bool KitSceneState::ConsiderPair(const StepEntry& first, const StepEntry& second)
 {
-    // 3. Pairs: new ones filtered, each either kept as it was (neither actor moving), tested for
-    // overlap (triggers) or given contacts.
     const bool kinematicPairs = (flags & PxSceneFlag::eENABLE_KINEMATIC_PAIRS) != 0;
     const bool kinematicStaticPairs = (flags & PxSceneFlag::eENABLE_KINEMATIC_STATIC_PAIRS) != 0;
     const bool triggerTriggerPairs = (flags & PxSceneFlag::eDEPRECATED_TRIGGER_TRIGGER_REPORTS) != 0;
-    std::vector<StepEntry>& entries = stepEntries;
-    std::vector<FoundPair>& found = stepFound;
-    found.clear();
-    for (size_t i = 0; i < entries.size(); ++i)
+    const StepEntry* e0 = &first;
+    const StepEntry* e1 = &second;
+    if (KitAccess::Id(*e0->shape) > KitAccess::Id(*e1->shape))
+        std::swap(e0, e1);
+    PxRigidActor* a0 = e0->shape->getActor();
+    PxRigidActor* a1 = e1->shape->getActor();
+    if (a0 == a1)
+        return true;
+    const bool dynamic0 = a0->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematic(a0);
+    const bool dynamic1 = a1->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematic(a1);
+    const bool trigger0 = (e0->shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+    const bool trigger1 = (e1->shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+    if (trigger0 && trigger1 && !triggerTriggerPairs)
+        return true;
+    if (!dynamic0 && !dynamic1 && !trigger0 && !trigger1)
     {
+        // static, kinematic: only kinematic pairs the scene asks for
+        const bool kinematic0 = IsKinematic(a0), kinematic1 = IsKinematic(a1);
+        if (!(kinematic0 && kinematic1 && kinematicPairs) && !((kinematic0 != kinematic1) && kinematicStaticPairs))
+            return true;
+    }
+    if (!dynamic0 && !dynamic1 && !IsKinematic(a0) && !IsKinematic(a1))
+        return true; // two static actors
+    const uint64_t key = PairKey(*e0->shape, *e1->shape);
+    auto known = pairs.find(key);
+    if (known == pairs.end())
+    {
+        if (pairs.size() >= maxPairs)
+        {
+            ++pairsLeftOut;
+            return false;
+        }
+        known = pairs.emplace(key, Pair()).first;
+    }
+    Pair& pair = known->second;
+    pair.seenStep = stepNumber;
+    if (!pair.filtered)
+    {
+        pair.shape0 = e0->shape;
+        pair.shape1 = e1->shape;
+        pair.filtered = true;
+        PxPairFlags pairFlags = 0;
+        const PxFilterFlags filter = filterShader(Attributes(*e0->shape),
+                                                  e0->shape->getSimulationFilterData(),
+                                                  Attributes(*e1->shape),
+                                                  e1->shape->getSimulationFilterData(),
+                                                  pairFlags,
+                                                  filterData.empty() ? nullptr : filterData.data(),
+                                                  PxU32(filterData.size()));
+        pair.suppressed = (filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0;
+        pair.flags = pairFlags;
+        pair.trigger = trigger0 || trigger1;
+    }
+    if (pair.suppressed)
+        return true;
+    if (!IsMoving(a0) && !IsMoving(a1))
+        return true; // at rest: the pair keeps its state
+    // a sleeping body touched by a moving one wakes
+    for (PxRigidActor* actor : {a0, a1})
+        if (actor->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematic(actor) && static_cast<PxRigidDynamic*>(actor)->isSleeping())
+            static_cast<PxRigidDynamic*>(actor)->wakeUp();
+    FoundPair f{&pair, e0, e1, 0, {}};
+    const float margin = e0->shape->getContactOffset() + e1->shape->getContactOffset() + e0->speed + e1->speed;
+    f.count = KitCollide(*e0->shape, e0->pose, *e1->shape, e1->pose, pair.trigger ? 0.0f : margin, f.points);
+    stepFound.push_back(f);
+    return true;
+}
+
+void KitSceneState::FindPairs()
+{
+    // 3. Pairs: new ones filtered, each either kept as it was (neither actor moving), tested for
+    // overlap (triggers) or given contacts. The sweep stops at the first new pair past the bound:
+    // a pile of many shapes in one place would otherwise test every two of them each step, only
+    // to leave nearly all of those pairs out.
+    std::vector<StepEntry>& entries = stepEntries;
+    stepFound.clear();
+    bool atBound = false;
+    for (size_t i = 0; i < entries.size() && !atBound; ++i)
         for (size_t j = i + 1; j < entries.size() && entries[j].bounds.minimum.x <= entries[i].bounds.maximum.x; ++j)
         {
             if (!entries[i].bounds.intersects(entries[j].bounds))
                 continue;
-            const StepEntry* e0 = &entries[i];
-            const StepEntry* e1 = &entries[j];
-            if (KitAccess::Id(*e0->shape) > KitAccess::Id(*e1->shape))
-                std::swap(e0, e1);
-            PxRigidActor* a0 = e0->shape->getActor();
-            PxRigidActor* a1 = e1->shape->getActor();
-            if (a0 == a1)
-                continue;
-            const bool dynamic0 = a0->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematic(a0);
-            const bool dynamic1 = a1->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematic(a1);
-            const bool trigger0 = (e0->shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
-            const bool trigger1 = (e1->shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
-            if (trigger0 && trigger1 && !triggerTriggerPairs)
-                continue;
-            if (!dynamic0 && !dynamic1 && !trigger0 && !trigger1)
+            if (!ConsiderPair(entries[i], entries[j]))
             {
-                // static, kinematic: only kinematic pairs the scene asks for
-                const bool kinematic0 = IsKinematic(a0), kinematic1 = IsKinematic(a1);
-                if (!(kinematic0 && kinematic1 && kinematicPairs) && !((kinematic0 != kinematic1) && kinematicStaticPairs))
-                    continue;
+                atBound = true;
+                break;
             }
-            if (!dynamic0 && !dynamic1 && !IsKinematic(a0) && !IsKinematic(a1))
-                continue; // two static actors
-            const uint64_t key = PairKey(*e0->shape, *e1->shape);
-            auto known = pairs.find(key);
-            if (known == pairs.end())
-            {
-                if (pairs.size() >= maxPairs)
-                {
-                    ++pairsLeftOut;
-                    continue;
-                }
-                known = pairs.emplace(key, Pair()).first;
-            }
-            Pair& pair = known->second;
-            pair.seenStep = stepNumber;
-            if (!pair.filtered)
-            {
-                pair.shape0 = e0->shape;
-                pair.shape1 = e1->shape;
-                pair.filtered = true;
-                PxPairFlags pairFlags = 0;
-                const PxFilterFlags filter = filterShader(Attributes(*e0->shape),
-                                                          e0->shape->getSimulationFilterData(),
-                                                          Attributes(*e1->shape),
-                                                          e1->shape->getSimulationFilterData(),
-                                                          pairFlags,
-                                                          filterData.empty() ? nullptr : filterData.data(),
-                                                          PxU32(filterData.size()));
-                pair.suppressed = (filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0;
-                pair.flags = pairFlags;
-                pair.trigger = trigger0 || trigger1;
-            }
-            if (pair.suppressed)
-                continue;
-            if (!IsMoving(a0) && !IsMoving(a1))
-                continue; // at rest: the pair keeps its state
-            // a sleeping body touched by a moving one wakes
-            for (PxRigidActor* actor : {a0, a1})
-                if (actor->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematic(actor) && static_cast<PxRigidDynamic*>(actor)->isSleeping())
-                    static_cast<PxRigidDynamic*>(actor)->wakeUp();
-            FoundPair f{&pair, e0, e1, 0, {}};
-            const float margin = e0->shape->getContactOffset() + e1->shape->getContactOffset() + e0->speed + e1->speed;
-            f.count = KitCollide(*e0->shape, e0->pose, *e1->shape, e1->pose, pair.trigger ? 0.0f : margin, f.points);
-            found.push_back(f);
         }
+    if (!atBound)
+        return;
+    // The kept pairs the sweep did not reach are looked at on their own (in key order), so that
+    // those whose shapes still overlap stay and are solved.
+    std::unordered_map<const PxShape*, const StepEntry*> entryOf;
+    entryOf.reserve(entries.size());
+    for (const StepEntry& entry : entries)
+        entryOf.emplace(entry.shape, &entry);
+    std::vector<uint64_t> unreached;
+    for (const auto& entry : pairs)
+        if (entry.second.seenStep != stepNumber)
+            unreached.push_back(entry.first);
+    std::sort(unreached.begin(), unreached.end());
+    for (uint64_t key : unreached)
+    {
+        const Pair& pair = pairs.at(key);
+        const auto at0 = entryOf.find(pair.shape0);
+        const auto at1 = entryOf.find(pair.shape1);
+        if (at0 == entryOf.end() || at1 == entryOf.end() || !at0->second->bounds.intersects(at1->second->bounds))
+            continue;
+        ConsiderPair(*at0->second, *at1->second);
     }
 }
 

@@ -288,6 +288,9 @@ void CallbackGfxInitedByDevice()
     NotifyRenderDelegateMainDisplayInited(main != nullptr ? main->GetSurface() : nullptr);
     if (VuzadView* view = VuzadViewHandling::Get().GetVuzadView())
         view->RecreateRenderingSurface();
+    // Screen capture from the main display's surface is allowed once graphics are up.
+    if (DisplayConnection* display = DisplayManager::Instance().GetMainDisplay(); display != nullptr && display->GetSurface() != nullptr)
+        display->GetSurface()->screenCaptureEnabled = 1;
 }
 
 void CallbackPresent()

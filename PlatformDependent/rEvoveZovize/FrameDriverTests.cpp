@@ -37,8 +37,13 @@ public:
         RenderPluginDelegate::MainDisplayInited(surface);
     }
     void OnBeforeMainDisplaySurfaceRecreate(const RenderingSurfaceParams*) override { received.push_back("before"); }
-    void OnAfterMainDisplaySurfaceRecreate() override { received.push_back("after"); }
+    void OnAfterMainDisplaySurfaceRecreate() override
+    {
+        received.push_back("after");
+        captureWhenRecreated = GetMainDisplaySurface() != nullptr ? GetMainDisplaySurface()->screenCaptureEnabled : -1;
+    }
     std::vector<std::string> received;
+    int32_t captureWhenRecreated = -1;
 };
 
 // An application controller subclass that attaches an array delegate over one plug-in.
@@ -254,6 +259,41 @@ TEST_F(FrameDriverTest, TheControllersHookAttachesTheRenderDelegateBeforeTheMain
     EXPECT_EQ((std::vector<std::string>{"mainDisplayInited", "before", "after"}), controller.plugin->received);
     EXPECT_EQ(DisplayManager::Instance().GetMainDisplay()->GetSurface(), controller.plugin->GetMainDisplaySurface());
     SetRenderDelegate(nullptr);
+}
+
+// Screen capture on the main display is switched on last, once its surface has been made.
+TEST_F(FrameDriverTest, TheMainDisplaysScreenCaptureIsEnabledOnceGraphicsAreInited)
+{
+    // Metal chosen on a system device, and a main display whose surface record exists.
+    char folder[] = "/tmp/metalbundleXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    Bundle::RegisterFramework("/System/Library/Frameworks/Metal.framework", std::make_shared<Bundle>(folder));
+    MTLDevice* device = new MTLDevice("test device");
+    MTLInstallSystemDefaultDevice(device);
+    device->release();
+    engine.apis = {4};
+    SelectRenderingAPI();
+    ASSERT_EQ(RenderingAPI(), 4);
+    DisplayManager::Destroy();
+    DisplayManager::Instance().GetMainDisplay()->InitRendering();
+    VuzadDisplaySurfaceBase* surface = DisplayManager::Instance().GetMainDisplay()->GetSurface();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(0, surface->screenCaptureEnabled) << "a new record has it off";
+
+    Launch(false);
+    PluginAppController controller;
+    AppControllerGfxInited();
+    EXPECT_EQ((std::vector<std::string>{"mainDisplayInited", "before", "after"}), controller.plugin->received);
+    EXPECT_EQ(0, controller.plugin->captureWhenRecreated) << "still off while the surface is recreated";
+    EXPECT_EQ(surface, DisplayManager::Instance().GetMainDisplay()->GetSurface());
+    EXPECT_EQ(1, surface->screenCaptureEnabled);
+
+    SetRenderDelegate(nullptr);
+    DisplayManager::Destroy();
+    ReleaseShellMetalDevice();
+    MTLInstallSystemDefaultDevice(nullptr);
+    Bundle::RegisterFramework("/System/Library/Frameworks/Metal.framework", nullptr);
+    rmdir(folder);
 }
 
 TEST_F(FrameDriverTest, APresentHandedOverWhileSkippingStaysSkippedHoweverLateTheRenderThreadRunsIt)

@@ -3,10 +3,13 @@
 // meanwhile leaves its device textures to a delayed release.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -86,6 +89,7 @@ public:
         GfxAsyncTextureParams params;
         std::vector<uint8_t> levels;
         bool created = false;
+        std::atomic<bool> destroyed{false};
     };
     bool CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t, int32_t, uint32_t, bool* outHasEntry, bool* outOther) override
     {
@@ -112,8 +116,27 @@ public:
     }
     void ApplyAsyncTexture(GfxAsyncTextureDesc* desc, GfxAsyncTextureHandle*) override
     {
+        if (desc == nullptr)
+        {
+            Step("apply without a descriptor");
+            return;
+        }
         AheadDesc& ahead = *reinterpret_cast<AheadDesc*>(desc);
         Step("apply " + std::to_string(ahead.params.texture.m_ID));
+        {
+            std::unique_lock<std::mutex> lock(m_HoldMutex);
+            if (m_HoldLevels)
+            {
+                ++m_HeldLevelUploads;
+                m_HoldChanged.notify_all();
+                m_HoldChanged.wait(lock, [this] { return !m_HoldLevels; });
+            }
+        }
+        if (ahead.destroyed.load())
+        {
+            Step("apply after its descriptor went " + std::to_string(ahead.params.texture.m_ID));
+            return;
+        }
         const size_t size = size_t(ahead.params.width) * size_t(ahead.params.height) * 4;
         ahead.levels.assign(ahead.params.data, ahead.params.data + size);
     }
@@ -131,7 +154,11 @@ public:
             m_Entries.insert(ahead->params.texture.m_ID);
             m_Levels[ahead->params.texture.m_ID] = ahead->levels;
         }
-        delete ahead;
+        // Kept until the device goes: a level upload still running on its job sees that its
+        // descriptor went instead of reading freed memory.
+        ahead->destroyed.store(true);
+        std::lock_guard<std::mutex> lock(m_StepMutex);
+        m_DestroyedDescs.emplace_back(ahead);
     }
     void ReplaceTextureResource(TextureID destination, TextureID source) override
     {
@@ -144,11 +171,45 @@ public:
         std::lock_guard<std::mutex> lock(m_StepMutex);
         m_Steps.push_back(step + (std::this_thread::get_id() == m_DeviceThread ? "" : " (off the device thread)"));
     }
+    // While held, a level upload waits in ApplyAsyncTexture (on its job) until released.
+    void HoldLevelUploads(bool hold)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_HoldMutex);
+            m_HoldLevels = hold;
+        }
+        m_HoldChanged.notify_all();
+    }
+    bool WaitForAHeldLevelUpload(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(m_HoldMutex);
+        return m_HoldChanged.wait_for(lock, timeout, [this] { return m_HeldLevelUploads > 0; });
+    }
+    std::vector<std::string> AllSteps()
+    {
+        std::lock_guard<std::mutex> lock(m_StepMutex);
+        return m_Steps;
+    }
+    // The steps taken on the thread that drives the device.
+    std::vector<std::string> DeviceThreadSteps()
+    {
+        std::lock_guard<std::mutex> lock(m_StepMutex);
+        std::vector<std::string> steps;
+        for (const std::string& step : m_Steps)
+            if (step.find("(off the device thread)") == std::string::npos)
+                steps.push_back(step);
+        return steps;
+    }
     bool m_RefuseAhead = false;
+    std::mutex m_HoldMutex;
+    std::condition_variable m_HoldChanged;
+    bool m_HoldLevels = false;
+    int32_t m_HeldLevelUploads = 0;
     std::set<uint32_t> m_Entries;
     std::map<uint32_t, std::vector<uint8_t>> m_Levels;
     std::vector<std::string> m_Steps;
     std::mutex m_StepMutex;
+    std::vector<std::unique_ptr<AheadDesc>> m_DestroyedDescs;
     std::thread::id m_DeviceThread = std::this_thread::get_id();
 
 private:
@@ -525,4 +586,107 @@ TEST_F(AsyncTextureUploadTest, ATextureTheDeviceRefusesToMakeAheadIsReportedAndK
     EXPECT_EQ("drop " + fresh + " (off the device thread)", m_Device.m_Steps[2]) << "nothing is registered";
     EXPECT_TRUE(m_Device.Deleted(TextureID(uint32_t(std::stoul(fresh))))) << "the fresh ID goes";
     EXPECT_FALSE(m_Device.Deleted(texture.GetTextureID())) << "the texture keeps what its ID held";
+}
+
+// The level upload of a texture made ahead runs on a job; while that job is held the device's
+// thread answers "again next slice" (the slice returns at once instead of spending its budget) and
+// registers nothing. Once the job is done the next slice registers the texture.
+TEST_F(AsyncTextureUploadTest, WhileALevelUploadMadeAheadIsRunningTheDeviceThreadWaitsForTheNextSliceAndRegistersNothing)
+{
+    // Job workers for this test only; the held level upload is let go before they stop.
+    struct OwnJobs
+    {
+        bool owns = !JobSystemExists();
+        OwnJobs()
+        {
+            if (owns)
+                InitializeJobSystem();
+        }
+        ~OwnJobs()
+        {
+            if (!owns)
+                return;
+            StopJobSystemWorkers();
+            ShutdownJobSystem();
+        }
+    } jobs;
+    GetGraphicsCaps().createsTexturesOffMainThread = true;
+    Texture2D& texture = Make<Texture2D>();
+    ASSERT_TRUE(texture.InitTexture(16, 16, kTexFormatRGBA32, 0, 1, 1));
+    ImageReference level;
+    ASSERT_TRUE(texture.GetWritableImageReference(level, 0, 0));
+    std::memset(level.GetImageData(), 0x37, 16 * 16 * 4);
+    const uint32_t id = texture.GetTextureID().m_ID;
+    StreamStore(texture, "held.resS");
+    m_Device.HoldLevelUploads(true);
+    struct Release
+    {
+        UploadCapturingDevice& device;
+        ~Release() { device.HoldLevelUploads(false); }
+    } release{m_Device};
+    texture.DidReloadFromFile();
+    const AsyncUploadHandle handle = texture.GetAsyncUploadHandle();
+    bool held = false;
+    for (int32_t i = 0; i < 2000 && !held; ++i)
+    {
+        Slices(1);
+        held = m_Device.WaitForAHeldLevelUpload(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(held) << testing::PrintToString(m_Device.AllSteps());
+
+    AsyncUploadBufferSettings settings;
+    for (int32_t slice = 0; slice < 3; ++slice)
+    {
+        SCOPED_TRACE(slice);
+        const auto start = std::chrono::steady_clock::now();
+        GetAsyncUploadManager().TimeSlicedUpdate(m_Device, 20000, settings);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the request waits for the next slice";
+        EXPECT_FALSE(GetAsyncUploadManager().IsRequestDone(handle));
+        EXPECT_EQ(std::vector<std::string>{}, m_Device.DeviceThreadSteps()) << "nothing is finished or registered";
+        EXPECT_EQ(0u, m_Device.m_Entries.count(id));
+    }
+
+    m_Device.HoldLevelUploads(false);
+    for (int32_t i = 0; i < 2000 && !GetAsyncUploadManager().IsRequestDone(handle); ++i)
+    {
+        Slices(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(GetAsyncUploadManager().IsRequestDone(handle));
+    EXPECT_EQ((std::vector<std::string>{"handle", "register " + std::to_string(id)}), m_Device.DeviceThreadSteps());
+    EXPECT_EQ(1u, m_Device.m_Entries.count(id));
+    EXPECT_EQ(std::vector<uint8_t>(16 * 16 * 4, 0x37), m_Device.m_Levels[id]);
+    DestroyTestTextures(m_Objects);
+}
+
+// A texture with a second ID has two items made ahead. Without job workers each item's levels go
+// up at once: the device's thread answers "again this slice" after the first item and "done"
+// after the second, so the one slice that reaches the request finishes both and registers them.
+TEST_F(AsyncTextureUploadTest, BothItemsOfATextureWithASecondIDMadeAheadAreFinishedInOneSlice)
+{
+    ASSERT_FALSE(JobSystemExists()) << "the levels go up at once only without job workers";
+    GetGraphicsCaps().createsTexturesOffMainThread = true;
+    Texture2D& texture = Make<Texture2D>();
+    ASSERT_TRUE(texture.InitTexture(100, 100, kTexFormatRGBA32, Texture2D::kMipChain, 1, -1));
+    StreamStore(texture, "second.resS");
+    const std::string first = std::to_string(texture.GetUnscaledTextureID().m_ID);
+    texture.StartAsyncUpload(0);
+    const AsyncUploadHandle handle = texture.GetAsyncUploadHandle();
+    const std::string second = std::to_string(texture.GetSecondTextureID().m_ID);
+    ASSERT_NE(first, second);
+    AsyncUploadBufferSettings settings;
+    bool reached = false;
+    for (int32_t i = 0; i < 2000 && !reached; ++i)
+    {
+        GetAsyncUploadManager().TimeSlicedUpdate(m_Device, 20000, settings);
+        reached = !m_Device.DeviceThreadSteps().empty();
+        if (!reached)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(GetAsyncUploadManager().IsRequestDone(handle)) << "done in the slice that reached it";
+    EXPECT_EQ((std::vector<std::string>{"apply " + first, "handle", "apply " + second, "handle", "register " + first, "register " + second}),
+              m_Device.DeviceThreadSteps());
+    EXPECT_EQ(1u, m_Device.m_Entries.count(uint32_t(std::stoul(first))));
+    EXPECT_EQ(1u, m_Device.m_Entries.count(uint32_t(std::stoul(second))));
 }

@@ -95,10 +95,11 @@ namespace PictureBook
             orderCounter = 0;
         }
 
-        // Input is skipped while disabled, without a tool, with a second finger down and while
-        // the book plays back. A release ends the stroke in every case, also in a frame whose
-        // input is already off (the drawing area's pointer exit comes with the finger's lift), so
-        // that a stroke never goes on without the pointer held.
+        // Input is skipped while disabled, without a tool, with a second finger down, while the
+        // book's pages are still being read in and while the book plays back. A release ends the
+        // stroke in every case, also in a frame whose input is already off (the drawing area's
+        // pointer exit comes with the finger's lift), so that a stroke never goes on without the
+        // pointer held.
         public void PollInput()
         {
             if (Input.GetMouseButtonUp(0))
@@ -107,7 +108,7 @@ namespace PictureBook
                     DiscardStroke(currentStroke);
                 currentStroke = null;
             }
-            if (!inputEnabled || currentTool == null || Input.touchCount > 1)
+            if (!inputEnabled || currentTool == null || Input.touchCount > 1 || BookController.Opening)
                 return;
             PageThumbnailList pages = PageThumbnailList.Instance;
             if (pages != null && pages.isPlaying)

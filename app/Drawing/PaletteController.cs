@@ -112,12 +112,13 @@ namespace PictureBook
         }
 
         // A choice of the drawing menu closes it and gives drawing input back; the clear choice
-        // first clears the page and blanks its picture.
+        // first clears the page and blanks its picture, unless the pages are held (a book still
+        // opening, a save or an export under way).
         public void MenuChoice(GameObject chosen)
         {
             if (chosen == null)
                 return;
-            if (chosen.name == ClearMenuChoice)
+            if (chosen.name == ClearMenuChoice && !PageEditorScreen.PagesHeld)
             {
                 Debug.Log(ClearChoiceMessage);
                 DrawingBoard.Instance.ClearPageAndPicture();

@@ -137,8 +137,12 @@ namespace PictureBook
             return Path.Combine(Application.persistentDataPath, ExportFolderName);
         }
 
+        // Not while a book's pages come in, or a save or a leaving back holds them (a running
+        // export says so itself).
         public void ExportBook()
         {
+            if (!m_Busy && PageEditorScreen.PagesHeld)
+                return;
             GC.Collect();
             BeginExport();
         }

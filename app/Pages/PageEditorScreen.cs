@@ -64,6 +64,8 @@ namespace PictureBook
         public bool optionsOpen;
         // Set by the first save and never cleared: later saves on this screen are ignored.
         public bool saving;
+        // Set once the screen shrinks away into the shelf.
+        [NonSerialized] public bool leaving;
         // What the confirmation of a hand-over does with its argument, once a hand-over has set it.
         [NonSerialized] public Action<int> handOverAction;
         public bool handOverSet;
@@ -153,11 +155,24 @@ namespace PictureBook
             ready = true;
         }
 
+        // While a book's pages are still coming in, and from the tap of a save, of a back that
+        // leaves or of the PDF export to its end, no button changes the pages: what is read or
+        // written is the book as it was at the tap (a save writes a quarter second after it).
+        public static bool PagesHeld
+        {
+            get
+            {
+                PageEditorScreen screen = Instance;
+                PdfBookExporter exporter = PdfBookExporter.Instance;
+                return BookController.Opening || (screen != null && (screen.saving || screen.leaving)) || (exporter != null && exporter.IsBusy);
+            }
+        }
+
         // Stores the drawing into the current page's slot (captured at the end of this frame),
         // then starts the book's save, which writes the file a quarter second later.
         public void Save()
         {
-            if (!ready || saving)
+            if (!ready || PagesHeld)
                 return;
             saving = true;
             busyOverlay.SetActive(true);
@@ -168,26 +183,26 @@ namespace PictureBook
 
         public void GoToPreviousPage()
         {
-            if (ready)
+            if (ready && !PagesHeld)
                 PagePreviewManager.Instance.GoToPreviousPage();
         }
 
         public void GoToNextPage()
         {
-            if (ready)
+            if (ready && !PagesHeld)
                 PagePreviewManager.Instance.GoToNextPage();
         }
 
         public void AddPage()
         {
-            if (ready)
+            if (ready && !PagesHeld)
                 PagePreviewManager.Instance.AddPage();
         }
 
         // The current page's picture becomes the blank page; the store gives the screen back.
         public void ClearPage()
         {
-            if (!ready)
+            if (!ready || PagesHeld)
                 return;
             PageThumbnailList list = PageThumbnailList.Instance;
             int current = PagePreviewManager.Instance.currentPage;
@@ -397,6 +412,7 @@ namespace PictureBook
 
         public void Snapshot()
         {
+            leaving = true;
             StartCoroutine(SnapshotRoutine());
         }
 

@@ -48,6 +48,10 @@ namespace PictureBook
         public bool holdsPages;
         // The child changed the book since it was opened or last written: leaving saves it.
         public bool unsavedChanges;
+        // From the screen's start until a saved or sample book's pages are all in their slots:
+        // the page takes no change and no button acts on the pages, so that nothing can write
+        // the book with only the pages read so far.
+        [System.NonSerialized] public bool opening;
 
         void Awake()
         {
@@ -73,7 +77,44 @@ namespace PictureBook
 
         void Start()
         {
+            HoldWhileOpening();
             PrepareScreen();
+        }
+
+        // The book the screen before asked for, as the start decision reads it.
+        static string RequestedBookSource()
+        {
+            return PlayerPrefs.HasKey(SharedAppState.BookSourceKey) ? PlayerPrefs.GetString(SharedAppState.BookSourceKey)
+                                                                    : SharedAppState.NewBookMarker;
+        }
+
+        static bool OpensStoredBook(string source)
+        {
+            return source.Contains(SharedAppState.SavedBookMarker) || source.Contains(SharedAppState.SampleBookMarker);
+        }
+
+        // A saved or sample book is read in once the blank pages are made, a while after the
+        // screen starts: the loading overlay shows from the start until its pages are in.
+        void HoldWhileOpening()
+        {
+            if (OpensStoredBook(RequestedBookSource()))
+                BeginOpening();
+        }
+
+        // The pages take no change while they come in; the overlay shows again when the load
+        // starts (the capture of the blank page just before hides it).
+        void BeginOpening()
+        {
+            opening = true;
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            if (screen != null)
+                screen.loadingOverlay.SetActive(true);
+        }
+
+        // The book's pages are still being read into their slots.
+        public static bool Opening
+        {
+            get { return Instance != null && Instance.opening; }
         }
 
         void Update()
@@ -148,8 +189,7 @@ namespace PictureBook
         // book, of which only the first two show the drawing demonstration.
         public void OpenCurrentBook()
         {
-            bookSource = PlayerPrefs.HasKey(SharedAppState.BookSourceKey) ? PlayerPrefs.GetString(SharedAppState.BookSourceKey)
-                                                                           : SharedAppState.NewBookMarker;
+            bookSource = RequestedBookSource();
             if (bookSource.Contains(SharedAppState.SavedBookMarker))
             {
                 LoadSavedBook();
@@ -384,17 +424,20 @@ namespace PictureBook
         public void LoadSavedBook()
         {
             holdsPages = true;
+            BeginOpening();
             StopAllCoroutines();
             StartCoroutine(LoadSavedRoutine());
         }
 
-        // Whatever the file holds, the loading overlay goes at the end.
+        // Whatever the file holds, the loading overlay goes at the end, and the pages take
+        // changes again.
         IEnumerator LoadSavedRoutine()
         {
             IEnumerator steps = GuardedSteps.Run(LoadSavedSteps(), kLoadFailedText);
             while (steps.MoveNext())
                 yield return steps.Current;
             pageSlots.Clear();
+            opening = false;
             DrawingBoard.Instance.RestoreDefaultSelection();
             PageEditorScreen.Instance.loadingOverlay.SetActive(false);
         }
@@ -429,6 +472,7 @@ namespace PictureBook
         public void LoadSampleBook()
         {
             holdsPages = true;
+            BeginOpening();
             StopAllCoroutines();
             StartCoroutine(LoadSampleRoutine());
         }
@@ -439,6 +483,7 @@ namespace PictureBook
             while (steps.MoveNext())
                 yield return steps.Current;
             pageSlots.Clear();
+            opening = false;
             PageEditorScreen.Instance.loadingOverlay.SetActive(false);
             DrawingBoard.Instance.RestoreDefaultSelection();
         }

@@ -3012,6 +3012,304 @@ TEST(AppBooks, ASaveWithNoDataFolderShowsTheNoticeAndTheNextSaveFindsTheFolder)
     }
 }
 
+namespace
+{
+// The shipped twelve-page sample book as a saved book's record, cut to its first `pages` pages.
+std::string SavedBookOfSamplePages(int pages)
+{
+    rapidjson::Document record;
+    const std::string sample = ShippedSampleBook("Samples/Sample12");
+    if (record.Parse(sample.c_str()).HasParseError() || !record.IsObject() || !record.HasMember("pages") || !record["pages"].IsArray() ||
+        int(record["pages"].Size()) < pages)
+        return "";
+    record["pageCount"].SetInt(pages);
+    while (int(record["pages"].Size()) > pages)
+        record["pages"].PopBack();
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    record.Accept(writer);
+    return text.GetString();
+}
+
+// A home whose shelf holds saved books of these page counts, the first newest (book n of n down
+// to book 1, the next number n + 1), the drawing demonstration already seen twice; the books'
+// texts by shelf place, empty when one cannot be written.
+std::vector<std::string> ShelveSavedBooks(const std::filesystem::path& home, const std::vector<int>& pages)
+{
+    const std::filesystem::path documents = home / "Documents";
+    std::filesystem::create_directories(documents);
+    const int count = int(pages.size());
+    std::string flags = "<key>PictureBook.NextBook</key><integer>" + std::to_string(count + 1) + "</integer>\n";
+    std::vector<std::string> books;
+    for (int place = 0; place < count; ++place)
+    {
+        const std::string name = "PictureBookSavedBookNum_" + std::to_string(count - place);
+        books.push_back(SavedBookOfSamplePages(pages[size_t(place)]));
+        std::ofstream(documents / (name + ".json")) << books.back();
+        flags += "<key>" + name + "_Saved</key><integer>1</integer>\n";
+    }
+    if (!WriteDemonstrationSeenPreferences(home, flags))
+        books.assign(books.size(), "");
+    return books;
+}
+
+// The book file at a shelf place of ShelveSavedBooks among `count` books.
+std::filesystem::path ShelvedBook(const std::filesystem::path& home, int count, int place)
+{
+    return home / "Documents" / ("PictureBookSavedBookNum_" + std::to_string(count - place) + ".json");
+}
+
+// A tap on the cover at a shelf place (the places run from the left, 202 points apart).
+std::string CoverTapAt(double time, int place)
+{
+    return TapAt(time, 110 + 202 * place, 268);
+}
+
+// The page count of a saved book file (-1 when it cannot be read).
+int SavedPageCount(const std::filesystem::path& book)
+{
+    rapidjson::Document record;
+    const std::string text = FileText(book);
+    if (record.Parse(text.c_str()).HasParseError() || !record.IsObject() || !record.HasMember("pageCount") || !record["pageCount"].IsInt())
+        return -1;
+    return record["pageCount"].GetInt();
+}
+
+// The pages after the first of a book file whose pictures are not those of the same pages of
+// the book written before, named from 2.
+std::vector<int> ChangedLaterPages(const std::filesystem::path& book, const std::string& before, const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path earlier = folder / "earlier.json";
+    std::ofstream(earlier) << before;
+    std::vector<int> changed;
+    for (int page = 1; page < SavedPageCount(earlier); ++page)
+    {
+        const DumpedFrame was = SavedPagePicture(earlier, size_t(page), folder / "was"), is = SavedPagePicture(book, size_t(page), folder / "is");
+        if (was.width == 0 || was.width != is.width || was.height != is.height || was.pixels != is.pixels)
+            changed.push_back(page + 1);
+    }
+    return changed;
+}
+
+// The stroke drawn while a book opens, across the middle of the page; and the share of the page's
+// area of a tablet frame that shows the loading overlay's 40 % black over the white page.
+const std::vector<std::pair<int, int>> kEarlyStroke = {{300, 300}, {400, 320}, {500, 340}, {600, 360}};
+
+double LoadingShadeShare(const DumpedFrame& frame)
+{
+    static const int kShadedWhite[3] = {153, 153, 153};
+    return double(ColourCount(frame, 416, 232, 1632, 1144, kShadedWhite, 6)) / (1216.0 * 912.0);
+}
+} // namespace
+
+// The shipped shelf and editor on the tablet: saved books (every page of them drawn) are opened
+// from the shelf, and while their pages are still being read in (over a tenth of a second a page)
+// the child draws a stroke or puts a stamp on the page 0.6 s or 1.2 s after the cover tap, then
+// taps back or save, or the app goes to the background (and comes back), or is told memory runs
+// short and is ended.
+// The loading overlay shows meanwhile and the page takes no change: the book file stays as it
+// was, every page kept. Once the pages are in, the overlay has gone, the page shows the book's
+// page 1 and takes a stroke, which a save keeps with every other page as it was.
+TEST(AppBooks, ABookStillOpeningTakesNoChangeAndStaysWhole)
+{
+    struct OpeningCase
+    {
+        int pages;
+        bool stamp;
+        double at;
+        const char* ending;
+    };
+    // Each launch opens the books of its cases one after another, from the left of the shelf; a
+    // memory warning ends its launch.
+    const std::vector<std::vector<OpeningCase>> launches = {
+        {{12, false, 0.6, "back"}, {12, false, 1.2, "back"}, {3, false, 0.6, "back"}, {12, true, 0.6, "back"}},
+        {{12, false, 0.6, "save"}, {12, false, 1.2, "save"}, {3, false, 0.6, "save"}},
+        {{12, false, 0.6, "background"}, {12, false, 1.2, "background"}, {3, false, 0.6, "background"}, {12, false, 0.6, "memory-warning"}},
+    };
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    constexpr double kVisitSeconds = 9.0;
+    for (const std::vector<OpeningCase>& cases : launches)
+    {
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Shelf", "Editor"}));
+        ASSERT_TRUE(bundle.built);
+        std::vector<int> pages;
+        for (const OpeningCase& opening : cases)
+            pages.push_back(opening.pages);
+        const std::vector<std::string> before = ShelveSavedBooks(bundle.path, pages);
+        for (const std::string& book : before)
+            ASSERT_FALSE(book.empty());
+        const std::filesystem::path shots = bundle.path / "shots";
+        std::string script = "t=3 load-scene Shelf\n";
+        for (size_t place = 0; place < cases.size(); ++place)
+        {
+            const OpeningCase& opening = cases[place];
+            const double tap = 5.5 + kVisitSeconds * double(place), at = tap + opening.at, end = at + 0.3;
+            const std::string ending = opening.ending;
+            script += CoverTapAt(tap, int(place));
+            // The stamp: the stamp tool, then a tap on the page.
+            script += opening.stamp ? TapAt(at - 0.3, 689, 704) + TapAt(at, 400, 300) : StrokeAt(at, kEarlyStroke);
+            if (place == 0)
+                script += ShotAt(at + 0.25, shots, ending + "-opening");
+            // (The pages do not come in while the app is in the background.)
+            if (place == 0 && ending != "back")
+                script += ShotAt(tap + (ending == "background" ? 3.6 : 2.9), shots, ending + "-opened");
+            if (ending == "back" || ending == "save")
+                script += TapAt(end, ending == "back" ? 48 : 160, 54);
+            else
+                script += "t=" + std::to_string(end) + " " + ending + "\n";
+            if (ending == "memory-warning")
+                script += "t=" + std::to_string(end + 0.7) + " quit\n";
+            if (ending == "background")
+                script += "t=" + std::to_string(end + 1.0) + " foreground\n";
+            // Once the pages are in: a red stroke kept by a save, or back, which has nothing to keep.
+            if (ending == "save")
+                script += StrokeAt(tap + 3.0, red) + TapAt(tap + 3.8, 160, 54);
+            else if (ending != "memory-warning")
+                script += TapAt(tap + 3.8, 48, 54);
+        }
+        script += "t=" + std::to_string(5.5 + kVisitSeconds * double(cases.size())) + " quit\n";
+        const TestProcessRun run = RunApp(bundle, script, 600 + int(kVisitSeconds * 60) * int(cases.size()), "", "--host-device=iPad7,5");
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+
+        const std::string first = cases[0].ending;
+        // The overlay over the blank page while the pages come in; then, where the editor
+        // stays, the book's page 1.
+        EXPECT_LT(0.9, LoadingShadeShare(DumpedFrame(shots / (first + "-opening.png")))) << first;
+        if (first != "back")
+        {
+            const DumpedFrame opened(shots / (first + "-opened.png"));
+            EXPECT_GT(0.01, LoadingShadeShare(opened)) << first;
+            std::ofstream(bundle.path / "first.json") << before[0];
+            EXPECT_LT(0.9, MatchedShare(opened, 416, 232, 1216, 912, SavedPagePicture(bundle.path / "first.json", 0, bundle.path / "first")))
+                << first;
+        }
+        for (size_t place = 0; place < cases.size(); ++place)
+        {
+            const OpeningCase& opening = cases[place];
+            const std::filesystem::path book = ShelvedBook(bundle.path, int(cases.size()), int(place));
+            const std::string what = std::string(opening.stamp ? "a stamp" : "a stroke") + " at " + std::to_string(opening.at) + " s on a book of " +
+                                     std::to_string(opening.pages) + " pages, then " + opening.ending;
+            if (std::string(opening.ending) != "save")
+            {
+                EXPECT_TRUE(before[place] == FileText(book)) << what << ": the book was written, with " << SavedPageCount(book) << " pages\n"
+                                                             << run.output;
+                continue;
+            }
+            // The stroke drawn once the pages were in, on page 1; the other pages as they were.
+            EXPECT_EQ(opening.pages, SavedPageCount(book)) << what << "\n" << run.output;
+            EXPECT_LT(400u, PageColour(SavedPagePicture(book, 0, bundle.path / "saved"), kStrokeRed)) << what;
+            EXPECT_EQ(std::vector<int>{}, ChangedLaterPages(book, before[place], bundle.path / "pages")) << what;
+        }
+    }
+}
+
+// The shipped shelf and editor on the tablet: a red stroke on a new book (opened as the shelf's
+// "+" does) or on a reopened one of 12 or 1 pages, then save or back, and the hand button or the
+// trash 0.1 s or 0.2 s after that tap, while the save waits its quarter second before writing:
+// neither changes what is written, and the book keeps the stroke and every other page as it was.
+// The same for the export's tap on a new book, which back then saves once the export is done.
+TEST(AppBooks, TheHandButtonOrTheTrashRightAfterASaveOrBackKeepTheBook)
+{
+    struct HeldCase
+    {
+        const char* after;
+        const char* button;
+        double delay;
+    };
+    const std::vector<HeldCase> cases = {{"save", "hand", 0.1},
+                                         {"save", "hand", 0.2},
+                                         {"save", "trash", 0.1},
+                                         {"save", "trash", 0.2},
+                                         {"back", "hand", 0.1},
+                                         {"back", "hand", 0.2},
+                                         {"back", "trash", 0.1},
+                                         {"back", "trash", 0.2}};
+    const std::vector<HeldCase> exports = {{"export", "hand", 0.1}, {"export", "trash", 0.1}, {"export", "trash", 0.2}};
+    // Quick taps (a twentieth of a second down), the button's the delay after the tap of save, back
+    // or export; back 4 s after an export.
+    const auto quickTap = [](double time, int x, int y) {
+        const std::string at = " 1 " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        return "t=" + std::to_string(time) + " touch-down" + at + "t=" + std::to_string(time + 0.05) + " touch-up" + at;
+    };
+    const auto steps = [&quickTap](const HeldCase& held, double stroke, const std::vector<std::pair<int, int>>& line) {
+        const double tapped = stroke + 0.9;
+        const std::string after = held.after;
+        const bool hand = std::string(held.button) == "hand";
+        return StrokeAt(stroke, line) +
+               quickTap(tapped,
+                        after == "save"   ? 160
+                        : after == "back" ? 48
+                                          : 864,
+                        54) +
+               quickTap(tapped + held.delay, hand ? 936 : 976, hand ? 704 : 54) + (after == "export" ? quickTap(tapped + 4.0, 48, 54) : "");
+    };
+    const auto describe = [](const HeldCase& held, const std::string& book) {
+        return std::string(held.button) + " " + std::to_string(held.delay) + " s after " + held.after + " on " + book;
+    };
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+
+    // New books, one after another: each takes the next number.
+    {
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Shelf", "Editor"}));
+        ASSERT_TRUE(bundle.built);
+        ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+        std::vector<HeldCase> visits = cases;
+        visits.insert(visits.end(), exports.begin(), exports.end());
+        std::string script;
+        double opened = 3.0;
+        for (const HeldCase& visit : visits)
+        {
+            script += "t=" + std::to_string(opened) + " load-scene Editor\n" + steps(visit, opened + 1.5, red);
+            opened += std::string(visit.after) == "export" ? 11.0 : 7.0;
+        }
+        script += "t=" + std::to_string(opened) + " quit\n";
+        const TestProcessRun run = RunApp(bundle, script, int(opened * 60) + 120, "", "--host-device=iPad7,5");
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+        for (size_t visit = 0; visit < visits.size(); ++visit)
+        {
+            const std::filesystem::path book = bundle.path / "Documents" / ("PictureBookSavedBookNum_" + std::to_string(visit) + ".json");
+            const std::string what = describe(visits[visit], "a new book");
+            EXPECT_EQ(1, SavedPageCount(book)) << what << "\n" << run.output;
+            const DumpedFrame page = SavedPagePicture(book, 0, bundle.path / "pages");
+            EXPECT_LT(400u, PageColour(page, kStrokeRed)) << what;
+            EXPECT_LT(100u, page.width) << what;
+        }
+    }
+
+    // Reopened books from the shelf, of 12 pages and of 1, four to a launch.
+    for (size_t first = 0; first < cases.size(); first += 4)
+    {
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Shelf", "Editor"}));
+        ASSERT_TRUE(bundle.built);
+        const std::vector<int> pages = {12, 1, 12, 1};
+        const std::vector<std::string> before = ShelveSavedBooks(bundle.path, pages);
+        for (const std::string& book : before)
+            ASSERT_FALSE(book.empty());
+        constexpr double kVisitSeconds = 10.0;
+        std::string script = "t=3 load-scene Shelf\n";
+        for (int place = 0; place < 4; ++place)
+        {
+            const double tap = 5.5 + kVisitSeconds * double(place);
+            script += CoverTapAt(tap, place) + steps(cases[first + size_t(place)], tap + 3.0, red);
+        }
+        script += "t=" + std::to_string(5.5 + kVisitSeconds * 4) + " quit\n";
+        const TestProcessRun run = RunApp(bundle, script, 600 + int(kVisitSeconds * 60) * 4, "", "--host-device=iPad7,5");
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+        for (int place = 0; place < 4; ++place)
+        {
+            const std::filesystem::path book = ShelvedBook(bundle.path, 4, place);
+            const std::string what = describe(cases[first + size_t(place)], "a reopened book of " + std::to_string(pages[size_t(place)]) + " pages");
+            EXPECT_EQ(pages[size_t(place)], SavedPageCount(book)) << what << "\n" << run.output;
+            EXPECT_LT(400u, PageColour(SavedPagePicture(book, 0, bundle.path / "saved"), kStrokeRed)) << what;
+            EXPECT_EQ(std::vector<int>{}, ChangedLaterPages(book, before[size_t(place)], bundle.path / "pages")) << what;
+        }
+    }
+}
+
 // What runs killed while exporting and saving leave in the home of the shipped app: the
 // temporary file of the PDF being written, that of the picker's copy of it, those of a book of
 // number 0 and of another, and of the export's backup. Started again, the app removes them all

@@ -99,6 +99,9 @@ namespace PictureBookTests
         {
             BookController books = BookController.Instance;
             DrawingDemonstration demo = DrawingDemonstration.Instance;
+            // The export probe's saves played their books and went back, which in this scene
+            // leaves the screen where it is: it takes the new books as a screen just opened.
+            PageEditorScreen.Instance.leaving = false;
             // Neither a book source nor a new-book count is stored.
             PlayerPrefs.DeleteAll();
             string[] sources = { null, "Elsewhere", "Elsewhere" };

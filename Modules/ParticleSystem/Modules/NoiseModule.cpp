@@ -21,6 +21,8 @@ constexpr uint32_t kSizeAmountSalt = 946354863u;
 constexpr float kDiagonal = 0.70710677f;
 const float kGradients2D[8][2] = {
     {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {kDiagonal, kDiagonal}, {-kDiagonal, kDiagonal}, {kDiagonal, -kDiagonal}, {-kDiagonal, -kDiagonal}};
+// The twelve edge directions of the cube, then (1, 1, 0), (-1, 1, 0), (0, -1, 1) and (0, -1, -1) again,
+// so that the hash's low four bits pick one.
 const float kGradients3D[16][3] = {{1, 1, 0},
                                    {-1, 1, 0},
                                    {1, -1, 0},
@@ -34,8 +36,8 @@ const float kGradients3D[16][3] = {{1, 1, 0},
                                    {0, 1, -1},
                                    {0, -1, -1},
                                    {1, 1, 0},
-                                   {0, -1, 1},
                                    {-1, 1, 0},
+                                   {0, -1, 1},
                                    {0, -1, -1}};
 
 inline float Fade(float u)

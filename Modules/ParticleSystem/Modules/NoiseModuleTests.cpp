@@ -53,21 +53,28 @@ void Gradient2D(int k, double g[2])
     g[1] = k < 6 ? kDiagonal : -kDiagonal;
 }
 
-// Three dimensions: the twelve cube edges with two non-zero components of ±1 (the pairs xy, xz,
-// yz, the first component's sign changing first), then again edges 0, 9, 1 and 11.
+// Three dimensions: the sixteen gradients in the order of their table, written out.
+const double kListedGradients3D[16][3] = {{1, 1, 0},
+                                          {-1, 1, 0},
+                                          {1, -1, 0},
+                                          {-1, -1, 0},
+                                          {1, 0, 1},
+                                          {-1, 0, 1},
+                                          {1, 0, -1},
+                                          {-1, 0, -1},
+                                          {0, 1, 1},
+                                          {0, -1, 1},
+                                          {0, 1, -1},
+                                          {0, -1, -1},
+                                          {1, 1, 0},
+                                          {-1, 1, 0},
+                                          {0, -1, 1},
+                                          {0, -1, -1}};
+
 void Gradient3D(int k, double g[3])
 {
-    if (k >= 12)
-    {
-        const int repeated[4] = {0, 9, 1, 11};
-        Gradient3D(repeated[k - 12], g);
-        return;
-    }
-    const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
-    const int* axes = pairs[k / 4];
-    g[0] = g[1] = g[2] = 0;
-    g[axes[0]] = k % 2 == 0 ? 1 : -1;
-    g[axes[1]] = k % 4 < 2 ? 1 : -1;
+    for (int axis = 0; axis < 3; ++axis)
+        g[axis] = kListedGradients3D[k][axis];
 }
 
 void Ref1D(float x, float f, double& g0)
@@ -283,6 +290,47 @@ TEST_F(NoiseTest, KernelsMatchTheScalarNoiseForEveryDimensionAndOctaveCount)
                         << "dimensions " << dimensions << " octaves " << octaves << " particle " << i << " axis " << a;
             }
         }
+}
+
+// Every entry of the three-dimensional table is reached at a lattice corner whose hash picks it.
+// At the corner itself the fade weights and their derivatives vanish, so the two derivatives are
+// that gradient's x and y exactly; inside the corner's cell the z component enters through the
+// corner value, checked against the scalar reference.
+TEST_F(NoiseTest, EachThreeDimensionalGradientIsTheListedOne)
+{
+    const int32_t* perm = PerlinNoise::Permutation();
+    for (int entry = 0; entry < 16; ++entry)
+    {
+        SCOPED_TRACE(testing::Message() << "entry " << entry);
+        int corner[3] = {-1, -1, -1};
+        for (int ix = 0; ix < 256 && corner[0] < 0; ++ix)
+            for (int iz = 0; iz < 256; ++iz)
+                if ((perm[perm[perm[ix] + 3] + iz] & 15) == entry)
+                {
+                    corner[0] = ix, corner[1] = 3, corner[2] = iz;
+                    break;
+                }
+        ASSERT_GE(corner[0], 0);
+        const float x = float(corner[0]), y = float(corner[1]), z = float(corner[2]);
+        __m128 g0, g1;
+        NoiseSample3D(_mm_set1_ps(x), _mm_set1_ps(y), _mm_set1_ps(z), _mm_set1_ps(1.0f), g0, g1);
+        EXPECT_EQ(float(kListedGradients3D[entry][0]), Lane(g0, 0));
+        EXPECT_EQ(float(kListedGradients3D[entry][1]), Lane(g1, 0));
+        const float inside[4][3] = {{0.25f, 0.5f, 0.75f}, {0.6f, 0.1f, 0.3f}, {0.05f, 0.9f, 0.5f}, {0.8f, 0.7f, 0.2f}};
+        NoiseSample3D(_mm_setr_ps(x + inside[0][0], x + inside[1][0], x + inside[2][0], x + inside[3][0]),
+                      _mm_setr_ps(y + inside[0][1], y + inside[1][1], y + inside[2][1], y + inside[3][1]),
+                      _mm_setr_ps(z + inside[0][2], z + inside[1][2], z + inside[2][2], z + inside[3][2]),
+                      _mm_set1_ps(1.0f),
+                      g0,
+                      g1);
+        for (int k = 0; k < 4; ++k)
+        {
+            double r0, r1;
+            Ref3D(x + inside[k][0], y + inside[k][1], z + inside[k][2], 1.0f, r0, r1);
+            ExpectNear(r0, Lane(g0, k), 1.0f, "first derivative inside the cell");
+            ExpectNear(r1, Lane(g1, k), 1.0f, "second derivative inside the cell");
+        }
+    }
 }
 
 TEST_F(NoiseTest, OneDimensionalSamplerAtWholeNumbersAndTheCellWrap)

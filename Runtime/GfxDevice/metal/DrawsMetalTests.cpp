@@ -61,6 +61,8 @@ protected:
         answer.tessellated = test->m_Tessellated;
         test->m_LastBlend = request.blend;
         test->m_LastVertexProgram = test->m_Gfx->GetCurrentProgram(1);
+        const DeviceDepthState* depth = test->m_Gfx->GetCurrentDepthState();
+        test->m_LastDepth = depth != nullptr ? *reinterpret_cast<const DepthStateDesc*>(depth) : DepthStateDesc();
         return answer;
     }
     GfxBuffer* Buffer(const void* data, uint32_t size, uint32_t usage, uint32_t stride = 0)
@@ -106,6 +108,8 @@ protected:
     bool m_Tessellated = false;
     const BlendStateDesc* m_LastBlend = nullptr;
     const GpuProgram* m_LastVertexProgram = nullptr;
+    // The depth state current when the last draw looked its pipeline up.
+    DepthStateDesc m_LastDepth;
     static inline DrawsMetalTest* s_Draws = nullptr;
 };
 }
@@ -609,6 +613,7 @@ TEST_F(DrawsMetalTest, AClearInsideAnOpenPassIsDrawnThereWithTheClearProgramsAnd
     const DeviceDepthState* depthState = gfx.CreateDepthState(depth);
     gfx.SetBlendState(blendState);
     gfx.SetDepthState(depthState);
+    gfx.SetStencilState(gfx.CreateStencilState(StencilStateDesc()), 5);
     gfx.SetWireframe(true);
     Matrix4x4f projection;
     projection.SetOrtho(-2.0f, 2.0f, -1.0f, 1.0f, 0.5f, 20.0f);
@@ -625,9 +630,16 @@ TEST_F(DrawsMetalTest, AClearInsideAnOpenPassIsDrawnThereWithTheClearProgramsAnd
     for (const Case& c : {Case{kGfxClearColor | kGfxClearDepth, 15}, Case{kGfxClearDepth | kGfxClearStencil, 0}})
     {
         const size_t draws = CountPrefix(CurrentLog(), "render draw");
+        const size_t before = CurrentLog().size();
         gfx.Clear(c.flags, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
         EXPECT_EQ(encoder, gfx.GetCommandContext().GetRenderEncoder()) << "the pass stays open";
         const std::vector<std::string> lines = CurrentLog();
+        // The quad passes every depth test, writes depth, and sets the stencil reference to 0.
+        EXPECT_EQ(8, m_LastDepth.depthFunc) << c.flags;
+        EXPECT_EQ(1, m_LastDepth.depthWrite) << c.flags;
+        EXPECT_EQ("render setStencilReferenceValue 0",
+                  Last(std::vector<std::string>(lines.begin() + std::ptrdiff_t(before), lines.end()), "render setStencilReferenceValue"))
+            << c.flags;
         EXPECT_EQ(0u, CountPrefix(lines, "render endEncoding")) << c.flags;
         EXPECT_EQ(draws + 1, CountPrefix(lines, "render draw")) << "one quad";
         ASSERT_FALSE(quads.m_Released.empty());
@@ -674,6 +686,9 @@ TEST_F(DrawsMetalTest, AClearInsideAnOpenPassIsDrawnThereWithTheClearProgramsAnd
         EXPECT_EQ(nullptr, gfx.GetCurrentProgram(1));
         Draw(Range(0, 3));
         EXPECT_EQ(2, m_LastBlend->targets[0].srcColor);
+        EXPECT_EQ(4, m_LastDepth.depthFunc) << "the caller's compare";
+        EXPECT_EQ(0, m_LastDepth.depthWrite);
+        EXPECT_EQ("render setStencilReferenceValue 5", Last(CurrentLog(), "render setStencilReferenceValue")) << "the caller's reference";
     }
     gfx.CommitAndWait();
     quads.ReleaseBuffers();

@@ -42,27 +42,41 @@ private:
     std::vector<std::string> m_Messages;
 };
 
-int ThreadCount()
+// The threads of the process whose system name starts with the queue's job name and a dot: its
+// workers, and no thread of anyone else (a sanitizer's own background thread, another queue's).
+int WorkerThreadCount(const std::string& jobName)
 {
+    const std::string prefix = jobName + ".";
     int count = 0;
     if (DIR* tasks = opendir("/proc/self/task"))
     {
         while (dirent* entry = readdir(tasks))
-            count += entry->d_name[0] != '.';
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            char name[64] = {};
+            const std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
+            if (FILE* file = std::fopen(path.c_str(), "r"))
+            {
+                const size_t length = std::fread(name, 1, sizeof name - 1, file);
+                std::fclose(file);
+                count += length >= prefix.size() && std::string(name, prefix.size()) == prefix;
+            }
+        }
         closedir(tasks);
     }
     return count;
 }
 
-// The thread count once it is expected, or after 10 s the last one read: a joined thread stays
+// The worker count once it is expected, or after 10 s the last one read: a joined thread stays
 // listed until the kernel reaps it, a moment after the join returned.
-int ThreadCountOnceAt(int expected)
+int WorkerThreadCountOnceAt(const std::string& jobName, int expected)
 {
-    int count = ThreadCount();
+    int count = WorkerThreadCount(jobName);
     for (int wait = 0; wait < 1000 && count != expected; ++wait)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        count = ThreadCount();
+        count = WorkerThreadCount(jobName);
     }
     return count;
 }
@@ -164,19 +178,19 @@ TEST(JobQueue, WorkerCountIsProcessorsMinusOneClampedToOneTo128)
 
 TEST(JobQueue, WorkersAreNamedAndStopCleanly)
 {
-    const int before = ThreadCount();
+    EXPECT_EQ(0, WorkerThreadCountOnceAt("Named", 0));
     for (int round = 0; round < 3; ++round)
     {
-        JobQueue queue(5, 256 * 1024, -1, "Job", "Worker");
+        JobQueue queue(5, 256 * 1024, -1, "Named", "Worker");
         ASSERT_EQ(5, queue.GetWorkerCount());
         for (int i = 0; i < 5; ++i)
         {
-            EXPECT_EQ("Job.Worker " + std::to_string(i), std::string(queue.GetWorkerThread(i).GetName().c_str()));
+            EXPECT_EQ("Named.Worker " + std::to_string(i), std::string(queue.GetWorkerThread(i).GetName().c_str()));
             EXPECT_EQ(256u * 1024u, queue.GetWorkerThread(i).GetTempStackSize());
         }
-        EXPECT_EQ(before + 5, ThreadCountOnceAt(before + 5));
+        EXPECT_EQ(5, WorkerThreadCountOnceAt("Named", 5));
     }
-    EXPECT_EQ(before, ThreadCountOnceAt(before));
+    EXPECT_EQ(0, WorkerThreadCountOnceAt("Named", 0));
 }
 
 // Each worker allocates its thread's temporary stack as it starts; the queue is handed out only
@@ -673,9 +687,9 @@ TEST(JobQueue, AllowedWorkerCountLimitsTheRunningWorkers)
         }
     };
 
-    const int before = ThreadCount();
+    EXPECT_EQ(0, WorkerThreadCountOnceAt("Allowed", 0));
     {
-        JobQueue queue(4, 65536, -1, "Test", "Worker");
+        JobQueue queue(4, 65536, -1, "Allowed", "Worker");
         EXPECT_EQ(4, queue.GetAllowedWorkerCount());
         const int32_t clamped[][2] = {{0, 1}, {-3, 1}, {9, 4}, {3, 3}};
         for (const auto& c : clamped)
@@ -697,7 +711,7 @@ TEST(JobQueue, AllowedWorkerCountLimitsTheRunningWorkers)
             queue.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitSleep);
             EXPECT_GE(concurrency.most.load(), 1);
             EXPECT_LE(concurrency.most.load(), allowed);
-            EXPECT_EQ(before + 4, ThreadCountOnceAt(before + 4));
+            EXPECT_EQ(4, WorkerThreadCountOnceAt("Allowed", 4));
         }
 
         queue.SetAllowedWorkerCount(4);
@@ -722,7 +736,7 @@ TEST(JobQueue, AllowedWorkerCountLimitsTheRunningWorkers)
         queue.WaitForJobGroup(last.group, last.tag, JobQueue::kWaitSleep);
         EXPECT_EQ(16, counter.load());
     }
-    EXPECT_EQ(before, ThreadCountOnceAt(before));
+    EXPECT_EQ(0, WorkerThreadCountOnceAt("Allowed", 0));
 }
 
 // A stopping shutdown drops what has not run: a parallel for whose jobs are ready, a job that

@@ -145,6 +145,7 @@ struct b2Pose
     {
     }
     static constexpr b2Pose Identity() { return b2Pose(b2Vector(0.0f, 0.0f), b2Rotation::Identity()); }
+    bool IsFinite() const { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(q.s) && std::isfinite(q.c); }
 };
 
 inline constexpr b2Vector b2Mul(const b2Pose& pose, const b2Vector& v)

@@ -134,6 +134,15 @@ public:
     void SetAxisFrozen(Axis axis, bool frozen);
     bool CanCollideWith(const b2RigidBody& other) const;
 
+    // Its pose, sweep and velocities are finite (a shape too large for float sums, a huge speed
+    // can make them infinite or NaN).
+    bool IsStateFinite() const
+    {
+        return m_Pose.IsFinite() && std::isfinite(m_Sweep.m_LocalCentre.x) && std::isfinite(m_Sweep.m_LocalCentre.y) &&
+               std::isfinite(m_Sweep.m_Centre.x) && std::isfinite(m_Sweep.m_Centre.y) && std::isfinite(m_Sweep.m_StartCentre.x) &&
+               std::isfinite(m_Sweep.m_StartCentre.y) && std::isfinite(m_Sweep.m_Angle) && std::isfinite(m_Sweep.m_StartAngle) &&
+               std::isfinite(m_LinearVelocity.x) && std::isfinite(m_LinearVelocity.y) && std::isfinite(m_AngularVelocity);
+    }
     bool IsAwake() const { return (m_Flags & kAwakeFlag) != 0; }
     bool HasFlag(uint16_t flag) const { return (m_Flags & flag) != 0; }
     b2BodyMassSettings& MassSettings() { return m_MassSettings != nullptr ? *m_MassSettings : m_OwnMassSettings; }

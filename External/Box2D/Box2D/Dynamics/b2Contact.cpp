@@ -336,16 +336,22 @@ void b2Contact::UpdateContact(b2ContactListener* listener)
     b2RigidBody* bodyA = BodyA();
     b2RigidBody* bodyB = BodyB();
     bool touching;
+    // A body whose state is not finite touches nothing: its contacts would carry that state into
+    // the bodies it meets.
+    const bool finite = bodyA->IsStateFinite() && bodyB->IsStateFinite();
     if (sensor)
     {
-        touching = b2ShapesOverlap(*m_AttachmentA->m_Shape, m_ChildA, *m_AttachmentB->m_Shape, m_ChildB, bodyA->m_Pose, bodyB->m_Pose);
+        touching = finite && b2ShapesOverlap(*m_AttachmentA->m_Shape, m_ChildA, *m_AttachmentB->m_Shape, m_ChildB, bodyA->m_Pose, bodyB->m_Pose);
         m_Manifold.m_PointCount = 0;
     }
     else
     {
         m_RadiusA = m_AttachmentA->m_Shape->m_Radius;
         m_RadiusB = m_AttachmentB->m_Shape->m_Radius;
-        ComputeManifold(m_Manifold, bodyA->m_Pose, bodyB->m_Pose);
+        if (finite)
+            ComputeManifold(m_Manifold, bodyA->m_Pose, bodyB->m_Pose);
+        else
+            m_Manifold.m_PointCount = 0;
         touching = m_Manifold.m_PointCount > 0;
         for (int32_t i = 0; i < m_Manifold.m_PointCount; ++i)
         {

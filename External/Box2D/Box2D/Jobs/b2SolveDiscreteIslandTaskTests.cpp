@@ -83,6 +83,47 @@ TEST_F(b2JobPathTest, StandardScenesGiveTheSerialPosesAndContactOrderForAnyWorke
 }
 }
 
+// A dynamic box of a huge half size over two unit boxes resting on the ground, covering them: its
+// mass sums overflow and its centre is not finite. It touches nothing, on the serial step and the
+// job path alike, so the two boxes stay finite and move exactly as without it.
+TEST_F(b2JobPathTest, AHugeBoxWhoseStateIsNotFiniteLeavesTheBoxesItCoversAsWithoutIt)
+{
+    const auto run = [](float half, bool& hugeFinite) {
+        b2PhysicsWorld world(b2Vector(0.0f, -10.0f));
+        b2_scenes::Add(world, b2_test::Setup(b2RigidBody::kStatic, b2Vector(0.0f, -0.5f)), b2_test::MakeBox(20.0f, 0.5f, 0.01f));
+        std::vector<b2RigidBody*> boxes;
+        for (float x : {-2.0f, 2.0f})
+            boxes.push_back(b2_scenes::Add(world, b2_test::Setup(b2RigidBody::kDynamic, b2Vector(x, 0.5f)), b2_test::MakeBox(0.5f, 0.5f, 0.01f)));
+        b2RigidBody* huge =
+            half > 0.0f ? b2_scenes::Add(world, b2_test::Setup(b2RigidBody::kDynamic, b2Vector(0.0f, 3.0f)), b2_test::MakeBox(half, half, 0.01f))
+                        : nullptr;
+        std::vector<float> state;
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            world.StepWorld(8, 3, kStep);
+            for (const b2RigidBody* box : boxes)
+                state.insert(state.end(), {box->m_Pose.p.x, box->m_Pose.p.y, box->m_Pose.q.s, box->m_LinearVelocity.x, box->m_LinearVelocity.y});
+        }
+        hugeFinite = huge == nullptr || huge->IsStateFinite();
+        return state;
+    };
+    for (bool jobs : {false, true})
+    {
+        SCOPED_TRACE(jobs);
+        Options().useMultithreading = jobs;
+        b2_scenes::ScopedWorkers scoped(jobs ? 2 : 0);
+        bool hugeFinite = true;
+        const std::vector<float> without = run(0.0f, hugeFinite);
+        for (float half : {1e15f, 1e26f, 3e29f, 1e30f})
+        {
+            const std::vector<float> state = run(half, hugeFinite);
+            EXPECT_FALSE(hugeFinite) << half;
+            EXPECT_EQ(state, without) << half;
+        }
+    }
+    Options().useMultithreading = false;
+}
+
 namespace
 {
 // What the groups of the last solve held.

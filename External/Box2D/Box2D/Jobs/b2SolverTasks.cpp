@@ -297,17 +297,23 @@ void b2ContactsCollideTask::Execute()
                 const bool wasTouching = contact->IsTouching();
                 const bool sensor = attachmentA->m_Sensor || attachmentB->m_Sensor;
                 bool touching;
+                // as the serial contact update: a body whose state is not finite touches nothing
+                const bool finite = bodyA->IsStateFinite() && bodyB->IsStateFinite();
                 if (sensor)
                 {
-                    touching = b2ShapesOverlap(
-                        *attachmentA->m_Shape, contact->m_ChildA, *attachmentB->m_Shape, contact->m_ChildB, bodyA->m_Pose, bodyB->m_Pose);
+                    touching = finite &&
+                               b2ShapesOverlap(
+                                   *attachmentA->m_Shape, contact->m_ChildA, *attachmentB->m_Shape, contact->m_ChildB, bodyA->m_Pose, bodyB->m_Pose);
                     contact->m_Manifold.m_PointCount = 0;
                 }
                 else
                 {
                     contact->m_RadiusA = attachmentA->m_Shape->m_Radius;
                     contact->m_RadiusB = attachmentB->m_Shape->m_Radius;
-                    contact->ComputeManifold(contact->m_Manifold, bodyA->m_Pose, bodyB->m_Pose);
+                    if (finite)
+                        contact->ComputeManifold(contact->m_Manifold, bodyA->m_Pose, bodyB->m_Pose);
+                    else
+                        contact->m_Manifold.m_PointCount = 0;
                     touching = contact->m_Manifold.m_PointCount > 0;
                     const b2ContactManifold& previous = contact->m_PreviousManifold;
                     for (int32_t p = 0; p < contact->m_Manifold.m_PointCount; ++p)
