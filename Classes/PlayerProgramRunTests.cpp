@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -118,6 +119,141 @@ TEST(PlayerProgram, AMissingOrUnreadableSceneFileIsNamedAndTheLoadGoesOn)
             EXPECT_NE(std::string::npos, run.output.find("Could not open file " + std::string(name) + " for read\n"))
                 << name << (folderInItsPlace ? " (folder)" : "") << run.output.substr(0, 4000);
         }
+}
+
+// Copies of the built UI scene (Data/level2) with bytes of their objects changed
+// (Fixtures/DamagedScenes): the loader reports the file and repairs what it can, and the run of
+// ./run.sh's default script (its scene changes unload the damaged scene, its quit destroys the
+// rest) ends as usual. The copies are kept because each once ended the player or hung it: a transform left
+// with a slot in a freed block (a, and the three bytes of c-three-bytes: two RectTransforms and
+// a GameObject) or with none (b), a game object with two transforms whose destruction freed one
+// still listed as a child (c), a rectangle of about 1e20 whose grid cells overflowed the batch
+// sort's integers and took memory without bound (d; the run has a data limit, so that a blow-up
+// fails it rather than the machine), and a merge of two transforms of one game object, one below
+// the other, that made a loop of parents the block's build went round for ever (e; a hang is
+// ended from outside and fails the case). A copy of the editor's scene (Data/level4) whose page
+// list's page limit became 5,308,428 made as many blank pictures at once, past the data limit.
+TEST(PlayerProgram, DamagedCopiesOfTheUISceneAreReportedAndTheRunEnds)
+{
+    const std::pair<const char*, const char*> damaged[] = {
+        {"level2", "a"}, {"level2", "b"}, {"level2", "c"}, {"level2", "c-three-bytes"}, {"level2", "d"}, {"level2", "e"}, {"level4", "page-limit"}};
+    for (const auto& [scene, copy] : damaged)
+    {
+        const std::string name = std::string(scene) + "-damaged-" + copy;
+        SCOPED_TRACE(name);
+        const PlayerTestFolder folder;
+        const std::filesystem::path bundle = folder.path / "b";
+        const std::filesystem::path data = bundle / "Data";
+        const std::filesystem::path home = folder.path / "h";
+        ASSERT_TRUE(std::filesystem::create_directories(data));
+        ASSERT_TRUE(std::filesystem::create_directories(home));
+        // The built content beside the program by links, but for the scene file, which is the
+        // damaged copy.
+        const std::filesystem::path built = std::filesystem::path(VZ_PLAYER_PROGRAM).parent_path();
+        for (const auto& entry : std::filesystem::directory_iterator(built / "Data"))
+            if (entry.path().filename() != scene)
+                std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+        std::filesystem::copy_file(built / "Info.plist", bundle / "Info.plist");
+        const std::string unpack = "gunzip -c '" VZ_PLAYER_FIXTURES "/DamagedScenes/" + name + ".gz' > '" + (data / scene).string() + "'";
+        ASSERT_EQ(0, std::system(unpack.c_str()));
+
+        const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.string() + "' --host-home='" + home.string() +
+                                                        "' --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-draw-taken-only "
+                                                        "--host-script='" VZ_DEFAULT_RUN_SCRIPT "'",
+                                                    "timeout -s KILL 300 prlimit --data=4000000000");
+        EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 8000);
+        EXPECT_NE(std::string::npos, run.output.find("The file '" + (data / scene).string() + "' is corrupted! Remove it and launch vuzad again!"))
+            << run.output.substr(0, 8000);
+        EXPECT_EQ(std::string::npos, run.output.find("System out of memory")) << run.output.substr(0, 8000);
+        EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()"))
+            << run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 4000));
+    }
+}
+
+// A bundle of the built content beside the program, by links, with its own copy of one data
+// file (name) holding the bytes.
+struct BuiltContentWithOwnFile : PlayerTestFolder
+{
+    BuiltContentWithOwnFile(const std::string& name, const std::vector<char>& bytes)
+    {
+        const std::filesystem::path built = std::filesystem::path(VZ_PLAYER_PROGRAM).parent_path();
+        std::error_code failed;
+        std::filesystem::create_directories(path / "b" / "Data", failed);
+        std::filesystem::create_directories(path / "h", failed);
+        for (const auto& entry : std::filesystem::directory_iterator(built / "Data", failed))
+            if (entry.path().filename() != name)
+                std::filesystem::create_symlink(entry.path(), path / "b" / "Data" / entry.path().filename(), failed);
+        std::filesystem::copy_file(built / "Info.plist", path / "b" / "Info.plist", failed);
+        std::ofstream out(path / "b" / "Data" / name, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        ready = !failed && out.good();
+    }
+    bool ready = false;
+};
+
+std::vector<char> ReadWholeFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every built level with 64 random bytes of its object data changed (after the header's data
+// offset, bytes 12 to 15, big-endian), one copy a level and seed: the player loads the copy by a
+// scene change, runs it for two seconds of frames, unloads it by the next scene change and quits;
+// the run ends with 0, without a crash and within a data limit of 2 GB. One round (seed 1) by
+// default; VZ_MUTATED_LEVEL_SECONDS=N makes rounds with the following seeds until N seconds have
+// passed. A failing copy is kept in the test's temporary folder and named.
+TEST(PlayerProgram, MutatedCopiesOfEveryBuiltLevelLoadRunAndUnload)
+{
+    const std::filesystem::path built = std::filesystem::path(VZ_PLAYER_PROGRAM).parent_path() / "Data";
+    int levels = 0;
+    while (std::filesystem::exists(built / ("level" + std::to_string(levels))))
+        ++levels;
+    ASSERT_GE(levels, 2);
+    const char* secondsText = std::getenv("VZ_MUTATED_LEVEL_SECONDS");
+    const double seconds = secondsText != nullptr ? std::atof(secondsText) : 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    int runs = 0;
+    for (uint32_t seed = 1;; ++seed)
+    {
+        for (int level = 0; level < levels; ++level, ++runs)
+        {
+            const std::string name = "level" + std::to_string(level);
+            std::vector<char> bytes = ReadWholeFile(built / name);
+            ASSERT_GE(bytes.size(), 16u) << name;
+            const uint32_t dataOffset = uint32_t(uint8_t(bytes[12])) << 24 | uint32_t(uint8_t(bytes[13])) << 16 | uint32_t(uint8_t(bytes[14])) << 8 |
+                                        uint32_t(uint8_t(bytes[15]));
+            ASSERT_LT(dataOffset, bytes.size()) << name;
+            std::mt19937 random(seed * 1000u + uint32_t(level));
+            for (int i = 0; i < 64; ++i)
+            {
+                const size_t at = dataOffset + random() % (bytes.size() - dataOffset);
+                bytes[at] = char(random() & 0xFF);
+            }
+            const BuiltContentWithOwnFile bundle(name, bytes);
+            ASSERT_TRUE(bundle.ready) << name;
+            // The scene after it unloads it (the first scene, once loaded, for the others).
+            const int next = level == 1 ? 2 : 1;
+            const std::string script =
+                bundle.Write("s.txt", "t=6 load-scene " + std::to_string(level) + "\nt=8 load-scene " + std::to_string(next) + "\nt=9 quit\n");
+            const TestProcessRun run = RunPlayerProcess(
+                "--host-bundle='" + (bundle.path / "b").string() + "' --host-home='" + (bundle.path / "h").string() +
+                    "' --host-clock=virtual --host-frames=600 --host-device=iPad7,5 --host-draw-taken-only --host-script='" + script + "'",
+                "prlimit --data=2048000000");
+            const bool crashed = run.output.find("Crash: signal") != std::string::npos;
+            const bool outOfMemory = run.output.find("System out of memory") != std::string::npos;
+            if (run.exitCode != 0 || crashed || outOfMemory)
+            {
+                const std::string kept = testing::TempDir() + "mutated-" + name + "-seed" + std::to_string(seed);
+                std::ofstream(kept, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+                ADD_FAILURE() << name << " with seed " << seed << " (kept as " << kept << "): exit " << run.exitCode
+                              << run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 6000));
+            }
+        }
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds)
+            break;
+    }
+    std::printf("%d mutated copies run\n", runs);
 }
 
 TEST(PlayerProgram, ADataFolderWithoutGlobalManagersIsNamedAndEndsWithOne)

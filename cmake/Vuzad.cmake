@@ -173,14 +173,16 @@ endfunction()
 
 # vz_layer(<library> [DEPS <libraries...>] FOLDERS <folders...>): a library for the layer check:
 # its archive, the libraries it may use (its DEPS; only the libraries the check knows count), its
-# source folders (relative to the tree) and the generated sources it compiles.
+# source folders (relative to the tree), the generated sources it compiles and every source it
+# compiles (the README check, scripts/check-readmes.py, reads which library builds each unit).
 function(vz_layer name)
   cmake_parse_arguments(VZ "" "" "DEPS;FOLDERS" ${ARGN})
   list(JOIN VZ_DEPS " " deps)
   list(JOIN VZ_FOLDERS " " folders)
   set(generated "$<FILTER:$<TARGET_PROPERTY:${name},SOURCES>,INCLUDE,^${VZ_GENERATED_DIR}/>")
+  set(compiled "$<TARGET_PROPERTY:${name},SOURCE_DIR> $<JOIN:$<TARGET_PROPERTY:${name},SOURCES>, >")
   set_property(GLOBAL APPEND_STRING PROPERTY VZ_LAYERS
-               "library ${name} $<TARGET_FILE:${name}> ${folders}\ndeps ${name} ${deps}\ngenerated ${name} $<JOIN:${generated}, >\n")
+               "library ${name} $<TARGET_FILE:${name}> ${folders}\ndeps ${name} ${deps}\ngenerated ${name} $<JOIN:${generated}, >\nsources ${name} ${compiled}\n")
 endfunction()
 
 # vz_layer_tests(<target> <linked...>): a test executable (or test-support object library) for the
@@ -199,8 +201,10 @@ function(vz_layer_tests target)
 endfunction()
 
 # <build>/layers.txt: one line per fact, lowest library first: "library <name> <archive>
-# <folders...>", "deps <name> <libraries...>", "generated <name> <sources...>", "tests <target>
-# <libraries...>", "testsources <target> <sources...>" and "testdir <target> <folder>".
+# <folders...>", "deps <name> <libraries...>", "generated <name> <sources...>", "sources <name>
+# <folder> <sources...>" (every source the library compiles, relative ones starting in the
+# folder), "tests <target> <libraries...>", "testsources <target> <sources...>" and "testdir
+# <target> <folder>".
 # Written once the whole tree is read, so that test executables declared after the call (the
 # player's) are in it too.
 function(vz_write_layers)

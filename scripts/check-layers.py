@@ -17,7 +17,8 @@ prints every edge to a library a user may not reach:
    test classes: a *TestSupport.cpp or a source of a library's TEST_SUPPORT) serves the
    executables of its library and of the libraries above it (an executable of no library: those
    that link its library).
-Exits 1 when there is such an edge. Usage: scripts/check-layers.py <build>/layers.txt
+Exits 1 when there is such an edge. Usage: scripts/check-layers.py <build>/layers.txt [--root <tree>]
+(the tree the folders are relative to: by default the one holding this script).
 """
 import os
 import re
@@ -195,10 +196,12 @@ def test_home_edges(libraries, folders, tests, reach, test_reach, compiled_by, l
 
 def main():
     arguments = sys.argv[1:]
-    if len(arguments) != 1:
-        raise SystemExit("usage: check-layers.py <build>/layers.txt")
-    layers_path = os.path.abspath(arguments[0])
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if len(arguments) == 3 and arguments[1] == "--root":
+        root = os.path.abspath(arguments[2])
+    elif len(arguments) != 1:
+        raise SystemExit("usage: check-layers.py <build>/layers.txt [--root <tree>]")
+    layers_path = os.path.abspath(arguments[0])
     generated_root = os.path.join(os.path.dirname(layers_path), "generated")
     libraries, archives, folders, deps, generated, tests, test_sources = read_layers(layers_path)
     reach = closures(libraries, deps)

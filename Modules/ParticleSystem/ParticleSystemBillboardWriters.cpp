@@ -307,7 +307,7 @@ void Setup(const QuadWriterArgs& args, const KindTraits& traits, WriterSetup& s)
         s.roll = ComputeCameraRollAngle(params.cameraRotation);
     s.bias = (params.geometryFlags & kGeometryForShadowCasters) != 0 ? settings.shadowBias : 0.0f;
     const ParticleSystemParticles& particles = args.particles;
-    const ParticleSystemParticles::FloatArray* set = particles.m_UsesCurrentSize ? particles.m_CurrentSize : particles.m_StartSize;
+    const ParticleSystemParticles::FloatArray* set = particles.GetSizes();
     s.sizeX = set[0].data();
     s.sizeY = particles.m_Uses3DSize ? set[1].data() : set[0].data();
     const float* vm = params.viewMatrix.m_Data;

@@ -54,7 +54,7 @@ void BuildMeshParticleTransform(MeshFrame frameKind, const MeshTransformInputs& 
     // Flip signs and the signed size; a lived-out particle has no size.
     float u[3];
     FlipDraws(ps.m_RandomSeed[i], u);
-    const ParticleSystemParticles::FloatArray* set = ps.m_UsesCurrentSize ? ps.m_CurrentSize : ps.m_StartSize;
+    const ParticleSystemParticles::FloatArray* set = ps.GetSizes();
     const float size[3] = {set[0][i], ps.m_Uses3DSize ? set[1][i] : set[0][i], ps.m_Uses3DSize ? set[2][i] : set[0][i]};
     float f[3];
     for (int32_t j = 0; j < 3; ++j)
@@ -178,7 +178,7 @@ void ReferenceMeshParticleTransform(MeshFrame frameKind, const MeshTransformInpu
     // axes = frame x scale x rotation x (flip-signed size); orientation = frame x rotation.
     float u[3];
     FlipDraws(ps.m_RandomSeed[i], u);
-    const ParticleSystemParticles::FloatArray* set = ps.m_UsesCurrentSize ? ps.m_CurrentSize : ps.m_StartSize;
+    const ParticleSystemParticles::FloatArray* set = ps.GetSizes();
     const float size[3] = {set[0][i], ps.m_Uses3DSize ? set[1][i] : set[0][i], ps.m_Uses3DSize ? set[2][i] : set[0][i]};
     const bool livedOut = ps.m_AgePercent[i] >= 100.0f;
     float f[3];
@@ -570,6 +570,15 @@ MeshFrame PrepareTransformInputs(const ParticleGeometryParams& params, const Par
     return frameKind;
 }
 
+// The renderer's mesh a particle draws with: its choice among several, clamped to the meshes
+// there are; the first with one mesh.
+uint32_t MeshOfParticle(const ParticleMeshInfo& info, const ParticleSystemParticles& ps, size_t index)
+{
+    if (info.meshCount <= 1)
+        return 0u;
+    return std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, index), uint32_t(info.meshCount - 1));
+}
+
 // One instance record per particle (in sorted order), grouped by mesh: the axes, the translation,
 // the colour, then the frame (no custom streams) or the particle's record with its velocity,
 // speed and centre fields.
@@ -578,7 +587,6 @@ void WriteInstanceRecords(const ParticleMeshInfo& info, const ParticleGeometryPa
                           const StreamPointerTable& table, uint8_t* vertices)
 {
     const size_t n = ps.GetCount();
-    const bool multi = info.meshCount > 1;
     int32_t cursors[4] = {0, 0, 0, 0};
     for (int32_t k = 1; k < info.meshCount && k < 4; ++k)
         cursors[k] = cursors[k - 1] + info.meshes[k - 1].instanceCount;
@@ -588,7 +596,7 @@ void WriteInstanceRecords(const ParticleMeshInfo& info, const ParticleGeometryPa
         const size_t i = scratch.sortPairs != nullptr ? scratch.sortPairs[slot].index : slot;
         MeshParticleTransform t;
         BuildMeshParticleTransform(frameKind, in, params, ps, i, t);
-        const uint32_t k = multi ? std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, i), uint32_t(info.meshCount - 1)) : 0u;
+        const uint32_t k = MeshOfParticle(info, ps, i);
         uint8_t* out = vertices + size_t(cursors[k]++) * info.instanceStride;
         for (int32_t c = 0; c < 3; ++c)
             std::memcpy(out + 12 * c, t.axes[c], 12);
@@ -648,7 +656,7 @@ void WriteMeshCopies(const ParticleMeshInfo& info, const ParticleGeometryParams&
         uint64_t counted = 0;
         for (fitted = 0; fitted < n; ++fitted)
         {
-            const uint32_t k = std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, fitted), uint32_t(info.meshCount - 1));
+            const uint32_t k = MeshOfParticle(info, ps, fitted);
             if (counted + uint64_t(info.meshes[k].vertexCount) >= limit)
                 break;
             counted += uint64_t(info.meshes[k].vertexCount);
@@ -661,7 +669,7 @@ void WriteMeshCopies(const ParticleMeshInfo& info, const ParticleGeometryParams&
             continue;
         MeshParticleTransform t;
         BuildMeshParticleTransform(frameKind, in, params, ps, i, t);
-        const uint32_t k = multi ? std::min<uint32_t>(ChooseParticleMesh(info.meshCount, ps, i), uint32_t(info.meshCount - 1)) : 0u;
+        const uint32_t k = MeshOfParticle(info, ps, i);
         const ParticleMeshEntry& entry = info.meshes[k];
         const uint64_t v = entry.vertexCount;
         if (base + v >= limit)

@@ -90,6 +90,10 @@ public:
     bool Release() { return m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1; }
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
+    // The size stream modules and writers read: the current sizes once a module writes them
+    // (size over lifetime, size by speed, noise on the size), else the start sizes.
+    const FloatArray* GetSizes() const { return m_UsesCurrentSize ? m_CurrentSize : m_StartSize; }
+
     // Calls visit(array) for every present 4-byte array.
     template<typename Visit>
     void ForEachPresentArray(Visit visit);

@@ -44,7 +44,7 @@ PointStyle EvaluateTrailParticleStyle(const TrailContext& context, size_t i)
     float a = 1.0f;
     if (context.trail.m_SizeAffectsWidth)
     {
-        const ParticleSystemParticles::FloatArray* set = ps.m_UsesCurrentSize ? ps.m_CurrentSize : ps.m_StartSize;
+        const ParticleSystemParticles::FloatArray* set = ps.GetSizes();
         a = set[0][i];
         if (ps.m_Uses3DSize)
         {

@@ -95,13 +95,39 @@ typedef std::map<CellCoordinate, CanvasDepthCell, std::less<CellCoordinate>,
                  MemLabelAllocator<std::pair<const CellCoordinate, CanvasDepthCell>, kMemTempAllocId>>
     CellMap;
 
+// Cell coordinates are kept within this many cells of the origin: a rectangle read from damaged
+// data (or simply huge) then covers a bounded number of cells, and its quotients by the bucket
+// size never leave the range of an int. Clamping both ends of every range into the same window
+// keeps each overlapping pair of rectangles in a shared cell (the window's edge cells take what
+// lies beyond them), and the depths come from the rectangles' own overlap tests, so they are the
+// ones the unbounded grid gives.
+constexpr float kCellCoordinateLimit = 32.0f;
+
+int32_t ClampedCellCoordinate(float cell)
+{
+    // A NaN coordinate fails both tests and takes the lower edge.
+    if (!(cell >= -kCellCoordinateLimit))
+        return -int32_t(kCellCoordinateLimit);
+    if (!(cell <= kCellCoordinateLimit))
+        return int32_t(kCellCoordinateLimit);
+    return int32_t(cell);
+}
+
 int32_t AssignInstructionDepth(CellMap& cells, const UIInstruction& instruction, float bucketSize)
 {
-    const int32_t xFirst = int32_t(std::floor(instruction.rectMin.x / bucketSize));
-    const int32_t yFirst = int32_t(std::floor(instruction.rectMin.y / bucketSize));
     // ceil(max / B) - 1 as -floor(-max / B) - 1; rectMin.z and .w hold -xMax and -yMax.
-    const int32_t xLast = -int32_t(std::floor(instruction.rectMin.z / bucketSize)) - 1;
-    const int32_t yLast = -int32_t(std::floor(instruction.rectMin.w / bucketSize)) - 1;
+    const float xFirstCell = std::floor(instruction.rectMin.x / bucketSize);
+    const float yFirstCell = std::floor(instruction.rectMin.y / bucketSize);
+    const float xLastCell = -std::floor(instruction.rectMin.z / bucketSize) - 1.0f;
+    const float yLastCell = -std::floor(instruction.rectMin.w / bucketSize) - 1.0f;
+    // A rectangle that covers no cell (of zero width or height on a cell's edge) stays out of
+    // every cell, wherever it lies.
+    if (xFirstCell > xLastCell || yFirstCell > yLastCell)
+        return 0;
+    const int32_t xFirst = ClampedCellCoordinate(xFirstCell);
+    const int32_t yFirst = ClampedCellCoordinate(yFirstCell);
+    const int32_t xLast = ClampedCellCoordinate(xLastCell);
+    const int32_t yLast = ClampedCellCoordinate(yLastCell);
     int32_t depth = 0;
     for (int32_t x = xFirst; x <= xLast; ++x)
         for (int32_t y = yFirst; y <= yLast; ++y)

@@ -251,3 +251,30 @@ TEST_F(BatchGeneratorTest, ItemColoursAreLinearisedInTheLinearColourSpace)
     EXPECT_EQ(MinMaxAABB(Vector3f(0, 0, 0), Vector3f(10, 10, 0)).m_Max, m_Data.bounds.m_Max);
 }
 }
+
+// Rectangles far beyond the grid's window of cells (a scene file's damaged sizes reach 1e20, whose
+// cell numbers leave the range of an int; a NaN side): the sort covers a bounded number of cells
+// and ends, and gives the order the overlaps give. Two draws of other materials keep their order
+// where they overlap, and share a depth (the smaller material first) where they do not.
+TEST_F(BatchGeneratorTest, RectanglesBeyondTheGridWindowSortAsTheirOverlapsSay)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        UIInstruction first, second;
+        std::vector<int32_t> order;
+    } cases[] = {
+        {"a huge one over a small one", Image(-1.45e20f, -1e20f, 1e20f, 1e20f, 9, 3), Image(0, 0, 50, 50, 2, 3), {0, 1}},
+        {"a small one under a huge one", Image(0, 0, 50, 50, 9, 3), Image(-1e30f, -1e30f, 1e30f, 1e30f, 2, 3), {0, 1}},
+        {"overlapping far out", Image(1e6f, 1e6f, 1e6f + 50, 1e6f + 50, 9, 3), Image(1e6f + 25, 1e6f + 25, 1e6f + 75, 1e6f + 75, 2, 3), {0, 1}},
+        {"apart far out", Image(1e6f, 1e6f, 1e6f + 50, 1e6f + 50, 9, 3), Image(2e6f, 2e6f, 2e6f + 50, 2e6f + 50, 2, 3), {1, 0}},
+        {"apart, both huge", Image(1e19f, 0, 2e19f, 50, 9, 3), Image(-2e19f, 0, -1e19f, 50, 2, 3), {1, 0}},
+        {"a NaN side", Image(nan, 0, 50, 50, 9, 3), Image(0, 0, 50, 50, 2, 3), {1, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.order, Run({c.first, c.second}));
+    }
+}

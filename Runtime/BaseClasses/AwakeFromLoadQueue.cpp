@@ -235,6 +235,11 @@ void AwakeFromLoadQueue::RegisterAllObjects()
 
 void AwakeFromLoadQueue::AwakeAll()
 {
+    // The transforms' links are repaired and their trees given blocks before anything else: a
+    // repair below that gives a component back to its game object awakens it, and the awakening
+    // reads the game object's transform (a camera's position, a canvas's matrix) and merges
+    // transforms, which needs their links whole.
+    BuildMissingTransformHierarchies();
     // Loaded data is repaired first (a child missing from its parent's list, a component its game
     // object does not list), so that no awakening meets it inconsistent. Repairs create and
     // destroy no objects, so a run of items is resolved in one batch.
@@ -252,6 +257,16 @@ void AwakeFromLoadQueue::AwakeAll()
                 if (objects[i] != nullptr)
                     objects[i]->CheckConsistency();
         }
+    // The repairs may change the links of transforms whose blocks were built before them (a
+    // child dropped by a parent, a component given back to its game object, transforms merged);
+    // a tree whose block no longer agrees with its links gets a new one, so that no transform is
+    // left with a slot of another tree, of a freed block or of none.
+    for (const Item& item : m_Queues[kTransformQueue])
+    {
+        Object* object = InstanceIDToObjectNoRead(item.instanceID, true);
+        if (object != nullptr && object->Is<Transform>() && !static_cast<Transform*>(object)->HierarchyMatchesLinks())
+            static_cast<Transform*>(object)->CreateHierarchyForTree();
+    }
     for (int32_t i = 0; i < kQueueCount; ++i)
     {
         dynamic_array<Item>& queue = m_Queues[i];

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -50,9 +51,19 @@ class AwakeQueueTestComponent : public Vuzad::Component
         if (leftContext != nullptr)
             ThreadLocalContextPair::Set(leftContext, leftContext);
     }
-    void CheckConsistency() override { Record(label + " repaired", kRepairMode); }
+    void CheckConsistency() override
+    {
+        const char* block = watched == nullptr ? "" : watched->HasHierarchy() ? " (its transform with a block)" : " (its transform without a block)";
+        Record(label + block + " repaired", kRepairMode);
+        if (repair)
+            repair();
+    }
     static constexpr AwakeFromLoadMode kRepairMode = AwakeFromLoadMode(-1);
     std::string label;
+    // A transform whose block the repair looks at, when set.
+    Transform* watched = nullptr;
+    // What else the repair does, when set.
+    std::function<void()> repair;
     // Written into both slots of the context pair by the awakening, when set.
     void* leftContext = nullptr;
 };
@@ -467,6 +478,59 @@ TEST_F(AwakeFromLoadQueueTest, BatchesLongerThanSeveralRunsAreRegisteredAndRepai
         if (std::find(destroyed.begin(), destroyed.end(), i) == destroyed.end())
             expected.push_back(std::to_string(i));
     EXPECT_EQ(AwakenedLabels(true), expected);
+}
+
+// A repair may awaken what it repairs (a component given back to its game object), and the
+// awakening reads the game object's transform: the load's transforms have their blocks before any
+// repair runs.
+TEST_F(AwakeFromLoadQueueTest, LoadedTransformsHaveTheirBlocksBeforeAnyRepair)
+{
+    Transform& transform =
+        *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    m_Created.push_back(transform.GetInstanceID());
+    AwakeQueueTestComponent& component = Make<AwakeQueueTestComponent>("component");
+    component.watched = &transform;
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(component);
+    queue.Add(transform);
+    queue.AwakeAll();
+    EXPECT_EQ(AwakenedLabels(true), (std::vector<std::string>{"component (its transform with a block) repaired", "component"}));
+}
+
+// A repair that changes the links of transforms whose blocks were built (here a parent that lets
+// go of its child): the tree whose block no longer agrees gets a new one before the awakening, so
+// the child, now a root, has a block of its own and the parent's holds the parent alone.
+TEST_F(AwakeFromLoadQueueTest, ATreeWhoseLinksARepairChangedGetsANewBlock)
+{
+    Transform* transforms[2];
+    for (Transform*& transform : transforms)
+    {
+        transform =
+            static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        m_Created.push_back(transform->GetInstanceID());
+    }
+    Transform& parent = *transforms[0];
+    Transform& child = *transforms[1];
+    child.SetParentInternal(&parent);
+    parent.GetChildrenInternal().push_back(&child);
+    AwakeQueueTestComponent& component = Make<AwakeQueueTestComponent>("component");
+    component.repair = [&] {
+        parent.GetChildrenInternal().clear();
+        child.SetParentInternal(nullptr);
+    };
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(parent);
+    queue.Add(child);
+    queue.Add(component);
+    queue.AwakeAll();
+    ASSERT_TRUE(child.HasHierarchy());
+    EXPECT_NE(parent.GetTransformAccessNoSync().hierarchy, child.GetTransformAccessNoSync().hierarchy);
+    EXPECT_TRUE(parent.HierarchyMatchesLinks());
+    EXPECT_TRUE(child.HierarchyMatchesLinks());
+    EXPECT_EQ(1u, parent.GetHierarchyTransformCount());
+    EXPECT_EQ(1u, child.GetHierarchyTransformCount());
 }
 
 TEST_F(AwakeFromLoadQueueTest, BuildMissingTransformHierarchiesGivesQueuedTransformsABlock)

@@ -60,6 +60,11 @@ void Vuzad::Component::CheckConsistency()
                      "CheckConsistency: GameObject does not reference component %s. Fixing.",
                      GetClassType()->className);
     m_GameObject->AddComponentInternal(*this);
+    // A transform given back to a game object that was given a new one (or kept another) would
+    // leave it with two: they are merged as the game object's own check merges them, so that the
+    // game object's one transform is the one in the hierarchy.
+    if (GetClassType()->IsDerivedFrom(Transform::GetClassTypeStatic()))
+        m_GameObject->CheckTransformConsistency();
 }
 
 const char* Vuzad::Component::GetName() const
@@ -517,10 +522,23 @@ void MergeTransformInto(Transform& x, Transform& k, bool withPose)
     x.ReleaseHierarchy();
     k.ReleaseHierarchy();
 
+    // K below X (loaded data can make a transform of a game object the child of another of its
+    // transforms): K first leaves its parent, so that taking X's place and children makes no loop.
+    if (Transform* father = k.GetParent(); father != nullptr && k.IsChildOf(x))
+    {
+        Transform::TransformChildren& siblings = father->GetChildrenInternal();
+        const size_t slot = size_t(father->FindChildSlot(k));
+        if (slot < siblings.size())
+            siblings.erase(siblings.begin() + slot);
+        k.SetParentInternal(nullptr);
+    }
+
     if (VuzadScene* sceneOfX = x.GetSceneInternal())
     {
         scenes.RemoveRootTransform(x);
-        if (k.GetRootScene() != sceneOfX)
+        // Only a transform without a parent is a scene's root; one with a parent is in its root's
+        // scene (whose roots a load has not listed yet while its data is checked).
+        if (k.GetParent() == nullptr && k.GetRootScene() != sceneOfX)
         {
             scenes.RemoveRootTransform(k);
             scenes.AddRootTransform(*sceneOfX, k);
@@ -531,22 +549,27 @@ void MergeTransformInto(Transform& x, Transform& k, bool withPose)
     {
         x.SetParentInternal(nullptr);
         Transform::TransformChildren& siblings = parent->GetChildrenInternal();
-        const int32_t place = parent->FindChildSlot(x);
-        if (k.GetParent() != nullptr)
+        const size_t place = size_t(parent->FindChildSlot(x));
+        // K keeps its own parent, and does not go below itself (X's parent K or below it).
+        if (k.GetParent() != nullptr || parent->IsChildOf(k))
         {
-            siblings.erase(siblings.begin() + place);
+            if (place < siblings.size())
+                siblings.erase(siblings.begin() + place);
         }
         else
         {
             scenes.RemoveRootTransform(k);
-            siblings[size_t(place)] = &k;
+            if (place < siblings.size())
+                siblings[place] = &k;
+            else
+                siblings.push_back(&k);
             k.SetParentInternal(parent);
         }
     }
 
     for (Transform* child : x.GetChildrenInternal())
     {
-        if (HasChild(k, child))
+        if (child == nullptr || child == &k || HasChild(k, child))
             continue;
         k.GetChildrenInternal().push_back(child);
         child->SetParentInternal(&k);
@@ -559,7 +582,7 @@ void MergeTransformInto(Transform& x, Transform& k, bool withPose)
     k.CreateHierarchyForTree();
     if (&oldRootOfX != &x && !oldRootOfX.HasHierarchy())
         oldRootOfX.CreateHierarchyForTree();
-    if (!oldRootOfK.HasHierarchy())
+    if (&oldRootOfK != &x && !oldRootOfK.HasHierarchy())
         oldRootOfK.CreateHierarchyForTree();
 
     if (withPose && IsRectTransformLike(k))
@@ -696,6 +719,11 @@ void GameObject::CheckConsistency()
         RemoveComponentEntry(int32_t(i));
     }
 
+    CheckTransformConsistency();
+}
+
+void GameObject::CheckTransformConsistency()
+{
     int32_t found = 0;
     if (!EnsureUniqueTransform(found) && found > 1)
     {

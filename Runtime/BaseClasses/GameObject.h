@@ -123,6 +123,9 @@ class GameObject : public EditorExtension
     // Mode 3 invalidates the active cache; every mode updates the supported messages and the active lists.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
+    // The transform step of the consistency check: several transforms are merged into one (with
+    // its report), a game object without one gets one; the transform is then at position 0.
+    void CheckTransformConsistency();
     void Reset() override;
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;

@@ -377,6 +377,137 @@ TEST_F(GameObjectTest, ComponentMissingFromItsListIsReadded)
     EXPECT_EQ(gameObject.GetComponentCount() - 1, gameObject.GetComponentIndex(&recorder));
 }
 
+// A game object that lost its transform from its list and was given a new one: the lost one's
+// own check gives it back, and the two are merged into the one in the first place (the new one
+// takes the lost one's parent and children), so that the game object never has two transforms
+// and its one transform is in the hierarchy.
+TEST_F(GameObjectTest, ATransformGivenBackToItsGameObjectIsMergedIntoTheOneItHas)
+{
+    GameObject& parent = NewGameObject("Parent", false);
+    GameObject& gameObject = NewChild(parent, "Lost", false);
+    GameObject& child = NewChild(gameObject, "Child", false);
+    Transform& lost = TransformOf(gameObject);
+    gameObject.RemoveComponentAtIndex(0);
+    lost.SetGameObjectInternal(&gameObject);
+    Transform& standIn =
+        *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    gameObject.AddComponentInternal(standIn);
+
+    TestConsoleCapture console;
+    lost.CheckConsistency();
+    EXPECT_NE(std::string::npos, console.GetText().find("CheckConsistency: GameObject does not reference component Transform. Fixing."));
+    EXPECT_NE(std::string::npos, console.GetText().find("GameObject has multiple Transform components! Merged into single one."));
+    ASSERT_EQ(1, gameObject.GetComponentCount());
+    EXPECT_EQ(&standIn, &gameObject.GetComponentAtIndex(0));
+    EXPECT_EQ(&TransformOf(parent), standIn.GetParent());
+    EXPECT_EQ((std::vector<Transform*>{&standIn}),
+              std::vector<Transform*>(TransformOf(parent).GetChildren().begin(), TransformOf(parent).GetChildren().end()));
+    EXPECT_EQ(&standIn, TransformOf(child).GetParent());
+    EXPECT_TRUE(HierarchyIsConsistent(standIn));
+    EXPECT_EQ(nullptr, lost.GetParent());
+    EXPECT_EQ(0, lost.GetChildrenCount());
+    lost.SetGameObjectInternal(nullptr);
+    DestroySingleObject(&lost);
+}
+
+// The same with a derived transform given back under a parent whose tree no scene lists yet (as
+// while a load's data is checked) and a plain stand-in at a scene's roots: the derived one is kept
+// under its parent and takes the stand-in's pose, and it does not join the scene's roots, which
+// hold transforms without a parent only; the stand-in leaves them.
+TEST_F(GameObjectTest, ADerivedTransformGivenBackUnderAParentStaysOutOfTheSceneRoots)
+{
+    GameObject& parent = NewGameObject("Parent", false);
+    GameObject& gameObject = NewGameObject("Lost", false);
+    Transform* plain = &TransformOf(gameObject);
+    gameObject.RemoveComponentAtIndex(0);
+    plain->DetachForDestroy();
+    DestroySingleObject(plain);
+    TestRectTransform& rect = *static_cast<TestRectTransform*>(
+        Object::Produce(nullptr, &TestRectTransform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    rect.SetParentInternal(&TransformOf(parent));
+    TransformOf(parent).GetChildrenInternal().push_back(&rect);
+    TransformOf(parent).CreateHierarchyForTree();
+    rect.SetGameObjectInternal(&gameObject);
+
+    TestSceneManager scenes;
+    TestScene scene;
+    scenes.scenes = {&scene};
+    scenes.forNewObjects = &scene;
+    Transform& standIn =
+        *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    gameObject.AddComponentInternal(standIn);
+    ASSERT_TRUE(standIn.GetSceneRootNode().IsInList());
+
+    TestConsoleCapture console;
+    rect.CheckConsistency();
+    ASSERT_EQ(1, gameObject.GetComponentCount());
+    EXPECT_EQ(&rect, &gameObject.GetComponentAtIndex(0));
+    EXPECT_EQ(&TransformOf(parent), rect.GetParent());
+    EXPECT_FALSE(rect.GetSceneRootNode().IsInList());
+    EXPECT_FALSE(standIn.GetSceneRootNode().IsInList());
+    EXPECT_TRUE(scene.roots.empty());
+    EXPECT_TRUE(HierarchyIsConsistent(rect));
+    if (rect.GetSceneRootNode().IsInList())
+        rect.GetSceneRootNode().RemoveFromList();
+    standIn.SetGameObjectInternal(nullptr);
+    DestroySingleObject(&standIn);
+}
+
+namespace
+{
+Transform& RootOfTree(Transform& transform)
+{
+    Transform* root = &transform;
+    while (root->GetParent() != nullptr)
+        root = root->GetParent();
+    return *root;
+}
+}
+
+// Two transforms of one game object, one the child of the other (as damaged data can link them):
+// merging the second into the first makes no loop, whichever is below. The first below the
+// second takes the second's place under the parent; the second below the first (a root) is
+// dropped from its children and leaves its own child to it.
+TEST_F(GameObjectTest, MergingTransformsOfOneGameObjectThatAreParentAndChildMakesNoLoop)
+{
+    for (const bool keptBelow : {true, false})
+    {
+        SCOPED_TRACE(keptBelow ? "the kept transform below the other" : "the other below the kept transform");
+        GameObject& parent = NewGameObject("Parent", false);
+        GameObject& gameObject = keptBelow ? NewChild(parent, "Twice", false) : NewGameObject("Twice", false);
+        GameObject& child = NewGameObject("Child", false);
+        Transform& own = TransformOf(gameObject);
+        Transform& other =
+            *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        // The game object's own transform above the other, which has the child.
+        other.SetParentInternal(&own);
+        own.GetChildrenInternal().push_back(&other);
+        TransformOf(child).SetParentInternal(&other);
+        other.GetChildrenInternal().push_back(&TransformOf(child));
+        gameObject.RemoveComponentAtIndex(0);
+        gameObject.AddComponentWithoutAwake(keptBelow ? other : own);
+        gameObject.AddComponentWithoutAwake(keptBelow ? own : other);
+        RootOfTree(own).CreateHierarchyForTree();
+        Transform& kept = keptBelow ? other : own;
+        Transform& merged = keptBelow ? own : other;
+
+        TestConsoleCapture console;
+        gameObject.CheckConsistency();
+        ASSERT_EQ(1, gameObject.GetComponentCount());
+        EXPECT_EQ(&kept, &gameObject.GetComponentAtIndex(0));
+        EXPECT_EQ(keptBelow ? &TransformOf(parent) : nullptr, kept.GetParent());
+        EXPECT_EQ(std::vector<Transform*>{&TransformOf(child)}, std::vector<Transform*>(kept.GetChildren().begin(), kept.GetChildren().end()));
+        EXPECT_EQ(&kept, TransformOf(child).GetParent());
+        EXPECT_EQ(nullptr, merged.GetParent());
+        EXPECT_EQ(0, merged.GetChildrenCount());
+        EXPECT_TRUE(HierarchyIsConsistent(kept));
+        merged.SetGameObjectInternal(nullptr);
+        DestroySingleObject(&merged);
+        if (!keptBelow)
+            DestroyGameObjectTree(gameObject);
+    }
+}
+
 TEST_F(GameObjectTest, ReplaceTransformTakesOverSlotChildrenAndParent)
 {
     GameObject& parent = NewGameObject("Parent");

@@ -38,8 +38,10 @@ struct GraphicsCaps
     int32_t vendorID = 0;
     int32_t rendererID = 0;
     // Bit 7: needed for deferred rendering; bit 14 (kShaderCapsCompute): compute shaders and
-    // compute buffers.
+    // compute buffers; bit 15 (kShaderCapsRandomWrite): shaders may write to buffers and images
+    // at any index (at least one random-write binding).
     static constexpr uint32_t kShaderCapsCompute = 1u << 14;
+    static constexpr uint32_t kShaderCapsRandomWrite = 1u << 15;
     uint32_t shaderCaps = 1;
     bool HasComputeShaders() const { return (shaderCaps & kShaderCapsCompute) != 0; }
     int32_t activeTier = 2;

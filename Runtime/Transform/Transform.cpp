@@ -1,4 +1,5 @@
 #include "Runtime/Transform/Transform.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -165,14 +166,25 @@ void Transform::ReallocateHierarchy(uint32_t capacity)
 
 void Transform::CreateHierarchyForTree()
 {
+    // A transform its parent does not list (loaded data whose links a repair changed after its
+    // first block was built) is listed again, as the consistency check lists it, so that the walk
+    // from the root below reaches this transform.
+    for (Transform* t = this; t->m_Father != nullptr; t = t->m_Father)
+        if (t->m_Father->FindChildSlot(*t) == t->m_Father->GetChildrenCount())
+            t->m_Father->m_Children.push_back(t);
     Transform* root = this;
     while (root->m_Father != nullptr)
         root = root->m_Father;
-    TransformHierarchy* previousRootBlock = root->m_TransformData.hierarchy;
+    // The blocks the tree's transforms had before: each is given up below, once.
+    dynamic_array<TransformHierarchy*> previousBlocks(kMemTempAlloc);
+    const auto notePreviousBlock = [&previousBlocks](TransformHierarchy* block) {
+        if (block != nullptr && std::find(previousBlocks.begin(), previousBlocks.end(), block) == previousBlocks.end())
+            previousBlocks.push_back(block);
+    };
+    notePreviousBlock(root->m_TransformData.hierarchy);
 
     const uint32_t count = uint32_t(root->CountTransformsInSubtree());
     TransformHierarchy* hierarchy = TransformHierarchy::Create(count, root->GetMemoryLabel());
-    hierarchy->AllocateFirstSlots(int32_t(count) - 1);
 
     TransformChangeDispatch& changes = GetTransformChangeDispatch();
     TransformHierarchyChangeDispatch& hierarchyChanges = GetTransformHierarchyChangeDispatch();
@@ -186,6 +198,7 @@ void Transform::CreateHierarchyForTree()
         hierarchy->transformPointers[slot] = transform;
         if (previous.hierarchy != nullptr)
         {
+            notePreviousBlock(previous.hierarchy);
             const TransformHierarchy& source = *previous.hierarchy;
             hierarchy->localTRS[slot] = source.localTRS[previous.index];
             hierarchy->transformType[slot] = source.transformType[previous.index];
@@ -216,24 +229,73 @@ void Transform::CreateHierarchyForTree()
         if (top.nextChild < children.size())
         {
             Transform* child = children[top.nextChild++];
-            if (child != nullptr)
+            // A transform already placed (listed twice, or by two parents, in data whose links
+            // are being repaired) keeps its first place: every transform has one slot.
+            if (child != nullptr && child->m_TransformData.hierarchy != hierarchy)
                 fill(child, top.slot);
             continue;
         }
         hierarchy->deepChildCount[top.slot] = uint32_t(nextSlot - top.slot);
         stack.pop_back();
     }
+    hierarchy->AllocateFirstSlots(nextSlot - 1);
 
     changes.QueueHierarchy(*hierarchy);
-    TransformHierarchy::Destroy(previousRootBlock);
+    // A transform still in one of the old blocks is no longer in this tree (its links changed
+    // since that block was built): it keeps its values and gets a block of its own tree once the
+    // old blocks are gone, so that no transform is left pointing into a freed block.
+    dynamic_array<Transform*> leftOut(kMemTempAlloc);
+    for (TransformHierarchy* block : previousBlocks)
+        for (int32_t slot = 0; slot != -1; slot = block->nextIndices[slot])
+        {
+            Transform* transform = block->transformPointers[slot];
+            if (transform == nullptr || transform->m_TransformData.hierarchy != block || transform->m_TransformData.index != uint32_t(slot))
+                continue;
+            hierarchyChanges.DispatchSelf(*block, slot, TransformHierarchyChangeDispatch::kStorageReleased);
+            transform->SyncCachedTRS();
+            transform->m_TransformData = TransformAccess();
+            leftOut.push_back(transform);
+        }
+    for (TransformHierarchy* block : previousBlocks)
+        TransformHierarchy::Destroy(block);
     hierarchyChanges.DispatchSelfAndAllChildren(*hierarchy, 0, TransformHierarchyChangeDispatch::kAccessChanged);
+    for (Transform* transform : leftOut)
+        if (!transform->HasHierarchy())
+            transform->CreateHierarchyForTree();
+}
+
+bool Transform::HierarchyMatchesLinks() const
+{
+    const TransformHierarchy* hierarchy = m_TransformData.hierarchy;
+    const int32_t slot = int32_t(m_TransformData.index);
+    if (hierarchy == nullptr || slot < 0 || uint32_t(slot) >= hierarchy->capacity || hierarchy->transformPointers[slot] != this)
+        return false;
+    if (m_Father == nullptr)
+    {
+        if (slot != 0 || hierarchy->parentIndices[slot] != -1)
+            return false;
+    }
+    else if (m_Father->m_TransformData.hierarchy != hierarchy || hierarchy->parentIndices[slot] != int32_t(m_Father->m_TransformData.index))
+    {
+        return false;
+    }
+    uint32_t count = 1;
+    for (const Transform* child : m_Children)
+    {
+        if (child == nullptr || child->m_Father != this || child->m_TransformData.hierarchy != hierarchy)
+            return false;
+        count += hierarchy->deepChildCount[child->m_TransformData.index];
+    }
+    return hierarchy->deepChildCount[slot] == count;
 }
 
 void Transform::DestroyHierarchyOfTree()
 {
     TransformHierarchy* hierarchy = m_TransformData.hierarchy;
+    // Only the transforms that still point into the block let go of it.
     for (int32_t slot = 0; slot != -1; slot = hierarchy->nextIndices[slot])
-        hierarchy->transformPointers[slot]->m_TransformData = TransformAccess();
+        if (Transform* transform = hierarchy->transformPointers[slot]; transform != nullptr && transform->m_TransformData.hierarchy == hierarchy)
+            transform->m_TransformData = TransformAccess();
     TransformHierarchy::Destroy(hierarchy);
 }
 

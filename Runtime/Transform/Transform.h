@@ -59,7 +59,13 @@ class Transform : public Vuzad::Component
     void QueueTransformChanges();
     void EnsureHierarchyCapacity(uint32_t extraSlots);
     void ReallocateHierarchy(uint32_t capacity);
+    // A new block for the whole tree of this transform; the transforms of the old blocks that are
+    // not in the tree get blocks of their own trees.
     void CreateHierarchyForTree();
+    // Whether the transform's slot in its block agrees with its links: the block holds it, its
+    // parent's slot is its parent slot (slot 0 of the block for a root), every child is in the
+    // same block and its subtree count is its children's plus one.
+    bool HierarchyMatchesLinks() const;
     void ReleaseHierarchy();
     void ApplyCachedTRS();
     void SyncCachedTRS();

@@ -397,6 +397,87 @@ TEST_F(TransformTest, ConsistencyRepairsValuesAndChildren)
         DestroySingleObject(t);
 }
 
+// Loaded links repaired after the blocks were built (a child its parent dropped and another parent
+// took, a transform its parent does not list, a child listed twice): a new block for a tree, as an
+// awakening builds one, leaves every transform in exactly one slot of a live block that agrees
+// with its links, and none in the old blocks.
+TEST_F(TransformTest, ANewBlockForATreeWhoseLinksChangedLeavesNoTransformInAnOldBlock)
+{
+    // Each case in a function of its own, so that a failed assertion ends only its case.
+    [&] {
+        SCOPED_TRACE("a child its parent dropped, now another tree's");
+        GameObject& root = NewGameObject("Root", false);
+        GameObject& middle = NewChild(root, "Middle", false);
+        GameObject& leaf = NewChild(middle, "Leaf", false);
+        GameObject& other = NewGameObject("Other", false);
+        Transform& leafTransform = TransformOf(leaf);
+        leafTransform.SetLocalPosition(Vector3f(1, 2, 3));
+        TransformOf(middle).GetChildrenInternal().clear();
+        leafTransform.SetParentInternal(&TransformOf(other));
+        TransformOf(other).GetChildrenInternal().push_back(&leafTransform);
+        const TransformHierarchy* oldBlock = leafTransform.GetTransformAccessNoSync().hierarchy;
+
+        TransformOf(root).CreateHierarchyForTree();
+        ASSERT_NE(oldBlock, leafTransform.GetTransformAccessNoSync().hierarchy);
+        ASSERT_EQ(TransformOf(other).GetTransformAccessNoSync().hierarchy, leafTransform.GetTransformAccessNoSync().hierarchy);
+        EXPECT_TRUE(HierarchyIsConsistent(TransformOf(root)));
+        EXPECT_TRUE(HierarchyIsConsistent(TransformOf(other)));
+        EXPECT_EQ(2u, TransformOf(root).GetHierarchyTransformCount());
+        EXPECT_EQ(2u, TransformOf(other).GetHierarchyTransformCount());
+        EXPECT_EQ(Vector3f(1, 2, 3), leafTransform.GetLocalPosition());
+        for (Transform* transform : {&TransformOf(root), &TransformOf(middle), &leafTransform, &TransformOf(other)})
+            EXPECT_TRUE(transform->HierarchyMatchesLinks());
+    }();
+    [&] {
+        SCOPED_TRACE("a transform its parent does not list");
+        GameObject& root = NewGameObject("Root", false);
+        GameObject& middle = NewChild(root, "Middle", false);
+        Transform& unlisted =
+            *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        unlisted.SetParentInternal(&TransformOf(middle));
+
+        unlisted.CreateHierarchyForTree();
+        ASSERT_TRUE(unlisted.HasHierarchy());
+        EXPECT_EQ((std::vector<Transform*>{&unlisted}), Children(TransformOf(middle)));
+        EXPECT_TRUE(HierarchyIsConsistent(TransformOf(root)));
+        EXPECT_TRUE(unlisted.HierarchyMatchesLinks());
+        unlisted.DetachForDestroy();
+        DestroySingleObject(&unlisted);
+    }();
+    [&] {
+        SCOPED_TRACE("a child listed twice");
+        GameObject& root = NewGameObject("Root", false);
+        GameObject& child = NewChild(root, "Child", false);
+        TransformOf(root).GetChildrenInternal().push_back(&TransformOf(child));
+
+        TransformOf(root).CreateHierarchyForTree();
+        EXPECT_EQ(2u, TransformOf(root).GetHierarchyTransformCount());
+        EXPECT_EQ(TransformOf(root).GetTransformAccessNoSync().hierarchy, TransformOf(child).GetTransformAccessNoSync().hierarchy);
+        EXPECT_EQ(1u, TransformOf(child).GetTransformAccessNoSync().index);
+        TransformOf(root).GetChildrenInternal().resize_uninitialized(1);
+        EXPECT_TRUE(HierarchyIsConsistent(TransformOf(root)));
+    }();
+}
+
+// The check of a slot against the links: a transform whose block another tree's build took over,
+// or whose parent is in another block, does not match.
+TEST_F(TransformTest, ASlotThatDisagreesWithTheLinksDoesNotMatch)
+{
+    GameObject& root = NewGameObject("Root", false);
+    GameObject& child = NewChild(root, "Child", false);
+    GameObject& other = NewGameObject("Other", false);
+    EXPECT_TRUE(TransformOf(root).HierarchyMatchesLinks());
+    EXPECT_TRUE(TransformOf(child).HierarchyMatchesLinks());
+    TransformOf(child).SetParentInternal(&TransformOf(other));
+    EXPECT_FALSE(TransformOf(child).HierarchyMatchesLinks());
+    EXPECT_FALSE(TransformOf(root).HierarchyMatchesLinks()) << "its child's parent is another";
+    TransformOf(child).SetParentInternal(&TransformOf(root));
+    TransformOf(other).GetChildrenInternal().push_back(&TransformOf(child));
+    EXPECT_FALSE(TransformOf(other).HierarchyMatchesLinks());
+    TransformOf(other).GetChildrenInternal().clear();
+    EXPECT_TRUE(TransformOf(other).HierarchyMatchesLinks());
+}
+
 // A loaded parent chain that loops: the transform on the loop whose check runs first becomes a
 // root and its parent lets go of it, so the rest is a tree (checked in either order).
 TEST_F(TransformTest, ConsistencyBreaksAParentChainThatLoopsBack)

@@ -50,6 +50,14 @@ namespace PictureBook
         public int orderCounter;
         public ChildTintSetter previousItem;
         public GameObject overlay;
+        int m_Clearings;
+
+        // How many times the page's strokes and stamps were cleared: what the board shows belongs
+        // to one clearing.
+        public int Clearings
+        {
+            get { return m_Clearings; }
+        }
 
         void Awake()
         {
@@ -106,6 +114,8 @@ namespace PictureBook
             {
                 if (currentStroke != null && TouchCancelled())
                     DiscardStroke(currentStroke);
+                else if (currentStroke != null)
+                    KeepDrawnPage();
                 currentStroke = null;
             }
             if (!inputEnabled || currentTool == null || Input.touchCount > 1 || BookController.Opening)
@@ -197,6 +207,15 @@ namespace PictureBook
                 sprite.sprite = selectedItem.GetComponent<ImageGraphic>().sprite;
                 sprite.sortingOrder = orderCounter;
             }
+            KeepDrawnPage();
+        }
+
+        // The page with the stroke or stamp just ended is kept as this frame shows it, so that an
+        // app ended before the page is stored still has it.
+        static void KeepDrawnPage()
+        {
+            if (PageImageStore.Instance != null && PagePreviewManager.Instance != null && PageEditorScreen.Instance != null)
+                PageImageStore.Instance.KeepDrawnPage();
         }
 
         // The pointer through the main camera, with z 0, kept as the last world point.
@@ -342,6 +361,7 @@ namespace PictureBook
                 Object.Destroy(child.gameObject);
             strokeCount = 0;
             orderCounter = 0;
+            ++m_Clearings;
         }
 
         // As ClearPage, and the current page's picture becomes blank again.

@@ -66,6 +66,8 @@ namespace PictureBook
         List<PageSlot> m_Pages;
         bool m_Busy;
         bool m_BackupWritten;
+        // The backup's record, from its write until the pictures are back.
+        BookRecord m_Backup;
         bool m_PdfWritten;
 
         public PdfBookExporter()
@@ -77,6 +79,14 @@ namespace PictureBook
         public bool IsBusy
         {
             get { return m_Busy; }
+        }
+
+        // The book as it was before its pictures were scaled into the sheets (the backup's record),
+        // while the export holds them; null before the backup is written and once they are back,
+        // when the page slots hold the book.
+        public BookRecord HeldBook
+        {
+            get { return m_Busy ? m_Backup : null; }
         }
 
         void Awake()
@@ -156,6 +166,7 @@ namespace PictureBook
             }
             m_Busy = true;
             m_BackupWritten = false;
+            m_Backup = null;
             m_PdfWritten = false;
             StartCoroutine(ExportRoutine());
         }
@@ -221,6 +232,7 @@ namespace PictureBook
             }
             BookRecord book = new BookRecord { pageCount = count, pages = pageTexts.ToArray() };
             book.WriteFile(BackupPath());
+            m_Backup = book;
             m_BackupWritten = true;
             yield return new WaitForSeconds(0.15f);
 
@@ -424,6 +436,7 @@ namespace PictureBook
                     yield return steps.Current;
             }
             m_Busy = false;
+            m_Backup = null;
             PageEditorScreen screen = PageEditorScreen.Instance;
             try
             {

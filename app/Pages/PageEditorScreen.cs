@@ -20,11 +20,11 @@ namespace PictureBook
         public const string SwatchText = "Swatch";
         public const string PanelClosingRoutineName = "PanelClosingRoutine";
         public const string TooManyColoursText = "There are more palette colours than swatches; colours left without a swatch: ";
-        // What the notice says when a book or a PDF could not be written, and how long it stays
-        // before it closes, long enough to be read.
-        public const string BookNotKeptText = "Your book could not be saved.";
+        // What the notice says when a book or a PDF could not be written (back then leaves without
+        // the book), and how long it stays before it closes, long enough to be read.
+        public const string BookNotKeptText = "Your book could not be saved. Leaving now will not keep it.";
         public const string PdfNotKeptText = "The PDF could not be saved.";
-        public const string ShelfFullText = "The shelf is full: your book could not be saved.";
+        public const string ShelfFullText = "The shelf is full, so this book will not be kept.";
         public const string BookFullText = "This book is full: it has no room for another page.";
         const float kFailureNoticeSeconds = 3.0f;
 
@@ -70,6 +70,8 @@ namespace PictureBook
         [NonSerialized] public Action<int> handOverAction;
         public bool handOverSet;
         Coroutine m_NoticeClosing;
+        // A write of the book failed and the notice said so: back leaves without the book.
+        bool m_KeepFailed;
 
         void Awake()
         {
@@ -326,6 +328,7 @@ namespace PictureBook
         public void SaveFailed(bool shelfFull)
         {
             saving = false;
+            m_KeepFailed = true;
             ShowNotice(shelfFull ? ShelfFullText : BookNotKeptText, kFailureNoticeSeconds);
         }
 
@@ -347,9 +350,11 @@ namespace PictureBook
 
         // Leaving the screen: a book changed since it was opened or written is saved first, as
         // the save control does (the save's playback then comes back here); a save under way
-        // leaves by itself. A running demonstration is stopped first, which gives the child's
-        // pages back; while the PDF export runs, back does nothing. Then the blank page in
-        // the main view, the unused assets unloaded and the screen's picture shrunk into the shelf.
+        // leaves by itself. Once a write of the book has failed (a full shelf, no data folder)
+        // back leaves without it, as the notice said, so that the child is never held here. A
+        // running demonstration is stopped first, which gives the child's pages back; while the
+        // PDF export runs, back does nothing. Then the blank page in the main view, the unused
+        // assets unloaded and the screen's picture shrunk into the shelf.
         public void Back()
         {
             StartCoroutine(BackRoutine());
@@ -374,7 +379,7 @@ namespace PictureBook
             {
                 if (saving)
                     yield break;
-                if (ready)
+                if (ready && !m_KeepFailed)
                 {
                     Save();
                     yield break;
@@ -387,20 +392,47 @@ namespace PictureBook
 
         // The app goes to the background, where it may be ended: a changed book is written at
         // the end of this frame as back would keep it, the page being drawn on stored into its
-        // slot first (a running demonstration gives the child's pages back instead). A save
-        // under way, or the PDF export, which holds the pages scaled into its sheets, is left
-        // to finish when the app comes back.
+        // slot first (a running demonstration gives the child's pages back instead; a save in its
+        // wait has stored it already). While the PDF export holds the pages scaled into its
+        // sheets, the book is written at once from the export's backup, as it was before; before
+        // the backup the export has stored the page and touched no picture. The export or the
+        // save goes on when the app comes back.
         public void KeepBeforeLeaving()
         {
             PdfBookExporter exporter = PdfBookExporter.Instance;
-            if (saving || (exporter != null && exporter.IsBusy))
+            if (exporter != null && exporter.IsBusy)
+            {
+                BookRecord held = exporter.HeldBook;
+                if (held != null)
+                    BookController.Instance.WriteBookNow(held);
+                else
+                    StartCoroutine(KeepBeforeLeavingRoutine());
                 return;
+            }
             DrawingDemonstration demonstration = DrawingDemonstration.Instance;
             if (demonstration != null && demonstration.demoRunning)
                 demonstration.StopDemo();
-            else
+            else if (!saving)
                 PagePreviewManager.Instance.StoreCurrentPage();
             StartCoroutine(KeepBeforeLeavingRoutine());
+        }
+
+        // The app is ended in the foreground (a quit, the window closed) and draws no further
+        // frame: the changed book is written at once as the background keeps it, the page being
+        // drawn on as it was shown at the end of the last stroke or stamp.
+        public void KeepBeforeEnding()
+        {
+            PdfBookExporter exporter = PdfBookExporter.Instance;
+            BookRecord held = exporter != null ? exporter.HeldBook : null;
+            if (held == null)
+            {
+                DrawingDemonstration demonstration = DrawingDemonstration.Instance;
+                if (demonstration != null && demonstration.demoRunning)
+                    demonstration.StopDemo();
+                else
+                    PageImageStore.Instance.StoreDrawnPage();
+            }
+            BookController.Instance.WriteBookNow(held);
         }
 
         // Runs after the page's capture, which reads the same frame's end.

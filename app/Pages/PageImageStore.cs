@@ -10,8 +10,9 @@ namespace PictureBook
 {
     // Turns what was drawn into page pictures: measures once where the page area lies on the
     // screen, keeps a white blank page of that size, captures the page area's screen pixels at the
-    // end of a frame and copies a capture (or the blank page) into a page slot, and shows two
-    // pages side by side.
+    // end of a frame and copies a capture (or the blank page) into a page slot, keeps the page as
+    // shown after each stroke or stamp for an app ended before it is stored, and shows two pages
+    // side by side.
     public class PageImageStore : MonoBehaviour
     {
         // The page-pair layouts: the first shows (a, b), the second (b, a).
@@ -44,6 +45,12 @@ namespace PictureBook
         public int storedPageHeight;
         public Texture2D capturedPicture;
         public Texture2D blankPage;
+        // The page being drawn on as the screen showed it at the end of the child's last stroke or
+        // stamp, its number, and the board's clearing it belongs to: an app ended in the
+        // foreground draws no further frame to capture the page from.
+        Texture2D m_DrawnPage;
+        int m_DrawnPageNumber;
+        int m_DrawnPageClearing = -1;
 
         // The most pixels a stored page picture may have.
         public static long PictureSizeCap
@@ -61,6 +68,8 @@ namespace PictureBook
         {
             if (Instance == this)
                 Instance = null;
+            if (m_DrawnPage != null)
+                Object.Destroy(m_DrawnPage);
         }
 
         IEnumerator MeasureRoutine()
@@ -178,6 +187,54 @@ namespace PictureBook
             DrawingBoard.Instance.ClearPage();
         }
 
+        // The page as this frame shows it is kept at its end, unless the board is cleared (the
+        // page stored) first. A capture started later in the frame stops this one and stores the
+        // page itself.
+        public void KeepDrawnPage()
+        {
+            StartCoroutine(KeepDrawnPageRoutine());
+        }
+
+        IEnumerator KeepDrawnPageRoutine()
+        {
+            DrawingBoard board = DrawingBoard.Instance;
+            int clearing = board.Clearings;
+            int number = PagePreviewManager.Instance.currentPage;
+            // A notice over the page is no part of it, as in a capture.
+            GameObject notice = PageEditorScreen.Instance.pageLimitNotice;
+            bool noticeShown = notice != null && notice.activeSelf;
+            if (noticeShown)
+                notice.SetActive(false);
+            yield return new WaitForEndOfFrame();
+            if (noticeShown)
+                notice.SetActive(true);
+            if (board.Clearings != clearing || width <= 0 || height <= 0)
+                yield break;
+            if (m_DrawnPage == null || m_DrawnPage.width != width || m_DrawnPage.height != height)
+            {
+                if (m_DrawnPage != null)
+                    Object.Destroy(m_DrawnPage);
+                m_DrawnPage = new Texture2D(width, height);
+            }
+            m_DrawnPage.ReadPixels(new Rect(leftX, bottomY, width, height), 0, 0);
+            m_DrawnPage.Apply();
+            m_DrawnPageNumber = number;
+            m_DrawnPageClearing = clearing;
+        }
+
+        // The page kept at the end of the last stroke or stamp into its slot, when the board still
+        // holds what it showed and that page is the current one; false otherwise (nothing drawn
+        // since the page was stored, or no frame shown since).
+        public bool StoreDrawnPage()
+        {
+            DrawingBoard board = DrawingBoard.Instance;
+            if (m_DrawnPage == null || board == null || board.Clearings != m_DrawnPageClearing ||
+                m_DrawnPageNumber != PagePreviewManager.Instance.currentPage)
+                return false;
+            StorePage(m_DrawnPageNumber, m_DrawnPage);
+            return true;
+        }
+
         // At least one stroke or stamp lies under the board's content parent.
         static bool HasDrawing()
         {
@@ -215,6 +272,8 @@ namespace PictureBook
             secondLabel.text = right.ToString(CultureInfo.InvariantCulture);
         }
 
+        // One picture as a PNG file of a fixed name in the data folder, replacing the one before.
+        // Nothing in the app starts it, and no test does either.
         public IEnumerator SavePicture(Texture2D picture)
         {
             yield return new WaitForSeconds(0.5f);

@@ -33,6 +33,10 @@ namespace PictureBook
         public const string LoopRoutineName = "PlayLoopRoutine";
         public const string PlayOnceRoutineName = "PlayOnceRoutine";
         const float kFrameSeconds = 0.084f;
+        // The most pages a book may have. The page limit is a scene setting and each page up to it
+        // gets a slot and a picture at once, so a damaged scene's limit is brought within this.
+        public const int MostPages = 100;
+        const string kPageLimitOutOfRangeText = "The page limit {0} is out of range; the book takes {1} pages.";
 
         public static PageThumbnailList Instance;
 
@@ -55,6 +59,12 @@ namespace PictureBook
             Instance = this;
             pages.Clear();
             shownPage = 1;
+            if (pageLimit < 1 || pageLimit > MostPages)
+            {
+                int kept = Mathf.Clamp(pageLimit, 1, MostPages);
+                Debug.LogWarning(string.Format(CultureInfo.InvariantCulture, kPageLimitOutOfRangeText, pageLimit, kept));
+                pageLimit = kept;
+            }
         }
 
         void OnDestroy()

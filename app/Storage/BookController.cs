@@ -30,6 +30,9 @@ namespace PictureBook
         const string kNoDataFolderText = "There is no data folder to write to.";
         const string kStaleTemporariesText = "The temporary files of unfinished book writes could not be removed: ";
         const string kNoFreeNumberText = "Every book number holds a book; the new book is not written over any of them: ";
+        const string kSetAsideText = "The book did not read whole when it was opened; its file is kept aside before it is written again: ";
+        // The name part that a book file kept aside takes before its extension.
+        public const string SetAsideSuffix = ".unreadable";
         const float kPlaybackFrameSeconds = 0.084f;
 
         public static BookController Instance;
@@ -52,6 +55,11 @@ namespace PictureBook
         // the page takes no change and no button acts on the pages, so that nothing can write
         // the book with only the pages read so far.
         [System.NonSerialized] public bool opening;
+        // The saved book opened here did not read whole (a damaged record, a page that could not
+        // be read, more pages than the editor holds, or an opening cut short): its file is kept
+        // aside under another name before it is first written over.
+        bool m_OpenedUnread;
+        int m_PagesUnread;
 
         void Awake()
         {
@@ -73,6 +81,14 @@ namespace PictureBook
         {
             if (unsavedChanges && PageEditorScreen.Instance != null)
                 PageEditorScreen.Instance.KeepBeforeLeaving();
+        }
+
+        // Ended without a trip to the background (a quit, the window closed, a signal): the
+        // book is kept as the background keeps it, at once.
+        void OnApplicationQuit()
+        {
+            if (unsavedChanges && PageEditorScreen.Instance != null)
+                PageEditorScreen.Instance.KeepBeforeEnding();
         }
 
         void Start()
@@ -289,7 +305,7 @@ namespace PictureBook
         // so that one book is one file; with every number taken nothing is written. The book's
         // flag and the next number are stored at once, so that a crash after the write cannot
         // give the written book's number to the next new book.
-        SaveOutcome WriteBook()
+        SaveOutcome WriteBook(BookRecord held = null)
         {
             bool isNew = currentBookNumber == -1;
             int number = isNew ? FreeBookNumber() : currentBookNumber;
@@ -298,11 +314,22 @@ namespace PictureBook
                 Debug.LogError(kNoFreeNumberText + BookLimit());
                 return SaveOutcome.ShelfFull;
             }
-            PageThumbnailList list = PageThumbnailList.Instance;
-            pageSlots = list.GetPagesInOrder();
-            int count = list.pageCount;
             string bookName = BookName(number);
-            BookRecord.WriteSlots(BookPath(bookName), pageSlots, count);
+            if (!isNew && m_OpenedUnread)
+            {
+                SetAside(bookName);
+                m_OpenedUnread = false;
+            }
+            if (held != null)
+            {
+                held.WriteFile(BookPath(bookName));
+            }
+            else
+            {
+                PageThumbnailList list = PageThumbnailList.Instance;
+                pageSlots = list.GetPagesInOrder();
+                BookRecord.WriteSlots(BookPath(bookName), pageSlots, list.pageCount);
+            }
             PrefsStore.SetBool(bookName + FlagSuffix, true);
             if (isNew)
             {
@@ -314,15 +341,15 @@ namespace PictureBook
             return SaveOutcome.Written;
         }
 
-        // Before the app may be ended in the background: the pages the slots hold written at
-        // once, a failure logged and shown as a failed save is.
-        public void WriteBookNow()
+        // Before the app may be ended: the pages the slots hold (or the book the PDF export holds
+        // for them) written at once, a failure logged and shown as a failed save is.
+        public void WriteBookNow(BookRecord held = null)
         {
             SaveOutcome outcome = SaveOutcome.Failed;
             try
             {
                 if (FindBooksFolder())
-                    outcome = WriteBook();
+                    outcome = WriteBook(held);
             }
             catch (Exception failure)
             {
@@ -331,6 +358,27 @@ namespace PictureBook
             pageSlots.Clear();
             if (outcome != SaveOutcome.Written)
                 PageEditorScreen.Instance.SaveFailed(outcome == SaveOutcome.ShelfFull);
+        }
+
+        // The file of the book under a name of its own that no book takes (the first free one of
+        // the book's name, the suffix and a number from 2), so that what it still holds is not
+        // written over; a failure stops the write.
+        void SetAside(string bookName)
+        {
+            string path = BookPath(bookName);
+            if (!File.Exists(path))
+                return;
+            string aside = Path.Combine(booksFolder, bookName + SetAsideSuffix + BookExtension);
+            for (int n = 2; File.Exists(aside); ++n)
+                aside = Path.Combine(booksFolder, bookName + SetAsideSuffix + "-" + n.ToString(CultureInfo.InvariantCulture) + BookExtension);
+            File.Move(path, aside);
+            Debug.LogWarning(kSetAsideText + aside);
+        }
+
+        // A saved book read whole: every page its record counts there, each read.
+        static bool ReadWhole(StoredBook book, int unread)
+        {
+            return unread == 0 && book.pageCount == book.pageTexts && book.pictures.Length == book.pageCount;
         }
 
         // An empty data folder (the host found none) is an error, never the working folder.
@@ -398,6 +446,7 @@ namespace PictureBook
         }
 
         // One picture as a numbered PNG file in the data folder, taking the next book number.
+        // Nothing in the app starts it: only the tests do (the export and pages probes).
         public IEnumerator SavePicture(Texture2D picture)
         {
             yield return new WaitForSeconds(0.5f);
@@ -455,6 +504,8 @@ namespace PictureBook
                 yield break;
             }
             currentBookNumber = number;
+            m_OpenedUnread = true;
+            m_PagesUnread = 0;
             PageThumbnailList list = PageThumbnailList.Instance;
             pageSlots = list.GetPagesInOrder();
             string path = BookPath(BookName(number));
@@ -467,6 +518,7 @@ namespace PictureBook
             IEnumerator pages = LoadPages(book, PageImageStore.Instance.storedPageWidth, PageImageStore.Instance.storedPageHeight, 0.1f, false);
             while (pages.MoveNext())
                 yield return pages.Current;
+            m_OpenedUnread = !ReadWhole(book, m_PagesUnread);
         }
 
         public void LoadSampleBook()
@@ -534,7 +586,10 @@ namespace PictureBook
                 slot.mark = i;
                 Texture2D picture = new Texture2D(width, height);
                 if (!PageRecord.LoadPngInto(picture, pictures[i], PageImageStore.PictureSizeCap))
+                {
                     Debug.LogError(kPageFailedText + (i + 1));
+                    ++m_PagesUnread;
+                }
                 picture.Apply();
                 picture.name = PictureNamePrefix + (i + 1).ToString(CultureInfo.InvariantCulture);
                 yield return new WaitForSeconds(wait);

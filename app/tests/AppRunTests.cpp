@@ -2816,7 +2816,7 @@ std::vector<std::string> BookFiles(const std::filesystem::path& documents)
 // saved takes 9, the one number that holds no book, and no other file changes; the shelf shows
 // it first, and the library, whose eight slots show books 1 to 8, says one more book is on the
 // shelf. Started again, a second new book finds every number taken: the notice says so and no
-// file changes.
+// file changes; the quit that ends the app, which keeps a changed book, finds them taken again.
 TEST(AppBooks, ANewBookNeverTakesTheNumberOfAKeptBook)
 {
     const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf", "Menu"}));
@@ -2867,7 +2867,7 @@ TEST(AppBooks, ANewBookNeverTakesTheNumberOfAKeptBook)
     const TestProcessRun full =
         RunApp(bundle, drawAndSave + ShotAt(7.0, shots, "full") + "t=8 quit\n", 600, "", "--host-device=iPad7,5 --host-draw-taken-only");
     EXPECT_EQ(0, full.exitCode) << full.output;
-    EXPECT_EQ(1u, Occurrences(full.output, "Every book number holds a book; the new book is not written over any of them: 48\n")) << full.output;
+    EXPECT_EQ(2u, Occurrences(full.output, "Every book number holds a book; the new book is not written over any of them: 48\n")) << full.output;
     for (const auto& [name, text] : before)
         EXPECT_EQ(text, FileText(documents / name)) << name << " changed";
     EXPECT_EQ(before.size(), BookFiles(documents).size());
@@ -3343,4 +3343,345 @@ TEST(AppBooks, StartUpRemovesWhatKilledExportsAndSavesLeft)
         EXPECT_FALSE(std::filesystem::exists(bundle.path / file)) << file << " stayed\n" << run.output;
     for (const std::string& file : kept)
         EXPECT_TRUE(std::filesystem::exists(bundle.path / file)) << file << " went\n" << run.output;
+}
+
+namespace
+{
+// How the shipped editor is left in the cases of the test below, from a new book or from book 0
+// reopened from the shelf: the host script's lines after the red stroke that ends at `drawn`
+// seconds, and whether the app comes back from the background to finish the export.
+struct LeavingCase
+{
+    const char* what;
+    bool reopened;
+    std::string (*leave)(double drawn);
+    bool comesBack;
+    // The leaving draws in blue on page 2 first.
+    bool secondPage;
+};
+
+// The next page, the blue swatch and a blue stroke on page 2 from `time`.
+std::string BlueOnTheNextPage(double time)
+{
+    return TapAt(time, 624, 54) + TapAt(time + 0.6, 896, 384) + StrokeAt(time + 1.2, {{300, 300}, {400, 305}, {500, 312}, {600, 320}});
+}
+
+// The book file of number 0 and its first page's picture, or an empty picture.
+DumpedFrame FirstSavedPage(const std::filesystem::path& home)
+{
+    return SavedPagePicture(home / "Documents" / "PictureBookSavedBookNum_0.json", 0, home / "pages");
+}
+} // namespace
+
+// The shipped editor on the tablet, a red stroke on a new book or on book 0 (a blue stroke,
+// saved, reopened from the shelf), then the app left while a PDF export or a save runs, or ended
+// in the foreground: the background 0.5 s into an export and ended there (the export's pictures
+// are scaled into its sheet by then), the same before the export's backup is written (0.05 s
+// after the tap), the background 0.1 s into a save's wait and ended there,
+// a quit 1 s after the stroke (also after a turn to page 2 drawn on in blue, which page 2 then
+// holds), a quit 0.5 s into an export and one before its backup. Each time
+// the one book file holds the red, and the blue of the reopened book. The background during an
+// export that the app comes back from: the export finishes (its PDF written), the page shows
+// the red again and the book holds it.
+TEST(AppBooks, LeavingDuringAnExportOrASaveOrEndedInTheForegroundKeepsTheBook)
+{
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::vector<std::pair<int, int>> blue = {{300, 300}, {400, 305}, {500, 312}, {600, 320}};
+    const auto exportThenBackground = [](double drawn) {
+        return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 1.3) + " background\nt=" + std::to_string(drawn + 3.3) + " quit\n";
+    };
+    const LeavingCase cases[] = {
+        {"the background 0.5 s into an export, then ended", false, exportThenBackground, false, false},
+        {"the background 0.5 s into an export of a reopened book, then ended", true, exportThenBackground, false, false},
+        {"the background before the export's backup, then ended",
+         false,
+         [](double drawn) {
+             return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 0.85) + " background\nt=" + std::to_string(drawn + 2.85) + " quit\n";
+         },
+         false,
+         false},
+        {"the background 0.1 s into a save's wait, then ended",
+         false,
+         [](double drawn) {
+             return TapAt(drawn + 0.7, 160, 54) + "t=" + std::to_string(drawn + 0.9) + " background\nt=" + std::to_string(drawn + 2.9) + " quit\n";
+         },
+         false,
+         false},
+        {"a quit in the foreground", false, [](double drawn) { return "t=" + std::to_string(drawn + 1.0) + " quit\n"; }, false, false},
+        {"a quit in the foreground on a reopened book",
+         true,
+         [](double drawn) { return "t=" + std::to_string(drawn + 1.0) + " quit\n"; },
+         false,
+         false},
+        {"a quit 0.5 s into an export",
+         false,
+         [](double drawn) { return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 1.3) + " quit\n"; },
+         false,
+         false},
+        {"a quit before the export's backup",
+         false,
+         [](double drawn) { return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 0.85) + " quit\n"; },
+         false,
+         false},
+        {"the background 0.5 s into an export, then back",
+         false,
+         [](double drawn) {
+             return TapAt(drawn + 0.7, 864, 54) + "t=" + std::to_string(drawn + 1.3) + " background\nt=" + std::to_string(drawn + 3.3) +
+                    " foreground\n";
+         },
+         true,
+         false},
+        {"a quit in the foreground after a turn to page 2 and a stroke there",
+         false,
+         [](double drawn) { return BlueOnTheNextPage(drawn + 0.5) + "t=" + std::to_string(drawn + 3.0) + " quit\n"; },
+         false,
+         true},
+    };
+    for (const LeavingCase& leaving : cases)
+    {
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+        ASSERT_TRUE(bundle.built);
+        ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+        const std::filesystem::path shots = bundle.path / "shots";
+        // A reopened book: the blue swatch and its stroke, saved (the playback leads into the
+        // shelf), and the shelf's first cover.
+        std::string script = "t=3 load-scene Editor\n";
+        double start = 4.5;
+        if (leaving.reopened)
+        {
+            script += TapAt(4.0, 896, 384) + StrokeAt(4.5, blue) + TapAt(5.4, 160, 54) + TapAt(11.0, 112, 270);
+            start = 14.5;
+        }
+        const double drawn = start + 0.25;
+        script += StrokeAt(start, red) + leaving.leave(drawn);
+        if (leaving.comesBack)
+            script += ShotAt(drawn + 8.0, shots, "back") + "t=" + std::to_string(drawn + 8.5) + " quit\n";
+        const TestProcessRun run =
+            RunApp(bundle, script, int((drawn + 10.0) * kTabletFramesPerSecond), "", "--host-device=iPad7,5 --host-draw-taken-only");
+        EXPECT_EQ(0, run.exitCode) << leaving.what << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << leaving.what << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << leaving.what << run.output;
+        EXPECT_EQ(std::vector<std::string>{"PictureBookSavedBookNum_0.json"}, BookFiles(bundle.path / "Documents")) << leaving.what << run.output;
+        const DumpedFrame page = FirstSavedPage(bundle.path);
+        EXPECT_LT(0u, page.width) << leaving.what << run.output;
+        EXPECT_LT(400u, PageColour(page, kStrokeRed)) << leaving.what;
+        if (leaving.reopened)
+            EXPECT_LT(400u, PageColour(page, kStrokeBlue)) << leaving.what;
+        else
+            EXPECT_EQ(0u, PageColour(page, kStrokeBlue)) << leaving.what;
+        if (leaving.secondPage)
+        {
+            const DumpedFrame second = SavedPagePicture(bundle.path / "Documents" / "PictureBookSavedBookNum_0.json", 1, bundle.path / "pages");
+            EXPECT_LT(400u, PageColour(second, kStrokeBlue)) << leaving.what;
+            EXPECT_EQ(0u, PageColour(second, kStrokeRed)) << leaving.what;
+        }
+        if (leaving.comesBack)
+        {
+            size_t pdfs = 0;
+            std::error_code failed;
+            for (const auto& entry : std::filesystem::directory_iterator(bundle.path / "Documents" / "PdfBooks", failed))
+                pdfs += entry.path().extension() == ".pdf" ? 1 : 0;
+            EXPECT_EQ(1u, pdfs) << leaving.what << run.output;
+            const StrokeRed shown = RedOfTheStroke(DumpedFrame(shots / "back.png"), red, 16.0);
+            EXPECT_LT(400u, shown.onPage) << leaving.what;
+            EXPECT_GT(shown.onPage / 50, shown.astray) << leaving.what;
+        }
+    }
+}
+
+namespace
+{
+// The preference entries that have the editor open saved book `number`, as its shelf item does.
+std::string OpeningSavedBook(int number)
+{
+    const std::string name = "PictureBookSavedBookNum_" + std::to_string(number);
+    return "<key>PictureBook.BookSource</key><string>SavedBook</string>\n<key>PictureBook.CurrentBook</key><string>" + name +
+           "</string>\n<key>PictureBook.NextBook</key><integer>" + std::to_string(number + 1) + "</integer>\n<key>" + name +
+           "_Saved</key><integer>1</integer>\n";
+}
+
+// The JSON text of a document.
+std::string JsonText(const rapidjson::Value& value)
+{
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    value.Accept(writer);
+    return text.GetString();
+}
+} // namespace
+
+// The shipped editor on the tablet with the twelve-page sample as saved book 0, opened: a red
+// stroke on page 1, the export, and 5 s into it (its later sheets made, the pictures of the
+// first destroyed) the background, where the app is ended. The book file holds twelve pages,
+// page 1 with the red, pages 2 to 12 each the picture it held before, pixel for pixel.
+TEST(AppBooks, TheBackgroundDuringTheExportOfATwelvePageBookKeepsEveryPage)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path, OpeningSavedBook(0)));
+    const std::string sample = ShippedSampleBook("Samples/Sample12");
+    ASSERT_FALSE(sample.empty());
+    const std::filesystem::path documents = bundle.path / "Documents", original = bundle.path / "original.json";
+    std::filesystem::create_directories(documents);
+    std::ofstream(documents / "PictureBookSavedBookNum_0.json") << sample;
+    std::ofstream(original) << sample;
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::string script = "t=3 load-scene Editor\n" + StrokeAt(7.0, red) + TapAt(7.7, 864, 54) + "t=12.8 background\nt=14.8 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 1000, "", "--host-device=iPad7,5 --host-draw-taken-only");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    EXPECT_EQ(std::vector<std::string>{"PictureBookSavedBookNum_0.json"}, BookFiles(documents)) << run.output;
+    rapidjson::Document record;
+    const std::string text = FileText(documents / "PictureBookSavedBookNum_0.json");
+    ASSERT_FALSE(record.Parse(text.c_str()).HasParseError()) << run.output;
+    ASSERT_TRUE(record.IsObject() && record.HasMember("pageCount") && record["pageCount"].IsInt());
+    EXPECT_EQ(12, record["pageCount"].GetInt());
+    EXPECT_LT(400u, PageColour(FirstSavedPage(bundle.path), kStrokeRed));
+    for (size_t page = 1; page < 12; ++page)
+    {
+        const DumpedFrame kept = SavedPagePicture(documents / "PictureBookSavedBookNum_0.json", page, bundle.path / "kept");
+        const DumpedFrame before = SavedPagePicture(original, page, bundle.path / "before");
+        EXPECT_EQ(1600u, kept.width) << "page " << page + 1;
+        EXPECT_EQ(1200u, kept.height) << "page " << page + 1;
+        EXPECT_TRUE(kept.pixels == before.pixels) << "page " << page + 1;
+    }
+}
+
+// The shipped editor on the tablet with saved book 3 damaged while its page pictures are intact
+// (its page count a text; its first page record an object in place of its text), opened, a red
+// stroke drawn and back. Before the book is written the damaged file is kept aside, byte for
+// byte, under a name no book takes; the book file then holds the page with the red. A page count
+// written as the text of its number reads whole: nothing is kept aside and the five pages stay.
+TEST(AppBooks, ADamagedBookIsKeptAsideBeforeItIsWrittenOver)
+{
+    const std::string sample = ShippedSampleBook("Samples/Sample5");
+    ASSERT_FALSE(sample.empty());
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    enum class Damage
+    {
+        kCountAsNumberText,
+        kCountAsWord,
+        kPageAsObject,
+    };
+    for (const Damage damage : {Damage::kCountAsNumberText, Damage::kCountAsWord, Damage::kPageAsObject})
+    {
+        const std::string what = damage == Damage::kCountAsNumberText ? "a page count as the text of its number"
+                                 : damage == Damage::kCountAsWord     ? "a page count as a word"
+                                                                      : "a page record as an object";
+        rapidjson::Document damaged;
+        ASSERT_FALSE(damaged.Parse(sample.c_str()).HasParseError());
+        if (damage == Damage::kPageAsObject)
+        {
+            rapidjson::Document page;
+            ASSERT_FALSE(page.Parse(damaged["pages"][0].GetString()).HasParseError());
+            damaged["pages"][0].CopyFrom(page, damaged.GetAllocator());
+        }
+        else
+            damaged["pageCount"].SetString(damage == Damage::kCountAsWord ? "five" : "5", damaged.GetAllocator());
+        const std::string damagedText = JsonText(damaged);
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+        ASSERT_TRUE(bundle.built);
+        ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path, OpeningSavedBook(3)));
+        const std::filesystem::path documents = bundle.path / "Documents";
+        std::filesystem::create_directories(documents);
+        std::ofstream(documents / "PictureBookSavedBookNum_3.json") << damagedText;
+        const std::string script = "t=3 load-scene Editor\n" + StrokeAt(6.0, red) + TapAt(7.0, 48, 54) + "t=12 quit\n";
+        const TestProcessRun run = RunApp(bundle, script, 800, "", "--host-device=iPad7,5 --host-draw-taken-only");
+        EXPECT_EQ(0, run.exitCode) << what << run.output;
+        const std::filesystem::path aside = documents / "PictureBookSavedBookNum_3.unreadable.json";
+        const std::filesystem::path book = documents / "PictureBookSavedBookNum_3.json";
+        EXPECT_LT(400u, PageColour(SavedPagePicture(book, 0, bundle.path / "pages"), kStrokeRed)) << what;
+        if (damage == Damage::kCountAsNumberText)
+        {
+            EXPECT_FALSE(std::filesystem::exists(aside)) << what;
+            rapidjson::Document record;
+            const std::string text = FileText(book);
+            ASSERT_FALSE(record.Parse(text.c_str()).HasParseError()) << what;
+            EXPECT_TRUE(record.IsObject() && record.HasMember("pageCount") && record["pageCount"].IsInt() && record["pageCount"].GetInt() == 5)
+                << what;
+            continue;
+        }
+        EXPECT_TRUE(damagedText == FileText(aside)) << what << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("its file is kept aside before it is written again: " + aside.string() + "\n")) << what;
+    }
+}
+
+// The shipped editor on the tablet, a new book drawn on (a red stroke) where it cannot be kept:
+// every book number holds a book (the shelf's 48 and book 0), left by back, by back after the
+// trash, and by back after a further stroke once the notice showed; or the home is read-only
+// (run by an unprivileged user, as root writes anywhere). Back shows the notice that the book
+// will not be kept and the editor stays; the next back leaves into the shelf without it, and no
+// file changes.
+TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
+{
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    enum class Refusal
+    {
+        kShelfFull,
+        kShelfFullAfterTheTrash,
+        kShelfFullDrawnAgain,
+        kReadOnlyHome,
+    };
+    for (const Refusal refusal : {Refusal::kShelfFull, Refusal::kShelfFullAfterTheTrash, Refusal::kShelfFullDrawnAgain, Refusal::kReadOnlyHome})
+    {
+        const std::string what = refusal == Refusal::kShelfFull                ? "a full shelf"
+                                 : refusal == Refusal::kShelfFullAfterTheTrash ? "a full shelf, the page cleared"
+                                 : refusal == Refusal::kShelfFullDrawnAgain    ? "a full shelf, drawn on after the notice"
+                                                                               : "a read-only home";
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+        ASSERT_TRUE(bundle.built);
+        const std::string home = bundle.path.string();
+        const std::filesystem::path documents = bundle.path / "Documents", shots = bundle.path / "shots";
+        std::filesystem::create_directories(shots);
+        std::string user;
+        if (refusal == Refusal::kReadOnlyHome)
+        {
+            ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+            if (geteuid() == 0)
+            {
+                ASSERT_EQ(0, std::system(("chown -R 65534:65534 '" + home + "'").c_str()));
+                user = "HOME='" + home + "' setpriv --reuid=65534 --regid=65534 --clear-groups";
+            }
+            ASSERT_EQ(0, chmod(home.c_str(), 0555));
+            if (std::system((user + " sh -c \"touch '" + home + "/written' 2>/dev/null\"").c_str()) == 0)
+            {
+                chmod(home.c_str(), 0755);
+                continue;
+            }
+        }
+        else
+        {
+            std::filesystem::create_directories(documents);
+            for (int number = 0; number <= 48; ++number)
+                std::ofstream(documents / ("PictureBookSavedBookNum_" + std::to_string(number) + ".json")) << "{\"pageCount\":0,\"pages\":[]}";
+            ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path, "<key>PictureBook.NextBook</key><integer>1</integer>\n"));
+        }
+        const std::vector<std::string> before = BookFiles(documents);
+        std::string script = "t=3 load-scene Editor\n" + StrokeAt(4.5, red);
+        if (refusal == Refusal::kShelfFullAfterTheTrash)
+            script += TapAt(5.0, 976, 54);
+        script += TapAt(5.4, 48, 54) + ShotAt(6.5, shots, "notice");
+        if (refusal == Refusal::kShelfFullDrawnAgain)
+            script += StrokeAt(6.6, {{300, 430}, {400, 435}, {500, 440}, {600, 445}});
+        script += TapAt(8.2, 48, 54) + ShotAt(12.0, shots, "left") + "t=12.5 quit\n";
+        const std::string output = bundle.path.string() + "/run.txt";
+        const TestProcessRun run = RunTestProcess(user + " '" VZ_PLAYER_PROGRAM "' " + AppArguments(bundle, script, 900, "--host-device=iPad7,5") +
+                                                  " > '" + output + "' 2>&1; status=$?; cat '" + output + "'; exit $status");
+        chmod(home.c_str(), 0755);
+        EXPECT_EQ(0, run.exitCode) << what << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << what << run.output;
+        EXPECT_EQ(before, BookFiles(documents)) << what;
+        const std::string refused = refusal == Refusal::kReadOnlyHome
+                                        ? "There is no data folder to write to.\n"
+                                        : "Every book number holds a book; the new book is not written over any of them: 48\n";
+        EXPECT_EQ(1u, Occurrences(run.output, refused)) << what << run.output;
+        for (const std::string& name : before)
+        {
+            EXPECT_EQ("{\"pageCount\":0,\"pages\":[]}", FileText(documents / name)) << what << name;
+        }
+        const DumpedFrame notice(shots / "notice.png");
+        EXPECT_GT(0.5, NoticeBoxWhite(notice)) << what;
+        EXPECT_LT(500u, NoticeBoxInk(notice)) << what;
+        EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(DumpedFrame(shots / "left.png"))) << what << run.output;
+    }
 }

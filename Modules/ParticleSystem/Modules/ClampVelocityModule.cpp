@@ -193,7 +193,7 @@ void DragKernel(const ClampVelocityModule& m, __m128 dt, ParticleSystemParticles
     const uint32_t* seeds = p.m_RandomSeed.data();
     const bool bySize = m.m_MultiplyDragByParticleSize;
     const bool byVelocity = m.m_MultiplyDragByParticleVelocity;
-    const ParticleSystemParticles::FloatArray* sizes = p.m_UsesCurrentSize ? p.m_CurrentSize : p.m_StartSize;
+    const ParticleSystemParticles::FloatArray* sizes = p.GetSizes();
     const bool threeAxes = p.m_Uses3DSize;
     const VelocityArrays arrays(p);
     for (size_t i = from; i < to; i += 4)

@@ -67,7 +67,7 @@ Vector3f MotionOf(const ParticleSystemParticles& p, size_t i)
 
 float SizeOf(const ParticleSystemParticles& p, size_t i)
 {
-    const ParticleSystemParticles::FloatArray* size = p.m_UsesCurrentSize ? p.m_CurrentSize : p.m_StartSize;
+    const ParticleSystemParticles::FloatArray* size = p.GetSizes();
     float s = size[0][i];
     if (p.m_Uses3DSize)
         s = std::max(s, std::max(size[1][i], size[2][i]));
@@ -641,7 +641,7 @@ void CollisionModule::CollideWithPlanes(ParticleSystemUpdateData& data, Particle
             data, p, parameters, i, v, position, plane->normal, point, keep, loss, damp, plane->transformInstanceID, plane->transformInstanceID);
     };
 
-    const ParticleSystemParticles::FloatArray* sizes = p.m_UsesCurrentSize ? p.m_CurrentSize : p.m_StartSize;
+    const ParticleSystemParticles::FloatArray* sizes = p.GetSizes();
     const __m128 zero = _mm_setzero_ps(), hundred = _mm_set1_ps(100.0f), two = _mm_set1_ps(2.0f);
     const __m128 signBit = _mm_set1_ps(-0.0f);
     const __m128 live = _mm_cmpge_ps(_mm_loadu_ps(deltaTime4), _mm_set1_ps(kMinTimeStep));

@@ -288,7 +288,7 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
     const float halfLength = f.length * 0.5f;
     const float ax = f.rotationRandomness.x * 6.2831855f, ay = f.rotationRandomness.y * 6.2831855f;
     const bool tilt = ax > 1e-6f || ay > 1e-6f;
-    const ParticleSystemParticles::FloatArray* sizes = p.m_UsesCurrentSize ? p.m_CurrentSize : p.m_StartSize;
+    const ParticleSystemParticles::FloatArray* sizes = p.GetSizes();
     const AnyCurve dir[3] = {AnyCurve(f.directionX), AnyCurve(f.directionY), AnyCurve(f.directionZ)};
     const AnyCurve gravity(f.gravity), rotationSpeed(f.rotationSpeed), rotationAttraction(f.rotationAttraction), drag(f.drag),
         vectorSpeed(f.vectorFieldSpeed), vectorAttraction(f.vectorFieldAttraction);

@@ -290,7 +290,7 @@ void LightsModule::Update(const LightsModulePlacement& placement, const Particle
 
         if (m_SizeAffectsRange)
         {
-            const ParticleSystemParticles::FloatArray* sizes = particles.m_UsesCurrentSize ? particles.m_CurrentSize : particles.m_StartSize;
+            const ParticleSystemParticles::FloatArray* sizes = particles.GetSizes();
             float size = sizes[0][i];
             if (particles.m_Uses3DSize)
             {

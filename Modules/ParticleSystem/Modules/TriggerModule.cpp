@@ -49,7 +49,7 @@ void CollectColliders(const PPtr<Vuzad::Component> (&slots)[TriggerModule::kShap
 
 float SizeOf(const ParticleSystemParticles& p, size_t i)
 {
-    const ParticleSystemParticles::FloatArray* size = p.m_UsesCurrentSize ? p.m_CurrentSize : p.m_StartSize;
+    const ParticleSystemParticles::FloatArray* size = p.GetSizes();
     float s = size[0][i];
     if (p.m_Uses3DSize)
         s = std::max(s, std::max(size[1][i], size[2][i]));

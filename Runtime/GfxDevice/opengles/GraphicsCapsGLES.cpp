@@ -88,9 +88,9 @@ void InitFeatures(const Detection& d)
         caps.maxRandomWrites = 0;
     }
     if (caps.maxRandomWrites >= 1)
-        caps.shaderCaps |= 0x8000;
+        caps.shaderCaps |= GraphicsCaps::kShaderCapsRandomWrite;
     else
-        caps.shaderCaps &= ~0x8000u;
+        caps.shaderCaps &= ~GraphicsCaps::kShaderCapsRandomWrite;
 
     gles.hasIndirectDraw = d.Levels(kGfxLevelES31, kGfxLevelES32) || d.Levels(kGfxLevelCore40, kGfxLevelCore45) || d.Ext(kGLExt_ARB_draw_indirect);
     caps.hasIndirectDraw = gles.hasIndirectDraw;

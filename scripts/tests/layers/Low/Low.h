@@ -1,0 +1,3 @@
+#pragma once
+// The lower library of the layer check's fixture.
+int LowValue();
