@@ -50,12 +50,19 @@ TEST(HostClock, TheWallClockFollowsTheVirtualClockFromItsFixedStartOrTheSystemsD
     // 2026-01-01 00:00:00 UTC.
     EXPECT_EQ(kHostVirtualWallClockStart, 1767225600000000LL);
 
+    // The bounds are read from the precise system clock: time() reads the coarse one, which may
+    // lag it by a few milliseconds.
     HostSetClockKind(HostClockKind::kReal);
-    const long long before = static_cast<long long>(std::time(nullptr)) * 1000000LL;
+    const auto systemMicroseconds = [] {
+        timespec at;
+        clock_gettime(CLOCK_REALTIME, &at);
+        return static_cast<long long>(at.tv_sec) * 1000000LL + at.tv_nsec / 1000;
+    };
+    const long long before = systemMicroseconds();
     const long long now = HostWallClockMicroseconds();
-    const long long after = (static_cast<long long>(std::time(nullptr)) + 1) * 1000000LL;
+    const long long after = systemMicroseconds();
     EXPECT_LE(before, now);
-    EXPECT_LT(now, after);
+    EXPECT_LE(now, after);
 }
 
 TEST(HostClock, TheProcessOptionChoosesTheClockAndAnUnknownNameKeepsTheRealOne)
