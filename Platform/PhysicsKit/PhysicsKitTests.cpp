@@ -134,6 +134,16 @@ protected:
         m_Material->release();
     }
 
+    // The scene replaced by a new one of the description, without the actors made so far.
+    void ReplaceScene(const PxSceneDesc& desc)
+    {
+        m_Scene->release();
+        for (PxActor* actor : m_Actors)
+            actor->release();
+        m_Actors.clear();
+        m_Scene = s_Physics->createScene(desc);
+    }
+
     PxRigidDynamic* Box(const PxVec3& position, const PxVec3& half, PxMaterial* material = nullptr)
     {
         PxRigidDynamic* body = s_Physics->createRigidDynamic(PxTransform(position));
@@ -1044,13 +1054,9 @@ TEST_F(PhysicsKit, AHugeValueOnOneBodyReachesNoOtherBody)
 TEST_F(PhysicsKit, ABoxPastTheKitsRangeIsRefusedAndOneAtItLeavesTheBoxesItCoversFinite)
 {
     const auto run = [&](float half, bool withBody, bool& refused) -> std::vector<PxTransform> {
-        m_Scene->release();
-        for (PxActor* actor : m_Actors)
-            actor->release();
-        m_Actors.clear();
         PxSceneDesc desc(s_Physics->getTolerancesScale());
         desc.gravity = PxVec3(0, -9.81f, 0);
-        m_Scene = s_Physics->createScene(desc);
+        ReplaceScene(desc);
         Floor();
         std::vector<PxRigidDynamic*> boxes = {Box(PxVec3(-2, 0.5f, 0), PxVec3(0.5f)), Box(PxVec3(2, 0.5f, 1), PxVec3(0.5f))};
         refused = false;
@@ -1150,14 +1156,10 @@ TEST_F(PhysicsKit, APileKeepsNoMorePairsThanTheSceneBound)
 TEST_F(PhysicsKit, APileUnderItsPairBoundMovesAsWithoutABound)
 {
     const auto run = [&](PxU32 bound, PxU32& leftOut) {
-        m_Scene->release();
-        for (PxActor* actor : m_Actors)
-            actor->release();
-        m_Actors.clear();
         PxSceneDesc desc(s_Physics->getTolerancesScale());
         desc.gravity = PxVec3(0, -9.81f, 0);
         desc.maxNbPairs = bound;
-        m_Scene = s_Physics->createScene(desc);
+        ReplaceScene(desc);
         std::vector<PxRigidDynamic*> boxes;
         for (int i = 0; i < 20; ++i)
             boxes.push_back(Box(PxVec3(0.01f * float(i), 0.02f * float(i), 0), PxVec3(0.5f)));
@@ -1881,14 +1883,10 @@ TEST_F(PhysicsKit, ContinuousDetectionStopsAFastSmallBoxAtAThinWall)
     };
     for (const Case& c : {Case{false, 0.0f, 100}, Case{false, 0.5f, 100}, Case{true, 0.0f, 100}, Case{true, 0.5f, 100}, Case{true, 0.5f, 1000}})
     {
-        m_Scene->release();
-        for (PxActor* actor : m_Actors)
-            actor->release();
-        m_Actors.clear();
         PxSceneDesc desc(s_Physics->getTolerancesScale());
         desc.filterShader = ContinuousShader;
         desc.flags = PxSceneFlag::eENABLE_CCD;
-        m_Scene = s_Physics->createScene(desc);
+        ReplaceScene(desc);
         PxMaterial* material = s_Physics->createMaterial(0.0f, 0.0f, c.restitution);
         PxRigidStatic* wall = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
         wall->attachShape(*s_Physics->createShape(PxBoxGeometry(PxVec3(0.01f, 2, 2)), *material));

@@ -161,6 +161,15 @@ protected:
         return *object;
     }
 
+    // A transform as a load makes it, without a block, destroyed at the end of the test.
+    Transform& MakeTransform()
+    {
+        Transform* transform =
+            static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        m_Created.push_back(transform->GetInstanceID());
+        return *transform;
+    }
+
     // The awakenings; with repairs also the consistency repairs, in the order of both.
     static std::vector<std::string> AwakenedLabels(bool repairs = false)
     {
@@ -279,15 +288,8 @@ TEST_F(AwakeFromLoadQueueTest, AwakeAllRepairsEveryLoadedObjectBeforeAwakeningAn
 // that its destruction finds it there.
 TEST_F(AwakeFromLoadQueueTest, ALoadedChildMissingFromItsParentsListIsAddedToIt)
 {
-    Transform* transforms[2];
-    for (Transform*& transform : transforms)
-    {
-        transform =
-            static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-        m_Created.push_back(transform->GetInstanceID());
-    }
-    Transform& parent = *transforms[0];
-    Transform& child = *transforms[1];
+    Transform& parent = MakeTransform();
+    Transform& child = MakeTransform();
     child.SetParentInternal(&parent);
 
     AwakeFromLoadQueue queue(kMemTempAlloc);
@@ -485,9 +487,7 @@ TEST_F(AwakeFromLoadQueueTest, BatchesLongerThanSeveralRunsAreRegisteredAndRepai
 // repair runs.
 TEST_F(AwakeFromLoadQueueTest, LoadedTransformsHaveTheirBlocksBeforeAnyRepair)
 {
-    Transform& transform =
-        *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-    m_Created.push_back(transform.GetInstanceID());
+    Transform& transform = MakeTransform();
     AwakeQueueTestComponent& component = Make<AwakeQueueTestComponent>("component");
     component.watched = &transform;
 
@@ -503,15 +503,8 @@ TEST_F(AwakeFromLoadQueueTest, LoadedTransformsHaveTheirBlocksBeforeAnyRepair)
 // the child, now a root, has a block of its own and the parent's holds the parent alone.
 TEST_F(AwakeFromLoadQueueTest, ATreeWhoseLinksARepairChangedGetsANewBlock)
 {
-    Transform* transforms[2];
-    for (Transform*& transform : transforms)
-    {
-        transform =
-            static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-        m_Created.push_back(transform->GetInstanceID());
-    }
-    Transform& parent = *transforms[0];
-    Transform& child = *transforms[1];
+    Transform& parent = MakeTransform();
+    Transform& child = MakeTransform();
     child.SetParentInternal(&parent);
     parent.GetChildrenInternal().push_back(&child);
     AwakeQueueTestComponent& component = Make<AwakeQueueTestComponent>("component");
@@ -535,9 +528,7 @@ TEST_F(AwakeFromLoadQueueTest, ATreeWhoseLinksARepairChangedGetsANewBlock)
 
 TEST_F(AwakeFromLoadQueueTest, BuildMissingTransformHierarchiesGivesQueuedTransformsABlock)
 {
-    Transform* transform =
-        static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-    m_Created.push_back(transform->GetInstanceID());
+    Transform* transform = &MakeTransform();
     ASSERT_FALSE(transform->HasHierarchy());
 
     AwakeFromLoadQueue queue(kMemTempAlloc);
