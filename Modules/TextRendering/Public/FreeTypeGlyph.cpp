@@ -4,7 +4,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
+#include "Modules/TextRendering/Public/DynamicFontTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace TextRendering
@@ -13,6 +15,14 @@ namespace
 {
 FT_Bitmap s_ConvertedBitmap;
 bool s_ConvertedBitmapUsed = false;
+
+// A glyph wider or taller than the largest font texture can never be placed on it: such a glyph
+// (from a damaged font, whose outline or embedded bitmap may span millions of pixels) is refused
+// before its pixels are made or converted.
+bool FitsFontTexture(FT_Pos width, FT_Pos rows)
+{
+    return width <= kMaxFontTextureSize && rows <= kMaxFontTextureSize;
+}
 
 // The bitmap as 8-bit grey with 256 levels: the slot's own, or the shared conversion.
 const FT_Bitmap* GreyBitmap(FT_Library library, const FT_Bitmap& bitmap)
@@ -84,6 +94,17 @@ bool RenderFaceGlyph(FT_Library library, FT_Face face, RenderedGlyph& out, uint3
     if (FT_Load_Glyph(face, glyphIndex, flags) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
+    {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        if (!FitsFontTexture((box.xMax - box.xMin) / 64, (box.yMax - box.yMin) / 64))
+            return false;
+    }
+    else if (slot->format == FT_GLYPH_FORMAT_BITMAP && !FitsFontTexture(FT_Pos(slot->bitmap.width), FT_Pos(slot->bitmap.rows)))
+    {
+        return false;
+    }
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, static_cast<FT_Render_Mode>((flags >> 16) & 15)) != 0)
         return false;
 
