@@ -88,6 +88,44 @@ TEST(PlayerProgram, AnOnGUIBoxIsDrawnOverTheCamerasImage)
         }
 }
 
+// The GUI box over the blue camera with a behaviour that asks, in its thirtieth update, for a file
+// capture of the screen into the persistent data folder: the frame is drawn for it though the host
+// takes no frame, and the file holds that frame at the screen's size, the red square at (10, 10,
+// 20, 20) counting down from the top and blue everywhere else. The capture is taken by the
+// present, so nothing reads a frame whose drawing was dropped.
+TEST(PlayerProgram, AScriptsFileCaptureWritesThePresentedFrame)
+{
+    const FixtureBundle bundle("ScreenshotFile");
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder home;
+    std::error_code failed;
+    std::filesystem::create_directories(home.path / "Documents", failed);
+    ASSERT_FALSE(failed);
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-draw-taken-only --host-frames=120 --host-bundle='" +
+                                                bundle.path.string() + "' --host-home='" + home.path.string() + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::filesystem::path file = home.path / "Documents" / "Frame.png";
+    EXPECT_NE(std::string::npos, run.output.find("Screenshot asked: " + file.string())) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Failed to")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("The back buffer was read")) << run.output;
+    const DumpedFrame shot(file);
+    ASSERT_FALSE(shot.pixels.empty()) << run.output;
+    EXPECT_EQ(828u, shot.width);
+    EXPECT_EQ(1792u, shot.height);
+    size_t wrong = 0;
+    std::string first;
+    for (uint32_t y = 0; y < shot.height; ++y)
+        for (uint32_t x = 0; x < shot.width; ++x)
+        {
+            const uint8_t* pixel = shot.pixels.data() + (size_t(y) * shot.width + x) * 4;
+            const bool inside = x >= 10 && x < 30 && y >= 10 && y < 30;
+            const std::vector<uint8_t> want = inside ? std::vector<uint8_t>{255, 0, 0} : std::vector<uint8_t>{0, 0, 255};
+            if (std::vector<uint8_t>(pixel, pixel + 3) != want && wrong++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y);
+        }
+    EXPECT_EQ(0u, wrong) << "first at " << first;
+}
+
 // The last frame of an 80-frame run of the fixture (the scene runs from about frame 60 on), taken
 // by the host script and the one frame drawn; every frame is drawn for a scene that reads the
 // screen back or draws over it without a clear (the frames before would be missing). No pixels

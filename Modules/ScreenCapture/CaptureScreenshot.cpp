@@ -2,6 +2,7 @@
 #include "Modules/ScreenCapture/ScreenCaptureCameras.h"
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/ScreenCapture/Public/CaptureScreenshot.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -55,6 +56,11 @@ public:
     void PerformPendingCapture() override { ::PerformPendingCapture(); }
 };
 
+// A request is made on the main thread and taken by the present, which runs on the render thread
+// when there is one: it reaches the presenting side in the device's command order, so that the
+// present of a frame recorded before the request cannot take it. Both sides under the lock.
+std::mutex s_PendingLock;
+PendingScreenshot s_Requested;
 PendingScreenshot s_Pending;
 Thread* s_Writer = nullptr;
 IScreenCaptureCameras* s_Cameras = nullptr;
@@ -63,14 +69,28 @@ bool s_Initialized = false;
 
 bool CaptureScreenshotImplementation::IsCapturePending()
 {
-    return s_Pending.path != nullptr;
+    std::lock_guard<std::mutex> lock(s_PendingLock);
+    return s_Requested.path != nullptr || s_Pending.path != nullptr;
 }
 
-void ClearPending()
+void Clear(PendingScreenshot& screenshot)
 {
-    if (s_Pending.path != nullptr)
-        FreeWithLabel(s_Pending.path, kMemScreenCapture);
-    s_Pending.path = nullptr;
+    if (screenshot.path != nullptr)
+        FreeWithLabel(screenshot.path, kMemScreenCapture);
+    screenshot.path = nullptr;
+}
+
+// The latest request becomes the one the next present takes.
+void HandOverRequest(GfxDevice*, int32_t phase)
+{
+    if (phase != 1)
+        return;
+    std::lock_guard<std::mutex> lock(s_PendingLock);
+    if (s_Requested.path == nullptr)
+        return;
+    Clear(s_Pending);
+    s_Pending = s_Requested;
+    s_Requested.path = nullptr;
 }
 
 void* StoreScreenshotFile(void* userData)
@@ -201,7 +221,8 @@ void SetScreenCaptureCameras(IScreenCaptureCameras* cameras)
 
 Image* CaptureScreenshotToImage(int32_t superSize, int32_t)
 {
-    GfxDevice* device = GetGfxDevice();
+    // The present calls this on the thread that owns the real device.
+    GfxDevice* device = IsRealGfxDeviceThread() && GetRealGfxDevice() != nullptr ? GetRealGfxDevice() : GetGfxDevice();
     ScreenManager* screen = GetScreenManagerPtr();
     if (device == nullptr || screen == nullptr)
         return nullptr;
@@ -240,22 +261,35 @@ Texture2D* CaptureScreenshotAsTexture(int32_t superSize, int32_t stereoMode)
 
 void RequestScreenshotFile(core::string_ref path, int32_t superSize, int32_t stereoMode)
 {
-    ClearPending();
-    s_Pending.path = static_cast<char*>(VZ_MALLOC(kMemScreenCapture, path.size() + 1));
-    std::memcpy(s_Pending.path, path.data(), path.size());
-    s_Pending.path[path.size()] = '\0';
-    s_Pending.superSize = superSize;
-    s_Pending.stereoMode = stereoMode;
+    {
+        std::lock_guard<std::mutex> lock(s_PendingLock);
+        Clear(s_Requested);
+        s_Requested.path = static_cast<char*>(VZ_MALLOC(kMemScreenCapture, path.size() + 1));
+        std::memcpy(s_Requested.path, path.data(), path.size());
+        s_Requested.path[path.size()] = '\0';
+        s_Requested.superSize = superSize;
+        s_Requested.stereoMode = stereoMode;
+    }
+    if (GfxDevice* device = GetGfxDevice())
+        device->ExecuteOnRenderThread(&HandOverRequest);
+    else
+        HandOverRequest(nullptr, 1);
 }
 
 void PerformPendingCapture()
 {
-    if (s_Pending.path == nullptr)
+    PendingScreenshot pending;
+    {
+        std::lock_guard<std::mutex> lock(s_PendingLock);
+        pending = s_Pending;
+        s_Pending.path = nullptr;
+    }
+    if (pending.path == nullptr)
         return;
-    Image* image = CaptureScreenshotToImage(s_Pending.superSize, s_Pending.stereoMode);
+    Image* image = CaptureScreenshotToImage(pending.superSize, pending.stereoMode);
     if (image != nullptr)
     {
-        ScreenshotStoreJob* job = VZ_NEW(ScreenshotStoreJob, kMemScreenCapture){core::string(s_Pending.path), image};
+        ScreenshotStoreJob* job = VZ_NEW(ScreenshotStoreJob, kMemScreenCapture){core::string(pending.path), image};
         if (s_Writer == nullptr)
             s_Writer = VZ_NEW(Thread, kMemScreenCapture)();
         s_Writer->WaitForExit();
@@ -265,7 +299,7 @@ void PerformPendingCapture()
     }
     else
         ErrorString("Failed to capture screen shot");
-    ClearPending();
+    Clear(pending);
 }
 
 void WaitForScreenshotWriter()
@@ -304,5 +338,7 @@ void CleanupScreenCaptureModule()
     if (s_Writer != nullptr)
         VZ_DELETE(s_Writer, kMemScreenCapture);
     s_Writer = nullptr;
-    ClearPending();
+    std::lock_guard<std::mutex> lock(s_PendingLock);
+    Clear(s_Requested);
+    Clear(s_Pending);
 }

@@ -271,6 +271,10 @@ TEST_F(BatchGeneratorTest, RectanglesBeyondTheGridWindowSortAsTheirOverlapsSay)
         {"apart far out", Image(1e6f, 1e6f, 1e6f + 50, 1e6f + 50, 9, 3), Image(2e6f, 2e6f, 2e6f + 50, 2e6f + 50, 2, 3), {1, 0}},
         {"apart, both huge", Image(1e19f, 0, 2e19f, 50, 9, 3), Image(-2e19f, 0, -1e19f, 50, 2, 3), {1, 0}},
         {"a NaN side", Image(nan, 0, 50, 50, 9, 3), Image(0, 0, 50, 50, 2, 3), {1, 0}},
+        // On a cell's edge a rectangle of no height (or width) covers no cell, also where the
+        // window's edge cells would take it: the one it crosses does not push it up.
+        {"no height on a cell edge far out", Image(0, 4990, 50, 5010, 9, 3), Image(0, 5000, 50, 5000, 2, 3), {1, 0}},
+        {"no width on a cell edge far out", Image(-5010, 0, -4990, 50, 9, 3), Image(-5000, 0, -5000, 50, 2, 3), {1, 0}},
     };
     for (const auto& c : cases)
     {

@@ -1,6 +1,7 @@
 #include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesGLES.h"
 #include <GLES3/gl3.h>
 #include <algorithm>
+#include "Modules/ScreenCapture/Public/CaptureScreenshot.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
@@ -197,4 +198,13 @@ void ReleaseDisplayEngineSurfacesGLES(GfxDeviceGLES& device)
         });
     if (s_BackBufferIDDevice == &device)
         s_BackBufferIDDevice = nullptr;
+}
+
+void CaptureBackBufferGLES(ICaptureScreenshot& capture)
+{
+    ContextSwitchGuardGLES guard(GetMainGraphicsContext());
+    if (GfxDeviceGLES* device = CurrentGLESDevice())
+        if (FrameBufferGLES* frameBuffer = device->GetFrameBuffer())
+            frameBuffer->SetBackBufferPending(false);
+    capture.PerformPendingCapture();
 }

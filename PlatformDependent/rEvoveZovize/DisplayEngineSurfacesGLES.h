@@ -8,6 +8,7 @@
 #include "PlatformDependent/rEvoveZovize/DisplaySurfaces.h"
 
 class GfxDeviceGLES;
+class ICaptureScreenshot;
 
 // The OpenGL ES device the shell's back buffer was registered with (null once it shut down).
 void SetShellGLESDevice(GfxDeviceGLES* device);
@@ -33,3 +34,8 @@ uint32_t ShellBackBufferID(GfxDeviceGLES& device);
 bool BindMainDisplayBackBufferGLES(GfxDeviceGLES& device);
 // Every display's engine surfaces destroyed (the device is about to shut down).
 void ReleaseDisplayEngineSurfacesGLES(GfxDeviceGLES& device);
+
+// Lets the screen-capture module take its pending capture from the engine's back buffer (the main
+// display's frame), made the device's target in the engine's context: the module reads through
+// the device, whose framebuffers are the engine context's own.
+void CaptureBackBufferGLES(ICaptureScreenshot& capture);

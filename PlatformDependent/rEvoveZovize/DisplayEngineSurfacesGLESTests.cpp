@@ -21,11 +21,14 @@
 #include "PlatformDependent/rEvoveZovize/ShellContextHooksTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
+#include "Modules/ScreenCapture/Public/CaptureScreenshot.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -248,6 +251,77 @@ TEST_F(EngineSurfacesTest, TheScreenshotLineWritesTheDisplayedFrame)
     EXPECT_EQ(6u, height);
     EXPECT_EQ((std::vector<uint8_t>{0, 255, 255, 255}), std::vector<uint8_t>(pixels.end() - 4, pixels.end()));
     ResetHostScript();
+}
+
+namespace
+{
+// A capture module with a capture pending that reads one pixel through the device, as the module
+// reads the frame.
+struct PixelCapture : ICaptureScreenshot
+{
+    explicit PixelCapture(GfxDevice& gfx)
+        : device(gfx)
+    {
+    }
+    GfxDevice& device;
+    bool pending = true;
+    int32_t captures = 0;
+    std::array<uint8_t, 4> pixel{};
+    bool IsCapturePending() override { return pending; }
+    void PerformPendingCapture() override
+    {
+        ++captures;
+        pending = false;
+        device.ReadPixels(1, 1, 1, 1, pixel.data(), kFormatRGBA8_UNorm);
+    }
+};
+}
+
+// The present lets the capture module take its pending capture when the main display's record
+// allows capture, from the frame (the back buffer, whatever target the frame ended on, before the
+// copy to the displayed buffer), and leaves it pending otherwise.
+TEST_F(EngineSurfacesTest, ThePresentTakesAPendingCaptureOfTheFrameWhenTheRecordAllowsIt)
+{
+    struct Case
+    {
+        int32_t width, height; // rendering size asked for; -1: the system size
+        int32_t samples;
+        int32_t captureEnabled;
+    };
+    for (const Case& row : {Case{-1, -1, 0, 1}, Case{4, 3, 0, 1}, Case{-1, -1, 4, 1}, Case{4, 3, 4, 1}, Case{4, 3, 0, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << row.width << " samples " << row.samples << " enabled " << row.captureEnabled);
+        StartDevice();
+        Recreate(row.width, row.height, row.samples);
+        VuzadDisplaySurfaceGLES& surface = *m_Connection->GetSurfaceGLES();
+        surface.screenCaptureEnabled = row.captureEnabled;
+        PixelCapture capture(*m_Device);
+        SetICaptureScreenshot(&capture);
+        m_Device->BeginFrame();
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+        // The frame ends on another target: the displayed buffer, cleared to red.
+        if (surface.systemColorBuffer != nullptr)
+        {
+            GfxRenderTargetSetup other;
+            other.colorCount = 1;
+            other.color[0] = surface.systemColorBuffer;
+            other.depth = surface.systemDepthBuffer;
+            m_Device->GetFrameBuffer()->SetRenderTargets(other);
+            m_Device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        }
+        m_Device->EndFrame();
+        m_Device->PresentFrame();
+        SetICaptureScreenshot(nullptr);
+        EXPECT_EQ(row.captureEnabled, capture.captures);
+        EXPECT_EQ(row.captureEnabled == 0, capture.pending);
+        EXPECT_EQ((std::array<uint8_t, 4>{0, uint8_t(row.captureEnabled != 0 ? 255 : 0), 0, uint8_t(row.captureEnabled != 0 ? 255 : 0)}),
+                  capture.pixel);
+        m_Device->Destroy();
+        m_Device = nullptr;
+        DisplayManager::Destroy();
+        ReleaseMainGraphicsContext();
+        SetUp();
+    }
 }
 
 TEST_F(EngineSurfacesTest, ADeviceOnItsOwnRenderThreadRendersIntoTheDisplayMadeOnTheMainThread)

@@ -5,8 +5,11 @@
 #include <cstring>
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/Log.h"
+#include "Modules/ScreenCapture/Public/CaptureScreenshot.h"
+#include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesGLES.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/UncaughtExceptionHandler.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 namespace
@@ -293,10 +296,10 @@ void DestroyDepthBufferGLES(VuzadDisplaySurfaceGLES& surface)
 
 void PreparePresentGLES(VuzadDisplaySurfaceGLES& surface)
 {
-    ContextSwitchGuardGLES guard(surface.context);
     static const GLenum kAll[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
     if (Multisampled(surface) && surface.msaaFramebuffer != 0)
     {
+        ContextSwitchGuardGLES guard(surface.context);
         const uint32_t destination = surface.targetFramebuffer != 0 ? surface.targetFramebuffer : surface.systemFramebuffer;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.msaaFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
@@ -313,6 +316,10 @@ void PreparePresentGLES(VuzadDisplaySurfaceGLES& surface)
                           GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
     }
+    if (surface.screenCaptureEnabled != 0)
+        if (ICaptureScreenshot* capture = GetICaptureScreenshot(); capture != nullptr && capture->IsCapturePending())
+            CaptureBackBufferGLES(*capture);
+    ContextSwitchGuardGLES guard(surface.context);
     if (surface.targetTexture != 0)
         CopyTargetToSystem(surface);
     if (s_Flags.discard)

@@ -50,8 +50,9 @@ void CreateTargetBuffersGLES(VuzadDisplaySurfaceGLES& surface);
 void DestroyTargetBuffersGLES(VuzadDisplaySurfaceGLES& surface);
 void CreateDepthBufferGLES(VuzadDisplaySurfaceGLES& surface);
 void DestroyDepthBufferGLES(VuzadDisplaySurfaceGLES& surface);
-// Resolves the multisampled buffer, copies a separate target onto the displayed buffer (scaled,
-// every binding it touches restored) and discards what need not be kept.
+// Resolves the multisampled buffer, lets the screen-capture module take a pending capture of the
+// frame (when the record allows capture), copies a separate target onto the displayed buffer
+// (scaled, every binding it touches restored) and discards what need not be kept.
 void PreparePresentGLES(VuzadDisplaySurfaceGLES& surface);
 // The copies of targets onto displayed buffers made so far (a target equal to the system size
 // and without multisampling renders straight into the displayed buffer: no copy).
