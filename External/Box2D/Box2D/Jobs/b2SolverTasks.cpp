@@ -650,7 +650,9 @@ void b2FindNewContactsTask::Merge()
         registry.CollectNewContacts();
         return;
     }
-    const auto create = [&](const b2NewPair& pair) { registry.MakeContact(pair.m_ProxyA, pair.m_ProxyB); };
+    // as the serial pass, none after the first pair left out at the bound
+    bool atBound = false;
+    const auto create = [&](const b2NewPair& pair) { atBound = atBound || !registry.MakeContact(pair.m_ProxyA, pair.m_ProxyB); };
     if (b2GetTuningValues().m_JobOptions.useConsistencySorting)
     {
         struct PairLess
@@ -665,7 +667,7 @@ void b2FindNewContactsTask::Merge()
         bool any = false;
         b2NewPair last{};
         b2MergeRangeOutputs(m_NewPairs, m_RangeCount, true, PairLess(), [&](const b2NewPair& pair) {
-            if (any && last.m_ProxyA == pair.m_ProxyA && last.m_ProxyB == pair.m_ProxyB)
+            if (atBound || (any && last.m_ProxyA == pair.m_ProxyA && last.m_ProxyB == pair.m_ProxyB))
                 return;
             any = true;
             last = pair;
@@ -676,10 +678,13 @@ void b2FindNewContactsTask::Merge()
     {
         // A pair found by two ranges (both of its proxies moved) is taken the first time only: the
         // contact made then is already listed.
-        for (int32_t r = 0; r < m_RangeCount; ++r)
-            for (const b2NewPair& pair : m_NewPairs.m_Outputs[r])
+        for (int32_t r = 0; r < m_RangeCount && !atBound; ++r)
+            for (size_t i = 0; i < m_NewPairs.m_Outputs[r].size() && !atBound; ++i)
+            {
+                const b2NewPair& pair = m_NewPairs.m_Outputs[r][i];
                 if (r == 0 || !registry.HasContact(*pair.m_ProxyA, *pair.m_ProxyB))
                     create(pair);
+            }
     }
     for (int32_t r = 0; r < m_RangeCount; ++r)
     {
