@@ -2,11 +2,16 @@
 // touch, stepped once (0.02 s, no gravity; only the step is timed) in one run by
 // - the physics kit (its defaults, with room for every pair);
 // - Bullet's discrete dynamics world (box shapes, its defaults otherwise);
-// and 10^5 boxes by the kit with its default pair bound, which the pile passes many times over.
-// Every allocation of the process is counted (global new and delete, the kit's allocator callback,
-// Bullet's aligned allocator), so each world's figure holds its own containers as well. Counters:
-// the touching pairs after the step, the peak bytes above those before the step per touching pair
-// ("peak per pair") and the bytes the step left allocated per touching pair ("kept per pair").
+// and 10^5 boxes by the kit with its default pair bound, which the pile passes many times over,
+// beside 4 * 10^4 unit boxes by the 2D engine at its default bound (its first step, 8 velocity and
+// 3 position iterations at 1/50 s).
+// Every allocation of the process is counted (global new and delete, all of them defined here in
+// place of the engine library's, the kit's allocator callback, Bullet's aligned allocator), so each
+// world's figure holds its own containers as well (the 2D engine's memory comes from the engine's
+// memory manager: its row has no byte counters).
+// Counters: the touching pairs after the step, the peak bytes above those before the step per
+// touching pair ("peak per pair") and the bytes the step left allocated per touching pair ("kept
+// per pair").
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <algorithm>
@@ -17,7 +22,11 @@
 #include <memory>
 #include <new>
 #include <vector>
+#include "External/Box2D/Box2D/Collision/b2ShapeTestSupport.h"
+#include "External/Box2D/Box2D/Dynamics/b2Contact.h"
+#include "External/Box2D/Box2D/Dynamics/b2WorldTestSupport.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "bench/BenchMain.h"
 
 namespace
 {
@@ -78,6 +87,7 @@ struct Errors : physx::PxErrorCallback
 
 struct KitPile
 {
+    static constexpr bool kBytesCounted = true;
     // roomForEveryPair: a pair bound past the pile's pairs; else the scene's default bound
     explicit KitPile(int count, bool roomForEveryPair = true)
     {
@@ -130,6 +140,7 @@ struct KitPile
 
 struct BulletPile
 {
+    static constexpr bool kBytesCounted = true;
     explicit BulletPile(int count)
         : dispatcher(&configuration)
         , world(&dispatcher, &broadphase, &solver, &configuration)
@@ -174,6 +185,28 @@ struct BulletPile
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 };
 
+// The 2D engine's pile: unit boxes at one point, no gravity, its default bound of contacts.
+struct Pile2D
+{
+    static constexpr bool kBytesCounted = false;
+    explicit Pile2D(int count)
+        : world(b2Vector(0.0f, 0.0f))
+    {
+        const b2PolygonShape box = b2_test::MakeBox(0.5f, 0.5f, 0.01f);
+        for (int i = 0; i < count; ++i)
+            b2_test::Attach(world, *world.AddBody(b2_test::Setup(b2RigidBody::kDynamic, b2Vector(0.0f, 0.0f))), box);
+    }
+    void Step() { world.StepWorld(8, 3, kStep); }
+    size_t TouchingPairs() const
+    {
+        size_t touching = 0;
+        for (const b2Contact* contact = world.m_Registry.m_ContactList; contact != nullptr; contact = contact->m_Next)
+            touching += contact->IsTouching() ? 1 : 0;
+        return touching;
+    }
+    b2PhysicsWorld world;
+};
+
 template<typename Pile, typename... Options>
 void StepPile(benchmark::State& state, size_t expected, Options... options)
 {
@@ -198,6 +231,8 @@ void StepPile(benchmark::State& state, size_t expected, Options... options)
     if (pairs != expected)
         state.SkipWithError("the pile's touching pairs are not the ones expected");
     state.counters["pairs"] = double(pairs);
+    if (!Pile::kBytesCounted)
+        return;
     state.counters["peak per pair"] = pairs > 0 ? double(peak) / double(pairs) : 0.0;
     state.counters["kept per pair"] = pairs > 0 ? double(kept) / double(pairs) : 0.0;
 }
@@ -228,8 +263,16 @@ BENCHMARK(PhysicsPile_BulletDiscreteWorld)->Arg(200)->Iterations(1)->Unit(benchm
 // two runs, so that the program stays within a minute
 BENCHMARK(PhysicsPile_Kit)->Arg(2000)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhysicsPile_BulletDiscreteWorld)->Arg(2000)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
+// The 2D engine with its default bound of 10^6 contacts: as the kit, its first step keeps that
+// many, every one touching, and stops looking for more at the bound.
+void PhysicsPile_2DAtTheDefaultBound(benchmark::State& state)
+{
+    StepPile<Pile2D>(state, size_t(b2ContactRegistry::kDefaultMaxPairCount));
+}
 // 10^5 boxes past the default bound (some 5 * 10^9 pairs, of which the step keeps 10^6): one run
 BENCHMARK(PhysicsPile_KitAtTheDefaultBound)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 4 * 10^4 boxes past the 2D bound (some 8 * 10^8 pairs): one run
+BENCHMARK(PhysicsPile_2DAtTheDefaultBound)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 void* operator new(size_t size)
@@ -241,6 +284,14 @@ void* operator new(size_t size)
 void* operator new[](size_t size)
 {
     return operator new(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return CountedAlloc(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return CountedAlloc(size);
 }
 void operator delete(void* pointer) noexcept
 {
@@ -259,4 +310,7 @@ void operator delete[](void* pointer, size_t) noexcept
     CountedFree(pointer);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv);
+}

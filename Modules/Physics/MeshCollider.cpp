@@ -200,7 +200,8 @@ void MeshCollider::ScaleChanged()
         return;
     }
     const KitMesh& kit = shared != nullptr ? shared->mesh : own;
-    // a scale the kit refuses (a zero axis) is caught here, so only the warning speaks
+    // a scale the kit refuses (a zero axis, an extent past its range) is caught here, so only the
+    // warning speaks
     bool set = false;
     const physx::PxConvexMeshGeometry convex(kit.convex, physx::PxMeshScale(scale));
     const physx::PxTriangleMeshGeometry triangles(kit.triangles, physx::PxMeshScale(scale));

@@ -304,6 +304,38 @@ TEST_F(MeshColliderTest, CookingFailuresLeaveNoShape)
     EXPECT_EQ(log.entries.size(), logged);
 }
 
+// A unit cube's collider, convex on a body or alone or a static triangle mesh, scaled to half sizes
+// past the kit's range: the kit refuses the shape (or, mirrored, the cooking of the scaled hull),
+// its error is logged, and the collider has no shape. At the kit's range it has one.
+TEST_F(MeshColliderTest, AColliderScaledPastTheKitsRangeGetsNoShapeAndTheKitsError)
+{
+    Mesh& cube = Cube(0.5f);
+    const std::string convex = "[Physics.PhysX] PxShape::setGeometry: convex geometry needs a mesh and a finite scale without a zero axis";
+    const std::string triangles = "[Physics.PhysX] PxShape::setGeometry: triangle mesh geometry needs a mesh and a finite scale without a zero axis";
+    const std::string cooked = "the points reach";
+    struct Case
+    {
+        float half;
+        bool body, convex;
+        const std::string* error; // null: the collider has its shape
+    };
+    for (const Case& c : {Case{1e19f, true, true, &convex},
+                          Case{1e26f, false, true, &convex},
+                          Case{1e30f, true, true, &convex},
+                          Case{-1e30f, false, true, &cooked},
+                          Case{1e30f, false, false, &triangles},
+                          Case{-1e26f, false, false, &triangles},
+                          Case{1e18f, true, true, nullptr},
+                          Case{1e18f, false, false, nullptr}})
+    {
+        SCOPED_TRACE(testing::Message() << c.half << (c.body ? " on a body" : "") << (c.convex ? " convex" : " triangles"));
+        LogCapture log;
+        GameObject& made = Make("Huge", c.body, &cube, c.convex, Vector3f(2.0f * c.half, 2.0f * c.half, 2.0f * c.half));
+        EXPECT_EQ(ColliderOf(made).GetShape() == nullptr, c.error != nullptr);
+        EXPECT_EQ(log.Count(c.error != nullptr ? *c.error : convex), c.error != nullptr ? 1u : 0u);
+    }
+}
+
 // A mesh of 10^5 copies of one triangle cooks into a collider of one triangle, which the remap
 // table names as the first copy.
 TEST_F(MeshColliderTest, RepeatedTrianglesCookIntoOne)

@@ -684,11 +684,6 @@ KitSupport KitBoxSupport(const PxVec3& half, const PxTransform& pose)
 
 namespace
 {
-PxVec3 MeshScaled(const PxMeshScale& scale, const PxVec3& v)
-{
-    return scale.rotation.rotateInv(scale.scale.multiply(scale.rotation.rotate(v)));
-}
-
 PxVec3 MeshUnscaled(const PxMeshScale& scale, const PxVec3& v)
 {
     const PxVec3 r = scale.rotation.rotate(v);
@@ -733,7 +728,7 @@ void KitMeshTriangle(const PxShape& shape, const PxTransform& pose, PxU32 triang
     const PxMeshScale& scale = KitAccess::ConvexScale(shape);
     const PxU32* indices = mesh->getTriangles() + 3 * triangle;
     for (int k = 0; k < 3; ++k)
-        out[k] = pose.transform(MeshScaled(scale, mesh->getVertices()[indices[k]]));
+        out[k] = pose.transform(scale.transform(mesh->getVertices()[indices[k]]));
     if (scale.scale.x * scale.scale.y * scale.scale.z < 0)
         std::swap(out[1], out[2]);
 }
@@ -752,7 +747,7 @@ PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& pose)
         PxVec3 corners[8];
         BoxCorners(KitAccess::TriangleMesh(shape)->getLocalBounds(), corners);
         for (PxVec3& c : corners)
-            c = pose.transform(MeshScaled(KitAccess::ConvexScale(shape), c));
+            c = pose.transform(KitAccess::ConvexScale(shape).transform(c));
         return BoundsOfCorners(corners, 8);
     }
     else

@@ -218,7 +218,7 @@ protected:
     PxGeometryType::Enum m_Type;
 };
 
-// The largest coordinate of cooked points and the largest box half extent the kit takes: its
+// The largest coordinate of cooked or scaled mesh points and the largest box half extent the kit takes: its
 // collisions and queries compute with squared lengths and cross products of such values, which
 // beyond it overflow (a contact with such a box would carry infinities into the bodies it meets).
 constexpr float PX_MAX_EXTENT = 1e18f;
@@ -374,6 +374,8 @@ struct PxMeshScale
     {
     }
     bool isIdentity() const { return scale == PxVec3(1, 1, 1); }
+    // A mesh vertex scaled.
+    PxVec3 transform(const PxVec3& v) const { return rotation.rotateInv(scale.multiply(rotation.rotate(v))); }
 };
 
 class PxConvexMeshGeometry : public PxGeometry
@@ -389,7 +391,8 @@ public:
         , convexMesh(mesh)
     {
     }
-    // A mesh and a finite scale of no zero axis, its rotation a unit quaternion.
+    // A mesh and a finite scale of no zero axis, its rotation a unit quaternion, that keeps every
+    // vertex within PX_MAX_EXTENT of the origin on each axis.
     bool isValid() const;
     PxMeshScale scale;
     PxConvexMesh* convexMesh = nullptr;
@@ -408,7 +411,8 @@ public:
         , triangleMesh(mesh)
     {
     }
-    // A mesh and a finite scale of no zero axis, its rotation a unit quaternion.
+    // A mesh and a finite scale of no zero axis, its rotation a unit quaternion, that keeps every
+    // vertex within PX_MAX_EXTENT of the origin on each axis.
     bool isValid() const;
     PxMeshScale scale;
     PxTriangleMesh* triangleMesh = nullptr;

@@ -1406,6 +1406,103 @@ TEST_F(PhysicsKit, ABoxAndAHullRestFlatOnAStaticTriangleMeshFloor)
     cube->release();
 }
 
+// A unit-cube hull scaled to a huge half size over 400 unit boxes resting on a floor, covering
+// them, on a dynamic or a static body. Scaled extents past 1e18 are refused with the
+// invalid-parameter code, as a shape and as new geometry of a hull's shape, mirrored or not, and so
+// is a triangle mesh of that scaled extent; the body left without a shape changes nothing for the
+// boxes. A hull scaled to 1e18 is taken, and the
+// boxes it covers stay finite.
+TEST_F(PhysicsKit, AHullScaledPastTheKitsRangeIsRefusedAndOneAtItLeavesTheBoxesItCoversFinite)
+{
+    PxConvexMesh* mesh = CookCube(*s_Physics, 0.5f);
+    PxTriangleMesh* square = CookFlatGrid(*s_Physics, 1, 0.5f);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(square, nullptr);
+    // half: the scaled hull's half size (0: no hull)
+    const auto run = [&](float half, bool dynamic, bool& refused) -> std::vector<PxTransform> {
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        ReplaceScene(desc);
+        Floor();
+        std::vector<PxRigidDynamic*> boxes;
+        for (int i = 0; i < 400; ++i)
+            boxes.push_back(Box(PxVec3(1.5f * float(i % 20 - 10), 0.5f, 1.5f * float(i / 20 - 10)), PxVec3(0.5f)));
+        refused = false;
+        if (half != 0)
+        {
+            const PxConvexMeshGeometry geometry(mesh, PxMeshScale(PxVec3(2.0f * half)));
+            s_Errors.codes.clear();
+            PxShape* shape = s_Physics->createShape(geometry, *m_Material);
+            refused = shape == nullptr;
+            EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(refused ? 1 : 0, PxErrorCode::eINVALID_PARAMETER)) << half;
+            // as new geometry of a unit hull's shape
+            s_Errors.codes.clear();
+            PxShape* unit = s_Physics->createShape(PxConvexMeshGeometry(mesh), *m_Material);
+            EXPECT_EQ(unit->setGeometry(geometry), !refused) << half;
+            EXPECT_EQ(s_Errors.codes.size(), refused ? 1u : 0u) << half;
+            unit->release();
+            // a unit square's triangle mesh at the same scale
+            s_Errors.codes.clear();
+            PxShape* floor = s_Physics->createShape(PxTriangleMeshGeometry(square, geometry.scale), *m_Material);
+            EXPECT_EQ(floor == nullptr, refused) << half;
+            EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(refused ? 1 : 0, PxErrorCode::eINVALID_PARAMETER)) << half;
+            if (floor != nullptr)
+                floor->release();
+            PxRigidActor* body = nullptr;
+            if (dynamic)
+            {
+                PxRigidDynamic* moving = s_Physics->createRigidDynamic(PxTransform(PxVec3(0, 3, 0)));
+                moving->setMass(1.0f);
+                moving->setMassSpaceInertiaTensor(PxVec3(1));
+                body = moving;
+            }
+            else
+                body = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 3, 0)));
+            if (!refused)
+                body->attachShape(*shape);
+            m_Scene->addActor(*body);
+            m_Actors.push_back(body);
+        }
+        Step(3);
+        std::vector<PxTransform> poses;
+        size_t moving = 0;
+        for (PxRigidDynamic* box : boxes)
+        {
+            poses.push_back(box->getGlobalPose());
+            moving += box->getLinearVelocity().isFinite() && box->getAngularVelocity().isFinite();
+        }
+        EXPECT_EQ(moving, boxes.size()) << "finite velocities, " << half << (dynamic ? " dynamic" : " static");
+        return poses;
+    };
+    bool refused = false;
+    const std::vector<PxTransform> without = run(0, false, refused);
+    struct Case
+    {
+        float half;
+        bool refused;
+    };
+    for (const Case& c : {Case{1e19f, true}, Case{1e26f, true}, Case{1e30f, true}, Case{-1e30f, true}, Case{1e18f, false}, Case{-1e18f, false}})
+        for (bool dynamic : {true, false})
+        {
+            const std::vector<PxTransform> poses = run(c.half, dynamic, refused);
+            EXPECT_EQ(refused, c.refused) << c.half << (dynamic ? " dynamic" : " static");
+            ASSERT_EQ(poses.size(), without.size());
+            size_t finite = 0, same = 0;
+            for (size_t i = 0; i < poses.size(); ++i)
+            {
+                finite += poses[i].isValid();
+                same += poses[i].p == without[i].p && poses[i].q == without[i].q;
+            }
+            EXPECT_EQ(finite, poses.size()) << c.half << (dynamic ? " dynamic" : " static");
+            if (c.refused)
+            {
+                EXPECT_EQ(same, poses.size()) << c.half << (dynamic ? " dynamic" : " static");
+            }
+        }
+    mesh->release();
+    square->release();
+}
+
 // Cooking keeps one of each set of triangles with the same three points in the same turn (given by
 // the same indices, by other vertices at the same places, or starting at another corner), the
 // first, in order, with its index as given in the remap table; the other turn is another triangle.

@@ -299,16 +299,33 @@ void PxConvexMesh::release()
     KitAccess::Destroy(this);
 }
 
+namespace
+{
+// A finite scale of no zero axis, its rotation a unit quaternion, that keeps the vertices within
+// the kit's range: the collisions compute with the scaled vertices as with a box's corners.
+bool ScaledMeshInRange(const PxMeshScale& scale, const PxVec3* vertices, PxU32 count)
+{
+    if (!scale.scale.isFinite() || scale.scale.x == 0 || scale.scale.y == 0 || scale.scale.z == 0 || !scale.rotation.isUnit())
+        return false;
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        const PxVec3 v = scale.transform(vertices[i]);
+        // written so that a product that overflowed (or became NaN) is refused as well
+        if (!(std::fabs(v.x) <= PX_MAX_EXTENT && std::fabs(v.y) <= PX_MAX_EXTENT && std::fabs(v.z) <= PX_MAX_EXTENT))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool PxConvexMeshGeometry::isValid() const
 {
-    return convexMesh != nullptr && scale.scale.isFinite() && scale.scale.x != 0 && scale.scale.y != 0 && scale.scale.z != 0 &&
-           scale.rotation.isUnit();
+    return convexMesh != nullptr && ScaledMeshInRange(scale, convexMesh->getVertices(), convexMesh->getNbVertices());
 }
 
 bool PxTriangleMeshGeometry::isValid() const
 {
-    return triangleMesh != nullptr && scale.scale.isFinite() && scale.scale.x != 0 && scale.scale.y != 0 && scale.scale.z != 0 &&
-           scale.rotation.isUnit();
+    return triangleMesh != nullptr && ScaledMeshInRange(scale, triangleMesh->getVertices(), triangleMesh->getNbVertices());
 }
 
 // ---- materials
@@ -382,7 +399,9 @@ bool PxShape::setGeometry(const PxGeometry& geometry)
         const PxConvexMeshGeometry& convex = static_cast<const PxConvexMeshGeometry&>(geometry);
         if (!convex.isValid())
         {
-            KIT_INVALID("PxShape::setGeometry: convex geometry needs a mesh and a finite scale without a zero axis");
+            KIT_INVALID("PxShape::setGeometry: convex geometry needs a mesh and a finite scale without a zero axis that keeps its vertices "
+                        "within %g of the origin",
+                        double(PX_MAX_EXTENT));
             return false;
         }
         if (m_HalfExtents != PxVec3(0, 0, 0) || m_TriangleMesh != nullptr)
@@ -399,7 +418,9 @@ bool PxShape::setGeometry(const PxGeometry& geometry)
         const PxTriangleMeshGeometry& mesh = static_cast<const PxTriangleMeshGeometry&>(geometry);
         if (!mesh.isValid())
         {
-            KIT_INVALID("PxShape::setGeometry: triangle mesh geometry needs a mesh and a finite scale without a zero axis");
+            KIT_INVALID("PxShape::setGeometry: triangle mesh geometry needs a mesh and a finite scale without a zero axis that keeps its vertices "
+                        "within %g of the origin",
+                        double(PX_MAX_EXTENT));
             return false;
         }
         if (m_HalfExtents != PxVec3(0, 0, 0) || m_Convex != nullptr)

@@ -69,7 +69,9 @@ public:
     // are handed over in batches, one whenever the buffer holds m_PairBatchCapacity pairs after a
     // proxy's query, so that the buffer stays bounded however many proxies overlap; a pass with
     // fewer pairs hands them over in one sorted order. A pair handed over in one batch and found
-    // again in a later one is skipped when addPair made its contact (known then says so).
+    // again in a later one is skipped when addPair made its contact (known then says so). When
+    // addPair answers false the pass stops there: the rest of the batch is not handed over and
+    // the moved proxies not queried yet are not (the move buffer is emptied all the same).
     template<typename Known, typename AddPair>
     void UpdatePairs(Known&& known, AddPair&& addPair);
     template<typename AddPair>
@@ -101,14 +103,17 @@ private:
 template<typename Known, typename AddPair>
 void b2ProxyBroadPhase::UpdatePairs(Known&& known, AddPair&& addPair)
 {
+    // false once addPair stopped the pass
     const auto handOver = [&] {
         std::sort(m_PairBuffer.begin(), m_PairBuffer.end());
         for (size_t i = 0; i < m_PairBuffer.size(); ++i)
         {
             if (i > 0 && m_PairBuffer[i] == m_PairBuffer[i - 1])
                 continue;
-            addPair(m_Tree.GetUserData(m_PairBuffer[i].ProxyA()), m_Tree.GetUserData(m_PairBuffer[i].ProxyB()));
+            if (!addPair(m_Tree.GetUserData(m_PairBuffer[i].ProxyA()), m_Tree.GetUserData(m_PairBuffer[i].ProxyB())))
+                return false;
         }
+        return true;
     };
     m_PairBuffer.clear();
     for (size_t i = 0; i < m_MoveBuffer.size(); ++i)
@@ -118,8 +123,13 @@ void b2ProxyBroadPhase::UpdatePairs(Known&& known, AddPair&& addPair)
             continue;
         if (m_PairBuffer.size() >= size_t(m_PairBatchCapacity))
         {
-            handOver();
+            const bool goOn = handOver();
             m_PairBuffer.clear();
+            if (!goOn)
+            {
+                m_MoveBuffer.clear();
+                return;
+            }
         }
         m_QueryProxyId = id;
         m_Tree.Query(m_Tree.GetFatBounds(id), [&](int32_t leaf) {

@@ -14,7 +14,10 @@ b2Bounds Box(float x, float y, float w = 1.0f, float h = 1.0f)
 std::vector<std::pair<void*, void*>> Pairs(b2ProxyBroadPhase& broadPhase)
 {
     std::vector<std::pair<void*, void*>> pairs;
-    broadPhase.UpdatePairs([&](void* a, void* b) { pairs.emplace_back(a, b); });
+    broadPhase.UpdatePairs([&](void* a, void* b) {
+        pairs.emplace_back(a, b);
+        return true;
+    });
     return pairs;
 }
 

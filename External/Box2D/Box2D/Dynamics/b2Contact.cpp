@@ -324,7 +324,7 @@ void b2Contact::ReleaseContact(b2Contact* contact, b2SmallBlockPool& pool)
     entry->destroy(contact, pool);
 }
 
-void b2Contact::UpdateContact(b2ContactListener* listener)
+uint32_t b2Contact::UpdateManifold(bool listening)
 {
     m_PreviousManifold = m_Manifold;
     m_PreviousRadiusA = m_RadiusA;
@@ -370,22 +370,36 @@ void b2Contact::UpdateContact(b2ContactListener* listener)
                 }
             }
         }
-        if (touching != wasTouching)
-        {
-            bodyA->Wake();
-            bodyB->Wake();
-        }
     }
     if (touching)
         m_Flags |= kTouchingFlag;
     else
         m_Flags &= ~uint32_t(kTouchingFlag);
+    uint32_t events = !sensor && touching != wasTouching ? uint32_t(kWakeEvent) : 0u;
+    if (!listening)
+        return events;
+    if (!wasTouching && touching)
+        events |= kStartedEvent;
+    if (wasTouching && !touching)
+        events |= kEndedEvent;
+    if (touching && !sensor)
+        events |= kBeforeSolveEvent;
+    return events;
+}
+
+void b2Contact::ApplyUpdateEvents(uint32_t events, b2ContactListener* listener)
+{
+    if ((events & kWakeEvent) != 0)
+    {
+        BodyA()->Wake();
+        BodyB()->Wake();
+    }
     if (listener == nullptr)
         return;
-    if (!wasTouching && touching)
+    if ((events & kStartedEvent) != 0)
         listener->ContactStarted(*this);
-    if (wasTouching && !touching)
+    if ((events & kEndedEvent) != 0)
         listener->ContactEnded(*this);
-    if (touching && !sensor)
+    if ((events & kBeforeSolveEvent) != 0)
         listener->BeforeSolve(*this, m_PreviousManifold);
 }

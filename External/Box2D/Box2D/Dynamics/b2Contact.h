@@ -35,8 +35,23 @@ public:
     static b2Contact* CreateContact(b2BodyShape* attachmentA, int32_t childA, b2BodyShape* attachmentB, int32_t childB, b2SmallBlockPool& pool);
     // Wakes both bodies when the manifold had points between non-sensors, then returns the block.
     static void ReleaseContact(b2Contact* contact, b2SmallBlockPool& pool);
-    // Recomputes touching and the manifold (warm-started by feature keys) and tells the listener.
-    void UpdateContact(b2ContactListener* listener);
+    // What an update asks for beyond the contact itself (bits): both bodies woken (a non-sensor
+    // contact that began or stopped touching) and the listener's calls.
+    enum UpdateEvents : uint32_t
+    {
+        kWakeEvent = 1,
+        kStartedEvent = 2,
+        kBeforeSolveEvent = 4,
+        kEndedEvent = 8
+    };
+    // Recomputes touching and the manifold (warm-started by feature keys), changing nothing but the
+    // contact, so that contacts can be updated side by side: the events the update asks for, the
+    // listener's only when `listening`.
+    uint32_t UpdateManifold(bool listening);
+    // Wakes the bodies, then tells the listener, as the update's events ask.
+    void ApplyUpdateEvents(uint32_t events, b2ContactListener* listener);
+    // Both in one.
+    void UpdateContact(b2ContactListener* listener) { ApplyUpdateEvents(UpdateManifold(listener != nullptr), listener); }
 
     b2RigidBody* BodyA() const;
     b2RigidBody* BodyB() const;

@@ -87,7 +87,7 @@ bool b2FewTrackedBodies(size_t tracked, int32_t bodyCount, size_t contactCount)
 void b2ContactRegistry::CollectNewContacts()
 {
     m_BroadPhase.UpdatePairs([this](uint64_t key) { return m_PairKeys.contains(key); },
-                             [this](void* a, void* b) { OfferPair(static_cast<b2ShapeProxy*>(a), static_cast<b2ShapeProxy*>(b)); });
+                             [this](void* a, void* b) { return OfferPair(static_cast<b2ShapeProxy*>(a), static_cast<b2ShapeProxy*>(b)); });
 }
 
 uint64_t b2ContactRegistry::PairKeyOf(const b2Contact& contact)
@@ -102,7 +102,7 @@ bool b2ContactRegistry::HasContact(const b2ShapeProxy& proxyA, const b2ShapeProx
     return m_PairKeys.contains(b2ProxyPair::Make(proxyA.m_ProxyId, proxyB.m_ProxyId).m_Key);
 }
 
-void b2ContactRegistry::OfferPair(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB)
+bool b2ContactRegistry::OfferPair(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB)
 {
     b2BodyShape* attachmentA = proxyA->m_Attachment;
     b2BodyShape* attachmentB = proxyB->m_Attachment;
@@ -110,24 +110,25 @@ void b2ContactRegistry::OfferPair(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB)
     b2RigidBody* bodyB = attachmentB->m_Body;
     // The pair pass hands over only pairs without a contact.
     if (bodyA == bodyB)
-        return;
+        return true;
     if (!bodyB->CanCollideWith(*bodyA))
-        return;
+        return true;
     if (m_Filter != nullptr && !m_Filter->AcceptPair(*attachmentA, *attachmentB))
-        return;
-    MakeContact(proxyA, proxyB);
+        return true;
+    return MakeContact(proxyA, proxyB);
 }
 
-void b2ContactRegistry::MakeContact(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB)
+bool b2ContactRegistry::MakeContact(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB)
 {
     if (m_PairKeys.size() >= size_t(m_MaxPairCount))
     {
         ++m_PairsLeftOut;
-        return;
+        return false;
     }
     if (b2Contact* contact =
             b2Contact::CreateContact(proxyA->m_Attachment, proxyA->m_ChildIndex, proxyB->m_Attachment, proxyB->m_ChildIndex, m_World->m_Pool))
         LinkContact(contact);
+    return true;
 }
 
 void b2ContactRegistry::LinkContact(b2Contact* contact)

@@ -65,16 +65,19 @@ public:
     // Updates the enabled sensor contacts with an awake moving body, in the contact list's order.
     void UpdateSensorContacts();
     // A pair of the pair pass (which has no contact yet) becomes a contact when its bodies may
-    // collide and the filter accepts it.
-    void OfferPair(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB);
+    // collide and the filter accepts it: false when it is left out at the bound.
+    bool OfferPair(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB);
     // The key (b2ProxyPair) of the contact's proxy pair, under which the registry lists it while
     // the contact is linked (the proxies outlive their contacts).
     static uint64_t PairKeyOf(const b2Contact& contact);
     // Whether the two proxies have a contact.
     bool HasContact(const b2ShapeProxy& proxyA, const b2ShapeProxy& proxyB) const;
-    // The contact of an accepted pair, made and linked; none (counted as left out) once the world
-    // holds its bound of contacts, and none for shape kinds that never touch.
-    void MakeContact(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB);
+    // The contact of an accepted pair, made and linked; none for shape kinds that never touch; and
+    // none once the world holds its bound of contacts: then the pair is counted as left out and
+    // the answer is false, at which a pass looking for new pairs stops (every pair it would find
+    // after it would be left out too, so a pile of many shapes at one point would test every two of
+    // them only to leave nearly all of those pairs out).
+    bool MakeContact(b2ShapeProxy* proxyA, b2ShapeProxy* proxyB);
     void LinkContact(b2Contact* contact);
     void DestroyContact(b2Contact* contact);
     void DestroyAllContacts();
@@ -92,8 +95,8 @@ public:
     // Accepted pairs found while the world held this many contacts are left out: their shapes
     // pass through each other until their proxies move again with room under the bound.
     int32_t m_MaxPairCount;
-    // Accepted pairs left out at the bound since the step began (a pair found in two passes, or
-    // in two batches of one, counts twice).
+    // Accepted pairs left out at the bound since the step began: one for each pass that stopped at
+    // the bound.
     int64_t m_PairsLeftOut;
     // The linked contacts with a sensor on either side: the sensor update has nothing to do without.
     int32_t m_SensorContactCount;

@@ -289,66 +289,11 @@ void b2ContactsCollideTask::Execute()
                     continue;
                 }
 
-                contact->m_PreviousManifold = contact->m_Manifold;
-                contact->m_PreviousRadiusA = contact->m_RadiusA;
-                contact->m_PreviousRadiusB = contact->m_RadiusB;
-                if (!contact->HasFlag(b2Contact::kKeptDisabledFlag))
-                    contact->m_Flags |= b2Contact::kEnabledFlag;
-                const bool wasTouching = contact->IsTouching();
-                const bool sensor = attachmentA->m_Sensor || attachmentB->m_Sensor;
-                bool touching;
-                // as the serial contact update: a body whose state is not finite touches nothing
-                const bool finite = bodyA->IsStateFinite() && bodyB->IsStateFinite();
-                if (sensor)
+                // the serial update's, its wakes and the listener's calls deferred to the merge
+                const uint32_t events = contact->UpdateManifold(registry.m_Listener != nullptr);
+                if (events != 0)
                 {
-                    touching = finite &&
-                               b2ShapesOverlap(
-                                   *attachmentA->m_Shape, contact->m_ChildA, *attachmentB->m_Shape, contact->m_ChildB, bodyA->m_Pose, bodyB->m_Pose);
-                    contact->m_Manifold.m_PointCount = 0;
-                }
-                else
-                {
-                    contact->m_RadiusA = attachmentA->m_Shape->m_Radius;
-                    contact->m_RadiusB = attachmentB->m_Shape->m_Radius;
-                    if (finite)
-                        contact->ComputeManifold(contact->m_Manifold, bodyA->m_Pose, bodyB->m_Pose);
-                    else
-                        contact->m_Manifold.m_PointCount = 0;
-                    touching = contact->m_Manifold.m_PointCount > 0;
-                    const b2ContactManifold& previous = contact->m_PreviousManifold;
-                    for (int32_t p = 0; p < contact->m_Manifold.m_PointCount; ++p)
-                    {
-                        b2ContactManifoldPoint& point = contact->m_Manifold.m_Points[p];
-                        point.m_NormalImpulse = 0.0f;
-                        point.m_TangentImpulse = 0.0f;
-                        for (int32_t j = 0; j < previous.m_PointCount; ++j)
-                            if (previous.m_Points[j].m_Key.Key() == point.m_Key.Key())
-                            {
-                                point.m_NormalImpulse = previous.m_Points[j].m_NormalImpulse;
-                                point.m_TangentImpulse = previous.m_Points[j].m_TangentImpulse;
-                                break;
-                            }
-                    }
-                }
-                if (touching)
-                    contact->m_Flags |= b2Contact::kTouchingFlag;
-                else
-                    contact->m_Flags &= ~uint32_t(b2Contact::kTouchingFlag);
-                uint32_t deferred = 0;
-                if (!sensor && touching != wasTouching)
-                    deferred |= kWakeFlag;
-                if (registry.m_Listener != nullptr)
-                {
-                    if (touching && !wasTouching)
-                        deferred |= kStartedFlag;
-                    if (touching && !sensor)
-                        deferred |= kBeforeSolveFlag;
-                    if (wasTouching && !touching)
-                        deferred |= kEndedFlag;
-                }
-                if (deferred != 0)
-                {
-                    contact->m_Flags |= deferred;
+                    contact->m_Flags |= events << kUpdateEventShift;
                     append(contact);
                 }
             }
@@ -365,20 +310,7 @@ void b2ContactsCollideTask::ApplyEvents(b2Contact* contact)
         m_Registry->DestroyContact(contact);
         return;
     }
-    if ((flags & kWakeFlag) != 0)
-    {
-        contact->BodyA()->Wake();
-        contact->BodyB()->Wake();
-    }
-    if (b2ContactListener* listener = m_Registry->m_Listener)
-    {
-        if ((flags & kStartedFlag) != 0)
-            listener->ContactStarted(*contact);
-        if ((flags & kBeforeSolveFlag) != 0)
-            listener->BeforeSolve(*contact, contact->m_PreviousManifold);
-        if ((flags & kEndedFlag) != 0)
-            listener->ContactEnded(*contact);
-    }
+    contact->ApplyUpdateEvents((flags & kUpdateEventFlags) >> kUpdateEventShift, m_Registry->m_Listener);
 }
 
 void b2ContactsCollideTask::Merge()
@@ -650,7 +582,9 @@ void b2FindNewContactsTask::Merge()
         registry.CollectNewContacts();
         return;
     }
-    const auto create = [&](const b2NewPair& pair) { registry.MakeContact(pair.m_ProxyA, pair.m_ProxyB); };
+    // as the serial pass, none after the first pair left out at the bound
+    bool atBound = false;
+    const auto create = [&](const b2NewPair& pair) { atBound = atBound || !registry.MakeContact(pair.m_ProxyA, pair.m_ProxyB); };
     if (b2GetTuningValues().m_JobOptions.useConsistencySorting)
     {
         struct PairLess
@@ -665,7 +599,7 @@ void b2FindNewContactsTask::Merge()
         bool any = false;
         b2NewPair last{};
         b2MergeRangeOutputs(m_NewPairs, m_RangeCount, true, PairLess(), [&](const b2NewPair& pair) {
-            if (any && last.m_ProxyA == pair.m_ProxyA && last.m_ProxyB == pair.m_ProxyB)
+            if (atBound || (any && last.m_ProxyA == pair.m_ProxyA && last.m_ProxyB == pair.m_ProxyB))
                 return;
             any = true;
             last = pair;
@@ -676,10 +610,13 @@ void b2FindNewContactsTask::Merge()
     {
         // A pair found by two ranges (both of its proxies moved) is taken the first time only: the
         // contact made then is already listed.
-        for (int32_t r = 0; r < m_RangeCount; ++r)
-            for (const b2NewPair& pair : m_NewPairs.m_Outputs[r])
+        for (int32_t r = 0; r < m_RangeCount && !atBound; ++r)
+            for (size_t i = 0; i < m_NewPairs.m_Outputs[r].size() && !atBound; ++i)
+            {
+                const b2NewPair& pair = m_NewPairs.m_Outputs[r][i];
                 if (r == 0 || !registry.HasContact(*pair.m_ProxyA, *pair.m_ProxyB))
                     create(pair);
+            }
     }
     for (int32_t r = 0; r < m_RangeCount; ++r)
     {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include "External/Box2D/Box2D/Collision/b2BroadPhase.h"
 #include "External/Box2D/Box2D/Common/b2Math.h"
+#include "External/Box2D/Box2D/Dynamics/b2Contact.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -215,15 +216,15 @@ public:
 class b2ContactsCollideTask : public b2RangedTask
 {
 public:
-    // Deferred events, set by the kernel and cleared by the merge.
+    // Deferred events, set by the kernel and cleared by the merge: the contact's destruction, and
+    // above it the events of its update (b2Contact::UpdateEvents, shifted by kUpdateEventShift).
+    static constexpr uint32_t kUpdateEventShift = 17;
     enum DeferredFlags : uint32_t
     {
         kDestroyFlag = 65536,
-        kWakeFlag = 131072,
-        kStartedFlag = 262144,
-        kBeforeSolveFlag = 524288,
-        kEndedFlag = 1048576,
-        kAllDeferredFlags = kDestroyFlag | kWakeFlag | kStartedFlag | kBeforeSolveFlag | kEndedFlag
+        kUpdateEventFlags = (b2Contact::kWakeEvent | b2Contact::kStartedEvent | b2Contact::kBeforeSolveEvent | b2Contact::kEndedEvent)
+                            << kUpdateEventShift,
+        kAllDeferredFlags = kDestroyFlag | kUpdateEventFlags
     };
 
     b2ContactsCollideTask(b2PhysicsWorld* world, dynamic_array<b2Contact*>& contacts);

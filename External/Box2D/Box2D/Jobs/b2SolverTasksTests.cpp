@@ -374,8 +374,9 @@ TEST_F(b2SolverTasksTest, APileGetsOneContactPerPairUpToTheBoundInTheSerialPasse
 {
     // 30 boxes at one point: 435 pairs, each found from both of its moved proxies. The pair pass
     // hands its pairs over in one batch or, with a batch smaller than the pass, in several; the
-    // world's bound keeps all of them or 100. The job pass (sorting on, 0 to 7 workers, one or
-    // several ranges) makes the serial pass's contacts in its order.
+    // world's bound keeps all of them or 100, and a pass stops at the first pair past it, which it
+    // counts as left out. The job pass (sorting on, 0 to 7 workers, one or several ranges) makes
+    // the serial pass's contacts in its order.
     struct Case
     {
         int32_t batch;
@@ -414,16 +415,8 @@ TEST_F(b2SolverTasksTest, APileGetsOneContactPerPairUpToTheBoundInTheSerialPasse
                 std::vector<uint64_t> distinct = keys;
                 std::sort(distinct.begin(), distinct.end());
                 EXPECT_EQ(distinct.end(), std::unique(distinct.begin(), distinct.end()));
-                // A pair left out is counted again when a later batch finds it again.
-                const int64_t leftOut = c.bound < 435 ? 435 - c.bound : 0;
-                if (c.batch > 870)
-                {
-                    EXPECT_EQ(leftOut, registry.m_PairsLeftOut);
-                }
-                else
-                {
-                    EXPECT_GE(registry.m_PairsLeftOut, leftOut);
-                }
+                const int64_t leftOut = c.bound < 435 ? 1 : 0;
+                EXPECT_EQ(leftOut, registry.m_PairsLeftOut);
                 if (workers < 0)
                     serial = keys;
                 else
@@ -434,11 +427,55 @@ TEST_F(b2SolverTasksTest, APileGetsOneContactPerPairUpToTheBoundInTheSerialPasse
                     registry.m_BroadPhase.MarkMoved(body->m_Attachments->m_Proxies[0].m_ProxyId);
                 registry.CollectNewContacts();
                 EXPECT_EQ(size_t(std::min(435, c.bound)), registry.m_Contacts.size());
-                EXPECT_GE(registry.m_PairsLeftOut, leftOut);
-                EXPECT_EQ(leftOut == 0, registry.m_PairsLeftOut == 0);
+                EXPECT_EQ(leftOut, registry.m_PairsLeftOut);
                 std::swap(world, m_World);
             }
     }
+}
+
+TEST_F(b2SolverTasksTest, ScenesUnderTheBoundStepAsWithoutOne)
+{
+    // The tumbler (continuous bodies among them) and 30 boxes at one point, stepped serially and
+    // on 3 workers with the pair pass in batches of 64 pairs: with the bound at the most contacts
+    // the unbounded run ever holds, every step's poses and contact order are those of the run
+    // without a bound, and no pair is left out.
+    struct Run
+    {
+        std::vector<uint64_t> hashes;
+        size_t most = 0;
+        int64_t leftOut = 0;
+    };
+    const auto run = [&](int32_t scene, int32_t bound) {
+        Run result;
+        std::unique_ptr<b2PhysicsWorld> world = std::make_unique<b2PhysicsWorld>(b2Vector(0.0f, -10.0f));
+        world->m_Registry.m_BroadPhase.m_PairBatchCapacity = 64;
+        world->m_Registry.m_MaxPairCount = bound;
+        if (scene == 0)
+            b2_scenes::Build(*world, b2_scenes::Scene::kTumbler);
+        else
+            for (int32_t i = 0; i < 30; ++i)
+                b2_scenes::Add(*world, b2_test::Setup(b2RigidBody::kDynamic, b2Vector(0.0f, 0.0f)), b2_test::MakeBox(0.5f, 0.5f, 0.01f));
+        for (int32_t step = 0; step < 30; ++step)
+        {
+            world->StepWorld(8, 3, 1.0f / 60.0f);
+            result.hashes.push_back(b2_scenes::PoseHash(*world));
+            result.hashes.push_back(b2_scenes::ContactOrderHash(*world));
+            result.most = std::max(result.most, world->m_Registry.m_PairKeys.size());
+            result.leftOut += world->m_Registry.m_PairsLeftOut;
+        }
+        return result;
+    };
+    for (int32_t workers : {0, 3})
+        for (int32_t scene : {0, 1})
+        {
+            SCOPED_TRACE(testing::Message() << workers << " workers, scene " << scene);
+            b2_scenes::ScopedWorkers scoped(workers);
+            Options().useMultithreading = workers > 0;
+            const Run unbounded = run(scene, INT32_MAX);
+            const Run bounded = run(scene, int32_t(unbounded.most));
+            EXPECT_EQ(unbounded.hashes, bounded.hashes);
+            EXPECT_EQ(bounded.leftOut, 0);
+        }
 }
 
 TEST_F(b2SolverTasksTest, ASleepingFloorWokenHereAndThereStepsAsWhenEveryContactIsWalked)
