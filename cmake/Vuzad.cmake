@@ -216,7 +216,7 @@ endfunction()
 # <folders...>", "deps <name> <libraries...>", "generated <name> <sources...>", "sources <name>
 # <folder> <sources...>" (every source the library compiles, relative ones starting in the
 # folder), "tests <target> <libraries...>", "testsources <target> <sources...>" and "testdir
-# <target> <folder>".
+# <target> <folder>"; cmake/Fuzz.cmake adds "fuzz <target> <library>" for the fuzz targets.
 # Written once the whole tree is read, so that test executables declared after the call (the
 # player's) are in it too.
 function(vz_write_layers)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Tests of the layer check (check-layers.py) on a fixture of two host kits, KitLow below KitHigh,
-and two libraries, Low below High (scripts/tests/layers/: their sources, a layers.txt and a
-build.ninja with the tree and build folders and the tools left open). Each case copies the
+two libraries, Low below High, and a fuzz target of Low's that links KitHigh
+(scripts/tests/layers/: their sources, a layers.txt and a build.ninja with the tree and build
+folders and the tools left open). Each case copies the
 fixture, plants at most one fault, builds the fixture with ninja (the objects and the archives,
 ninja keeping the headers each object read) and runs the check: the clean fixture passes, each
 planted fault fails with its lines, and a build the check cannot read fails with its message.
@@ -57,13 +58,18 @@ CASES = [
     # Every object reading the header reads what it includes.
     ("relative upward include in a header",
      lambda root: append(os.path.join(root, "Low", "Low.h"), '#include "../High/High.h"\n'), nothing, 1,
-     [LOW_READS_HIGH, "upward include: Low/LowTests.cpp (LowTests) reads High/High.h (High)"]),
+     [LOW_READS_HIGH, "upward include: Low/LowTests.cpp (LowTests) reads High/High.h (High)",
+      "upward include: Low/fuzz/LowFuzzer.cc (LowFuzz) reads High/High.h (High)"]),
     ("upward include between host kits",
      lambda root: append(os.path.join(root, "Platform", "KitLow", "KitLow.cpp"), "#include <Platform/KitHigh/KitHigh.h>\n"),
      nothing, 1, ["upward include: Platform/KitLow/KitLow.cpp (KitLow) reads Platform/KitHigh/KitHigh.h (KitHigh)"]),
     ("test reading above what its executable links",
      lambda root: append(os.path.join(root, "Low", "LowTests.cpp"), '#include "High/High.h"\n'), nothing, 1,
      ["upward include: Low/LowTests.cpp (LowTests) reads High/High.h (High)"]),
+    # The clean fixture's fuzz target reads the higher kit, which it links.
+    ("fuzz target reading above what it links",
+     lambda root: append(os.path.join(root, "Low", "fuzz", "LowFuzzer.cc"), '#include "High/High.h"\n'), nothing, 1,
+     ["upward include: Low/fuzz/LowFuzzer.cc (LowFuzz) reads High/High.h (High)"]),
     ("test compiled by the wrong executable",
      lambda root: replace_line(os.path.join(root, "build", "layers.txt"), "testsources HighTests High/HighTests.cpp",
                                "testsources HighTests High/HighTests.cpp Low/LowTests.cpp"), nothing, 1,

@@ -15,7 +15,8 @@ edge to a library a user may not reach:
    a library's (its DEPS reach), a test executable's or test support's (what it links reach); an
    object of another target (a tool, a benchmark, a fuzz target) is the code of the library whose
    folder holds its source, a test source there (a name holding "Test", or under a fuzz/ folder)
-   that of the library's test executable. A header the build writes belongs to the library
+   that of the library's test executable; a fuzz target's ("fuzz <target> <linked...>" lines, its
+   seed writer's too) may also use what it links. A header the build writes belongs to the library
    compiling the generated source beside it ("X.gen.h" with "X.gen.cpp"). What a header reads
    counts for the objects that read it: one that only higher objects read is held to theirs;
  - test homes: a test executable compiles the tests (*Tests.cpp) of its own library's units only,
@@ -42,7 +43,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 def read_layers(path):
-    libraries, archives, folders, deps, generated, tests, test_sources, test_dirs = [], {}, {}, {}, {}, {}, {}, {}
+    libraries, archives, folders, deps, generated, tests, test_sources, test_dirs, fuzz = [], {}, {}, {}, {}, {}, {}, {}, {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             words = line.split()
@@ -63,11 +64,13 @@ def read_layers(path):
                 test_sources[name] = rest
             elif kind == "testdir":
                 test_dirs[name] = rest[0]
+            elif kind == "fuzz":
+                fuzz[name] = rest
     # A source named relative to the folder of the target that adds it, as CMake keeps it.
     for name, sources in test_sources.items():
         if name in test_dirs:
             test_sources[name] = [os.path.normpath(os.path.join(test_dirs[name], s)) for s in sources]
-    return libraries, archives, folders, deps, generated, tests, test_sources
+    return libraries, archives, folders, deps, generated, tests, test_sources, fuzz
 
 
 def closures(libraries, deps):
@@ -223,7 +226,7 @@ def fail(message):
 
 def dependency_records(build_root, ninja):
     """[(target, source, [headers])] of every object of the build folder and of the build trees
-    it holds, as ninja recorded them (absolute paths; a source's first entry is the source)."""
+    it holds, as ninja recorded them (absolute paths)."""
     trees = [build_root]
     for name in sorted(os.listdir(build_root)):
         if os.path.isfile(os.path.join(build_root, name, "build.ninja")):
@@ -247,8 +250,10 @@ def dependency_records(build_root, ninja):
                 current = [target.group(1) if target else None, None, []]
                 records.append(current)
             elif line.startswith("    ") and current is not None:
+                # The source is the first compiled file named (the compiler may name a file of
+                # its own before it, such as a sanitizer's ignore list); the rest is what it read.
                 path = os.path.normpath(os.path.join(tree, line.strip()))
-                if current[1] is None:
+                if current[1] is None and path.endswith(COMPILED_SUFFIXES):
                     current[1] = path
                 else:
                     current[2].append(path)
@@ -284,7 +289,7 @@ def main():
     ninja = options.get("--ninja", ninja)
     layers_path = os.path.abspath(arguments[0])
     build_root = os.path.dirname(layers_path)
-    libraries, archives, folders, deps, generated, tests, test_sources = read_layers(layers_path)
+    libraries, archives, folders, deps, generated, tests, test_sources, fuzz = read_layers(layers_path)
     reach = closures(libraries, deps)
 
     folder_layer = {}
@@ -359,6 +364,9 @@ def main():
                 user, allowed = owner + "Tests", test_reach[owner + "Tests"]
             else:
                 user, allowed = owner, reach[owner]
+            # A fuzz target (or its seed writer) also uses what it links.
+            if target in fuzz:
+                user, allowed = target, allowed.union(*(reach.get(lib, {lib}) for lib in fuzz[target]))
         for header in headers:
             layer = owner_of(header)
             if layer is not None and layer not in allowed:
