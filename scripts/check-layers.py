@@ -31,6 +31,7 @@ Usage: scripts/check-layers.py <build>/layers.txt [--root <tree>] [--ninja <prog
 (the tree the folders are relative to: by default the one holding this script; the ninja program:
 by default the one on the path).
 """
+import argparse
 import os
 import re
 import shutil
@@ -276,18 +277,14 @@ def sources_of(layers_path, root):
 
 
 def main():
-    arguments = sys.argv[1:]
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    ninja = shutil.which("ninja") or "ninja"
-    options = {}
-    while len(arguments) >= 3 and arguments[-2] in ("--root", "--ninja"):
-        options[arguments[-2]] = arguments[-1]
-        arguments = arguments[:-2]
-    if len(arguments) != 1:
-        raise SystemExit("usage: check-layers.py <build>/layers.txt [--root <tree>] [--ninja <program>]")
-    root = os.path.abspath(options.get("--root", root))
-    ninja = options.get("--ninja", ninja)
-    layers_path = os.path.abspath(arguments[0])
+    parser = argparse.ArgumentParser(description="The layer check.")
+    parser.add_argument("layers", help="<build>/layers.txt")
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser.add_argument("--ninja", default=shutil.which("ninja") or "ninja")
+    options = parser.parse_args()
+    root = os.path.abspath(options.root)
+    ninja = options.ninja
+    layers_path = os.path.abspath(options.layers)
     build_root = os.path.dirname(layers_path)
     libraries, archives, folders, deps, generated, tests, test_sources, fuzz = read_layers(layers_path)
     reach = closures(libraries, deps)
