@@ -140,6 +140,9 @@ function(vz_fuzz_target source library)
       add_dependencies(VuzadFuzzers ${name}SeedFiles)
     endif()
   else()
+    # The layer check holds the target and its seed writer to what they link besides what the
+    # sources they compile may use.
+    set_property(GLOBAL APPEND_STRING PROPERTY VZ_LAYERS "fuzz ${name} ${library}\nfuzz ${name}Seeds ${library}\n")
     set(corpora ${VZ_FUZZ_DIR}/corpus/${name})
     if(IS_DIRECTORY ${folder}/seeds/${stem})
       list(APPEND corpora ${folder}/seeds/${stem})

@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/PathClaims.cmake)
+
 # vz_subsystem(<name> DIRS <dirs...> [FILES <files...>] [DEPS <libraries...>] [LIBS <libs...>]
 #              [TEST_DIRS <dirs...>] [TEST_SUPPORT <files...>] [TEST_DEPS <targets...>] [MANAGED])
 # One static library per subsystem from every .cpp under DIRS (relative to the current source
@@ -7,10 +9,10 @@
 #  FILES         single files (sources and headers) of a folder that another library holds; a
 #                folder or file an earlier library holds is left out of a later one's DIRS (a
 #                higher library's files in a lower one's folder are claimed before the lower one
-#                is declared); their tests are added to the test executable apart
+#                is declared, vz_claim_paths); their tests are added to the test executable apart
 #  DEPS          the libraries below this one that it uses (the stack is one-way: a library may
 #                use what its DEPS name and, through them, what theirs name, and nothing else)
-#  LIBS          outside libraries
+#  LIBS          outside libraries and host kits (a kit named here may be used like a DEPS library)
 #  TEST_DIRS     folders of test code that belongs to this library's layer but is built elsewhere
 #                (the shared test main); only the layer check reads them
 #  TEST_SUPPORT  test sources that other test executables share (test classes, environments): they
@@ -46,7 +48,7 @@ function(vz_subsystem name)
         list(APPEND sources ${f})
       endif()
     endforeach()
-    set_property(GLOBAL APPEND PROPERTY VZ_CLAIMED_PATHS ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    vz_claim_paths(${name} ${dir})
   endforeach()
   foreach(f ${VZ_FILES})
     file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${f})
@@ -54,11 +56,12 @@ function(vz_subsystem name)
     if(f MATCHES "\\.cpp$")
       list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${f})
     endif()
-    set_property(GLOBAL APPEND PROPERTY VZ_CLAIMED_PATHS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+    vz_claim_paths(${name} ${f})
   endforeach()
   foreach(dir ${VZ_TEST_DIRS})
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
     list(APPEND folders ${folder})
+    vz_claim_paths(${name} ${dir})
   endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -71,7 +74,7 @@ function(vz_subsystem name)
   add_executable(${name}LinkCheck ${VZ_LINK_CHECK_MAIN})
   target_link_libraries(${name}LinkCheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
 
-  vz_layer(${name} DEPS ${VZ_DEPS} FOLDERS ${folders})
+  vz_layer(${name} DEPS ${VZ_DEPS} ${VZ_LIBS} FOLDERS ${folders})
 
   if(VZ_TEST_SUPPORT)
     set(support "")
@@ -172,12 +175,21 @@ function(vz_test_main)
 endfunction()
 
 # vz_layer(<library> [DEPS <libraries...>] FOLDERS <folders...>): a library for the layer check:
-# its archive, the libraries it may use (its DEPS; only the libraries the check knows count), its
-# source folders (relative to the tree), the generated sources it compiles and every source it
-# compiles (the README check, scripts/check-readmes.py, reads which library builds each unit).
+# its archive, the libraries it may use (those of DEPS the check knows: libraries declared before
+# it, so that outside libraries can be passed along), its source folders (relative to the tree),
+# the generated sources it compiles and every source it compiles (the README check,
+# scripts/check-readmes.py, reads which library builds each unit).
 function(vz_layer name)
   cmake_parse_arguments(VZ "" "" "DEPS;FOLDERS" ${ARGN})
-  list(JOIN VZ_DEPS " " deps)
+  get_property(known GLOBAL PROPERTY VZ_LAYER_LIBRARIES)
+  set(deps "")
+  foreach(dep ${VZ_DEPS})
+    if(dep IN_LIST known)
+      list(APPEND deps ${dep})
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY VZ_LAYER_LIBRARIES ${name})
+  list(JOIN deps " " deps)
   list(JOIN VZ_FOLDERS " " folders)
   set(generated "$<FILTER:$<TARGET_PROPERTY:${name},SOURCES>,INCLUDE,^${VZ_GENERATED_DIR}/>")
   set(compiled "$<TARGET_PROPERTY:${name},SOURCE_DIR> $<JOIN:$<TARGET_PROPERTY:${name},SOURCES>, >")
@@ -204,7 +216,7 @@ endfunction()
 # <folders...>", "deps <name> <libraries...>", "generated <name> <sources...>", "sources <name>
 # <folder> <sources...>" (every source the library compiles, relative ones starting in the
 # folder), "tests <target> <libraries...>", "testsources <target> <sources...>" and "testdir
-# <target> <folder>".
+# <target> <folder>"; cmake/Fuzz.cmake adds "fuzz <target> <library>" for the fuzz targets.
 # Written once the whole tree is read, so that test executables declared after the call (the
 # player's) are in it too.
 function(vz_write_layers)

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Tests of the layer check (check-layers.py) on a fixture of two libraries, Low below High
-(scripts/tests/layers/: their sources and a layers.txt with the tree and build folders left open).
-Each case copies the fixture, plants at most one fault, compiles the two libraries' archives (one
-unit each) and runs the check: the clean fixture passes, and each planted fault fails with its
-line. Usage: scripts/check-layers-tests.py <C++ compiler> <archiver>
+"""Tests of the layer check (check-layers.py) on a fixture of two host kits, KitLow below KitHigh,
+two libraries, Low below High, and a fuzz target of Low's that links KitHigh
+(scripts/tests/layers/: their sources, a layers.txt and a build.ninja with the tree and build
+folders and the tools left open). Each case copies the
+fixture, plants at most one fault, builds the fixture with ninja (the objects and the archives,
+ninja keeping the headers each object read) and runs the check: the clean fixture passes, each
+planted fault fails with its lines, and a build the check cannot read fails with its message.
+Usage: scripts/check-layers-tests.py <C++ compiler> <archiver> <ninja>
 """
 import os
 import shutil
@@ -30,63 +33,111 @@ def replace_line(path, old, new):
         f.write(text.replace(old, new, 1))
 
 
-# (name, the fault planted in the copied tree, the line the check prints for it; none: passes)
+def source_added_since_the_build(root):
+    """A source the configuration added to High that the build has not compiled yet."""
+    append(os.path.join(root, "High", "HighMore.cpp"), '#include "High/High.h"\n')
+    replace_line(os.path.join(root, "build", "layers.txt"), "sources High %s High/High.cpp" % root,
+                 "sources High %s High/High.cpp High/HighMore.cpp" % root)
+
+
+def nothing(root):
+    pass
+
+
+LOW_READS_HIGH = "upward include: Low/Low.cpp (Low) reads High/High.h (High)"
+
+# (name, the fault planted in the copied tree before it is built, the change made to the built
+# tree, the exit status and the lines the check prints: on its output for 1, as its error for 2;
+# @ROOT@ stands for the copied tree)
 CASES = [
-    ("clean", lambda root: None, None),
-    ("upward include",
-     lambda root: append(os.path.join(root, "Low", "Low.cpp"), '#include "High/High.h"\n'),
-     "upward include: Low/Low.cpp:7 (Low) -> High/High.h (High)"),
+    ("clean", nothing, nothing, 0, []),
+    ("upward include", lambda root: append(os.path.join(root, "Low", "Low.cpp"), '#include "High/High.h"\n'), nothing, 1,
+     [LOW_READS_HIGH]),
+    ("upward include through an include folder",
+     lambda root: append(os.path.join(root, "Low", "Low.cpp"), '#include "High.h"\n'), nothing, 1, [LOW_READS_HIGH]),
+    # Every object reading the header reads what it includes.
+    ("relative upward include in a header",
+     lambda root: append(os.path.join(root, "Low", "Low.h"), '#include "../High/High.h"\n'), nothing, 1,
+     [LOW_READS_HIGH, "upward include: Low/LowTests.cpp (LowTests) reads High/High.h (High)",
+      "upward include: Low/fuzz/LowFuzzer.cc (LowFuzz) reads High/High.h (High)"]),
+    ("upward include between host kits",
+     lambda root: append(os.path.join(root, "Platform", "KitLow", "KitLow.cpp"), "#include <Platform/KitHigh/KitHigh.h>\n"),
+     nothing, 1, ["upward include: Platform/KitLow/KitLow.cpp (KitLow) reads Platform/KitHigh/KitHigh.h (KitHigh)"]),
+    ("test reading above what its executable links",
+     lambda root: append(os.path.join(root, "Low", "LowTests.cpp"), '#include "High/High.h"\n'), nothing, 1,
+     ["upward include: Low/LowTests.cpp (LowTests) reads High/High.h (High)"]),
+    # The clean fixture's fuzz target reads the higher kit, which it links.
+    ("fuzz target reading above what it links",
+     lambda root: append(os.path.join(root, "Low", "fuzz", "LowFuzzer.cc"), '#include "High/High.h"\n'), nothing, 1,
+     ["upward include: Low/fuzz/LowFuzzer.cc (LowFuzz) reads High/High.h (High)"]),
     ("test compiled by the wrong executable",
      lambda root: replace_line(os.path.join(root, "build", "layers.txt"), "testsources HighTests High/HighTests.cpp",
-                               "testsources HighTests High/HighTests.cpp Low/LowTests.cpp"),
-     "test home: Low/LowTests.cpp tests Low, compiled by HighTests (High)"),
+                               "testsources HighTests High/HighTests.cpp Low/LowTests.cpp"), nothing, 1,
+     ["test home: Low/LowTests.cpp tests Low, compiled by HighTests (High)"]),
     ("upward symbol",
      lambda root: append(os.path.join(root, "Low", "Low.cpp"), "\nint HighValue();\nint LowAsksHigh()\n{\n    return HighValue();\n}\n"),
-     "upward symbol: Low -> High: Low.o uses HighValue() (defined in High.o)"),
+     nothing, 1, ["upward symbol: Low -> High: Low.cpp.o uses HighValue() (defined in High.cpp.o)"]),
+    ("built by another generator", nothing, lambda root: os.remove(os.path.join(root, "build", "build.ninja")), 2,
+     ["layer check: @ROOT@/build holds no build.ninja: the check reads the headers each object read from ninja's "
+      "dependency record, which other generators do not keep (configure with -G Ninja and build)"]),
+    ("dependency record lost", nothing, lambda root: os.remove(os.path.join(root, "build", ".ninja_deps")), 2,
+     ["layer check: the build in @ROOT@/build has no dependency record yet (build it first)"]),
+    ("a source added since the build", nothing, source_added_since_the_build, 2,
+     ["layer check: 1 sources of the libraries have no dependency record (build first), among them High/HighMore.cpp (High)"]),
 ]
 
 
-def run_case(compiler, archiver, work, name, plant, expected):
-    root = os.path.join(work, name.replace(" ", "-"))
+def copy_fixture(root, tools):
     shutil.copytree(FIXTURE, root)
     build = os.path.join(root, "build")
     os.makedirs(build)
-    with open(os.path.join(root, "layers.txt.in"), encoding="utf-8") as f:
-        layers = f.read().replace("@ROOT@", root).replace("@BUILD@", build)
-    os.remove(os.path.join(root, "layers.txt.in"))
-    with open(os.path.join(build, "layers.txt"), "w", encoding="utf-8") as f:
-        f.write(layers)
+    for name, folder in (("layers.txt", build), ("build.ninja", build)):
+        template = os.path.join(root, name + ".in")
+        with open(template, encoding="utf-8") as f:
+            text = f.read().replace("@ROOT@", root).replace("@BUILD@", build)
+        for key, value in tools.items():
+            text = text.replace(key, value)
+        os.remove(template)
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    return build
+
+
+def run_case(tools, work, case):
+    name, plant, change, status, expected = case
+    root = os.path.join(work, name.replace(" ", "-"))
+    build = copy_fixture(root, tools)
     plant(root)
-    for library in ("Low", "High"):
-        obj = os.path.join(build, library + ".o")
-        subprocess.run([compiler, "-c", "-I", root, os.path.join(root, library, library + ".cpp"), "-o", obj], check=True)
-        subprocess.run([archiver, "rcs", os.path.join(build, "lib%s.a" % library), obj], check=True)
-    result = subprocess.run([sys.executable, CHECK, os.path.join(build, "layers.txt"), "--root", root], capture_output=True,
-                            text=True)
-    lines = result.stdout.splitlines()
-    if expected is None:
+    ninja = tools["@NINJA@"]
+    subprocess.run([ninja, "-C", build], check=True, capture_output=True)
+    change(root)
+    result = subprocess.run([sys.executable, CHECK, os.path.join(build, "layers.txt"), "--root", root, "--ninja", ninja],
+                            capture_output=True, text=True)
+    expected = [line.replace("@ROOT@", root) for line in expected]
+    if status == 0:
         if result.returncode == 0:
             return []
-        return ["%s: the check failed (%d) on the clean fixture:\n%s%s" % (name, result.returncode, result.stdout, result.stderr)]
+        return ["the check failed (%d) on the clean fixture:\n%s%s" % (result.returncode, result.stdout, result.stderr)]
     problems = []
-    if result.returncode != 1:
-        problems.append("%s: the check exited %d, not 1" % (name, result.returncode))
-    # The planted fault and nothing else: the fault's line and the count line.
-    if expected not in lines or len(lines) != 2:
-        problems.append("%s: expected the line %r alone, got:\n%s%s" % (name, expected, result.stdout, result.stderr))
+    if result.returncode != status:
+        problems.append("the check exited %d, not %d" % (result.returncode, status))
+    # The planted fault and nothing else: its lines (and the count line after them).
+    lines = result.stdout.splitlines()[:-1] if status == 1 else result.stderr.splitlines()
+    if sorted(lines) != sorted(expected):
+        problems.append("expected the lines\n%s\ngot:\n%s%s" % ("\n".join(expected), result.stdout, result.stderr))
     return problems
 
 
 def main():
-    if len(sys.argv) != 3:
-        raise SystemExit("usage: check-layers-tests.py <C++ compiler> <archiver>")
-    compiler, archiver = sys.argv[1], sys.argv[2]
+    if len(sys.argv) != 4:
+        raise SystemExit("usage: check-layers-tests.py <C++ compiler> <archiver> <ninja>")
+    tools = {"@CXX@": sys.argv[1], "@AR@": sys.argv[2], "@NINJA@": sys.argv[3]}
     work = tempfile.mkdtemp(prefix="check-layers-tests.")
     try:
         failed = 0
-        for name, plant, expected in CASES:
-            problems = run_case(compiler, archiver, work, name, plant, expected)
-            print("%s: %s" % (name, "ok" if not problems else "FAILED"))
+        for case in CASES:
+            problems = run_case(tools, work, case)
+            print("%s: %s" % (case[0], "ok" if not problems else "FAILED"))
             for problem in problems:
                 print("  " + problem)
             failed += 1 if problems else 0

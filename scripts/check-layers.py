@@ -1,37 +1,50 @@
 #!/usr/bin/env python3
 """The layer check: every library uses only the libraries its DEPS name (and, through them, theirs).
 
-Reads <build>/layers.txt (written by CMake, cmake/Vuzad.cmake's vz_layer and vz_layer_tests) and
-prints every edge to a library a user may not reach:
+Reads <build>/layers.txt (written by CMake, cmake/Vuzad.cmake's vz_layer and vz_layer_tests; each
+host kit of Platform/ is a library of its own, which may use the kits it links) and prints every
+edge to a library a user may not reach:
  - symbols: a symbol a library's objects leave undefined that only a library it may not use defines
-   (nm; a strong definition counts before a weak one);
- - includes: an #include "..." of a header in the folder of a library the including code may not
-   use. A library's code is the files under its folders and the generated sources it compiles (and
-   the generated headers beside them, "X.gen.h" with "X.gen.cpp"). Test code is checked per test
-   executable against the libraries it links: the sources it compiles (the files a batch unit
-   includes among them) and the test headers they include; a test file no executable compiles
-   or includes (fuzz targets: a name holding "Test", or under a fuzz/ folder) against its
-   folder's library's test executable;
+   (nm; a strong definition counts before a weak one; operator new and delete are the C++
+   runtime's, whichever library replaces them);
+ - includes: a header an object read that lies in the folder of a library the object's code may
+   not use, however the include was written (through an include folder, relative, in angle
+   brackets) and whether the source included it or a header did. The headers come from ninja's
+   dependency record of the build folder (`ninja -t deps`: every header the compiler read for
+   each object) and of the build trees it holds (the fuzz tree). An object is its target's code:
+   a library's (its DEPS reach), a test executable's or test support's (what it links reach); an
+   object of another target (a tool, a benchmark, a fuzz target) is the code of the library whose
+   folder holds its source, a test source there (a name holding "Test", or under a fuzz/ folder)
+   that of the library's test executable; a fuzz target's ("fuzz <target> <linked...>" lines, its
+   seed writer's too) may also use what it links. A header the build writes belongs to the library
+   compiling the generated source beside it ("X.gen.h" with "X.gen.cpp"). What a header reads
+   counts for the objects that read it: one that only higher objects read is held to theirs;
  - test homes: a test executable compiles the tests (*Tests.cpp) of its own library's units only,
    so that a failing test names the library that broke. Test support (an environment, fixtures,
    test classes: a *TestSupport.cpp or a source of a library's TEST_SUPPORT) serves the
    executables of its library and of the libraries above it (an executable of no library: those
    that link its library).
-Exits 1 when there is such an edge. Usage: scripts/check-layers.py <build>/layers.txt [--root <tree>]
-(the tree the folders are relative to: by default the one holding this script).
+Exits 1 when there is such an edge, 2 when the build cannot be checked: an archive or the
+dependency record of a library's source is missing (not built yet), or the build folder is no
+ninja build (another generator keeps no record the check can read).
+Usage: scripts/check-layers.py <build>/layers.txt [--root <tree>] [--ninja <program>]
+(the tree the folders are relative to: by default the one holding this script; the ninja program:
+by default the one on the path).
 """
+import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
+# The members of a batch unit (a generated source including test sources).
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-SOURCE_SUFFIXES = (".h", ".cpp", ".cc", ".inl")
 
 
 def read_layers(path):
-    libraries, archives, folders, deps, generated, tests, test_sources, test_dirs = [], {}, {}, {}, {}, {}, {}, {}
+    libraries, archives, folders, deps, generated, tests, test_sources, test_dirs, fuzz = [], {}, {}, {}, {}, {}, {}, {}, {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             words = line.split()
@@ -52,11 +65,13 @@ def read_layers(path):
                 test_sources[name] = rest
             elif kind == "testdir":
                 test_dirs[name] = rest[0]
+            elif kind == "fuzz":
+                fuzz[name] = rest
     # A source named relative to the folder of the target that adds it, as CMake keeps it.
     for name, sources in test_sources.items():
         if name in test_dirs:
             test_sources[name] = [os.path.normpath(os.path.join(test_dirs[name], s)) for s in sources]
-    return libraries, archives, folders, deps, generated, tests, test_sources
+    return libraries, archives, folders, deps, generated, tests, test_sources, fuzz
 
 
 def closures(libraries, deps):
@@ -99,6 +114,12 @@ def nm_symbols(archive):
     return definitions, uses
 
 
+# The global allocation and deallocation functions (operator new and delete in every form): the C++
+# runtime defines them and a program may replace them, as VuzadCore does; a library calling them
+# depends on the runtime, not on the replacement.
+REPLACEABLE = re.compile(r"^_Z(nw|na|dl|da)")
+
+
 def symbol_edges(libraries, archives, reach):
     for name in libraries:
         if not os.path.isfile(archives[name]):
@@ -114,7 +135,7 @@ def symbol_edges(libraries, archives, reach):
     edges = set()
     for name in libraries:
         for symbol, obj in tables[name][1]:
-            if (name, symbol) in own:
+            if (name, symbol) in own or REPLACEABLE.match(symbol):
                 continue
             definers = strong.get(symbol) or weak.get(symbol)
             if not definers or any(definer in reach[name] for definer, _ in definers):
@@ -194,16 +215,78 @@ def test_home_edges(libraries, folders, tests, reach, test_reach, compiled_by, l
     return edges
 
 
+RECORD_HEAD = re.compile(r"^(.*): #deps \d+, deps mtime \d+ \((VALID|STALE)\)$")
+TARGET_OF_OBJECT = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/")
+COMPILED_SUFFIXES = (".cpp", ".cc", ".c", ".cxx")
+
+
+def fail(message):
+    print("layer check: " + message, file=sys.stderr)
+    sys.exit(2)
+
+
+def dependency_records(build_root, ninja):
+    """[(target, source, [headers])] of every object of the build folder and of the build trees
+    it holds, as ninja recorded them (absolute paths)."""
+    trees = [build_root]
+    for name in sorted(os.listdir(build_root)):
+        if os.path.isfile(os.path.join(build_root, name, "build.ninja")):
+            trees.append(os.path.join(build_root, name))
+    if not os.path.isfile(os.path.join(build_root, "build.ninja")):
+        fail("%s holds no build.ninja: the check reads the headers each object read from ninja's dependency "
+             "record, which other generators do not keep (configure with -G Ninja and build)" % build_root)
+    records = []
+    for tree in trees:
+        try:
+            listed = subprocess.run([ninja, "-C", tree, "-t", "deps"], capture_output=True, text=True)
+        except OSError as error:
+            fail("cannot run ninja (%s) for the dependency record of %s: %s" % (ninja, tree, error))
+        if listed.returncode != 0:
+            fail("ninja -t deps failed in %s:\n%s" % (tree, listed.stderr))
+        current = None
+        for line in listed.stdout.splitlines():
+            head = RECORD_HEAD.match(line)
+            if head:
+                target = TARGET_OF_OBJECT.search(head.group(1))
+                current = [target.group(1) if target else None, None, []]
+                records.append(current)
+            elif line.startswith("    ") and current is not None:
+                # The source is the first compiled file named (the compiler may name a file of
+                # its own before it, such as a sanitizer's ignore list); the rest is what it read.
+                path = os.path.normpath(os.path.join(tree, line.strip()))
+                if current[1] is None and path.endswith(COMPILED_SUFFIXES):
+                    current[1] = path
+                else:
+                    current[2].append(path)
+    if not records:
+        fail("the build in %s has no dependency record yet (build it first)" % build_root)
+    return records
+
+
+def sources_of(layers_path, root):
+    """{library: [compiled source, absolute]} from the layers' "sources" lines."""
+    found = {}
+    with open(layers_path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 3 and words[0] == "sources":
+                folder = os.path.join(root, words[2])
+                found[words[1]] = [os.path.normpath(os.path.join(folder, source)) for source in words[3:]
+                                   if source.endswith(COMPILED_SUFFIXES)]
+    return found
+
+
 def main():
-    arguments = sys.argv[1:]
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    if len(arguments) == 3 and arguments[1] == "--root":
-        root = os.path.abspath(arguments[2])
-    elif len(arguments) != 1:
-        raise SystemExit("usage: check-layers.py <build>/layers.txt [--root <tree>]")
-    layers_path = os.path.abspath(arguments[0])
-    generated_root = os.path.join(os.path.dirname(layers_path), "generated")
-    libraries, archives, folders, deps, generated, tests, test_sources = read_layers(layers_path)
+    parser = argparse.ArgumentParser(description="The layer check.")
+    parser.add_argument("layers", help="<build>/layers.txt")
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser.add_argument("--ninja", default=shutil.which("ninja") or "ninja")
+    options = parser.parse_args()
+    root = os.path.abspath(options.root)
+    ninja = options.ninja
+    layers_path = os.path.abspath(options.layers)
+    build_root = os.path.dirname(layers_path)
+    libraries, archives, folders, deps, generated, tests, test_sources, fuzz = read_layers(layers_path)
     reach = closures(libraries, deps)
 
     folder_layer = {}
@@ -230,16 +313,16 @@ def main():
             if header != source and os.path.isfile(header):
                 generated_owner[header] = name
 
-    def header_layer(header):
-        if not os.path.exists(os.path.join(root, header)):
-            made = os.path.join(generated_root, header)
-            if made in generated_owner:
-                return generated_owner[made]
-        return layer_of(header)
+    def owner_of(path):
+        """The library whose code a file (an absolute path) is, or None."""
+        if path in generated_owner:
+            return generated_owner[path]
+        if path.startswith(build_root + "/") or not path.startswith(root + "/"):
+            return None
+        return layer_of(os.path.relpath(path, root))
 
     # What each test executable may use, and which executables compile each test file.
     test_reach = {target: set().union(*(reach.get(lib, {lib}) for lib in linked)) for target, linked in tests.items()}
-    build_root = os.path.dirname(layers_path)
     compiled_by = {}
     for target, sources in test_sources.items():
         for source in sources:
@@ -253,53 +336,38 @@ def main():
 
     edges = test_home_edges(libraries, folders, tests, reach, test_reach, compiled_by, layer_of)
 
-    # A test header (a name holding "Test") is checked with the executables that compile a source
-    # including it, directly or through other test headers.
-    header_users = {}
-    for member, targets in compiled_by.items():
-        pending, seen = [member], set()
-        while pending:
-            for _, header in includes_of(os.path.join(root, pending.pop())):
-                if "Test" in os.path.basename(header) and header not in seen and os.path.isfile(os.path.join(root, header)):
-                    seen.add(header)
-                    pending.append(header)
-                    header_users.setdefault(header, set()).update(targets)
+    # Every library source is built, so that its record holds what it read.
+    records = dependency_records(build_root, ninja)
+    recorded = {(target, source) for target, source, _ in records}
+    unrecorded = [(name, source) for name, sources in sources_of(layers_path, root).items() for source in sources
+                  if name in reach and (name, source) not in recorded]
+    if unrecorded:
+        fail("%d sources of the libraries have no dependency record (build first), among them %s (%s)" %
+             (len(unrecorded), tree_path(unrecorded[0][1]), unrecorded[0][0]))
 
-    # Every file to check: (path on disk, path as shown, the library whose code it is).
-    files = {}
-    for name in libraries:
-        for folder in folders[name]:
-            top = os.path.join(root, folder)
-            if os.path.isfile(top):
-                files.setdefault(folder, top)
-            for directory, _, names in os.walk(top):
-                for base in names:
-                    if base.endswith(SOURCE_SUFFIXES):
-                        full = os.path.join(directory, base)
-                        files.setdefault(os.path.relpath(full, root), full)
-    for made in generated_owner:
-        files.setdefault(made, made)
-
-    for shown, full in sorted(files.items()):
-        user = generated_owner.get(full) or layer_of(shown)
-        if user is None:
-            continue
-        base = os.path.basename(shown)
-        targets = compiled_by.get(shown) or header_users.get(shown)
-        if targets is None and ("Test" in base or "/fuzz/" in "/" + shown):
-            targets = {user + "Tests"} if user + "Tests" in tests else set()
-            if not targets:
-                targets = None
-        for number, header in includes_of(full):
-            target_layer = header_layer(header)
-            if target_layer is None or target_layer == user:
+    known = set(libraries)
+    for target, source, headers in records:
+        # Whose code the object is: (what it may use, the name shown for it).
+        if target in known:
+            user, allowed = target, reach[target]
+        elif target in tests:
+            user, allowed = target, test_reach[target]
+        else:
+            owner = owner_of(source) if source else None
+            if owner is None:
                 continue
-            if targets:
-                for target in sorted(targets):
-                    if target_layer not in test_reach[target]:
-                        edges.append("upward include: %s:%d (%s) -> %s (%s)" % (shown, number, target, header, target_layer))
-            elif target_layer not in reach[user]:
-                edges.append("upward include: %s:%d (%s) -> %s (%s)" % (shown, number, user, header, target_layer))
+            shown = tree_path(source)
+            if ("Test" in os.path.basename(shown) or "/fuzz/" in "/" + shown) and owner + "Tests" in tests:
+                user, allowed = owner + "Tests", test_reach[owner + "Tests"]
+            else:
+                user, allowed = owner, reach[owner]
+            # A fuzz target (or its seed writer) also uses what it links.
+            if target in fuzz:
+                user, allowed = target, allowed.union(*(reach.get(lib, {lib}) for lib in fuzz[target]))
+        for header in headers:
+            layer = owner_of(header)
+            if layer is not None and layer not in allowed:
+                edges.append("upward include: %s (%s) reads %s (%s)" % (tree_path(source), user, tree_path(header), layer))
 
     edges = symbol_edges(libraries, archives, reach) + sorted(set(edges))
     for edge in edges:
@@ -307,8 +375,8 @@ def main():
     if edges:
         print("layer check: %d upward dependencies or misplaced tests among %d libraries" % (len(edges), len(libraries)))
         return 1
-    print("layer check: no upward dependency among %d libraries (%d test targets, %d files)" %
-          (len(libraries), len(tests), len(files)))
+    print("layer check: no upward dependency among %d libraries (%d test targets, %d objects)" %
+          (len(libraries), len(tests), len(records)))
     return 0
 
 

@@ -2,7 +2,9 @@
 """Tests of the README check (check-readmes.py) on a fixture tree (scripts/tests/readmes/: READMEs
 stored as README.md.in, so that the tree's own check does not read them, and a layers.txt with the
 tree and build folders left open): two libraries share the folder Shared/, whose README holds the
-longest paragraph, list item, table, code block and list that pass, and its "Built into" list.
+longest paragraph, list item, table, code block and list that pass, and its "Built into" list; the
+READMEs' "Open first" entries name files from their folder and from the tree, and the README of
+Shared/Own/, whose units one library builds, names it.
 Each case copies the fixture, plants at most one fault and runs the check: the clean fixture
 passes (a build folder's and a hidden folder's long READMEs left out), and each fault fails with
 exactly its lines. Usage: scripts/check-readmes-tests.py
@@ -17,6 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "tests", "readmes")
 CHECK = os.path.join(HERE, "check-readmes.py")
 SHARED = os.path.join("Shared", "README.md")
+OWN = os.path.join("Shared", "Own", "README.md")
 
 
 def edit(root, path, old, new):
@@ -60,6 +63,15 @@ CASES = [
      ["Shared/README.md:68: Built into: Own/Part is listed under VuzadHigh, which does not build it (built into no library here)"]),
     ("a unit listed twice", lambda root: edit(root, SHARED, "`Deep/Grid`, `Low`", "`Deep/Grid`, `Low`, `Low`"),
      ["Shared/README.md:69: Built into: VuzadLow lists Low twice"]),
+    ("no Open first section", lambda root: edit(root, OWN, "## Open first\n", "## Start here\n"),
+     ["Shared/Own/README.md: no \"## Open first\" section"]),
+    ("an Open first file that does not exist", lambda root: edit(root, OWN, "`Shared/Low.h`, `Shared/High.h`", "`Shared/Low.h`, `High.h`"),
+     ["Shared/Own/README.md:8: Open first: High.h does not exist"]),
+    ("an Open first entry naming no file", lambda root: edit(root, SHARED, "- `Low.h`:", "- Low.h:"),
+     ["Shared/README.md:4: Open first: an entry that names no file (- `path`: what it holds)"]),
+    ("a one-library folder's README not naming its library",
+     lambda root: edit(root, OWN, "a unit of `VuzadHigh`", "a unit of the higher library"),
+     ["Shared/Own/README.md: VuzadHigh builds every unit of its folder, yet its lines before the first section do not name it"]),
 ]
 
 

@@ -19,7 +19,13 @@ Fails (exit 1) on:
    listed unit is not one the library compiles, when a bullet names no library of the build, and
    when a folder README has no such section though a folder of its scope holds units of more
    than one library itself (a README whose subfolders each build into one library, such as
-   Runtime/'s, needs none; the top README maps the tree and has no scope).
+   Runtime/'s, needs none; the top README maps the tree and has no scope);
+ - the frame of a folder README (every README but the top one): an "## Open first" section, whose
+   bullets each begin with the files they name, in backticks, before a colon,
+       - `GfxDevice.h`, `GfxDeviceSetup.h`: what to read there
+   each a path relative to the README's folder or to the tree that exists; and, when one library
+   builds every unit of the README's scope, that library named in the README's lines before its
+   first section (its title and opening paragraph).
 Which library compiles which source comes from <build>/layers.txt, written by CMake
 (cmake/Vuzad.cmake's vz_layer): its "sources <library> <folder> <sources...>" lines, relative
 sources starting in the folder (relative folders in the root).
@@ -32,6 +38,8 @@ import sys
 MAX_PARAGRAPH_LINES = 10
 COMPILED_SUFFIXES = (".cpp", ".cc", ".c", ".cxx", ".mm", ".m")
 BUILT_INTO_HEADING = "## Built into"
+OPEN_FIRST_HEADING = "## Open first"
+OPEN_FIRST_ENTRY = re.compile(r"^-\s+((?:`[^`]+`\s*,\s*)*`[^`]+`)\s*:")
 BULLET = re.compile(r"^\s*([-*+]|\d+[.)])\s+")
 FENCE = re.compile(r"^\s*(```|~~~)")
 LIBRARY_BULLET = re.compile(r"^-\s+`([^`]+)`\s*:(.*)$")
@@ -142,6 +150,40 @@ def built_into_section(lines):
     return at + 1, listed, problems
 
 
+def frame_faults(shown, folder, lines, root, builders):
+    """The faults of a folder README's frame: its "Open first" entries, and the one library that
+    builds its scope (builders: the libraries building units in it) unnamed in its opening."""
+    faults = []
+    heading = next((n for n, line in enumerate(lines, 1) if line.rstrip() == OPEN_FIRST_HEADING), None)
+    if heading is None:
+        faults.append("%s: no \"%s\" section" % (shown, OPEN_FIRST_HEADING))
+    else:
+        for number in range(heading + 1, len(lines) + 1):
+            line = lines[number - 1]
+            if line.startswith("#"):
+                break
+            if not line.startswith("- "):
+                continue
+            entry = OPEN_FIRST_ENTRY.match(line)
+            if not entry:
+                faults.append("%s:%d: Open first: an entry that names no file (- `path`: what it holds)" % (shown, number))
+                continue
+            for name in UNIT.findall(entry.group(1)):
+                if not any(os.path.exists(os.path.join(base, name)) for base in (os.path.join(root, folder), root)):
+                    faults.append("%s:%d: Open first: %s does not exist" % (shown, number, name))
+    if len(builders) == 1:
+        library = next(iter(builders))
+        opening = []
+        for line in lines:
+            if line.startswith("## "):
+                break
+            opening.append(line)
+        if not re.search(r"\b%s\b" % re.escape(library), "\n".join(opening)):
+            faults.append("%s: %s builds every unit of its folder, yet its lines before the first section do not name it" %
+                          (shown, library))
+    return faults
+
+
 def main():
     arguments = sys.argv[1:]
     root = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
@@ -186,6 +228,7 @@ def main():
         if folder == ".":
             continue
         here = built.get(folder, {})
+        faults += frame_faults(shown, folder, lines, root, here)
         section = built_into_section(lines)
         if section is None:
             for place, names in sorted(folder_libraries.get(folder, {}).items()):
@@ -216,7 +259,8 @@ def main():
     if faults:
         print("README check: %d faults in %d READMEs" % (len(faults), len(readmes)))
         return 1
-    print("README check: %d READMEs, no paragraph over %d lines, every Built into list as the build has it" %
+    print("README check: %d READMEs, no paragraph over %d lines, every Built into list as the build has it, every folder "
+          "README's Open first files there" %
           (len(readmes), MAX_PARAGRAPH_LINES))
     return 0
 

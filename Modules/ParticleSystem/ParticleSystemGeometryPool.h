@@ -1,9 +1,9 @@
 #pragma once
-// The pool of persistently mapped vertex and index buffers particle geometry is written into on
-// renderers that map dynamic buffers cheaply from the calling thread (the threaded client over
-// OpenGL ES). The pool hands out whole mapped buffers per frame, learns how large and how many it
-// needs, and grows between frames in its frame callback; without a chunk from it geometry goes to
-// the device's transient buffers. Acquisition on the main thread; the frame callback where the
+// A pool of persistently mapped vertex and index buffers for particle geometry. The pool hands out
+// whole mapped buffers per frame, learns how large and how many it needs, and grows between frames
+// in its frame callback. The geometry jobs do not take chunks from it (their scheduling takes the
+// frame's transient geometry buffers): its buffers stay mapped until the frame's end, and OpenGL ES
+// cannot draw from a mapped buffer. Acquisition on the main thread; the frame callback where the
 // device runs its frame callbacks.
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 // four and may write the slots between the count and the next multiple of 4. Removal copies the
 // last particle into the hole. One thread at a time (the system's update job, or the main
 // thread after it); only the reference count is atomic.
+#include <array>
 #include <atomic>
 #include <boost/dynamic_bitset.hpp>
 #include <cstdint>
@@ -93,6 +94,12 @@ public:
     // The size stream modules and writers read: the current sizes once a module writes them
     // (size over lifetime, size by speed, noise on the size), else the start sizes.
     const FloatArray* GetSizes() const { return m_UsesCurrentSize ? m_CurrentSize : m_StartSize; }
+    // The axes of that stream: x, and y and z when the particles keep 3D sizes (else null).
+    std::array<const float*, 3> GetSizeAxes() const
+    {
+        const FloatArray* sizes = GetSizes();
+        return {sizes[0].data(), m_Uses3DSize ? sizes[1].data() : nullptr, m_Uses3DSize ? sizes[2].data() : nullptr};
+    }
 
     // Calls visit(array) for every present 4-byte array.
     template<typename Visit>

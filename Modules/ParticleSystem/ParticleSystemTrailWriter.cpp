@@ -219,10 +219,7 @@ void BuildParticleTrails(TrailContext& c, const Matrix4x4f& from, Vector3f* poin
     const ParticleTrails& history = ps.m_Trails;
     const size_t n = std::min<size_t>(ps.GetCount(), history.m_PointCount.size());
     const uint64_t ring = history.m_MaxPointsPerParticle;
-    const bool current = ps.m_UsesCurrentSize;
-    const float* const size[3] = {current ? ps.m_CurrentSize[0].data() : ps.m_StartSize[0].data(),
-                                  ps.m_Uses3DSize ? (current ? ps.m_CurrentSize[1].data() : ps.m_StartSize[1].data()) : nullptr,
-                                  ps.m_Uses3DSize ? (current ? ps.m_CurrentSize[2].data() : ps.m_StartSize[2].data()) : nullptr};
+    const auto size = ps.GetSizeAxes();
     for (size_t i = 0; i < n; ++i)
     {
         const uint64_t stored = std::min<uint64_t>(history.m_PointCount[i], ring);
@@ -251,7 +248,7 @@ void BuildParticleTrails(TrailContext& c, const Matrix4x4f& from, Vector3f* poin
         if (e >= 2)
         {
             // The trail ends where the particle was one trail lifetime ago.
-            const float lifetime = c.trail.GetTrailLifetime(ps, i, size);
+            const float lifetime = c.trail.GetTrailLifetime(ps, i, size.data());
             const float oldest = entry(0).value, next = entry(1).value;
             const float span = next - oldest;
             const float f = span > 0.0f ? std::clamp((c.trail.m_Time - lifetime - oldest) / span, 0.0f, 1.0f) : 0.0f;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <openssl/x509_vfy.h>
 #include "Platform/Security/Security.h"
-#include "Platform/URLSession/URLSessionTestSupport.h"
+#include "Platform/Security/SecurityTestSupport.h"
 
-using namespace urlsession_test;
+using namespace security_test;
 
 namespace
 {

@@ -51,7 +51,8 @@ void RegisterGfxDeviceFactory(int32_t renderer, GfxDeviceFactory factory);
 // Metal (16) renderer; null for any other renderer or a missing factory.
 GfxDevice* CreateRealGfxDevice(int32_t renderer);
 // Applies the renderer's threading rules and creates the device: the real one in the direct
-// modes (0 and 5), the device client over it in mode 1. On null the previous mode is restored.
+// modes (0 and 5), the device client over it in modes 1 to 4 (with a render thread from mode 2).
+// On null the previous mode is restored.
 GfxDevice* CreateGfxDevice(int32_t renderer, uint32_t flags);
 
 // The device the main thread talks to; HasGfxDevice follows it.

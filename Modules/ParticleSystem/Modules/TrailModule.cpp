@@ -76,17 +76,14 @@ void TrailModule::Update(const ParticleSystemUpdateData& data, ParticleSystemPar
     const bool toWorld = m_WorldSpace && data.readOnlyState->m_MoveWithTransform != kWorldSimulationSpace;
     const Matrix4x4f& localToWorld = data.state->localToWorld;
     const float minDistanceSquared = m_MinVertexDistance * m_MinVertexDistance;
-    const bool current = particles.m_UsesCurrentSize;
-    const float* const size[3] = {current ? particles.m_CurrentSize[0].data() : particles.m_StartSize[0].data(),
-                                  particles.m_Uses3DSize ? (current ? particles.m_CurrentSize[1].data() : particles.m_StartSize[1].data()) : nullptr,
-                                  particles.m_Uses3DSize ? (current ? particles.m_CurrentSize[2].data() : particles.m_StartSize[2].data()) : nullptr};
+    const auto size = particles.GetSizeAxes();
     to = std::min<size_t>(to, trails.m_PointCount.size());
     for (size_t k = from; k < to; ++k)
     {
         uint64_t N = trails.m_MaxPointsPerParticle;
         if (trails.m_PointCount[k] > 0)
         {
-            const float lifetime = GetTrailLifetime(particles, k, size);
+            const float lifetime = GetTrailLifetime(particles, k, size.data());
             while (trails.m_PointCount[k] > 0)
             {
                 const ParticleTrails::Point* points = trails.PointsOf(k);

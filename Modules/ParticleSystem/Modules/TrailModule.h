@@ -28,8 +28,8 @@ public:
     explicit TrailModule(MemLabelId label);
     void ResetToDefaults() override;
 
-    // The trail lifetime of particle index in seconds; size is currentSize when the particles
-    // keep it, else startSize (three arrays).
+    // The trail lifetime of particle index in seconds; size is the particles' GetSizeAxes (the
+    // current sizes when the particles keep them, else the start sizes; y and z read for 3D sizes).
     float GetTrailLifetime(const ParticleSystemParticles& particles, size_t index, const float* const size[3]) const;
     // The particle-mode step over [from, to): the module's time advances by dt, expired points
     // are dropped and new points appended (the rings of all particles double when one is full).

@@ -1,4 +1,4 @@
-// A test of the higher library (read by the layer check, never compiled).
+// A test of the higher library (compiled, never linked).
 #include "High/High.h"
 #include "Low/Low.h"
 

@@ -1,4 +1,4 @@
-// A test of the lower library (read by the layer check, never compiled).
+// A test of the lower library (compiled, never linked).
 #include "Low/Low.h"
 
 int LowValueTested()

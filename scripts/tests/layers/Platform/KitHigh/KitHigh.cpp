@@ -1,0 +1,7 @@
+#include "Platform/KitHigh/KitHigh.h"
+#include <Platform/KitLow/KitLow.h>
+
+int KitHighValue()
+{
+    return KitLowValue() + 1;
+}

@@ -1,0 +1,6 @@
+#include "Platform/KitLow/KitLow.h"
+
+int KitLowValue()
+{
+    return 2;
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The lower host kit of the layer check's fixture.
+int KitLowValue();
