@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
@@ -397,6 +398,25 @@ TEST_F(TransformTest, ConsistencyRepairsValuesAndChildren)
     EXPECT_EQ((std::vector<Transform*>{&foreign}), Children(elsewhere));
     for (Transform* t : {&transform, &own, &foreign, &elsewhere})
         DestroySingleObject(t);
+
+    // A transform in a block (a load fills the blocks before it checks its data): its slot, which
+    // scripts read, holds the repaired values.
+    const float unit = 0.7072f / std::sqrt(2.0f * 0.7072f * 0.7072f);
+    const std::pair<Quaternionf, Quaternionf> rotations[] = {{Quaternionf(0, 0.7072f, 0, 0.7072f), Quaternionf(0, unit, 0, unit)},
+                                                             {Quaternionf(0, 0, 0, 0), kQuaternionIdentity}};
+    for (const auto& [stored, repaired] : rotations)
+    {
+        Transform& placed = TransformOf(NewGameObject("Placed"));
+        placed.SetCachedTRS(Vector3f(NAN, 1, 0), stored, Vector3f(1, INFINITY, 1));
+        placed.CheckConsistency();
+        EXPECT_EQ(Vector3f(0, 1, 0), placed.GetLocalPosition());
+        EXPECT_EQ(Vector3f(1, 0, 1), placed.GetLocalScale());
+        const Quaternionf rotation = placed.GetLocalRotation();
+        EXPECT_NEAR(repaired.x, rotation.x, 1e-6f);
+        EXPECT_NEAR(repaired.y, rotation.y, 1e-6f);
+        EXPECT_NEAR(repaired.z, rotation.z, 1e-6f);
+        EXPECT_NEAR(repaired.w, rotation.w, 1e-6f);
+    }
 }
 
 // Loaded links repaired after the blocks were built (a child its parent dropped and another parent
