@@ -12,6 +12,7 @@
 #include <thread>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -181,6 +182,38 @@ TEST(PlayerProgram, DamagedCopiesOfTheUISceneAreReportedAndTheRunEnds)
         EXPECT_EQ(std::string::npos, run.output.find("System out of memory")) << run.output.substr(0, 8000);
         EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()"))
             << run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 4000));
+    }
+}
+
+// Stored rotations that are not of unit length (Fixtures/StoredRotations): the load makes them so
+// before a script reads them, (0, 0.7072, 0, 0.7072) divided by its length and (0, 0, 0, 0) the
+// identity.
+TEST(PlayerProgram, LoadedRotationsReachScriptsOfUnitLength)
+{
+    const FixtureBundle bundle("StoredRotations");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run =
+        RunPlayerProcess("--host-clock=virtual --host-frames=5 --host-draw-taken-only --host-bundle='" + bundle.path.string() + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const float unit = 0.7072f / std::sqrt(2.0f * 0.7072f * 0.7072f);
+    const struct
+    {
+        const char* name;
+        float x, y, z, w;
+    } cases[] = {{"Long", 0.0f, unit, 0.0f, unit}, {"Zero", 0.0f, 0.0f, 0.0f, 1.0f}};
+    for (const auto& expected : cases)
+    {
+        SCOPED_TRACE(expected.name);
+        const std::string line = std::string("local rotation ") + expected.name + " ";
+        const size_t at = run.output.find(line);
+        ASSERT_NE(std::string::npos, at) << run.output;
+        float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+        ASSERT_EQ(4, std::sscanf(run.output.c_str() + at + line.size(), "%f %f %f %f", &x, &y, &z, &w)) << run.output;
+        EXPECT_NEAR(1.0, std::sqrt(double(x) * x + double(y) * y + double(z) * z + double(w) * w), 1e-6);
+        EXPECT_NEAR(expected.x, x, 1e-6f);
+        EXPECT_NEAR(expected.y, y, 1e-6f);
+        EXPECT_NEAR(expected.z, z, 1e-6f);
+        EXPECT_NEAR(expected.w, w, 1e-6f);
     }
 }
 

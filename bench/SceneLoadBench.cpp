@@ -11,7 +11,9 @@
 // A run loads a scene of each size as often as it takes to load 10^5 objects (at least once, a
 // hundred times for the empty scene), so that a small load's timings are a mean, not one sample.
 // The "Work" runs time each load by its own timings alone (loading thread, time slices and
-// activation), so that their objects per second leave out the fixed waits of a load; the "CPU"
+// activation), so that their objects per second leave out the fixed waits of a load; the
+// "MainThread" runs time each synchronous load by its main thread's part of that work alone (the
+// time slices and the activation, where the loaded objects are checked and awoken); the "CPU"
 // runs time each synchronous load by the CPU time of the whole process over it, and the "WaitTurn"
 // run times the sleeps alone of one turn of the queue's wait loop.
 #include <benchmark/benchmark.h>
@@ -107,12 +109,14 @@ struct TimingSums
     double performMs = 0.0, slicedMs = 0.0, activateMs = 0.0;
 };
 TimingSums s_TimingSums;
-// The last completed load's own time.
+// The last completed load's own time, and its main thread's part of it.
 double s_LastWorkSeconds = 0.0;
+double s_LastMainThreadSeconds = 0.0;
 
 void RecordTimings(const SceneLoadTimings& timings, const char*)
 {
     s_LastWorkSeconds = (double(timings.performMs) + timings.timeSlicedMs + timings.integrateMainThreadMs) / 1000.0;
+    s_LastMainThreadSeconds = (double(timings.timeSlicedMs) + timings.integrateMainThreadMs) / 1000.0;
     s_TimingSums.performMs += timings.performMs;
     s_TimingSums.slicedMs += timings.timeSlicedMs;
     s_TimingSums.activateMs += timings.integrateMainThreadMs;
@@ -162,13 +166,14 @@ void BM_SceneLoadAsync(benchmark::State& state)
     ReportRates(state, objectCount);
 }
 
-// What a synchronous load's run is timed by: the wall clock, the load's own timings, or the CPU
-// time of every thread of the process over the load (the loading thread's included), so that the
-// wall time a load spends waiting shows beside the CPU it takes.
+// What a synchronous load's run is timed by: the wall clock, the load's own timings, their main
+// thread's part, or the CPU time of every thread of the process over the load (the loading
+// thread's included), so that the wall time a load spends waiting shows beside the CPU it takes.
 enum class SyncTiming
 {
     kWall,
     kWork,
+    kMainThread,
     kProcessCPU,
 };
 
@@ -193,6 +198,8 @@ void BM_SceneLoadSync(benchmark::State& state)
         operation->Release();
         if constexpr (kTiming == SyncTiming::kWork)
             state.SetIterationTime(s_LastWorkSeconds);
+        else if constexpr (kTiming == SyncTiming::kMainThread)
+            state.SetIterationTime(s_LastMainThreadSeconds);
         else if constexpr (kTiming == SyncTiming::kProcessCPU)
             state.SetIterationTime(ProcessCPUSeconds() - cpuStart);
         state.PauseTiming();
@@ -248,8 +255,8 @@ bool SetUp()
 
 namespace
 {
-// Each size with its own count of loads per run, timed by the wall clock, by the load's work and by
-// the process's CPU time.
+// Each size with its own count of loads per run, timed by the wall clock, by the load's work, by
+// its main thread's work and by the process's CPU time.
 void RegisterBenchmarks()
 {
     struct Family
@@ -263,6 +270,7 @@ void RegisterBenchmarks()
         {"BM_SceneLoadSync", &BM_SceneLoadSync<SyncTiming::kWall>, false},
         {"BM_SceneLoadAsyncWork", &BM_SceneLoadAsync<true>, true},
         {"BM_SceneLoadSyncWork", &BM_SceneLoadSync<SyncTiming::kWork>, true},
+        {"BM_SceneLoadSyncMainThread", &BM_SceneLoadSync<SyncTiming::kMainThread>, true},
         {"BM_SceneLoadSyncCPU", &BM_SceneLoadSync<SyncTiming::kProcessCPU>, true},
     };
     for (const Family& family : families)

@@ -113,6 +113,51 @@ void AwakeItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, AwakeFromL
     if (first != nullptr || second != nullptr)
         ThreadLocalContextPair::Set(first, second);
 }
+
+// Calls visit with each object that is not null; the memory of the objects a run ahead is asked
+// for first, so that the misses of a pass over a large load overlap.
+template<typename Visit>
+void VisitObjects(const dynamic_array<Object*>& objects, Visit visit)
+{
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        if (i + kAhead < objects.size())
+            __builtin_prefetch(objects[i + kAhead]);
+        if (objects[i] != nullptr)
+            visit(*objects[i]);
+    }
+}
+
+// The objects of the transform queue's items, in item order (null for one not found), looked up
+// once a run at a time: each transform's loaded pose and links are repaired as soon as its run is
+// found, and then the tree of every one without a block gets one. The blocks are filled with the
+// repaired values, and built only once every link is repaired: a walk over a loop of parents or
+// children would never end. Nothing here creates or destroys objects.
+void RepairAndBuildTransformHierarchies(const dynamic_array<AwakeFromLoadQueue::Item>& items, dynamic_array<Object*>& objects)
+{
+    constexpr size_t kRunLength = 64;
+    InstanceID ids[kRunLength];
+    objects.resize_uninitialized(items.size());
+    for (size_t first = 0; first < items.size(); first += kRunLength)
+    {
+        const size_t count = std::min(kRunLength, items.size() - first);
+        for (size_t i = 0; i < count; ++i)
+            ids[i] = items[first + i].instanceID;
+        Object** run = objects.data() + first;
+        ResolveRun(ids, count, run);
+        for (size_t i = 0; i < count; ++i)
+            if (run[i] != nullptr && run[i]->Is<Transform>())
+            {
+                static_cast<Transform*>(run[i])->RepairLoadedPose();
+                static_cast<Transform*>(run[i])->RepairLoadedLinks();
+            }
+    }
+    VisitObjects(objects, [](Object& object) {
+        if (object.Is<Transform>() && !static_cast<Transform&>(object).HasHierarchy())
+            static_cast<Transform&>(object).CreateHierarchyForTree();
+    });
+}
 }
 
 void AwakeFromLoadQueue::SetOrdering(const Ordering* ordering)
@@ -238,35 +283,48 @@ void AwakeFromLoadQueue::AwakeAll()
     // The transforms' links are repaired and their trees given blocks before anything else: a
     // repair below that gives a component back to its game object awakens it, and the awakening
     // reads the game object's transform (a camera's position, a canvas's matrix) and merges
-    // transforms, which needs their links whole.
-    BuildMissingTransformHierarchies();
+    // transforms, which needs their links whole. The transforms found then serve the repairs too.
+    const uint32_t linkEdits = Transform::GetLinkEditCount();
+    dynamic_array<Object*> transforms(kMemTempAlloc);
+    RepairAndBuildTransformHierarchies(m_Queues[kTransformQueue], transforms);
     // Loaded data is repaired first (a child missing from its parent's list, a component its game
     // object does not list), so that no awakening meets it inconsistent. Repairs create and
     // destroy no objects, so a run of items is resolved in one batch.
     constexpr size_t kRunLength = 64;
     InstanceID ids[kRunLength];
     Object* objects[kRunLength];
-    for (const dynamic_array<Item>& queue : m_Queues)
+    for (int32_t i = 0; i < kQueueCount; ++i)
+    {
+        if (i == kTransformQueue)
+        {
+            VisitObjects(transforms, [](Object& object) { object.CheckConsistency(); });
+            continue;
+        }
+        const dynamic_array<Item>& queue = m_Queues[i];
         for (size_t first = 0; first < queue.size(); first += kRunLength)
         {
             const size_t count = std::min(kRunLength, queue.size() - first);
-            for (size_t i = 0; i < count; ++i)
-                ids[i] = queue[first + i].instanceID;
+            for (size_t j = 0; j < count; ++j)
+                ids[j] = queue[first + j].instanceID;
             ResolveRun(ids, count, objects);
-            for (size_t i = 0; i < count; ++i)
-                if (objects[i] != nullptr)
-                    objects[i]->CheckConsistency();
+            for (size_t j = 0; j < count; ++j)
+                if (objects[j] != nullptr)
+                    objects[j]->CheckConsistency();
         }
+    }
     // The repairs may change the links of transforms whose blocks were built before them (a
     // child dropped by a parent, a component given back to its game object, transforms merged);
     // a tree whose block no longer agrees with its links gets a new one, so that no transform is
-    // left with a slot of another tree, of a freed block or of none.
-    for (const Item& item : m_Queues[kTransformQueue])
-    {
-        Object* object = InstanceIDToObjectNoRead(item.instanceID, true);
-        if (object != nullptr && object->Is<Transform>() && !static_cast<Transform*>(object)->HierarchyMatchesLinks())
-            static_cast<Transform*>(object)->CreateHierarchyForTree();
-    }
+    // left with a slot of another tree, of a freed block or of none. Sound data changes no links
+    // past the blocks, and its transforms are not looked at again; otherwise they are looked up
+    // anew by ID, so that one destroyed meanwhile is skipped.
+    if (Transform::GetLinkEditCount() != linkEdits)
+        for (const Item& item : m_Queues[kTransformQueue])
+        {
+            Object* object = InstanceIDToObjectNoRead(item.instanceID, true);
+            if (object != nullptr && object->Is<Transform>() && !static_cast<Transform*>(object)->HierarchyMatchesLinks())
+                static_cast<Transform*>(object)->CreateHierarchyForTree();
+        }
     for (int32_t i = 0; i < kQueueCount; ++i)
     {
         dynamic_array<Item>& queue = m_Queues[i];
@@ -314,20 +372,8 @@ void AwakeFromLoadQueue::AwakeAllInExecutionOrder(AwakeFromLoadMode mode)
 
 void AwakeFromLoadQueue::BuildMissingTransformHierarchies()
 {
-    // The hierarchies are built before the awakening repairs the loaded data, so the links are
-    // repaired first: a walk over a loop of parents or children would never end.
-    for (const Item& item : m_Queues[kTransformQueue])
-    {
-        Object* object = InstanceIDToObjectNoRead(item.instanceID, true);
-        if (object != nullptr && object->Is<Transform>())
-            static_cast<Transform*>(object)->RepairLoadedLinks();
-    }
-    for (const Item& item : m_Queues[kTransformQueue])
-    {
-        Object* object = InstanceIDToObjectNoRead(item.instanceID, true);
-        if (object != nullptr && object->Is<Transform>() && !static_cast<Transform*>(object)->HasHierarchy())
-            static_cast<Transform*>(object)->CreateHierarchyForTree();
-    }
+    dynamic_array<Object*> transforms(kMemTempAlloc);
+    RepairAndBuildTransformHierarchies(m_Queues[kTransformQueue], transforms);
 }
 
 void AwakeFromLoadQueue::Clear()

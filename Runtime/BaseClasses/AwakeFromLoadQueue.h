@@ -47,7 +47,8 @@ public:
     void AwakeAll();
     // Awakens with mode; only the script hosts' queue is sorted (by script execution order).
     void AwakeAllInExecutionOrder(AwakeFromLoadMode mode);
-    // Builds the block of the tree of every queued transform that has none yet.
+    // Repairs the loaded pose and links of every queued transform, then builds the block of the
+    // tree of every one that has none yet.
     void BuildMissingTransformHierarchies();
     void Clear();
 

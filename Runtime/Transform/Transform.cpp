@@ -8,6 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Internal/TransformHierarchy.h"
+#include "Runtime/Transform/ScratchArray.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformPose.h"
@@ -21,9 +22,12 @@ MessageIdentifier kTransformChildrenChanged("OnTransformChildrenChanged", Messag
 
 namespace
 {
+const char* const kUnit = "Runtime/Transform/Transform";
 int32_t s_HasChangedSystem = -1;
 // Nesting of path lookups (main thread only).
 int32_t s_PathLookupDepth = 0;
+// Edits of links made past the blocks (main thread only).
+uint32_t s_LinkEditCount = 0;
 
 constexpr uint32_t kTRSKinds = TransformChangeDispatch::kTranslation | TransformChangeDispatch::kRotation | TransformChangeDispatch::kScale;
 
@@ -63,6 +67,33 @@ const char* GameObjectNameOf(const Transform* transform)
 bool IsNonFinite(float value)
 {
     return !std::isfinite(value);
+}
+
+// A loaded pose made sound: a float that is infinite or NaN becomes 0, a rotation of almost no
+// length the identity and one of another length than 1 is made of unit length. Whether any
+// value changed.
+bool MakePoseSound(Vector3f& position, Quaternionf& rotation, Vector3f& scale)
+{
+    bool changed = false;
+    float* values[] = {&rotation.x, &rotation.y, &rotation.z, &rotation.w, &position.x, &position.y, &position.z, &scale.x, &scale.y, &scale.z};
+    for (float* value : values)
+        if (IsNonFinite(*value))
+        {
+            *value = 0.0f;
+            changed = true;
+        }
+    const float length = Magnitude(rotation);
+    if (length < 0.00001f)
+    {
+        rotation = kQuaternionIdentity;
+        changed = true;
+    }
+    else if (!(std::fabs(length - 1.0f) < 0.00001f))
+    {
+        rotation = Quaternionf(rotation.x / length, rotation.y / length, rotation.z / length, rotation.w / length);
+        changed = true;
+    }
+    return changed;
 }
 
 // World-space setters: convert into the parent's space, store, and mark when the value changed.
@@ -171,7 +202,10 @@ void Transform::CreateHierarchyForTree()
     // from the root below reaches this transform.
     for (Transform* t = this; t->m_Father != nullptr; t = t->m_Father)
         if (t->m_Father->FindChildSlot(*t) == t->m_Father->GetChildrenCount())
+        {
             t->m_Father->m_Children.push_back(t);
+            NoteLinkEdit();
+        }
     Transform* root = this;
     while (root->m_Father != nullptr)
         root = root->m_Father;
@@ -189,7 +223,9 @@ void Transform::CreateHierarchyForTree()
     TransformChangeDispatch& changes = GetTransformChangeDispatch();
     TransformHierarchyChangeDispatch& hierarchyChanges = GetTransformHierarchyChangeDispatch();
     int32_t nextSlot = 0;
-    dynamic_array<WalkEntry> stack(kMemTempAlloc);
+    // The walk holds one entry a level, and the tree has no more levels than transforms.
+    ScratchArray<WalkEntry, 64 * sizeof(WalkEntry)> stack(count, kUnit, __LINE__);
+    size_t depth = 0;
     auto fill = [&](Transform* transform, int32_t parentSlot) {
         const TransformAccess previous = transform->m_TransformData;
         const int32_t slot = nextSlot++;
@@ -217,14 +253,14 @@ void Transform::CreateHierarchyForTree()
         }
         hierarchy->changedSystems |= hierarchy->systemChanged[slot];
         hierarchy->combinedSystemInterest |= hierarchy->systemInterested[slot];
-        stack.push_back(WalkEntry{transform, slot, 0});
+        stack[depth++] = WalkEntry{transform, slot, 0};
     };
 
     // Depth-first pre-order: each transform is followed by its whole subtree.
     fill(root, -1);
-    while (!stack.empty())
+    while (depth != 0)
     {
-        WalkEntry& top = stack.back();
+        WalkEntry& top = stack[depth - 1];
         const TransformChildren& children = top.transform->m_Children;
         if (top.nextChild < children.size())
         {
@@ -236,7 +272,7 @@ void Transform::CreateHierarchyForTree()
             continue;
         }
         hierarchy->deepChildCount[top.slot] = uint32_t(nextSlot - top.slot);
-        stack.pop_back();
+        --depth;
     }
     hierarchy->AllocateFirstSlots(nextSlot - 1);
 
@@ -262,6 +298,28 @@ void Transform::CreateHierarchyForTree()
     for (Transform* transform : leftOut)
         if (!transform->HasHierarchy())
             transform->CreateHierarchyForTree();
+}
+
+uint32_t Transform::GetLinkEditCount()
+{
+    return s_LinkEditCount;
+}
+
+void Transform::NoteLinkEdit()
+{
+    ++s_LinkEditCount;
+}
+
+Transform::TransformChildren& Transform::GetChildrenInternal()
+{
+    NoteLinkEdit();
+    return m_Children;
+}
+
+void Transform::SetParentInternal(Transform* parent)
+{
+    NoteLinkEdit();
+    m_Father = parent;
 }
 
 bool Transform::HierarchyMatchesLinks() const
@@ -804,9 +862,12 @@ Transform* Transform::FindDescendantByName(const char* name)
 
 int32_t Transform::CountTransformsInSubtree() const
 {
-    int32_t count = 0;
+    // The transforms still to count are kept only below this one, so that a leaf needs no room.
+    int32_t count = 1;
     dynamic_array<const Transform*> pending(kMemTempAlloc);
-    pending.push_back(this);
+    for (const Transform* child : m_Children)
+        if (child != nullptr)
+            pending.push_back(child);
     while (!pending.empty())
     {
         const Transform* transform = pending.back();
@@ -979,6 +1040,7 @@ void Transform::BreakParentCycle()
     ErrorStringObject("CheckConsistency: Transform is its own ancestor; its parent link was removed", GetInstanceID());
     Transform* father = m_Father;
     m_Father = nullptr;
+    NoteLinkEdit();
     TransformChildren& siblings = father->m_Children;
     for (size_t i = siblings.size(); i-- > 0;)
         if (siblings[i] == this)
@@ -988,34 +1050,30 @@ void Transform::BreakParentCycle()
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
-    float* values[] = {&m_LocalRotation.x,
-                       &m_LocalRotation.y,
-                       &m_LocalRotation.z,
-                       &m_LocalRotation.w,
-                       &m_LocalPosition.x,
-                       &m_LocalPosition.y,
-                       &m_LocalPosition.z,
-                       &m_LocalScale.x,
-                       &m_LocalScale.y,
-                       &m_LocalScale.z};
-    for (float* value : values)
-        if (IsNonFinite(*value))
-            *value = 0.0f;
-    const float length = Magnitude(m_LocalRotation);
-    if (length < 0.00001f)
-        m_LocalRotation = kQuaternionIdentity;
-    else if (!(std::fabs(length - 1.0f) < 0.00001f))
-        m_LocalRotation = Quaternionf(m_LocalRotation.x / length, m_LocalRotation.y / length, m_LocalRotation.z / length, m_LocalRotation.w / length);
-
+    RepairLoadedPose();
     RepairLoadedLinks();
+}
+
+void Transform::RepairLoadedPose()
+{
+    // While a load checks its data, the stored values are those its blocks were filled from.
+    Vector3f position = m_LocalPosition;
+    Quaternionf rotation = m_LocalRotation;
+    Vector3f scale = m_LocalScale;
+    if (MakePoseSound(position, rotation, scale))
+        SetCachedTRS(position, rotation, scale);
 }
 
 void Transform::RepairLoadedLinks()
 {
     BreakParentCycle();
     if (m_Father != nullptr && m_Father->FindChildSlot(*this) == m_Father->GetChildrenCount())
+    {
         m_Father->m_Children.push_back(this);
+        NoteLinkEdit();
+    }
 
+    const size_t childCount = m_Children.size();
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i];
@@ -1049,6 +1107,8 @@ void Transform::RepairLoadedLinks()
                               child->GetInstanceID());
         ++i;
     }
+    if (m_Children.size() != childCount)
+        NoteLinkEdit();
 }
 
 void Transform::Reset()

@@ -41,6 +41,11 @@ class Transform : public Vuzad::Component
     // dropped), each repair logged; afterwards every walk of the hierarchy ends. Part of
     // CheckConsistency, and run before a load's hierarchies are built ahead of it.
     void RepairLoadedLinks();
+    // The loaded position, rotation and scale made sound (a float that is infinite or NaN becomes
+    // 0; the rotation is of unit length, the identity when it has almost none), and what changed
+    // carried into the transform's slot when it has one. CheckConsistency runs it, and a load runs
+    // it before it builds its hierarchies, so that the blocks are filled with sound values.
+    void RepairLoadedPose();
     void Reset() override;
     // RectTransform restores its layout defaults; nothing here.
     virtual void ResetRectDefaults() {}
@@ -62,6 +67,10 @@ class Transform : public Vuzad::Component
     // A new block for the whole tree of this transform; the transforms of the old blocks that are
     // not in the tree get blocks of their own trees.
     void CreateHierarchyForTree();
+    // The count of edits of parent or child links made past the blocks (loaded links repaired,
+    // transforms merged or put in another's place, a clone linked): a block built before the
+    // count last changed may disagree with its tree's links.
+    static uint32_t GetLinkEditCount();
     // Whether the transform's slot in its block agrees with its links: the block holds it, its
     // parent's slot is its parent slot (slot 0 of the block for a root), every child is in the
     // same block and its subtree count is its children's plus one.
@@ -141,9 +150,10 @@ class Transform : public Vuzad::Component
 
     // For the block operations, cloning and the scene manager.
     void SetTransformAccessInternal(const TransformAccess& access) { m_TransformData = access; }
-    TransformChildren& GetChildrenInternal() { return m_Children; }
+    // A link changed through these counts as an edit past the blocks (GetLinkEditCount).
+    TransformChildren& GetChildrenInternal();
     const TransformChildren& GetChildrenInternal() const { return m_Children; }
-    void SetParentInternal(Transform* parent) { m_Father = parent; }
+    void SetParentInternal(Transform* parent);
     ListNode<Transform>& GetSceneRootNode() { return m_SceneRootNode; }
     VuzadScene* GetSceneInternal() const { return m_Scene; }
     void SetSceneInternal(VuzadScene* scene) { m_Scene = scene; }
@@ -166,6 +176,8 @@ private:
     void AddToSceneRootsOfNewObjects();
     // Loaded data that makes the transform its own ancestor: the parent link is dropped.
     void BreakParentCycle();
+    // Counts a change of links that the blocks do not follow (GetLinkEditCount).
+    static void NoteLinkEdit();
 
     TransformAccess m_TransformData;
     Quaternionf m_LocalRotation;
@@ -213,6 +225,8 @@ void Transform::Transfer(TransferFunction& transfer)
             }
             if (fatherFound)
                 m_Father = father.GetWhileTransferring(transfer);
+            if (HasHierarchy())
+                NoteLinkEdit();
         }
     }
     if (transfer.IsReading() && HasHierarchy())

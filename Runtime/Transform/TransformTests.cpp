@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/MathTestUtilities.h"
@@ -395,12 +398,31 @@ TEST_F(TransformTest, ConsistencyRepairsValuesAndChildren)
     EXPECT_EQ((std::vector<Transform*>{&foreign}), Children(elsewhere));
     for (Transform* t : {&transform, &own, &foreign, &elsewhere})
         DestroySingleObject(t);
+
+    // A transform in a block (a load fills the blocks before it checks its data): its slot, which
+    // scripts read, holds the repaired values.
+    const float unit = 0.7072f / std::sqrt(2.0f * 0.7072f * 0.7072f);
+    const std::pair<Quaternionf, Quaternionf> rotations[] = {{Quaternionf(0, 0.7072f, 0, 0.7072f), Quaternionf(0, unit, 0, unit)},
+                                                             {Quaternionf(0, 0, 0, 0), kQuaternionIdentity}};
+    for (const auto& [stored, repaired] : rotations)
+    {
+        Transform& placed = TransformOf(NewGameObject("Placed"));
+        placed.SetCachedTRS(Vector3f(NAN, 1, 0), stored, Vector3f(1, INFINITY, 1));
+        placed.CheckConsistency();
+        EXPECT_EQ(Vector3f(0, 1, 0), placed.GetLocalPosition());
+        EXPECT_EQ(Vector3f(1, 0, 1), placed.GetLocalScale());
+        const Quaternionf rotation = placed.GetLocalRotation();
+        EXPECT_NEAR(repaired.x, rotation.x, 1e-6f);
+        EXPECT_NEAR(repaired.y, rotation.y, 1e-6f);
+        EXPECT_NEAR(repaired.z, rotation.z, 1e-6f);
+        EXPECT_NEAR(repaired.w, rotation.w, 1e-6f);
+    }
 }
 
 // Loaded links repaired after the blocks were built (a child its parent dropped and another parent
-// took, a transform its parent does not list, a child listed twice): a new block for a tree, as an
-// awakening builds one, leaves every transform in exactly one slot of a live block that agrees
-// with its links, and none in the old blocks.
+// took, a child another tree's parent dropped and this tree took, a transform its parent does not
+// list, a child listed twice): a new block for a tree leaves every transform in exactly one slot
+// of a live block that agrees with its links, none in the old blocks, and the old blocks freed.
 TEST_F(TransformTest, ANewBlockForATreeWhoseLinksChangedLeavesNoTransformInAnOldBlock)
 {
     // Each case in a function of its own, so that a failed assertion ends only its case.
@@ -445,6 +467,40 @@ TEST_F(TransformTest, ANewBlockForATreeWhoseLinksChangedLeavesNoTransformInAnOld
         DestroySingleObject(&unlisted);
     }();
     [&] {
+        SCOPED_TRACE("a child another tree's parent dropped, now this tree's");
+        GameObject& root = NewGameObject("Root", false);
+        NewChild(root, "Child", false);
+        GameObject& other = NewGameObject("Other", false);
+        GameObject& taken = NewChild(other, "Taken", false);
+        GameObject& kept = NewChild(other, "Kept", false);
+        Transform& otherTransform = TransformOf(other);
+        Transform& keptTransform = TransformOf(kept);
+        otherTransform.SetLocalPosition(Vector3f(4, 5, 6));
+        keptTransform.SetLocalPosition(Vector3f(7, 8, 9));
+        Transform::TransformChildren& otherChildren = otherTransform.GetChildrenInternal();
+        otherChildren.erase(otherChildren.begin());
+        TransformOf(taken).SetParentInternal(&TransformOf(root));
+        TransformOf(root).GetChildrenInternal().push_back(&TransformOf(taken));
+        // The blocks' allocator counts its live allocations: the two old blocks are freed and
+        // the two trees' new ones made.
+        const BaseAllocator& blocks = *GetMemoryManager().GetAllocator(otherTransform.GetTransformAccessNoSync().hierarchy->memLabel);
+        const int32_t liveAllocations = blocks.GetNumberOfAllocations();
+
+        TransformOf(root).CreateHierarchyForTree();
+        EXPECT_EQ(3u, TransformOf(root).GetHierarchyTransformCount());
+        EXPECT_EQ(TransformOf(root).GetTransformAccessNoSync().hierarchy, TransformOf(taken).GetTransformAccessNoSync().hierarchy);
+        ASSERT_TRUE(otherTransform.HasHierarchy());
+        ASSERT_TRUE(keptTransform.HasHierarchy());
+        EXPECT_NE(TransformOf(root).GetTransformAccessNoSync().hierarchy, otherTransform.GetTransformAccessNoSync().hierarchy);
+        EXPECT_EQ(otherTransform.GetTransformAccessNoSync().hierarchy, keptTransform.GetTransformAccessNoSync().hierarchy);
+        EXPECT_EQ(2u, otherTransform.GetHierarchyTransformCount());
+        EXPECT_TRUE(HierarchyIsConsistent(TransformOf(root)));
+        EXPECT_TRUE(HierarchyIsConsistent(otherTransform));
+        EXPECT_EQ(Vector3f(4, 5, 6), otherTransform.GetLocalPosition());
+        EXPECT_EQ(Vector3f(7, 8, 9), keptTransform.GetLocalPosition());
+        EXPECT_EQ(liveAllocations, blocks.GetNumberOfAllocations());
+    }();
+    [&] {
         SCOPED_TRACE("a child listed twice");
         GameObject& root = NewGameObject("Root", false);
         GameObject& child = NewChild(root, "Child", false);
@@ -460,7 +516,7 @@ TEST_F(TransformTest, ANewBlockForATreeWhoseLinksChangedLeavesNoTransformInAnOld
 }
 
 // The check of a slot against the links: a transform whose block another tree's build took over,
-// or whose parent is in another block, does not match.
+// whose parent is in another block, or whose subtree count alone is wrong, does not match.
 TEST_F(TransformTest, ASlotThatDisagreesWithTheLinksDoesNotMatch)
 {
     GameObject& root = NewGameObject("Root", false);
@@ -476,6 +532,15 @@ TEST_F(TransformTest, ASlotThatDisagreesWithTheLinksDoesNotMatch)
     EXPECT_FALSE(TransformOf(other).HierarchyMatchesLinks());
     TransformOf(other).GetChildrenInternal().clear();
     EXPECT_TRUE(TransformOf(other).HierarchyMatchesLinks());
+    // A subtree count that alone disagrees: the root's and a leaf's.
+    for (Transform* transform : {&TransformOf(root), &TransformOf(child)})
+    {
+        const TransformAccess access = transform->GetTransformAccessNoSync();
+        ++access.hierarchy->deepChildCount[access.index];
+        EXPECT_FALSE(transform->HierarchyMatchesLinks()) << transform->GetGameObject()->GetName();
+        --access.hierarchy->deepChildCount[access.index];
+        EXPECT_TRUE(transform->HierarchyMatchesLinks()) << transform->GetGameObject()->GetName();
+    }
 }
 
 // A loaded parent chain that loops: the transform on the loop whose check runs first becomes a
