@@ -4,8 +4,11 @@
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/AnimationLibrary.h"
+#include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Animation/Constraints/ConstraintManager.h"
+#include "Modules/Animation/zezazor/ClipMuscle.h"
+#include "Modules/Animation/zezazor/FaultFinder.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
 #include <cstdint>
 #include <cstring>
@@ -307,6 +310,29 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_HasMotionFloatCurves, "m_HasMotionFloatCurves", kFlagMetaFlags);
     transfer.Align();
     TransferAlignedArray(transfer, m_Events, "m_Events");
+    if constexpr (TransferFunction::IsReading())
+        RefuseUnsoundMuscleClip(transfer);
+}
+
+template<typename TransferFunction>
+void AnimationClip::RefuseUnsoundMuscleClip(TransferFunction& transfer)
+{
+    const ClipMuscleConstant* muscleClip = GetMuscleClip();
+    if (muscleClip == nullptr)
+        return;
+    core::string fault = zezazor::ReadPastItsData(transfer) ? core::string("its stored counts reach beyond its data")
+                                                            : zezazor::animation::FindClipMuscleConstantFault(*muscleClip);
+    if (fault.empty())
+        fault = FindClipBindingFault(m_ClipBindingConstant.genericBindings, zezazor::animation::GetClipCurveCount(*muscleClip));
+    if (fault.empty())
+        return;
+    VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "The animation clip '%s' cannot be loaded: %s.", GetName(), fault.c_str());
+    // The refused record's blocks stay in the allocator until the clip releases it, as a read
+    // into an existing muscle clip leaves its old blocks.
+    m_MuscleClip = NewBlobRecord<ClipMuscleConstant>(m_Allocator, 16);
+    m_MuscleClipSize = 0;
+    m_ClipBindingConstant.genericBindings.clear();
+    m_ClipBindingConstant.pptrCurveMapping.clear();
 }
 
 // Every kind, so that stored forms of other versions can be written around the clip's fields.

@@ -216,6 +216,11 @@ public:
     // record read can take is reported, and the clip then has no muscle clip.
     template<typename TransferFunction>
     void TransferMuscleClip(TransferFunction& transfer);
+    // After a read: a muscle clip whose indices or counts leave its own arrays, or whose bindings
+    // do not fit its curves, is reported, naming the clip, and replaced by a default record of
+    // size 0 with no bindings, so that the clip plays nothing.
+    template<typename TransferFunction>
+    void RefuseUnsoundMuscleClip(TransferFunction& transfer);
 
     // The field renames of the stored form, registered when the class is initialised.
     static void InitializeClass();

@@ -26,6 +26,7 @@
 
 using animation_test::Curve;
 using animation_test::Key;
+using animation_test::ScopedMuscleCurveTable;
 using zezazor::animation::ClipMuscleConstant;
 
 namespace
@@ -82,13 +83,6 @@ std::vector<float> Evaluate(const ClipMuscleConstant& muscle, float time)
     const float* values = evaluator.At(time);
     return std::vector<float>(values, values + muscle.m_Clip->GetCurveCount());
 }
-
-// Fills the human model's channel table for one test, as the module's start-up does.
-struct ScopedMuscleCurveTable
-{
-    ScopedMuscleCurveTable() { zezazor::animation::InitializeMuscleCurveNames(); }
-    ~ScopedMuscleCurveTable() { zezazor::animation::CleanupMuscleCurveNames(); }
-};
 }
 
 class AnimationClipAsset : public testing::Test

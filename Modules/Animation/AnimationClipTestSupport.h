@@ -1,9 +1,10 @@
 #pragma once
-// Test helpers of clips: the references a remapping pass hands out, float curves from keys, and
-// a compiled clip's evaluator.
+// Test helpers of clips: the references a remapping pass hands out, float curves from keys, a
+// compiled clip's evaluator and the human model's channel table for one test.
 #include <initializer_list>
 #include <vector>
 #include "Modules/Animation/zezazor/ClipEvaluation.h"
+#include "Modules/Animation/zezazor/MuscleCurveNames.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
 
@@ -92,5 +93,13 @@ private:
     RuntimeBaseAllocator& m_Allocator;
     zezazor::animation::ClipMemory* m_Memory;
     zezazor::animation::ClipOutput* m_Output;
+};
+
+// Fills the human model's channel table for one test and empties it after, as the module's
+// start-up and cleanup do.
+struct ScopedMuscleCurveTable
+{
+    ScopedMuscleCurveTable() { zezazor::animation::InitializeMuscleCurveNames(); }
+    ~ScopedMuscleCurveTable() { zezazor::animation::CleanupMuscleCurveNames(); }
 };
 }

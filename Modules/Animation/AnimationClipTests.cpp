@@ -2,12 +2,17 @@
 // of older clips read from serialized files of formats 17 and 20, and the round trips of one
 // authored clip through the text, binary and tolerant kinds.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationClipTestSupport.h"
+#include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/Animation/zezazor/ClipMuscle.h"
+#include "Modules/Animation/zezazor/Memory.h"
 #include "Modules/JSONSerialize/Public/JSONTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -238,7 +243,7 @@ const char* const kAuthoredClip = R"({"clip": {
     "m_StartX": {"t": {"x": 0, "y": 1, "z": 0}, "q": {"x": 0, "y": 0, "z": 0, "w": 1}, "s": {"x": 1, "y": 1, "z": 1}},
     "m_AverageSpeed": {"x": 0.5, "y": 0, "z": 0},
     "m_Clip": {"data": {
-      "m_StreamedClip": {"data": [7, 8, 9], "curveCount": 1},
+      "m_StreamedClip": {"data": [0, 1, 0, 0, 0, 0, 1065353216, 2139095040, 0], "curveCount": 1},
       "m_DenseClip": {"m_FrameCount": 2, "m_CurveCount": 2, "m_SampleRate": 30, "m_BeginTime": 0.25, "m_SampleArray": [1, 2, 3, 4]},
       "m_ConstantClip": {"data": [0.5]}}},
     "m_StartTime": 0.25, "m_StopTime": 1.5, "m_CycleOffset": 0.125, "m_AverageAngularSpeed": 0.75,
@@ -719,5 +724,202 @@ TEST_F(AnimationClipFormat, TheClipMessagesAreDefinedWithTheClipAsTheParameterOf
         ASSERT_NE(nullptr, found) << c.name;
         EXPECT_EQ(c.parameterType, found->parameterType) << c.name;
         EXPECT_EQ(0, found->options) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Muscle clips whose indices or counts leave their own arrays.
+
+namespace
+{
+// A built clip whose root curves (slots 7, 9 and 13) are streamed, dense and constant, beside a
+// transform's position curve; its Animator curves are bound to their slots as the animator's
+// muscle binding binds them.
+ClipHandle BuiltRootCurveClip()
+{
+    animation_test::ScopedMuscleCurveTable table;
+    ClipHandle clip(NewClip("Hop"));
+    clip->m_UseHighQualityCurve = false;
+    clip->m_SampleRate = 30.0f;
+    Vector3Curve position;
+    position.AddKey(Vector3Keyframe(0.0f, Vector3f(0, 0, 0)));
+    position.AddKey(Vector3Keyframe(2.0f, Vector3f(2, 4, 6)));
+    clip->AddPositionCurve(position, core::string("Body"));
+    const ClassType* animator = ClassTypeFromStoredID(kAnimatorClassID);
+    const float period = 1.0f / 30.0f;
+    const std::pair<const char*, AnimationCurve> roots[] = {
+        {"RootT.x", animation_test::Curve({animation_test::Key(0, 0), animation_test::Key(10, 1)})},
+        {"RootT.z",
+         animation_test::Curve({animation_test::Key(0, 0, 3), animation_test::Key(period, 0.1f, 3), animation_test::Key(2 * period, 0.2f, 3)})},
+        {"RootQ.w", animation_test::Curve({animation_test::Key(0, 1), animation_test::Key(2, 1)})},
+    };
+    for (const auto& [attribute, curve] : roots)
+        clip->AddFloatCurve(curve, core::string(""), animator, core::string(attribute), PPtr<MonoScript>());
+    clip->BuildMuscleClip();
+    uint32_t curveIndex = 0;
+    for (GenericBinding& binding : clip->m_ClipBindingConstant.genericBindings)
+    {
+        if (binding.typeID == kAnimatorClassID)
+        {
+            const int32_t slot = zezazor::animation::MuscleIndexFromAttributeHash(binding.attribute);
+            EXPECT_GE(slot, 0);
+            binding.attribute = uint32_t(slot);
+            binding.customType = kBindMuscle;
+            clip->GetMuscleClip()->m_IndexArray[slot] = int32_t(curveIndex);
+        }
+        curveIndex += uint32_t(GetTransformCurveCount(binding));
+    }
+    return clip;
+}
+
+// What plays from a muscle clip: its values and root transform at a few times, and the root
+// transform at its start.
+std::vector<float> Played(const ClipMuscleConstant& muscle)
+{
+    namespace za = zezazor::animation;
+    zezazor::memory::HeapAllocator heap(kMemAnimation);
+    animation_test::ClipEvaluator evaluator(*muscle.m_Clip, heap);
+    std::vector<float> played;
+    for (float time : {-1.0f, 0.0f, 0.05f, 0.5f, 2.0f, 12.0f})
+    {
+        const float* values = evaluator.At(time);
+        played.insert(played.end(), values, values + muscle.m_Clip->GetCurveCount());
+        const za::xform root = za::GetXFromValues(muscle, values, za::kRootCurveFirst);
+        played.insert(played.end(), {root.t.x, root.t.z, root.q.w});
+    }
+    const za::xform start = za::GetStartXFromDeltas(muscle, za::kRootCurveFirst);
+    played.insert(played.end(), {start.t.x, start.t.z, start.q.w});
+    return played;
+}
+
+// The clip read from the written one by the binary read and by the tolerant read.
+std::vector<ClipHandle> ReadBack(AnimationClip& written)
+{
+    std::vector<ClipHandle> read;
+    read.emplace_back(NewClip(""));
+    const std::vector<uint8_t> bytes = WriteClip(written);
+    EXPECT_EQ(bytes.size(), ReadClip(bytes, *read.back()));
+    read.emplace_back(NewClip(""));
+    serialize_test::ReadObjectTolerantly(serialize_test::StoreObject(written), *read.back());
+    return read;
+}
+}
+
+TEST_F(AnimationClipFormat, ASoundBuiltClipIsAcceptedWhenReadAndPlaysAsBuilt)
+{
+    ClipHandle built = BuiltRootCurveClip();
+    const ClipMuscleConstant* muscle = built->GetMuscleClip();
+    ASSERT_NE(nullptr, muscle);
+    const zezazor::animation::Clip& curves = *muscle->m_Clip;
+    ASSERT_GT(curves.m_StreamedClip.curveCount, 0u);
+    ASSERT_GT(curves.m_DenseClip.m_CurveCount, 0u);
+    ASSERT_GT(curves.m_ConstantClip.data.m_Count, 0u);
+    ASSERT_NE(-1, muscle->m_IndexArray[zezazor::animation::kRootCurveFirst]);
+    const std::vector<float> played = Played(*muscle);
+    TestConsoleCapture console;
+    for (ClipHandle& read : ReadBack(*built))
+    {
+        ASSERT_NE(nullptr, read->GetMuscleClip());
+        EXPECT_EQ(played, Played(*read->GetMuscleClip()));
+        EXPECT_EQ(built->m_ClipBindingConstant.genericBindings.size(), read->m_ClipBindingConstant.genericBindings.size());
+    }
+    EXPECT_EQ("", console.GetText());
+}
+
+TEST_F(AnimationClipFormat, AMuscleClipWhoseIndicesOrCountsLeaveItsArraysIsRefusedWhenReadAndTheClipPlaysNothing)
+{
+    namespace za = zezazor::animation;
+    using Damage = void (*)(ClipMuscleConstant&, AnimationClip&);
+    struct Case
+    {
+        const char* name;
+        Damage damage;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"a root slot past the curves",
+         [](ClipMuscleConstant& m, AnimationClip&) { m.m_IndexArray[7] = int32_t(za::GetClipCurveCount(m)); },
+         "curve slot 7 names curve 6 of 6"},
+        {"a root slot below -1", [](ClipMuscleConstant& m, AnimationClip&) { m.m_IndexArray[13] = -2; }, "curve slot 13 names curve -2 of 6"},
+        {"a humanoid slot far past the curves", [](ClipMuscleConstant& m, AnimationClip&) { m.m_IndexArray[150] = 1 << 30; }, "curve slot 150 names"},
+        {"a key naming a curve past the streamed ones",
+         [](ClipMuscleConstant& m, AnimationClip&) { m.m_Clip->m_StreamedClip.data[2] = m.m_Clip->m_StreamedClip.curveCount; },
+         "a key of its key stream names curve"},
+        {"a frame of more keys than the stream holds",
+         [](ClipMuscleConstant& m, AnimationClip&) { m.m_Clip->m_StreamedClip.data[1] = 1u << 20; },
+         "a frame at word 0 of its key stream holds 1048576 keys past"},
+        {"a stream without its closing frame",
+         [](ClipMuscleConstant& m, AnimationClip&) { m.m_Clip->m_StreamedClip.data.m_Count -= 2; },
+         "ends without its closing frame"},
+        {"dense curves without a frame",
+         [](ClipMuscleConstant& m, AnimationClip&) { m.m_Clip->m_DenseClip.m_FrameCount = 0; },
+         "sampled curves have 0 frames"},
+        {"a frame more than the samples hold",
+         [](ClipMuscleConstant& m, AnimationClip&) { m.m_Clip->m_DenseClip.m_FrameCount += 1; },
+         "its sample array holds"},
+        {"a dense curve more than the samples hold",
+         [](ClipMuscleConstant& m, AnimationClip&) { m.m_Clip->m_DenseClip.m_CurveCount += 1; },
+         "its sample array holds"},
+        {"start and stop values short of the curves",
+         [](ClipMuscleConstant& m, AnimationClip&) { m.m_ValueArrayDelta.m_Count -= 1; },
+         "it has 5 start and stop values for 6 curves"},
+        {"a reference pose short of the curves",
+         [](ClipMuscleConstant& m, AnimationClip& clip) {
+             float* reference = static_cast<float*>(clip.GetAllocator().Allocate(sizeof(float), 4));
+             *reference = 0.0f;
+             m.m_ValueArrayReferencePose.m_Count = 1;
+             m.m_ValueArrayReferencePose.m_Data.Set(reference);
+         },
+         "its reference pose has 1 values for 6 curves"},
+        {"more curves than a binding can name",
+         [](ClipMuscleConstant& m, AnimationClip& clip) {
+             const uint32_t count = 40000;
+             float* constants = static_cast<float*>(clip.GetAllocator().Allocate(count * sizeof(float), 4));
+             std::fill(constants, constants + count, 1.0f);
+             m.m_Clip->m_ConstantClip.data.m_Count = count;
+             m.m_Clip->m_ConstantClip.data.m_Data.Set(constants);
+         },
+         "curves, more than 32767"},
+        {"bindings that feed fewer curves",
+         [](ClipMuscleConstant&, AnimationClip& clip) { clip.m_ClipBindingConstant.genericBindings.pop_back(); },
+         "its 3 bindings feed 5 curves of 6"},
+        {"bindings that feed more curves",
+         [](ClipMuscleConstant&, AnimationClip& clip) {
+             dynamic_array<GenericBinding>& bindings = clip.m_ClipBindingConstant.genericBindings;
+             bindings.push_back(bindings.back());
+         },
+         "its 5 bindings feed 7 curves of 6"},
+        {"a transform binding of no transform channel",
+         [](ClipMuscleConstant&, AnimationClip& clip) {
+             for (GenericBinding& binding : clip.m_ClipBindingConstant.genericBindings)
+                 if (binding.attribute == kBindTransformPosition)
+                     binding.attribute = 9;
+         },
+         "animates the transform channel 9"},
+    };
+    for (const Case& c : cases)
+    {
+        ClipHandle damaged = BuiltRootCurveClip();
+        ASSERT_EQ(6u, za::GetClipCurveCount(*damaged->GetMuscleClip())) << c.name;
+        c.damage(*damaged->GetMuscleClip(), *damaged);
+        TestConsoleCapture console;
+        const std::vector<ClipHandle> reads = ReadBack(*damaged);
+        // Reported by each read, naming the clip.
+        const std::string report = std::string("The animation clip 'Hop' cannot be loaded: ");
+        const std::string& text = console.GetText();
+        const size_t first = text.find(report);
+        ASSERT_NE(std::string::npos, first) << c.name << ": " << text;
+        EXPECT_NE(std::string::npos, text.find(report, first + 1)) << c.name << ": " << text;
+        EXPECT_NE(std::string::npos, text.find(c.reported, first)) << c.name << ": " << text;
+        for (const ClipHandle& read : reads)
+        {
+            EXPECT_EQ(nullptr, read->GetMuscleClip()) << c.name;
+            EXPECT_EQ(0u, read->GetMuscleClipSize()) << c.name;
+            EXPECT_TRUE(read->m_ClipBindingConstant.genericBindings.empty()) << c.name;
+            // The default record: no curves, the default time range.
+            ASSERT_NE(nullptr, read->GetMuscleClipRecord()) << c.name;
+            EXPECT_EQ(0u, za::GetClipCurveCount(*read->GetMuscleClipRecord())) << c.name;
+            EXPECT_EQ(1.0f, read->GetClipLength()) << c.name;
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "Modules/Animation/zezazor/ClipMuscle.h"
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Utilities/Word.h"
 
 using zezazor::animation::AnimationSet;
 using zezazor::animation::AnimationSetClip;
@@ -212,6 +213,21 @@ int32_t GetTransformCurveCount(const GenericBinding& binding)
     }
 }
 
+core::string FindClipBindingFault(const dynamic_array<GenericBinding>& bindings, uint32_t curveCount)
+{
+    uint64_t fed = 0;
+    for (size_t i = 0; i < bindings.size(); ++i)
+    {
+        const GenericBinding& binding = bindings[i];
+        if (IsTransformBinding(binding) && (binding.attribute < kBindTransformPosition || binding.attribute > kBindTransformEuler))
+            return FormatToString("binding %zu animates the transform channel %u", i, binding.attribute);
+        fed += uint64_t(GetTransformCurveCount(binding));
+    }
+    if (fed != curveCount)
+        return FormatToString("its %zu bindings feed %llu curves of %u", bindings.size(), (unsigned long long)fed, curveCount);
+    return core::string();
+}
+
 AnimationSetBindings* CreateAnimationSetBindings(const AnimationClip* const* clips, size_t clipCount, RuntimeBaseAllocator& allocator)
 {
     AnimationSet* set = zezazor::animation::CreateAnimationSet(uint32_t(clipCount), allocator);
@@ -231,6 +247,7 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationClip* const* cli
         const AnimationClipBindingConstant& constant = clip->m_ClipBindingConstant;
         record.m_Bindings.m_ObjectTable =
             constant.pptrCurveMapping.empty() ? nullptr : reinterpret_cast<const uint8_t*>(constant.pptrCurveMapping.data());
+        record.m_Bindings.m_ObjectTableCount = uint32_t(constant.pptrCurveMapping.size());
         set->m_HasRootMotion = set->m_HasRootMotion || HasMotionOrRootCurves(*muscle);
 
         const zezazor::animation::Clip* curves = muscle->m_Clip.Get();

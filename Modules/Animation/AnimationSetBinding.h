@@ -5,6 +5,7 @@
 // clips played together blend into one value array.
 #include <cstdint>
 #include "Modules/Animation/zezazor/ValueArray.h"
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Animation/IAnimation.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -91,6 +92,11 @@ struct GenericBindingEqual
 
 // 3 curves for a position, Euler or scale binding of a transform, 4 for a quaternion, else 1.
 int32_t GetTransformCurveCount(const GenericBinding& binding);
+
+// Why a clip's bindings do not fit its curveCount curves, as a phrase; empty when they do. In
+// order they feed every curve once (the curves of a binding follow those of the one before),
+// and a transform binding animates a position, rotation, scale or Euler rotation.
+core::string FindClipBindingFault(const dynamic_array<GenericBinding>& bindings, uint32_t curveCount);
 
 // Null clips are allowed. The caller owns the result.
 AnimationSetBindings* CreateAnimationSetBindings(const AnimationClip* const* clips, size_t clipCount, RuntimeBaseAllocator& allocator);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/zezazor/FaultFinder.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
@@ -142,12 +143,8 @@ void AnimatorController::RefuseUnsoundConstant(TransferFunction& transfer)
 {
     if (m_Controller == nullptr)
         return;
-    core::string fault;
-    if constexpr (requires { transfer.GetCachedReader(); })
-        if (transfer.GetCachedReader().IsOutOfBounds())
-            fault = "its stored counts reach beyond its data";
-    if (fault.empty())
-        fault = zezazor::animation::FindControllerConstantFault(*m_Controller);
+    const core::string fault = zezazor::ReadPastItsData(transfer) ? core::string("its stored counts reach beyond its data")
+                                                                  : zezazor::animation::FindControllerConstantFault(*m_Controller);
     if (fault.empty())
         return;
     ErrorString(Format("The animator controller '%s' cannot be loaded: %s.", GetName(), fault.c_str()).c_str());

@@ -1,4 +1,5 @@
 #include "Modules/Animation/Avatar.h"
+#include "Modules/Animation/zezazor/FaultFinder.h"
 #include "Modules/Animation/zezazor/Skeleton.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -69,9 +70,7 @@ void Avatar::TransferConstant(TransferFunction& transfer)
     transfer.Transfer(*m_Avatar, "m_Avatar");
     if constexpr (TransferFunction::IsReading())
     {
-        bool endedEarly = false;
-        if constexpr (requires { transfer.GetCachedReader(); })
-            endedEarly = transfer.GetCachedReader().IsOutOfBounds();
+        const bool endedEarly = zezazor::ReadPastItsData(transfer);
         // A constant that would index out of range is refused (and reported with the avatar's
         // name); the avatar is then not valid, and its stored size, which described the refused
         // constant, is dropped with it.

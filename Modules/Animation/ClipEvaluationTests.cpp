@@ -160,6 +160,16 @@ TEST(ClipEvaluation, AKeyExactlyAtTheTimeIsApplied)
     EXPECT_EQ(clip.ReadOffset(), 28);
 }
 
+TEST(ClipEvaluation, ATimeOfInfinityStopsAtTheClosingFrame)
+{
+    // A frame at 0, the closing frame, then words that would read as one more frame and a
+    // frame that stops any walk.
+    StreamedClipFixture clip({Word(0.0f), 1, 0, 0, 0, 0, Word(2.0f), Word(kInf), 0, Word(5.0f), 1, 0, 0, 0, 0, Word(99.0f), Word(NAN), 0}, 1);
+    clip.At(kInf);
+    EXPECT_EQ(clip.ReadOffset(), 28);
+    EXPECT_EQ(clip.At(1.0f), 2.0f);
+}
+
 TEST(ClipEvaluation, ACurveWithoutALeadingKeyIsZeroBeforeItsFirstKey)
 {
     StreamedClipFixture clip({Word(1.0f), 1, 1, 0, 0, 0, Word(4.0f), Word(kInf), 0}, 2);
@@ -216,6 +226,18 @@ TEST(ClipEvaluation, DenseClipInterpolatesRowsAndHoldsTheEnds)
     DenseClipFixture exact({{1, 10}, {3, 30}}, 32.0f, 0.5f);
     ExpectWithinUlp(exact.At(0.5f + 1.0f / 64.0f), 2.0f);
     ExpectWithinUlp(exact.At(0.5f + 1.0f / 64.0f, 1), 20.0f);
+}
+
+TEST(ClipEvaluation, DenseTimesFarOutsideTheFramesHoldTheEndRows)
+{
+    DenseClipFixture clip({{1}, {3}, {7}}, 30.0f, 0.0f);
+    const struct
+    {
+        float time;
+        float value;
+    } cases[] = {{1e10f, 7.0f}, {1e30f, 7.0f}, {kInf, 7.0f}, {-1e10f, 1.0f}, {-1e30f, 1.0f}, {-kInf, 1.0f}};
+    for (const auto& c : cases)
+        EXPECT_EQ(clip.At(c.time), c.value) << c.time;
 }
 
 TEST(ClipEvaluation, OneFrameDenseClipReturnsThatFrameForEveryTime)

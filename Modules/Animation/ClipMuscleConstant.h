@@ -12,6 +12,7 @@
 #include <type_traits>
 #include "Modules/Animation/zezazor/HumanPose.h"
 #include "Modules/Animation/zezazor/MathTypes.h"
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/Blobification/BlobTransfer.h"
 
 class SafeBinaryRead;
@@ -218,5 +219,16 @@ struct alignas(16) ClipMuscleConstant
 // bytes as the image, so an image size above this and the bytes a stream has left cannot be the
 // size of the record that follows.
 constexpr size_t kClipMuscleConstantImageOverhead = sizeof(ClipMuscleConstant) + sizeof(Clip) + 5 * 16;
+
+// The most curves a clip can have: its bindings name a curve by a 16-bit index.
+constexpr uint32_t kMostClipCurves = 32767;
+
+// Why a read muscle clip cannot be evaluated, as a phrase; empty when it can. Every array with
+// entries has its data; the key stream, up to and including its closing frame (time +infinity),
+// lies inside its words, and its keys name streamed curves; the sample array holds the dense
+// curves' frames, and dense curves have a frame; the curves are no more than kMostClipCurves;
+// the start and stop values (and the reference pose, when there is one) hold one entry per
+// curve; every curve slot names a curve or none (-1).
+core::string FindClipMuscleConstantFault(const ClipMuscleConstant& constant);
 }
 }

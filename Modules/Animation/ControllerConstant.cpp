@@ -1,6 +1,7 @@
 #include "Modules/Animation/ControllerConstant.h"
 #include <algorithm>
 #include <vector>
+#include "Modules/Animation/zezazor/FaultFinder.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace zezazor
@@ -20,39 +21,10 @@ int32_t FindStateIndex(const StateMachineConstant& stateMachine, uint32_t id)
 
 namespace
 {
-// Collects the first fault; every check after it is skipped.
-class FaultFinder
+// The controller's own checks on the shared ones.
+class ControllerFaultFinder : public FaultFinder
 {
 public:
-    bool Failed() const { return !m_Fault.empty(); }
-    const core::string& Fault() const { return m_Fault; }
-
-    template<typename... Arguments>
-    bool Check(bool sound, const char* format, Arguments... arguments)
-    {
-        if (!sound && m_Fault.empty())
-            m_Fault = FormatToString(format, arguments...);
-        return sound && m_Fault.empty();
-    }
-
-    // Every slot of a record array holds a record.
-    template<typename T>
-    bool Records(const BlobArray<OffsetPtr<T>>& array, const char* what)
-    {
-        if (array.m_Count > 0 && array.m_Data.IsNull())
-            return Check(false, "%s has %u entries and no data", what, array.m_Count);
-        for (uint32_t i = 0; i < array.m_Count; ++i)
-            if (!Check(!array[i].IsNull(), "%s entry %u is missing", what, i))
-                return false;
-        return !Failed();
-    }
-
-    template<typename T>
-    bool Elements(const BlobArray<T>& array, const char* what)
-    {
-        return Check(array.m_Count == 0 || !array.m_Data.IsNull(), "%s has %u entries and no data", what, array.m_Count);
-    }
-
     bool Destination(uint32_t destination, const StateMachineConstant& machine, const char* what, uint32_t index)
     {
         if (destination == kNoIndex)
@@ -233,15 +205,12 @@ public:
         }
         return true;
     }
-
-private:
-    core::string m_Fault;
 };
 }
 
 core::string FindControllerConstantFault(const ControllerConstant& constant)
 {
-    FaultFinder finder;
+    ControllerFaultFinder finder;
     if (!finder.Records(constant.m_LayerArray, "the layer list") || !finder.Records(constant.m_StateMachineArray, "the state machine list"))
         return finder.Fault();
     // Each motion set of a state machine is played by a layer, so no state machine has more

@@ -462,6 +462,7 @@ TEST_F(AnimationClipPlayablesTest, AnObjectReferenceCurveNamesItsEntryInTheObjec
     curves.floatCurve = -1;
     curves.integerCurve = 0;
     curves.objectTable = reinterpret_cast<const uint8_t*>(table);
+    curves.objectTableCount = 3;
     AnimationClipPlayable& clip = Clip(m_Target.CurvesClip(curves));
     m_Target.Evaluation().m_ObjectTableStride = 2 * sizeof(uint32_t);
     EXPECT_EQ(33, m_Target.Evaluate(clip).m_Values->m_IntValues[0]);

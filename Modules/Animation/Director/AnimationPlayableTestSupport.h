@@ -38,6 +38,7 @@ struct TestClipCurves
     int16_t eulerCurve = -1;   // three angles in degrees, order XYZ
     int16_t integerCurve = -1; // with objectTable: a position in the table
     const uint8_t* objectTable = nullptr;
+    uint32_t objectTableCount = 0;
     std::vector<std::pair<int32_t, int32_t>> slots; // muscle-clip slot, curve
 };
 
@@ -212,6 +213,7 @@ private:
         record.m_Bindings.m_IntIndex = maps.ints;
         record.m_Bindings.m_IntIsObjectTable = maps.objectTable;
         record.m_Bindings.m_ObjectTable = spec.objectTable;
+        record.m_Bindings.m_ObjectTableCount = spec.objectTableCount;
         m_ClipRecords.push_back(record);
         m_Evaluation.m_ClipBindings = m_ClipRecords.data();
         m_Evaluation.m_ClipBindingCount = uint32_t(m_ClipRecords.size());

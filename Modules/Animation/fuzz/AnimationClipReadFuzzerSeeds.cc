@@ -21,13 +21,13 @@ const char* const kMuscleClip = R"({"clip": {
   "m_MuscleClipSize": 2536,
   "m_MuscleClip": {
     "m_Clip": {"data": {
-      "m_StreamedClip": {"data": [7, 8, 9], "curveCount": 1},
+      "m_StreamedClip": {"data": [0, 1, 0, 0, 0, 0, 1065353216, 2139095040, 0], "curveCount": 1},
       "m_DenseClip": {"m_FrameCount": 2, "m_CurveCount": 2, "m_SampleRate": 30, "m_BeginTime": 0.25, "m_SampleArray": [1, 2, 3, 4]},
       "m_ConstantClip": {"data": [0.5]}}},
     "m_StopTime": 1.5,
     "m_IndexArray": [-1, -1, -1, -1, -1, -1, -1, 0, 1, 2],
     "m_ValueArrayDelta": [{"m_Start": 0, "m_Stop": 1}, {"m_Start": 2, "m_Stop": 3}, {"m_Start": 4, "m_Stop": 5}, {"m_Start": 0.5, "m_Stop": 0.5}],
-    "m_ValueArrayReferencePose": [1, 2]},
+    "m_ValueArrayReferencePose": [1, 2, 3, 4]},
   "m_ClipBindingConstant": {
     "genericBindings": [
       {"path": 3101, "attribute": 1, "script": {"m_FileID": 0, "m_PathID": 0}, "typeID": 4, "customType": 0, "isPPtrCurve": 0},

@@ -115,12 +115,12 @@ void SeekStreamedClip(const StreamedClip& clip, ClipMemory& memory, float time)
     }
     const uint8_t* stream = reinterpret_cast<const uint8_t*>(clip.data.data());
     int32_t offset = memory.m_ReadOffset;
-    // The terminating frame's +infinity time ends the walk.
+    // The closing frame's +infinity time ends the walk, for a time of +infinity as well.
     for (;;)
     {
         StreamedClipFrameHeader header;
         std::memcpy(&header, stream + offset, sizeof(header));
-        if (!(header.time <= time))
+        if (!(header.time <= time) || header.time == std::numeric_limits<float>::infinity())
             break;
         const uint8_t* key = stream + offset + sizeof(StreamedClipFrameHeader);
         for (uint32_t k = 0; k < header.keyCount; ++k, key += sizeof(StreamedClipKey))
@@ -173,8 +173,10 @@ void EvaluateDenseClip(const DenseClip& clip, float time, float* values)
     const float f = (time - clip.m_BeginTime) * clip.m_SampleRate;
     float integral;
     const float fraction = std::modf(f, &integral);
-    const int32_t i = static_cast<int32_t>(integral);
     const int32_t last = clip.m_FrameCount - 1;
+    // Limited before it becomes an integer, so that a time far outside the frames (or NaN, which
+    // takes frame 0) converts.
+    const int32_t i = static_cast<int32_t>(std::fmax(-1.0f, std::fmin(integral, static_cast<float>(last))));
     auto clampFrame = [last](int32_t frame) {
         if (frame < 0)
             frame = 0;

@@ -2,21 +2,13 @@
 // module's start-up and cleanup, and the humanoid test of a compiled clip.
 #include <gtest/gtest.h>
 #include <string>
+#include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Animation/ClipMuscleConstant.h"
 #include "Modules/Animation/zezazor/MuscleCurveNames.h"
 
 using namespace zezazor::animation;
-
-namespace
-{
-// Fills the table for one test and empties it after, as the module does.
-struct ScopedMuscleCurveTable
-{
-    ScopedMuscleCurveTable() { InitializeMuscleCurveNames(); }
-    ~ScopedMuscleCurveTable() { CleanupMuscleCurveNames(); }
-};
-}
+using animation_test::ScopedMuscleCurveTable;
 
 TEST(MuscleCurveNames, TheHashIsTheStandardCrc32OfTheName)
 {

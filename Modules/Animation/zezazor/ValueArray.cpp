@@ -835,8 +835,11 @@ void ValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutpu
         const float value = clipOutput[index];
         if (bindings.m_IntIsObjectTable[i] != 0 && bindings.m_ObjectTable != nullptr)
         {
-            int32_t entry;
-            memcpy(&entry, bindings.m_ObjectTable + static_cast<size_t>(static_cast<uint32_t>(value)) * objectTableStride, sizeof(entry));
+            // The value comes from the clip's curves: one that names no entry of the table
+            // references no object.
+            int32_t entry = 0;
+            if (value >= 0.0f && value < static_cast<float>(bindings.m_ObjectTableCount))
+                memcpy(&entry, bindings.m_ObjectTable + static_cast<size_t>(static_cast<uint32_t>(value)) * objectTableStride, sizeof(entry));
             values.m_IntValues[i] = entry;
         }
         else

@@ -213,12 +213,14 @@ struct ClipBindings
     int16_t* m_IntIndex = nullptr;
     int16_t* m_IntIsObjectTable = nullptr; // not 0: the integer is a position in the object table
     const uint8_t* m_ObjectTable = nullptr;
+    uint32_t m_ObjectTableCount = 0; // the entries of m_ObjectTable
 };
 
 // Fills values from a clip's float output through its bindings: with an index, positions and
 // scales take three values, quaternions four (normalized; the identity when too short), Euler
 // rotations the converted three angles, floats one, integers one truncated (or, flagged, the
-// object-table entry it names), and the mask entry is set; without one, the default and the
+// object-table entry it names; 0, no object, for a value that names no entry), and the mask
+// entry is set; without one, the default and the
 // default mask flag. filter (or null for all) selects the entries; integers pass it always.
 void ValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutput, const ClipBindings& bindings, size_t objectTableStride,
                               ValueArray& values, ValueArrayMask& mask, bool defaultMask, const ValueArrayMask* filter);

@@ -204,9 +204,39 @@ TEST(ZezazorValueArrays, ClipQuaternionsTooShortToNormalizeBecomeTheIdentity)
     flags[0] = 1;
     const uint32_t table[4] = {11, 22, 33, 44};
     bindings.m_ObjectTable = reinterpret_cast<const uint8_t*>(table);
+    bindings.m_ObjectTableCount = 4;
     ValueArrayFromClipOutput(defaults, clip, bindings, 4, output, mask, false, nullptr);
     EXPECT_NEAR(std::sin(M_PI / 4), output.m_QuaternionValues[0].x, 1e-6);
     EXPECT_EQ(44, output.m_IntValues[0]);
+}
+
+TEST(ZezazorValueArrays, AnObjectReferenceValueThatNamesNoEntryOfTheTableReferencesNoObject)
+{
+    Values values({kIntType});
+    ValueArray& output = values.Array();
+    ValueArrayMask& mask = values.Mask(false);
+    int16_t ints[1] = {0};
+    int16_t flags[1] = {1};
+    ClipBindings bindings;
+    bindings.m_IntIndex = ints;
+    bindings.m_IntIsObjectTable = flags;
+    // The table has three entries; what lies after them is not the clip's.
+    const uint32_t memory[8] = {11, 22, 33, 44, 55, 66, 77, 88};
+    bindings.m_ObjectTable = reinterpret_cast<const uint8_t*>(memory);
+    bindings.m_ObjectTableCount = 3;
+    const struct
+    {
+        float value;
+        int32_t entry;
+    } cases[] = {{0.0f, 11}, {2.9f, 33}, {3.0f, 0}, {7.0f, 0}, {-1.0f, 0}, {NAN, 0}, {1e20f, 0}, {INFINITY, 0}};
+    for (const auto& c : cases)
+    {
+        const float clip[1] = {c.value};
+        output.m_IntValues[0] = -5;
+        ValueArrayFromClipOutput(output, clip, bindings, 4, output, mask, false, nullptr);
+        EXPECT_EQ(c.entry, output.m_IntValues[0]) << c.value;
+        EXPECT_TRUE(mask.m_IntValues[0]) << c.value;
+    }
 }
 
 TEST(ZezazorRotations, NinetyDegreesAboutXInOrderZXYIsTheHalfAngleRotationToOneUlp)
