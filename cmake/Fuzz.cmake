@@ -230,7 +230,8 @@ vz_fuzz_target(Modules/Animation/zezazor/fuzz/AvatarConstantReadFuzzer.cc VuzadA
   READER Modules/Animation/zezazor/Avatar.cpp Modules/Animation/zezazor/Skeleton.cpp)
 vz_fuzz_target(Modules/Animation/fuzz/AnimationClipReadFuzzer.cc VuzadAnimation
   READER Modules/Animation/AnimationClip.cpp Modules/Animation/ClipMuscleConstant.cpp Runtime/Graphics/Mesh/CompressedMesh.cpp
-         Runtime/Math/AnimationCurve.cpp)
+         Runtime/Math/AnimationCurve.cpp Modules/Animation/zezazor/ClipEvaluation.cpp Modules/Animation/zezazor/ClipMuscle.cpp
+         Modules/Animation/AnimationSetBinding.cpp)
 vz_fuzz_target(Modules/Animation/fuzz/ClipMuscleConstantReadFuzzer.cc VuzadAnimation READER Modules/Animation/ClipMuscleConstant.cpp)
 vz_fuzz_target(Modules/Animation/fuzz/AvatarReadFuzzer.cc VuzadAnimation READER Modules/Animation/Avatar.cpp)
 vz_fuzz_target(Modules/Animation/fuzz/AnimatorControllerReadFuzzer.cc VuzadAnimation
