@@ -582,8 +582,10 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
 {
     const AppFixtureBundle bundle("Books");
     ASSERT_TRUE(bundle.built);
-    // A full disk for one write: the probe moves this link where the write goes.
+    // A full disk for two writes, the export's backup and its PDF: the probe moves each link where
+    // its write goes.
     ASSERT_EQ(0, symlink("/dev/full", (bundle.path.string() + "/DiskFull").c_str()));
+    ASSERT_EQ(0, symlink("/dev/full", (bundle.path.string() + "/DiskFullForThePdf").c_str()));
     // Two saved books that are no files: a FIFO would block their open, the device read for ever.
     const std::string documents = bundle.path.string() + "/Documents/";
     ASSERT_EQ(0, std::system(("mkdir -p '" + documents + "'").c_str()));
@@ -613,6 +615,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AFinishedHandOffShowsExportDone",
                   "AnUnwritablePdfIsNotHandedOn",
                   "AFailedHandOffGivesThePagesAndTheScreenBack",
+                  "AFailedPdfLeavesNoBackupAndTheBookIsWrittenAgain",
                   "AFullDiskEndsTheExportAndLeavesNoTemporaryFile",
                   "AFirstSaveWritesBookZero",
                   "ANewBookKeepsItsNumberForItsLaterSaves",
@@ -663,6 +666,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                              "The PDF file could not be written: ",
                              "File export failed: ",
                              "The PDF export failed: IOException: ",
+                             "No PDF was made, so the export's backup of the pages is removed: ",
                              "The book to open is not a saved book's name: PictureBookSavedBookNum_../5\n",
                              "The book could not be loaded: ",
                              "PictureBookSavedBookNum_70.json\" is not a regular file with content\n",

@@ -99,7 +99,10 @@ namespace PictureBookTests
             bool started = m_Exporter.IsBusy;
             m_Exporter.BeginExport();
             yield return WaitForExport();
-            Report("SixPagesExportAndComeBack", First(Expect(started, "the export did not start"), Restored(6), CopyExport("six.pdf")));
+            // A finished export keeps its backup.
+            bool backedUp = File.Exists(Path.Combine(Application.persistentDataPath, PdfBookExporter.BackupFileName));
+            Report("SixPagesExportAndComeBack", First(Expect(started, "the export did not start"), Restored(6), CopyExport("six.pdf"),
+                                                      Expect(backedUp, "the backup went")));
 
             exportDone.SetActive(false);
             string folder = m_Exporter.exportFolder;
@@ -212,6 +215,23 @@ namespace PictureBookTests
                    First(Expect(planted, "there is no full disk at " + full), Restored(3), Expect(!exportDone.activeSelf, "export done shown"),
                          NoticeShown(PageEditorScreen.PdfNotKeptText),
                          Expect(!File.Exists(temporary), "the temporary backup file was left")));
+
+            // The PDF written onto a full disk (the test program's second link to /dev/full taken
+            // as its temporary file): once the pages are back the export's backup is gone, and the
+            // book is written again.
+            string backup = Path.Combine(Application.persistentDataPath, PdfBookExporter.BackupFileName);
+            string fullForPdf = Path.Combine(home, "DiskFullForThePdf");
+            bool pdfPlanted = File.Exists(fullForPdf);
+            m_Exporter.ExportBook();
+            if (pdfPlanted)
+                File.Move(fullForPdf, ImageFileUtility.TemporaryPath(m_Exporter.filePath));
+            yield return WaitForExport();
+            string afterFullPdf = First(Expect(pdfPlanted, "there is no full disk at " + fullForPdf), Restored(3),
+                                        NoticeShown(PageEditorScreen.PdfNotKeptText),
+                                        Expect(!File.Exists(backup), "the backup of the failed export was left"));
+            m_Pages.pageCount = 3;
+            yield return SaveBook();
+            Report("AFailedPdfLeavesNoBackupAndTheBookIsWrittenAgain", First(afterFullPdf, SavedBook(0, 3, 1)));
 
             // The first save of a new book with no next number writes book 0, and its next save
             // writes book 0 again; another new book with next 48 of 48 writes book 48 and the ring
