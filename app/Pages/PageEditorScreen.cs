@@ -351,10 +351,11 @@ namespace PictureBook
         // Leaving the screen: a book changed since it was opened or written is saved first, as
         // the save control does (the save's playback then comes back here); a save under way
         // leaves by itself. Once a write of the book has failed (a full shelf, no data folder)
-        // back leaves without it, as the notice said, so that the child is never held here. A
-        // running demonstration is stopped first, which gives the child's pages back; while the
-        // PDF export runs, back does nothing. Then the blank page in the main view, the unused
-        // assets unloaded and the screen's picture shrunk into the shelf.
+        // back tries the write once more and leaves whatever comes of it, with no further notice,
+        // so that the child is never held here. A running demonstration is stopped first, which
+        // gives the child's pages back; while the PDF export runs, back does nothing. Then the
+        // blank page in the main view, the unused assets unloaded and the screen's picture shrunk
+        // into the shelf.
         public void Back()
         {
             StartCoroutine(BackRoutine());
@@ -383,6 +384,19 @@ namespace PictureBook
                 {
                     Save();
                     yield break;
+                }
+                if (m_KeepFailed)
+                {
+                    if (leaving)
+                        yield break;
+                    // Once more, as the host may have made room or the folder since: the page
+                    // stored at the end of this frame and the book written after it; a failure is
+                    // logged and the editor leaves all the same, as the notice said.
+                    leaving = true;
+                    PagePreviewManager.Instance.StoreCurrentPage();
+                    yield return new WaitForEndOfFrame();
+                    book.WriteBookNow(null, false);
+                    yield return null;
                 }
             }
             Resources.UnloadUnusedAssets();

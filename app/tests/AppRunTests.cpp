@@ -3614,8 +3614,8 @@ TEST(AppBooks, ADamagedBookIsKeptAsideBeforeItIsWrittenOver)
 // every book number holds a book (the shelf's 48 and book 0), left by back, by back after the
 // trash, and by back after a further stroke once the notice showed; or the home is read-only
 // (run by an unprivileged user, as root writes anywhere). Back shows the notice that the book
-// will not be kept and the editor stays; the next back leaves into the shelf without it, and no
-// file changes.
+// will not be kept and the editor stays; the next back tries the write once more (its refusal
+// logged again) and leaves into the shelf without it, and no file changes.
 TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
 {
     const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
@@ -3678,7 +3678,7 @@ TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
         const std::string refused = refusal == Refusal::kReadOnlyHome
                                         ? "There is no data folder to write to.\n"
                                         : "Every book number holds a book; the new book is not written over any of them: 48\n";
-        EXPECT_EQ(1u, Occurrences(run.output, refused)) << what << run.output;
+        EXPECT_EQ(2u, Occurrences(run.output, refused)) << what << run.output;
         for (const std::string& name : before)
         {
             EXPECT_EQ("{\"pageCount\":0,\"pages\":[]}", FileText(documents / name)) << what << name;
@@ -3687,5 +3687,49 @@ TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
         EXPECT_GT(0.5, NoticeBoxWhite(notice)) << what;
         EXPECT_LT(500u, NoticeBoxInk(notice)) << what;
         EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(DumpedFrame(shots / "left.png"))) << what << run.output;
+    }
+}
+
+// The shipped editor on the tablet with a file where the data folder goes (which no user, root
+// included, can make a folder of): a red stroke on a new book and back, whose save finds no data
+// folder and shows the notice. Then the file goes (the folder can be made) or stays, the blue
+// swatch, a blue stroke and back: the write is tried once more and the editor leaves into the shelf with no
+// further notice, the book kept with both strokes when it can be, else no folder made.
+TEST(AppBooks, BackAfterAFailedKeepTriesTheWriteOnceMoreAndLeaves)
+{
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::vector<std::pair<int, int>> blue = {{300, 430}, {400, 435}, {500, 440}, {600, 445}};
+    for (const bool madePossible : {true, false})
+    {
+        const std::string what = madePossible ? "the folder made possible" : "still no folder";
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+        ASSERT_TRUE(bundle.built);
+        ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+        const std::filesystem::path documents = bundle.path / "Documents", shots = bundle.path / "shots";
+        std::filesystem::create_directories(shots);
+        std::ofstream(documents) << "not a folder";
+        const std::string script = "t=3 load-scene Editor\n" + StrokeAt(4.5, red) + TapAt(5.4, 48, 54) + ShotAt(6.5, shots, "notice") +
+                                   TapAt(9.4, 896, 384) + StrokeAt(10.0, blue) + TapAt(11.0, 48, 54) + ShotAt(11.3, shots, "retried") +
+                                   ShotAt(15.0, shots, "left") + "t=15.5 quit\n";
+        const TestProcessRun run = RunAppRepairedAtLine(
+            bundle, script, 1000, "", "There is no data folder to write to.", madePossible ? "rm -f '" + documents.string() + "'" : "true");
+        EXPECT_EQ(0, run.exitCode) << what << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << what << run.output;
+        EXPECT_EQ(madePossible ? 1u : 2u, Occurrences(run.output, "There is no data folder to write to.\n")) << what << run.output;
+        const DumpedFrame notice(shots / "notice.png"), retried(shots / "retried.png");
+        EXPECT_LT(500u, NoticeBoxInk(notice)) << what;
+        EXPECT_GT(100u, NoticeBoxInk(retried)) << what;
+        EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(DumpedFrame(shots / "left.png"))) << what << run.output;
+        const std::filesystem::path book = documents / "PictureBookSavedBookNum_0.json";
+        if (!madePossible)
+        {
+            EXPECT_FALSE(std::filesystem::is_directory(documents)) << what;
+            continue;
+        }
+        ASSERT_TRUE(std::filesystem::exists(book)) << what << run.output;
+        const DumpedFrame page = SavedPagePicture(book, 0, bundle.path / "pages");
+        EXPECT_LT(400u, PageColour(page, kStrokeRed)) << what;
+        EXPECT_LT(400u, PageColour(page, kStrokeBlue)) << what;
+        EXPECT_EQ(0u, PageColour(page, kNoticeInk)) << what;
     }
 }
