@@ -34,10 +34,10 @@ namespace
 // limit of its own: a loaded machine only makes it longer); the output ends in "killed" when the
 // marker was there.
 TestProcessRun RunAppKilledAtMarker(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::string& environment,
-                                    const std::string& marker)
+                                    const std::string& marker, const std::string& options = "")
 {
     const std::string output = bundle.path.string() + "/killed-run.txt";
-    return RunTestProcess(environment + " '" VZ_PLAYER_PROGRAM "' " + AppArguments(bundle, script, frames) + " > '" + output +
+    return RunTestProcess(environment + " '" VZ_PLAYER_PROGRAM "' " + AppArguments(bundle, script, frames, options) + " > '" + output +
                           "' 2>&1 & player=$!; until [ -e '" + marker +
                           "' ]; do kill -0 $player 2>/dev/null || break; sleep 0.1; done; kill -KILL $player 2>/dev/null; wait $player; cat '" +
                           output + "'; [ -e '" + marker + "' ] && echo killed");
@@ -3490,6 +3490,32 @@ TEST(AppBooks, LeavingDuringAnExportOrASaveOrEndedInTheForegroundKeepsTheBook)
             EXPECT_LT(400u, shown.onPage) << leaving.what;
             EXPECT_GT(shown.onPage / 50, shown.astray) << leaving.what;
         }
+    }
+}
+
+// The shipped editor on the tablet, a red stroke on a new book and the export, then the app goes
+// to the background 0.5 s into the export (its pictures scaled into its sheet by then) or before
+// its backup is written, and is killed there (SIGKILL, no quit) once the book file is there: the
+// one book file holds the red, written in the background, with no termination.
+TEST(AppBooks, TheBackgroundDuringAnExportKeepsTheBookOfAnAppKilledThere)
+{
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    for (const double intoTheExport : {0.6, 0.15})
+    {
+        const std::string what = intoTheExport > 0.5 ? "0.5 s into the export" : "before the export's backup";
+        const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+        ASSERT_TRUE(bundle.built);
+        ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+        const std::filesystem::path documents = bundle.path / "Documents", book = documents / "PictureBookSavedBookNum_0.json";
+        const std::string script = "t=3 load-scene Editor\n" + StrokeAt(4.5, red) + TapAt(5.45, 864, 54) +
+                                   "t=" + std::to_string(5.45 + intoTheExport) + " background\nt=200 foreground\n";
+        const TestProcessRun run = RunAppKilledAtMarker(bundle, script, 400 * kTabletFramesPerSecond, "", book.string(), "--host-device=iPad7,5");
+        ASSERT_TRUE(run.output.size() >= 7 && run.output.substr(run.output.size() - 7) == "killed\n") << what << run.output;
+        for (const char* after : {"-> applicationWillEnterForeground()", "-> applicationWillTerminate()"})
+            EXPECT_EQ(std::string::npos, run.output.find(after)) << what << ": " << after << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << what << run.output;
+        EXPECT_EQ(std::vector<std::string>{"PictureBookSavedBookNum_0.json"}, BookFiles(documents)) << what << run.output;
+        EXPECT_LT(400u, PageColour(SavedPagePicture(book, 0, bundle.path / "pages"), kStrokeRed)) << what << run.output;
     }
 }
 
