@@ -296,11 +296,18 @@ namespace PictureBook
                 }
                 CurrentSheet.Apply();
                 yield return new WaitForSeconds(0.25f);
-                // The pictures placed so far are not needed until the backup brings them back.
+                // The pictures placed so far are not needed until the backup brings them back; the
+                // previews strip showing one shows the blank page instead, as the main view does.
                 if (next != -1)
                     for (int placed = 1; placed < next; ++placed)
-                        if (m_Pages[placed - 1].picture != null)
-                            Object.Destroy(m_Pages[placed - 1].picture);
+                    {
+                        Texture2D placedPicture = m_Pages[placed - 1].picture;
+                        if (placedPicture == null)
+                            continue;
+                        if (list.sideView != null && list.sideView.texture == placedPicture)
+                            list.sideView.texture = PageImageStore.Instance.blankPage;
+                        Object.Destroy(placedPicture);
+                    }
                 KeepSheet();
             }
             yield return new WaitForSeconds(0.25f);

@@ -467,7 +467,11 @@ namespace PictureBook
         // shelf loads, which then knows the editor was left.
         IEnumerator SnapshotRoutine()
         {
-            PageSnapshotCapture.Instance.KeepLastPage(PageThumbnailList.Instance.mainView.texture as Texture2D);
+            // A book left without being kept is no picture of the shelf's: its frame keeps the
+            // last kept page.
+            BookController book = BookController.Instance;
+            if (book == null || !book.unsavedChanges)
+                PageSnapshotCapture.Instance.KeepLastPage(PageThumbnailList.Instance.mainView.texture as Texture2D);
             yield return new WaitForEndOfFrame();
             captureImage.sprite = ImageFileUtility.SpriteFromTexture(ScreenCapture.CaptureScreenshotAsTexture(1));
             captureImage.gameObject.SetActive(true);

@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using VuzadEngine;
@@ -142,19 +143,14 @@ namespace PictureBook
             screen.busyOverlay.SetActive(true);
             Object.Destroy(capturedPicture);
             capturedPicture = new Texture2D(width, height);
-            screen.saveOverlay.SetActive(false);
-            screen.loadingOverlay.SetActive(false);
-            GameObject pagesOverlay = PageThumbnailList.Instance.overlayObject;
-            pagesOverlay.SetActive(false);
-            // A notice over the page is no part of it: it is left out of the captured frame.
-            GameObject notice = screen.pageLimitNotice;
-            bool noticeShown = notice != null && notice.activeSelf;
-            if (noticeShown)
-                notice.SetActive(false);
+            List<GameObject> hidden = HideOverlaysOverThePage();
             yield return new WaitForEndOfFrame();
             capturedPicture.ReadPixels(new Rect(leftX, bottomY, width, height), 0, 0);
-            pagesOverlay.SetActive(true);
-            if (noticeShown)
+            // The page list's overlay and a notice show again; the save and loading overlays stay
+            // hidden.
+            PageThumbnailList.Instance.overlayObject.SetActive(true);
+            GameObject notice = screen.pageLimitNotice;
+            if (notice != null && hidden.Contains(notice))
                 notice.SetActive(true);
             capturedPicture.Apply();
             StorePage(number, capturedPicture);
@@ -200,14 +196,11 @@ namespace PictureBook
             DrawingBoard board = DrawingBoard.Instance;
             int clearing = board.Clearings;
             int number = PagePreviewManager.Instance.currentPage;
-            // A notice over the page is no part of it, as in a capture.
-            GameObject notice = PageEditorScreen.Instance.pageLimitNotice;
-            bool noticeShown = notice != null && notice.activeSelf;
-            if (noticeShown)
-                notice.SetActive(false);
+            // The overlays are left out as in a capture, and all show again.
+            List<GameObject> hidden = HideOverlaysOverThePage();
             yield return new WaitForEndOfFrame();
-            if (noticeShown)
-                notice.SetActive(true);
+            foreach (GameObject overlay in hidden)
+                overlay.SetActive(true);
             if (board.Clearings != clearing || width <= 0 || height <= 0)
                 yield break;
             if (m_DrawnPage == null || m_DrawnPage.width != width || m_DrawnPage.height != height)
@@ -233,6 +226,23 @@ namespace PictureBook
                 return false;
             StorePage(m_DrawnPageNumber, m_DrawnPage);
             return true;
+        }
+
+        // What is no part of the page and is left out of a frame read for it: the screen's save
+        // and loading overlays, the page list's overlay and a notice over the page; those that
+        // showed are returned.
+        static List<GameObject> HideOverlaysOverThePage()
+        {
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            List<GameObject> hidden = new List<GameObject>();
+            foreach (GameObject overlay in new[] { screen.saveOverlay, screen.loadingOverlay, PageThumbnailList.Instance.overlayObject, screen.pageLimitNotice })
+            {
+                if (overlay == null || !overlay.activeSelf)
+                    continue;
+                overlay.SetActive(false);
+                hidden.Add(overlay);
+            }
+            return hidden;
         }
 
         // At least one stroke or stamp lies under the board's content parent.

@@ -603,6 +603,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                  {"CornersRoundHalvesToEven",
                   "StoredPagesTakeTheBottomLeftBlock",
                   "PagePairsFollowTheirMarkers",
+                  "TheKeptPageLeavesOutTheOverlaysOfACapture",
                   "PngsOverTheCapAreRefusedBeforeDecoding",
                   "ASecondBridgeKeepsTheSharedOne",
                   "SixPagesExportAndComeBack",
@@ -3542,8 +3543,9 @@ std::string JsonText(const rapidjson::Value& value)
 
 // The shipped editor on the tablet with the twelve-page sample as saved book 0, opened: a red
 // stroke on page 1, the export, and 5 s into it (its later sheets made, the pictures of the
-// first destroyed) the background, where the app is ended. The book file holds twelve pages,
-// page 1 with the red, pages 2 to 12 each the picture it held before, pixel for pixel.
+// first destroyed, the previews strip showing no black for page 1's) the background, where the
+// app is ended. The book file holds twelve pages, page 1 with the red, pages 2 to 12 each the
+// picture it held before, pixel for pixel.
 TEST(AppBooks, TheBackgroundDuringTheExportOfATwelvePageBookKeepsEveryPage)
 {
     const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
@@ -3556,7 +3558,9 @@ TEST(AppBooks, TheBackgroundDuringTheExportOfATwelvePageBookKeepsEveryPage)
     std::ofstream(documents / "PictureBookSavedBookNum_0.json") << sample;
     std::ofstream(original) << sample;
     const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
-    const std::string script = "t=3 load-scene Editor\n" + StrokeAt(7.0, red) + TapAt(7.7, 864, 54) + "t=12.8 background\nt=14.8 quit\n";
+    const std::filesystem::path shots = bundle.path / "shots";
+    const std::string script =
+        "t=3 load-scene Editor\n" + StrokeAt(7.0, red) + TapAt(7.7, 864, 54) + ShotAt(12.7, shots, "exporting") + "t=12.8 background\nt=14.8 quit\n";
     const TestProcessRun run = RunApp(bundle, script, 1000, "", "--host-device=iPad7,5 --host-draw-taken-only");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
@@ -3575,6 +3579,11 @@ TEST(AppBooks, TheBackgroundDuringTheExportOfATwelvePageBookKeepsEveryPage)
         EXPECT_EQ(1200u, kept.height) << "page " << page + 1;
         EXPECT_TRUE(kept.pixels == before.pixels) << "page " << page + 1;
     }
+    // The previews strip, whose page 1 is gone into the first sheet by then, is not black.
+    static const int kBlack[3] = {0, 0, 0};
+    EXPECT_GT(
+        500u,
+        ColourCount(DumpedFrame(shots / "exporting.png"), kStripLeft, kStripTop, kStripLeft + kStripWidth, kStripTop + kStripHeight, kBlack, 8));
 }
 
 // The shipped editor on the tablet with saved book 3 damaged while its page pictures are intact
@@ -3641,7 +3650,8 @@ TEST(AppBooks, ADamagedBookIsKeptAsideBeforeItIsWrittenOver)
 // trash, and by back after a further stroke once the notice showed; or the home is read-only
 // (run by an unprivileged user, as root writes anywhere). Back shows the notice that the book
 // will not be kept and the editor stays; the next back tries the write once more (its refusal
-// logged again) and leaves into the shelf without it, and no file changes.
+// logged again) and leaves into the shelf without it, whose framed last picture does not show
+// it, and no file changes.
 TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
 {
     const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
@@ -3712,7 +3722,10 @@ TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
         const DumpedFrame notice(shots / "notice.png");
         EXPECT_GT(0.5, NoticeBoxWhite(notice)) << what;
         EXPECT_LT(500u, NoticeBoxInk(notice)) << what;
-        EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(DumpedFrame(shots / "left.png"))) << what << run.output;
+        const DumpedFrame left(shots / "left.png");
+        EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(left)) << what << run.output;
+        // The shelf's framed last picture is no picture of the book left behind.
+        EXPECT_GT(50u, ColourCount(left, kCoverLeft, kCoverTop, kCoverLeft + kCoverWidth, kCoverTop + kCoverHeight, kStrokeRed)) << what;
     }
 }
 

@@ -84,6 +84,7 @@ namespace PictureBookTests
             Report("StoredPagesTakeTheBottomLeftBlock", StoredPagesTakeTheBottomLeftBlock());
             yield return null;
             Report("PagePairsFollowTheirMarkers", PagePairsFollowTheirMarkers());
+            yield return KeptPageLeavesOutTheOverlays();
             Report("PngsOverTheCapAreRefusedBeforeDecoding", PngsOverTheCapAreRefusedBeforeDecoding());
             Report("ASecondBridgeKeepsTheSharedOne", ASecondBridgeKeepsTheSharedOne());
             // The store measures the real page area again for the exports.
@@ -470,6 +471,54 @@ namespace PictureBookTests
             bool shown = screen.pageLimitNotice.activeSelf && (screen.noticeText == null || screen.noticeText.text == text);
             screen.pageLimitNotice.SetActive(false);
             return Expect(shown, "the notice does not show \"" + text + "\"");
+        }
+
+        // The page kept after a stroke is read with the overlays a capture leaves out hidden
+        // (the screen's save and loading overlays, the page list's overlay and the notice), and
+        // all of them show again afterwards.
+        IEnumerator KeptPageLeavesOutTheOverlays()
+        {
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            GameObject[] overlays = { screen.saveOverlay, screen.loadingOverlay, m_Pages.overlayObject, screen.pageLimitNotice };
+            bool[] before = new bool[overlays.Length];
+            for (int i = 0; i < overlays.Length; ++i)
+            {
+                before[i] = overlays[i].activeSelf;
+                overlays[i].SetActive(true);
+            }
+            string atTheRead = null;
+            StartCoroutine(AtTheEndOfTheFrame(() => atTheRead = ShownOf(overlays)));
+            m_Store.KeepDrawnPage();
+            yield return null;
+            yield return null;
+            string after = ShownOf(overlays);
+            for (int i = 0; i < overlays.Length; ++i)
+                overlays[i].SetActive(before[i]);
+            Report("TheKeptPageLeavesOutTheOverlaysOfACapture",
+                   First(Expect(atTheRead == "", "shown as the frame was read:" + atTheRead), Expect(after == ShownNames(overlays), "shown after:" + after)));
+        }
+
+        static IEnumerator AtTheEndOfTheFrame(Action action)
+        {
+            yield return new WaitForEndOfFrame();
+            action();
+        }
+
+        static string ShownOf(GameObject[] objects)
+        {
+            string shown = "";
+            foreach (GameObject item in objects)
+                if (item.activeSelf)
+                    shown += " " + item.name;
+            return shown;
+        }
+
+        static string ShownNames(GameObject[] objects)
+        {
+            string names = "";
+            foreach (GameObject item in objects)
+                names += " " + item.name;
+            return names;
         }
 
         IEnumerator WaitForExport()
