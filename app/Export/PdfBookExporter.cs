@@ -152,11 +152,11 @@ namespace PictureBook
             return Path.Combine(Application.persistentDataPath, ExportFolderName);
         }
 
-        // Not while a book's pages come in, or a save or a leaving back holds them (a running
-        // export says so itself).
+        // Only while the editor's state is editing: not while a book's pages come in, a save runs
+        // or the screen is left (a running export says so itself).
         public void ExportBook()
         {
-            if (!m_Busy && PageEditorScreen.PagesHeld)
+            if (!m_Busy && PageEditorScreen.State != PageEditorScreen.EditorState.Editing)
                 return;
             GC.Collect();
             BeginExport();
