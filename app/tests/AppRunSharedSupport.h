@@ -478,7 +478,7 @@ constexpr int kStrokeRed[3] = {230, 26, 26}, kStrokeGreen[3] = {26, 179, 51}, kS
 // The pixels of a rectangle of the picture (pixels from the top left, the far edges left out)
 // within the tolerance of the colour in each channel.
 inline size_t ColourCount(const DumpedFrame& picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, const int (&colour)[3],
-                   int tolerance = 40)
+                          int tolerance = 40)
 {
     size_t count = 0;
     for (uint32_t y = top; y < std::min<uint32_t>(bottom, picture.height); ++y)
