@@ -46,9 +46,11 @@ namespace PictureBook
         public int storedPageHeight;
         public Texture2D capturedPicture;
         public Texture2D blankPage;
-        // The page being drawn on as the screen showed it at the end of the child's last stroke or
-        // stamp, its number, and the board's clearing it belongs to: an app ended in the
-        // foreground draws no further frame to capture the page from.
+        // The screen as it showed the page being drawn on at the end of the child's last stroke or
+        // stamp (copied on the device, so that the frame is not waited for), its number, and the
+        // board's clearing it belongs to: an app ended in the foreground draws no further frame to
+        // capture the page from. The page is read back from it only then, into the drawn page.
+        RenderTexture m_DrawnFrame;
         Texture2D m_DrawnPage;
         int m_DrawnPageNumber;
         int m_DrawnPageClearing = -1;
@@ -71,6 +73,8 @@ namespace PictureBook
                 Instance = null;
             if (m_DrawnPage != null)
                 Object.Destroy(m_DrawnPage);
+            if (m_DrawnFrame != null)
+                Object.Destroy(m_DrawnFrame);
         }
 
         IEnumerator MeasureRoutine()
@@ -203,14 +207,13 @@ namespace PictureBook
                 overlay.SetActive(true);
             if (board.Clearings != clearing || width <= 0 || height <= 0)
                 yield break;
-            if (m_DrawnPage == null || m_DrawnPage.width != width || m_DrawnPage.height != height)
+            if (m_DrawnFrame == null || m_DrawnFrame.width != Screen.width || m_DrawnFrame.height != Screen.height)
             {
-                if (m_DrawnPage != null)
-                    Object.Destroy(m_DrawnPage);
-                m_DrawnPage = new Texture2D(width, height);
+                if (m_DrawnFrame != null)
+                    Object.Destroy(m_DrawnFrame);
+                m_DrawnFrame = new RenderTexture(Screen.width, Screen.height, 0);
             }
-            m_DrawnPage.ReadPixels(new Rect(leftX, bottomY, width, height), 0, 0);
-            m_DrawnPage.Apply();
+            ScreenCapture.CaptureScreenshotIntoRenderTexture(m_DrawnFrame);
             m_DrawnPageNumber = number;
             m_DrawnPageClearing = clearing;
         }
@@ -221,9 +224,19 @@ namespace PictureBook
         public bool StoreDrawnPage()
         {
             DrawingBoard board = DrawingBoard.Instance;
-            if (m_DrawnPage == null || board == null || board.Clearings != m_DrawnPageClearing ||
+            if (m_DrawnFrame == null || board == null || board.Clearings != m_DrawnPageClearing ||
                 m_DrawnPageNumber != PagePreviewManager.Instance.currentPage)
                 return false;
+            if (m_DrawnPage == null || m_DrawnPage.width != width || m_DrawnPage.height != height)
+            {
+                if (m_DrawnPage != null)
+                    Object.Destroy(m_DrawnPage);
+                m_DrawnPage = new Texture2D(width, height);
+            }
+            RenderTexture active = RenderTexture.active;
+            RenderTexture.active = m_DrawnFrame;
+            m_DrawnPage.ReadPixels(new Rect(leftX, bottomY, width, height), 0, 0);
+            RenderTexture.active = active;
             StorePage(m_DrawnPageNumber, m_DrawnPage);
             return true;
         }
