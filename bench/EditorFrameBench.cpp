@@ -10,7 +10,8 @@
 // finished strokes are built once into a static buffer; only the growing stroke is built and
 // uploaded each frame. Beside it the rebuild floor: the same program building every stroke's strip
 // again each frame with the engine's line builder and uploading them all, as the line renderer's
-// per-camera geometry jobs do for every visible line.
+// per-camera geometry jobs do for every visible line. Beside them the frame in which a stroke ends
+// against an ordinary frame of the drawing, in one run of the editor.
 // Run once: EditorFrameBench
 #include <benchmark/benchmark.h>
 #include <GLES3/gl3.h>
@@ -501,6 +502,100 @@ void EditorFrameRasterCPUFloor(benchmark::State& state)
 {
     EditorFrame<Side::kFloor, true>(state);
 }
+// ---- The stroke's end ------------------------------------------------------------------------
+
+// The frame in which a stroke ends (the page as shown is kept then, for a quit) against an
+// ordinary frame of the drawing, both from one run of the player on the app's editor scene: 16
+// strokes of 24 moves a frame each, 20 frames apart. Whichever of the two rows runs first runs the
+// player; the other takes the same run's figure.
+constexpr int kEndedStrokes = 16;
+
+std::string StrokeEndBundle()
+{
+    appbench::AppBundle spec;
+    spec.scenes = {"Editor"};
+    spec.probeScene = "Editor";
+    spec.probeClass = "PictureBookTests.StrokeEndBenchProbe";
+    spec.probeFields = "\"strokes\": " + std::to_string(kEndedStrokes);
+    std::ostringstream script;
+    int frame = 120;
+    for (int stroke = 0; stroke < kEndedStrokes; ++stroke, frame += 20)
+    {
+        const int y = 200 + 22 * stroke;
+        script << '@' << frame << " touch-down 1 300 " << y << '\n';
+        for (int move = 1; move <= 24; ++move)
+            script << '@' << ++frame << " touch-move 1 " << 300 + 20 * move << ' ' << y + (move % 2) << '\n';
+        script << '@' << ++frame << " touch-up 1 780 " << y << '\n';
+    }
+    script << '@' << frame + 10 << " quit\n";
+    spec.script = script.str();
+    return appbench::BuildAppBundle("strokeendbench", spec);
+}
+
+struct StrokeEndRun
+{
+    double strokeEndMs = -1.0, ordinaryMs = -1.0;
+};
+
+std::string s_StrokeEndBundle;
+// The run whose other figure is still to be taken, if any.
+bool s_StrokeEndPending = false;
+StrokeEndRun s_StrokeEndRun;
+
+bool TakeStrokeEndRun(StrokeEndRun& run, std::string& failure)
+{
+    if (s_StrokeEndPending)
+    {
+        s_StrokeEndPending = false;
+        run = s_StrokeEndRun;
+        return true;
+    }
+    if (s_StrokeEndBundle.empty())
+        s_StrokeEndBundle = StrokeEndBundle();
+    if (s_StrokeEndBundle.empty())
+    {
+        failure = "the stroke-end bundle could not be built";
+        return false;
+    }
+    const std::string output = appbench::RunPlayer(s_StrokeEndBundle);
+    run.strokeEndMs = ReportedValue(output, "app-note bench", "stroke-end-frame-ms");
+    run.ordinaryMs = ReportedValue(output, "app-note bench", "ordinary-frame-ms");
+    if (run.strokeEndMs < 0.0 || run.ordinaryMs < 0.0 || Reported(output, "app-note bench", "stroke-ends") != std::to_string(kEndedStrokes))
+    {
+        failure = "the probe did not report the strokes' ends: " + appbench::Tail(output);
+        return false;
+    }
+    s_StrokeEndRun = run;
+    s_StrokeEndPending = true;
+    return true;
+}
+
+template<bool strokeEnd>
+void StrokeEndFrame(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        StrokeEndRun run;
+        std::string failure;
+        if (!TakeStrokeEndRun(run, failure))
+        {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        state.SetIterationTime((strokeEnd ? run.strokeEndMs : run.ordinaryMs) / 1e3);
+    }
+}
+void StrokeEndFrameWall(benchmark::State& state)
+{
+    StrokeEndFrame<true>(state);
+}
+void OrdinaryDrawingFrameWall(benchmark::State& state)
+{
+    StrokeEndFrame<false>(state);
+}
+BENCHMARK(StrokeEndFrameWall)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OrdinaryDrawingFrameWall)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 #define EDITOR_FRAME_BENCHMARK(name) BENCHMARK(name)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 EDITOR_FRAME_BENCHMARK(EditorFrameEngineCPU);
 EDITOR_FRAME_BENCHMARK(EditorFrameEngineCPUFloor);
@@ -523,5 +618,7 @@ int main(int argc, char** argv)
         if (!bundle.second.empty())
             if (std::getenv("VZ_EDITOR_FRAME_KEEP") == nullptr)
                 std::system(("rm -rf '" + bundle.second + "'").c_str());
+    if (!s_StrokeEndBundle.empty() && std::getenv("VZ_EDITOR_FRAME_KEEP") == nullptr)
+        std::system(("rm -rf '" + s_StrokeEndBundle + "'").c_str());
     return result;
 }

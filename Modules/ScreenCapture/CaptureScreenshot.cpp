@@ -1,5 +1,6 @@
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/ScreenCapture/ScreenCaptureCameras.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureSettings.h"
@@ -257,6 +259,20 @@ Texture2D* CaptureScreenshotAsTexture(int32_t superSize, int32_t stereoMode)
     }
     VZ_DELETE(image, kMemScreenCapture);
     return texture;
+}
+
+bool CaptureScreenshotIntoRenderTexture(RenderTexture* target)
+{
+    GfxDevice* device = GetGfxDevice();
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (target == nullptr || device == nullptr || screen == nullptr)
+    {
+        ErrorString("CaptureScreenshotIntoRenderTexture() needs a render texture, the graphics device and the screen.");
+        return false;
+    }
+    const int32_t w = int32_t(std::lround(double(screen->GetWidth()))), h = int32_t(std::lround(double(screen->GetHeight())));
+    target->GrabPixels(0, 0, std::min(w, target->GetGLWidth()), std::min(h, target->GetGLHeight()));
+    return true;
 }
 
 void RequestScreenshotFile(core::string_ref path, int32_t superSize, int32_t stereoMode)

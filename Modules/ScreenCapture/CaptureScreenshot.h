@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Image;
+class RenderTexture;
 class Texture2D;
 
 // What a super-size capture changes and restores on the cameras, and the rendering of one frame's
@@ -38,6 +39,10 @@ void SetScreenCaptureCameras(IScreenCaptureCameras* cameras);
 Image* CaptureScreenshotToImage(int32_t superSize, int32_t stereoMode);
 // A new RGBA texture of one mip level, readable, uploaded; null (logged) on failure.
 Texture2D* CaptureScreenshotAsTexture(int32_t superSize, int32_t stereoMode);
+// The back buffer copied into the render texture on the device, from the bottom-left corner of
+// both, as much of the screen as the render texture holds: nothing is read back, so the frame is
+// not waited for. False (logged) without a render texture, a device or a screen.
+bool CaptureScreenshotIntoRenderTexture(RenderTexture* target);
 // Runs the pending file capture, if any, and hands its image to the writer thread.
 void PerformPendingCapture();
 // Waits until the writer thread has stored its last file.

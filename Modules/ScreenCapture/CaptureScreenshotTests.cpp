@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -200,6 +201,37 @@ TEST_F(CaptureScreenshotTest, ADeviceThatCannotReadBackGivesNoTexture)
     ASSERT_EQ(1u, capture.GetEntries().size());
     EXPECT_EQ("CaptureScreenshotAsTexture() failed to generate texture! Was method called before the 'end of frame' state was reached?",
               capture.GetEntries()[0].message);
+}
+
+// The screen goes into a render texture on the device from both bottom-left corners, as much as
+// the render texture holds (here the left half, the whole height), and a later change of the back
+// buffer leaves the copy as it was; without a render texture nothing is copied and it says so.
+TEST_F(CaptureScreenshotTest, TheScreenIsCopiedIntoARenderTextureOnTheDevice)
+{
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    RenderTexture* target = RenderTexture::NewRenderTexture();
+    target->SetWidth(kScreenWidth / 2);
+    target->SetHeight(kScreenHeight * 2);
+    ASSERT_TRUE(CaptureScreenshotIntoRenderTexture(target));
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    RenderTexture::SetActive(target);
+    Image copy(kScreenWidth / 2, kScreenHeight, kTexFormatRGBA32, kMemScreenCapture);
+    const bool read = m_Device->ReadbackImage(0, 0, kScreenWidth / 2, kScreenHeight, copy);
+    RenderTexture::SetActive(nullptr);
+    DestroySingleObject(target);
+    ASSERT_TRUE(read);
+    for (const auto& [x, y] :
+         {std::pair<int, int>{0, 0}, {kScreenWidth / 2 - 1, 0}, {0, kScreenHeight - 1}, {kScreenWidth / 2 - 1, kScreenHeight - 1}})
+    {
+        const uint8_t* pixel = copy.GetImageData() + (size_t(y) * copy.GetRowBytes()) + size_t(x) * 4;
+        EXPECT_EQ(0, pixel[0]) << x << "," << y;
+        EXPECT_EQ(255, pixel[2]) << x << "," << y;
+    }
+
+    ScopedLogCapture capture;
+    EXPECT_FALSE(CaptureScreenshotIntoRenderTexture(nullptr));
+    ASSERT_EQ(1u, capture.GetEntries().size());
+    EXPECT_EQ("CaptureScreenshotIntoRenderTexture() needs a render texture, the graphics device and the screen.", capture.GetEntries()[0].message);
 }
 
 TEST_F(CaptureScreenshotTest, AFileCaptureWritesAnRgbPngOnTheWriterThread)

@@ -119,7 +119,7 @@ namespace PictureBook
         // page is kept aside until the demonstration ends or is stopped.
         public void StartDemo()
         {
-            if (demoRunning || PageEditorScreen.PagesHeld)
+            if (demoRunning || PageEditorScreen.State != PageEditorScreen.EditorState.Editing)
                 return;
             demoRunning = true;
             PageEditorScreen.Instance.busyOverlay.SetActive(true);

@@ -104,7 +104,8 @@ namespace PictureBook
         }
 
         // Input is skipped while disabled, without a tool, with a second finger down, while the
-        // book's pages are still being read in and while the book plays back. A release ends the
+        // editor's state is opening (the book's pages still being read in) and while the book
+        // plays back. A release ends the
         // stroke in every case, also in a frame whose input is already off (the drawing area's
         // pointer exit comes with the finger's lift), so that a stroke never goes on without the
         // pointer held.
@@ -118,7 +119,7 @@ namespace PictureBook
                     KeepDrawnPage();
                 currentStroke = null;
             }
-            if (!inputEnabled || currentTool == null || Input.touchCount > 1 || BookController.Opening)
+            if (!inputEnabled || currentTool == null || Input.touchCount > 1 || PageEditorScreen.State == PageEditorScreen.EditorState.Opening)
                 return;
             PageThumbnailList pages = PageThumbnailList.Instance;
             if (pages != null && pages.isPlaying)

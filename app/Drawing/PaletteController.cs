@@ -112,13 +112,13 @@ namespace PictureBook
         }
 
         // A choice of the drawing menu closes it and gives drawing input back; the clear choice
-        // first clears the page and blanks its picture, unless the pages are held (a book still
-        // opening, a save or an export under way).
+        // first clears the page and blanks its picture, only while the editor's state is editing
+        // (not while a book is still opening, a save or an export runs, or the screen is left).
         public void MenuChoice(GameObject chosen)
         {
             if (chosen == null)
                 return;
-            if (chosen.name == ClearMenuChoice && !PageEditorScreen.PagesHeld)
+            if (chosen.name == ClearMenuChoice && PageEditorScreen.State == PageEditorScreen.EditorState.Editing)
             {
                 Debug.Log(ClearChoiceMessage);
                 DrawingBoard.Instance.ClearPageAndPicture();

@@ -43,6 +43,9 @@ namespace PictureBook
         const string kRestoreFailedText = "The pages could not be restored from the export backup: ";
         const string kStaleFilesText = "The PDF files of an unfinished export could not be removed: ";
         const string kPictureRefusedText = "A page picture of the export backup is refused: page ";
+        const string kBackupRemovedText = "No PDF was made, so the export's backup of the pages is removed: ";
+        const string kBackupNotRemovedText = "The export's backup of the pages could not be removed: ";
+        const string kNoBackupText = "There is no export backup to restore the pages from: ";
 
         public static PdfBookExporter Instance;
 
@@ -69,6 +72,8 @@ namespace PictureBook
         // The backup's record, from its write until the pictures are back.
         BookRecord m_Backup;
         bool m_PdfWritten;
+        // The last reload put every picture of the backup back into its slot.
+        bool m_Restored;
 
         public PdfBookExporter()
         {
@@ -147,11 +152,11 @@ namespace PictureBook
             return Path.Combine(Application.persistentDataPath, ExportFolderName);
         }
 
-        // Not while a book's pages come in, or a save or a leaving back holds them (a running
-        // export says so itself).
+        // Only while the editor's state is editing: not while a book's pages come in, a save runs
+        // or the screen is left (a running export says so itself).
         public void ExportBook()
         {
-            if (!m_Busy && PageEditorScreen.PagesHeld)
+            if (!m_Busy && PageEditorScreen.State != PageEditorScreen.EditorState.Editing)
                 return;
             GC.Collect();
             BeginExport();
@@ -171,12 +176,17 @@ namespace PictureBook
             StartCoroutine(ExportRoutine());
         }
 
-        // Reloads the pages from the last backup.
+        // Reloads the pages from the last backup, when there is one.
         public void RestorePages()
         {
             if (m_Busy)
             {
                 Debug.LogWarning(kBusyText);
+                return;
+            }
+            if (!File.Exists(BackupPath()))
+            {
+                Debug.LogError(kNoBackupText + BackupPath());
                 return;
             }
             m_Busy = true;
@@ -192,9 +202,30 @@ namespace PictureBook
             IEnumerator restore = RestoreRoutine(m_BackupWritten);
             while (restore.MoveNext())
                 yield return restore.Current;
-            // With the pages back, the screen says that no PDF was made.
-            if (!m_PdfWritten && PageEditorScreen.Instance != null)
+            if (m_PdfWritten)
+                yield break;
+            // With the pages back, the backup holds nothing the book does not, and on a nearly
+            // full disk its room is the book's own next write; a reload that failed leaves it,
+            // the one copy of the pages then.
+            if (m_BackupWritten && m_Restored)
+                RemoveBackup();
+            // The screen says that no PDF was made.
+            if (PageEditorScreen.Instance != null)
                 PageEditorScreen.Instance.ExportFailed();
+        }
+
+        static void RemoveBackup()
+        {
+            string path = BackupPath();
+            try
+            {
+                File.Delete(path);
+                Debug.Log(kBackupRemovedText + path);
+            }
+            catch (Exception failure)
+            {
+                Debug.LogError(kBackupNotRemovedText + failure.GetType().Name + ": " + failure.Message);
+            }
         }
 
         IEnumerator ExportSteps()
@@ -265,11 +296,18 @@ namespace PictureBook
                 }
                 CurrentSheet.Apply();
                 yield return new WaitForSeconds(0.25f);
-                // The pictures placed so far are not needed until the backup brings them back.
+                // The pictures placed so far are not needed until the backup brings them back; the
+                // previews strip showing one shows the blank page instead, as the main view does.
                 if (next != -1)
                     for (int placed = 1; placed < next; ++placed)
-                        if (m_Pages[placed - 1].picture != null)
-                            Object.Destroy(m_Pages[placed - 1].picture);
+                    {
+                        Texture2D placedPicture = m_Pages[placed - 1].picture;
+                        if (placedPicture == null)
+                            continue;
+                        if (list.sideView != null && list.sideView.texture == placedPicture)
+                            list.sideView.texture = PageImageStore.Instance.blankPage;
+                        Object.Destroy(placedPicture);
+                    }
                 KeepSheet();
             }
             yield return new WaitForSeconds(0.25f);
@@ -429,6 +467,7 @@ namespace PictureBook
             foreach (Texture2D sheet in m_FinishedSheets)
                 Object.Destroy(sheet);
             m_FinishedSheets.Clear();
+            m_Restored = false;
             if (reload)
             {
                 IEnumerator steps = GuardedSteps.Run(ReloadPictures(), kRestoreFailedText);
@@ -478,6 +517,7 @@ namespace PictureBook
                 slot.picture = picture;
                 yield return new WaitForSeconds(0.1f);
             }
+            m_Restored = true;
         }
 
         static string NewFileName()

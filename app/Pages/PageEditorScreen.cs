@@ -57,21 +57,81 @@ namespace PictureBook
         public Transform paletteParent;
         public List<Color> paletteColours = new List<Color>();
         [NonSerialized] public List<GameObject> swatches = new List<GameObject>();
+        // Part of the screen's state: the buttons act only while it is true. True from the start
+        // and set true again by close; only the test probes set it false.
         public bool ready = true;
         // Copied every frame from the page list's playback and the camera zoom.
         public bool playingSeen;
         public bool zoomedSeen;
         public bool optionsOpen;
-        // Set by the first save and never cleared: later saves on this screen are ignored.
+        // Set by a save's tap (the state is saving from then on) and cleared only by a save that
+        // wrote no book, so that the save control works again; after a written book the screen
+        // leaves.
         public bool saving;
-        // Set once the screen shrinks away into the shelf.
+        // Set once the screen shrinks away into the shelf, or back tries a failed keep once more
+        // on its way there.
         [NonSerialized] public bool leaving;
         // What the confirmation of a hand-over does with its argument, once a hand-over has set it.
         [NonSerialized] public Action<int> handOverAction;
         public bool handOverSet;
         Coroutine m_NoticeClosing;
-        // A write of the book failed and the notice said so: back leaves without the book.
+        // A write of the book failed and the notice said so: back tries once more and leaves.
         bool m_KeepFailed;
+
+        // What the editor is doing, the one state that every button, the drawing board, the
+        // demonstration and the export ask: a book's pages coming in (opening), the child's
+        // changes taken (editing), a save from its tap (saving), the way out into the shelf
+        // (leaving) and a PDF export from its tap until the pages are back (exporting). Only while
+        // editing may a tap change the pages: what is read or written is the book as it was at the
+        // tap (a save writes a quarter second after it). A book still opening is opening whatever
+        // else runs (a back then leaves with the pages coming in, and the board takes no stroke).
+        public enum EditorState
+        {
+            Opening,
+            Editing,
+            Saving,
+            Leaving,
+            Exporting,
+        }
+
+        public static EditorState State
+        {
+            get
+            {
+                if (BookController.Opening)
+                    return EditorState.Opening;
+                PdfBookExporter exporter = PdfBookExporter.Instance;
+                if (exporter != null && exporter.IsBusy)
+                    return EditorState.Exporting;
+                PageEditorScreen screen = Instance;
+                if (screen != null && screen.saving)
+                    return EditorState.Saving;
+                if (screen != null && screen.leaving)
+                    return EditorState.Leaving;
+                return EditorState.Editing;
+            }
+        }
+
+        // The state's own part of the screen: the last write of the book failed and the notice said so.
+        public bool LastKeepFailed
+        {
+            get { return m_KeepFailed; }
+        }
+
+        // The tool bar's buttons, held as their two groups: those that change the pages (save, the
+        // page turns, add page and the trash) act while the screen is ready and the book is being
+        // edited; the screen's own (hand-over, camera, the panels and the options) while it is
+        // ready. Every button asks through its group.
+        enum ButtonGroup
+        {
+            ChangesPages,
+            Screen,
+        }
+
+        bool Acts(ButtonGroup group)
+        {
+            return ready && (group == ButtonGroup.Screen || State == EditorState.Editing);
+        }
 
         void Awake()
         {
@@ -157,24 +217,11 @@ namespace PictureBook
             ready = true;
         }
 
-        // While a book's pages are still coming in, and from the tap of a save, of a back that
-        // leaves or of the PDF export to its end, no button changes the pages: what is read or
-        // written is the book as it was at the tap (a save writes a quarter second after it).
-        public static bool PagesHeld
-        {
-            get
-            {
-                PageEditorScreen screen = Instance;
-                PdfBookExporter exporter = PdfBookExporter.Instance;
-                return BookController.Opening || (screen != null && (screen.saving || screen.leaving)) || (exporter != null && exporter.IsBusy);
-            }
-        }
-
         // Stores the drawing into the current page's slot (captured at the end of this frame),
         // then starts the book's save, which writes the file a quarter second later.
         public void Save()
         {
-            if (!ready || PagesHeld)
+            if (!Acts(ButtonGroup.ChangesPages))
                 return;
             saving = true;
             busyOverlay.SetActive(true);
@@ -185,26 +232,26 @@ namespace PictureBook
 
         public void GoToPreviousPage()
         {
-            if (ready && !PagesHeld)
+            if (Acts(ButtonGroup.ChangesPages))
                 PagePreviewManager.Instance.GoToPreviousPage();
         }
 
         public void GoToNextPage()
         {
-            if (ready && !PagesHeld)
+            if (Acts(ButtonGroup.ChangesPages))
                 PagePreviewManager.Instance.GoToNextPage();
         }
 
         public void AddPage()
         {
-            if (ready && !PagesHeld)
+            if (Acts(ButtonGroup.ChangesPages))
                 PagePreviewManager.Instance.AddPage();
         }
 
         // The current page's picture becomes the blank page; the store gives the screen back.
         public void ClearPage()
         {
-            if (!ready || PagesHeld)
+            if (!Acts(ButtonGroup.ChangesPages))
                 return;
             PageThumbnailList list = PageThumbnailList.Instance;
             int current = PagePreviewManager.Instance.currentPage;
@@ -220,7 +267,7 @@ namespace PictureBook
         // The confirmation then shows the page of its argument in the main view.
         public void HandOver()
         {
-            if (!ready)
+            if (!Acts(ButtonGroup.Screen))
                 return;
             firstAnimatedPanel.SetActive(true);
             handOverAction = PageThumbnailList.Instance.ShowInMainView;
@@ -271,7 +318,7 @@ namespace PictureBook
 
         public void ZoomCamera()
         {
-            if (!ready)
+            if (!Acts(ButtonGroup.Screen))
                 return;
             busyOverlay.SetActive(true);
             PageThumbnailList.Instance.SetInputEnabled(false);
@@ -280,13 +327,13 @@ namespace PictureBook
 
         public void TogglePanel()
         {
-            if (ready)
+            if (Acts(ButtonGroup.Screen))
                 togglePanel.SetActive(!togglePanel.activeSelf);
         }
 
         public void ToggleSecondPanel()
         {
-            if (!ready)
+            if (!Acts(ButtonGroup.Screen))
                 return;
             togglePanel.SetActive(false);
             busyOverlay.SetActive(true);
@@ -295,7 +342,7 @@ namespace PictureBook
 
         public void OpenOptions()
         {
-            if (!ready)
+            if (!Acts(ButtonGroup.Screen))
                 return;
             togglePanel.SetActive(false);
             busyOverlay.SetActive(true);
@@ -348,95 +395,191 @@ namespace PictureBook
             m_NoticeClosing = StartCoroutine(ClosingNotice.CloseAfterShowing(pageLimitNotice, NoticeAnimator, NoticeClosingParameter, seconds));
         }
 
-        // Leaving the screen: a book changed since it was opened or written is saved first, as
-        // the save control does (the save's playback then comes back here); a save under way
-        // leaves by itself. Once a write of the book has failed (a full shelf, no data folder)
-        // back leaves without it, as the notice said, so that the child is never held here. A
-        // running demonstration is stopped first, which gives the child's pages back; while the
-        // PDF export runs, back does nothing. Then the blank page in the main view, the unused
-        // assets unloaded and the screen's picture shrunk into the shelf.
+        // The three ways out of the editor: back, which leaves into the shelf; the background,
+        // where a tablet may end the app; and an ending in the foreground (a quit, the window
+        // closed), which draws no further frame. The background and an ending are asked for only
+        // when the book changed (BookController). What each does with the book is one decision,
+        // KeepingOnTheWayOut; the ways differ only as named here.
+        enum WayOut
+        {
+            Back,
+            Background,
+            Ending,
+        }
+
+        // Back waits for the export to give the pages back and does nothing until then; the
+        // others write the book the export holds for them.
+        static bool WaitsForTheExport(WayOut way)
+        {
+            return way == WayOut.Back;
+        }
+
+        // An ending draws no further frame: the page as the last stroke or stamp left it is
+        // stored, and the book written at once. The others store and write at a frame's end.
+        static bool DrawsNoFurtherFrame(WayOut way)
+        {
+            return way == WayOut.Ending;
+        }
+
+        // Back leaves the screen, keeping the book through the save control and its playback, and
+        // after a failed keep tries once more without a notice; the others keep the book only.
+        static bool LeavesTheScreen(WayOut way)
+        {
+            return way == WayOut.Back;
+        }
+
+        // What a way out does with the book.
+        enum Keeping
+        {
+            // Back while the export holds the pages, or while a save runs (which leaves by itself).
+            Nothing,
+            // The book as it was before the export scaled its pictures (its backup's record),
+            // written at once.
+            TheExportsBook,
+            // The pages as the slots hold them, written at this frame's end: before its backup the
+            // export has stored the page and touched no picture, and a save in its wait has stored
+            // it too.
+            ThePagesAtTheFrameEnd,
+            // The page being drawn on captured at this frame's end, then the pages written.
+            TheCapturedPageAtTheFrameEnd,
+            // The page as the last stroke or stamp left it stored, the pages written at once.
+            TheDrawnPageNow,
+            // A running demonstration stopped, which gives the child's pages back and leaves
+            // nothing to capture; then the pages written at this frame's end, or at once.
+            TheGivenBackPagesAtTheFrameEnd,
+            TheGivenBackPagesNow,
+            // Back: the demonstration stopped first; its strokes are gone once this frame ends,
+            // and back asks again.
+            StopTheDemonstrationFirst,
+            // Back: the save control's save, whose playback comes back here and leaves.
+            TheSave,
+            // Back after a failed keep: the page captured and the book written once more, a
+            // failure logged only, and the screen left.
+            OnceMoreThenLeave,
+            // Back with nothing to keep, or on a screen that is not ready: the screen left.
+            Leave,
+        }
+
+        // The one decision of the ways out, from the export, the demonstration, a save under way
+        // and a failed keep; back asks again once the demonstration it stopped has gone.
+        Keeping KeepingOnTheWayOut(WayOut way, bool askDemonstration)
+        {
+            PdfBookExporter exporter = PdfBookExporter.Instance;
+            if (exporter != null && exporter.IsBusy)
+            {
+                if (WaitsForTheExport(way))
+                    return Keeping.Nothing;
+                if (exporter.HeldBook != null)
+                    return Keeping.TheExportsBook;
+                if (!DrawsNoFurtherFrame(way))
+                    return Keeping.ThePagesAtTheFrameEnd;
+            }
+            DrawingDemonstration demonstration = DrawingDemonstration.Instance;
+            if (askDemonstration && demonstration != null && demonstration.demoRunning)
+            {
+                if (LeavesTheScreen(way))
+                    return Keeping.StopTheDemonstrationFirst;
+                return DrawsNoFurtherFrame(way) ? Keeping.TheGivenBackPagesNow : Keeping.TheGivenBackPagesAtTheFrameEnd;
+            }
+            if (!LeavesTheScreen(way))
+            {
+                if (DrawsNoFurtherFrame(way))
+                    return Keeping.TheDrawnPageNow;
+                return saving ? Keeping.ThePagesAtTheFrameEnd : Keeping.TheCapturedPageAtTheFrameEnd;
+            }
+            BookController book = BookController.Instance;
+            if (book == null || !book.unsavedChanges)
+                return Keeping.Leave;
+            if (saving)
+                return Keeping.Nothing;
+            if (m_KeepFailed)
+                return leaving ? Keeping.Nothing : Keeping.OnceMoreThenLeave;
+            return ready ? Keeping.TheSave : Keeping.Leave;
+        }
+
+        // Leaving the screen by back: the book kept as the way out decides, then the blank page in
+        // the main view, the unused assets unloaded and the screen's picture shrunk into the
+        // shelf. The page keeps its picture on screen while the editor shrinks away.
         public void Back()
         {
             StartCoroutine(BackRoutine());
         }
 
-        // The page keeps its picture on screen while the editor shrinks away.
         IEnumerator BackRoutine()
         {
-            // The PDF export holds the pages scaled into its sheets until it gives them back.
-            PdfBookExporter exporter = PdfBookExporter.Instance;
-            if (exporter != null && exporter.IsBusy)
-                yield break;
-            DrawingDemonstration demonstration = DrawingDemonstration.Instance;
-            if (demonstration != null && demonstration.demoRunning)
+            Keeping keeping = KeepingOnTheWayOut(WayOut.Back, true);
+            if (keeping == Keeping.StopTheDemonstrationFirst)
             {
-                demonstration.StopDemo();
-                // The demonstration's strokes are gone once this frame ends, before any capture.
+                DrawingDemonstration.Instance.StopDemo();
                 yield return null;
+                keeping = KeepingOnTheWayOut(WayOut.Back, false);
             }
-            BookController book = BookController.Instance;
-            if (book != null && book.unsavedChanges)
+            switch (keeping)
             {
-                if (saving)
+                case Keeping.Nothing:
                     yield break;
-                if (ready && !m_KeepFailed)
-                {
+                case Keeping.TheSave:
                     Save();
                     yield break;
-                }
+                case Keeping.OnceMoreThenLeave:
+                    leaving = true;
+                    PagePreviewManager.Instance.StoreCurrentPage();
+                    yield return new WaitForEndOfFrame();
+                    BookController.Instance.WriteBookNow(null, false);
+                    yield return null;
+                    break;
             }
             Resources.UnloadUnusedAssets();
             Snapshot();
             yield return null;
         }
 
-        // The app goes to the background, where it may be ended: a changed book is written at
-        // the end of this frame as back would keep it, the page being drawn on stored into its
-        // slot first (a running demonstration gives the child's pages back instead; a save in its
-        // wait has stored it already). While the PDF export holds the pages scaled into its
-        // sheets, the book is written at once from the export's backup, as it was before; before
-        // the backup the export has stored the page and touched no picture. The export or the
-        // save goes on when the app comes back.
+        // The app goes to the background, where it may be ended: the changed book is kept as the
+        // way out decides. The export or the save goes on when the app comes back.
         public void KeepBeforeLeaving()
         {
-            PdfBookExporter exporter = PdfBookExporter.Instance;
-            if (exporter != null && exporter.IsBusy)
-            {
-                BookRecord held = exporter.HeldBook;
-                if (held != null)
-                    BookController.Instance.WriteBookNow(held);
-                else
-                    StartCoroutine(KeepBeforeLeavingRoutine());
-                return;
-            }
-            DrawingDemonstration demonstration = DrawingDemonstration.Instance;
-            if (demonstration != null && demonstration.demoRunning)
-                demonstration.StopDemo();
-            else if (!saving)
-                PagePreviewManager.Instance.StoreCurrentPage();
-            StartCoroutine(KeepBeforeLeavingRoutine());
+            Keep(WayOut.Background);
         }
 
-        // The app is ended in the foreground (a quit, the window closed) and draws no further
-        // frame: the changed book is written at once as the background keeps it, the page being
-        // drawn on as it was shown at the end of the last stroke or stamp.
+        // The app is ended in the foreground and draws no further frame: the changed book is kept
+        // at once, as the way out decides.
         public void KeepBeforeEnding()
         {
-            PdfBookExporter exporter = PdfBookExporter.Instance;
-            BookRecord held = exporter != null ? exporter.HeldBook : null;
-            if (held == null)
+            Keep(WayOut.Ending);
+        }
+
+        void Keep(WayOut way)
+        {
+            BookController book = BookController.Instance;
+            switch (KeepingOnTheWayOut(way, true))
             {
-                DrawingDemonstration demonstration = DrawingDemonstration.Instance;
-                if (demonstration != null && demonstration.demoRunning)
-                    demonstration.StopDemo();
-                else
+                case Keeping.TheExportsBook:
+                    book.WriteBookNow(PdfBookExporter.Instance.HeldBook);
+                    break;
+                case Keeping.ThePagesAtTheFrameEnd:
+                    StartCoroutine(WriteAtTheFrameEnd());
+                    break;
+                case Keeping.TheCapturedPageAtTheFrameEnd:
+                    PagePreviewManager.Instance.StoreCurrentPage();
+                    StartCoroutine(WriteAtTheFrameEnd());
+                    break;
+                case Keeping.TheDrawnPageNow:
                     PageImageStore.Instance.StoreDrawnPage();
+                    book.WriteBookNow();
+                    break;
+                case Keeping.TheGivenBackPagesAtTheFrameEnd:
+                    DrawingDemonstration.Instance.StopDemo();
+                    StartCoroutine(WriteAtTheFrameEnd());
+                    break;
+                case Keeping.TheGivenBackPagesNow:
+                    DrawingDemonstration.Instance.StopDemo();
+                    book.WriteBookNow();
+                    break;
             }
-            BookController.Instance.WriteBookNow(held);
         }
 
         // Runs after the page's capture, which reads the same frame's end.
-        IEnumerator KeepBeforeLeavingRoutine()
+        IEnumerator WriteAtTheFrameEnd()
         {
             yield return new WaitForEndOfFrame();
             BookController.Instance.WriteBookNow();
@@ -453,7 +596,11 @@ namespace PictureBook
         // shelf loads, which then knows the editor was left.
         IEnumerator SnapshotRoutine()
         {
-            PageSnapshotCapture.Instance.KeepLastPage(PageThumbnailList.Instance.mainView.texture as Texture2D);
+            // A book left without being kept is no picture of the shelf's: its frame keeps the
+            // last kept page.
+            BookController book = BookController.Instance;
+            if (book == null || !book.unsavedChanges)
+                PageSnapshotCapture.Instance.KeepLastPage(PageThumbnailList.Instance.mainView.texture as Texture2D);
             yield return new WaitForEndOfFrame();
             captureImage.sprite = ImageFileUtility.SpriteFromTexture(ScreenCapture.CaptureScreenshotAsTexture(1));
             captureImage.gameObject.SetActive(true);

@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using VuzadEngine;
@@ -45,9 +46,11 @@ namespace PictureBook
         public int storedPageHeight;
         public Texture2D capturedPicture;
         public Texture2D blankPage;
-        // The page being drawn on as the screen showed it at the end of the child's last stroke or
-        // stamp, its number, and the board's clearing it belongs to: an app ended in the
-        // foreground draws no further frame to capture the page from.
+        // The screen as it showed the page being drawn on at the end of the child's last stroke or
+        // stamp (copied on the device, so that the frame is not waited for), its number, and the
+        // board's clearing it belongs to: an app ended in the foreground draws no further frame to
+        // capture the page from. The page is read back from it only then, into the drawn page.
+        RenderTexture m_DrawnFrame;
         Texture2D m_DrawnPage;
         int m_DrawnPageNumber;
         int m_DrawnPageClearing = -1;
@@ -70,6 +73,8 @@ namespace PictureBook
                 Instance = null;
             if (m_DrawnPage != null)
                 Object.Destroy(m_DrawnPage);
+            if (m_DrawnFrame != null)
+                Object.Destroy(m_DrawnFrame);
         }
 
         IEnumerator MeasureRoutine()
@@ -142,19 +147,14 @@ namespace PictureBook
             screen.busyOverlay.SetActive(true);
             Object.Destroy(capturedPicture);
             capturedPicture = new Texture2D(width, height);
-            screen.saveOverlay.SetActive(false);
-            screen.loadingOverlay.SetActive(false);
-            GameObject pagesOverlay = PageThumbnailList.Instance.overlayObject;
-            pagesOverlay.SetActive(false);
-            // A notice over the page is no part of it: it is left out of the captured frame.
-            GameObject notice = screen.pageLimitNotice;
-            bool noticeShown = notice != null && notice.activeSelf;
-            if (noticeShown)
-                notice.SetActive(false);
+            List<GameObject> hidden = HideOverlaysOverThePage();
             yield return new WaitForEndOfFrame();
             capturedPicture.ReadPixels(new Rect(leftX, bottomY, width, height), 0, 0);
-            pagesOverlay.SetActive(true);
-            if (noticeShown)
+            // The page list's overlay and a notice show again; the save and loading overlays stay
+            // hidden.
+            PageThumbnailList.Instance.overlayObject.SetActive(true);
+            GameObject notice = screen.pageLimitNotice;
+            if (notice != null && hidden.Contains(notice))
                 notice.SetActive(true);
             capturedPicture.Apply();
             StorePage(number, capturedPicture);
@@ -200,24 +200,20 @@ namespace PictureBook
             DrawingBoard board = DrawingBoard.Instance;
             int clearing = board.Clearings;
             int number = PagePreviewManager.Instance.currentPage;
-            // A notice over the page is no part of it, as in a capture.
-            GameObject notice = PageEditorScreen.Instance.pageLimitNotice;
-            bool noticeShown = notice != null && notice.activeSelf;
-            if (noticeShown)
-                notice.SetActive(false);
+            // The overlays are left out as in a capture, and all show again.
+            List<GameObject> hidden = HideOverlaysOverThePage();
             yield return new WaitForEndOfFrame();
-            if (noticeShown)
-                notice.SetActive(true);
+            foreach (GameObject overlay in hidden)
+                overlay.SetActive(true);
             if (board.Clearings != clearing || width <= 0 || height <= 0)
                 yield break;
-            if (m_DrawnPage == null || m_DrawnPage.width != width || m_DrawnPage.height != height)
+            if (m_DrawnFrame == null || m_DrawnFrame.width != Screen.width || m_DrawnFrame.height != Screen.height)
             {
-                if (m_DrawnPage != null)
-                    Object.Destroy(m_DrawnPage);
-                m_DrawnPage = new Texture2D(width, height);
+                if (m_DrawnFrame != null)
+                    Object.Destroy(m_DrawnFrame);
+                m_DrawnFrame = new RenderTexture(Screen.width, Screen.height, 0);
             }
-            m_DrawnPage.ReadPixels(new Rect(leftX, bottomY, width, height), 0, 0);
-            m_DrawnPage.Apply();
+            ScreenCapture.CaptureScreenshotIntoRenderTexture(m_DrawnFrame);
             m_DrawnPageNumber = number;
             m_DrawnPageClearing = clearing;
         }
@@ -228,11 +224,38 @@ namespace PictureBook
         public bool StoreDrawnPage()
         {
             DrawingBoard board = DrawingBoard.Instance;
-            if (m_DrawnPage == null || board == null || board.Clearings != m_DrawnPageClearing ||
+            if (m_DrawnFrame == null || board == null || board.Clearings != m_DrawnPageClearing ||
                 m_DrawnPageNumber != PagePreviewManager.Instance.currentPage)
                 return false;
+            if (m_DrawnPage == null || m_DrawnPage.width != width || m_DrawnPage.height != height)
+            {
+                if (m_DrawnPage != null)
+                    Object.Destroy(m_DrawnPage);
+                m_DrawnPage = new Texture2D(width, height);
+            }
+            RenderTexture active = RenderTexture.active;
+            RenderTexture.active = m_DrawnFrame;
+            m_DrawnPage.ReadPixels(new Rect(leftX, bottomY, width, height), 0, 0);
+            RenderTexture.active = active;
             StorePage(m_DrawnPageNumber, m_DrawnPage);
             return true;
+        }
+
+        // What is no part of the page and is left out of a frame read for it: the screen's save
+        // and loading overlays, the page list's overlay and a notice over the page; those that
+        // showed are returned.
+        static List<GameObject> HideOverlaysOverThePage()
+        {
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            List<GameObject> hidden = new List<GameObject>();
+            foreach (GameObject overlay in new[] { screen.saveOverlay, screen.loadingOverlay, PageThumbnailList.Instance.overlayObject, screen.pageLimitNotice })
+            {
+                if (overlay == null || !overlay.activeSelf)
+                    continue;
+                overlay.SetActive(false);
+                hidden.Add(overlay);
+            }
+            return hidden;
         }
 
         // At least one stroke or stamp lies under the board's content parent.

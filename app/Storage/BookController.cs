@@ -342,8 +342,8 @@ namespace PictureBook
         }
 
         // Before the app may be ended: the pages the slots hold (or the book the PDF export holds
-        // for them) written at once, a failure logged and shown as a failed save is.
-        public void WriteBookNow(BookRecord held = null)
+        // for them) written at once, a failure logged and, when asked, shown as a failed save is.
+        public void WriteBookNow(BookRecord held = null, bool showFailure = true)
         {
             SaveOutcome outcome = SaveOutcome.Failed;
             try
@@ -356,7 +356,7 @@ namespace PictureBook
                 Debug.LogError(kWriteFailedText + failure.GetType().Name + ": " + failure.Message);
             }
             pageSlots.Clear();
-            if (outcome != SaveOutcome.Written)
+            if (outcome != SaveOutcome.Written && showFailure)
                 PageEditorScreen.Instance.SaveFailed(outcome == SaveOutcome.ShelfFull);
         }
 

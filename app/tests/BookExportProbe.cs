@@ -84,6 +84,7 @@ namespace PictureBookTests
             Report("StoredPagesTakeTheBottomLeftBlock", StoredPagesTakeTheBottomLeftBlock());
             yield return null;
             Report("PagePairsFollowTheirMarkers", PagePairsFollowTheirMarkers());
+            yield return KeptPageLeavesOutTheOverlays();
             Report("PngsOverTheCapAreRefusedBeforeDecoding", PngsOverTheCapAreRefusedBeforeDecoding());
             Report("ASecondBridgeKeepsTheSharedOne", ASecondBridgeKeepsTheSharedOne());
             // The store measures the real page area again for the exports.
@@ -99,7 +100,10 @@ namespace PictureBookTests
             bool started = m_Exporter.IsBusy;
             m_Exporter.BeginExport();
             yield return WaitForExport();
-            Report("SixPagesExportAndComeBack", First(Expect(started, "the export did not start"), Restored(6), CopyExport("six.pdf")));
+            // A finished export keeps its backup.
+            bool backedUp = File.Exists(Path.Combine(Application.persistentDataPath, PdfBookExporter.BackupFileName));
+            Report("SixPagesExportAndComeBack", First(Expect(started, "the export did not start"), Restored(6), CopyExport("six.pdf"),
+                                                      Expect(backedUp, "the backup went")));
 
             exportDone.SetActive(false);
             string folder = m_Exporter.exportFolder;
@@ -212,6 +216,23 @@ namespace PictureBookTests
                    First(Expect(planted, "there is no full disk at " + full), Restored(3), Expect(!exportDone.activeSelf, "export done shown"),
                          NoticeShown(PageEditorScreen.PdfNotKeptText),
                          Expect(!File.Exists(temporary), "the temporary backup file was left")));
+
+            // The PDF written onto a full disk (the test program's second link to /dev/full taken
+            // as its temporary file): once the pages are back the export's backup is gone, and the
+            // book is written again.
+            string backup = Path.Combine(Application.persistentDataPath, PdfBookExporter.BackupFileName);
+            string fullForPdf = Path.Combine(home, "DiskFullForThePdf");
+            bool pdfPlanted = File.Exists(fullForPdf);
+            m_Exporter.ExportBook();
+            if (pdfPlanted)
+                File.Move(fullForPdf, ImageFileUtility.TemporaryPath(m_Exporter.filePath));
+            yield return WaitForExport();
+            string afterFullPdf = First(Expect(pdfPlanted, "there is no full disk at " + fullForPdf), Restored(3),
+                                        NoticeShown(PageEditorScreen.PdfNotKeptText),
+                                        Expect(!File.Exists(backup), "the backup of the failed export was left"));
+            m_Pages.pageCount = 3;
+            yield return SaveBook();
+            Report("AFailedPdfLeavesNoBackupAndTheBookIsWrittenAgain", First(afterFullPdf, SavedBook(0, 3, 1)));
 
             // The first save of a new book with no next number writes book 0, and its next save
             // writes book 0 again; another new book with next 48 of 48 writes book 48 and the ring
@@ -450,6 +471,54 @@ namespace PictureBookTests
             bool shown = screen.pageLimitNotice.activeSelf && (screen.noticeText == null || screen.noticeText.text == text);
             screen.pageLimitNotice.SetActive(false);
             return Expect(shown, "the notice does not show \"" + text + "\"");
+        }
+
+        // The page kept after a stroke is read with the overlays a capture leaves out hidden
+        // (the screen's save and loading overlays, the page list's overlay and the notice), and
+        // all of them show again afterwards.
+        IEnumerator KeptPageLeavesOutTheOverlays()
+        {
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            GameObject[] overlays = { screen.saveOverlay, screen.loadingOverlay, m_Pages.overlayObject, screen.pageLimitNotice };
+            bool[] before = new bool[overlays.Length];
+            for (int i = 0; i < overlays.Length; ++i)
+            {
+                before[i] = overlays[i].activeSelf;
+                overlays[i].SetActive(true);
+            }
+            string atTheRead = null;
+            StartCoroutine(AtTheEndOfTheFrame(() => atTheRead = ShownOf(overlays)));
+            m_Store.KeepDrawnPage();
+            yield return null;
+            yield return null;
+            string after = ShownOf(overlays);
+            for (int i = 0; i < overlays.Length; ++i)
+                overlays[i].SetActive(before[i]);
+            Report("TheKeptPageLeavesOutTheOverlaysOfACapture",
+                   First(Expect(atTheRead == "", "shown as the frame was read:" + atTheRead), Expect(after == ShownNames(overlays), "shown after:" + after)));
+        }
+
+        static IEnumerator AtTheEndOfTheFrame(Action action)
+        {
+            yield return new WaitForEndOfFrame();
+            action();
+        }
+
+        static string ShownOf(GameObject[] objects)
+        {
+            string shown = "";
+            foreach (GameObject item in objects)
+                if (item.activeSelf)
+                    shown += " " + item.name;
+            return shown;
+        }
+
+        static string ShownNames(GameObject[] objects)
+        {
+            string names = "";
+            foreach (GameObject item in objects)
+                names += " " + item.name;
+            return names;
         }
 
         IEnumerator WaitForExport()

@@ -192,7 +192,7 @@ TEST(InternalCallTable, ExternsAndRowsPairByLookupName)
         EXPECT_TRUE(rows.emplace(call.lookup, &call).second) << call.lookup;
         shortNames.insert(ShortName(call.lookup));
     }
-    ASSERT_EQ(674u, rows.size());
+    ASSERT_EQ(675u, rows.size());
     for (const auto& [lookup, method] : externs)
     {
         const auto row = rows.find(lookup);
