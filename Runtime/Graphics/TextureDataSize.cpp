@@ -47,12 +47,12 @@ constexpr float kDoubleLDRLinear = 4.5947938f; // 2^2.2
 
 namespace
 {
-// One level's bytes in 64 bits, so that no side and format of the texture range overflows.
+// One level's bytes in 64 bits, so that no side and format overflows them.
 uint64_t LevelBytes(int32_t w, int32_t h, uint32_t format)
 {
     if (w <= 0 || h <= 0)
         return 0;
-    const uint64_t bx = uint64_t(w + 3) / 4, by = uint64_t(h + 3) / 4;
+    const uint64_t bx = (uint64_t(w) + 3) / 4, by = (uint64_t(h) + 3) / 4;
     switch (format)
     {
         case 10:
@@ -73,14 +73,14 @@ uint64_t LevelBytes(int32_t w, int32_t h, uint32_t format)
         case 48:
         case 66: return bx * by * 16;
         case 30:
-        case 31: return uint64_t((std::max(w, 16) + 7) & ~7) * uint64_t((std::max(h, 8) + 3) / 4);
+        case 31: return ((uint64_t(std::max(w, 16)) + 7) & ~uint64_t(7)) * ((uint64_t(std::max(h, 8)) + 3) / 4);
         case 32:
-        case 33: return uint64_t((std::max(w, 8) + 3) / 4) * uint64_t((std::max(h, 8) + 3) / 4) * 8;
+        case 33: return ((uint64_t(std::max(w, 8)) + 3) / 4) * ((uint64_t(std::max(h, 8)) + 3) / 4) * 8;
         case 21: return uint64_t(w) * uint64_t(h) * 2;
         default: break;
     }
     if (const int32_t n = LargeASTCBlockEdge(format))
-        return uint64_t((w + n - 1) / n) * uint64_t((h + n - 1) / n) * 16;
+        return ((uint64_t(w) + uint64_t(n) - 1) / uint64_t(n)) * ((uint64_t(h) + uint64_t(n) - 1) / uint64_t(n)) * 16;
     return uint64_t(h) * GetRowBytesFromWidthAndFormat(w, format);
 }
 }
