@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,8 +33,12 @@
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
 #include "Runtime/Bootstrap/BundlePath.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/SerializationMetaFlags.h"
+#include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "VzTestPaths.h"
 
 namespace
@@ -136,6 +141,22 @@ std::string MemoryLimitPrefix(int megabytes)
 #endif
 }
 
+// Runs ./run.sh's default script on the bundle with the home, within a data limit of 4 GB (a hang
+// is ended from outside and fails the run), and wants the report, an exit status of 0 and the
+// usual end.
+void ExpectTheDefaultRunToReport(const std::filesystem::path& bundle, const std::filesystem::path& home, const std::string& report)
+{
+    const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.string() + "' --host-home='" + home.string() +
+                                                    "' --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-draw-taken-only "
+                                                    "--host-script='" VZ_DEFAULT_RUN_SCRIPT "'",
+                                                "timeout -s KILL 300 " + MemoryLimitPrefix(4000));
+    const std::string end = run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 4000));
+    EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 8000) << "\n...\n" << end;
+    EXPECT_NE(std::string::npos, run.output.find(report)) << run.output.substr(0, 8000);
+    EXPECT_EQ(std::string::npos, run.output.find("System out of memory")) << run.output.substr(0, 8000);
+    EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << end;
+}
+
 // Copies of the built UI scene (Data/level2) with bytes of their objects changed
 // (Fixtures/DamagedScenes): the loader reports the file and repairs what it can, and the run of
 // ./run.sh's default script (its scene changes unload the damaged scene, its quit destroys the
@@ -172,16 +193,7 @@ TEST(PlayerProgram, DamagedCopiesOfTheUISceneAreReportedAndTheRunEnds)
         const std::string unpack = "gunzip -c '" VZ_PLAYER_FIXTURES "/DamagedScenes/" + name + ".gz' > '" + (data / scene).string() + "'";
         ASSERT_EQ(0, std::system(unpack.c_str()));
 
-        const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.string() + "' --host-home='" + home.string() +
-                                                        "' --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-draw-taken-only "
-                                                        "--host-script='" VZ_DEFAULT_RUN_SCRIPT "'",
-                                                    "timeout -s KILL 300 " + MemoryLimitPrefix(4000));
-        EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 8000);
-        EXPECT_NE(std::string::npos, run.output.find("The file '" + (data / scene).string() + "' is corrupted! Remove it and launch vuzad again!"))
-            << run.output.substr(0, 8000);
-        EXPECT_EQ(std::string::npos, run.output.find("System out of memory")) << run.output.substr(0, 8000);
-        EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()"))
-            << run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 4000));
+        ExpectTheDefaultRunToReport(bundle, home, "The file '" + (data / scene).string() + "' is corrupted! Remove it and launch vuzad again!");
     }
 }
 
@@ -242,6 +254,190 @@ std::vector<char> ReadWholeFile(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Steps over a stored node's bytes from at along its stored tree, as the tolerant reader does, and
+// sets found to where the field at target starts on the way. Paths name the fields from the
+// object down, joined by '.', an array's element as "[i]" ("m_Clip.m_Curves[3].m_Index"). False
+// when the bytes end before the node does.
+bool WalkStoredNode(const TypeTreeIterator& node, const std::string& path, const std::vector<char>& bytes, size_t end, size_t& at,
+                    const std::string& target, size_t& found)
+{
+    if (path == target)
+        found = at;
+    const TypeTreeNode& stored = node.GetNode();
+    if (stored.IsArray())
+    {
+        const TypeTreeIterator element = node.Children().IsNull() ? TypeTreeIterator() : node.Children().Next();
+        int32_t count = 0;
+        if (element.IsNull() || at + 4 > end)
+            return false;
+        std::memcpy(&count, bytes.data() + at, 4);
+        at += 4;
+        if (count < 0)
+            return false;
+        const TypeTreeNode& elementNode = element.GetNode();
+        if (element.Children().IsNull() && elementNode.m_ByteSize > 0 && (elementNode.m_MetaFlag & kMetaAlignAfter) == 0)
+        {
+            const std::string prefix = path + "[";
+            if (target.rfind(prefix, 0) == 0)
+            {
+                const size_t index = std::strtoul(target.c_str() + prefix.size(), nullptr, 10);
+                if (index < static_cast<size_t>(count))
+                    found = at + index * static_cast<size_t>(elementNode.m_ByteSize);
+            }
+            at += static_cast<size_t>(count) * static_cast<size_t>(elementNode.m_ByteSize);
+        }
+        else
+            for (int32_t i = 0; i < count; ++i)
+                if (!WalkStoredNode(element, path + "[" + std::to_string(i) + "]", bytes, end, at, target, found))
+                    return false;
+    }
+    else if (!node.Children().IsNull())
+    {
+        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        {
+            // A vector's or string's "Array" stands for the field that holds it.
+            const bool holdsItsField = child.GetNode().IsArray() && std::strcmp(child.Name(), "Array") == 0;
+            const std::string childPath = holdsItsField ? path : path.empty() ? std::string(child.Name()) : path + "." + child.Name();
+            if (!WalkStoredNode(child, childPath, bytes, end, at, target, found))
+                return false;
+        }
+    }
+    else if (stored.m_ByteSize >= 0)
+        at += static_cast<size_t>(stored.m_ByteSize);
+    else
+        return false;
+    if ((stored.m_MetaFlag & kMetaAlignAfter) != 0)
+        at = (at + 3) & ~static_cast<size_t>(3);
+    return at <= end;
+}
+
+// A built serialized file's bytes, with its objects found through the engine's reader of the file
+// and their fields through the type trees the file stores, so that a damage made to a field holds
+// when the data is built again.
+struct StoredObjects
+{
+    explicit StoredObjects(const std::filesystem::path& file)
+        : bytes(ReadWholeFile(file))
+        , m_OwnsReadManager(GetAsyncReadManager() == nullptr)
+    {
+        // The file's reader reads through the read thread, which this process runs once its
+        // engine has started a player (made here until then).
+        if (m_OwnsReadManager)
+            CreateAsyncReadManager();
+        m_File = VZ_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+        // The fields are read and written in this machine's byte order, the built files' order.
+        opened = m_File->Init(core::string(file.c_str()), ResourceImageGroup(), 7168, false, serialized_file::kOptionAlwaysSet) == 0 &&
+                 !m_File->IsBigEndian();
+    }
+    ~StoredObjects()
+    {
+        m_File->Release();
+        if (m_OwnsReadManager)
+            DestroyAsyncReadManager();
+    }
+    StoredObjects(const StoredObjects&) = delete;
+    StoredObjects& operator=(const StoredObjects&) = delete;
+
+    // Where the field at path of the object of the class named m_Name starts in the file's bytes;
+    // npos when no such object or field is stored.
+    size_t FieldOffset(const std::string& className, const std::string& name, const std::string& path) const
+    {
+        for (const SerializedObjectRecord& record : m_File->GetObjects())
+        {
+            const TypeTree* tree = m_File->GetTypes()[record.m_TypeIndex].m_TypeTree;
+            if (tree == nullptr || className != tree->Root().Type())
+                continue;
+            const size_t start = record.m_ByteStart;
+            const size_t end = std::min(bytes.size(), start + record.m_ByteSize);
+            if (StringField(*tree, start, end, "m_Name") != name)
+                continue;
+            return Field(*tree, start, end, path);
+        }
+        return std::string::npos;
+    }
+    // The stored string that starts at offset.
+    std::string StringAt(size_t offset) const
+    {
+        int32_t length = 0;
+        if (offset > bytes.size() || bytes.size() - offset < 4)
+            return {};
+        std::memcpy(&length, bytes.data() + offset, 4);
+        if (length < 0 || static_cast<size_t>(length) > bytes.size() - offset - 4)
+            return {};
+        return std::string(bytes.data() + offset + 4, static_cast<size_t>(length));
+    }
+
+    std::vector<char> bytes;
+    bool opened = false;
+
+private:
+    size_t Field(const TypeTree& tree, size_t start, size_t end, const std::string& path) const
+    {
+        size_t at = start, found = std::string::npos;
+        WalkStoredNode(tree.Root(), "", bytes, end, at, path, found);
+        return found;
+    }
+    std::string StringField(const TypeTree& tree, size_t start, size_t end, const std::string& path) const
+    {
+        const size_t offset = Field(tree, start, end, path);
+        return offset == std::string::npos ? std::string() : StringAt(offset);
+    }
+
+    bool m_OwnsReadManager;
+    SerializedFile* m_File = nullptr;
+};
+
+// Copies of the built shared assets with one field of one object changed, the object and field
+// found through the file's stored type trees, so that each damage holds when the data is built
+// again: the player reports the object, leaves it out (a texture without pixels, an empty clip),
+// and the run of ./run.sh's default script ends as usual within the damaged scenes' data limit.
+// Each once ended the player: the splash texture (1024 x 768, RGBA32) read as 11520 high had the
+// device read past its pixels on the render thread; the idle clip's index of the value of a
+// binding slot (-1, none) far past its values had root motion read out of range; the kind of a
+// transform binding of the press clip (3, scale) read as 78, no kind a transform has, had the
+// evaluation write through a missing mask on a job worker.
+TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
+{
+    const struct
+    {
+        const char* file;
+        const char* className;
+        const char* name;
+        const char* field;
+        int32_t value;
+        const char* report;
+    } damaged[] = {
+        {"sharedassets1.assets", "Texture2D", "Splash", "m_Height", 11520, "Texture data of 'Splash' does not hold its size and format"},
+        {"sharedassets3.assets", "AnimationClip", "Idle", "m_MuscleClip.m_IndexArray[12]", 0x24FFFFFF, "The animation clip 'Idle' cannot be loaded"},
+        {"sharedassets4.assets",
+         "AnimationClip",
+         "Press",
+         "m_ClipBindingConstant.genericBindings[0].attribute",
+         78,
+         "The animation clip 'Press' cannot be loaded"},
+    };
+    const std::filesystem::path built = std::filesystem::path(VZ_PLAYER_PROGRAM).parent_path() / "Data";
+    for (const auto& c : damaged)
+    {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.name + " " + c.field);
+        std::vector<char> bytes;
+        {
+            const StoredObjects objects(built / c.file);
+            ASSERT_TRUE(objects.opened);
+            const size_t at = objects.FieldOffset(c.className, c.name, c.field);
+            ASSERT_LE(at, objects.bytes.size() - 4) << "no such object or field";
+            bytes = objects.bytes;
+            int32_t stored = 0;
+            std::memcpy(&stored, bytes.data() + at, 4);
+            ASSERT_NE(c.value, stored);
+            std::memcpy(bytes.data() + at, &c.value, 4);
+        }
+        const BuiltContentWithOwnFile bundle(c.file, bytes);
+        ASSERT_TRUE(bundle.ready);
+        ExpectTheDefaultRunToReport(bundle.path / "b", bundle.path / "h", c.report);
+    }
 }
 
 // Every built level with 64 random bytes of its object data changed (after the header's data

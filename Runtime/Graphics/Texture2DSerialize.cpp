@@ -91,20 +91,12 @@ void Texture2D::Transfer(TransferFunction& transfer)
     {
         format = static_cast<int32_t>(GetCanonicalASTCTextureFormat(static_cast<uint32_t>(format)));
         // A damaged header must not size the pixel store: sides outside the texture range (whose
-        // rounding to powers of two would overflow) and negative or overflowing sizes read as empty.
+        // rounding to powers of two would overflow) read as empty.
         if (!IsSizeInRange(width, height))
         {
             ErrorStringObject("Texture has out of range width / height", GetInstanceID());
             width = height = imageSize = imageCount = 0;
         }
-        else if (imageSize < 0 || imageCount < 0 ||
-                 static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) > static_cast<uint64_t>(INT32_MAX))
-        {
-            ErrorStringObject("Texture data does not hold its size and format", GetInstanceID());
-            imageSize = imageCount = 0;
-        }
-        m_Width = width;
-        m_Height = height;
         m_TextureFormat = format;
         if (format == 28 || format == 29 || format == 64 || format == 65)
             m_CreationFlags |= kCrunchData;
@@ -118,6 +110,29 @@ void Texture2D::Transfer(TransferFunction& transfer)
             m_CreationFlags |= kMipChain;
         // A damaged count holds no level past the 1 x 1 one of the chain's size.
         mipCount = std::min(mipCount, std::max(CalculateMipMapCount3D(RoundedSize(width, true), RoundedSize(height, true), 1), 1));
+        // Negative or overflowing sizes read as empty, and so does a header that asks for more
+        // bytes than an image holds (a damaged side, format or level count): the device reads
+        // each image's levels as the size, format and count lay them out.
+        const bool sizesHold = imageSize >= 0 && imageCount >= 0 &&
+                               static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) <= static_cast<uint64_t>(INT32_MAX);
+        const uint64_t needed = CalculateMipChainBytes(width, height, static_cast<uint32_t>(format), mipCount);
+        if (!sizesHold || needed > static_cast<uint64_t>(imageSize) || (needed > 0 && imageCount < 1))
+        {
+            VZ_REPORT_OBJECT(kModeError,
+                             GetInstanceID(),
+                             "Texture data of '%s' does not hold its size and format (%d x %d, format %d, %d levels, %d images of %d bytes)",
+                             GetName(),
+                             width,
+                             height,
+                             format,
+                             mipCount,
+                             imageCount,
+                             imageSize);
+            width = height = imageSize = imageCount = 0;
+            mipCount = 1;
+        }
+        m_Width = width;
+        m_Height = height;
         m_ImageDataSize = imageSize;
         m_ImageCount = imageCount;
         m_MipCount = mipCount;

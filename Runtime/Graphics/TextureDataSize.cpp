@@ -45,11 +45,14 @@ constexpr float kRGBMRangeLinear = 34.493244f; // 5^2.2
 constexpr float kDoubleLDRLinear = 4.5947938f; // 2^2.2
 }
 
-int32_t CalculateImageSize(int32_t w, int32_t h, uint32_t format)
+namespace
+{
+// One level's bytes in 64 bits, so that no side and format overflows them.
+uint64_t LevelBytes(int32_t w, int32_t h, uint32_t format)
 {
     if (w <= 0 || h <= 0)
         return 0;
-    const int32_t bx = (w + 3) / 4, by = (h + 3) / 4;
+    const uint64_t bx = (uint64_t(w) + 3) / 4, by = (uint64_t(h) + 3) / 4;
     switch (format)
     {
         case 10:
@@ -70,28 +73,39 @@ int32_t CalculateImageSize(int32_t w, int32_t h, uint32_t format)
         case 48:
         case 66: return bx * by * 16;
         case 30:
-        case 31: return ((std::max(w, 16) + 7) & ~7) * ((std::max(h, 8) + 3) / 4);
+        case 31: return ((uint64_t(std::max(w, 16)) + 7) & ~uint64_t(7)) * ((uint64_t(std::max(h, 8)) + 3) / 4);
         case 32:
-        case 33: return ((std::max(w, 8) + 3) / 4) * ((std::max(h, 8) + 3) / 4) * 8;
-        case 21: return w * h * 2;
+        case 33: return ((uint64_t(std::max(w, 8)) + 3) / 4) * ((uint64_t(std::max(h, 8)) + 3) / 4) * 8;
+        case 21: return uint64_t(w) * uint64_t(h) * 2;
         default: break;
     }
     if (const int32_t n = LargeASTCBlockEdge(format))
-        return ((w + n - 1) / n) * ((h + n - 1) / n) * 16;
-    return h * int32_t(GetRowBytesFromWidthAndFormat(w, format));
+        return ((uint64_t(w) + uint64_t(n) - 1) / uint64_t(n)) * ((uint64_t(h) + uint64_t(n) - 1) / uint64_t(n)) * 16;
+    return uint64_t(h) * GetRowBytesFromWidthAndFormat(w, format);
+}
 }
 
-int32_t CalculateMipMapOffset(int32_t w, int32_t h, uint32_t format, int32_t level)
+int32_t CalculateImageSize(int32_t w, int32_t h, uint32_t format)
+{
+    return static_cast<int32_t>(LevelBytes(w, h, format));
+}
+
+uint64_t CalculateMipChainBytes(int32_t w, int32_t h, uint32_t format, int32_t levelCount)
 {
     if (w == 0 || h == 0)
         return 0;
     // A stored level count may exceed the levels the size has (and shift by 32 or more): none of
     // the levels past the 1 x 1 one exists.
-    const int32_t levels = std::min(level, CalculateMipMapCount3D(w, h, 1));
-    int32_t offset = 0;
+    const int32_t levels = std::min(levelCount, CalculateMipMapCount3D(w, h, 1));
+    uint64_t bytes = 0;
     for (int32_t i = 0; i < levels; ++i)
-        offset += CalculateImageSize(std::max(w >> i, 1), std::max(h >> i, 1), format);
-    return offset;
+        bytes += LevelBytes(std::max(w >> i, 1), std::max(h >> i, 1), format);
+    return bytes;
+}
+
+int32_t CalculateMipMapOffset(int32_t w, int32_t h, uint32_t format, int32_t level)
+{
+    return static_cast<int32_t>(CalculateMipChainBytes(w, h, format, level));
 }
 
 int32_t CalculateMipMapOffsetForLevel(int32_t w, int32_t h, uint32_t format, int32_t level)

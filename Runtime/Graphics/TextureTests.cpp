@@ -499,7 +499,8 @@ TEST_F(TextureTest, ADamagedImageSizeReadsAsAnEmptyStoreAndSaysSo)
         ScopedLogCapture capture;
         serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
         ASSERT_EQ(1u, capture.GetEntries().size()) << damaged;
-        EXPECT_EQ("Texture data does not hold its size and format", capture.GetEntries()[0].message);
+        EXPECT_EQ(0u, capture.GetEntries()[0].message.find("Texture data of '' does not hold its size and format ("))
+            << capture.GetEntries()[0].message;
         EXPECT_EQ(0, copy.GetImageCount());
         EXPECT_EQ(0, copy.GetSharedTextureData()->GetImageSize());
     }
@@ -539,6 +540,103 @@ TEST_F(TextureTest, StoredSidesOutsideTheTextureRangeReadAsAnEmptyStoreAndSaySo)
         EXPECT_EQ(0, copy.GetGLHeight());
         EXPECT_EQ(0, copy.GetImageCount());
         EXPECT_EQ(0, copy.GetSharedTextureData()->GetImageSize());
+    }
+}
+
+// A stored header whose size, format and level count ask for more bytes than an image holds (the
+// device would read past the pixels) reads as an empty texture that names itself and is never
+// uploaded; one that asks for the bytes it holds, or fewer, reads and uploads.
+TEST_F(TextureTest, AStoredSizeThatAsksForMoreBytesThanTheImageHoldsReadsAsEmptyAndSaysSo)
+{
+    struct Stored
+    {
+        int32_t width, height, format, mipCount, imageCount;
+    };
+    const struct
+    {
+        const char* what;
+        Stored source;
+        Stored stored;
+        bool refused;
+    } cases[] = {
+        {"as written", {8, 8, 4, 1, 1}, {8, 8, 4, 1, 1}, false},
+        {"a chain as written", {8, 8, 4, -1, 1}, {8, 8, 4, 4, 1}, false},
+        {"half the height", {8, 8, 4, 1, 1}, {8, 4, 4, 1, 1}, false},
+        {"height too big", {8, 8, 4, 1, 1}, {8, 9, 4, 1, 1}, true},
+        {"width x2", {8, 8, 4, 1, 1}, {16, 8, 4, 1, 1}, true},
+        {"height 11520", {64, 48, 4, 1, 1}, {64, 11520, 4, 1, 1}, true},
+        {"two levels in the bytes of one", {8, 8, 4, 1, 1}, {8, 8, 4, 2, 1}, true},
+        {"a whole chain in the bytes of one level", {8, 8, 4, 1, 1}, {8, 8, 4, 4, 1}, true},
+        {"wider texels", {8, 8, 4, 1, 1}, {8, 8, 20, 1, 1}, true},
+        {"no image", {8, 8, 4, 1, 1}, {8, 8, 4, 1, 0}, true},
+        // 16384 x 16384 float texels ask for 2^32 bytes, which 32 bits would read as none.
+        {"2^32 bytes", {8, 8, 4, 1, 1}, {16384, 16384, 20, 1, 1}, true},
+        // Block formats: DXT1 8 bytes a 4 x 4 block, DXT5 16, ETC2 RGBA 16, ASTC 12 x 12 16.
+        {"DXT1 as written", {8, 8, 10, 1, 1}, {8, 8, 10, 1, 1}, false},
+        {"DXT1 read as DXT5", {8, 8, 10, 1, 1}, {8, 8, 12, 1, 1}, true},
+        {"DXT1 one block row more", {8, 8, 10, 1, 1}, {8, 9, 10, 1, 1}, true},
+        {"DXT1 read as RGBA", {8, 8, 10, 1, 1}, {8, 8, 4, 1, 1}, true},
+        {"RGBA read as DXT1", {8, 8, 4, 1, 1}, {8, 8, 10, 1, 1}, false},
+        {"ETC2 RGBA chain as written", {16, 8, 47, -1, 1}, {16, 8, 47, 5, 1}, false},
+        {"ETC2 RGBA chain width x2", {16, 8, 47, -1, 1}, {32, 8, 47, 5, 1}, true},
+        {"ASTC 12 x 12 one block", {12, 12, 53, 1, 1}, {12, 12, 53, 1, 1}, false},
+        {"ASTC 12 x 12 a block more", {12, 12, 53, 1, 1}, {13, 12, 53, 1, 1}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Texture2D& source = Make();
+        source.SetName("Pic");
+        ASSERT_TRUE(source.InitTexture(c.source.width,
+                                       c.source.height,
+                                       c.source.format,
+                                       c.source.mipCount < 0 ? uint32_t(Texture2D::kMipChain) : 0u,
+                                       c.source.imageCount,
+                                       c.source.mipCount));
+        std::vector<uint8_t> bytes = WriteTexture(source);
+        // After the name "Pic" (its length and four bytes) and the fallback fields: width, height,
+        // image size, format, mip count, the two flags, the streaming priority, the image count.
+        const size_t widthOffset = 4 + 4 + 4 + 4;
+        const auto field = [&](size_t offset) { return bytes.data() + widthOffset + offset; };
+        int32_t storedMips = 0;
+        std::memcpy(&storedMips, field(16), 4);
+        ASSERT_EQ(source.GetMipmapCount(), storedMips);
+        std::memcpy(field(0), &c.stored.width, 4);
+        std::memcpy(field(4), &c.stored.height, 4);
+        std::memcpy(field(12), &c.stored.format, 4);
+        std::memcpy(field(16), &c.stored.mipCount, 4);
+        std::memcpy(field(28), &c.stored.imageCount, 4);
+
+        Texture2D& copy = Make();
+        ScopedLogCapture capture;
+        serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+        m_Device.m_Uploads.clear();
+        copy.AwakeFromLoad(kAwakeFromLoadDefault);
+        const std::vector<std::string> messages = Messages(capture);
+        if (c.refused)
+        {
+            EXPECT_EQ(1u, messages.size());
+            EXPECT_TRUE(!messages.empty() && messages[0].find("Texture data of 'Pic' does not hold its size and format (") == 0)
+                << (messages.empty() ? "" : messages[0]);
+            EXPECT_EQ(0, copy.GetGLWidth());
+            EXPECT_EQ(0, copy.GetGLHeight());
+            EXPECT_EQ(0, copy.GetImageCount());
+            EXPECT_EQ(1, copy.GetMipmapCount());
+            EXPECT_TRUE(m_Device.m_Uploads.empty());
+        }
+        else
+        {
+            EXPECT_TRUE(messages.empty()) << messages[0];
+            EXPECT_EQ(c.stored.width, copy.GetGLWidth());
+            EXPECT_EQ(c.stored.height, copy.GetGLHeight());
+            EXPECT_EQ(1u, m_Device.m_Uploads.size());
+            for (const TextureRecordingDevice::Upload& upload : m_Device.m_Uploads)
+            {
+                EXPECT_EQ(c.stored.mipCount, upload.mips);
+                EXPECT_LE(size_t(CalculateMipMapOffset(c.stored.width, c.stored.height, uint32_t(c.stored.format), c.stored.mipCount)),
+                          upload.bytes.size());
+            }
+        }
     }
 }
 
@@ -702,8 +800,9 @@ TEST_F(TextureTest, VersionOneMipFlagGivesTheChainOfThePowerOfTwoSize)
     for (const bool mipMap : {true, false})
     {
         SCOPED_TRACE(mipMap);
+        // Pixels that hold the levels the flag asks for.
         Texture2D& source = Make();
-        ASSERT_TRUE(source.InitTexture(100, 60, 4, 0, 1, 1));
+        ASSERT_TRUE(source.InitTexture(100, 60, 4, mipMap ? uint32_t(Texture2D::kMipChain) : 0u, 1, mipMap ? -1 : 1));
         serialize_test::StoredForm form = serialize_test::StoreObject(source);
         // The older layout: a bool "m_MipMap" where the mip count is, under version 1.
         const TypeTreeIterator mips = serialize_test::Find(form.tree, {"m_MipCount"});
