@@ -10,6 +10,7 @@
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/attrdefs.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/exception.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/mono-config.h>
@@ -267,6 +268,11 @@ void ScriptingRaiseException(ScriptingExceptionPtr exception)
 {
     if (exception != nullptr)
         mono_runtime_set_pending_exception(exception, false);
+}
+
+ScriptingExceptionPtr ScriptingGetOutOfMemoryException()
+{
+    return mono_get_exception_out_of_memory();
 }
 
 // ---- Domain, threads and images --------------------------------------------------------------
