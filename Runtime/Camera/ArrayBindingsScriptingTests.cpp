@@ -1,41 +1,17 @@
 // The bindings that answer a new managed array, when the array cannot be had: each raises the
 // managed System.OutOfMemoryException and writes nothing, and answers its array otherwise.
-#include <string>
 #include <gtest/gtest.h>
 #include "Runtime/Scripting/FormatQueryTestSupport.h"
-#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Scripting/ArrayAllocationTestSupport.h"
 #include "VzTestPaths.h"
 
 namespace
 {
-ScriptingMethodPtr CallerMethod(const char* name, int32_t parameterCount)
-{
-    ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/AssetFaceTests.dll");
-    ScriptingClassPtr klass = image != nullptr ? ScriptingClassFromName(image, "AssetFaceTests", "ArrayAllocations") : nullptr;
-    return klass != nullptr ? ScriptingClassFindMethod(klass, name, parameterCount) : nullptr;
-}
-
-// Runs the named call (its objects made first) with the next `failing` arrays the engine makes
-// failing, as when memory cannot be had: the array's length or the managed exception it raised,
-// followed by " (not reached)" when an allocation meant to fail was never asked for.
 std::string Outcome(const char* call, int32_t failing)
 {
     RegisterTestFormatQueries();
-    ScriptingInvocation make(CallerMethod("Call", 1));
-    make.AddString(call);
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr prepared = make.Invoke(&exception);
-    if (prepared == nullptr || exception != nullptr)
-        return "not prepared: " + ScriptingExceptionText(exception);
-    ScriptingInvocation run(CallerMethod("Run", 1));
-    run.AddObject(prepared);
-    ScriptingFailNextArrayAllocationsForTests(failing);
-    ScriptingStringPtr answer = run.InvokeString(&exception);
-    const int32_t left = ScriptingPendingArrayAllocationFailuresForTests();
-    ScriptingFailNextArrayAllocationsForTests(0);
-    if (exception != nullptr)
-        return "escaped: " + ScriptingExceptionText(exception);
-    return std::string(ScriptingStringToCoreString(answer).c_str()) + (left > 0 ? " (not reached)" : "");
+    ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/AssetFaceTests.dll");
+    return ArrayCallOutcome(image != nullptr ? ScriptingClassFromName(image, "AssetFaceTests", "ArrayAllocations") : nullptr, call, failing);
 }
 } // namespace
 

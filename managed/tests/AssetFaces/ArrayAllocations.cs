@@ -1,13 +1,17 @@
 using System;
 using System.Collections.Generic;
 using VuzadEngine;
+using Object = VuzadEngine.Object;
 
 namespace AssetFaceTests
 {
-    // Calls of bindings that answer a new array, each over objects of its own; the test makes
-    // the allocations fail around a call. Each answers "<length>" or the raised exception's type.
+    // Calls of bindings that answer a new array or fill a list, each over objects of its own; the
+    // test makes the allocations fail around a call. Each answers "<length>" or the raised
+    // exception's type.
     public static class ArrayAllocations
     {
+        static readonly List<Object> s_Made = new List<Object>();
+
         static string Outcome(Func<Array> call)
         {
             try
@@ -43,8 +47,21 @@ namespace AssetFaceTests
         }
 
         // The calls by name; the objects they read are made before the call (the test fails the
-        // allocations only around the call itself).
+        // allocations only around the call itself). Null for a name not listed.
         public static Func<Array> Call(string name)
+        {
+            return Resources(name) ?? Interface(name) ?? Objects(name);
+        }
+
+        // The game objects the calls made, destroyed.
+        public static void Release()
+        {
+            foreach (Object made in s_Made)
+                Object.DestroyImmediate(made);
+            s_Made.Clear();
+        }
+
+        static Func<Array> Resources(string name)
         {
             switch (name)
             {
@@ -102,6 +119,76 @@ namespace AssetFaceTests
                 {
                     Gradient gradient = new Gradient();
                     return () => gradient.colorKeys;
+                }
+            }
+            return null;
+        }
+
+        static List<UIVertex> Records(int count)
+        {
+            List<UIVertex> records = new List<UIVertex>();
+            for (int i = 0; i < count; ++i)
+                records.Add(UIVertex.simpleVert);
+            return records;
+        }
+
+        static Func<Array> Interface(string name)
+        {
+            List<Vector3> positions = new List<Vector3>();
+            List<Color32> colors = new List<Color32>();
+            List<Vector2>[] uv = { new List<Vector2>(), new List<Vector2>(), new List<Vector2>(), new List<Vector2>() };
+            List<Vector3> normals = new List<Vector3>();
+            List<Vector4> tangents = new List<Vector4>();
+            switch (name)
+            {
+                case "CanvasRenderer.SplitVertexStreams":
+                {
+                    List<UIVertex> records = Records(3);
+                    List<int> indices = new List<int>();
+                    return () =>
+                    {
+                        CanvasRenderer.SplitVertexStreams(records, positions, colors, uv[0], uv[1], uv[2], uv[3], normals, tangents, indices);
+                        return indices.ToArray();
+                    };
+                }
+                case "CanvasRenderer.CreateVertexStream":
+                {
+                    CanvasRenderer.SplitVertexStreamsOnly(Records(3), positions, colors, uv[0], uv[1], uv[2], uv[3], normals, tangents);
+                    List<int> indices = new List<int> { 0, 1, 2, 1 };
+                    List<UIVertex> records = new List<UIVertex>();
+                    return () =>
+                    {
+                        CanvasRenderer.CreateVertexStream(records, positions, colors, uv[0], uv[1], uv[2], uv[3], normals, tangents, indices);
+                        return records.ToArray();
+                    };
+                }
+            }
+            return null;
+        }
+
+        static Func<Array> Objects(string name)
+        {
+            GameObject gameObject = new GameObject("array allocations");
+            s_Made.Add(gameObject);
+            switch (name)
+            {
+                case "GameObject.GetComponents":
+                    return () => gameObject.GetComponents(typeof(Component));
+                case "Component.GetComponents":
+                {
+                    List<Component> found = new List<Component>();
+                    return () =>
+                    {
+                        gameObject.transform.GetComponents(typeof(Component), found);
+                        return found.ToArray();
+                    };
+                }
+                case "Object.FindObjectsOfType":
+                    return () => Object.FindObjectsOfType(typeof(Transform));
+                case "Renderer.materials":
+                {
+                    MeshRenderer renderer = gameObject.AddComponent<MeshRenderer>();
+                    return () => renderer.materials;
                 }
             }
             return null;
