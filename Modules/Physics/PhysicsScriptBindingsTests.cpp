@@ -1,7 +1,8 @@
 // The physics calls from scripts, through the managed runtime: a body's velocity, position and
 // rotation, its rotation check and kinematic moves, a collider's body and trigger flag, a destroyed
-// self, the default scene; and the scene queries' conversion of native hits into managed arrays,
-// over a scripted stand-in of the query code and over the scene's own queries.
+// self, the default scene; and the scene queries' conversion of native hits into managed arrays
+// (and their refusal when an array cannot be had), over a scripted stand-in of the query code and
+// over the scene's own queries.
 #include <gtest/gtest.h>
 #include <iomanip>
 #include <sstream>
@@ -168,6 +169,30 @@ TEST_F(ScriptBindings, QueryHitsReachScriptsUnchangedAndEmptyResultsAreEmptyArra
     EXPECT_EQ(CallChecks("Overlaps", {}), "Wall;");
     s_Hits.clear();
     s_Overlapped = nullptr;
+}
+
+// An array of hits or colliders that cannot be had (as when memory cannot be had) raises the
+// managed out-of-memory error; the next query answers as before.
+TEST_F(ScriptBindings, AResultArrayThatCannotBeHadRaisesOutOfMemory)
+{
+    PhysicsQueryForward forward;
+    forward.raycastAll = &AllHits;
+    forward.overlapSphere = &Overlapping;
+    SetPhysicsQueryForward(&forward);
+    s_Hits.clear();
+    s_Overlapped = nullptr;
+    const struct
+    {
+        int32_t failing;
+        const char* answer;
+    } kCases[] = {{0, "0 0"}, {1, "System.OutOfMemoryException 0"}, {2, "System.OutOfMemoryException System.OutOfMemoryException"}};
+    for (const auto& c : kCases)
+    {
+        ScriptingFailNextArrayAllocationsForTests(c.failing);
+        EXPECT_EQ(CallChecks("EmptyOrFailed", {}), c.answer) << c.failing;
+        EXPECT_EQ(0, ScriptingPendingArrayAllocationFailuresForTests()) << c.failing;
+        ScriptingFailNextArrayAllocationsForTests(0);
+    }
 }
 
 TEST_F(ScriptBindings, HitsWithoutTheirManagedClassRaiseTheUnmarshalArgumentException)
