@@ -202,8 +202,8 @@ ScriptingClassPtr ScriptingImageGetClass(ScriptingImagePtr image, int32_t index)
 // Makes the exception pending: the runtime throws it when the current internal call returns.
 // The caller returns at once, so that native destructors still run.
 void ScriptingRaiseException(ScriptingExceptionPtr exception);
-// The runtime's own System.OutOfMemoryException, made when the domain was, so that raising it
-// needs no memory.
+// The System.OutOfMemoryException made when the runtime started, so that raising it needs no
+// memory (the same object each time); null before the start.
 ScriptingExceptionPtr ScriptingGetOutOfMemoryException();
 
 typedef void (*InternalCallHook)(const char* name, const void* function);
