@@ -17,6 +17,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 
 using physics_test::CallChecks;
@@ -187,12 +188,7 @@ TEST_F(ScriptBindings, AResultArrayThatCannotBeHadRaisesOutOfMemory)
         const char* answer;
     } kCases[] = {{0, "0 0"}, {1, "System.OutOfMemoryException 0"}, {2, "System.OutOfMemoryException System.OutOfMemoryException"}};
     for (const auto& c : kCases)
-    {
-        ScriptingFailNextArrayAllocationsForTests(c.failing);
-        EXPECT_EQ(CallChecks("EmptyOrFailed", {}), c.answer) << c.failing;
-        EXPECT_EQ(0, ScriptingPendingArrayAllocationFailuresForTests()) << c.failing;
-        ScriptingFailNextArrayAllocationsForTests(0);
-    }
+        EXPECT_EQ(WithFailingArrays(c.failing, [] { return CallChecks("EmptyOrFailed", {}); }), c.answer) << c.failing;
 }
 
 TEST_F(ScriptBindings, HitsWithoutTheirManagedClassRaiseTheUnmarshalArgumentException)

@@ -283,12 +283,7 @@ TEST_F(Physics2DScriptingTest, AResultArrayThatCannotBeHadRaisesOutOfMemory)
         const char* answer;
     } kCases[] = {{0, "1 1"}, {1, "System.OutOfMemoryException 1"}, {2, "System.OutOfMemoryException System.OutOfMemoryException"}};
     for (const auto& c : kCases)
-    {
-        ScriptingFailNextArrayAllocationsForTests(c.failing);
-        EXPECT_EQ(c.answer, Call("ArraysOrFailures")) << c.failing;
-        EXPECT_EQ(0, ScriptingPendingArrayAllocationFailuresForTests()) << c.failing;
-        ScriptingFailNextArrayAllocationsForTests(0);
-    }
+        EXPECT_EQ(c.answer, WithFailingArrays(c.failing, [] { return Call("ArraysOrFailures"); })) << c.failing;
 }
 
 // A contact filter whose flag byte is neither 0 nor 1 reaches the query with the flag exactly true

@@ -85,15 +85,13 @@ TEST_F(TextRenderingScripting, AListArrayThatCannotBeHadRaisesOutOfMemory)
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr generator = make.Invoke(&exception);
     ASSERT_NE(nullptr, generator);
-    for (int32_t failing : {1, 0})
-    {
-        ScriptingInvocation read(Method("VerticesIntoAnEmptyList", 1));
-        read.AddObject(generator);
-        ScriptingFailNextArrayAllocationsForTests(failing);
-        EXPECT_EQ(failing != 0 ? "System.OutOfMemoryException" : "8", Answer(read)) << failing;
-        EXPECT_EQ(0, ScriptingPendingArrayAllocationFailuresForTests()) << failing;
-        ScriptingFailNextArrayAllocationsForTests(0);
-    }
+    const auto read = [generator] {
+        ScriptingInvocation invocation(Method("VerticesIntoAnEmptyList", 1));
+        invocation.AddObject(generator);
+        return Answer(invocation);
+    };
+    EXPECT_EQ("System.OutOfMemoryException", WithFailingArrays(1, read));
+    EXPECT_EQ("8", WithFailingArrays(0, read));
 }
 
 // The rich-text flag crosses as a byte: any byte but 0 lays the markup out as markup (under the

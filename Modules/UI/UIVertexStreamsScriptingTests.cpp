@@ -6,17 +6,5 @@
 
 TEST(UIVertexStreams, AFailedListArrayRaisesOutOfMemoryAndSplitsOtherwise)
 {
-    ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/AssetFaceTests.dll");
-    ScriptingClassPtr callers = image != nullptr ? ScriptingClassFromName(image, "AssetFaceTests", "ArrayAllocations") : nullptr;
-    ASSERT_NE(nullptr, callers);
-    const struct
-    {
-        const char* call;
-        const char* length;
-    } kCases[] = {{"CanvasRenderer.SplitVertexStreams", "3"}, {"CanvasRenderer.CreateVertexStream", "4"}};
-    for (const auto& c : kCases)
-    {
-        EXPECT_EQ(c.length, ArrayCallOutcome(callers, c.call, 0)) << c.call;
-        EXPECT_EQ("System.OutOfMemoryException", ArrayCallOutcome(callers, c.call, 1)) << c.call;
-    }
+    ExpectArrayCalls(VZ_MANAGED_DIR "/AssetFaceTests.dll", {{"CanvasRenderer.SplitVertexStreams", "3"}, {"CanvasRenderer.CreateVertexStream", "4"}});
 }

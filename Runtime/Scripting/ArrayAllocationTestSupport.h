@@ -1,7 +1,9 @@
 #pragma once
 // Runs the calls of AssetFaceTests.ArrayAllocations (bindings that answer a new array or fill a
 // list) while the engine's array allocations fail, as when memory cannot be had.
+#include <initializer_list>
 #include <string>
+#include <gtest/gtest.h>
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
@@ -19,18 +21,32 @@ inline std::string ArrayCallOutcome(ScriptingClassPtr callers, const char* call,
     if (prepared == nullptr || exception != nullptr)
         answer = "not prepared: " + ScriptingExceptionText(exception);
     else
-    {
-        ScriptingInvocation run(ScriptingClassFindMethod(callers, "Run", 1));
-        run.AddObject(prepared);
-        ScriptingFailNextArrayAllocationsForTests(failing);
-        ScriptingStringPtr text = run.InvokeString(&exception);
-        const int32_t left = ScriptingPendingArrayAllocationFailuresForTests();
-        ScriptingFailNextArrayAllocationsForTests(0);
-        if (exception != nullptr)
-            answer = "escaped: " + ScriptingExceptionText(exception);
-        else
-            answer = std::string(ScriptingStringToCoreString(text).c_str()) + (left > 0 ? " (not reached)" : "");
-    }
+        answer = WithFailingArrays(failing, [&] {
+            ScriptingInvocation run(ScriptingClassFindMethod(callers, "Run", 1));
+            run.AddObject(prepared);
+            ScriptingStringPtr text = run.InvokeString(&exception);
+            return exception != nullptr ? "escaped: " + ScriptingExceptionText(exception) : std::string(ScriptingStringToCoreString(text).c_str());
+        });
     ScriptingInvocation(ScriptingClassFindMethod(callers, "Release", 0)).Invoke(nullptr);
     return answer;
+}
+
+struct ArrayCall
+{
+    const char* call;
+    const char* length; // the answer's length when the allocations succeed
+};
+
+// Each call of the callers' class in the assembly at the path answers its length, and raises
+// System.OutOfMemoryException when its first array fails.
+inline void ExpectArrayCalls(const char* assemblyPath, std::initializer_list<ArrayCall> calls)
+{
+    ScriptingImagePtr image = ScriptingLoadAssemblyImage(assemblyPath);
+    ScriptingClassPtr callers = image != nullptr ? ScriptingClassFromName(image, "AssetFaceTests", "ArrayAllocations") : nullptr;
+    ASSERT_NE(nullptr, callers) << assemblyPath;
+    for (const ArrayCall& c : calls)
+    {
+        EXPECT_EQ(c.length, ArrayCallOutcome(callers, c.call, 0)) << c.call;
+        EXPECT_EQ("System.OutOfMemoryException", ArrayCallOutcome(callers, c.call, 1)) << c.call;
+    }
 }

@@ -218,11 +218,11 @@ TEST_F(WebRequestScriptingTest, ABodyWhoseArrayCannotBeHadRaisesOutOfMemory)
     ScriptingObjectPtr handler = Construct("DownloadHandlerBuffer");
     const uint8_t body[] = {7, 8, 9};
     Native<DownloadHandler>(handler)->ReceiveData(body, sizeof(body));
-    ScriptingFailNextArrayAllocationsForTests(1);
-    EXPECT_EQ(nullptr, Call("DownloadHandler", "InternalGetByteArray", nullptr, {handler}, m_Raised));
-    EXPECT_EQ(0, ScriptingPendingArrayAllocationFailuresForTests());
-    ScriptingFailNextArrayAllocationsForTests(0);
-    EXPECT_EQ("System.OutOfMemoryException", m_Raised.substr(0, m_Raised.find('|')));
+    const std::string answer = WithFailingArrays(1, [&] {
+        ScriptingObjectPtr none = Call("DownloadHandler", "InternalGetByteArray", nullptr, {handler}, m_Raised);
+        return (none == nullptr ? "null " : "an array ") + m_Raised.substr(0, m_Raised.find('|'));
+    });
+    EXPECT_EQ("null System.OutOfMemoryException", answer);
     ScriptingObjectPtr bytes = Call("DownloadHandler", "InternalGetByteArray", nullptr, {handler}, m_Raised);
     EXPECT_EQ((std::vector<int>{7, 8, 9}), ScriptingByteArrayValues(reinterpret_cast<ScriptingArrayPtr>(bytes)));
     Call("DownloadHandler", "Dispose", handler, {}, m_Raised);

@@ -7,24 +7,11 @@
 
 TEST(ObjectArrayBindings, AFailedArrayRaisesOutOfMemoryAndAnswersOtherwise)
 {
-    ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/AssetFaceTests.dll");
-    ScriptingClassPtr callers = image != nullptr ? ScriptingClassFromName(image, "AssetFaceTests", "ArrayAllocations") : nullptr;
-    ASSERT_NE(nullptr, callers);
-    const struct
-    {
-        const char* call;
-        const char* length;
-    } kCases[] = {
-        {"GameObject.GetComponents", "1"},
-        {"Component.GetComponents", "1"},
-        {"Renderer.materials", "1"},
-    };
-    for (const auto& c : kCases)
-    {
-        EXPECT_EQ(c.length, ArrayCallOutcome(callers, c.call, 0)) << c.call;
-        EXPECT_EQ("System.OutOfMemoryException", ArrayCallOutcome(callers, c.call, 1)) << c.call;
-    }
+    ExpectArrayCalls(VZ_MANAGED_DIR "/AssetFaceTests.dll",
+                     {{"GameObject.GetComponents", "1"}, {"Component.GetComponents", "1"}, {"Renderer.materials", "1"}});
     // However many transforms other tests keep, the search answers them.
+    ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/AssetFaceTests.dll");
+    ScriptingClassPtr callers = ScriptingClassFromName(image, "AssetFaceTests", "ArrayAllocations");
     EXPECT_NE(std::string::npos, ArrayCallOutcome(callers, "Object.FindObjectsOfType", 0).find_first_of("123456789"));
     EXPECT_EQ("System.OutOfMemoryException", ArrayCallOutcome(callers, "Object.FindObjectsOfType", 1));
 }
