@@ -59,8 +59,8 @@ ScriptingArrayPtr NewManagedByteArray(const dynamic_array<uint8_t>& bytes)
         RaiseArgumentException("Cannot unmarshal. No scripting class type for element!");
         return nullptr;
     }
-    ScriptingArrayPtr array = ScriptingArrayNew(byteClass, 1, int32_t(bytes.size()));
-    if (!bytes.empty())
+    ScriptingArrayPtr array = NewArrayOrRaise(byteClass, 1, int64_t(bytes.size()));
+    if (array != nullptr && !bytes.empty())
         std::memcpy(ScriptingArrayElementAddress(array, 0, 1), bytes.data(), bytes.size());
     return array;
 }

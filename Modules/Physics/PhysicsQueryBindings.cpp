@@ -18,8 +18,8 @@ ScriptingArrayPtr RaycastHitsToManaged(const dynamic_array<RaycastHit>& hits, Sc
         RaiseArgumentException("Cannot unmarshal. No scripting class type for element!");
         return nullptr;
     }
-    ScriptingArrayPtr array = ScriptingArrayNew(klass, int32_t(sizeof(RaycastHit)), int32_t(hits.size()));
-    for (size_t i = 0; i < hits.size(); ++i)
+    ScriptingArrayPtr array = NewArrayOrRaise(klass, int32_t(sizeof(RaycastHit)), int64_t(hits.size()));
+    for (size_t i = 0; array != nullptr && i < hits.size(); ++i)
         std::memcpy(ScriptingArrayElementAddress(array, int32_t(i), sizeof(RaycastHit)), &hits[i], sizeof(RaycastHit));
     return array;
 }
@@ -27,8 +27,8 @@ ScriptingArrayPtr RaycastHitsToManaged(const dynamic_array<RaycastHit>& hits, Sc
 ScriptingArrayPtr CollidersToManaged(const dynamic_array<Collider*>& colliders)
 {
     ScriptingClassPtr klass = FindManagedClassForNativeType("Collider", "Physics");
-    ScriptingArrayPtr array = ScriptingArrayNew(klass, int32_t(sizeof(ScriptingObjectPtr)), int32_t(colliders.size()));
-    for (size_t i = 0; i < colliders.size(); ++i)
+    ScriptingArrayPtr array = NewArrayOrRaise(klass, int32_t(sizeof(ScriptingObjectPtr)), int64_t(colliders.size()));
+    for (size_t i = 0; array != nullptr && i < colliders.size(); ++i)
         ScriptingArraySetObjectElement(array, int32_t(i), ScriptingWrapperFor(colliders[i]));
     return array;
 }

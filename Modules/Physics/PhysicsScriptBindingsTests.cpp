@@ -1,7 +1,8 @@
 // The physics calls from scripts, through the managed runtime: a body's velocity, position and
 // rotation, its rotation check and kinematic moves, a collider's body and trigger flag, a destroyed
-// self, the default scene; and the scene queries' conversion of native hits into managed arrays,
-// over a scripted stand-in of the query code and over the scene's own queries.
+// self, the default scene; and the scene queries' conversion of native hits into managed arrays
+// (and their refusal when an array cannot be had), over a scripted stand-in of the query code and
+// over the scene's own queries.
 #include <gtest/gtest.h>
 #include <iomanip>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 
 using physics_test::CallChecks;
@@ -168,6 +170,25 @@ TEST_F(ScriptBindings, QueryHitsReachScriptsUnchangedAndEmptyResultsAreEmptyArra
     EXPECT_EQ(CallChecks("Overlaps", {}), "Wall;");
     s_Hits.clear();
     s_Overlapped = nullptr;
+}
+
+// An array of hits or colliders that cannot be had (as when memory cannot be had) raises the
+// managed out-of-memory error; the next query answers as before.
+TEST_F(ScriptBindings, AResultArrayThatCannotBeHadRaisesOutOfMemory)
+{
+    PhysicsQueryForward forward;
+    forward.raycastAll = &AllHits;
+    forward.overlapSphere = &Overlapping;
+    SetPhysicsQueryForward(&forward);
+    s_Hits.clear();
+    s_Overlapped = nullptr;
+    const struct
+    {
+        int32_t failing;
+        const char* answer;
+    } kCases[] = {{0, "0 0"}, {1, "System.OutOfMemoryException 0"}, {2, "System.OutOfMemoryException System.OutOfMemoryException"}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(WithFailingArrays(c.failing, [] { return CallChecks("EmptyOrFailed", {}); }), c.answer) << c.failing;
 }
 
 TEST_F(ScriptBindings, HitsWithoutTheirManagedClassRaiseTheUnmarshalArgumentException)

@@ -39,7 +39,7 @@ ScriptingArrayPtr MarshalRaycastHit2DArray(const dynamic_array<RaycastHit2D>& hi
         RaiseArgumentException("Cannot unmarshal. No scripting class type for element!");
         return nullptr;
     }
-    ScriptingArrayPtr array = ScriptingArrayNew(klass, kHitSize, int32_t(hits.size()));
+    ScriptingArrayPtr array = NewArrayOrRaise(klass, kHitSize, int64_t(hits.size()));
     if (array != nullptr)
         CopyHits(array, hits, int32_t(hits.size()));
     return array;
@@ -126,7 +126,7 @@ int32_t PhysicsScene2D_RaycastList_Internal_Injected(int32_t* physicsScene, Vect
             RaiseArgumentException("Cannot unmarshal. No scripting class type for element!");
             return 0;
         }
-        ScriptingArrayPtr grown = ScriptingArrayNew(klass, kHitSize, count);
+        ScriptingArrayPtr grown = NewArrayOrRaise(klass, kHitSize, count);
         if (grown == nullptr)
             return 0;
         ScriptingStoreReference(reinterpret_cast<ScriptingObjectPtr*>(items), reinterpret_cast<ScriptingObjectPtr>(grown));

@@ -103,6 +103,16 @@ protected:
         object.QueryTransform()->SetPosition(position);
         return object;
     }
+    // A static body with a 2 x 2 box at the object.
+    Rigidbody2D& MakeStaticBox(GameObject& object)
+    {
+        const char* body[] = {"Rigidbody2D", nullptr};
+        AddComponents(object, body);
+        Rigidbody2D& rigidbody = *object.QueryComponent<Rigidbody2D>();
+        rigidbody.SetBodyType(Rigidbody2D::kStatic);
+        AddCollider(object);
+        return rigidbody;
+    }
     TestCollider2D& AddCollider(GameObject& object)
     {
         const char* names[] = {"TestCollider2D", nullptr};
@@ -244,11 +254,7 @@ TEST_F(Physics2DScriptingTest, ReusedCallbacksHandEveryMessageTheSameObjectAndAP
 TEST_F(Physics2DScriptingTest, TheScriptFacesReachTheEnginesQueriesAndBodies)
 {
     GameObject& object = MakeObject("Body", Vector3f(0.0f, 0.0f, 0.0f));
-    const char* body[] = {"Rigidbody2D", nullptr};
-    AddComponents(object, body);
-    Rigidbody2D& rigidbody = *object.QueryComponent<Rigidbody2D>();
-    rigidbody.SetBodyType(Rigidbody2D::kStatic);
-    AddCollider(object);
+    Rigidbody2D& rigidbody = MakeStaticBox(object);
     rigidbody.GetBody()->SetPose(b2Vector(0.0f, 0.0f), 90.0f * 0.017453292f);
     ScriptingObjectPtr wrapper = ScriptingWrapperFor(&rigidbody);
     ASSERT_NE(nullptr, wrapper);
@@ -264,6 +270,28 @@ TEST_F(Physics2DScriptingTest, TheScriptFacesReachTheEnginesQueriesAndBodies)
     const float half = 0.5f * 30.0f * 0.017453292f;
     object.QueryTransform()->SetRotation(Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)));
     EXPECT_EQ("30", Call("Rotation", {wrapper}));
+}
+
+// A hit array or a list's new backing array that cannot be had (as when memory cannot be had)
+// raises the managed out-of-memory error; the next cast answers as before.
+TEST_F(Physics2DScriptingTest, AResultArrayThatCannotBeHadRaisesOutOfMemory)
+{
+    MakeStaticBox(MakeObject("Body", Vector3f(0.0f, 0.0f, 0.0f)));
+    const struct
+    {
+        int32_t failing;
+        const char* answer;
+    } kCases[] = {{0, "1 1"}, {1, "System.OutOfMemoryException 1"}, {2, "System.OutOfMemoryException System.OutOfMemoryException"}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(c.answer, WithFailingArrays(c.failing, [] { return Call("ArraysOrFailures"); })) << c.failing;
+}
+
+// A contact filter whose flag byte is neither 0 nor 1 reaches the query with the flag exactly true
+// (under the undefined-behaviour sanitizer, a bool of another value ends the test).
+TEST_F(Physics2DScriptingTest, AFilterFlagByteReachesTheQueryAsAFlag)
+{
+    MakeStaticBox(MakeObject("Body", Vector3f(0.0f, 0.0f, 0.0f)));
+    EXPECT_EQ("1", Call("CastWithAFlagByte"));
 }
 }
 

@@ -34,7 +34,9 @@ void FillList(ScriptingObjectPtr list, const dynamic_array<T>& records, TextRend
     const int32_t count = static_cast<int32_t>(records.size());
     if (items == nullptr || ScriptingArrayGetLength(items) < count)
     {
-        items = ScriptingArrayNew(GetTextRenderingScriptingClasses().Class(elementClass), sizeof(T), count);
+        items = NewArrayOrRaise(GetTextRenderingScriptingClasses().Class(elementClass), sizeof(T), count);
+        if (items == nullptr)
+            return;
         ScriptingStoreReference(itemsSlot, reinterpret_cast<ScriptingObjectPtr>(items));
     }
     if (count > 0)

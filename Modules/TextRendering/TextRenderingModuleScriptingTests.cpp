@@ -76,6 +76,41 @@ TEST_F(TextRenderingScripting, AListWhoseArrayHoldsTheCountIsReusedWithTheCountA
     EXPECT_EQ("System.ArgumentException|The lines list cannot be null", CallWithFont("NullList"));
 }
 
+// A list's new backing array that cannot be had (as when memory cannot be had) raises the
+// managed out-of-memory error and leaves the list empty.
+TEST_F(TextRenderingScripting, AListArrayThatCannotBeHadRaisesOutOfMemory)
+{
+    ScriptingInvocation make(Method("LaidOut", 1));
+    make.AddObject(m_Wrapper);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr generator = make.Invoke(&exception);
+    ASSERT_NE(nullptr, generator);
+    const auto read = [generator] {
+        ScriptingInvocation invocation(Method("VerticesIntoAnEmptyList", 1));
+        invocation.AddObject(generator);
+        return Answer(invocation);
+    };
+    EXPECT_EQ("System.OutOfMemoryException", WithFailingArrays(1, read));
+    EXPECT_EQ("8", WithFailingArrays(0, read));
+}
+
+// The rich-text flag crosses as a byte: any byte but 0 lays the markup out as markup (under the
+// undefined-behaviour sanitizer, a bool of another value than 0 or 1 ends the test).
+TEST_F(TextRenderingScripting, AFlagByteOtherThanOneReachesTheLayoutAsTrue)
+{
+    const auto count = [this](int32_t raw) {
+        ScriptingInvocation invocation(Method("RichTextByte", 2));
+        invocation.AddObject(m_Wrapper);
+        invocation.AddInt(raw);
+        return Answer(invocation);
+    };
+    const std::string plain = count(0);
+    const std::string markup = count(1);
+    EXPECT_NE(plain, markup);
+    for (int32_t raw : {2, 135, 255})
+        EXPECT_EQ(markup, count(raw)) << raw;
+}
+
 TEST_F(TextRenderingScripting, ExtentsWithoutUpdatedBoundsAreTheScaledExtentsPlusAPadding)
 {
     EXPECT_EQ("0 0 200.0001 100.0001", CallWithFont("Extents"));

@@ -1,5 +1,6 @@
 #include "Modules/UI/UIVertexStreams.h"
 #include <initializer_list>
+#include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/GetComponentScripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -45,14 +46,21 @@ public:
     }
 
     // Makes the list hold count elements (contents undefined until written), growing the backing
-    // array only when it is too short; the list's version moves on as after any change.
-    void Resize(int32_t count)
+    // array only when it is too short; the list's version moves on as after any change. False,
+    // with the list unchanged and System.OutOfMemoryException raised, when the array cannot be had.
+    bool Resize(int32_t count)
     {
         const ManagedListLayout& layout = GetManagedListLayout();
         if (ScriptingArrayGetLength(Items()) < count)
-            ScriptingStoreReference(m_Items, reinterpret_cast<ScriptingObjectPtr>(ScriptingArrayNew(m_ElementClass, m_ElementSize, count)));
+        {
+            ScriptingArrayPtr grown = NewArrayOrRaise(m_ElementClass, m_ElementSize, count);
+            if (grown == nullptr)
+                return false;
+            ScriptingStoreReference(m_Items, reinterpret_cast<ScriptingObjectPtr>(grown));
+        }
         IntAt(m_List, layout.sizeOffset) = count;
         ++IntAt(m_List, layout.versionOffset);
+        return true;
     }
 
 private:
@@ -116,7 +124,8 @@ void SplitUIVertexStreams(ScriptingObjectPtr vertices, const UIVertexStreamLists
     ValueList* all[] = {
         &streams.positions, &streams.colors, &streams.uv[0], &streams.uv[1], &streams.uv[2], &streams.uv[3], &streams.normals, &streams.tangents};
     for (ValueList* list : all)
-        list->Resize(count);
+        if (!list->Resize(count))
+            return;
     const UIVertex* source = records.Elements<UIVertex>();
     Vector3f* positions = streams.positions.Elements<Vector3f>();
     ColorRGBA32* colors = streams.colors.Elements<ColorRGBA32>();
@@ -144,7 +153,8 @@ void SplitIndicesStreams(ScriptingObjectPtr vertices, ScriptingObjectPtr indices
     if (!AllValid({records.IsValid(), index.IsValid()}))
         return;
     const int32_t count = records.Count();
-    index.Resize(count);
+    if (!index.Resize(count))
+        return;
     int32_t* values = index.Elements<int32_t>();
     for (int32_t i = 0; i < count; ++i)
         values[i] = i;
@@ -173,7 +183,8 @@ void CreateUIVertexStream(ScriptingObjectPtr vertices, const UIVertexStreamLists
         }
     }
     // Storage is read only after the target may have grown.
-    records.Resize(count);
+    if (!records.Resize(count))
+        return;
     const int32_t* values = index.Elements<int32_t>();
     UIVertex* target = records.Elements<UIVertex>();
     const Vector3f* positions = streams.positions.Elements<Vector3f>();

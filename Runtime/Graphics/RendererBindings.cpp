@@ -38,7 +38,10 @@ ScriptingArrayPtr Renderer_GetMaterialArray(ScriptingObjectPtr self)
     dynamic_array<Object*> materials(kMemTempAlloc);
     for (int32_t i = 0; i < renderer->GetMaterialCount(); ++i)
         materials.push_back(renderer->GetMaterialInstance(i));
-    return MakeManagedArrayOfObjects(materials.data(), materials.size(), FindManagedClassForNativeType("Material", "Core"));
+    ScriptingArrayPtr array = MakeManagedArrayOfObjects(materials.data(), materials.size(), FindManagedClassForNativeType("Material", "Core"));
+    if (array == nullptr)
+        RaiseOutOfMemoryException();
+    return array;
 }
 
 void Renderer_set_enabled(ScriptingObjectPtr self, bool value)

@@ -153,8 +153,10 @@ ScriptingArrayPtr Texture2D_GetPixels32(ScriptingObjectPtr self, int32_t mipleve
     const int32_t minimum = int32_t(GetTextureFormatMinimumSize(data.GetFormat()));
     const int32_t width = std::max(std::max(1, data.GetWidth() >> std::clamp(miplevel, 0, 30)), minimum);
     const int32_t height = std::max(std::max(1, data.GetHeight() >> std::clamp(miplevel, 0, 30)), minimum);
-    ScriptingArrayPtr array = ScriptingArrayNew(GetCoreScriptingClasses().Class(kCore_Color32), sizeof(ColorRGBA32), width * height);
-    texture->GetPixels32(miplevel, static_cast<ColorRGBA32*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBA32))), width * height);
+    const int64_t count = int64_t(width) * height;
+    ScriptingArrayPtr array = NewArrayOrRaise(GetCoreScriptingClasses().Class(kCore_Color32), sizeof(ColorRGBA32), count);
+    if (array != nullptr)
+        texture->GetPixels32(miplevel, static_cast<ColorRGBA32*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBA32))), int32_t(count));
     return array;
 }
 
@@ -163,9 +165,9 @@ ScriptingArrayPtr Texture2D_GetPixels(ScriptingObjectPtr self, int32_t x, int32_
     Texture2D* texture = SelfOrRaise<Texture2D>(self);
     if (texture == nullptr || blockWidth < 0 || blockHeight < 0)
         return nullptr;
-    const int32_t count = blockWidth * blockHeight;
-    ScriptingArrayPtr array = ScriptingArrayNew(GetCoreScriptingClasses().Class(kCore_Color), sizeof(ColorRGBAf), count);
-    if (count > 0)
+    const int64_t count = int64_t(blockWidth) * blockHeight;
+    ScriptingArrayPtr array = NewArrayOrRaise(GetCoreScriptingClasses().Class(kCore_Color), sizeof(ColorRGBAf), count);
+    if (array != nullptr && count > 0)
         texture->GetPixels(
             x, y, blockWidth, blockHeight, miplevel, 0, static_cast<ColorRGBAf*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBAf))));
     return array;
@@ -181,7 +183,9 @@ ScriptingArrayPtr Texture2D_GetRawTextureData(ScriptingObjectPtr self)
     const SharedTextureData* data = texture->IsReadable() ? texture->GetSharedTextureData() : nullptr;
     const int64_t size =
         data != nullptr ? data->GetImageSize() * data->GetImageCount() : int64_t(texture->GetImageDataSize()) * texture->GetImageCount();
-    ScriptingArrayPtr array = ScriptingArrayNew(GetCommonScriptingClasses().byte, 1, int32_t(size));
+    ScriptingArrayPtr array = NewArrayOrRaise(GetCommonScriptingClasses().byte, 1, size);
+    if (array == nullptr)
+        return nullptr;
     if (data == nullptr)
     {
         ErrorStringObject("Texture needs to be marked as Read/Write to be able to GetRawTextureData in player", texture->GetInstanceID());

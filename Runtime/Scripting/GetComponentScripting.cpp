@@ -232,10 +232,16 @@ ScriptingObjectPtr GetComponentsImplementation(const GetComponentsArgs& args, Sc
     ScriptingClassPtr elementClass = args.typeIsArrayType ? klass : GetCoreScriptingClasses().Class(kCore_Component);
     if (args.resultList != nullptr)
     {
-        FillManagedListWithComponents(args.resultList, elementClass, matches);
+        if (!FillManagedListWithComponents(args.resultList, elementClass, matches))
+            *slot = ScriptingGetOutOfMemoryException();
         return nullptr;
     }
     ScriptingArrayPtr array = ScriptingArrayNew(elementClass, sizeof(ScriptingObjectPtr), static_cast<int32_t>(matches.size()));
+    if (array == nullptr)
+    {
+        *slot = ScriptingGetOutOfMemoryException();
+        return nullptr;
+    }
     for (size_t i = 0; i < matches.size(); ++i)
         ScriptingArraySetObjectElement(array, static_cast<int32_t>(i), ScriptingWrapperFor(matches[i]));
     return reinterpret_cast<ScriptingObjectPtr>(array);
@@ -253,17 +259,19 @@ ScriptingObjectPtr GetComponentsImplementationAndThrow(const GetComponentsArgs& 
     return result;
 }
 
-void FillManagedListWithComponents(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const dynamic_array<Vuzad::Component*>& components)
+bool FillManagedListWithComponents(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const dynamic_array<Vuzad::Component*>& components)
 {
     const ManagedListLayout& layout = GetManagedListLayout();
     if (list == nullptr || !layout.IsValid())
-        return;
+        return true;
     const int32_t count = static_cast<int32_t>(components.size());
     ScriptingObjectPtr* itemsSlot = reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(list) + layout.itemsOffset);
     ScriptingArrayPtr items = reinterpret_cast<ScriptingArrayPtr>(*itemsSlot);
     if (ScriptingArrayGetLength(items) < count)
     {
         items = ScriptingArrayNew(elementClass, sizeof(ScriptingObjectPtr), count);
+        if (items == nullptr)
+            return false;
         ScriptingStoreReference(itemsSlot, reinterpret_cast<ScriptingObjectPtr>(items));
     }
     for (int32_t i = 0; i < count; ++i)
@@ -273,4 +281,5 @@ void FillManagedListWithComponents(ScriptingObjectPtr list, ScriptingClassPtr el
         ScriptingArraySetObjectElement(items, i, nullptr);
     IntAt(list, layout.sizeOffset) = count;
     ++IntAt(list, layout.versionOffset);
+    return true;
 }

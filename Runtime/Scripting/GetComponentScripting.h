@@ -69,5 +69,5 @@ ScriptingObjectPtr GetComponentsImplementationAndThrow(const GetComponentsArgs& 
 
 // Replaces the list's contents with the components' wrappers: a backing array shorter than the
 // count is replaced by a new one of the element class, later slots are cleared, the count set
-// and the version advanced.
-void FillManagedListWithComponents(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const dynamic_array<Vuzad::Component*>& components);
+// and the version advanced. False, with the list unchanged, when a new array cannot be had.
+bool FillManagedListWithComponents(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const dynamic_array<Vuzad::Component*>& components);

@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
@@ -119,13 +120,16 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int32_t mo
             continue;
         objects[kept++] = object;
     }
-    return MakeManagedArrayOfObjects(objects.data(), kept, klass);
+    ScriptingArrayPtr array = MakeManagedArrayOfObjects(objects.data(), kept, klass);
+    if (array == nullptr)
+        RaiseOutOfMemoryException();
+    return array;
 }
 
 ScriptingArrayPtr MakeManagedArrayOfObjects(Object* const* objects, size_t count, ScriptingClassPtr klass)
 {
-    ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(ScriptingObjectPtr), static_cast<int32_t>(count));
-    for (size_t i = 0; i < count; ++i)
+    ScriptingArrayPtr array = count <= INT32_MAX ? ScriptingArrayNew(klass, sizeof(ScriptingObjectPtr), static_cast<int32_t>(count)) : nullptr;
+    for (size_t i = 0; array != nullptr && i < count; ++i)
         ScriptingArraySetObjectElement(array, static_cast<int32_t>(i), ScriptingWrapperFor(objects[i]));
     return array;
 }

@@ -36,7 +36,9 @@ enum FindObjectsMode : int32_t
 };
 // The live objects of the type's class and its descendants whose wrappers are of the class, in
 // instance-ID order, as an array of the class. Null, with an error report, for a type without a
-// class or one not derived from VuzadEngine.Object.
+// class or one not derived from VuzadEngine.Object; null after raising System.OutOfMemoryException
+// when the array cannot be had.
 ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int32_t mode);
-// A new array of the class holding the objects' wrappers in order.
+// A new array of the class holding the objects' wrappers in order; null when the runtime cannot
+// make it (a body that answers it raises System.OutOfMemoryException).
 ScriptingArrayPtr MakeManagedArrayOfObjects(Object* const* objects, size_t count, ScriptingClassPtr klass);

@@ -129,7 +129,12 @@ inline T* ScriptingObjectGetCachedPtr(ScriptingObjectPtr object)
 // The instance ID of the native object behind a managed engine object; 0 without one.
 InstanceID ScriptingObjectGetInstanceID(ScriptingObjectPtr object);
 
+// Null when the runtime cannot allocate the array (memory, or a length past the largest array).
 ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, int32_t elementSize, int32_t length);
+// Tests only: the next `count` arrays ScriptingArrayNew makes fail as when memory cannot be had;
+// the second call answers how many of them are still to come.
+void ScriptingFailNextArrayAllocationsForTests(int32_t count);
+int32_t ScriptingPendingArrayAllocationFailuresForTests();
 int32_t ScriptingArrayGetLength(ScriptingArrayPtr array);
 inline void* ScriptingArrayElementAddress(ScriptingArrayPtr array, int32_t index, int32_t elementSize)
 {
@@ -197,6 +202,9 @@ ScriptingClassPtr ScriptingImageGetClass(ScriptingImagePtr image, int32_t index)
 // Makes the exception pending: the runtime throws it when the current internal call returns.
 // The caller returns at once, so that native destructors still run.
 void ScriptingRaiseException(ScriptingExceptionPtr exception);
+// The System.OutOfMemoryException made when the runtime started, so that raising it needs no
+// memory (the same object each time); null before the start.
+ScriptingExceptionPtr ScriptingGetOutOfMemoryException();
 
 typedef void (*InternalCallHook)(const char* name, const void* function);
 // Every hook sees the pair, in the order the hooks were added; then the runtime learns the call

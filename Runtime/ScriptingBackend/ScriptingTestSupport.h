@@ -58,6 +58,18 @@ inline std::string ScriptingExceptionText(ScriptingExceptionPtr exception)
     return ScriptingClassFullName(ScriptingObjectGetClass(object)) + "|" + text.c_str();
 }
 
+// The text answer of the call made while the next `failing` arrays the engine makes fail (as when
+// memory cannot be had), followed by " (not reached)" when one of them was never asked for.
+template<typename Call>
+std::string WithFailingArrays(int32_t failing, Call call)
+{
+    ScriptingFailNextArrayAllocationsForTests(failing);
+    const std::string answer = call();
+    const bool unreached = ScriptingPendingArrayAllocationFailuresForTests() > 0;
+    ScriptingFailNextArrayAllocationsForTests(0);
+    return unreached ? answer + " (not reached)" : answer;
+}
+
 inline ScriptingClassPtr TestClass(const char* name)
 {
     return LookupScriptingClass(kTestAssembly, "ScriptingTests", name);

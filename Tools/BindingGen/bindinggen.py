@@ -19,11 +19,18 @@ Table lines, in registration order (hooks see the pairs in this order):
                   parameter; "=NativeType" after a type overrides its native form.
     assembly      the file name of the engine assembly that declares the extern (last word, ".dll"),
                   "VuzadEngine.CoreModule.dll" when left out; every assembly gets its own externs file.
-  value <managed type> <native type|-> <header|-> <bytes> [<assembly>]   a value type passed by address, with its
-                                                          size and the engine assembly declaring it (core module when left out)
+  value <managed type> <native type|-> <header|-> <bytes> [flags=<offsets>] [<assembly>]   a value type passed by
+                  address, with its size and the engine assembly declaring it (core module when left out); flags:
+                  the byte offsets of its System.Boolean fields ("0-5,8"), which the binding lists make 0 or 1
   enum <managed type> <native integer type>                  an enumeration's native form
   native <native type> <header>                              the header of a native type a row names
   struct <managed type>                                      an owner class declared as a struct
+
+Managed flags (System.Boolean) are bytes in which any value but 0 means true, and a damaged file can
+put any byte into one. The bodies keep C++ bool in their prototypes; the binding lists register, for
+every row that passes a flag (by value, by reference, or as a field of a value passed by address), a
+function that takes the bytes and hands the body exactly true or false (a flag written back is 0 or
+1), so that no other value of a bool enters the engine. Answered flags come from C++ bools already.
 """
 import argparse
 import os
@@ -99,6 +106,7 @@ class Table:
     def __init__(self):
         self.rows = []
         self.values = {}  # managed -> (native, header, size)
+        self.value_flags = {}  # managed -> byte offsets of its flag fields
         self.value_assemblies = {}  # managed -> assembly file name
         self.enums = {}
         self.natives = {}  # native type -> header
@@ -128,6 +136,21 @@ def split_type(text):
     if "=" in text:
         text, explicit = text.split("=", 1)
     return text, explicit
+
+
+def parse_flag_offsets(text, size, line_number):
+    """"0-5,8" -> [0, 1, 2, 3, 4, 5, 8]: each offset once, inside the value."""
+    offsets = []
+    for part in text.split(","):
+        try:
+            first, _, last = part.partition("-")
+            low, high = int(first), int(last or first)
+        except ValueError:
+            raise TableError("line %d: flag offsets '%s' are not numbers and ranges" % (line_number, text))
+        offsets += range(low, high + 1)
+    if not offsets or sorted(set(offsets)) != offsets or offsets[0] < 0 or offsets[-1] >= size:
+        raise TableError("line %d: flag offsets '%s' are not rising offsets inside the %d bytes" % (line_number, text, size))
+    return offsets
 
 
 def parse_params(text, line_number):
@@ -164,10 +187,16 @@ def parse_table(path):
                 continue
             words = line.split()
             if words[0] == "value":
-                if len(words) not in (5, 6):
-                    raise TableError("line %d: value <managed> <native> <header> <bytes> [<assembly>]" % number)
-                table.values[words[1]] = (words[2], words[3], int(words[4]))
-                table.value_assemblies[words[1]] = words[5] if len(words) == 6 else CORE_ASSEMBLY
+                extra = words[5:]
+                flags = [w for w in extra if w.startswith("flags=")]
+                rest = [w for w in extra if not w.startswith("flags=")]
+                if len(words) < 5 or len(flags) > 1 or len(rest) > 1:
+                    raise TableError("line %d: value <managed> <native> <header> <bytes> [flags=<offsets>] [<assembly>]" % number)
+                size = int(words[4])
+                table.values[words[1]] = (words[2], words[3], size)
+                table.value_assemblies[words[1]] = rest[0] if rest else CORE_ASSEMBLY
+                if flags:
+                    table.value_flags[words[1]] = parse_flag_offsets(flags[0][len("flags="):], size, number)
                 continue
             if words[0] == "enum":
                 table.enums[words[1]] = words[2]
@@ -347,21 +376,115 @@ def units_of(rows):
     return units
 
 
+FLAG_HELPERS = """namespace
+{
+// A managed flag is a byte: any value but 0 is true.
+inline bool FlagFromManaged(uint8_t value)
+{
+    return value != 0;
+}
+
+// The flag fields of a value passed by address, at their byte offsets, made 0 or 1 in place.
+inline void NormaliseManagedFlags(void* value, std::initializer_list<uint16_t> offsets)
+{
+    if (value == nullptr)
+        return;
+    uint8_t* bytes = static_cast<uint8_t*>(value);
+    for (uint16_t offset : offsets)
+        bytes[offset] = bytes[offset] != 0 ? 1 : 0;
+}
+""".splitlines()
+
+
+def is_flag(table, param):
+    return param.managed == "System.Boolean" and not param.native
+
+
+def flag_offsets(table, param):
+    """The flag offsets of a value passed by address, or None."""
+    if not param.managed.endswith(("&", "*")):
+        return None
+    return table.value_flags.get(param.managed[:-1])
+
+
+def crosses_flags(table, row):
+    """A flag the row takes (an answered one comes from a C++ bool, always 0 or 1)."""
+    return any(is_flag(table, p) or (p.managed in ("System.Boolean&", "System.Boolean*") and not p.native) or flag_offsets(table, p)
+               for p in row.params)
+
+
+def boundary_name(row):
+    return row.native_symbol() + "_FromManaged"
+
+
+def boundary_function(table, row):
+    """The function the binding list registers for a row that crosses flags: bytes in and out,
+    exactly true or false for the body."""
+    params, arguments, before, after = [], [], [], []
+    if row.scope == "instance":
+        params.append("ScriptingObjectPtr self")
+        arguments.append("self")
+    for p in row.params:
+        if is_flag(table, p):
+            params.append("uint8_t %s" % p.name)
+            arguments.append("FlagFromManaged(%s)" % p.name)
+        elif p.managed in ("System.Boolean&", "System.Boolean*") and not p.native:
+            params.append("uint8_t* %s" % p.name)
+            before.append("bool %sFlag = %s != nullptr && FlagFromManaged(*%s);" % (p.name, p.name, p.name))
+            arguments.append("%s != nullptr ? &%sFlag : nullptr" % (p.name, p.name))
+            after.append("if (%s != nullptr)" % p.name)
+            after.append("    *%s = %sFlag ? 1 : 0;" % (p.name, p.name))
+        else:
+            params.append("%s %s" % (table.native_type(p.managed, p.native), p.name))
+            arguments.append(p.name)
+            offsets = flag_offsets(table, p)
+            if offsets:
+                before.append("NormaliseManagedFlags(%s, {%s});" % (p.name, ", ".join(str(o) for o in offsets)))
+    result = table.native_type(row.result.managed, row.result.native)
+    call = "%s(%s)" % (row.native_symbol(), ", ".join(arguments))
+    lines = ["%s %s(%s)" % (result, boundary_name(row), ", ".join(params)), "{"]
+    lines += ["    " + line for line in before]
+    if result == "void":
+        lines.append("    %s;" % call)
+        lines += ["    " + line for line in after]
+    elif after:
+        lines.append("    const auto answer = %s;" % call)
+        lines += ["    " + line for line in after]
+        lines.append("    return answer;")
+    else:
+        lines.append("    return %s;" % call)
+    lines.append("}")
+    return lines
+
+
 def write_library_source(table, library, header_include, out):
     rows = library_rows(table, library)
     lines = ["// Generated from Runtime/Export/InternalCalls.txt: the %s library's binding lists." % library,
              '#include "%s"' % header_include,
+             "#include <cstdint>",
+             "#include <initializer_list>",
              "#include <iterator>",
              '#include "Runtime/Scripting/RegistrationTables.h"',
              ""]
     lines += value_checks(table, rows)
+    flagged = [row for row in rows if crosses_flags(table, row)]
+    if flagged:
+        lines += FLAG_HELPERS
+        done = set()
+        for row in flagged:
+            if boundary_name(row) not in done:
+                done.add(boundary_name(row))
+                lines.append("")
+                lines += boundary_function(table, row)
+        lines += ["} // namespace", ""]
     for unit in units_of(rows):
         lines.append("void %s()" % unit)
         lines.append("{")
         lines.append("    static const InternalCallBinding kBindings[] = {")
         for row in rows:
             if row.unit == unit:
-                lines.append("        {%s, reinterpret_cast<const void*>(&%s)}," % (cpp_string(row.name), row.native_symbol()))
+                function = boundary_name(row) if crosses_flags(table, row) else row.native_symbol()
+                lines.append("        {%s, reinterpret_cast<const void*>(&%s)}," % (cpp_string(row.name), function))
         lines.append("    };")
         lines.append("    AddInternalCallBindings(kBindings, std::size(kBindings));")
         lines.append("}")

@@ -126,6 +126,55 @@ class GeneratedOutputs(unittest.TestCase):
         self.assertNotIn("Paw", source)
 
 
+FLAGS = HEADER + """value Ns.Filter - - 8 flags=0-1,4
+native FilterData Runtime/Math/AnimationCurve.h
+Ns.Thing::set_visible implemented setter instance engine raw public Scripting AddThingBindings - : System.Void (System.Boolean value)
+Ns.Thing::Probe       implemented method static   none   raw public Scripting AddThingBindings - : System.Boolean (out System.Boolean& seen, Ns.Filter&=FilterData* filter, System.Int32 count)
+Ns.Thing::get_shown   implemented getter instance engine raw public Scripting AddThingBindings - : System.Boolean ()
+Ns.Thing::Keep        implemented method static   none   raw public Scripting AddThingBindings - : System.Void (System.Boolean=int32_t raw)
+"""
+
+
+class ManagedFlags(unittest.TestCase):
+    """Flags cross as bytes: what the binding list registers for the rows that take them."""
+
+    def setUp(self):
+        self.result, self.outputs = run(FLAGS)
+        self.source = self.outputs["InternalCallsScripting.gen.cpp"]
+
+    def test_bodies_keep_bool_and_the_list_registers_byte_takers(self):
+        self.assertEqual(0, self.result)
+        header = self.outputs["InternalCallsScripting.gen.h"]
+        self.assertIn("void Thing_set_visible(ScriptingObjectPtr self, bool value);", header)
+        self.assertIn("bool Thing_Probe(bool* seen, FilterData* filter, int32_t count);", header)
+        for row, function in [("set_visible", "Thing_set_visible_FromManaged"), ("Probe", "Thing_Probe_FromManaged"),
+                              ("get_shown", "Thing_get_shown"), ("Keep", "Thing_Keep")]:
+            self.assertIn('{"Ns.Thing::%s", reinterpret_cast<const void*>(&%s)},' % (row, function), self.source)
+        # An answered flag comes from a C++ bool, and an explicit native form is the row's own choice.
+        self.assertNotIn("Thing_get_shown_FromManaged", self.source)
+        self.assertNotIn("Thing_Keep_FromManaged", self.source)
+        # The managed side is unchanged.
+        self.assertIn("public static extern global::System.Boolean Probe(out global::System.Boolean seen, ref global::Ns.Filter filter, "
+                      "global::System.Int32 count);", self.outputs["InternalCalls.gen.cs"])
+
+    def test_flags_by_value_by_reference_and_in_values_become_exact(self):
+        self.assertIn("inline bool FlagFromManaged(uint8_t value)\n{\n    return value != 0;\n}", self.source)
+        self.assertIn("        bytes[offset] = bytes[offset] != 0 ? 1 : 0;", self.source)
+        self.assertIn("void Thing_set_visible_FromManaged(ScriptingObjectPtr self, uint8_t value)\n{\n"
+                      "    Thing_set_visible(self, FlagFromManaged(value));\n}", self.source)
+        self.assertIn("bool Thing_Probe_FromManaged(uint8_t* seen, FilterData* filter, int32_t count)\n{\n"
+                      "    bool seenFlag = seen != nullptr && FlagFromManaged(*seen);\n"
+                      "    NormaliseManagedFlags(filter, {0, 1, 4});\n"
+                      "    const auto answer = Thing_Probe(seen != nullptr ? &seenFlag : nullptr, filter, count);\n"
+                      "    if (seen != nullptr)\n        *seen = seenFlag ? 1 : 0;\n"
+                      "    return answer;\n}", self.source)
+
+    def test_a_library_without_flags_gets_no_helpers(self):
+        result, outputs = run(HEADER + "Ns.Thing::get_shown implemented getter instance engine raw public Scripting AddThingBindings - : System.Boolean ()\n")
+        self.assertEqual(0, result)
+        self.assertNotIn("FlagFromManaged", outputs["InternalCallsScripting.gen.cpp"])
+
+
 def parse_index(text):
     mask = int(re.search(r"kInternalCallIndexMask = (\d+);", text).group(1))
     body = text.split("kInternalCallIndex[", 1)[1].split("{", 1)[1].split("}", 1)[0]
@@ -185,6 +234,10 @@ class RefusedTables(unittest.TestCase):
         ("unnamed parameter", "Ns.Thing::A implemented method static none raw public Scripting AddT - : System.Void (System.Int32)\n"),
         ("unknown registration", "Ns.Thing::A implemented method static none fast public Scripting AddT - : System.Void ()\n"),
         ("unknown assembly", "Ns.Thing::A staged raw Vuzad.ElsewhereModule.dll\n"),
+        ("flag past the value", "value Ns.Bad - - 4 flags=2-4\n"),
+        ("flags not rising", "value Ns.Bad - - 8 flags=3,1\n"),
+        ("flags not numbers", "value Ns.Bad - - 8 flags=a\n"),
+        ("two assemblies", "value Ns.Bad - - 8 A.dll B.dll\n"),
     ]
 
     def test_each_fault_fails_the_generation(self):

@@ -45,6 +45,37 @@ namespace ScriptingTests
             return (none == null ? "null" : none.Length.ToString()) + " " + one.Length + " " + Text(one[0].distance);
         }
 
+        static string Outcome(Func<int> query)
+        {
+            try
+            {
+                return query().ToString(CultureInfo.InvariantCulture);
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName;
+            }
+        }
+
+        // A ray's intersections and a cast into a list too short for its hits: their counts, or the
+        // exceptions they raised.
+        public static string ArraysOrFailures()
+        {
+            return Outcome(() => Physics2D.GetRayIntersectionAll(new Ray(new Vector3(0, 0, -10), Vector3.forward)).Length) + " " +
+                   Outcome(() => Physics2D.defaultPhysicsScene.Raycast(new Vector2(-5, 0), Vector2.right, 10, new ContactFilter2D(), new List<RaycastHit2D>()));
+        }
+
+        // A cast whose filter's layer-mask flag holds the byte 135, as a damaged field can, over every
+        // layer: the hits it keeps.
+        public static unsafe string CastWithAFlagByte()
+        {
+            ContactFilter2D filter = new ContactFilter2D();
+            byte* bytes = (byte*)&filter;
+            bytes[1] = 135;
+            *(int*)(bytes + 8) = -1;
+            return Physics2D.defaultPhysicsScene.Raycast(new Vector2(-5, 0), Vector2.right, 10, filter, new RaycastHit2D[2]).ToString(CultureInfo.InvariantCulture);
+        }
+
         // A list longer than the hits keeps its array; the elements past the count keep theirs.
         public static string ListCast()
         {

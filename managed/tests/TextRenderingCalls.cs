@@ -68,6 +68,38 @@ namespace ScriptingTests
             catch (Exception e) { return Describe(e); }
         }
 
+        // Lays out "<b>ab</b>" with the rich-text flag's byte as given (a damaged field can leave any
+        // byte in it): the visible characters and the vertices.
+        public static unsafe string RichTextByte(Font font, int raw)
+        {
+            TextGenerationSettings settings = Settings(font);
+            byte stored = (byte)raw;
+            settings.richText = *(bool*)&stored;
+            TextGenerator generator = new TextGenerator();
+            generator.Populate("<b>ab</b>", settings);
+            return generator.characterCountVisible + " " + generator.verts.Count;
+        }
+
+        // A generator that laid out "ab", and the count of its vertices read into an empty list (whose
+        // array is too short), or the exception the read raised.
+        public static TextGenerator LaidOut(Font font)
+        {
+            TextGenerator generator = new TextGenerator();
+            generator.Populate("ab", Settings(font));
+            return generator;
+        }
+
+        public static string VerticesIntoAnEmptyList(TextGenerator generator)
+        {
+            try
+            {
+                List<UIVertex> list = new List<UIVertex>();
+                generator.GetVertices(list);
+                return list.Count.ToString();
+            }
+            catch (Exception e) { return e.GetType().FullName; }
+        }
+
         public static string NullList(Font font)
         {
             TextGenerator generator = new TextGenerator();

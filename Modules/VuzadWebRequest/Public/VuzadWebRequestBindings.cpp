@@ -183,7 +183,7 @@ ScriptingArrayPtr DownloadHandler_InternalGetByteArray(ScriptingObjectPtr dh)
     }
     const int32_t length = static_cast<int32_t>(handler->GetDataLength());
     const uint8_t* data = length > 0 ? handler->GetData() : nullptr;
-    ScriptingArrayPtr bytes = ScriptingArrayNew(GetCommonScriptingClasses().byte, 1, data != nullptr ? length : 0);
+    ScriptingArrayPtr bytes = NewArrayOrRaise(GetCommonScriptingClasses().byte, 1, data != nullptr ? length : 0);
     if (bytes != nullptr && data != nullptr)
         std::memcpy(ScriptingArrayElementAddress(bytes, 0, 1), data, static_cast<size_t>(length));
     return bytes;

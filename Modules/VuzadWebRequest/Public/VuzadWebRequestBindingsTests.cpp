@@ -211,6 +211,23 @@ TEST_F(WebRequestScriptingTest, AGoneHandlerRaisesNullReferenceAndAnEmptyBodyIsA
     EXPECT_EQ("System.NullReferenceException|DownloadHandler has already been destroyed", m_Raised);
 }
 
+// A body whose array cannot be had (as when memory cannot be had) raises the managed out-of-memory
+// error and answers null; the next read answers the body.
+TEST_F(WebRequestScriptingTest, ABodyWhoseArrayCannotBeHadRaisesOutOfMemory)
+{
+    ScriptingObjectPtr handler = Construct("DownloadHandlerBuffer");
+    const uint8_t body[] = {7, 8, 9};
+    Native<DownloadHandler>(handler)->ReceiveData(body, sizeof(body));
+    const std::string answer = WithFailingArrays(1, [&] {
+        ScriptingObjectPtr none = Call("DownloadHandler", "InternalGetByteArray", nullptr, {handler}, m_Raised);
+        return (none == nullptr ? "null " : "an array ") + m_Raised.substr(0, m_Raised.find('|'));
+    });
+    EXPECT_EQ("null System.OutOfMemoryException", answer);
+    ScriptingObjectPtr bytes = Call("DownloadHandler", "InternalGetByteArray", nullptr, {handler}, m_Raised);
+    EXPECT_EQ((std::vector<int>{7, 8, 9}), ScriptingByteArrayValues(reinterpret_cast<ScriptingArrayPtr>(bytes)));
+    Call("DownloadHandler", "Dispose", handler, {}, m_Raised);
+}
+
 // Every row of this module with a pointer self check raises ArgumentNullException "_vuzad_self"
 // on an object without its native pointer, and does nothing else.
 TEST_F(WebRequestScriptingTest, CallsOnAnObjectWithoutItsNativePointerRaiseArgumentNull)

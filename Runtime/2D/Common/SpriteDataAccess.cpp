@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 
 namespace
@@ -30,9 +31,8 @@ std::vector<Vector2f> ReadHeld(const Sprite& sprite, int32_t channel)
 
 ScriptingArrayPtr ToVector2Array(const std::vector<Vector2f>& values)
 {
-    ScriptingArrayPtr array =
-        ScriptingArrayNew(GetCoreScriptingClasses().Class(kCore_Vector2), sizeof(Vector2f), static_cast<int32_t>(values.size()));
-    if (!values.empty())
+    ScriptingArrayPtr array = NewArrayOrRaise(GetCoreScriptingClasses().Class(kCore_Vector2), sizeof(Vector2f), int64_t(values.size()));
+    if (array != nullptr && !values.empty())
         std::memcpy(ScriptingArrayElementAddress(array, 0, sizeof(Vector2f)), values.data(), values.size() * sizeof(Vector2f));
     return array;
 }
@@ -81,8 +81,8 @@ ScriptingArrayPtr GetSpriteVertices(const Sprite& sprite)
 ScriptingArrayPtr GetSpriteIndices(const Sprite& sprite)
 {
     const std::vector<uint16_t> indices = ReadSpriteIndices(sprite);
-    ScriptingArrayPtr array = ScriptingArrayNew(ScriptingGetCorlibClass("System", "UInt16"), 2, static_cast<int32_t>(indices.size()));
-    if (!indices.empty())
+    ScriptingArrayPtr array = NewArrayOrRaise(ScriptingGetCorlibClass("System", "UInt16"), 2, int64_t(indices.size()));
+    if (array != nullptr && !indices.empty())
         std::memcpy(ScriptingArrayElementAddress(array, 0, 2), indices.data(), indices.size() * 2);
     return array;
 }

@@ -42,7 +42,7 @@ ScriptingArrayPtr GetColorKeys(const Gradient& gradient)
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
         keys[i] = {gradient.m_Keys[i].r, gradient.m_Keys[i].g, gradient.m_Keys[i].b, 1.0f, gradient.m_ColorTimes[i] / 65535.0f};
     const int32_t count = gradient.GetColorKeyCount();
-    ScriptingArrayPtr array = ScriptingArrayNew(GetCoreScriptingClasses().Class(kCore_GradientColorKey), sizeof(ManagedColorKey), count);
+    ScriptingArrayPtr array = NewArrayOrRaise(GetCoreScriptingClasses().Class(kCore_GradientColorKey), sizeof(ManagedColorKey), count);
     for (int32_t i = 0; array != nullptr && i < count; ++i)
         *static_cast<ManagedColorKey*>(ScriptingArrayElementAddress(array, i, sizeof(ManagedColorKey))) = keys[i];
     return array;

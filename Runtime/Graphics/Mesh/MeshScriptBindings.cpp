@@ -118,20 +118,23 @@ ScriptingArrayPtr GetAllocArrayFromChannel(const Mesh& mesh, int32_t channel, in
     {
         if (channelType != kChannelTypeFloat)
         {
-            ScriptingArrayPtr array = ScriptingArrayNew(classes.Class(kCore_Color32), sizeof(ColorRGBA32), count);
-            mesh.GetColors32(static_cast<ColorRGBA32*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBA32))));
+            ScriptingArrayPtr array = NewArrayOrRaise(classes.Class(kCore_Color32), sizeof(ColorRGBA32), count);
+            if (array != nullptr)
+                mesh.GetColors32(static_cast<ColorRGBA32*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBA32))));
             return array;
         }
-        ScriptingArrayPtr array = ScriptingArrayNew(classes.Class(kCore_Color), sizeof(ColorRGBAf), count);
-        mesh.GetColors(static_cast<ColorRGBAf*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBAf))));
+        ScriptingArrayPtr array = NewArrayOrRaise(classes.Class(kCore_Color), sizeof(ColorRGBAf), count);
+        if (array != nullptr)
+            mesh.GetColors(static_cast<ColorRGBAf*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBAf))));
         return array;
     }
     ScriptingClassPtr elementClass = nullptr;
     int32_t size = 0;
     if (channel < 0 || channel >= kVertexAttrCount || !FloatElement(dimension, elementClass, size))
         return nullptr;
-    ScriptingArrayPtr array = ScriptingArrayNew(elementClass, size, count);
-    mesh.ExtractChannel(channel, {kChannelFormatFloat, static_cast<uint8_t>(dimension)}, ScriptingArrayElementAddress(array, 0, size));
+    ScriptingArrayPtr array = NewArrayOrRaise(elementClass, size, count);
+    if (array != nullptr)
+        mesh.ExtractChannel(channel, {kChannelFormatFloat, static_cast<uint8_t>(dimension)}, ScriptingArrayElementAddress(array, 0, size));
     return array;
 }
 }
@@ -169,8 +172,8 @@ ScriptingArrayPtr Mesh_GetIndicesImpl(ScriptingObjectPtr self, int32_t submesh, 
     if (mesh == nullptr)
         return nullptr;
     const std::vector<uint32_t> indices = MeshScripting::GetIndices(*mesh, submesh, applyBaseVertex);
-    ScriptingArrayPtr array = ScriptingArrayNew(GetCommonScriptingClasses().int32, sizeof(int32_t), static_cast<int32_t>(indices.size()));
-    if (!indices.empty())
+    ScriptingArrayPtr array = NewArrayOrRaise(GetCommonScriptingClasses().int32, sizeof(int32_t), int64_t(indices.size()));
+    if (array != nullptr && !indices.empty())
         std::memcpy(ScriptingArrayElementAddress(array, 0, sizeof(int32_t)), indices.data(), indices.size() * sizeof(uint32_t));
     return array;
 }

@@ -11,6 +11,14 @@
 // ArgumentNullException for the parameter; "_vuzad_self" names a pointer-backed self.
 void RaiseArgumentNullException(const char* parameterName);
 
+// Raises the runtime's System.OutOfMemoryException (made in advance: raising needs no memory).
+void RaiseOutOfMemoryException();
+
+// A new managed array for the body to fill and answer, or null after raising
+// System.OutOfMemoryException when the runtime cannot make it: no memory, or a length outside
+// 0 to the largest array. The body returns at once on null, writing nothing.
+ScriptingArrayPtr NewArrayOrRaise(ScriptingClassPtr elementClass, int32_t elementSize, int64_t length);
+
 // The native object behind a managed engine object (its cached pointer), or null after raising
 // System.NullReferenceException with an empty message for a null reference, an object never bound
 // or one whose native object was destroyed.

@@ -2,6 +2,7 @@
 // types, objects, arrays and custom attributes, and the text extraction of managed exceptions.
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
+#include <atomic>
 #include <cstring>
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -641,8 +642,26 @@ InstanceID ScriptingObjectGetInstanceID(ScriptingObjectPtr object)
     return *reinterpret_cast<const InstanceID*>(native + kNativeObjectInstanceIDOffset);
 }
 
+namespace
+{
+std::atomic<int32_t> s_FailingArrayAllocations{0};
+}
+
+void ScriptingFailNextArrayAllocationsForTests(int32_t count)
+{
+    s_FailingArrayAllocations.store(count > 0 ? count : 0);
+}
+
+int32_t ScriptingPendingArrayAllocationFailuresForTests()
+{
+    return s_FailingArrayAllocations.load();
+}
+
 ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, int32_t elementSize, int32_t length)
 {
+    for (int32_t left = s_FailingArrayAllocations.load(std::memory_order_relaxed); left > 0;)
+        if (s_FailingArrayAllocations.compare_exchange_weak(left, left - 1))
+            return nullptr;
     return mono_array_new(CurrentDomain(), elementClass, static_cast<uintptr_t>(length));
 }
 

@@ -10,6 +10,7 @@
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/attrdefs.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/exception.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/mono-config.h>
@@ -48,6 +49,9 @@ struct RuntimeState
     core::string firstDirectory;
     core::string secondDirectory;
     int64_t maxTimeSlice = 0;
+    // The System.OutOfMemoryException raised when an array cannot be had, made at start while
+    // memory can be had (a pinned handle).
+    uint32_t outOfMemoryHandle = 0;
 };
 
 RuntimeState& Runtime()
@@ -196,6 +200,8 @@ bool InitializeScriptingRuntime(const char* firstDirectory, const char* secondDi
     const core::string configFolder = runtime.firstDirectory + "/";
     mono_domain_set_config(domain, configFolder.c_str(), "unused_application_configuration");
 
+    if (MonoException* outOfMemory = mono_get_exception_out_of_memory())
+        runtime.outOfMemoryHandle = mono_gchandle_new(reinterpret_cast<MonoObject*>(outOfMemory), true);
     InitializeScriptingLiveness();
     ScriptingProfiler::Create();
     if (!CheckRuntimeLayouts(domain))
@@ -212,6 +218,9 @@ void ShutdownScriptingRuntime()
     SetScriptingStackTraceProvider(nullptr);
     RemoveObjectScriptingHooks();
     StopWorkerAttachments();
+    if (runtime.outOfMemoryHandle != 0)
+        mono_gchandle_free(runtime.outOfMemoryHandle);
+    runtime.outOfMemoryHandle = 0;
     mono_jit_cleanup(runtime.domain);
     runtime.domain = nullptr;
     runtime.shutDown = true;
@@ -267,6 +276,12 @@ void ScriptingRaiseException(ScriptingExceptionPtr exception)
 {
     if (exception != nullptr)
         mono_runtime_set_pending_exception(exception, false);
+}
+
+ScriptingExceptionPtr ScriptingGetOutOfMemoryException()
+{
+    const uint32_t handle = Runtime().outOfMemoryHandle;
+    return handle != 0 ? reinterpret_cast<MonoException*>(mono_gchandle_get_target(handle)) : nullptr;
 }
 
 // ---- Domain, threads and images --------------------------------------------------------------

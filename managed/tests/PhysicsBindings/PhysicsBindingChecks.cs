@@ -128,6 +128,24 @@ namespace ScriptingTests
             return (hits == null ? "null" : hits.Length.ToString()) + " " + (overlaps == null ? "null" : overlaps.Length.ToString());
         }
 
+        // The length of a ray's hit array and of an overlap's collider array, or the exception each raised.
+        public static string EmptyOrFailed()
+        {
+            return Outcome(() => Physics.RaycastAll(Vector3.zero, Vector3.up, 1)) + " " + Outcome(() => Physics.OverlapSphere(Vector3.zero, 1));
+        }
+
+        static string Outcome(Func<Array> query)
+        {
+            try
+            {
+                return query().Length.ToString(CultureInfo.InvariantCulture);
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName;
+            }
+        }
+
         public static string Overlaps()
         {
             Collider[] found = Physics.OverlapSphere(Vector3.zero, 1);
