@@ -12,7 +12,7 @@ TEST(RegistrationTables, InternalCallNamesAreUniqueAndQualified)
 {
     size_t count = 0;
     const InternalCallRegistration* calls = GetInternalCallRegistrations(count);
-    ASSERT_EQ(674u, count);
+    ASSERT_EQ(675u, count);
     std::set<std::string> names;
     std::set<std::string> classes;
     for (size_t i = 0; i < count; ++i)

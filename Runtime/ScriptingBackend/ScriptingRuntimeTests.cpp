@@ -41,7 +41,7 @@ TEST(ScriptingRuntime, HooksSeeEveryEngineInternalCallInOrder)
 {
     size_t count = 0;
     const InternalCallRegistration* calls = GetInternalCallRegistrations(count);
-    ASSERT_EQ(674u, count);
+    ASSERT_EQ(675u, count);
     const std::vector<std::string>& hooked = ScriptingTestHookedCalls();
     // The early test registration came first, then the engine's list, then the test calls.
     ASSERT_GE(hooked.size(), count + 1);
