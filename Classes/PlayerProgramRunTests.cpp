@@ -143,12 +143,14 @@ std::string MemoryLimitPrefix(int megabytes)
 
 // Runs ./run.sh's default script on the bundle with the home, within a data limit of 4 GB (a hang
 // is ended from outside and fails the run), and wants the report, an exit status of 0 and the
-// usual end.
+// usual end. The device runs on the main thread: the loader, the job workers and the device's
+// uploads meet the damage alike in every device mode, and the run's 3,600 frames then wait for no
+// hand-over to a render thread, which on a loaded machine costs more than the frames themselves.
 void ExpectTheDefaultRunToReport(const std::filesystem::path& bundle, const std::filesystem::path& home, const std::string& report)
 {
     const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.string() + "' --host-home='" + home.string() +
                                                     "' --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-draw-taken-only "
-                                                    "--host-script='" VZ_DEFAULT_RUN_SCRIPT "'",
+                                                    "--host-script='" VZ_DEFAULT_RUN_SCRIPT "' -force-gfx-st",
                                                 "timeout -s KILL 300 " + MemoryLimitPrefix(4000));
     const std::string end = run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 4000));
     EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 8000) << "\n...\n" << end;
