@@ -46,6 +46,32 @@ TestProcessRun RunAppKilledAtMarker(const AppFixtureBundle& bundle, const std::s
                           "' ]; do kill -0 $player 2>/dev/null || break; sleep 0.1; done; kill -KILL $player 2>/dev/null; wait $player; cat '" +
                           output + "'; [ -e '" + marker + "' ] && echo killed");
 }
+// Makes the folder read-only to the player: root writes anywhere, so a test run as root hands the
+// home to the unprivileged user "nobody" and sets the prefix that runs the player as that user.
+// False, with the folder writable again, when the player's user can still write into it.
+bool MakeReadOnlyForThePlayer(const std::string& home, const std::string& folder, std::string& user)
+{
+    if (geteuid() == 0)
+    {
+        if (std::system(("chown -R 65534:65534 '" + home + "'").c_str()) != 0)
+        {
+            ADD_FAILURE() << "the home could not be handed to nobody: " << home;
+            return false;
+        }
+        user = "HOME='" + home + "' setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    if (chmod(folder.c_str(), 0555) != 0)
+    {
+        ADD_FAILURE() << "the folder could not be made read-only: " << folder;
+        return false;
+    }
+    if (std::system((user + " sh -c \"touch '" + folder + "/written' 2>/dev/null\"").c_str()) == 0)
+    {
+        chmod(folder.c_str(), 0755);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 // The page image store's measuring, copies and page pairs, and the PDF export: six pages make one
@@ -296,13 +322,7 @@ TEST(AppBooks, ASaveIntoAReadOnlyDataFolderGivesTheScreenBack)
     // The probe's own folder of checks is there before the data folder is made read-only.
     ASSERT_EQ(0, std::system(("mkdir -p '" + documents + "/Checks'").c_str()));
     std::string user;
-    if (geteuid() == 0)
-    {
-        ASSERT_EQ(0, std::system(("chown -R 65534:65534 '" + home + "'").c_str()));
-        user = "HOME='" + home + "' setpriv --reuid=65534 --regid=65534 --clear-groups";
-    }
-    ASSERT_EQ(0, chmod(documents.c_str(), 0555));
-    if (std::system((user + " sh -c \"touch '" + documents + "/written' 2>/dev/null\"").c_str()) == 0)
+    if (!MakeReadOnlyForThePlayer(home, documents, user))
         GTEST_SKIP() << "the player's user can write into a read-only folder (no unprivileged user to run it as)";
     const TestProcessRun run = RunApp(bundle, "t=20 quit\n", 600, "BOOK_SAVE_STEP=readonly " + user);
     chmod(documents.c_str(), 0755);
@@ -530,17 +550,8 @@ TEST(AppBooks, ASaveWithNoDataFolderShowsTheNoticeAndTheNextSaveFindsTheFolder)
         std::string user, repair;
         if (readOnlyHome)
         {
-            if (geteuid() == 0)
-            {
-                ASSERT_EQ(0, std::system(("chown -R 65534:65534 '" + home + "'").c_str()));
-                user = "HOME='" + home + "' setpriv --reuid=65534 --regid=65534 --clear-groups";
-            }
-            ASSERT_EQ(0, chmod(home.c_str(), 0555));
-            if (std::system((user + " sh -c \"touch '" + home + "/written' 2>/dev/null\"").c_str()) == 0)
-            {
-                chmod(home.c_str(), 0755);
+            if (!MakeReadOnlyForThePlayer(home, home, user))
                 continue;
-            }
             repair = "chmod 0755 '" + home + "'";
         }
         else
@@ -1233,17 +1244,8 @@ TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
         if (refusal == Refusal::kReadOnlyHome)
         {
             ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
-            if (geteuid() == 0)
-            {
-                ASSERT_EQ(0, std::system(("chown -R 65534:65534 '" + home + "'").c_str()));
-                user = "HOME='" + home + "' setpriv --reuid=65534 --regid=65534 --clear-groups";
-            }
-            ASSERT_EQ(0, chmod(home.c_str(), 0555));
-            if (std::system((user + " sh -c \"touch '" + home + "/written' 2>/dev/null\"").c_str()) == 0)
-            {
-                chmod(home.c_str(), 0755);
+            if (!MakeReadOnlyForThePlayer(home, home, user))
                 continue;
-            }
         }
         else
         {
