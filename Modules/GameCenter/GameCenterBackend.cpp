@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ManagedGCHandle.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/GameCenterScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -396,21 +397,26 @@ void LoadLeaderboardScores(const std::shared_ptr<GKLeaderboard>& leaderboard, st
     raw->LoadScores([leaderboard, board, mode, callback](std::shared_ptr<std::vector<GKScorePtr>> scores, GKErrorPtr error) {
         ManagedThreadScope scope;
         const int32_t count = scores != nullptr ? static_cast<int32_t>(scores->size()) : 0;
-        ScriptingArrayPtr array = ScriptingArrayNew(RecordClass(kGameCenter_GcScoreData), sizeof(GcScoreData), count);
-        if (error != nullptr)
+        ScriptingArrayPtr array = NewArrayOrReportOnce("Loading scores", RecordClass(kGameCenter_GcScoreData), sizeof(GcScoreData), count);
+        if (error != nullptr || array == nullptr)
         {
-            NSLog("Failed to load scores %@\n", error->localizedDescription.c_str());
+            if (error != nullptr)
+                NSLog("Failed to load scores %@\n", error->localizedDescription.c_str());
+            // Without the array a board's load is answered as failed and a plain loader's
+            // callback is dropped.
             if (mode == ScoresMode::kBoard)
             {
                 QueueGameCenterCallback("LeaderboardCallbackWrapper", *callback, 0);
                 if (board != nullptr)
                     board->Release();
             }
-            else
+            else if (array != nullptr)
                 InvokeCallbackArray("ScoreLoaderCallbackWrapper", *callback, array);
+            else
+                callback->Release();
             return;
         }
-        for (int32_t i = 0; i < count && array != nullptr; ++i)
+        for (int32_t i = 0; i < count; ++i)
         {
             const GKScore& score = *(*scores)[size_t(i)];
             NSLog("Nr %d: %@ - %@ - %lld\n",
@@ -771,7 +777,8 @@ void LoadAchievements(ScriptingObjectPtr callback)
         if (error != nullptr)
             NSLog("Failed to load achievements %@\n", error->localizedDescription.c_str());
         const int32_t count = error == nullptr && achievements != nullptr ? static_cast<int32_t>(achievements->size()) : 0;
-        ScriptingArrayPtr array = ScriptingArrayNew(RecordClass(kGameCenter_GcAchievementData), sizeof(GcAchievementData), count);
+        ScriptingArrayPtr array =
+            NewArrayOrReportOnce("Loading achievements", RecordClass(kGameCenter_GcAchievementData), sizeof(GcAchievementData), count);
         if (error == nullptr && achievements != nullptr)
         {
             auto cache = std::make_unique<std::map<std::string, GKAchievementPtr>>();
@@ -791,7 +798,11 @@ void LoadAchievements(ScriptingObjectPtr callback)
             std::lock_guard<std::mutex> lock(s_CacheMutex);
             s_AchievementCache = std::move(cache);
         }
-        InvokeCallbackArray("AchievementCallbackWrapper", *handle, array);
+        // Without the array the callback is dropped; the achievements are still cached.
+        if (array != nullptr)
+            InvokeCallbackArray("AchievementCallbackWrapper", *handle, array);
+        else
+            handle->Release();
     };
     if (GameKitAchievementClass() == nullptr)
     {
@@ -890,7 +901,10 @@ void LoadScores(const char* identifier, ScriptingObjectPtr callback)
     if (GameKitLeaderboardClass() == nullptr)
     {
         ManagedThreadScope scope;
-        InvokeCallbackArray("ScoreLoaderCallbackWrapper", *handle, ScriptingArrayNew(RecordClass(kGameCenter_GcScoreData), sizeof(GcScoreData), 0));
+        if (ScriptingArrayPtr empty = NewArrayOrReportOnce("Loading scores", RecordClass(kGameCenter_GcScoreData), sizeof(GcScoreData), 0))
+            InvokeCallbackArray("ScoreLoaderCallbackWrapper", *handle, empty);
+        else
+            handle->Release();
         return;
     }
     auto leaderboard = std::make_shared<GKLeaderboard>();

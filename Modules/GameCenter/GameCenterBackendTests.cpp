@@ -4,6 +4,7 @@
 #include "Modules/GameCenter/GameCenterBackend.h"
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <initializer_list>
 #include <memory>
@@ -25,6 +26,8 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Camera/RenderingLibrary.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
@@ -727,4 +730,48 @@ TEST_F(GameCenterBackend, ARecordDisposedDuringItsLoadIsNotWrittenLater)
     GameCenter::GcLeaderboard_Dispose(record);
     EXPECT_EQ(2, GKGetWorld().RunPending());
     EXPECT_EQ(1, PumpAll());
+}
+
+// An answer whose array cannot be made is not delivered (a board's load answers as failed) and is
+// reported once for each kind, however often it fails; with the array it arrives.
+TEST_F(GameCenterBackend, AnswersWhoseArrayCannotBeMadeAreSkippedAndReportedOnce)
+{
+    InstallKit();
+    SignIn();
+    auto score = std::make_shared<GKScore>("board");
+    score->value = 7;
+    score->rank = 1;
+    score->player = MakePlayer("B", "G:b");
+    GKGetWorld().scores = {score};
+    GKGetWorld().achievements = {std::make_shared<GKAchievement>("half")};
+    auto failing = [](const std::function<void()>& load) {
+        return WithFailingArrays(1, [&] {
+            load();
+            PumpAll();
+            return Take();
+        });
+    };
+    ClearLogMessagesOnce();
+    ScopedLogCapture capture;
+    for (int32_t pass = 0; pass < 2; ++pass)
+    {
+        EXPECT_EQ("", failing([] { CallFlow("LoadScores", {Text("board")}); }));
+        EXPECT_EQ("", failing([] { CallFlow("LoadAchievements"); }));
+        GKGetWorld().completionMode = GKCompletionMode::kDeferred;
+        CallFlow("LoadBoard", {Text("board"), Int(1), Int(5), Texts({})});
+        EXPECT_EQ("board False 'Invalid' 0 0 local 0", failing([] { GKGetWorld().RunPending(); }));
+        GKGetWorld().completionMode = GKCompletionMode::kInline;
+    }
+    std::vector<std::string> reports;
+    for (const CapturedLogEntry& entry : capture.GetEntries())
+        reports.push_back(entry.message);
+    EXPECT_EQ((std::vector<std::string>{"Loading scores: a managed array could not be made (out of memory); the call was skipped",
+                                        "Loading achievements: a managed array could not be made (out of memory); the call was skipped"}),
+              reports);
+
+    CallFlow("LoadScores", {Text("board")});
+    EXPECT_EQ("scores 1 board/7/G:b/1", Take());
+    CallFlow("LoadAchievements");
+    PumpAll();
+    EXPECT_EQ(0u, Take().find("achievements 1 half/"));
 }

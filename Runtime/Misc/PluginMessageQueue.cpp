@@ -4,6 +4,7 @@
 #include <utility>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingMessages.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -119,14 +120,16 @@ GameObject* FindActiveGameObjectWithPath(const char* path)
     return nullptr;
 }
 
-ScriptingObjectPtr ConvertArgument(const PluginMessageArgument& argument)
+// The argument as a managed value; false when one of its arrays cannot be made (reported once).
+bool ConvertArgument(const PluginMessageArgument& argument, ScriptingObjectPtr& value)
 {
+    value = nullptr;
     const CommonScriptingClasses& classes = GetCommonScriptingClasses();
     // Without a scripting runtime there is nothing to make (and no script to receive it).
     if (s_ArgumentDepth >= kMaxArgumentDepth || classes.systemObject == nullptr)
-        return nullptr;
+        return true;
+    bool made = true;
     ++s_ArgumentDepth;
-    ScriptingObjectPtr value = nullptr;
     switch (argument.m_Type)
     {
         case PluginMessageArgument::kInt: value = ScriptingValueBox(classes.int32, &argument.m_Int); break;
@@ -136,16 +139,21 @@ ScriptingObjectPtr ConvertArgument(const PluginMessageArgument& argument)
             break;
         case PluginMessageArgument::kArray:
         {
-            ScriptingArrayPtr array = ScriptingArrayNew(classes.systemObject, sizeof(ScriptingObjectPtr), argument.m_ElementCount);
-            for (int32_t i = 0; i < argument.m_ElementCount; ++i)
-                ScriptingArraySetObjectElement(array, i, ConvertArgument(argument.m_Elements[i]));
-            value = reinterpret_cast<ScriptingObjectPtr>(array);
+            ScriptingArrayPtr array = NewArrayOrReportOnce("SendMessage", classes.systemObject, sizeof(ScriptingObjectPtr), argument.m_ElementCount);
+            made = array != nullptr;
+            for (int32_t i = 0; made && i < argument.m_ElementCount; ++i)
+            {
+                ScriptingObjectPtr element = nullptr;
+                made = ConvertArgument(argument.m_Elements[i], element);
+                ScriptingArraySetObjectElement(array, i, element);
+            }
+            value = made ? reinterpret_cast<ScriptingObjectPtr>(array) : nullptr;
             break;
         }
         default: break;
     }
     --s_ArgumentDepth;
-    return value;
+    return made;
 }
 
 void DeliverPluginMessage(const PluginMessage& message)
@@ -156,7 +164,11 @@ void DeliverPluginMessage(const PluginMessage& message)
         PrintConsoleMessage("SendMessage: object %s not found!\n", message.m_ObjectName.c_str());
         return;
     }
-    if (!Scripting::SendScriptingMessage(*gameObject, message.m_MethodName.c_str(), ConvertArgument(message.m_Argument)))
+    // A message whose argument cannot be made is dropped: no receiver waits for its failure.
+    ScriptingObjectPtr argument = nullptr;
+    if (!ConvertArgument(message.m_Argument, argument))
+        return;
+    if (!Scripting::SendScriptingMessage(*gameObject, message.m_MethodName.c_str(), argument))
         PrintConsoleMessage(
             "SendMessage: object %s does not have receiver for function %s!\n", message.m_ObjectName.c_str(), message.m_MethodName.c_str());
 }

@@ -3,7 +3,8 @@
 // thread may queue at any time; the player delivers once per frame on the main thread: the game
 // object is looked up by its name taken as a path, the argument becomes a managed value and the
 // method is called on the object's scripts. A missing object or receiver is reported on the
-// console and the message dropped.
+// console and the message dropped; so is a message whose argument array cannot be made (its
+// error logged once).
 #include <cstdint>
 #include <vector>
 #include "Runtime/Threads/Mutex.h"

@@ -255,7 +255,14 @@ ScriptingObjectPtr ScriptingInvocation::InvokeWithBoxedArguments(ScriptingObject
         {"System", "UInt64"},
     };
 
+    // Without the argument array the method is not called: the caller gets the runtime's
+    // System.OutOfMemoryException in its slot, as from a method that threw it.
     ScriptingArrayPtr boxed = ScriptingArrayNew(ScriptingGetCorlibClass("System", "Object"), sizeof(ScriptingObjectPtr), m_Count);
+    if (boxed == nullptr)
+    {
+        *exception = ScriptingGetOutOfMemoryException();
+        return nullptr;
+    }
     for (int32_t i = 0; i < m_Count; ++i)
     {
         ScriptingObjectPtr element = nullptr;

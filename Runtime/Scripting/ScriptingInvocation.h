@@ -101,7 +101,8 @@ public:
 
     // Expects a method; the exception slot is optional. The result is a boxed value for value-type results, null for void and
     // after an exception, which stays in the slot. With convertArguments the arguments are boxed
-    // and the runtime converts them to the parameter types.
+    // and the runtime converts them to the parameter types; when their array cannot be made the
+    // method is not called and the slot holds System.OutOfMemoryException.
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception, bool convertArguments = false);
     ScriptingObjectPtr InvokeObject(ScriptingExceptionPtr* exception) { return Invoke(exception, false); }
     ScriptingStringPtr InvokeString(ScriptingExceptionPtr* exception) { return reinterpret_cast<ScriptingStringPtr>(Invoke(exception, false)); }

@@ -187,6 +187,28 @@ TEST(ScriptingInvocation, TargetsAndConstructors)
     EXPECT_TRUE(defaults.m_LogException);
 }
 
+// Boxed arguments whose array cannot be made call nothing: the slot holds the runtime's
+// System.OutOfMemoryException, logged as a thrown one; with the array the call is made.
+TEST(ScriptingInvocation, BoxedArgumentsWithoutTheirArrayCallNothingAndAnswerOutOfMemory)
+{
+    ScriptingObjectPtr calls = ScriptingObjectNewAndConstructLogged(TestClass("Calls"));
+    ScriptingInvocation add(calls, "Add");
+    add.AddInt(2);
+    ScriptingExceptionPtr exception = nullptr;
+    ScopedLogCapture capture;
+    EXPECT_EQ("null", WithFailingArrays(1, [&] { return add.Invoke(&exception, true) == nullptr ? std::string("null") : "answered"; }));
+    ASSERT_NE(nullptr, exception);
+    EXPECT_EQ(ScriptingGetOutOfMemoryException(), exception);
+    ASSERT_EQ(1u, capture.GetEntries().size());
+    EXPECT_EQ("OutOfMemoryException", capture.GetEntries()[0].context);
+
+    ScriptingInvocation counter(calls, "Add");
+    counter.AddInt(0);
+    EXPECT_EQ(5, counter.InvokeInt(nullptr)); // the failed call never ran
+    EXPECT_EQ(7, *static_cast<int32_t*>(ScriptingObjectUnbox(add.Invoke(&exception, true))));
+    EXPECT_EQ(nullptr, exception);
+}
+
 TEST(ScriptingInvocation, ThrownExceptionIsLoggedAndStaysInSlot)
 {
     ScopedLogCapture capture;

@@ -10,6 +10,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundTestSupport.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -251,4 +252,47 @@ TEST_F(AudioClipUserSoundTest, AScriptClipTheKitCannotOpenHasNoSoundAndReportsTh
     EXPECT_EQ(SoundHandle::kUnloaded, clip->GetLoadState());
     EXPECT_TRUE(Logged(log, "Error executing GetSoundManager()->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this) ("));
     EXPECT_EQ("", TakeCalls());
+}
+
+// Sample buffers whose arrays cannot be made have no room: the readers and filters they serve are
+// skipped, each buffer reported once however often it fails; the next reallocation that has them
+// serves the readers again.
+TEST_F(AudioClipUserSoundTest, SampleBuffersThatCannotBeMadeSkipTheirCallsAndAreReportedOnce)
+{
+    AudioClip* clip = RampClip(1);
+    ASSERT_TRUE(clip->InitUserPCM(audiotest::kRate, 1, audiotest::kRate, true));
+    TakeCalls();
+    ScriptSampleBuffers& buffers = GetAudioManager().GetScriptSampleBuffers();
+    const int32_t filterSize = buffers.GetFilterBufferSize();
+    ASSERT_GT(filterSize, 0);
+    ClearLogMessagesOnce();
+    {
+        ScopedLogCapture log;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            EXPECT_EQ("", WithFailingArrays(2, [&] {
+                          buffers.Reallocate();
+                          return std::string();
+                      }));
+            EXPECT_EQ(0, buffers.GetPCMBufferSize());
+            EXPECT_EQ(0, buffers.GetFilterBufferSize());
+            EXPECT_EQ(nullptr, buffers.GetFilterBuffer(0));
+            std::vector<float> untouched(100, -2.0f);
+            ASSERT_EQ(FMOD_OK, AudioClip::ScriptPCMReadCallback(KitSound(*clip), untouched.data(), 400));
+            EXPECT_EQ("", TakeCalls());
+            EXPECT_EQ(untouched.end(), std::find_if(untouched.begin(), untouched.end(), [](float v) { return v != -2.0f; }));
+        }
+        std::vector<std::string> reports;
+        for (const CapturedLogEntry& entry : log.GetEntries())
+            reports.push_back(entry.message);
+        EXPECT_EQ((std::vector<std::string>{"PCMReaderCallback: a managed array could not be made (out of memory); the call was skipped",
+                                            "OnAudioFilterRead: a managed array could not be made (out of memory); the call was skipped"}),
+                  reports);
+    }
+    buffers.Reallocate();
+    EXPECT_EQ(4096, buffers.GetPCMBufferSize());
+    EXPECT_EQ(filterSize, buffers.GetFilterBufferSize());
+    std::vector<float> read(100, -2.0f);
+    ASSERT_EQ(FMOD_OK, AudioClip::ScriptPCMReadCallback(KitSound(*clip), read.data(), 400));
+    EXPECT_EQ("read 100 ", TakeCalls());
 }

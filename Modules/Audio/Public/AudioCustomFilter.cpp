@@ -10,6 +10,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -61,6 +62,8 @@ FMOD_RESULT FilterRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned in
     if (count > buffers.GetFilterBufferSize())
         return FMOD_OK;
     ScriptingArrayPtr array = buffers.GetFilterBuffer(count);
+    if (array == nullptr)
+        return FMOD_OK;
     float* elements = static_cast<float*>(ScriptingArrayElementAddress(array, 0, sizeof(float)));
     std::memcpy(elements, in, size_t(count) * sizeof(float));
     ScriptingObjectPtr instance = owner->GetInstance();
@@ -197,10 +200,16 @@ void ScriptSampleBuffers::Reallocate()
         return;
     m_PCMBuffer.Release();
     m_FilterBuffer.Release();
-    m_PCMBufferSize = 4096;
-    m_FilterBufferSize = int32_t(blockLength) * std::max(outputChannels, inputChannels);
-    m_PCMBuffer.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(ScriptingArrayNew(single, sizeof(float), m_PCMBufferSize)));
-    m_FilterBuffer.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(ScriptingArrayNew(single, sizeof(float), m_FilterBufferSize)));
+    // A buffer that cannot be made has size 0 (reported once): its readers and filters are
+    // skipped until the next reallocation.
+    constexpr int32_t kPCMBufferSize = 4096;
+    ScriptingArrayPtr pcm = NewArrayOrReportOnce("PCMReaderCallback", single, sizeof(float), kPCMBufferSize);
+    const int32_t filterSize = int32_t(blockLength) * std::max(outputChannels, inputChannels);
+    ScriptingArrayPtr filter = NewArrayOrReportOnce("OnAudioFilterRead", single, sizeof(float), filterSize);
+    m_PCMBufferSize = pcm != nullptr ? kPCMBufferSize : 0;
+    m_FilterBufferSize = filter != nullptr ? filterSize : 0;
+    m_PCMBuffer.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(pcm));
+    m_FilterBuffer.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(filter));
 }
 
 ScriptingArrayPtr ScriptSampleBuffers::GetPCMBuffer(int32_t count)

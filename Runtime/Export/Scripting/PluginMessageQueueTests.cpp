@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/PluginMessageQueue.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -299,6 +300,35 @@ TEST_F(PluginMessages, ArgumentsBecomeManagedValues)
     EXPECT_EQ("MessageReceiver.OnInt(Int32:-7)|MessageReceiver.OnFloat(Single:1.5)|MessageReceiver.OnText(String:h\xC3\xA9!)|"
               "MessageReceiver.OnValue([Int32:1,String:h\xC3\xA9!,null,Single:1.5])",
               Received());
+}
+
+// A message whose argument array cannot be made reaches no receiver and is reported once, however
+// often it fails; with its array it arrives.
+TEST_F(PluginMessages, AMessageWhoseArrayCannotBeMadeIsDroppedAndReportedOnce)
+{
+    AddScript(NewGameObject("Values"), "MessageReceiver");
+    PluginMessageArgument inner;
+    inner.SetArray(1);
+    inner.m_Elements[0] = IntArgument(3);
+    PluginMessageArgument outer;
+    outer.SetArray(2);
+    outer.m_Elements[0] = IntArgument(1);
+    outer.m_Elements[1] = inner;
+    ClearLogMessagesOnce();
+    ScopedLogCapture capture;
+    for (int32_t pass = 0; pass < 2; ++pass)
+    {
+        QueueArgument("Values", "OnValue", outer);
+        EXPECT_EQ(std::string::npos, WithFailingArrays(1, [] { return Deliver(); }).find("(not reached)"));
+        EXPECT_EQ("", Received());
+    }
+    ASSERT_EQ(1u, capture.GetEntries().size());
+    EXPECT_EQ("SendMessage: a managed array could not be made (out of memory); the call was skipped", capture.GetEntries()[0].message);
+    EXPECT_EQ(kModeError, capture.GetEntries()[0].mode);
+
+    QueueArgument("Values", "OnValue", outer);
+    EXPECT_EQ("", Deliver());
+    EXPECT_EQ("MessageReceiver.OnValue([Int32:1,[Int32:3]])", Received());
 }
 
 TEST_F(PluginMessages, ArraysNestedDeeperThanTenLevelsArriveAsNull)

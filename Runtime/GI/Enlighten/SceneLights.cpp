@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ScriptComponentServices.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -112,18 +113,23 @@ void SceneLights::Update()
     if (lightClass == nullptr)
         return;
     const int32_t count = int32_t(lights.size());
-    ScriptingArrayPtr array = ScriptingArrayNew(lightClass, sizeof(ScriptingObjectPtr), count);
-    for (int32_t i = 0; i < count; ++i)
-        if (lights[size_t(i)] != nullptr)
-            ScriptingArraySetObjectElement(array, i, ScriptingWrapperFor(lights[size_t(i)]));
-    dynamic_array<LightDataGI> records(kMemTempAlloc);
-    records.resize_uninitialized(size_t(count));
-    memset(static_cast<void*>(records.data()), 0, records.size() * sizeof(LightDataGI));
     ScriptingExceptionPtr exception = nullptr;
-    InvokeScriptingRequestLights(array, records.data(), count, &exception);
-    if (exception != nullptr)
+    dynamic_array<LightDataGI> records(kMemTempAlloc);
+    // Without the lights' array the request is not made (reported once).
+    ScriptingArrayPtr array = NewArrayOrReportOnce("RequestLights", lightClass, sizeof(ScriptingObjectPtr), count);
+    if (array != nullptr)
     {
-        LogScriptingException(exception, kInstanceIDNone, nullptr, false);
+        for (int32_t i = 0; i < count; ++i)
+            if (lights[size_t(i)] != nullptr)
+                ScriptingArraySetObjectElement(array, i, ScriptingWrapperFor(lights[size_t(i)]));
+        records.resize_uninitialized(size_t(count));
+        memset(static_cast<void*>(records.data()), 0, records.size() * sizeof(LightDataGI));
+        InvokeScriptingRequestLights(array, records.data(), count, &exception);
+        if (exception != nullptr)
+            LogScriptingException(exception, kInstanceIDNone, nullptr, false);
+    }
+    if (array == nullptr || exception != nullptr)
+    {
         // Tried again at the next update.
         for (Light* light : lights)
             if (light != nullptr)

@@ -36,8 +36,9 @@ public:
     void OnLightRemoved(Light& light) override;
     void OnLightChanged(Light& light) override;
 
-    // Converts the lights whose transforms changed; a conversion that throws is logged and its
-    // lights are tried again at the next update.
+    // Converts the lights whose transforms changed; a conversion that throws is logged, one whose
+    // managed array cannot be made is skipped (reported once), and their lights are tried again
+    // at the next update.
     void Update();
     // The records by the mode filter (realtime only: modes other than 1, 2 and 3; otherwise
     // modes other than 0 and 3): inserted, replaced when their record hash changed, removed.

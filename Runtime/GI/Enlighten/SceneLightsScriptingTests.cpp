@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/GI/Enlighten/SceneLights.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/BaseClasses/ScriptComponentServices.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptComponentServices.h"
@@ -107,6 +108,35 @@ TEST_F(GISceneLightsScripting, ARaisingLightRequestIsLoggedAndItsLightsAreRetrie
     ASSERT_EQ(lights.GetLightCount(), 1u);
     Hash128 hash;
     ASSERT_EQ(lights.GetLights(hash, true).size(), 1u);
+    EXPECT_EQ(lights.GetLights(hash, true)[0].GetInstanceID(), light.GetInstanceID());
+    lights.OnLightRemoved(light);
+}
+
+// A request whose lights' array cannot be made is not made, reported once however often it fails,
+// and its lights are converted at the first update that has the array.
+TEST_F(GISceneLightsScripting, ARequestWithoutItsArrayIsSkippedReportedOnceAndRetried)
+{
+    SceneLights lights("GISceneLightsScripting", true);
+    Light& light = NewLight("Lamp");
+    lights.OnLightAdded(light);
+    Call("AcceptLightRequests");
+    ClearLogMessagesOnce();
+    {
+        ScopedLogCapture capture;
+        for (int32_t pass = 0; pass < 2; ++pass)
+        {
+            EXPECT_EQ("", WithFailingArrays(1, [&] {
+                          lights.Update();
+                          return std::string();
+                      }));
+            EXPECT_EQ(lights.GetLightCount(), 0u);
+        }
+        ASSERT_EQ(capture.GetEntries().size(), 1u);
+        EXPECT_EQ(capture.GetEntries()[0].message, "RequestLights: a managed array could not be made (out of memory); the call was skipped");
+    }
+    lights.Update();
+    ASSERT_EQ(lights.GetLightCount(), 1u);
+    Hash128 hash;
     EXPECT_EQ(lights.GetLights(hash, true)[0].GetInstanceID(), light.GetInstanceID());
     lights.OnLightRemoved(light);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the hand-written internal-call bodies: the self checks, the argument holders and the
-// exception slot. Failures become pending managed exceptions (ScriptingRaiseException): the body
+// Helpers of the hand-written internal-call bodies: the self checks, the argument holders, the
+// exception slot and the checked managed arrays (engine code that fills arrays uses them too). Failures become pending managed exceptions (ScriptingRaiseException): the body
 // returns a neutral value at once and the runtime throws when the call returns, after the body's
 // destructors ran.
 #include "Runtime/Core/Containers/String.h"
@@ -18,6 +18,12 @@ void RaiseOutOfMemoryException();
 // System.OutOfMemoryException when the runtime cannot make it: no memory, or a length outside
 // 0 to the largest array. The body returns at once on null, writing nothing.
 ScriptingArrayPtr NewArrayOrRaise(ScriptingClassPtr elementClass, int32_t elementSize, int64_t length);
+
+// The same array for engine code that no managed caller waits on (plug-in messages, callbacks,
+// sample buffers): null when it cannot be made, reported the first time for the caller's name as
+// "<caller>: a managed array could not be made (out of memory); the call was skipped", so that a
+// failure every frame logs one line. The caller skips the call the array was for.
+ScriptingArrayPtr NewArrayOrReportOnce(const char* caller, ScriptingClassPtr elementClass, int32_t elementSize, int64_t length);
 
 // The native object behind a managed engine object (its cached pointer), or null after raising
 // System.NullReferenceException with an empty message for a null reference, an object never bound

@@ -68,6 +68,8 @@ public:
                 return Fail(path, "expects an array of referenced objects");
             const rapidjson::SizeType count = reference.value->Size();
             ScriptingArrayPtr array = ScriptingArrayNew(declared, sizeof(ScriptingObjectPtr), static_cast<int32_t>(count));
+            if (array == nullptr)
+                return Fail(path, "the array of referenced objects could not be made (out of memory)");
             Pin(reinterpret_cast<ScriptingObjectPtr>(array));
             ScriptingStoreReference(slot, reinterpret_cast<ScriptingObjectPtr>(array));
             for (rapidjson::SizeType i = 0; i < count; ++i)
