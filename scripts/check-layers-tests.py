@@ -61,6 +61,17 @@ def edit_after_build(path, text):
     os.utime(path, ns=(later, later))
 
 
+def outside_header(root):
+    """A header beside the tree, not in it (as a system header is), that the lower library reads."""
+    return os.path.join(root + "-outside", "Outside.h")
+
+
+def read_outside_header(root):
+    os.makedirs(os.path.dirname(outside_header(root)))
+    append(outside_header(root), "#pragma once\n")
+    append(os.path.join(root, "Low", "Low.cpp"), '#include "%s"\n' % outside_header(root))
+
+
 def header_through_a_link(root):
     """A header of the lower library that is a symbolic link to the higher library's, included."""
     os.symlink(os.path.join("..", "High", "High.h"), os.path.join(root, "Low", "HighLink.h"))
@@ -126,6 +137,12 @@ CASES = [
     ("a header edited since the build", nothing,
      lambda root: edit_after_build(os.path.join(root, "Low", "Low.h"), '#include "High/High.h"\n'), 2,
      [OUT_OF_DATE, "layer check: 1 files changed since the objects that read them were built, among them Low/Low.h"]),
+    ("a header removed since the build", nothing, lambda root: os.remove(os.path.join(root, "Low", "Low.h")), 2,
+     [OUT_OF_DATE, "layer check: 1 files changed since the objects that read them were built, among them Low/Low.h"]),
+    # A file outside the tree and the build folder (a system header a package update replaced)
+    # cannot change which of the tree's files an object reads.
+    ("a header outside the tree edited since the build", read_outside_header,
+     lambda root: edit_after_build(outside_header(root), "\n"), 0, []),
     # A file is the library's whose folder holds what a link leads to.
     ("upward include through a symbolic link", header_through_a_link, nothing, 1, [LOW_READS_HIGH]),
     ("upward include in a tree built through a symbolic link", tree_through_a_link, nothing, 1, [LOW_READS_HIGH]),
@@ -162,7 +179,7 @@ def run_case(tools, work, case):
     if status == 0:
         if result.returncode == 0:
             return []
-        return ["the check failed (%d) on the clean fixture:\n%s%s" % (result.returncode, result.stdout, result.stderr)]
+        return ["the check failed (%d) where it passes:\n%s%s" % (result.returncode, result.stdout, result.stderr)]
     problems = []
     if result.returncode != status:
         problems.append("the check exited %d, not %d" % (result.returncode, status))
