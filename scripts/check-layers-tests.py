@@ -4,8 +4,9 @@ two libraries, Low below High, and a fuzz target of Low's that links KitHigh
 (scripts/tests/layers/: their sources, a layers.txt and a build.ninja with the tree and build
 folders and the tools left open). Each case copies the
 fixture, plants at most one fault, builds the fixture with ninja (the objects and the archives,
-ninja keeping the headers each object read) and runs the check: the clean fixture passes, each
-planted fault fails with its lines, and a build the check cannot read fails with its message.
+ninja keeping the headers each object read), may change the built tree and runs the check: the
+clean fixture passes, each planted fault fails with its lines, and a build the check cannot read
+(or one older than its sources) fails with its message.
 Usage: scripts/check-layers-tests.py <C++ compiler> <archiver> <ninja>
 """
 import os
@@ -13,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "tests", "layers")
@@ -33,6 +35,13 @@ def replace_line(path, old, new):
         f.write(text.replace(old, new, 1))
 
 
+def replace_all(path, old, new):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text.replace(old, new))
+
+
 def source_added_since_the_build(root):
     """A source the configuration added to High that the build has not compiled yet."""
     append(os.path.join(root, "High", "HighMore.cpp"), '#include "High/High.h"\n')
@@ -44,7 +53,43 @@ def nothing(root):
     pass
 
 
+def edit_after_build(path, text):
+    """Appends to a file of the built tree, its time two seconds past now, so that it is newer than
+    the build's record also where the file system keeps whole seconds."""
+    append(path, text)
+    later = time.time_ns() + 2 * 10**9
+    os.utime(path, ns=(later, later))
+
+
+def outside_header(root):
+    """A header beside the tree, not in it (as a system header is), that the lower library reads."""
+    return os.path.join(root + "-outside", "Outside.h")
+
+
+def read_outside_header(root):
+    os.makedirs(os.path.dirname(outside_header(root)))
+    append(outside_header(root), "#pragma once\n")
+    append(os.path.join(root, "Low", "Low.cpp"), '#include "%s"\n' % outside_header(root))
+
+
+def header_through_a_link(root):
+    """A header of the lower library that is a symbolic link to the higher library's, included."""
+    os.symlink(os.path.join("..", "High", "High.h"), os.path.join(root, "Low", "HighLink.h"))
+    append(os.path.join(root, "Low", "Low.cpp"), '#include "Low/HighLink.h"\n')
+
+
+def tree_through_a_link(root):
+    """An upward include in a tree that the build reaches through a symbolic link to it, while
+    the check is given the tree itself."""
+    append(os.path.join(root, "Low", "Low.cpp"), '#include "High/High.h"\n')
+    link = root + "-link"
+    os.symlink(root, link)
+    for name in ("build.ninja", "layers.txt"):
+        replace_all(os.path.join(root, "build", name), root, link)
+
+
 LOW_READS_HIGH = "upward include: Low/Low.cpp (Low) reads High/High.h (High)"
+OUT_OF_DATE = "layer check: the build is out of date: build first"
 
 # (name, the fault planted in the copied tree before it is built, the change made to the built
 # tree, the exit status and the lines the check prints: on its output for 1, as its error for 2;
@@ -84,6 +129,23 @@ CASES = [
      ["layer check: the build in @ROOT@/build has no dependency record yet (build it first)"]),
     ("a source added since the build", nothing, source_added_since_the_build, 2,
      ["layer check: 1 sources of the libraries have no dependency record (build first), among them High/HighMore.cpp (High)"]),
+    # The record holds what the objects read when they were built: an edit since then (an upward
+    # include written in a source or in a header it reads) is not in it.
+    ("a source edited since the build", nothing,
+     lambda root: edit_after_build(os.path.join(root, "Low", "Low.cpp"), '#include "High/High.h"\n'), 2,
+     [OUT_OF_DATE, "layer check: 1 files changed since the objects that read them were built, among them Low/Low.cpp"]),
+    ("a header edited since the build", nothing,
+     lambda root: edit_after_build(os.path.join(root, "Low", "Low.h"), '#include "High/High.h"\n'), 2,
+     [OUT_OF_DATE, "layer check: 1 files changed since the objects that read them were built, among them Low/Low.h"]),
+    ("a header removed since the build", nothing, lambda root: os.remove(os.path.join(root, "Low", "Low.h")), 2,
+     [OUT_OF_DATE, "layer check: 1 files changed since the objects that read them were built, among them Low/Low.h"]),
+    # A file outside the tree and the build folder (a system header a package update replaced)
+    # cannot change which of the tree's files an object reads.
+    ("a header outside the tree edited since the build", read_outside_header,
+     lambda root: edit_after_build(outside_header(root), "\n"), 0, []),
+    # A file is the library's whose folder holds what a link leads to.
+    ("upward include through a symbolic link", header_through_a_link, nothing, 1, [LOW_READS_HIGH]),
+    ("upward include in a tree built through a symbolic link", tree_through_a_link, nothing, 1, [LOW_READS_HIGH]),
 ]
 
 
@@ -117,7 +179,7 @@ def run_case(tools, work, case):
     if status == 0:
         if result.returncode == 0:
             return []
-        return ["the check failed (%d) on the clean fixture:\n%s%s" % (result.returncode, result.stdout, result.stderr)]
+        return ["the check failed (%d) where it passes:\n%s%s" % (result.returncode, result.stdout, result.stderr)]
     problems = []
     if result.returncode != status:
         problems.append("the check exited %d, not %d" % (result.returncode, status))

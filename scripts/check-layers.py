@@ -24,9 +24,13 @@ edge to a library a user may not reach:
    test classes: a *TestSupport.cpp or a source of a library's TEST_SUPPORT) serves the
    executables of its library and of the libraries above it (an executable of no library: those
    that link its library).
+Paths are compared as real paths (symbolic links resolved: the tree, the build folder and every
+file the record names), so that a file is the library's whose folder holds what a link leads to.
 Exits 1 when there is such an edge, 2 when the build cannot be checked: an archive or the
-dependency record of a library's source is missing (not built yet), or the build folder is no
-ninja build (another generator keeps no record the check can read).
+dependency record of a library's source is missing (not built yet), a file of the tree or the
+build folder that an object's record names is newer than that record or gone (the record no longer
+tells what the object reads: build first), or the build folder is no ninja build (another
+generator keeps no record the check can read).
 Usage: scripts/check-layers.py <build>/layers.txt [--root <tree>] [--ninja <program>]
 (the tree the folders are relative to: by default the one holding this script; the ninja program:
 by default the one on the path).
@@ -58,7 +62,7 @@ def read_layers(path):
             elif kind == "deps":
                 deps[name] = rest
             elif kind == "generated":
-                generated[name] = rest
+                generated[name] = [os.path.realpath(source) for source in rest]
             elif kind == "tests":
                 tests[name] = rest
             elif kind == "testsources":
@@ -70,7 +74,7 @@ def read_layers(path):
     # A source named relative to the folder of the target that adds it, as CMake keeps it.
     for name, sources in test_sources.items():
         if name in test_dirs:
-            test_sources[name] = [os.path.normpath(os.path.join(test_dirs[name], s)) for s in sources]
+            test_sources[name] = [os.path.realpath(os.path.join(test_dirs[name], s)) for s in sources]
     return libraries, archives, folders, deps, generated, tests, test_sources, fuzz
 
 
@@ -215,7 +219,7 @@ def test_home_edges(libraries, folders, tests, reach, test_reach, compiled_by, l
     return edges
 
 
-RECORD_HEAD = re.compile(r"^(.*): #deps \d+, deps mtime \d+ \((VALID|STALE)\)$")
+RECORD_HEAD = re.compile(r"^(.*): #deps \d+, deps mtime (\d+) \((VALID|STALE)\)$")
 TARGET_OF_OBJECT = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/")
 COMPILED_SUFFIXES = (".cpp", ".cc", ".c", ".cxx")
 
@@ -225,9 +229,20 @@ def fail(message):
     sys.exit(2)
 
 
+def record_time_unit(ninja):
+    """The nanoseconds of a unit of the times ninja's dependency record keeps: nanoseconds from
+    ninja 1.10 on, seconds before."""
+    try:
+        version = subprocess.run([ninja, "--version"], capture_output=True, text=True).stdout
+    except OSError as error:
+        fail("cannot run ninja (%s): %s" % (ninja, error))
+    numbers = re.match(r"(\d+)\.(\d+)", version.strip())
+    return 1 if numbers is None or (int(numbers.group(1)), int(numbers.group(2))) >= (1, 10) else 10**9
+
+
 def dependency_records(build_root, ninja):
-    """[(target, source, [headers])] of every object of the build folder and of the build trees
-    it holds, as ninja recorded them (absolute paths)."""
+    """[(target, source, [headers], time)] of every object of the build folder and of the build
+    trees it holds, as ninja recorded them (real paths; the time of the record in ninja's unit)."""
     trees = [build_root]
     for name in sorted(os.listdir(build_root)):
         if os.path.isfile(os.path.join(build_root, name, "build.ninja")):
@@ -236,6 +251,7 @@ def dependency_records(build_root, ninja):
         fail("%s holds no build.ninja: the check reads the headers each object read from ninja's dependency "
              "record, which other generators do not keep (configure with -G Ninja and build)" % build_root)
     records = []
+    real = {}
     for tree in trees:
         try:
             listed = subprocess.run([ninja, "-C", tree, "-t", "deps"], capture_output=True, text=True)
@@ -248,12 +264,15 @@ def dependency_records(build_root, ninja):
             head = RECORD_HEAD.match(line)
             if head:
                 target = TARGET_OF_OBJECT.search(head.group(1))
-                current = [target.group(1) if target else None, None, []]
+                current = [target.group(1) if target else None, None, [], int(head.group(2))]
                 records.append(current)
             elif line.startswith("    ") and current is not None:
                 # The source is the first compiled file named (the compiler may name a file of
                 # its own before it, such as a sanitizer's ignore list); the rest is what it read.
-                path = os.path.normpath(os.path.join(tree, line.strip()))
+                named = os.path.join(tree, line.strip())
+                path = real.get(named)
+                if path is None:
+                    path = real[named] = os.path.realpath(named)
                 if current[1] is None and path.endswith(COMPILED_SUFFIXES):
                     current[1] = path
                 else:
@@ -261,6 +280,28 @@ def dependency_records(build_root, ninja):
     if not records:
         fail("the build in %s has no dependency record yet (build it first)" % build_root)
     return records
+
+
+def changed_since_recorded(records, folders, unit):
+    """The files of the folders (the tree and the build folder) that a record names and that are
+    newer than that record or gone since, sorted: the record no longer tells what the object
+    reads. A file outside them (a system header) cannot change which of the tree's files are read.
+    Times are compared in the record's unit (unit: its nanoseconds), as ninja compares them."""
+    inside = tuple(folder + "/" for folder in folders)
+    times = {}
+    changed = set()
+    for _, source, headers, recorded in records:
+        for path in ([source] if source else []) + headers:
+            if not path.startswith(inside):
+                continue
+            if path not in times:
+                try:
+                    times[path] = os.stat(path).st_mtime_ns // unit
+                except OSError:
+                    times[path] = None
+            if times[path] is None or times[path] > recorded:
+                changed.add(path)
+    return sorted(changed)
 
 
 def sources_of(layers_path, root):
@@ -271,7 +312,7 @@ def sources_of(layers_path, root):
             words = line.split()
             if len(words) >= 3 and words[0] == "sources":
                 folder = os.path.join(root, words[2])
-                found[words[1]] = [os.path.normpath(os.path.join(folder, source)) for source in words[3:]
+                found[words[1]] = [os.path.realpath(os.path.join(folder, source)) for source in words[3:]
                                    if source.endswith(COMPILED_SUFFIXES)]
     return found
 
@@ -282,10 +323,10 @@ def main():
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser.add_argument("--ninja", default=shutil.which("ninja") or "ninja")
     options = parser.parse_args()
-    root = os.path.abspath(options.root)
+    root = os.path.realpath(options.root)
     ninja = options.ninja
     layers_path = os.path.abspath(options.layers)
-    build_root = os.path.dirname(layers_path)
+    build_root = os.path.realpath(os.path.dirname(layers_path))
     libraries, archives, folders, deps, generated, tests, test_sources, fuzz = read_layers(layers_path)
     reach = closures(libraries, deps)
 
@@ -338,15 +379,19 @@ def main():
 
     # Every library source is built, so that its record holds what it read.
     records = dependency_records(build_root, ninja)
-    recorded = {(target, source) for target, source, _ in records}
+    recorded = {(target, source) for target, source, _, _ in records}
     unrecorded = [(name, source) for name, sources in sources_of(layers_path, root).items() for source in sources
                   if name in reach and (name, source) not in recorded]
     if unrecorded:
         fail("%d sources of the libraries have no dependency record (build first), among them %s (%s)" %
              (len(unrecorded), tree_path(unrecorded[0][1]), unrecorded[0][0]))
+    changed = changed_since_recorded(records, (root, build_root), record_time_unit(ninja))
+    if changed:
+        fail("the build is out of date: build first\nlayer check: %d files changed since the objects that read them "
+             "were built, among them %s" % (len(changed), tree_path(changed[0])))
 
     known = set(libraries)
-    for target, source, headers in records:
+    for target, source, headers, _ in records:
         # Whose code the object is: (what it may use, the name shown for it).
         if target in known:
             user, allowed = target, reach[target]

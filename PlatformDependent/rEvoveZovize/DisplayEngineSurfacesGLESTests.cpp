@@ -21,6 +21,7 @@
 #include "PlatformDependent/rEvoveZovize/ShellContextHooksTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
+#include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/ScreenCapture/Public/CaptureScreenshot.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 
 namespace
 {
@@ -349,6 +351,68 @@ TEST_F(EngineSurfacesTest, ADeviceOnItsOwnRenderThreadRendersIntoTheDisplayMadeO
         ReleaseMainGraphicsContext();
         SetUp();
     }
+}
+
+namespace
+{
+// Keeps the render thread where it runs this until the test lets it go.
+std::atomic<bool> s_HoldRenderThread{false};
+std::atomic<bool> s_RenderThreadHeld{false};
+
+void HoldRenderThread(GfxDevice*, int32_t onRenderThread)
+{
+    if (onRenderThread == 0)
+        return;
+    s_RenderThreadHeld = true;
+    while (s_HoldRenderThread.load())
+        std::this_thread::yield();
+}
+}
+
+// A file capture asked for while the render thread has yet to run a frame recorded before the
+// request: the present of that frame leaves it, the present of the next frame recorded takes it.
+TEST_F(EngineSurfacesTest, AFileCaptureOnTheRenderThreadIsOfTheFirstFrameRecordedAfterTheRequest)
+{
+    InitScreenManager();
+    GfxDevice* device = StartGraphics("-force-gfx-mt");
+    ASSERT_NE(nullptr, device);
+    InitRenderingGLES(apiOpenGLES3, GetMainGraphicsContext());
+    Recreate(-1, -1);
+    // The screen the capture reads, as the player's display notice sets it: the whole view.
+    GetScreenManagerIPhone()->SetRenderSize(8, 6);
+    m_Connection->GetSurfaceGLES()->screenCaptureEnabled = 1;
+    InitializeScreenCaptureModule();
+    // The file is written through the virtual file system.
+    vfs_test::EnsureVirtualFileSystem();
+    const vfs_test::TempDirectory folder;
+    const std::string path = folder.Path() + "/capture.png";
+
+    s_HoldRenderThread = true;
+    s_RenderThreadHeld = false;
+    device->ExecuteOnRenderThread(&HoldRenderThread);
+    device->FlushCommands();
+    while (!s_RenderThreadHeld)
+        std::this_thread::yield();
+    const auto frame = [device](const ColorRGBAf& color) {
+        device->BeginFrame();
+        device->Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
+        device->EndFrame();
+        device->PresentFrame();
+    };
+    frame(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    RequestScreenshotFile(path.c_str(), 1, 1);
+    s_HoldRenderThread = false;
+    frame(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    device->WaitOnCPUFence(device->InsertCPUFence());
+    // The module's clean-up waits for the file.
+    CleanupScreenCaptureModule();
+    StopGraphics();
+
+    png_uint_32 width = 0, height = 0;
+    const std::vector<uint8_t> pixels = ReadPNG(path, width, height);
+    ASSERT_EQ(8u * 6u * 4u, pixels.size());
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), std::vector<uint8_t>(pixels.end() - 4, pixels.end()));
 }
 
 namespace

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -526,16 +527,34 @@ TEST_F(AwakeFromLoadQueueTest, ATreeWhoseLinksARepairChangedGetsANewBlock)
     EXPECT_EQ(1u, child.GetHierarchyTransformCount());
 }
 
-TEST_F(AwakeFromLoadQueueTest, BuildMissingTransformHierarchiesGivesQueuedTransformsABlock)
+// The blocks built for the scripts that run before the first scene loads: each transform's slot,
+// which they read, holds its loaded pose repaired (non-finite values 0, the rotation of unit
+// length, (0, 0, 0, 0) the identity).
+TEST_F(AwakeFromLoadQueueTest, BuildMissingTransformHierarchiesGivesQueuedTransformsABlockOfTheRepairedPose)
 {
     Transform* transform = &MakeTransform();
     ASSERT_FALSE(transform->HasHierarchy());
+    Transform& zero = MakeTransform();
+    const float unit = 0.7072f / std::sqrt(2.0f * 0.7072f * 0.7072f);
+    transform->SetCachedTRS(Vector3f(NAN, 1, INFINITY), Quaternionf(0, 0.7072f, 0, 0.7072f), Vector3f(1, -INFINITY, 1));
+    zero.SetCachedTRS(Vector3f(2, 3, 4), Quaternionf(0, 0, 0, 0), Vector3f(1, 1, 1));
 
     AwakeFromLoadQueue queue(kMemTempAlloc);
     queue.Add(*transform);
+    queue.Add(zero);
     queue.BuildMissingTransformHierarchies();
     ASSERT_TRUE(transform->HasHierarchy());
     EXPECT_EQ(transform->GetTransformAccessNoSync().hierarchy->transformPointers[0], transform);
+    ASSERT_TRUE(zero.HasHierarchy());
+    EXPECT_EQ(Vector3f(0, 1, 0), transform->GetLocalPosition());
+    EXPECT_EQ(Vector3f(1, 0, 1), transform->GetLocalScale());
+    const Quaternionf rotation = transform->GetLocalRotation();
+    EXPECT_NEAR(0.0f, rotation.x, 1e-6f);
+    EXPECT_NEAR(unit, rotation.y, 1e-6f);
+    EXPECT_NEAR(0.0f, rotation.z, 1e-6f);
+    EXPECT_NEAR(unit, rotation.w, 1e-6f);
+    EXPECT_EQ(kQuaternionIdentity, zero.GetLocalRotation());
+    EXPECT_EQ(Vector3f(2, 3, 4), zero.GetLocalPosition());
 
     queue.Clear();
     EXPECT_TRUE(queue.GetQueue(AwakeFromLoadQueue::kTransformQueue).empty());

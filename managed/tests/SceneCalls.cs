@@ -45,6 +45,21 @@ namespace ScriptingTests
             throw new InvalidOperationException("start-up failed");
         }
 
+        // The transform Pose reads, handed over by the test.
+        static VuzadEngine.Transform s_Watched;
+
+        static void Watch(VuzadEngine.Transform transform) { s_Watched = transform; }
+
+        // Notes the watched transform's local rotation, position and scale.
+        static void Pose()
+        {
+            VuzadEngine.Quaternion r = s_Watched.localRotation;
+            VuzadEngine.Vector3 p = s_Watched.localPosition;
+            VuzadEngine.Vector3 s = s_Watched.localScale;
+            s_Log += string.Format(System.Globalization.CultureInfo.InvariantCulture, "Pose {0} {1} {2} {3} {4} {5} {6} {7} {8} {9};", r.x, r.y,
+                                   r.z, r.w, p.x, p.y, p.z, s.x, s.y, s.z);
+        }
+
         public static string Take()
         {
             string log = s_Log;

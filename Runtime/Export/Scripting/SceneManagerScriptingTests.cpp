@@ -2,16 +2,19 @@
 // receivers, the managed scene manager's loads and listener slots, and the initialize-on-load
 // manager runs managed start-up methods at its moments.
 #include <gtest/gtest.h>
+#include <cmath>
 #include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -304,6 +307,28 @@ TEST_F(RuntimeInitializeOnLoadScripting, EachLoadTypeRunsTheEngineListFirstAtIts
     m_Manager->ExecuteInitializeOnLoad(7);
     m_Manager->ExecuteInitializeOnLoad(-1);
     EXPECT_EQ("", Take("StartupMethods"));
+}
+
+// The methods that run before the first scene loads read its transforms from the blocks built for
+// them, which hold the loaded pose repaired (non-finite values 0, (0, 0, 0, 0) the identity).
+TEST_F(RuntimeInitializeOnLoadScripting, MethodsBeforeTheFirstSceneReadItsTransformsRepaired)
+{
+    AddMethod(0, "Pose"); // 6
+    Transform& transform = ProduceObject<Transform>();
+    transform.SetCachedTRS(Vector3f(NAN, 1, 0), Quaternionf(0, 0, 0, 0), Vector3f(1, INFINITY, 1));
+    ScriptingInvocation watch(TestMethod("StartupMethods", "Watch", 1));
+    watch.AddObject(ScriptingWrapperFor(&transform));
+    ScriptingExceptionPtr exception = nullptr;
+    watch.Invoke(&exception);
+    ASSERT_EQ(nullptr, exception);
+    Fill(m_Manager->m_BeforeMethodExecutionOrders, {6});
+
+    AwakeFromLoadQueue groups(kMemTempAlloc);
+    groups.Add(transform);
+    GlobalCallbacks::sceneWillAwake.Invoke(-20, groups, kLoadSceneFirstScene);
+    EXPECT_EQ("Pose 0 0 0 1 0 1 0 1 0 1;", Take("StartupMethods"));
+    groups.Clear();
+    DestroySingleObject(&transform);
 }
 
 TEST_F(RuntimeInitializeOnLoadScripting, AThrowingOrMissingMethodDoesNotStopTheList)
