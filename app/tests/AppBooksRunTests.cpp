@@ -1390,9 +1390,11 @@ TEST(AppBooks, ABookWithoutRoomAfterAFinishedExportTakesTheRoomOfItsBackup)
     std::ofstream(seed / "Documents" / "PictureBookSavedBookNum_0.json") << sample;
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(seed, OpeningSavedBook(0)));
     const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    // The export ends near 14.5 s; the ten seconds after it leave the read-only run's folder time
+    // to be made read-only on a loaded machine before the next write.
     const std::string script =
-        "t=3 load-scene Editor\n" + StrokeAt(7.0, red) + TapAt(7.7, 864, 54) + BlueOnTheNextPage(16.0) + TapAt(19.0, 48, 54) + "t=24 quit\n";
-    constexpr int kFrames = 25 * kTabletFramesPerSecond;
+        "t=3 load-scene Editor\n" + StrokeAt(7.0, red) + TapAt(7.7, 864, 54) + BlueOnTheNextPage(24.0) + TapAt(27.0, 48, 54) + "t=32 quit\n";
+    constexpr int kFrames = 33 * kTabletFramesPerSecond;
     const std::string removed = "The book found no room on the disk, so the export's backup of the pages is removed: ";
     const std::string notRemoved = "The export's backup of the pages could not be removed: ";
 
