@@ -44,6 +44,7 @@ namespace PictureBook
         const string kStaleFilesText = "The PDF files of an unfinished export could not be removed: ";
         const string kPictureRefusedText = "A page picture of the export backup is refused: page ";
         const string kBackupRemovedText = "No PDF was made, so the export's backup of the pages is removed: ";
+        const string kBackupRemovedForRoomText = "The book found no room on the disk, so the export's backup of the pages is removed: ";
         const string kBackupNotRemovedText = "The export's backup of the pages could not be removed: ";
         const string kNoBackupText = "There is no export backup to restore the pages from: ";
 
@@ -208,24 +209,38 @@ namespace PictureBook
             // full disk its room is the book's own next write; a reload that failed leaves it,
             // the one copy of the pages then.
             if (m_BackupWritten && m_Restored)
-                RemoveBackup();
+                RemoveBackup(kBackupRemovedText);
             // The screen says that no PDF was made.
             if (PageEditorScreen.Instance != null)
                 PageEditorScreen.Instance.ExportFailed();
         }
 
-        static void RemoveBackup()
+        // True when the backup is gone, logged with the reason and the file's path.
+        static bool RemoveBackup(string reason)
         {
             string path = BackupPath();
             try
             {
                 File.Delete(path);
-                Debug.Log(kBackupRemovedText + path);
+                Debug.Log(reason + path);
+                return true;
             }
             catch (Exception failure)
             {
                 Debug.LogError(kBackupNotRemovedText + failure.GetType().Name + ": " + failure.Message);
+                return false;
             }
+        }
+
+        // Only the reload of its own export reads the backup: with no export running the pages
+        // are back in their slots, and a book write that finds no room on the disk may take the
+        // backup's. False when there is none or an export (or restore) holds it.
+        public static bool RemoveBackupForRoom()
+        {
+            PdfBookExporter exporter = Instance;
+            if ((exporter != null && exporter.IsBusy) || !File.Exists(BackupPath()))
+                return false;
+            return RemoveBackup(kBackupRemovedForRoomText);
         }
 
         IEnumerator ExportSteps()

@@ -31,6 +31,8 @@ namespace PictureBook
         public WaitForSeconds twoSeconds;
         // The third slot holds a capture (of the shelf, taken as a book is opened from it).
         public bool thirdSlotTaken;
+        // The fourth slot holds a page the editor showed last (until then it holds nothing drawn).
+        public bool fourthSlotTaken;
 
         public PageSnapshotCapture()
         {
@@ -102,6 +104,7 @@ namespace PictureBook
             if (fourthSlot != null)
                 Object.Destroy(fourthSlot);
             fourthSlot = copy;
+            fourthSlotTaken = true;
         }
 
         public void CaptureFourth()
@@ -113,6 +116,7 @@ namespace PictureBook
         {
             yield return new WaitForEndOfFrame();
             fourthSlot = ScreenCapture.CaptureScreenshotAsTexture(1);
+            fourthSlotTaken = true;
         }
 
         // The frame's picture into the first slot and, as JPEG, into the persistent data folder

@@ -59,7 +59,10 @@ namespace PictureBook
             if (SharedAppState.ReturnFromEditor)
             {
                 SharedAppState.ReturnFromEditor = false;
-                coverImage.sprite = ImageFileUtility.SpriteFromTexture(PageSnapshotCapture.Instance.fourthSlot);
+                // Until a page is kept the frame shows its own picture, as at a fresh launch.
+                PageSnapshotCapture capture = PageSnapshotCapture.Instance;
+                if (capture.fourthSlotTaken)
+                    coverImage.sprite = ImageFileUtility.SpriteFromTexture(capture.fourthSlot);
                 content.localPosition = new Vector3(MenuTweenDirector.Instance.contentX, 0, 0);
             }
             booksFolder = BookController.BooksFolder();

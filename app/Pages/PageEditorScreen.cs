@@ -112,25 +112,31 @@ namespace PictureBook
             }
         }
 
-        // The state's own part of the screen: the last write of the book failed and the notice said so.
-        public bool LastKeepFailed
-        {
-            get { return m_KeepFailed; }
-        }
-
-        // The tool bar's buttons, held as their two groups: those that change the pages (save, the
-        // page turns, add page and the trash) act while the screen is ready and the book is being
-        // edited; the screen's own (hand-over, camera, the panels and the options) while it is
-        // ready. Every button asks through its group.
+        // The tool bar's buttons, held as their three groups: those that change the pages (save,
+        // the page turns, add page and the trash) act while the screen is ready and the book is
+        // being edited; play, which shows the pages' pictures, whenever no export holds them
+        // (scaled into its sheets, or gone until its backup brings them back), ready or not; the
+        // screen's own (hand-over, camera, the panels and the options) while it is ready. Every
+        // button asks through its group. What closes what a button opened asks none: close, the
+        // hand-over's confirmation and the panels' closing.
         enum ButtonGroup
         {
             ChangesPages,
+            ShowsPages,
             Screen,
         }
 
         bool Acts(ButtonGroup group)
         {
-            return ready && (group == ButtonGroup.Screen || State == EditorState.Editing);
+            switch (group)
+            {
+                case ButtonGroup.ChangesPages:
+                    return ready && State == EditorState.Editing;
+                case ButtonGroup.ShowsPages:
+                    return State != EditorState.Exporting;
+                default:
+                    return ready;
+            }
         }
 
         void Awake()
@@ -302,6 +308,8 @@ namespace PictureBook
         // A book of one page has nothing to play; open options are closed first.
         public void TogglePlay()
         {
+            if (!Acts(ButtonGroup.ShowsPages))
+                return;
             PageThumbnailList list = PageThumbnailList.Instance;
             if (optionsOpen)
             {

@@ -34,6 +34,8 @@ namespace PictureBook
         // The name part that a book file kept aside takes before its extension.
         public const string SetAsideSuffix = ".unreadable";
         const float kPlaybackFrameSeconds = 0.084f;
+        // The result of an IOException for a disk without room ("Disk full").
+        const int kDiskFullResult = unchecked((int)0x80070027);
 
         public static BookController Instance;
 
@@ -320,16 +322,7 @@ namespace PictureBook
                 SetAside(bookName);
                 m_OpenedUnread = false;
             }
-            if (held != null)
-            {
-                held.WriteFile(BookPath(bookName));
-            }
-            else
-            {
-                PageThumbnailList list = PageThumbnailList.Instance;
-                pageSlots = list.GetPagesInOrder();
-                BookRecord.WriteSlots(BookPath(bookName), pageSlots, list.pageCount);
-            }
+            WriteBookFile(BookPath(bookName), held);
             PrefsStore.SetBool(bookName + FlagSuffix, true);
             if (isNew)
             {
@@ -339,6 +332,33 @@ namespace PictureBook
             PlayerPrefs.Save();
             unsavedChanges = false;
             return SaveOutcome.Written;
+        }
+
+        // The book's file; a write that finds the disk full while a finished export's backup is
+        // there takes the backup's room and is tried once more. Any other failure goes on as it is.
+        void WriteBookFile(string path, BookRecord held)
+        {
+            try
+            {
+                WriteBookFileOnce(path, held);
+            }
+            catch (IOException failure) when (failure.HResult == kDiskFullResult && PdfBookExporter.RemoveBackupForRoom())
+            {
+                WriteBookFileOnce(path, held);
+            }
+        }
+
+        // The book the export holds, or the pages the slots hold.
+        void WriteBookFileOnce(string path, BookRecord held)
+        {
+            if (held != null)
+            {
+                held.WriteFile(path);
+                return;
+            }
+            PageThumbnailList list = PageThumbnailList.Instance;
+            pageSlots = list.GetPagesInOrder();
+            BookRecord.WriteSlots(path, pageSlots, list.pageCount);
         }
 
         // Before the app may be ended: the pages the slots hold (or the book the PDF export holds

@@ -83,7 +83,8 @@ bool MakeReadOnlyForThePlayer(const std::string& home, const std::string& folder
 // input, with the save overlay's progress slider stepping from 0 by page; an overlapping
 // hand-off is refused without an answer; a PDF that cannot take its name is not handed over, the
 // earlier export stays, no temporary file is left and the pages still come back; a hand-off the picker cannot finish and a backup onto a full disk are
-// logged as failed, give the pages and the screen back and leave no temporary file; each of the three shows the editor's notice that the PDF could not be saved. Once the pages are ready the controller opens the saved book or sample
+// logged as failed, give the pages and the screen back and leave no temporary file; each of the three shows the editor's notice that the PDF could not be saved;
+// a failed PDF whose backup then does not read back keeps the backup, and play during an export plays no page. Once the pages are ready the controller opens the saved book or sample
 // the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 // Pages turn with the frame's triggers (reaching the preloaded recording rows) or without an
 // animator; the camera zooms onto the playback and back, also when the editor is closed; the
@@ -127,6 +128,8 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AnUnwritablePdfIsNotHandedOn",
                   "AFailedHandOffGivesThePagesAndTheScreenBack",
                   "AFailedPdfLeavesNoBackupAndTheBookIsWrittenAgain",
+                  "AFailedExportWhoseReloadFailedKeepsItsBackup",
+                  "PlayDuringAnExportPlaysNoPage",
                   "AFullDiskEndsTheExportAndLeavesNoTemporaryFile",
                   "AFirstSaveWritesBookZero",
                   "ANewBookKeepsItsNumberForItsLaterSaves",
@@ -178,6 +181,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                              "File export failed: ",
                              "The PDF export failed: IOException: ",
                              "No PDF was made, so the export's backup of the pages is removed: ",
+                             "The pages could not be restored from the export backup: ",
                              "The book to open is not a saved book's name: PictureBookSavedBookNum_../5\n",
                              "The book could not be loaded: ",
                              "PictureBookSavedBookNum_70.json\" is not a regular file with content\n",
@@ -1218,7 +1222,7 @@ TEST(AppBooks, ADamagedBookIsKeptAsideBeforeItIsWrittenOver)
 // (run by an unprivileged user, as root writes anywhere). Back shows the notice that the book
 // will not be kept and the editor stays; the next back tries the write once more (its refusal
 // logged again) and leaves into the shelf without it, whose framed last picture does not show
-// it, and no file changes.
+// it but what a fresh launch shows (no page was kept before), and no file changes.
 TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
 {
     const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
@@ -1282,8 +1286,10 @@ TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
         EXPECT_LT(500u, NoticeBoxInk(notice)) << what;
         const DumpedFrame left(shots / "left.png");
         EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(left)) << what << run.output;
-        // The shelf's framed last picture is no picture of the book left behind.
+        // The shelf's framed last picture is no picture of the book left behind: with no page
+        // kept before, it is what a fresh launch shows.
         EXPECT_GT(50u, ColourCount(left, kCoverLeft, kCoverTop, kCoverLeft + kCoverWidth, kCoverTop + kCoverHeight, kStrokeRed)) << what;
+        EXPECT_TRUE(BlankCover(left)) << what;
     }
 }
 
@@ -1291,7 +1297,8 @@ TEST(AppBooks, ADrawnBookThatCannotBeKeptIsLeftByASecondBack)
 // included, can make a folder of): a red stroke on a new book and back, whose save finds no data
 // folder and shows the notice. Then the file goes (the folder can be made) or stays, the blue
 // swatch, a blue stroke and back: the write is tried once more and the editor leaves into the shelf with no
-// further notice, the book kept with both strokes when it can be, else no folder made.
+// further notice, the book kept with both strokes when it can be, else no folder made and the
+// shelf's framed last picture as at a fresh launch.
 TEST(AppBooks, BackAfterAFailedKeepTriesTheWriteOnceMoreAndLeaves)
 {
     const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
@@ -1316,10 +1323,13 @@ TEST(AppBooks, BackAfterAFailedKeepTriesTheWriteOnceMoreAndLeaves)
         const DumpedFrame notice(shots / "notice.png"), retried(shots / "retried.png");
         EXPECT_LT(500u, NoticeBoxInk(notice)) << what;
         EXPECT_GT(100u, NoticeBoxInk(retried)) << what;
-        EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(DumpedFrame(shots / "left.png"))) << what << run.output;
+        const DumpedFrame left(shots / "left.png");
+        EXPECT_EQ(ShelfFrame::kShelf, ClassifyShelfFrame(left)) << what << run.output;
         const std::filesystem::path book = documents / "PictureBookSavedBookNum_0.json";
         if (!madePossible)
         {
+            // No page was kept in the visit: the shelf's frame is as at a fresh launch.
+            EXPECT_TRUE(BlankCover(left)) << what;
             EXPECT_FALSE(std::filesystem::is_directory(documents)) << what;
             continue;
         }
@@ -1329,4 +1339,105 @@ TEST(AppBooks, BackAfterAFailedKeepTriesTheWriteOnceMoreAndLeaves)
         EXPECT_LT(400u, PageColour(page, kStrokeBlue)) << what;
         EXPECT_EQ(0u, PageColour(page, kNoticeInk)) << what;
     }
+}
+
+namespace
+{
+// Why the test cannot have a user and mount namespace of its own with a tmpfs in it, or "" when
+// it can.
+std::string NoMountNamespace(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder);
+    const TestProcessRun probe =
+        RunTestProcess("unshare --user --map-root-user --mount sh -c \"mount -t tmpfs -o size=64k tmpfs '" + folder.string() + "'\" 2>&1");
+    return probe.exitCode == 0 ? "" : "exit status " + std::to_string(probe.exitCode) + ": " + probe.output;
+}
+
+// The player run in a home of `kilobytes` KB, a tmpfs mounted in a user and mount namespace of
+// the run's own (so that the mount ends with it): the seed home copied in, the player run, and
+// the home as it left it copied into `result`, where the test reads it.
+TestProcessRun RunAppInASmallHome(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::filesystem::path& seed,
+                                  int kilobytes, const std::filesystem::path& result)
+{
+    const std::string home = (bundle.path / ("home-" + std::to_string(kilobytes))).string(), output = result.string() + ".txt";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(result);
+    const std::string steps = "mount -t tmpfs -o size=" + std::to_string(kilobytes) + "k tmpfs '" + home + "' || exit 90\ncp -a '" + seed.string() +
+                              "/.' '" + home + "/'\n'" VZ_PLAYER_PROGRAM "' " +
+                              AppArguments(bundle, script, frames, "--host-device=iPad7,5 --host-home='" + home + "'") + " > '" + output +
+                              "' 2>&1\nstatus=$?\ncp -a '" + home + "/.' '" + result.string() + "/'\ncat '" + output + "'\nexit $status\n";
+    const std::string file = bundle.Write("small-home-" + std::to_string(kilobytes) + ".sh", steps);
+    return RunTestProcess("unshare --user --map-root-user --mount sh '" + file + "'");
+}
+} // namespace
+
+// The shipped editor on the tablet with the twelve-page sample as saved book 0, opened: a red
+// stroke, the export (the PDF written and handed over, the pages back), a blue stroke on page 2
+// and back. On the tablet the book is 1,068 KB as seeded and about 1,900 KB as written, and so is
+// the export's backup. In a home of 4,096 KB the book does not fit beside the backup: its write
+// removes the backup, logged by name, and writes the book with both strokes; in a home of
+// 8,192 KB, with room for both, the backup stays. With the data folder made read-only once the export has
+// finished, the write fails for want of access, nothing is removed (no removal is logged) and
+// the backup stays.
+TEST(AppBooks, ABookWithoutRoomAfterAFinishedExportTakesTheRoomOfItsBackup)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    const std::string sample = ShippedSampleBook("Samples/Sample12");
+    ASSERT_FALSE(sample.empty());
+    const std::filesystem::path seed = bundle.path / "seed";
+    std::filesystem::create_directories(seed / "Documents");
+    std::ofstream(seed / "Documents" / "PictureBookSavedBookNum_0.json") << sample;
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(seed, OpeningSavedBook(0)));
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    // The export ends near 14.5 s; the ten seconds after it leave the read-only run's folder time
+    // to be made read-only on a loaded machine before the next write.
+    const std::string script =
+        "t=3 load-scene Editor\n" + StrokeAt(7.0, red) + TapAt(7.7, 864, 54) + BlueOnTheNextPage(24.0) + TapAt(27.0, 48, 54) + "t=32 quit\n";
+    constexpr int kFrames = 33 * kTabletFramesPerSecond;
+    const std::string removed = "The book found no room on the disk, so the export's backup of the pages is removed: ";
+    const std::string notRemoved = "The export's backup of the pages could not be removed: ";
+
+    const std::string why = NoMountNamespace(bundle.path / "probe-mount");
+    if (!why.empty())
+        GTEST_SKIP() << "no user and mount namespace of the test's own with a tmpfs home: " << why;
+    for (const int kilobytes : {4096, 8192})
+    {
+        const bool full = kilobytes < 6000;
+        const std::string what = std::to_string(kilobytes) + " KB home";
+        const std::filesystem::path left = bundle.path / ("left-" + std::to_string(kilobytes)), documents = left / "Documents";
+        const TestProcessRun run = RunAppInASmallHome(bundle, script, kFrames, seed, kilobytes, left);
+        EXPECT_EQ(0, run.exitCode) << what << run.output;
+        EXPECT_EQ(0u, Occurrences(run.output, "The book could not be written: ")) << what << run.output;
+        EXPECT_EQ(0u, Occurrences(run.output, notRemoved)) << what << run.output;
+        size_t pdfs = 0;
+        std::error_code failed;
+        for (const auto& entry : std::filesystem::directory_iterator(documents / "PdfBooks", failed))
+            pdfs += entry.path().extension() == ".pdf" ? 1 : 0;
+        EXPECT_EQ(1u, pdfs) << what << run.output;
+        const std::filesystem::path book = documents / "PictureBookSavedBookNum_0.json";
+        EXPECT_EQ(12, SavedPageCount(book)) << what << run.output;
+        EXPECT_LT(400u, PageColour(SavedPagePicture(book, 0, left / "pages"), kStrokeRed)) << what;
+        EXPECT_LT(400u, PageColour(SavedPagePicture(book, 1, left / "pages"), kStrokeBlue)) << what;
+        const std::string backup = (bundle.path / ("home-" + std::to_string(kilobytes)) / "Documents" / "PdfExportBackup.json").string();
+        EXPECT_EQ(full ? 1u : 0u, Occurrences(run.output, removed + backup + "\n")) << what << run.output;
+        EXPECT_EQ(!full, std::filesystem::exists(documents / "PdfExportBackup.json")) << what;
+    }
+
+    // The data folder read-only from the hand-over of the finished export on (root writes
+    // anywhere, so a test run as root runs the player as an unprivileged user).
+    const std::string home = bundle.path.string(), documents = (bundle.path / "Documents").string();
+    std::filesystem::copy(seed, bundle.path, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    std::string user;
+    if (!MakeReadOnlyForThePlayer(home, documents, user))
+        GTEST_SKIP() << "the player's user can write into a read-only folder (no unprivileged user to run it as)";
+    chmod(documents.c_str(), 0755);
+    const TestProcessRun run = RunAppRepairedAtLine(bundle, script, kFrames, user, "File exported: True", "chmod 0555 '" + documents + "'");
+    chmod(documents.c_str(), 0755);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("The book could not be written: UnauthorizedAccessException: ")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find(removed)) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find(notRemoved)) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(bundle.path / "Documents" / "PdfExportBackup.json")) << run.output;
+    EXPECT_TRUE(sample == FileText(bundle.path / "Documents" / "PictureBookSavedBookNum_0.json"));
 }

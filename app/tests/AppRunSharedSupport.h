@@ -416,6 +416,14 @@ enum class ShelfFrame
 
 constexpr uint32_t kCoverLeft = 1168, kCoverTop = 918, kCoverWidth = 512, kCoverHeight = 384;
 
+// The last picture's frame shows what it shows at a fresh launch: white at three points across it.
+inline bool BlankCover(const DumpedFrame& frame)
+{
+    return PixelNear(frame, kCoverLeft + 60, kCoverTop + 60, kWhite, 4) &&
+           PixelNear(frame, kCoverLeft + kCoverWidth / 2, kCoverTop + kCoverHeight / 2, kWhite, 4) &&
+           PixelNear(frame, kCoverLeft + kCoverWidth - 60, kCoverTop + kCoverHeight - 60, kWhite, 4);
+}
+
 // The share of a grid of points over a rectangle of the frame whose colours are within 24 of the
 // same points of a picture stretched over the rectangle (a 5 % margin left out at each edge).
 inline double MatchedShare(const DumpedFrame& frame, uint32_t left, uint32_t top, uint32_t width, uint32_t height, const DumpedFrame& picture)

@@ -845,11 +845,7 @@ TEST(AppScreens, TheShippedShelfOpensTheEditorComesBackWithItsSnapshotAndPlaysTh
             case ShelfFrame::kShelf:
                 if (!editorSeen)
                 {
-                    static const int kWhite[3] = {0xFF, 0xFF, 0xFF};
-                    const bool blank = PixelNear(*frame, kCoverLeft + 60, kCoverTop + 60, kWhite, 4) &&
-                                       PixelNear(*frame, kCoverLeft + kCoverWidth / 2, kCoverTop + kCoverHeight / 2, kWhite, 4) &&
-                                       PixelNear(*frame, kCoverLeft + kCoverWidth - 60, kCoverTop + kCoverHeight - 60, kWhite, 4);
-                    shown = blank ? kBlankCover : kOtherCover;
+                    shown = BlankCover(*frame) ? kBlankCover : kOtherCover;
                     shelfBefore = std::move(frame);
                 }
                 else

@@ -234,6 +234,31 @@ namespace PictureBookTests
             yield return SaveBook();
             Report("AFailedPdfLeavesNoBackupAndTheBookIsWrittenAgain", First(afterFullPdf, SavedBook(0, 3, 1)));
 
+            // A PDF that cannot take its name, and a backup that no longer reads once written: the
+            // pages cannot come back from it, so it stays, the one copy of them there is. Play,
+            // tapped while the export holds the pictures, plays none of them.
+            // (The save above leaves the screen saving, which the export's tap waits for.)
+            m_Exporter.BeginExport();
+            bool exporting = m_Exporter.IsBusy;
+            string unnamed = m_Exporter.filePath;
+            Directory.CreateDirectory(unnamed);
+            while (m_Exporter.IsBusy && m_Exporter.HeldBook == null)
+                yield return null;
+            File.WriteAllText(backup, "{not a book record");
+            PageEditorScreen.Instance.TogglePlay();
+            bool played = m_Pages.isPlaying;
+            if (played)
+                m_Pages.StopPlayback();
+            yield return WaitForExport();
+            Directory.Delete(unnamed);
+            Report("AFailedExportWhoseReloadFailedKeepsItsBackup",
+                   First(Expect(exporting, "the export did not start"), Expect(File.Exists(backup), "the backup went"),
+                         NoticeShown(PageEditorScreen.PdfNotKeptText)));
+            Report("PlayDuringAnExportPlaysNoPage", First(Expect(exporting, "the export did not start"), Expect(!played, "the playback started")));
+            File.Delete(backup);
+            for (int k = 1; k <= m_Pages.pageLimit; ++k)
+                m_Pages.SetPage(k, new PageSlot(1, SolidPicture(kPictureWidth, kPictureHeight, PageColours[k - 1])));
+
             // The first save of a new book with no next number writes book 0, and its next save
             // writes book 0 again; another new book with next 48 of 48 writes book 48 and the ring
             // goes back to 1.

@@ -192,6 +192,7 @@ namespace PictureBookTests
             // Back from the editor, in the editor's scene: the shelf restores the scroll position
             // and shows the page the editor showed last (the fourth capture slot) as its cover;
             // then the new-book button.
+            PageSnapshotCapture.Instance.KeepLastPage(new Texture2D(4, 4));
             SharedAppState.ReturnFromEditor = true;
             MenuTweenDirector.Instance.contentX = -300f;
             BookShelf back = NewShelf("Shelf6", true);
