@@ -143,10 +143,11 @@ std::string MemoryLimitPrefix(int megabytes)
 
 // Runs ./run.sh's default script on the bundle with the home, within a data limit of 4 GB (a hang
 // is ended from outside and fails the run), and wants the report, an exit status of 0 and the
-// usual end. The device runs on the main thread: the loader, the job workers and the device's
-// uploads meet the damage alike in every device mode, and the run's 3,600 frames then wait for no
-// hand-over to a render thread, which on a loaded machine costs more than the frames themselves.
-void ExpectTheDefaultRunToReport(const std::filesystem::path& bundle, const std::filesystem::path& home, const std::string& report)
+// usual end; returns the run's output. The device runs on the main thread: the loader, the job
+// workers and the device's uploads meet the damage alike in every device mode, and the run's 3,600
+// frames then wait for no hand-over to a render thread, which on a loaded machine costs more than
+// the frames themselves.
+std::string ExpectTheDefaultRunToReport(const std::filesystem::path& bundle, const std::filesystem::path& home, const std::string& report)
 {
     const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.string() + "' --host-home='" + home.string() +
                                                     "' --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-draw-taken-only "
@@ -157,6 +158,7 @@ void ExpectTheDefaultRunToReport(const std::filesystem::path& bundle, const std:
     EXPECT_NE(std::string::npos, run.output.find(report)) << run.output.substr(0, 8000);
     EXPECT_EQ(std::string::npos, run.output.find("System out of memory")) << run.output.substr(0, 8000);
     EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << end;
+    return run.output;
 }
 
 // Copies of the built UI scene (Data/level2) with bytes of their objects changed
@@ -399,7 +401,10 @@ private:
 // device read past its pixels on the render thread; the idle clip's index of the value of a
 // binding slot (-1, none) far past its values had root motion read out of range; the kind of a
 // transform binding of the press clip (3, scale) read as 78, no kind a transform has, had the
-// evaluation write through a missing mask on a job worker.
+// evaluation write through a missing mask on a job worker; the class of the sprite binding of the
+// idle and point clips (212, the sprite renderer) read as 0, the root object class, had the
+// sprite binding write into the game object's first component as into a sprite renderer; those
+// two clips are read once, and reported once.
 TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
 {
     const struct
@@ -410,6 +415,7 @@ TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
         const char* field;
         int32_t value;
         const char* report;
+        bool once = false;
     } damaged[] = {
         {"sharedassets1.assets", "Texture2D", "Splash", "m_Height", 11520, "Texture data of 'Splash' does not hold its size and format"},
         {"sharedassets3.assets", "AnimationClip", "Idle", "m_MuscleClip.m_IndexArray[12]", 0x24FFFFFF, "The animation clip 'Idle' cannot be loaded"},
@@ -419,6 +425,20 @@ TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
          "m_ClipBindingConstant.genericBindings[0].attribute",
          78,
          "The animation clip 'Press' cannot be loaded"},
+        {"sharedassets3.assets",
+         "AnimationClip",
+         "Idle",
+         "m_ClipBindingConstant.genericBindings[0].typeID",
+         0,
+         "Animation Clip 'Idle': binding 0 binds nothing",
+         true},
+        {"sharedassets3.assets",
+         "AnimationClip",
+         "Point",
+         "m_ClipBindingConstant.genericBindings[0].typeID",
+         0,
+         "Animation Clip 'Point': binding 0 binds nothing",
+         true},
     };
     const std::filesystem::path built = std::filesystem::path(VZ_PLAYER_PROGRAM).parent_path() / "Data";
     for (const auto& c : damaged)
@@ -438,7 +458,12 @@ TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
         }
         const BuiltContentWithOwnFile bundle(c.file, bytes);
         ASSERT_TRUE(bundle.ready);
-        ExpectTheDefaultRunToReport(bundle.path / "b", bundle.path / "h", c.report);
+        const std::string output = ExpectTheDefaultRunToReport(bundle.path / "b", bundle.path / "h", c.report);
+        const size_t first = output.find(c.report);
+        if (c.once && first != std::string::npos)
+        {
+            EXPECT_EQ(std::string::npos, output.find(c.report, first + 1)) << "reported twice";
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Modules/Animation/Avatar.h"
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/AnimationModuleRegistration.h"
 #include "Modules/Animation/Constraints/ConstraintManager.h"
 #include "Modules/Animation/zezazor/ClipMuscle.h"
@@ -311,7 +312,31 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     transfer.Align();
     TransferAlignedArray(transfer, m_Events, "m_Events");
     if constexpr (TransferFunction::IsReading())
+    {
         RefuseUnsoundMuscleClip(transfer);
+        ReportMisfitCustomBindings();
+    }
+}
+
+void AnimationClip::ReportMisfitCustomBindings() const
+{
+    if (!IsGenericAnimationBindingCacheCreated())
+        return;
+    const GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+    const dynamic_array<GenericBinding>& bindings = m_ClipBindingConstant.genericBindings;
+    for (size_t i = 0; i < bindings.size(); ++i)
+        if (const ClassType* animated = cache.FindCustomBindingMisfit(bindings[i]))
+        {
+            VZ_REPORT_OBJECT(kModeError,
+                             GetInstanceID(),
+                             "Animation Clip '%s': binding %zu binds nothing, its class ID %d is not a %s, the class its custom binding %u animates",
+                             GetName(),
+                             i,
+                             bindings[i].typeID,
+                             animated->className,
+                             unsigned(bindings[i].customType));
+            return;
+        }
 }
 
 template<typename TransferFunction>

@@ -896,6 +896,20 @@ TEST_F(AnimationClipFormat, AMuscleClipWhoseIndicesOrCountsLeaveItsArraysIsRefus
                      binding.attribute = 9;
          },
          "animates the transform channel 9"},
+        {"a transform binding of channel 0 among bindings that feed every curve",
+         [](ClipMuscleConstant&, AnimationClip& clip) {
+             // The position's three curves fed by three bindings of channel 0, one curve each.
+             dynamic_array<GenericBinding>& bindings = clip.m_ClipBindingConstant.genericBindings;
+             for (size_t i = 0; i < bindings.size(); ++i)
+                 if (IsTransformBinding(bindings[i]) && bindings[i].attribute == kBindTransformPosition)
+                 {
+                     bindings[i].attribute = 0;
+                     const GenericBinding channelZero = bindings[i];
+                     bindings.insert(bindings.begin() + i, 2, channelZero);
+                     break;
+                 }
+         },
+         "binding 0 animates the transform channel 0"},
     };
     for (const Case& c : cases)
     {

@@ -336,6 +336,21 @@ IAnimationBinding* GenericAnimationBindingCache::GetIAnimationBinding(int32_t ki
     return kind >= 0 && kind < kBindCustomKindCount ? m_Adaptors[size_t(kind)] : nullptr;
 }
 
+const ClassType* GenericAnimationBindingCache::FindCustomBindingMisfit(const GenericBinding& binding) const
+{
+    if (GetIAnimationBinding(binding.customType) == nullptr)
+        return nullptr;
+    // The latest registration of the kind is the one its adaptor came with.
+    for (size_t i = m_Registrations.size(); i-- > 0;)
+        if (m_Registrations[i].kind == int32_t(binding.customType))
+        {
+            const ClassType* registered = m_Registrations[i].type;
+            const ClassType* type = FindClassTypeByClassID(binding.typeID);
+            return type != nullptr && type->IsDerivedFrom(*registered) ? nullptr : registered;
+        }
+    return nullptr;
+}
+
 void GenericAnimationBindingCache::CreateGenericBinding(const core::string& path, const ClassType& type, InstanceID script,
                                                         const core::string& attribute, bool pptrCurve, GenericBinding& outBinding) const
 {
@@ -409,10 +424,14 @@ const ClassType* GenericAnimationBindingCache::Bind(const GenericBinding& bindin
 const ClassType* GenericAnimationBindingCache::BindCustom(const GenericBinding& binding, const ClassType& type, GameObject& gameObject,
                                                           BoundCurve& bound)
 {
+    // An adaptor binds components of the class it was registered for only: it uses the target as
+    // one.
+    IAnimationBinding* adaptor = GetIAnimationBinding(binding.customType);
+    if (adaptor == nullptr || FindCustomBindingMisfit(binding) != nullptr)
+        return nullptr;
     Object* target = IsScriptClass(type) ? static_cast<Object*>(FindScriptComponent(gameObject, binding.script.GetInstanceID()))
                                          : static_cast<Object*>(gameObject.FindComponentOfType(type));
-    IAnimationBinding* adaptor = GetIAnimationBinding(binding.customType);
-    if (target == nullptr || adaptor == nullptr)
+    if (target == nullptr)
         return nullptr;
     BoundCurve prepared;
     prepared.targetObject = target;

@@ -73,6 +73,10 @@ public:
     // adaptor takes the kind's adaptor away.
     void RegisterIAnimationBinding(const ClassType& type, int32_t kind, IAnimationBinding* binding);
     IAnimationBinding* GetIAnimationBinding(int32_t kind) const;
+    // The class whose components the adaptor under the binding's custom kind binds, when the
+    // binding's own class is neither that class nor one derived from it (or names no class): such
+    // a binding binds nothing. Null when the class fits and when no adaptor is under the kind.
+    const ClassType* FindCustomBindingMisfit(const GenericBinding& binding) const;
 
     void CreateGenericBinding(const core::string& path, const ClassType& type, InstanceID script, const core::string& attribute, bool pptrCurve,
                               GenericBinding& outBinding) const;

@@ -248,6 +248,31 @@ TEST_F(GenericBindingCacheTest, CustomAdaptorsGenerateAndBindTheirAttributesForD
     EXPECT_EQ(nullptr, Bind(binding, bound)) << "a kind whose adaptor went binds nothing";
 }
 
+// An adaptor uses its target as a component of its registration's class: a binding of another
+// class (the root object class finds the game object's first component, the transform) binds
+// nothing and is named as a misfit.
+TEST_F(GenericBindingCacheTest, ACustomBindingOfAClassItsAdaptorDoesNotAnimateBindsNothing)
+{
+    RecordingBinding adaptor;
+    cache.RegisterIAnimationBinding(AnimatedFields::GetClassTypeStatic(), 34, &adaptor);
+    GenericBinding binding = FieldBinding("m_Custom");
+    ASSERT_EQ(34, binding.customType);
+    EXPECT_EQ(nullptr, cache.FindCustomBindingMisfit(binding));
+    BoundCurve bound;
+    ASSERT_EQ(GetAnimationFloatTag(), Bind(binding, bound));
+    for (const ClassType* other : {&Object::GetClassTypeStatic(), &Vuzad::Component::GetClassTypeStatic(), &Transform::GetClassTypeStatic()})
+    {
+        binding.typeID = other->classID;
+        BoundCurve misfit;
+        EXPECT_EQ(&AnimatedFields::GetClassTypeStatic(), cache.FindCustomBindingMisfit(binding)) << other->className;
+        EXPECT_EQ(nullptr, Bind(binding, misfit)) << other->className;
+        EXPECT_EQ(nullptr, misfit.targetObject) << other->className;
+    }
+    binding.customType = 35;
+    EXPECT_EQ(nullptr, cache.FindCustomBindingMisfit(binding)) << "a kind without an adaptor names no class";
+    cache.RegisterIAnimationBinding(AnimatedFields::GetClassTypeStatic(), 34, nullptr);
+}
+
 TEST(GenericBindingHashes, PathsAndAttributesAreTheStandardCrc32OfTheirText)
 {
     EXPECT_EQ(0u, AnimationNameHash(""));

@@ -174,9 +174,10 @@ void EvaluateDenseClip(const DenseClip& clip, float time, float* values)
     float integral;
     const float fraction = std::modf(f, &integral);
     const int32_t last = clip.m_FrameCount - 1;
-    // Limited before it becomes an integer, so that a time far outside the frames (or NaN, which
-    // takes frame 0) converts.
-    const int32_t i = static_cast<int32_t>(std::fmax(-1.0f, std::fmin(integral, static_cast<float>(last))));
+    // Limited before it becomes an integer, so that a time far outside the frames converts: raised
+    // first, then lowered, as the frames are clamped, so that NaN takes frame 0 (its values are NaN
+    // whatever the frame).
+    const int32_t i = static_cast<int32_t>(std::fmin(std::fmax(-1.0f, integral), static_cast<float>(last)));
     auto clampFrame = [last](int32_t frame) {
         if (frame < 0)
             frame = 0;
