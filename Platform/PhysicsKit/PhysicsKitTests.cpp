@@ -1406,20 +1406,39 @@ TEST_F(PhysicsKit, ABoxAndAHullRestFlatOnAStaticTriangleMeshFloor)
     cube->release();
 }
 
+namespace
+{
+std::string Text(const PxVec3& v)
+{
+    return std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z);
+}
+} // namespace
+
 // A unit-cube hull scaled to a huge half size over 400 unit boxes resting on a floor, covering
 // them, on a dynamic or a static body. Scaled extents past 1e18 are refused with the
-// invalid-parameter code, as a shape and as new geometry of a hull's shape, mirrored or not, and so
-// is a triangle mesh of that scaled extent; the body left without a shape changes nothing for the
-// boxes. A hull scaled to 1e18 is taken, and the
-// boxes it covers stay finite.
+// invalid-parameter code, as a shape and as new geometry of a hull's shape, mirrored or not, on all
+// three axes or on one alone, and so is a triangle mesh of that scaled extent; the body left
+// without a shape changes nothing for the boxes. A hull scaled to 1e18 is taken, and the boxes it
+// covers stay finite.
 TEST_F(PhysicsKit, AHullScaledPastTheKitsRangeIsRefusedAndOneAtItLeavesTheBoxesItCoversFinite)
 {
     PxConvexMesh* mesh = CookCube(*s_Physics, 0.5f);
-    PxTriangleMesh* square = CookFlatGrid(*s_Physics, 1, 0.5f);
+    // a triangle mesh reaching as far as the hull on each axis: a corner of the cube and its three
+    // neighbours
+    const PxVec3 corners[4] = {PxVec3(-0.5f), PxVec3(0.5f, -0.5f, -0.5f), PxVec3(-0.5f, 0.5f, -0.5f), PxVec3(-0.5f, -0.5f, 0.5f)};
+    const PxU32 faces[12] = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    PxTriangleMeshDesc tetrahedron;
+    tetrahedron.points.count = 4;
+    tetrahedron.points.data = corners;
+    tetrahedron.triangles.count = 4;
+    tetrahedron.triangles.data = faces;
+    VectorStream cooked;
+    ASSERT_TRUE(PxCookTriangleMesh(tetrahedron, cooked));
+    PxTriangleMesh* triangles = s_Physics->createTriangleMesh(cooked);
     ASSERT_NE(mesh, nullptr);
-    ASSERT_NE(square, nullptr);
-    // half: the scaled hull's half size (0: no hull)
-    const auto run = [&](float half, bool dynamic, bool& refused) -> std::vector<PxTransform> {
+    ASSERT_NE(triangles, nullptr);
+    // half: the scaled hull's half size on each axis (0: no hull)
+    const auto run = [&](const PxVec3& half, bool dynamic, bool& refused) -> std::vector<PxTransform> {
         PxSceneDesc desc(s_Physics->getTolerancesScale());
         desc.gravity = PxVec3(0, -9.81f, 0);
         ReplaceScene(desc);
@@ -1428,24 +1447,24 @@ TEST_F(PhysicsKit, AHullScaledPastTheKitsRangeIsRefusedAndOneAtItLeavesTheBoxesI
         for (int i = 0; i < 400; ++i)
             boxes.push_back(Box(PxVec3(1.5f * float(i % 20 - 10), 0.5f, 1.5f * float(i / 20 - 10)), PxVec3(0.5f)));
         refused = false;
-        if (half != 0)
+        if (half != PxVec3(0, 0, 0))
         {
-            const PxConvexMeshGeometry geometry(mesh, PxMeshScale(PxVec3(2.0f * half)));
+            const PxConvexMeshGeometry geometry(mesh, PxMeshScale(half * 2.0f));
             s_Errors.codes.clear();
             PxShape* shape = s_Physics->createShape(geometry, *m_Material);
             refused = shape == nullptr;
-            EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(refused ? 1 : 0, PxErrorCode::eINVALID_PARAMETER)) << half;
+            EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(refused ? 1 : 0, PxErrorCode::eINVALID_PARAMETER)) << Text(half);
             // as new geometry of a unit hull's shape
             s_Errors.codes.clear();
             PxShape* unit = s_Physics->createShape(PxConvexMeshGeometry(mesh), *m_Material);
-            EXPECT_EQ(unit->setGeometry(geometry), !refused) << half;
-            EXPECT_EQ(s_Errors.codes.size(), refused ? 1u : 0u) << half;
+            EXPECT_EQ(unit->setGeometry(geometry), !refused) << Text(half);
+            EXPECT_EQ(s_Errors.codes.size(), refused ? 1u : 0u) << Text(half);
             unit->release();
-            // a unit square's triangle mesh at the same scale
+            // the triangle mesh at the same scale
             s_Errors.codes.clear();
-            PxShape* floor = s_Physics->createShape(PxTriangleMeshGeometry(square, geometry.scale), *m_Material);
-            EXPECT_EQ(floor == nullptr, refused) << half;
-            EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(refused ? 1 : 0, PxErrorCode::eINVALID_PARAMETER)) << half;
+            PxShape* floor = s_Physics->createShape(PxTriangleMeshGeometry(triangles, geometry.scale), *m_Material);
+            EXPECT_EQ(floor == nullptr, refused) << Text(half);
+            EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(refused ? 1 : 0, PxErrorCode::eINVALID_PARAMETER)) << Text(half);
             if (floor != nullptr)
                 floor->release();
             PxRigidActor* body = nullptr;
@@ -1471,21 +1490,30 @@ TEST_F(PhysicsKit, AHullScaledPastTheKitsRangeIsRefusedAndOneAtItLeavesTheBoxesI
             poses.push_back(box->getGlobalPose());
             moving += box->getLinearVelocity().isFinite() && box->getAngularVelocity().isFinite();
         }
-        EXPECT_EQ(moving, boxes.size()) << "finite velocities, " << half << (dynamic ? " dynamic" : " static");
+        EXPECT_EQ(moving, boxes.size()) << "finite velocities, " << Text(half) << (dynamic ? " dynamic" : " static");
         return poses;
     };
     bool refused = false;
-    const std::vector<PxTransform> without = run(0, false, refused);
+    const std::vector<PxTransform> without = run(PxVec3(0, 0, 0), false, refused);
     struct Case
     {
-        float half;
+        PxVec3 half;
         bool refused;
     };
-    for (const Case& c : {Case{1e19f, true}, Case{1e26f, true}, Case{1e30f, true}, Case{-1e30f, true}, Case{1e18f, false}, Case{-1e18f, false}})
+    for (const Case& c : {Case{PxVec3(1e19f), true},
+                          Case{PxVec3(1e26f), true},
+                          Case{PxVec3(1e30f), true},
+                          Case{PxVec3(-1e30f), true},
+                          Case{PxVec3(1e18f), false},
+                          Case{PxVec3(-1e18f), false},
+                          Case{PxVec3(1e19f, 0.5f, 0.5f), true},
+                          Case{PxVec3(0.5f, 1e19f, 0.5f), true},
+                          Case{PxVec3(0.5f, 0.5f, -1e19f), true},
+                          Case{PxVec3(0.5f, 1e18f, 0.5f), false}})
         for (bool dynamic : {true, false})
         {
             const std::vector<PxTransform> poses = run(c.half, dynamic, refused);
-            EXPECT_EQ(refused, c.refused) << c.half << (dynamic ? " dynamic" : " static");
+            EXPECT_EQ(refused, c.refused) << Text(c.half) << (dynamic ? " dynamic" : " static");
             ASSERT_EQ(poses.size(), without.size());
             size_t finite = 0, same = 0;
             for (size_t i = 0; i < poses.size(); ++i)
@@ -1493,14 +1521,14 @@ TEST_F(PhysicsKit, AHullScaledPastTheKitsRangeIsRefusedAndOneAtItLeavesTheBoxesI
                 finite += poses[i].isValid();
                 same += poses[i].p == without[i].p && poses[i].q == without[i].q;
             }
-            EXPECT_EQ(finite, poses.size()) << c.half << (dynamic ? " dynamic" : " static");
+            EXPECT_EQ(finite, poses.size()) << Text(c.half) << (dynamic ? " dynamic" : " static");
             if (c.refused)
             {
-                EXPECT_EQ(same, poses.size()) << c.half << (dynamic ? " dynamic" : " static");
+                EXPECT_EQ(same, poses.size()) << Text(c.half) << (dynamic ? " dynamic" : " static");
             }
         }
     mesh->release();
-    square->release();
+    triangles->release();
 }
 
 // Cooking keeps one of each set of triangles with the same three points in the same turn (given by
