@@ -887,6 +887,132 @@ int CollideWithMesh(const PxShape& solid, const PxTransform& solidPose, const Px
         out[i] = merged[size_t(i)];
     return count;
 }
+
+// ---- convex pairs: the faces that meet, clipped
+
+// A solid's vertices within the band of its furthest along the direction, as their outline in the
+// plane across it (u, v): in turn, the points along it inside the outline left out. Gives the
+// outline's area in that plane and the furthest reach.
+float FacingOutline(const std::vector<PxVec3>& vertices, const PxVec3& direction, float band, const PxVec3& u, const PxVec3& v,
+                    std::vector<PxVec3>& outline, float& reach)
+{
+    reach = -FLT_MAX;
+    for (const PxVec3& p : vertices)
+        reach = std::max(reach, direction.dot(p));
+    std::vector<PxVec3> facing;
+    for (const PxVec3& p : vertices)
+        if (direction.dot(p) >= reach - band)
+            facing.push_back(p);
+    std::sort(facing.begin(), facing.end(), [&](const PxVec3& a, const PxVec3& b) {
+        return u.dot(a) < u.dot(b) || (u.dot(a) == u.dot(b) && v.dot(a) < v.dot(b));
+    });
+    // the monotone chain: the lower outline, then the upper, each turning left only
+    const auto turn = [&](const PxVec3& a, const PxVec3& b, const PxVec3& c) { return u.dot(b - a) * v.dot(c - a) - v.dot(b - a) * u.dot(c - a); };
+    outline.assign(2 * facing.size() + 1, PxVec3());
+    size_t count = 0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const size_t start = count;
+        for (size_t k = 0; k < facing.size(); ++k)
+        {
+            const PxVec3& p = facing[pass == 0 ? k : facing.size() - 1 - k];
+            while (count >= start + 2 && turn(outline[count - 2], outline[count - 1], p) <= 0)
+                --count;
+            outline[count++] = p;
+        }
+        --count; // each chain's last point starts the other
+    }
+    outline.resize(std::max<size_t>(count, 1));
+    float area = 0;
+    for (size_t k = 2; k < outline.size(); ++k)
+        area += turn(outline[0], outline[k - 1], outline[k]);
+    return area * 0.5f;
+}
+
+// Two boxes or hulls: the distance and normal by GJK and EPA, then the faces that meet along that
+// normal, one clipped against the other's outline as box against box clips them, so that a face
+// resting on a face holds at its corners. Where neither side is a face (an edge across an edge, a
+// corner), the closest points are the one contact.
+int CollideConvex(const Support& sa, const Support& sb, float margin, KitContact* out)
+{
+    float distance = -FLT_MAX;
+    PxVec3 n, point0, point1;
+    // The separation along an axis from B towards A, exact by the support points; the pair's own
+    // distance is the largest over all axes. GJK and EPA can end on a far worse axis when the
+    // solids barely touch or meet face to face, so their normal is weighed against the solids'
+    // own axes (a box's faces, a hull's frame) and the best is kept.
+    const auto weigh = [&](const PxVec3& axis) {
+        const float along = axis.dot(sa(-axis)) - axis.dot(sb(axis));
+        if (along > distance)
+            distance = along, n = axis;
+    };
+    float gjk = 0;
+    PxVec3 normal;
+    if (ConvexPairDistance(sa, sb, gjk, normal, point0, point1) && normal.isFinite())
+        weigh(normal);
+    for (const Support* solid : {&sa, &sb})
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            PxVec3 unit;
+            unit[axis] = 1;
+            weigh(solid->pose.q.rotate(unit));
+            weigh(-solid->pose.q.rotate(unit));
+        }
+    if (distance > margin || !(distance > -FLT_MAX))
+        return 0;
+    point0 = sa(-n), point1 = sb(n);
+    // the vertices that can lie within the margin across the gap or the depth
+    const float band = std::max(margin, 0.0f) + std::max(-distance, 0.0f);
+    const PxVec3 u = (std::fabs(n.x) < 0.57f ? n.cross(PxVec3(1, 0, 0)) : n.cross(PxVec3(0, 1, 0))).getNormalized();
+    const PxVec3 v = n.cross(u);
+    std::vector<PxVec3> vertices, faceA, faceB;
+    SolidVertices(sa, vertices);
+    float lowA = 0, highB = 0;
+    const float areaA = FacingOutline(vertices, -n, band, u, v, faceA, lowA);
+    lowA = -lowA;
+    SolidVertices(sb, vertices);
+    const float areaB = FacingOutline(vertices, n, band, u, v, faceB, highB);
+    // the larger face is the reference, the other is clipped against its sides
+    const bool referenceIsB = areaB >= areaA;
+    const std::vector<PxVec3>& reference = referenceIsB ? faceB : faceA;
+    std::vector<PxVec3> polygon = referenceIsB ? faceA : faceB;
+    const float scale = std::max((point0 - sa.Centre()).magnitudeSquared(), (point1 - sb.Centre()).magnitudeSquared());
+    int count = 0;
+    if (std::max(areaA, areaB) > 1e-6f * scale)
+    {
+        std::vector<PxVec3> scratch(polygon.size() + reference.size() + 1);
+        polygon.resize(scratch.size());
+        count = int(referenceIsB ? faceA.size() : faceB.size());
+        for (size_t k = 0; k < reference.size() && count > 0; ++k)
+        {
+            const PxVec3 edge = reference[(k + 1) % reference.size()] - reference[k];
+            const PxVec3 side = u * v.dot(edge) - v * u.dot(edge); // out of the reference outline
+            count = ClipPolygon(polygon.data(), count, side, side.dot(reference[k]), scratch.data());
+            std::swap(polygon, scratch);
+        }
+    }
+    std::vector<KitContact> found;
+    for (int k = 0; k < count; ++k)
+    {
+        const PxVec3& q = polygon[size_t(k)];
+        const float separation = referenceIsB ? n.dot(q) - highB : lowA - n.dot(q);
+        if (separation > margin)
+            continue;
+        bool repeated = false;
+        for (const KitContact& c : found)
+            repeated = repeated || (c.point - q).magnitudeSquared() < 1e-10f * scale;
+        if (!repeated)
+            found.push_back(KitContact{q + n * (referenceIsB ? -0.5f * separation : 0.5f * separation), n, separation});
+    }
+    if (found.empty())
+    {
+        out[0] = KitContact{(point0 + point1) * 0.5f, n, distance};
+        return 1;
+    }
+    const int kept = ReduceContacts(found.data(), int(found.size()));
+    std::copy(found.begin(), found.begin() + kept, out);
+    return kept;
+}
 } // namespace
 
 int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out)
@@ -906,13 +1032,6 @@ int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& s
     }
     if (shape0.getGeometryType() == PxGeometryType::eBOX && shape1.getGeometryType() == PxGeometryType::eBOX)
         return CollideBoxes(MakeBox(KitAccess::HalfExtents(shape0), pose0), MakeBox(KitAccess::HalfExtents(shape1), pose1), margin, out);
-    float distance = 0;
-    PxVec3 normal, point0, point1;
-    if (!KitConvexDistance(shape0, pose0, shape1, pose1, distance, normal, point0, point1) || distance > margin)
-        return 0;
-    out[0].point = (point0 + point1) * 0.5f;
-    out[0].normal = normal;
-    out[0].separation = distance;
-    return 1;
+    return CollideConvex(MakeSupport(shape0, pose0), MakeSupport(shape1, pose1), margin, out);
 }
 } // namespace physx

@@ -1406,6 +1406,84 @@ TEST_F(PhysicsKit, ABoxAndAHullRestFlatOnAStaticTriangleMeshFloor)
     cube->release();
 }
 
+// Bodies dropped on a static convex floor (a unit cube hull scaled 20) rest as on a box floor of
+// the same size, with the engine's shape settings (contact offset 0.01, rest offset 0, sleep
+// threshold 0.005, 6 position iterations): a box with a little bounce, a stack of three boxes, a
+// tilted box, a cube hull, and a stack on a floor turned about the vertical. Each case runs on
+// both floors in one scene apart: the top body's height agrees within 0.01, every body sleeps and
+// the stack stands.
+TEST_F(PhysicsKit, BodiesRestOnAConvexFloorAsOnABoxFloor)
+{
+    PxConvexMesh* cube = CookCube(*s_Physics, 0.5f);
+    ASSERT_NE(cube, nullptr);
+    const auto engine = [](PxShape* shape) {
+        shape->setRestOffset(0);
+        shape->setContactOffset(0.01f);
+        return shape;
+    };
+    struct Case
+    {
+        const char* name;
+        int bodies;
+        float bounce, tilt, turn;
+        bool hull;
+    };
+    for (const Case& c : {Case{"box bouncing", 1, 0.1f, 0, 0, false},
+                          Case{"stack of three", 3, 0, 0, 0, false},
+                          Case{"tilted box", 1, 0, 0.3f, 0, false},
+                          Case{"cube hull bouncing", 1, 0.1f, 0, 0, true},
+                          Case{"stack on a turned floor", 3, 0, 0, 0.785f, false}})
+    {
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        ReplaceScene(desc);
+        PxMaterial* material = s_Physics->createMaterial(0.6f, 0.6f, c.bounce);
+        std::vector<PxRigidDynamic*> stacks[2];
+        for (int convex = 0; convex < 2; ++convex)
+        {
+            // the two floors 100 apart, far beyond each other's reach
+            const float x = 100.0f * float(convex);
+            PxRigidStatic* floor = s_Physics->createRigidStatic(PxTransform(PxVec3(x, -10, 0), PxQuat(c.turn, PxVec3(0, 1, 0))));
+            floor->attachShape(*engine(convex ? s_Physics->createShape(PxConvexMeshGeometry(cube, PxMeshScale(PxVec3(20))), *material)
+                                              : s_Physics->createShape(PxBoxGeometry(PxVec3(10)), *material)));
+            m_Scene->addActor(*floor);
+            m_Actors.push_back(floor);
+            for (int i = 0; i < c.bodies; ++i)
+            {
+                PxRigidDynamic* body = s_Physics->createRigidDynamic(
+                    PxTransform(PxVec3(x, (c.bodies == 1 ? 1.0f : 0.6f) + 1.05f * float(i), 0), PxQuat(c.tilt, PxVec3(1, 0, 0))));
+                body->attachShape(*engine(c.hull ? s_Physics->createShape(PxConvexMeshGeometry(cube), *material)
+                                                 : s_Physics->createShape(PxBoxGeometry(PxVec3(0.5f)), *material)));
+                body->setSleepThreshold(0.005f);
+                body->setSolverIterationCounts(6, 1);
+                body->setMass(1);
+                body->setMassSpaceInertiaTensor(PxVec3(1.0f / 6.0f));
+                m_Scene->addActor(*body);
+                m_Actors.push_back(body);
+                stacks[convex].push_back(body);
+            }
+        }
+        Step(800);
+        const float onBox = stacks[0].back()->getGlobalPose().p.y, onHull = stacks[1].back()->getGlobalPose().p.y;
+        EXPECT_NEAR(onHull, onBox, 0.01f) << c.name;
+        EXPECT_NEAR(onBox, 0.5f + float(c.bodies - 1), 0.01f) << c.name;
+        for (int convex = 0; convex < 2; ++convex)
+            for (size_t i = 0; i < stacks[convex].size(); ++i)
+            {
+                const PxTransform pose = stacks[convex][i]->getGlobalPose();
+                EXPECT_TRUE(stacks[convex][i]->isSleeping()) << c.name << (convex ? " convex" : " box") << " floor, body " << i;
+                // standing: over the floor's middle, upright on a face
+                EXPECT_NEAR(pose.p.x, 100.0f * float(convex), 0.05f) << c.name << " body " << i;
+                EXPECT_NEAR(std::fabs(pose.q.getBasisVector1().y) + std::fabs(pose.q.getBasisVector2().y) + std::fabs(pose.q.getBasisVector0().y),
+                            1.0f,
+                            5e-3f)
+                    << c.name << " body " << i;
+            }
+        material->release();
+    }
+    cube->release();
+}
+
 namespace
 {
 std::string Text(const PxVec3& v)
