@@ -616,10 +616,10 @@ PxVec3 KitSupport::operator()(const PxVec3& worldDirection) const
             }
             return pose.transform(Scaled(v[best]));
         }
-        case kTriangle:
+        case kPolygon:
         {
             int best = 0;
-            for (int i = 1; i < 3; ++i)
+            for (int i = 1; i < corners; ++i)
                 if (corner[i].dot(worldDirection) > corner[best].dot(worldDirection))
                     best = i;
             return corner[best];
@@ -631,8 +631,13 @@ PxVec3 KitSupport::operator()(const PxVec3& worldDirection) const
 
 PxVec3 KitSupport::Centre() const
 {
-    if (kind == kTriangle)
-        return (corner[0] + corner[1] + corner[2]) * (1.0f / 3.0f);
+    if (kind == kPolygon)
+    {
+        PxVec3 sum;
+        for (int i = 0; i < corners; ++i)
+            sum += corner[i];
+        return sum * (1.0f / float(corners));
+    }
     if (kind == kPoint)
         return corner[0];
     return pose.p;
@@ -660,8 +665,16 @@ KitSupport KitShapeSupport(const PxShape& shape, const PxTransform& pose)
 KitSupport KitTriangleSupport(const PxVec3& a, const PxVec3& b, const PxVec3& c)
 {
     KitSupport s;
-    s.kind = KitSupport::kTriangle;
-    s.corner[0] = a, s.corner[1] = b, s.corner[2] = c;
+    const PxVec3 corners[3] = {a, b, c};
+    return KitPolygonSupport(corners, 3);
+}
+
+KitSupport KitPolygonSupport(const PxVec3* corners, int count)
+{
+    KitSupport s;
+    s.kind = KitSupport::kPolygon;
+    s.corners = std::min(count, kKitMaxPolygon);
+    std::copy(corners, corners + s.corners, s.corner);
     return s;
 }
 
@@ -799,25 +812,46 @@ int CollideWithMesh(const PxShape& solid, const PxTransform& solidPose, const Px
     KitMeshTrianglesInBox(mesh, meshPose, box, triangles);
     std::vector<KitContact> found;
     std::vector<PxVec3> vertices;
+    // The triangles are cut to the part near the solid (its box grown by its own size and the
+    // margin), worked out about the solid's centre: the corners of a large triangle lie so far
+    // away that their differences with the solid's points would take up the float's precision.
+    const PxVec3 origin = sa.Centre();
+    const PxVec3 reach = (box.maximum - box.minimum) * 0.5f;
+    const PxBounds3 near{box.minimum - reach - origin, box.maximum + reach - origin};
     for (PxU32 t : triangles)
     {
         PxVec3 c[3];
         KitMeshTriangle(mesh, meshPose, t, c);
-        PxVec3 faceNormal = (c[1] - c[0]).cross(c[2] - c[0]);
-        if (faceNormal.magnitudeSquared() < 1e-20f)
+        const PxVec3 edge0 = (c[1] - c[0]).getNormalized(), edge1 = (c[2] - c[0]).getNormalized();
+        PxVec3 faceNormal = edge0.cross(edge1);
+        if (faceNormal.magnitudeSquared() < 1e-12f)
             continue; // a degenerate triangle has no side
         faceNormal = faceNormal.getNormalized();
+        PxVec3 polygon[2 * kKitMaxPolygon] = {c[0] - origin, c[1] - origin, c[2] - origin}, scratch[2 * kKitMaxPolygon];
+        int count = 3;
+        for (int a = 0; a < 3 && count >= 3; ++a)
+        {
+            PxVec3 axis;
+            axis[a] = 1;
+            count = std::min(ClipPolygon(polygon, count, axis, near.maximum[a], scratch), kKitMaxPolygon);
+            count = std::min(ClipPolygon(scratch, count, -axis, -near.minimum[a], polygon), kKitMaxPolygon);
+        }
+        if (count < 3)
+            continue; // no part of it near the solid
+        for (int k = 0; k < count; ++k)
+            polygon[k] += origin;
+        const PxVec3* corner = polygon;
         // the face axis first (the separating-axis test's own axis of the triangle): the side the
         // solid's centre is on, and how far the solid's deepest point lies over it
-        const PxVec3 side = faceNormal.dot(sa.Centre() - c[0]) >= 0 ? faceNormal : -faceNormal;
+        const PxVec3 side = faceNormal.dot(origin - corner[0]) >= 0 ? faceNormal : -faceNormal;
         if (vertices.empty())
             SolidVertices(sa, vertices);
         float faceSeparation = FLT_MAX;
         for (const PxVec3& p : vertices)
-            faceSeparation = std::min(faceSeparation, side.dot(p - c[0]));
+            faceSeparation = std::min(faceSeparation, side.dot(p - corner[0]));
         if (faceSeparation > margin)
             continue;
-        const Support sb = KitTriangleSupport(c[0], c[1], c[2]);
+        const Support sb = KitPolygonSupport(corner, count);
         float distance = 0;
         PxVec3 normal, point0, point1;
         if (!ConvexPairDistance(sa, sb, distance, normal, point0, point1) || distance > margin)
@@ -834,23 +868,23 @@ int CollideWithMesh(const PxShape& solid, const PxTransform& solidPose, const Px
         {
             for (const PxVec3& p : vertices)
             {
-                const float separation = side.dot(p - c[0]);
+                const float separation = side.dot(p - corner[0]);
                 if (separation > margin || separation < distance - 1e-3f)
                     continue;
                 const PxVec3 q = p - side * separation;
-                // inside the triangle: the three edge tests, with a little slack for shared edges
+                // inside the triangle's part: its edge tests, with a little slack for shared edges
                 bool inside = true;
-                for (int e = 0; e < 3 && inside; ++e)
-                    inside = (c[(e + 1) % 3] - c[e]).cross(q - c[e]).dot(side) >= -1e-6f;
+                for (int e = 0; e < count && inside; ++e)
+                    inside = (corner[(e + 1) % count] - corner[e]).cross(q - corner[e]).dot(side) >= -1e-6f;
                 if (inside)
                     found.push_back(KitContact{p - side * (separation * 0.5f), side, separation});
             }
             // a triangle smaller than the face under it: its own corners that the face covers
-            for (const PxVec3& corner : c)
+            for (int k = 0; k < count; ++k)
             {
                 PxVec3 a, b;
-                if (KitGjkDistance(KitPointSupport(corner + side * (distance + 1e-4f)), sa, a, b) < 1e-4f)
-                    found.push_back(KitContact{corner + side * (distance * 0.5f), side, distance});
+                if (KitGjkDistance(KitPointSupport(corner[k] + side * (distance + 1e-4f)), sa, a, b) < 1e-4f)
+                    found.push_back(KitContact{corner[k] + side * (distance * 0.5f), side, distance});
             }
         }
         if (found.size() == before)
@@ -859,7 +893,7 @@ int CollideWithMesh(const PxShape& solid, const PxTransform& solidPose, const Px
             // push is along the face normal, so that an edge shared with a neighbour in the same
             // plane does not push sideways.
             if (side.dot(normal) > 0.5f)
-                found.push_back(KitContact{(point0 + point1) * 0.5f, side, std::max(distance, side.dot(point0 - c[0]))});
+                found.push_back(KitContact{(point0 + point1) * 0.5f, side, std::max(distance, side.dot(point0 - corner[0]))});
             else
                 found.push_back(KitContact{(point0 + point1) * 0.5f, normal, distance});
         }

@@ -1484,6 +1484,45 @@ TEST_F(PhysicsKit, BodiesRestOnAConvexFloorAsOnABoxFloor)
     cube->release();
 }
 
+// A ground of two triangles (a unit square scaled to a half size) under a pile: 100 boxes resting
+// on it and 100 dropped onto them. The contacts are worked out near each box, so none goes through
+// the ground up to half size 1e6 (1e4 let a third of them through), and past it up to the kit's
+// range none becomes non-finite.
+TEST_F(PhysicsKit, BoxesStayOnAGroundOfHugeTriangles)
+{
+    PxTriangleMesh* square = CookFlatGrid(*s_Physics, 1, 0.5f);
+    ASSERT_NE(square, nullptr);
+    for (float half : {50.0f, 1e4f, 1e5f, 1e6f, 1e9f, 1e18f})
+    {
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        ReplaceScene(desc);
+        PxRigidStatic* ground = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+        ground->attachShape(*s_Physics->createShape(PxTriangleMeshGeometry(square, PxMeshScale(PxVec3(2 * half, 1, 2 * half))), *m_Material));
+        m_Scene->addActor(*ground);
+        m_Actors.push_back(ground);
+        std::vector<PxRigidDynamic*> boxes;
+        for (int i = 0; i < 100; ++i)
+            boxes.push_back(Box(PxVec3(2.0f * float(i % 10) - 9.3f, 0.5f, 2.0f * float(i / 10) - 8.7f), PxVec3(0.5f)));
+        for (int i = 0; i < 100; ++i)
+            boxes.push_back(Box(PxVec3(1.05f * float(i % 5) - 2.6f, 2.0f + 1.5f * float(i / 25), 1.05f * float((i / 5) % 5) - 2.4f), PxVec3(0.5f)));
+        Step(60);
+        int below = 0, broken = 0;
+        for (PxRigidDynamic* box : boxes)
+        {
+            const PxTransform pose = box->getGlobalPose();
+            broken += !pose.isValid() || !box->getLinearVelocity().isFinite() || !box->getAngularVelocity().isFinite();
+            below += pose.isValid() && pose.p.y < 0.4f;
+        }
+        EXPECT_EQ(broken, 0) << half;
+        if (half <= 1e6f)
+        {
+            EXPECT_EQ(below, 0) << half;
+        }
+    }
+    square->release();
+}
+
 namespace
 {
 std::string Text(const PxVec3& v)
