@@ -1523,6 +1523,38 @@ TEST_F(PhysicsKit, BoxesStayOnAGroundOfHugeTriangles)
     square->release();
 }
 
+// A unit-cube hull scaled to a huge half size, its bottom face 0.01 over 100 boxes resting on a
+// floor, on a static or a dynamic body: up to the kit's range every body stays finite (at 3e9 a
+// static one turned every box non-finite).
+TEST_F(PhysicsKit, AHugeHullRestingOnBoxesLeavesEveryBodyFinite)
+{
+    PxConvexMesh* cube = CookCube(*s_Physics, 0.5f);
+    ASSERT_NE(cube, nullptr);
+    for (float half : {1e6f, 3e9f, 1e10f, 1e14f, 1e18f})
+        for (bool dynamic : {false, true})
+        {
+            PxSceneDesc desc(s_Physics->getTolerancesScale());
+            desc.gravity = PxVec3(0, -9.81f, 0);
+            ReplaceScene(desc);
+            Floor();
+            std::vector<PxRigidDynamic*> boxes;
+            for (int i = 0; i < 100; ++i)
+                boxes.push_back(Box(PxVec3(2.0f * float(i % 10) - 10, 0.5f, 2.0f * float(i / 10) - 10), PxVec3(0.5f)));
+            const PxTransform at(PxVec3(0, 1.01f + half, 0));
+            PxRigidActor* hull = dynamic ? static_cast<PxRigidActor*>(s_Physics->createRigidDynamic(at)) : s_Physics->createRigidStatic(at);
+            hull->attachShape(*s_Physics->createShape(PxConvexMeshGeometry(cube, PxMeshScale(PxVec3(2 * half))), *m_Material));
+            m_Scene->addActor(*hull);
+            m_Actors.push_back(hull);
+            Step(3);
+            int broken = 0;
+            for (PxRigidDynamic* box : boxes)
+                broken += !box->getGlobalPose().isValid() || !box->getLinearVelocity().isFinite() || !box->getAngularVelocity().isFinite();
+            EXPECT_EQ(broken, 0) << half << (dynamic ? " dynamic" : " static");
+            EXPECT_TRUE(hull->getGlobalPose().isValid()) << half << (dynamic ? " dynamic" : " static");
+        }
+    cube->release();
+}
+
 namespace
 {
 std::string Text(const PxVec3& v)
