@@ -1,7 +1,7 @@
 // The physics kit's narrow phase: box against box by the separating-axis test with the incident face
 // clipped against the reference face, every pair with a convex hull by GJK (distance) and EPA
-// (depth) over the shapes' support points, a box or hull against a static triangle mesh one
-// triangle at a time.
+// (depth) over the shapes' support points with the facing outlines clipped the same way, a box or
+// hull against a static triangle mesh one triangle (cut to its part near the solid) at a time.
 #include <algorithm>
 #include <cfloat>
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
@@ -1001,9 +1001,9 @@ int CollideConvex(const Support& sa, const Support& sb, float margin, KitContact
     const PxVec3 v = n.cross(u);
     std::vector<PxVec3> vertices, faceA, faceB;
     SolidVertices(sa, vertices);
-    float lowA = 0, highB = 0;
+    float lowA = 0, highB = 0; // A's nearest reach towards B along n, B's towards A
     const float areaA = FacingOutline(vertices, -n, band, u, v, faceA, lowA);
-    lowA = -lowA;
+    lowA = -lowA; // its reach along -n
     SolidVertices(sb, vertices);
     const float areaB = FacingOutline(vertices, n, band, u, v, faceB, highB);
     // the larger face is the reference, the other is clipped against its sides
@@ -1032,11 +1032,13 @@ int CollideConvex(const Support& sa, const Support& sb, float margin, KitContact
         const float separation = referenceIsB ? n.dot(q) - highB : lowA - n.dot(q);
         if (separation > margin)
             continue;
+        // halfway between the surfaces; a corner the clipping gave twice counts once
+        const PxVec3 point = q + n * (referenceIsB ? -0.5f * separation : 0.5f * separation);
         bool repeated = false;
         for (const KitContact& c : found)
-            repeated = repeated || (c.point - q).magnitudeSquared() < 1e-10f * scale;
+            repeated = repeated || (c.point - point).magnitudeSquared() < 1e-10f * scale;
         if (!repeated)
-            found.push_back(KitContact{q + n * (referenceIsB ? -0.5f * separation : 0.5f * separation), n, separation});
+            found.push_back(KitContact{point, n, separation});
     }
     if (found.empty())
     {
