@@ -664,7 +664,6 @@ KitSupport KitShapeSupport(const PxShape& shape, const PxTransform& pose)
 
 KitSupport KitTriangleSupport(const PxVec3& a, const PxVec3& b, const PxVec3& c)
 {
-    KitSupport s;
     const PxVec3 corners[3] = {a, b, c};
     return KitPolygonSupport(corners, 3);
 }
