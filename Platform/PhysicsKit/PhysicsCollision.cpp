@@ -1,7 +1,7 @@
 // The physics kit's narrow phase: box against box by the separating-axis test with the incident face
 // clipped against the reference face, every pair with a convex hull by GJK (distance) and EPA
-// (depth) over the shapes' support points, a box or hull against a static triangle mesh one
-// triangle at a time.
+// (depth) over the shapes' support points with the facing outlines clipped the same way, a box or
+// hull against a static triangle mesh one triangle (cut to its part near the solid) at a time.
 #include <algorithm>
 #include <cfloat>
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
@@ -616,10 +616,10 @@ PxVec3 KitSupport::operator()(const PxVec3& worldDirection) const
             }
             return pose.transform(Scaled(v[best]));
         }
-        case kTriangle:
+        case kPolygon:
         {
             int best = 0;
-            for (int i = 1; i < 3; ++i)
+            for (int i = 1; i < corners; ++i)
                 if (corner[i].dot(worldDirection) > corner[best].dot(worldDirection))
                     best = i;
             return corner[best];
@@ -631,8 +631,13 @@ PxVec3 KitSupport::operator()(const PxVec3& worldDirection) const
 
 PxVec3 KitSupport::Centre() const
 {
-    if (kind == kTriangle)
-        return (corner[0] + corner[1] + corner[2]) * (1.0f / 3.0f);
+    if (kind == kPolygon)
+    {
+        PxVec3 sum;
+        for (int i = 0; i < corners; ++i)
+            sum += corner[i];
+        return sum * (1.0f / float(corners));
+    }
     if (kind == kPoint)
         return corner[0];
     return pose.p;
@@ -659,9 +664,16 @@ KitSupport KitShapeSupport(const PxShape& shape, const PxTransform& pose)
 
 KitSupport KitTriangleSupport(const PxVec3& a, const PxVec3& b, const PxVec3& c)
 {
+    const PxVec3 corners[3] = {a, b, c};
+    return KitPolygonSupport(corners, 3);
+}
+
+KitSupport KitPolygonSupport(const PxVec3* corners, int count)
+{
     KitSupport s;
-    s.kind = KitSupport::kTriangle;
-    s.corner[0] = a, s.corner[1] = b, s.corner[2] = c;
+    s.kind = KitSupport::kPolygon;
+    s.corners = std::min(count, kKitMaxPolygon);
+    std::copy(corners, corners + s.corners, s.corner);
     return s;
 }
 
@@ -799,25 +811,46 @@ int CollideWithMesh(const PxShape& solid, const PxTransform& solidPose, const Px
     KitMeshTrianglesInBox(mesh, meshPose, box, triangles);
     std::vector<KitContact> found;
     std::vector<PxVec3> vertices;
+    // The triangles are cut to the part near the solid (its box grown by its own size and the
+    // margin), worked out about the solid's centre: the corners of a large triangle lie so far
+    // away that their differences with the solid's points would take up the float's precision.
+    const PxVec3 origin = sa.Centre();
+    const PxVec3 reach = (box.maximum - box.minimum) * 0.5f;
+    const PxBounds3 near{box.minimum - reach - origin, box.maximum + reach - origin};
     for (PxU32 t : triangles)
     {
         PxVec3 c[3];
         KitMeshTriangle(mesh, meshPose, t, c);
-        PxVec3 faceNormal = (c[1] - c[0]).cross(c[2] - c[0]);
-        if (faceNormal.magnitudeSquared() < 1e-20f)
+        const PxVec3 edge0 = (c[1] - c[0]).getNormalized(), edge1 = (c[2] - c[0]).getNormalized();
+        PxVec3 faceNormal = edge0.cross(edge1);
+        if (faceNormal.magnitudeSquared() < 1e-12f)
             continue; // a degenerate triangle has no side
         faceNormal = faceNormal.getNormalized();
+        PxVec3 polygon[2 * kKitMaxPolygon] = {c[0] - origin, c[1] - origin, c[2] - origin}, scratch[2 * kKitMaxPolygon];
+        int count = 3;
+        for (int a = 0; a < 3 && count >= 3; ++a)
+        {
+            PxVec3 axis;
+            axis[a] = 1;
+            count = std::min(ClipPolygon(polygon, count, axis, near.maximum[a], scratch), kKitMaxPolygon);
+            count = std::min(ClipPolygon(scratch, count, -axis, -near.minimum[a], polygon), kKitMaxPolygon);
+        }
+        if (count < 3)
+            continue; // no part of it near the solid
+        for (int k = 0; k < count; ++k)
+            polygon[k] += origin;
+        const PxVec3* corner = polygon;
         // the face axis first (the separating-axis test's own axis of the triangle): the side the
         // solid's centre is on, and how far the solid's deepest point lies over it
-        const PxVec3 side = faceNormal.dot(sa.Centre() - c[0]) >= 0 ? faceNormal : -faceNormal;
+        const PxVec3 side = faceNormal.dot(origin - corner[0]) >= 0 ? faceNormal : -faceNormal;
         if (vertices.empty())
             SolidVertices(sa, vertices);
         float faceSeparation = FLT_MAX;
         for (const PxVec3& p : vertices)
-            faceSeparation = std::min(faceSeparation, side.dot(p - c[0]));
+            faceSeparation = std::min(faceSeparation, side.dot(p - corner[0]));
         if (faceSeparation > margin)
             continue;
-        const Support sb = KitTriangleSupport(c[0], c[1], c[2]);
+        const Support sb = KitPolygonSupport(corner, count);
         float distance = 0;
         PxVec3 normal, point0, point1;
         if (!ConvexPairDistance(sa, sb, distance, normal, point0, point1) || distance > margin)
@@ -834,23 +867,23 @@ int CollideWithMesh(const PxShape& solid, const PxTransform& solidPose, const Px
         {
             for (const PxVec3& p : vertices)
             {
-                const float separation = side.dot(p - c[0]);
+                const float separation = side.dot(p - corner[0]);
                 if (separation > margin || separation < distance - 1e-3f)
                     continue;
                 const PxVec3 q = p - side * separation;
-                // inside the triangle: the three edge tests, with a little slack for shared edges
+                // inside the triangle's part: its edge tests, with a little slack for shared edges
                 bool inside = true;
-                for (int e = 0; e < 3 && inside; ++e)
-                    inside = (c[(e + 1) % 3] - c[e]).cross(q - c[e]).dot(side) >= -1e-6f;
+                for (int e = 0; e < count && inside; ++e)
+                    inside = (corner[(e + 1) % count] - corner[e]).cross(q - corner[e]).dot(side) >= -1e-6f;
                 if (inside)
                     found.push_back(KitContact{p - side * (separation * 0.5f), side, separation});
             }
             // a triangle smaller than the face under it: its own corners that the face covers
-            for (const PxVec3& corner : c)
+            for (int k = 0; k < count; ++k)
             {
                 PxVec3 a, b;
-                if (KitGjkDistance(KitPointSupport(corner + side * (distance + 1e-4f)), sa, a, b) < 1e-4f)
-                    found.push_back(KitContact{corner + side * (distance * 0.5f), side, distance});
+                if (KitGjkDistance(KitPointSupport(corner[k] + side * (distance + 1e-4f)), sa, a, b) < 1e-4f)
+                    found.push_back(KitContact{corner[k] + side * (distance * 0.5f), side, distance});
             }
         }
         if (found.size() == before)
@@ -859,7 +892,7 @@ int CollideWithMesh(const PxShape& solid, const PxTransform& solidPose, const Px
             // push is along the face normal, so that an edge shared with a neighbour in the same
             // plane does not push sideways.
             if (side.dot(normal) > 0.5f)
-                found.push_back(KitContact{(point0 + point1) * 0.5f, side, std::max(distance, side.dot(point0 - c[0]))});
+                found.push_back(KitContact{(point0 + point1) * 0.5f, side, std::max(distance, side.dot(point0 - corner[0]))});
             else
                 found.push_back(KitContact{(point0 + point1) * 0.5f, normal, distance});
         }
@@ -887,6 +920,134 @@ int CollideWithMesh(const PxShape& solid, const PxTransform& solidPose, const Px
         out[i] = merged[size_t(i)];
     return count;
 }
+
+// ---- convex pairs: the faces that meet, clipped
+
+// A solid's vertices within the band of its furthest along the direction, as their outline in the
+// plane across it (u, v): in turn, the points along it inside the outline left out. Gives the
+// outline's area in that plane and the furthest reach.
+float FacingOutline(const std::vector<PxVec3>& vertices, const PxVec3& direction, float band, const PxVec3& u, const PxVec3& v,
+                    std::vector<PxVec3>& outline, float& reach)
+{
+    reach = -FLT_MAX;
+    for (const PxVec3& p : vertices)
+        reach = std::max(reach, direction.dot(p));
+    std::vector<PxVec3> facing;
+    for (const PxVec3& p : vertices)
+        if (direction.dot(p) >= reach - band)
+            facing.push_back(p);
+    std::sort(facing.begin(), facing.end(), [&](const PxVec3& a, const PxVec3& b) {
+        return u.dot(a) < u.dot(b) || (u.dot(a) == u.dot(b) && v.dot(a) < v.dot(b));
+    });
+    // the monotone chain: the lower outline, then the upper, each turning left only
+    const auto turn = [&](const PxVec3& a, const PxVec3& b, const PxVec3& c) { return u.dot(b - a) * v.dot(c - a) - v.dot(b - a) * u.dot(c - a); };
+    outline.assign(2 * facing.size() + 1, PxVec3());
+    size_t count = 0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const size_t start = count;
+        for (size_t k = 0; k < facing.size(); ++k)
+        {
+            const PxVec3& p = facing[pass == 0 ? k : facing.size() - 1 - k];
+            while (count >= start + 2 && turn(outline[count - 2], outline[count - 1], p) <= 0)
+                --count;
+            outline[count++] = p;
+        }
+        --count; // each chain's last point starts the other
+    }
+    outline.resize(std::max<size_t>(count, 1));
+    float area = 0;
+    for (size_t k = 2; k < outline.size(); ++k)
+        area += turn(outline[0], outline[k - 1], outline[k]);
+    return area * 0.5f;
+}
+
+// Two boxes or hulls: the distance and normal by GJK and EPA, then the faces that meet along that
+// normal, one clipped against the other's outline as box against box clips them, so that a face
+// resting on a face holds at its corners. Where neither side is a face (an edge across an edge, a
+// corner), the closest points are the one contact.
+int CollideConvex(const Support& sa, const Support& sb, float margin, KitContact* out)
+{
+    float distance = -FLT_MAX;
+    PxVec3 n, point0, point1;
+    // The separation along an axis from B towards A, exact by the support points; the pair's own
+    // distance is the largest over all axes. GJK and EPA can end on a far worse axis when the
+    // solids barely touch or meet face to face, so their normal is weighed against the solids'
+    // own axes (a box's faces, a hull's frame) and the best is kept.
+    const auto weigh = [&](const PxVec3& axis) {
+        const float along = axis.dot(sa(-axis)) - axis.dot(sb(axis));
+        if (along > distance)
+            distance = along, n = axis;
+    };
+    float gjk = 0;
+    PxVec3 normal;
+    if (ConvexPairDistance(sa, sb, gjk, normal, point0, point1) && normal.isFinite())
+        weigh(normal);
+    for (const Support* solid : {&sa, &sb})
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            PxVec3 unit;
+            unit[axis] = 1;
+            weigh(solid->pose.q.rotate(unit));
+            weigh(-solid->pose.q.rotate(unit));
+        }
+    if (distance > margin || !(distance > -FLT_MAX))
+        return 0;
+    point0 = sa(-n), point1 = sb(n);
+    // the vertices that can lie within the margin across the gap or the depth
+    const float band = std::max(margin, 0.0f) + std::max(-distance, 0.0f);
+    const PxVec3 u = (std::fabs(n.x) < 0.57f ? n.cross(PxVec3(1, 0, 0)) : n.cross(PxVec3(0, 1, 0))).getNormalized();
+    const PxVec3 v = n.cross(u);
+    std::vector<PxVec3> vertices, faceA, faceB;
+    SolidVertices(sa, vertices);
+    float lowA = 0, highB = 0; // A's nearest reach towards B along n, B's towards A
+    const float areaA = FacingOutline(vertices, -n, band, u, v, faceA, lowA);
+    lowA = -lowA; // its reach along -n
+    SolidVertices(sb, vertices);
+    const float areaB = FacingOutline(vertices, n, band, u, v, faceB, highB);
+    // the larger face is the reference, the other is clipped against its sides
+    const bool referenceIsB = areaB >= areaA;
+    const std::vector<PxVec3>& reference = referenceIsB ? faceB : faceA;
+    std::vector<PxVec3> polygon = referenceIsB ? faceA : faceB;
+    const float scale = std::max((point0 - sa.Centre()).magnitudeSquared(), (point1 - sb.Centre()).magnitudeSquared());
+    int count = 0;
+    if (std::max(areaA, areaB) > 1e-6f * scale)
+    {
+        std::vector<PxVec3> scratch(polygon.size() + reference.size() + 1);
+        polygon.resize(scratch.size());
+        count = int(referenceIsB ? faceA.size() : faceB.size());
+        for (size_t k = 0; k < reference.size() && count > 0; ++k)
+        {
+            const PxVec3 edge = reference[(k + 1) % reference.size()] - reference[k];
+            const PxVec3 side = u * v.dot(edge) - v * u.dot(edge); // out of the reference outline
+            count = ClipPolygon(polygon.data(), count, side, side.dot(reference[k]), scratch.data());
+            std::swap(polygon, scratch);
+        }
+    }
+    std::vector<KitContact> found;
+    for (int k = 0; k < count; ++k)
+    {
+        const PxVec3& q = polygon[size_t(k)];
+        const float separation = referenceIsB ? n.dot(q) - highB : lowA - n.dot(q);
+        if (separation > margin)
+            continue;
+        // halfway between the surfaces; a corner the clipping gave twice counts once
+        const PxVec3 point = q + n * (referenceIsB ? -0.5f * separation : 0.5f * separation);
+        bool repeated = false;
+        for (const KitContact& c : found)
+            repeated = repeated || (c.point - point).magnitudeSquared() < 1e-10f * scale;
+        if (!repeated)
+            found.push_back(KitContact{point, n, separation});
+    }
+    if (found.empty())
+    {
+        out[0] = KitContact{(point0 + point1) * 0.5f, n, distance};
+        return 1;
+    }
+    const int kept = ReduceContacts(found.data(), int(found.size()));
+    std::copy(found.begin(), found.begin() + kept, out);
+    return kept;
+}
 } // namespace
 
 int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out)
@@ -906,13 +1067,6 @@ int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& s
     }
     if (shape0.getGeometryType() == PxGeometryType::eBOX && shape1.getGeometryType() == PxGeometryType::eBOX)
         return CollideBoxes(MakeBox(KitAccess::HalfExtents(shape0), pose0), MakeBox(KitAccess::HalfExtents(shape1), pose1), margin, out);
-    float distance = 0;
-    PxVec3 normal, point0, point1;
-    if (!KitConvexDistance(shape0, pose0, shape1, pose1, distance, normal, point0, point1) || distance > margin)
-        return 0;
-    out[0].point = (point0 + point1) * 0.5f;
-    out[0].normal = normal;
-    out[0].separation = distance;
-    return 1;
+    return CollideConvex(MakeSupport(shape0, pose0), MakeSupport(shape1, pose1), margin, out);
 }
 } // namespace physx

@@ -28,15 +28,19 @@ struct KitContact
 };
 constexpr int kKitMaxContacts = 4;
 
+// Corners a flat convex polygon of the narrow phase holds at most: a triangle clipped by the six
+// sides of a box.
+constexpr int kKitMaxPolygon = 9;
+
 // The support mapping of one convex solid in world space: a box or a scaled hull (a shape at a
-// pose), a triangle or a point.
+// pose), a flat polygon (a triangle or the part of one) or a point.
 struct KitSupport
 {
     enum Kind
     {
         kBox,
         kHull,
-        kTriangle,
+        kPolygon,
         kPoint,
     };
     Kind kind = kPoint;
@@ -46,7 +50,8 @@ struct KitSupport
     // hull: the scale matrix M = R^T S R, applied as rotateInv(S * rotate(v))
     PxQuat scaleRotation;
     PxVec3 scale = PxVec3(1, 1, 1);
-    PxVec3 corner[3]; // triangle, world space; a point is corner[0]
+    PxVec3 corner[kKitMaxPolygon]; // polygon, world space, in turn; a point is corner[0]
+    int corners = 0;
 
     PxVec3 Scaled(const PxVec3& v) const { return scaleRotation.rotateInv(scale.multiply(scaleRotation.rotate(v))); }
     // The point furthest along the direction.
@@ -57,6 +62,7 @@ struct KitSupport
 // A box or convex mesh shape at its world pose.
 KitSupport KitShapeSupport(const PxShape& shape, const PxTransform& pose);
 KitSupport KitTriangleSupport(const PxVec3& a, const PxVec3& b, const PxVec3& c);
+KitSupport KitPolygonSupport(const PxVec3* corners, int count);
 KitSupport KitPointSupport(const PxVec3& p);
 KitSupport KitBoxSupport(const PxVec3& half, const PxTransform& pose);
 // The distance between two convex solids by GJK, with the closest point of each; 0 when they

@@ -1406,20 +1406,188 @@ TEST_F(PhysicsKit, ABoxAndAHullRestFlatOnAStaticTriangleMeshFloor)
     cube->release();
 }
 
+// Bodies dropped on a static convex floor (a unit cube hull scaled 20) rest as on a box floor of
+// the same size, with the engine's shape settings (contact offset 0.01, rest offset 0, sleep
+// threshold 0.005, 6 position iterations): a box with a little bounce, a stack of three boxes, a
+// tilted box, a cube hull, and a stack on a floor turned about the vertical. Each case runs on
+// both floors in one scene apart: the top body's height agrees within 0.01, every body sleeps and
+// the stack stands.
+TEST_F(PhysicsKit, BodiesRestOnAConvexFloorAsOnABoxFloor)
+{
+    PxConvexMesh* cube = CookCube(*s_Physics, 0.5f);
+    ASSERT_NE(cube, nullptr);
+    const auto engine = [](PxShape* shape) {
+        shape->setRestOffset(0);
+        shape->setContactOffset(0.01f);
+        return shape;
+    };
+    struct Case
+    {
+        const char* name;
+        int bodies;
+        float bounce, tilt, turn;
+        bool hull;
+    };
+    for (const Case& c : {Case{"box bouncing", 1, 0.1f, 0, 0, false},
+                          Case{"stack of three", 3, 0, 0, 0, false},
+                          Case{"tilted box", 1, 0, 0.3f, 0, false},
+                          Case{"cube hull bouncing", 1, 0.1f, 0, 0, true},
+                          Case{"stack on a turned floor", 3, 0, 0, 0.785f, false}})
+    {
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        ReplaceScene(desc);
+        PxMaterial* material = s_Physics->createMaterial(0.6f, 0.6f, c.bounce);
+        std::vector<PxRigidDynamic*> stacks[2];
+        for (int convex = 0; convex < 2; ++convex)
+        {
+            // the two floors 100 apart, far beyond each other's reach
+            const float x = 100.0f * float(convex);
+            PxRigidStatic* floor = s_Physics->createRigidStatic(PxTransform(PxVec3(x, -10, 0), PxQuat(c.turn, PxVec3(0, 1, 0))));
+            floor->attachShape(*engine(convex ? s_Physics->createShape(PxConvexMeshGeometry(cube, PxMeshScale(PxVec3(20))), *material)
+                                              : s_Physics->createShape(PxBoxGeometry(PxVec3(10)), *material)));
+            m_Scene->addActor(*floor);
+            m_Actors.push_back(floor);
+            for (int i = 0; i < c.bodies; ++i)
+            {
+                PxRigidDynamic* body = s_Physics->createRigidDynamic(
+                    PxTransform(PxVec3(x, (c.bodies == 1 ? 1.0f : 0.6f) + 1.05f * float(i), 0), PxQuat(c.tilt, PxVec3(1, 0, 0))));
+                body->attachShape(*engine(c.hull ? s_Physics->createShape(PxConvexMeshGeometry(cube), *material)
+                                                 : s_Physics->createShape(PxBoxGeometry(PxVec3(0.5f)), *material)));
+                body->setSleepThreshold(0.005f);
+                body->setSolverIterationCounts(6, 1);
+                body->setMass(1);
+                body->setMassSpaceInertiaTensor(PxVec3(1.0f / 6.0f));
+                m_Scene->addActor(*body);
+                m_Actors.push_back(body);
+                stacks[convex].push_back(body);
+            }
+        }
+        Step(800);
+        const float onBox = stacks[0].back()->getGlobalPose().p.y, onHull = stacks[1].back()->getGlobalPose().p.y;
+        EXPECT_NEAR(onHull, onBox, 0.01f) << c.name;
+        EXPECT_NEAR(onBox, 0.5f + float(c.bodies - 1), 0.01f) << c.name;
+        for (int convex = 0; convex < 2; ++convex)
+            for (size_t i = 0; i < stacks[convex].size(); ++i)
+            {
+                const PxTransform pose = stacks[convex][i]->getGlobalPose();
+                EXPECT_TRUE(stacks[convex][i]->isSleeping()) << c.name << (convex ? " convex" : " box") << " floor, body " << i;
+                // standing: over the floor's middle, upright on a face
+                EXPECT_NEAR(pose.p.x, 100.0f * float(convex), 0.05f) << c.name << " body " << i;
+                EXPECT_NEAR(std::fabs(pose.q.getBasisVector1().y) + std::fabs(pose.q.getBasisVector2().y) + std::fabs(pose.q.getBasisVector0().y),
+                            1.0f,
+                            5e-3f)
+                    << c.name << " body " << i;
+            }
+        material->release();
+    }
+    cube->release();
+}
+
+// A ground of two triangles (a unit square scaled to a half size) under a pile: 100 boxes resting
+// on it and 100 dropped onto them. The contacts are worked out near each box, so none goes through
+// the ground up to half size 1e6 (1e4 let a third of them through), and past it up to the kit's
+// range none becomes non-finite.
+TEST_F(PhysicsKit, BoxesStayOnAGroundOfHugeTriangles)
+{
+    PxTriangleMesh* square = CookFlatGrid(*s_Physics, 1, 0.5f);
+    ASSERT_NE(square, nullptr);
+    for (float half : {50.0f, 1e4f, 1e5f, 1e6f, 1e9f, 1e18f})
+    {
+        PxSceneDesc desc(s_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        ReplaceScene(desc);
+        PxRigidStatic* ground = s_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+        ground->attachShape(*s_Physics->createShape(PxTriangleMeshGeometry(square, PxMeshScale(PxVec3(2 * half, 1, 2 * half))), *m_Material));
+        m_Scene->addActor(*ground);
+        m_Actors.push_back(ground);
+        std::vector<PxRigidDynamic*> boxes;
+        for (int i = 0; i < 100; ++i)
+            boxes.push_back(Box(PxVec3(2.0f * float(i % 10) - 9.3f, 0.5f, 2.0f * float(i / 10) - 8.7f), PxVec3(0.5f)));
+        for (int i = 0; i < 100; ++i)
+            boxes.push_back(Box(PxVec3(1.05f * float(i % 5) - 2.6f, 2.0f + 1.5f * float(i / 25), 1.05f * float((i / 5) % 5) - 2.4f), PxVec3(0.5f)));
+        Step(60);
+        int below = 0, broken = 0;
+        for (PxRigidDynamic* box : boxes)
+        {
+            const PxTransform pose = box->getGlobalPose();
+            broken += !pose.isValid() || !box->getLinearVelocity().isFinite() || !box->getAngularVelocity().isFinite();
+            below += pose.isValid() && pose.p.y < 0.4f;
+        }
+        EXPECT_EQ(broken, 0) << half;
+        if (half <= 1e6f)
+        {
+            EXPECT_EQ(below, 0) << half;
+        }
+    }
+    square->release();
+}
+
+// A unit-cube hull scaled to a huge half size, its bottom face 0.01 over 100 boxes resting on a
+// floor, on a static or a dynamic body: up to the kit's range every body stays finite (at 3e9 a
+// static one turned every box non-finite).
+TEST_F(PhysicsKit, AHugeHullRestingOnBoxesLeavesEveryBodyFinite)
+{
+    PxConvexMesh* cube = CookCube(*s_Physics, 0.5f);
+    ASSERT_NE(cube, nullptr);
+    for (float half : {1e6f, 3e9f, 1e10f, 1e14f, 1e18f})
+        for (bool dynamic : {false, true})
+        {
+            PxSceneDesc desc(s_Physics->getTolerancesScale());
+            desc.gravity = PxVec3(0, -9.81f, 0);
+            ReplaceScene(desc);
+            Floor();
+            std::vector<PxRigidDynamic*> boxes;
+            for (int i = 0; i < 100; ++i)
+                boxes.push_back(Box(PxVec3(2.0f * float(i % 10) - 10, 0.5f, 2.0f * float(i / 10) - 10), PxVec3(0.5f)));
+            const PxTransform at(PxVec3(0, 1.01f + half, 0));
+            PxRigidActor* hull = dynamic ? static_cast<PxRigidActor*>(s_Physics->createRigidDynamic(at)) : s_Physics->createRigidStatic(at);
+            hull->attachShape(*s_Physics->createShape(PxConvexMeshGeometry(cube, PxMeshScale(PxVec3(2 * half))), *m_Material));
+            m_Scene->addActor(*hull);
+            m_Actors.push_back(hull);
+            Step(3);
+            int broken = 0;
+            for (PxRigidDynamic* box : boxes)
+                broken += !box->getGlobalPose().isValid() || !box->getLinearVelocity().isFinite() || !box->getAngularVelocity().isFinite();
+            EXPECT_EQ(broken, 0) << half << (dynamic ? " dynamic" : " static");
+            EXPECT_TRUE(hull->getGlobalPose().isValid()) << half << (dynamic ? " dynamic" : " static");
+        }
+    cube->release();
+}
+
+namespace
+{
+std::string Text(const PxVec3& v)
+{
+    return std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z);
+}
+} // namespace
+
 // A unit-cube hull scaled to a huge half size over 400 unit boxes resting on a floor, covering
 // them, on a dynamic or a static body. Scaled extents past 1e18 are refused with the
-// invalid-parameter code, as a shape and as new geometry of a hull's shape, mirrored or not, and so
-// is a triangle mesh of that scaled extent; the body left without a shape changes nothing for the
-// boxes. A hull scaled to 1e18 is taken, and the
-// boxes it covers stay finite.
+// invalid-parameter code, as a shape and as new geometry of a hull's shape, mirrored or not, on all
+// three axes or on one alone, and so is a triangle mesh of that scaled extent; the body left
+// without a shape changes nothing for the boxes. A hull scaled to 1e18 is taken, and the boxes it
+// covers stay finite.
 TEST_F(PhysicsKit, AHullScaledPastTheKitsRangeIsRefusedAndOneAtItLeavesTheBoxesItCoversFinite)
 {
     PxConvexMesh* mesh = CookCube(*s_Physics, 0.5f);
-    PxTriangleMesh* square = CookFlatGrid(*s_Physics, 1, 0.5f);
+    // a triangle mesh reaching as far as the hull on each axis: a corner of the cube and its three
+    // neighbours
+    const PxVec3 corners[4] = {PxVec3(-0.5f), PxVec3(0.5f, -0.5f, -0.5f), PxVec3(-0.5f, 0.5f, -0.5f), PxVec3(-0.5f, -0.5f, 0.5f)};
+    const PxU32 faces[12] = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    PxTriangleMeshDesc tetrahedron;
+    tetrahedron.points.count = 4;
+    tetrahedron.points.data = corners;
+    tetrahedron.triangles.count = 4;
+    tetrahedron.triangles.data = faces;
+    VectorStream cooked;
+    ASSERT_TRUE(PxCookTriangleMesh(tetrahedron, cooked));
+    PxTriangleMesh* triangles = s_Physics->createTriangleMesh(cooked);
     ASSERT_NE(mesh, nullptr);
-    ASSERT_NE(square, nullptr);
-    // half: the scaled hull's half size (0: no hull)
-    const auto run = [&](float half, bool dynamic, bool& refused) -> std::vector<PxTransform> {
+    ASSERT_NE(triangles, nullptr);
+    // half: the scaled hull's half size on each axis (0: no hull)
+    const auto run = [&](const PxVec3& half, bool dynamic, bool& refused) -> std::vector<PxTransform> {
         PxSceneDesc desc(s_Physics->getTolerancesScale());
         desc.gravity = PxVec3(0, -9.81f, 0);
         ReplaceScene(desc);
@@ -1428,24 +1596,24 @@ TEST_F(PhysicsKit, AHullScaledPastTheKitsRangeIsRefusedAndOneAtItLeavesTheBoxesI
         for (int i = 0; i < 400; ++i)
             boxes.push_back(Box(PxVec3(1.5f * float(i % 20 - 10), 0.5f, 1.5f * float(i / 20 - 10)), PxVec3(0.5f)));
         refused = false;
-        if (half != 0)
+        if (half != PxVec3(0, 0, 0))
         {
-            const PxConvexMeshGeometry geometry(mesh, PxMeshScale(PxVec3(2.0f * half)));
+            const PxConvexMeshGeometry geometry(mesh, PxMeshScale(half * 2.0f));
             s_Errors.codes.clear();
             PxShape* shape = s_Physics->createShape(geometry, *m_Material);
             refused = shape == nullptr;
-            EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(refused ? 1 : 0, PxErrorCode::eINVALID_PARAMETER)) << half;
+            EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(refused ? 1 : 0, PxErrorCode::eINVALID_PARAMETER)) << Text(half);
             // as new geometry of a unit hull's shape
             s_Errors.codes.clear();
             PxShape* unit = s_Physics->createShape(PxConvexMeshGeometry(mesh), *m_Material);
-            EXPECT_EQ(unit->setGeometry(geometry), !refused) << half;
-            EXPECT_EQ(s_Errors.codes.size(), refused ? 1u : 0u) << half;
+            EXPECT_EQ(unit->setGeometry(geometry), !refused) << Text(half);
+            EXPECT_EQ(s_Errors.codes.size(), refused ? 1u : 0u) << Text(half);
             unit->release();
-            // a unit square's triangle mesh at the same scale
+            // the triangle mesh at the same scale
             s_Errors.codes.clear();
-            PxShape* floor = s_Physics->createShape(PxTriangleMeshGeometry(square, geometry.scale), *m_Material);
-            EXPECT_EQ(floor == nullptr, refused) << half;
-            EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(refused ? 1 : 0, PxErrorCode::eINVALID_PARAMETER)) << half;
+            PxShape* floor = s_Physics->createShape(PxTriangleMeshGeometry(triangles, geometry.scale), *m_Material);
+            EXPECT_EQ(floor == nullptr, refused) << Text(half);
+            EXPECT_EQ(s_Errors.codes, std::vector<PxErrorCode::Enum>(refused ? 1 : 0, PxErrorCode::eINVALID_PARAMETER)) << Text(half);
             if (floor != nullptr)
                 floor->release();
             PxRigidActor* body = nullptr;
@@ -1471,21 +1639,30 @@ TEST_F(PhysicsKit, AHullScaledPastTheKitsRangeIsRefusedAndOneAtItLeavesTheBoxesI
             poses.push_back(box->getGlobalPose());
             moving += box->getLinearVelocity().isFinite() && box->getAngularVelocity().isFinite();
         }
-        EXPECT_EQ(moving, boxes.size()) << "finite velocities, " << half << (dynamic ? " dynamic" : " static");
+        EXPECT_EQ(moving, boxes.size()) << "finite velocities, " << Text(half) << (dynamic ? " dynamic" : " static");
         return poses;
     };
     bool refused = false;
-    const std::vector<PxTransform> without = run(0, false, refused);
+    const std::vector<PxTransform> without = run(PxVec3(0, 0, 0), false, refused);
     struct Case
     {
-        float half;
+        PxVec3 half;
         bool refused;
     };
-    for (const Case& c : {Case{1e19f, true}, Case{1e26f, true}, Case{1e30f, true}, Case{-1e30f, true}, Case{1e18f, false}, Case{-1e18f, false}})
+    for (const Case& c : {Case{PxVec3(1e19f), true},
+                          Case{PxVec3(1e26f), true},
+                          Case{PxVec3(1e30f), true},
+                          Case{PxVec3(-1e30f), true},
+                          Case{PxVec3(1e18f), false},
+                          Case{PxVec3(-1e18f), false},
+                          Case{PxVec3(1e19f, 0.5f, 0.5f), true},
+                          Case{PxVec3(0.5f, 1e19f, 0.5f), true},
+                          Case{PxVec3(0.5f, 0.5f, -1e19f), true},
+                          Case{PxVec3(0.5f, 1e18f, 0.5f), false}})
         for (bool dynamic : {true, false})
         {
             const std::vector<PxTransform> poses = run(c.half, dynamic, refused);
-            EXPECT_EQ(refused, c.refused) << c.half << (dynamic ? " dynamic" : " static");
+            EXPECT_EQ(refused, c.refused) << Text(c.half) << (dynamic ? " dynamic" : " static");
             ASSERT_EQ(poses.size(), without.size());
             size_t finite = 0, same = 0;
             for (size_t i = 0; i < poses.size(); ++i)
@@ -1493,14 +1670,14 @@ TEST_F(PhysicsKit, AHullScaledPastTheKitsRangeIsRefusedAndOneAtItLeavesTheBoxesI
                 finite += poses[i].isValid();
                 same += poses[i].p == without[i].p && poses[i].q == without[i].q;
             }
-            EXPECT_EQ(finite, poses.size()) << c.half << (dynamic ? " dynamic" : " static");
+            EXPECT_EQ(finite, poses.size()) << Text(c.half) << (dynamic ? " dynamic" : " static");
             if (c.refused)
             {
-                EXPECT_EQ(same, poses.size()) << c.half << (dynamic ? " dynamic" : " static");
+                EXPECT_EQ(same, poses.size()) << Text(c.half) << (dynamic ? " dynamic" : " static");
             }
         }
     mesh->release();
-    square->release();
+    triangles->release();
 }
 
 // Cooking keeps one of each set of triangles with the same three points in the same turn (given by
