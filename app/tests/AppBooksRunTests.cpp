@@ -22,6 +22,7 @@
 #include <rapidjson/writer.h>
 #include <unistd.h>
 #include "Classes/PlayerTestSupport.h"
+#include "Modules/ImageConversion/ImageConversion.h"
 #include "Platform/URLSession/URLSessionTestSupport.h"
 #include "Runtime/Utilities/Base64.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
@@ -1353,6 +1354,64 @@ std::string NoMountNamespace(const std::filesystem::path& folder)
     return probe.exitCode == 0 ? "" : "exit status " + std::to_string(probe.exitCode) + ": " + probe.output;
 }
 
+// Standard Base64 text of the bytes, padded.
+std::string Base64Text(const dynamic_array<uint8_t>& bytes)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3)
+    {
+        const size_t left = std::min<size_t>(3, bytes.size() - i);
+        uint32_t group = uint32_t(bytes[i]) << 16;
+        for (size_t k = 1; k < left; ++k)
+            group |= uint32_t(bytes[i + k]) << (16 - 8 * k);
+        for (size_t k = 0; k < 4; ++k)
+            text += k <= left ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return text;
+}
+
+// A saved book of twelve pages drawn as a child draws on the tablet, where a page is stored at
+// 1216 x 912: white, each page with a few wavy strokes in colours far from the test's red and
+// blue, as RGBA PNGs from the engine's writer, as the app keeps them.
+std::string SavedBookOfDrawings()
+{
+    constexpr int kWidth = 1216, kHeight = 912, kPages = 12, kStrokes = 3, kSteps = 80, kRadius = 6;
+    // The row writer's format of RGBA rows.
+    constexpr uint32_t kRgba32 = 4;
+    constexpr uint8_t kColours[4][4] = {{250, 200, 20, 255}, {150, 60, 190, 255}, {250, 130, 30, 255}, {70, 150, 80, 255}};
+    rapidjson::Document record(rapidjson::kObjectType);
+    rapidjson::Value pages(rapidjson::kArrayType);
+    for (int page = 0; page < kPages; ++page)
+    {
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4, 255);
+        for (int stroke = 0; stroke < kStrokes; ++stroke)
+        {
+            const uint8_t* colour = kColours[(page + stroke) % 4];
+            const double left = 100 + 80 * ((page * 7 + stroke * 13) % 9), top = 120 + 90 * ((page * 5 + stroke * 11) % 8);
+            for (int step = 0; step <= kSteps; ++step)
+            {
+                const double x = left + 1.5 * step, y = top + 60 * std::sin(step / 30.0 + stroke + page);
+                for (int dy = -kRadius; dy <= kRadius; ++dy)
+                    for (int dx = -kRadius; dx <= kRadius; ++dx)
+                        if (dx * dx + dy * dy <= kRadius * kRadius && x + dx >= 0 && x + dx < kWidth && y + dy >= 0 && y + dy < kHeight)
+                            std::copy(colour, colour + 4, &pixels[(size_t(y + dy) * kWidth + size_t(x + dx)) * 4]);
+            }
+        }
+        dynamic_array<uint8_t> png(kMemTempAlloc);
+        if (!WritePNG(pixels.data(), kWidth, kHeight, kWidth * 4, kRgba32, png, &AppendToByteArray))
+            return "";
+        const std::string text = "{\"pageNumber\":" + std::to_string(page) + ",\"picture\":\"" + Base64Text(png) + "\"}";
+        pages.PushBack(rapidjson::Value(text.c_str(), rapidjson::SizeType(text.size()), record.GetAllocator()), record.GetAllocator());
+    }
+    record.AddMember("pageCount", kPages, record.GetAllocator());
+    record.AddMember("pages", pages, record.GetAllocator());
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    record.Accept(writer);
+    return text.GetString();
+}
+
 // The player run in a home of `kilobytes` KB, a tmpfs mounted in a user and mount namespace of
 // the run's own (so that the mount ends with it): the seed home copied in, the player run, and
 // the home as it left it copied into `result`, where the test reads it.
@@ -1371,23 +1430,23 @@ TestProcessRun RunAppInASmallHome(const AppFixtureBundle& bundle, const std::str
 }
 } // namespace
 
-// The shipped editor on the tablet with the twelve-page sample as saved book 0, opened: a red
-// stroke, the export (the PDF written and handed over, the pages back), a blue stroke on page 2
-// and back. On the tablet the book is 1,068 KB as seeded and about 1,900 KB as written, and so is
-// the export's backup. In a home of 4,096 KB the book does not fit beside the backup: its write
-// removes the backup, logged by name, and writes the book with both strokes; in a home of
-// 8,192 KB, with room for both, the backup stays. With the data folder made read-only once the export has
-// finished, the write fails for want of access, nothing is removed (no removal is logged) and
-// the backup stays.
+// The shipped editor on the tablet with a twelve-page book of a child's drawings as saved book 0,
+// opened: a red stroke, the export (the PDF written and handed over, the pages back), a blue
+// stroke on page 2 and back. The book is about 400 KB as seeded and as written, and so is the
+// export's backup; the PDF about 120 KB. In a home of 1,200 KB the book does not fit beside the
+// backup: its write removes the backup, logged by name, and writes the book with both strokes; in
+// a home of 2,048 KB, with room for both, the backup stays. With the data folder made read-only
+// once the export has finished, the write fails for want of access, nothing is removed (no
+// removal is logged) and the backup stays.
 TEST(AppBooks, ABookWithoutRoomAfterAFinishedExportTakesTheRoomOfItsBackup)
 {
     const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
     ASSERT_TRUE(bundle.built);
-    const std::string sample = ShippedSampleBook("Samples/Sample12");
-    ASSERT_FALSE(sample.empty());
+    const std::string drawn = SavedBookOfDrawings();
+    ASSERT_FALSE(drawn.empty());
     const std::filesystem::path seed = bundle.path / "seed";
     std::filesystem::create_directories(seed / "Documents");
-    std::ofstream(seed / "Documents" / "PictureBookSavedBookNum_0.json") << sample;
+    std::ofstream(seed / "Documents" / "PictureBookSavedBookNum_0.json") << drawn;
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(seed, OpeningSavedBook(0)));
     const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
     // The export ends near 14.5 s; the ten seconds after it leave the read-only run's folder time
@@ -1401,9 +1460,8 @@ TEST(AppBooks, ABookWithoutRoomAfterAFinishedExportTakesTheRoomOfItsBackup)
     const std::string why = NoMountNamespace(bundle.path / "probe-mount");
     if (!why.empty())
         GTEST_SKIP() << "no user and mount namespace of the test's own with a tmpfs home: " << why;
-    for (const int kilobytes : {4096, 8192})
+    for (const auto& [kilobytes, full] : {std::pair{1200, true}, std::pair{2048, false}})
     {
-        const bool full = kilobytes < 6000;
         const std::string what = std::to_string(kilobytes) + " KB home";
         const std::filesystem::path left = bundle.path / ("left-" + std::to_string(kilobytes)), documents = left / "Documents";
         const TestProcessRun run = RunAppInASmallHome(bundle, script, kFrames, seed, kilobytes, left);
@@ -1439,5 +1497,5 @@ TEST(AppBooks, ABookWithoutRoomAfterAFinishedExportTakesTheRoomOfItsBackup)
     EXPECT_EQ(std::string::npos, run.output.find(removed)) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find(notRemoved)) << run.output;
     EXPECT_TRUE(std::filesystem::exists(bundle.path / "Documents" / "PdfExportBackup.json")) << run.output;
-    EXPECT_TRUE(sample == FileText(bundle.path / "Documents" / "PictureBookSavedBookNum_0.json"));
+    EXPECT_TRUE(drawn == FileText(bundle.path / "Documents" / "PictureBookSavedBookNum_0.json"));
 }
