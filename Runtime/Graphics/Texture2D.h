@@ -171,8 +171,6 @@ protected:
     template<typename TransferFunction>
     void ReadImageData(TransferFunction& transfer, int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize,
                        int32_t imageCount, bool versionOneChain);
-    static bool IsSoundImageHeader(int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize, int32_t imageCount,
-                                   uint64_t held);
     // The size a dimension is kept at: whole blocks, and a power of two for a mip chain on a
     // device without full non-power-of-two support.
     int32_t RoundedSize(int32_t value, bool mipChain) const;

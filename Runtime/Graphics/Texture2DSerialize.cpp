@@ -30,6 +30,21 @@ void SwapPixelBytes(uint32_t format, uint8_t* bytes, size_t size)
             std::swap(bytes[i + 1], bytes[i + 2]);
         }
 }
+
+// A header the read keeps: one that describes no pixels at all (as a texture without data is
+// written), or sides of at least 1, at least one level and a known format whose images hold the
+// levels the size, format and count lay out, in no more bytes than are held (the device reads each
+// image's levels as those lay them out).
+bool IsSoundImageHeader(int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize, int32_t imageCount, uint64_t held)
+{
+    if (width == 0 && height == 0 && imageSize == 0 && imageCount == 0)
+        return mipCount >= 1;
+    if (width < 1 || height < 1 || mipCount < 1 || !IsValidTextureFormat(static_cast<uint32_t>(format)) || imageSize < 0 || imageCount < 1)
+        return false;
+    const uint64_t images = static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount);
+    const uint64_t needed = CalculateMipChainBytes(width, height, static_cast<uint32_t>(format), mipCount);
+    return images <= static_cast<uint64_t>(INT32_MAX) && needed <= static_cast<uint64_t>(imageSize) && images <= held;
+}
 }
 
 template<typename TransferFunction>
@@ -171,22 +186,6 @@ void Texture2D::ReadImageData(TransferFunction& transfer, int32_t width, int32_t
     m_TexelSize =
         Vector2f(m_DataWidth > 0 ? 1.0f / static_cast<float>(m_DataWidth) : 1.0f, m_DataHeight > 0 ? 1.0f / static_cast<float>(m_DataHeight) : 1.0f);
     UpdatePowerOfTwoBit();
-}
-
-// A header the read keeps: one that describes no pixels at all (as a texture without data is
-// written), or sides of at least 1, at least one level and a known format whose images hold the
-// levels the size, format and count lay out, in no more bytes than are held (the device reads each
-// image's levels as those lay them out).
-bool Texture2D::IsSoundImageHeader(int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize, int32_t imageCount,
-                                   uint64_t held)
-{
-    if (width == 0 && height == 0 && imageSize == 0 && imageCount == 0)
-        return mipCount >= 1;
-    if (width < 1 || height < 1 || mipCount < 1 || !IsValidTextureFormat(static_cast<uint32_t>(format)) || imageSize < 0 || imageCount < 1)
-        return false;
-    const uint64_t images = static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount);
-    const uint64_t needed = CalculateMipChainBytes(width, height, static_cast<uint32_t>(format), mipCount);
-    return images <= static_cast<uint64_t>(INT32_MAX) && needed <= static_cast<uint64_t>(imageSize) && images <= held;
 }
 
 // Classes built on the 2D texture walk its fields first.
