@@ -147,7 +147,8 @@ std::string MemoryLimitPrefix(int megabytes)
 // workers and the device's uploads meet the damage alike in every device mode, and the run's 3,600
 // frames then wait for no hand-over to a render thread, which on a loaded machine costs more than
 // the frames themselves.
-std::string ExpectTheDefaultRunToReport(const std::filesystem::path& bundle, const std::filesystem::path& home, const std::string& report)
+std::string ExpectTheDefaultRunToReport(const std::filesystem::path& bundle, const std::filesystem::path& home,
+                                        const std::vector<std::string>& reports)
 {
     const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.string() + "' --host-home='" + home.string() +
                                                     "' --host-clock=virtual --host-frames=3600 --host-device=iPad7,5 --host-draw-taken-only "
@@ -155,7 +156,8 @@ std::string ExpectTheDefaultRunToReport(const std::filesystem::path& bundle, con
                                                 "timeout -s KILL 300 " + MemoryLimitPrefix(4000));
     const std::string end = run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 4000));
     EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 8000) << "\n...\n" << end;
-    EXPECT_NE(std::string::npos, run.output.find(report)) << run.output.substr(0, 8000);
+    for (const std::string& report : reports)
+        EXPECT_NE(std::string::npos, run.output.find(report)) << report << "\n" << run.output.substr(0, 8000);
     EXPECT_EQ(std::string::npos, run.output.find("System out of memory")) << run.output.substr(0, 8000);
     EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << end;
     return run.output;
@@ -197,7 +199,7 @@ TEST(PlayerProgram, DamagedCopiesOfTheUISceneAreReportedAndTheRunEnds)
         const std::string unpack = "gunzip -c '" VZ_PLAYER_FIXTURES "/DamagedScenes/" + name + ".gz' > '" + (data / scene).string() + "'";
         ASSERT_EQ(0, std::system(unpack.c_str()));
 
-        ExpectTheDefaultRunToReport(bundle, home, "The file '" + (data / scene).string() + "' is corrupted! Remove it and launch vuzad again!");
+        ExpectTheDefaultRunToReport(bundle, home, {"The file '" + (data / scene).string() + "' is corrupted! Remove it and launch vuzad again!"});
     }
 }
 
@@ -404,7 +406,10 @@ private:
 // evaluation write through a missing mask on a job worker; the class of the sprite binding of the
 // idle and point clips (212, the sprite renderer) read as 0, the root object class, had the
 // sprite binding write into the game object's first component as into a sprite renderer; those
-// two clips are read once, and reported once.
+// two clips are read once, and reported once. A texture's stored image size with bit 30 set or at
+// 2^31 - 1 once reserved a gigabyte or two before its pixels were counted (two such textures took
+// the player past its data limit); a row may damage a second object of the class in the same way,
+// and each object is then reported.
 TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
 {
     const struct
@@ -415,9 +420,31 @@ TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
         const char* field;
         int32_t value;
         const char* report;
+        const char* alsoName = nullptr;
+        const char* alsoReport = nullptr;
         bool once = false;
     } damaged[] = {
         {"sharedassets1.assets", "Texture2D", "Splash", "m_Height", 11520, "Texture data of 'Splash' does not hold its size and format"},
+        {"sharedassets1.assets",
+         "Texture2D",
+         "Splash",
+         "m_CompleteImageSize",
+         3145728 | (1 << 30),
+         "Texture data of 'Splash' does not hold its size and format"},
+        {"sharedassets1.assets",
+         "Texture2D",
+         "Splash",
+         "m_CompleteImageSize",
+         INT32_MAX,
+         "Texture data of 'Splash' does not hold its size and format"},
+        {"sharedassets1.assets",
+         "Texture2D",
+         "Splash",
+         "m_CompleteImageSize",
+         INT32_MAX,
+         "Texture data of 'Splash' does not hold its size and format",
+         "EngineLogo",
+         "Texture data of 'EngineLogo' does not hold its size and format"},
         {"sharedassets3.assets", "AnimationClip", "Idle", "m_MuscleClip.m_IndexArray[12]", 0x24FFFFFF, "The animation clip 'Idle' cannot be loaded"},
         {"sharedassets4.assets",
          "AnimationClip",
@@ -431,6 +458,8 @@ TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
          "m_ClipBindingConstant.genericBindings[0].typeID",
          0,
          "Animation Clip 'Idle': binding 0 binds nothing",
+         nullptr,
+         nullptr,
          true},
         {"sharedassets3.assets",
          "AnimationClip",
@@ -438,27 +467,37 @@ TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
          "m_ClipBindingConstant.genericBindings[0].typeID",
          0,
          "Animation Clip 'Point': binding 0 binds nothing",
+         nullptr,
+         nullptr,
          true},
     };
     const std::filesystem::path built = std::filesystem::path(VZ_PLAYER_PROGRAM).parent_path() / "Data";
     for (const auto& c : damaged)
     {
-        SCOPED_TRACE(std::string(c.file) + ": " + c.name + " " + c.field);
+        SCOPED_TRACE(std::string(c.file) + ": " + c.name + (c.alsoName != nullptr ? std::string(" and ") + c.alsoName : "") + " " + c.field);
         std::vector<char> bytes;
         {
             const StoredObjects objects(built / c.file);
             ASSERT_TRUE(objects.opened);
-            const size_t at = objects.FieldOffset(c.className, c.name, c.field);
-            ASSERT_LE(at, objects.bytes.size() - 4) << "no such object or field";
             bytes = objects.bytes;
-            int32_t stored = 0;
-            std::memcpy(&stored, bytes.data() + at, 4);
-            ASSERT_NE(c.value, stored);
-            std::memcpy(bytes.data() + at, &c.value, 4);
+            for (const char* name : {c.name, c.alsoName})
+            {
+                if (name == nullptr)
+                    continue;
+                const size_t at = objects.FieldOffset(c.className, name, c.field);
+                ASSERT_LE(at, objects.bytes.size() - 4) << name << ": no such object or field";
+                int32_t stored = 0;
+                std::memcpy(&stored, bytes.data() + at, 4);
+                ASSERT_NE(c.value, stored);
+                std::memcpy(bytes.data() + at, &c.value, 4);
+            }
         }
         const BuiltContentWithOwnFile bundle(c.file, bytes);
         ASSERT_TRUE(bundle.ready);
-        const std::string output = ExpectTheDefaultRunToReport(bundle.path / "b", bundle.path / "h", c.report);
+        std::vector<std::string> reports{c.report};
+        if (c.alsoReport != nullptr)
+            reports.emplace_back(c.alsoReport);
+        const std::string output = ExpectTheDefaultRunToReport(bundle.path / "b", bundle.path / "h", reports);
         const size_t first = output.find(c.report);
         if (c.once && first != std::string::npos)
         {

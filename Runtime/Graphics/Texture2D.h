@@ -165,6 +165,12 @@ class Texture2D : public Texture
     void Transfer(TransferFunction& transfer);
 
 protected:
+    // Reads the stored pixels (and their place in a resource file) for the header read before them,
+    // and keeps the header only when they hold it; otherwise reports the texture and reads it as
+    // empty.
+    template<typename TransferFunction>
+    void ReadImageData(TransferFunction& transfer, int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize,
+                       int32_t imageCount, bool versionOneChain);
     // The size a dimension is kept at: whole blocks, and a power of two for a mip chain on a
     // device without full non-power-of-two support.
     int32_t RoundedSize(int32_t value, bool mipChain) const;

@@ -30,6 +30,21 @@ void SwapPixelBytes(uint32_t format, uint8_t* bytes, size_t size)
             std::swap(bytes[i + 1], bytes[i + 2]);
         }
 }
+
+// A header the read keeps: one that describes no pixels at all (as a texture without data is
+// written), or sides of at least 1, at least one level and a known format whose images hold the
+// levels the size, format and count lay out, in no more bytes than are held (the device reads each
+// image's levels as those lay them out).
+bool IsSoundImageHeader(int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize, int32_t imageCount, uint64_t held)
+{
+    if (width == 0 && height == 0 && imageSize == 0 && imageCount == 0)
+        return mipCount >= 1;
+    if (width < 1 || height < 1 || mipCount < 1 || !IsValidTextureFormat(static_cast<uint32_t>(format)) || imageSize < 0 || imageCount < 1)
+        return false;
+    const uint64_t images = static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount);
+    const uint64_t needed = CalculateMipChainBytes(width, height, static_cast<uint32_t>(format), mipCount);
+    return images <= static_cast<uint64_t>(INT32_MAX) && needed <= static_cast<uint64_t>(imageSize) && images <= held;
+}
 }
 
 template<typename TransferFunction>
@@ -97,63 +112,10 @@ void Texture2D::Transfer(TransferFunction& transfer)
             ErrorStringObject("Texture has out of range width / height", GetInstanceID());
             width = height = imageSize = imageCount = 0;
         }
-        m_TextureFormat = format;
-        if (format == 28 || format == 29 || format == 64 || format == 65)
-            m_CreationFlags |= kCrunchData;
-        if (mipCount < 0)
-        {
-            // Version 1: a full chain of the size in whole blocks and powers of two.
-            m_CreationFlags |= kMipChain;
-            mipCount = CalculateMipMapCount3D(RoundedSize(width, true), RoundedSize(height, true), 1);
-        }
-        else if (mipCount > 1)
-            m_CreationFlags |= kMipChain;
-        // A damaged count holds no level past the 1 x 1 one of the chain's size.
-        mipCount = std::min(mipCount, std::max(CalculateMipMapCount3D(RoundedSize(width, true), RoundedSize(height, true), 1), 1));
-        // Negative or overflowing sizes read as empty, and so does a header that asks for more
-        // bytes than an image holds (a damaged side, format or level count): the device reads
-        // each image's levels as the size, format and count lay them out.
-        const bool sizesHold = imageSize >= 0 && imageCount >= 0 &&
-                               static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) <= static_cast<uint64_t>(INT32_MAX);
-        const uint64_t needed = CalculateMipChainBytes(width, height, static_cast<uint32_t>(format), mipCount);
-        if (!sizesHold || needed > static_cast<uint64_t>(imageSize) || (needed > 0 && imageCount < 1))
-        {
-            VZ_REPORT_OBJECT(kModeError,
-                             GetInstanceID(),
-                             "Texture data of '%s' does not hold its size and format (%d x %d, format %d, %d levels, %d images of %d bytes)",
-                             GetName(),
-                             width,
-                             height,
-                             format,
-                             mipCount,
-                             imageCount,
-                             imageSize);
-            width = height = imageSize = imageCount = 0;
-            mipCount = 1;
-        }
-        m_Width = width;
-        m_Height = height;
-        m_ImageDataSize = imageSize;
-        m_ImageCount = imageCount;
-        m_MipCount = mipCount;
-        m_DataWidth = RoundedSize(width, mipCount > 1);
-        m_DataHeight = RoundedSize(height, mipCount > 1);
-
-        ReleaseData(false);
-        m_TexData =
-            SharedTextureData::Create(GetMemoryLabel(), width, height, static_cast<uint32_t>(format), imageSize, imageCount, mipCount, true, false);
-        m_TexelSize = Vector2f(m_DataWidth > 0 ? 1.0f / static_cast<float>(m_DataWidth) : 1.0f,
-                               m_DataHeight > 0 ? 1.0f / static_cast<float>(m_DataHeight) : 1.0f);
-        UpdatePowerOfTwoBit();
-
-        const int32_t count = transfer.TransferTypelessData(0, "image data");
-        dynamic_array<uint8_t>& bytes = m_TexData->GetBytes();
-        // More bytes than the header describes are kept rather than written past the store.
-        if (count > 0 && static_cast<size_t>(count) > bytes.size())
-            bytes.resize_uninitialized(static_cast<size_t>(count), true);
-        transfer.TransferTypelessDataData(count, bytes.data());
-        if (TransferConvertsEndianess(transfer))
-            SwapPixelBytes(static_cast<uint32_t>(format), bytes.data(), static_cast<size_t>(count));
+        const bool versionOneChain = versionOneMips && mipCount < 0;
+        if (versionOneChain)
+            mipCount = std::max(CalculateMipMapCount3D(RoundedSize(width, true), RoundedSize(height, true), 1), 1);
+        ReadImageData(transfer, width, height, format, mipCount, imageSize, imageCount, versionOneChain);
     }
     else
     {
@@ -161,9 +123,69 @@ void Texture2D::Transfer(TransferFunction& transfer)
         const int32_t count = data != nullptr && m_StreamData.size == 0 ? imageSize * imageCount : 0;
         transfer.TransferTypelessData(count, "image data");
         transfer.TransferTypelessDataData(count, data != nullptr ? data->GetData() : nullptr);
+        transfer.Align();
+        transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
     }
+}
+
+template<typename TransferFunction>
+void Texture2D::ReadImageData(TransferFunction& transfer, int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t imageSize,
+                              int32_t imageCount, bool versionOneChain)
+{
+    // A damaged count holds no level past the 1 x 1 one of the chain's size.
+    mipCount = std::min(mipCount, std::max(CalculateMipMapCount3D(RoundedSize(width, true), RoundedSize(height, true), 1), 1));
+    ReleaseData(false);
+    // The pixels are reserved as the stored count says, which the object's remaining bytes bound,
+    // never as the header's sizes say: those are checked against what is held once it is known.
+    const int32_t count = std::max(transfer.TransferTypelessData(0, "image data"), 0);
+    const size_t tail = IsAnyCompressedTextureFormat(format) ? 0 : GetBytesFromTextureFormat(static_cast<uint32_t>(format));
+    m_TexData =
+        SharedTextureData::Create(GetMemoryLabel(), width, height, static_cast<uint32_t>(format), imageSize, imageCount, mipCount, false, false);
+    dynamic_array<uint8_t>& bytes = m_TexData->GetBytes();
+    bytes.resize_uninitialized(static_cast<size_t>(count) + tail, true);
+    transfer.TransferTypelessDataData(count, bytes.data());
+    if (TransferConvertsEndianess(transfer))
+        SwapPixelBytes(static_cast<uint32_t>(format), bytes.data(), static_cast<size_t>(count));
     transfer.Align();
     transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+
+    // Pixels in a resource file are held by their range there; the others by the inline bytes.
+    const bool streamed = m_StreamData.size > 0;
+    const uint64_t held =
+        streamed ? (uint64_t(m_StreamData.offset) + m_StreamData.size <= UINT32_MAX ? m_StreamData.size : 0) : static_cast<uint64_t>(count);
+    if (!IsSoundImageHeader(width, height, format, mipCount, imageSize, imageCount, held))
+    {
+        VZ_REPORT_OBJECT(kModeError,
+                         GetInstanceID(),
+                         "Texture data of '%s' does not hold its size and format (%d x %d, format %d, %d levels, %d images of %d bytes)",
+                         GetName(),
+                         width,
+                         height,
+                         format,
+                         mipCount,
+                         imageCount,
+                         imageSize);
+        width = height = imageSize = imageCount = 0;
+        mipCount = 1;
+        m_StreamData = StreamingInfo();
+        m_TexData->Release();
+        m_TexData = SharedTextureData::Create(GetMemoryLabel(), 0, 0, static_cast<uint32_t>(format), 0, 0, 1, true, false);
+    }
+    m_TextureFormat = format;
+    if (format == 28 || format == 29 || format == 64 || format == 65)
+        m_CreationFlags |= kCrunchData;
+    if (versionOneChain || mipCount > 1)
+        m_CreationFlags |= kMipChain;
+    m_Width = width;
+    m_Height = height;
+    m_ImageDataSize = imageSize;
+    m_ImageCount = imageCount;
+    m_MipCount = mipCount;
+    m_DataWidth = RoundedSize(width, mipCount > 1);
+    m_DataHeight = RoundedSize(height, mipCount > 1);
+    m_TexelSize =
+        Vector2f(m_DataWidth > 0 ? 1.0f / static_cast<float>(m_DataWidth) : 1.0f, m_DataHeight > 0 ? 1.0f / static_cast<float>(m_DataHeight) : 1.0f);
+    UpdatePowerOfTwoBit();
 }
 
 // Classes built on the 2D texture walk its fields first.

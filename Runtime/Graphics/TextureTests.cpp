@@ -491,7 +491,8 @@ TEST_F(TextureTest, ADamagedImageSizeReadsAsAnEmptyStoreAndSaysSo)
     int32_t storedSize = 0;
     std::memcpy(&storedSize, stored.data() + sizeOffset, 4);
     ASSERT_EQ(16, storedSize);
-    for (const int32_t damaged : {-1, INT32_MIN})
+    // Sizes past the bytes stored, up to 2^31 - 1 (and bit 30 of a sound size), are never reserved.
+    for (const int32_t damaged : {-1, INT32_MIN, INT32_MAX, 16 | (1 << 30), 17})
     {
         std::vector<uint8_t> bytes = stored;
         std::memcpy(bytes.data() + sizeOffset, &damaged, 4);
@@ -569,6 +570,10 @@ TEST_F(TextureTest, AStoredSizeThatAsksForMoreBytesThanTheImageHoldsReadsAsEmpty
         {"a whole chain in the bytes of one level", {8, 8, 4, 1, 1}, {8, 8, 4, 4, 1}, true},
         {"wider texels", {8, 8, 4, 1, 1}, {8, 8, 20, 1, 1}, true},
         {"no image", {8, 8, 4, 1, 1}, {8, 8, 4, 1, 0}, true},
+        {"width 0", {8, 8, 4, 1, 1}, {0, 8, 4, 1, 1}, true},
+        {"height 0", {8, 8, 4, 1, 1}, {8, 0, 4, 1, 1}, true},
+        {"no levels", {8, 8, 4, 1, 1}, {8, 8, 4, 0, 1}, true},
+        {"a format no texture has", {8, 8, 4, 1, 1}, {8, 8, 40, 1, 1}, true},
         // 16384 x 16384 float texels ask for 2^32 bytes, which 32 bits would read as none.
         {"2^32 bytes", {8, 8, 4, 1, 1}, {16384, 16384, 20, 1, 1}, true},
         // Block formats: DXT1 8 bytes a 4 x 4 block, DXT5 16, ETC2 RGBA 16, ASTC 12 x 12 16.
@@ -640,6 +645,70 @@ TEST_F(TextureTest, AStoredSizeThatAsksForMoreBytesThanTheImageHoldsReadsAsEmpty
     }
 }
 
+// Pixels in a resource file (no inline bytes) are held by their range there: a range that holds
+// the images reads without a report and reserves no inline store; a shorter range, one past the
+// 32-bit offsets, or no range at all for a texture without inline bytes reads as empty and says so.
+TEST_F(TextureTest, PixelsInAResourceFileAreCheckedAgainstTheirRangeThere)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t offset, size;
+        bool refused;
+    } cases[] = {
+        {"the images' range", 16, 256, false},
+        {"a longer range", 0, 300, false},
+        {"a byte short", 16, 255, true},
+        {"past the offsets", 0xFFFFFF80u, 256, true},
+        {"no range", 0, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Texture2D& source = Make();
+        source.SetName("Pic");
+        ASSERT_TRUE(source.InitTexture(8, 8, 4, 0, 1, 1));
+        StreamingInfo stream;
+        stream.offset = c.offset;
+        stream.size = c.size == 0 ? 256 : c.size;
+        stream.path = "sharedassets0.assets.resS";
+        source.SetStreamData(stream);
+        // Written with the range, the image data is empty; the case's range is read.
+        std::vector<uint8_t> bytes = WriteTexture(source);
+        // Offset and size come before the path's length and characters.
+        const auto path = std::search(bytes.begin(), bytes.end(), stream.path.begin(), stream.path.end());
+        ASSERT_NE(bytes.end(), path);
+        const size_t rangeOffset = size_t(path - bytes.begin()) - 4 - 8;
+        uint32_t written[2] = {};
+        std::memcpy(written, bytes.data() + rangeOffset, 8);
+        ASSERT_EQ(c.offset, written[0]);
+        std::memcpy(bytes.data() + rangeOffset + 4, &c.size, 4);
+
+        Texture2D& copy = Make();
+        ScopedLogCapture capture;
+        serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+        const std::vector<std::string> messages = Messages(capture);
+        ASSERT_NE(nullptr, copy.GetSharedTextureData());
+        EXPECT_GE(4u, copy.GetSharedTextureData()->GetDataSize()) << "no inline store";
+        if (c.refused)
+        {
+            EXPECT_TRUE(messages.size() == 1 && messages[0].find("Texture data of 'Pic' does not hold its size and format (") == 0)
+                << (messages.empty() ? "" : messages[0]);
+            EXPECT_EQ(0, copy.GetGLWidth());
+            EXPECT_EQ(0, copy.GetImageCount());
+            EXPECT_EQ(0u, copy.GetStreamData().size);
+        }
+        else
+        {
+            EXPECT_TRUE(messages.empty()) << messages[0];
+            EXPECT_EQ(8, copy.GetGLWidth());
+            EXPECT_EQ(1, copy.GetImageCount());
+            EXPECT_EQ(c.size, copy.GetStreamData().size);
+            EXPECT_EQ(stream.path, copy.GetStreamData().path);
+        }
+    }
+}
+
 TEST_F(TextureTest, AStoredMipCountPastTheLevelsOfTheSizeReadsAndUploadsTheLevelsItHas)
 {
     Texture2D& source = Make();
@@ -666,7 +735,9 @@ TEST_F(TextureTest, ATextureWithoutPixelsWritesAnEmptyImage)
     const serialize_test::StoredForm form = serialize_test::StoreObject(texture);
     Texture2D& copy = Make();
     ASSERT_TRUE(copy.InitTexture(4, 4, 4, 0, 1, 1));
+    ScopedLogCapture capture;
     serialize_test::ReadObjectTolerantly(form, copy);
+    EXPECT_TRUE(Messages(capture).empty()) << "the empty image reads as written";
     EXPECT_EQ(0, copy.GetGLWidth());
     EXPECT_EQ(0, copy.GetStoredTextureFormat());
     EXPECT_EQ(1, copy.GetMipmapCount());

@@ -299,9 +299,10 @@ public:
     void TexPageCommitment(GLenum target, GLint level, GLint x, GLint y, GLint z, GLsizei width, GLsizei height, GLsizei depth, bool commit);
     void SetTextureBuffer(GLuint texture, uint32_t graphicsFormat, GLuint buffer);
     // One level (or a region of it) of a texture, or of one face or layer: sub-image calls for a
-    // texture with immutable storage, image calls otherwise. Restores the unit's binding.
+    // texture with immutable storage, image calls otherwise; a compressed format's calls are given
+    // the data's bytes. Restores the unit's binding.
     void UploadTexture(GLuint texture, GLenum target, int32_t faceOrLayer, uint32_t graphicsFormat, int32_t level, const GLRegion& region,
-                       const void* data);
+                       const void* data, uint64_t bytes);
     void UploadTextureSubImage(GLuint texture, GLenum target, uint32_t graphicsFormat, int32_t level, const GLRegion& region, const void* data);
     // Copies between textures, layer by layer and level by level (each level half the size of the
     // one before, at least 1); nothing without image copies.
@@ -414,7 +415,7 @@ private:
     };
     GLenum QueryTextureTarget(TargetQuery method, int32_t dimension, GLuint texture);
     void ConfigureTextureTargetQuery(int32_t dimension);
-    void SubImage(GLenum imageTarget, uint32_t graphicsFormat, int32_t level, const GLRegion& region, const void* data);
+    void SubImage(GLenum imageTarget, uint32_t graphicsFormat, int32_t level, const GLRegion& region, const void* data, uint64_t bytes);
     bool HasImmutableStorage(uint32_t graphicsFormat) const;
 
     std::unique_ptr<TranslateGLES> m_Translate;

@@ -322,18 +322,17 @@ bool ApiGLES::HasImmutableStorage(uint32_t graphicsFormat) const
     return m_Caps->gles.hasTextureStorage && (m_Translate->GetFormat(graphicsFormat).flags & FormatDescGLES::kFlagImmutableStorage) != 0;
 }
 
-void ApiGLES::SubImage(GLenum imageTarget, uint32_t graphicsFormat, int32_t level, const GLRegion& r, const void* data)
+void ApiGLES::SubImage(GLenum imageTarget, uint32_t graphicsFormat, int32_t level, const GLRegion& r, const void* data, uint64_t bytes)
 {
     const FormatDescGLES& format = m_Translate->GetFormat(graphicsFormat);
     const bool layered = IsLayeredTarget(imageTarget);
     if (IsCompressedFormat(graphicsFormat))
     {
-        const GLsizei layerBytes = static_cast<GLsizei>(ComputeTextureSize(r.width, r.height, graphicsFormat));
+        const GLsizei size = static_cast<GLsizei>(bytes);
         if (layered)
-            glCompressedTexSubImage3D(
-                imageTarget, level, r.x, r.y, r.z, r.width, r.height, r.depth, format.internalFormat, layerBytes * r.depth, data);
+            glCompressedTexSubImage3D(imageTarget, level, r.x, r.y, r.z, r.width, r.height, r.depth, format.internalFormat, size, data);
         else
-            glCompressedTexSubImage2D(imageTarget, level, r.x, r.y, r.width, r.height, format.internalFormat, layerBytes, data);
+            glCompressedTexSubImage2D(imageTarget, level, r.x, r.y, r.width, r.height, format.internalFormat, size, data);
     }
     else if (layered)
         glTexSubImage3D(imageTarget, level, r.x, r.y, r.z, r.width, r.height, r.depth, format.externalFormat, format.type, data);
@@ -342,7 +341,7 @@ void ApiGLES::SubImage(GLenum imageTarget, uint32_t graphicsFormat, int32_t leve
 }
 
 void ApiGLES::UploadTexture(GLuint texture, GLenum target, int32_t faceOrLayer, uint32_t graphicsFormat, int32_t level, const GLRegion& region,
-                            const void* data)
+                            const void* data, uint64_t bytes)
 {
     const TextureUnit previous = m_TextureUnits[m_ActiveTextureUnit];
     BindTextureOnActiveUnit(texture, target);
@@ -351,7 +350,7 @@ void ApiGLES::UploadTexture(GLuint texture, GLenum target, int32_t faceOrLayer, 
     if (IsLayeredTarget(target) && target != GL_TEXTURE_3D)
         placed.z += faceOrLayer;
     if (HasImmutableStorage(graphicsFormat))
-        SubImage(imageTarget, graphicsFormat, level, placed, data);
+        SubImage(imageTarget, graphicsFormat, level, placed, data, bytes);
     else
     {
         const FormatDescGLES& format = m_Translate->GetFormat(graphicsFormat);
@@ -375,14 +374,7 @@ void ApiGLES::UploadTexture(GLuint texture, GLenum target, int32_t faceOrLayer, 
                              data);
         }
         else if (compressed)
-            glCompressedTexImage2D(imageTarget,
-                                   level,
-                                   internal,
-                                   region.width,
-                                   region.height,
-                                   0,
-                                   static_cast<GLsizei>(ComputeTextureSize(region.width, region.height, graphicsFormat)),
-                                   data);
+            glCompressedTexImage2D(imageTarget, level, internal, region.width, region.height, 0, static_cast<GLsizei>(bytes), data);
         else
             glTexImage2D(imageTarget, level, static_cast<GLint>(internal), region.width, region.height, 0, format.externalFormat, format.type, data);
     }
@@ -393,7 +385,7 @@ void ApiGLES::UploadTextureSubImage(GLuint texture, GLenum target, uint32_t grap
 {
     const TextureUnit previous = m_TextureUnits[m_ActiveTextureUnit];
     BindTextureOnActiveUnit(texture, target);
-    SubImage(target, graphicsFormat, level, region, data);
+    SubImage(target, graphicsFormat, level, region, data, ComputeTextureSize3D(region.width, region.height, region.depth, graphicsFormat));
     BindTextureOnActiveUnit(previous.name, previous.target);
 }
 

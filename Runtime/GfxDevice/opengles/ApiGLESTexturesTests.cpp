@@ -205,7 +205,7 @@ TEST_F(GLESTest, UploadsWriteLevelsAndRegionsAndRestoreTheBinding)
     std::vector<uint8_t> pixels(4 * 4 * 4, 0);
     for (size_t i = 0; i < pixels.size(); i += 4)
         pixels[i] = 200; // red
-    m_Api.UploadTexture(texture, GL_TEXTURE_2D, 0, kFormatRGBA8_UNorm, 0, GLRegion{0, 0, 0, 4, 4, 1}, pixels.data());
+    m_Api.UploadTexture(texture, GL_TEXTURE_2D, 0, kFormatRGBA8_UNorm, 0, GLRegion{0, 0, 0, 4, 4, 1}, pixels.data(), pixels.size());
     const uint8_t green[4] = {0, 255, 0, 255};
     m_Api.UploadTextureSubImage(texture, GL_TEXTURE_2D, kFormatRGBA8_UNorm, 0, GLRegion{2, 1, 0, 1, 1, 1}, green);
     EXPECT_EQ(0u, m_Api.GetBoundTexture(m_Api.GetActiveTextureUnit()));

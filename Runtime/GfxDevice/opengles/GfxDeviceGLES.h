@@ -298,6 +298,13 @@ public:
     // The buffer uploads counted since the last present.
     const GLESFrameStats& GetUploadStats() const { return m_UploadStats; }
     int32_t GetConstantBufferBindingValue() const { return m_ConstantBufferBindingValue; }
+    // How an upload's stored levels follow each other: 2D textures and cubemaps lay each level out
+    // by its texture format's size, arrays and volumes in whole blocks of the graphics format.
+    enum class LevelLayout
+    {
+        kTextureFormat,
+        kBlocks,
+    };
 
 private:
     FrameBufferGLES* CurrentFrameBuffer() const;
@@ -321,8 +328,8 @@ private:
     GLESTexture* PrepareTextureUpload(TextureID texture, GLenum target);
     uint32_t FindUploadFormat(uint32_t format) const;
     void ReplaceTextureOfOtherShape(TextureID texture, GLenum target, uint32_t format, int32_t width, int32_t height, int32_t depth, int32_t levels);
-    void UploadTextureLevels(TextureID texture, GLenum target, const uint8_t* data, uint64_t layerBytes, int32_t width, int32_t height, int32_t depth,
-                             uint32_t format, int32_t mipCount);
+    void UploadTextureLevels(TextureID texture, GLenum target, LevelLayout layout, const uint8_t* data, uint64_t layerBytes, int32_t width,
+                             int32_t height, int32_t depth, uint32_t format, int32_t mipCount);
     bool FindCopyTextures(TextureID source, TextureID destination, const GLESTexture*& outSource, const GLESTexture*& outDestination);
 
     void SetRandomWriteTarget(int32_t index, uint32_t textureID, int32_t bufferID);

@@ -5,6 +5,9 @@
 #include "Runtime/GfxDevice/opengles/GLESTextureTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/TextureDataSize.h"
+#include "Runtime/Graphics/TextureDecompression.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -38,7 +41,188 @@ uint32_t FindFormat(bool decompressed)
     }
     return 0;
 }
+// What GL is handed for each level of an upload, recorded in place of the image calls: the data
+// and size of a compressed level, a copy of the texels of a level converted for upload.
+struct UploadedLevel
+{
+    int32_t level;
+    const void* data;
+    int64_t bytes;
+    std::vector<uint8_t> texels;
+};
+std::vector<UploadedLevel> s_Uploaded;
+uint32_t s_ConvertedFormat = 0;
+
+void RecordTexels(GLint level, GLsizei width, GLsizei height, const void* data)
+{
+    const auto* texels = static_cast<const uint8_t*>(data);
+    s_Uploaded.push_back({level, data, 0, {texels, texels + ComputeTextureSize(width, height, s_ConvertedFormat)}});
+}
+
+void RecordImageCalls(ApiGLES& api)
+{
+    api.glCompressedTexImage2D = [](GLenum, GLint level, GLenum, GLsizei, GLsizei, GLint, GLsizei size, const void* data) {
+        s_Uploaded.push_back({level, data, size, {}});
+    };
+    api.glCompressedTexSubImage2D = [](GLenum, GLint level, GLint, GLint, GLsizei, GLsizei, GLenum, GLsizei size, const void* data) {
+        s_Uploaded.push_back({level, data, size, {}});
+    };
+    api.glCompressedTexSubImage3D = [](GLenum, GLint level, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLenum, GLsizei size, const void* data) {
+        s_Uploaded.push_back({level, data, size, {}});
+    };
+    api.glTexImage2D = [](GLenum, GLint level, GLint, GLsizei width, GLsizei height, GLint, GLenum, GLenum, const void* data) {
+        RecordTexels(level, width, height, data);
+    };
+    api.glTexSubImage2D = [](GLenum, GLint level, GLint, GLint, GLsizei width, GLsizei height, GLenum, GLenum, const void* data) {
+        RecordTexels(level, width, height, data);
+    };
+    api.glTexSubImage3D = [](GLenum, GLint level, GLint, GLint, GLint, GLsizei width, GLsizei height, GLsizei, GLenum, GLenum, const void* data) {
+        RecordTexels(level, width, height, data);
+    };
+}
+
+// Bytes that differ from place to place, so that a level read from the wrong place decodes to
+// other texels.
+std::vector<uint8_t> Noise(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = 0x9E3779B9u;
+    for (uint8_t& byte : bytes)
+    {
+        state = state * 1664525u + 1013904223u;
+        byte = uint8_t(state >> 24);
+    }
+    return bytes;
+}
+
+// Each recorded level of an upload of `layers` layers of `pixels`, `layerBytes` apart (each
+// layer's levels laid out as `offsetOf` and `sizeOf` say), is the stored level: its own bytes at their own size, or those
+// bytes converted.
+template<typename OffsetOf, typename SizeOf>
+void ExpectStoredLevels(const uint8_t* pixels, size_t layers, size_t layerBytes, uint32_t format, uint32_t upload, int32_t width, int32_t height,
+                        OffsetOf offsetOf, SizeOf sizeOf, const std::string& what)
+{
+    ASSERT_FALSE(s_Uploaded.empty()) << what;
+    ASSERT_EQ(0u, s_Uploaded.size() % layers) << what;
+    const size_t levels = s_Uploaded.size() / layers;
+    for (size_t i = 0; i < s_Uploaded.size(); ++i)
+    {
+        const UploadedLevel& uploaded = s_Uploaded[i];
+        const int32_t level = uploaded.level, w = std::max(width >> level, 1), h = std::max(height >> level, 1);
+        ASSERT_EQ(int32_t(i % levels), level) << what;
+        const uint8_t* stored = pixels + (i / levels) * layerBytes + offsetOf(level);
+        if (upload == format)
+        {
+            ASSERT_EQ(static_cast<const void*>(stored), uploaded.data) << what << " level " << level;
+            ASSERT_EQ(sizeOf(level), uploaded.bytes) << what << " level " << level;
+            continue;
+        }
+        // A format the CPU decoder does not write is uploaded as whatever the conversion buffer
+        // held: only the level's place is known then.
+        std::vector<uint8_t> expected(size_t(ComputeTextureSize(w, h, upload)), 0), unwritten(expected.size(), 0xFF);
+        ConvertImages(format, stored, upload, expected.data(), w, h, 1);
+        ConvertImages(format, stored, upload, unwritten.data(), w, h, 1);
+        if (expected == unwritten)
+        {
+            ASSERT_EQ(expected, uploaded.texels) << what << " level " << level;
+        }
+    }
+}
 } // namespace
+
+TEST_F(TexturesGLESTest, EveryBlockFormatsLevelsAreSteppedAndUploadedAsTheTextureStoresThem)
+{
+    // Every size from 1 x 1 to 64 x 64 with its full chain, in a buffer of exactly the store's
+    // bytes: PVRTC keeps levels of at least two blocks each way, ETC2 and PVRTC 4 bpp levels of
+    // sizes that are not whole blocks take whole blocks.
+    RecordImageCalls(m_Device->GetApi());
+    const TestConsoleCapture decompressionWarnings;
+    int32_t formats = 0;
+    for (uint32_t textureFormat = 1; textureFormat <= 71; ++textureFormat)
+    {
+        const uint32_t format = GetGraphicsFormat(textureFormat, false);
+        if (!IsValidTextureFormat(textureFormat) || IsCrunchTextureFormat(textureFormat) || !IsCompressedFormat(format))
+            continue;
+        const uint32_t upload = GetGraphicsCaps().GetCompatibleFormat(format, kFormatUsageBitSample);
+        if (upload == 0)
+            continue;
+        ++formats;
+        s_ConvertedFormat = upload;
+        for (int32_t height = 1; height <= 64; ++height)
+            for (int32_t width = 1; width <= 64; ++width)
+            {
+                const int32_t mipCount = CalculateMipMapCount3D(width, height, 1);
+                const std::vector<uint8_t> pixels = Noise(size_t(CalculateImageMipMapSize(width, height, textureFormat)));
+                s_Uploaded.clear();
+                const TextureID texture = NewTexture();
+                m_Device->UploadTexture2D(texture, 2, pixels.data(), pixels.size(), width, height, format, mipCount, 0);
+                ExpectStoredLevels(
+                    pixels.data(),
+                    1,
+                    pixels.size(),
+                    format,
+                    upload,
+                    width,
+                    height,
+                    [&](int32_t level) { return CalculateMipMapOffset(width, height, textureFormat, level); },
+                    [&](int32_t level) { return CalculateImageSize(std::max(width >> level, 1), std::max(height >> level, 1), textureFormat); },
+                    GetFormatString(format).c_str() + std::string(" ") + std::to_string(width) + "x" + std::to_string(height));
+                m_Device->DeleteTexture(texture);
+                m_Device->FreeTextureID(texture);
+                m_Textures.pop_back();
+                if (HasFatalFailure())
+                    return;
+            }
+    }
+    EXPECT_GE(formats, 20);
+}
+
+TEST_F(TexturesGLESTest, CubeFacesAndArraySlicesAreSteppedAsTheirStoresLayThemOut)
+{
+    // Cubemaps keep a 2D texture's levels; arrays keep whole blocks of the graphics format.
+    RecordImageCalls(m_Device->GetApi());
+    const TestConsoleCapture decompressionWarnings;
+    const struct
+    {
+        bool cube;
+        uint32_t textureFormat;
+        int32_t width, height, slices;
+    } cases[] = {{true, 45, 6, 6, 6}, {true, 30, 16, 16, 6}, {false, 45, 6, 6, 2}, {false, 30, 24, 8, 3}, {false, 32, 12, 12, 2}};
+    for (const auto& c : cases)
+    {
+        const uint32_t format = GetGraphicsFormat(c.textureFormat, false);
+        const uint32_t upload = GetGraphicsCaps().GetCompatibleFormat(format, kFormatUsageBitSample);
+        s_ConvertedFormat = upload;
+        const int32_t mipCount = CalculateMipMapCount3D(c.width, c.height, 1);
+        const auto offsetOf = [&](int32_t level) -> int64_t {
+            return c.cube ? CalculateMipMapOffset(c.width, c.height, c.textureFormat, level)
+                          : int64_t(ComputeBlockMipChainSize(c.width, c.height, format, level));
+        };
+        const auto sizeOf = [&](int32_t level) -> int64_t {
+            const int32_t w = std::max(c.width >> level, 1), h = std::max(c.height >> level, 1);
+            return c.cube ? CalculateImageSize(w, h, c.textureFormat) : int64_t(ComputeBlockMipChainSize(w, h, format, 1));
+        };
+        const size_t layerBytes = size_t(offsetOf(mipCount));
+        const std::vector<uint8_t> pixels = Noise(layerBytes * size_t(c.slices));
+        s_Uploaded.clear();
+        const TextureID texture = NewTexture();
+        if (c.cube)
+            m_Device->UploadTextureCube(texture, pixels.data(), pixels.size(), c.width, format, mipCount, 0);
+        else
+            m_Device->UploadTexture2DArray(texture, pixels.data(), layerBytes, c.width, c.height, c.slices, format, mipCount, 0);
+        ExpectStoredLevels(pixels.data(),
+                           size_t(c.slices),
+                           layerBytes,
+                           format,
+                           upload,
+                           c.width,
+                           c.height,
+                           offsetOf,
+                           sizeOf,
+                           std::string(c.cube ? "cube " : "array ") + GetFormatString(format).c_str() + " " + std::to_string(c.width) + "x" +
+                               std::to_string(c.height));
+    }
+}
 
 TEST_F(TexturesGLESTest, KnownTexelsDrawnWithPointFilteringReadBackUnchanged)
 {

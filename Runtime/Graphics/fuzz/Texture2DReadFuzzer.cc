@@ -1,11 +1,12 @@
-// Fuzz target of the stored form of the 2D texture: the input is a stored texture read by the
-// binary reader from one allocation of exactly its bytes. Every level the stored mip count names
-// is then read from as the pixel reads do (a 1 x 1 rectangle each), so that sizes and level
-// counts that do not fit the stored pixels are caught; and it must write and read back to the
-// same bytes. The reader sizes the pixel store by the header (up to 2 GiB, left untouched); a
-// store above kMostBytesWrittenBack is not written back, which would touch all of it.
+// Fuzz target of the stored form of the 2D texture: the first byte picks a binary or a tolerant
+// read of the rest (as the stored-object support has it), from one allocation of exactly its bytes.
+// Every level the stored mip count names is then read from as the pixel reads do (a 1 x 1
+// rectangle each), so that sizes and level counts that do not fit the stored pixels are caught;
+// and it must write and read back to the same bytes. The reader reserves no more pixels than the
+// input stores, whatever the header's sizes say.
 #include <algorithm>
 #include <cstdint>
+#include "Runtime/Graphics/GraphicsLibrary.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
@@ -14,7 +15,6 @@ namespace
 {
 // More levels than any 32-bit size has, so that a stored count past them is walked too.
 constexpr int32_t kMostLevelsWalked = 40;
-constexpr size_t kMostBytesWrittenBack = 64 << 20;
 
 void WalkLevels(Texture2D& texture)
 {
@@ -31,10 +31,7 @@ void WalkLevels(Texture2D& texture)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_support::SetUp();
-    fuzz_support::TemporaryObject<Texture2D> texture = fuzz_support::ReadStored<Texture2D>(data, size);
-    WalkLevels(*texture);
-    const SharedTextureData* store = texture->GetSharedTextureData();
-    if (store == nullptr || store->GetDataSize() <= kMostBytesWrittenBack)
-        fuzz_support::CheckWritesBack(*texture);
+    fuzz_support::StartObjectClasses(&RegisterTextureClasses);
+    fuzz_support::CheckStoredFormOfEitherKind<Texture2D>(data, size, WalkLevels);
     return 0;
 }
