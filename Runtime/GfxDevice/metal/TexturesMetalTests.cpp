@@ -1,6 +1,6 @@
 // Textures on the Metal device: uploads read back through the kit, format fallback, mip clamping,
-// widened three-channel data, native pointers that keep showing re-uploads, and rectangle updates
-// of private textures, and levels that hold the bytes the texture's store laid them out with.
+// widened three-channel data, native pointers that keep showing re-uploads, rectangle updates of
+// private textures, and levels that hold the bytes the texture's store laid them out with.
 #include <thread>
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/TextureUploadTestSupport.h"
@@ -465,4 +465,34 @@ TEST_F(TexturesMetalTest, CubeFacesAndArraySlicesHoldTheLevelsTheirStoresLaidOut
             GetFormatString(format).c_str() + std::string(c.cube ? " cube" : " array"));
     }
     EXPECT_TRUE(m_Device->validationErrors().empty());
+}
+
+TEST_F(TexturesMetalTest, APVRTCChainIsReadInsideABufferOfExactlyItsStoredBytes)
+{
+    // Full chains whose levels the store keeps at least 16 x 8 (2 bpp) or 8 x 8 (4 bpp) texels:
+    // stepped as levels of at least 16 x 16, a 64 x 1 chain's last kept level would start past the
+    // buffer's end. Levels below the block extent are dropped, so 16 x 16 keeps one level.
+    GfxDeviceMetal& gfx = Create();
+    const struct
+    {
+        uint32_t textureFormat;
+        int32_t width, height;
+    } kCases[] = {{30, 16, 16}, {30, 64, 1}, {32, 64, 1}, {30, 1, 64}};
+    for (const auto& c : kCases)
+    {
+        const uint32_t format = GetGraphicsFormat(c.textureFormat, false);
+        const int32_t mipCount = CalculateMipMapCount3D(c.width, c.height, 1);
+        const std::vector<uint8_t> pixels = TextureUploadNoise(size_t(CalculateMipChainBytes(c.width, c.height, c.textureFormat, mipCount)));
+        const TextureID id = NewID();
+        gfx.UploadTexture2D(id, 2, pixels.data(), pixels.size(), c.width, c.height, format, mipCount, 0);
+        ExpectStoredLevels(
+            TextureOf(id),
+            format,
+            c.width,
+            c.height,
+            1,
+            [&](uint32_t, int32_t level) { return pixels.data() + CalculateMipMapOffset(c.width, c.height, c.textureFormat, level); },
+            [&](int32_t level) { return size_t(CalculateImageSize(std::max(c.width >> level, 1), std::max(c.height >> level, 1), c.textureFormat)); },
+            GetFormatString(format).c_str() + std::string(" ") + std::to_string(c.width) + "x" + std::to_string(c.height));
+    }
 }
