@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceUtilities.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/TextureDataSize.h"
 
 namespace
 {
@@ -79,4 +81,12 @@ RectInt FitRectKeepAspect(int32_t a, int32_t b, int32_t c, int32_t d)
     rect.x = (c - rect.width) / 2;
     rect.y = (d - rect.height) / 2;
     return rect;
+}
+
+uint64_t StoredLevelBytes(TextureLevelLayout layout, uint32_t format, int32_t width, int32_t height, int32_t depth)
+{
+    const uint32_t textureFormat = GetTextureFormat(format);
+    if (layout == TextureLevelLayout::kTextureFormat && textureFormat != 0)
+        return CalculateMipChainBytes(width, height, textureFormat, 1) * uint64_t(depth);
+    return ComputeBlockMipChainSize(width, height, depth, format, 1);
 }

@@ -4,6 +4,7 @@
 #include <new>
 #include "Platform/Metal/Metal.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceUtilities.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
@@ -399,6 +400,9 @@ void TexturesMetal::UploadTextureLevels(TextureUploadDesc& desc)
     const int32_t volumeDepth = desc.dimension == kDimension2DArray || desc.dimension == kDimensionCubeArray ? 1 : desc.depth;
     const bool convert = GetTextureFormat(desc.sourceFormat) != GetTextureFormat(desc.storedFormat);
     const bool pvrtc = IsPVRTCFormat(desc.storedFormat);
+    // The source steps over its levels as the texture's store laid them out.
+    const TextureLevelLayout layout =
+        desc.dimension == kDimension2D || desc.dimension == kDimensionCube ? TextureLevelLayout::kTextureFormat : TextureLevelLayout::kBlocks;
     dynamic_array<uint8_t> scratch(kMemTempAlloc);
     if (convert)
         scratch.resize_uninitialized(size_t(ComputeTextureSize(desc.width, desc.height, desc.storedFormat)));
@@ -408,8 +412,10 @@ void TexturesMetal::UploadTextureLevels(TextureUploadDesc& desc)
         for (int32_t level = 0; level < desc.mipCount; ++level)
         {
             const int32_t w = std::max(1, desc.width >> level), h = std::max(1, desc.height >> level), d = std::max(1, volumeDepth >> level);
-            const size_t rowBytes = pvrtc ? 0 : size_t(ComputeTextureSize(w, 1, desc.storedFormat));
-            const size_t imageBytes = pvrtc ? 0 : size_t(ComputeTextureSize(w, h, desc.storedFormat));
+            // Rows of whole blocks, as the store lays out every block format but PVRTC.
+            const size_t rowBytes = pvrtc ? 0 : size_t(ComputeBlockMipChainSize(w, 1, desc.storedFormat, 1));
+            const size_t imageBytes = pvrtc ? 0 : size_t(ComputeBlockMipChainSize(w, h, desc.storedFormat, 1));
+            const size_t sourceImage = size_t(StoredLevelBytes(layout, desc.sourceFormat, w, h, 1));
             const size_t destinationImage = size_t(ComputeTextureSize(w, h, desc.storedFormat));
             for (int32_t z = 0; z < d; ++z)
             {
@@ -421,7 +427,7 @@ void TexturesMetal::UploadTextureLevels(TextureUploadDesc& desc)
                 }
                 texture->replaceRegion(
                     MTLRegion{{0, 0, uint32_t(z)}, {uint32_t(w), uint32_t(h), 1}}, uint32_t(level), uint32_t(face), bytes, rowBytes, imageBytes);
-                source += size_t(ComputeTextureSize(w, h, convert ? desc.sourceFormat : desc.storedFormat));
+                source += sourceImage;
                 desc.bytesUploaded += destinationImage;
             }
         }

@@ -1,11 +1,15 @@
 // Textures on the Metal device: uploads read back through the kit, format fallback, mip clamping,
-// widened three-channel data, native pointers that keep showing re-uploads, and rectangle updates
-// of private textures.
+// widened three-channel data, native pointers that keep showing re-uploads, rectangle updates of
+// private textures, and levels that hold the bytes the texture's store laid them out with.
 #include <thread>
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/TextureUploadTestSupport.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetalTestSupport.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/TextureDataSize.h"
+#include "Runtime/Graphics/TextureDecompression.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -34,6 +38,44 @@ protected:
         for (size_t i = 0; i < bytes; ++i)
             data[i] = uint8_t(seed + 7 * i);
         return data;
+    }
+    // Each level of each slice of the texture holds the stored level at storedAt(slice, level) of
+    // storedBytes(level) bytes: its first bytes as the kit lays the level out, or those bytes
+    // decoded when the texture was made 8-bit RGBA.
+    template<typename StoredAt, typename StoredBytes>
+    static void ExpectStoredLevels(MTLTexture* texture, uint32_t format, int32_t width, int32_t height, uint32_t slices, StoredAt storedAt,
+                                   StoredBytes storedBytes, const std::string& what)
+    {
+        ASSERT_NE(nullptr, texture) << what;
+        const bool native = texture->pixelFormat() == GetMetalPixelFormat(format).metalFormat;
+        const bool decoded = texture->pixelFormat() == MTLPixelFormatRGBA8Unorm || texture->pixelFormat() == MTLPixelFormatRGBA8Unorm_sRGB;
+        if (!native && !decoded)
+            return; // decoded into a format whose texels this check does not work out
+        for (uint32_t slice = 0; slice < slices; ++slice)
+            for (uint32_t level = 0; level < texture->mipmapLevelCount(); ++level)
+            {
+                const int32_t w = std::max(width >> level, 1), h = std::max(height >> level, 1);
+                const uint8_t* stored = storedAt(slice, int32_t(level));
+                const std::vector<uint8_t> held = Contents(texture, slice, level);
+                std::vector<uint8_t> expected(held.size(), 0);
+                if (!native)
+                {
+                    // A format the CPU decoder does not write is uploaded as whatever the scratch
+                    // buffer held: only the decoded formats' texels are known.
+                    const uint32_t rgba8 = texture->pixelFormat() == MTLPixelFormatRGBA8Unorm ? kRGBA8 : kRGBA8SRGB;
+                    std::vector<uint8_t> unwritten(held.size(), 0xFF);
+                    ConvertImages(format, stored, rgba8, expected.data(), w, h, 1);
+                    ConvertImages(format, stored, rgba8, unwritten.data(), w, h, 1);
+                    if (expected != unwritten)
+                        continue;
+                }
+                else
+                {
+                    ASSERT_LE(held.size(), storedBytes(int32_t(level))) << what << " level " << level;
+                    expected.assign(stored, stored + held.size());
+                }
+                ASSERT_EQ(expected, held) << what << " slice " << slice << " level " << level;
+            }
     }
     MTLTexture* TextureOf(TextureID id) const
     {
@@ -338,4 +380,119 @@ TEST_F(TexturesMetalTest, AnAsynchronousTextureTheDeviceRefusesGivesNoHandleAndN
     EXPECT_EQ(nullptr, handle);
     gfx.DestroyAsyncTextureDesc(desc);
     EXPECT_EQ(nullptr, GetTextureEntryMetal(id.m_ID));
+}
+
+TEST_F(TexturesMetalTest, EveryBlockFormatsLevelsHoldTheBytesTheTextureStoreLaidThemOutWith)
+{
+    // Every size from 1 x 1 to 64 x 64 with its full chain, in a buffer of exactly the store's
+    // bytes: PVRTC keeps levels of at least two blocks each way, ETC2 and PVRTC 4 bpp levels of
+    // sizes that are not whole blocks take whole blocks.
+    GfxDeviceMetal& gfx = Create();
+    const TestConsoleCapture decompressionWarnings;
+    int32_t formats = 0;
+    for (uint32_t textureFormat = 1; textureFormat <= 71; ++textureFormat)
+    {
+        const uint32_t format = GetGraphicsFormat(textureFormat, false);
+        if (!IsValidTextureFormat(textureFormat) || IsCrunchTextureFormat(textureFormat) || !IsCompressedFormat(format))
+            continue;
+        ++formats;
+        for (int32_t height = 1; height <= 64; ++height)
+            for (int32_t width = 1; width <= 64; ++width)
+            {
+                const std::vector<uint8_t> pixels = TextureUploadNoise(size_t(CalculateImageMipMapSize(width, height, textureFormat)));
+                const TextureID id = NewID();
+                gfx.UploadTexture2D(id, 2, pixels.data(), pixels.size(), width, height, format, CalculateMipMapCount3D(width, height, 1), 0);
+                ExpectStoredLevels(
+                    TextureOf(id),
+                    format,
+                    width,
+                    height,
+                    1,
+                    [&](uint32_t, int32_t level) { return pixels.data() + CalculateMipMapOffset(width, height, textureFormat, level); },
+                    [&](int32_t level) {
+                        return size_t(CalculateImageSize(std::max(width >> level, 1), std::max(height >> level, 1), textureFormat));
+                    },
+                    GetFormatString(format).c_str() + std::string(" ") + std::to_string(width) + "x" + std::to_string(height));
+                gfx.DeleteTexture(id);
+                gfx.FreeTextureID(id);
+                m_IDs.pop_back();
+                if (HasFatalFailure())
+                    return;
+            }
+    }
+    EXPECT_GE(formats, 20);
+    EXPECT_TRUE(m_Device->validationErrors().empty());
+}
+
+TEST_F(TexturesMetalTest, CubeFacesAndArraySlicesHoldTheLevelsTheirStoresLaidOut)
+{
+    // Cubemaps keep a 2D texture's levels; arrays keep whole blocks of the graphics format.
+    GfxDeviceMetal& gfx = Create();
+    const TestConsoleCapture decompressionWarnings;
+    const struct
+    {
+        bool cube;
+        uint32_t textureFormat;
+        int32_t width, height, slices;
+    } kCases[] = {{true, 45, 6, 6, 6}, {true, 30, 16, 16, 6}, {false, 45, 6, 6, 2}, {false, 30, 24, 8, 3}, {false, 32, 12, 12, 2}};
+    for (const auto& c : kCases)
+    {
+        const uint32_t format = GetGraphicsFormat(c.textureFormat, false);
+        const int32_t mipCount = CalculateMipMapCount3D(c.width, c.height, 1);
+        const auto offsetOf = [&](int32_t level) {
+            return c.cube ? size_t(CalculateMipMapOffset(c.width, c.height, c.textureFormat, level))
+                          : size_t(ComputeBlockMipChainSize(c.width, c.height, format, level));
+        };
+        const auto sizeOf = [&](int32_t level) {
+            const int32_t w = std::max(c.width >> level, 1), h = std::max(c.height >> level, 1);
+            return c.cube ? size_t(CalculateImageSize(w, h, c.textureFormat)) : size_t(ComputeBlockMipChainSize(w, h, format, 1));
+        };
+        const size_t sliceBytes = offsetOf(mipCount);
+        const std::vector<uint8_t> pixels = TextureUploadNoise(sliceBytes * size_t(c.slices));
+        const TextureID id = NewID();
+        if (c.cube)
+            gfx.UploadTextureCube(id, pixels.data(), pixels.size(), c.width, format, mipCount, 0);
+        else
+            gfx.UploadTexture2DArray(id, pixels.data(), sliceBytes, c.width, c.height, c.slices, format, mipCount, 0);
+        ExpectStoredLevels(
+            TextureOf(id),
+            format,
+            c.width,
+            c.height,
+            uint32_t(c.slices),
+            [&](uint32_t slice, int32_t level) { return pixels.data() + slice * sliceBytes + offsetOf(level); },
+            sizeOf,
+            GetFormatString(format).c_str() + std::string(c.cube ? " cube" : " array"));
+    }
+    EXPECT_TRUE(m_Device->validationErrors().empty());
+}
+
+TEST_F(TexturesMetalTest, APVRTCChainIsReadInsideABufferOfExactlyItsStoredBytes)
+{
+    // Full chains whose levels the store keeps at least 16 x 8 (2 bpp) or 8 x 8 (4 bpp) texels:
+    // stepped as levels of at least 16 x 16, a 64 x 1 chain's last kept level would start past the
+    // buffer's end. Levels below the block extent are dropped, so 16 x 16 keeps one level.
+    GfxDeviceMetal& gfx = Create();
+    const struct
+    {
+        uint32_t textureFormat;
+        int32_t width, height;
+    } kCases[] = {{30, 16, 16}, {30, 64, 1}, {32, 64, 1}, {30, 1, 64}};
+    for (const auto& c : kCases)
+    {
+        const uint32_t format = GetGraphicsFormat(c.textureFormat, false);
+        const int32_t mipCount = CalculateMipMapCount3D(c.width, c.height, 1);
+        const std::vector<uint8_t> pixels = TextureUploadNoise(size_t(CalculateMipChainBytes(c.width, c.height, c.textureFormat, mipCount)));
+        const TextureID id = NewID();
+        gfx.UploadTexture2D(id, 2, pixels.data(), pixels.size(), c.width, c.height, format, mipCount, 0);
+        ExpectStoredLevels(
+            TextureOf(id),
+            format,
+            c.width,
+            c.height,
+            1,
+            [&](uint32_t, int32_t level) { return pixels.data() + CalculateMipMapOffset(c.width, c.height, c.textureFormat, level); },
+            [&](int32_t level) { return size_t(CalculateImageSize(std::max(c.width >> level, 1), std::max(c.height >> level, 1), c.textureFormat)); },
+            GetFormatString(format).c_str() + std::string(" ") + std::to_string(c.width) + "x" + std::to_string(c.height));
+    }
 }

@@ -7,6 +7,7 @@
 // ReleaseThreadOwnership.
 #include <memory>
 #include <unordered_map>
+#include "Runtime/GfxDevice/GfxDeviceUtilities.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
@@ -298,13 +299,6 @@ public:
     // The buffer uploads counted since the last present.
     const GLESFrameStats& GetUploadStats() const { return m_UploadStats; }
     int32_t GetConstantBufferBindingValue() const { return m_ConstantBufferBindingValue; }
-    // How an upload's stored levels follow each other: 2D textures and cubemaps lay each level out
-    // by its texture format's size, arrays and volumes in whole blocks of the graphics format.
-    enum class LevelLayout
-    {
-        kTextureFormat,
-        kBlocks,
-    };
 
 private:
     FrameBufferGLES* CurrentFrameBuffer() const;
@@ -328,7 +322,7 @@ private:
     GLESTexture* PrepareTextureUpload(TextureID texture, GLenum target);
     uint32_t FindUploadFormat(uint32_t format) const;
     void ReplaceTextureOfOtherShape(TextureID texture, GLenum target, uint32_t format, int32_t width, int32_t height, int32_t depth, int32_t levels);
-    void UploadTextureLevels(TextureID texture, GLenum target, LevelLayout layout, const uint8_t* data, uint64_t layerBytes, int32_t width,
+    void UploadTextureLevels(TextureID texture, GLenum target, TextureLevelLayout layout, const uint8_t* data, uint64_t layerBytes, int32_t width,
                              int32_t height, int32_t depth, uint32_t format, int32_t mipCount);
     bool FindCopyTextures(TextureID source, TextureID destination, const GLESTexture*& outSource, const GLESTexture*& outDestination);
 

@@ -12,7 +12,6 @@
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/TextureDataSize.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -44,17 +43,6 @@ void SamplingSwizzle(const GraphicsFormatDesc& desc, int32_t channels[4])
         else
             channels[i] = int32_t(entries[i]);
     }
-}
-
-// The bytes of one level as the texture's store lays it out. 2D textures and cubemaps size each
-// level by their texture format (PVRTC levels at least two blocks each way); arrays and volumes,
-// and formats without a texture format, in whole blocks of the graphics format.
-uint64_t StoredLevelBytes(GfxDeviceGLES::LevelLayout layout, uint32_t format, int32_t width, int32_t height, int32_t depth)
-{
-    const uint32_t textureFormat = GetTextureFormat(format);
-    if (layout == GfxDeviceGLES::LevelLayout::kTextureFormat && textureFormat != 0)
-        return CalculateMipChainBytes(width, height, textureFormat, 1) * uint64_t(depth);
-    return ComputeBlockMipChainSize(width, height, depth, format, 1);
 }
 
 // One level of an upload, converted into the upload format when it differs from the source's.
@@ -111,8 +99,8 @@ uint32_t GfxDeviceGLES::FindUploadFormat(uint32_t format) const
     return upload;
 }
 
-void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, LevelLayout layout, const uint8_t* data, uint64_t layerBytes, int32_t width,
-                                        int32_t height, int32_t depth, uint32_t format, int32_t mipCount)
+void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, TextureLevelLayout layout, const uint8_t* data, uint64_t layerBytes,
+                                        int32_t width, int32_t height, int32_t depth, uint32_t format, int32_t mipCount)
 {
     const uint32_t upload = FindUploadFormat(format);
     if (upload == 0)
@@ -194,33 +182,35 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
                                     int32_t mipCount, uint32_t)
 {
     const GLenum target = m_Api.GetTranslate().GetTarget(dimension, 0);
-    UploadTextureLevels(texture, target != 0 ? target : GL_TEXTURE_2D, LevelLayout::kTextureFormat, data, 0, width, height, 1, format, mipCount);
+    UploadTextureLevels(
+        texture, target != 0 ? target : GL_TEXTURE_2D, TextureLevelLayout::kTextureFormat, data, 0, width, height, 1, format, mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceSize, uint32_t format, int32_t mipCount,
                                       uint32_t)
 {
     // The six faces follow each other, each with its whole mip chain.
-    UploadTextureLevels(texture, GL_TEXTURE_CUBE_MAP, LevelLayout::kTextureFormat, data, dataSize / 6, faceSize, faceSize, 1, format, mipCount);
+    UploadTextureLevels(
+        texture, GL_TEXTURE_CUBE_MAP, TextureLevelLayout::kTextureFormat, data, dataSize / 6, faceSize, faceSize, 1, format, mipCount);
 }
 
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t, int32_t width, int32_t height, int32_t depth, uint32_t format,
                                     int32_t mipCount, uint32_t)
 {
-    UploadTextureLevels(texture, GL_TEXTURE_3D, LevelLayout::kBlocks, data, 0, width, height, depth, format, mipCount);
+    UploadTextureLevels(texture, GL_TEXTURE_3D, TextureLevelLayout::kBlocks, data, 0, width, height, depth, format, mipCount);
 }
 
 void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height,
                                          int32_t elementCount, uint32_t format, int32_t mipCount, uint32_t)
 {
-    UploadTextureLevels(texture, GL_TEXTURE_2D_ARRAY, LevelLayout::kBlocks, data, elementSize, width, height, elementCount, format, mipCount);
+    UploadTextureLevels(texture, GL_TEXTURE_2D_ARRAY, TextureLevelLayout::kBlocks, data, elementSize, width, height, elementCount, format, mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t faceSize, int32_t cubeCount,
                                            uint32_t format, int32_t mipCount, uint32_t)
 {
     UploadTextureLevels(
-        texture, GL_TEXTURE_CUBE_MAP_ARRAY, LevelLayout::kBlocks, data, elementSize, faceSize, faceSize, cubeCount * 6, format, mipCount);
+        texture, GL_TEXTURE_CUBE_MAP_ARRAY, TextureLevelLayout::kBlocks, data, elementSize, faceSize, faceSize, cubeCount * 6, format, mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t, int32_t mip, const RectInt& rect, uint32_t format)

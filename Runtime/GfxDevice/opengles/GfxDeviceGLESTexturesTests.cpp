@@ -2,6 +2,7 @@
 #include <string>
 #include <tuple>
 #include "Runtime/GfxDevice/GfxTextureParams.h"
+#include "Runtime/GfxDevice/TextureUploadTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESTextureTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -81,20 +82,6 @@ void RecordImageCalls(ApiGLES& api)
     };
 }
 
-// Bytes that differ from place to place, so that a level read from the wrong place decodes to
-// other texels.
-std::vector<uint8_t> Noise(size_t size)
-{
-    std::vector<uint8_t> bytes(size);
-    uint32_t state = 0x9E3779B9u;
-    for (uint8_t& byte : bytes)
-    {
-        state = state * 1664525u + 1013904223u;
-        byte = uint8_t(state >> 24);
-    }
-    return bytes;
-}
-
 // Each recorded level of an upload of `layers` layers of `pixels`, `layerBytes` apart (each
 // layer's levels laid out as `offsetOf` and `sizeOf` say), is the stored level: its own bytes at their own size, or those
 // bytes converted.
@@ -152,7 +139,7 @@ TEST_F(TexturesGLESTest, EveryBlockFormatsLevelsAreSteppedAndUploadedAsTheTextur
             for (int32_t width = 1; width <= 64; ++width)
             {
                 const int32_t mipCount = CalculateMipMapCount3D(width, height, 1);
-                const std::vector<uint8_t> pixels = Noise(size_t(CalculateImageMipMapSize(width, height, textureFormat)));
+                const std::vector<uint8_t> pixels = TextureUploadNoise(size_t(CalculateImageMipMapSize(width, height, textureFormat)));
                 s_Uploaded.clear();
                 const TextureID texture = NewTexture();
                 m_Device->UploadTexture2D(texture, 2, pixels.data(), pixels.size(), width, height, format, mipCount, 0);
@@ -203,7 +190,7 @@ TEST_F(TexturesGLESTest, CubeFacesAndArraySlicesAreSteppedAsTheirStoresLayThemOu
             return c.cube ? CalculateImageSize(w, h, c.textureFormat) : int64_t(ComputeBlockMipChainSize(w, h, format, 1));
         };
         const size_t layerBytes = size_t(offsetOf(mipCount));
-        const std::vector<uint8_t> pixels = Noise(layerBytes * size_t(c.slices));
+        const std::vector<uint8_t> pixels = TextureUploadNoise(layerBytes * size_t(c.slices));
         s_Uploaded.clear();
         const TextureID texture = NewTexture();
         if (c.cube)
