@@ -391,7 +391,7 @@ TEST_F(SoundLayerTest, AStoredClipWhoseLoopEndNoFrameCountHoldsIsNamedAndOpens)
         float readLength;
         const char* report;
     } cases[] = {
-        {audiotest::kRate, 0.5f, audiotest::kRate, 0.5f, nullptr},
+        {audiotest::kRate, 0.25f, audiotest::kRate, 0.25f, nullptr},
         {std::numeric_limits<int32_t>::max(),
          10.0f,
          std::numeric_limits<int32_t>::max(),
@@ -430,6 +430,9 @@ TEST_F(SoundLayerTest, AStoredClipWhoseLoopEndNoFrameCountHoldsIsNamedAndOpens)
         EXPECT_EQ(c.readLength, clip->m_Length);
         clip->LoadSoundData();
         EXPECT_EQ(SoundHandle::kLoaded, clip->GetLoadState());
+        // The next case opens a sound of its own, not this one shared.
+        clip->ReleaseSound();
+        Sounds().FlushDisposedSounds();
     }
 }
 
