@@ -409,7 +409,9 @@ private:
 // two clips are read once, and reported once. A texture's stored image size with bit 30 set or at
 // 2^31 - 1 once reserved a gigabyte or two before its pixels were counted (two such textures took
 // the player past its data limit); a row may damage a second object of the class in the same way,
-// and each object is then reported.
+// and each object is then reported. The built-in font (in the default resources) with its start
+// offset's bit 31 set once overflowed the index of every character the run's texts asked for; it
+// is read with offset 0.
 TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
 {
     const struct
@@ -467,6 +469,15 @@ TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
          "m_ClipBindingConstant.genericBindings[0].typeID",
          0,
          "Animation Clip 'Point': binding 0 binds nothing",
+         nullptr,
+         nullptr,
+         true},
+        {"vuzad default resources",
+         "Font",
+         "Arial",
+         "m_AsciiStartOffset",
+         INT32_MIN,
+         "Font 'Arial' has an invalid m_AsciiStartOffset (-2147483648); 0 is used",
          nullptr,
          nullptr,
          true},

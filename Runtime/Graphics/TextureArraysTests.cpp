@@ -7,6 +7,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -599,6 +600,64 @@ TEST_F(TextureArraysTest, AStoredMipCountPastTheSizesChainReadsAsTheWholeChain)
             serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { c.copy->VirtualRedirectTransfer(t); });
             EXPECT_EQ(levels, c.copy->GetMipmapCount()) << stored;
         }
+    }
+}
+
+// A stored side, depth or cubemap count past the bounds the size sums need (a cubemap count of
+// 400,000,000 once overflowed its face count, count times 6, when the streamed upload was
+// described) is reported and read as an empty texture, whose upload describes no pixels.
+TEST_F(TextureArraysTest, AStoredSizeOutsideTheStoredBoundsIsReportedAndReadAsEmpty)
+{
+    Texture3D& volume = Make<Texture3D>();
+    ASSERT_TRUE(volume.InitTexture(8, 4, 2, kRGBA8, 0, 1));
+    volume.SetName("Volume");
+    Texture2DArray& array = Make<Texture2DArray>();
+    ASSERT_TRUE(array.InitTexture(4, 4, 3, kRGBA8, 0, 1));
+    array.SetName("Slices");
+    CubemapArray& cubes = Make<CubemapArray>();
+    ASSERT_TRUE(cubes.InitTexture(2, 2, 1, kRGBA8, 0, 1));
+    cubes.SetName("Cubes");
+    struct Case
+    {
+        TextureElementBase* source;
+        TextureElementBase* copy;
+        std::vector<int32_t> sizes; // the stored size fields
+        size_t damaged;             // which of them
+        int32_t value;
+        const char* report;
+    };
+    const Case cases[] = {
+        {&cubes, &Make<CubemapArray>(), {2, 1}, 1, 400000000, "Texture 'Cubes' has an out of range size (2 x 2 x 400000000); it is read as empty"},
+        {&array,
+         &Make<Texture2DArray>(),
+         {4, 4, 3},
+         0,
+         INT32_MAX,
+         "Texture 'Slices' has an out of range size (2147483647 x 4 x 3); it is read as empty"},
+        {&array, &Make<Texture2DArray>(), {4, 4, 3}, 2, -1, "Texture 'Slices' has an out of range size (4 x 4 x -1); it is read as empty"},
+        {&volume, &Make<Texture3D>(), {8, 4, 2}, 2, 65537, "Texture 'Volume' has an out of range size (8 x 4 x 65537); it is read as empty"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.report);
+        std::vector<uint8_t> bytes = serialize_test::StoreObject(*c.source).bytes;
+        const size_t span = c.sizes.size() * 4;
+        size_t at = 0;
+        while (at + span <= bytes.size() && std::memcmp(bytes.data() + at, c.sizes.data(), span) != 0)
+            at += 4;
+        ASSERT_LE(at + span, bytes.size());
+        std::memcpy(bytes.data() + at + c.damaged * 4, &c.value, 4);
+        {
+            ScopedLogCapture capture;
+            serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { c.copy->VirtualRedirectTransfer(t); });
+            EXPECT_EQ(Strings{c.report}, Messages(capture));
+        }
+        EXPECT_EQ(0, c.copy->GetGLWidth());
+        EXPECT_EQ(0, c.copy->GetGLDepth());
+        AsyncTextureUploadJob job;
+        c.copy->FillAsyncUploadDesc(job, 0);
+        EXPECT_EQ(0, job.width);
+        EXPECT_EQ(0, job.depth);
     }
 }
 
