@@ -45,6 +45,7 @@ namespace PictureBook
         const string kPictureRefusedText = "A page picture of the export backup is refused: page ";
         const string kBackupRemovedText = "No PDF was made, so the export's backup of the pages is removed: ";
         const string kBackupRemovedForRoomText = "The book found no room on the disk, so the export's backup of the pages is removed: ";
+        const string kEarlierBackupRemovedText = "The export found no room on the disk for its backup, so the earlier export's backup of the pages is removed: ";
         const string kBackupNotRemovedText = "The export's backup of the pages could not be removed: ";
         const string kNoBackupText = "There is no export backup to restore the pages from: ";
 
@@ -70,6 +71,12 @@ namespace PictureBook
         List<PageSlot> m_Pages;
         bool m_Busy;
         bool m_BackupWritten;
+        // From the write of this export's backup, or the start of a restore, until the pictures
+        // are back: the reload reads the backup.
+        bool m_ReadsBackup;
+        // The backup is the one a failed reload left, the one copy of its pages: it gives its
+        // room to no other write. Kept for the app's run, as the file outlives the editor.
+        static bool s_BackupHoldsTheOnlyPages;
         // The backup's record, from its write until the pictures are back.
         BookRecord m_Backup;
         bool m_PdfWritten;
@@ -172,6 +179,7 @@ namespace PictureBook
             }
             m_Busy = true;
             m_BackupWritten = false;
+            m_ReadsBackup = false;
             m_Backup = null;
             m_PdfWritten = false;
             StartCoroutine(ExportRoutine());
@@ -191,6 +199,7 @@ namespace PictureBook
                 return;
             }
             m_Busy = true;
+            m_ReadsBackup = true;
             StartCoroutine(RestoreRoutine(true));
         }
 
@@ -222,6 +231,7 @@ namespace PictureBook
             try
             {
                 File.Delete(path);
+                s_BackupHoldsTheOnlyPages = false;
                 Debug.Log(reason + path);
                 return true;
             }
@@ -232,15 +242,36 @@ namespace PictureBook
             }
         }
 
-        // Only the reload of its own export reads the backup: with no export running the pages
-        // are back in their slots, and a book write that finds no room on the disk may take the
-        // backup's. False when there is none or an export (or restore) holds it.
+        // A book write that finds no room on the disk takes the room of a backup that nothing
+        // reads; false when it may not (see RemoveBackupThatNothingReads).
         public static bool RemoveBackupForRoom()
         {
+            return RemoveBackupThatNothingReads(kBackupRemovedForRoomText);
+        }
+
+        // Only the reload of its own export (or a restore) reads the backup: an export that has
+        // not written its own yet holds the pages in their slots and reads none. So the backup
+        // goes when no export holds it and no restore runs, unless a failed reload left it (its
+        // pages are then in no slot). False when there is none, it may not go or it could not
+        // be removed, so that no room is counted that was not made.
+        static bool RemoveBackupThatNothingReads(string reason)
+        {
             PdfBookExporter exporter = Instance;
-            if ((exporter != null && exporter.IsBusy) || !File.Exists(BackupPath()))
+            if ((exporter != null && exporter.m_ReadsBackup) || s_BackupHoldsTheOnlyPages || !File.Exists(BackupPath()))
                 return false;
-            return RemoveBackup(kBackupRemovedForRoomText);
+            return RemoveBackup(reason);
+        }
+
+        // The export's backup; on a disk without room for it beside an earlier export's backup
+        // that nothing reads, that one goes and the backup is written once more.
+        void WriteBackup(BookRecord book)
+        {
+            string path = BackupPath();
+            ImageFileUtility.WriteMakingRoom(() => book.WriteFile(path), () => RemoveBackupThatNothingReads(kEarlierBackupRemovedText));
+            s_BackupHoldsTheOnlyPages = false;
+            m_Backup = book;
+            m_BackupWritten = true;
+            m_ReadsBackup = true;
         }
 
         IEnumerator ExportSteps()
@@ -276,10 +307,7 @@ namespace PictureBook
                 pageTexts.Add(BookRecord.PageText(m_Pages[i]));
                 yield return new WaitForSeconds(0.1f);
             }
-            BookRecord book = new BookRecord { pageCount = count, pages = pageTexts.ToArray() };
-            book.WriteFile(BackupPath());
-            m_Backup = book;
-            m_BackupWritten = true;
+            WriteBackup(new BookRecord { pageCount = count, pages = pageTexts.ToArray() });
             yield return new WaitForSeconds(0.15f);
 
             yield return new WaitForEndOfFrame();
@@ -489,7 +517,11 @@ namespace PictureBook
                 while (steps.MoveNext())
                     yield return steps.Current;
             }
+            // A backup whose pages did not all come back holds the only copy of them.
+            if (reload && !m_Restored)
+                s_BackupHoldsTheOnlyPages = true;
             m_Busy = false;
+            m_ReadsBackup = false;
             m_Backup = null;
             PageEditorScreen screen = PageEditorScreen.Instance;
             try
