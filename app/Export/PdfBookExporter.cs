@@ -47,6 +47,8 @@ namespace PictureBook
         const string kBackupRemovedForRoomText = "The book found no room on the disk, so the export's backup of the pages is removed: ";
         const string kEarlierBackupRemovedText = "The export found no room on the disk for its backup, so the earlier export's backup of the pages is removed: ";
         const string kBackupNotRemovedText = "The export's backup of the pages could not be removed: ";
+        const string kBackupTakenAsBookText = "The book found no room on the disk, so the export's backup of its pages becomes the book's file: ";
+        const string kBackupNotTakenText = "The export's backup of the pages could not become the book's file: ";
         const string kNoBackupText = "There is no export backup to restore the pages from: ";
 
         public static PdfBookExporter Instance;
@@ -72,8 +74,10 @@ namespace PictureBook
         bool m_Busy;
         bool m_BackupWritten;
         // From the write of this export's backup, or the start of a restore, until the pictures
-        // are back: the reload reads the backup.
+        // are back: the reload reads the backup, from its own file or from the book's once the
+        // book's write has taken it.
         bool m_ReadsBackup;
+        string m_BackupFile;
         // The backup is the one a failed reload left, the one copy of its pages: it gives its
         // room to no other write. Kept for the app's run, as the file outlives the editor.
         static bool s_BackupHoldsTheOnlyPages;
@@ -180,6 +184,7 @@ namespace PictureBook
             m_Busy = true;
             m_BackupWritten = false;
             m_ReadsBackup = false;
+            m_BackupFile = null;
             m_Backup = null;
             m_PdfWritten = false;
             StartCoroutine(ExportRoutine());
@@ -200,6 +205,7 @@ namespace PictureBook
             }
             m_Busy = true;
             m_ReadsBackup = true;
+            m_BackupFile = BackupPath();
             StartCoroutine(RestoreRoutine(true));
         }
 
@@ -217,7 +223,7 @@ namespace PictureBook
             // With the pages back, the backup holds nothing the book does not, and on a nearly
             // full disk its room is the book's own next write; a reload that failed leaves it,
             // the one copy of the pages then.
-            if (m_BackupWritten && m_Restored)
+            if (m_BackupWritten && m_Restored && m_BackupFile == BackupPath())
                 RemoveBackup(kBackupRemovedText);
             // The screen says that no PDF was made.
             if (PageEditorScreen.Instance != null)
@@ -272,6 +278,31 @@ namespace PictureBook
             m_Backup = book;
             m_BackupWritten = true;
             m_ReadsBackup = true;
+            m_BackupFile = path;
+        }
+
+        // The book an export holds is its backup's record, written as the same bytes as the
+        // backup's file: a write of it that finds no room on the disk takes that file as the
+        // book's in one rename (no room needed), and the reload reads the pages from there.
+        // False when the export holds another book, or no backup file of its own.
+        public static bool TakeBackupAsBook(BookRecord held, string bookPath)
+        {
+            PdfBookExporter exporter = Instance;
+            string backup = BackupPath();
+            if (held == null || exporter == null || exporter.HeldBook != held || exporter.m_BackupFile != backup || !File.Exists(backup))
+                return false;
+            try
+            {
+                ImageFileUtility.MoveOver(backup, bookPath);
+            }
+            catch (Exception failure)
+            {
+                Debug.LogError(kBackupNotTakenText + failure.GetType().Name + ": " + failure.Message);
+                return false;
+            }
+            exporter.m_BackupFile = bookPath;
+            Debug.Log(kBackupTakenAsBookText + bookPath);
+            return true;
         }
 
         IEnumerator ExportSteps()
@@ -542,7 +573,7 @@ namespace PictureBook
         IEnumerator ReloadPictures()
         {
             List<PageSlot> pages = PageThumbnailList.Instance.GetPagesInOrder();
-            BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(BackupPath()));
+            BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(m_BackupFile));
             if (book == null || book.pages == null)
                 throw new InvalidDataException("the backup holds no book record");
             int count = Math.Min(book.pageCount, Math.Min(book.pages.Length, pages.Count));

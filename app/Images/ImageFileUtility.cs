@@ -126,10 +126,15 @@ namespace PictureBook
             {
                 write();
             }
-            catch (IOException failure) when (failure.HResult == kDiskFullResult && makeRoom())
+            catch (IOException failure) when (FoundNoRoom(failure) && makeRoom())
             {
                 write();
             }
+        }
+
+        public static bool FoundNoRoom(IOException failure)
+        {
+            return failure.HResult == kDiskFullResult;
         }
 
         // Written beside the file first and then moved over it, so that a failed write never

@@ -333,11 +333,19 @@ namespace PictureBook
         }
 
         // The book's file; a write that finds the disk full takes the room of an export's backup
-        // that nothing reads (PdfBookExporter.RemoveBackupForRoom) and is tried once more. Any
-        // other failure goes on as it is.
+        // that nothing reads (PdfBookExporter.RemoveBackupForRoom) and is tried once more, and the
+        // book an export holds takes the file of that export's backup, which holds it already.
+        // Any other failure goes on as it is.
         void WriteBookFile(string path, BookRecord held)
         {
-            ImageFileUtility.WriteMakingRoom(() => WriteBookFileOnce(path, held), PdfBookExporter.RemoveBackupForRoom);
+            try
+            {
+                ImageFileUtility.WriteMakingRoom(() => WriteBookFileOnce(path, held), PdfBookExporter.RemoveBackupForRoom);
+            }
+            catch (IOException failure) when (ImageFileUtility.FoundNoRoom(failure) && PdfBookExporter.TakeBackupAsBook(held, path))
+            {
+                // The book is the backup's file now.
+            }
         }
 
         // The book the export holds, or the pages the slots hold.

@@ -86,9 +86,10 @@ bool MakeReadOnlyForThePlayer(const std::string& home, const std::string& folder
 // earlier export stays, no temporary file is left and the pages still come back; a hand-off the picker cannot finish and a backup onto a full disk are
 // logged as failed, give the pages and the screen back and leave no temporary file (the PDF of the failed hand-off stays); each of the three shows the editor's notice that the PDF could not be saved;
 // a failed PDF whose backup then does not read back keeps the backup, and play during an export plays no page; that backup takes no
-// room from a book write or the next export's backup that finds the disk full, nor does the backup of an export under way from a
-// book write, nor a finished export's backup from a book write that fails for another reason; the backup write of an export that
-// finds no room takes that of a finished export's and the export goes on. Once the pages are ready the controller opens the saved book or sample
+// room from a book write or the next export's backup that finds the disk full, nor does a finished export's backup from a book
+// write that fails for another reason; the backup write of an export that finds no room takes that of a finished export's and the
+// export goes on; a book write without room while an export holds its backup takes the backup's file as the book's, and the pages
+// come back from it. Once the pages are ready the controller opens the saved book or sample
 // the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 // Pages turn with the frame's triggers (reaching the preloaded recording rows) or without an
 // animator; the camera zooms onto the playback and back, also when the editor is closed; the
@@ -112,7 +113,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     ASSERT_EQ(0, mkfifo((documents + "PictureBookSavedBookNum_70.json").c_str(), 0600));
     ASSERT_EQ(0, symlink("/dev/zero", (documents + "PictureBookSavedBookNum_71.json").c_str()));
     // A hang is ended from outside and fails the test.
-    const TestProcessRun run = RunApp(bundle, "t=90 quit\n", 3000, "timeout -s KILL 500 env LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
+    const TestProcessRun run = RunApp(bundle, "t=105 quit\n", 3600, "timeout -s KILL 500 env LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note books done\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note pages done\n")) << run.output;
@@ -140,9 +141,9 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AFailedExportWhoseReloadFailedKeepsItsBackup",
                   "PlayDuringAnExportPlaysNoPage",
                   "TheBackupOfAFailedReloadGivesNoRoom",
-                  "ABookWithoutRoomDuringAnExportLeavesItsBackup",
-                  "AnExportsBackupWithoutRoomTakesTheRoomOfAFinishedOnes",
                   "ABookWriteFailingForAnotherReasonLeavesTheBackup",
+                  "AnExportsBackupWithoutRoomTakesTheRoomOfAFinishedOnes",
+                  "ABookWithoutRoomDuringAnExportTakesItsBackupAsTheBook",
                   "AFullDiskEndsTheExportAndLeavesNoTemporaryFile",
                   "AFirstSaveWritesBookZero",
                   "ANewBookKeepsItsNumberForItsLaterSaves",
@@ -182,11 +183,11 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     for (const char* notice : {"notice animator", "camera notice animator"})
         EXPECT_EQ((std::vector<std::string>{"bool Close true"}), Rows(run.output, "animator-row", NoteWord(run.output, notice, "animator")))
             << notice << run.output;
-    // Seven exports and the first of the two overlapping hand-offs were answered, once each.
+    // Eight exports and the first of the two overlapping hand-offs were answered, once each.
     size_t answered = 0;
     for (size_t at = run.output.find("File exported: True\n"); at != std::string::npos; at = run.output.find("File exported: True\n", at + 1))
         ++answered;
-    EXPECT_EQ(8u, answered) << run.output;
+    EXPECT_EQ(9u, answered) << run.output;
     for (const char* line : {"app-note first hand-off Granted\n",
                              "app-note second hand-off Denied\n",
                              "A PDF export is already running.\n",
@@ -1520,13 +1521,15 @@ TEST(AppBooks, ABookWithoutRoomAfterAFinishedExportTakesTheRoomOfItsBackup)
 }
 
 // The same book on the tablet, a red stroke, an export that finishes (its backup kept), a blue
-// stroke on page 2 and a second export. In a home of 1,200 KB the book and the first export's
-// backup leave no room for the book's write: the app goes to the background 0.5 s or 1 s into
-// the second export, before it has written its own backup, and is ended there. The write at the
-// background takes the first backup's room (logged by name), which nothing reads then, and the
-// book holds both strokes. In a home of 1,400 KB the second export's backup finds no room beside
-// the first's: it takes that room (logged by name), the export is handed over, and back keeps
-// both strokes.
+// stroke on page 2 and a second export, in a home where the book and the first export's backup
+// leave no room for the book's write. In a home of 1,200 KB the app goes to the background 0.5 s
+// or 1 s into the second export, before it has written its own backup, and is ended there: the
+// write at the background takes the first backup's room (logged by name), which nothing reads
+// then. The second export's backup, finding no room beside the first's, takes that room (logged
+// by name): in a home of 1,400 KB the export is handed over and back keeps both strokes; in
+// homes of 1,200 and 1,400 KB the background 2.5 s into the export, its own backup written, and
+// the end there: the book's write, finding no room, takes the backup's file as the book's
+// (logged), which holds the book the export holds. Each time the book holds both strokes.
 TEST(AppBooks, TheFirstExportsBackupGivesItsRoomDuringTheSecondExport)
 {
     const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
@@ -1545,21 +1548,35 @@ TEST(AppBooks, TheFirstExportsBackupGivesItsRoomDuringTheSecondExport)
     const auto background = [](double into) {
         return "t=" + std::to_string(18.6 + into) + " background\nt=" + std::to_string(20.6 + into) + " quit\n";
     };
+    const std::string forTheBook = "The book found no room on the disk, so the export's backup of the pages is removed: ";
+    const std::string forTheExport = "The export found no room on the disk for its backup, so the earlier export's backup of the pages is removed: ";
+    const std::string asTheBook = "The book found no room on the disk, so the export's backup of its pages becomes the book's file: ";
     struct Case
     {
         const char* what;
         int kilobytes;
         std::string leave;
-        // The second export finds no room for its backup and is handed over.
+        // The lines logged once each, before the home's documents folder.
+        std::vector<std::string> logged;
+        // The second export is handed over.
         bool exported;
     };
+    const std::string backup = "/Documents/PdfExportBackup.json\n", book = "/Documents/PictureBookSavedBookNum_0.json\n";
     const Case cases[] = {
-        {"the background 0.5 s into the second export in 1,200 KB", 1200, background(0.5), false},
-        {"the background 1 s into the second export in 1,200 KB", 1200, background(1.0), false},
-        {"back after the second export in 1,400 KB", 1400, TapAt(27.0, 48, 54) + "t=32 quit\n", true},
+        {"the background 0.5 s into the second export in 1,200 KB", 1200, background(0.5), {forTheBook + "$" + backup}, false},
+        {"the background 1 s into the second export in 1,200 KB", 1200, background(1.0), {forTheBook + "$" + backup}, false},
+        {"back after the second export in 1,400 KB", 1400, TapAt(27.0, 48, 54) + "t=32 quit\n", {forTheExport + "$" + backup}, true},
+        {"the background 2.5 s into the second export in 1,200 KB",
+         1200,
+         background(2.5),
+         {forTheExport + "$" + backup, asTheBook + "$" + book},
+         false},
+        {"the background 2.5 s into the second export in 1,400 KB",
+         1400,
+         background(2.5),
+         {forTheExport + "$" + backup, asTheBook + "$" + book},
+         false},
     };
-    const std::string forTheBook = "The book found no room on the disk, so the export's backup of the pages is removed: ";
-    const std::string forTheExport = "The export found no room on the disk for its backup, so the earlier export's backup of the pages is removed: ";
 
     const std::string why = NoMountNamespace(bundle.path / "probe-mount");
     if (!why.empty())
@@ -1571,20 +1588,17 @@ TEST(AppBooks, TheFirstExportsBackupGivesItsRoomDuringTheSecondExport)
         const TestProcessRun run = RunAppInASmallHome(bundle, twoExports + leaving.leave, 33 * kTabletFramesPerSecond, seed, leaving.kilobytes, left);
         EXPECT_EQ(0, run.exitCode) << leaving.what << run.output;
         EXPECT_EQ(0u, Occurrences(run.output, "The book could not be written: ")) << leaving.what << run.output;
-        const std::filesystem::path book = documents / "PictureBookSavedBookNum_0.json";
-        EXPECT_EQ(12, SavedPageCount(book)) << leaving.what << run.output;
-        EXPECT_LT(400u, PageColour(SavedPagePicture(book, 0, left / "pages"), kStrokeRed)) << leaving.what;
-        EXPECT_LT(400u, PageColour(SavedPagePicture(book, 1, left / "pages"), kStrokeBlue)) << leaving.what;
-        const std::string backup = (bundle.path / ("home-" + std::to_string(leaving.kilobytes)) / "Documents" / "PdfExportBackup.json").string();
+        const std::filesystem::path kept = documents / "PictureBookSavedBookNum_0.json";
+        EXPECT_EQ(12, SavedPageCount(kept)) << leaving.what << run.output;
+        EXPECT_LT(400u, PageColour(SavedPagePicture(kept, 0, left / "pages"), kStrokeRed)) << leaving.what;
+        EXPECT_LT(400u, PageColour(SavedPagePicture(kept, 1, left / "pages"), kStrokeBlue)) << leaving.what;
+        const std::string home = (bundle.path / ("home-" + std::to_string(leaving.kilobytes))).string();
+        for (std::string line : leaving.logged)
+            EXPECT_EQ(1u, Occurrences(run.output, line.replace(line.find('$'), 1, home))) << leaving.what << run.output;
         if (leaving.exported)
         {
             EXPECT_EQ(2u, Occurrences(run.output, "File exported: True\n")) << leaving.what << run.output;
             EXPECT_EQ(0u, Occurrences(run.output, "The PDF export failed: ")) << leaving.what << run.output;
-            EXPECT_EQ(1u, Occurrences(run.output, forTheExport + backup + "\n")) << leaving.what << run.output;
-        }
-        else
-        {
-            EXPECT_EQ(1u, Occurrences(run.output, forTheBook + backup + "\n")) << leaving.what << run.output;
         }
     }
 }

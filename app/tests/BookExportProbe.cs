@@ -279,18 +279,22 @@ namespace PictureBookTests
             for (int k = 1; k <= m_Pages.pageLimit; ++k)
                 m_Pages.SetPage(k, new PageSlot(1, SolidPicture(kPictureWidth, kPictureHeight, PageColours[k - 1])));
 
-            // A book write without room while an export holds its backup (its pictures about to be
-            // scaled) takes nothing from it: the write fails and the pages come back from it.
+            // A book write that fails for another reason than room (a folder where its file goes)
+            // takes nothing from a finished export's backup.
             m_Pages.pageCount = 3;
+            exportDone.SetActive(false);
             m_Exporter.BeginExport();
-            while (m_Exporter.IsBusy && m_Exporter.HeldBook == null)
-                yield return null;
-            bool heldFull = PlantFullDisk("DiskFullForTheBookDuringAnExport", BookTemporaryPath());
-            BookController.Instance.WriteBookNow(m_Exporter.HeldBook, false);
-            bool held = File.Exists(backup);
             yield return WaitForExport();
-            Report("ABookWithoutRoomDuringAnExportLeavesItsBackup",
-                   First(Expect(heldFull, "there is no full disk for the book"), Expect(held, "the running export's backup went"), Restored(3)));
+            string finished = First(Restored(3), Expect(exportDone.activeSelf, "export done not shown"));
+            BookController controller = BookController.Instance;
+            int opened = controller.currentBookNumber;
+            controller.currentBookNumber = 60;
+            string inTheWay = controller.BookPath(BookController.BookName(60));
+            Directory.CreateDirectory(inTheWay);
+            controller.WriteBookNow(null, false);
+            Directory.Delete(inTheWay);
+            controller.currentBookNumber = opened;
+            Report("ABookWriteFailingForAnotherReasonLeavesTheBackup", First(finished, Expect(File.Exists(backup), "the backup went")));
 
             // The next export's backup without room takes the room of the finished export's, once
             // the new one has found no room: the export goes on and the pages come back.
@@ -302,17 +306,20 @@ namespace PictureBookTests
                    First(Expect(nextFull, "there is no full disk for the backup"), Restored(3), Expect(exportDone.activeSelf, "export done not shown"),
                          Expect(File.Exists(backup), "the new backup is not there")));
 
-            // A book write that fails for another reason than room (a folder where its file goes)
-            // takes nothing from the finished export's backup.
-            BookController controller = BookController.Instance;
-            int opened = controller.currentBookNumber;
-            controller.currentBookNumber = 60;
-            string inTheWay = controller.BookPath(BookController.BookName(60));
-            Directory.CreateDirectory(inTheWay);
-            controller.WriteBookNow(null, false);
-            Directory.Delete(inTheWay);
-            controller.currentBookNumber = opened;
-            Report("ABookWriteFailingForAnotherReasonLeavesTheBackup", Expect(File.Exists(backup), "the backup went"));
+            // A book write without room while an export holds its backup (its pictures about to be
+            // scaled) does not remove it: the backup's file, which holds the book the export
+            // holds, becomes the book's, and the pages come back from it there.
+            m_Exporter.BeginExport();
+            while (m_Exporter.IsBusy && m_Exporter.HeldBook == null)
+                yield return null;
+            BookRecord heldBook = m_Exporter.HeldBook;
+            bool heldFull = PlantFullDisk("DiskFullForTheBookDuringAnExport", BookTemporaryPath());
+            BookController.Instance.WriteBookNow(heldBook, false);
+            string bookPath = BookController.Instance.BookPath(BookController.BookName(BookController.Instance.currentBookNumber));
+            bool bookHeld = heldBook != null && File.Exists(bookPath) && Convert.ToBase64String(File.ReadAllBytes(bookPath)) == Convert.ToBase64String(heldBook.FileBytes());
+            yield return WaitForExport();
+            Report("ABookWithoutRoomDuringAnExportTakesItsBackupAsTheBook",
+                   First(Expect(heldFull, "there is no full disk for the book"), Expect(bookHeld, "the book file does not hold the export's book"), Restored(3)));
             File.Delete(backup);
 
             // The first save of a new book with no next number writes book 0, and its next save
