@@ -1529,7 +1529,8 @@ TEST(AppBooks, ABookWithoutRoomAfterAFinishedExportTakesTheRoomOfItsBackup)
 // by name): in a home of 1,400 KB the export is handed over and back keeps both strokes; in
 // homes of 1,200 and 1,400 KB the background 2.5 s into the export, its own backup written, and
 // the end there: the book's write, finding no room, takes the backup's file as the book's
-// (logged), which holds the book the export holds. Each time the book holds both strokes.
+// (logged), which holds the book the export holds. Each time the book holds both strokes. So
+// does the red alone in a home of 1,000 KB with one export, the background 2.6 s into it.
 TEST(AppBooks, TheFirstExportsBackupGivesItsRoomDuringTheSecondExport)
 {
     const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
@@ -1555,26 +1556,35 @@ TEST(AppBooks, TheFirstExportsBackupGivesItsRoomDuringTheSecondExport)
     {
         const char* what;
         int kilobytes;
-        std::string leave;
+        // The host script.
+        std::string script;
         // The lines logged once each, before the home's documents folder.
         std::vector<std::string> logged;
         // The second export is handed over.
         bool exported;
+        // Page 2 is drawn on in blue.
+        bool blue = true;
     };
     const std::string backup = "/Documents/PdfExportBackup.json\n", book = "/Documents/PictureBookSavedBookNum_0.json\n";
     const Case cases[] = {
-        {"the background 0.5 s into the second export in 1,200 KB", 1200, background(0.5), {forTheBook + "$" + backup}, false},
-        {"the background 1 s into the second export in 1,200 KB", 1200, background(1.0), {forTheBook + "$" + backup}, false},
-        {"back after the second export in 1,400 KB", 1400, TapAt(27.0, 48, 54) + "t=32 quit\n", {forTheExport + "$" + backup}, true},
+        {"the background 0.5 s into the second export in 1,200 KB", 1200, twoExports + background(0.5), {forTheBook + "$" + backup}, false},
+        {"the background 1 s into the second export in 1,200 KB", 1200, twoExports + background(1.0), {forTheBook + "$" + backup}, false},
+        {"back after the second export in 1,400 KB", 1400, twoExports + TapAt(27.0, 48, 54) + "t=32 quit\n", {forTheExport + "$" + backup}, true},
         {"the background 2.5 s into the second export in 1,200 KB",
          1200,
-         background(2.5),
+         twoExports + background(2.5),
          {forTheExport + "$" + backup, asTheBook + "$" + book},
          false},
         {"the background 2.5 s into the second export in 1,400 KB",
          1400,
-         background(2.5),
+         twoExports + background(2.5),
          {forTheExport + "$" + backup, asTheBook + "$" + book},
+         false},
+        {"the background 2.6 s into the only export in 1,000 KB",
+         1000,
+         "t=3 load-scene Editor\n" + StrokeAt(7.0, red) + TapAt(7.7, 864, 54) + "t=10.3 background\nt=12.3 quit\n",
+         {asTheBook + "$" + book},
+         false,
          false},
     };
 
@@ -1585,13 +1595,13 @@ TEST(AppBooks, TheFirstExportsBackupGivesItsRoomDuringTheSecondExport)
     {
         const Case& leaving = cases[i];
         const std::filesystem::path left = bundle.path / ("left-" + std::to_string(i)), documents = left / "Documents";
-        const TestProcessRun run = RunAppInASmallHome(bundle, twoExports + leaving.leave, 33 * kTabletFramesPerSecond, seed, leaving.kilobytes, left);
+        const TestProcessRun run = RunAppInASmallHome(bundle, leaving.script, 33 * kTabletFramesPerSecond, seed, leaving.kilobytes, left);
         EXPECT_EQ(0, run.exitCode) << leaving.what << run.output;
         EXPECT_EQ(0u, Occurrences(run.output, "The book could not be written: ")) << leaving.what << run.output;
         const std::filesystem::path kept = documents / "PictureBookSavedBookNum_0.json";
         EXPECT_EQ(12, SavedPageCount(kept)) << leaving.what << run.output;
         EXPECT_LT(400u, PageColour(SavedPagePicture(kept, 0, left / "pages"), kStrokeRed)) << leaving.what;
-        EXPECT_LT(400u, PageColour(SavedPagePicture(kept, 1, left / "pages"), kStrokeBlue)) << leaving.what;
+        EXPECT_EQ(leaving.blue, 400u < PageColour(SavedPagePicture(kept, 1, left / "pages"), kStrokeBlue)) << leaving.what;
         const std::string home = (bundle.path / ("home-" + std::to_string(leaving.kilobytes))).string();
         for (std::string line : leaving.logged)
             EXPECT_EQ(1u, Occurrences(run.output, line.replace(line.find('$'), 1, home))) << leaving.what << run.output;
