@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include <cstring>
 #include <map>
+#include "Runtime/File/FileVFS.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/AsyncTextureUpload.h"
@@ -111,6 +112,37 @@ int32_t Texture::GetActiveStoredColorSpace() const
 void Texture::ApplySettingsForID(TextureID id, bool nonPowerOfTwo) const
 {
     m_TextureSettings.ApplyToDevice(id, GetDimension(), HasMipMap(), GetActiveStoredColorSpace(), GetSamplingMode(), nonPowerOfTwo);
+}
+
+bool Texture::IsStreamDataInItsFile() const
+{
+    const StreamingInfo& range = m_StreamData;
+    if (range.path.empty() && range.size == 0)
+        return true;
+    // Resolved as the upload resolves it, through the virtual file system.
+    const core::string path = PathToAbsolutePath(range.path);
+    const bool exists = !range.path.empty() && FileExists(path);
+    const uint64_t length = exists ? GetFileLength(path) : 0;
+    if (exists && uint64_t(range.offset) + range.size <= length)
+        return true;
+    if (exists)
+        VZ_REPORT_OBJECT(kModeError,
+                         GetInstanceID(),
+                         "Texture data of '%s' is not in its resource file: %u bytes at %u of '%s', which holds %llu bytes",
+                         GetName(),
+                         range.size,
+                         range.offset,
+                         range.path.c_str(),
+                         static_cast<unsigned long long>(length));
+    else
+        VZ_REPORT_OBJECT(kModeError,
+                         GetInstanceID(),
+                         "Texture data of '%s' is not in its resource file: %u bytes at %u of '%s', no such file",
+                         GetName(),
+                         range.size,
+                         range.offset,
+                         range.path.c_str());
+    return false;
 }
 
 void Texture::ApplySettings()

@@ -17,6 +17,7 @@
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 
 namespace
 {
@@ -559,6 +560,57 @@ TEST_F(TextureArraysTest, DamagedStoredSizesAreNeverHandedToTheDevice)
     damaged.AwakeFromLoad(kAwakeFromLoadReadFromFile);
     EXPECT_TRUE(m_Device.m_Uploads.empty());
     EXPECT_EQ(Strings{"Texture data does not hold its size and format"}, Messages(capture));
+}
+
+// A stored resource-file range is held by the file it names: one inside the file reads as stored;
+// one past the file's end or of a file that is not there is reported with the texture's name and
+// leaves the texture without pixels, so that nothing is read from the file or uploaded.
+TEST_F(TextureArraysTest, AStoredResourceFileRangeIsCheckedAgainstTheFile)
+{
+    vfs_test::EnsureVirtualFileSystem();
+    const vfs_test::TempDirectory folder;
+    ASSERT_TRUE(vfs_test::WriteWholeFile(folder / "slices.resS", std::vector<uint8_t>(256, 0x5A)));
+    const struct
+    {
+        const char* what;
+        std::string path;
+        uint32_t offset;
+        bool kept;
+    } cases[] = {
+        {"inside the file", folder / "slices.resS", 128, true},
+        {"a byte past the file's end", folder / "slices.resS", 129, false},
+        {"a file that is not there", folder / "missing.resS", 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Texture2DArray& array = Make<Texture2DArray>();
+        array.SetName("Slices");
+        ASSERT_TRUE(array.InitTexture(4, 4, 2, kRGBA8, 0, 1));
+        StreamingInfo range;
+        range.offset = c.offset;
+        range.size = 128;
+        range.path = c.path.c_str();
+        array.SetStreamData(range);
+        const serialize_test::StoredForm form = serialize_test::StoreObject(array);
+        Texture2DArray& copy = Make<Texture2DArray>();
+        ScopedLogCapture capture;
+        serialize_test::ReadBytes(form.bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+        const Strings messages = Messages(capture);
+        if (c.kept)
+        {
+            EXPECT_TRUE(messages.empty()) << messages[0];
+            EXPECT_EQ(range.path, copy.GetStreamData().path);
+            continue;
+        }
+        ASSERT_EQ(1u, messages.size());
+        EXPECT_EQ(0u, messages[0].find("Texture data of 'Slices' is not in its resource file: 128 bytes at ")) << messages[0];
+        EXPECT_TRUE(copy.GetStreamData().path.empty());
+        EXPECT_EQ(nullptr, copy.GetPixelData());
+        m_Device.m_Uploads.clear();
+        copy.AwakeFromLoad(kAwakeFromLoadReadFromFile);
+        EXPECT_TRUE(m_Device.m_Uploads.empty());
+    }
 }
 
 // A damaged mip count reads as the levels the size allows: 8 x 4 x 2 has 4, 4 x 4 has 3, 2 x 2
