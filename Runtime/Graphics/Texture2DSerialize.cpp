@@ -175,7 +175,7 @@ void Texture2D::ReadImageData(TransferFunction& transfer, int32_t width, int32_t
         m_TexData = SharedTextureData::Create(GetMemoryLabel(), 0, 0, static_cast<uint32_t>(format), 0, 0, 1, true, false);
     }
     m_TextureFormat = format;
-    if (format == 28 || format == 29 || format == 64 || format == 65)
+    if (IsCrunchTextureFormat(static_cast<uint32_t>(format)))
         m_CreationFlags |= kCrunchData;
     if (versionOneChain || mipCount > 1)
         m_CreationFlags |= kMipChain;
