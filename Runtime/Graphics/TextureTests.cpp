@@ -735,6 +735,29 @@ TEST_F(TextureTest, PixelsInAResourceFileAreCheckedAgainstTheirRangeThereAndTheF
     }
 }
 
+// A damaged path may be any of the object's bytes: the report names no more of it than 256
+// characters.
+TEST_F(TextureTest, ARefusedRangeNamesNoMoreOfItsPathThanAPathsLength)
+{
+    vfs_test::EnsureVirtualFileSystem();
+    Texture2D& source = Make();
+    source.SetName("Pic");
+    ASSERT_TRUE(source.InitTexture(8, 8, 4, 0, 1, 1));
+    StreamingInfo stream;
+    stream.size = 256;
+    stream.path = "sharedassets0.assets.resS";
+    source.SetStreamData(stream);
+    const std::string path(1000, 'p');
+    const std::vector<uint8_t> bytes = WithStreamData(WriteTexture(source), stream.path.c_str(), 0, 256, path);
+    ASSERT_FALSE(bytes.empty());
+    Texture2D& copy = Make();
+    ScopedLogCapture capture;
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    EXPECT_EQ(
+        std::vector<std::string>{"Texture data of 'Pic' is not in its resource file: 256 bytes at 0 of '" + path.substr(0, 256) + "', no such file"},
+        Messages(capture));
+}
+
 // A stored image data count damaged to 0 leaves the pixels to be read as the resource-file range:
 // here they name 4,096 bytes at 0 of no file, which the read refuses, naming the texture, so that
 // nothing is uploaded (the upload once sent the header's 32 x 32 texels from a store of one
