@@ -73,6 +73,10 @@ void Cubemap::UploadTexture()
     size_t faceSize = static_cast<size_t>(m_TexData->GetImageSize());
     size_t uploadSize = crunched ? faceSize : faceSize * kFaceCount;
     const int32_t edge = GetDataWidth();
+    // The device reads six faces from the store: a store that does not hold them (its image count
+    // reported above) is not uploaded.
+    if (!crunched && uploadSize > m_TexData->GetDataSize())
+        return;
 
     const SharedTextureData* data = m_TexData;
     data->AddRef();

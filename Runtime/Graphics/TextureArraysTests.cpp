@@ -1,6 +1,7 @@
 // Cubemaps, volume textures and texture arrays on the CPU side over a recording device: their
 // creation checks, sizes and fills, uploads, mip rebuilding, stored form and script creation.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -191,6 +192,44 @@ TEST_F(TextureArraysTest, ACubemapUploadSendsSixFacesClampsItsWrapModesAndDropsP
         EXPECT_EQ(&cube, Texture::FindTextureWithID(cube.GetTextureID()));
         EXPECT_EQ(readable, cube.GetSharedTextureData() != nullptr);
     }
+}
+
+// A stored cubemap whose image count reads as 1, with the pixels of one face, is reported at its
+// upload and not uploaded: the device would read six faces from a store of one.
+TEST_F(TextureArraysTest, ACubemapStoreOfOneFaceIsReportedAndNotUploaded)
+{
+    Cubemap& source = Make<Cubemap>();
+    ASSERT_TRUE(source.InitTexture(2, 2, kRGBA8, 0, 1));
+    std::vector<uint8_t> bytes = serialize_test::StoreObject(source).bytes;
+    // The header's image count (after width, height, image size, format, mip count, two flags and
+    // the streaming priority) and the image data of six faces of 16 bytes.
+    const int32_t header[4] = {2, 2, 16, 4};
+    const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(header), reinterpret_cast<const uint8_t*>(header + 4));
+    ASSERT_NE(bytes.end(), at);
+    const size_t imageCount = size_t(at - bytes.begin()) + 16 + 4 + 4 + 4;
+    int32_t stored = 0;
+    std::memcpy(&stored, bytes.data() + imageCount, 4);
+    ASSERT_EQ(6, stored);
+    const int32_t one = 1;
+    std::memcpy(bytes.data() + imageCount, &one, 4);
+    const int32_t sixFaces = 96;
+    const auto pixels =
+        std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&sixFaces), reinterpret_cast<const uint8_t*>(&sixFaces + 1));
+    ASSERT_NE(bytes.end(), pixels);
+    const int32_t oneFace = 16;
+    std::memcpy(&*pixels, &oneFace, 4);
+    bytes.erase(pixels + 4 + 16, pixels + 4 + 96);
+
+    Cubemap& copy = Make<Cubemap>();
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    ASSERT_NE(nullptr, copy.GetSharedTextureData());
+    ASSERT_EQ(1, copy.GetSharedTextureData()->GetImageCount());
+    m_Device.m_Uploads.clear();
+    ScopedLogCapture capture;
+    copy.UploadTexture();
+    EXPECT_EQ(Strings{"GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6"}, Messages(capture));
+    EXPECT_TRUE(m_Device.m_Uploads.empty());
+    EXPECT_FALSE(copy.IsUploaded());
 }
 
 TEST_F(TextureArraysTest, CubemapMipRebuildingRegeneratesEveryFaceAndRefusesCompressedData)
