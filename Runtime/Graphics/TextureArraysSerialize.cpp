@@ -137,6 +137,14 @@ void TextureElementBase::TransferElementFields(TransferFunction& transfer, int32
     }
     transfer.Align();
     transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+    // A range its file does not hold (reported) leaves the texture without pixels.
+    if constexpr (TransferFunction::IsReading())
+        if (!IsStreamDataInItsFile())
+        {
+            m_StreamData = StreamingInfo();
+            AllocateForRead(0, 0);
+            m_UnitSize = 0;
+        }
 }
 
 template<typename TransferFunction>

@@ -1,6 +1,7 @@
 // Cubemaps, volume textures and texture arrays on the CPU side over a recording device: their
 // creation checks, sizes and fills, uploads, mip rebuilding, stored form and script creation.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 
 namespace
 {
@@ -191,6 +193,44 @@ TEST_F(TextureArraysTest, ACubemapUploadSendsSixFacesClampsItsWrapModesAndDropsP
         EXPECT_EQ(&cube, Texture::FindTextureWithID(cube.GetTextureID()));
         EXPECT_EQ(readable, cube.GetSharedTextureData() != nullptr);
     }
+}
+
+// A stored cubemap whose image count reads as 1, with the pixels of one face, is reported at its
+// upload and not uploaded: the device would read six faces from a store of one.
+TEST_F(TextureArraysTest, ACubemapStoreOfOneFaceIsReportedAndNotUploaded)
+{
+    Cubemap& source = Make<Cubemap>();
+    ASSERT_TRUE(source.InitTexture(2, 2, kRGBA8, 0, 1));
+    std::vector<uint8_t> bytes = serialize_test::StoreObject(source).bytes;
+    // The header's image count (after width, height, image size, format, mip count, two flags and
+    // the streaming priority) and the image data of six faces of 16 bytes.
+    const int32_t header[4] = {2, 2, 16, 4};
+    const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(header), reinterpret_cast<const uint8_t*>(header + 4));
+    ASSERT_NE(bytes.end(), at);
+    const size_t imageCount = size_t(at - bytes.begin()) + 16 + 4 + 4 + 4;
+    int32_t stored = 0;
+    std::memcpy(&stored, bytes.data() + imageCount, 4);
+    ASSERT_EQ(6, stored);
+    const int32_t one = 1;
+    std::memcpy(bytes.data() + imageCount, &one, 4);
+    const int32_t sixFaces = 96;
+    const auto pixels =
+        std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&sixFaces), reinterpret_cast<const uint8_t*>(&sixFaces + 1));
+    ASSERT_NE(bytes.end(), pixels);
+    const int32_t oneFace = 16;
+    std::memcpy(&*pixels, &oneFace, 4);
+    bytes.erase(pixels + 4 + 16, pixels + 4 + 96);
+
+    Cubemap& copy = Make<Cubemap>();
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    ASSERT_NE(nullptr, copy.GetSharedTextureData());
+    ASSERT_EQ(1, copy.GetSharedTextureData()->GetImageCount());
+    m_Device.m_Uploads.clear();
+    ScopedLogCapture capture;
+    copy.UploadTexture();
+    EXPECT_EQ(Strings{"GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6"}, Messages(capture));
+    EXPECT_TRUE(m_Device.m_Uploads.empty());
+    EXPECT_FALSE(copy.IsUploaded());
 }
 
 TEST_F(TextureArraysTest, CubemapMipRebuildingRegeneratesEveryFaceAndRefusesCompressedData)
@@ -560,6 +600,57 @@ TEST_F(TextureArraysTest, DamagedStoredSizesAreNeverHandedToTheDevice)
     damaged.AwakeFromLoad(kAwakeFromLoadReadFromFile);
     EXPECT_TRUE(m_Device.m_Uploads.empty());
     EXPECT_EQ(Strings{"Texture data does not hold its size and format"}, Messages(capture));
+}
+
+// A stored resource-file range is held by the file it names: one inside the file reads as stored;
+// one past the file's end or of a file that is not there is reported with the texture's name and
+// leaves the texture without pixels, so that nothing is read from the file or uploaded.
+TEST_F(TextureArraysTest, AStoredResourceFileRangeIsCheckedAgainstTheFile)
+{
+    vfs_test::EnsureVirtualFileSystem();
+    const vfs_test::TempDirectory folder;
+    ASSERT_TRUE(vfs_test::WriteWholeFile(folder / "slices.resS", std::vector<uint8_t>(256, 0x5A)));
+    const struct
+    {
+        const char* what;
+        std::string path;
+        uint32_t offset;
+        bool kept;
+    } cases[] = {
+        {"inside the file", folder / "slices.resS", 128, true},
+        {"a byte past the file's end", folder / "slices.resS", 129, false},
+        {"a file that is not there", folder / "missing.resS", 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Texture2DArray& array = Make<Texture2DArray>();
+        array.SetName("Slices");
+        ASSERT_TRUE(array.InitTexture(4, 4, 2, kRGBA8, 0, 1));
+        StreamingInfo range;
+        range.offset = c.offset;
+        range.size = 128;
+        range.path = c.path.c_str();
+        array.SetStreamData(range);
+        const serialize_test::StoredForm form = serialize_test::StoreObject(array);
+        Texture2DArray& copy = Make<Texture2DArray>();
+        ScopedLogCapture capture;
+        serialize_test::ReadBytes(form.bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+        const Strings messages = Messages(capture);
+        if (c.kept)
+        {
+            EXPECT_TRUE(messages.empty()) << messages[0];
+            EXPECT_EQ(range.path, copy.GetStreamData().path);
+            continue;
+        }
+        ASSERT_EQ(1u, messages.size());
+        EXPECT_EQ(0u, messages[0].find("Texture data of 'Slices' is not in its resource file: 128 bytes at ")) << messages[0];
+        EXPECT_TRUE(copy.GetStreamData().path.empty());
+        EXPECT_EQ(nullptr, copy.GetPixelData());
+        m_Device.m_Uploads.clear();
+        copy.AwakeFromLoad(kAwakeFromLoadReadFromFile);
+        EXPECT_TRUE(m_Device.m_Uploads.empty());
+    }
 }
 
 // A damaged mip count reads as the levels the size allows: 8 x 4 x 2 has 4, 4 x 4 has 3, 2 x 2
