@@ -108,6 +108,11 @@ int32_t CalculateMipMapOffset(int32_t w, int32_t h, uint32_t format, int32_t lev
     return static_cast<int32_t>(CalculateMipChainBytes(w, h, format, level));
 }
 
+int32_t CalculateMipMapOffsetForLevel(int32_t w, int32_t h, uint32_t format, int32_t level)
+{
+    return CalculateMipMapOffset(w, h, format, level);
+}
+
 int32_t CalculateImageMipMapSize(int32_t w, int32_t h, uint32_t format)
 {
     const int32_t levels = std::max(FloorLog2(uint32_t(std::max(std::max(w, h), 0))) + 1, 1);
