@@ -76,6 +76,9 @@ void KitMeshTriangle(const PxShape& shape, const PxTransform& pose, PxU32 triang
 
 // Contacts of two shapes closer than the margin (at most kKitMaxContacts); 0 when farther apart.
 int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out);
+// The separation of a box at a pose from a box or convex shape (negative: how deep they overlap)
+// by the contact routine's search of every face and edge axis.
+float KitBoxSeparation(const PxVec3& half, const PxTransform& pose, const PxShape& shape, const PxTransform& shapePose);
 // The convex pair's distance (negative: depth) and the normal from shape 1 towards shape 0 with the
 // witness points on each, by GJK and EPA; false when the iteration found no answer.
 bool KitConvexDistance(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float& distance,
@@ -88,6 +91,10 @@ PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& shapePose);
 // touches or overlaps at the start hits at distance 0.
 bool KitSweepShape(const PxShape& moving, const PxTransform& pose, const PxShape& target, const PxTransform& targetPose, const PxVec3& unitDir,
                    float maxT, PxSweepHit& hit);
+
+// The faces and edges of the hull of the points, every point kept as a vertex (those inside it on
+// no face); false, with the points alone, when the points span no volume.
+bool KitBuildHullTopology(const std::vector<PxVec3>& points, KitHullTopology& out);
 
 struct KitAccess
 {
@@ -159,11 +166,12 @@ struct KitAccess
     static bool HasTarget(const PxRigidDynamic& b) { return b.m_HasTarget; }
     static void ClearTarget(PxRigidDynamic& b) { b.m_HasTarget = false; }
     static PxU32 Id(const PxShape& shape);
-    static void SetHull(PxConvexMesh& mesh, std::vector<PxVec3> vertices, const PxBounds3& bounds)
+    static void SetHull(PxConvexMesh& mesh, KitHullTopology topology, const PxBounds3& bounds)
     {
-        mesh.m_Vertices = std::move(vertices);
+        mesh.m_Topology = std::move(topology);
         mesh.m_Bounds = bounds;
     }
+    static const KitHullTopology& Topology(const PxConvexMesh& mesh) { return mesh.m_Topology; }
 };
 
 // Scene hooks the actors and shapes call.

@@ -290,7 +290,9 @@ PxConvexMesh* PxPhysics::createConvexMesh(const PxConvexMeshDesc& desc)
             bounds.minimum[a] = std::min(bounds.minimum[a], p[a]);
             bounds.maximum[a] = std::max(bounds.maximum[a], p[a]);
         }
-    KitAccess::SetHull(*mesh, std::move(points), bounds);
+    KitHullTopology topology;
+    KitBuildHullTopology(points, topology); // without faces, the hull meets others through its support alone
+    KitAccess::SetHull(*mesh, std::move(topology), bounds);
     return mesh;
 }
 

@@ -565,10 +565,10 @@ void KitSceneState::GatherBroadPhase(const StepWork& work)
             const PxVec3 grow(shape->getContactOffset() + reach);
             bounds.minimum -= grow;
             bounds.maximum += grow;
-            // A body whose pose is not finite, or whose step distance overflows (a huge speed or
-            // force), would meet every other body with contacts that carry its state into theirs:
-            // it is left out, and moves alone.
-            if (!bounds.minimum.isFinite() || !bounds.maximum.isFinite())
+            // A body whose pose is not finite, or whose step distance overflows or passes the
+            // kit's range (a huge speed or force), would meet every other body with contacts that
+            // carry its state into theirs: it is left out, and moves alone.
+            if (!bounds.minimum.isFinite() || !bounds.maximum.isFinite() || !(reach <= PX_MAX_EXTENT))
                 continue;
             entries.push_back(StepEntry{bounds, shape, pose, reach});
         }
@@ -970,7 +970,10 @@ void KitSceneState::SolveImpulses(StepWork& work)
                 else
                     for (size_t k = p.first; k < p.first + p.count; ++k)
                         solveNormal(constraints[k]);
-                if (position)
+                if (position && (round & 1))
+                    for (size_t k = p.first + p.count; k-- > p.first;)
+                        push(constraints[k]);
+                else if (position)
                     for (size_t k = p.first; k < p.first + p.count; ++k)
                         push(constraints[k]);
             }
