@@ -1820,6 +1820,48 @@ TEST_F(PhysicsKit, RaycastsHitBoxesHullsAndTrianglesExactly)
     cube->release();
 }
 
+// A ray that hits a hull reports the point where it meets the hull's surface, with the distance
+// along the ray and the face's normal, wherever the hull stands, however it is turned or scaled.
+TEST_F(PhysicsKit, ARaycastOnAHullReportsThePointOnItsSurface)
+{
+    PxConvexMesh* cube = CookCube(*s_Physics, 0.5f);
+    ASSERT_NE(cube, nullptr);
+    const PxQuat turn(0.3f, PxVec3(0, 1, 0));
+    const struct
+    {
+        const char* name;
+        PxTransform pose;
+        float scale;
+        PxVec3 origin, dir, point, normal;
+    } cases[] = {
+        {"upright", PxTransform(PxVec3(5, 2, -3)), 1, PxVec3(5.2f, 10, -3.1f), PxVec3(0, -1, 0), PxVec3(5.2f, 2.5f, -3.1f), PxVec3(0, 1, 0)},
+        {"turned",
+         PxTransform(PxVec3(10, 0, 0), turn),
+         1,
+         PxVec3(10, 0, -5),
+         PxVec3(0, 0, 1),
+         PxVec3(10, 0, -0.5f / std::cos(0.3f)),
+         turn.rotate(PxVec3(0, 0, -1))},
+        {"scaled 20", PxTransform(PxVec3(0, -10, 40)), 20, PxVec3(3, 5, 38), PxVec3(0, -1, 0), PxVec3(3, 0, 38), PxVec3(0, 1, 0)},
+        {"from the side", PxTransform(PxVec3(-7, 1, 2)), 2, PxVec3(-20, 1.5f, 2.25f), PxVec3(1, 0, 0), PxVec3(-8, 1.5f, 2.25f), PxVec3(-1, 0, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        ReplaceScene(PxSceneDesc(s_Physics->getTolerancesScale()));
+        PxRigidStatic* hull = s_Physics->createRigidStatic(c.pose);
+        hull->attachShape(*s_Physics->createShape(PxConvexMeshGeometry(cube, PxMeshScale(PxVec3(c.scale))), *m_Material));
+        m_Scene->addActor(*hull);
+        m_Actors.push_back(hull);
+        PxHitBuffer<PxRaycastHit> hit;
+        ASSERT_TRUE(m_Scene->raycast(c.origin, c.dir, 100, hit)) << c.name;
+        EXPECT_LT((hit.block.position - c.point).magnitude(), 1e-4f)
+            << c.name << ": (" << hit.block.position.x << ", " << hit.block.position.y << ", " << hit.block.position.z << ")";
+        EXPECT_NEAR(hit.block.distance, (c.point - c.origin).magnitude(), 1e-4f) << c.name;
+        EXPECT_NEAR(hit.block.normal.dot(c.normal), 1.0f, 1e-3f) << c.name;
+    }
+    cube->release();
+}
+
 // Sphere sweeps stop where the sphere first touches (a box face, a hull, a mesh triangle with its
 // index) and hit at distance 0 where they start overlapping; overlaps find what the sphere or box
 // reaches within its radius.
