@@ -587,6 +587,9 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
             return OverlapsMesh(solid, radius, bounds, shape, shapePose);
         if (shape.getGeometryType() != PxGeometryType::eBOX && shape.getGeometryType() != PxGeometryType::eCONVEXMESH)
             return false;
+        // a box by the contacts' search of every face and edge axis, exact however shallow the overlap
+        if (solid.kind == KitSupport::kBox)
+            return KitBoxSeparation(solid.half, solid.pose, shape, shapePose) <= kTouchDistance;
         PxVec3 a, b;
         return KitGjkDistance(solid, KitShapeSupport(shape, shapePose), a, b) <= radius + kTouchDistance;
     };

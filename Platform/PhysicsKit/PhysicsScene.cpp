@@ -14,6 +14,7 @@ namespace
 constexpr float kWakeCounterReset = 0.4f;
 constexpr float kCorrection = 0.2f;     // share of the depth beyond the slop corrected per step
 constexpr float kSlop = 0.0005f;        // depth (times the length scale) left uncorrected
+constexpr float kSlopShare = 0.02f;     // at most this share of the smaller shape's least half extent
 constexpr float kMatchDistance = 0.02f; // contact points closer than this (times the length scale) carry their impulses
 constexpr float kRestingSpeed = 0.01f;  // tangential speed under which static friction holds
 
@@ -786,6 +787,15 @@ void KitSceneState::MakeContacts(StepWork& work)
         const float dynamicFriction =
             Combine(m0->getDynamicFriction(), m1->getDynamicFriction(), m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
         const float restOffset = pair.shape0->getRestOffset() + pair.shape1->getRestOffset();
+        // a small solid is held within a share of its own size (a mesh has no thickness to count)
+        float slop = kSlop;
+        for (const StepEntry* e : {f.e0, f.e1})
+        {
+            if (e->shape->getGeometryType() == PxGeometryType::eTRIANGLEMESH)
+                continue;
+            const PxVec3 extents = e->bounds.getExtents() - PxVec3(e->shape->getContactOffset() + e->speed);
+            slop = std::min(slop, kSlopShare * std::max(std::min({extents.x, extents.y, extents.z}), 0.0f));
+        }
         float maxDepenetration = 1e32f;
         for (int b : {b0, b1})
             if (b >= 0 && !bodies[size_t(b)].kinematic)
@@ -842,7 +852,7 @@ void KitSceneState::MakeContacts(StepWork& work)
                 c.plainTarget = -separation / h; // speculative: close the gap, no more
             else
             {
-                c.biasTarget = std::min(kCorrection * std::max(-separation - kSlop, 0.0f) / h, maxDepenetration);
+                c.biasTarget = std::min(kCorrection * std::max(-separation - slop, 0.0f) / h, maxDepenetration);
                 c.plainTarget = 0;
             }
             for (int b : {b0, b1})
@@ -851,14 +861,19 @@ void KitSceneState::MakeContacts(StepWork& work)
                     c.positionIterations = std::max(c.positionIterations, bodies[size_t(b)].positionIterations);
                     c.velocityIterations = std::max(c.velocityIterations, bodies[size_t(b)].velocityIterations);
                 }
-            // warm start from the nearest point of the step before
+            // warm start from the nearest point of the step before (a small body's points all
+            // lie within the match distance of each other)
             const PxVec3 local0 = a0->getGlobalPose().transformInv(points[k].point);
+            float nearest = kMatchDistance * kMatchDistance;
             for (int p = 0; p < pair.cacheCount; ++p)
-                if ((pair.cache[p].local0 - local0).magnitudeSquared() < kMatchDistance * kMatchDistance)
+            {
+                const float d = (pair.cache[p].local0 - local0).magnitudeSquared();
+                if (d < nearest)
                 {
+                    nearest = d;
                     c.normalImpulse = pair.cache[p].normalImpulse;
-                    break;
                 }
+            }
             if (!c.active)
                 c.normalImpulse = 0;
             constraints.push_back(c);
