@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <limits>
 #include <random>
@@ -351,6 +352,52 @@ TEST_F(PhysicsKit, AConvexHullRestsOnABoxAndFindsItsDistancesByGjkAndEpa)
     EXPECT_NEAR(normal.x, 1.0f, 1e-3f);
     box->release();
     convex->release();
+    mesh->release();
+}
+
+// A hull resting on a face of more than four corners (a hexagonal prism, its bottom face 1e-3 into a
+// box floor, turned about the vertical) meets it at four of that face's corners, each 1e-3 deep,
+// spread over most of the face (the largest four corners of a hexagon cover two thirds of it).
+TEST_F(PhysicsKit, AHullRestingOnAFaceOfSixCornersKeepsFourContacts)
+{
+    std::vector<PxVec3> points;
+    for (int k = 0; k < 6; ++k)
+        for (float y : {-0.2f, 0.2f})
+            points.push_back(PxVec3(0.5f * std::cos(float(k) * 1.0471976f), y, 0.5f * std::sin(float(k) * 1.0471976f)));
+    PxConvexMeshDesc desc;
+    desc.points.count = PxU32(points.size());
+    desc.points.data = points.data();
+    desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+    PxConvexMesh* mesh = s_Physics->createConvexMesh(desc);
+    ASSERT_NE(mesh, nullptr);
+    PxShape* prism = s_Physics->createShape(PxConvexMeshGeometry(mesh), *m_Material);
+    PxShape* floor = s_Physics->createShape(PxBoxGeometry(PxVec3(5, 0.5f, 5)), *m_Material);
+    const float hexagon = 6 * 0.25f * 0.8660254f * 0.5f;
+    for (float turn : {0.0f, 0.3f, 1.0f})
+    {
+        const PxTransform pose(PxVec3(0.2f, 0.2f - 1e-3f, -0.1f), PxQuat(turn, PxVec3(0, 1, 0)));
+        KitContact contacts[kKitMaxContacts];
+        const int count = KitCollide(*prism, pose, *floor, PxTransform(PxVec3(0, -0.5f, 0)), 0.02f, contacts);
+        ASSERT_EQ(count, 4) << "turn " << turn;
+        for (int k = 0; k < count; ++k)
+        {
+            EXPECT_NEAR(contacts[k].separation, -1e-3f, 1e-5f) << "turn " << turn;
+            EXPECT_NEAR(contacts[k].normal.y, 1.0f, 1e-5f) << "turn " << turn;
+            EXPECT_NEAR((contacts[k].point - pose.p).multiply(PxVec3(1, 0, 1)).magnitude(), 0.5f, 1e-4f) << "a corner, turn " << turn;
+        }
+        // the area the four enclose: the largest of their three orders around
+        float area = 0;
+        for (const std::array<int, 4>& order : {std::array<int, 4>{0, 1, 2, 3}, std::array<int, 4>{0, 1, 3, 2}, std::array<int, 4>{0, 2, 1, 3}})
+        {
+            float twice = 0;
+            for (int k = 0; k < 4; ++k)
+                twice += contacts[order[size_t(k)]].point.cross(contacts[order[size_t(k + 1) % 4]].point).y;
+            area = std::max(area, 0.5f * std::fabs(twice));
+        }
+        EXPECT_GE(area, 0.6f * hexagon) << "turn " << turn;
+    }
+    prism->release();
+    floor->release();
     mesh->release();
 }
 
