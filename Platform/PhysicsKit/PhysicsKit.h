@@ -742,6 +742,8 @@ private:
     bool m_HasTarget = false;
     PxTransform m_Target;
     bool m_Sleeping = false;
+    // Below its sleep threshold at its last step (or asleep): it wakes no sleeping body it touches.
+    bool m_Resting = false;
     float m_WakeCounter = 0.4f;
     float m_SleepThreshold = 5e-5f * 10.0f * 10.0f;
     PxU32 m_PositionIterations = 4, m_VelocityIterations = 1;

@@ -163,6 +163,7 @@ struct KitAccess
         return {
             b.m_LinearVelocity, b.m_AngularVelocity, b.m_Force, b.m_Torque, b.m_Impulse, b.m_AngularImpulse, b.m_Pose, b.m_Sleeping, b.m_WakeCounter};
     }
+    static bool& Resting(PxRigidDynamic& b) { return b.m_Resting; }
     static bool HasTarget(const PxRigidDynamic& b) { return b.m_HasTarget; }
     static void ClearTarget(PxRigidDynamic& b) { b.m_HasTarget = false; }
     static PxU32 Id(const PxShape& shape);

@@ -868,6 +868,7 @@ bool PxRigidDynamic::getKinematicTarget(PxTransform& target) const
 void PxRigidDynamic::wakeUp()
 {
     m_Sleeping = false;
+    m_Resting = false;
     m_WakeCounter = std::max(m_WakeCounter, 0.4f);
 }
 
@@ -879,6 +880,7 @@ void PxRigidDynamic::putToSleep()
         return;
     }
     m_Sleeping = true;
+    m_Resting = true;
     m_WakeCounter = 0;
     m_LinearVelocity = m_AngularVelocity = PxVec3();
     clearForce();

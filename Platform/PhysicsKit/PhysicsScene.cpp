@@ -643,10 +643,27 @@ bool KitSceneState::ConsiderPair(const StepEntry& first, const StepEntry& second
         return true;
     if (!IsMoving(a0) && !IsMoving(a1))
         return true; // at rest: the pair keeps its state
-    // a sleeping body touched by a moving one wakes
-    for (PxRigidActor* actor : {a0, a1})
-        if (actor->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematic(actor) && static_cast<PxRigidDynamic*>(actor)->isSleeping())
-            static_cast<PxRigidDynamic*>(actor)->wakeUp();
+    // A sleeping body touched by a moving one wakes; one that rested at its last step wakes none,
+    // so that a settled pile's last awake bodies leave the sleeping ones asleep (they hold it as
+    // fixed bodies until it sleeps too).
+    const auto disturbs = [](PxRigidActor* actor) {
+        if (IsKinematic(actor))
+            return KitAccess::HasTarget(*static_cast<PxRigidDynamic*>(actor));
+        return actor->getType() == PxActorType::eRIGID_DYNAMIC && !static_cast<PxRigidDynamic*>(actor)->isSleeping() &&
+               !KitAccess::Resting(*static_cast<PxRigidDynamic*>(actor));
+    };
+    const bool disturbing[2] = {disturbs(a0), disturbs(a1)};
+    for (int k = 0; k < 2; ++k)
+    {
+        PxRigidActor* actor = k == 0 ? a0 : a1;
+        if (disturbing[1 - k] && actor->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematic(actor) &&
+            static_cast<PxRigidDynamic*>(actor)->isSleeping())
+        {
+            KitAccess::BodyFields fields = KitAccess::Fields(*static_cast<PxRigidDynamic*>(actor));
+            fields.sleeping = false;
+            fields.wakeCounter = std::max(fields.wakeCounter, kWakeCounterReset);
+        }
+    }
     FoundPair f{&pair, e0, e1, 0, {}};
     const float margin = e0->shape->getContactOffset() + e1->shape->getContactOffset() + e0->speed + e1->speed;
     f.count = KitCollide(*e0->shape, e0->pose, *e1->shape, e1->pose, pair.trigger ? 0.0f : margin, f.points);
@@ -1162,6 +1179,7 @@ void KitSceneState::SleepIslands(StepWork& work)
         const PxVec3 inertia = body.getMassSpaceInertiaTensor();
         const PxVec3 w = b.massFrame.rotateInv(f.angular);
         const float energy = 0.5f * f.linear.magnitudeSquared() + 0.5f * w.multiply(w).dot(inertia) * body.getInvMass();
+        KitAccess::Resting(body) = energy < body.getSleepThreshold();
         if (energy < body.getSleepThreshold())
             f.wakeCounter = std::max(f.wakeCounter - h, 0.0f);
         else
