@@ -542,6 +542,11 @@ struct Solid
     bool many = false; // its axis is found by GJK and EPA
     PxVec3 centre;     // a point inside, in the pair's frame
     float radius = 0;  // how far its corners reach from the centre at most (roughly)
+    // a solid of few vertices and faces keeps them placed, so that each is placed once a pair
+    static constexpr PxU32 kPlaced = 32;
+    bool placed = false;
+    PxVec3 points[kPlaced], normals[kPlaced];
+    float offsets[kPlaced];
 
     PxVec3 Scaled(const PxVec3& v) const { return scaled ? scaleRotation.rotateInv(scale.multiply(scaleRotation.rotate(v))) : v; }
     PxVec3 Place(const PxVec3& local) const
@@ -549,17 +554,33 @@ struct Solid
         const PxVec3 r = rotation.rotate(Scaled(local));
         return PxVec3(float(double(r.x) + offset[0]), float(double(r.y) + offset[1]), float(double(r.z) + offset[2]));
     }
-    PxVec3 Point(PxU32 v) const { return Place(topology->vertices[v]); }
+    PxVec3 Point(PxU32 v) const { return placed ? points[v] : Place(topology->vertices[v]); }
     // A face's outward normal: the inverse transpose of the scale keeps it outward under a mirror.
-    PxVec3 Normal(PxU32 f) const
+    PxVec3 Normal(PxU32 f) const { return placed ? normals[f] : PlaceNormal(f); }
+    PxVec3 PlaceNormal(PxU32 f) const
     {
         const PxVec3 n = topology->normals[f];
         return rotation.rotate(scaled ? scaleRotation.rotateInv(scaleRotation.rotate(n).multiply(inverseScale)) : n).getNormalized();
     }
-    float Offset(PxU32 f, const PxVec3& normal) const { return normal.dot(Point(topology->faceCorners[topology->faceStart[f]])); }
+    float Offset(PxU32 f, const PxVec3& normal) const
+    {
+        return placed && normal == normals[f] ? offsets[f] : normal.dot(Point(topology->faceCorners[topology->faceStart[f]]));
+    }
     PxVec3 Direction(PxU32 d) const { return rotation.rotate(Scaled(topology->directions[d])).getNormalized(); }
     PxU32 Support(const PxVec3& direction) const
     {
+        if (placed)
+        {
+            PxU32 best = topology->corners[0];
+            float bestDot = points[best].dot(direction);
+            for (PxU16 c : topology->corners)
+            {
+                const float d = points[c].dot(direction);
+                if (d > bestDot)
+                    bestDot = d, best = c;
+            }
+            return best;
+        }
         const PxVec3 local = Scaled(rotation.rotateInv(direction)); // the scale is symmetric
         const PxVec3* v = topology->vertices.data();
         PxU32 best = topology->corners[0];
@@ -595,6 +616,18 @@ struct Solid
 
 void Finish(Solid& s)
 {
+    s.placed = false;
+    if (s.topology->vertices.size() <= Solid::kPlaced && s.topology->FaceCount() <= Solid::kPlaced)
+    {
+        for (PxU32 v = 0; v < s.topology->vertices.size(); ++v)
+            s.points[v] = s.Place(s.topology->vertices[v]);
+        for (PxU32 f = 0; f < s.topology->FaceCount(); ++f)
+        {
+            s.normals[f] = s.PlaceNormal(f);
+            s.offsets[f] = s.normals[f].dot(s.points[s.topology->faceCorners[s.topology->faceStart[f]]]);
+        }
+        s.placed = true;
+    }
     s.many = s.topology->FaceCount() > kFewFaces || s.topology->FaceCount() == 0;
     s.centre = s.Place(s.topology->centre);
     s.radius = 0;
@@ -711,12 +744,18 @@ bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best)
 bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best)
 {
     const PxVec3 between = b.centre - a.centre;
+    // the second solid's directions placed once when they are few
+    PxVec3 placed[Solid::kPlaced];
+    const PxU32 directionsB = PxU32(b.topology->directions.size());
+    const bool few = directionsB <= Solid::kPlaced;
+    for (PxU32 j = 0; few && j < directionsB; ++j)
+        placed[j] = b.Direction(j);
     for (PxU32 i = 0; i < a.topology->directions.size(); ++i)
     {
         const PxVec3 da = a.Direction(i);
-        for (PxU32 j = 0; j < b.topology->directions.size(); ++j)
+        for (PxU32 j = 0; j < directionsB; ++j)
         {
-            PxVec3 axis = da.cross(b.Direction(j));
+            PxVec3 axis = da.cross(few ? placed[j] : b.Direction(j));
             const float length = axis.magnitude();
             if (length < 1e-3f)
                 continue; // (nearly) parallel edges: their faces' axes cover them
