@@ -13,15 +13,16 @@
 // touching pair ("peak per pair") and the bytes the step left allocated per touching pair ("kept
 // per pair").
 // Settled piles, each beside Bullet's same scene: 500 unit bodies (5 layers of 10 x 10, 1.2 apart,
-// each layer shifted and turned a little from the one below, from 1 m up) dropped onto a static
-// floor 20 across, as cube hulls on a box floor, as boxes on a convex floor (a cube hull) and on a
-// box floor; and 200 boxes of side 0.2 dropped from the same places (2 layers), each coming to rest
-// on the floor by itself, on a convex and on a box floor. Both engines keep every body awake (the
-// kit's sleep threshold 0, Bullet's deactivation off) with the engine's settings (friction 0.6; the
-// kit's contact offset 0.01, rest offset 0, 6 position and 1 velocity iterations; Bullet's 7
-// iterations, its margins and hull contacts as it makes them by default). The first 300 steps are
-// not timed; steps 300 to 400 are, one an iteration. Counters: the allocations per step (every
-// allocation of the process counted) and the bodies still over the floor.
+// each layer shifted and turned a little from the one below, from 1 m up, 2 m between layers)
+// dropped onto a static floor 20 across, as cube hulls on a box floor, as boxes on a convex floor
+// (a cube hull) and on a box floor; and 200 boxes of side 0.2 dropped from the same places (2
+// layers), each coming to rest on the floor by itself, on a convex and on a box floor. Both engines
+// keep every body awake (the kit's sleep threshold 0, Bullet's deactivation off) with the engine's
+// settings (friction 0.6; the kit's contact offset 0.01, rest offset 0, 6 position and 1 velocity
+// iterations; Bullet's 7 iterations, its margins and hull contacts as it makes them by default).
+// The first 300 steps are not timed; steps 300 to 400 are, one an iteration. Counters: the
+// allocations per step (every allocation of the process counted) and the bodies still over the
+// floor.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <algorithm>

@@ -436,7 +436,7 @@ TEST_F(PhysicsContact, KeptAwakeHullStacksAndACapsuleHullStayStill)
 }
 
 // Piles of 500 unit bodies (5 layers of 10 x 10, 1.2 apart, each layer shifted and turned a
-// little from the one below, from 1 m up) dropped onto a floor 20 across: boxes on a convex floor,
+// little from the one below, from 1 m up, 2 m between layers) dropped onto a floor 20 across: boxes on a convex floor,
 // cube hulls on a box floor and boxes on a box floor, each pile in a scene of its own. Each pile
 // has 480 of its bodies asleep by its time (12 s for boxes, 25 s for the hulls) and, once it had,
 // at least 480 stay asleep to 30 s (Bullet's piles, once asleep, stay asleep).
