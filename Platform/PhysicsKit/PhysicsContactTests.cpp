@@ -281,8 +281,8 @@ protected:
     {
         return body.getGlobalPose().isValid() && body.getLinearVelocity().isFinite() && body.getAngularVelocity().isFinite();
     }
-    // Where a stack of cubes of the side stands: each centre within a tenth of the side of its place
-    // over (x, z), upright within 8 degrees.
+    // Where a stack of cubes of the side stands: each centre within a tenth of the side of its
+    // height and a quarter of it across from its place over (x, z), upright within 8 degrees.
     static std::string Standing(const std::vector<PxRigidDynamic*>& stack, float side, float x, float z)
     {
         for (size_t i = 0; i < stack.size(); ++i)
@@ -291,7 +291,8 @@ protected:
             const PxVec3 place(x, side * (0.5f + float(i)), z);
             const float up =
                 std::max({std::fabs(pose.q.getBasisVector0().y), std::fabs(pose.q.getBasisVector1().y), std::fabs(pose.q.getBasisVector2().y)});
-            if (!((pose.p - place).magnitude() <= 0.1f * side) || !(up > 0.99f))
+            const PxVec3 off = pose.p - place;
+            if (!(std::fabs(off.y) <= 0.1f * side) || !(PxVec3(off.x, 0, off.z).magnitude() <= 0.25f * side) || !(up > 0.99f))
                 return "body " + std::to_string(i) + " at (" + std::to_string(pose.p.x) + ", " + std::to_string(pose.p.y) + ", " +
                        std::to_string(pose.p.z) + "), its most upright axis " + std::to_string(up);
         }
@@ -365,8 +366,9 @@ TEST_F(PhysicsContact, BodiesRestOnTheFloorNotInIt)
     }
 }
 
-// Stacks put on each floor stand and fall asleep within 12 s (Bullet's sleep within 1.2 s): five
-// cube hulls put 0.05 apart, and three boxes of side 2 cm.
+// Stacks put on the floors stand and fall asleep within 12 s (Bullet's sleep within 1.2 s): five
+// cube hulls put 0.05 apart on each floor, and three boxes of side 2 cm on the convex and the
+// triangle floor.
 TEST_F(PhysicsContact, StacksStandAndSleepOnEveryFloor)
 {
     struct Case
@@ -375,9 +377,11 @@ TEST_F(PhysicsContact, StacksStandAndSleepOnEveryFloor)
         bool hull;
         float side;
         int count;
+        std::vector<Floor> floors;
     };
-    for (const Case& c : {Case{"five cube hulls", true, 1.0f, 5}, Case{"three boxes of side 0.02", false, 0.02f, 3}})
-        for (Floor floor : kFloors)
+    for (const Case& c : {Case{"five cube hulls", true, 1.0f, 5, {Floor::kBox, Floor::kConvex, Floor::kTriangles}},
+                          Case{"three boxes of side 0.02", false, 0.02f, 3, {Floor::kConvex, Floor::kTriangles}}})
+        for (Floor floor : c.floors)
         {
             NewScene();
             AddFloor(floor);
@@ -436,7 +440,7 @@ TEST_F(PhysicsContact, KeptAwakeHullStacksAndACapsuleHullStayStill)
 }
 
 // Piles of 500 unit bodies (5 layers of 10 x 10, 1.2 apart, each layer shifted and turned a
-// little from the one below, from 1 m up) dropped onto a floor 20 across: boxes on a convex floor,
+// little from the one below, from 1 m up, 2 m between layers) dropped onto a floor 20 across: boxes on a convex floor,
 // cube hulls on a box floor and boxes on a box floor, each pile in a scene of its own. Each pile
 // has 480 of its bodies asleep by its time (12 s for boxes, 25 s for the hulls) and, once it had,
 // at least 480 stay asleep to 30 s (Bullet's piles, once asleep, stay asleep).

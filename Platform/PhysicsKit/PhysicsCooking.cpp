@@ -51,9 +51,13 @@ public:
     {
         HullFace face;
         face.v = {a, b, c};
+        // normalised through its largest component: the square of a cross product of differences
+        // across the kit's range leaves the float range
         const PxVec3 n = (m_Points[b] - m_Points[a]).cross(m_Points[c] - m_Points[a]);
-        const float length = n.magnitude();
-        face.normal = length > 0 ? n * (1.0f / length) : PxVec3(0, 0, 0);
+        const float largest = std::max({std::fabs(n.x), std::fabs(n.y), std::fabs(n.z)});
+        const PxVec3 scaled = largest > 0 ? n * (1.0f / largest) : PxVec3(0, 0, 0);
+        const float length = scaled.magnitude();
+        face.normal = length > 0 ? scaled * (1.0f / length) : PxVec3(0, 0, 0);
         face.offset = face.normal.dot(m_Points[a]);
         face.id = PxU32(m_LiveIds.size());
         m_LiveIds.push_back(true);
@@ -358,7 +362,9 @@ bool CookableScale(const std::vector<PxVec3>& points, const char* operation)
     return true;
 }
 
-// Four points spanning the largest volume found greedily, or false when the cloud spans none.
+// Four points spanning the largest volume found greedily, or false when the cloud spans none: the
+// triangle's area and the fourth point's height are measured against the cloud's extent, on the
+// differences over the extent, whose products stay in the float range at every size the kit cooks.
 bool PickSimplex(const std::vector<PxVec3>& points, std::array<PxU32, 4>& simplex, float& extent)
 {
     PxU32 low = 0, high = 0;
@@ -380,27 +386,29 @@ bool PickSimplex(const std::vector<PxVec3>& points, std::array<PxU32, 4>& simple
     extent = std::sqrt(best);
     if (!(extent > 0))
         return false;
-    const PxVec3 edge = points[second] - points[first];
+    const float unit = 1.0f / extent;
+    const auto from = [&](PxU32 i) { return (points[i] - points[first]) * unit; };
+    const PxVec3 edge = from(second);
     PxU32 third = first;
     float area = 0;
     for (PxU32 i = 0; i < points.size(); ++i)
     {
-        const float a = edge.cross(points[i] - points[first]).magnitude();
+        const float a = edge.cross(from(i)).magnitude();
         if (a > area)
             area = a, third = i;
     }
-    if (!(area > 1e-6f * extent * extent))
+    if (!(area > 1e-6f))
         return false;
-    const PxVec3 normal = edge.cross(points[third] - points[first]) * (1.0f / area);
+    const PxVec3 normal = edge.cross(from(third)) * (1.0f / area);
     PxU32 fourth = first;
     float height = 0;
     for (PxU32 i = 0; i < points.size(); ++i)
     {
-        const float h = std::fabs(normal.dot(points[i] - points[first]));
+        const float h = std::fabs(normal.dot(from(i)));
         if (h > height)
             height = h, fourth = i;
     }
-    if (!(height > 1e-5f * extent))
+    if (!(height > 1e-5f))
         return false;
     simplex = {first, second, third, fourth};
     return true;

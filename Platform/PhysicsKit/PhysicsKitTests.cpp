@@ -540,6 +540,17 @@ TEST_F(PhysicsKit, CookingALargeCloudKeepsTheVertexLimitAndEveryPointInside)
     }
 }
 
+// Eight points of a square of the half size in a plane turned about an oblique axis, at the centre:
+// one plane, the points as floats rounded off it.
+std::vector<PxVec3> TurnedSquare(float half, const PxVec3& centre)
+{
+    const PxQuat turn(0.9f, PxVec3(1, 2, 3).getNormalized());
+    std::vector<PxVec3> points;
+    for (int i = 0; i < 8; ++i)
+        points.push_back(centre + turn.rotate(PxVec3(std::cos(0.785f * float(i)), std::sin(0.785f * float(i)), 0) * half));
+    return points;
+}
+
 // Clouds spanning no volume give the degenerate result code and no bytes; invalid descriptions
 // fail; a tetrahedron's bytes give back its four points.
 TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedron)
@@ -549,12 +560,31 @@ TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedro
         const char* name;
         std::vector<PxVec3> points;
         PxConvexMeshCookingResult::Enum code;
+        // a hull made of the points as they are is refused too
+        bool refusedAsTheyAre = false;
     } cases[] = {
-        {"four coplanar", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(1, 1, 0)}, PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
+        {"four coplanar",
+         {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(1, 1, 0)},
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
+         true},
         {"on a line",
          {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(2, 0, 0), PxVec3(3, 0, 0), PxVec3(4, 0, 0)},
-         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
-        {"one point", {PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1)}, PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
+         true},
+        {"one point", {PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1)}, PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED, true},
+        {"in a turned plane", TurnedSquare(1.0f, PxVec3(0)), PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED, true},
+        // rounded off its plane by as much as 4e-6 of its size: too little for cooking, enough for
+        // a hull made of the points as they are
+        {"in a turned plane off the origin", TurnedSquare(1.0f, PxVec3(100, -40, 70)), PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
+        {"in a turned plane of half 1e14", TurnedSquare(1e14f, PxVec3(0)), PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED, true},
+        {"on a turned line",
+         {PxVec3(-1, -2, 3) * 0.7f, PxVec3(-1, -2, 3) * 0.1f, PxVec3(-1, -2, 3) * -0.3f, PxVec3(-1, -2, 3) * -1.1f},
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
+         true},
+        {"5e14 on a line",
+         {PxVec3(0, 0, 0), PxVec3(5e14f, 0, 0), PxVec3(1e14f, 0, 0), PxVec3(3e14f, 0, 0)},
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
+         true},
         {"three points", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0)}, PxConvexMeshCookingResult::eFAILURE},
         {"not finite", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, kNaN)}, PxConvexMeshCookingResult::eFAILURE},
         // a sound tetrahedron at scales whose squares leave the float range: a scale error
@@ -569,6 +599,14 @@ TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedro
         EXPECT_FALSE(PxCookConvexMesh(CloudDesc(c.points), stream, &result)) << c.name;
         EXPECT_EQ(c.code, result) << c.name;
         EXPECT_TRUE(stream.bytes.empty()) << c.name;
+        if (c.refusedAsTheyAre)
+        {
+            s_Errors.messages.clear();
+            EXPECT_EQ(s_Physics->createConvexMesh(CloudDesc(c.points)), nullptr) << c.name;
+            ASSERT_EQ(s_Errors.messages.size(), 1u) << c.name;
+            EXPECT_EQ(s_Errors.messages[0], "createConvexMesh: the points span no volume") << c.name;
+            s_Errors.messages.clear();
+        }
         if (std::string(c.name).find("across") != std::string::npos)
         {
             ASSERT_EQ(s_Errors.messages.size(), 1u) << c.name;
@@ -600,6 +638,37 @@ TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedro
     for (PxU32 i = 0; i < 4; ++i)
         EXPECT_TRUE(std::find(tetrahedron.begin(), tetrahedron.begin() + 4, mesh->getVertices()[i]) != tetrahedron.begin() + 4) << i;
     mesh->release();
+}
+
+// Cubes up to the kit's range (half 1e10 to 5e17) cook into their eight corners, read back, and
+// are made from their points as they are.
+TEST_F(PhysicsKit, CookingKeepsHugeCubes)
+{
+    for (float half : {1e10f, 5e14f, 5e17f})
+    {
+        std::vector<PxVec3> corners;
+        for (int i = 0; i < 8; ++i)
+            corners.emplace_back(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
+        s_Errors.messages.clear();
+        VectorStream stream;
+        PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eFAILURE;
+        EXPECT_TRUE(PxCookConvexMesh(CloudDesc(corners), stream, &result)) << half;
+        EXPECT_EQ(result, PxConvexMeshCookingResult::eSUCCESS) << half;
+        PxConvexMesh* cooked = s_Physics->createConvexMesh(stream);
+        EXPECT_NE(cooked, nullptr) << half;
+        if (cooked != nullptr)
+        {
+            ASSERT_EQ(cooked->getNbVertices(), 8u) << half;
+            for (PxU32 i = 0; i < 8; ++i)
+                EXPECT_NE(std::find(corners.begin(), corners.end(), cooked->getVertices()[i]), corners.end()) << half << ", vertex " << i;
+            cooked->release();
+        }
+        PxConvexMesh* direct = s_Physics->createConvexMesh(CloudDesc(corners));
+        EXPECT_NE(direct, nullptr) << half;
+        if (direct != nullptr)
+            direct->release();
+        EXPECT_TRUE(s_Errors.messages.empty()) << half << ": " << (s_Errors.messages.empty() ? "" : s_Errors.messages[0]);
+    }
 }
 
 // Cooked hull bytes cut short, of another format, version or vertex count, or with points that
