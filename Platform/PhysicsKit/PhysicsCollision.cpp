@@ -529,6 +529,27 @@ const KitHullTopology& BoxTopology()
 // Hulls with more faces than this find their axis by GJK and EPA.
 constexpr PxU32 kFewFaces = 32;
 
+// Room for N values left unset until written (a solid's placed points are written once a pair,
+// and only as many as it has).
+template<typename T, PxU32 N>
+struct Unset
+{
+    Unset() {}
+    T& operator[](PxU32 i) { return v[i]; }
+    const T& operator[](PxU32 i) const { return v[i]; }
+    union
+    {
+        T v[N];
+    };
+};
+
+// A linear map by its columns.
+struct Columns
+{
+    PxVec3 c[3];
+    PxVec3 operator*(const PxVec3& v) const { return c[0] * v.x + c[1] * v.y + c[2] * v.z; }
+};
+
 // A convex solid in the pair's frame (world space less the pair's origin, so that the numbers near
 // the contact stay small): its topology's vertices scaled, turned and moved.
 struct Solid
@@ -540,35 +561,42 @@ struct Solid
     PxVec3 scale = PxVec3(1, 1, 1), inverseScale = PxVec3(1, 1, 1);
     bool scaled = false;
     bool many = false; // its axis is found by GJK and EPA
+    bool box = false;  // a box: its support point and supporting face follow from its three axes
     PxVec3 centre;     // a point inside, in the pair's frame
     float radius = 0;  // how far its corners reach from the centre at most (roughly)
-    // a solid of few vertices and faces keeps them placed, so that each is placed once a pair
+    // a solid of few vertices, faces and edge directions keeps them placed, so that each is placed
+    // once a pair
     static constexpr PxU32 kPlaced = 32;
     bool placed = false;
-    PxVec3 points[kPlaced], normals[kPlaced];
-    float offsets[kPlaced];
+    Unset<PxVec3, kPlaced> points, normals, directions;
+    Unset<float, kPlaced> offsets;
 
     PxVec3 Scaled(const PxVec3& v) const { return scaled ? scaleRotation.rotateInv(scale.multiply(scaleRotation.rotate(v))) : v; }
-    PxVec3 Place(const PxVec3& local) const
+    PxVec3 Moved(const PxVec3& r) const
     {
-        const PxVec3 r = rotation.rotate(Scaled(local));
         return PxVec3(float(double(r.x) + offset[0]), float(double(r.y) + offset[1]), float(double(r.z) + offset[2]));
     }
+    PxVec3 Place(const PxVec3& local) const { return Moved(rotation.rotate(Scaled(local))); }
     PxVec3 Point(PxU32 v) const { return placed ? points[v] : Place(topology->vertices[v]); }
     // A face's outward normal: the inverse transpose of the scale keeps it outward under a mirror.
-    PxVec3 Normal(PxU32 f) const { return placed ? normals[f] : PlaceNormal(f); }
-    PxVec3 PlaceNormal(PxU32 f) const
+    PxVec3 Normal(PxU32 f) const { return placed ? normals[f] : PlaceNormal(topology->normals[f]); }
+    PxVec3 PlaceNormal(const PxVec3& n) const
     {
-        const PxVec3 n = topology->normals[f];
         return rotation.rotate(scaled ? scaleRotation.rotateInv(scaleRotation.rotate(n).multiply(inverseScale)) : n).getNormalized();
     }
     float Offset(PxU32 f, const PxVec3& normal) const
     {
         return placed && normal == normals[f] ? offsets[f] : normal.dot(Point(topology->faceCorners[topology->faceStart[f]]));
     }
-    PxVec3 Direction(PxU32 d) const { return rotation.rotate(Scaled(topology->directions[d])).getNormalized(); }
+    PxVec3 PlaceDirection(const PxVec3& d) const { return rotation.rotate(Scaled(d)).getNormalized(); }
+    PxVec3 Direction(PxU32 d) const { return placed ? directions[d] : PlaceDirection(topology->directions[d]); }
     PxU32 Support(const PxVec3& direction) const
     {
+        if (box)
+        {
+            // the corner on the direction's side of each axis (its bits: +x 1, +y 2, +z 4)
+            return (normals[0].dot(direction) > 0 ? 1u : 0u) | (normals[2].dot(direction) > 0 ? 2u : 0u) | (normals[4].dot(direction) > 0 ? 4u : 0u);
+        }
         if (placed)
         {
             PxU32 best = topology->corners[0];
@@ -598,6 +626,21 @@ struct Solid
     // The face at the support point whose normal lies closest to the direction; -1 without faces.
     int SupportingFace(const PxVec3& direction) const
     {
+        if (box)
+        {
+            // of the faces +x, -x, +y, -y, +z, -z
+            int best = 0;
+            float bestDot = -FLT_MAX;
+            for (int a = 0; a < 3; ++a)
+            {
+                const float d = normals[PxU32(2 * a)].dot(direction);
+                if (d > bestDot)
+                    bestDot = d, best = 2 * a;
+                if (-d > bestDot)
+                    bestDot = -d, best = 2 * a + 1;
+            }
+            return best;
+        }
         if (topology->FaceCount() == 0)
             return -1;
         const PxU32 v = Support(direction);
@@ -616,23 +659,46 @@ struct Solid
 
 void Finish(Solid& s)
 {
+    const KitHullTopology& t = *s.topology;
     s.placed = false;
-    if (s.topology->vertices.size() <= Solid::kPlaced && s.topology->FaceCount() <= Solid::kPlaced)
+    s.centre = t.centre == PxVec3() ? s.Moved(PxVec3()) : s.Place(t.centre);
+    if (t.vertices.size() <= Solid::kPlaced && t.FaceCount() <= Solid::kPlaced && t.directions.size() <= Solid::kPlaced)
     {
-        for (PxU32 v = 0; v < s.topology->vertices.size(); ++v)
-            s.points[v] = s.Place(s.topology->vertices[v]);
-        for (PxU32 f = 0; f < s.topology->FaceCount(); ++f)
+        // each as the solid's Place, PlaceNormal and PlaceDirection give it, less the scale's
+        // frame when it has none of its own (its turns then give the same numbers)
+        const bool alongAxes = s.scaleRotation == PxQuat();
+        const auto scaled = [&](const PxVec3& v) { return alongAxes ? s.scale.multiply(v) : s.Scaled(v); };
+        const auto normal = [&](const PxVec3& n) {
+            if (!s.scaled)
+                return s.rotation.rotate(n).getNormalized();
+            return s.rotation
+                .rotate(alongAxes ? n.multiply(s.inverseScale) : s.scaleRotation.rotateInv(s.scaleRotation.rotate(n).multiply(s.inverseScale)))
+                .getNormalized();
+        };
+        for (PxU32 v = 0; v < t.vertices.size(); ++v)
+            s.points[v] = s.Moved(s.rotation.rotate(scaled(t.vertices[v])));
+        for (PxU32 f = 0; f < t.FaceCount(); ++f)
         {
-            s.normals[f] = s.PlaceNormal(f);
-            s.offsets[f] = s.normals[f].dot(s.points[s.topology->faceCorners[s.topology->faceStart[f]]]);
+            s.normals[f] = normal(t.normals[f]);
+            s.offsets[f] = s.normals[f].dot(s.points[t.faceCorners[t.faceStart[f]]]);
         }
+        for (PxU32 d = 0; d < t.directions.size(); ++d)
+            s.directions[d] = s.rotation.rotate(scaled(t.directions[d])).getNormalized();
         s.placed = true;
     }
-    s.many = s.topology->FaceCount() > kFewFaces || s.topology->FaceCount() == 0;
-    s.centre = s.Place(s.topology->centre);
-    s.radius = 0;
-    for (PxU16 c : s.topology->corners)
-        s.radius = std::max(s.radius, (s.Point(c) - s.centre).magnitude());
+    s.many = t.FaceCount() > kFewFaces || t.FaceCount() == 0;
+    s.box = s.placed && &t == &BoxTopology();
+    float reach = 0;
+    for (PxU16 c : t.corners)
+        reach = std::max(reach, (s.Point(c) - s.centre).magnitudeSquared());
+    s.radius = std::sqrt(reach);
+    if (!(reach <= 3.4e38f))
+    {
+        // (a square past the float's range: the lengths themselves)
+        s.radius = 0;
+        for (PxU16 c : t.corners)
+            s.radius = std::max(s.radius, (s.Point(c) - s.centre).magnitude());
+    }
 }
 
 // A box or convex shape at its world pose in the frame about the origin.
@@ -744,18 +810,13 @@ bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best)
 bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best)
 {
     const PxVec3 between = b.centre - a.centre;
-    // the second solid's directions placed once when they are few
-    PxVec3 placed[Solid::kPlaced];
     const PxU32 directionsB = PxU32(b.topology->directions.size());
-    const bool few = directionsB <= Solid::kPlaced;
-    for (PxU32 j = 0; few && j < directionsB; ++j)
-        placed[j] = b.Direction(j);
     for (PxU32 i = 0; i < a.topology->directions.size(); ++i)
     {
         const PxVec3 da = a.Direction(i);
         for (PxU32 j = 0; j < directionsB; ++j)
         {
-            PxVec3 axis = da.cross(few ? placed[j] : b.Direction(j));
+            PxVec3 axis = da.cross(b.Direction(j));
             const float length = axis.magnitude();
             if (length < 1e-3f)
                 continue; // (nearly) parallel edges: their faces' axes cover them
@@ -873,7 +934,7 @@ int Contacts(const Solid& a, const Solid& b, const Axis& axis, float margin, Kit
         const PxU32 f = PxU32(axis.a);
         const float planeOffset = reference.Offset(f, n);
         const int face = incident.SupportingFace(-n);
-        PxVec3 polygon[kMaxClipped], scratch[kMaxClipped];
+        Unset<PxVec3, kMaxClipped> polygon, scratch;
         int count = 0;
         const KitHullTopology& it = *incident.topology;
         if (face >= 0)
@@ -891,23 +952,23 @@ int Contacts(const Solid& a, const Solid& b, const Axis& axis, float margin, Kit
             PxVec3 side = (to - from).cross(n);
             if (side.dot(middle - from) > 0)
                 side = -side;
-            count = ClipPolygon(polygon, count, side, side.dot(from), scratch);
-            std::copy(scratch, scratch + count, polygon);
+            count = ClipPolygon(polygon.v, count, side, side.dot(from), scratch.v);
+            std::copy(scratch.v, scratch.v + count, polygon.v);
             from = to;
         }
-        KitContact found[kMaxClipped];
+        Unset<KitContact, kMaxClipped> found;
         int kept = 0;
         const float repeat = 1e-10f * length * length;
         for (int k = 0; k < count; ++k)
         {
             const float separation = n.dot(polygon[k]) - planeOffset;
             if (separation <= margin)
-                AddContact(found, kept, KitContact{polygon[k] - n * (0.5f * separation), referenceIsA ? -n : n, separation}, repeat);
+                AddContact(found.v, kept, KitContact{polygon[k] - n * (0.5f * separation), referenceIsA ? -n : n, separation}, repeat);
         }
         if (kept > 0)
         {
-            kept = ReduceContacts(found, kept);
-            std::copy(found, found + kept, out);
+            kept = ReduceContacts(found.v, kept);
+            std::copy(found.v, found.v + kept, out);
             return kept;
         }
     }

@@ -161,6 +161,7 @@ struct StepEntry
     PxShape* shape;
     PxTransform pose;
     float speed;   // of the shape's actor, times the step
+    size_t actor;  // its actor's place in the scene's list
     int body = -1; // its actor's solver body, once the bodies are made
 };
 
@@ -191,7 +192,7 @@ void GiveBackIfLarge(std::vector<T>& list)
 struct StepBodies
 {
     std::vector<SolverBody> bodies;
-    std::unordered_map<const PxRigidActor*, int> indexOf;
+    std::vector<int> bodyOf; // per actor of the scene: its solver body, or -1
 
     PxVec3 VelocityAt(int index, const PxVec3& r) const { return index < 0 ? PxVec3() : bodies[size_t(index)].v + bodies[size_t(index)].w.cross(r); }
     // a bounce leaves at the speed the bodies met with, before this step's forces
@@ -269,7 +270,8 @@ struct StepBodies
     }
 };
 
-// What one step's phases hand each other besides the scene's working lists.
+// What one step's phases hand each other besides the scene's working lists (kept by the scene
+// from step to step, as those are, so that a step of a settled scene allocates nothing).
 struct StepWork
 {
     float h = 0;
@@ -277,6 +279,20 @@ struct StepWork
     std::vector<std::pair<PxVec3, PxVec3>> previous; // per actor: velocities before this step's forces
     StepBodies solver;
     std::vector<PxVec3> moveLinear, moveAngular; // per solver body: the motion that moves its pose
+    std::vector<int> island;                     // per solver body: its island's tree of touching bodies
+    std::vector<bool> islandAwake;               // per solver body: its island (at its root) stays awake
+
+    void Clear()
+    {
+        GiveBackIfLarge(wasSleeping);
+        GiveBackIfLarge(previous);
+        GiveBackIfLarge(solver.bodies);
+        GiveBackIfLarge(solver.bodyOf);
+        GiveBackIfLarge(moveLinear);
+        GiveBackIfLarge(moveAngular);
+        GiveBackIfLarge(island);
+        GiveBackIfLarge(islandAwake);
+    }
 };
 } // namespace
 
@@ -363,6 +379,7 @@ struct KitSceneState
     std::vector<SolverContact> stepConstraints;
     std::vector<FrictionPatch> stepPatches;
     std::vector<std::array<PxVec3, kKitMaxContacts>> stepImpulses;
+    StepWork stepWork;
 
     std::vector<PendingContact> contacts;
     std::vector<PxTriggerPair> triggers;
@@ -545,8 +562,9 @@ void KitSceneState::GatherBroadPhase(const StepWork& work)
     const float h = work.h;
     std::vector<StepEntry>& entries = stepEntries;
     entries.clear();
-    for (PxRigidActor* actor : actors)
+    for (size_t actorIndex = 0; actorIndex < actors.size(); ++actorIndex)
     {
+        PxRigidActor* actor = actors[actorIndex];
         if (actor->getActorFlags() & PxActorFlag::eDISABLE_SIMULATION)
             continue;
         float reach = 0;
@@ -571,7 +589,7 @@ void KitSceneState::GatherBroadPhase(const StepWork& work)
             // carry its state into theirs: it is left out, and moves alone.
             if (!bounds.minimum.isFinite() || !bounds.maximum.isFinite() || !(reach <= PX_MAX_EXTENT))
                 continue;
-            entries.push_back(StepEntry{bounds, shape, pose, reach});
+            entries.push_back(StepEntry{bounds, shape, pose, reach, actorIndex});
         }
     }
     std::sort(entries.begin(), entries.end(), [](const StepEntry& a, const StepEntry& b) {
@@ -721,7 +739,9 @@ void KitSceneState::MakeSolverBodies(StepWork& work)
     const float h = work.h;
     const std::vector<std::pair<PxVec3, PxVec3>>& previous = work.previous;
     std::vector<SolverBody>& bodies = work.solver.bodies;
-    std::unordered_map<const PxRigidActor*, int>& indexOf = work.solver.indexOf;
+    std::vector<int>& bodyOf = work.solver.bodyOf;
+    bodies.clear();
+    bodyOf.assign(actors.size(), -1);
     for (size_t i = 0; i < actors.size(); ++i)
     {
         if (actors[i]->getType() != PxActorType::eRIGID_DYNAMIC)
@@ -760,14 +780,11 @@ void KitSceneState::MakeSolverBodies(StepWork& work)
             b.invInertia = PxVec3(inertia.x > 0 ? 1 / inertia.x : 0, inertia.y > 0 ? 1 / inertia.y : 0, inertia.z > 0 ? 1 / inertia.z : 0);
             body.getSolverIterationCounts(b.positionIterations, b.velocityIterations);
         }
-        indexOf[&body] = int(bodies.size());
+        bodyOf[i] = int(bodies.size());
         bodies.push_back(b);
     }
     for (StepEntry& entry : stepEntries)
-    {
-        const auto at = indexOf.find(entry.shape->getActor());
-        entry.body = at == indexOf.end() ? -1 : at->second;
-    }
+        entry.body = bodyOf[entry.actor];
 }
 
 void KitSceneState::MakeContacts(StepWork& work)
@@ -1030,7 +1047,6 @@ void KitSceneState::SweepContinuous(StepWork& work)
     // one impulse through the centres of mass.
     const float h = work.h;
     std::vector<SolverBody>& bodies = work.solver.bodies;
-    const std::unordered_map<const PxRigidActor*, int>& indexOf = work.solver.indexOf;
     std::vector<PxVec3>& moveLinear = work.moveLinear;
     const std::vector<FoundPair>& found = stepFound;
     if (flags & PxSceneFlag::eENABLE_CCD)
@@ -1056,8 +1072,7 @@ void KitSceneState::SweepContinuous(StepWork& work)
                     continue;
                 const StepEntry& mine = first0 ? *f.e0 : *f.e1;
                 const StepEntry& theirs = first0 ? *f.e1 : *f.e0;
-                const auto found1 = indexOf.find(theirs.shape->getActor());
-                const int j = found1 == indexOf.end() ? -1 : found1->second;
+                const int j = theirs.body;
                 const PxVec3 motion = (moveLinear[i] - (j >= 0 ? moveLinear[size_t(j)] : PxVec3())) * h;
                 const float length = motion.magnitude();
                 const PxVec3 extents = KitShapeBounds(*mine.shape, mine.pose).getExtents();
@@ -1157,7 +1172,8 @@ void KitSceneState::SleepIslands(StepWork& work)
     std::vector<SolverBody>& bodies = work.solver.bodies;
     const std::vector<bool>& wasSleeping = work.wasSleeping;
     const std::vector<SolverContact>& constraints = stepConstraints;
-    std::vector<int> parent(bodies.size());
+    std::vector<int>& parent = work.island;
+    parent.resize(bodies.size());
     for (size_t i = 0; i < parent.size(); ++i)
         parent[i] = int(i);
     auto root = [&](int i) {
@@ -1168,7 +1184,8 @@ void KitSceneState::SleepIslands(StepWork& work)
     for (const SolverContact& c : constraints)
         if (c.body0 >= 0 && c.body1 >= 0 && !bodies[size_t(c.body0)].kinematic && !bodies[size_t(c.body1)].kinematic)
             parent[size_t(root(c.body0))] = root(c.body1);
-    std::vector<bool> islandAwake(bodies.size(), false);
+    std::vector<bool>& islandAwake = work.islandAwake;
+    islandAwake.assign(bodies.size(), false);
     for (size_t i = 0; i < bodies.size(); ++i)
     {
         SolverBody& b = bodies[i];
@@ -1338,7 +1355,7 @@ void KitSceneState::ForgetLostPairs()
 void KitSceneState::Step()
 {
     KitTouchQueries();
-    StepWork work;
+    StepWork& work = stepWork;
     work.h = stepTime;
     ++stepNumber;
     woken.clear();
@@ -1360,6 +1377,7 @@ void KitSceneState::Step()
     GiveBackIfLarge(stepConstraints);
     GiveBackIfLarge(stepPatches);
     GiveBackIfLarge(stepImpulses);
+    work.Clear();
 }
 
 // ---- the scene's interface
