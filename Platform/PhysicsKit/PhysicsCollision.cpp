@@ -7,7 +7,9 @@
 // the reference face's plane, are reduced to four. Across two edges, or along GJK's axis, the
 // closest points are the one contact.
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
+#include <cstring>
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 namespace physx
@@ -49,7 +51,7 @@ int ClipPolygon(const PxVec3* in, int count, const PxVec3& normal, float offset,
     for (int i = 0; i < count; ++i)
     {
         const PxVec3& a = in[i];
-        const PxVec3& b = in[(i + 1) % count];
+        const PxVec3& b = in[i + 1 < count ? i + 1 : 0];
         const float da = normal.dot(a) - offset;
         const float db = normal.dot(b) - offset;
         if (da <= 0)
@@ -657,33 +659,105 @@ struct Solid
     PxU32 FaceCount() const { return topology->FaceCount(); }
 };
 
-void Finish(Solid& s)
+std::atomic<uint64_t> s_HullsReleased{0};
+
+// A solid's vertices, face normals and edge directions scaled and turned (not yet moved), kept for
+// the next pairs of the same shape at the same turn (a floor or a body meets several solids a
+// step): a few per thread, each found by its shape's topology, turn and scale.
+struct TurnKey
+{
+    const KitHullTopology* topology;
+    uint64_t hullsReleased;
+    float turn[4], scaleTurn[4], scale[3];
+    PxU32 scaled;
+};
+struct Turned
+{
+    TurnKey key;
+    bool valid = false;
+    Unset<PxVec3, Solid::kPlaced> points, normals, directions;
+};
+constexpr PxU32 kTurnedKept = 64;
+
+TurnKey MakeTurnKey(const Solid& s)
+{
+    TurnKey key;
+    std::memset(&key, 0, sizeof key);
+    key.topology = s.topology;
+    key.hullsReleased = s_HullsReleased.load(std::memory_order_relaxed);
+    const float turn[4] = {s.rotation.x, s.rotation.y, s.rotation.z, s.rotation.w};
+    const float scaleTurn[4] = {s.scaleRotation.x, s.scaleRotation.y, s.scaleRotation.z, s.scaleRotation.w};
+    std::memcpy(key.turn, turn, sizeof turn);
+    std::memcpy(key.scaleTurn, scaleTurn, sizeof scaleTurn);
+    const float scale[3] = {s.scale.x, s.scale.y, s.scale.z};
+    std::memcpy(key.scale, scale, sizeof scale);
+    key.scaled = s.scaled ? 1 : 0;
+    return key;
+}
+
+// The solid's turned vertices, normals and edge directions, as its Place, PlaceNormal and
+// PlaceDirection give them (less the scale's frame when it has none of its own: its turns then
+// give the same numbers).
+void Turn(const Solid& s, Turned& out)
+{
+    const KitHullTopology& t = *s.topology;
+    const bool alongAxes = s.scaleRotation == PxQuat();
+    const auto scaled = [&](const PxVec3& v) { return !s.scaled ? v : alongAxes ? s.scale.multiply(v) : s.Scaled(v); };
+    const auto normal = [&](const PxVec3& n) {
+        if (!s.scaled)
+            return s.rotation.rotate(n).getNormalized();
+        return s.rotation
+            .rotate(alongAxes ? n.multiply(s.inverseScale) : s.scaleRotation.rotateInv(s.scaleRotation.rotate(n).multiply(s.inverseScale)))
+            .getNormalized();
+    };
+    for (PxU32 v = 0; v < t.vertices.size(); ++v)
+        out.points[v] = s.rotation.rotate(scaled(t.vertices[v]));
+    for (PxU32 f = 0; f < t.FaceCount(); ++f)
+        out.normals[f] = normal(t.normals[f]);
+    for (PxU32 d = 0; d < t.directions.size(); ++d)
+        out.directions[d] = s.rotation.rotate(scaled(t.directions[d])).getNormalized();
+}
+
+// kept: the solid's topology lasts (a box's, or a hull's until it is released)
+void Finish(Solid& s, bool kept = false)
 {
     const KitHullTopology& t = *s.topology;
     s.placed = false;
     s.centre = t.centre == PxVec3() ? s.Moved(PxVec3()) : s.Place(t.centre);
     if (t.vertices.size() <= Solid::kPlaced && t.FaceCount() <= Solid::kPlaced && t.directions.size() <= Solid::kPlaced)
     {
-        // each as the solid's Place, PlaceNormal and PlaceDirection give it, less the scale's
-        // frame when it has none of its own (its turns then give the same numbers)
-        const bool alongAxes = s.scaleRotation == PxQuat();
-        const auto scaled = [&](const PxVec3& v) { return alongAxes ? s.scale.multiply(v) : s.Scaled(v); };
-        const auto normal = [&](const PxVec3& n) {
-            if (!s.scaled)
-                return s.rotation.rotate(n).getNormalized();
-            return s.rotation
-                .rotate(alongAxes ? n.multiply(s.inverseScale) : s.scaleRotation.rotateInv(s.scaleRotation.rotate(n).multiply(s.inverseScale)))
-                .getNormalized();
-        };
+        thread_local Turned s_Turned[kTurnedKept];
+        thread_local Turned s_Scratch;
+        Turned* turned = &s_Scratch;
+        if (kept)
+        {
+            const TurnKey key = MakeTurnKey(s);
+            // the turn's and the scale's bits mixed with the topology's address
+            PxU32 bits[7];
+            std::memcpy(bits, key.turn, sizeof key.turn);
+            std::memcpy(bits + 4, key.scale, sizeof key.scale);
+            uint64_t hash = uint64_t(reinterpret_cast<uintptr_t>(s.topology)) >> 4;
+            for (PxU32 b : bits)
+                hash = (hash ^ b) * 0x9E3779B97F4A7C15ull;
+            turned = &s_Turned[(hash >> 40) % kTurnedKept];
+            if (!turned->valid || std::memcmp(&turned->key, &key, sizeof key) != 0)
+            {
+                Turn(s, *turned);
+                turned->key = key;
+                turned->valid = true;
+            }
+        }
+        else
+            Turn(s, *turned);
         for (PxU32 v = 0; v < t.vertices.size(); ++v)
-            s.points[v] = s.Moved(s.rotation.rotate(scaled(t.vertices[v])));
+            s.points[v] = s.Moved(turned->points[v]);
         for (PxU32 f = 0; f < t.FaceCount(); ++f)
         {
-            s.normals[f] = normal(t.normals[f]);
+            s.normals[f] = turned->normals[f];
             s.offsets[f] = s.normals[f].dot(s.points[t.faceCorners[t.faceStart[f]]]);
         }
         for (PxU32 d = 0; d < t.directions.size(); ++d)
-            s.directions[d] = s.rotation.rotate(scaled(t.directions[d])).getNormalized();
+            s.directions[d] = turned->directions[d];
         s.placed = true;
     }
     s.many = t.FaceCount() > kFewFaces || t.FaceCount() == 0;
@@ -722,7 +796,7 @@ Solid ShapeSolid(const PxShape& shape, const PxTransform& pose, const PxVec3& or
         s.scaled = !KitAccess::ConvexScale(shape).isIdentity() || !(s.scaleRotation == PxQuat());
     }
     s.inverseScale = PxVec3(1.0f / s.scale.x, 1.0f / s.scale.y, 1.0f / s.scale.z);
-    Finish(s);
+    Finish(s, true);
     return s;
 }
 
@@ -817,7 +891,7 @@ bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best)
         for (PxU32 j = 0; j < directionsB; ++j)
         {
             PxVec3 axis = da.cross(b.Direction(j));
-            const float length = axis.magnitude();
+            const float length = std::sqrt(axis.magnitudeSquared()); // (of unit directions: within the float's range)
             if (length < 1e-3f)
                 continue; // (nearly) parallel edges: their faces' axes cover them
             axis *= (axis.dot(between) >= 0 ? 1.0f : -1.0f) / length;
@@ -873,9 +947,14 @@ bool FindAxis(const Solid& a, const Solid& b, float margin, bool exact, Axis& ax
     }
     else
     {
-        if (!FaceAxis(a, b, margin, faceA) || !FaceAxis(b, a, margin, faceB) || !EdgeAxis(a, b, margin, other))
-            return false;
+        // (the axis that shows them apart is handed back)
         other.kind = Axis::kEdges;
+        if (!FaceAxis(a, b, margin, faceA))
+            return axis = faceA, false;
+        if (!FaceAxis(b, a, margin, faceB))
+            return axis = faceB, false;
+        if (!EdgeAxis(a, b, margin, other))
+            return axis = other, false;
     }
     if (faceB.a >= 0)
         faceB.normal = -faceB.normal;
@@ -946,14 +1025,16 @@ int Contacts(const Solid& a, const Solid& b, const Axis& axis, float margin, Kit
         for (PxU32 k = 0; k < corners; ++k)
             middle += reference.Point(rt.faceCorners[first + k]) * (1.0f / float(corners));
         PxVec3 from = reference.Point(rt.faceCorners[first]);
+        PxVec3* clipped = polygon.v; // the polygon clipped so far, and the list it goes to next
+        PxVec3* next = scratch.v;
         for (PxU32 k = 0; k < corners && count > 0; ++k)
         {
-            const PxVec3 to = reference.Point(rt.faceCorners[first + (k + 1) % corners]);
+            const PxVec3 to = reference.Point(rt.faceCorners[first + (k + 1 < corners ? k + 1 : 0)]);
             PxVec3 side = (to - from).cross(n);
             if (side.dot(middle - from) > 0)
                 side = -side;
-            count = ClipPolygon(polygon.v, count, side, side.dot(from), scratch.v);
-            std::copy(scratch.v, scratch.v + count, polygon.v);
+            count = ClipPolygon(clipped, count, side, side.dot(from), next);
+            std::swap(clipped, next);
             from = to;
         }
         Unset<KitContact, kMaxClipped> found;
@@ -961,9 +1042,9 @@ int Contacts(const Solid& a, const Solid& b, const Axis& axis, float margin, Kit
         const float repeat = 1e-10f * length * length;
         for (int k = 0; k < count; ++k)
         {
-            const float separation = n.dot(polygon[k]) - planeOffset;
+            const float separation = n.dot(clipped[k]) - planeOffset;
             if (separation <= margin)
-                AddContact(found.v, kept, KitContact{polygon[k] - n * (0.5f * separation), referenceIsA ? -n : n, separation}, repeat);
+                AddContact(found.v, kept, KitContact{clipped[k] - n * (0.5f * separation), referenceIsA ? -n : n, separation}, repeat);
         }
         if (kept > 0)
         {
@@ -999,15 +1080,55 @@ int Contacts(const Solid& a, const Solid& b, const Axis& axis, float margin, Kit
     return 1;
 }
 
-// Two convex solids' contacts within the margin, normals from b towards a.
-int CollideSolids(const Solid& a, const Solid& b, float margin, KitContact* out, Axis* found = nullptr)
+// The separation of two solids along the kept axis, or -FLT_MAX when it does not fit them.
+float KeptSeparation(const Solid& a, const Solid& b, const KitSeparatingAxis& kept)
+{
+    if (kept.kind == KitSeparatingAxis::kFaceA || kept.kind == KitSeparatingAxis::kFaceB)
+    {
+        const Solid& from = kept.kind == KitSeparatingAxis::kFaceA ? a : b;
+        const Solid& to = kept.kind == KitSeparatingAxis::kFaceA ? b : a;
+        if (kept.a >= from.FaceCount())
+            return -FLT_MAX;
+        const PxVec3 n = from.Normal(kept.a);
+        return n.dot(to(-n)) - from.Offset(kept.a, n);
+    }
+    if (kept.kind != KitSeparatingAxis::kEdges || kept.a >= a.topology->directions.size() || kept.b >= b.topology->directions.size())
+        return -FLT_MAX;
+    PxVec3 axis = a.Direction(kept.a).cross(b.Direction(kept.b));
+    const float length = std::sqrt(axis.magnitudeSquared());
+    if (!(length >= 1e-3f))
+        return -FLT_MAX;
+    axis *= (axis.dot(b.centre - a.centre) >= 0 ? 1.0f : -1.0f) / length;
+    return Separation(a, b, axis);
+}
+
+// Two convex solids' contacts within the margin, normals from b towards a. With `kept`, the axis it
+// holds is tried first (any axis that shows them apart past the margin ends the search as the full
+// search would, with no contacts), and the axis that shows them apart is kept.
+int CollideSolids(const Solid& a, const Solid& b, float margin, KitContact* out, Axis* found = nullptr, KitSeparatingAxis* kept = nullptr)
 {
     // the larger solid's faces win ties, so that a small body on a large one meets the large face
     // it rests on as the reference (its corners far off are the less precise)
     const bool swap = b.radius > a.radius * 1.01f;
-    Axis axis;
-    if (!FindAxis(swap ? b : a, swap ? a : b, margin, false, axis))
+    const Solid& first = swap ? b : a;
+    const Solid& second = swap ? a : b;
+    if (kept && kept->kind != KitSeparatingAxis::kNone && kept->swapped == swap && KeptSeparation(first, second, *kept) > margin)
         return 0;
+    Axis axis;
+    if (!FindAxis(first, second, margin, false, axis))
+    {
+        if (kept)
+        {
+            static constexpr KitSeparatingAxis::Kind kKinds[] = {
+                KitSeparatingAxis::kFaceA, KitSeparatingAxis::kFaceB, KitSeparatingAxis::kEdges, KitSeparatingAxis::kNone};
+            const bool held = axis.a >= 0 && axis.kind != Axis::kClosest && axis.separation > margin;
+            *kept =
+                KitSeparatingAxis{held ? kKinds[axis.kind] : KitSeparatingAxis::kNone, swap, PxU16(std::max(axis.a, 0)), PxU16(std::max(axis.b, 0))};
+        }
+        return 0;
+    }
+    if (kept)
+        kept->kind = KitSeparatingAxis::kNone;
     const int count = Contacts(swap ? b : a, swap ? a : b, axis, margin, out);
     if (swap)
         for (int k = 0; k < count; ++k)
@@ -1144,7 +1265,8 @@ int CollideWithMesh(const PxShape& solidShape, const PxTransform& solidPose, con
 }
 } // namespace
 
-int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out)
+int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out,
+               KitSeparatingAxis* kept)
 {
     const bool mesh0 = shape0.getGeometryType() == PxGeometryType::eTRIANGLEMESH;
     const bool mesh1 = shape1.getGeometryType() == PxGeometryType::eTRIANGLEMESH;
@@ -1168,7 +1290,7 @@ int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& s
     };
     const PxVec3 size0 = size(shape0), size1 = size(shape1);
     const PxVec3 origin = std::max({size0.x, size0.y, size0.z}) <= std::max({size1.x, size1.y, size1.z}) ? pose0.p : pose1.p;
-    const int count = CollideSolids(ShapeSolid(shape0, pose0, origin), ShapeSolid(shape1, pose1, origin), margin, out);
+    const int count = CollideSolids(ShapeSolid(shape0, pose0, origin), ShapeSolid(shape1, pose1, origin), margin, out, nullptr, kept);
     for (int i = 0; i < count; ++i)
         out[i].point += origin;
     return count;
@@ -1182,7 +1304,7 @@ float KitBoxSeparation(const PxVec3& half, const PxTransform& pose, const PxShap
     box.scaled = true;
     box.scale = half;
     box.inverseScale = PxVec3(1.0f / half.x, 1.0f / half.y, 1.0f / half.z);
-    Finish(box);
+    Finish(box, true);
     Axis axis;
     if (!FindAxis(box, ShapeSolid(shape, shapePose, pose.p), FLT_MAX, true, axis))
         return FLT_MAX;
@@ -1204,6 +1326,11 @@ float KitGjkDistance(const KitSupport& a, const KitSupport& b, PxVec3& pointA, P
     if (GjkApart(a, b, simplex, n, distance, normal, pointA, pointB))
         return distance;
     return 0.0f;
+}
+
+void KitHullReleased()
+{
+    s_HullsReleased.fetch_add(1, std::memory_order_relaxed);
 }
 
 PxVec3 KitSupport::operator()(const PxVec3& worldDirection) const

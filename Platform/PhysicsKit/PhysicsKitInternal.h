@@ -59,6 +59,9 @@ struct KitSupport
     // A point inside.
     PxVec3 Centre() const;
 };
+// Called as a hull is released: the narrow phase's placed hulls of the thread are known by the
+// count of hulls released, as a later hull may take a released one's place in memory.
+void KitHullReleased();
 // A box or convex mesh shape at its world pose.
 KitSupport KitShapeSupport(const PxShape& shape, const PxTransform& pose);
 KitSupport KitTriangleSupport(const PxVec3& a, const PxVec3& b, const PxVec3& c);
@@ -74,8 +77,26 @@ void KitMeshTrianglesInBox(const PxShape& shape, const PxTransform& pose, const 
 // under a mirroring scale.
 void KitMeshTriangle(const PxShape& shape, const PxTransform& pose, PxU32 triangle, PxVec3 out[3]);
 
+// The axis that last showed a pair of solids apart past the margin, kept by the pair and tried
+// first at its next step: a face of either solid or an edge direction of each.
+struct KitSeparatingAxis
+{
+    enum Kind : PxU8
+    {
+        kNone,
+        kFaceA,
+        kFaceB,
+        kEdges,
+    };
+    Kind kind = kNone;
+    bool swapped = false; // found with the second shape as the first solid
+    PxU16 a = 0, b = 0;
+};
 // Contacts of two shapes closer than the margin (at most kKitMaxContacts); 0 when farther apart.
-int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out);
+// With `axis`, a convex pair tries the axis it holds first and keeps the one that showed the shapes
+// apart.
+int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out,
+               KitSeparatingAxis* axis = nullptr);
 // The separation of a box at a pose from a box or convex shape (negative: how deep they overlap)
 // by the contact routine's search of every face and edge axis.
 float KitBoxSeparation(const PxVec3& half, const PxTransform& pose, const PxShape& shape, const PxTransform& shapePose);

@@ -301,6 +301,7 @@ PxConvexMesh* PxPhysics::createConvexMesh(const PxConvexMeshDesc& desc)
 
 void PxConvexMesh::release()
 {
+    KitHullReleased();
     KitAccess::Destroy(this);
 }
 

@@ -36,6 +36,7 @@ struct Pair
     int cacheCount = 0;
     float frictionImpulse[2] = {0, 0}; // of the friction patch
     PxVec3 frictionNormal;             // the normal those impulses were found along
+    KitSeparatingAxis apart;           // the axis that last showed the shapes apart
 };
 
 struct PendingContact
@@ -684,7 +685,7 @@ bool KitSceneState::ConsiderPair(const StepEntry& first, const StepEntry& second
     }
     FoundPair f{&pair, e0, e1, 0, {}};
     const float margin = e0->shape->getContactOffset() + e1->shape->getContactOffset() + e0->speed + e1->speed;
-    f.count = KitCollide(*e0->shape, e0->pose, *e1->shape, e1->pose, pair.trigger ? 0.0f : margin, f.points);
+    f.count = KitCollide(*e0->shape, e0->pose, *e1->shape, e1->pose, pair.trigger ? 0.0f : margin, f.points, &pair.apart);
     stepFound.push_back(f);
     return true;
 }
