@@ -485,6 +485,49 @@ TEST_F(PhysicsContact, SettledPilesStayAsleep)
     }
 }
 
+// A hull made after a released one, where it may take the released hull's place in memory, meets
+// bodies by its own vertices: a box resting on a floor of a cube hull of half 0.5 rests, once that
+// floor and hull are gone, on a floor of the same pose made from a cube hull of half 0.25.
+TEST_F(PhysicsContact, AHullMadeAfterAReleasedOneMeetsBodiesByItsOwnVertices)
+{
+    struct Floor
+    {
+        PxRigidStatic* actor;
+        PxConvexMesh* hull;
+    };
+    const auto addFloor = [&](float half) {
+        PxConvexMeshDesc desc;
+        const std::vector<PxVec3> points = CubePoints(half);
+        desc.points.count = PxU32(points.size());
+        desc.points.stride = sizeof(PxVec3);
+        desc.points.data = points.data();
+        desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+        PxConvexMesh* hull = s_Physics->createConvexMesh(desc);
+        PxRigidStatic* actor = s_Physics->createRigidStatic(PxTransform(PxVec3(0, -10, 0)));
+        actor->attachShape(*Engine(s_Physics->createShape(PxConvexMeshGeometry(hull, PxMeshScale(PxVec3(20))), *s_Material)));
+        m_Scene->addActor(*actor);
+        return Floor{actor, hull};
+    };
+    const Floor first = addFloor(0.5f);
+    ASSERT_NE(first.hull, nullptr);
+    PxRigidDynamic* box = AddBody(nullptr, 0.5f, PxTransform(PxVec3(0, 0.5f, 0)));
+    Step(50);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.002f);
+    const PxConvexMesh* firstAt = first.hull;
+    first.actor->release();
+    first.hull->release();
+    const Floor second = addFloor(0.25f);
+    ASSERT_NE(second.hull, nullptr);
+    if (second.hull != firstAt)
+        std::printf("(the second hull took another place in memory)\n");
+    box->setGlobalPose(PxTransform(PxVec3(0, -4.5f, 0)));
+    box->wakeUp();
+    Step(50);
+    EXPECT_NEAR(box->getGlobalPose().p.y, -4.5f, 0.002f) << "the box rests on the first floor's top, not the second's";
+    second.actor->release();
+    second.hull->release();
+}
+
 // The step bench's 20 stacks of five unit boxes (3 apart), kept awake, on its floor of half
 // 50 x 0.5 x 50 as a box and as a cube hull (in one scene): after 2,000 steps no top box is more
 // than 0.05 below where it started nor more than 0.5 from it sideways (Bullet's all stand, the
