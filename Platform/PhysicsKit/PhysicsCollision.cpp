@@ -592,13 +592,17 @@ struct Solid
     }
     PxVec3 PlaceDirection(const PxVec3& d) const { return rotation.rotate(Scaled(d)).getNormalized(); }
     PxVec3 Direction(PxU32 d) const { return placed ? directions[d] : PlaceDirection(topology->directions[d]); }
-    PxU32 Support(const PxVec3& direction) const
+    [[gnu::always_inline]] PxU32 Support(const PxVec3& direction) const
     {
         if (box)
         {
             // the corner on the direction's side of each axis (its bits: +x 1, +y 2, +z 4)
             return (normals[0].dot(direction) > 0 ? 1u : 0u) | (normals[2].dot(direction) > 0 ? 2u : 0u) | (normals[4].dot(direction) > 0 ? 4u : 0u);
         }
+        return HullSupport(direction);
+    }
+    PxU32 HullSupport(const PxVec3& direction) const
+    {
         if (placed)
         {
             PxU32 best = topology->corners[0];
@@ -861,7 +865,7 @@ struct Axis
 };
 
 // The separation along the unit axis from a towards b, exact by their support points.
-float Separation(const Solid& a, const Solid& b, const PxVec3& axis)
+[[gnu::always_inline]] inline float Separation(const Solid& a, const Solid& b, const PxVec3& axis)
 {
     return axis.dot(b(-axis)) - axis.dot(a(axis));
 }
@@ -872,7 +876,7 @@ bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best)
     for (PxU32 f = 0; f < from.FaceCount(); ++f)
     {
         const PxVec3 n = from.Normal(f);
-        const float s = n.dot(to(-n)) - from.Offset(f, n);
+        const float s = n.dot(to(-n)) - (from.placed ? from.offsets[f] : from.Offset(f, n));
         if (s > best.separation)
             best.separation = s, best.a = int(f), best.normal = n;
         if (s > margin)
