@@ -714,10 +714,28 @@ void Turn(const Solid& s, Turned& out)
             .rotate(alongAxes ? n.multiply(s.inverseScale) : s.scaleRotation.rotateInv(s.scaleRotation.rotate(n).multiply(s.inverseScale)))
             .getNormalized();
     };
-    for (PxU32 v = 0; v < t.vertices.size(); ++v)
-        out.points[v] = s.rotation.rotate(scaled(t.vertices[v]));
-    for (PxU32 f = 0; f < t.FaceCount(); ++f)
-        out.normals[f] = normal(t.normals[f]);
+    if (&t == &BoxTopology())
+    {
+        // A box's opposite corners (bits flipped) and opposite faces (+x, -x, ...) are each other's
+        // negation, and the turns and scales give a negated vector's numbers negated.
+        for (PxU32 v = 0; v < 4; ++v)
+        {
+            out.points[v] = s.rotation.rotate(scaled(t.vertices[v]));
+            out.points[v ^ 7] = -out.points[v];
+        }
+        for (PxU32 f = 0; f < 6; f += 2)
+        {
+            out.normals[f] = normal(t.normals[f]);
+            out.normals[f + 1] = -out.normals[f];
+        }
+    }
+    else
+    {
+        for (PxU32 v = 0; v < t.vertices.size(); ++v)
+            out.points[v] = s.rotation.rotate(scaled(t.vertices[v]));
+        for (PxU32 f = 0; f < t.FaceCount(); ++f)
+            out.normals[f] = normal(t.normals[f]);
+    }
     for (PxU32 d = 0; d < t.directions.size(); ++d)
         out.directions[d] = s.rotation.rotate(scaled(t.directions[d])).getNormalized();
 }
