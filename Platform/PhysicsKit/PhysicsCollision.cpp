@@ -680,6 +680,7 @@ struct Turned
     TurnKey key;
     bool valid = false;
     Unset<PxVec3, Solid::kPlaced> points, normals, directions;
+    float reach = 0; // the corners' largest squared length
 };
 constexpr PxU32 kTurnedKept = 64;
 
@@ -738,6 +739,9 @@ void Turn(const Solid& s, Turned& out)
     }
     for (PxU32 d = 0; d < t.directions.size(); ++d)
         out.directions[d] = s.rotation.rotate(scaled(t.directions[d])).getNormalized();
+    out.reach = 0;
+    for (PxU16 c : t.corners)
+        out.reach = std::max(out.reach, out.points[c].magnitudeSquared());
 }
 
 // kept: the solid's topology lasts (a box's, or a hull's until it is released)
@@ -746,6 +750,7 @@ void Finish(Solid& s, bool kept = false)
     const KitHullTopology& t = *s.topology;
     s.placed = false;
     s.centre = t.centre == PxVec3() ? s.Moved(PxVec3()) : s.Place(t.centre);
+    float reachAtOrigin = -1; // the corners' largest squared distance from the centre, when known
     if (t.vertices.size() <= Solid::kPlaced && t.FaceCount() <= Solid::kPlaced && t.directions.size() <= Solid::kPlaced)
     {
         thread_local Turned s_Turned[kTurnedKept];
@@ -771,8 +776,12 @@ void Finish(Solid& s, bool kept = false)
         }
         else
             Turn(s, *turned);
+        // (a solid at the origin moves by nothing: its points are the turned ones, a zero of
+        // either sign made +0 as the move in double gives it)
+        const bool atOrigin = s.offset[0] == 0 && s.offset[1] == 0 && s.offset[2] == 0;
         for (PxU32 v = 0; v < t.vertices.size(); ++v)
-            s.points[v] = s.Moved(turned->points[v]);
+            s.points[v] = atOrigin ? turned->points[v] + PxVec3(0.0f) : s.Moved(turned->points[v]);
+        reachAtOrigin = atOrigin && t.centre == PxVec3() ? turned->reach : -1.0f;
         for (PxU32 f = 0; f < t.FaceCount(); ++f)
         {
             s.normals[f] = turned->normals[f];
@@ -784,9 +793,13 @@ void Finish(Solid& s, bool kept = false)
     }
     s.many = t.FaceCount() > kFewFaces || t.FaceCount() == 0;
     s.box = s.placed && &t == &BoxTopology();
-    float reach = 0;
-    for (PxU16 c : t.corners)
-        reach = std::max(reach, (s.Point(c) - s.centre).magnitudeSquared());
+    float reach = reachAtOrigin;
+    if (reach < 0)
+    {
+        reach = 0;
+        for (PxU16 c : t.corners)
+            reach = std::max(reach, (s.Point(c) - s.centre).magnitudeSquared());
+    }
     s.radius = std::sqrt(reach);
     if (!(reach <= 3.4e38f))
     {
