@@ -380,6 +380,7 @@ struct KitSceneState
     std::vector<SolverContact> stepConstraints;
     std::vector<FrictionPatch> stepPatches;
     std::vector<std::array<PxVec3, kKitMaxContacts>> stepImpulses;
+    std::vector<uint64_t> stepGone; // the keys of the pairs the step forgets
     StepWork stepWork;
 
     std::vector<PendingContact> contacts;
@@ -1341,7 +1342,8 @@ void KitSceneState::UpdateCachesAndReports()
 void KitSceneState::ForgetLostPairs()
 {
     // pairs whose boxes no longer overlap: lost, and forgotten
-    std::vector<uint64_t> gone;
+    std::vector<uint64_t>& gone = stepGone;
+    gone.clear();
     for (auto& entry : pairs)
         if (entry.second.seenStep != stepNumber)
             gone.push_back(entry.first);
@@ -1378,6 +1380,7 @@ void KitSceneState::Step()
     GiveBackIfLarge(stepConstraints);
     GiveBackIfLarge(stepPatches);
     GiveBackIfLarge(stepImpulses);
+    GiveBackIfLarge(stepGone);
     work.Clear();
 }
 
