@@ -901,11 +901,53 @@ struct Axis
     return axis.dot(b(-axis)) - axis.dot(a(axis));
 }
 
-// The best face of `from` as the axis towards `to`; false as soon as one shows them apart past the margin.
-bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best)
+// Two boxes' separations along their axes in closed form, from the relative turn's absolute matrix
+// and their centres, as bounds within `tolerance` of the separations their support points give: an
+// axis whose bound shows it can neither be the best nor show them apart is not measured exactly.
+struct BoxBounds
 {
+    float turn[3][3]; // |a's axis k . b's axis j|
+    float faceA[6], faceB[6];
+    PxVec3 halfA, halfB, between;
+    float tolerance = 0;
+};
+
+void MakeBoxBounds(const Solid& a, const Solid& b, BoxBounds& out)
+{
+    out.halfA = a.scale.abs();
+    out.halfB = b.scale.abs();
+    out.between = b.centre - a.centre;
+    for (PxU32 k = 0; k < 3; ++k)
+        for (PxU32 j = 0; j < 3; ++j)
+            out.turn[k][j] = std::fabs(a.normals[2 * k].dot(b.normals[2 * j]));
+    for (PxU32 k = 0; k < 3; ++k)
+    {
+        const float reachB = out.halfB.x * out.turn[k][0] + out.halfB.y * out.turn[k][1] + out.halfB.z * out.turn[k][2];
+        const float reachA = out.halfA.x * out.turn[0][k] + out.halfA.y * out.turn[1][k] + out.halfA.z * out.turn[2][k];
+        const float alongA = a.normals[2 * k].dot(out.between), alongB = -b.normals[2 * k].dot(out.between);
+        out.faceA[2 * k] = alongA - out.halfA[k] - reachB;
+        out.faceA[2 * k + 1] = -alongA - out.halfA[k] - reachB;
+        out.faceB[2 * k] = alongB - out.halfB[k] - reachA;
+        out.faceB[2 * k + 1] = -alongB - out.halfB[k] - reachA;
+    }
+    // (many times the rounding of either way at the pair's extent)
+    out.tolerance = 1e-5f * (a.radius + b.radius + out.between.magnitude());
+}
+
+// The best face of `from` as the axis towards `to`; false as soon as one shows them apart past the margin.
+// With bounds, a face whose bound is below the best bound and within the margin by more than the
+// tolerance is passed over (it is neither the best nor the first apart).
+bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best, const float* bounds = nullptr, float tolerance = 0)
+{
+    float bestBound = -FLT_MAX;
+    if (bounds)
+        for (PxU32 f = 0; f < from.FaceCount(); ++f)
+            if (bounds[f] > bestBound)
+                bestBound = bounds[f];
     for (PxU32 f = 0; f < from.FaceCount(); ++f)
     {
+        if (bounds && bounds[f] + tolerance < bestBound - tolerance && bounds[f] + tolerance <= margin)
+            continue;
         const PxVec3 n = from.Normal(f);
         const float s = n.dot(to(-n)) - (from.placed ? from.offsets[f] : from.Offset(f, n));
         if (s > best.separation)
@@ -916,7 +958,10 @@ bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best)
     return true;
 }
 
-bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best)
+// The best edge pair's axis; false as soon as one shows them apart past the margin. With the boxes'
+// bounds, a pair whose bound stays below `limit` (the margin, or less when only a pair past it
+// could take the place of the faces) by more than the tolerance is passed over.
+bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best, const BoxBounds* bounds = nullptr, float limit = FLT_MAX)
 {
     const PxVec3 between = b.centre - a.centre;
     const PxU32 directionsB = PxU32(b.topology->directions.size());
@@ -929,6 +974,18 @@ bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best)
             const float length = std::sqrt(axis.magnitudeSquared()); // (of unit directions: within the float's range)
             if (length < 1e-3f)
                 continue; // (nearly) parallel edges: their faces' axes cover them
+            if (bounds)
+            {
+                // the separation times the length: across a's axis i and b's axis j, each box reaches
+                // along the cross product by its other two axes
+                const PxU32 i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+                const auto& r = bounds->turn;
+                const float reach =
+                    bounds->halfA[i1] * r[i2][j] + bounds->halfA[i2] * r[i1][j] + bounds->halfB[j1] * r[i][j2] + bounds->halfB[j2] * r[i][j1];
+                const float scaled = std::fabs(axis.dot(between)) - reach;
+                if (scaled + bounds->tolerance * (1 + length) < std::min(margin, limit) * length)
+                    continue;
+            }
             axis *= (axis.dot(between) >= 0 ? 1.0f : -1.0f) / length;
             const float s = Separation(a, b, axis);
             if (s > best.separation)
@@ -984,11 +1041,18 @@ bool FindAxis(const Solid& a, const Solid& b, float margin, bool exact, Axis& ax
     {
         // (the axis that shows them apart is handed back)
         other.kind = Axis::kEdges;
-        if (!FaceAxis(a, b, margin, faceA))
+        BoxBounds bounds;
+        const bool boxes = a.box && b.box;
+        if (boxes)
+            MakeBoxBounds(a, b, bounds);
+        if (!FaceAxis(a, b, margin, faceA, boxes ? bounds.faceA : nullptr, bounds.tolerance))
             return axis = faceA, false;
-        if (!FaceAxis(b, a, margin, faceB))
+        if (!FaceAxis(b, a, margin, faceB, boxes ? bounds.faceB : nullptr, bounds.tolerance))
             return axis = faceB, false;
-        if (!EdgeAxis(a, b, margin, other))
+        // an edge pair takes the faces' place only past this (as below)
+        const Axis& face = faceA.a < 0 || (faceB.a >= 0 && faceB.separation > 0.98f * faceA.separation + 1e-3f * length) ? faceB : faceA;
+        const float limit = face.a < 0 ? -FLT_MAX : 0.95f * face.separation + 0.01f * length;
+        if (!EdgeAxis(a, b, margin, other, boxes ? &bounds : nullptr, limit))
             return axis = other, false;
     }
     if (faceB.a >= 0)
