@@ -48,16 +48,21 @@ Support MakeSupport(const PxShape& shape, const PxTransform& pose)
 int ClipPolygon(const PxVec3* in, int count, const PxVec3& normal, float offset, PxVec3* out)
 {
     int written = 0;
+    if (count <= 0)
+        return 0;
+    // each point's height over the plane, measured once
+    const float first = normal.dot(in[0]) - offset;
+    float da = first;
     for (int i = 0; i < count; ++i)
     {
         const PxVec3& a = in[i];
         const PxVec3& b = in[i + 1 < count ? i + 1 : 0];
-        const float da = normal.dot(a) - offset;
-        const float db = normal.dot(b) - offset;
+        const float db = i + 1 < count ? normal.dot(b) - offset : first;
         if (da <= 0)
             out[written++] = a;
         if ((da < 0 && db > 0) || (da > 0 && db < 0))
             out[written++] = a + (b - a) * (da / (da - db));
+        da = db;
     }
     return written;
 }
@@ -571,7 +576,6 @@ struct Solid
     static constexpr PxU32 kPlaced = 32;
     bool placed = false;
     Unset<PxVec3, kPlaced> points, normals, directions;
-    Unset<float, kPlaced> offsets;
 
     PxVec3 Scaled(const PxVec3& v) const { return scaled ? scaleRotation.rotateInv(scale.multiply(scaleRotation.rotate(v))) : v; }
     PxVec3 Moved(const PxVec3& r) const
@@ -586,10 +590,7 @@ struct Solid
     {
         return rotation.rotate(scaled ? scaleRotation.rotateInv(scaleRotation.rotate(n).multiply(inverseScale)) : n).getNormalized();
     }
-    float Offset(PxU32 f, const PxVec3& normal) const
-    {
-        return placed && normal == normals[f] ? offsets[f] : normal.dot(Point(topology->faceCorners[topology->faceStart[f]]));
-    }
+    float Offset(PxU32 f, const PxVec3& normal) const { return normal.dot(Point(topology->faceCorners[topology->faceStart[f]])); }
     PxVec3 PlaceDirection(const PxVec3& d) const { return rotation.rotate(Scaled(d)).getNormalized(); }
     PxVec3 Direction(PxU32 d) const { return placed ? directions[d] : PlaceDirection(topology->directions[d]); }
     [[gnu::always_inline]] PxU32 Support(const PxVec3& direction) const
@@ -783,10 +784,7 @@ void Finish(Solid& s, bool kept = false)
             s.points[v] = atOrigin ? turned->points[v] + PxVec3(0.0f) : s.Moved(turned->points[v]);
         reachAtOrigin = atOrigin && t.centre == PxVec3() ? turned->reach : -1.0f;
         for (PxU32 f = 0; f < t.FaceCount(); ++f)
-        {
             s.normals[f] = turned->normals[f];
-            s.offsets[f] = s.normals[f].dot(s.points[t.faceCorners[t.faceStart[f]]]);
-        }
         for (PxU32 d = 0; d < t.directions.size(); ++d)
             s.directions[d] = turned->directions[d];
         s.placed = true;
@@ -949,7 +947,7 @@ bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best, cons
         if (bounds && bounds[f] + tolerance < bestBound - tolerance && bounds[f] + tolerance <= margin)
             continue;
         const PxVec3 n = from.Normal(f);
-        const float s = n.dot(to(-n)) - (from.placed ? from.offsets[f] : from.Offset(f, n));
+        const float s = n.dot(to(-n)) - from.Offset(f, n);
         if (s > best.separation)
             best.separation = s, best.a = int(f), best.normal = n;
         if (s > margin)
@@ -971,21 +969,24 @@ bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best, const Bo
         for (PxU32 j = 0; j < directionsB; ++j)
         {
             PxVec3 axis = da.cross(b.Direction(j));
-            const float length = std::sqrt(axis.magnitudeSquared()); // (of unit directions: within the float's range)
-            if (length < 1e-3f)
-                continue; // (nearly) parallel edges: their faces' axes cover them
             if (bounds)
             {
                 // the separation times the length: across a's axis i and b's axis j, each box reaches
-                // along the cross product by its other two axes
+                // along the cross product by its other two axes; the test is on squares, as the
+                // length of the cross product of unit directions is at most 1
                 const PxU32 i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
                 const auto& r = bounds->turn;
                 const float reach =
                     bounds->halfA[i1] * r[i2][j] + bounds->halfA[i2] * r[i1][j] + bounds->halfB[j1] * r[i][j2] + bounds->halfB[j2] * r[i][j1];
-                const float scaled = std::fabs(axis.dot(between)) - reach;
-                if (scaled + bounds->tolerance * (1 + length) < std::min(margin, limit) * length)
+                const float scaled = std::fabs(axis.dot(between)) - reach + 2 * bounds->tolerance;
+                const float below = std::min(margin, limit);
+                const float squares = below * below * axis.magnitudeSquared();
+                if (below >= 0 ? scaled < 0 || scaled * scaled < squares : scaled < 0 && scaled * scaled > squares)
                     continue;
             }
+            const float length = std::sqrt(axis.magnitudeSquared()); // (of unit directions: within the float's range)
+            if (length < 1e-3f)
+                continue; // (nearly) parallel edges: their faces' axes cover them
             axis *= (axis.dot(between) >= 0 ? 1.0f : -1.0f) / length;
             const float s = Separation(a, b, axis);
             if (s > best.separation)
