@@ -906,28 +906,37 @@ struct BoxBounds
 {
     float turn[3][3]; // |a's axis k . b's axis j|
     float faceA[6], faceB[6];
-    PxVec3 halfA, halfB, between;
+    float halfA[3], halfB[3];
+    PxVec3 between;
+    float edgeMost; // at least any axis's separation: a centre's distance from the other box less its smallest half
     float tolerance = 0;
 };
 
 void MakeBoxBounds(const Solid& a, const Solid& b, BoxBounds& out)
 {
-    out.halfA = a.scale.abs();
-    out.halfB = b.scale.abs();
+    for (PxU32 k = 0; k < 3; ++k)
+        out.halfA[k] = std::fabs(a.scale[int(k)]), out.halfB[k] = std::fabs(b.scale[int(k)]);
     out.between = b.centre - a.centre;
     for (PxU32 k = 0; k < 3; ++k)
         for (PxU32 j = 0; j < 3; ++j)
             out.turn[k][j] = std::fabs(a.normals[2 * k].dot(b.normals[2 * j]));
+    float outsideA = 0, outsideB = 0; // the squared distances of a's centre from b and of b's from a
     for (PxU32 k = 0; k < 3; ++k)
     {
-        const float reachB = out.halfB.x * out.turn[k][0] + out.halfB.y * out.turn[k][1] + out.halfB.z * out.turn[k][2];
-        const float reachA = out.halfA.x * out.turn[0][k] + out.halfA.y * out.turn[1][k] + out.halfA.z * out.turn[2][k];
+        const float reachB = out.halfB[0] * out.turn[k][0] + out.halfB[1] * out.turn[k][1] + out.halfB[2] * out.turn[k][2];
+        const float reachA = out.halfA[0] * out.turn[0][k] + out.halfA[1] * out.turn[1][k] + out.halfA[2] * out.turn[2][k];
         const float alongA = a.normals[2 * k].dot(out.between), alongB = -b.normals[2 * k].dot(out.between);
         out.faceA[2 * k] = alongA - out.halfA[k] - reachB;
         out.faceA[2 * k + 1] = -alongA - out.halfA[k] - reachB;
         out.faceB[2 * k] = alongB - out.halfB[k] - reachA;
         out.faceB[2 * k + 1] = -alongB - out.halfB[k] - reachA;
+        const float beyondB = std::max(0.0f, std::fabs(alongB) - out.halfB[k]);
+        const float beyondA = std::max(0.0f, std::fabs(alongA) - out.halfA[k]);
+        outsideA += beyondB * beyondB;
+        outsideB += beyondA * beyondA;
     }
+    out.edgeMost = std::min(std::sqrt(outsideA) - std::min({out.halfA[0], out.halfA[1], out.halfA[2]}),
+                            std::sqrt(outsideB) - std::min({out.halfB[0], out.halfB[1], out.halfB[2]}));
     // (many times the rounding of either way at the pair's extent)
     out.tolerance = 1e-5f * (a.radius + b.radius + out.between.magnitude());
 }
@@ -961,6 +970,8 @@ bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best, cons
 // could take the place of the faces) by more than the tolerance is passed over.
 bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best, const BoxBounds* bounds = nullptr, float limit = FLT_MAX)
 {
+    if (bounds && bounds->edgeMost + 2 * bounds->tolerance < std::min(margin, limit))
+        return true; // no edge pair can take the faces' place or show them apart
     const PxVec3 between = b.centre - a.centre;
     const PxU32 directionsB = PxU32(b.topology->directions.size());
     for (PxU32 i = 0; i < a.topology->directions.size(); ++i)
@@ -974,7 +985,8 @@ bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best, const Bo
                 // the separation times the length: across a's axis i and b's axis j, each box reaches
                 // along the cross product by its other two axes; the test is on squares, as the
                 // length of the cross product of unit directions is at most 1
-                const PxU32 i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+                static constexpr PxU32 kNext[3] = {1, 2, 0}, kAfter[3] = {2, 0, 1};
+                const PxU32 i1 = kNext[i], i2 = kAfter[i], j1 = kNext[j], j2 = kAfter[j];
                 const auto& r = bounds->turn;
                 const float reach =
                     bounds->halfA[i1] * r[i2][j] + bounds->halfA[i2] * r[i1][j] + bounds->halfB[j1] * r[i][j2] + bounds->halfB[j2] * r[i][j1];
