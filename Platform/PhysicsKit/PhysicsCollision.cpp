@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cstring>
+#include <memory>
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 namespace physx
@@ -684,6 +685,13 @@ struct Turned
     float reach = 0; // the corners' largest squared length
 };
 constexpr PxU32 kTurnedKept = 64;
+// A thread's turned solids, on the heap: a block this large held in thread-local storage would be
+// taken from the stack of every thread the process makes, and threads of small stacks could not start.
+struct TurnedKept
+{
+    Turned kept[kTurnedKept];
+    Turned scratch;
+};
 
 TurnKey MakeTurnKey(const Solid& s)
 {
@@ -754,9 +762,10 @@ void Finish(Solid& s, bool kept = false)
     float reachAtOrigin = -1; // the corners' largest squared distance from the centre, when known
     if (t.vertices.size() <= Solid::kPlaced && t.FaceCount() <= Solid::kPlaced && t.directions.size() <= Solid::kPlaced)
     {
-        thread_local Turned s_Turned[kTurnedKept];
-        thread_local Turned s_Scratch;
-        Turned* turned = &s_Scratch;
+        thread_local std::unique_ptr<TurnedKept> s_Turned;
+        if (s_Turned == nullptr)
+            s_Turned = std::make_unique<TurnedKept>();
+        Turned* turned = &s_Turned->scratch;
         if (kept)
         {
             const TurnKey key = MakeTurnKey(s);
@@ -767,7 +776,7 @@ void Finish(Solid& s, bool kept = false)
             uint64_t hash = uint64_t(reinterpret_cast<uintptr_t>(s.topology)) >> 4;
             for (PxU32 b : bits)
                 hash = (hash ^ b) * 0x9E3779B97F4A7C15ull;
-            turned = &s_Turned[(hash >> 40) % kTurnedKept];
+            turned = &s_Turned->kept[(hash >> 40) % kTurnedKept];
             if (!turned->valid || std::memcmp(&turned->key, &key, sizeof key) != 0)
             {
                 Turn(s, *turned);
