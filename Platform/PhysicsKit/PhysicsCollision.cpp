@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cstring>
+#include <memory>
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 namespace physx
@@ -48,16 +49,21 @@ Support MakeSupport(const PxShape& shape, const PxTransform& pose)
 int ClipPolygon(const PxVec3* in, int count, const PxVec3& normal, float offset, PxVec3* out)
 {
     int written = 0;
+    if (count <= 0)
+        return 0;
+    // each point's height over the plane, measured once
+    const float first = normal.dot(in[0]) - offset;
+    float da = first;
     for (int i = 0; i < count; ++i)
     {
         const PxVec3& a = in[i];
         const PxVec3& b = in[i + 1 < count ? i + 1 : 0];
-        const float da = normal.dot(a) - offset;
-        const float db = normal.dot(b) - offset;
+        const float db = i + 1 < count ? normal.dot(b) - offset : first;
         if (da <= 0)
             out[written++] = a;
         if ((da < 0 && db > 0) || (da > 0 && db < 0))
             out[written++] = a + (b - a) * (da / (da - db));
+        da = db;
     }
     return written;
 }
@@ -571,7 +577,6 @@ struct Solid
     static constexpr PxU32 kPlaced = 32;
     bool placed = false;
     Unset<PxVec3, kPlaced> points, normals, directions;
-    Unset<float, kPlaced> offsets;
 
     PxVec3 Scaled(const PxVec3& v) const { return scaled ? scaleRotation.rotateInv(scale.multiply(scaleRotation.rotate(v))) : v; }
     PxVec3 Moved(const PxVec3& r) const
@@ -586,10 +591,7 @@ struct Solid
     {
         return rotation.rotate(scaled ? scaleRotation.rotateInv(scaleRotation.rotate(n).multiply(inverseScale)) : n).getNormalized();
     }
-    float Offset(PxU32 f, const PxVec3& normal) const
-    {
-        return placed && normal == normals[f] ? offsets[f] : normal.dot(Point(topology->faceCorners[topology->faceStart[f]]));
-    }
+    float Offset(PxU32 f, const PxVec3& normal) const { return normal.dot(Point(topology->faceCorners[topology->faceStart[f]])); }
     PxVec3 PlaceDirection(const PxVec3& d) const { return rotation.rotate(Scaled(d)).getNormalized(); }
     PxVec3 Direction(PxU32 d) const { return placed ? directions[d] : PlaceDirection(topology->directions[d]); }
     [[gnu::always_inline]] PxU32 Support(const PxVec3& direction) const
@@ -683,6 +685,13 @@ struct Turned
     float reach = 0; // the corners' largest squared length
 };
 constexpr PxU32 kTurnedKept = 64;
+// A thread's turned solids, on the heap: a block this large held in thread-local storage would be
+// taken from the stack of every thread the process makes, and threads of small stacks could not start.
+struct TurnedKept
+{
+    Turned kept[kTurnedKept];
+    Turned scratch;
+};
 
 TurnKey MakeTurnKey(const Solid& s)
 {
@@ -753,9 +762,10 @@ void Finish(Solid& s, bool kept = false)
     float reachAtOrigin = -1; // the corners' largest squared distance from the centre, when known
     if (t.vertices.size() <= Solid::kPlaced && t.FaceCount() <= Solid::kPlaced && t.directions.size() <= Solid::kPlaced)
     {
-        thread_local Turned s_Turned[kTurnedKept];
-        thread_local Turned s_Scratch;
-        Turned* turned = &s_Scratch;
+        thread_local std::unique_ptr<TurnedKept> s_Turned;
+        if (s_Turned == nullptr)
+            s_Turned = std::make_unique<TurnedKept>();
+        Turned* turned = &s_Turned->scratch;
         if (kept)
         {
             const TurnKey key = MakeTurnKey(s);
@@ -766,7 +776,7 @@ void Finish(Solid& s, bool kept = false)
             uint64_t hash = uint64_t(reinterpret_cast<uintptr_t>(s.topology)) >> 4;
             for (PxU32 b : bits)
                 hash = (hash ^ b) * 0x9E3779B97F4A7C15ull;
-            turned = &s_Turned[(hash >> 40) % kTurnedKept];
+            turned = &s_Turned->kept[(hash >> 40) % kTurnedKept];
             if (!turned->valid || std::memcmp(&turned->key, &key, sizeof key) != 0)
             {
                 Turn(s, *turned);
@@ -783,10 +793,7 @@ void Finish(Solid& s, bool kept = false)
             s.points[v] = atOrigin ? turned->points[v] + PxVec3(0.0f) : s.Moved(turned->points[v]);
         reachAtOrigin = atOrigin && t.centre == PxVec3() ? turned->reach : -1.0f;
         for (PxU32 f = 0; f < t.FaceCount(); ++f)
-        {
             s.normals[f] = turned->normals[f];
-            s.offsets[f] = s.normals[f].dot(s.points[t.faceCorners[t.faceStart[f]]]);
-        }
         for (PxU32 d = 0; d < t.directions.size(); ++d)
             s.directions[d] = turned->directions[d];
         s.placed = true;
@@ -901,13 +908,64 @@ struct Axis
     return axis.dot(b(-axis)) - axis.dot(a(axis));
 }
 
-// The best face of `from` as the axis towards `to`; false as soon as one shows them apart past the margin.
-bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best)
+// Two boxes' separations along their axes in closed form, from the relative turn's absolute matrix
+// and their centres, as bounds within `tolerance` of the separations their support points give: an
+// axis whose bound shows it can neither be the best nor show them apart is not measured exactly.
+struct BoxBounds
 {
+    float turn[3][3]; // |a's axis k . b's axis j|
+    float faceA[6], faceB[6];
+    float halfA[3], halfB[3];
+    PxVec3 between;
+    float edgeMost; // at least any axis's separation: a centre's distance from the other box less its smallest half
+    float tolerance = 0;
+};
+
+void MakeBoxBounds(const Solid& a, const Solid& b, BoxBounds& out)
+{
+    for (PxU32 k = 0; k < 3; ++k)
+        out.halfA[k] = std::fabs(a.scale[int(k)]), out.halfB[k] = std::fabs(b.scale[int(k)]);
+    out.between = b.centre - a.centre;
+    for (PxU32 k = 0; k < 3; ++k)
+        for (PxU32 j = 0; j < 3; ++j)
+            out.turn[k][j] = std::fabs(a.normals[2 * k].dot(b.normals[2 * j]));
+    float outsideA = 0, outsideB = 0; // the squared distances of a's centre from b and of b's from a
+    for (PxU32 k = 0; k < 3; ++k)
+    {
+        const float reachB = out.halfB[0] * out.turn[k][0] + out.halfB[1] * out.turn[k][1] + out.halfB[2] * out.turn[k][2];
+        const float reachA = out.halfA[0] * out.turn[0][k] + out.halfA[1] * out.turn[1][k] + out.halfA[2] * out.turn[2][k];
+        const float alongA = a.normals[2 * k].dot(out.between), alongB = -b.normals[2 * k].dot(out.between);
+        out.faceA[2 * k] = alongA - out.halfA[k] - reachB;
+        out.faceA[2 * k + 1] = -alongA - out.halfA[k] - reachB;
+        out.faceB[2 * k] = alongB - out.halfB[k] - reachA;
+        out.faceB[2 * k + 1] = -alongB - out.halfB[k] - reachA;
+        const float beyondB = std::max(0.0f, std::fabs(alongB) - out.halfB[k]);
+        const float beyondA = std::max(0.0f, std::fabs(alongA) - out.halfA[k]);
+        outsideA += beyondB * beyondB;
+        outsideB += beyondA * beyondA;
+    }
+    out.edgeMost = std::min(std::sqrt(outsideA) - std::min({out.halfA[0], out.halfA[1], out.halfA[2]}),
+                            std::sqrt(outsideB) - std::min({out.halfB[0], out.halfB[1], out.halfB[2]}));
+    // (many times the rounding of either way at the pair's extent)
+    out.tolerance = 1e-5f * (a.radius + b.radius + out.between.magnitude());
+}
+
+// The best face of `from` as the axis towards `to`; false as soon as one shows them apart past the margin.
+// With bounds, a face whose bound is below the best bound and within the margin by more than the
+// tolerance is passed over (it is neither the best nor the first apart).
+bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best, const float* bounds = nullptr, float tolerance = 0)
+{
+    float bestBound = -FLT_MAX;
+    if (bounds)
+        for (PxU32 f = 0; f < from.FaceCount(); ++f)
+            if (bounds[f] > bestBound)
+                bestBound = bounds[f];
     for (PxU32 f = 0; f < from.FaceCount(); ++f)
     {
+        if (bounds && bounds[f] + tolerance < bestBound - tolerance && bounds[f] + tolerance <= margin)
+            continue;
         const PxVec3 n = from.Normal(f);
-        const float s = n.dot(to(-n)) - (from.placed ? from.offsets[f] : from.Offset(f, n));
+        const float s = n.dot(to(-n)) - from.Offset(f, n);
         if (s > best.separation)
             best.separation = s, best.a = int(f), best.normal = n;
         if (s > margin)
@@ -916,8 +974,13 @@ bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best)
     return true;
 }
 
-bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best)
+// The best edge pair's axis; false as soon as one shows them apart past the margin. With the boxes'
+// bounds, a pair whose bound stays below `limit` (the margin, or less when only a pair past it
+// could take the place of the faces) by more than the tolerance is passed over.
+bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best, const BoxBounds* bounds = nullptr, float limit = FLT_MAX)
 {
+    if (bounds && bounds->edgeMost + 2 * bounds->tolerance < std::min(margin, limit))
+        return true; // no edge pair can take the faces' place or show them apart
     const PxVec3 between = b.centre - a.centre;
     const PxU32 directionsB = PxU32(b.topology->directions.size());
     for (PxU32 i = 0; i < a.topology->directions.size(); ++i)
@@ -926,6 +989,22 @@ bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best)
         for (PxU32 j = 0; j < directionsB; ++j)
         {
             PxVec3 axis = da.cross(b.Direction(j));
+            if (bounds)
+            {
+                // the separation times the length: across a's axis i and b's axis j, each box reaches
+                // along the cross product by its other two axes; the test is on squares, as the
+                // length of the cross product of unit directions is at most 1
+                static constexpr PxU32 kNext[3] = {1, 2, 0}, kAfter[3] = {2, 0, 1};
+                const PxU32 i1 = kNext[i], i2 = kAfter[i], j1 = kNext[j], j2 = kAfter[j];
+                const auto& r = bounds->turn;
+                const float reach =
+                    bounds->halfA[i1] * r[i2][j] + bounds->halfA[i2] * r[i1][j] + bounds->halfB[j1] * r[i][j2] + bounds->halfB[j2] * r[i][j1];
+                const float scaled = std::fabs(axis.dot(between)) - reach + 2 * bounds->tolerance;
+                const float below = std::min(margin, limit);
+                const float squares = below * below * axis.magnitudeSquared();
+                if (below >= 0 ? scaled < 0 || scaled * scaled < squares : scaled < 0 && scaled * scaled > squares)
+                    continue;
+            }
             const float length = std::sqrt(axis.magnitudeSquared()); // (of unit directions: within the float's range)
             if (length < 1e-3f)
                 continue; // (nearly) parallel edges: their faces' axes cover them
@@ -984,11 +1063,18 @@ bool FindAxis(const Solid& a, const Solid& b, float margin, bool exact, Axis& ax
     {
         // (the axis that shows them apart is handed back)
         other.kind = Axis::kEdges;
-        if (!FaceAxis(a, b, margin, faceA))
+        BoxBounds bounds;
+        const bool boxes = a.box && b.box;
+        if (boxes)
+            MakeBoxBounds(a, b, bounds);
+        if (!FaceAxis(a, b, margin, faceA, boxes ? bounds.faceA : nullptr, bounds.tolerance))
             return axis = faceA, false;
-        if (!FaceAxis(b, a, margin, faceB))
+        if (!FaceAxis(b, a, margin, faceB, boxes ? bounds.faceB : nullptr, bounds.tolerance))
             return axis = faceB, false;
-        if (!EdgeAxis(a, b, margin, other))
+        // an edge pair takes the faces' place only past this (as below)
+        const Axis& face = faceA.a < 0 || (faceB.a >= 0 && faceB.separation > 0.98f * faceA.separation + 1e-3f * length) ? faceB : faceA;
+        const float limit = face.a < 0 ? -FLT_MAX : 0.95f * face.separation + 0.01f * length;
+        if (!EdgeAxis(a, b, margin, other, boxes ? &bounds : nullptr, limit))
             return axis = other, false;
     }
     if (faceB.a >= 0)
