@@ -306,8 +306,8 @@ public:
         return made;
     }
 
-    // How far the point lies above the face's plane (negative below).
-    // (Rounded by far less than the spread of the cloud's largest coordinate, which every reach exceeds.)
+    // How far the point lies above the face's plane (negative below), rounded by far less than the
+    // spread of the cloud's largest coordinate, which every reach exceeds.
     double Height(const HullFace& face, PxU32 point) const { return face.normal.Dot(Vec3d(m_Points[point])) - face.offset; }
     // The height in floats, within RoughError() of Height (float products and sums of terms up to
     // the farthest coordinate, and the rounding of the plane to floats).
