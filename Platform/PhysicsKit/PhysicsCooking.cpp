@@ -28,51 +28,267 @@ constexpr PxU32 kTriangleMeshFormatVersion = 2;
 // Triangles a leaf of the tree holds at most.
 constexpr PxU32 kLeafTriangles = 4;
 
+// A point or a difference of points in double precision: differences of the kit's float points and
+// their cross products keep their digits at every scale the kit cooks.
+struct Vec3d
+{
+    double x = 0, y = 0, z = 0;
+
+    Vec3d() = default;
+    Vec3d(double ax, double ay, double az)
+        : x(ax)
+        , y(ay)
+        , z(az)
+    {
+    }
+    explicit Vec3d(const PxVec3& v)
+        : x(v.x)
+        , y(v.y)
+        , z(v.z)
+    {
+    }
+    Vec3d operator+(const Vec3d& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    Vec3d operator-(const Vec3d& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    Vec3d operator*(double s) const { return {x * s, y * s, z * s}; }
+    double operator[](int a) const { return a == 0 ? x : a == 1 ? y : z; }
+    double Dot(const Vec3d& o) const { return x * o.x + y * o.y + z * o.z; }
+    Vec3d Cross(const Vec3d& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+    double Length() const { return std::sqrt(Dot(*this)); }
+};
+
+Vec3d Difference(const PxVec3& a, const PxVec3& b)
+{
+    return Vec3d(a) - Vec3d(b);
+}
+
+// A point of the cloud stands for any point within the spacing of floats at its largest
+// coordinate, in each axis: flatness and visibility are judged against what moving the points that
+// much can change, so that a plane's rounding is never taken for a volume and a small shape far
+// out along a long one is never lost in the long one's size.
+constexpr double kCoordinateSpread = 1.0 / 8388608.0; // 2^-23
+constexpr double kSqrt3 = 1.7320508075688772;
+// The rounding of a determinant of double differences, relative to the product of their lengths.
+constexpr double kDeterminantRounding = 1e-15;
+
+double Spread(const PxVec3& p)
+{
+    return kCoordinateSpread * double(std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}));
+}
+
+// Where p lies against the plane through a, b and c: the determinant of b - a, c - a and p - a
+// (positive on the side (b - a) x (c - a) faces), the most its computing can round it by, and the
+// most moving the points within their spreads (and rounding) can change it by. It is computed
+// from the point whose distances to the other three have the least product, where it rounds
+// least. The determinant is affine in each point: its change is bounded by the moves of one point
+// against the gradient for it (the other three's triangle), of two against the distance of the
+// other two, and of three.
+struct Orientation
+{
+    double determinant = 0, rounding = 0, bound = 0;
+};
+
+Orientation Orient(const PxVec3& a, const PxVec3& b, const PxVec3& c, const PxVec3& p)
+{
+    const PxVec3* points[4] = {&a, &b, &c, &p};
+    double spread[4], distance[4][4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        spread[i] = kSqrt3 * Spread(*points[i]);
+        for (int j = 0; j < i; ++j)
+            distance[i][j] = distance[j][i] = Difference(*points[i], *points[j]).Length();
+    }
+    int origin = 0;
+    for (int i = 1; i < 4; ++i)
+        if (distance[i][(i + 1) % 4] * distance[i][(i + 2) % 4] * distance[i][(i + 3) % 4] <
+            distance[origin][(origin + 1) % 4] * distance[origin][(origin + 2) % 4] * distance[origin][(origin + 3) % 4])
+            origin = i;
+    // the other three in an order of the same turn, or of the opposite one (a swap with the origin)
+    static constexpr int kOthers[4][3] = {{1, 2, 3}, {0, 2, 3}, {1, 0, 3}, {1, 2, 0}};
+    const int* q = kOthers[origin];
+    const double sign = origin == 0 ? 1.0 : -1.0;
+    const Vec3d d[3] = {
+        Difference(*points[q[0]], *points[origin]), Difference(*points[q[1]], *points[origin]), Difference(*points[q[2]], *points[origin])};
+    const Vec3d g[3] = {d[1].Cross(d[2]), d[2].Cross(d[0]), d[0].Cross(d[1])};
+    const auto sum = [](const Vec3d& v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z); };
+    Orientation o;
+    o.determinant = sign * d[0].Dot(g[0]);
+    o.rounding = kDeterminantRounding * distance[origin][q[0]] * distance[origin][q[1]] * distance[origin][q[2]];
+    // spread[] is the Euclidean move; the first order terms take the per-axis one against the
+    // gradient's sum of magnitudes
+    double first = spread[origin] * sum(g[0] + g[1] + g[2]);
+    for (int k = 0; k < 3; ++k)
+        first += spread[q[k]] * sum(g[k]);
+    first /= kSqrt3;
+    double second = 0, third = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        third += spread[(i + 1) % 4] * spread[(i + 2) % 4] * spread[(i + 3) % 4];
+        for (int j = i + 1; j < 4; ++j)
+        {
+            // the other two
+            int k = 0;
+            while (k == i || k == j)
+                ++k;
+            second += spread[i] * spread[j] * distance[k][6 - i - j - k];
+        }
+    }
+    o.bound = o.rounding + first + second + third;
+    return o;
+}
+
+// The cloud's size: its largest coordinate and the diagonal of its bounds.
+struct CloudSize
+{
+    double farthest = 0, diagonal = 0;
+};
+
+// The points in blocks of neighbours (runs of a Morton curve over their bounds), each with its
+// box, so that a plane is tested against a block's box before its points.
+class PointBlocks
+{
+public:
+    static constexpr size_t kSize = 32;
+
+    explicit PointBlocks(const std::vector<PxVec3>& points)
+        : m_Order(points.size())
+        , m_BlockOf(points.size())
+    {
+        PxBounds3 all{points[0], points[0]};
+        for (const PxVec3& p : points)
+            for (int a = 0; a < 3; ++a)
+                all.minimum[a] = std::min(all.minimum[a], p[a]), all.maximum[a] = std::max(all.maximum[a], p[a]);
+        for (int a = 0; a < 3; ++a)
+            m_Size.farthest = std::max({m_Size.farthest, std::fabs(double(all.minimum[a])), std::fabs(double(all.maximum[a]))});
+        m_Size.diagonal = Difference(all.maximum, all.minimum).Length();
+        // Plane values of a point and of its block's box are each rounded by a few units in the
+        // last place of a double of the coordinates; this margin covers both.
+        m_Slack = 1e-12 * m_Size.farthest;
+        std::vector<uint64_t> keys(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            uint64_t key = 0;
+            for (int a = 0; a < 3; ++a)
+            {
+                const float span = all.maximum[a] - all.minimum[a];
+                const uint64_t cell = span > 0 ? uint64_t(std::min(1023.0f, 1024.0f * (points[i][a] - all.minimum[a]) / span)) : 0;
+                for (int bit = 0; bit < 10; ++bit)
+                    key |= ((cell >> bit) & 1u) << (3 * bit + a);
+            }
+            keys[i] = key << 32 | i;
+        }
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            const PxU32 point = PxU32(keys[i]);
+            m_Order[i] = point;
+            m_BlockOf[point] = PxU32(i / kSize);
+            const Vec3d p(points[point]);
+            if (i % kSize == 0)
+                m_Boxes.push_back({p.x, p.y, p.z, p.x, p.y, p.z});
+            std::array<double, 6>& box = m_Boxes.back();
+            for (int a = 0; a < 3; ++a)
+                box[size_t(a)] = std::min(box[size_t(a)], p[a]), box[size_t(a) + 3] = std::max(box[size_t(a) + 3], p[a]);
+        }
+    }
+
+    size_t Count() const { return m_Boxes.size(); }
+    const PxU32* Begin(size_t block) const { return m_Order.data() + block * kSize; }
+    const PxU32* End(size_t block) const { return m_Order.data() + std::min(m_Order.size(), (block + 1) * kSize); }
+    PxU32 BlockOf(PxU32 point) const { return m_BlockOf[point]; }
+    double Slack() const { return m_Slack; }
+    const CloudSize& Size() const { return m_Size; }
+    // The largest value of normal . x - offset over the block's box.
+    double Support(size_t block, const Vec3d& normal, double offset) const
+    {
+        const std::array<double, 6>& box = m_Boxes[block];
+        return std::max(normal.x * box[0], normal.x * box[3]) + std::max(normal.y * box[1], normal.y * box[4]) +
+               std::max(normal.z * box[2], normal.z * box[5]) - offset;
+    }
+
+private:
+    std::vector<PxU32> m_Order, m_BlockOf;
+    // each block's box: its least then its largest coordinates
+    std::vector<std::array<double, 6>> m_Boxes;
+    CloudSize m_Size;
+    double m_Slack = 0;
+};
+
 struct HullFace
 {
     std::array<PxU32, 3> v;
-    PxVec3 normal;
-    float offset = 0;
+    // outwards, of unit length (zero for a face of no area)
+    Vec3d normal;
+    // the first corner, and its height along the normal
+    Vec3d anchor;
+    double offset = 0;
+    // the plane in floats, for a first look
+    PxVec3 roughNormal;
+    float roughOffset = 0;
+    // the length of (v[1] - v[0]) x (v[2] - v[0])
+    double area = 0;
+    // No point of the cloud has a larger orientation bound against the face, as a height over its
+    // plane: a point higher than this lies outside without its own bound.
+    double reach = 0;
     // Faces are numbered in the order they are made; a number is never reused.
     PxU32 id = 0;
     bool live = true;
 };
 
-// A hull of triangles over indices into the point list, faces wound outwards.
+// A hull of triangles over indices into the point list, faces wound outwards. A point lies outside
+// a face (and is taken as a vertex) when it lies above the face's plane by more than the spreads of
+// the four points can account for.
 class Hull
 {
 public:
-    explicit Hull(const std::vector<PxVec3>& points)
+    Hull(const std::vector<PxVec3>& points, const CloudSize& size)
         : m_Points(points)
+        , m_Size(size)
+        , m_RoughError(float(1e-6 * size.farthest))
     {
     }
 
     void AddFace(PxU32 a, PxU32 b, PxU32 c)
     {
+        // turned to start at the corner opposite the longest edge, whose two edges give the
+        // normal with the least rounding and whose differences to points near the face are short
+        const double ab = Difference(m_Points[b], m_Points[a]).Length(), bc = Difference(m_Points[c], m_Points[b]).Length(),
+                     ca = Difference(m_Points[a], m_Points[c]).Length();
+        if (ca > bc && ca >= ab)
+            std::swap(a, b), std::swap(b, c); // now b, c, a
+        else if (ab > bc && ab > ca)
+            std::swap(a, c), std::swap(b, c); // now c, a, b
         HullFace face;
         face.v = {a, b, c};
-        // normalised through its largest component: the square of a cross product of differences
-        // across the kit's range leaves the float range
-        const PxVec3 n = (m_Points[b] - m_Points[a]).cross(m_Points[c] - m_Points[a]);
-        const float largest = std::max({std::fabs(n.x), std::fabs(n.y), std::fabs(n.z)});
-        const PxVec3 scaled = largest > 0 ? n * (1.0f / largest) : PxVec3(0, 0, 0);
-        const float length = scaled.magnitude();
-        face.normal = length > 0 ? scaled * (1.0f / length) : PxVec3(0, 0, 0);
-        face.offset = face.normal.dot(m_Points[a]);
+        const Vec3d u = Difference(m_Points[b], m_Points[a]), v = Difference(m_Points[c], m_Points[a]), uv = u.Cross(v);
+        const double area = uv.Length(), lu = u.Length(), lv = v.Length(), lw = Difference(m_Points[c], m_Points[b]).Length();
+        face.normal = area > 0 ? uv * (1.0 / area) : Vec3d();
+        face.area = area;
+        face.anchor = Vec3d(m_Points[a]);
+        face.offset = face.normal.Dot(face.anchor);
+        face.roughNormal = PxVec3(float(face.normal.x), float(face.normal.y), float(face.normal.z));
+        face.roughOffset = float(face.offset);
+        // Orient's bound for any point of the cloud (no farther from a corner than the diagonal,
+        // no larger a spread than that of the farthest coordinate), as a height
+        const double sa = kSqrt3 * Spread(m_Points[a]), sb = kSqrt3 * Spread(m_Points[b]), sc = kSqrt3 * Spread(m_Points[c]);
+        const double sp = kSqrt3 * kCoordinateSpread * m_Size.farthest, reach = m_Size.diagonal;
+        const double edges = sa * lw + sb * lv + sc * lu;
+        const double bound = kDeterminantRounding * lu * lv * reach + sp * area + reach * edges + reach * (sa * sb + sb * sc + sc * sa) + sp * edges +
+                             sa * sb * sc + sp * (sa * sb + sb * sc + sc * sa);
+        face.reach = area > 0 ? bound / area : std::numeric_limits<double>::infinity();
         face.id = PxU32(m_LiveIds.size());
         m_LiveIds.push_back(true);
         m_Faces.push_back(face);
     }
 
-    // Adds the point: removes the faces it sees and closes the hole with faces to it, which end
-    // the face list. Answers how many faces it made.
-    size_t AddPoint(PxU32 p, float epsilon)
+    // Adds the point: removes the faces it lies outside and closes the hole with faces to it,
+    // which end the face list. Answers how many faces it made.
+    size_t AddPoint(PxU32 p)
     {
         std::map<std::pair<PxU32, PxU32>, int> edges;
         m_Removed.clear();
         for (HullFace& face : m_Faces)
         {
-            if (!face.live || Distance(face, p) <= epsilon)
+            if (!face.live || !Above(face, p))
                 continue;
             face.live = false;
             m_LiveIds[face.id] = false;
@@ -90,25 +306,60 @@ public:
         return made;
     }
 
-    // How far the point lies outside the face's plane (negative inside).
-    float Distance(const HullFace& face, PxU32 point) const { return face.normal.dot(m_Points[point]) - face.offset; }
+    // How far the point lies above the face's plane (negative below), rounded by far less than the
+    // spread of the cloud's largest coordinate, which every reach exceeds.
+    double Height(const HullFace& face, PxU32 point) const { return face.normal.Dot(Vec3d(m_Points[point])) - face.offset; }
+    // The height in floats, within RoughError() of Height (float products and sums of terms up to
+    // the farthest coordinate, and the rounding of the plane to floats).
+    float RoughHeight(const HullFace& face, PxU32 point) const { return face.roughNormal.dot(m_Points[point]) - face.roughOffset; }
+    float RoughError() const { return m_RoughError; }
+    // The point at that height lies outside the face.
+    bool Outside(const HullFace& face, PxU32 point, double height) const
+    {
+        if (!(height > 0))
+            return false;
+        if (height > face.reach)
+            return true;
+        const Orientation o = Orient(m_Points[face.v[0]], m_Points[face.v[1]], m_Points[face.v[2]], m_Points[point]);
+        return o.determinant > o.bound;
+    }
+    // The point lies above the face's plane by more than the rounding: the point added removes
+    // every such face, so that the hull stays convex whatever the spreads make of the points.
+    bool Above(const HullFace& face, PxU32 point) const { return AboveBy(face, point) > 0; }
+    // How far the point lies above the face's plane when it does by more than the rounding, else 0.
+    // Near the plane the height is the determinant over the face's area, which rounds least.
+    double AboveBy(const HullFace& face, PxU32 point) const
+    {
+        const double height = Height(face, point);
+        if (std::fabs(height) > face.reach)
+            return std::max(height, 0.0);
+        const Orientation o = Orient(m_Points[face.v[0]], m_Points[face.v[1]], m_Points[face.v[2]], m_Points[point]);
+        return o.determinant > o.rounding ? o.determinant / face.area : 0.0;
+    }
+    // The point's height over the face's plane when it lies outside the face, else at most zero.
+    double Excess(const HullFace& face, PxU32 point) const
+    {
+        const double height = Height(face, point);
+        return Outside(face, point, height) ? height : std::min(height, 0.0);
+    }
     bool Live(PxU32 faceId) const { return m_LiveIds[faceId]; }
     PxU32 FaceIds() const { return PxU32(m_LiveIds.size()); }
     // The faces the last added point removed.
     const std::vector<PxU32>& Removed() const { return m_Removed; }
 
     // Polygons: edge-sharing faces of one plane count once.
-    PxU32 CountPolygons(float epsilon) const
+    PxU32 CountPolygons() const
     {
-        const std::vector<size_t> root = PolygonRoots(epsilon);
+        const std::vector<size_t> root = PolygonRoots();
         PxU32 polygons = 0;
         for (size_t f = 0; f < m_Faces.size(); ++f)
             polygons += root[f] == f ? 1 : 0;
         return polygons;
     }
 
-    // Each face's polygon, named by one of its faces: edge-sharing faces of one plane share it.
-    std::vector<size_t> PolygonRoots(float epsilon) const
+    // Each face's polygon, named by one of its faces: edge-sharing faces of one plane share it, the
+    // plane of one holding the other's far corner within the points' spreads.
+    std::vector<size_t> PolygonRoots() const
     {
         std::vector<size_t> parent(m_Faces.size());
         std::iota(parent.begin(), parent.end(), size_t(0));
@@ -136,7 +387,7 @@ public:
                 const HullFace& a = m_Faces[f];
                 const size_t twin = (after - 1)->second;
                 const HullFace& b = m_Faces[twin];
-                if (a.normal.dot(b.normal) > 1.0f - 1e-5f && std::fabs(a.offset - b.offset) <= epsilon)
+                if (a.normal.Dot(b.normal) > 1.0 - 1e-5 && HoldsFarCorner(a, b, e))
                     parent[root(f)] = root(twin);
             }
         for (size_t f = 0; f < m_Faces.size(); ++f)
@@ -149,95 +400,40 @@ public:
     std::vector<PxU32>& Vertices() { return m_Vertices; }
 
 private:
+    // The plane of the face holds, within the spreads, the corner of the twin on the face's edge e
+    // that is not on that edge.
+    bool HoldsFarCorner(const HullFace& face, const HullFace& twin, int e) const
+    {
+        const PxU32 from = face.v[size_t(e)], to = face.v[size_t(e + 1) % 3];
+        PxU32 corner = twin.v[0];
+        for (PxU32 k : twin.v)
+            if (k != from && k != to)
+                corner = k;
+        const Orientation o = Orient(m_Points[face.v[0]], m_Points[face.v[1]], m_Points[face.v[2]], m_Points[corner]);
+        return std::fabs(o.determinant) <= o.bound;
+    }
+
     const std::vector<PxVec3>& m_Points;
+    const CloudSize m_Size;
+    const float m_RoughError;
     std::vector<HullFace> m_Faces;
     std::vector<PxU32> m_Vertices;
     std::vector<bool> m_LiveIds;
     std::vector<PxU32> m_Removed;
 };
 
-// The points in blocks of neighbours (runs of a Morton curve over their bounds), each with its
-// box, so that a plane is tested against a block's box before its points.
-class PointBlocks
-{
-public:
-    static constexpr size_t kSize = 32;
-
-    explicit PointBlocks(const std::vector<PxVec3>& points)
-        : m_Order(points.size())
-        , m_BlockOf(points.size())
-    {
-        PxBounds3 all{points[0], points[0]};
-        for (const PxVec3& p : points)
-            for (int a = 0; a < 3; ++a)
-                all.minimum[a] = std::min(all.minimum[a], p[a]), all.maximum[a] = std::max(all.maximum[a], p[a]);
-        float farthest = 0;
-        for (int a = 0; a < 3; ++a)
-            farthest = std::max({farthest, std::fabs(all.minimum[a]), std::fabs(all.maximum[a])});
-        // Plane values of a point and of its block's box are each rounded by a few units in the
-        // last place of the coordinates; this margin covers both.
-        m_Slack = 1e-4f * farthest;
-        std::vector<uint64_t> keys(points.size());
-        for (size_t i = 0; i < points.size(); ++i)
-        {
-            uint64_t key = 0;
-            for (int a = 0; a < 3; ++a)
-            {
-                const float span = all.maximum[a] - all.minimum[a];
-                const uint64_t cell = span > 0 ? uint64_t(std::min(1023.0f, 1024.0f * (points[i][a] - all.minimum[a]) / span)) : 0;
-                for (int bit = 0; bit < 10; ++bit)
-                    key |= ((cell >> bit) & 1u) << (3 * bit + a);
-            }
-            keys[i] = key << 32 | i;
-        }
-        std::sort(keys.begin(), keys.end());
-        for (size_t i = 0; i < points.size(); ++i)
-        {
-            const PxU32 point = PxU32(keys[i]);
-            m_Order[i] = point;
-            m_BlockOf[point] = PxU32(i / kSize);
-            if (i % kSize == 0)
-                m_Bounds.push_back(PxBounds3{points[point], points[point]});
-            PxBounds3& box = m_Bounds.back();
-            for (int a = 0; a < 3; ++a)
-                box.minimum[a] = std::min(box.minimum[a], points[point][a]), box.maximum[a] = std::max(box.maximum[a], points[point][a]);
-        }
-    }
-
-    size_t Count() const { return m_Bounds.size(); }
-    const PxU32* Begin(size_t block) const { return m_Order.data() + block * kSize; }
-    const PxU32* End(size_t block) const { return m_Order.data() + std::min(m_Order.size(), (block + 1) * kSize); }
-    PxU32 BlockOf(PxU32 point) const { return m_BlockOf[point]; }
-    float Slack() const { return m_Slack; }
-    // The largest value of normal . x over the block's box.
-    float Support(size_t block, const PxVec3& normal) const
-    {
-        const PxBounds3& box = m_Bounds[block];
-        float value = 0;
-        for (int a = 0; a < 3; ++a)
-            value += std::max(normal[a] * box.minimum[a], normal[a] * box.maximum[a]);
-        return value;
-    }
-
-private:
-    std::vector<PxU32> m_Order, m_BlockOf;
-    std::vector<PxBounds3> m_Bounds;
-    float m_Slack = 0;
-};
-
-// Each point's largest distance outside the hull's face planes, kept as the hull grows, exactly
-// for the points outside by more than epsilon (with the face it is largest for) and as some value
-// of at most epsilon for the others: the faces a point keeps cannot lift it above epsilon, so only
-// new faces are measured, and the points of a removed face are measured against every face. A
-// block whose box no new face lifts above its points' values is passed over whole. The growth
-// order equals that of measuring every point against every face.
+// Each point's largest excess over the hull's faces (Hull::Excess), kept as the hull grows, exactly
+// for the points outside some face (with the face it is largest for) and as some value of at most
+// zero for the others: the faces a point keeps cannot lift it above zero, so only new faces are
+// measured, and the points of a removed face are measured against every face. A block whose box no
+// new face lifts above its points' values is passed over whole. The growth order equals that of
+// measuring every point against every face.
 class OutsideDistances
 {
 public:
-    OutsideDistances(const Hull& hull, const PointBlocks& blocks, const std::vector<bool>& used, float epsilon)
+    OutsideDistances(const Hull& hull, const PointBlocks& blocks, const std::vector<char>& used)
         : m_Blocks(blocks)
         , m_Used(used)
-        , m_Epsilon(epsilon)
         , m_Distance(used.size())
         , m_Face(used.size())
         , m_Floor(blocks.Count(), std::numeric_limits<float>::max())
@@ -257,17 +453,17 @@ public:
             std::vector<PxU32> owned;
             owned.swap(m_Owned[id]);
             for (PxU32 i : owned)
-                if (!m_Used[i] && m_Face[i] == id && m_Distance[i] > m_Epsilon)
+                if (!m_Used[i] && m_Face[i] == id && m_Distance[i] > 0)
                     Measure(hull, i);
         }
         const std::vector<HullFace>& faces = hull.Faces();
-        const float slack = m_Blocks.Slack();
+        const double slack = m_Blocks.Slack(), error = hull.RoughError();
         std::vector<const HullFace*> lifting;
         for (size_t b = 0; b < m_Blocks.Count(); ++b)
         {
             lifting.clear();
             for (size_t f = faces.size() - made; f < faces.size(); ++f)
-                if (m_Blocks.Support(b, faces[f].normal) - faces[f].offset + slack > m_Floor[b])
+                if (m_Blocks.Support(b, faces[f].normal, faces[f].offset) + slack > m_Floor[b])
                     lifting.push_back(&faces[f]);
             if (lifting.empty())
                 continue;
@@ -277,18 +473,19 @@ public:
                 if (m_Used[*i])
                     continue;
                 for (const HullFace* face : lifting)
-                    Raise(*i, *face, hull.Distance(*face, *i));
-                floor = std::min(floor, std::max(m_Distance[*i], m_Epsilon));
+                    if (hull.RoughHeight(*face, *i) + error > std::max(m_Distance[*i], 0.0f)) // else it cannot raise the point above zero
+                        Raise(*i, *face, hull.Excess(*face, *i));
+                floor = std::min(floor, std::max(m_Distance[*i], 0.0f));
             }
             m_Floor[b] = floor;
         }
     }
 
-    // The farthest unused point outside some face by more than epsilon (the first of equals), or -1.
+    // The farthest unused point outside some face (the first of equals), or -1.
     int Farthest() const
     {
         int best = -1;
-        float bestDistance = m_Epsilon;
+        float bestDistance = 0;
         for (size_t i = 0; i < m_Used.size(); ++i)
             if (!m_Used[i] && m_Distance[i] > bestDistance)
                 bestDistance = m_Distance[i], best = int(i);
@@ -298,37 +495,58 @@ public:
 private:
     void Measure(const Hull& hull, PxU32 point)
     {
+        // The face the point is highest over in floats: when the point lies below it by more than
+        // the rounding of floats it lies below every face, and when it lies outside it that is its
+        // excess (the largest but for near ties); only between does every face's excess need its
+        // own test.
         const std::vector<HullFace>& faces = hull.Faces();
         const HullFace* farthest = &faces[0];
-        float distance = hull.Distance(faces[0], point);
+        float roughest = hull.RoughHeight(faces[0], point);
         for (const HullFace& face : faces)
         {
-            const float d = hull.Distance(face, point);
-            if (d > distance)
-                distance = d, farthest = &face;
+            const float r = hull.RoughHeight(face, point);
+            if (r > roughest)
+                roughest = r, farthest = &face;
+        }
+        double distance = roughest;
+        if (!(roughest + hull.RoughError() <= 0))
+        {
+            distance = hull.Height(*farthest, point);
+            if (!hull.Outside(*farthest, point, distance))
+            {
+                distance = hull.Excess(faces[0], point);
+                for (const HullFace& face : faces)
+                {
+                    const double d = hull.Excess(face, point);
+                    if (d > distance)
+                        distance = d, farthest = &face;
+                }
+            }
         }
         m_Distance[point] = -std::numeric_limits<float>::max();
         Raise(point, *farthest, distance);
         float& floor = m_Floor[m_Blocks.BlockOf(point)];
-        floor = std::min(floor, std::max(distance, m_Epsilon));
+        floor = std::min(floor, std::max(m_Distance[point], 0.0f));
     }
 
-    void Raise(PxU32 point, const HullFace& face, float distance)
+    // Distances are kept in floats: rounding keeps their order and their sign.
+    void Raise(PxU32 point, const HullFace& face, double excess)
     {
+        const float distance = float(excess);
         if (!(distance > m_Distance[point]))
             return;
         m_Distance[point] = distance;
         m_Face[point] = face.id;
-        if (distance > m_Epsilon)
+        if (distance > 0)
             m_Owned[face.id].push_back(point);
     }
 
     const PointBlocks& m_Blocks;
-    const std::vector<bool>& m_Used;
-    const float m_Epsilon;
+    // bytes rather than bits: the farthest point is looked for over all of them each step
+    const std::vector<char>& m_Used;
     std::vector<float> m_Distance;
     std::vector<PxU32> m_Face;
-    // Per block: no point of it lies below this (its distance or epsilon, whichever is larger).
+    // Per block: no point of it lies below this (its excess or zero, whichever is larger).
     std::vector<float> m_Floor;
     // Per face: the points that were found farthest outside it (some may have moved on since).
     std::vector<std::vector<PxU32>> m_Owned;
@@ -362,10 +580,11 @@ bool CookableScale(const std::vector<PxVec3>& points, const char* operation)
     return true;
 }
 
-// Four points spanning the largest volume found greedily, or false when the cloud spans none: the
-// triangle's area and the fourth point's height are measured against the cloud's extent, on the
-// differences over the extent, whose products stay in the float range at every size the kit cooks.
-bool PickSimplex(const std::vector<PxVec3>& points, std::array<PxU32, 4>& simplex, float& extent)
+// Four points spanning a volume beyond the spreads of their coordinates, or false when the cloud
+// spans none: the points least and most along x, the one farthest from the first, the one farthest
+// from their line and the one farthest from their plane; when that one lies on the plane within
+// the spreads, the first that lies off it beyond them.
+bool PickSimplex(const std::vector<PxVec3>& points, std::array<PxU32, 4>& simplex)
 {
     PxU32 low = 0, high = 0;
     for (PxU32 i = 1; i < points.size(); ++i)
@@ -375,57 +594,65 @@ bool PickSimplex(const std::vector<PxVec3>& points, std::array<PxU32, 4>& simple
         if (points[i].x > points[high].x)
             high = i;
     }
-    PxU32 first = low, second = high;
-    float best = (points[high] - points[low]).magnitudeSquared();
+    const PxU32 first = low;
+    const auto from = [&](PxU32 i) { return Difference(points[i], points[first]); };
+    PxU32 second = high;
+    double best = from(high).Dot(from(high));
     for (PxU32 i = 0; i < points.size(); ++i)
     {
-        const float d = (points[i] - points[first]).magnitudeSquared();
+        const double d = from(i).Dot(from(i));
         if (d > best)
             best = d, second = i;
     }
-    extent = std::sqrt(best);
-    if (!(extent > 0))
+    if (!(best > 0))
         return false;
-    const float unit = 1.0f / extent;
-    const auto from = [&](PxU32 i) { return (points[i] - points[first]) * unit; };
-    const PxVec3 edge = from(second);
+    const Vec3d edge = from(second);
     PxU32 third = first;
-    float area = 0;
+    double area = 0;
     for (PxU32 i = 0; i < points.size(); ++i)
     {
-        const float a = edge.cross(from(i)).magnitude();
-        if (a > area)
-            area = a, third = i;
+        const Vec3d n = edge.Cross(from(i));
+        if (n.Dot(n) > area)
+            area = n.Dot(n), third = i;
     }
-    if (!(area > 1e-6f))
-        return false;
-    const PxVec3 normal = edge.cross(from(third)) * (1.0f / area);
+    const Vec3d normal = edge.Cross(from(third));
     PxU32 fourth = first;
-    float height = 0;
+    double height = 0;
     for (PxU32 i = 0; i < points.size(); ++i)
     {
-        const float h = std::fabs(normal.dot(from(i)));
+        const double h = std::fabs(normal.Dot(from(i)));
         if (h > height)
             height = h, fourth = i;
     }
-    if (!(height > 1e-5f))
-        return false;
+    const auto offPlane = [&](PxU32 i) {
+        const Orientation o = Orient(points[first], points[second], points[third], points[i]);
+        return std::fabs(o.determinant) > o.bound;
+    };
+    if (!offPlane(fourth))
+    {
+        PxU32 i = 0;
+        while (i < points.size() && !offPlane(i))
+            ++i;
+        if (i == points.size())
+            return false;
+        fourth = i;
+    }
     simplex = {first, second, third, fourth};
     return true;
 }
 
 // The hull of the cloud grown from the simplex by farthest points, stopping at the vertex limit
 // or before the point that would take it past the polygon limit.
-Hull GrowHull(const std::vector<PxVec3>& points, const PointBlocks& blocks, const std::array<PxU32, 4>& s, PxU32 vertexLimit, float epsilon,
+Hull GrowHull(const std::vector<PxVec3>& points, const PointBlocks& blocks, const std::array<PxU32, 4>& s, PxU32 vertexLimit,
               PxU32 polygonLimit = kMaxHullPolygons)
 {
     std::vector<PxU32> order(s.begin(), s.end());
-    std::vector<bool> used(points.size(), false);
+    std::vector<char> used(points.size(), 0);
     for (PxU32 i : s)
-        used[i] = true;
+        used[i] = 1;
     const auto build = [&](size_t count) {
-        Hull hull(points);
-        const bool flip = (points[s[1]] - points[s[0]]).cross(points[s[2]] - points[s[0]]).dot(points[s[3]] - points[s[0]]) > 0;
+        Hull hull(points, blocks.Size());
+        const bool flip = Orient(points[s[0]], points[s[1]], points[s[2]], points[s[3]]).determinant > 0;
         const PxU32 a = s[0], b = flip ? s[2] : s[1], c = flip ? s[1] : s[2], d = s[3];
         hull.AddFace(a, b, c);
         hull.AddFace(a, d, b);
@@ -433,20 +660,20 @@ Hull GrowHull(const std::vector<PxVec3>& points, const PointBlocks& blocks, cons
         hull.AddFace(c, d, a);
         hull.Vertices() = {s[0], s[1], s[2], s[3]};
         for (size_t i = 4; i < count; ++i)
-            hull.AddPoint(order[i], epsilon);
+            hull.AddPoint(order[i]);
         return hull;
     };
     Hull hull = build(4);
-    OutsideDistances outside(hull, blocks, used, epsilon);
+    OutsideDistances outside(hull, blocks, used);
     while (order.size() < vertexLimit)
     {
         const int next = outside.Farthest();
         if (next < 0)
             break;
-        used[size_t(next)] = true;
+        used[size_t(next)] = 1;
         order.push_back(PxU32(next));
-        outside.Update(hull, hull.AddPoint(PxU32(next), epsilon));
-        if (polygonLimit != std::numeric_limits<PxU32>::max() && hull.CountPolygons(epsilon) > polygonLimit)
+        outside.Update(hull, hull.AddPoint(PxU32(next)));
+        if (polygonLimit != std::numeric_limits<PxU32>::max() && hull.CountPolygons() > polygonLimit)
         {
             order.pop_back();
             return build(order.size());
@@ -456,19 +683,23 @@ Hull GrowHull(const std::vector<PxVec3>& points, const PointBlocks& blocks, cons
 }
 } // namespace
 
+bool KitSpansVolume(const std::vector<PxVec3>& points)
+{
+    std::array<PxU32, 4> simplex{};
+    return points.size() >= 4 && PickSimplex(points, simplex);
+}
+
 bool KitBuildHullTopology(const std::vector<PxVec3>& points, KitHullTopology& out)
 {
     out = KitHullTopology();
     out.vertices = points;
     std::array<PxU32, 4> simplex{};
-    float extent = 0;
-    if (points.size() < 4 || points.size() > kMaxHullVertices || !PickSimplex(points, simplex, extent))
+    if (points.size() < 4 || points.size() > kMaxHullVertices || !PickSimplex(points, simplex))
         return false;
-    const float epsilon = 1e-6f * extent;
     const PointBlocks blocks(points);
-    const Hull hull = GrowHull(points, blocks, simplex, PxU32(points.size()), epsilon, std::numeric_limits<PxU32>::max());
+    const Hull hull = GrowHull(points, blocks, simplex, PxU32(points.size()), std::numeric_limits<PxU32>::max());
     const std::vector<HullFace>& triangles = hull.Faces();
-    const std::vector<size_t> root = hull.PolygonRoots(epsilon);
+    const std::vector<size_t> root = hull.PolygonRoots();
     // each polygon's boundary: the directed edges of its triangles whose twin lies in another polygon
     std::vector<std::pair<uint64_t, size_t>> owner;
     const auto key = [](PxU32 from, PxU32 to) { return uint64_t(from) << 32 | to; };
@@ -713,38 +944,41 @@ bool PxCookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream, PxCo
     if (!CookableScale(points, "cookConvexMesh"))
         return fail(PxConvexMeshCookingResult::eFAILURE);
     std::array<PxU32, 4> simplex{};
-    float extent = 0;
-    if (!PickSimplex(points, simplex, extent))
+    if (!PickSimplex(points, simplex))
         return fail(PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED);
-    const float epsilon = 1e-6f * extent;
     const PointBlocks blocks(points);
-    const Hull hull = GrowHull(points, blocks, simplex, desc.vertexLimit, epsilon);
+    const Hull hull = GrowHull(points, blocks, simplex, desc.vertexLimit);
 
-    // Widen the hull about its vertices' centre so the points it left out lie inside (a block no
-    // farther out along a face's normal than the widening so far cannot widen it).
-    PxVec3 centre(0, 0, 0);
+    // Widen the hull about its vertices' centre so the points it left out lie inside: a point p
+    // above a face asks for 1 + n . (p - corner) / (n . (corner - centre)). Computed on double
+    // differences from a corner of each face, so that a hull far longer than wide keeps its width;
+    // a block no higher over a face than the widening so far cannot widen it.
+    Vec3d centre;
     for (PxU32 v : hull.Vertices())
-        centre += points[v];
-    centre *= 1.0f / float(hull.Vertices().size());
-    float widening = 1.0f;
+        centre = centre + Vec3d(points[v]);
+    centre = centre * (1.0 / double(hull.Vertices().size()));
+    double widening = 1.0;
     for (const HullFace& face : hull.Faces())
     {
-        const float inside = face.offset - face.normal.dot(centre);
+        const double inside = face.normal.Dot(face.anchor - centre);
         if (!(inside > 0))
             return fail(PxConvexMeshCookingResult::eFAILURE);
-        const float centreHeight = face.normal.dot(centre);
         for (size_t b = 0; b < blocks.Count(); ++b)
         {
-            if (blocks.Support(b, face.normal) - centreHeight + blocks.Slack() <= widening * inside)
+            if (blocks.Support(b, face.normal, face.offset) + blocks.Slack() <= (widening - 1.0) * inside)
                 continue;
             for (const PxU32* i = blocks.Begin(b); i != blocks.End(b); ++i)
-                widening = std::max(widening, face.normal.dot(points[*i] - centre) / inside);
+                widening = std::max(widening, 1.0 + hull.AboveBy(face, *i) / inside);
         }
     }
+    // unwidened, the vertices are the points themselves
     std::vector<PxVec3> vertices;
     vertices.reserve(hull.Vertices().size());
     for (PxU32 v : hull.Vertices())
-        vertices.push_back(centre + (points[v] - centre) * widening);
+    {
+        const Vec3d widened = centre + (Vec3d(points[v]) - centre) * widening;
+        vertices.push_back(widening == 1.0 ? points[v] : PxVec3(float(widened.x), float(widened.y), float(widened.z)));
+    }
 
     const PxU32 vertexCount = PxU32(vertices.size());
     std::vector<char> out(12 + vertices.size() * sizeof(PxVec3));

@@ -116,6 +116,9 @@ bool KitSweepShape(const PxShape& moving, const PxTransform& pose, const PxShape
 // The faces and edges of the hull of the points, every point kept as a vertex (those inside it on
 // no face); false, with the points alone, when the points span no volume.
 bool KitBuildHullTopology(const std::vector<PxVec3>& points, KitHullTopology& out);
+// Some four of the points span a volume beyond what the float spacing of their coordinates can
+// make of a plane: the test cooking refuses flat clouds by.
+bool KitSpansVolume(const std::vector<PxVec3>& points);
 
 struct KitAccess
 {

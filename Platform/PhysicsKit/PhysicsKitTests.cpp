@@ -585,6 +585,23 @@ TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedro
          {PxVec3(0, 0, 0), PxVec3(5e14f, 0, 0), PxVec3(1e14f, 0, 0), PxVec3(3e14f, 0, 0)},
          PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
          true},
+        {"in a turned plane far off the origin",
+         TurnedSquare(10.0f, PxVec3(3e5f, 1e5f, -2e5f)),
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
+         true},
+        // a point far out in the plane leaves the square as flat
+        {"in a turned plane with a point 1e9 out",
+         [] {
+             std::vector<PxVec3> points = TurnedSquare(1.0f, PxVec3(0));
+             points.push_back(TurnedSquare(1e9f, PxVec3(0))[1]);
+             return points;
+         }(),
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
+         true},
+        {"on a turned line with a point 1e9 out",
+         {PxVec3(-1, -2, 3) * 0.7f, PxVec3(-1, -2, 3) * 0.1f, PxVec3(-1, -2, 3) * -0.3f, PxVec3(-1, -2, 3) * 3e8f},
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
+         true},
         {"three points", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0)}, PxConvexMeshCookingResult::eFAILURE},
         {"not finite", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, kNaN)}, PxConvexMeshCookingResult::eFAILURE},
         // a sound tetrahedron at scales whose squares leave the float range: a scale error
@@ -612,6 +629,27 @@ TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedro
             ASSERT_EQ(s_Errors.messages.size(), 1u) << c.name;
             EXPECT_NE(s_Errors.messages[0].find("outside the range"), std::string::npos) << s_Errors.messages[0];
         }
+    }
+    // squares in planes of 300 turns, of half sizes 1e-3 to 1e6 and centres up to 100 of those out,
+    // are as flat
+    uint32_t seed = 11;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    };
+    for (int k = 0; k < 300; ++k)
+    {
+        const PxVec3 axis(next(), next(), next() + 2.0f);
+        const PxQuat turn(3.0f * next(), axis.getNormalized());
+        const float half = std::pow(10.0f, 1.5f + 4.5f * next());
+        const PxVec3 centre = k % 3 == 0 ? PxVec3(0) : PxVec3(next(), next(), next()) * (half * std::pow(10.0f, 1.0f + next()));
+        std::vector<PxVec3> points;
+        for (int i = 0; i < 8; ++i)
+            points.push_back(centre + turn.rotate(PxVec3(std::cos(0.785f * float(i)), std::sin(0.785f * float(i)), 0) * half));
+        VectorStream stream;
+        PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eSUCCESS;
+        EXPECT_FALSE(PxCookConvexMesh(CloudDesc(points), stream, &result)) << "turn " << k;
+        EXPECT_EQ(result, PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED) << "turn " << k;
     }
     // a quad 1e30 across is refused by the triangle mesh cooking too
     const PxVec3 quad[] = {PxVec3(-1e30f, 0, -1e30f), PxVec3(1e30f, 0, -1e30f), PxVec3(1e30f, 0, 1e30f), PxVec3(-1e30f, 0, 1e30f)};
@@ -669,6 +707,105 @@ TEST_F(PhysicsKit, CookingKeepsHugeCubes)
             direct->release();
         EXPECT_TRUE(s_Errors.messages.empty()) << half << ": " << (s_Errors.messages.empty() ? "" : s_Errors.messages[0]);
     }
+}
+
+// A unit cube with one more point far out along an axis or a diagonal cooks into a hull that holds
+// every point of the cloud (within 1e-6 of each point's largest coordinate, or of 1 for the cube's
+// corners), its faces found by brute force in double precision over its vertices, and no vertex of
+// it lies outside the cloud's bounds by more than 1e-6 of the cloud's size. Along the axis the hull
+// is the cube's bottom face and the far point; along the diagonal, the seven corners not hidden by
+// the far point and the far point (the other corners lie outside those by 5e-7 at most, which only
+// at 1e6 is more than the rounding of the coordinates).
+TEST_F(PhysicsKit, CookingACubeWithAFarPointKeepsItsTrueHull)
+{
+    for (const float far : {1e6f, 1e9f, 1e12f})
+        for (const bool diagonal : {false, true})
+        {
+            std::vector<PxVec3> cloud;
+            for (int i = 0; i < 8; ++i)
+                cloud.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+            cloud.push_back(diagonal ? PxVec3(far, far, far) : PxVec3(0, far, 0));
+            const std::string name = std::string(diagonal ? "diagonal " : "axis ") + std::to_string(far);
+            // the corners the far point does not hide, and the far point; the others may be kept as
+            // well where they lie outside the hull of those by more than the coordinates' rounding
+            const PxU32 fewestVertices = diagonal ? 8u : 5u;
+            s_Errors.messages.clear();
+            VectorStream stream;
+            PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eFAILURE;
+            EXPECT_TRUE(PxCookConvexMesh(CloudDesc(cloud), stream, &result)) << name;
+            EXPECT_EQ(result, PxConvexMeshCookingResult::eSUCCESS) << name;
+            PxConvexMesh* mesh = s_Physics->createConvexMesh(stream);
+            ASSERT_NE(mesh, nullptr) << name;
+            EXPECT_TRUE(s_Errors.messages.empty()) << name << ": " << (s_Errors.messages.empty() ? "" : s_Errors.messages[0]);
+            const PxU32 n = mesh->getNbVertices();
+            EXPECT_GE(n, fewestVertices) << name;
+            EXPECT_LE(n, 9u) << name;
+            std::vector<std::array<double, 3>> v(n);
+            for (PxU32 k = 0; k < n; ++k)
+                v[k] = {mesh->getVertices()[k].x, mesh->getVertices()[k].y, mesh->getVertices()[k].z};
+            mesh->release();
+            const double size = double(far) + 0.5;
+            for (PxU32 k = 0; k < n; ++k)
+                for (int a = 0; a < 3; ++a)
+                {
+                    const double high = a == 1 || diagonal ? double(far) : 0.5;
+                    EXPECT_GE(v[k][size_t(a)], -0.5 - 1e-6 * size) << name << ", vertex " << k;
+                    EXPECT_LE(v[k][size_t(a)], high + 1e-6 * size) << name << ", vertex " << k;
+                }
+            using Point = std::array<double, 3>;
+            const auto sub = [](const Point& p, const Point& q) { return Point{p[0] - q[0], p[1] - q[1], p[2] - q[2]}; };
+            const auto dot = [](const Point& p, const Point& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
+            int faces = 0;
+            for (PxU32 a = 0; a < n; ++a)
+                for (PxU32 b = a + 1; b < n; ++b)
+                    for (PxU32 c = b + 1; c < n; ++c)
+                    {
+                        // the normal from the corner opposite the longest edge, heights from the
+                        // nearest corner: the long thin triangles keep their digits
+                        std::array<Point, 3> corner{v[a], v[b], v[c]};
+                        for (int turn = 0; turn < 2; ++turn)
+                            if (dot(sub(corner[1], corner[2]), sub(corner[1], corner[2])) <
+                                std::max(dot(sub(corner[0], corner[1]), sub(corner[0], corner[1])),
+                                         dot(sub(corner[2], corner[0]), sub(corner[2], corner[0]))))
+                                std::rotate(corner.begin(), corner.begin() + 1, corner.end());
+                        const Point u = sub(corner[1], corner[0]), w = sub(corner[2], corner[0]);
+                        Point normal{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+                        const double length = std::sqrt(dot(normal, normal));
+                        if (!(length > 0))
+                            continue;
+                        for (double& x : normal)
+                            x /= length;
+                        const auto height = [&](const Point& q, double& rounding) {
+                            Point d = sub(q, corner[0]);
+                            for (const Point& k : corner)
+                                if (dot(sub(q, k), sub(q, k)) < dot(d, d))
+                                    d = sub(q, k);
+                            rounding = 1e-12 * (1.0 + std::sqrt(dot(d, d)));
+                            return dot(normal, d);
+                        };
+                        // a face plane: every vertex on one side of it, heights within their rounding counted as on it
+                        bool above = false, below = false;
+                        for (PxU32 k = 0; k < n; ++k)
+                        {
+                            double rounding = 0;
+                            const double h = height(v[k], rounding);
+                            above = above || h > rounding;
+                            below = below || h < -rounding;
+                        }
+                        if (above && below)
+                            continue;
+                        const double outwards = above ? -1.0 : 1.0;
+                        ++faces;
+                        for (const PxVec3& p : cloud)
+                        {
+                            const Point q{p.x, p.y, p.z};
+                            const double largest = std::max({1.0, std::fabs(q[0]), std::fabs(q[1]), std::fabs(q[2])});
+                            double rounding = 0;
+                            EXPECT_LE(outwards * height(q, rounding), 1e-6 * largest) << name << ": a point outside the hull";
+                        }
+                    }
+            EXPECT_GT(faces, 3) << name;
+        }
 }
 
 // Cooked hull bytes cut short, of another format, version or vertex count, or with points that

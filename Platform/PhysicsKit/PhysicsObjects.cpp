@@ -251,34 +251,7 @@ PxConvexMesh* PxPhysics::createConvexMesh(const PxConvexMeshDesc& desc)
             return nullptr;
         }
     }
-    // Not all in one plane: some four points span a volume, measured against the cube of the
-    // largest distance from the first point, on the differences over that distance, whose products
-    // stay in the float range at every size the kit takes.
-    size_t second = 1;
-    for (size_t i = 1; i < count; ++i)
-        if ((points[i] - points[0]).magnitudeSquared() > (points[second] - points[0]).magnitudeSquared())
-            second = i;
-    const float reach = (points[second] - points[0]).magnitude();
-    const float unit = reach > 0 ? 1.0f / reach : 0.0f;
-    const auto from = [&](size_t i) { return (points[i] - points[0]) * unit; };
-    const PxVec3 edge = from(second);
-    float largest = 0;
-    size_t third = 0, fourth = 0;
-    for (size_t i = 1; i < count; ++i)
-    {
-        const float area = edge.cross(from(i)).magnitudeSquared();
-        if (area > largest)
-            largest = area, third = i;
-    }
-    const PxVec3 normal = edge.cross(from(third));
-    float volume = 0;
-    for (size_t i = 1; i < count; ++i)
-    {
-        const float height = std::fabs(normal.dot(from(i)));
-        if (height > volume)
-            volume = height, fourth = i;
-    }
-    if (third == 0 || fourth == 0 || !(volume > 1e-6f))
+    if (!KitSpansVolume(points))
     {
         KIT_INVALID("createConvexMesh: the points span no volume");
         return nullptr;
