@@ -1,7 +1,8 @@
-// A 12-page book saved and exported in the real player on the real clock, one run: the longest
-// frame of the save (every page's PNG, Base64 and the book's JSON and file in one step) and the
-// PDF export's wall time against the sum of its fixed waits. The player runs the books fixture
-// scene with the bench probe in place of the export probe; the probe prints what it measured.
+// A 12-page book exported and saved in the real player on the real clock, one run: the PDF
+// export's wall time against the sum of its fixed waits and the longest frame of the save that
+// follows (every page's PNG, Base64 and the book's JSON and file in one step). The player runs the
+// books fixture scene with the bench probe in place of the export probe; the probe prints what it
+// measured.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -87,9 +88,14 @@ void SaveAndExportTwelvePages(benchmark::State& state)
         const std::string output = Run("LIBGL_ALWAYS_SOFTWARE=1 '" VZ_PLAYER_PROGRAM "' --host-frames=100000 --host-bundle='" + bundle +
                                        "' --host-home='" + bundle + "' --host-script='" + bundle + "/script.txt' 2>&1");
         const double longest = Measured(output, "save-longest-frame-ms"), wall = Measured(output, "export-wall-s");
-        if (longest < 0.0 || wall < 0.0 || output.find("app-note bench export-handed-off True") == std::string::npos)
+        if (wall < 0.0 || output.find("app-note bench export-handed-off True") == std::string::npos)
         {
             state.SkipWithError("the probe did not report a handed-off export");
+            break;
+        }
+        if (longest < 0.0 || output.find("app-note bench save-written True") == std::string::npos)
+        {
+            state.SkipWithError("the probe did not report a written save");
             break;
         }
         state.SetIterationTime(wall);

@@ -1,16 +1,17 @@
 using System.Collections;
 using System.Diagnostics;
 using System.Globalization;
+using System.IO;
 using VuzadEngine;
 using PictureBook;
 using static PictureBookTests.CheckReport;
 
 namespace PictureBookTests
 {
-    // Measures a 12-page book in the running player: the longest frame of its save (the step that
-    // encodes, converts and writes every page falls in one frame) and the wall time of its PDF
-    // export, whose fixed waits the benchmark sets against it. Stands in the books scene in place
-    // of the export probe and prints "app-note bench NAME VALUE" lines.
+    // Measures a 12-page book in the running player: the wall time of its PDF export, whose fixed
+    // waits the benchmark sets against it, and the longest frame of the save that follows (the
+    // step that encodes, converts and writes every page falls in one frame). Stands in the books
+    // scene in place of the export probe and prints "app-note bench NAME VALUE" lines.
     public class BookBenchProbe : MonoBehaviour
     {
         public const int PageCount = 12;
@@ -54,7 +55,25 @@ namespace PictureBookTests
             yield return new WaitForSeconds(0.2f);
             pages.pageCount = PageCount;
 
-            // The save's routine ends with the flip-book, which leaves the pictures in place.
+            // The export first: the save's routine ends with the flip-book, which leaves the
+            // editor for the shelf, and no export starts once the editor is being left.
+            PdfBookExporter exporter = PdfBookExporter.Instance;
+            exporter.background = Drawing(kSheetWidth, kSheetHeight, 0);
+            exporter.ComputeLayout();
+            double start = m_Clock.Elapsed.TotalSeconds;
+            exporter.ExportBook();
+            bool started = exporter.IsBusy;
+            while (exporter.IsBusy)
+                yield return null;
+            double wall = m_Clock.Elapsed.TotalSeconds - start;
+            if (started)
+                Note("bench export-wall-s " + wall.ToString("F3", CultureInfo.InvariantCulture));
+            // The hand-off's answer comes a frame or two after the pages are back.
+            for (int i = 0; i < 3; ++i)
+                yield return null;
+            Note("bench export-handed-off " + exportDone.activeSelf);
+
+            // The pages the export gave back, saved.
             yield return null;
             m_LongestFrame = 0.0;
             m_Measuring = true;
@@ -62,18 +81,8 @@ namespace PictureBookTests
             yield return new WaitForSeconds(1.0f);
             m_Measuring = false;
             Note("bench save-longest-frame-ms " + (m_LongestFrame * 1000.0).ToString("F1", CultureInfo.InvariantCulture));
-            yield return new WaitForSeconds(PageCount * 0.1f);
-
-            PdfBookExporter exporter = PdfBookExporter.Instance;
-            exporter.background = Drawing(kSheetWidth, kSheetHeight, 0);
-            exporter.ComputeLayout();
-            double start = m_Clock.Elapsed.TotalSeconds;
-            exporter.ExportBook();
-            while (exporter.IsBusy)
-                yield return null;
-            double wall = m_Clock.Elapsed.TotalSeconds - start;
-            Note("bench export-wall-s " + wall.ToString("F3", CultureInfo.InvariantCulture));
-            Note("bench export-handed-off " + exportDone.activeSelf);
+            BookController book = BookController.Instance;
+            Note("bench save-written " + (book.currentBookNumber >= 0 && File.Exists(book.BookPath(BookController.BookName(book.currentBookNumber)))));
             Note("bench done");
             Application.Quit();
         }
